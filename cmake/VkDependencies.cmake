@@ -1,0 +1,18 @@
+# Third-party libraries. Everything found here is a system include, so
+# warnings in their headers never fail our -Werror build.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus Network OpenGL Svg)
+
+pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
+  libavformat libavcodec libavutil libswscale libswresample libavfilter)
+find_package(spdlog REQUIRED)
+
+if(VK_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(VK_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()
