@@ -16,3 +16,5 @@ endif()
 if(VK_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()
+
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse libpulse-simple)

@@ -100,7 +100,16 @@ function(vk_add_gtest)
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT})
+    TEST_LIST ${A_NAME}_TESTS
+    PROPERTIES TIMEOUT ${A_TIMEOUT})
+  # Labels are a list, which gtest_discover_tests would split apart: set them
+  # from a second file that ctest includes after the discovered tests.
+  set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_labels.cmake")
+  file(WRITE "${labels_file}"
+    "foreach(vk_test IN LISTS ${A_NAME}_TESTS)\n"
+    "  set_tests_properties(\"\${vk_test}\" PROPERTIES LABELS \"${A_LABELS}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
 endfunction()
 
 # vk_add_benchmark(NAME <n> SOURCES <files>... [LIBS <libs>...])

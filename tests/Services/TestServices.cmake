@@ -1,0 +1,6 @@
+# Checks that the services scripts/with-test-services starts are real and usable.
+vk_add_gtest(NAME TestServicesTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TestServicesTest.cpp"
+  LIBS Qt6::Gui Qt6::OpenGL Qt6::DBus PkgConfig::PULSE
+  LABELS "unit;x11;gl;audio;dbus"
+  GUI)
