@@ -18,3 +18,5 @@ if(VK_BUILD_BENCHMARKS)
 endif()
 
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse libpulse-simple)
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-randr)
