@@ -30,6 +30,10 @@ class PLAT_FOUNDATION_EXPORT Error
 {
 public:
     Error(QString domain, qint64 code, QVariantMap userInfo = {});
+    // Errors of derived classes (with extra content) travel as ErrorPtr too.
+    virtual ~Error() = default;
+    Error(const Error &) = default;
+    Error &operator=(const Error &) = default;
 
     static ErrorPtr make(const QString &domain, qint64 code, const QVariantMap &userInfo = {});
     // An error whose description is the given text.
