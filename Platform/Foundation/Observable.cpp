@@ -1,0 +1,604 @@
+#include "Platform/Foundation/Observable.h"
+
+#include "Platform/Foundation/CallbackGate.h"
+#include "Platform/Foundation/PropertyTable.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QSet>
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <thread>
+#include <typeinfo>
+
+namespace plat {
+
+const QString kKeyValueCodingErrorDomain = QStringLiteral("PlatKeyValueCodingErrorDomain");
+
+namespace {
+
+constexpr int kMaxDependencyDepth = 32;
+
+QString className(const Observable &object)
+{
+    const char *mangled = typeid(object).name();
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString name = QString::fromUtf8(status == 0 && demangled ? demangled : mangled);
+    std::free(demangled);
+    return name;
+}
+
+bool report(ErrorPtr *error, qint64 code, const QString &description, bool warnWithoutErrorPointer)
+{
+    if (error)
+        *error = Error::make(kKeyValueCodingErrorDomain, code, description);
+    else if (warnWithoutErrorPointer)
+        qWarning().noquote() << description;
+    return false;
+}
+
+} // namespace
+
+namespace detail {
+
+struct KeyPathObservation;
+
+// The observer tables of one Observable. Shared with the observations that
+// point into it, so it outlives the object while they hold it.
+// Owned by: `mutex`.
+struct ObservableCore
+{
+    explicit ObservableCore(Observable *o) : object(o) {}
+
+    struct Link
+    {
+        std::weak_ptr<KeyPathObservation> observation;
+    };
+    struct Captured
+    {
+        std::shared_ptr<KeyPathObservation> observation;
+        QVariant oldValue;
+    };
+    struct Pending
+    {
+        int nesting = 0;
+        std::vector<Captured> captured;
+    };
+
+    std::mutex mutex;
+    Observable *object; // null once the object is destroyed
+    QHash<QString, std::vector<std::shared_ptr<Link>>> links;
+    std::map<std::pair<std::thread::id, QString>, Pending> pending;
+    std::vector<std::shared_ptr<KeyPathObservation>> heldForObservers; // addObserver() registrations
+};
+
+using CorePtr = std::shared_ptr<ObservableCore>;
+
+struct ObservableAccess
+{
+    static const CorePtr &core(const Observable &o) { return o.m_core; }
+};
+
+// One observation of a key path on a root object, with the links it has
+// installed on the objects along the path and along the dependencies.
+// The links are owned by `wiringMutex`; the callback is guarded by `gate`.
+struct KeyPathObservation final : ObservationToken::Registration,
+                                  std::enable_shared_from_this<KeyPathObservation>
+{
+    struct Target
+    {
+        CorePtr core;
+        QString key;
+    };
+    struct Installed
+    {
+        std::weak_ptr<ObservableCore> core;
+        QString key;
+        std::shared_ptr<ObservableCore::Link> link;
+    };
+
+    std::weak_ptr<ObservableCore> root;
+    QString keyPath;
+    ObservingOptions options;
+    KeyValueObserver callback;
+    const void *observerIdentity = nullptr;
+    CallbackGate gate;
+
+    std::mutex wiringMutex;
+    std::vector<Installed> installed;
+    bool ended = false;
+
+    void cancel() override;
+    bool isActive() const override;
+
+    Observable *rootObject() const;
+    QVariant currentValue() const;
+    bool followsSeveralLinks();
+    void wire();
+    void deliver(const KeyValueChange &change);
+
+private:
+    static void collect(Observable &object, const QString &path, std::vector<Target> &targets,
+                        QSet<QString> &visited, std::vector<ObservablePtr> &keepAlive, int depth);
+    static void addTarget(std::vector<Target> &targets, const CorePtr &core, const QString &key);
+    static void unlink(const std::vector<Installed> &links);
+};
+
+void KeyPathObservation::cancel()
+{
+    gate.close();
+    std::vector<Installed> links;
+    {
+        std::lock_guard lock(wiringMutex);
+        ended = true;
+        links.swap(installed);
+    }
+    unlink(links);
+}
+
+bool KeyPathObservation::isActive() const
+{
+    if (!gate.isOpen())
+        return false;
+    const CorePtr core = root.lock();
+    if (!core)
+        return false;
+    std::lock_guard lock(core->mutex);
+    return core->object != nullptr;
+}
+
+Observable *KeyPathObservation::rootObject() const
+{
+    const CorePtr core = root.lock();
+    if (!core)
+        return nullptr;
+    std::lock_guard lock(core->mutex);
+    return core->object;
+}
+
+QVariant KeyPathObservation::currentValue() const
+{
+    const Observable *object = rootObject();
+    return object ? object->valueForKeyPath(keyPath) : QVariant();
+}
+
+bool KeyPathObservation::followsSeveralLinks()
+{
+    std::lock_guard lock(wiringMutex);
+    return installed.size() > 1;
+}
+
+void KeyPathObservation::addTarget(std::vector<Target> &targets, const CorePtr &core, const QString &key)
+{
+    const bool known = std::any_of(targets.begin(), targets.end(),
+                                   [&](const Target &t) { return t.core == core && t.key == key; });
+    if (!known)
+        targets.push_back({core, key});
+}
+
+void KeyPathObservation::collect(Observable &object, const QString &path, std::vector<Target> &targets,
+                                 QSet<QString> &visited, std::vector<ObservablePtr> &keepAlive, int depth)
+{
+    const CorePtr &core = ObservableAccess::core(object);
+    const QString visit = QString::number(reinterpret_cast<quintptr>(core.get())) + QLatin1Char(':') + path;
+    if (depth > kMaxDependencyDepth || visited.contains(visit))
+        return;
+    visited.insert(visit);
+
+    const qsizetype dot = path.indexOf(QLatin1Char('.'));
+    const QString key = dot < 0 ? path : path.left(dot);
+    addTarget(targets, core, key);
+    for (const QString &dependency : object.keyPathsForValuesAffectingValueForKey(key))
+        collect(object, dependency, targets, visited, keepAlive, depth + 1);
+    if (dot < 0)
+        return;
+    const QVariant value = object.valueForKey(key);
+    if (value.metaType() == QMetaType::fromType<ObservablePtr>())
+        keepAlive.push_back(value.value<ObservablePtr>());
+    if (Observable *next = Observable::observableFromValue(value))
+        collect(*next, path.mid(dot + 1), targets, visited, keepAlive, depth + 1);
+}
+
+void KeyPathObservation::wire()
+{
+    std::vector<Target> targets;
+    std::vector<ObservablePtr> keepAlive;
+    if (Observable *object = rootObject()) {
+        QSet<QString> visited;
+        collect(*object, keyPath, targets, visited, keepAlive, 0);
+    }
+
+    std::vector<Installed> previous;
+    {
+        std::lock_guard lock(wiringMutex);
+        if (ended)
+            return;
+        previous.swap(installed);
+        for (const Target &target : targets) {
+            auto link = std::make_shared<ObservableCore::Link>();
+            link->observation = weak_from_this();
+            {
+                std::lock_guard coreLock(target.core->mutex);
+                if (!target.core->object)
+                    continue;
+                target.core->links[target.key].push_back(link);
+            }
+            installed.push_back({target.core, target.key, link});
+        }
+    }
+    unlink(previous);
+}
+
+void KeyPathObservation::unlink(const std::vector<Installed> &links)
+{
+    for (const Installed &entry : links) {
+        const CorePtr core = entry.core.lock();
+        if (!core)
+            continue;
+        std::lock_guard lock(core->mutex);
+        const auto it = core->links.find(entry.key);
+        if (it == core->links.end())
+            continue;
+        auto &list = it.value();
+        list.erase(std::remove(list.begin(), list.end(), entry.link), list.end());
+        if (list.empty())
+            core->links.erase(it);
+    }
+}
+
+void KeyPathObservation::deliver(const KeyValueChange &change)
+{
+    gate.run([&] { callback(change); });
+}
+
+} // namespace detail
+
+using detail::KeyPathObservation;
+using detail::ObservableCore;
+
+namespace {
+
+std::shared_ptr<KeyPathObservation> makeObservation(const detail::CorePtr &core, const QString &keyPath,
+                                                    ObservingOptions options, KeyValueObserver callback,
+                                                    const void *observerIdentity)
+{
+    auto observation = std::make_shared<KeyPathObservation>();
+    observation->root = core;
+    observation->keyPath = keyPath;
+    observation->options = options;
+    observation->callback = std::move(callback);
+    observation->observerIdentity = observerIdentity;
+    return observation;
+}
+
+void start(Observable &object, const std::shared_ptr<KeyPathObservation> &observation)
+{
+    observation->wire();
+    if (!observation->options.testFlag(ObservingOption::Initial))
+        return;
+    KeyValueChange change;
+    change.object = &object;
+    change.keyPath = observation->keyPath;
+    if (observation->options.testFlag(ObservingOption::New))
+        change.newValue = observation->currentValue();
+    observation->deliver(change);
+}
+
+} // namespace
+
+Observable::Observable()
+    : m_core(std::make_shared<ObservableCore>(this))
+{
+}
+
+Observable::~Observable()
+{
+    QHash<QString, std::vector<std::shared_ptr<ObservableCore::Link>>> links;
+    std::vector<std::shared_ptr<KeyPathObservation>> held;
+    {
+        std::lock_guard lock(m_core->mutex);
+        m_core->object = nullptr;
+        links.swap(m_core->links);
+        held.swap(m_core->heldForObservers);
+        m_core->pending.clear();
+    }
+    // Observations rooted here end; those that only pass through here keep
+    // their other links and drop these with this object.
+    for (const auto &list : std::as_const(links)) {
+        for (const auto &link : list) {
+            const auto observation = link->observation.lock();
+            if (observation && observation->root.lock() == m_core)
+                observation->cancel();
+        }
+    }
+    for (const auto &observation : held)
+        observation->cancel();
+}
+
+void Observable::willChange(const QString &key)
+{
+    // Held locally: an observer may destroy this object from its callback.
+    const auto core = m_core;
+    const auto thread = std::this_thread::get_id();
+    std::vector<std::shared_ptr<ObservableCore::Link>> links;
+    {
+        std::lock_guard lock(core->mutex);
+        auto &pending = core->pending[{thread, key}];
+        if (pending.nesting++ > 0)
+            return;
+        const auto it = core->links.constFind(key);
+        if (it != core->links.constEnd())
+            links = it.value();
+    }
+
+    std::vector<ObservableCore::Captured> captured;
+    for (const auto &link : links) {
+        auto observation = link->observation.lock();
+        if (!observation || !observation->gate.isOpen())
+            continue;
+        const bool seen = std::any_of(captured.begin(), captured.end(),
+                                      [&](const auto &c) { return c.observation == observation; });
+        if (seen)
+            continue;
+        QVariant oldValue;
+        if (observation->options.testFlag(ObservingOption::Old))
+            oldValue = observation->currentValue();
+        if (observation->options.testFlag(ObservingOption::Prior)) {
+            KeyValueChange prior;
+            prior.object = observation->rootObject();
+            prior.keyPath = observation->keyPath;
+            prior.oldValue = oldValue;
+            prior.isPrior = true;
+            observation->deliver(prior);
+        }
+        captured.push_back({std::move(observation), std::move(oldValue)});
+    }
+
+    if (captured.empty())
+        return;
+    std::lock_guard lock(core->mutex);
+    const auto it = core->pending.find({thread, key});
+    if (it != core->pending.end())
+        it->second.captured = std::move(captured);
+}
+
+void Observable::didChange(const QString &key)
+{
+    std::vector<ObservableCore::Captured> captured;
+    {
+        std::lock_guard lock(m_core->mutex);
+        const auto it = m_core->pending.find({std::this_thread::get_id(), key});
+        if (it == m_core->pending.end()) {
+            qWarning().noquote() << QStringLiteral("didChange(\"%1\") on %2 without a matching willChange on this thread")
+                                        .arg(key, className(*this));
+            return;
+        }
+        if (--it->second.nesting > 0)
+            return;
+        captured = std::move(it->second.captured);
+        m_core->pending.erase(it);
+    }
+
+    for (const auto &entry : captured) {
+        const auto &observation = entry.observation;
+        if (!observation->gate.isOpen())
+            continue;
+        if (observation->followsSeveralLinks())
+            observation->wire();
+        KeyValueChange change;
+        change.object = observation->rootObject();
+        change.keyPath = observation->keyPath;
+        change.oldValue = entry.oldValue;
+        if (observation->options.testFlag(ObservingOption::New))
+            change.newValue = observation->currentValue();
+        observation->deliver(change);
+    }
+}
+
+ObservationToken Observable::observe(const QString &keyPath, ObservingOptions options, KeyValueObserver observer)
+{
+    auto observation = makeObservation(m_core, keyPath, options, std::move(observer), nullptr);
+    start(*this, observation);
+    return ObservationToken(observation);
+}
+
+void Observable::addObserver(const void *observer, const QString &keyPath, ObservingOptions options,
+                             KeyValueObserver callback)
+{
+    auto observation = makeObservation(m_core, keyPath, options, std::move(callback), observer);
+    {
+        std::lock_guard lock(m_core->mutex);
+        m_core->heldForObservers.push_back(observation);
+    }
+    start(*this, observation);
+}
+
+void Observable::removeObserver(const void *observer, const QString &keyPath)
+{
+    std::vector<std::shared_ptr<KeyPathObservation>> removed;
+    {
+        std::lock_guard lock(m_core->mutex);
+        auto &held = m_core->heldForObservers;
+        auto matches = [&](const auto &o) { return o->observerIdentity == observer && o->keyPath == keyPath; };
+        std::copy_if(held.begin(), held.end(), std::back_inserter(removed), matches);
+        held.erase(std::remove_if(held.begin(), held.end(), matches), held.end());
+    }
+    for (const auto &observation : removed)
+        observation->cancel();
+}
+
+void Observable::removeObserver(const void *observer)
+{
+    std::vector<std::shared_ptr<KeyPathObservation>> removed;
+    {
+        std::lock_guard lock(m_core->mutex);
+        auto &held = m_core->heldForObservers;
+        auto matches = [&](const auto &o) { return o->observerIdentity == observer; };
+        std::copy_if(held.begin(), held.end(), std::back_inserter(removed), matches);
+        held.erase(std::remove_if(held.begin(), held.end(), matches), held.end());
+    }
+    for (const auto &observation : removed)
+        observation->cancel();
+}
+
+QVariant Observable::valueForKey(const QString &key, ErrorPtr *error) const
+{
+    if (const PropertyTable *table = propertyTable()) {
+        if (const auto *property = table->find(key))
+            return property->get(*this);
+    }
+    undefinedKey(key, error);
+    return {};
+}
+
+bool Observable::setValueForKey(const QVariant &value, const QString &key, ErrorPtr *error)
+{
+    const PropertyTable *table = propertyTable();
+    const auto *property = table ? table->find(key) : nullptr;
+    if (!property)
+        return undefinedKey(key, error);
+    if (!property->set)
+        return report(error, kKeyValueReadOnlyKeyError,
+                      QStringLiteral("The key \"%1\" of %2 is read-only").arg(key, className(*this)), true);
+    QVariant converted = value;
+    QString problem;
+    if (property->convert && !property->convert(converted, &problem))
+        return report(error, kKeyValueInvalidValueError,
+                      QStringLiteral("Cannot set the key \"%1\" of %2: %3").arg(key, className(*this), problem), true);
+
+    struct Announcement
+    {
+        Observable &object;
+        const QString &key;
+        Announcement(Observable &o, const QString &k) : object(o), key(k) { object.willChange(key); }
+        ~Announcement() { object.didChange(key); }
+    } announcement(*this, key);
+    property->set(*this, converted);
+    return true;
+}
+
+QVariant Observable::valueForKeyPath(const QString &keyPath, ErrorPtr *error) const
+{
+    const QStringList keys = keyPath.split(QLatin1Char('.'));
+    QVariant value = valueForKey(keys.first(), error);
+    ObservablePtr holder; // keeps a shared intermediate alive while it is read
+    for (qsizetype i = 1; i < keys.size(); ++i) {
+        if (!value.isValid())
+            return {};
+        if (value.metaType() == QMetaType::fromType<QVariantMap>()) {
+            value = value.toMap().value(keys[i]);
+            continue;
+        }
+        if (value.metaType() == QMetaType::fromType<ObservablePtr>())
+            holder = value.value<ObservablePtr>();
+        const Observable *next = observableFromValue(value);
+        if (!next) {
+            if (value.metaType() == QMetaType::fromType<ObservablePtr>())
+                return {}; // a null object: nil
+            report(error, kKeyValueNotTraversableError,
+                   QStringLiteral("The key path \"%1\" of %2 goes through a value of type %3, which has no keys")
+                       .arg(keyPath, className(*this), QString::fromUtf8(value.metaType().name())),
+                   true);
+            return {};
+        }
+        value = next->valueForKey(keys[i], error);
+    }
+    return value;
+}
+
+namespace {
+
+// The object that holds the last key of a key path, or null with *error.
+Observable *ownerOfLastKey(Observable &start, const QStringList &keys, const QString &keyPath,
+                           ObservablePtr &holder, ErrorPtr *error)
+{
+    Observable *object = &start;
+    for (qsizetype i = 0; i + 1 < keys.size(); ++i) {
+        ErrorPtr readError;
+        const QVariant value = object->valueForKey(keys[i], &readError);
+        if (readError) {
+            report(error, readError->code(), readError->localizedDescription(), true);
+            return nullptr;
+        }
+        if (value.metaType() == QMetaType::fromType<ObservablePtr>())
+            holder = value.value<ObservablePtr>();
+        object = Observable::observableFromValue(value);
+        if (!object) {
+            const bool nil = !value.isValid() || value.metaType() == QMetaType::fromType<ObservablePtr>()
+                             || value.metaType() == QMetaType::fromType<Observable *>();
+            report(error, nil ? kKeyValueNilIntermediateError : kKeyValueNotTraversableError,
+                   nil ? QStringLiteral("The key path \"%1\" has no object at \"%2\"").arg(keyPath, keys[i])
+                       : QStringLiteral("The key path \"%1\" goes through \"%2\", which is not an object")
+                             .arg(keyPath, keys[i]),
+                   !nil);
+            return nullptr;
+        }
+    }
+    return object;
+}
+
+} // namespace
+
+bool Observable::setValueForKeyPath(const QVariant &value, const QString &keyPath, ErrorPtr *error)
+{
+    const QStringList keys = keyPath.split(QLatin1Char('.'));
+    ObservablePtr holder;
+    Observable *owner = ownerOfLastKey(*this, keys, keyPath, holder, error);
+    return owner && owner->setValueForKey(value, keys.last(), error);
+}
+
+bool Observable::validateValueForKey(QVariant &ioValue, const QString &key, ErrorPtr *error) const
+{
+    const PropertyTable *table = propertyTable();
+    const auto *check = table ? table->findValidator(key) : nullptr;
+    if (!check)
+        return true;
+    ErrorPtr refusal;
+    if ((*check)(*this, ioValue, &refusal))
+        return true;
+    if (!refusal)
+        refusal = Error::make(kKeyValueCodingErrorDomain, kKeyValueValidationError,
+                              QStringLiteral("The value for the key \"%1\" is not valid").arg(key));
+    return fail(error, refusal);
+}
+
+bool Observable::validateValueForKeyPath(QVariant &ioValue, const QString &keyPath, ErrorPtr *error) const
+{
+    const QStringList keys = keyPath.split(QLatin1Char('.'));
+    ObservablePtr holder;
+    Observable *owner = ownerOfLastKey(const_cast<Observable &>(*this), keys, keyPath, holder, error);
+    return owner && owner->validateValueForKey(ioValue, keys.last(), error);
+}
+
+QStringList Observable::keyPathsForValuesAffectingValueForKey(const QString &key) const
+{
+    const PropertyTable *table = propertyTable();
+    const QStringList *dependencies = table ? table->dependencies(key) : nullptr;
+    return dependencies ? *dependencies : QStringList();
+}
+
+Observable *Observable::observableFromValue(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<ObservablePtr>())
+        return value.value<ObservablePtr>().get();
+    if (value.metaType() == QMetaType::fromType<Observable *>())
+        return value.value<Observable *>();
+    return nullptr;
+}
+
+const PropertyTable *Observable::propertyTable() const
+{
+    return nullptr;
+}
+
+bool Observable::undefinedKey(const QString &key, ErrorPtr *error) const
+{
+    return report(error, kKeyValueUndefinedKeyError,
+                  QStringLiteral("%1 has no key \"%2\"").arg(className(*this), key), true);
+}
+
+} // namespace plat

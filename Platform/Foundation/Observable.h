@@ -1,0 +1,140 @@
+#pragma once
+// Base class of our model objects: change announcements by key, observers by
+// key path, and access to registered properties by name.
+//
+// Announcing changes. A setter brackets its change with willChange(key) and
+// didChange(key). Pairs nest per thread and key: only the outermost pair
+// notifies, so a setter that announces its own change may be called from
+// setValueForKey(), which announces too. Both halves of a pair must be made on
+// the same thread; observers are called on that thread, synchronously, in the
+// order they registered.
+//
+// Observing. observe(keyPath, options, observer) returns a token; the
+// observation ends when the token is destroyed or cancelled, or when this
+// object is destroyed (the token then reports inactive; destroying it later is
+// harmless). Key paths are dotted ("asset.name"): the observation follows each
+// intermediate object, so replacing an intermediate notifies with the old and
+// new value of the whole path and moves the observation onto the new object.
+// Intermediate objects are properties whose values are ObservablePtr (or a
+// plain Observable *), which the typed registrations of PropertyTable produce
+// for std::shared_ptr to Observable subclasses. A key whose value depends on
+// other key paths (keyPathsForValuesAffectingValueForKey, or
+// PropertyTable::dependsOn) notifies its observers whenever one of those
+// changes. Classes observed by identity pairs instead of tokens use
+// addObserver(observer, keyPath, …) / removeObserver(observer, keyPath); such
+// an observer must remove itself before it is destroyed.
+// See ObservationToken.h for the guarantee about removal during delivery.
+//
+// Key-value access. valueForKey / setValueForKey reach the properties the
+// class registers in its PropertyTable (see PropertyTable.h); subclasses with
+// dynamic keys override the two virtuals and pass other keys to this class.
+// setValueForKey announces the change itself (willChange/didChange around the
+// setter) and converts the value to the property's type first; it does not
+// validate: callers that take values from the user call validateValueForKey
+// first, as bindings do. A key the class does not know is a programming
+// error, reported as an error value rather than an exception because the
+// inspector and timeline set keys from tables at run time: the functions
+// answer an invalid QVariant / false and fill *error (domain
+// kKeyValueCodingErrorDomain); when the caller passes no error pointer the
+// problem is written to the warning log so it never goes unnoticed. A nil
+// intermediate object in a key path reads as nil without error.
+//
+// Threads: the observer tables of each object are guarded by a mutex of that
+// object, so observers may be added and removed from any thread, also from
+// inside callbacks (no lock is held while a callback runs). The property
+// values themselves belong to whichever queue owns the model object. An
+// object must not be destroyed while another thread is changing it or an
+// object observed through it.
+#include "PlatformFoundationExport.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/KeyValueChange.h"
+#include "Platform/Foundation/ObservationToken.h"
+
+#include <QtCore/QMetaType>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <memory>
+
+namespace plat {
+
+class Observable;
+class PropertyTable;
+using ObservablePtr = std::shared_ptr<Observable>;
+
+namespace detail {
+struct ObservableCore;
+struct ObservableAccess;
+} // namespace detail
+
+PLAT_FOUNDATION_EXPORT extern const QString kKeyValueCodingErrorDomain;
+enum KeyValueCodingError : qint64 {
+    kKeyValueUndefinedKeyError = 1,   // the class has no such key
+    kKeyValueReadOnlyKeyError = 2,    // the key has no setter
+    kKeyValueInvalidValueError = 3,   // the value cannot be converted to the key's type
+    kKeyValueNotTraversableError = 4, // a key path goes through a value that has no keys
+    kKeyValueNilIntermediateError = 5, // setting through a key path with a nil object on the way
+    kKeyValueValidationError = 6,     // a validation hook refused the value
+};
+
+class PLAT_FOUNDATION_EXPORT Observable
+{
+public:
+    Observable();
+    virtual ~Observable();
+    Observable(const Observable &) = delete;
+    Observable &operator=(const Observable &) = delete;
+
+    // --- Change announcements -------------------------------------------
+    void willChange(const QString &key);
+    void didChange(const QString &key);
+
+    // --- Observation ----------------------------------------------------
+    [[nodiscard]] ObservationToken observe(const QString &keyPath, ObservingOptions options,
+                                           KeyValueObserver observer);
+    // Registrations held by this object for an observer identity; adding the
+    // same identity and key path twice makes two registrations, and
+    // removeObserver removes all of them. Removing what was never added does
+    // nothing.
+    void addObserver(const void *observer, const QString &keyPath, ObservingOptions options,
+                     KeyValueObserver callback);
+    void removeObserver(const void *observer, const QString &keyPath);
+    void removeObserver(const void *observer); // every key path
+
+    // --- Key-value access -----------------------------------------------
+    virtual QVariant valueForKey(const QString &key, ErrorPtr *error = nullptr) const;
+    virtual bool setValueForKey(const QVariant &value, const QString &key, ErrorPtr *error = nullptr);
+    QVariant valueForKeyPath(const QString &keyPath, ErrorPtr *error = nullptr) const;
+    bool setValueForKeyPath(const QVariant &value, const QString &keyPath, ErrorPtr *error = nullptr);
+
+    // Checks (and may replace) a proposed value; false with *error to refuse
+    // it. The default asks the key's validator in the PropertyTable and
+    // accepts when there is none.
+    virtual bool validateValueForKey(QVariant &ioValue, const QString &key, ErrorPtr *error = nullptr) const;
+    bool validateValueForKeyPath(QVariant &ioValue, const QString &keyPath, ErrorPtr *error = nullptr) const;
+
+    // The key paths whose changes also change the value of key. The default
+    // answers the PropertyTable's dependsOn() declarations.
+    virtual QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const;
+
+    // The observable object a key-path value refers to, or null.
+    static Observable *observableFromValue(const QVariant &value);
+
+protected:
+    // The class's registered properties; null when it registers none.
+    virtual const PropertyTable *propertyTable() const;
+
+    // Fills *error (or logs, without an error pointer) for an unknown key and
+    // returns false; for overrides of the key-value virtuals.
+    bool undefinedKey(const QString &key, ErrorPtr *error) const;
+
+private:
+    friend struct detail::ObservableAccess;
+    std::shared_ptr<detail::ObservableCore> m_core;
+};
+
+} // namespace plat
+
+Q_DECLARE_METATYPE(plat::ObservablePtr)
+Q_DECLARE_METATYPE(plat::Observable *)

@@ -1,0 +1,603 @@
+#include "Platform/Foundation/Observable.h"
+#include "Platform/Foundation/PropertyTable.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using plat::ErrorPtr;
+using plat::KeyValueChange;
+using plat::Observable;
+using plat::ObservablePtr;
+using plat::ObservationToken;
+using plat::ObservingOption;
+using plat::ObservingOptions;
+using plat::PropertyTable;
+
+namespace {
+
+const ObservingOptions kOldNew = ObservingOption::Old | ObservingOption::New;
+
+class Address : public Observable
+{
+public:
+    explicit Address(QString city = {}) : m_city(std::move(city)) {}
+
+    QString city() const { return m_city; }
+    void setCity(const QString &city)
+    {
+        willChange("city");
+        m_city = city;
+        didChange("city");
+    }
+
+protected:
+    const PropertyTable *propertyTable() const override
+    {
+        static const PropertyTable table = [] {
+            PropertyTable t;
+            t.add("city", &Address::city, &Address::setCity);
+            return t;
+        }();
+        return &table;
+    }
+
+private:
+    QString m_city;
+};
+
+class Person : public Observable
+{
+public:
+    QString name() const { return m_name; }
+    void setName(const QString &name) // announces its own change
+    {
+        willChange("name");
+        m_name = name;
+        didChange("name");
+    }
+    int age() const { return m_age; }
+    void setAge(int age) { m_age = age; } // announced only through setValueForKey
+    QString summary() const { return QStringLiteral("%1 (%2)").arg(m_name).arg(m_age); }
+    std::shared_ptr<Address> address() const { return m_address; }
+    void setAddress(std::shared_ptr<Address> address)
+    {
+        willChange("address");
+        m_address = std::move(address);
+        didChange("address");
+    }
+    QString location() const { return m_address ? m_address->city() : QStringLiteral("nowhere"); }
+    double score() const { return m_score; }
+    void setScore(double score) { m_score = score; }
+
+    static const PropertyTable *staticPropertyTable()
+    {
+        static const PropertyTable table = [] {
+            PropertyTable t;
+            t.add("name", &Person::name, &Person::setName)
+                .add("age", &Person::age, &Person::setAge)
+                .add("summary", &Person::summary)
+                .add("address", &Person::address, &Person::setAddress)
+                .add("location", &Person::location)
+                .add("score", &Person::score, &Person::setScore)
+                .add<Person>(
+                    "extras", [](const Person &p) { return QVariant(p.m_extras); },
+                    [](Person &p, const QVariant &v) { p.m_extras = v.toMap(); })
+                .dependsOn("summary", {"name", "age"})
+                .dependsOn("location", {"address.city"})
+                .validator<Person>("score", [](const Person &p, QVariant &value, ErrorPtr *error) {
+                    if (!value.isValid()) {
+                        value = p.score(); // an empty field keeps the current score
+                        return true;
+                    }
+                    if (value.toDouble() < 0) {
+                        *error = plat::Error::make("test", 7, "score must not be negative");
+                        return false;
+                    }
+                    value = qMin(value.toDouble(), 100.0);
+                    return true;
+                });
+            return t;
+        }();
+        return &table;
+    }
+
+protected:
+    const PropertyTable *propertyTable() const override { return staticPropertyTable(); }
+
+private:
+    QString m_name = QStringLiteral("Al");
+    int m_age = 0;
+    std::shared_ptr<Address> m_address;
+    double m_score = 50;
+    QVariantMap m_extras{{"colour", "red"}};
+};
+
+// A subclass adding a key to its base's table.
+class Employee : public Person
+{
+public:
+    QString title() const { return m_title; }
+    void setTitle(const QString &title) { m_title = title; }
+
+protected:
+    const PropertyTable *propertyTable() const override
+    {
+        static const PropertyTable table = [] {
+            PropertyTable t(Person::staticPropertyTable());
+            t.add("title", &Employee::title, &Employee::setTitle);
+            return t;
+        }();
+        return &table;
+    }
+
+private:
+    QString m_title;
+};
+
+// Two keys that depend on each other, declared through the virtual.
+class Loop : public Observable
+{
+public:
+    int a = 0;
+    QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override
+    {
+        if (key == "a")
+            return {"b"};
+        if (key == "b")
+            return {"a"};
+        return {};
+    }
+
+protected:
+    const PropertyTable *propertyTable() const override
+    {
+        static const PropertyTable table = [] {
+            PropertyTable t;
+            t.add<Loop>("a", [](const Loop &l) { return QVariant(l.a); }, [](Loop &l, const QVariant &v) { l.a = v.toInt(); });
+            t.add<Loop>("b", [](const Loop &l) { return QVariant(l.a * 2); });
+            return t;
+        }();
+        return &table;
+    }
+};
+
+QString text(const QVariant &value)
+{
+    if (!value.isValid())
+        return "nil";
+    if (const Observable *object = Observable::observableFromValue(value))
+        return object->valueForKey("city").toString();
+    return value.toString();
+}
+
+QString describe(const KeyValueChange &change)
+{
+    return (change.isPrior ? QStringLiteral("prior ") : QString()) + "old=" + text(change.oldValue) + " new="
+           + text(change.newValue);
+}
+
+struct Recorder
+{
+    std::mutex mutex;
+    std::vector<QString> changes;
+    std::vector<KeyValueChange> raw;
+
+    plat::KeyValueObserver observer()
+    {
+        return [this](const KeyValueChange &change) {
+            std::lock_guard lock(mutex);
+            changes.push_back(describe(change));
+            raw.push_back(change);
+        };
+    }
+    std::vector<QString> take()
+    {
+        std::lock_guard lock(mutex);
+        raw.clear();
+        return std::exchange(changes, {});
+    }
+};
+
+std::vector<QString> texts(std::initializer_list<const char *> list)
+{
+    std::vector<QString> result;
+    for (const char *entry : list)
+        result.push_back(QString::fromUtf8(entry));
+    return result;
+}
+
+} // namespace
+
+TEST(Observable, OptionsDecideWhatIsReported)
+{
+    struct Case
+    {
+        ObservingOptions options;
+        std::vector<QString> expected; // registration, then setName("Bo") over "Al"
+    };
+    const std::vector<Case> cases = {
+        {ObservingOption::New, texts({"old=nil new=Bo"})},
+        {ObservingOption::Old, texts({"old=Al new=nil"})},
+        {kOldNew, texts({"old=Al new=Bo"})},
+        {ObservingOption::Initial | ObservingOption::New, texts({"old=nil new=Al", "old=nil new=Bo"})},
+        {ObservingOption::Initial, texts({"old=nil new=nil", "old=nil new=nil"})},
+        {ObservingOption::Prior | kOldNew, texts({"prior old=Al new=nil", "old=Al new=Bo"})},
+        {ObservingOption::Prior | ObservingOption::New, texts({"prior old=nil new=nil", "old=nil new=Bo"})},
+        {{}, texts({"old=nil new=nil"})},
+    };
+    for (const Case &c : cases) {
+        Person person;
+        Recorder recorder;
+        auto token = person.observe("name", c.options, recorder.observer());
+        person.setName("Bo");
+        for (const auto &change : recorder.raw) {
+            EXPECT_EQ(change.object, &person);
+            EXPECT_EQ(change.keyPath, "name");
+        }
+        EXPECT_EQ(recorder.take(), c.expected) << "options " << c.options.toInt();
+    }
+}
+
+TEST(Observable, NestedAnnouncementsNotifyOnce)
+{
+    Person person;
+    Recorder recorder;
+    auto token = person.observe("name", kOldNew, recorder.observer());
+
+    person.willChange("name");
+    person.setName("B");
+    person.setName("C");
+    person.didChange("name");
+    EXPECT_EQ(recorder.take(), texts({"old=Al new=C"}));
+
+    // setValueForKey announces around a setter that announces itself: still one notification.
+    ASSERT_TRUE(person.setValueForKey(QString("D"), "name"));
+    EXPECT_EQ(recorder.take(), texts({"old=C new=D"}));
+
+    // A didChange without its willChange notifies nobody.
+    person.didChange("name");
+    EXPECT_TRUE(recorder.take().empty());
+}
+
+TEST(Observable, SetValueForKeyAnnouncesAndConverts)
+{
+    Person person;
+    Recorder recorder;
+    auto token = person.observe("age", kOldNew, recorder.observer());
+
+    ASSERT_TRUE(person.setValueForKey(QString("42"), "age"));
+    EXPECT_EQ(person.age(), 42);
+    EXPECT_EQ(recorder.take(), texts({"old=0 new=42"}));
+
+    person.setAge(5); // a setter that does not announce tells nobody
+    EXPECT_TRUE(recorder.take().empty());
+}
+
+TEST(Observable, DependentKeysNotifyWhenTheirSourcesChange)
+{
+    Person person;
+    Recorder recorder;
+    auto token = person.observe("summary", kOldNew, recorder.observer());
+
+    person.setName("Bo");
+    ASSERT_TRUE(person.setValueForKey(7, "age"));
+
+    EXPECT_EQ(recorder.take(), texts({"old=Al (0) new=Bo (0)", "old=Bo (0) new=Bo (7)"}));
+}
+
+TEST(Observable, KeyPathFollowsReplacedIntermediates)
+{
+    Person person;
+    auto first = std::make_shared<Address>("Oslo");
+    auto second = std::make_shared<Address>("Rome");
+    person.setAddress(first);
+    Recorder recorder;
+    auto token = person.observe("address.city", kOldNew, recorder.observer());
+
+    first->setCity("Bergen");
+    EXPECT_EQ(recorder.take(), texts({"old=Oslo new=Bergen"}));
+
+    person.setAddress(second);
+    EXPECT_EQ(recorder.take(), texts({"old=Bergen new=Rome"}));
+
+    first->setCity("Moved away"); // no longer on the path
+    EXPECT_TRUE(recorder.take().empty());
+
+    second->setCity("Nice");
+    EXPECT_EQ(recorder.take(), texts({"old=Rome new=Nice"}));
+
+    person.setAddress(nullptr);
+    EXPECT_EQ(recorder.take(), texts({"old=Nice new=nil"}));
+    ErrorPtr error;
+    EXPECT_FALSE(person.valueForKeyPath("address.city", &error).isValid());
+    EXPECT_EQ(error, nullptr);
+
+    person.setAddress(first);
+    EXPECT_EQ(recorder.take(), texts({"old=nil new=Moved away"}));
+}
+
+TEST(Observable, DependencyOnAKeyPath)
+{
+    Person person;
+    auto address = std::make_shared<Address>("Oslo");
+    Recorder recorder;
+    auto token = person.observe("location", kOldNew, recorder.observer());
+
+    person.setAddress(address);
+    address->setCity("Bergen");
+    person.setAddress(nullptr);
+    address->setCity("Oslo");
+
+    EXPECT_EQ(recorder.take(), texts({"old=nowhere new=Oslo", "old=Oslo new=Bergen", "old=Bergen new=nowhere"}));
+}
+
+TEST(Observable, DependencyCyclesAreFollowedOnce)
+{
+    Loop loop;
+    Recorder recorder;
+    auto token = loop.observe("b", kOldNew, recorder.observer());
+    ASSERT_TRUE(loop.setValueForKey(3, "a"));
+    EXPECT_EQ(recorder.take(), texts({"old=0 new=6"}));
+}
+
+TEST(Observable, DestroyedTokenEndsTheObservation)
+{
+    Person person;
+    Recorder recorder;
+    {
+        auto token = person.observe("name", ObservingOption::New, recorder.observer());
+        person.setName("B");
+    }
+    person.setName("C");
+    EXPECT_EQ(recorder.take(), texts({"old=nil new=B"}));
+
+    auto token = person.observe("name", ObservingOption::New, recorder.observer());
+    token.cancel();
+    EXPECT_FALSE(token.isActive());
+    person.setName("D");
+    EXPECT_TRUE(recorder.take().empty());
+}
+
+TEST(Observable, ObservedObjectDyingFirstLeavesAnInactiveToken)
+{
+    Recorder recorder;
+    ObservationToken token;
+    ObservationToken throughPath;
+    auto address = std::make_shared<Address>("Oslo");
+    {
+        Person person;
+        person.setAddress(address);
+        token = person.observe("name", ObservingOption::New, recorder.observer());
+        throughPath = person.observe("address.city", ObservingOption::New, recorder.observer());
+        EXPECT_TRUE(token.isActive());
+    }
+    EXPECT_FALSE(token.isActive());
+    EXPECT_FALSE(throughPath.isActive());
+    address->setCity("Bergen"); // the intermediate outlives the root: nobody is called
+    EXPECT_TRUE(recorder.take().empty());
+    token.cancel();
+    throughPath = ObservationToken();
+}
+
+TEST(Observable, IntermediateDyingWhileObserved)
+{
+    Person person;
+    person.setAddress(std::make_shared<Address>("Oslo"));
+    Recorder recorder;
+    auto token = person.observe("address.city", kOldNew, recorder.observer());
+    person.setAddress(std::make_shared<Address>("Rome")); // the old address is destroyed here
+    auto current = person.address();
+    current->setCity("Nice");
+    EXPECT_EQ(recorder.take(), texts({"old=Oslo new=Rome", "old=Rome new=Nice"}));
+    EXPECT_TRUE(token.isActive());
+}
+
+TEST(Observable, ObserverIdentityRegistrations)
+{
+    Person person;
+    Recorder recorder;
+    int observer = 0;
+    int otherObserver = 0;
+    person.addObserver(&observer, "name", ObservingOption::New, recorder.observer());
+    person.addObserver(&observer, "age", ObservingOption::New, recorder.observer());
+    person.addObserver(&otherObserver, "name", ObservingOption::New, recorder.observer());
+
+    person.setName("B");
+    EXPECT_EQ(recorder.take().size(), 2u);
+
+    person.removeObserver(&observer, "name");
+    person.removeObserver(&observer, "never added"); // harmless
+    person.setName("C");
+    ASSERT_TRUE(person.setValueForKey(3, "age"));
+    EXPECT_EQ(recorder.take(), texts({"old=nil new=C", "old=nil new=3"}));
+
+    person.removeObserver(&observer);
+    person.removeObserver(&otherObserver);
+    person.setName("D");
+    EXPECT_TRUE(recorder.take().empty());
+}
+
+TEST(Observable, RemovalDuringDelivery)
+{
+    Person person;
+    std::vector<QString> calls;
+    ObservationToken self;
+    ObservationToken second;
+    self = person.observe("name", ObservingOption::New, [&](const KeyValueChange &) {
+        calls.push_back("self");
+        self.cancel();
+    });
+    auto first = person.observe("name", ObservingOption::New, [&](const KeyValueChange &) {
+        calls.push_back("first");
+        second.cancel();
+    });
+    second = person.observe("name", ObservingOption::New, [&](const KeyValueChange &) { calls.push_back("second"); });
+
+    person.setName("B");
+    person.setName("C");
+    EXPECT_EQ(calls, texts({"self", "first", "first"}));
+}
+
+TEST(Observable, CallbacksMayObserveAndChangeFromInside)
+{
+    Person person;
+    Recorder recorder;
+    std::vector<ObservationToken> added;
+    auto token = person.observe("name", ObservingOption::New, [&](const KeyValueChange &change) {
+        if (change.newValue.toString() == "B") {
+            added.push_back(person.observe("age", ObservingOption::New, recorder.observer()));
+            person.setValueForKey(1, "age");
+        }
+    });
+    person.setName("B");
+    EXPECT_EQ(recorder.take(), texts({"old=nil new=1"}));
+}
+
+TEST(Observable, KeyValueAccess)
+{
+    Person person;
+    auto address = std::make_shared<Address>("Oslo");
+    Person otherPerson;
+
+    struct Case
+    {
+        const char *title;
+        std::function<bool(ErrorPtr *)> operation;
+        qint64 errorCode; // 0: succeeds
+    };
+    const std::vector<Case> cases = {
+        {"unknown key", [&](ErrorPtr *e) { return person.valueForKey("nope", e).isValid(); }, plat::kKeyValueUndefinedKeyError},
+        {"unknown key set", [&](ErrorPtr *e) { return person.setValueForKey(1, "nope", e); }, plat::kKeyValueUndefinedKeyError},
+        {"read-only key", [&](ErrorPtr *e) { return person.setValueForKey("x", "summary", e); }, plat::kKeyValueReadOnlyKeyError},
+        {"text that is no number", [&](ErrorPtr *e) { return person.setValueForKey("abc", "age", e); }, plat::kKeyValueInvalidValueError},
+        {"nil for a number", [&](ErrorPtr *e) { return person.setValueForKey(QVariant(), "age", e); }, plat::kKeyValueInvalidValueError},
+        {"object of the wrong class", [&](ErrorPtr *e) {
+             return person.setValueForKey(QVariant::fromValue(ObservablePtr(std::make_shared<Person>())), "address", e);
+         }, plat::kKeyValueInvalidValueError},
+        {"key path through a text", [&](ErrorPtr *e) { return person.valueForKeyPath("name.length", e).isValid(); }, plat::kKeyValueNotTraversableError},
+        {"setting through a nil object", [&](ErrorPtr *e) { return otherPerson.setValueForKeyPath("Lyon", "address.city", e); }, plat::kKeyValueNilIntermediateError},
+        {"setting through a text", [&](ErrorPtr *e) { return person.setValueForKeyPath("x", "name.length", e); }, plat::kKeyValueNotTraversableError},
+        {"object of the right class", [&](ErrorPtr *e) { return person.setValueForKey(QVariant::fromValue(ObservablePtr(address)), "address", e); }, 0},
+        {"setting through a key path", [&](ErrorPtr *e) { return person.setValueForKeyPath("Lyon", "address.city", e); }, 0},
+        {"nil for a text", [&](ErrorPtr *e) { return person.setValueForKey(QVariant(), "name", e); }, 0},
+    };
+    for (const Case &c : cases) {
+        ErrorPtr error;
+        const bool ok = c.operation(&error);
+        if (c.errorCode == 0) {
+            EXPECT_TRUE(ok) << c.title;
+            EXPECT_EQ(error, nullptr) << c.title;
+        } else {
+            EXPECT_FALSE(ok) << c.title;
+            ASSERT_NE(error, nullptr) << c.title;
+            EXPECT_EQ(error->domain(), plat::kKeyValueCodingErrorDomain) << c.title;
+            EXPECT_EQ(error->code(), c.errorCode) << c.title;
+            EXPECT_FALSE(error->localizedDescription().isEmpty()) << c.title;
+        }
+    }
+    EXPECT_EQ(person.age(), 0);
+    EXPECT_EQ(person.address(), address);
+    EXPECT_EQ(address->city(), "Lyon");
+    EXPECT_EQ(person.name(), "");
+    EXPECT_EQ(person.valueForKeyPath("address.city").toString(), "Lyon");
+    EXPECT_EQ(person.valueForKeyPath("extras.colour").toString(), "red");
+    EXPECT_EQ(Observable::observableFromValue(person.valueForKey("address")), address.get());
+}
+
+TEST(Observable, FailedConversionAnnouncesNothing)
+{
+    Person person;
+    Recorder recorder;
+    auto token = person.observe("age", ObservingOption::Prior | kOldNew, recorder.observer());
+    EXPECT_FALSE(person.setValueForKey("abc", "age"));
+    EXPECT_TRUE(recorder.take().empty());
+}
+
+TEST(Observable, SubclassTablesExtendTheirBase)
+{
+    Employee employee;
+    ASSERT_TRUE(employee.setValueForKey("Engineer", "title"));
+    ASSERT_TRUE(employee.setValueForKey("Bo", "name"));
+    EXPECT_EQ(employee.valueForKey("title").toString(), "Engineer");
+    EXPECT_EQ(employee.valueForKey("summary").toString(), "Bo (0)");
+    EXPECT_TRUE(Person::staticPropertyTable()->keys().contains("summary"));
+}
+
+TEST(Observable, ValidationHooks)
+{
+    Person person;
+    person.setAddress(std::make_shared<Address>("Oslo"));
+    struct Case
+    {
+        const char *title;
+        QString keyPath;
+        QVariant proposed;
+        bool accepted;
+        QVariant result;
+    };
+    const std::vector<Case> cases = {
+        {"in range", "score", 20.0, true, 20.0},
+        {"clamped", "score", 150.0, true, 100.0},
+        {"refused", "score", -1.0, false, -1.0},
+        {"nil keeps the current value", "score", QVariant(), true, 50.0},
+        {"key without a validator", "name", QString("x"), true, QString("x")},
+        {"through a key path", "address.city", QString("y"), true, QString("y")},
+    };
+    for (const Case &c : cases) {
+        QVariant value = c.proposed;
+        ErrorPtr error;
+        const bool accepted = person.validateValueForKeyPath(value, c.keyPath, &error);
+        EXPECT_EQ(accepted, c.accepted) << c.title;
+        EXPECT_EQ(value, c.result) << c.title;
+        if (!c.accepted) {
+            ASSERT_NE(error, nullptr) << c.title;
+            EXPECT_EQ(error->localizedDescription(), "score must not be negative");
+        }
+    }
+    EXPECT_EQ(person.score(), 50.0); // validation does not set
+}
+
+TEST(Observable, ObserversRunOnTheChangingThread)
+{
+    Person person;
+    std::thread::id calledOn;
+    auto token = person.observe("name", ObservingOption::New, [&](const KeyValueChange &) { calledOn = std::this_thread::get_id(); });
+    std::thread::id changedOn;
+    std::thread([&] {
+        changedOn = std::this_thread::get_id();
+        person.setName("T");
+    }).join();
+    EXPECT_EQ(calledOn, changedOn);
+}
+
+TEST(Observable, ConcurrentObservationAndChange)
+{
+    Person person;
+    auto address = std::make_shared<Address>("Oslo");
+    person.setAddress(address);
+    std::atomic<bool> stop{false};
+    std::atomic<int> callsAfterCancel{0};
+
+    std::thread changer([&] {
+        int i = 0;
+        while (!stop)
+            address->setCity(QString::number(++i));
+    });
+    for (int round = 0; round < 200; ++round) {
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
+        auto token = person.observe("address.city", kOldNew, [&callsAfterCancel, cancelled](const KeyValueChange &) {
+            if (*cancelled)
+                ++callsAfterCancel;
+        });
+        std::this_thread::yield();
+        token.cancel();
+        *cancelled = true;
+    }
+    stop = true;
+    changer.join();
+    EXPECT_EQ(callsAfterCancel, 0);
+}
