@@ -1,0 +1,48 @@
+#pragma once
+// Small helpers over libplist nodes for the keyed archiver and unarchiver.
+// Private to PlatformFoundation.
+#include <plist/plist.h>
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace plat::keyedarchive {
+
+struct PlistDeleter
+{
+    void operator()(void *node) const
+    {
+        if (node)
+            plist_free(static_cast<plist_t>(node));
+    }
+};
+// Owns a root node (and with it the whole tree below it).
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+// The date as property-list fields: whole seconds since 2001-01-01 00:00 UTC
+// and microseconds with the same sign. nullopt when out of the range the
+// fields can hold.
+struct PlistDate
+{
+    std::int32_t seconds = 0;
+    std::int32_t microseconds = 0;
+};
+std::optional<PlistDate> plistDateFromDateTime(const QDateTime &dateTime);
+
+// The date a PLIST_DATE node holds, to the millisecond, in UTC.
+QDateTime dateTimeFromPlistNode(plist_t node);
+
+// The text of a PLIST_STRING or PLIST_KEY node.
+QString stringFromPlistNode(plist_t node);
+// The bytes of a PLIST_DATA node.
+QByteArray dataFromPlistNode(plist_t node);
+
+// The value of a PLIST_UINT node as the signed integer it was written from.
+std::int64_t integerFromPlistNode(plist_t node);
+
+} // namespace plat::keyedarchive

@@ -1,0 +1,1068 @@
+#include "Platform/Foundation/KeyedUnarchiver.h"
+
+#include "Platform/Foundation/KeyedArchiveBinaryCheck.h"
+#include "Platform/Foundation/KeyedArchiveError.h"
+#include "Platform/Foundation/KeyedArchiveFormat.h"
+#include "Platform/Foundation/KeyedArchivePlist.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QHash>
+
+#include <pthread.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <limits>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+namespace plat {
+
+using namespace keyedarchive;
+using Kind = ArchiveClassRegistry::Kind;
+
+namespace {
+
+// Objects and collections being decoded inside one another at most, whatever
+// the stack would allow.
+constexpr int kMaxNestingDepth = 100000;
+// Share of the thread's remaining stack that nested decoding may use, and its cap.
+constexpr std::uintptr_t kStackShareDivisor = 2;
+constexpr std::uintptr_t kMaxStackBudgetBytes = 8u * 1024 * 1024;
+constexpr std::uintptr_t kFallbackStackBudgetBytes = 256u * 1024;
+// Largest archive file read.
+constexpr qint64 kMaxArchiveFileBytes = qint64(1) << 30;
+
+ErrorPtr archiveError(KeyedArchiveError code, const QString &text)
+{
+    return makeKeyedArchiveError(code, text);
+}
+
+std::uintptr_t currentStackAddress()
+{
+    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+}
+
+// How many bytes of this thread's stack nested decoding may still use.
+std::uintptr_t stackBudget(std::uintptr_t stackPointer)
+{
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return kFallbackStackBudgetBytes;
+    void *lowest = nullptr;
+    size_t size = 0;
+    const bool known = pthread_attr_getstack(&attributes, &lowest, &size) == 0;
+    pthread_attr_destroy(&attributes);
+    const auto bottom = reinterpret_cast<std::uintptr_t>(lowest);
+    if (!known || stackPointer <= bottom)
+        return kFallbackStackBudgetBytes;
+    return std::min((stackPointer - bottom) / kStackShareDivisor, kMaxStackBudgetBytes);
+}
+
+bool isScalarNode(plist_type type)
+{
+    switch (type) {
+    case PLIST_BOOLEAN:
+    case PLIST_UINT:
+    case PLIST_REAL:
+    case PLIST_STRING:
+    case PLIST_DATA:
+    case PLIST_DATE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariant scalarFromNode(plist_t node)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return QVariant(value != 0);
+    }
+    case PLIST_UINT:
+        return QVariant(static_cast<qlonglong>(integerFromPlistNode(node)));
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return QVariant(value);
+    }
+    case PLIST_STRING:
+        return QVariant(stringFromPlistNode(node));
+    case PLIST_DATA:
+        return QVariant(dataFromPlistNode(node));
+    case PLIST_DATE:
+        return QVariant(dateTimeFromPlistNode(node));
+    default:
+        return QVariant();
+    }
+}
+
+QString describeScalar(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QStringLiteral("a boolean");
+    case QMetaType::LongLong:
+        return QStringLiteral("an integer");
+    case QMetaType::Double:
+        return QStringLiteral("a real number");
+    case QMetaType::QString:
+        return QStringLiteral("a string");
+    case QMetaType::QByteArray:
+        return QStringLiteral("data");
+    case QMetaType::QDateTime:
+        return QStringLiteral("a date");
+    default:
+        return QStringLiteral("a value");
+    }
+}
+
+QString describeList(const QStringList &classes)
+{
+    if (classes.isEmpty())
+        return QStringLiteral("no objects are allowed there");
+    return QStringLiteral("only %1 %2 allowed there")
+        .arg(QLatin1Char('\'') + classes.join(QStringLiteral("', '")) + QLatin1Char('\''),
+             classes.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+}
+
+// One entry of $objects as decoded so far.
+struct Slot
+{
+    enum State : std::uint8_t { Unseen, Decoding, Done };
+    State state = Unseen;
+    bool isObject = false;
+    QVariant value;
+    QStringList hierarchy; // objects: the class hierarchy allow-lists are checked against
+};
+
+// A collection decoded under one allow-list.
+struct CollectionSlot
+{
+    bool decoding = true;
+    QVariant value;
+};
+
+// The object whose keys are read, and the allow-list in force for it.
+struct Frame
+{
+    plist_t container;
+    int list;
+};
+
+struct ResolvedClass
+{
+    ErrorPtr error;
+    ArchiveClassRegistry::ClassInfo info;
+};
+
+// What a key (or a reference) holds, found without decoding it.
+struct Found
+{
+    enum Kind { Absent, Null, Scalar, Object, Broken };
+    Kind kind = Absent;
+    plist_t node = nullptr;
+    std::uint64_t uid = 0;
+    bool isReference = false;
+};
+
+} // namespace
+
+struct KeyedUnarchiver::Private
+{
+    KeyedUnarchiver *q = nullptr;
+    PlistPtr root;
+    std::vector<plist_t> objects;
+    std::vector<Slot> entries;
+    std::map<std::pair<quint64, int>, CollectionSlot> collections;
+    std::vector<QStringList> lists;
+    std::vector<Frame> frames;
+    std::unordered_map<quint64, std::shared_ptr<const ResolvedClass>> classes;
+    QHash<QString, QString> substitutions;
+    ErrorPtr error;
+    int depth = 0;
+    std::uintptr_t stackEntry = 0;
+    std::uintptr_t stackLimit = 0;
+
+    void fail(ErrorPtr e)
+    {
+        if (!error)
+            error = std::move(e);
+    }
+
+    void corrupt(const QString &text) { fail(archiveError(KeyedArchiveError::CorruptArchive, text)); }
+
+    void wrongType(const QString &key, const QString &expected, const QString &found)
+    {
+        fail(archiveError(KeyedArchiveError::WrongValueType,
+                          QStringLiteral("The archive's value for key '%1' is %2, not %3").arg(key, found, expected)));
+    }
+
+    bool open(const QByteArray &data);
+
+    int internList(const QStringList &list)
+    {
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+            if (lists[i] == list)
+                return static_cast<int>(i);
+        }
+        lists.push_back(list);
+        return static_cast<int>(lists.size() - 1);
+    }
+
+    bool isAllowed(const QStringList &hierarchy, int list) const
+    {
+        return ArchiveClassRegistry::isAllowed(hierarchy, lists[static_cast<std::size_t>(list)]);
+    }
+
+    bool checkAllowed(const QString &className, const QStringList &hierarchy, int list)
+    {
+        if (isAllowed(hierarchy, list))
+            return true;
+        fail(archiveError(KeyedArchiveError::ClassNotAllowed,
+                          QStringLiteral("The archive holds an object of class '%1', but %2")
+                              .arg(className, describeList(lists[static_cast<std::size_t>(list)]))));
+        return false;
+    }
+
+    // Nesting guard: each object, collection or value decoded inside another
+    // holds one level while it is decoded.
+    bool enterNesting()
+    {
+        const std::uintptr_t here = currentStackAddress();
+        if (depth == 0) {
+            stackEntry = here;
+            stackLimit = stackBudget(here);
+        }
+        if (depth >= kMaxNestingDepth || (stackEntry > here && stackEntry - here > stackLimit)) {
+            fail(archiveError(KeyedArchiveError::TooDeeplyNested,
+                              QStringLiteral("The archive's objects are nested too deeply to be read")));
+            return false;
+        }
+        ++depth;
+        return true;
+    }
+
+    struct Nesting
+    {
+        Private &d;
+        bool entered;
+        explicit Nesting(Private &owner)
+            : d(owner)
+            , entered(owner.enterNesting())
+        {
+        }
+        ~Nesting()
+        {
+            if (entered)
+                --d.depth;
+        }
+    };
+
+    // Reads keys from `container` under `list` while alive.
+    struct FrameScope
+    {
+        Private &d;
+        FrameScope(Private &owner, plist_t container, int list)
+            : d(owner)
+        {
+            d.frames.push_back({container, list});
+        }
+        ~FrameScope() { d.frames.pop_back(); }
+    };
+
+    plist_t valueNode(const QString &key) const
+    {
+        if (error || frames.empty())
+            return nullptr;
+        return plist_dict_get_item(frames.back().container, escapedKey(key).toUtf8().constData());
+    }
+
+    Found classify(plist_t node, const QString &key);
+    Found find(const QString &key) { return classify(valueNode(key), key); }
+    QVariant scalar(const Found &found);
+
+    std::shared_ptr<const ResolvedClass> resolveClass(plist_t objectNode, quint64 uid);
+    std::optional<Kind> objectKind(const Found &found);
+
+    QVariant decodeUid(quint64 uid, int list);
+    QVariant decodeFound(const Found &found, int list);
+    QVariant decodeObjectAt(quint64 uid, plist_t node, const ResolvedClass &cls, int list);
+    QVariant decodeCollection(quint64 uid, plist_t node, Kind kind, int list);
+    QVariant decodeValueObject(quint64 uid, plist_t node, const ResolvedClass &cls);
+    bool decodeMembers(plist_t node, const char *key, int list, QVariantList &members);
+    QVariant decodeDictionary(plist_t node, int list);
+
+    // The value under key when it is a collection of `kind` (nil and absent: empty).
+    QVariant decodeCollectionForKey(const QString &key, Kind kind, const QString &expected, int list);
+};
+
+bool KeyedUnarchiver::Private::open(const QByteArray &data)
+{
+    const QString problem = checkBinaryPropertyList(data);
+    if (!problem.isEmpty()) {
+        fail(archiveError(KeyedArchiveError::NotAnArchive, QStringLiteral("The data is not a readable archive: %1")
+                                                               .arg(problem)));
+        return false;
+    }
+    plist_t parsed = nullptr;
+    plist_from_bin(data.constData(), static_cast<uint32_t>(data.size()), &parsed);
+    root.reset(parsed);
+    if (!parsed) {
+        fail(archiveError(KeyedArchiveError::NotAnArchive,
+                          QStringLiteral("The data is not a readable archive: the property list is damaged")));
+        return false;
+    }
+    plist_t objectList = plist_get_node_type(parsed) == PLIST_DICT ? plist_dict_get_item(parsed, kObjectsKey) : nullptr;
+    plist_t top = plist_get_node_type(parsed) == PLIST_DICT ? plist_dict_get_item(parsed, kTopKey) : nullptr;
+    if (!objectList || plist_get_node_type(objectList) != PLIST_ARRAY || !top || plist_get_node_type(top) != PLIST_DICT) {
+        corrupt(QStringLiteral("The data is a property list but not a keyed archive ($objects or $top missing)"));
+        return false;
+    }
+    objects.reserve(plist_array_get_size(objectList));
+    plist_array_iter iterator = nullptr;
+    plist_array_new_iter(objectList, &iterator);
+    for (plist_t item = nullptr;;) {
+        plist_array_next_item(objectList, iterator, &item);
+        if (!item)
+            break;
+        objects.push_back(item);
+    }
+    std::free(iterator);
+    entries.resize(objects.size());
+    frames.push_back({top, internList({})});
+    return true;
+}
+
+Found KeyedUnarchiver::Private::classify(plist_t node, const QString &key)
+{
+    Found found;
+    if (error) {
+        found.kind = Found::Broken;
+        return found;
+    }
+    if (!node)
+        return found;
+    if (plist_get_node_type(node) == PLIST_UID) {
+        found.isReference = true;
+        plist_get_uid_val(node, &found.uid);
+        if (found.uid == 0) {
+            found.kind = Found::Null;
+            return found;
+        }
+        if (found.uid >= objects.size()) {
+            corrupt(QStringLiteral("The archive's value for key '%1' refers to object %2, but there are only %3")
+                        .arg(key)
+                        .arg(found.uid)
+                        .arg(objects.size()));
+            found.kind = Found::Broken;
+            return found;
+        }
+        node = objects[found.uid];
+    }
+    found.node = node;
+    const plist_type type = plist_get_node_type(node);
+    if (isScalarNode(type)) {
+        found.kind = Found::Scalar;
+    } else if (type == PLIST_DICT && found.isReference) {
+        found.kind = Found::Object;
+    } else {
+        corrupt(QStringLiteral("The archive's value for key '%1' is damaged").arg(key));
+        found.kind = Found::Broken;
+    }
+    return found;
+}
+
+QVariant KeyedUnarchiver::Private::scalar(const Found &found)
+{
+    if (!found.isReference)
+        return scalarFromNode(found.node);
+    Slot &slot = entries[found.uid];
+    if (slot.state != Slot::Done) {
+        slot.value = scalarFromNode(found.node);
+        slot.state = Slot::Done;
+    }
+    return slot.value;
+}
+
+std::shared_ptr<const ResolvedClass> KeyedUnarchiver::Private::resolveClass(plist_t objectNode, quint64 uid)
+{
+    plist_t classRef = plist_dict_get_item(objectNode, kClassKey);
+    std::uint64_t classUid = 0;
+    if (classRef && plist_get_node_type(classRef) == PLIST_UID)
+        plist_get_uid_val(classRef, &classUid);
+    if (classUid == 0 || classUid >= objects.size()) {
+        corrupt(QStringLiteral("Object %1 of the archive has no valid class reference").arg(uid));
+        return nullptr;
+    }
+    const auto cached = classes.find(classUid);
+    if (cached != classes.end()) {
+        if (cached->second->error) {
+            fail(cached->second->error);
+            return nullptr;
+        }
+        return cached->second;
+    }
+
+    plist_t classNode = objects[classUid];
+    plist_t nameNode = plist_get_node_type(classNode) == PLIST_DICT ? plist_dict_get_item(classNode, kClassNameKey)
+                                                                    : nullptr;
+    if (!nameNode || plist_get_node_type(nameNode) != PLIST_STRING) {
+        corrupt(QStringLiteral("Object %1 of the archive refers to a damaged class entry (%2)").arg(uid).arg(classUid));
+        return nullptr;
+    }
+    const QString archivedName = stringFromPlistNode(nameNode);
+    QString className = substitutions.value(archivedName);
+    if (className.isEmpty())
+        className = ArchiveClassRegistry::shared().classForClassName(archivedName);
+    if (className.isEmpty())
+        className = archivedName;
+
+    auto resolved = std::make_shared<ResolvedClass>();
+    ErrorPtr lookupError;
+    const auto info = ArchiveClassRegistry::shared().classInfo(className, &lookupError);
+    if (info) {
+        resolved->info = *info;
+    } else {
+        const QString via = className == archivedName ? QString()
+                                                      : QStringLiteral(" (read as '%1')").arg(className);
+        resolved->error = archiveError(KeyedArchiveError::UnknownClass,
+                                      QStringLiteral("The archive holds an object of class '%1'%2, which cannot be "
+                                                     "decoded: %3")
+                                          .arg(archivedName, via, lookupError->localizedDescription()));
+    }
+    classes[classUid] = resolved;
+    if (resolved->error) {
+        fail(resolved->error);
+        return nullptr;
+    }
+    return resolved;
+}
+
+std::optional<Kind> KeyedUnarchiver::Private::objectKind(const Found &found)
+{
+    if (found.kind != Found::Object)
+        return std::nullopt;
+    const auto cls = resolveClass(found.node, found.uid);
+    if (!cls)
+        return std::nullopt;
+    return cls->info.kind;
+}
+
+QVariant KeyedUnarchiver::Private::decodeFound(const Found &found, int list)
+{
+    switch (found.kind) {
+    case Found::Scalar:
+        return scalar(found);
+    case Found::Object:
+        return decodeUid(found.uid, list);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant KeyedUnarchiver::Private::decodeUid(quint64 uid, int list)
+{
+    if (error || uid == 0)
+        return QVariant();
+    if (uid >= objects.size()) {
+        corrupt(QStringLiteral("The archive refers to object %1, but there are only %2").arg(uid).arg(objects.size()));
+        return QVariant();
+    }
+    Slot &slot = entries[uid];
+    if (slot.state == Slot::Done && !slot.isObject && slot.value.isValid())
+        return slot.value; // a scalar or value object seen before
+    if (slot.state != Slot::Unseen && slot.isObject) {
+        if (!checkAllowed(slot.hierarchy.value(0), slot.hierarchy, list))
+            return QVariant();
+        return slot.value; // an object decoded before, or still being decoded (a cycle)
+    }
+
+    plist_t node = objects[uid];
+    const plist_type type = plist_get_node_type(node);
+    if (isScalarNode(type))
+        return scalar(Found{Found::Scalar, node, uid, true});
+    if (type != PLIST_DICT) {
+        corrupt(QStringLiteral("Object %1 of the archive is damaged").arg(uid));
+        return QVariant();
+    }
+    // Held while the object decodes: a decoder may change substitutions,
+    // which empties the cache.
+    const auto cls = resolveClass(node, uid);
+    if (!cls)
+        return QVariant();
+    switch (cls->info.kind) {
+    case Kind::Object:
+        return decodeObjectAt(uid, node, *cls, list);
+    case Kind::Array:
+    case Kind::Set:
+    case Kind::Dictionary:
+        return decodeCollection(uid, node, cls->info.kind, list);
+    case Kind::Value:
+        return decodeValueObject(uid, node, *cls);
+    }
+    return QVariant();
+}
+
+QVariant KeyedUnarchiver::Private::decodeObjectAt(quint64 uid, plist_t node, const ResolvedClass &cls, int list)
+{
+    Slot &slot = entries[uid]; // `entries` never grows, so the reference stays valid
+    if (slot.state == Slot::Done)
+        return QVariant(); // an object whose decoder answered false
+    if (!checkAllowed(cls.info.name, cls.info.hierarchy, list))
+        return QVariant();
+    if (!cls.info.factory) {
+        fail(archiveError(KeyedArchiveError::DecodingFailed,
+                          QStringLiteral("Objects of class '%1' cannot be made").arg(cls.info.name)));
+        return QVariant();
+    }
+    Nesting nesting(*this);
+    if (!nesting.entered)
+        return QVariant();
+
+    const CodingPtr object = cls.info.factory();
+    if (!object) {
+        fail(archiveError(KeyedArchiveError::DecodingFailed,
+                          QStringLiteral("No object of class '%1' could be made").arg(cls.info.name)));
+        return QVariant();
+    }
+    slot.state = Slot::Decoding;
+    slot.isObject = true;
+    slot.value = QVariant::fromValue(object);
+    slot.hierarchy = cls.info.hierarchy;
+
+    bool decoded = false;
+    CodingPtr replacement;
+    {
+        FrameScope frame(*this, node, list);
+        try {
+            decoded = object->initWithCoder(*q);
+            if (decoded && !error)
+                replacement = object->awakeAfterDecoding(*q);
+        } catch (...) {
+            fail(archiveError(KeyedArchiveError::DecodingFailed,
+                              QStringLiteral("The object of class '%1' could not be decoded: %2")
+                                  .arg(cls.info.name, exceptionText(std::current_exception()))));
+            throw;
+        }
+    }
+    slot.state = Slot::Done;
+    if (error || !decoded) {
+        slot.value = QVariant();
+        return QVariant();
+    }
+    // Later references get the replacement; allow-lists keep applying to the
+    // class the archive named, the one that was decoded.
+    if (replacement)
+        slot.value = QVariant::fromValue(replacement);
+    return slot.value;
+}
+
+bool KeyedUnarchiver::Private::decodeMembers(plist_t node, const char *key, int list, QVariantList &members)
+{
+    plist_t items = plist_dict_get_item(node, key);
+    if (!items || plist_get_node_type(items) != PLIST_ARRAY) {
+        corrupt(QStringLiteral("A collection of the archive has no '%1' list").arg(QString::fromLatin1(key)));
+        return false;
+    }
+    const uint32_t count = plist_array_get_size(items);
+    members.reserve(count);
+    plist_array_iter iterator = nullptr;
+    plist_array_new_iter(items, &iterator);
+    for (plist_t item = nullptr; !error;) {
+        plist_array_next_item(items, iterator, &item);
+        if (!item)
+            break;
+        if (plist_get_node_type(item) != PLIST_UID) {
+            corrupt(QStringLiteral("A collection of the archive holds a member that is not a reference"));
+            break;
+        }
+        std::uint64_t uid = 0;
+        plist_get_uid_val(item, &uid);
+        members.append(decodeUid(uid, list));
+    }
+    std::free(iterator);
+    return !error;
+}
+
+QVariant KeyedUnarchiver::Private::decodeDictionary(plist_t node, int list)
+{
+    QVariantList keys;
+    QVariantList values;
+    if (!decodeMembers(node, kKeysKey, list, keys) || !decodeMembers(node, kValuesKey, list, values))
+        return QVariant();
+    if (keys.size() != values.size()) {
+        corrupt(QStringLiteral("A dictionary of the archive has %1 keys but %2 values").arg(keys.size()).arg(values.size()));
+        return QVariant();
+    }
+    QVariantMap map;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (keys[i].typeId() != QMetaType::QString) {
+            corrupt(QStringLiteral("A dictionary of the archive has a key that is not a string"));
+            return QVariant();
+        }
+        map.insert(keys[i].toString(), values[i]);
+    }
+    return QVariant(map);
+}
+
+QVariant KeyedUnarchiver::Private::decodeCollection(quint64 uid, plist_t node, Kind kind, int list)
+{
+    const std::pair<quint64, int> key{uid, list};
+    const auto found = collections.find(key);
+    if (found != collections.end()) {
+        if (found->second.decoding) {
+            corrupt(QStringLiteral("A collection of the archive contains itself (object %1)").arg(uid));
+            return QVariant();
+        }
+        return found->second.value;
+    }
+    Nesting nesting(*this);
+    if (!nesting.entered)
+        return QVariant();
+    CollectionSlot &entry = collections[key]; // std::map entries stay put as others are added
+
+    QVariant value;
+    if (kind == Kind::Dictionary) {
+        value = decodeDictionary(node, list);
+    } else {
+        QVariantList members;
+        if (decodeMembers(node, kItemsKey, list, members))
+            value = QVariant(members);
+    }
+    entry.decoding = false;
+    entry.value = error ? QVariant() : value;
+    return entry.value;
+}
+
+QVariant KeyedUnarchiver::Private::decodeValueObject(quint64 uid, plist_t node, const ResolvedClass &cls)
+{
+    Slot &slot = entries[uid];
+    if (slot.state == Slot::Decoding) {
+        corrupt(QStringLiteral("A value of the archive contains itself (object %1)").arg(uid));
+        return QVariant();
+    }
+    Nesting nesting(*this);
+    if (!nesting.entered)
+        return QVariant();
+    slot.state = Slot::Decoding;
+    QVariant value;
+    {
+        FrameScope frame(*this, node, internList({}));
+        try {
+            value = cls.info.decodeValue(*q);
+        } catch (...) {
+            fail(archiveError(KeyedArchiveError::DecodingFailed,
+                              QStringLiteral("A value of class '%1' could not be decoded: %2")
+                                  .arg(cls.info.name, exceptionText(std::current_exception()))));
+            throw;
+        }
+    }
+    slot.state = Slot::Done;
+    if (!error && !value.isValid())
+        corrupt(QStringLiteral("A value of class '%1' in the archive is damaged").arg(cls.info.name));
+    slot.value = error ? QVariant() : value;
+    return slot.value;
+}
+
+QVariant KeyedUnarchiver::Private::decodeCollectionForKey(const QString &key, Kind kind, const QString &expected,
+                                                          int list)
+{
+    const Found found = find(key);
+    if (found.kind == Found::Absent || found.kind == Found::Null || found.kind == Found::Broken)
+        return QVariant();
+    if (found.kind == Found::Scalar) {
+        wrongType(key, expected, describeScalar(scalar(found)));
+        return QVariant();
+    }
+    const auto actual = objectKind(found);
+    if (!actual)
+        return QVariant();
+    if (*actual != kind) {
+        wrongType(key, expected, QStringLiteral("an object of another kind"));
+        return QVariant();
+    }
+    return decodeUid(found.uid, list);
+}
+
+// --- Construction and one-shot decoding --------------------------------------
+
+KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data)
+    : d(std::make_unique<Private>())
+{
+    d->q = this;
+    d->open(data);
+}
+
+KeyedUnarchiver::~KeyedUnarchiver() = default;
+
+QVariant KeyedUnarchiver::unarchivedObjectOfClasses(const QStringList &allowedClasses, const QByteArray &data,
+                                                    ErrorPtr *error)
+{
+    KeyedUnarchiver unarchiver(data);
+    return unarchiver.decodeTopLevelObjectOfClasses(allowedClasses, QStringLiteral("root"), error);
+}
+
+QVariant KeyedUnarchiver::unarchiveObjectWithFile(const QString &path, const QStringList &allowedClasses,
+                                                  ErrorPtr *error)
+{
+    const std::optional<QByteArray> data = readArchiveFile(path, error);
+    if (!data)
+        return QVariant();
+    return unarchivedObjectOfClasses(allowedClasses, *data, error);
+}
+
+std::optional<QByteArray> KeyedUnarchiver::readArchiveFile(const QString &path, ErrorPtr *error)
+{
+    const auto readFailure = [&](const QString &reason) {
+        fail(error, makeKeyedArchiveError(KeyedArchiveError::FileReadFailed,
+                                          QStringLiteral("The archive %1 could not be read: %2").arg(path, reason),
+                                          path));
+        return std::nullopt;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return readFailure(file.errorString());
+    if (file.size() > kMaxArchiveFileBytes)
+        return readFailure(QStringLiteral("the file is too large"));
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return readFailure(file.errorString());
+    return data;
+}
+
+QVariant KeyedUnarchiver::decodeTopLevelObjectOfClasses(const QStringList &allowedClasses, const QString &key,
+                                                        ErrorPtr *error)
+{
+    QVariant value;
+    if (!d->error) {
+        d->frames.front().list = d->internList(allowedClasses);
+        try {
+            value = decodeObjectOfClasses(key, allowedClasses);
+        } catch (...) {
+            d->fail(makeKeyedArchiveError(KeyedArchiveError::DecodingFailed,
+                                          QStringLiteral("The archive could not be decoded: %1")
+                                              .arg(exceptionText(std::current_exception()))));
+        }
+    }
+    if (d->error) {
+        fail(error, d->error);
+        return QVariant();
+    }
+    return value;
+}
+
+void KeyedUnarchiver::failWrongTopLevelType(const QString &className, ErrorPtr *error)
+{
+    d->fail(makeKeyedArchiveError(KeyedArchiveError::WrongValueType,
+                                  QStringLiteral("The archive's root is not an object of class '%1'").arg(className)));
+    fail(error, d->error);
+}
+
+void KeyedUnarchiver::failUnregistered(const char *typeName)
+{
+    d->fail(makeKeyedArchiveError(KeyedArchiveError::UnknownClass,
+                                  QStringLiteral("The type %1 is not registered for archiving")
+                                      .arg(QString::fromLatin1(typeName))));
+}
+
+void KeyedUnarchiver::failWrongMemberType(const QString &key, const QString &className)
+{
+    d->wrongType(key, QStringLiteral("a collection of '%1' objects").arg(className),
+                 QStringLiteral("a collection with other members"));
+}
+
+// --- Class substitution -------------------------------------------------------
+
+void KeyedUnarchiver::setClass(const QString &className, const QString &archivedClassName)
+{
+    if (className.isEmpty())
+        d->substitutions.remove(archivedClassName);
+    else
+        d->substitutions.insert(archivedClassName, className);
+    d->classes.clear(); // resolved names may change
+}
+
+QString KeyedUnarchiver::classForClassName(const QString &archivedClassName) const
+{
+    return d->substitutions.value(archivedClassName);
+}
+
+void KeyedUnarchiver::setGlobalClass(const QString &className, const QString &archivedClassName)
+{
+    ArchiveClassRegistry::shared().setClassForClassName(className, archivedClassName);
+}
+
+QString KeyedUnarchiver::globalClassForClassName(const QString &archivedClassName)
+{
+    return ArchiveClassRegistry::shared().classForClassName(archivedClassName);
+}
+
+// --- Keyed decoding -----------------------------------------------------------
+
+bool KeyedUnarchiver::containsValueForKey(const QString &key) const
+{
+    return d->valueNode(key) != nullptr;
+}
+
+bool KeyedUnarchiver::decodeBool(const QString &key)
+{
+    const Found found = d->find(key);
+    if (found.kind == Found::Object)
+        d->wrongType(key, QStringLiteral("a boolean"), QStringLiteral("an object"));
+    if (found.kind != Found::Scalar)
+        return false;
+    const QVariant value = d->scalar(found);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::LongLong:
+        return value.toLongLong() != 0;
+    case QMetaType::Double:
+        return value.toDouble() != 0;
+    default:
+        d->wrongType(key, QStringLiteral("a boolean"), describeScalar(value));
+        return false;
+    }
+}
+
+qint64 KeyedUnarchiver::decodeInt64(const QString &key)
+{
+    const Found found = d->find(key);
+    if (found.kind == Found::Object)
+        d->wrongType(key, QStringLiteral("an integer"), QStringLiteral("an object"));
+    if (found.kind != Found::Scalar)
+        return 0;
+    const QVariant value = d->scalar(found);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::Double: {
+        const double real = value.toDouble();
+        // Whole part, when it fits in 64 bits.
+        if (std::isfinite(real) && real >= -9223372036854775808.0 && real < 9223372036854775808.0)
+            return static_cast<qint64>(real);
+        d->wrongType(key, QStringLiteral("an integer"), QStringLiteral("a real number out of range"));
+        return 0;
+    }
+    default:
+        d->wrongType(key, QStringLiteral("an integer"), describeScalar(value));
+        return 0;
+    }
+}
+
+qint32 KeyedUnarchiver::decodeInt32(const QString &key)
+{
+    const qint64 value = decodeInt64(key);
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max()) {
+        d->wrongType(key, QStringLiteral("a 32-bit integer"), QStringLiteral("the integer %1").arg(value));
+        return 0;
+    }
+    return static_cast<qint32>(value);
+}
+
+double KeyedUnarchiver::decodeDouble(const QString &key)
+{
+    const Found found = d->find(key);
+    if (found.kind == Found::Object)
+        d->wrongType(key, QStringLiteral("a number"), QStringLiteral("an object"));
+    if (found.kind != Found::Scalar)
+        return 0;
+    const QVariant value = d->scalar(found);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::LongLong:
+        return static_cast<double>(value.toLongLong());
+    case QMetaType::Double:
+        return value.toDouble();
+    default:
+        d->wrongType(key, QStringLiteral("a number"), describeScalar(value));
+        return 0;
+    }
+}
+
+float KeyedUnarchiver::decodeFloat(const QString &key)
+{
+    return static_cast<float>(decodeDouble(key));
+}
+
+namespace {
+
+// The scalar of the expected type under key; nil and absent keys give `empty`.
+template<class Private>
+QVariant typedScalar(Private &d, const QString &key, QMetaType::Type type, const QString &expected)
+{
+    const Found found = d.find(key);
+    if (found.kind == Found::Object)
+        d.wrongType(key, expected, QStringLiteral("an object"));
+    if (found.kind != Found::Scalar)
+        return QVariant();
+    const QVariant value = d.scalar(found);
+    if (value.typeId() != type) {
+        d.wrongType(key, expected, describeScalar(value));
+        return QVariant();
+    }
+    return value;
+}
+
+} // namespace
+
+QString KeyedUnarchiver::decodeString(const QString &key)
+{
+    return typedScalar(*d, key, QMetaType::QString, QStringLiteral("a string")).toString();
+}
+
+QByteArray KeyedUnarchiver::decodeData(const QString &key)
+{
+    return typedScalar(*d, key, QMetaType::QByteArray, QStringLiteral("data")).toByteArray();
+}
+
+QDateTime KeyedUnarchiver::decodeDate(const QString &key)
+{
+    return typedScalar(*d, key, QMetaType::QDateTime, QStringLiteral("a date")).toDateTime();
+}
+
+namespace {
+
+template<class Value, class Parse>
+Value geometryForKey(KeyedUnarchiver &unarchiver, const QString &key, Parse &&parse,
+                     const std::function<void(const QString &)> &reportWrongText)
+{
+    const QString text = unarchiver.decodeString(key);
+    if (text.isNull())
+        return Value();
+    const auto value = parse(text);
+    if (!value) {
+        reportWrongText(text);
+        return Value();
+    }
+    return *value;
+}
+
+} // namespace
+
+QPointF KeyedUnarchiver::decodePoint(const QString &key)
+{
+    return geometryForKey<QPointF>(*this, key, pointFromString, [&](const QString &text) {
+        d->wrongType(key, QStringLiteral("a point"), QStringLiteral("the text \"%1\"").arg(text.left(64)));
+    });
+}
+
+QSizeF KeyedUnarchiver::decodeSize(const QString &key)
+{
+    return geometryForKey<QSizeF>(*this, key, sizeFromString, [&](const QString &text) {
+        d->wrongType(key, QStringLiteral("a size"), QStringLiteral("the text \"%1\"").arg(text.left(64)));
+    });
+}
+
+QRectF KeyedUnarchiver::decodeRect(const QString &key)
+{
+    return geometryForKey<QRectF>(*this, key, rectFromString, [&](const QString &text) {
+        d->wrongType(key, QStringLiteral("a rectangle"), QStringLiteral("the text \"%1\"").arg(text.left(64)));
+    });
+}
+
+QVariant KeyedUnarchiver::decodeVariant(const QString &key)
+{
+    if (d->error)
+        return QVariant();
+    return d->decodeFound(d->find(key), d->frames.back().list);
+}
+
+QVariant KeyedUnarchiver::decodeObjectOfClasses(const QString &key, const QStringList &allowedClasses)
+{
+    if (d->error)
+        return QVariant();
+    return d->decodeFound(d->find(key), d->internList(allowedClasses));
+}
+
+CodingPtr KeyedUnarchiver::decodeObject(const QString &key)
+{
+    const Found found = d->find(key);
+    if (found.kind == Found::Scalar) {
+        d->wrongType(key, QStringLiteral("an object"), describeScalar(d->scalar(found)));
+        return nullptr;
+    }
+    const auto kind = d->objectKind(found);
+    if (!kind)
+        return nullptr;
+    if (*kind != Kind::Object) {
+        d->wrongType(key, QStringLiteral("an object"), QStringLiteral("a collection or value"));
+        return nullptr;
+    }
+    return objectFromVariant<Coding>(d->decodeUid(found.uid, d->frames.back().list));
+}
+
+CodingPtr KeyedUnarchiver::decodeObjectOfClassNamed(const QString &key, const QString &className,
+                                                    const std::function<bool(const CodingPtr &)> &isExpectedType)
+{
+    const QString expected = QStringLiteral("an object of class '%1'").arg(className);
+    const Found found = d->find(key);
+    if (found.kind == Found::Scalar) {
+        d->wrongType(key, expected, describeScalar(d->scalar(found)));
+        return nullptr;
+    }
+    const auto kind = d->objectKind(found);
+    if (!kind)
+        return nullptr;
+    if (*kind != Kind::Object) {
+        d->wrongType(key, expected, QStringLiteral("a collection or value"));
+        return nullptr;
+    }
+    const CodingPtr object = objectFromVariant<Coding>(d->decodeUid(found.uid, d->internList({className})));
+    if (object && !isExpectedType(object)) {
+        d->wrongType(key, expected, QStringLiteral("an object of another class"));
+        return nullptr;
+    }
+    return object;
+}
+
+QVariantList KeyedUnarchiver::decodeVariantList(const QString &key, const QStringList &allowedClasses)
+{
+    return d->decodeCollectionForKey(key, Kind::Array, QStringLiteral("an array"), d->internList(allowedClasses))
+        .toList();
+}
+
+QVariantMap KeyedUnarchiver::decodeVariantMap(const QString &key, const QStringList &allowedClasses)
+{
+    return d->decodeCollectionForKey(key, Kind::Dictionary, QStringLiteral("a dictionary"),
+                                     d->internList(allowedClasses))
+        .toMap();
+}
+
+QVariantList KeyedUnarchiver::decodeSet(const QString &key, const QStringList &allowedClasses)
+{
+    return d->decodeCollectionForKey(key, Kind::Set, QStringLiteral("a set"), d->internList(allowedClasses)).toList();
+}
+
+// --- State --------------------------------------------------------------------
+
+void KeyedUnarchiver::failWithError(ErrorPtr error)
+{
+    d->fail(error ? std::move(error)
+                  : makeKeyedArchiveError(KeyedArchiveError::DecodingFailed,
+                                          QStringLiteral("An object's decoder rejected the archive")));
+}
+
+ErrorPtr KeyedUnarchiver::error() const
+{
+    return d->error;
+}
+
+QStringList KeyedUnarchiver::allowedClasses() const
+{
+    if (d->frames.empty())
+        return {};
+    return d->lists[static_cast<std::size_t>(d->frames.back().list)];
+}
+
+} // namespace plat
