@@ -1,0 +1,3 @@
+#include "QLXShared/Source/Categories/Momento.h"
+
+Momento::~Momento() = default;

@@ -1,0 +1,74 @@
+#include "QLXShared/Source/Categories/ObjectAdditions.h"
+
+#include "QLXShared/Source/Categories/CategoriesLog.h"
+
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Format.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QSequentialIterable>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace ObjectAdditions {
+
+void changedValueForKeyOnMainThread(const std::shared_ptr<plat::Observable> &object, const QString &key)
+{
+    if (!object)
+        return;
+    plat::DispatchQueue::main()->async([object, key] { changedValueForKey(*object, key); });
+}
+
+void changedValueForKey(plat::Observable &object, const QString &key)
+{
+    object.willChange(key);
+    object.didChange(key);
+}
+
+void willChangeValueForKeys(plat::Observable &object, const QStringList &keys)
+{
+    for (const QString &key : keys)
+        object.willChange(key);
+}
+
+void didChangeValueForKeys(plat::Observable &object, const QStringList &keys)
+{
+    for (const QString &key : keys)
+        object.didChange(key);
+}
+
+QVariant firstObjectFromPossibleArray(const QVariant &value)
+{
+    const QMetaType type = value.metaType();
+    const bool isText = type == QMetaType::fromType<QString>() || type == QMetaType::fromType<QByteArray>();
+    if (isText || !value.canConvert<QSequentialIterable>())
+        return value;
+    const QSequentialIterable list = value.value<QSequentialIterable>();
+    return list.begin() == list.end() ? QVariant() : *list.begin();
+}
+
+void reportReleaseThatWillNotFree(const QString &objectText, long referenceCount)
+{
+    categories_detail::log(
+        categories_detail::LogLevel::Warning, categories_detail::LogForm::Framework,
+        plat::format(" *** BAD *** Object %@ release called, but won't because retain count is %d", objectText,
+                     referenceCount));
+}
+
+namespace detail {
+
+QString describeUntypedObject(const std::type_info &type, const void *address)
+{
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                            std::free);
+    const QString name = status == 0 && demangled ? QString::fromUtf8(demangled.get()) : QString::fromUtf8(type.name());
+    return plat::format("<%@: %p>", name, address);
+}
+
+} // namespace detail
+
+} // namespace ObjectAdditions
