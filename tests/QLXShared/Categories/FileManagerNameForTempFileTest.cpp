@@ -239,7 +239,10 @@ TEST_F(FileManagerNames, FreeSpaceAndDevices)
     plat::ErrorPtr error;
     const quint64 free = freeSpaceOnVolumeWithPath(folder(), &error);
     EXPECT_FALSE(error);
-    EXPECT_EQ(free, quint64(QStorageInfo(folder()).bytesAvailable()));
+    // Other processes write to the same disk meanwhile: allow for that.
+    const auto expected = double(QStorageInfo(folder()).bytesAvailable());
+    EXPECT_NEAR(double(free), expected, 256.0 * 1024 * 1024);
+    EXPECT_GT(free, 0u);
     EXPECT_EQ(freeSpaceOnVolumeWithPath(path("missing/deeper"), &error), 0u);
     EXPECT_TRUE(error);
 
