@@ -1,0 +1,3 @@
+#include "QLXShared/Source/Logging/Defaults/QLXDefaults.h"
+
+QLXDefaults::~QLXDefaults() = default;

@@ -1,0 +1,199 @@
+#include "QLXShared/Source/Logging/LogEngine.h"
+
+#include "QLXShared/Source/Logging/FlushBarrierSink.h"
+#include "QLXShared/Source/Logging/LogRecord.h"
+#include "QLXShared/Source/Logging/ThreadLoggerSinkFormatter.h"
+
+#include <spdlog/async_logger.h>
+#include <spdlog/details/thread_pool.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/sinks/syslog_sink.h>
+
+#include <pthread.h>
+#include <syslog.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr size_t kQueueCapacity = 8192;
+constexpr const char *kLoggerName = "qlx";
+constexpr const char *kThreadName = "qlx.logging";
+
+spdlog::level::level_enum spdlogLevelFor(qint32 flag)
+{
+    switch (flag) {
+    case kQLXLogFlagError:
+        return spdlog::level::err;
+    case kQLXLogFlagWarning:
+        return spdlog::level::warn;
+    case kQLXLogFlagVerbose:
+        return spdlog::level::debug;
+    default:
+        return spdlog::level::info;
+    }
+}
+
+} // namespace
+
+struct LogEngine::State
+{
+    std::mutex mutex;
+    // Guarded by mutex.
+    std::shared_ptr<spdlog::details::thread_pool> pool;
+    std::shared_ptr<spdlog::async_logger> logger;
+    std::vector<spdlog::sink_ptr> attached; // the added loggers' sinks, in order
+    std::shared_ptr<spdlog::sinks::stderr_sink_mt> console;
+    std::shared_ptr<spdlog::sinks::syslog_sink_mt> systemLog;
+    quint64 flushTickets = 0;
+    bool closed = false;
+    // Set once by the logging thread.
+    std::atomic<pthread_t> loggingThread{0};
+    const std::shared_ptr<FlushBarrierSink> barrier = std::make_shared<FlushBarrierSink>();
+
+    bool onLoggingThread() const
+    {
+        return pthread_equal(loggingThread.load(std::memory_order_acquire), pthread_self()) != 0;
+    }
+
+    // A new logger over the attached sinks and the barrier; the lines still
+    // queued for the old one keep it alive until they are written.
+    void rebuildLoggerLocked()
+    {
+        if (closed)
+            return;
+        std::vector<spdlog::sink_ptr> sinks = attached;
+        sinks.push_back(barrier);
+        logger = std::make_shared<spdlog::async_logger>(kLoggerName, sinks.begin(), sinks.end(), pool,
+                                                        spdlog::async_overflow_policy::block);
+        logger->set_level(spdlog::level::trace);
+        logger->flush_on(spdlog::level::off);
+    }
+
+    // Posts a flush request; its ticket completes once it has been carried out.
+    quint64 requestFlushLocked()
+    {
+        const quint64 ticket = ++flushTickets;
+        logger->flush();
+        return ticket;
+    }
+
+    void writeNowLocked(const spdlog::details::log_msg &msg)
+    {
+        for (const spdlog::sink_ptr &sink : attached) {
+            sink->log(msg);
+            sink->flush();
+        }
+    }
+};
+
+LogEngine &LogEngine::shared()
+{
+    // Never destroyed: log calls may come from other libraries' destructors.
+    static LogEngine *const engine = new LogEngine();
+    return *engine;
+}
+
+LogEngine::LogEngine()
+    : m_state(new State)
+{
+    State *state = m_state;
+    state->pool = std::make_shared<spdlog::details::thread_pool>(kQueueCapacity, 1, [state] {
+        pthread_setname_np(pthread_self(), kThreadName);
+        state->loggingThread.store(pthread_self(), std::memory_order_release);
+    });
+    std::lock_guard lock(state->mutex);
+    state->rebuildLoggerLocked();
+    std::atexit(&LogEngine::shutdownAtExit);
+}
+
+void LogEngine::write(const LogRecord &record, QLXLogMode mode)
+{
+    const std::string payload = record.encode();
+    const spdlog::string_view_t text(payload.data(), payload.size());
+    const spdlog::level::level_enum level = spdlogLevelFor(record.flag);
+    quint64 ticket = 0;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->closed) {
+            m_state->writeNowLocked(spdlog::details::log_msg(kLoggerName, level, text));
+            return;
+        }
+        m_state->logger->log(level, text);
+        if (mode == kQLXLogSync && !m_state->onLoggingThread())
+            ticket = m_state->requestFlushLocked();
+    }
+    if (ticket)
+        m_state->barrier->waitFor(ticket);
+}
+
+void LogEngine::flush()
+{
+    quint64 ticket = 0;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->closed || m_state->onLoggingThread())
+            return;
+        ticket = m_state->requestFlushLocked();
+    }
+    m_state->barrier->waitFor(ticket);
+}
+
+void LogEngine::removeAllLoggers()
+{
+    flush();
+    std::lock_guard lock(m_state->mutex);
+    m_state->attached.clear();
+    m_state->rebuildLoggerLocked();
+}
+
+void LogEngine::addConsoleLogger(std::shared_ptr<const ThreadLogger> formatter)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->console)
+        m_state->console = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+    m_state->console->set_formatter(std::make_unique<ThreadLoggerSinkFormatter>(
+        std::move(formatter), ThreadLoggerSinkFormatter::LineEnd::Newline));
+    if (std::find(m_state->attached.begin(), m_state->attached.end(), m_state->console) == m_state->attached.end())
+        m_state->attached.push_back(m_state->console);
+    m_state->rebuildLoggerLocked();
+}
+
+void LogEngine::addSystemLogger(std::shared_ptr<const ThreadLogger> formatter)
+{
+    std::lock_guard lock(m_state->mutex);
+    // Made once: opening and closing the system log again would reset the
+    // identity it files lines under.
+    if (!m_state->systemLog)
+        m_state->systemLog = std::make_shared<spdlog::sinks::syslog_sink_mt>(std::string(), LOG_PID, LOG_USER, true);
+    m_state->systemLog->set_formatter(
+        std::make_unique<ThreadLoggerSinkFormatter>(std::move(formatter), ThreadLoggerSinkFormatter::LineEnd::None));
+    if (std::find(m_state->attached.begin(), m_state->attached.end(), m_state->systemLog) == m_state->attached.end())
+        m_state->attached.push_back(m_state->systemLog);
+    m_state->rebuildLoggerLocked();
+}
+
+void LogEngine::shutdownAtExit()
+{
+    shared().shutdown();
+}
+
+void LogEngine::shutdown()
+{
+    std::shared_ptr<spdlog::details::thread_pool> pool;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->closed)
+            return;
+        m_state->closed = true;
+        m_state->logger.reset();
+        pool = std::move(m_state->pool);
+    }
+    // The pool's destructor lets the logging thread write what is queued,
+    // then joins it.
+    pool.reset();
+}

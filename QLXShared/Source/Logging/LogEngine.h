@@ -1,0 +1,47 @@
+#pragma once
+// Internal to QLXShared: the loggers behind the log calls. One asynchronous
+// spdlog logger with a thread pool of its own (one thread, "qlx.logging"),
+// so lines are written in the order they were handed over, to the sinks of
+// the loggers that are added: the console (stderr) and the system log
+// (syslog, identified by the program's name and pid), each with its
+// ThreadLogger.
+//
+// Lines are queued (a full queue makes the caller wait, nothing is dropped);
+// flush() and synchronous lines wait until the logging thread has written
+// and flushed everything queued before them. At exit the queue is drained
+// and the thread ends; lines logged after that are written at once on the
+// caller's thread.
+//
+// Threads: every member may be called from any thread. State is guarded by
+// a mutex of the engine, which is never held while waiting for the logging
+// thread; the logging thread never takes it. Lives until the process ends.
+#include "QLXShared/Source/Logging/LoggingLevels.h"
+
+#include <memory>
+
+class LogRecord;
+class ThreadLogger;
+
+class LogEngine
+{
+public:
+    static LogEngine &shared();
+
+    void write(const LogRecord &record, QLXLogMode mode);
+    // Waits until every line queued before the call has been written.
+    void flush();
+
+    // Flushes, then detaches every logger.
+    void removeAllLoggers();
+    void addConsoleLogger(std::shared_ptr<const ThreadLogger> formatter);
+    void addSystemLogger(std::shared_ptr<const ThreadLogger> formatter);
+
+private:
+    LogEngine();
+    ~LogEngine() = delete;
+    static void shutdownAtExit();
+    void shutdown();
+
+    struct State;
+    State *m_state;
+};

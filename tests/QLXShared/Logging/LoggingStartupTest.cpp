@@ -1,0 +1,138 @@
+// What logging does when the library is loaded, seen from a separate
+// program (LoggingProbe) run with settings of the test's making.
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kProbe = QStringLiteral(VK_LOGGING_PROBE);
+// The settings domain of a program whose settings are opened at load,
+// before it names itself.
+const QString kLoadTimeDomain = QStringLiteral("Vortiq Kelvane");
+
+class LoggingStartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_home.isValid()); }
+
+    QString configHome() const { return m_home.filePath(QStringLiteral("config")); }
+
+    // Writes settings of a domain into the probe's configuration folder.
+    void writeSettings(const QString &domain, const QVariantMap &values)
+    {
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", configHome().toUtf8());
+        {
+            plat::UserDefaults settings(domain, plat::UserDefaults::Storage::Persistent);
+            for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+                ASSERT_TRUE(settings.setObject(it.value(), it.key()));
+            ASSERT_TRUE(settings.synchronize());
+        }
+        qputenv("XDG_CONFIG_HOME", saved);
+    }
+
+    // Runs the program and answers its stderr.
+    QString run(const QString &program, const QStringList &arguments)
+    {
+        QProcess probe;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+        probe.setProcessEnvironment(environment);
+        probe.start(program, arguments);
+        EXPECT_TRUE(probe.waitForFinished(30000));
+        EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(probe.exitCode(), 0) << qPrintable(QString::fromUtf8(probe.readAllStandardError()));
+        return QString::fromUtf8(probe.readAllStandardError());
+    }
+
+    QTemporaryDir m_home;
+};
+
+TEST_F(LoggingStartupTest, WithoutTheSwitchNothingIsLoggedAndLoadingSaysSoOnce)
+{
+    const QString output = run(kProbe, {QStringLiteral("log")});
+    EXPECT_EQ(output.count(QStringLiteral("Logging now: Disabled")), 1) << qPrintable(output);
+    EXPECT_FALSE(output.contains(QStringLiteral("Logging now: Enabled")));
+    EXPECT_FALSE(output.contains(QStringLiteral("probe "))) << qPrintable(output);
+}
+
+TEST_F(LoggingStartupTest, WithTheSwitchTheDefaultsLogErrorsAndWarningsOfBothScopes)
+{
+    writeSettings(kLoadTimeDomain, {{QStringLiteral("qlxLoggingEnabled"), true}});
+    const QString output = run(kProbe, {QStringLiteral("log")});
+    EXPECT_FALSE(output.contains(QStringLiteral("Logging now:"))) << qPrintable(output);
+    for (const char *scope : {"application", "shared"}) {
+        EXPECT_TRUE(output.contains(QStringLiteral("probe %1 error\n").arg(QLatin1String(scope)))) << qPrintable(output);
+        EXPECT_TRUE(output.contains(QStringLiteral("probe %1 warning\n").arg(QLatin1String(scope))));
+        EXPECT_FALSE(output.contains(QStringLiteral("probe %1 info").arg(QLatin1String(scope))));
+        EXPECT_FALSE(output.contains(QStringLiteral("probe %1 verbose").arg(QLatin1String(scope))));
+    }
+    EXPECT_FALSE(output.contains(QStringLiteral("probe audio area")));
+}
+
+TEST_F(LoggingStartupTest, LevelsAndAreasComeFromTheSettings)
+{
+    writeSettings(kLoadTimeDomain, {{QStringLiteral("qlxLoggingEnabled"), true},
+                                    {QStringLiteral("sharedLoggingLevel"), 0},
+                                    {QStringLiteral("applicationLoggingLevel"), 4},
+                                    {QStringLiteral("kLoggingAudio"), true}});
+    const QString output = run(kProbe, {QStringLiteral("log")});
+    EXPECT_TRUE(output.contains(QStringLiteral("probe application verbose\n"))) << qPrintable(output);
+    EXPECT_FALSE(output.contains(QStringLiteral("probe shared error")));
+    EXPECT_TRUE(output.contains(QStringLiteral("probe audio area\n")));
+}
+
+// A program whose info keys ask for in-memory settings ignores the
+// settings file: logging stays off although the file switches it on.
+TEST_F(LoggingStartupTest, TheInfoKeyForNonPersistentLoggingKeepsTheSettingsFileOut)
+{
+    writeSettings(kLoadTimeDomain, {{QStringLiteral("qlxLoggingEnabled"), true}});
+    const QString name = QFileInfo(kProbe).fileName();
+    const QDir bundle(m_home.filePath(QStringLiteral("bundle")));
+    ASSERT_TRUE(bundle.mkpath(QStringLiteral("bin")));
+    ASSERT_TRUE(bundle.mkpath(QStringLiteral("share/") + name));
+    const QString program = bundle.filePath(QStringLiteral("bin/") + name);
+    ASSERT_TRUE(QFile::copy(kProbe, program));
+    QFile info(bundle.filePath(QStringLiteral("share/%1/Info.plist").arg(name)));
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+               "  <key>CFBundleName</key><string>Probe</string>\n"
+               "  <key>QLXNonPersistentLogging</key><false/>\n"
+               "</dict>\n</plist>\n");
+    info.close();
+
+    const QString output = run(program, {QStringLiteral("log")});
+    EXPECT_EQ(output.count(QStringLiteral("Using non-persistent logging")), 1) << qPrintable(output);
+    EXPECT_EQ(output.count(QStringLiteral("Logging now: Disabled")), 1);
+    EXPECT_FALSE(output.contains(QStringLiteral("probe ")));
+}
+
+TEST_F(LoggingStartupTest, ALoggingDomainFromTheCommandLineAddsItsSettings)
+{
+    writeSettings(QStringLiteral("LoggingProbeSuite"),
+                  {{QStringLiteral("qlxLoggingEnabled"), true}, {QStringLiteral("kLoggingAudio"), true},
+                   {QStringLiteral("unrelatedSetting"), QStringLiteral("kept out")}});
+    const QString output = run(kProbe, {QStringLiteral("suite"), QStringLiteral("-QLXLoggingDomain"),
+                                        QStringLiteral("LoggingProbeSuite")});
+    EXPECT_EQ(output.count(QStringLiteral("Making app use logging domain LoggingProbeSuite (from args)")), 1)
+        << qPrintable(output);
+    EXPECT_EQ(output.count(QStringLiteral("Logging now: Enabled")), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("probe audio area\n")));
+    EXPECT_TRUE(output.contains(QStringLiteral("probe application warning\n")));
+}
+
+TEST_F(LoggingStartupTest, WithoutALoggingDomainTheSuitesChangeNothing)
+{
+    const QString output = run(kProbe, {QStringLiteral("suite")});
+    EXPECT_FALSE(output.contains(QStringLiteral("Making app use logging domain")));
+    EXPECT_FALSE(output.contains(QStringLiteral("probe ")));
+}
+
+} // namespace
