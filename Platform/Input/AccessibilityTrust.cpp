@@ -1,0 +1,10 @@
+#include "Platform/Input/AccessibilityTrust.h"
+
+namespace plat {
+
+bool AccessibilityTrust::isProcessTrusted()
+{
+    return true;
+}
+
+} // namespace plat

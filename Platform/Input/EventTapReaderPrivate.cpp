@@ -1,0 +1,371 @@
+#include "Platform/Input/EventTapReaderPrivate.h"
+
+#include "Platform/Input/EventTap.h"
+#include "Platform/Input/EventTapDeliveryPrivate.h"
+#include "Platform/Input/KeyboardStatePrivate.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace plat {
+
+namespace {
+
+struct FreeDeleter
+{
+    void operator()(void *pointer) const { std::free(pointer); }
+};
+template <typename Reply>
+using XcbReply = std::unique_ptr<Reply, FreeDeleter>;
+
+constexpr std::uint32_t kLeftButton = 1;
+constexpr std::uint32_t kMiddleButton = 2;
+constexpr std::uint32_t kRightButton = 3;
+constexpr std::uint32_t kScrollUpButton = 4;
+constexpr std::uint32_t kScrollRightButton = 7;
+constexpr std::uint32_t kFirstExtraButton = 8;
+constexpr int kMaxButtonNumber = 31;
+// Valuators 0 and 1 are a pointer's x and y axes.
+constexpr std::uint32_t kPointerAxesMask = 0x3;
+// Server time stamps at most this far behind the moment of reading are
+// taken as the host clock's.
+constexpr std::int64_t kLargestServerLagMs = 60000;
+
+ErrorPtr tapError(EventTapError code, const QString &description)
+{
+    return Error::make(kEventTapErrorDomain, code, description);
+}
+
+// The button number of InputEvent for an X button (not a scroll button).
+int buttonNumberOf(std::uint32_t xButton)
+{
+    switch (xButton) {
+    case kLeftButton: return 0;
+    case kRightButton: return 1;
+    case kMiddleButton: return 2;
+    default: return int(xButton) - int(kFirstExtraButton) + 3;
+    }
+}
+
+} // namespace
+
+EventTapReaderPrivate::EventTapReaderPrivate(const Settings &settings, std::shared_ptr<EventTapDeliveryPrivate> delivery)
+    : m_settings(settings)
+    , m_delivery(std::move(delivery))
+    , m_clicks(settings.doubleClickIntervalTicks, settings.doubleClickDistancePixels)
+{
+}
+
+std::unique_ptr<EventTapReaderPrivate> EventTapReaderPrivate::open(const Settings &settings,
+                                                                   std::shared_ptr<EventTapDeliveryPrivate> delivery,
+                                                                   ErrorPtr *error)
+{
+    std::unique_ptr<EventTapReaderPrivate> reader(new EventTapReaderPrivate(settings, std::move(delivery)));
+    if (!reader->connect(error) || !reader->selectInputEvents(error))
+        return nullptr;
+    reader->m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (reader->m_wakeFd < 0) {
+        if (error)
+            *error = tapError(kEventTapThreadError, QStringLiteral("The event tap cannot make its wake-up channel."));
+        return nullptr;
+    }
+    reader->readPointer();
+    try {
+        reader->m_thread = std::thread([raw = reader.get()] { raw->run(); });
+    } catch (const std::system_error &) {
+        if (error)
+            *error = tapError(kEventTapThreadError, QStringLiteral("The event tap cannot start its reader thread."));
+        return nullptr;
+    }
+    return reader;
+}
+
+EventTapReaderPrivate::~EventTapReaderPrivate()
+{
+    m_stopping.store(true);
+    if (m_thread.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof one);
+        m_thread.join();
+    }
+    if (m_wakeFd >= 0)
+        close(m_wakeFd);
+    m_keyboard.reset();
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+bool EventTapReaderPrivate::connect(ErrorPtr *error)
+{
+    int screenNumber = 0;
+    m_connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(m_connection)) {
+        if (error)
+            *error = tapError(kEventTapNoDisplayError, QStringLiteral("The event tap cannot connect to the X display."));
+        return false;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem == 0) {
+        if (error)
+            *error = tapError(kEventTapNoDisplayError, QStringLiteral("The X display has no screen."));
+        return false;
+    }
+    m_root = screens.data->root;
+    m_rootHeightPixels = screens.data->height_in_pixels;
+    const std::uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &rootEvents);
+
+    QString problem;
+    m_keyboard = std::make_unique<KeyboardStatePrivate>(m_connection);
+    if (!m_keyboard->load(&problem)) {
+        if (error)
+            *error = tapError(kEventTapNoKeyboardExtensionError,
+                              QStringLiteral("The event tap cannot read the keyboard: %1.").arg(problem));
+        return false;
+    }
+    return true;
+}
+
+bool EventTapReaderPrivate::selectInputEvents(ErrorPtr *error)
+{
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(m_connection, &xcb_input_id);
+    XcbReply<xcb_input_xi_query_version_reply_t> version;
+    if (extension && extension->present)
+        version.reset(xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 2),
+                                                       nullptr));
+    if (!version || version->major_version < 2) {
+        if (error)
+            *error = tapError(kEventTapNoInputExtensionError,
+                              QStringLiteral("The X server offers no input extension of version 2."));
+        return false;
+    }
+    m_inputExtensionOpcode = extension->major_opcode;
+
+    std::uint32_t rawEvents = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
+        | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+    const InputEventMask motionTypes = inputEventMaskBit(InputEventType::MouseMoved)
+        | inputEventMaskBit(InputEventType::LeftMouseDragged) | inputEventMaskBit(InputEventType::RightMouseDragged)
+        | inputEventMaskBit(InputEventType::OtherMouseDragged);
+    if ((m_settings.mask & motionTypes) != 0)
+        rawEvents |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
+    struct
+    {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } selection = {{XCB_INPUT_DEVICE_ALL_MASTER, 1}, rawEvents};
+    XcbReply<xcb_generic_error_t> failure(
+        xcb_request_check(m_connection, xcb_input_xi_select_events_checked(m_connection, m_root, 1, &selection.head)));
+    if (failure) {
+        if (error)
+            *error = tapError(kEventTapSelectError,
+                              QStringLiteral("The X server refused the event tap's raw input events (error %1).")
+                                  .arg(failure->error_code));
+        return false;
+    }
+    return true;
+}
+
+void EventTapReaderPrivate::run()
+{
+    pollfd descriptors[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    while (!m_stopping.load()) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+            handle(event);
+            std::free(event);
+            if (m_stopping.load())
+                return;
+        }
+        if (xcb_connection_has_error(m_connection))
+            return; // the display went away; nothing more will come
+        poll(descriptors, 2, -1);
+    }
+}
+
+void EventTapReaderPrivate::handle(const xcb_generic_event_t *event)
+{
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_GE_GENERIC) {
+        handleInputExtensionEvent(reinterpret_cast<const xcb_ge_generic_event_t *>(event));
+    } else if (type == m_keyboard->firstEvent()) {
+        m_keyboard->handleKeyboardExtensionEvent(event);
+    } else if (type == XCB_CONFIGURE_NOTIFY) {
+        const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+        if (configure->window == m_root)
+            m_rootHeightPixels = configure->height;
+    }
+}
+
+void EventTapReaderPrivate::handleInputExtensionEvent(const xcb_ge_generic_event_t *event)
+{
+    if (event->extension != m_inputExtensionOpcode)
+        return;
+    switch (event->event_type) {
+    case XCB_INPUT_RAW_KEY_PRESS:
+    case XCB_INPUT_RAW_KEY_RELEASE:
+        handleKey(reinterpret_cast<const xcb_input_raw_key_press_event_t *>(event),
+                  event->event_type == XCB_INPUT_RAW_KEY_PRESS);
+        break;
+    case XCB_INPUT_RAW_BUTTON_PRESS:
+    case XCB_INPUT_RAW_BUTTON_RELEASE:
+        handleButton(reinterpret_cast<const xcb_input_raw_button_press_event_t *>(event),
+                     event->event_type == XCB_INPUT_RAW_BUTTON_PRESS);
+        break;
+    case XCB_INPUT_RAW_MOTION:
+        handleMotion(reinterpret_cast<const xcb_input_raw_motion_event_t *>(event));
+        break;
+    default:
+        break;
+    }
+}
+
+void EventTapReaderPrivate::handleKey(const xcb_input_raw_key_press_event_t *raw, bool press)
+{
+    const auto keycode = xcb_keycode_t(raw->detail);
+    const KeyboardStatePrivate::Key key = press ? m_keyboard->press(keycode) : m_keyboard->release(keycode);
+    const InputEventType type = key.isModifierKey ? InputEventType::FlagsChanged
+        : press                                    ? InputEventType::KeyDown
+                                                   : InputEventType::KeyUp;
+    if (!wants(type))
+        return;
+    readPointer();
+    auto event = makeEvent(type, raw->time);
+    event->modifierFlags = key.flags & ModifierFlags::kDeviceIndependentMask;
+    event->eventFlags = key.flags;
+    event->keyCode = key.keyCode;
+    event->xKeycode = keycode;
+    event->characters = key.characters;
+    event->charactersIgnoringModifiers = key.charactersIgnoringModifiers;
+    event->isARepeat = press && key.isRepeat;
+    deliver(std::move(event));
+}
+
+void EventTapReaderPrivate::handleButton(const xcb_input_raw_button_press_event_t *raw, bool press)
+{
+    if (raw->detail >= kScrollUpButton && raw->detail <= kScrollRightButton) {
+        if (press)
+            handleScroll(raw);
+        return;
+    }
+    const int buttonNumber = buttonNumberOf(raw->detail);
+    if (buttonNumber < 0 || buttonNumber > kMaxButtonNumber)
+        return;
+    readPointer();
+    const std::uint32_t bit = std::uint32_t{1} << buttonNumber;
+    m_buttonsDown = press ? (m_buttonsDown | bit) : (m_buttonsDown & ~bit);
+    InputEventType type;
+    switch (buttonNumber) {
+    case 0: type = press ? InputEventType::LeftMouseDown : InputEventType::LeftMouseUp; break;
+    case 1: type = press ? InputEventType::RightMouseDown : InputEventType::RightMouseUp; break;
+    default: type = press ? InputEventType::OtherMouseDown : InputEventType::OtherMouseUp; break;
+    }
+    auto event = makeEvent(type, raw->time);
+    event->buttonNumber = buttonNumber;
+    event->clickCount = press ? m_clicks.press(buttonNumber, event->timestamp, m_pointer) : m_clicks.release(buttonNumber);
+    if (wants(type))
+        deliver(std::move(event));
+}
+
+void EventTapReaderPrivate::handleScroll(const xcb_input_raw_button_press_event_t *raw)
+{
+    if (!wants(InputEventType::ScrollWheel))
+        return;
+    readPointer();
+    auto event = makeEvent(InputEventType::ScrollWheel, raw->time);
+    switch (raw->detail) {
+    case 4: event->scrollDeltaY = 1.0; break;
+    case 5: event->scrollDeltaY = -1.0; break;
+    case 6: event->scrollDeltaX = 1.0; break;
+    default: event->scrollDeltaX = -1.0; break;
+    }
+    deliver(std::move(event));
+}
+
+void EventTapReaderPrivate::handleMotion(const xcb_input_raw_motion_event_t *raw)
+{
+    // Raw motion also comes for the scroll axes of smooth-scrolling devices;
+    // only motion on the x or y axis moves the pointer.
+    const bool onPointerAxes = xcb_input_raw_button_press_valuator_mask_length(raw) > 0
+        && (xcb_input_raw_button_press_valuator_mask(raw)[0] & kPointerAxesMask) != 0;
+    int buttonNumber = 0;
+    const InputEventType type = motionType(&buttonNumber);
+    if (!onPointerAxes || !wants(type) || !readPointer())
+        return;
+    auto event = makeEvent(type, raw->time);
+    event->buttonNumber = buttonNumber;
+    deliver(std::move(event));
+}
+
+InputEventType EventTapReaderPrivate::motionType(int *buttonNumber) const
+{
+    if ((m_buttonsDown & 1u) != 0) {
+        *buttonNumber = 0;
+        return InputEventType::LeftMouseDragged;
+    }
+    if ((m_buttonsDown & 2u) != 0) {
+        *buttonNumber = 1;
+        return InputEventType::RightMouseDragged;
+    }
+    if (m_buttonsDown != 0) {
+        int lowest = 2;
+        while ((m_buttonsDown & (std::uint32_t{1} << lowest)) == 0)
+            ++lowest;
+        *buttonNumber = lowest;
+        return InputEventType::OtherMouseDragged;
+    }
+    *buttonNumber = 0;
+    return InputEventType::MouseMoved;
+}
+
+bool EventTapReaderPrivate::readPointer()
+{
+    XcbReply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr));
+    if (!reply)
+        return false;
+    m_pointer = QPoint(reply->root_x, reply->root_y);
+    return true;
+}
+
+std::shared_ptr<InputEvent> EventTapReaderPrivate::makeEvent(InputEventType type, xcb_timestamp_t serverTime)
+{
+    auto event = std::make_shared<InputEvent>();
+    event->type = type;
+    event->timestamp = hostTimeOf(serverTime);
+    event->rootPixel = m_pointer;
+    const ModifierFlags::Flags flags = m_keyboard->currentFlags();
+    event->modifierFlags = flags & ModifierFlags::kDeviceIndependentMask;
+    event->eventFlags = flags;
+    return event;
+}
+
+HostClock::Ticks EventTapReaderPrivate::hostTimeOf(xcb_timestamp_t serverTime)
+{
+    const HostClock::Ticks now = HostClock::now();
+    const auto nowMs = std::uint32_t(HostClock::toMilliseconds(now));
+    const std::int64_t lagMs = std::int32_t(nowMs - serverTime);
+    HostClock::Ticks time = now;
+    if (lagMs > 0 && lagMs <= kLargestServerLagMs && HostClock::fromMilliseconds(std::uint64_t(lagMs)) < now)
+        time = now - HostClock::fromMilliseconds(std::uint64_t(lagMs));
+    if (time < m_lastTimestamp)
+        time = m_lastTimestamp;
+    m_lastTimestamp = time;
+    return time;
+}
+
+bool EventTapReaderPrivate::wants(InputEventType type) const
+{
+    return inputEventMaskContains(m_settings.mask, type);
+}
+
+void EventTapReaderPrivate::deliver(std::shared_ptr<InputEvent> event)
+{
+    m_delivery->post(std::move(event), m_rootHeightPixels);
+}
+
+} // namespace plat

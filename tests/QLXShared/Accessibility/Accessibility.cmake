@@ -1,0 +1,21 @@
+# Accessibility trust and the event tap of the base library, against the test
+# X server (input injected through its test extension, help pages caught by a
+# URL handler). Injected input is seen by every program on the server, so
+# these run alone.
+vk_add_gtest(NAME QLXSharedAccessibilityTest
+  SOURCES
+    "${CMAKE_CURRENT_LIST_DIR}/CheckAXCallTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/SimpleEventTapTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/TrustControllerTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../../Platform/Input/XTestInjector.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../../Platform/Input/XTestInjector.h"
+  LIBS QLXShared PkgConfig::XCB_INPUT
+  LABELS unit x11
+  GUI
+  AUTOMOC)
+set(vk_accessibility_serial_file "${CMAKE_CURRENT_BINARY_DIR}/QLXSharedAccessibilityTest_serial.cmake")
+file(WRITE "${vk_accessibility_serial_file}"
+  "foreach(vk_test IN LISTS QLXSharedAccessibilityTest_TESTS)\n"
+  "  set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
+  "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_accessibility_serial_file}")
