@@ -287,6 +287,17 @@ struct KeyedUnarchiver::Private
     Found classify(plist_t node, const QString &key);
     Found find(const QString &key) { return classify(valueNode(key), key); }
     QVariant scalar(const Found &found);
+    // The plain value under key; an object there is recorded as the wrong type
+    // (`expected` names what the caller wanted). Absent keys give nothing.
+    std::optional<QVariant> findScalar(const QString &key, const QString &expected)
+    {
+        const Found found = find(key);
+        if (found.kind == Found::Object)
+            wrongType(key, expected, QStringLiteral("an object"));
+        if (found.kind != Found::Scalar)
+            return std::nullopt;
+        return scalar(found);
+    }
 
     std::shared_ptr<const ResolvedClass> resolveClass(plist_t objectNode, quint64 uid);
     std::optional<Kind> objectKind(const Found &found);
@@ -813,12 +824,10 @@ bool KeyedUnarchiver::containsValueForKey(const QString &key) const
 
 bool KeyedUnarchiver::decodeBool(const QString &key)
 {
-    const Found found = d->find(key);
-    if (found.kind == Found::Object)
-        d->wrongType(key, QStringLiteral("a boolean"), QStringLiteral("an object"));
-    if (found.kind != Found::Scalar)
+    const auto found = d->findScalar(key, QStringLiteral("a boolean"));
+    if (!found)
         return false;
-    const QVariant value = d->scalar(found);
+    const QVariant &value = *found;
     switch (value.typeId()) {
     case QMetaType::Bool:
         return value.toBool();
@@ -834,12 +843,10 @@ bool KeyedUnarchiver::decodeBool(const QString &key)
 
 qint64 KeyedUnarchiver::decodeInt64(const QString &key)
 {
-    const Found found = d->find(key);
-    if (found.kind == Found::Object)
-        d->wrongType(key, QStringLiteral("an integer"), QStringLiteral("an object"));
-    if (found.kind != Found::Scalar)
+    const auto found = d->findScalar(key, QStringLiteral("an integer"));
+    if (!found)
         return 0;
-    const QVariant value = d->scalar(found);
+    const QVariant &value = *found;
     switch (value.typeId()) {
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
@@ -871,12 +878,10 @@ qint32 KeyedUnarchiver::decodeInt32(const QString &key)
 
 double KeyedUnarchiver::decodeDouble(const QString &key)
 {
-    const Found found = d->find(key);
-    if (found.kind == Found::Object)
-        d->wrongType(key, QStringLiteral("a number"), QStringLiteral("an object"));
-    if (found.kind != Found::Scalar)
+    const auto found = d->findScalar(key, QStringLiteral("a number"));
+    if (!found)
         return 0;
-    const QVariant value = d->scalar(found);
+    const QVariant &value = *found;
     switch (value.typeId()) {
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
@@ -901,12 +906,10 @@ namespace {
 template<class Private>
 QVariant typedScalar(Private &d, const QString &key, QMetaType::Type type, const QString &expected)
 {
-    const Found found = d.find(key);
-    if (found.kind == Found::Object)
-        d.wrongType(key, expected, QStringLiteral("an object"));
-    if (found.kind != Found::Scalar)
+    const auto found = d.findScalar(key, expected);
+    if (!found)
         return QVariant();
-    const QVariant value = d.scalar(found);
+    const QVariant &value = *found;
     if (value.typeId() != type) {
         d.wrongType(key, expected, describeScalar(value));
         return QVariant();
