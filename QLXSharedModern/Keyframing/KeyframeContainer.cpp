@@ -1,0 +1,3 @@
+#include "QLXSharedModern/Keyframing/KeyframeContainer.h"
+
+KeyframeContainer::~KeyframeContainer() = default;

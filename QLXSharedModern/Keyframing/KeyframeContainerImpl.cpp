@@ -1,0 +1,544 @@
+#include "QLXSharedModern/Keyframing/KeyframeContainerImpl.h"
+
+#include "QLXSharedModern/Keyframing/KeyframeEasing.h"
+#include "QLXSharedModern/Keyframing/KeyframeValues.h"
+#include "QLXSharedModern/PropertyAnimation/PropertyInterpolator.h"
+#include "QLXSharedModern/PropertyAnimation/PropertyInterpolatorFactory.h"
+
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <typeinfo>
+
+const QString KeyframeContainerImpl::kClassName = QStringLiteral("KeyframeContainerImpl");
+const QString KeyframeContainerImpl::kKeyframesKey = QStringLiteral("self.keyframes");
+const QString KeyframeContainerImpl::kMotionTypeKey = QStringLiteral("motionType");
+const QString KeyframeContainerImpl::kJSONMotionTypeKey = QStringLiteral("motionType");
+const QString KeyframeContainerImpl::kJSONKeyframesKey = QStringLiteral("keyframes");
+const QString KeyframeContainerImpl::kCantAddNilException = QStringLiteral("CantAddNil");
+const QString KeyframeContainerImpl::kBadKeyframesException = QStringLiteral("Huh?");
+const QString KeyframeContainerImpl::kBoomException = QStringLiteral("Boom");
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered = [] {
+    plat::ErrorPtr error;
+    const bool ok = plat::ArchiveClassRegistry::shared().registerClass<KeyframeContainerImpl>(
+        KeyframeContainerImpl::kClassName, plat::ArchiveClassRegistry::kRootClassName, &error);
+    if (!ok)
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot register the archive class %@: %@",
+               KeyframeContainerImpl::kClassName, error);
+    return ok;
+}();
+
+// Times in seconds in ascending order; times that are not numbers (invalid
+// or indefinite) go last, keeping the order a strict weak ordering.
+bool isEarlier(const KeyframePtr &a, const KeyframePtr &b)
+{
+    const double secondsA = a->timeInSeconds();
+    const double secondsB = b->timeInSeconds();
+    if (std::isnan(secondsA))
+        return false;
+    if (std::isnan(secondsB))
+        return true;
+    return secondsA < secondsB;
+}
+
+// The 32-bit motion type of a JSON member: numbers and numeric text, cut to
+// an integer and wrapped into 32 bits as the stored unsigned form expects;
+// anything else 0.
+std::int32_t jsonMotionType(const QJsonValue &value)
+{
+    double number = 0;
+    if (value.isDouble())
+        number = value.toDouble();
+    else if (value.isString())
+        number = value.toString().trimmed().toDouble();
+    if (!std::isfinite(number) || std::fabs(number) >= 9.2e18)
+        return 0;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(number)));
+}
+
+[[noreturn]] void raiseBadKeyframes(const QVariant &decoded)
+{
+    plat::Exception::raise(KeyframeContainerImpl::kBadKeyframesException,
+                           "Can't decode keyframes - how do I turn %@ into an array?", decoded);
+}
+
+} // namespace
+
+KeyframeContainerImpl::KeyframeContainerImpl() : KeyframeContainerImpl(KeyframeEasing::kMotionTypeLinear) {}
+
+KeyframeContainerImpl::KeyframeContainerImpl(std::int32_t motionType) : m_motionType(motionType) {}
+
+KeyframeContainerImpl::~KeyframeContainerImpl() = default;
+
+// --- JSON -------------------------------------------------------------------
+
+std::shared_ptr<KeyframeContainerImpl> KeyframeContainerImpl::objectFromQLXJSONRepresentation(const QJsonValue &json)
+{
+    const QJsonObject object = json.toObject();
+    const QJsonValue keyframes = object.value(kJSONKeyframesKey);
+    if (!json.isObject() || !keyframes.isArray())
+        return nullptr;
+    std::vector<KeyframePtr> read;
+    for (const QJsonValue &entry : keyframes.toArray()) {
+        if (KeyframePtr keyframe = Keyframe::objectFromQLXJSONRepresentation(entry))
+            read.push_back(std::move(keyframe));
+    }
+    auto container = std::make_shared<KeyframeContainerImpl>(jsonMotionType(object.value(kJSONMotionTypeKey)));
+    container->setKeyframes(std::move(read));
+    return container;
+}
+
+QJsonValue KeyframeContainerImpl::qlxJSONRepresentation() const
+{
+    QJsonArray array;
+    for (const KeyframePtr &keyframe : keyframes())
+        array.append(keyframe->qlxJSONRepresentation());
+    QJsonObject object;
+    object.insert(kJSONMotionTypeKey, static_cast<double>(static_cast<std::uint32_t>(motionType())));
+    object.insert(kJSONKeyframesKey, array);
+    return object;
+}
+
+// --- Adding and reading keyframes --------------------------------------------
+
+KeyframePtr KeyframeContainerImpl::addDoubleKeyframeWithTime(const plat::MediaTime &time, double value)
+{
+    return addDoubleKeyframe(time.seconds(), value);
+}
+
+KeyframePtr KeyframeContainerImpl::addDoubleKeyframe(double seconds, double value)
+{
+    KeyframePtr keyframe = Keyframe::doubleKeyframe(value, seconds);
+    addKeyframe(keyframe);
+    return keyframe;
+}
+
+void KeyframeContainerImpl::addKeyframe(const KeyframePtr &keyframe)
+{
+    if (!keyframe)
+        throw plat::Exception(kCantAddNilException, QStringLiteral("Cannot add nil keyframe to collection"));
+    {
+        std::lock_guard lock(m_mutex);
+        m_keyframes.push_back(keyframe);
+    }
+    sortKeyframes();
+}
+
+void KeyframeContainerImpl::sortKeyframes()
+{
+    std::lock_guard lock(m_mutex);
+    std::stable_sort(m_keyframes.begin(), m_keyframes.end(), isEarlier);
+    orderChangedLocked();
+}
+
+std::vector<KeyframePtr> KeyframeContainerImpl::sortedKeyframes() const
+{
+    return keyframes();
+}
+
+std::vector<KeyframePtr> KeyframeContainerImpl::keyframes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_keyframes;
+}
+
+void KeyframeContainerImpl::setKeyframes(std::vector<KeyframePtr> keyframes)
+{
+    keyframes.erase(std::remove(keyframes.begin(), keyframes.end(), nullptr), keyframes.end());
+    std::lock_guard lock(m_mutex);
+    m_keyframes = std::move(keyframes);
+    orderChangedLocked();
+}
+
+KeyframePtr KeyframeContainerImpl::firstKeyframe() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_keyframes.empty() ? nullptr : m_keyframes.front();
+}
+
+KeyframePtr KeyframeContainerImpl::lastKeyframe() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_keyframes.empty() ? nullptr : m_keyframes.back();
+}
+
+unsigned KeyframeContainerImpl::numberOfControlPoints() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<unsigned>(m_keyframes.size());
+}
+
+void KeyframeContainerImpl::iterateCopyOfKeyframes(const PairVisitor &visitor) const
+{
+    if (!visitor)
+        return;
+    const std::vector<KeyframePtr> copy = keyframes();
+    for (std::size_t i = 0; i < copy.size(); ++i) {
+        const KeyframePtr next = i + 1 < copy.size() ? copy[i + 1] : nullptr;
+        if (!visitor(copy[i], next))
+            return;
+    }
+}
+
+void KeyframeContainerImpl::copyKeyframesFrom(const KeyframeContainer &other)
+{
+    if (&other == this)
+        return;
+    setKeyframes(other.sortedKeyframes());
+}
+
+// --- Removing keyframes --------------------------------------------------------
+
+void KeyframeContainerImpl::removeAllKeyframes()
+{
+    std::lock_guard lock(m_mutex);
+    m_keyframes.clear();
+    orderChangedLocked();
+}
+
+void KeyframeContainerImpl::removeEqualTo(const std::vector<KeyframePtr> &matches)
+{
+    if (matches.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_keyframes, [&](const KeyframePtr &keyframe) {
+        return std::any_of(matches.begin(), matches.end(),
+                           [&](const KeyframePtr &match) { return keyframe->isEqual(match.get()); });
+    });
+    orderChangedLocked();
+}
+
+void KeyframeContainerImpl::removeKeyframesMatching(const KeyframeTest &test)
+{
+    if (!test)
+        return;
+    std::vector<KeyframePtr> matches;
+    for (const KeyframePtr &keyframe : keyframes()) {
+        if (test(keyframe))
+            matches.push_back(keyframe);
+    }
+    removeEqualTo(matches);
+}
+
+void KeyframeContainerImpl::removeKeyframe(const KeyframePtr &keyframe)
+{
+    if (keyframe)
+        removeEqualTo({keyframe});
+}
+
+void KeyframeContainerImpl::removeKeyframesWithinRange(const plat::MediaTimeRange &range)
+{
+    const double start = range.start().seconds();
+    const double end = range.end().seconds();
+    removeKeyframesMatching([start, end](const KeyframePtr &keyframe) {
+        const double seconds = keyframe->timeInSeconds();
+        return seconds >= start && seconds <= end;
+    });
+}
+
+void KeyframeContainerImpl::removeKeyframesWithBlock(const std::function<bool(const KeyframePtr &, std::size_t)> &test)
+{
+    if (!test)
+        return;
+    const std::vector<KeyframePtr> copy = keyframes();
+    std::vector<KeyframePtr> matches;
+    for (std::size_t i = 0; i < copy.size(); ++i) {
+        if (test(copy[i], i))
+            matches.push_back(copy[i]);
+    }
+    removeEqualTo(matches);
+}
+
+void KeyframeContainerImpl::optimizeOutDuplicates()
+{
+    const std::vector<KeyframePtr> sorted = sortedKeyframes();
+    if (sorted.size() < 3)
+        return;
+    std::vector<const Keyframe *> marked;
+    KeyframePtr anchor = sorted[0];
+    KeyframePtr middle = sorted[1];
+    for (std::size_t i = 2; i < sorted.size(); ++i) {
+        const KeyframePtr &current = sorted[i];
+        const QVariant middleValue = middle->value();
+        if (KeyframeValues::isEqual(anchor->value(), middleValue)
+            && KeyframeValues::isEqual(middleValue, current->value())) {
+            marked.push_back(middle.get());
+            middle = current;
+        } else {
+            anchor = middle;
+            middle = current;
+        }
+    }
+    if (marked.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_keyframes, [&](const KeyframePtr &keyframe) {
+        return std::find(marked.begin(), marked.end(), keyframe.get()) != marked.end();
+    });
+    orderChangedLocked();
+}
+
+// --- Values at a time --------------------------------------------------------------
+
+void KeyframeContainerImpl::orderChangedLocked()
+{
+    m_orderChecked = false;
+}
+
+bool KeyframeContainerImpl::isOrderedLocked() const
+{
+    // Any keyframe's time may have been changed in place since the last
+    // check; the process-wide count says whether one was.
+    const std::uint64_t changes = Keyframe::timeChangeCount();
+    if (m_orderChecked && m_orderCheckedAt == changes)
+        return m_ordered;
+    bool ordered = true;
+    plat::MediaTime previous = m_keyframes.empty() ? plat::MediaTime() : m_keyframes.front()->cmTime();
+    for (std::size_t i = 1; i < m_keyframes.size() && ordered; ++i) {
+        const plat::MediaTime time = m_keyframes[i]->cmTime();
+        ordered = previous.compare(time) <= 0;
+        previous = time;
+    }
+    m_ordered = ordered;
+    m_orderCheckedAt = changes;
+    m_orderChecked = true;
+    return ordered;
+}
+
+KeyframeContainerImpl::Neighbours KeyframeContainerImpl::walkLocked(const plat::MediaTime &query) const
+{
+    Neighbours found;
+    found.left = m_keyframes.front();
+    plat::MediaTime leftTime = found.left->cmTime();
+    for (const KeyframePtr &keyframe : m_keyframes) {
+        const plat::MediaTime time = keyframe->cmTime();
+        if (time.compare(query) <= 0 && time.compare(leftTime) >= 0) {
+            found.left = keyframe;
+            leftTime = time;
+        } else if (time.compare(query) > 0) {
+            found.right = keyframe;
+            break;
+        }
+    }
+    return found;
+}
+
+KeyframeContainerImpl::Neighbours KeyframeContainerImpl::searchLocked(const plat::MediaTime &query) const
+{
+    // The first keyframe after the query; the one before it is the last at or
+    // before the query (the first keyframe is at or before it here).
+    std::size_t low = 0;
+    std::size_t high = m_keyframes.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (m_keyframes[middle]->cmTime().compare(query) <= 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    Neighbours found;
+    if (low == 0)
+        return found;
+    found.left = m_keyframes[low - 1];
+    if (low < m_keyframes.size())
+        found.right = m_keyframes[low];
+    return found;
+}
+
+KeyframeContainerImpl::Neighbours KeyframeContainerImpl::neighboursLocked(const plat::MediaTime &query) const
+{
+    const KeyframePtr &first = m_keyframes.front();
+    if (query.compare(first->cmTime()) < 0)
+        return Neighbours{first, nullptr, true};
+    const KeyframePtr &last = m_keyframes.back();
+    if (query.compare(last->cmTime()) > 0)
+        return Neighbours{last, nullptr, true};
+    Neighbours found = isOrderedLocked() ? searchLocked(query) : walkLocked(query);
+    if (!found.left)
+        throw plat::Exception(kBoomException,
+                              QStringLiteral("Couldn't find left side of pair for interpolation. Something is very "
+                                             "wrong."));
+    if (!found.right)
+        found.right = found.left;
+    return found;
+}
+
+QVariant KeyframeContainerImpl::getObjectValueForTime(double seconds)
+{
+    const plat::MediaTime query = plat::MediaTime::makeWithSeconds(seconds, 1000);
+    Neighbours around;
+    std::shared_ptr<PropertyInterpolator> blender;
+    std::int32_t type = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_keyframes.empty())
+            return {};
+        around = neighboursLocked(query);
+        if (around.outside)
+            return around.left->value();
+        blender = interpolatorLocked();
+        type = m_motionType;
+    }
+    const double leftSeconds = around.left->timeInSeconds();
+    const float span = static_cast<float>(around.right->timeInSeconds() - leftSeconds);
+    if (span == 0.0f)
+        return around.right->value();
+    const float progress = static_cast<float>((query.seconds() - leftSeconds) / static_cast<double>(span));
+    const float eased = KeyframeEasing::easedFraction(type, progress);
+    return blender->interpolateBetween(around.left->value(), around.right->value(), eased);
+}
+
+QVariant KeyframeContainerImpl::getValueForTime(double seconds)
+{
+    const QVariant value = getObjectValueForTime(seconds);
+    return KeyframeValues::isNumber(value) ? value : QVariant(0);
+}
+
+QVariant KeyframeContainerImpl::interpolateBetween(const QVariant &left, const QVariant &right, float percentage)
+{
+    std::shared_ptr<PropertyInterpolator> blender = interpolator();
+    if (!blender)
+        blender = PropertyInterpolatorFactory::interpolatorFor(left);
+    return blender->interpolateBetween(left, right, percentage);
+}
+
+std::shared_ptr<PropertyInterpolator> KeyframeContainerImpl::interpolatorLocked()
+{
+    if (!m_interpolator && !m_keyframes.empty())
+        m_interpolator = PropertyInterpolatorFactory::interpolatorFor(m_keyframes.front()->value());
+    return m_interpolator;
+}
+
+std::shared_ptr<PropertyInterpolator> KeyframeContainerImpl::interpolator()
+{
+    std::lock_guard lock(m_mutex);
+    return interpolatorLocked();
+}
+
+void KeyframeContainerImpl::setInterpolator(std::shared_ptr<PropertyInterpolator> interpolator)
+{
+    std::lock_guard lock(m_mutex);
+    m_interpolator = std::move(interpolator);
+}
+
+std::int32_t KeyframeContainerImpl::motionType() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_motionType;
+}
+
+void KeyframeContainerImpl::setMotionType(std::int32_t motionType)
+{
+    std::lock_guard lock(m_mutex);
+    m_motionType = motionType;
+}
+
+// --- Copies, equality, text ------------------------------------------------------
+
+std::shared_ptr<KeyframeContainerImpl> KeyframeContainerImpl::makeEmptyContainer() const
+{
+    return std::make_shared<KeyframeContainerImpl>();
+}
+
+std::shared_ptr<KeyframeContainerImpl> KeyframeContainerImpl::copy() const
+{
+    auto copy = makeEmptyContainer();
+    copy->setMotionType(motionType());
+    copy->setKeyframes(keyframes());
+    return copy;
+}
+
+KeyframeContainerPtr KeyframeContainerImpl::copyContainer() const
+{
+    return copy();
+}
+
+bool KeyframeContainerImpl::isEqual(const KeyframeContainerImpl *other) const
+{
+    if (other == this)
+        return true;
+    if (!other || typeid(*other) != typeid(*this))
+        return false;
+    return isEqualToContainer(other);
+}
+
+bool KeyframeContainerImpl::isEqualToContainer(const KeyframeContainerImpl *other) const
+{
+    if (other == this)
+        return true;
+    if (!other)
+        return false;
+    const std::vector<KeyframePtr> mine = keyframes();
+    const std::vector<KeyframePtr> theirs = other->keyframes();
+    const bool sameKeyframes = std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
+                                          [](const KeyframePtr &a, const KeyframePtr &b) {
+                                              return a == b || a->isEqual(b.get());
+                                          });
+    return sameKeyframes && motionType() == other->motionType();
+}
+
+std::uint64_t KeyframeContainerImpl::hash() const
+{
+    std::uint64_t arrayHash = 0;
+    for (const KeyframePtr &keyframe : keyframes())
+        arrayHash = arrayHash * 31u + keyframe->hash();
+    return arrayHash * 31u + static_cast<std::uint32_t>(motionType());
+}
+
+QString KeyframeContainerImpl::description() const
+{
+    const std::vector<KeyframePtr> sorted = sortedKeyframes();
+    QStringList texts;
+    for (std::size_t i = 0; i < sorted.size() && i < 10; ++i)
+        texts << sorted[i]->description();
+    return QStringLiteral("<Keyframes: (") + texts.join(QStringLiteral(", ")) + QStringLiteral(")>");
+}
+
+// --- Archiving -----------------------------------------------------------------------
+
+void KeyframeContainerImpl::encodeWithCoder(plat::KeyedArchiver &coder) const
+{
+    coder.encodeObjectArray(keyframes(), kKeyframesKey);
+    coder.encodeInt32(motionType(), kMotionTypeKey);
+}
+
+bool KeyframeContainerImpl::initWithCoder(plat::KeyedUnarchiver &coder)
+{
+    const QVariant decoded = coder.decodeObjectOfClasses(kKeyframesKey, {Keyframe::kClassName});
+    std::vector<KeyframePtr> read;
+    if (decoded.isValid()) {
+        if (decoded.metaType() != QMetaType::fromType<QVariantList>())
+            raiseBadKeyframes(decoded);
+        for (const QVariant &member : decoded.toList()) {
+            if (member.isNull())
+                continue;
+            KeyframePtr keyframe = plat::objectFromVariant<Keyframe>(member);
+            if (!keyframe)
+                raiseBadKeyframes(decoded);
+            read.push_back(std::move(keyframe));
+        }
+    }
+    const std::int32_t motionType = coder.decodeInt32(kMotionTypeKey);
+    {
+        std::lock_guard lock(m_mutex);
+        m_keyframes = std::move(read);
+        m_motionType = motionType;
+    }
+    sortKeyframes();
+    return true;
+}

@@ -1,0 +1,3 @@
+#include "QLXSharedModern/Keyframing/QLXJSONSerialization.h"
+
+QLXJSONSerialization::~QLXJSONSerialization() = default;

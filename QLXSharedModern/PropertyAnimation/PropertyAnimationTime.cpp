@@ -1,0 +1,3 @@
+#include "QLXSharedModern/PropertyAnimation/PropertyAnimationTime.h"
+
+PropertyAnimationTime::~PropertyAnimationTime() = default;

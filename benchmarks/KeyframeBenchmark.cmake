@@ -1,0 +1,3 @@
+vk_add_benchmark(NAME KeyframeBenchmark
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/KeyframeBenchmark.cpp"
+  LIBS QLXSharedModern)

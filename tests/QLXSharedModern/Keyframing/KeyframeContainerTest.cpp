@@ -1,0 +1,372 @@
+#include "QLXSharedModern/Keyframing/KeyframeContainerImpl.h"
+#include "QLXSharedModern/Keyframing/KeyframeValues.h"
+#include "QLXSharedModern/PropertyAnimation/PropertyQLXVector3Interpolator.h"
+#include "QLXSharedModern/Vector/QLXVector3.h"
+
+#include "tests/QLXSharedModern/ZephroGeometry/KeyBagArchive.h"
+
+#include "Platform/Foundation/Exception.h"
+#include "Platform/Media/MediaTimeRange.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A container holding (seconds, value) pairs in the order given.
+std::shared_ptr<KeyframeContainerImpl> containerOf(std::initializer_list<std::pair<double, double>> pairs,
+                                                   std::int32_t motionType = 1)
+{
+    auto container = std::make_shared<KeyframeContainerImpl>(motionType);
+    for (const auto &[seconds, value] : pairs)
+        container->addDoubleKeyframe(seconds, value);
+    return container;
+}
+
+std::vector<double> valuesOf(const KeyframeContainerImpl &container)
+{
+    std::vector<double> values;
+    for (const KeyframePtr &keyframe : container.sortedKeyframes())
+        values.push_back(keyframe->doubleValue());
+    return values;
+}
+
+std::vector<double> timesOf(const KeyframeContainerImpl &container)
+{
+    std::vector<double> times;
+    for (const KeyframePtr &keyframe : container.sortedKeyframes())
+        times.push_back(keyframe->timeInSeconds());
+    return times;
+}
+
+std::string exceptionName(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const plat::Exception &exception) {
+        return exception.name().toStdString();
+    }
+    return "nothing thrown";
+}
+
+} // namespace
+
+// --- Values at a time ----------------------------------------------------------------
+
+TEST(KeyframeContainerTest, ValuesAtAndBetweenKeyframes)
+{
+    struct Case
+    {
+        const char *what;
+        std::shared_ptr<KeyframeContainerImpl> container;
+        double seconds;
+        double expected;
+    };
+    const auto ramp = containerOf({{0, 0}, {1, 1}});
+    const auto shared = containerOf({{1, 2}, {1, 3}, {2, 5}});
+    const auto sharedLast = containerOf({{0, 0}, {1, 2}, {1, 3}});
+    const auto single = containerOf({{4, 7}});
+    const auto three = containerOf({{2, 20}, {0, 0}, {1, 10}});
+    const Case cases[] = {
+        {"ramp, between", ramp, 0.25, 0.25},
+        {"ramp, before", ramp, -1, 0},
+        {"ramp, after", ramp, 5, 1},
+        {"ramp, at the end", ramp, 1, 1},
+        {"ramp, at the start", ramp, 0, 0},
+        {"ramp, rounded to the millisecond", ramp, 0.0004, 0},
+        {"ramp, rounded up", ramp, 0.2496, 0.25},
+        {"equal times, at them", shared, 1, 3},
+        {"equal times, after them", shared, 1.5, 4},
+        {"equal times at the end", sharedLast, 1, 3},
+        {"one keyframe, before", single, 0, 7},
+        {"one keyframe, at", single, 4, 7},
+        {"one keyframe, after", single, 100, 7},
+        {"sorted on adding", three, 1.5, 15},
+        {"not a number", ramp, std::numeric_limits<double>::quiet_NaN(), 1},
+    };
+    for (const Case &c : cases) {
+        const QVariant value = c.container->getObjectValueForTime(c.seconds);
+        ASSERT_TRUE(KeyframeValues::isNumber(value)) << c.what;
+        EXPECT_NEAR(value.toDouble(), c.expected, 1e-6) << c.what;
+        EXPECT_NEAR(c.container->getValueForTime(c.seconds).toDouble(), c.expected, 1e-6) << c.what;
+    }
+}
+
+TEST(KeyframeContainerTest, EmptyContainersAndNonNumbers)
+{
+    KeyframeContainerImpl empty;
+    EXPECT_FALSE(empty.getObjectValueForTime(1).isValid());
+    EXPECT_EQ(empty.getValueForTime(1).toDouble(), 0.0);
+    EXPECT_FALSE(empty.interpolator());
+    EXPECT_FALSE(empty.firstKeyframe());
+    EXPECT_FALSE(empty.lastKeyframe());
+
+    KeyframeContainerImpl vectors;
+    vectors.addKeyframe(Keyframe::objectKeyframe(KeyframeValues::fromVector(QLXVector3::zero()), 0));
+    vectors.addKeyframe(Keyframe::objectKeyframe(KeyframeValues::fromVector(QLXVector3::vectorWithX(2, 4, 8)), 2));
+    const auto between = KeyframeValues::vectorValue(vectors.getObjectValueForTime(0.5));
+    ASSERT_TRUE(between);
+    EXPECT_TRUE(between->isEqual(QLXVector3::vectorWithX(0.5, 1, 2).get()));
+    EXPECT_EQ(vectors.getValueForTime(0.5).toDouble(), 0.0) << "only numbers pass";
+    EXPECT_TRUE(std::dynamic_pointer_cast<PropertyQLXVector3Interpolator>(vectors.interpolator()));
+
+    KeyframeContainerImpl texts;
+    texts.addKeyframe(Keyframe::objectKeyframe(QVariant("a"), 0));
+    texts.addKeyframe(Keyframe::objectKeyframe(QVariant("b"), 1));
+    EXPECT_EQ(texts.getObjectValueForTime(-1).toString(), "a") << "no interpolation needed";
+    EXPECT_EQ(exceptionName([&] { texts.getObjectValueForTime(0.5); }), "DunnoHow");
+}
+
+TEST(KeyframeContainerTest, TheInterpolatorIsChosenOnceFromTheFirstValue)
+{
+    KeyframeContainerImpl container;
+    container.addDoubleKeyframe(0, 0);
+    container.addDoubleKeyframe(1, 10);
+    const auto chosen = container.interpolator();
+    ASSERT_TRUE(chosen);
+    container.removeAllKeyframes();
+    container.addKeyframe(Keyframe::objectKeyframe(KeyframeValues::fromVector(QLXVector3::zero()), 0));
+    container.addKeyframe(Keyframe::objectKeyframe(KeyframeValues::fromVector(QLXVector3::identity()), 1));
+    EXPECT_EQ(container.interpolator(), chosen);
+    EXPECT_EQ(exceptionName([&] { container.getObjectValueForTime(0.5); }), "CantSupport");
+}
+
+TEST(KeyframeContainerTest, EaseInOutStartsAndEndsSlowly)
+{
+    const auto eased = containerOf({{0, 0}, {1, 1}}, 2);
+    EXPECT_NEAR(eased->getValueForTime(0.5).toDouble(), 0.5, 1e-6);
+    const double early = eased->getValueForTime(0.1).toDouble();
+    const double late = eased->getValueForTime(0.9).toDouble();
+    EXPECT_GT(early, 0.0);
+    EXPECT_LT(early, 0.05);
+    EXPECT_NEAR(late, 1.0 - early, 1e-5) << "symmetric";
+    EXPECT_NEAR(eased->getValueForTime(0.25).toDouble(), 0.1291, 1e-3);
+    double previous = 0;
+    for (int ms = 0; ms <= 1000; ms += 50) {
+        const double value = eased->getValueForTime(ms / 1000.0).toDouble();
+        EXPECT_GE(value, previous) << ms;
+        previous = value;
+    }
+    // Unknown motion types ease linearly.
+    EXPECT_NEAR(containerOf({{0, 0}, {1, 1}}, 7)->getValueForTime(0.25).toDouble(), 0.25, 1e-6);
+}
+
+TEST(KeyframeContainerTest, TimesChangedInPlaceAreAnsweredAsStored)
+{
+    const auto container = containerOf({{0, 0}, {1, 10}, {2, 20}});
+    EXPECT_NEAR(container->getValueForTime(1.5).toDouble(), 15, 1e-6);
+    // Moved to 3 s without re-sorting: the keyframes are walked as they stand,
+    // so 1.5 s lies between 0 s and the moved keyframe.
+    container->sortedKeyframes()[1]->setCmTime(plat::MediaTime::makeWithSeconds(3, 100000));
+    EXPECT_NEAR(container->getValueForTime(1.5).toDouble(), 5, 1e-6);
+    // The next keyframe added sorts them again.
+    container->addDoubleKeyframe(4, 40);
+    EXPECT_EQ(timesOf(*container), (std::vector<double>{0, 2, 3, 4}));
+    EXPECT_NEAR(container->getValueForTime(1.5).toDouble(), 15, 1e-6);
+    EXPECT_NEAR(container->getValueForTime(2.5).toDouble(), 15, 1e-6);
+}
+
+// --- Changing the keyframes ------------------------------------------------------------
+
+TEST(KeyframeContainerTest, AddingAndRemoving)
+{
+    KeyframeContainerImpl container;
+    EXPECT_EQ(exceptionName([&] { container.addKeyframe(nullptr); }), "CantAddNil");
+
+    container.addDoubleKeyframe(1, 5);
+    container.addDoubleKeyframe(1, 5);
+    container.addDoubleKeyframeWithTime(plat::MediaTime::make(1, 2), 3);
+    EXPECT_EQ(container.numberOfControlPoints(), 3u) << "equal keyframes are both kept";
+    EXPECT_EQ(container.firstKeyframe()->timeInSeconds(), 0.5);
+
+    container.removeKeyframe(Keyframe::doubleKeyframe(5, 1));
+    EXPECT_EQ(valuesOf(container), (std::vector<double>{3})) << "every equal keyframe goes";
+
+    const auto ranged = containerOf({{0.999, 1}, {1, 2}, {1.5, 3}, {2, 4}, {2.001, 5}});
+    ranged->removeKeyframesWithinRange(
+        plat::MediaTimeRange(plat::MediaTime::make(1, 1), plat::MediaTime::make(1, 1)));
+    EXPECT_EQ(valuesOf(*ranged), (std::vector<double>{1, 5}));
+
+    const auto indexed = containerOf({{0, 1}, {1, 2}, {2, 3}, {3, 1}});
+    indexed->removeKeyframesWithBlock([](const KeyframePtr &, std::size_t index) { return index == 0; });
+    EXPECT_EQ(valuesOf(*indexed), (std::vector<double>{2, 3, 1}));
+
+    const auto matching = containerOf({{0, 1}, {1, 2}, {2, 3}});
+    matching->removeKeyframesMatching(nullptr);
+    matching->removeKeyframesMatching([](const KeyframePtr &k) { return k->doubleValue() >= 2; });
+    EXPECT_EQ(valuesOf(*matching), (std::vector<double>{1}));
+}
+
+TEST(KeyframeContainerTest, OptimizeOutDuplicatesKeepsTheEndsOfEachRun)
+{
+    struct Case
+    {
+        std::vector<double> values;
+        std::vector<double> kept;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 1, 1, 1, 1, 0}, {0, 0, 1, 1, 0}},
+        {{2, 2}, {2, 2}},
+        {{1, 1, 1}, {1, 1}},
+        {{1, 2, 3}, {1, 2, 3}},
+        {{}, {}},
+    };
+    for (const Case &c : cases) {
+        KeyframeContainerImpl container;
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            container.addDoubleKeyframe(double(i), c.values[i]);
+        container.optimizeOutDuplicates();
+        EXPECT_EQ(valuesOf(container), c.kept);
+    }
+}
+
+TEST(KeyframeContainerTest, IteratingPairs)
+{
+    const auto container = containerOf({{0, 0}, {1, 1}, {2, 2}});
+    std::vector<std::pair<double, double>> pairs;
+    container->iterateCopyOfKeyframes([&](const KeyframePtr &k, const KeyframePtr &next) {
+        pairs.emplace_back(k->doubleValue(), next ? next->doubleValue() : -1);
+        return true;
+    });
+    EXPECT_EQ(pairs, (std::vector<std::pair<double, double>>{{0, 1}, {1, 2}, {2, -1}}));
+
+    int calls = 0;
+    container->iterateCopyOfKeyframes([&](const KeyframePtr &, const KeyframePtr &) { return ++calls, false; });
+    EXPECT_EQ(calls, 1);
+    container->iterateCopyOfKeyframes(nullptr);
+}
+
+// --- Copies, equality, text -----------------------------------------------------------------
+
+TEST(KeyframeContainerTest, CopiesShareKeyframes)
+{
+    const auto container = containerOf({{0, 0}, {1, 1}}, 2);
+    const auto copy = container->copy();
+    EXPECT_TRUE(copy->isEqual(container.get()));
+    EXPECT_EQ(copy->hash(), container->hash());
+    EXPECT_EQ(copy->sortedKeyframes()[0], container->sortedKeyframes()[0]);
+    container->sortedKeyframes()[0]->setDoubleValue(0.5);
+    EXPECT_EQ(copy->getValueForTime(0).toDouble(), 0.5);
+
+    KeyframeContainerImpl other(1);
+    other.copyKeyframesFrom(*container);
+    EXPECT_EQ(other.motionType(), 1);
+    EXPECT_EQ(other.sortedKeyframes(), container->sortedKeyframes());
+    EXPECT_FALSE(other.isEqual(container.get())) << "motion types differ";
+
+    EXPECT_EQ(containerOf({{0, 0.5}, {1.5, 2}})->description(), "<Keyframes: (<t:0.000000s,v=0.5>, <t:1.500000s,v=2>)>");
+}
+
+// --- JSON ---------------------------------------------------------------------------------------
+
+TEST(KeyframeContainerTest, JsonRoundTripsThroughText)
+{
+    const auto container = containerOf({{0, 0}, {0.5, 1}, {25200.25, 0.125}}, 2);
+    const QByteArray text = QJsonDocument(container->qlxJSONRepresentation().toObject()).toJson();
+    const QJsonObject json = QJsonDocument::fromJson(text).object();
+    EXPECT_EQ(json.value("motionType").toDouble(), 2);
+    EXPECT_EQ(json.value("keyframes").toArray().size(), 3);
+
+    const auto read = KeyframeContainerImpl::objectFromQLXJSONRepresentation(json);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->isEqual(container.get()));
+    for (double t : {0.1, 0.25, 0.4})
+        EXPECT_EQ(read->getValueForTime(t).toDouble(), container->getValueForTime(t).toDouble()) << t;
+
+    KeyframeContainerImpl negative(-1);
+    const QJsonObject negativeJson = negative.qlxJSONRepresentation().toObject();
+    EXPECT_EQ(negativeJson.value("motionType").toDouble(), 4294967295.0);
+    EXPECT_EQ(KeyframeContainerImpl::objectFromQLXJSONRepresentation(negativeJson)->motionType(), -1);
+}
+
+TEST(KeyframeContainerTest, ReadingDamagedJson)
+{
+    EXPECT_FALSE(KeyframeContainerImpl::objectFromQLXJSONRepresentation(QJsonValue(QJsonArray{1, 2})));
+    EXPECT_FALSE(KeyframeContainerImpl::objectFromQLXJSONRepresentation(
+        QJsonDocument::fromJson(R"({"motionType": 2})").object()));
+    EXPECT_FALSE(KeyframeContainerImpl::objectFromQLXJSONRepresentation(
+        QJsonDocument::fromJson(R"({"keyframes": {"t": 1}})").object()));
+
+    const auto read = KeyframeContainerImpl::objectFromQLXJSONRepresentation(QJsonDocument::fromJson(
+        R"({"keyframes": [{"t": 2, "v": "4"}, 7, {"t": [], "v": "1"}, {"t": 1, "v": "2"}, "x"]})").object());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->motionType(), 0) << "missing: linear easing";
+    EXPECT_EQ(timesOf(*read), (std::vector<double>{2, 1})) << "in the order read, unreadable entries left out";
+    EXPECT_EQ(read->getValueForTime(1.5).toDouble(), 4) << "in the stored order 1.5 s is before the first keyframe";
+
+    const auto eased = KeyframeContainerImpl::objectFromQLXJSONRepresentation(
+        QJsonDocument::fromJson(R"({"motionType": 2, "keyframes": [{"t": 0, "v": "0"}, {"t": 1, "v": "1"}]})")
+            .object());
+    ASSERT_TRUE(eased);
+    EXPECT_EQ(eased->getValueForTime(0.25).toDouble(), containerOf({{0, 0}, {1, 1}}, 2)->getValueForTime(0.25).toDouble());
+}
+
+// --- Archives -------------------------------------------------------------------------------------
+
+TEST(KeyframeContainerTest, ArchiveRoundTrip)
+{
+    const auto container = containerOf({{0, 0}, {1, 1}, {1, 2}}, 2);
+    plat::ErrorPtr error;
+    const auto decoded = keybag::roundTrip(container, &error);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(decoded->isEqual(container.get()));
+}
+
+TEST(KeyframeContainerTest, ArchivesWithSetsAbsentKeysAndDamage)
+{
+    using Bag = keybag::KeyBag<30>;
+    const QList<std::pair<QString, QString>> asContainer{{Bag::className(), KeyframeContainerImpl::kClassName}};
+    const QVariant later = plat::variantFromObject(Keyframe::doubleKeyframe(2, 2));
+    const QVariant earlier = plat::variantFromObject(Keyframe::doubleKeyframe(1, 1));
+    plat::ErrorPtr error;
+
+    // An unsorted array is sorted after decoding.
+    auto decoded = keybag::decodeAs<KeyframeContainerImpl>(
+        keybag::archiveOf(Bag::with({{"self.keyframes", QVariantList{later, earlier}}, {"motionType", 2}})),
+        asContainer, &error);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(timesOf(*decoded), (std::vector<double>{1, 2}));
+    EXPECT_EQ(decoded->motionType(), 2);
+
+    // A set of keyframes reads as an array.
+    auto bag = Bag::with({});
+    struct SetBag : plat::Coding
+    {
+        QVariantList members;
+        void encodeWithCoder(plat::KeyedArchiver &coder) const override
+        {
+            coder.encodeSet(members, "self.keyframes");
+        }
+        bool initWithCoder(plat::KeyedUnarchiver &) override { return false; }
+    };
+    static const bool setBagRegistered = plat::ArchiveClassRegistry::shared().registerClass<SetBag>("TestSetBag");
+    ASSERT_TRUE(setBagRegistered);
+    auto setBag = std::make_shared<SetBag>();
+    setBag->members = {later, earlier};
+    decoded = keybag::decodeAs<KeyframeContainerImpl>(plat::KeyedArchiver::archivedDataWithRootObject(setBag),
+                                                      {{"TestSetBag", KeyframeContainerImpl::kClassName}}, &error);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(timesOf(*decoded), (std::vector<double>{1, 2}));
+
+    // Nothing under the keys: empty, motion type 0.
+    decoded = keybag::decodeAs<KeyframeContainerImpl>(keybag::archiveOf(Bag::with({})), asContainer, &error);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->numberOfControlPoints(), 0u);
+    EXPECT_EQ(decoded->motionType(), 0);
+
+    // Anything else under "self.keyframes" rejects the archive.
+    const QVariant damaged[] = {QVariant("keyframes"), later, QVariant(QVariantList{later, 5}),
+                                QVariant(QVariantMap{{"a", later}})};
+    for (const QVariant &value : damaged) {
+        error.reset();
+        EXPECT_FALSE(keybag::decodeAs<KeyframeContainerImpl>(keybag::archiveOf(Bag::with({{"self.keyframes", value}})),
+                                                             asContainer, &error));
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->description().contains("Can't decode keyframes")) << error->description().toStdString();
+    }
+}
