@@ -1,0 +1,374 @@
+#include "Platform/Foundation/Bookmark.h"
+
+#include "Platform/Foundation/Format.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QUrl>
+
+#include <cerrno>
+#include <deque>
+#include <dirent.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace plat {
+
+namespace {
+
+const QString kMarkerKey = QStringLiteral("bookmark");
+const QString kMarkerValue = QStringLiteral("plat.file");
+const QString kVersionKey = QStringLiteral("version");
+const QString kPathKey = QStringLiteral("path");
+const QString kDeviceKey = QStringLiteral("device");
+const QString kInodeKey = QStringLiteral("inode");
+const QString kKindKey = QStringLiteral("kind");
+const QString kSizeKey = QStringLiteral("size");
+const QString kModifiedKey = QStringLiteral("modifiedNanoseconds");
+const QString kKindFile = QStringLiteral("file");
+const QString kKindFolder = QStringLiteral("folder");
+
+// What a bookmark records of an item.
+struct Record
+{
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool isFolder = false;
+    qint64 size = 0;
+    qint64 modifiedNanoseconds = 0;
+};
+
+std::optional<struct stat> statOf(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+Record recordFor(const QString &path, const struct stat &info)
+{
+    Record record;
+    record.path = path;
+    record.device = quint64(info.st_dev);
+    record.inode = quint64(info.st_ino);
+    record.isFolder = S_ISDIR(info.st_mode);
+    record.size = record.isFolder ? 0 : qint64(info.st_size);
+    record.modifiedNanoseconds = qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec);
+    return record;
+}
+
+bool sameIdentity(const Record &record, const struct stat &info)
+{
+    return quint64(info.st_dev) == record.device && quint64(info.st_ino) == record.inode
+           && bool(S_ISDIR(info.st_mode)) == record.isFolder;
+}
+
+// Whether an item found by identity elsewhere is the recorded one: inode
+// numbers are reused once an item is gone, so a file must also keep its size
+// or its modification time (a rename changes neither).
+bool sameItemElsewhere(const Record &record, const struct stat &info)
+{
+    if (!sameIdentity(record, info))
+        return false;
+    if (record.isFolder)
+        return true;
+    const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec);
+    return qint64(info.st_size) == record.size || modified == record.modifiedNanoseconds;
+}
+
+QByteArray encodeRecord(const Record &record)
+{
+    QJsonObject object;
+    object.insert(kMarkerKey, kMarkerValue);
+    object.insert(kVersionKey, Bookmark::kFormatVersion);
+    object.insert(kPathKey, record.path);
+    // 64-bit numbers as text: JSON numbers are doubles.
+    object.insert(kDeviceKey, QString::number(record.device));
+    object.insert(kInodeKey, QString::number(record.inode));
+    object.insert(kKindKey, record.isFolder ? kKindFolder : kKindFile);
+    object.insert(kSizeKey, QString::number(record.size));
+    object.insert(kModifiedKey, QString::number(record.modifiedNanoseconds));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+ErrorPtr badData(const QString &reason)
+{
+    return Error::make(kPlatformErrorDomain, Bookmark::kBadBookmarkData,
+                       plat::format("The bookmark data is damaged: %@", reason));
+}
+
+std::optional<Record> decodeRecord(const QByteArray &data, ErrorPtr *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    if (!document.isObject() || document.object().value(kMarkerKey).toString() != kMarkerValue) {
+        fail(error, badData(QStringLiteral("not a bookmark")));
+        return std::nullopt;
+    }
+    const QJsonObject object = document.object();
+    const int version = object.value(kVersionKey).toInt(0);
+    if (version > Bookmark::kFormatVersion) {
+        fail(error, Error::make(kPlatformErrorDomain, Bookmark::kUnsupportedBookmarkVersion,
+                                plat::format("The bookmark was made by a newer version (format %d)", version)));
+        return std::nullopt;
+    }
+    Record record;
+    bool deviceOk = false, inodeOk = false, sizeOk = false, modifiedOk = false;
+    record.path = object.value(kPathKey).toString();
+    record.device = object.value(kDeviceKey).toString().toULongLong(&deviceOk);
+    record.inode = object.value(kInodeKey).toString().toULongLong(&inodeOk);
+    record.size = object.value(kSizeKey).toString().toLongLong(&sizeOk);
+    record.modifiedNanoseconds = object.value(kModifiedKey).toString().toLongLong(&modifiedOk);
+    const QString kind = object.value(kKindKey).toString();
+    record.isFolder = kind == kKindFolder;
+    if (version < 1 || !QDir::isAbsolutePath(record.path) || !deviceOk || !inodeOk || !sizeOk || !modifiedOk
+        || (kind != kKindFile && kind != kKindFolder)) {
+        fail(error, badData(QStringLiteral("missing or wrong fields")));
+        return std::nullopt;
+    }
+    return record;
+}
+
+// Breadth-first search below `root` for an entry with the record's identity.
+// `budget` counts the directory entries left to look at.
+class IdentitySearch
+{
+public:
+    IdentitySearch(const Record &record, int &budget)
+        : m_record(record)
+        , m_budget(budget)
+    {
+    }
+
+    std::optional<QString> searchBelow(const QString &root, int maxDepth)
+    {
+        std::deque<std::pair<QString, int>> folders{{root, 0}};
+        while (!folders.empty() && m_budget > 0) {
+            auto [folder, depth] = folders.front();
+            folders.pop_front();
+            if (!markVisited(folder))
+                continue;
+            if (auto found = scanFolder(folder, depth < maxDepth ? &folders : nullptr, depth + 1))
+                return found;
+        }
+        return std::nullopt;
+    }
+
+private:
+    bool markVisited(const QString &folder)
+    {
+        const auto info = statOf(folder);
+        if (!info || !S_ISDIR(info->st_mode))
+            return false;
+        return m_visited.insert({quint64(info->st_dev), quint64(info->st_ino)}).second;
+    }
+
+    // Looks at the folder's entries; queues subfolders when `subfolders` is given.
+    std::optional<QString> scanFolder(const QString &folder, std::deque<std::pair<QString, int>> *subfolders,
+                                      int childDepth)
+    {
+        DIR *directory = ::opendir(QFile::encodeName(folder).constData());
+        if (!directory)
+            return std::nullopt;
+        std::optional<QString> found;
+        while (const dirent *entry = ::readdir(directory)) {
+            if (--m_budget < 0)
+                break;
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == "..")
+                continue;
+            const QString path = folder + QLatin1Char('/') + QFile::decodeName(name);
+            struct stat info {};
+            if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+                continue;
+            if (sameItemElsewhere(m_record, info)) {
+                found = path;
+                break;
+            }
+            if (subfolders && S_ISDIR(info.st_mode))
+                subfolders->emplace_back(path, childDepth);
+        }
+        ::closedir(directory);
+        return found;
+    }
+
+    const Record &m_record;
+    int &m_budget;
+    std::set<std::pair<quint64, quint64>> m_visited;
+};
+
+// The nearest existing folder at or above the path's parent.
+QString nearestExistingFolder(const QString &path)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    while (!QFileInfo(folder).isDir() && folder != QLatin1String("/"))
+        folder = QFileInfo(folder).absolutePath();
+    return folder;
+}
+
+std::optional<QString> findInFolderTree(const Record &record, int &budget)
+{
+    IdentitySearch search(record, budget);
+    QString folder = nearestExistingFolder(record.path);
+    for (int level = 0; level <= Bookmark::kIdentitySearchParentLevels; ++level) {
+        if (auto found = search.searchBelow(folder, Bookmark::kIdentitySearchDepth))
+            return found;
+        if (folder == QLatin1String("/"))
+            break;
+        folder = QFileInfo(folder).absolutePath();
+    }
+    return std::nullopt;
+}
+
+// The top folder of the file system that holds (or held) the path.
+QString mountTopFor(const QString &path, quint64 device)
+{
+    QString folder = nearestExistingFolder(path);
+    const auto info = statOf(folder);
+    if (!info || quint64(info->st_dev) != device)
+        return QString();
+    while (folder != QLatin1String("/")) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        const auto parentInfo = statOf(parent);
+        if (!parentInfo || quint64(parentInfo->st_dev) != device)
+            break;
+        folder = parent;
+    }
+    return folder;
+}
+
+// The trash folders (each holding "files" and "info") that may hold the item.
+QStringList trashFoldersFor(const Record &record)
+{
+    QStringList trashes;
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty())
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    trashes << dataHome + QStringLiteral("/Trash");
+    const QString top = mountTopFor(record.path, record.device);
+    if (!top.isEmpty()) {
+        const QString base = top == QLatin1String("/") ? QString() : top;
+        const QString uid = QString::number(::getuid());
+        trashes << base + QStringLiteral("/.Trash/") + uid << base + QStringLiteral("/.Trash-") + uid;
+    }
+    return trashes;
+}
+
+// The original path a .trashinfo file records (absolute; relative entries of
+// a top-directory trash are taken relative to that file system's top).
+QString originalPathInTrashInfo(const QString &infoPath, const QString &trashFolder, QString *deletionDate)
+{
+    QFile file(infoPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QString original;
+    const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
+    for (const QByteArray &line : lines) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith("Path="))
+            original = QUrl::fromPercentEncoding(trimmed.mid(5));
+        else if (trimmed.startsWith("DeletionDate="))
+            *deletionDate = QString::fromUtf8(trimmed.mid(13));
+    }
+    if (!original.isEmpty() && !QDir::isAbsolutePath(original)) {
+        // $top/.Trash/$uid or $top/.Trash-$uid: the top is above the trash.
+        QString top = QFileInfo(trashFolder).absolutePath();
+        if (QFileInfo(top).fileName() == QLatin1String(".Trash"))
+            top = QFileInfo(top).absolutePath();
+        original = QDir(top).filePath(original);
+    }
+    return QDir::cleanPath(original);
+}
+
+std::optional<QString> findByTrashInfo(const Record &record, const QString &trashFolder)
+{
+    const QDir infoFolder(trashFolder + QStringLiteral("/info"));
+    const QStringList infos = infoFolder.entryList({QStringLiteral("*.trashinfo")}, QDir::Files | QDir::Hidden);
+    std::optional<QString> best;
+    QString bestDate;
+    for (const QString &infoName : infos) {
+        QString deletionDate;
+        if (originalPathInTrashInfo(infoFolder.filePath(infoName), trashFolder, &deletionDate) != record.path)
+            continue;
+        const QString candidate =
+            trashFolder + QStringLiteral("/files/") + infoName.chopped(int(sizeof(".trashinfo")) - 1);
+        const auto info = statOf(candidate);
+        if (!info || bool(S_ISDIR(info->st_mode)) != record.isFolder)
+            continue;
+        if (!record.isFolder && qint64(info->st_size) != record.size)
+            continue;
+        if (!best || deletionDate > bestDate) {
+            best = candidate;
+            bestDate = deletionDate;
+        }
+    }
+    return best;
+}
+
+std::optional<QString> findInTrash(const Record &record, int &budget)
+{
+    const QStringList trashes = trashFoldersFor(record);
+    for (const QString &trash : trashes) {
+        IdentitySearch search(record, budget);
+        if (auto found = search.searchBelow(trash + QStringLiteral("/files"), Bookmark::kIdentitySearchDepth))
+            return found;
+    }
+    for (const QString &trash : trashes) {
+        if (auto found = findByTrashInfo(record, trash))
+            return found;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QByteArray Bookmark::create(const QString &path, std::uint32_t /*options*/, ErrorPtr *error)
+{
+    if (path.isEmpty()) {
+        fail(error, Error::posix(ENOENT, path));
+        return {};
+    }
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const auto info = statOf(absolute);
+    if (!info) {
+        fail(error, Error::posix(errno, absolute));
+        return {};
+    }
+    return encodeRecord(recordFor(absolute, *info));
+}
+
+std::optional<Bookmark::Resolution> Bookmark::resolve(const QByteArray &data, std::uint32_t /*options*/,
+                                                      ErrorPtr *error)
+{
+    const std::optional<Record> record = decodeRecord(data, error);
+    if (!record)
+        return std::nullopt;
+    if (const auto info = statOf(record->path))
+        return Resolution{record->path, !sameIdentity(*record, *info)};
+    // Each place has its own budget, so a large folder tree cannot hide the trash.
+    int folderBudget = kIdentitySearchEntryLimit;
+    if (auto found = findInFolderTree(*record, folderBudget))
+        return Resolution{*found, true};
+    int trashBudget = kIdentitySearchEntryLimit;
+    if (auto found = findInTrash(*record, trashBudget))
+        return Resolution{*found, true};
+    fail(error, Error::make(kPlatformErrorDomain, kBookmarkNotResolved,
+                            plat::format("The item \"%@\" could not be found", record->path)));
+    return std::nullopt;
+}
+
+QString Bookmark::recordedPath(const QByteArray &data)
+{
+    const std::optional<Record> record = decodeRecord(data, nullptr);
+    return record ? record->path : QString();
+}
+
+} // namespace plat

@@ -1,0 +1,407 @@
+#include "Platform/Media/PixelBuffer.h"
+
+#include "Platform/Foundation/Format.h"
+
+extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace plat {
+
+const QString kPixelBufferColorSpaceKey = QStringLiteral("ColorSpace");
+const QString kPixelBufferGammaLevelKey = QStringLiteral("GammaLevel");
+const QString kPixelBufferYCbCrMatrixKey = QStringLiteral("YCbCrMatrix");
+const QString kPixelBufferColorPrimariesKey = QStringLiteral("ColorPrimaries");
+const QString kPixelBufferTransferFunctionKey = QStringLiteral("TransferFunction");
+const QString kColorTagITU_R_709_2 = QStringLiteral("ITU_R_709_2");
+const QString kColorSpaceNameRec709 = QStringLiteral("Rec. 709");
+
+// The memory of a buffer's planes: heap memory, or a mapped shared-memory
+// file for surface-backed buffers. Shared with FFmpeg frames made from it.
+struct PixelBuffer::Storage
+{
+    std::uint8_t *data = nullptr;
+    std::size_t size = 0;
+    int fd = -1;
+
+    ~Storage()
+    {
+        if (fd >= 0) {
+            if (data)
+                ::munmap(data, size);
+            ::close(fd);
+        } else {
+            std::free(data);
+        }
+    }
+};
+
+namespace {
+
+constexpr std::size_t kPadding = 64;
+
+std::size_t alignUp(std::size_t value, std::size_t alignment)
+{
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+ErrorPtr pixelBufferError(qint64 code, const QString &message)
+{
+    return Error::make(kPlatformErrorDomain, code, message);
+}
+
+// Plane sizes in bytes per sample row: (width in samples, height, bytes per sample).
+struct PlaneShape
+{
+    int width;
+    int height;
+    int bytesPerSample;
+};
+
+int shapesFor(std::uint32_t format, int width, int height, PlaneShape *shapes)
+{
+    const int halfWidth = (width + 1) / 2;
+    const int halfHeight = (height + 1) / 2;
+    switch (format) {
+    case kPixelFormat32BGRA:
+    case kPixelFormat32ARGB:
+        shapes[0] = {width, height, 4};
+        return 1;
+    case kPixelFormat422YpCbCr8:
+        // Two pixels share one Cb Y Cr Y group of four bytes.
+        shapes[0] = {halfWidth * 2, height, 2};
+        return 1;
+    case kPixelFormat420YpCbCr8Planar:
+        shapes[0] = {width, height, 1};
+        shapes[1] = {halfWidth, halfHeight, 1};
+        shapes[2] = {halfWidth, halfHeight, 1};
+        return 3;
+    case kPixelFormat420YpCbCr8BiPlanarVideoRange:
+        shapes[0] = {width, height, 1};
+        shapes[1] = {halfWidth, halfHeight, 2};
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+AVPixelFormat avFormatFor(std::uint32_t format)
+{
+    switch (format) {
+    case kPixelFormat32BGRA:
+        return AV_PIX_FMT_BGRA;
+    case kPixelFormat32ARGB:
+        return AV_PIX_FMT_ARGB;
+    case kPixelFormat422YpCbCr8:
+        return AV_PIX_FMT_UYVY422;
+    case kPixelFormat420YpCbCr8Planar:
+        return AV_PIX_FMT_YUV420P;
+    case kPixelFormat420YpCbCr8BiPlanarVideoRange:
+        return AV_PIX_FMT_NV12;
+    default:
+        return AV_PIX_FMT_NONE;
+    }
+}
+
+std::shared_ptr<PixelBuffer::Storage> allocateStorage(std::size_t size, bool surfaceBacked)
+{
+    auto storage = std::make_shared<PixelBuffer::Storage>();
+    storage->size = size;
+    if (surfaceBacked) {
+        storage->fd = ::memfd_create("vk-pixel-buffer", MFD_CLOEXEC);
+        if (storage->fd < 0 || ::ftruncate(storage->fd, off_t(size)) != 0)
+            return nullptr;
+        void *mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, storage->fd, 0);
+        if (mapped == MAP_FAILED)
+            return nullptr;
+        storage->data = static_cast<std::uint8_t *>(mapped); // a new file reads as zeros
+        return storage;
+    }
+    storage->data = static_cast<std::uint8_t *>(std::aligned_alloc(PixelBuffer::kRowAlignment, size));
+    if (!storage->data)
+        return nullptr;
+    std::memset(storage->data, 0, size);
+    return storage;
+}
+
+void releaseStorageReference(void *opaque, std::uint8_t *)
+{
+    delete static_cast<std::shared_ptr<PixelBuffer::Storage> *>(opaque);
+}
+
+void applyColourTags(const QVariantMap &attachments, AVFrame *frame)
+{
+    if (attachments.value(kPixelBufferColorPrimariesKey).toString() == kColorTagITU_R_709_2)
+        frame->color_primaries = AVCOL_PRI_BT709;
+    if (attachments.value(kPixelBufferTransferFunctionKey).toString() == kColorTagITU_R_709_2)
+        frame->color_trc = AVCOL_TRC_BT709;
+    if (attachments.value(kPixelBufferYCbCrMatrixKey).toString() == kColorTagITU_R_709_2)
+        frame->colorspace = AVCOL_SPC_BT709;
+}
+
+} // namespace
+
+std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, std::uint32_t pixelFormat,
+                                                 const Attributes &attributes, ErrorPtr *error)
+{
+    PlaneShape shapes[kMaxPlanes] = {};
+    const int planeCount = shapesFor(pixelFormat, width, height, shapes);
+    if (planeCount == 0) {
+        fail(error, pixelBufferError(kInvalidPixelBufferArgument,
+                                     plat::format("Unsupported pixel format %@", pixelFormatName(pixelFormat))));
+        return nullptr;
+    }
+    if (width < 1 || height < 1 || width > kMaxDimension || height > kMaxDimension) {
+        fail(error, pixelBufferError(kInvalidPixelBufferArgument,
+                                     plat::format("Invalid pixel buffer size %dx%d", width, height)));
+        return nullptr;
+    }
+    Plane planes[kMaxPlanes] = {};
+    std::size_t offset = 0;
+    for (int i = 0; i < planeCount; ++i) {
+        planes[i].offset = offset;
+        planes[i].width = shapes[i].width;
+        planes[i].height = shapes[i].height;
+        planes[i].bytesPerRow = alignUp(std::size_t(shapes[i].width) * std::size_t(shapes[i].bytesPerSample),
+                                        kRowAlignment);
+        offset += planes[i].bytesPerRow * std::size_t(shapes[i].height);
+    }
+    std::shared_ptr<Storage> storage = allocateStorage(offset + kPadding, attributes.surfaceBacked);
+    if (!storage) {
+        fail(error, pixelBufferError(kPixelBufferAllocationFailed,
+                                     plat::format("Could not allocate a %dx%d pixel buffer: %s", width, height,
+                                                  std::strerror(errno))));
+        return nullptr;
+    }
+    return std::make_shared<PixelBuffer>(ConstructionKey(), width, height, pixelFormat, planeCount, planes,
+                                         std::move(storage));
+}
+
+bool PixelBuffer::isSupportedPixelFormat(std::uint32_t pixelFormat)
+{
+    PlaneShape shapes[kMaxPlanes] = {};
+    return shapesFor(pixelFormat, 2, 2, shapes) > 0;
+}
+
+QString PixelBuffer::pixelFormatName(std::uint32_t pixelFormat)
+{
+    if (pixelFormat < 0x20202020u)
+        return QString::number(pixelFormat);
+    QString name;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        name += QLatin1Char(char((pixelFormat >> shift) & 0xff));
+    return name;
+}
+
+PixelBuffer::PixelBuffer(ConstructionKey, int width, int height, std::uint32_t pixelFormat, int planeCount,
+                         const Plane *planes, std::shared_ptr<Storage> storage)
+    : m_width(width)
+    , m_height(height)
+    , m_pixelFormat(pixelFormat)
+    , m_planeCount(planeCount)
+    , m_storage(std::move(storage))
+{
+    for (int i = 0; i < planeCount; ++i)
+        m_planes[i] = planes[i];
+}
+
+PixelBuffer::~PixelBuffer() = default;
+
+int PixelBuffer::widthOfPlane(int plane) const
+{
+    if (plane < 0 || plane >= m_planeCount)
+        return 0;
+    // Plane 0 of '2vuy' counts pixels, not sample pairs.
+    return plane == 0 ? m_width : m_planes[plane].width;
+}
+
+int PixelBuffer::heightOfPlane(int plane) const
+{
+    return plane < 0 || plane >= m_planeCount ? 0 : m_planes[plane].height;
+}
+
+std::size_t PixelBuffer::bytesPerRowOfPlane(int plane) const
+{
+    return plane < 0 || plane >= m_planeCount ? 0 : m_planes[plane].bytesPerRow;
+}
+
+std::size_t PixelBuffer::dataSize() const
+{
+    const Plane &last = m_planes[m_planeCount - 1];
+    return last.offset + last.bytesPerRow * std::size_t(last.height);
+}
+
+bool PixelBuffer::lockBaseAddress(LockFlags)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_lockCount;
+    return true;
+}
+
+bool PixelBuffer::unlockBaseAddress(LockFlags)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_lockCount == 0)
+        return false;
+    --m_lockCount;
+    return true;
+}
+
+bool PixelBuffer::isLocked() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lockCount > 0;
+}
+
+std::uint8_t *PixelBuffer::baseAddressOfPlane(int plane) const
+{
+    if (plane < 0 || plane >= m_planeCount || !isLocked())
+        return nullptr;
+    return m_storage->data + m_planes[plane].offset;
+}
+
+bool PixelBuffer::isSurfaceBacked() const
+{
+    return m_storage->fd >= 0;
+}
+
+int PixelBuffer::surfaceFileDescriptor() const
+{
+    return m_storage->fd;
+}
+
+void PixelBuffer::setAttachment(const QString &key, const QVariant &value, AttachmentMode mode)
+{
+    std::lock_guard lock(m_mutex);
+    m_propagatedAttachments.remove(key);
+    m_otherAttachments.remove(key);
+    (mode == AttachmentMode::ShouldPropagate ? m_propagatedAttachments : m_otherAttachments).insert(key, value);
+}
+
+QVariant PixelBuffer::attachment(const QString &key, AttachmentMode *mode) const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_propagatedAttachments.contains(key)) {
+        if (mode)
+            *mode = AttachmentMode::ShouldPropagate;
+        return m_propagatedAttachments.value(key);
+    }
+    if (mode)
+        *mode = AttachmentMode::ShouldNotPropagate;
+    return m_otherAttachments.value(key);
+}
+
+void PixelBuffer::removeAttachment(const QString &key)
+{
+    std::lock_guard lock(m_mutex);
+    m_propagatedAttachments.remove(key);
+    m_otherAttachments.remove(key);
+}
+
+void PixelBuffer::removeAllAttachments()
+{
+    std::lock_guard lock(m_mutex);
+    m_propagatedAttachments.clear();
+    m_otherAttachments.clear();
+}
+
+QVariantMap PixelBuffer::attachments(AttachmentMode mode) const
+{
+    std::lock_guard lock(m_mutex);
+    return mode == AttachmentMode::ShouldPropagate ? m_propagatedAttachments : m_otherAttachments;
+}
+
+void PixelBuffer::propagateAttachments(PixelBuffer &destination) const
+{
+    if (&destination == this)
+        return;
+    const QVariantMap propagated = attachments(AttachmentMode::ShouldPropagate);
+    for (auto it = propagated.cbegin(); it != propagated.cend(); ++it)
+        destination.setAttachment(it.key(), it.value(), AttachmentMode::ShouldPropagate);
+}
+
+AVFrame *PixelBuffer::createFrameReference(ErrorPtr *error) const
+{
+    const AVPixelFormat format = avFormatFor(m_pixelFormat);
+    AVFrame *frame = format == AV_PIX_FMT_NONE ? nullptr : av_frame_alloc();
+    if (!frame) {
+        fail(error, pixelBufferError(kPixelBufferConversionFailed,
+                                     plat::format("No FFmpeg frame for pixel format %@", pixelFormatName(m_pixelFormat))));
+        return nullptr;
+    }
+    auto *reference = new std::shared_ptr<Storage>(m_storage);
+    frame->buf[0] = av_buffer_create(m_storage->data, m_storage->size, releaseStorageReference, reference, 0);
+    if (!frame->buf[0]) {
+        delete reference;
+        av_frame_free(&frame);
+        fail(error, pixelBufferError(kPixelBufferAllocationFailed, QStringLiteral("Out of memory")));
+        return nullptr;
+    }
+    frame->format = format;
+    frame->width = m_width;
+    frame->height = m_height;
+    for (int i = 0; i < m_planeCount; ++i) {
+        frame->data[i] = m_storage->data + m_planes[i].offset;
+        frame->linesize[i] = int(m_planes[i].bytesPerRow);
+    }
+    applyColourTags(attachments(AttachmentMode::ShouldPropagate), frame);
+    return frame;
+}
+
+std::shared_ptr<PixelBuffer> PixelBuffer::copyConverted(std::uint32_t pixelFormat, ErrorPtr *error) const
+{
+    std::shared_ptr<PixelBuffer> converted = create(m_width, m_height, pixelFormat, {}, error);
+    if (!converted)
+        return nullptr;
+    const AVPixelFormat sourceFormat = avFormatFor(m_pixelFormat);
+    const AVPixelFormat targetFormat = avFormatFor(pixelFormat);
+    SwsContext *context = sws_getContext(m_width, m_height, sourceFormat, m_width, m_height, targetFormat,
+                                         SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
+                                         nullptr);
+    if (!context) {
+        fail(error, pixelBufferError(kPixelBufferConversionFailed,
+                                     plat::format("Cannot convert %@ to %@", pixelFormatName(m_pixelFormat),
+                                                  pixelFormatName(pixelFormat))));
+        return nullptr;
+    }
+    const bool rec709 = attachment(kPixelBufferYCbCrMatrixKey).toString() == kColorTagITU_R_709_2;
+    const int *coefficients = sws_getCoefficients(rec709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    // Y'CbCr here is video range; RGB is full range.
+    const bool sourceIsRGB = m_pixelFormat == kPixelFormat32BGRA || m_pixelFormat == kPixelFormat32ARGB;
+    const bool targetIsRGB = pixelFormat == kPixelFormat32BGRA || pixelFormat == kPixelFormat32ARGB;
+    sws_setColorspaceDetails(context, coefficients, sourceIsRGB ? 1 : 0, coefficients, targetIsRGB ? 1 : 0, 0,
+                             1 << 16, 1 << 16);
+    const std::uint8_t *sourcePlanes[kMaxPlanes + 1] = {};
+    int sourceStrides[kMaxPlanes + 1] = {};
+    std::uint8_t *targetPlanes[kMaxPlanes + 1] = {};
+    int targetStrides[kMaxPlanes + 1] = {};
+    for (int i = 0; i < m_planeCount; ++i) {
+        sourcePlanes[i] = m_storage->data + m_planes[i].offset;
+        sourceStrides[i] = int(m_planes[i].bytesPerRow);
+    }
+    for (int i = 0; i < converted->m_planeCount; ++i) {
+        targetPlanes[i] = converted->m_storage->data + converted->m_planes[i].offset;
+        targetStrides[i] = int(converted->m_planes[i].bytesPerRow);
+    }
+    sws_scale(context, sourcePlanes, sourceStrides, 0, m_height, targetPlanes, targetStrides);
+    sws_freeContext(context);
+    propagateAttachments(*converted);
+    return converted;
+}
+
+QString PixelBuffer::description() const
+{
+    return plat::format("<PixelBuffer %dx%d %@>", m_width, m_height, pixelFormatName(m_pixelFormat));
+}
+
+} // namespace plat

@@ -1,0 +1,169 @@
+#include "Platform/Foundation/Bookmark.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using plat::Bookmark;
+
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+// A temporary home whose data folder holds the trash.
+class BookmarkTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_savedHome = qgetenv("HOME");
+        m_savedDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (m_home.path() + "/.local/share").toUtf8());
+        ASSERT_TRUE(QDir(m_home.path()).mkpath(QStringLiteral("Movies/Project/Sub")));
+    }
+    void TearDown() override
+    {
+        qputenv("HOME", m_savedHome);
+        if (m_savedDataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_savedDataHome);
+    }
+
+    QString path(const QString &relative) const { return m_home.filePath(relative); }
+
+    // Moves a file into the home trash as desktops do.
+    QString moveToTrash(const QString &file, bool copyInstead = false)
+    {
+        const QString trash = path(QStringLiteral(".local/share/Trash"));
+        QDir().mkpath(trash + QStringLiteral("/files"));
+        QDir().mkpath(trash + QStringLiteral("/info"));
+        const QString name = QFileInfo(file).fileName();
+        const QString target = trash + QStringLiteral("/files/") + name;
+        if (copyInstead)
+            EXPECT_TRUE(QFile::copy(file, target) && QFile::remove(file));
+        else
+            EXPECT_TRUE(QFile::rename(file, target));
+        writeFile(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"),
+                  "[Trash Info]\nPath=" + QUrl::toPercentEncoding(file, "/") + "\nDeletionDate=2024-05-01T10:00:00\n");
+        return target;
+    }
+
+    QTemporaryDir m_home;
+    QByteArray m_savedHome;
+    QByteArray m_savedDataHome;
+};
+
+TEST_F(BookmarkTest, ResolvesByPathWhileTheFileStays)
+{
+    const QString file = path(QStringLiteral("Movies/Project/take one.mov"));
+    writeFile(file, "movie");
+    plat::ErrorPtr error;
+    const QByteArray data = Bookmark::create(file, 0, &error);
+    ASSERT_FALSE(data.isEmpty()) << (error ? error->description().toStdString() : "");
+    EXPECT_EQ(Bookmark::recordedPath(data), file);
+    const auto resolution = Bookmark::resolve(data);
+    ASSERT_TRUE(resolution);
+    EXPECT_EQ(resolution->path, file);
+    EXPECT_FALSE(resolution->stale);
+}
+
+TEST_F(BookmarkTest, FindsTheFileAfterARenameOrAMoveNearby)
+{
+    const QString file = path(QStringLiteral("Movies/Project/take.mov"));
+    writeFile(file, "movie");
+    const QByteArray data = Bookmark::create(file);
+    const QString renamed = path(QStringLiteral("Movies/Project/Sub/take renamed.mov"));
+    ASSERT_TRUE(QFile::rename(file, renamed));
+    const auto resolution = Bookmark::resolve(data);
+    ASSERT_TRUE(resolution);
+    EXPECT_EQ(resolution->path, renamed);
+    EXPECT_TRUE(resolution->stale);
+}
+
+TEST_F(BookmarkTest, FindsTheFileInTheTrash)
+{
+    const QString file = path(QStringLiteral("Movies/Project/trashed.mov"));
+    writeFile(file, "movie data");
+    const QByteArray data = Bookmark::create(file);
+    const QString inTrash = moveToTrash(file);
+    auto resolution = Bookmark::resolve(data);
+    ASSERT_TRUE(resolution);
+    EXPECT_EQ(resolution->path, inTrash);
+    EXPECT_TRUE(resolution->stale);
+
+    // Back out of the trash (an undone move): found at its path again.
+    ASSERT_TRUE(QFile::rename(inTrash, file));
+    resolution = Bookmark::resolve(data);
+    ASSERT_TRUE(resolution);
+    EXPECT_EQ(resolution->path, file);
+    EXPECT_FALSE(resolution->stale);
+}
+
+TEST_F(BookmarkTest, FindsACopyInTheTrashByItsRecordedOriginalPath)
+{
+    const QString file = path(QStringLiteral("Movies/copied.mov"));
+    writeFile(file, "twelve bytes");
+    const QByteArray data = Bookmark::create(file);
+    const QString inTrash = moveToTrash(file, true);
+    const auto resolution = Bookmark::resolve(data);
+    ASSERT_TRUE(resolution);
+    EXPECT_EQ(resolution->path, inTrash);
+}
+
+TEST_F(BookmarkTest, FoldersAreBookmarkedToo)
+{
+    const QString folder = path(QStringLiteral("Movies/Project/Sub"));
+    const QByteArray data = Bookmark::create(folder);
+    ASSERT_FALSE(data.isEmpty());
+    ASSERT_TRUE(QDir().rename(folder, path(QStringLiteral("Movies/Project/Renamed"))));
+    const auto resolution = Bookmark::resolve(data);
+    ASSERT_TRUE(resolution);
+    EXPECT_EQ(resolution->path, path(QStringLiteral("Movies/Project/Renamed")));
+}
+
+TEST_F(BookmarkTest, FailuresAreClearErrors)
+{
+    plat::ErrorPtr error;
+    EXPECT_TRUE(Bookmark::create(path(QStringLiteral("missing.mov")), 0, &error).isEmpty());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), plat::kPosixErrorDomain);
+
+    const QString file = path(QStringLiteral("Movies/gone.mov"));
+    writeFile(file, "x");
+    const QByteArray data = Bookmark::create(file);
+    ASSERT_TRUE(QFile::remove(file));
+    error.reset();
+    EXPECT_FALSE(Bookmark::resolve(data, 0, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), Bookmark::kBookmarkNotResolved);
+
+    const struct
+    {
+        QByteArray data;
+        qint64 code;
+    } damaged[] = {
+        {QByteArray(), Bookmark::kBadBookmarkData},
+        {QByteArray("\x00\x01garbage", 9), Bookmark::kBadBookmarkData},
+        {QByteArray(R"({"bookmark":"plat.file","version":1,"path":"relative"})"), Bookmark::kBadBookmarkData},
+        {QByteArray(R"({"bookmark":"plat.file","version":99,"path":"/x"})"), Bookmark::kUnsupportedBookmarkVersion},
+    };
+    for (const auto &d : damaged) {
+        error.reset();
+        EXPECT_FALSE(Bookmark::resolve(d.data, 0, &error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), d.code) << d.data.constData();
+    }
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+#include "Platform/Media/PixelBuffer.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+
+namespace {
+
+using plat::PixelBuffer;
+
+TEST(PixelBufferTest, LayoutOfEachFormat)
+{
+    const struct
+    {
+        std::uint32_t format;
+        int planes;
+        int width, height;
+        std::size_t rowBytes0;
+        int planeWidth1, planeHeight1;
+    } cases[] = {
+        {plat::kPixelFormat32BGRA, 1, 1921, 1081, 7744, 0, 0},
+        {plat::kPixelFormat32ARGB, 1, 16, 2, 64, 0, 0},
+        {plat::kPixelFormat422YpCbCr8, 1, 3, 2, 64, 0, 0},
+        {plat::kPixelFormat420YpCbCr8Planar, 3, 5, 5, 64, 3, 3},
+        {plat::kPixelFormat420YpCbCr8BiPlanarVideoRange, 2, 640, 480, 640, 320, 240},
+    };
+    for (const auto &c : cases) {
+        const plat::PixelBufferPtr buffer = PixelBuffer::create(c.width, c.height, c.format);
+        ASSERT_TRUE(buffer) << PixelBuffer::pixelFormatName(c.format).toStdString();
+        EXPECT_EQ(buffer->planeCount(), c.planes);
+        EXPECT_EQ(buffer->isPlanar(), c.planes > 1);
+        EXPECT_EQ(buffer->bytesPerRow(), c.rowBytes0);
+        EXPECT_EQ(buffer->bytesPerRow() % PixelBuffer::kRowAlignment, 0u);
+        if (c.planes > 1) {
+            EXPECT_EQ(buffer->widthOfPlane(1), c.planeWidth1);
+            EXPECT_EQ(buffer->heightOfPlane(1), c.planeHeight1);
+        }
+        buffer->lockBaseAddress();
+        for (int p = 0; p < c.planes; ++p)
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer->baseAddressOfPlane(p)) % 64, 0u);
+        buffer->unlockBaseAddress();
+    }
+}
+
+TEST(PixelBufferTest, BadSizesAndFormatsAreClearErrors)
+{
+    plat::ErrorPtr error;
+    EXPECT_FALSE(PixelBuffer::create(0, 10, plat::kPixelFormat32BGRA, {}, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), PixelBuffer::kInvalidPixelBufferArgument);
+    error.reset();
+    EXPECT_FALSE(PixelBuffer::create(10, PixelBuffer::kMaxDimension + 1, plat::kPixelFormat32BGRA, {}, &error));
+    EXPECT_TRUE(error);
+    error.reset();
+    EXPECT_FALSE(PixelBuffer::create(10, 10, plat::fourCharCode("abcd"), {}, &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("abcd")));
+}
+
+TEST(PixelBufferTest, AddressesOnlyWhileLocked)
+{
+    const plat::PixelBufferPtr buffer = PixelBuffer::create(4, 4, plat::kPixelFormat32BGRA);
+    EXPECT_EQ(buffer->baseAddress(), nullptr);
+    EXPECT_FALSE(buffer->unlockBaseAddress());
+    EXPECT_TRUE(buffer->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly));
+    EXPECT_TRUE(buffer->lockBaseAddress());
+    ASSERT_NE(buffer->baseAddress(), nullptr);
+    EXPECT_EQ(buffer->baseAddress()[0], 0); // new memory is zeroed
+    EXPECT_EQ(buffer->baseAddressOfPlane(1), nullptr);
+    EXPECT_TRUE(buffer->unlockBaseAddress());
+    EXPECT_TRUE(buffer->isLocked());
+    EXPECT_TRUE(buffer->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly));
+    EXPECT_FALSE(buffer->isLocked());
+    EXPECT_EQ(buffer->baseAddress(), nullptr);
+}
+
+TEST(PixelBufferTest, AttachmentsAndPropagation)
+{
+    const plat::PixelBufferPtr source = PixelBuffer::create(2, 2, plat::kPixelFormat32BGRA);
+    const plat::PixelBufferPtr target = PixelBuffer::create(2, 2, plat::kPixelFormat32BGRA);
+    source->setAttachment(plat::kPixelBufferColorPrimariesKey, plat::kColorTagITU_R_709_2,
+                          PixelBuffer::AttachmentMode::ShouldPropagate);
+    source->setAttachment(QStringLiteral("Private"), 5, PixelBuffer::AttachmentMode::ShouldNotPropagate);
+    PixelBuffer::AttachmentMode mode = PixelBuffer::AttachmentMode::ShouldNotPropagate;
+    EXPECT_EQ(source->attachment(plat::kPixelBufferColorPrimariesKey, &mode).toString(), plat::kColorTagITU_R_709_2);
+    EXPECT_EQ(mode, PixelBuffer::AttachmentMode::ShouldPropagate);
+    source->propagateAttachments(*target);
+    EXPECT_EQ(target->attachment(plat::kPixelBufferColorPrimariesKey).toString(), plat::kColorTagITU_R_709_2);
+    EXPECT_FALSE(target->attachment(QStringLiteral("Private")).isValid());
+    source->removeAttachment(QStringLiteral("Private"));
+    EXPECT_TRUE(source->attachments(PixelBuffer::AttachmentMode::ShouldNotPropagate).isEmpty());
+    source->removeAllAttachments();
+    EXPECT_TRUE(source->attachments(PixelBuffer::AttachmentMode::ShouldPropagate).isEmpty());
+}
+
+TEST(PixelBufferTest, FFmpegFrameUsesThePlanesAndOutlivesTheBuffer)
+{
+    plat::PixelBufferPtr buffer = PixelBuffer::create(33, 17, plat::kPixelFormat420YpCbCr8BiPlanarVideoRange);
+    buffer->setAttachment(plat::kPixelBufferYCbCrMatrixKey, plat::kColorTagITU_R_709_2,
+                          PixelBuffer::AttachmentMode::ShouldPropagate);
+    buffer->lockBaseAddress();
+    buffer->baseAddressOfPlane(1)[0] = 77;
+    std::uint8_t *const plane0 = buffer->baseAddressOfPlane(0);
+    std::uint8_t *const plane1 = buffer->baseAddressOfPlane(1);
+    buffer->unlockBaseAddress();
+    AVFrame *frame = buffer->createFrameReference();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->format, AV_PIX_FMT_NV12);
+    EXPECT_EQ(frame->width, 33);
+    EXPECT_EQ(frame->height, 17);
+    EXPECT_EQ(frame->data[0], plane0);
+    EXPECT_EQ(frame->data[1], plane1);
+    EXPECT_EQ(std::size_t(frame->linesize[1]), buffer->bytesPerRowOfPlane(1));
+    EXPECT_EQ(frame->colorspace, AVCOL_SPC_BT709);
+    buffer.reset();
+    EXPECT_EQ(frame->data[1][0], 77); // still valid: the frame holds the memory
+    av_frame_free(&frame);
+}
+
+TEST(PixelBufferTest, ConversionFromUYVYToBGRA)
+{
+    // One grey and one full-red pair in video range.
+    const plat::PixelBufferPtr uyvy = PixelBuffer::create(4, 2, plat::kPixelFormat422YpCbCr8);
+    uyvy->lockBaseAddress();
+    for (int row = 0; row < 2; ++row) {
+        std::uint8_t *line = uyvy->baseAddress() + row * uyvy->bytesPerRow();
+        const std::uint8_t pixels[8] = {128, 126, 128, 126, 90, 81, 240, 81};
+        std::copy(std::begin(pixels), std::end(pixels), line);
+    }
+    uyvy->unlockBaseAddress();
+    const plat::PixelBufferPtr bgra = uyvy->copyConverted(plat::kPixelFormat32BGRA);
+    ASSERT_TRUE(bgra);
+    bgra->lockBaseAddress();
+    const std::uint8_t *p = bgra->baseAddress();
+    EXPECT_NEAR(p[0], 128, 4); // grey: B = G = R
+    EXPECT_NEAR(p[1], 128, 4);
+    EXPECT_NEAR(p[2], 128, 4);
+    EXPECT_EQ(p[3], 255);
+    EXPECT_LT(p[8], 30); // red: little blue and green, full red
+    EXPECT_LT(p[9], 30);
+    EXPECT_GT(p[10], 225);
+    bgra->unlockBaseAddress();
+}
+
+TEST(PixelBufferTest, SurfaceBackedMemoryIsShareable)
+{
+    const plat::PixelBufferPtr buffer =
+        PixelBuffer::create(8, 8, plat::kPixelFormat32BGRA, plat::PixelBufferAttributes{true});
+    ASSERT_TRUE(buffer);
+    ASSERT_TRUE(buffer->isSurfaceBacked());
+    ASSERT_GE(buffer->surfaceFileDescriptor(), 0);
+    buffer->lockBaseAddress();
+    buffer->baseAddress()[5] = 42;
+    buffer->unlockBaseAddress();
+    // Another mapping of the same file sees the pixels.
+    void *other = ::mmap(nullptr, 64, PROT_READ, MAP_SHARED, buffer->surfaceFileDescriptor(), 0);
+    ASSERT_NE(other, MAP_FAILED);
+    EXPECT_EQ(static_cast<const std::uint8_t *>(other)[5], 42);
+    ::munmap(other, 64);
+    EXPECT_FALSE(PixelBuffer::create(8, 8, plat::kPixelFormat32BGRA)->isSurfaceBacked());
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#include "Platform/Media/SampleBuffer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using plat::MediaTime;
+using plat::SampleBuffer;
+
+SampleBuffer::Timing timingAt(std::int64_t frame)
+{
+    return {MediaTime::make(1, 30), MediaTime::make(frame, 30), MediaTime::invalid()};
+}
+
+TEST(SampleBufferTest, VideoSampleDescribesItsImage)
+{
+    const plat::PixelBufferPtr image = plat::PixelBuffer::create(64, 32, plat::kPixelFormat32BGRA);
+    const plat::SampleBufferPtr sample = SampleBuffer::createForImageBuffer(image, timingAt(3));
+    ASSERT_TRUE(sample);
+    EXPECT_TRUE(sample->formatDescription()->isVideo());
+    EXPECT_EQ(sample->formatDescription()->dimensions(), QSize(64, 32));
+    EXPECT_EQ(sample->formatDescription()->mediaSubType(), plat::kPixelFormat32BGRA);
+    EXPECT_EQ(sample->presentationTimeStamp(), MediaTime::make(3, 30));
+    EXPECT_EQ(sample->decodeTimeStamp(), MediaTime::make(3, 30));
+    EXPECT_EQ(sample->numSamples(), 1);
+    EXPECT_EQ(sample->imageBuffer(), image);
+}
+
+TEST(SampleBufferTest, CopyWithNewTimingSharesTheSamples)
+{
+    const plat::PixelBufferPtr image = plat::PixelBuffer::create(8, 8, plat::kPixelFormat422YpCbCr8);
+    const plat::SampleBufferPtr sample = SampleBuffer::createForImageBuffer(image, timingAt(1));
+    sample->setAttachment(QStringLiteral("DisplayImmediately"), true);
+    const plat::SampleBufferPtr retimed = sample->copyWithNewTiming(timingAt(10));
+    EXPECT_EQ(retimed->imageBuffer(), image);
+    EXPECT_EQ(retimed->formatDescription(), sample->formatDescription());
+    EXPECT_EQ(retimed->presentationTimeStamp(), MediaTime::make(10, 30));
+    EXPECT_EQ(sample->presentationTimeStamp(), MediaTime::make(1, 30));
+    EXPECT_TRUE(retimed->attachment(QStringLiteral("DisplayImmediately")).toBool());
+
+    const auto format = plat::FormatDescription::audioDescription(48000, 2, plat::FormatDescription::AudioSampleFormat::Float32);
+    const QByteArray audio(480 * 8, '\1');
+    const plat::SampleBufferPtr sound = SampleBuffer::createForAudio(audio, 480, format, timingAt(0));
+    ASSERT_TRUE(sound);
+    const plat::SampleBufferPtr later = sound->copyWithNewTiming(timingAt(5));
+    EXPECT_EQ(later->audioData().constData(), sound->audioData().constData()); // the same bytes, not a copy
+    EXPECT_EQ(later->numSamples(), 480);
+}
+
+TEST(SampleBufferTest, InconsistentContentsAreRefused)
+{
+    plat::ErrorPtr error;
+    EXPECT_FALSE(SampleBuffer::createForImageBuffer(nullptr, timingAt(0), nullptr, &error));
+    EXPECT_TRUE(error);
+
+    const plat::PixelBufferPtr image = plat::PixelBuffer::create(8, 8, plat::kPixelFormat32BGRA);
+    const auto wrongSize = plat::FormatDescription::videoDescription(plat::kPixelFormat32BGRA, 16, 8);
+    error.reset();
+    EXPECT_FALSE(SampleBuffer::createForImageBuffer(image, timingAt(0), wrongSize, &error));
+    EXPECT_TRUE(error);
+
+    const auto stereo = plat::FormatDescription::audioDescription(44100, 2, plat::FormatDescription::AudioSampleFormat::SignedInt16);
+    ASSERT_TRUE(stereo);
+    EXPECT_EQ(stereo->bytesPerFrame(), 4);
+    error.reset();
+    EXPECT_FALSE(SampleBuffer::createForAudio(QByteArray(10, '\0'), 4, stereo, timingAt(0), &error));
+    EXPECT_TRUE(error);
+    error.reset();
+    EXPECT_FALSE(plat::FormatDescription::audioDescription(0, 2, plat::FormatDescription::AudioSampleFormat::Float32, true, &error));
+    EXPECT_TRUE(error);
+}
+
+} // namespace
