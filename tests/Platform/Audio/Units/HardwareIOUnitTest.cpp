@@ -1,0 +1,181 @@
+// The hardware I/O unit against the test services' PulseAudio server: a tone
+// played into "microphone_feed" is recorded from "microphone"; a tone the
+// unit plays to "speakers" is heard on its monitor.
+#include "Platform/Audio/HAL/AudioDeviceNames.h"
+#include "Platform/Audio/Units/HardwareIOUnit.h"
+#include "Platform/Audio/Units/UnitComponent.h"
+#include "tests/Platform/Audio/Units/UnitTestSignals.h"
+#include "tests/support/VkTest.h"
+
+#include <gtest/gtest.h>
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace plat;
+
+namespace {
+
+constexpr double kRate = 48000;
+
+std::shared_ptr<ProcessingUnit> makeHardwareUnit()
+{
+    return UnitComponent::find({kUnitTypeOutput, kUnitSubTypeHardwareIO, kUnitManufacturerBuiltIn, 0, 0})
+        ->instantiate();
+}
+
+// Plays a 1 kHz tone into a sink until destroyed.
+class TonePlayer
+{
+public:
+    explicit TonePlayer(const char *sink)
+        : m_thread([this, sink] { play(sink); })
+    {
+    }
+    ~TonePlayer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    void play(const char *sink)
+    {
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, quint32(kRate), 1};
+        int error = 0;
+        pa_simple *out = pa_simple_new(nullptr, "vk-tests", PA_STREAM_PLAYBACK, sink, "tone", &spec, nullptr,
+                                       nullptr, &error);
+        if (!out)
+            return;
+        std::vector<float> block(4800);
+        long long n = 0;
+        while (!m_stop) {
+            for (float &x : block)
+                x = 0.5f * float(std::sin(2.0 * std::numbers::pi * 1000.0 * double(n++) / kRate));
+            if (pa_simple_write(out, block.data(), block.size() * sizeof(float), &error) < 0)
+                break;
+        }
+        pa_simple_free(out);
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Collects what the unit recorded, from its input callback.
+struct Recorder
+{
+    ProcessingUnit *unit = nullptr;
+    AudioPlaneStorage planes;
+    std::vector<float> samples = std::vector<float>(size_t(kRate) * 4);
+    std::atomic<size_t> count{0};
+    std::atomic<int> failures{0};
+
+    static UnitStatus arrived(void *refCon, UnitRenderFlags *, const UnitRenderTime *time, quint32 bus,
+                              quint32 frames, AudioPlaneList *)
+    {
+        auto *self = static_cast<Recorder *>(refCon);
+        AudioPlaneList &data = self->planes.prepare(frames);
+        UnitRenderFlags flags = 0;
+        if (self->unit->render(&flags, *time, bus, frames, data) != kUnitNoError) {
+            ++self->failures;
+            return kUnitNoError;
+        }
+        const size_t at = self->count.load();
+        const size_t take = std::min<size_t>(frames, self->samples.size() - at);
+        std::memcpy(self->samples.data() + at, data[0].data, take * sizeof(float));
+        self->count.store(at + take);
+        return kUnitNoError;
+    }
+};
+
+TEST(HardwareIOUnit, RecordsTheMicrophone)
+{
+    VK_REQUIRE_PULSE();
+    const quint32 microphone = audio::deviceForPulseName(QStringLiteral("microphone"));
+    ASSERT_NE(microphone, 0u);
+    auto unit = makeHardwareUnit();
+    ASSERT_EQ(unit->setPropertyValue(kUnitPropertyEnableIO, UnitScope::Input, 1, quint32(1)), kUnitNoError);
+    ASSERT_EQ(unit->setPropertyValue(kUnitPropertyEnableIO, UnitScope::Output, 0, quint32(0)), kUnitNoError);
+    ASSERT_EQ(unit->setPropertyValue(kUnitPropertyCurrentDevice, UnitScope::Global, 0, microphone), kUnitNoError);
+    EXPECT_EQ(unit->streamFormat(UnitScope::Input, 1).sampleRate, kRate) << "the device's own format";
+    ASSERT_EQ(unit->setStreamFormat(UnitScope::Output, 1, AudioStreamFormat::canonical(kRate, 1)), kUnitNoError);
+    Recorder recorder;
+    recorder.unit = unit.get();
+    ASSERT_TRUE(recorder.planes.allocate(AudioStreamFormat::canonical(kRate, 1), 4096));
+    ASSERT_EQ(unit->setPropertyValue(kUnitPropertySetInputCallback, UnitScope::Global, 0,
+                                     UnitRenderCallbackRecord{&Recorder::arrived, &recorder}),
+              kUnitNoError);
+    ASSERT_EQ(unit->initialize(), kUnitNoError);
+    EXPECT_EQ(unit->setPropertyValue(kUnitPropertyEnableIO, UnitScope::Input, 1, quint32(0)), kUnitErrorInitialized);
+
+    TonePlayer player("microphone_feed");
+    ASSERT_EQ(unit->start(), kUnitNoError);
+    ASSERT_TRUE(vktest::waitUntil([&] { return recorder.count.load() >= size_t(kRate * 2); }, 15000));
+    unit->stop();
+    EXPECT_EQ(recorder.failures.load(), 0);
+    const std::vector<float> last(recorder.samples.begin() + qsizetype(kRate),
+                                  recorder.samples.begin() + qsizetype(kRate * 2));
+    EXPECT_GT(unittest::tonePower(last, 1000, kRate), 0.01);
+    EXPECT_NEAR(unittest::estimateFrequency(last, kRate), 1000.0, 5.0);
+}
+
+TEST(HardwareIOUnit, PlaysToTheSpeakers)
+{
+    VK_REQUIRE_PULSE();
+    const quint32 speakers = audio::deviceForPulseName(QStringLiteral("speakers"));
+    ASSERT_NE(speakers, 0u);
+    auto unit = makeHardwareUnit();
+    ASSERT_EQ(unit->setPropertyValue(kUnitPropertyCurrentDevice, UnitScope::Global, 0, speakers), kUnitNoError);
+    unittest::SineSource source;
+    source.format = AudioStreamFormat::canonical(44100, 2);
+    ASSERT_EQ(unit->setStreamFormat(UnitScope::Input, 0, source.format), kUnitNoError);
+    ASSERT_EQ(unit->setPropertyValue(kUnitPropertySetRenderCallback, UnitScope::Input, 0,
+                                     UnitRenderCallbackRecord{&unittest::SineSource::render, &source}),
+              kUnitNoError);
+    ASSERT_EQ(unit->initialize(), kUnitNoError);
+
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, quint32(kRate), 1};
+    int error = 0;
+    pa_simple *monitor = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "speakers.monitor", "monitor", &spec,
+                                       nullptr, nullptr, &error);
+    ASSERT_NE(monitor, nullptr) << pa_strerror(error);
+    ASSERT_EQ(unit->start(), kUnitNoError);
+    std::vector<float> block(size_t(kRate / 5));
+    bool heard = false;
+    for (int i = 0; i < 25 && !heard; ++i) {
+        ASSERT_EQ(pa_simple_read(monitor, block.data(), block.size() * sizeof(float), &error), 0) << pa_strerror(error);
+        heard = unittest::tonePower(block, 1000, kRate) > 0.01;
+    }
+    unit->stop();
+    pa_simple_free(monitor);
+    EXPECT_TRUE(heard);
+    EXPECT_NEAR(unittest::estimateFrequency(block, kRate), 1000.0, 10.0);
+    EXPECT_GT(source.framesPulled, 0u);
+}
+
+TEST(HardwareIOUnit, RefusesDevicesWithoutTheEnabledSide)
+{
+    VK_REQUIRE_PULSE();
+    auto unit = makeHardwareUnit();
+    const quint32 microphone = audio::deviceForPulseName(QStringLiteral("microphone"));
+    ASSERT_NE(microphone, 0u);
+    // Playing is on: a device with no output side is refused, as are unknown ids.
+    EXPECT_EQ(unit->setPropertyValue(kUnitPropertyCurrentDevice, UnitScope::Global, 0, microphone),
+              kUnitErrorInvalidPropertyValue);
+    EXPECT_EQ(unit->setPropertyValue(kUnitPropertyCurrentDevice, UnitScope::Global, 0, quint32(0)),
+              kUnitErrorInvalidPropertyValue);
+    EXPECT_EQ(unit->setPropertyValue(kUnitPropertyCurrentDevice, UnitScope::Global, 0, quint32(0x7777)),
+              kUnitErrorInvalidPropertyValue);
+    quint32 current = 1;
+    ASSERT_EQ(unit->getPropertyValue(kUnitPropertyCurrentDevice, UnitScope::Global, 0, current), kUnitNoError);
+    EXPECT_EQ(current, 0u);
+    EXPECT_EQ(unit->setStreamFormat(UnitScope::Output, 0, AudioStreamFormat::canonical(kRate, 2)),
+              kUnitErrorPropertyNotWritable);
+    EXPECT_EQ(unit->setStreamFormat(UnitScope::Input, 0, AudioStreamFormat::linearPCM(kRate, 2, 16, false, true)),
+              kUnitErrorFormatNotSupported);
+}
+
+} // namespace
