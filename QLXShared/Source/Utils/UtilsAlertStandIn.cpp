@@ -1,49 +1,30 @@
 #include "QLXShared/Source/Utils/UtilsAlertStandIn.h"
 
-#include "QLXShared/Source/Utils/UtilsLogStandIn.h"
+#include "QLXShared/Source/Utils/QLXAlert.h"
 
-#include <QtCore/QThread>
-#include <QtWidgets/QAbstractButton>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QMessageBox>
-#include <QtWidgets/QPushButton>
+#include <optional>
 
 namespace utils_alert {
 
 namespace {
 
-bool canShowWidgets()
+std::optional<QString> titleAt(const QStringList &buttons, qsizetype index)
 {
-    return qobject_cast<QApplication *>(QCoreApplication::instance())
-        && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (index < buttons.size())
+        return buttons[index];
+    return std::nullopt;
 }
 
 } // namespace
 
 int runUtilsAlert(const QString &title, const QString &informativeText, const QStringList &buttons)
 {
-    if (!canShowWidgets()) {
-        utils_log::warning(QStringLiteral("Alert not shown (no user interface on this thread): %1 - %2")
-                               .arg(title, informativeText));
-        return kFirstButtonReturn;
-    }
-    QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(title);
-    box.setText(title);
-    box.setTextFormat(Qt::PlainText);
-    // Line breaks of the texts are "\r\n"; labels want "\n".
-    box.setInformativeText(QString(informativeText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    QList<QAbstractButton *> added;
-    static constexpr QMessageBox::ButtonRole kRoles[] = {QMessageBox::AcceptRole, QMessageBox::ActionRole,
-                                                         QMessageBox::RejectRole};
-    for (qsizetype i = 0; i < buttons.size() && i < 3; ++i)
-        added.append(box.addButton(buttons[i], kRoles[i]));
-    if (!added.isEmpty())
-        box.setDefaultButton(qobject_cast<QPushButton *>(added.front()));
-    box.exec();
-    const qsizetype index = added.indexOf(box.clickedButton());
-    return kFirstButtonReturn + int(index < 0 ? 0 : index);
+    // The text is finished already: it goes in as an argument, never as a format.
+    const std::unique_ptr<ModalAlert> alert = QLXAlert::alertWithManyButtons(
+        title, buttons.value(0, QStringLiteral("OK")), titleAt(buttons, 1), titleAt(buttons, 2), "%@",
+        informativeText);
+    const int answer = alert->runModal();
+    return answer == ModalAlert::kModalResponseAbort ? kFirstButtonReturn : answer;
 }
 
 } // namespace utils_alert

@@ -1,0 +1,3 @@
+#include "QLXShared/Source/Custom Views/QLXHiddenButtonRequired.h"
+
+QLXHiddenButtonRequired::~QLXHiddenButtonRequired() = default;

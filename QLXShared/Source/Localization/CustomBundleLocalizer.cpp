@@ -1,0 +1,3 @@
+#include "QLXShared/Source/Localization/CustomBundleLocalizer.h"
+
+CustomBundleLocalizer::~CustomBundleLocalizer() = default;

@@ -1,0 +1,3 @@
+#include "QLXShared/Source/QuickLook/QuickLookPanelDataSource.h"
+
+QuickLookPanelDataSource::~QuickLookPanelDataSource() = default;
