@@ -23,14 +23,14 @@ public:
     // as vendor, product and serial 0.
     static DisplayID identifierForOutput(const QByteArray &outputName, const QByteArray &edid);
 
-    // The main display: the primary RandR output when it is connected, else the
-    // first connected output. 0 when there is no X display or it reports no
-    // connected output.
+    // The main display: the primary screen's display (the monitor the server
+    // marks primary, else its first monitor; see DisplayConfiguration for how
+    // monitors are identified). 0 when there is no X display or no screen.
     static DisplayID mainDisplayID();
 
     // The position of the display among the X server's active monitors, which
     // is the n of its "_ICC_PROFILE_<n>" root-window property; -1 when no
-    // active monitor shows that display.
+    // active monitor has that identifier.
     static int screenIndexOfDisplay(DisplayID displayID);
 };
 

@@ -1,8 +1,8 @@
 #include "QLXShared/Source/Utils/DesktopScreens.h"
 
-#include "Platform/Display/DisplayIdentity.h"
+#include "Platform/Display/ScreenList.h"
 
-#include <QtGui/QCursor>
+#include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
@@ -11,67 +11,89 @@ namespace desktop_screens {
 
 namespace {
 
+// Screens are the desktop's only in a GUI application, as callers expect:
+// tools without one have no screens and no pointer.
 bool haveGuiApplication()
 {
     return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
-// The primary display's geometry in Qt's global coordinates; the desktop
-// origin is its bottom-left corner.
-QRect primaryGeometry()
+// Qt's screens may be used here: a GUI application, on its thread.
+bool onGuiThread()
 {
-    if (!haveGuiApplication())
-        return {};
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    return primary ? primary->geometry() : QRect();
+    const auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
 }
 
-QRectF desktopRectFromQt(const QRect &qtRect, const QRect &primary)
+QScreen *qtScreenNamed(const QString &name)
 {
-    const double primaryBottom = double(primary.y()) + primary.height();
-    return QRectF(double(qtRect.x()) - primary.x(),
-                  primaryBottom - (double(qtRect.y()) + qtRect.height()),
-                  qtRect.width(), qtRect.height());
+    if (!onGuiThread())
+        return nullptr;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen->name() == name)
+            return screen;
+    }
+    return nullptr;
+}
+
+// The display layer's screens. Qt and the display layer each follow the X
+// server's change events on their own; when Qt already shows a screen the
+// list does not have yet, the list is read again at once.
+plat::DisplayConfigurationPtr configuration()
+{
+    plat::DisplayConfigurationPtr current = plat::ScreenList::shared().current();
+    if (!onGuiThread())
+        return current;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (!current->screenNamed(screen->name()))
+            return plat::ScreenList::shared().refresh();
+    }
+    return current;
+}
+
+plat::ScreenPtr platScreenOf(const QScreen *screen)
+{
+    if (!screen || !haveGuiApplication())
+        return nullptr;
+    return configuration()->screenNamed(screen->name());
 }
 
 } // namespace
 
-// Qt does not hand out the monitor's EDID block, so the identity is made from
-// the output name alone: the same as the display layer's for monitors without
-// EDID (virtual and test servers), not yet for monitors that report one.
 std::uint32_t displayIDOfScreen(const QScreen *screen)
 {
-    if (!screen)
-        return 0;
-    return plat::DisplayIdentity::identifierForOutput(screen->name().toUtf8(), QByteArray());
+    const plat::ScreenPtr known = platScreenOf(screen);
+    return known ? known->displayID : 0;
 }
 
 std::vector<ScreenFrame> currentScreens()
 {
-    std::vector<ScreenFrame> result;
     if (!haveGuiApplication())
-        return result;
-    const QRect primary = primaryGeometry();
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    result.reserve(std::size_t(screens.size()));
-    for (QScreen *screen : screens)
-        result.push_back({screen, desktopRectFromQt(screen->geometry(), primary), displayIDOfScreen(screen)});
+        return {};
+    const plat::DisplayConfigurationPtr screens = configuration();
+    std::vector<ScreenFrame> result;
+    result.reserve(screens->screens().size());
+    for (const plat::ScreenPtr &screen : screens->screens())
+        result.push_back({qtScreenNamed(screen->name), screen->frame, screen->displayID});
     return result;
 }
 
 QRectF frameOfScreen(const QScreen *screen)
 {
-    if (!screen || !haveGuiApplication() || !QGuiApplication::screens().contains(const_cast<QScreen *>(screen)))
-        return {};
-    return desktopRectFromQt(screen->geometry(), primaryGeometry());
+    const plat::ScreenPtr known = platScreenOf(screen);
+    return known ? known->frame : QRectF();
 }
 
 QScreen *mainScreen()
 {
-    if (!haveGuiApplication())
+    if (!onGuiThread())
         return nullptr;
     if (const QWindow *focus = QGuiApplication::focusWindow(); focus && focus->screen())
         return focus->screen();
+    if (const plat::ScreenPtr main = plat::ScreenList::shared().mainScreen()) {
+        if (QScreen *screen = qtScreenNamed(main->name))
+            return screen;
+    }
     return QGuiApplication::primaryScreen();
 }
 
@@ -79,15 +101,14 @@ QPointF mouseLocation()
 {
     if (!haveGuiApplication())
         return {};
-    const QRect primary = primaryGeometry();
-    const QPoint qt = QCursor::pos();
-    return QPointF(double(qt.x()) - primary.x(), double(primary.y()) + primary.height() - qt.y());
+    return plat::ScreenList::shared().mouseLocation();
 }
 
 QPointF qtPointFromDesktop(QPointF desktopPoint)
 {
-    const QRect primary = primaryGeometry();
-    return QPointF(desktopPoint.x() + primary.x(), double(primary.y()) + primary.height() - desktopPoint.y());
+    if (!haveGuiApplication())
+        return QPointF(desktopPoint.x(), -desktopPoint.y()); // a primary screen of height 0
+    return configuration()->logicalPointFromDesktop(desktopPoint);
 }
 
 } // namespace desktop_screens

@@ -1,15 +1,15 @@
 #pragma once
 // Internal to the Utils folder (not exported): the current screens as the
-// desktop geometry expects them, read from Qt and converted at this boundary
-// from Qt's top-left, y-down virtual desktop to desktop points with the
-// origin at the bottom-left of the primary display and y growing upwards.
+// desktop geometry expects them, from the display layer's screen list
+// (plat::ScreenList: RandR monitors with stable identifiers, frames in
+// desktop points with the origin at the bottom-left of the primary display
+// and y growing upwards), each paired with Qt's QScreen of the same name.
 //
-// Interim: the display layer's screen list replaces this once it exists.
-// Display identifiers come from the display layer's rule (see
-// displayIDOfScreen() for what Qt lets this helper pass it).
-//
-// Reads Qt's screen list each time; call on the main thread (Qt keeps that
-// list there). Without a QGuiApplication there are no screens.
+// Screens exist only in a GUI application (tools without one have no
+// screens, no pointer and no flip). There, the frames and identifiers are the
+// display layer's on every thread; QScreen pointers are filled only on the
+// GUI application's thread (Qt keeps its screens there) and only for screens
+// Qt already knows; elsewhere they are null.
 #include <QtCore/QPointF>
 #include <QtCore/QRectF>
 
@@ -36,13 +36,17 @@ QRectF frameOfScreen(const QScreen *screen);
 // The identifier of the display behind the screen; 0 for null.
 std::uint32_t displayIDOfScreen(const QScreen *screen);
 
-// The screen of the focused window, else the primary screen; null without screens.
+// The screen of the focused window of this application, else the display
+// layer's main screen (the focused window's, else the pointer's), else the
+// primary screen; null without screens or off the GUI thread.
 QScreen *mainScreen();
 
-// The pointer's location in desktop points; (0, 0) without a GUI application.
+// The pointer's location in desktop points; (0, 0) without a GUI
+// application or an X display.
 QPointF mouseLocation();
 
-// Desktop point <-> Qt global point (device-independent pixels).
+// Desktop point -> Qt global point (device-independent pixels); without a
+// GUI application, flipped about a primary screen of height 0.
 QPointF qtPointFromDesktop(QPointF desktopPoint);
 
 } // namespace desktop_screens

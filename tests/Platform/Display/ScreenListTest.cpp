@@ -1,0 +1,192 @@
+// The live screen list on the test X server: its screens, change events when
+// monitors are defined and the work area changes, the pointer, and the
+// OpenGL renderer facts. Changes here are seen by every program on that
+// server, so the suite runs alone.
+#include "Platform/Display/DisplayRenderers.h"
+#include "Platform/Display/ScreenList.h"
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include "tests/Platform/Display/XcbTestConnection.h"
+#include "tests/support/VkTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+
+#include <atomic>
+
+using plat::ScreenList;
+
+namespace {
+
+bool xrandr(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xrandr"), arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool hasScreens(const QStringList &names)
+{
+    const plat::DisplayConfigurationPtr current = ScreenList::shared().current();
+    if (current->screens().size() != std::size_t(names.size()))
+        return false;
+    for (const QString &name : names) {
+        if (!current->screenNamed(name))
+            return false;
+    }
+    return true;
+}
+
+// Counts the list's change notifications.
+class ChangeCounter
+{
+public:
+    ChangeCounter()
+        : m_token(plat::NotificationCenter::defaultCenter().addObserver(
+              ScreenList::kScreenParametersDidChangeNotification, nullptr,
+              [this](const plat::Notification &) { ++m_count; }))
+    {
+    }
+    int count() const { return m_count; }
+
+private:
+    std::atomic<int> m_count{0};
+    plat::ObservationToken m_token;
+};
+
+class LiveScreens : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VK_REQUIRE_DISPLAY();
+        ASSERT_TRUE(vktest::waitUntil([] { return hasScreens({QStringLiteral("screen")}); }, 10000));
+    }
+};
+
+} // namespace
+
+TEST_F(LiveScreens, TheServersScreenWithItsIdentifier)
+{
+    const plat::DisplayConfigurationPtr current = ScreenList::shared().current();
+    const plat::ScreenPtr screen = current->primaryScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->frame, QRectF(0, 0, 1920, 1080));
+    EXPECT_EQ(screen->visibleFrame, QRectF(0, 0, 1920, 1080));
+    EXPECT_EQ(screen->pixelBounds, QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(screen->backingScaleFactor, 1.0);
+    EXPECT_EQ(screen->displayName, QStringLiteral("screen"));
+    EXPECT_EQ(screen->displayID, plat::DisplayIdentity::mainDisplayID());
+    EXPECT_TRUE(ScreenList::shared().isWatchingForChanges());
+    EXPECT_FALSE(ScreenList::isDisplayCaptured(screen->displayID));
+}
+
+TEST_F(LiveScreens, DefinedMonitorsArriveAsChangeEvents)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty())
+        GTEST_SKIP() << "no xrandr";
+    ChangeCounter changes;
+    const quint64 before = ScreenList::shared().current()->generation();
+    ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("vkplat-left"),
+                        QStringLiteral("960/254x1080/286+0+0"), QStringLiteral("screen")}));
+    ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("vkplat-right"),
+                        QStringLiteral("960/254x600/158+960+0"), QStringLiteral("none")}));
+    // Nobody asks for a refresh: the watcher's events bring the change.
+    const bool arrived = vktest::waitUntil(
+        [&] { return changes.count() > 0 && hasScreens({QStringLiteral("vkplat-left"), QStringLiteral("vkplat-right")}); },
+        10000);
+    const plat::DisplayConfigurationPtr two = ScreenList::shared().current();
+    const plat::ScreenPtr right = two->screenNamed(QStringLiteral("vkplat-right"));
+    plat::ErrorPtr error;
+    const bool warped = ScreenList::shared().warpPointer(QPointF(1500, 700), &error);
+    const plat::ScreenPtr main = ScreenList::shared().mainScreen();
+
+    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("vkplat-right")});
+    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("vkplat-left")});
+    EXPECT_TRUE(vktest::waitUntil([] { return hasScreens({QStringLiteral("screen")}); }, 10000));
+
+    ASSERT_TRUE(arrived);
+    EXPECT_GT(two->generation(), before);
+    EXPECT_EQ(two->screens()[0]->name, QStringLiteral("vkplat-left"));
+    EXPECT_EQ(two->screens()[0]->frame, QRectF(0, 0, 960, 1080));
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->frame, QRectF(960, 480, 960, 600));
+    EXPECT_EQ(right->displayID, plat::DisplayIdentity::identifierForOutput("vkplat-right", {}));
+    EXPECT_NE(two->screens()[0]->displayID, right->displayID);
+    EXPECT_EQ(two->activeDisplayIDs().size(), 2u);
+    EXPECT_TRUE(warped) << (error ? error->description().toStdString() : std::string());
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->name, QStringLiteral("vkplat-right")); // no focused window: the pointer's screen
+}
+
+TEST_F(LiveScreens, WorkAreaChangesTheVisibleFrame)
+{
+    vktest::XcbTestConnection x;
+    ASSERT_TRUE(x.isValid());
+    ChangeCounter changes;
+    const xcb_atom_t workArea = x.atom("_NET_WORKAREA");
+    const std::uint32_t area[4] = {0, 40, 1920, 1000}; // a 40-pixel panel along the top
+    xcb_change_property(x.connection(), XCB_PROP_MODE_REPLACE, x.root(), workArea, XCB_ATOM_CARDINAL, 32, 4, area);
+    xcb_flush(x.connection());
+    const bool shrank = vktest::waitUntil(
+        [] { return ScreenList::shared().current()->primaryScreen()->visibleFrame == QRectF(0, 40, 1920, 1000); },
+        10000);
+    xcb_delete_property(x.connection(), x.root(), workArea);
+    xcb_flush(x.connection());
+    EXPECT_TRUE(shrank);
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] {
+            return changes.count() >= 2
+                && ScreenList::shared().current()->primaryScreen()->visibleFrame == QRectF(0, 0, 1920, 1080);
+        },
+        10000));
+}
+
+TEST_F(LiveScreens, PointerWarpsAndReportsDesktopPoints)
+{
+    for (const QPointF point : {QPointF(100, 200), QPointF(0, 1079), QPointF(1919, 1), QPointF(960, 540)}) {
+        plat::ErrorPtr error;
+        ASSERT_TRUE(ScreenList::shared().warpPointer(point, &error));
+        EXPECT_TRUE(vktest::waitUntil([&] { return ScreenList::shared().mouseLocation() == point; }, 5000))
+            << point.x() << "," << point.y();
+    }
+    plat::ErrorPtr error;
+    EXPECT_FALSE(ScreenList::shared().warpPointer(QPointF(1e9, 0), &error));
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->localizedDescription().isEmpty());
+    EXPECT_FALSE(ScreenList::shared().warpPointer(QPointF(qQNaN(), 0)));
+}
+
+TEST_F(LiveScreens, RendererFactsFromTheDriver)
+{
+    const std::vector<plat::RendererFacts> renderers = plat::DisplayRenderers::renderers();
+    ASSERT_EQ(renderers.size(), 1u) << "the test server's GLX has one renderer";
+    const plat::RendererFacts &renderer = renderers.front();
+    EXPECT_TRUE(renderer.name.startsWith(QStringLiteral("llvmpipe"))) << renderer.name.toStdString();
+    EXPECT_FALSE(renderer.accelerated);
+    EXPECT_TRUE(renderer.online);
+    EXPECT_EQ(renderer.rendererID, plat::DisplayRenderers::rendererIDFor(0xffffffffu, 0xffffffffu, renderer.name));
+    EXPECT_GT(renderer.videoMemoryMegabytes, 0);
+    EXPECT_EQ(renderer.textureMemoryMegabytes, renderer.videoMemoryMegabytes);
+    EXPECT_TRUE(renderer.sampleModes & plat::RendererFacts::kSampleModeMultisample);
+    EXPECT_EQ(plat::DisplayRenderers::renderersForDisplayMask(0).size(), 0u);
+    EXPECT_EQ(plat::DisplayRenderers::renderersForDisplayMask(1).size(), 1u);
+}
+
+TEST(DisplayRenderers, IdentifiersAreStableAndPositive)
+{
+    using plat::DisplayRenderers;
+    // PCI devices by their numbers, whatever the driver calls them.
+    EXPECT_EQ(DisplayRenderers::rendererIDFor(0x8086, 0x3e92, QStringLiteral("Mesa Intel(R) UHD 630")),
+              DisplayRenderers::rendererIDFor(0x8086, 0x3e92, QStringLiteral("Mesa Intel(R) UHD Graphics 630")));
+    EXPECT_NE(DisplayRenderers::rendererIDFor(0x8086, 0x3e92, {}), DisplayRenderers::rendererIDFor(0x8086, 0x3e98, {}));
+    // Software renderers by the first word of their name, across versions.
+    EXPECT_EQ(DisplayRenderers::rendererIDFor(0xffffffffu, 0xffffffffu, QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)")),
+              DisplayRenderers::rendererIDFor(0xffffffffu, 0xffffffffu, QStringLiteral("llvmpipe (LLVM 16.0.1, 128 bits)")));
+    EXPECT_NE(DisplayRenderers::rendererIDFor(0xffffffffu, 0xffffffffu, QStringLiteral("llvmpipe")),
+              DisplayRenderers::rendererIDFor(0xffffffffu, 0xffffffffu, QStringLiteral("softpipe")));
+    for (const char *name : {"llvmpipe", "softpipe", "", "x"})
+        EXPECT_GT(DisplayRenderers::rendererIDFor(0xffffffffu, 0xffffffffu, QString::fromLatin1(name)), 0);
+}
