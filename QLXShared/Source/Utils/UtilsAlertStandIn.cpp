@@ -1,6 +1,6 @@
 #include "QLXShared/Source/Utils/UtilsAlertStandIn.h"
 
-#include "QLXShared/Source/Utils/UtilsLogStandIn.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
 
 #include <QtCore/QThread>
 #include <QtWidgets/QAbstractButton>
@@ -23,8 +23,8 @@ bool canShowWidgets()
 int runUtilsAlert(const QString &title, const QString &informativeText, const QStringList &buttons)
 {
     if (!canShowWidgets()) {
-        utils_log::warning(QStringLiteral("Alert not shown (no user interface on this thread): %1 - %2")
-                               .arg(title, informativeText));
+        QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync, "Alert not shown (no user interface on this thread): %@ - %@",
+                     title, informativeText);
         return kFirstButtonReturn;
     }
     QMessageBox box;
