@@ -1,6 +1,6 @@
 #include "QLXShared/Source/Categories/FileManagerCopyWithProgress.h"
 
-#include "QLXShared/Source/Categories/CategoriesLog.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Foundation/DispatchGroup.h"
 #include "Platform/Foundation/DispatchQueue.h"
@@ -28,10 +28,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-using categories_detail::log;
-using categories_detail::LogForm;
-using categories_detail::LogLevel;
 
 namespace FileManagerCopyWithProgress {
 
@@ -108,8 +104,8 @@ void removeTree(const QString &path)
     std::filesystem::remove_all(std::filesystem::path(nativePath(path).toStdString()), failure);
     const bool nothingThere = failure == std::errc::no_such_file_or_directory || failure == std::errc::not_a_directory;
     if (failure && !nothingThere) {
-        log(LogLevel::Warning, LogForm::Framework,
-            plat::format("Unable to remove %@: %@", path, QString::fromStdString(failure.message())));
+        QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync, "Unable to remove %@: %@", path,
+                     QString::fromStdString(failure.message()));
     }
 }
 
@@ -206,9 +202,8 @@ bool copyFolderContents(const QString &source, const QString &target, plat::Erro
         if (!copyTree(from, to, entryInfo, error))
             return false;
         if (const plat::ErrorPtr attributeError = applyAttributes(to, entryInfo)) {
-            log(LogLevel::Warning, LogForm::Application,
-                plat::format("Couldn't set attributes %@ on destination %@, %@", QVariant(describeAttributes(entryInfo)), to,
-                             attributeError));
+            QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Couldn't set attributes %@ on destination %@, %@",
+                   QVariant(describeAttributes(entryInfo)), to, attributeError);
         }
     }
     return true;
@@ -305,9 +300,8 @@ bool copyWorker(const QString &source, const QString &destination, const struct 
     if (!staged)
         return false;
     if (const plat::ErrorPtr attributeError = applyAttributes(*staged, info)) {
-        log(LogLevel::Warning, LogForm::Application,
-            plat::format("Couldn't set attributes %@ on destination %@, %@", QVariant(describeAttributes(info)), destination,
-                         attributeError));
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Couldn't set attributes %@ on destination %@, %@",
+               QVariant(describeAttributes(info)), destination, attributeError);
     }
     if (!installItem(*staged, destination, error)) {
         removeTree(*staged);
@@ -342,8 +336,7 @@ void runWorker(const QString &source, const QString &destination, bool performMo
                                   : copyWorker(source, destination, info, state, &failure);
     state.error = failure;
     state.setInProgressPath(QString());
-    categories_detail::logInArea(LogLevel::Info, "kLoggingPersistence",
-                                 plat::format(" - %@ %@ -> %@", word, source, destination));
+    QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync, " - %@ %@ -> %@", word, source, destination);
 }
 
 } // namespace
@@ -419,8 +412,7 @@ bool copyOrMoveItemAtPath(const QString &source, const QString &destination, boo
         runCurrentRunLoopForABit();
     }
 
-    log(LogLevel::Verbose, LogForm::Application,
-        plat::format("Copy/Move (%@) of %@ to %@ completed", word, source, destination));
+    QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "Copy/Move (%@) of %@ to %@ completed", word, source, destination);
     tell(totalBytes);
     if (!state->succeeded)
         return plat::fail(error, state->error);

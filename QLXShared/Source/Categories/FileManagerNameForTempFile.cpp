@@ -1,6 +1,6 @@
 #include "QLXShared/Source/Categories/FileManagerNameForTempFile.h"
 
-#include "QLXShared/Source/Categories/CategoriesLog.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Foundation/Format.h"
 
@@ -21,10 +21,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-
-using categories_detail::log;
-using categories_detail::LogForm;
-using categories_detail::LogLevel;
 
 namespace FileManagerNameForTempFile {
 
@@ -109,8 +105,8 @@ std::optional<QString> makePrivateTemporaryDirectory()
     QByteArray pattern = nativePath(joinPath(base, QStringLiteral("vortiq-kelvane-XXXXXX")));
     if (::mkdtemp(pattern.data()))
         return QFile::decodeName(pattern);
-    log(LogLevel::Error, LogForm::Framework,
-        plat::format("Unable to make a private temporary folder in %@: %@", base, plat::Error::posix(errno, base)));
+    QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Unable to make a private temporary folder in %@: %@", base,
+                 plat::Error::posix(errno, base));
     return std::nullopt;
 }
 
@@ -210,13 +206,12 @@ bool fileAreOnSameDevice(const QString &path, const QString &otherPath)
     struct stat second;
     for (const auto &[item, info] : {std::pair{&path, &first}, std::pair{&otherPath, &second}}) {
         if (!lstatPath(*item, *info)) {
-            log(LogLevel::Info, LogForm::Framework,
-                plat::format("File %@ doesn't exist - assuming not on same device", *item));
+            QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "File %@ doesn't exist - assuming not on same device", *item);
             return false;
         }
     }
-    log(LogLevel::Info, LogForm::Framework,
-        plat::format("%@ and %@ on %@, %@", path, otherPath, quint64(first.st_dev), quint64(second.st_dev)));
+    QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "%@ and %@ on %@, %@", path, otherPath, quint64(first.st_dev),
+                 quint64(second.st_dev));
     return first.st_dev == second.st_dev;
 }
 
@@ -260,8 +255,8 @@ QString nameForTempFile(const std::optional<QString> &folder, const QString &pre
     if (folder) {
         chosenFolder = *folder;
     } else {
-        log(LogLevel::Warning, LogForm::Framework,
-            QStringLiteral("Defaulted to using NSTemporaryDirectory() because tempDir (as passed in) was nil"));
+        QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync,
+                     "Defaulted to using NSTemporaryDirectory() because tempDir (as passed in) was nil");
         const std::optional<QString> temporary = temporaryDirectory();
         if (!temporary)
             return QString();
@@ -300,9 +295,8 @@ std::optional<QString> guaranteedUniqueURLInTemporaryFolder(const QString &folde
         if (lastErrno != EEXIST || randomCount == 0)
             break;
     }
-    log(LogLevel::Error, LogForm::Framework,
-        plat::format("Unable to make a unique file from %@ in %@: %@", filenameWithXs, folder,
-                     plat::Error::posix(lastErrno, folder)));
+    QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Unable to make a unique file from %@ in %@: %@", filenameWithXs,
+                 folder, plat::Error::posix(lastErrno, folder));
     return std::nullopt;
 }
 
@@ -333,8 +327,8 @@ bool ensureDirectoryExists(const QString &path)
         bool isFolder = false;
         if (!existsFollowingLinks(soFar, &isFolder)) {
             if (::mkdir(nativePath(soFar).constData(), 0777) != 0 && errno != EEXIST) {
-                log(LogLevel::Warning, LogForm::Framework,
-                    plat::format("Unable to create directory %@ due to %@", soFar, plat::Error::posix(errno, soFar)));
+                QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync, "Unable to create directory %@ due to %@", soFar,
+                             plat::Error::posix(errno, soFar));
                 return false;
             }
             existsFollowingLinks(soFar, &isFolder); // made by someone else meanwhile?
@@ -342,10 +336,10 @@ bool ensureDirectoryExists(const QString &path)
                 continue;
         }
         if (!isFolder) {
-            log(LogLevel::Warning, LogForm::Framework,
-                plat::format("Failed attempting to create %@. Got as far as %@, but that is a file not a directory. "
-                             "Cannot proceed",
-                             path, soFar));
+            QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync,
+                         "Failed attempting to create %@. Got as far as %@, but that is a file not a directory. "
+                         "Cannot proceed",
+                         path, soFar);
             return false;
         }
     }

@@ -1,6 +1,6 @@
 #include "QLXShared/Source/Categories/ObjectAdditions.h"
 
-#include "QLXShared/Source/Categories/CategoriesLog.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
@@ -52,10 +52,9 @@ QVariant firstObjectFromPossibleArray(const QVariant &value)
 
 void reportReleaseThatWillNotFree(const QString &objectText, long referenceCount)
 {
-    categories_detail::log(
-        categories_detail::LogLevel::Warning, categories_detail::LogForm::Framework,
-        plat::format(" *** BAD *** Object %@ release called, but won't because retain count is %d", objectText,
-                     referenceCount));
+    QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync,
+                 " *** BAD *** Object %@ release called, but won't because retain count is %d", objectText,
+                 referenceCount);
 }
 
 namespace detail {

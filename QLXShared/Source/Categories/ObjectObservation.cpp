@@ -1,6 +1,6 @@
 #include "QLXShared/Source/Categories/ObjectObservation.h"
 
-#include "QLXShared/Source/Categories/CategoriesLog.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Foundation/Format.h"
 
@@ -21,9 +21,8 @@ void removeObserver(plat::Observable &object, const void *observer, const QStrin
         try {
             object.removeObserver(observer, keyPath);
         } catch (const std::exception &exception) {
-            categories_detail::logInArea(categories_detail::LogLevel::Verbose, "kLoggingDebug",
-                                         plat::format("Ignored Exception while removing observer %@. %@.", keyPath,
-                                                      exception.what()));
+            QLXLogInArea(kLoggingDebug, kQLXLogFlagVerbose, kQLXLogAsync,
+                         "Ignored Exception while removing observer %@. %@.", keyPath, exception.what());
         }
     }
 }

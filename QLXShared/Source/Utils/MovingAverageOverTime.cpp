@@ -1,7 +1,7 @@
 #include "QLXShared/Source/Utils/MovingAverageOverTime.h"
 
+#include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXShared/Source/Utils/HostTime.h"
-#include "QLXShared/Source/Utils/UtilsLogStandIn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +28,7 @@ MovingAverageOverTime::~MovingAverageOverTime()
 void MovingAverageOverTime::setTimeWidth(double seconds)
 {
     if (!std::isfinite(seconds) || seconds <= 0) {
-        utils_log::warning(QStringLiteral("MovingAverageOverTime: ignoring time width %1 s").arg(seconds));
+        QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync, "MovingAverageOverTime: ignoring time width %g s", seconds);
         return;
     }
     std::lock_guard lock(m_mutex);

@@ -1,10 +1,10 @@
 // Utils: waking sleeping displays.
 #include "QLXShared/Source/Utils/Utils.h"
 
+#include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXShared/Source/Utils/DesktopScreens.h"
 #include "QLXShared/Source/Utils/HostTime.h"
-#include "QLXShared/Source/Utils/UserActivityStandIn.h"
-#include "QLXShared/Source/Utils/UtilsLogStandIn.h"
+#include "QLXShared/Source/Utils/Power.h"
 
 #include "Platform/Foundation/Format.h"
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double kSecondsBetweenDeclarations = 1.0;
+constexpr float kSecondsBetweenDeclarations = 1.0f;
 constexpr std::uint64_t kWakeTimeoutMs = 15000;
 constexpr auto kWakeStepPause = std::chrono::seconds(1);
 
@@ -57,23 +57,24 @@ void movePointerTo(QPointF desktopPoint)
 
 void Utils::wakeUpIfASleep(bool force)
 {
+    Power power;
     if (force) {
-        user_activity::declareUserActivity();
+        power.declareUserActivity();
         return;
     }
     int displays = displaysOnCount();
     if (displays > 0) {
-        utils_log::info(plat::format("Card count is %d. Not bothering to wake displays...", displays));
+        QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "Card count is %d. Not bothering to wake displays...", displays);
         return;
     }
-    user_activity::setMinimumSecondsBetweenDeclarations(kSecondsBetweenDeclarations);
+    power.setMinimumTimeBetweenUserActivityDeclarations(kSecondsBetweenDeclarations);
     const std::uint64_t started = qlx_useconds();
     while (displays == 0 && qlx_time_difference_in_ms(qlx_useconds(), started) < kWakeTimeoutMs) {
         movePointerTo(QPointF(0, 0));
-        user_activity::declareUserActivity();
+        power.declareUserActivity();
         std::this_thread::sleep_for(kWakeStepPause);
         movePointerTo(QPointF(1, 1));
-        utils_log::info(QStringLiteral("Waiting for display to wake up..."));
+        QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "Waiting for display to wake up...");
         // Qt follows the window system's screen changes on the main loop, so
         // asking again reads the current list.
         displays = displaysOnCount();

@@ -1,8 +1,8 @@
 // Utils: the writable-folder check and its alerts.
 #include "QLXShared/Source/Utils/Utils.h"
 
+#include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXShared/Source/Utils/UtilsAlertStandIn.h"
-#include "QLXShared/Source/Utils/UtilsLogStandIn.h"
 
 #include "Platform/Foundation/Format.h"
 
@@ -49,14 +49,15 @@ void showPermissionsAlert(const QString &folderPath)
     const int answer = utils_alert::runUtilsAlert(localized("Potential Permissions Problem"), message,
                                                   {localized("Cancel"), localized("Open Disk Utility")});
     if (answer == utils_alert::kSecondButtonReturn && !QProcess::startDetached(kDiskUtilityProgram, {}))
-        utils_log::warning(plat::format("Could not start the disk utility %@", kDiskUtilityProgram));
+        QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync, "Could not start the disk utility %@", kDiskUtilityProgram);
 }
 
 void reportUncreatableFolder(const QString &folderPath, const std::optional<QString> &errorText)
 {
     const QString errorDescription = errorText.value_or(QStringLiteral("<none given>"));
-    utils_log::error(plat::format("Folder %@ does not exist, and Vortiq Kelvane was not able to create it. %@",
-                                  folderPath, errorDescription));
+    QLXSharedLog(kQLXLogFlagError, kQLXLogAsync,
+                 "Folder %@ does not exist, and Vortiq Kelvane was not able to create it. %@", folderPath,
+                 errorDescription);
     const QString message = plat::format(
         localized("Vortiq Kelvane was unable to write to the path %@ (error: %@).\r\n\r\n"
                   "Please check that this path exists and can be written to by this user."),
@@ -80,7 +81,7 @@ std::optional<QString> createFolder(const QString &folderPath)
 
 bool Utils::checkThatFolderIsWritable(const QString &folderPath, bool create, bool showErrorAlert)
 {
-    utils_log::info(plat::format("Checking for permissions in %@...", folderPath));
+    QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "Checking for permissions in %@...", folderPath);
     if (QFileInfo::exists(folderPath)) {
         if (canCreateProbe(folderPath))
             return true;

@@ -1,6 +1,6 @@
 #include "QLXShared/Source/Utils/Version.h"
 
-#include "QLXShared/Source/Utils/UtilsLogStandIn.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Format.h"
@@ -34,7 +34,8 @@ const QString kShortVersionKey = QStringLiteral("CFBundleShortVersionString");
                                                                                  plat::ArchiveClassRegistry::kRootClassName,
                                                                                  &error);
     if (!ok)
-        utils_log::error(plat::format("Cannot register the archive class %@: %@", Version::kClassName, error));
+        QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Cannot register the archive class %@: %@", Version::kClassName,
+                     error);
     return ok;
 }();
 
@@ -126,7 +127,7 @@ std::shared_ptr<Version> Version::versionForBundle(const QString &bundlePath)
     const QString plistPath = plat::format("%@/Contents/Info.plist", bundlePath);
     QFile file(plistPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        utils_log::error(plat::format("No bundle at path %@", bundlePath));
+        QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "No bundle at path %@", bundlePath);
         return nullptr;
     }
     return versionWithString(shortVersionFromInfoPlist(file));

@@ -9,6 +9,7 @@
 
 #include "Platform/Display/DisplayIdentity.h"
 
+#include "tests/QLXShared/Foundation/FoundationLogCapture.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
@@ -238,28 +239,9 @@ TEST_F(Screens, UncreatableFolderAlertGivesTheReason)
 
 // --- Waking displays and the dark appearance ------------------------------------
 
-class LogCapture
-{
-public:
-    LogCapture() { s_lines = &m_lines; s_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(s_previous); s_lines = nullptr; }
-    QStringList lines() const { std::lock_guard lock(s_mutex); return m_lines; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &text)
-    {
-        std::lock_guard lock(s_mutex);
-        s_lines->append(text);
-    }
-    static inline std::mutex s_mutex;
-    static inline QStringList *s_lines = nullptr;
-    static inline QtMessageHandler s_previous = nullptr;
-    QStringList m_lines;
-};
-
 TEST_F(Screens, WakeDoesNothingWhileADisplayIsOn)
 {
-    LogCapture log;
+    FoundationLogCapture log;
     std::atomic<bool> done{false};
     std::thread caller([&] {
         Utils::wakeUpIfASleep(false);
@@ -267,8 +249,7 @@ TEST_F(Screens, WakeDoesNothingWhileADisplayIsOn)
     });
     EXPECT_TRUE(vktest::waitUntil([&] { return done.load(); }, 10000));
     caller.join();
-    EXPECT_TRUE(log.lines().contains(QStringLiteral("Card count is 1. Not bothering to wake displays...")))
-        << log.lines().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Card count is 1. Not bothering to wake displays...")), 1);
 }
 
 TEST_F(Screens, ForcedWakeDeclaresUserActivity)

@@ -1,0 +1,7 @@
+#include "Platform/Power/PowerError.h"
+
+namespace plat {
+
+const QString kPowerErrorDomain = QStringLiteral("PlatformPowerErrorDomain");
+
+} // namespace plat

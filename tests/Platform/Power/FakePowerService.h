@@ -1,0 +1,120 @@
+#pragma once
+// A service of the test's own on the D-Bus session bus, served from a thread
+// of its own so the code under test may call it with blocking calls from the
+// main thread. Every method call is recorded and answered by `answer`, which
+// gets the call and gives the reply (call.createReply(...) or
+// call.createErrorReply(...)).
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QThread>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusVirtualObject>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class FakePowerService
+{
+public:
+    using Answer = std::function<QDBusMessage(const QDBusMessage &call)>;
+
+    struct Call
+    {
+        QString interface;
+        QString member;
+        QVariantList arguments;
+    };
+
+    FakePowerService(const QString &service, const QString &path, Answer answer)
+        : m_connectionName(QStringLiteral("vktest-power-") + service)
+        , m_service(service)
+        , m_record(std::make_shared<Record>())
+        , m_object(new Node(std::move(answer), m_record))
+    {
+        m_thread.start();
+        m_object->moveToThread(&m_thread);
+        m_connection = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName));
+        m_registered = m_connection->isConnected() && ownName(service)
+                    && m_connection->registerVirtualObject(path, m_object);
+    }
+
+    ~FakePowerService()
+    {
+        if (m_connection && m_connection->isConnected()) {
+            m_connection->unregisterService(m_service);
+            m_connection.reset();
+            QDBusConnection::disconnectFromBus(m_connectionName);
+        }
+        QMetaObject::invokeMethod(m_object, [object = m_object] { delete object; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    bool isRegistered() const { return m_registered; }
+
+    std::vector<Call> calls() const
+    {
+        std::lock_guard lock(m_record->mutex);
+        return m_record->calls;
+    }
+
+private:
+    // Other suites on the same bus may own the name for a moment: wait for it.
+    bool ownName(const QString &service)
+    {
+        const QDeadlineTimer deadline(kNameWaitMs);
+        while (!m_connection->registerService(service)) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+
+    static constexpr int kNameWaitMs = 30000;
+
+    struct Record
+    {
+        mutable std::mutex mutex;
+        std::vector<Call> calls;
+    };
+
+    class Node : public QDBusVirtualObject
+    {
+    public:
+        Node(Answer answer, std::shared_ptr<Record> record)
+            : m_answer(std::move(answer))
+            , m_record(std::move(record))
+        {
+        }
+        QString introspect(const QString &) const override { return {}; }
+        bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+        {
+            if (message.type() != QDBusMessage::MethodCallMessage)
+                return false;
+            {
+                std::lock_guard lock(m_record->mutex);
+                m_record->calls.push_back({message.interface(), message.member(), message.arguments()});
+            }
+            const QDBusMessage reply = m_answer(message);
+            if (message.isReplyRequired())
+                connection.send(reply);
+            return true;
+        }
+
+    private:
+        Answer m_answer;
+        std::shared_ptr<Record> m_record;
+    };
+
+    QString m_connectionName;
+    QString m_service;
+    std::shared_ptr<Record> m_record;
+    QThread m_thread;
+    Node *m_object;
+    std::unique_ptr<QDBusConnection> m_connection;
+    bool m_registered = false;
+};
