@@ -1,6 +1,7 @@
 #include "QLXShared/Source/Trust/TrustController.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXShared/Source/Support/SupportWebSite.h"
 #include "QLXShared/Source/Trust/HelpPageOpener.h"
 #include "QLXShared/Source/Utils/Utils.h"
 #include "QLXShared/Source/Utils/Version.h"
@@ -19,7 +20,8 @@ QUrl helpPage(const QString &path)
 {
     QUrl url;
     url.setScheme(QStringLiteral("https"));
-    url.setHost(TrustController::kHelpWebSiteHost);
+    // The maker's host is a setting shared with the support request.
+    url.setHost(SupportWebSite::host());
     url.setPath(path);
     return url;
 }

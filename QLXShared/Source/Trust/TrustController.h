@@ -34,7 +34,8 @@ class QLXSHARED_EXPORT TrustController
 public:
     static const QString kLastRunVersionKey;                      // "lastRunVersion"
     static const QString kNeverWantToSeeAssistiveQuestionAgainKey; // "neverWantToSeeAssistiveQuestionAgain"
-    // The maker's web site, home of the help pages.
+    // The maker's web site, home of the help pages: the registered default of
+    // the host setting the support request also reads (SupportWebSite::host()).
     static const QString kHelpWebSiteHost;
 
     // Called by handleOSUpgrades(): the controller, the system version of the
