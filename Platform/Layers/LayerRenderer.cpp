@@ -1,0 +1,508 @@
+#include "Platform/Layers/LayerRenderer.h"
+
+#include "Platform/Layers/Layer.h"
+#include "Platform/Layers/LayerDrawing.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace plat {
+
+namespace {
+
+const QRectF kUnboundedRect(-1e7, -1e7, 2e7, 2e7);
+
+struct Pass
+{
+    bool presentation = true;
+    double mediaTime = 0;
+    // Skip layers whose measured device rectangles miss clipBounds.
+    bool useCaches = false;
+    QRectF clipBounds = kUnboundedRect;
+    LayerRenderer::PaintStatistics *statistics = nullptr;
+};
+
+void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass &pass);
+
+QTransform childTransform(const Layer &childValues, const Layer &parentValues, const QTransform &parentToDevice)
+{
+    const Transform3D t = LayerRenderer::geometryTransform3D(childValues)
+                        * LayerRenderer::sublayerSpaceTransform3D(parentValues);
+    return t.planeProjection() * parentToDevice;
+}
+
+QTransform flipWithinBounds(const QRectF &bounds)
+{
+    return QTransform(1, 0, 0, -1, 0, bounds.top() + bounds.bottom());
+}
+
+double transformScale(const QTransform &t)
+{
+    return std::sqrt(std::fabs(t.m11() * t.m22() - t.m12() * t.m21()));
+}
+
+bool hasVisibleBorder(const Layer &v)
+{
+    return v.borderWidth() > 0 && v.borderColor().isValid() && v.borderColor().alpha() > 0;
+}
+
+bool needsGroup(const Layer &layer, const Layer &v)
+{
+    return v.mask() || v.shadowOpacity() > 0
+        || (v.opacity() < 1.0f && !layer.sublayers().empty());
+}
+
+// Where the shadow of content covering rect falls (device space).
+QRectF shadowRect(const QRectF &rect, const Layer &v, const QTransform &toDevice)
+{
+    const QPointF delta = toDevice.map(QPointF(v.shadowOffset().width(), v.shadowOffset().height()))
+                        - toDevice.map(QPointF(0, 0));
+    const double blur = v.shadowRadius() * transformScale(toDevice) * 2 + 2;
+    return rect.translated(delta).adjusted(-blur, -blur, blur, blur);
+}
+
+QRectF ownDeviceRect(const Layer &v, const QTransform &toDevice)
+{
+    QRectF local = v.contentDrawingRect().united(v.bounds());
+    if (local.isEmpty() && local.width() <= 0 && local.height() <= 0)
+        return {};
+    return LayerRenderer::deviceBoundingRect(toDevice, local).adjusted(-1, -1, 1, 1);
+}
+
+// Device rectangle of a subtree without caches (and without the layer's own
+// shadow).
+QRectF subtreeRect(Layer &layer, const QTransform &toDevice, const Pass &pass)
+{
+    const Layer &v = layer.renderValuesForRenderer(pass.mediaTime, pass.presentation);
+    if (v.isHidden())
+        return {};
+    QRectF rect = ownDeviceRect(v, toDevice);
+    QRectF children;
+    for (const auto &child : layer.sublayers()) {
+        const Layer &cv = child->renderValuesForRenderer(pass.mediaTime, pass.presentation);
+        const QTransform tc = childTransform(cv, v, toDevice);
+        QRectF r = subtreeRect(*child, tc, pass);
+        if (cv.shadowOpacity() > 0)
+            r = r.united(shadowRect(r, cv, tc));
+        children = children.united(r);
+    }
+    if (v.masksToBounds())
+        children = children.intersected(LayerRenderer::deviceBoundingRect(toDevice, v.bounds()).adjusted(-1, -1, 1, 1));
+    return rect.united(children);
+}
+
+QRectF logicalDeviceRect(const QPainter &painter)
+{
+    const QPaintDevice *device = painter.device();
+    if (!device)
+        return kUnboundedRect;
+    double w = device->width(), h = device->height();
+    if (device->devType() == QInternal::Image) {
+        w /= device->devicePixelRatioF();
+        h /= device->devicePixelRatioF();
+    }
+    return QRectF(0, 0, w, h);
+}
+
+// Three passes of a box blur approximate a Gaussian blur.
+void boxBlur(QImage &image, int radius)
+{
+    if (radius < 1 || image.isNull())
+        return;
+    const int w = image.width(), h = image.height();
+    std::vector<quint32> line(size_t(std::max(w, h)));
+    auto blurLine = [&](auto get, auto set, int length) {
+        for (int pass = 0; pass < 3; ++pass) {
+            for (int i = 0; i < length; ++i)
+                line[size_t(i)] = get(i);
+            int sum[4] = {0, 0, 0, 0};
+            const int window = 2 * radius + 1;
+            auto channel = [](quint32 p, int c) { return int((p >> (8 * c)) & 0xff); };
+            for (int i = -radius; i <= radius; ++i) {
+                const quint32 p = (i >= 0 && i < length) ? line[size_t(i)] : 0;
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += channel(p, c);
+            }
+            for (int i = 0; i < length; ++i) {
+                quint32 out = 0;
+                for (int c = 0; c < 4; ++c)
+                    out |= quint32(std::clamp(sum[c] / window, 0, 255)) << (8 * c);
+                set(i, out);
+                const int leaving = i - radius, entering = i + radius + 1;
+                const quint32 pl = (leaving >= 0 && leaving < length) ? line[size_t(leaving)] : 0;
+                const quint32 pe = (entering >= 0 && entering < length) ? line[size_t(entering)] : 0;
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += channel(pe, c) - channel(pl, c);
+            }
+        }
+    };
+    for (int y = 0; y < h; ++y) {
+        auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
+        blurLine([row](int i) { return row[i]; }, [row](int i, quint32 v) { row[i] = v; }, w);
+    }
+    for (int x = 0; x < w; ++x)
+        blurLine([&image, x](int i) { return reinterpret_cast<const quint32 *>(image.constScanLine(i))[x]; },
+                 [&image, x](int i, quint32 v) { reinterpret_cast<quint32 *>(image.scanLine(i))[x] = v; }, h);
+}
+
+QImage shadowImage(const QImage &content, const QColor &color, int marginPx, int blurPx)
+{
+    QImage shadow(content.width() + 2 * marginPx, content.height() + 2 * marginPx, QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    {
+        QPainter p(&shadow);
+        p.drawImage(QPoint(marginPx, marginPx), content);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(shadow.rect(), color);
+    }
+    boxBlur(shadow, std::max(0, blurPx / 2));
+    return shadow;
+}
+
+void drawBackgroundAndContent(QPainter &painter, const Layer &v, const QPainterPath &shape)
+{
+    if (v.backgroundColor().isValid() && v.backgroundColor().alpha() > 0)
+        painter.fillPath(shape, v.backgroundColor());
+    if (v.masksToBounds())
+        painter.setClipPath(shape, Qt::IntersectClip);
+    painter.save();
+    if (v.isGeometryFlipped())
+        painter.setWorldTransform(flipWithinBounds(v.bounds()) * painter.worldTransform());
+    v.renderContent(painter);
+    painter.restore();
+}
+
+void drawBorder(QPainter &painter, const Layer &v)
+{
+    if (!hasVisibleBorder(v))
+        return;
+    const double w = v.borderWidth();
+    const QRectF inner = v.bounds().normalized().adjusted(w / 2, w / 2, -w / 2, -w / 2);
+    if (inner.width() < 0 || inner.height() < 0)
+        return;
+    QPen pen(v.borderColor(), w);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.strokePath(LayerDrawing::roundedRectPath(inner, std::max(0.0, v.cornerRadius() - w / 2)), pen);
+}
+
+// Draws the layer itself and its sublayers, without group effects.
+void drawDirect(QPainter &painter, Layer &layer, const Layer &v, const QTransform &toDevice, Pass &pass,
+                double opacity)
+{
+    painter.save();
+    painter.setWorldTransform(toDevice);
+    painter.setOpacity(painter.opacity() * opacity);
+    const QPainterPath shape = LayerDrawing::roundedRectPath(v.bounds(), v.cornerRadius());
+    drawBackgroundAndContent(painter, v, shape);
+    for (const auto &child : LayerRenderer::drawingOrder(layer.sublayers())) {
+        const Layer &cv = child->renderValuesForRenderer(pass.mediaTime, pass.presentation);
+        drawNode(painter, *child, childTransform(cv, v, toDevice), pass);
+    }
+    painter.setWorldTransform(toDevice);
+    drawBorder(painter, v);
+    painter.restore();
+    if (pass.statistics)
+        ++pass.statistics->layersDrawn;
+}
+
+// Draws the layer with its sublayers into an offscreen image, applies the
+// mask, casts the shadow, and composites the result with the layer's opacity.
+void drawGroup(QPainter &painter, Layer &layer, const Layer &v, const QTransform &toDevice, Pass &pass)
+{
+    const QRectF content = subtreeRect(layer, toDevice, pass);
+    const bool shadow = v.shadowOpacity() > 0 && v.shadowColor().isValid();
+    QRectF needed = pass.clipBounds.intersected(logicalDeviceRect(painter));
+    if (shadow) {
+        // Content outside the visible area can cast its shadow into it.
+        const QPointF delta = toDevice.map(QPointF(v.shadowOffset().width(), v.shadowOffset().height()))
+                            - toDevice.map(QPointF(0, 0));
+        const double blur = v.shadowRadius() * transformScale(toDevice) * 2 + 2;
+        needed = needed.united(needed.translated(-delta)).adjusted(-blur, -blur, blur, blur);
+    }
+    const QRect area = content.intersected(needed).toAlignedRect();
+    if (area.isEmpty())
+        return;
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QImage image(area.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return;
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    Pass inner = pass;
+    inner.useCaches = false;
+    inner.clipBounds = QRectF(QPointF(0, 0), QSizeF(area.size()));
+    const QTransform shift = QTransform::fromTranslate(-area.x(), -area.y());
+    {
+        QPainter p(&image);
+        p.setRenderHints(painter.renderHints());
+        drawDirect(p, layer, v, toDevice * shift, inner, 1.0);
+        if (std::shared_ptr<Layer> mask = v.mask()) {
+            QImage maskImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+            maskImage.setDevicePixelRatio(dpr);
+            maskImage.fill(Qt::transparent);
+            {
+                QPainter pm(&maskImage);
+                pm.setRenderHints(painter.renderHints());
+                const Layer &mv = mask->renderValuesForRenderer(pass.mediaTime, pass.presentation);
+                const QTransform maskToDevice = LayerRenderer::geometryTransform3D(mv).planeProjection() * toDevice * shift;
+                drawNode(pm, *mask, maskToDevice, inner);
+            }
+            p.resetTransform();
+            p.setOpacity(1.0);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            p.drawImage(QPointF(0, 0), maskImage);
+        }
+    }
+    if (pass.statistics)
+        ++pass.statistics->offscreenGroups;
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(painter.opacity() * v.opacity());
+    if (shadow) {
+        QColor color = v.shadowColor();
+        color.setAlphaF(color.alphaF() * v.shadowOpacity());
+        const double blurPx = v.shadowRadius() * transformScale(toDevice) * dpr;
+        const int marginPx = int(std::ceil(blurPx * 1.5)) + 1;
+        const QImage cast = shadowImage(image, color, marginPx, int(std::lround(blurPx)));
+        QImage placed = cast;
+        placed.setDevicePixelRatio(dpr);
+        const QPointF delta = toDevice.map(QPointF(v.shadowOffset().width(), v.shadowOffset().height()))
+                            - toDevice.map(QPointF(0, 0));
+        painter.drawImage(QPointF(area.topLeft()) + delta - QPointF(marginPx, marginPx) / dpr, placed);
+    }
+    painter.drawImage(QPointF(area.topLeft()), image);
+    painter.restore();
+}
+
+void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass &pass)
+{
+    const Layer &v = layer.renderValuesForRenderer(pass.mediaTime, pass.presentation);
+    if (v.isHidden() || v.opacity() <= 0)
+        return;
+    if (pass.useCaches && layer.isMeasuredForRenderer() && !layer.subtreeDeviceRectForRenderer().intersects(pass.clipBounds))
+        return;
+    if (needsGroup(layer, v))
+        drawGroup(painter, layer, v, toDevice, pass);
+    else
+        drawDirect(painter, layer, v, toDevice, pass, v.opacity());
+}
+
+// Measures one hosted layer and its sublayers; answers whether anything in
+// the subtree moved or changed size.
+bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRegion &dirty)
+{
+    const Layer &v = layer.renderValuesForRenderer(mediaTime, true);
+    QRectF own, subtree;
+    bool changed = false;
+    if (!v.isHidden()) {
+        own = ownDeviceRect(v, toDevice);
+        QRectF children;
+        for (const auto &child : layer.sublayers()) {
+            const Layer &cv = child->renderValuesForRenderer(mediaTime, true);
+            changed |= measureNode(*child, childTransform(cv, v, toDevice), mediaTime, dirty);
+            children = children.united(child->subtreeDeviceRectForRenderer());
+        }
+        if (v.masksToBounds())
+            children = children.intersected(LayerRenderer::deviceBoundingRect(toDevice, v.bounds()).adjusted(-1, -1, 1, 1));
+        subtree = own.united(children);
+        if (v.shadowOpacity() > 0)
+            subtree = subtree.united(shadowRect(subtree, v, toDevice));
+    }
+    Layer::RendererCache &cache = layer.rendererCache();
+    const bool ownChanged = !cache.measured || own != cache.deviceRect || toDevice != cache.deviceTransform;
+    if (ownChanged) {
+        if (cache.measured)
+            dirty += cache.deviceRect.toAlignedRect();
+        dirty += own.toAlignedRect();
+        changed = true;
+    }
+    // A group's shadow and mask follow what any of its layers does.
+    if (changed && needsGroup(layer, v)) {
+        if (cache.measured)
+            dirty += cache.subtreeDeviceRect.toAlignedRect();
+        dirty += subtree.toAlignedRect();
+    }
+    cache.deviceRect = own;
+    cache.subtreeDeviceRect = subtree;
+    cache.deviceTransform = toDevice;
+    cache.measured = true;
+    return changed;
+}
+
+} // namespace
+
+Transform3D LayerRenderer::geometryTransform3D(const Layer &v)
+{
+    const QRectF b = v.bounds();
+    const QPointF anchor(b.x() + v.anchorPoint().x() * b.width(), b.y() + v.anchorPoint().y() * b.height());
+    Transform3D t = Transform3D::makeTranslation(-anchor.x(), -anchor.y(), -v.anchorPointZ());
+    if (!v.transform().isIdentity())
+        t = t * v.transform();
+    return t * Transform3D::makeTranslation(v.position().x(), v.position().y(), v.zPosition());
+}
+
+Transform3D LayerRenderer::sublayerSpaceTransform3D(const Layer &v)
+{
+    Transform3D t;
+    if (!v.sublayerTransform().isIdentity()) {
+        const QRectF b = v.bounds();
+        const QPointF anchor(b.x() + v.anchorPoint().x() * b.width(), b.y() + v.anchorPoint().y() * b.height());
+        t = Transform3D::makeTranslation(-anchor.x(), -anchor.y(), 0) * v.sublayerTransform()
+          * Transform3D::makeTranslation(anchor.x(), anchor.y(), 0);
+    }
+    if (v.isGeometryFlipped())
+        t = t * Transform3D::fromAffine(flipWithinBounds(v.bounds()));
+    return t;
+}
+
+QRectF LayerRenderer::deviceBoundingRect(const QTransform &t, const QRectF &rect)
+{
+    if (t.isAffine())
+        return t.mapRect(rect);
+    const QPointF corners[4] = {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()};
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (const QPointF &c : corners) {
+        const double w = c.x() * t.m13() + c.y() * t.m23() + t.m33();
+        if (w <= 1e-9)
+            return kUnboundedRect;
+        const double x = (c.x() * t.m11() + c.y() * t.m21() + t.m31()) / w;
+        const double y = (c.x() * t.m12() + c.y() * t.m22() + t.m32()) / w;
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    }
+    return QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
+}
+
+std::vector<std::shared_ptr<Layer>> LayerRenderer::drawingOrder(std::vector<std::shared_ptr<Layer>> sublayers)
+{
+    const bool sorted = std::is_sorted(sublayers.begin(), sublayers.end(),
+                                       [](const auto &a, const auto &b) { return a->zPosition() < b->zPosition(); });
+    if (!sorted)
+        std::stable_sort(sublayers.begin(), sublayers.end(),
+                         [](const auto &a, const auto &b) { return a->zPosition() < b->zPosition(); });
+    return sublayers;
+}
+
+void LayerRenderer::drawContentsImage(QPainter &painter, const Layer &v)
+{
+    const QImage &image = v.contents();
+    if (image.isNull())
+        return;
+    const QRectF b = v.bounds();
+    painter.save();
+    // Work in a y-down frame inside the bounds so the image stays upright
+    // and "top" means the visual top.
+    if (LayerDrawing::isYAxisUp(painter)) {
+        painter.translate(0, b.top() + b.bottom());
+        painter.scale(1, -1);
+    }
+    const double scale = v.contentsScale() > 0 ? v.contentsScale() : 1.0;
+    const QSizeF natural(image.width() / scale, image.height() / scale);
+    const QString &g = v.contentsGravity();
+    QRectF target;
+    if (g == QLatin1String("resizeAspect") || g == QLatin1String("resizeAspectFill")) {
+        QSizeF s = natural;
+        s.scale(b.size(), g == QLatin1String("resizeAspect") ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+        target = QRectF(QPointF(b.center().x() - s.width() / 2, b.center().y() - s.height() / 2), s);
+    } else if (g.isEmpty() || g == QLatin1String("resize")) {
+        target = b;
+    } else {
+        double x = b.center().x() - natural.width() / 2;
+        double y = b.center().y() - natural.height() / 2;
+        if (g.contains(QLatin1String("left"), Qt::CaseInsensitive))
+            x = b.left();
+        if (g.contains(QLatin1String("right"), Qt::CaseInsensitive))
+            x = b.right() - natural.width();
+        if (g.startsWith(QLatin1String("top")))
+            y = b.top();
+        if (g.startsWith(QLatin1String("bottom")))
+            y = b.bottom() - natural.height();
+        target = QRectF(QPointF(x, y), natural);
+    }
+    const bool magnifying = target.width() * transformScale(painter.combinedTransform()) > image.width();
+    const QString &filter = magnifying ? v.magnificationFilter() : v.minificationFilter();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, filter != QLatin1String("nearest"));
+    painter.drawImage(target, image);
+    painter.restore();
+}
+
+QImage LayerRenderer::drawBackingImage(Layer &layer, const QImage &previous, const QRectF &dirtyRect)
+{
+    const QRectF b = layer.bounds();
+    const double s = layer.contentsScale() > 0 ? layer.contentsScale() : 1.0;
+    const QSize size(int(std::ceil(b.width() * s)), int(std::ceil(b.height() * s)));
+    if (size.isEmpty() || size.width() > 16384 || size.height() > 16384)
+        return {};
+    QImage image;
+    QRectF dirty = dirtyRect.intersected(b);
+    if (previous.size() == size && previous.format() == QImage::Format_ARGB32_Premultiplied && !dirty.isEmpty()) {
+        image = previous;
+    } else {
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return {};
+        image.fill(Qt::transparent);
+        dirty = b;
+    }
+    QPainter p(&image);
+    QTransform t;
+    if (layer.isGeometryFlipped()) {
+        t.scale(s, s);
+        t.translate(-b.x(), -b.y());
+    } else {
+        t.scale(s, -s);
+        t.translate(-b.x(), -(b.y() + b.height()));
+    }
+    p.setTransform(t);
+    p.setClipRect(dirty);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(dirty, Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    layer.drawInContext(p);
+    p.end();
+    return image;
+}
+
+void LayerRenderer::renderTree(QPainter &painter, Layer &layer, const QTransform &layerToDevice, bool presentation,
+                               double mediaTime, PaintStatistics *statistics)
+{
+    Pass pass;
+    pass.presentation = presentation;
+    pass.mediaTime = mediaTime;
+    pass.statistics = statistics;
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    drawNode(painter, layer, layerToDevice, pass);
+    painter.restore();
+}
+
+void LayerRenderer::measureHostedTree(Layer &root, const QTransform &rootPlacement, double mediaTime, QRegion &dirty)
+{
+    const Layer &v = root.renderValuesForRenderer(mediaTime, true);
+    measureNode(root, geometryTransform3D(v).planeProjection() * rootPlacement, mediaTime, dirty);
+}
+
+void LayerRenderer::paintHostedTree(QPainter &painter, Layer &root, const QTransform &rootPlacement,
+                                    const QRegion &clip, double mediaTime, PaintStatistics *statistics)
+{
+    Pass pass;
+    pass.presentation = true;
+    pass.mediaTime = mediaTime;
+    pass.useCaches = true;
+    pass.clipBounds = clip.boundingRect();
+    pass.statistics = statistics;
+    painter.save();
+    painter.setClipRegion(clip);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    const Layer &v = root.renderValuesForRenderer(mediaTime, true);
+    drawNode(painter, root, geometryTransform3D(v).planeProjection() * rootPlacement, pass);
+    painter.restore();
+}
+
+} // namespace plat

@@ -1,0 +1,72 @@
+#pragma once
+// Draws layer trees with QPainter: the geometry of one layer in its
+// superlayer, drawing order, contents, backgrounds, borders, clipping,
+// group effects (opacity over sublayers, masks, shadows) and, for hosted
+// trees, the measuring that tells which device areas changed. Internal to
+// the layer library; see Layer.h for the model it draws.
+//
+// Stateless; main thread only (it reads layers).
+#include "PlatformLayersExport.h"
+#include "Platform/Layers/Transform3D.h"
+
+#include <QtCore/QRectF>
+#include <QtGui/QImage>
+#include <QtGui/QRegion>
+#include <QtGui/QTransform>
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace plat {
+
+class Layer;
+
+class PLAT_LAYERS_EXPORT LayerRenderer
+{
+public:
+    // Counts of the last paint, for tests and benchmarks.
+    struct PaintStatistics
+    {
+        int layersDrawn = 0;
+        int offscreenGroups = 0;
+    };
+
+    // The layer's bounds space into its superlayer's sublayer space: minus
+    // the anchor, the transform, plus position and zPosition.
+    static Transform3D geometryTransform3D(const Layer &values);
+    // A layer's sublayer space into its own space: the sublayer transform
+    // about the anchor, then the flip of a geometry-flipped layer.
+    static Transform3D sublayerSpaceTransform3D(const Layer &values);
+    // Bounding box of a mapped rectangle; a huge rectangle when part of it
+    // falls behind the eye of a perspective transform.
+    static QRectF deviceBoundingRect(const QTransform &transform, const QRectF &rect);
+    // Sublayers in drawing order: by zPosition, then by index.
+    static std::vector<std::shared_ptr<Layer>> drawingOrder(std::vector<std::shared_ptr<Layer>> sublayers);
+
+    // Draws a layer's contents image by its gravity, scale and filter.
+    static void drawContentsImage(QPainter &painter, const Layer &layer);
+    // The layer's drawing (drawInContext) as an image of bounds size x
+    // contentsScale; only dirtyRect (layer space) is redrawn when previous
+    // has the right size.
+    static QImage drawBackingImage(Layer &layer, const QImage &previous, const QRectF &dirtyRect);
+
+    // Draws a layer and its sublayers; layerToDevice maps the layer's own
+    // space onto the painter's device. presentation: the values on screen at
+    // mediaTime instead of the model values.
+    static void renderTree(QPainter &painter, Layer &layer, const QTransform &layerToDevice, bool presentation,
+                           double mediaTime, PaintStatistics *statistics = nullptr);
+
+    // For hosts: measures the tree (presentation values at mediaTime) with
+    // rootPlacement mapping the root's superlayer space onto the device,
+    // stores each layer's device rectangles and adds the areas that changed
+    // since the last measure to dirty.
+    static void measureHostedTree(Layer &root, const QTransform &rootPlacement, double mediaTime, QRegion &dirty);
+    // For hosts: draws the parts of the tree inside clip, skipping layers
+    // whose measured rectangles lie outside it.
+    static void paintHostedTree(QPainter &painter, Layer &root, const QTransform &rootPlacement, const QRegion &clip,
+                                double mediaTime, PaintStatistics *statistics = nullptr);
+};
+
+} // namespace plat

@@ -1,0 +1,99 @@
+// Drawing a tree of 5,000 layers the way the host widget does (measure,
+// then paint the dirty area) into a 1920 x 1080 image: a full repaint, and
+// one layer changed so that only its area is drawn again.
+#include "Platform/Layers/Layer.h"
+#include "Platform/Layers/LayerRenderer.h"
+#include "Platform/Layers/Transaction.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
+namespace {
+
+constexpr int kLayers = 5000;
+constexpr int kColumns = 100;
+const QSize kScreen(1920, 1080);
+
+struct Tree
+{
+    plat::LayerPtr root;
+    std::vector<plat::LayerPtr> tiles;
+    QImage target{kScreen, QImage::Format_ARGB32_Premultiplied};
+    QTransform placement{1, 0, 0, -1, 0, double(kScreen.height())};
+};
+
+// 50 rows of 100 tiles with backgrounds, borders and rounded corners, in
+// 5 groups of 1,000 tiles.
+Tree makeTree()
+{
+    plat::Transaction::begin();
+    plat::Transaction::setDisableActions(true);
+    Tree tree;
+    tree.root = plat::Layer::layer();
+    tree.root->setFrame(QRectF(QPointF(0, 0), QSizeF(kScreen)));
+    tree.root->setBackgroundColor(Qt::white);
+    std::vector<plat::LayerPtr> groups;
+    for (int g = 0; g < kLayers / 1000; ++g) {
+        plat::LayerPtr group = plat::Layer::layer();
+        group->setFrame(QRectF(0, g * 210.0, kScreen.width(), 210));
+        tree.root->addSublayer(group);
+        groups.push_back(group);
+    }
+    for (int i = 0; i < kLayers - int(groups.size()); ++i) {
+        plat::LayerPtr tile = plat::Layer::layer();
+        const int row = (i / kColumns) % 10, column = i % kColumns;
+        tile->setFrame(QRectF(column * 19.0 + 2, row * 21.0 + 2, 16, 18));
+        tile->setBackgroundColor(QColor::fromHsv((i * 7) % 360, 160, 220));
+        tile->setBorderColor(Qt::black);
+        tile->setBorderWidth(1);
+        tile->setCornerRadius(3);
+        groups[size_t(i / 1000) % groups.size()]->addSublayer(tile);
+        tree.tiles.push_back(tile);
+    }
+    plat::Transaction::commit();
+    QRegion dirty;
+    plat::LayerRenderer::measureHostedTree(*tree.root, tree.placement, 0, dirty);
+    return tree;
+}
+
+void paint(Tree &tree, const QRegion &region, plat::LayerRenderer::PaintStatistics *statistics)
+{
+    QPainter painter(&tree.target);
+    plat::LayerRenderer::paintHostedTree(painter, *tree.root, tree.placement, region, 0, statistics);
+}
+
+void BM_LayerTreeFullRepaint(benchmark::State &state)
+{
+    Tree tree = makeTree();
+    const QRegion everything(QRect(QPoint(0, 0), kScreen));
+    plat::LayerRenderer::PaintStatistics statistics;
+    for (auto _ : state) {
+        statistics = {};
+        paint(tree, everything, &statistics);
+    }
+    state.counters["layersDrawn"] = statistics.layersDrawn;
+}
+BENCHMARK(BM_LayerTreeFullRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_LayerTreeOneLayerChange(benchmark::State &state)
+{
+    Tree tree = makeTree();
+    plat::LayerRenderer::PaintStatistics statistics;
+    int step = 0;
+    for (auto _ : state) {
+        plat::Transaction::begin();
+        plat::Transaction::setDisableActions(true);
+        tree.tiles[2500]->setPosition(QPointF(400 + (step++ % 20), 100));
+        plat::Transaction::commit();
+        QRegion dirty;
+        plat::LayerRenderer::measureHostedTree(*tree.root, tree.placement, 0, dirty);
+        statistics = {};
+        paint(tree, dirty, &statistics);
+    }
+    state.counters["layersDrawn"] = statistics.layersDrawn;
+}
+BENCHMARK(BM_LayerTreeOneLayerChange)->Unit(benchmark::kMillisecond);
+
+} // namespace
