@@ -1,0 +1,140 @@
+#include "QLXShared/Source/Video/RecyclingPixelBufferPool.h"
+
+#include "QLXShared/Source/Video/PixelBufferPool.h"
+
+namespace {
+
+bool readDimension(const QVariantMap &attributes, const QString &key, int *value)
+{
+    bool ok = false;
+    const qlonglong number = attributes.value(key).toLongLong(&ok);
+    if (!ok || number < 1 || number > plat::PixelBuffer::kMaxDimension)
+        return false;
+    *value = int(number);
+    return true;
+}
+
+void setStatus(std::int32_t *status, std::int32_t value)
+{
+    if (status)
+        *status = value;
+}
+
+} // namespace
+
+std::shared_ptr<RecyclingPixelBufferPool> RecyclingPixelBufferPool::create(const QVariantMap &poolAttributes,
+                                                                           const QVariantMap &pixelBufferAttributes,
+                                                                           std::int32_t *status)
+{
+    int width = 0;
+    int height = 0;
+    if (!pixelBufferAttributes.contains(kPixelBufferWidthKey) || !pixelBufferAttributes.contains(kPixelBufferHeightKey)
+        || !pixelBufferAttributes.contains(kPixelBufferPixelFormatTypeKey)) {
+        setStatus(status, kInvalidArgument);
+        return nullptr;
+    }
+    if (!readDimension(pixelBufferAttributes, kPixelBufferWidthKey, &width)
+        || !readDimension(pixelBufferAttributes, kPixelBufferHeightKey, &height)) {
+        setStatus(status, kInvalidSize);
+        return nullptr;
+    }
+    const auto pixelFormat = std::uint32_t(pixelBufferAttributes.value(kPixelBufferPixelFormatTypeKey).toLongLong());
+    if (!plat::PixelBuffer::isSupportedPixelFormat(pixelFormat)) {
+        setStatus(status, kInvalidPixelFormat);
+        return nullptr;
+    }
+    plat::PixelBufferAttributes bufferAttributes;
+    bufferAttributes.surfaceBacked = pixelBufferAttributes.contains(kPixelBufferSurfacePropertiesKey);
+    setStatus(status, kSuccess);
+    return std::make_shared<RecyclingPixelBufferPool>(ConstructionKey(), poolAttributes, pixelBufferAttributes, width,
+                                                      height, pixelFormat, bufferAttributes);
+}
+
+RecyclingPixelBufferPool::RecyclingPixelBufferPool(ConstructionKey, QVariantMap poolAttributes,
+                                                   QVariantMap pixelBufferAttributes, int width, int height,
+                                                   std::uint32_t pixelFormat,
+                                                   plat::PixelBufferAttributes bufferAttributes)
+    : m_poolAttributes(std::move(poolAttributes))
+    , m_pixelBufferAttributes(std::move(pixelBufferAttributes))
+    , m_width(width)
+    , m_height(height)
+    , m_pixelFormat(pixelFormat)
+    , m_bufferAttributes(bufferAttributes)
+{
+}
+
+plat::PixelBufferPtr RecyclingPixelBufferPool::createPixelBuffer(std::int32_t *status)
+{
+    return createPixelBufferWithAllocationThreshold(0, status);
+}
+
+plat::PixelBufferPtr RecyclingPixelBufferPool::createPixelBufferWithAllocationThreshold(std::size_t threshold,
+                                                                                        std::int32_t *status)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (!m_free.empty()) {
+            plat::PixelBufferPtr buffer = std::move(m_free.back());
+            m_free.pop_back();
+            ++m_handedOut;
+            setStatus(status, kSuccess);
+            return handOut(std::move(buffer));
+        }
+        if (threshold != 0 && m_handedOut >= threshold) {
+            setStatus(status, kWouldExceedAllocationThreshold);
+            return nullptr;
+        }
+        ++m_handedOut;
+    }
+    plat::PixelBufferPtr buffer = plat::PixelBuffer::create(m_width, m_height, m_pixelFormat, m_bufferAttributes);
+    if (!buffer) {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        --m_handedOut;
+        setStatus(status, kAllocationFailed);
+        return nullptr;
+    }
+    setStatus(status, kSuccess);
+    return handOut(std::move(buffer));
+}
+
+plat::PixelBufferPtr RecyclingPixelBufferPool::handOut(plat::PixelBufferPtr buffer)
+{
+    // The handed-out pointer shares the buffer; when its last copy goes the
+    // buffer returns to the pool (or is freed when the pool is gone).
+    std::weak_ptr<RecyclingPixelBufferPool> pool = weak_from_this();
+    plat::PixelBuffer *raw = buffer.get();
+    return plat::PixelBufferPtr(raw, [pool, buffer = std::move(buffer)](plat::PixelBuffer *) mutable {
+        if (std::shared_ptr<RecyclingPixelBufferPool> owner = pool.lock())
+            owner->recycle(buffer);
+        buffer.reset();
+    });
+}
+
+void RecyclingPixelBufferPool::recycle(const plat::PixelBufferPtr &buffer)
+{
+    while (buffer->isLocked())
+        buffer->unlockBaseAddress();
+    buffer->removeAllAttachments();
+    std::lock_guard<std::mutex> guard(m_mutex);
+    --m_handedOut;
+    m_free.push_back(buffer);
+}
+
+std::size_t RecyclingPixelBufferPool::allocatedBufferCount() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_handedOut + m_free.size();
+}
+
+std::size_t RecyclingPixelBufferPool::freeBufferCount() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_free.size();
+}
+
+void RecyclingPixelBufferPool::flush()
+{
+    std::vector<plat::PixelBufferPtr> released;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    released.swap(m_free);
+}

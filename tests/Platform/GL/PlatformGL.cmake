@@ -1,0 +1,9 @@
+# OpenGL contexts, pixel formats, locks and texture transfers on the test X
+# server's Mesa renderer.
+vk_add_gtest(NAME PlatformGLTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/GLContextTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/GLPixelFormatTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/GLTextureTransferTest.cpp"
+  LIBS PlatformGL PlatformMedia
+  LABELS "gl;x11"
+  GUI)

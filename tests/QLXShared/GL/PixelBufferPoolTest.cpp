@@ -1,0 +1,101 @@
+#include "QLXShared/Source/Video/PixelBufferPool.h"
+
+#include "Platform/Foundation/Exception.h"
+
+#include <gtest/gtest.h>
+
+TEST(PixelBufferPool, SurfaceAttributesTruncateTheSizeAndAskForOpenGL)
+{
+    const QVariantMap attributes = PixelBufferPool::surfaceAndOpenGLCompatibleAttributes(QSizeF(1280.7, 720));
+    EXPECT_EQ(attributes.value(kPixelBufferWidthKey).toUInt(), 1280u);
+    EXPECT_EQ(attributes.value(kPixelBufferHeightKey).toUInt(), 720u);
+    EXPECT_EQ(attributes.value(kPixelBufferPixelFormatTypeKey).toInt(), 32);
+    const QVariantMap surface = attributes.value(kPixelBufferSurfacePropertiesKey).toMap();
+    EXPECT_TRUE(surface.value(kPixelBufferSurfaceOpenGLTextureCompatibilityKey).toBool());
+    EXPECT_TRUE(surface.value(kPixelBufferSurfaceOpenGLFBOCompatibilityKey).toBool());
+    EXPECT_FALSE(surface.value(kPixelBufferSurfaceLayerCompatibilityKey).toBool());
+    EXPECT_EQ(PixelBufferPool::defaultPoolAttributes(4, 2).size(), 3);
+
+    const QVariantList formats = PixelBufferPool::pixelFormats();
+    ASSERT_EQ(formats.size(), 4);
+    EXPECT_EQ(formats[0].toMap().value(QStringLiteral("format")).toUInt(), plat::kPixelFormat32BGRA);
+    EXPECT_EQ(formats[2].toMap().value(QStringLiteral("name")).toString(), QStringLiteral("UYVY 4:2:2 byte ordering   16"));
+    EXPECT_EQ(formats[3].toMap().value(QStringLiteral("format")).toUInt(), 32u);
+}
+
+TEST(PixelBufferPool, CompatibilityFollowsTheExactSizeUntilReleased)
+{
+    auto pool = PixelBufferPool::initWithPoolAttributes(PixelBufferPool::surfaceAndOpenGLCompatibleAttributes(QSizeF(640, 480)));
+    ASSERT_TRUE(pool);
+    EXPECT_TRUE(pool->isPoolCompatibleWith(QSizeF(640, 480)));
+    EXPECT_FALSE(pool->isPoolCompatibleWith(QSizeF(640, 481)));
+    const plat::PixelBufferPtr buffer = pool->getBuffer();
+    ASSERT_TRUE(buffer);
+    EXPECT_TRUE(buffer->isSurfaceBacked());
+    EXPECT_EQ(buffer->pixelFormatType(), plat::kPixelFormat32ARGB);
+    pool->releaseBufferPool();
+    EXPECT_FALSE(pool->isPoolCompatibleWith(QSizeF(640, 480)));
+    EXPECT_EQ(pool->sizeOfBuffersInPool(), QSizeF(0, 0));
+    EXPECT_TRUE(pool->pixelBufferAttributes().isEmpty());
+    try {
+        pool->getBuffer();
+        ADD_FAILURE() << "no pool, no buffer";
+    } catch (const plat::Exception &exception) {
+        EXPECT_EQ(exception.name(), QStringLiteral("NoBuffer"));
+    }
+    EXPECT_EQ(buffer->width(), 640) << "a buffer outlives its pool";
+}
+
+TEST(PixelBufferPool, BuffersComeBackCleanAndAreHandedOutAgain)
+{
+    auto pool = PixelBufferPool::initWithWidthAndHeight(64, 32);
+    ASSERT_TRUE(pool);
+    const plat::PixelBuffer *first = nullptr;
+    {
+        plat::PixelBufferPtr buffer = pool->getBuffer();
+        first = buffer.get();
+        pool->lockBuffer(buffer);
+        buffer->setAttachment(QStringLiteral("frame"), 1, plat::PixelBuffer::AttachmentMode::ShouldPropagate);
+    }
+    EXPECT_EQ(pool->bufferPool()->freeBufferCount(), 1u);
+    plat::PixelBufferPtr again = pool->getBuffer();
+    EXPECT_EQ(again.get(), first) << "the waiting buffer is reused";
+    EXPECT_FALSE(again->isLocked());
+    EXPECT_FALSE(again->attachment(QStringLiteral("frame")).isValid());
+    EXPECT_EQ(pool->bufferPool()->allocatedBufferCount(), 1u);
+}
+
+TEST(PixelBufferPool, TheAllocationThresholdRefusesOneBufferTooMany)
+{
+    auto pool = PixelBufferPool::initWithWidthAndHeight(16, 16);
+    const std::shared_ptr<RecyclingPixelBufferPool> buffers = pool->bufferPool();
+    std::int32_t status = 1;
+    plat::PixelBufferPtr a = buffers->createPixelBufferWithAllocationThreshold(2, &status);
+    plat::PixelBufferPtr b = buffers->createPixelBufferWithAllocationThreshold(2, &status);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(buffers->createPixelBufferWithAllocationThreshold(2, &status));
+    EXPECT_EQ(status, -6689);
+    a.reset();
+    EXPECT_TRUE(buffers->createPixelBufferWithAllocationThreshold(2, &status)) << "a returned buffer is reused";
+    EXPECT_EQ(status, 0);
+}
+
+TEST(PixelBufferPool, BadAttributesMakeNoPoolAndFailedBuffersExplainThemselves)
+{
+    EXPECT_FALSE(PixelBufferPool::initWithPoolAttributes({}));
+    EXPECT_FALSE(PixelBufferPool::initWithPoolAttributes(PixelBufferPool::defaultPoolAttributes(0, 10)));
+    EXPECT_FALSE(PixelBufferPool::initWithPoolAttributes(PixelBufferPool::defaultPoolAttributes(10, 10, 0x12345678)));
+    std::int32_t status = 0;
+    EXPECT_FALSE(RecyclingPixelBufferPool::create({}, PixelBufferPool::defaultPoolAttributes(10, 10, 0x12345678), &status));
+    EXPECT_EQ(status, RecyclingPixelBufferPool::kInvalidPixelFormat);
+
+    auto pool = PixelBufferPool::initWithWidthAndHeight(8, 8);
+    pool->releaseBufferPool();
+    plat::ErrorPtr error;
+    EXPECT_FALSE(pool->createNewBuffer(&error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), QStringLiteral("PixelBufferPool"));
+    EXPECT_EQ(error->code(), RecyclingPixelBufferPool::kInvalidArgument);
+    EXPECT_TRUE(error->localizedDescription().endsWith(QStringLiteral("unable to create a new buffer from the pool")));
+}
