@@ -74,6 +74,8 @@ void QLXDispatchTimer::cleanUp()
         m_timerSource->cancel();
         m_timerSource.reset();
     }
+    // The block may hold the timer's owner: let it go with the source.
+    m_timeDispatchBlock = nullptr;
     QLXTimer::cleanUp();
 }
 

@@ -167,4 +167,15 @@ TEST(QLXDispatchTimerTest, HandlerGetsNullOnceTheTimerIsGone)
     EXPECT_EQ(nullCalls.load(), 1);
 }
 
+TEST(QLXDispatchTimerTest, CleanUpReleasesWhatTheHandlerHolds)
+{
+    auto owner = std::make_shared<int>(7);
+    std::shared_ptr<QLXDispatchTimer> timer = QLXDispatchTimer::dispatchTimerWithName(
+        QStringLiteral("com.qlx.test.release"), [owner](const std::shared_ptr<QLXDispatchTimer> &) {});
+    EXPECT_EQ(owner.use_count(), 2);
+    timer->cleanUp();
+    EXPECT_EQ(owner.use_count(), 1);
+    EXPECT_FALSE(timer->timeDispatchBlock());
+}
+
 } // namespace
