@@ -1,0 +1,124 @@
+#include "QLXSharedModern/Colour Correction/ColourProfile.h"
+
+#include "QLXSharedModern/Colour Correction/LittleCMSContext.h"
+
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "Platform/Display/DisplayProfile.h"
+
+#include <QtCore/QStringList>
+
+#include <memory>
+
+const QString kColourProfileErrorDomain = QStringLiteral("QLXColourProfileErrorDomain");
+
+namespace {
+
+// The Rec. 709 decoding curve: V / 4.5 below 0.081, else ((V + 0.099) / 1.099)^(1 / 0.45).
+constexpr cmsFloat64Number kRec709Curve[5] = {1.0 / 0.45, 1.0 / 1.099, 0.099 / 1.099, 1.0 / 4.5, 0.081};
+// LittleCMS's parametric curve type 4: (aX + b)^g for X >= d, else cX.
+constexpr cmsInt32Number kParametricCurveWithLinearSegment = 4;
+
+bool setDescription(cmsContext context, cmsHPROFILE profile, const wchar_t *text)
+{
+    std::unique_ptr<cmsMLU, void (*)(cmsMLU *)> description(cmsMLUalloc(context, 1), cmsMLUfree);
+    return description && cmsMLUsetWide(description.get(), "en", "US", text)
+           && cmsWriteTag(profile, cmsSigProfileDescriptionTag, description.get());
+}
+
+QByteArray hdtvProfileBytes()
+{
+    LittleCMSContext context;
+    const cmsCIExyY white{0.3127, 0.3290, 1.0}; // D65
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    std::unique_ptr<cmsToneCurve, void (*)(cmsToneCurve *)> curve(
+        cmsBuildParametricToneCurve(context.handle(), kParametricCurveWithLinearSegment, kRec709Curve),
+        cmsFreeToneCurve);
+    if (!curve)
+        return QByteArray();
+    cmsToneCurve *curves[3] = {curve.get(), curve.get(), curve.get()};
+    const LittleCMSContext::Profile profile(cmsCreateRGBProfileTHR(context.handle(), &white, &primaries, curves));
+    if (!profile || !setDescription(context.handle(), profile.get(), L"HDTV"))
+        return QByteArray();
+    return LittleCMSContext::savedBytes(profile.get());
+}
+
+QByteArray sRGBProfileBytes()
+{
+    LittleCMSContext context;
+    const LittleCMSContext::Profile profile(cmsCreate_sRGBProfileTHR(context.handle()));
+    return LittleCMSContext::savedBytes(profile.get());
+}
+
+ColourProfilePtr fromBuiltInBytes(const QByteArray &bytes, const char *name)
+{
+    plat::ErrorPtr error;
+    ColourProfilePtr profile = ColourProfile::createWithData(bytes, &error);
+    if (!profile)
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot make the built-in profile %s: %@", name, error);
+    return profile;
+}
+
+} // namespace
+
+ColourProfile::ColourProfile(ConstructionKey, QByteArray iccData, QString descriptionString, int channelCount)
+    : m_iccData(std::move(iccData))
+    , m_descriptionString(std::move(descriptionString))
+    , m_channelCount(channelCount)
+{
+}
+
+ColourProfilePtr ColourProfile::createWithData(const QByteArray &iccData, plat::ErrorPtr *error)
+{
+    LittleCMSContext context;
+    const LittleCMSContext::Profile profile = context.openProfile(iccData);
+    if (!profile) {
+        QString text = QStringLiteral("The data is not an ICC profile");
+        const QStringList messages = context.takeMessages();
+        if (!messages.isEmpty())
+            text += QStringLiteral(": ") + messages.join(QStringLiteral("; "));
+        plat::fail(error, plat::Error::make(kColourProfileErrorDomain, kColourProfileNotAProfile, text));
+        return nullptr;
+    }
+    const int channels = int(cmsChannelsOf(cmsGetColorSpace(profile.get())));
+    return std::make_shared<ColourProfile>(ConstructionKey(), iccData, LittleCMSContext::descriptionOf(profile.get()),
+                                           channels);
+}
+
+ColourProfilePtr ColourProfile::createSRGB()
+{
+    static const QByteArray bytes = sRGBProfileBytes();
+    return fromBuiltInBytes(bytes, "sRGB");
+}
+
+ColourProfilePtr ColourProfile::createHDTV()
+{
+    static const QByteArray bytes = hdtvProfileBytes();
+    return fromBuiltInBytes(bytes, "HDTV");
+}
+
+ColourProfilePtr ColourProfile::createWithDisplayID(plat::DisplayID displayID)
+{
+    const plat::DisplayID mainDisplay = plat::DisplayIdentity::mainDisplayID();
+    int screen = displayID == 0 ? 0 : plat::DisplayIdentity::screenIndexOfDisplay(displayID);
+    if (screen < 0) {
+        // A session without monitor information shows its main display as screen 0.
+        if (displayID != mainDisplay)
+            return nullptr;
+        screen = 0;
+    }
+    const QByteArray published = plat::DisplayProfile::iccProfileForScreen(screen);
+    if (!published.isEmpty()) {
+        plat::ErrorPtr error;
+        if (ColourProfilePtr profile = createWithData(published, &error))
+            return profile;
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "The profile of display %u is not usable, using sRGB: %@",
+               displayID, error);
+    }
+    return createSRGB();
+}
+
+QString ColourProfile::description() const
+{
+    return QStringLiteral("<ColourProfile: %1>").arg(m_descriptionString);
+}

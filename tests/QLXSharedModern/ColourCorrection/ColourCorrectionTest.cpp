@@ -1,0 +1,244 @@
+#include "QLXSharedModern/Colour Correction/ColourCorrection.h"
+#include "QLXSharedModern/Colour Correction/ColourProfileResources.h"
+
+#include "Platform/Foundation/Exception.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtGui/QImage>
+
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+ColourSpacePtr sRGBSpace()
+{
+    return ColourSpace::colourSpaceWithProfile(ColourProfile::createSRGB());
+}
+
+// The name of the exception the call throws; empty when it throws none.
+QString exceptionNameOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const plat::Exception &exception) {
+        return exception.name();
+    }
+    return QString();
+}
+
+// The 16-bit output of a direct LittleCMS transform (relative colorimetric,
+// black-point compensation) of one RGB value.
+std::array<std::uint16_t, 3> directTransform(const ColourProfilePtr &source, const ColourProfilePtr &destination,
+                                             const std::array<std::uint16_t, 3> &rgb)
+{
+    cmsHPROFILE in = cmsOpenProfileFromMem(source->iccData().constData(), cmsUInt32Number(source->iccData().size()));
+    cmsHPROFILE out =
+        cmsOpenProfileFromMem(destination->iccData().constData(), cmsUInt32Number(destination->iccData().size()));
+    cmsHTRANSFORM transform = cmsCreateTransform(in, TYPE_RGB_16, out, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC,
+                                                 cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_HIGHRESPRECALC);
+    std::array<std::uint16_t, 3> result{};
+    cmsDoTransform(transform, rgb.data(), result.data(), 1);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(in);
+    cmsCloseProfile(out);
+    return result;
+}
+
+std::array<std::uint16_t, 3> tableEntry(const QByteArray &table, int n, int a, int b, int c)
+{
+    std::array<std::uint16_t, 3> entry{};
+    const std::size_t offset = std::size_t((a * n + b) * n + c) * 3 * sizeof(std::uint16_t);
+    std::memcpy(entry.data(), table.constData() + offset, sizeof entry);
+    return entry;
+}
+
+std::uint16_t grid(int index)
+{
+    return std::uint16_t(std::lround(index * 65535.0 / 31.0));
+}
+
+// A CMYK device link: no RGB colour can be sent through it.
+ColourProfilePtr cmykDeviceLink()
+{
+    cmsHPROFILE link = cmsCreateInkLimitingDeviceLink(cmsSigCmykData, 300);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(link, nullptr, &size);
+    QByteArray bytes(qsizetype(size), '\0');
+    cmsSaveProfileToMem(link, bytes.data(), &size);
+    cmsCloseProfile(link);
+    return ColourProfile::createWithData(bytes);
+}
+
+TEST(ColourCorrectionTest, TableMatchesDirectTransformsInItsLayout)
+{
+    const ColourCorrectionPtr correction =
+        ColourCorrection::withSourceAndKnownAndBundledProfile(sRGBSpace(), QStringLiteral("HDTV"));
+    EXPECT_EQ(correction->colourCorrectionLUTGridPointSize(), 32);
+    EXPECT_EQ(correction->colourCorrectionInputChannels(), 3);
+    EXPECT_EQ(correction->colourCorrectionOutputChannels(), 3);
+    const QByteArray table = correction->colourCorrection3DLUTData();
+    ASSERT_EQ(table.size(), 196608);
+    EXPECT_EQ(correction->destinationProfile()->localizedName(), QStringLiteral("HDTV"));
+
+    const ColourProfilePtr hdtv = ColourCorrection::loadICCColourSyncProfile(QStringLiteral("HDTV"));
+    ASSERT_TRUE(hdtv);
+    // Asymmetric indices catch a swapped channel order.
+    const int spots[][3] = {{0, 0, 0}, {31, 31, 31}, {31, 0, 0}, {0, 31, 0}, {0, 0, 31}, {5, 17, 29}, {29, 3, 11}};
+    for (const auto &spot : spots) {
+        const auto expected =
+            directTransform(ColourProfile::createSRGB(), hdtv, {grid(spot[0]), grid(spot[1]), grid(spot[2])});
+        const auto actual = tableEntry(table, 32, spot[0], spot[1], spot[2]);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(actual[channel], expected[channel], 1)
+                << spot[0] << "," << spot[1] << "," << spot[2] << " channel " << channel;
+    }
+    // sRGB and HDTV share primaries but not curves: mid-grey must move.
+    const auto grey = tableEntry(table, 32, 16, 16, 16);
+    EXPECT_NE(grey[0], grid(16));
+}
+
+TEST(ColourCorrectionTest, DisplayZeroIsThePrimaryDisplay)
+{
+    const ColourCorrectionPtr primary = ColourCorrection::withSourceAndDisplay(sRGBSpace(), 0);
+    const ColourProfilePtr displayProfile = ColourProfile::createWithDisplayID(plat::DisplayIdentity::mainDisplayID());
+    ASSERT_TRUE(displayProfile);
+    EXPECT_EQ(primary->destinationProfile()->colourProfile()->iccData(), displayProfile->iccData());
+    const ColourCorrectionPtr explicitCorrection = ColourCorrection::withSourceAndDestinationProfile(
+        sRGBSpace(), ColourSpace::colourSpaceWithProfile(displayProfile));
+    EXPECT_EQ(primary->colourCorrection3DLUTData(), explicitCorrection->colourCorrection3DLUTData());
+}
+
+TEST(ColourCorrectionTest, SetForEncodingRebuildsOnlyOnChange)
+{
+    const ColourCorrectionPtr correction =
+        ColourCorrection::withSourceAndKnownAndBundledProfile(sRGBSpace(), QStringLiteral("HDTV"));
+    const QByteArray before = correction->colourCorrection3DLUTData();
+    EXPECT_TRUE(correction->setForEncoding(false));
+    EXPECT_EQ(correction->colourCorrection3DLUTData().constData(), before.constData()); // nothing built
+    EXPECT_TRUE(correction->setForEncoding(true));
+    EXPECT_NE(correction->colourCorrection3DLUTData().constData(), before.constData());
+    EXPECT_EQ(correction->colourCorrection3DLUTData(), before); // the flag does not change the table
+}
+
+TEST(ColourCorrectionTest, MissingOrProfilelessColourSpacesThrow)
+{
+    const ColourSpacePtr source = sRGBSpace();
+    const ColourSpacePtr nameOnly = ColourSpace::colourSpaceWithoutProfile(QStringLiteral("Generic Device"));
+    EXPECT_EQ(exceptionNameOf([&] { ColourCorrection::withSourceAndDestinationProfile(nullptr, source); }),
+              QStringLiteral("NoSourceProfile"));
+    EXPECT_EQ(exceptionNameOf([&] { ColourCorrection::withSourceAndDestinationProfile(source, nullptr); }),
+              QStringLiteral("NoDestProfile"));
+    EXPECT_EQ(exceptionNameOf([&] { ColourCorrection::withSourceAndDestinationProfile(nameOnly, source); }),
+              QStringLiteral("BadSourceProfile"));
+    EXPECT_EQ(exceptionNameOf([&] { ColourCorrection::withSourceAndDestinationProfile(source, nameOnly); }),
+              QStringLiteral("BadSourceProfile"));
+    EXPECT_EQ(exceptionNameOf([&] {
+                  ColourCorrection::withSourceAndKnownAndBundledProfile(source, QStringLiteral("NoSuchProfile"));
+              }),
+              QStringLiteral("CantLoadProfile"));
+    EXPECT_EQ(exceptionNameOf([&] { ColourCorrection::withSourceAndKnownAndBundledProfile(source, QStringLiteral("../x")); }),
+              QStringLiteral("CantLoadProfile"));
+}
+
+TEST(ColourCorrectionTest, ImpossibleTransformsFailWithAnErrorNotATable)
+{
+    const ColourProfilePtr link = cmykDeviceLink();
+    ASSERT_TRUE(link);
+    const ColourProfilePtr sRGB = ColourProfile::createSRGB();
+    EXPECT_TRUE(ColourCorrection::canTransformFrom(sRGB, sRGB));
+    EXPECT_FALSE(ColourCorrection::canTransformFrom(sRGB, link));
+
+    plat::ErrorPtr error;
+    EXPECT_FALSE(ColourCorrection::createSyncTransformCodeFragment(sRGB, link, true, &error).has_value());
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("Cannot transform from {profile = ")));
+
+    const ColourSpacePtr linkSpace = ColourSpace::colourSpaceWithProfile(link);
+    try {
+        ColourCorrection::withSourceAndDestinationProfile(sRGBSpace(), linkSpace);
+        FAIL() << "no exception";
+    } catch (const plat::Exception &exception) {
+        EXPECT_EQ(exception.name(), QStringLiteral("CannotCreateTransform"));
+        EXPECT_TRUE(exception.reason().startsWith(QStringLiteral("Could not setup ColourCorrection: ")));
+    }
+    // A failed rebuild answers false and keeps the table it had.
+    const ColourCorrectionPtr correction =
+        ColourCorrection::withSourceAndKnownAndBundledProfile(sRGBSpace(), QStringLiteral("HDTV"));
+    const QByteArray table = correction->colourCorrection3DLUTData();
+    error.reset();
+    EXPECT_FALSE(correction->setupTransformation3DLUTFrom(sRGB, link, true, &error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(correction->colourCorrection3DLUTData(), table);
+}
+
+TEST(ColourCorrectionTest, TargetsCollectDestinationsOnce)
+{
+    ColourCorrection::clearCurrentCorrectionTargets();
+    EXPECT_TRUE(ColourCorrection::currentCorrectionTargets().isEmpty());
+    const ColourSpacePtr source = sRGBSpace();
+    ColourCorrection::withSourceAndKnownAndBundledProfile(source, QStringLiteral("HDTV"));
+    ColourCorrection::withSourceAndKnownAndBundledProfile(source, QStringLiteral("HDTV"));
+    EXPECT_EQ(ColourCorrection::currentCorrectionTargets(), QSet<QString>{QStringLiteral("HDTV")});
+    ColourCorrection::clearCurrentCorrectionTargets();
+    EXPECT_TRUE(ColourCorrection::currentCorrectionTargets().isEmpty());
+}
+
+TEST(ColourCorrectionTest, ColourSpacesFromQtColourSpacesAndImages)
+{
+    const QColorSpace rec709 = ColourCorrection::rec709ColorSpace();
+    ASSERT_TRUE(rec709.isValid());
+    EXPECT_EQ(rec709.description(), QStringLiteral("Rec. 709"));
+    const ColourSpacePtr fromRec709 = ColourCorrection::createColorSyncProfileFromCGColorSpaceRef(rec709);
+    ASSERT_TRUE(fromRec709);
+    ASSERT_TRUE(fromRec709->colourProfile());
+
+    const QColorSpace fromProfile =
+        ColourCorrection::createCGColorSpaceFromColorSyncProfile(ColourProfile::createSRGB());
+    EXPECT_TRUE(fromProfile.isValid());
+
+    QImage tagged(4, 4, QImage::Format_ARGB32);
+    tagged.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    EXPECT_TRUE(ColourCorrection::createColorSyncProfileFromImage(tagged));
+    const QImage untagged(4, 4, QImage::Format_ARGB32);
+    EXPECT_FALSE(ColourCorrection::createColorSyncProfileFromImage(untagged));
+    EXPECT_EQ(exceptionNameOf([] { ColourCorrection::createColorSyncProfileFromImage(QImage()); }),
+              QStringLiteral("InvalidArgument"));
+    EXPECT_EQ(exceptionNameOf([] { ColourCorrection::createColorSyncProfileFromCGColorSpaceRef(QColorSpace()); }),
+              QStringLiteral("InvalidArgument"));
+}
+
+// A file among the bundled profiles that is not a profile is reported; it
+// neither stops the class from starting nor hides the other profiles.
+TEST(ColourCorrectionTest, BrokenBundledProfileDoesNotStopTheClass)
+{
+    const QDir folder(ColourProfileResources::installedProfilesFolderPath());
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    const QString name = QStringLiteral("Broken-%1").arg(QCoreApplication::applicationPid());
+    QFile broken(folder.filePath(name + QStringLiteral(".icc")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("this is not an ICC profile");
+    broken.close();
+
+    EXPECT_NO_THROW(ColourCorrection::initialize());
+    plat::ErrorPtr error;
+    EXPECT_FALSE(ColourCorrection::loadICCColourSyncProfile(name, &error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(exceptionNameOf([&] { ColourCorrection::loadICCColourSyncProfileOrThrowException(name); }),
+              QStringLiteral("NoProfile"));
+    error.reset();
+    EXPECT_FALSE(ColourCorrection::colorSpaceforICCColourSyncProfile(QStringLiteral("NoSuchProfile"), &error));
+    EXPECT_FALSE(error); // a missing resource is no error
+    EXPECT_TRUE(ColourCorrection::colorSpaceforICCColourSyncProfile(QStringLiteral("HDTV")));
+    broken.remove();
+}
+
+} // namespace
