@@ -1,0 +1,3 @@
+#include "QLXSharedModern/UI/About/AboutBoxInfo.h"
+
+AboutBoxInfo::~AboutBoxInfo() = default;

@@ -1,0 +1,17 @@
+#pragma once
+// What the application adds to its about window: extra text, or nullopt for
+// the standard text.
+//
+// Main thread only.
+#include "QLXSharedModernExport.h"
+
+#include "QLXSharedModern/CoreText/AttributedText.h"
+
+#include <optional>
+
+class QLXSHAREDMODERN_EXPORT AboutBoxInfo
+{
+public:
+    virtual ~AboutBoxInfo();
+    virtual std::optional<AttributedText> aboutBoxInfoString() = 0;
+};

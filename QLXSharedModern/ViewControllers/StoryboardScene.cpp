@@ -1,0 +1,3 @@
+#include "QLXSharedModern/ViewControllers/StoryboardScene.h"
+
+StoryboardScene::~StoryboardScene() = default;

@@ -1,0 +1,77 @@
+#pragma once
+// Collects the log lines written while an instance lives: logging is
+// switched on with the given level masks (and the debugging area), and the
+// console logger's output (standard error) goes to a temporary file, read
+// back by count(). The previous switch, masks, areas and standard error are
+// restored at the end. The settings writes of the level changes land in the
+// test services' private configuration folder.
+//
+// One instance at a time, made and used on the main thread.
+#include "QLXShared/Source/Logging/Logging.h"
+#include "QLXShared/Source/Logging/LoggingAreas.h"
+#include "QLXShared/Source/Logging/LoggingLevels.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QString>
+#include <QtCore/QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+class ModernLogCapture
+{
+public:
+    explicit ModernLogCapture(qint32 sharedMask = kQLXLogLevelVerbose,
+                                  qint32 applicationMask = kQLXLogLevelVerbose)
+        : m_wasEnabled(Logging::loggingEnabled())
+        , m_sharedMask(Logging::sharedLoggingLevel())
+        , m_applicationMask(Logging::applicationLoggingLevel())
+        , m_debugAreaWasOn(Logging::isCategoryEnabled(kLoggingDebug))
+    {
+        Logging::flush();
+        EXPECT_TRUE(m_file.open());
+        ::fflush(stderr);
+        m_savedStderr = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+        Logging::setLoggingEnabled(true);
+        Logging::setSharedLoggingLevel(sharedMask);
+        Logging::setApplicationLoggingLevel(applicationMask);
+        Logging::enableApplicationContext(kLoggingDebug);
+    }
+    ~ModernLogCapture()
+    {
+        Logging::setSharedLoggingLevel(m_sharedMask);
+        Logging::setApplicationLoggingLevel(m_applicationMask);
+        if (!m_debugAreaWasOn)
+            Logging::disableApplicationContext(kLoggingDebug);
+        Logging::setLoggingEnabled(m_wasEnabled);
+        Logging::flush();
+        ::fflush(stderr);
+        ::dup2(m_savedStderr, STDERR_FILENO);
+        ::close(m_savedStderr);
+    }
+    ModernLogCapture(const ModernLogCapture &) = delete;
+    ModernLogCapture &operator=(const ModernLogCapture &) = delete;
+
+    // How many lines written so far contain `text`.
+    int count(const QString &text) const
+    {
+        Logging::flush();
+        QFile file(m_file.fileName());
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        int found = 0;
+        for (const QByteArray &line : file.readAll().split('\n'))
+            found += QString::fromUtf8(line).contains(text) ? 1 : 0;
+        return found;
+    }
+
+private:
+    const bool m_wasEnabled;
+    const qint32 m_sharedMask;
+    const qint32 m_applicationMask;
+    const bool m_debugAreaWasOn;
+    QTemporaryFile m_file;
+    int m_savedStderr = -1;
+};
