@@ -112,6 +112,11 @@ void DisplayConfiguration::addScreens(const RandRFacts &facts, const ScaleLookup
         screen->displayID = id;
         screen->name = QString::fromUtf8(monitor->name);
         screen->displayName = displayNameFor(*monitor, output);
+        if (output) {
+            screen->vendorNumber = EdidInfo::vendorNumber(output->edid);
+            screen->modelNumber = EdidInfo::modelNumber(output->edid);
+            screen->serialNumber = EdidInfo::serialNumber(output->edid);
+        }
         screen->pixelBounds = monitor->bounds;
         screen->backingScaleFactor = usableScale(scales ? scales(screen->name) : 1.0);
         screen->primary = m_screens.empty();

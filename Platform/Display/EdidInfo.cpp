@@ -45,7 +45,34 @@ QString descriptorText(const QByteArray &edid, int offset)
     return name.trimmed();
 }
 
+bool isUsable(const QByteArray &edid)
+{
+    return edid.size() >= kBaseBlockBytes && hasHeader(edid);
+}
+
+quint32 byteAt(const QByteArray &edid, int offset)
+{
+    return static_cast<unsigned char>(edid[offset]);
+}
+
 } // namespace
+
+quint32 EdidInfo::vendorNumber(const QByteArray &edid)
+{
+    return isUsable(edid) ? (byteAt(edid, 8) << 8) | byteAt(edid, 9) : 0;
+}
+
+quint32 EdidInfo::modelNumber(const QByteArray &edid)
+{
+    return isUsable(edid) ? byteAt(edid, 10) | (byteAt(edid, 11) << 8) : 0;
+}
+
+quint32 EdidInfo::serialNumber(const QByteArray &edid)
+{
+    if (!isUsable(edid))
+        return 0;
+    return byteAt(edid, 12) | (byteAt(edid, 13) << 8) | (byteAt(edid, 14) << 16) | (byteAt(edid, 15) << 24);
+}
 
 QString EdidInfo::monitorName(const QByteArray &edid)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Facts read from a monitor's EDID block: the monitor's own name (its
-// "display product name" descriptor), for showing displays by name.
+// "display product name" descriptor), for showing displays by name, and its
+// vendor, product and serial numbers, which presets keep to find a monitor again.
 //
 // Stateless; any thread may call.
 #include "PlatformDisplayExport.h"
@@ -19,6 +20,14 @@ public:
     // its line feed and padding removed; empty when the block is shorter than
     // 128 bytes, lacks the EDID header or carries no name.
     static QString monitorName(const QByteArray &edid);
+
+    // The manufacturer's three-letter code packed as five bits a letter
+    // (bytes 8-9, big-endian), the product code (bytes 10-11, little-endian)
+    // and the serial number (bytes 12-15, little-endian); 0 when the block is
+    // shorter than 128 bytes or lacks the EDID header.
+    static quint32 vendorNumber(const QByteArray &edid);
+    static quint32 modelNumber(const QByteArray &edid);
+    static quint32 serialNumber(const QByteArray &edid);
 };
 
 } // namespace plat

@@ -31,6 +31,9 @@ struct PLAT_DISPLAY_EXPORT Screen
     QRect pixelBounds;          // root-window pixels, top-left origin
     double backingScaleFactor = 1.0;
     bool primary = false;       // the first screen, whose bottom-left is the desktop origin
+    quint32 vendorNumber = 0;   // from the monitor's EDID (see EdidInfo); 0 without one
+    quint32 modelNumber = 0;
+    quint32 serialNumber = 0;
 
     // A rectangle given relative to this screen (points), in backing pixels:
     // every component multiplied by the backing scale.

@@ -19,16 +19,6 @@ namespace ScreenUniqueID {
 
 namespace {
 
-std::uint32_t stableHash(const QString &text)
-{
-    std::uint32_t hash = 2166136261u;
-    for (const char byte : text.toUtf8()) {
-        hash ^= std::uint8_t(byte);
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
 QScreen *qtScreenOf(const plat::Screen &screen)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -39,17 +29,6 @@ QScreen *qtScreenOf(const plat::Screen &screen)
             return candidate;
     }
     return nullptr;
-}
-
-std::uint32_t numberOrHash(const QString &text, int base)
-{
-    if (text.isEmpty())
-        return 0;
-    bool ok = false;
-    const qulonglong number = text.toULongLong(&ok, base);
-    if (ok && number <= 0xFFFFFFFFull)
-        return std::uint32_t(number);
-    return stableHash(text);
 }
 
 std::uint32_t numberOf(const QVariant &value)
@@ -77,22 +56,17 @@ QRectF zeroedScreenFrame(const plat::Screen &screen)
 
 std::uint32_t modelNumber(const plat::Screen &screen)
 {
-    const QScreen *qtScreen = qtScreenOf(screen);
-    return qtScreen ? numberOrHash(qtScreen->model(), 16) : 0;
+    return screen.modelNumber;
 }
 
 std::uint32_t serialNumber(const plat::Screen &screen)
 {
-    const QScreen *qtScreen = qtScreenOf(screen);
-    return qtScreen ? numberOrHash(qtScreen->serialNumber(), 10) : 0;
+    return screen.serialNumber;
 }
 
 std::uint32_t vendorNumber(const plat::Screen &screen)
 {
-    const QScreen *qtScreen = qtScreenOf(screen);
-    if (!qtScreen || qtScreen->manufacturer().isEmpty())
-        return 0;
-    return vendorNumberOfCode(qtScreen->manufacturer()).value_or(stableHash(qtScreen->manufacturer()));
+    return screen.vendorNumber;
 }
 
 QString humanReadableName(const plat::Screen &screen)

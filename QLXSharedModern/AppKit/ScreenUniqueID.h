@@ -11,12 +11,9 @@
 //   kScreenInfoSerialNumber "serialNumber"  quint32: its serial number (0 when it reports none)
 //   kScreenInfoVendorNumber "vendorNumber"  quint32: its vendor number
 //
-// Model, serial and vendor numbers come from the monitor's EDID as the
-// desktop's screen objects report it: the vendor's three-letter code packed
-// as EDID stores it, the product code, the serial number; where the desktop
-// reports a name instead of the code (a known vendor, a model name, a serial
-// text) the number is a stable 32-bit hash of that name, so the same monitor
-// always gives the same numbers.
+// Model, serial and vendor numbers come from the monitor's EDID through the
+// screen list: the vendor's three-letter code packed as EDID stores it, the
+// product code and the serial number; 0 for a monitor without EDID.
 //
 // Main thread only (screen lists are main-thread state of the desktop).
 #include "QLXSharedModernExport.h"

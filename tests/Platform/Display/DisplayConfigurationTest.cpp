@@ -46,6 +46,33 @@ RandRFacts sideBySide()
 
 } // namespace
 
+TEST(EdidInfo, VendorModelAndSerialNumbers)
+{
+    // "ABC" packed five bits a letter, product 0x1234, serial 0x12345678.
+    const QByteArray edid = edidNamed("Studio 27");
+    EXPECT_EQ(plat::EdidInfo::vendorNumber(edid), 0x0443u);
+    EXPECT_EQ(plat::EdidInfo::modelNumber(edid), 0x1234u);
+    EXPECT_EQ(plat::EdidInfo::serialNumber(edid), 0x12345678u);
+    for (const QByteArray &bad : {edid.left(100), QByteArray(), QByteArray(128, '\xff')}) {
+        EXPECT_EQ(plat::EdidInfo::vendorNumber(bad), 0u);
+        EXPECT_EQ(plat::EdidInfo::modelNumber(bad), 0u);
+        EXPECT_EQ(plat::EdidInfo::serialNumber(bad), 0u);
+    }
+}
+
+TEST(DisplayConfiguration, ScreensCarryTheirMonitorsNumbers)
+{
+    const auto configuration = DisplayConfiguration::fromFacts(sideBySide());
+    ASSERT_EQ(configuration->screens().size(), 2u);
+    const plat::ScreenPtr studio = configuration->screens()[0];
+    EXPECT_EQ(studio->vendorNumber, 0x0443u);
+    EXPECT_EQ(studio->modelNumber, 0x1234u);
+    EXPECT_EQ(studio->serialNumber, 0x12345678u);
+    const plat::ScreenPtr plain = configuration->screens()[1];
+    EXPECT_EQ(plain->vendorNumber, 0u);
+    EXPECT_EQ(plain->serialNumber, 0u);
+}
+
 TEST(EdidInfo, MonitorNames)
 {
     EXPECT_EQ(plat::EdidInfo::monitorName(edidNamed("Studio 27")), QStringLiteral("Studio 27"));
