@@ -1,7 +1,7 @@
 #pragma once
 // Collects the log lines written while an instance lives: logging is
-// switched on with the given level masks (and the debugging area), and the
-// console logger's output (standard error) goes to a temporary file, read
+// switched on with the given level masks and areas (the debugging area
+// unless told otherwise), and the console logger's output (standard error) goes to a temporary file, read
 // back by count(). The previous switch, masks, areas and standard error are
 // restored at the end. The settings writes of the level changes land in the
 // test services' private configuration folder.
@@ -23,11 +23,12 @@ class FoundationLogCapture
 {
 public:
     explicit FoundationLogCapture(qint32 sharedMask = kQLXLogLevelVerbose,
-                                  qint32 applicationMask = kQLXLogLevelVerbose)
+                                  qint32 applicationMask = kQLXLogLevelVerbose, qint32 areas = kLoggingDebug)
         : m_wasEnabled(Logging::loggingEnabled())
         , m_sharedMask(Logging::sharedLoggingLevel())
         , m_applicationMask(Logging::applicationLoggingLevel())
-        , m_debugAreaWasOn(Logging::isCategoryEnabled(kLoggingDebug))
+        , m_areas(areas)
+        , m_areasWereOn(Logging::isCategoryEnabled(areas))
     {
         Logging::flush();
         EXPECT_TRUE(m_file.open());
@@ -37,14 +38,14 @@ public:
         Logging::setLoggingEnabled(true);
         Logging::setSharedLoggingLevel(sharedMask);
         Logging::setApplicationLoggingLevel(applicationMask);
-        Logging::enableApplicationContext(kLoggingDebug);
+        Logging::enableApplicationContext(m_areas);
     }
     ~FoundationLogCapture()
     {
         Logging::setSharedLoggingLevel(m_sharedMask);
         Logging::setApplicationLoggingLevel(m_applicationMask);
-        if (!m_debugAreaWasOn)
-            Logging::disableApplicationContext(kLoggingDebug);
+        if (!m_areasWereOn)
+            Logging::disableApplicationContext(m_areas);
         Logging::setLoggingEnabled(m_wasEnabled);
         Logging::flush();
         ::fflush(stderr);
@@ -71,7 +72,8 @@ private:
     const bool m_wasEnabled;
     const qint32 m_sharedMask;
     const qint32 m_applicationMask;
-    const bool m_debugAreaWasOn;
+    const qint32 m_areas;
+    const bool m_areasWereOn;
     QTemporaryFile m_file;
     int m_savedStderr = -1;
 };

@@ -1,77 +1,12 @@
 #pragma once
-// Collects the log lines written while an instance lives: logging is
-// switched on with the given level masks and the audio and debugging areas,
-// and the console logger's output (standard error) goes to a temporary file,
-// read back by count(). The previous switch, masks, areas and standard error
-// are restored at the end. The settings writes of the level changes land in
-// the test services' private configuration folder.
-//
-// One instance at a time, made and used on the main thread.
-#include "QLXShared/Source/Logging/Logging.h"
-#include "QLXShared/Source/Logging/LoggingAreas.h"
-#include "QLXShared/Source/Logging/LoggingLevels.h"
+// The log capture of the audio tests: the debugging and audio areas on.
+#include "tests/QLXShared/Foundation/FoundationLogCapture.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QString>
-#include <QtCore/QTemporaryFile>
-
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-class AudioLogCapture
+class AudioLogCapture : public FoundationLogCapture
 {
 public:
-    explicit AudioLogCapture(qint32 sharedMask = kQLXLogLevelVerbose,
-                                  qint32 applicationMask = kQLXLogLevelVerbose)
-        : m_wasEnabled(Logging::loggingEnabled())
-        , m_sharedMask(Logging::sharedLoggingLevel())
-        , m_applicationMask(Logging::applicationLoggingLevel())
-        , m_areasWereOn(Logging::isCategoryEnabled(kLoggingDebug | kLoggingAudio))
+    explicit AudioLogCapture(qint32 sharedMask = kQLXLogLevelVerbose, qint32 applicationMask = kQLXLogLevelVerbose)
+        : FoundationLogCapture(sharedMask, applicationMask, kLoggingDebug | kLoggingAudio)
     {
-        Logging::flush();
-        EXPECT_TRUE(m_file.open());
-        ::fflush(stderr);
-        m_savedStderr = ::dup(STDERR_FILENO);
-        ::dup2(m_file.handle(), STDERR_FILENO);
-        Logging::setLoggingEnabled(true);
-        Logging::setSharedLoggingLevel(sharedMask);
-        Logging::setApplicationLoggingLevel(applicationMask);
-        Logging::enableApplicationContext(kLoggingDebug | kLoggingAudio);
     }
-    ~AudioLogCapture()
-    {
-        Logging::setSharedLoggingLevel(m_sharedMask);
-        Logging::setApplicationLoggingLevel(m_applicationMask);
-        if (!m_areasWereOn)
-            Logging::disableApplicationContext(kLoggingDebug | kLoggingAudio);
-        Logging::setLoggingEnabled(m_wasEnabled);
-        Logging::flush();
-        ::fflush(stderr);
-        ::dup2(m_savedStderr, STDERR_FILENO);
-        ::close(m_savedStderr);
-    }
-    AudioLogCapture(const AudioLogCapture &) = delete;
-    AudioLogCapture &operator=(const AudioLogCapture &) = delete;
-
-    // How many lines written so far contain `text`.
-    int count(const QString &text) const
-    {
-        Logging::flush();
-        QFile file(m_file.fileName());
-        if (!file.open(QIODevice::ReadOnly))
-            return -1;
-        int found = 0;
-        for (const QByteArray &line : file.readAll().split('\n'))
-            found += QString::fromUtf8(line).contains(text) ? 1 : 0;
-        return found;
-    }
-
-private:
-    const bool m_wasEnabled;
-    const qint32 m_sharedMask;
-    const qint32 m_applicationMask;
-    const bool m_areasWereOn;
-    QTemporaryFile m_file;
-    int m_savedStderr = -1;
 };

@@ -272,7 +272,9 @@ TEST(QLXSimpleTimerTest, CleanUpEndsTheThreadAndReleasesTimerAndDelegate)
     // go when it ends, within about a second.
     EXPECT_TRUE(vktest::waitUntil([&] { return weakDelegate.expired(); }, kWaitMs));
     EXPECT_TRUE(vktest::waitUntil([&] { return weakTimer.expired(); }, kWaitMs));
-    EXPECT_GE(capture.count(QStringLiteral("Timer %1 (name:) has terminated").arg(description)), 1);
+    // The thread writes its last line as it ends, possibly just after letting go.
+    const QString terminated = QStringLiteral("Timer %1 (name:) has terminated").arg(description);
+    EXPECT_TRUE(vktest::waitUntil([&] { return capture.count(terminated) >= 1; }, kWaitMs));
 }
 
 TEST(QLXSimpleTimerTest, TimerOfAStoppedTimerEndsAfterCleanUpToo)

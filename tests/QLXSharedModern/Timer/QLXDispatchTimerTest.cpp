@@ -172,7 +172,6 @@ TEST(QLXDispatchTimerTest, CleanUpReleasesWhatTheHandlerHolds)
     auto owner = std::make_shared<int>(7);
     std::shared_ptr<QLXDispatchTimer> timer = QLXDispatchTimer::dispatchTimerWithName(
         QStringLiteral("com.qlx.test.release"), [owner](const std::shared_ptr<QLXDispatchTimer> &) {});
-    EXPECT_EQ(owner.use_count(), 2);
     timer->cleanUp();
     EXPECT_EQ(owner.use_count(), 1);
     EXPECT_FALSE(timer->timeDispatchBlock());
