@@ -74,12 +74,16 @@ function(vk_add_library name)
 endfunction()
 
 # vk_add_gtest(NAME <n> SOURCES <files>... [LIBS <libs>...]
-#              [LABELS <labels>...] [GUI] [TIMEOUT <seconds>] [AUTOMOC])
+#              [LABELS <labels>...] [RESOURCE_LOCK <names>...]
+#              [GUI] [TIMEOUT <seconds>] [AUTOMOC])
 # A GoogleTest program whose cases are discovered when ctest runs (inside the
 # test services, so GUI programs find the X server). GUI programs get a
 # QApplication, others a QCoreApplication; both have the main event loop.
+# Cases that share a resource of the test services (the sound played into the
+# microphone feed, the server's default output) name it in RESOURCE_LOCK, so
+# ctest never runs two of them at once.
 function(vk_add_gtest)
-  cmake_parse_arguments(A "GUI;AUTOMOC" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "GUI;AUTOMOC" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
   vk_target_defaults(${A_NAME})
   if(A_GUI)
@@ -109,6 +113,12 @@ function(vk_add_gtest)
     "foreach(vk_test IN LISTS ${A_NAME}_TESTS)\n"
     "  set_tests_properties(\"\${vk_test}\" PROPERTIES LABELS \"${A_LABELS}\")\n"
     "endforeach()\n")
+  if(A_RESOURCE_LOCK)
+    file(APPEND "${labels_file}"
+      "foreach(vk_test IN LISTS ${A_NAME}_TESTS)\n"
+      "  set_tests_properties(\"\${vk_test}\" PROPERTIES RESOURCE_LOCK \"${A_RESOURCE_LOCK}\")\n"
+      "endforeach()\n")
+  endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
 endfunction()
 

@@ -3,4 +3,5 @@ vk_add_gtest(NAME TestServicesTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/TestServicesTest.cpp"
   LIBS Qt6::Gui Qt6::OpenGL Qt6::DBus PkgConfig::PULSE
   LABELS "unit;x11;gl;audio;dbus"
+  RESOURCE_LOCK pulse_microphone_feed
   GUI)

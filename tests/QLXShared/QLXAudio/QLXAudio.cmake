@@ -13,4 +13,5 @@ vk_add_gtest(NAME QLXAudioDeviceTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAudioDeviceTest.cpp"
   LIBS QLXShared PkgConfig::PULSE
   LABELS audio
+  RESOURCE_LOCK pulse_microphone_feed pulse_default_output
   TIMEOUT 120)

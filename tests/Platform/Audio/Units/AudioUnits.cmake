@@ -11,4 +11,5 @@ vk_add_gtest(NAME PlatformHardwareIOUnitTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/HardwareIOUnitTest.cpp"
   LIBS PlatformAudio PkgConfig::PULSE
   LABELS audio
+  RESOURCE_LOCK pulse_microphone_feed pulse_default_output
   TIMEOUT 120)
