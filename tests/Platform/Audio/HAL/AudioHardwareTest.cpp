@@ -182,7 +182,8 @@ TEST_F(AudioHardwareTest, DevicesAppearAndDisappearWithListeners)
     module->unload();
     ASSERT_TRUE(vktest::waitUntil([&] { return wildcard.saw(selector::kIsAlive); }, 10000));
     EXPECT_FALSE(AudioHardware::hasProperty(device, address(selector::kIsAlive)));
-    EXPECT_EQ(std::count(devices().begin(), devices().end(), device), 0);
+    const std::vector<AudioObjectId> remaining = devices();
+    EXPECT_EQ(std::count(remaining.begin(), remaining.end(), device), 0);
     EXPECT_EQ(AudioHardware::removePropertyListenerBlock(device, address(kSelectorWildcard, kScopeWildcard, kElementWildcard),
                                                          m_queue, wildcard.block),
               0);
