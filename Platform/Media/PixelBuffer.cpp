@@ -365,9 +365,17 @@ std::shared_ptr<PixelBuffer> PixelBuffer::copyConverted(std::uint32_t pixelForma
         return nullptr;
     const AVPixelFormat sourceFormat = avFormatFor(m_pixelFormat);
     const AVPixelFormat targetFormat = avFormatFor(pixelFormat);
-    SwsContext *context = sws_getContext(m_width, m_height, sourceFormat, m_width, m_height, targetFormat,
-                                         SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
-                                         nullptr);
+    // Frames of a stream convert alike: each thread keeps its scaler and
+    // rebuilds it only when the sizes or formats change.
+    struct CachedScaler {
+        SwsContext *context = nullptr;
+        ~CachedScaler() { sws_freeContext(context); }
+    };
+    thread_local CachedScaler cached;
+    cached.context = sws_getCachedContext(cached.context, m_width, m_height, sourceFormat, m_width, m_height,
+                                          targetFormat, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
+                                          nullptr, nullptr, nullptr);
+    SwsContext *context = cached.context;
     if (!context) {
         fail(error, pixelBufferError(kPixelBufferConversionFailed,
                                      plat::format("Cannot convert %@ to %@", pixelFormatName(m_pixelFormat),
@@ -394,7 +402,6 @@ std::shared_ptr<PixelBuffer> PixelBuffer::copyConverted(std::uint32_t pixelForma
         targetStrides[i] = int(converted->m_planes[i].bytesPerRow);
     }
     sws_scale(context, sourcePlanes, sourceStrides, 0, m_height, targetPlanes, targetStrides);
-    sws_freeContext(context);
     propagateAttachments(*converted);
     return converted;
 }

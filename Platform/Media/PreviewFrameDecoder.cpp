@@ -1,5 +1,7 @@
 #include "Platform/Media/PreviewFrameDecoder.h"
 
+#include <QtCore/QFile>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -105,8 +107,9 @@ std::optional<PreviewFrame> PreviewFrameDecoder::decodeFirstFrame(const QString 
                                                                    ErrorPtr *error)
 {
     AVFormatContext *rawFormat = nullptr;
-    const QByteArray encodedPath = path.toUtf8();
-    if (path.isEmpty() || avformat_open_input(&rawFormat, encodedPath.constData(), nullptr, nullptr) < 0)
+    // Opened as a plain file: the path never selects a protocol or a device.
+    const QByteArray url = "file:" + QFile::encodeName(path);
+    if (path.isEmpty() || avformat_open_input(&rawFormat, url.constData(), nullptr, nullptr) < 0)
         return failWith(error, kCannotOpenMovieError, QStringLiteral("Cannot open the movie %1").arg(path));
     std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
     if (avformat_find_stream_info(format.get(), nullptr) < 0)

@@ -1,31 +1,19 @@
 #include "QLXShared/Source/Layers/LayerColorExtras.h"
 
+#include "QLXShared/Source/Graphics/ColorAdditions.h"
+
 namespace LayerColorExtras {
 
-namespace {
-
-// The colour's red, green, blue and alpha as a plain RGB colour; a colour
-// that cannot be converted gives all components 0.
-QColor rgbComponents(const QColor &color)
-{
-    if (!color.isValid())
-        return QColor(0, 0, 0, 0);
-    const QColor rgb = color.toRgb();
-    QColor out;
-    out.setRgbF(rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF());
-    return out;
-}
-
-} // namespace
-
+// Layers take plain RGB colours; one that cannot be converted gives all
+// components 0.
 void setBackgroundNSColor(plat::Layer &layer, const QColor &color)
 {
-    layer.setBackgroundColor(rgbComponents(color));
+    layer.setBackgroundColor(ColorAdditions::allocColorRef(color));
 }
 
 void setBorderNSColor(plat::Layer &layer, const QColor &color, double width)
 {
-    layer.setBorderColor(rgbComponents(color));
+    layer.setBorderColor(ColorAdditions::allocColorRef(color));
     layer.setBorderWidth(width);
 }
 

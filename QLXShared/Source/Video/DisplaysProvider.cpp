@@ -200,8 +200,9 @@ void DisplaysProvider::cleanUp()
 QList<DisplayRecord> DisplaysProvider::cachedRecords()
 {
     if (!m_cards) {
+        // Reading a display's record switches no graphics card here, so the
+        // main display is only compared, not probed.
         const std::uint32_t before = screens()->mainDisplayID();
-        detailFor(before);
         const std::uint32_t after = screens()->mainDisplayID();
         if (before != after)
             QLXSharedLogInArea(kLoggingOpenGL, kQLXLogFlagInfo, kQLXLogAsync, "Switched main from %ld to %ld",
