@@ -76,50 +76,162 @@ endfunction()
 # vk_add_gtest(NAME <n> SOURCES <files>... [LIBS <libs>...]
 #              [LABELS <labels>...] [RESOURCE_LOCK <names>...]
 #              [GUI] [TIMEOUT <seconds>] [AUTOMOC])
-# A GoogleTest program whose cases are discovered when ctest runs (inside the
-# test services, so GUI programs find the X server). GUI programs get a
-# QApplication, others a QCoreApplication; both have the main event loop.
-# Cases that share a resource of the test services (the sound played into the
-# microphone feed, the server's default output) name it in RESOURCE_LOCK, so
-# ctest never runs two of them at once.
+# GoogleTest suites. Each call makes an object library <n> (so a fragment can
+# still add definitions or dependencies to it) whose objects go into one test
+# program per tested area: tests/Platform/<Area>/… into Platform<Area>TestSuite,
+# tests/<Folder>/… into <Folder>TestSuite, with "Gui" before "TestSuite" for suites
+# that need a QApplication (GUI) instead of a QCoreApplication. One program
+# per area keeps links and precompiled headers few; ctest still runs every
+# case in a process of its own, so cases stay isolated from each other.
+# Cases are discovered when ctest runs (inside the test services, so GUI
+# programs find the X server), each call's by the suites its own sources
+# define, and get that call's labels, time-out and resource locks. Cases that
+# share a resource of the test services (the sound played into the
+# microphone feed, the server's default output, the X server's monitors) name
+# it in RESOURCE_LOCK, so ctest never runs two of them at once.
+# Suite names must be unique across one area's program.
 function(vk_add_gtest)
   cmake_parse_arguments(A "GUI;AUTOMOC" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
-  add_executable(${A_NAME} ${A_SOURCES})
-  vk_target_defaults(${A_NAME})
-  if(A_GUI)
-    target_link_libraries(${A_NAME} PRIVATE vk_test_main_gui)
-  else()
-    target_link_libraries(${A_NAME} PRIVATE vk_test_main)
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_LIST_DIR}")
+  string(REPLACE "/" ";" parts "${rel}")
+  list(GET parts 0 group)
+  list(LENGTH parts depth)
+  if(group STREQUAL "Platform" AND depth GREATER 1)
+    list(GET parts 1 area)
+    string(APPEND group "${area}")
   endif()
-  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
-  set_target_properties(${A_NAME} PROPERTIES
-    AUTOMOC ${A_AUTOMOC}
-    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  if(A_GUI)
+    string(APPEND group "Gui")
+  endif()
+  string(APPEND group "TestSuite")
+
+  # A helper source named by several calls of one program is compiled once.
+  get_property(claimed GLOBAL PROPERTY VK_GTEST_SOURCES_${group})
+  set(own)
+  foreach(source IN LISTS A_SOURCES)
+    get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+    if(NOT source IN_LIST claimed)
+      list(APPEND own "${source}")
+      list(APPEND claimed "${source}")
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY VK_GTEST_SOURCES_${group} "${claimed}")
+
+  if(NOT own)
+    # Only shared helpers: the library still needs one source of its own.
+    set(own "${PROJECT_SOURCE_DIR}/tests/support/TestPch.cpp")
+  endif()
+  add_library(${A_NAME} OBJECT ${own})
+  vk_target_defaults(${A_NAME})
+  target_link_libraries(${A_NAME} PUBLIC ${A_LIBS} vk_test_common)
+  target_precompile_headers(${A_NAME} REUSE_FROM vk_test_pch)
+  set_target_properties(${A_NAME} PROPERTIES AUTOMOC ${A_AUTOMOC})
+
+  # The suites this call defines, as a GoogleTest filter.
+  set(filter)
+  foreach(source IN LISTS own)
+    if(source MATCHES "\\.(cpp|cc)$")
+      file(STRINGS "${source}" lines REGEX "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\([ \t]*[A-Za-z0-9_]+")
+      foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\([ \t]*([A-Za-z0-9_]+).*" "\\3" suite "${line}")
+        list(APPEND filter "${suite}.*" "*/${suite}.*" "${suite}/*")
+      endforeach()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES filter)
+  list(JOIN filter ":" filter)
+
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
   if(NOT A_LABELS)
     set(A_LABELS unit)
   endif()
-  gtest_discover_tests(${A_NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    TEST_LIST ${A_NAME}_TESTS
-    PROPERTIES TIMEOUT ${A_TIMEOUT})
-  # Labels are a list, which gtest_discover_tests would split apart: set them
-  # from a second file that ctest includes after the discovered tests.
-  set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_labels.cmake")
-  file(WRITE "${labels_file}"
-    "foreach(vk_test IN LISTS ${A_NAME}_TESTS)\n"
-    "  set_tests_properties(\"\${vk_test}\" PROPERTIES LABELS \"${A_LABELS}\")\n"
-    "endforeach()\n")
-  if(A_RESOURCE_LOCK)
-    file(APPEND "${labels_file}"
-      "foreach(vk_test IN LISTS ${A_NAME}_TESTS)\n"
-      "  set_tests_properties(\"\${vk_test}\" PROPERTIES RESOURCE_LOCK \"${A_RESOURCE_LOCK}\")\n"
-      "endforeach()\n")
+  get_property(groups GLOBAL PROPERTY VK_GTEST_GROUPS)
+  if(NOT group IN_LIST groups)
+    set_property(GLOBAL APPEND PROPERTY VK_GTEST_GROUPS ${group})
+    set_property(GLOBAL PROPERTY VK_GTEST_GUI_${group} ${A_GUI})
   endif()
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
+  set_property(GLOBAL APPEND PROPERTY VK_GTEST_MEMBERS_${group} ${A_NAME})
+  set_property(GLOBAL PROPERTY VK_GTEST_FILTER_${A_NAME} "${filter}")
+  set_property(GLOBAL PROPERTY VK_GTEST_TIMEOUT_${A_NAME} "${A_TIMEOUT}")
+  set_property(GLOBAL PROPERTY VK_GTEST_LABELS_${A_NAME} "${A_LABELS}")
+  set_property(GLOBAL PROPERTY VK_GTEST_LOCKS_${A_NAME} "${A_RESOURCE_LOCK}")
+  set_property(GLOBAL PROPERTY VK_GTEST_OWN_SOURCES_${A_NAME} "${own}")
+endfunction()
+
+# vk_gtest_shared_resource(<lock> SOURCES <test files>...)
+# Every case of a vk_add_gtest call that compiles one of these files takes
+# <lock> as well as its own: for resources that tests in many folders change
+# or assume (the X server's monitors, say).
+function(vk_gtest_shared_resource lock)
+  cmake_parse_arguments(A "" "" "SOURCES" ${ARGN})
+  foreach(source IN LISTS A_SOURCES)
+    get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+    set_property(GLOBAL APPEND PROPERTY VK_GTEST_SHARED_LOCKS_${source} ${lock})
+  endforeach()
+endfunction()
+
+# Makes the test programs of every vk_add_gtest call and registers their
+# cases with ctest. Called once, after every fragment.
+function(vk_finish_gtests)
+  # Fragments' own include files refer to the discovered cases, so ctest must
+  # read them after the discovery files made here.
+  get_property(fragment_includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES "")
+  get_property(groups GLOBAL PROPERTY VK_GTEST_GROUPS)
+  foreach(group IN LISTS groups)
+    get_property(gui GLOBAL PROPERTY VK_GTEST_GUI_${group})
+    get_property(members GLOBAL PROPERTY VK_GTEST_MEMBERS_${group})
+    add_executable(${group} "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp")
+    vk_target_defaults(${group})
+    if(gui)
+      target_compile_definitions(${group} PRIVATE VK_TEST_GUI=1)
+    endif()
+    target_link_libraries(${group} PRIVATE ${members} vk_test_common)
+    # Stack traces name the test program's own functions only when its
+    # symbols are visible to the dynamic linker.
+    set_target_properties(${group} PROPERTIES
+      ENABLE_EXPORTS ON
+      RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    foreach(member IN LISTS members)
+      get_property(filter GLOBAL PROPERTY VK_GTEST_FILTER_${member})
+      if(NOT filter)
+        continue()
+      endif()
+      get_property(timeout GLOBAL PROPERTY VK_GTEST_TIMEOUT_${member})
+      get_property(labels GLOBAL PROPERTY VK_GTEST_LABELS_${member})
+      get_property(locks GLOBAL PROPERTY VK_GTEST_LOCKS_${member})
+      get_property(sources GLOBAL PROPERTY VK_GTEST_OWN_SOURCES_${member})
+      foreach(source IN LISTS sources)
+        get_property(shared GLOBAL PROPERTY VK_GTEST_SHARED_LOCKS_${source})
+        list(APPEND locks ${shared})
+      endforeach()
+      list(REMOVE_DUPLICATES locks)
+      gtest_discover_tests(${group}
+        TEST_FILTER "${filter}"
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        TEST_LIST ${member}_TESTS
+        PROPERTIES TIMEOUT ${timeout})
+      # Labels and locks are lists, which gtest_discover_tests would split
+      # apart: set them from a second file that ctest includes after the
+      # discovered tests.
+      set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${member}_labels.cmake")
+      file(WRITE "${labels_file}"
+        "foreach(vk_test IN LISTS ${member}_TESTS)\n"
+        "  set_tests_properties(\"\${vk_test}\" PROPERTIES LABELS \"${labels}\")\n"
+        "endforeach()\n")
+      if(locks)
+        file(APPEND "${labels_file}"
+          "foreach(vk_test IN LISTS ${member}_TESTS)\n"
+          "  set_tests_properties(\"\${vk_test}\" PROPERTIES RESOURCE_LOCK \"${locks}\")\n"
+          "endforeach()\n")
+      endif()
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
+    endforeach()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${fragment_includes})
 endfunction()
 
 # vk_add_benchmark(NAME <n> SOURCES <files>... [LIBS <libs>...])

@@ -1,5 +1,8 @@
 #include "Platform/Foundation/Exception.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QRegularExpression>
@@ -64,7 +67,9 @@ TEST(Exception, CallStackIsDemangledInnermostFirstInSymbolLineLayout)
     // its recursion below it.
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(lines[i].contains(QStringLiteral("stacktest::makeInNamedFrame(int) + "))) << qPrintable(lines[i]);
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("ExceptionTest"))) << qPrintable(lines[0]);
+    // The frame names the program it lies in.
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    EXPECT_TRUE(lines[0].contains(program)) << qPrintable(lines[0]);
 
     const QRegularExpression layout(QStringLiteral("^(\\d+) +(\\S.*?) +0x([0-9a-f]+) (.+) \\+ (\\d+)$"));
     for (int i = 0; i < lines.size(); ++i) {

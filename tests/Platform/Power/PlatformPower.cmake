@@ -13,12 +13,11 @@ vk_add_gtest(NAME PlatformPowerTest
 # Suites that own the well-known name org.freedesktop.ScreenSaver on the test
 # session bus, or count on nobody owning it, must not overlap: one lock for all
 # of them (the screen tests of the base utilities declare user activity there too).
-set(vk_screensaver_lock_file "${CMAKE_CURRENT_BINARY_DIR}/PowerScreenSaverLock.cmake")
-file(WRITE "${vk_screensaver_lock_file}"
-  "foreach(vk_suite IN ITEMS PlatformPowerTest QLXSharedPowerTest QLXSharedUtilsScreenTest)\n"
-  "  foreach(vk_test IN LISTS \${vk_suite}_TESTS)\n"
-  "    set_tests_properties(\"\${vk_test}\" PROPERTIES RESOURCE_LOCK vk_session_screensaver_name)\n"
-  "  endforeach()\n"
-  "endforeach()\n")
-# After every suite's list of discovered tests: at the end of this folder.
-cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_screensaver_lock_file}")
+vk_gtest_shared_resource(vk_session_screensaver_name SOURCES
+  "${CMAKE_CURRENT_LIST_DIR}/PowerAssertionTest.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/UserActivityTest.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/DisplayPowerTest.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/ProcessTableTest.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/QLXShared/Power/PowerTest.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/QLXShared/Power/PowerNotificationTest.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/QLXShared/Utils/ScreenTest.cpp")
