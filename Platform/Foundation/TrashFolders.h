@@ -14,8 +14,8 @@
 // Each trash folder holds "files" (the items) and "info" (a ".trashinfo"
 // record per item). Nothing here creates folders.
 //
-// Stateless; every function may be called from any thread (the environment
-// is read at each call).
+// Threads: stateless; every function may be called from any thread (the
+// environment is read at each call).
 #include "PlatformFoundationExport.h"
 
 #include <QtCore/QString>

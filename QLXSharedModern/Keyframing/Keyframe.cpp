@@ -245,9 +245,10 @@ bool Keyframe::initWithCoder(plat::KeyedUnarchiver &coder)
     // Only values an interpolator takes: anything else would first fail when
     // the keyframe is drawn, far from the archive that held it.
     if (KeyframeValues::kindOf(value) == KeyframeValues::Kind::None) {
-        coder.failWithError(plat::makeKeyedArchiveError(
-            plat::KeyedArchiveError::WrongValueType,
-            plat::format("A keyframe holds %@, which cannot be animated", KeyframeValues::className(value))));
+        const QString reason = value.isValid() ? plat::format("A keyframe holds %@, which cannot be animated",
+                                                             KeyframeValues::className(value))
+                                               : QStringLiteral("A keyframe holds no value");
+        coder.failWithError(plat::makeKeyedArchiveError(plat::KeyedArchiveError::WrongValueType, reason));
         return false;
     }
     std::lock_guard lock(m_mutex);

@@ -5,7 +5,6 @@
 #include "QLXSharedModern/PropertyAnimation/PropertyInterpolator.h"
 #include "QLXSharedModern/PropertyAnimation/PropertyInterpolatorFactory.h"
 
-#include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Exception.h"
