@@ -4,6 +4,7 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QHash>
 #include <QtCore/QPointF>
 #include <QtCore/QRectF>
@@ -284,6 +285,14 @@ QString ArchiveClassRegistry::classForClassName(const QString &archivedClassName
 {
     std::shared_lock guard(d->lock);
     return d->substitutions.value(archivedClassName);
+}
+
+bool reportArchiveClassRegistration(const QString &className, bool registered, const ErrorPtr &error)
+{
+    if (!registered)
+        qCritical().noquote() << QStringLiteral("Cannot register the archive class %1: %2")
+                                     .arg(className, error ? error->localizedDescription() : QStringLiteral("refused"));
+    return registered;
 }
 
 } // namespace plat

@@ -140,4 +140,33 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// Logs a refused registration (see registerArchiveClassWhenLoaded());
+// answers `registered`.
+PLAT_FOUNDATION_EXPORT bool reportArchiveClassRegistration(const QString &className, bool registered,
+                                                           const ErrorPtr &error);
+
+// Registers T as its library loads, in one line per class:
+//   [[maybe_unused]] const bool kFooRegistered = plat::registerArchiveClassWhenLoaded<Foo>(Foo::kClassName);
+// (made by std::make_shared<T>(), or by `factory`). A refused registration
+// (a name clash: a programming error) is written to the Qt log as a critical
+// message naming the class and the reason. Answers whether T was registered.
+template<class T>
+bool registerArchiveClassWhenLoaded(const QString &className,
+                                    const QString &superclassName = ArchiveClassRegistry::kRootClassName)
+{
+    ErrorPtr error;
+    const bool registered = ArchiveClassRegistry::shared().registerClass<T>(className, superclassName, &error);
+    return reportArchiveClassRegistration(className, registered, error);
+}
+
+template<class T>
+bool registerArchiveClassWhenLoaded(const QString &className, const QString &superclassName,
+                                    ArchiveClassRegistry::Factory factory)
+{
+    ErrorPtr error;
+    const bool registered =
+        ArchiveClassRegistry::shared().registerClass<T>(className, superclassName, std::move(factory), &error);
+    return reportArchiveClassRegistration(className, registered, error);
+}
+
 } // namespace plat

@@ -1,13 +1,13 @@
 #include "Platform/Foundation/Bookmark.h"
 
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/TrashFolders.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 
 #include <cerrno>
@@ -15,7 +15,6 @@
 #include <dirent.h>
 #include <set>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace plat {
@@ -82,6 +81,16 @@ bool sameItemElsewhere(const Record &record, const struct stat &info)
         return true;
     const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec);
     return qint64(info.st_size) == record.size || modified == record.modifiedNanoseconds;
+}
+
+// Whether the item is the recorded one by its stamp: the same kind and, for
+// files, the same size and modification time.
+bool sameStamp(const Record &record, const struct stat &info)
+{
+    if (bool(S_ISDIR(info.st_mode)) != record.isFolder || record.isFolder)
+        return false;
+    const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec);
+    return qint64(info.st_size) == record.size && modified == record.modifiedNanoseconds;
 }
 
 QByteArray encodeRecord(const Record &record)
@@ -228,40 +237,6 @@ std::optional<QString> findInFolderTree(const Record &record, int &budget)
     return std::nullopt;
 }
 
-// The top folder of the file system that holds (or held) the path.
-QString mountTopFor(const QString &path, quint64 device)
-{
-    QString folder = nearestExistingFolder(path);
-    const auto info = statOf(folder);
-    if (!info || quint64(info->st_dev) != device)
-        return QString();
-    while (folder != QLatin1String("/")) {
-        const QString parent = QFileInfo(folder).absolutePath();
-        const auto parentInfo = statOf(parent);
-        if (!parentInfo || quint64(parentInfo->st_dev) != device)
-            break;
-        folder = parent;
-    }
-    return folder;
-}
-
-// The trash folders (each holding "files" and "info") that may hold the item.
-QStringList trashFoldersFor(const Record &record)
-{
-    QStringList trashes;
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty())
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    trashes << dataHome + QStringLiteral("/Trash");
-    const QString top = mountTopFor(record.path, record.device);
-    if (!top.isEmpty()) {
-        const QString base = top == QLatin1String("/") ? QString() : top;
-        const QString uid = QString::number(::getuid());
-        trashes << base + QStringLiteral("/.Trash/") + uid << base + QStringLiteral("/.Trash-") + uid;
-    }
-    return trashes;
-}
-
 // The original path a .trashinfo file records (absolute; relative entries of
 // a top-directory trash are taken relative to that file system's top).
 QString originalPathInTrashInfo(const QString &infoPath, const QString &trashFolder, QString *deletionDate)
@@ -315,7 +290,7 @@ std::optional<QString> findByTrashInfo(const Record &record, const QString &tras
 
 std::optional<QString> findInTrash(const Record &record, int &budget)
 {
-    const QStringList trashes = trashFoldersFor(record);
+    const QStringList trashes = TrashFolders::trashesThatMayHold(record.path);
     for (const QString &trash : trashes) {
         IdentitySearch search(record, budget);
         if (auto found = search.searchBelow(trash + QStringLiteral("/files"), Bookmark::kIdentitySearchDepth))
@@ -351,8 +326,13 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(const QByteArray &data, st
     const std::optional<Record> record = decodeRecord(data, error);
     if (!record)
         return std::nullopt;
-    if (const auto info = statOf(record->path))
-        return Resolution{record->path, !sameIdentity(*record, *info)};
+    const auto atPath = statOf(record->path);
+    if (atPath && sameIdentity(*record, *atPath))
+        return Resolution{record->path, false};
+    // A copy put back in its place (same kind, size and modification time) is
+    // the item; any other newcomer at the path never takes the item's place.
+    if (atPath && sameStamp(*record, *atPath))
+        return Resolution{record->path, true};
     // Each place has its own budget, so a large folder tree cannot hide the trash.
     int folderBudget = kIdentitySearchEntryLimit;
     if (auto found = findInFolderTree(*record, folderBudget))
@@ -360,8 +340,9 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(const QByteArray &data, st
     int trashBudget = kIdentitySearchEntryLimit;
     if (auto found = findInTrash(*record, trashBudget))
         return Resolution{*found, true};
-    fail(error, Error::make(kPlatformErrorDomain, kBookmarkNotResolved,
-                            plat::format("The item \"%@\" could not be found", record->path)));
+    const QString reason = atPath ? plat::format("The item \"%@\" was replaced by another one", record->path)
+                                  : plat::format("The item \"%@\" could not be found", record->path);
+    fail(error, Error::make(kPlatformErrorDomain, kBookmarkNotResolved, reason));
     return std::nullopt;
 }
 

@@ -6,15 +6,16 @@
 // A bookmark records the item's absolute path, its file identity (device and
 // inode numbers), its kind (file or folder), its size and its modification
 // time, in a small versioned JSON document. Resolving looks, in this order:
-//   1. at the recorded path: whatever is there now answers (the bookmark is
-//      stale when it is no longer the same item);
+//   1. at the recorded path, when the item there is the recorded one: the
+//      same identity (not stale), or a file of the same size and modification
+//      time (a copy put back; stale). Another item that took the path never
+//      answers for the recorded one;
 //   2. for the recorded identity (same device, inode and kind, and for files
 //      the same size or modification time, since inode numbers are reused
 //      once an item is gone) in the folder
 //      that held the item and in up to kIdentitySearchParentLevels folders
 //      above it, each searched kIdentitySearchDepth levels deep;
-//   3. in the freedesktop trash folders of the recorded file system (the home
-//      trash and the top-directory trashes): by identity, then by the
+//   3. in the trash folders that may hold it (TrashFolders): by identity, then by the
 //      original path the trash recorded for an entry (with the same kind and
 //      size).
 // A bookmark resolved by steps 2 or 3 is stale: make a fresh one from the
@@ -28,6 +29,7 @@
 #include "PlatformFoundationExport.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/PlatformErrorCodes.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -52,9 +54,9 @@ public:
 
     // Error codes (domain kPlatformErrorDomain); a missing item is reported as
     // a POSIX error of kPosixErrorDomain (ENOENT).
-    static constexpr qint64 kBadBookmarkData = 4201;
-    static constexpr qint64 kUnsupportedBookmarkVersion = 4202;
-    static constexpr qint64 kBookmarkNotResolved = 4203;
+    static constexpr qint64 kBadBookmarkData = PlatformErrorCode::kBadBookmarkData;
+    static constexpr qint64 kUnsupportedBookmarkVersion = PlatformErrorCode::kUnsupportedBookmarkVersion;
+    static constexpr qint64 kBookmarkNotResolved = PlatformErrorCode::kBookmarkNotResolved;
 
     struct Resolution
     {

@@ -4,6 +4,8 @@
 // Immutable once made; shared between threads through ErrorPtr.
 #include "PlatformFoundationExport.h"
 
+#include "Platform/Foundation/PlatformErrorCodes.h"
+
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
@@ -24,7 +26,7 @@ PLAT_FOUNDATION_EXPORT extern const QString kFilePathErrorKey;               // 
 
 // Domains of the errors the platform layer itself makes.
 PLAT_FOUNDATION_EXPORT extern const QString kPosixErrorDomain;  // code = errno
-PLAT_FOUNDATION_EXPORT extern const QString kPlatformErrorDomain;
+PLAT_FOUNDATION_EXPORT extern const QString kPlatformErrorDomain; // codes: PlatformErrorCodes.h
 
 class PLAT_FOUNDATION_EXPORT Error
 {

@@ -1,12 +1,12 @@
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
 #include "Platform/Foundation/KeyedArchiveBinaryCheck.h"
+#include "Platform/Foundation/KeyedArchiveClassResolver.h"
 #include "Platform/Foundation/KeyedArchiveError.h"
 #include "Platform/Foundation/KeyedArchiveFormat.h"
 #include "Platform/Foundation/KeyedArchivePlist.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QHash>
 
 #include <pthread.h>
 
@@ -16,13 +16,13 @@
 #include <exception>
 #include <limits>
 #include <map>
-#include <unordered_map>
 #include <utility>
 
 namespace plat {
 
 using namespace keyedarchive;
 using Kind = ArchiveClassRegistry::Kind;
+using ResolvedClass = ClassResolver::Resolved;
 
 namespace {
 
@@ -123,15 +123,6 @@ QString describeScalar(const QVariant &value)
     }
 }
 
-QString describeList(const QStringList &classes)
-{
-    if (classes.isEmpty())
-        return QStringLiteral("no objects are allowed there");
-    return QStringLiteral("only %1 %2 allowed there")
-        .arg(QLatin1Char('\'') + classes.join(QStringLiteral("', '")) + QLatin1Char('\''),
-             classes.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
-}
-
 // One entry of $objects as decoded so far.
 struct Slot
 {
@@ -156,12 +147,6 @@ struct Frame
     int list;
 };
 
-struct ResolvedClass
-{
-    ErrorPtr error;
-    ArchiveClassRegistry::ClassInfo info;
-};
-
 // What a key (or a reference) holds, found without decoding it.
 struct Found
 {
@@ -181,10 +166,8 @@ struct KeyedUnarchiver::Private
     std::vector<plist_t> objects;
     std::vector<Slot> entries;
     std::map<std::pair<quint64, int>, CollectionSlot> collections;
-    std::vector<QStringList> lists;
     std::vector<Frame> frames;
-    std::unordered_map<quint64, std::shared_ptr<const ResolvedClass>> classes;
-    QHash<QString, QString> substitutions;
+    ClassResolver classes;
     ErrorPtr error;
     int depth = 0;
     std::uintptr_t stackEntry = 0;
@@ -206,28 +189,14 @@ struct KeyedUnarchiver::Private
 
     bool open(const QByteArray &data);
 
-    int internList(const QStringList &list)
-    {
-        for (std::size_t i = 0; i < lists.size(); ++i) {
-            if (lists[i] == list)
-                return static_cast<int>(i);
-        }
-        lists.push_back(list);
-        return static_cast<int>(lists.size() - 1);
-    }
-
-    bool isAllowed(const QStringList &hierarchy, int list) const
-    {
-        return ArchiveClassRegistry::isAllowed(hierarchy, lists[static_cast<std::size_t>(list)]);
-    }
+    int internList(const QStringList &list) { return classes.internList(list); }
 
     bool checkAllowed(const QString &className, const QStringList &hierarchy, int list)
     {
-        if (isAllowed(hierarchy, list))
+        ErrorPtr refused = classes.checkAllowed(className, hierarchy, list);
+        if (!refused)
             return true;
-        fail(archiveError(KeyedArchiveError::ClassNotAllowed,
-                          QStringLiteral("The archive holds an object of class '%1', but %2")
-                              .arg(className, describeList(lists[static_cast<std::size_t>(list)]))));
+        fail(std::move(refused));
         return false;
     }
 
@@ -299,7 +268,14 @@ struct KeyedUnarchiver::Private
         return scalar(found);
     }
 
-    std::shared_ptr<const ResolvedClass> resolveClass(plist_t objectNode, quint64 uid);
+    std::shared_ptr<const ResolvedClass> resolveClass(plist_t objectNode, quint64 uid)
+    {
+        ErrorPtr failure;
+        auto resolved = classes.resolve(objects, objectNode, uid, &failure);
+        if (!resolved)
+            fail(std::move(failure));
+        return resolved;
+    }
     std::optional<Kind> objectKind(const Found &found);
 
     QVariant decodeUid(quint64 uid, int list);
@@ -400,60 +376,6 @@ QVariant KeyedUnarchiver::Private::scalar(const Found &found)
         slot.state = Slot::Done;
     }
     return slot.value;
-}
-
-std::shared_ptr<const ResolvedClass> KeyedUnarchiver::Private::resolveClass(plist_t objectNode, quint64 uid)
-{
-    plist_t classRef = plist_dict_get_item(objectNode, kClassKey);
-    std::uint64_t classUid = 0;
-    if (classRef && plist_get_node_type(classRef) == PLIST_UID)
-        plist_get_uid_val(classRef, &classUid);
-    if (classUid == 0 || classUid >= objects.size()) {
-        corrupt(QStringLiteral("Object %1 of the archive has no valid class reference").arg(uid));
-        return nullptr;
-    }
-    const auto cached = classes.find(classUid);
-    if (cached != classes.end()) {
-        if (cached->second->error) {
-            fail(cached->second->error);
-            return nullptr;
-        }
-        return cached->second;
-    }
-
-    plist_t classNode = objects[classUid];
-    plist_t nameNode = plist_get_node_type(classNode) == PLIST_DICT ? plist_dict_get_item(classNode, kClassNameKey)
-                                                                    : nullptr;
-    if (!nameNode || plist_get_node_type(nameNode) != PLIST_STRING) {
-        corrupt(QStringLiteral("Object %1 of the archive refers to a damaged class entry (%2)").arg(uid).arg(classUid));
-        return nullptr;
-    }
-    const QString archivedName = stringFromPlistNode(nameNode);
-    QString className = substitutions.value(archivedName);
-    if (className.isEmpty())
-        className = ArchiveClassRegistry::shared().classForClassName(archivedName);
-    if (className.isEmpty())
-        className = archivedName;
-
-    auto resolved = std::make_shared<ResolvedClass>();
-    ErrorPtr lookupError;
-    const auto info = ArchiveClassRegistry::shared().classInfo(className, &lookupError);
-    if (info) {
-        resolved->info = *info;
-    } else {
-        const QString via = className == archivedName ? QString()
-                                                      : QStringLiteral(" (read as '%1')").arg(className);
-        resolved->error = archiveError(KeyedArchiveError::UnknownClass,
-                                      QStringLiteral("The archive holds an object of class '%1'%2, which cannot be "
-                                                     "decoded: %3")
-                                          .arg(archivedName, via, lookupError->localizedDescription()));
-    }
-    classes[classUid] = resolved;
-    if (resolved->error) {
-        fail(resolved->error);
-        return nullptr;
-    }
-    return resolved;
 }
 
 std::optional<Kind> KeyedUnarchiver::Private::objectKind(const Found &found)
@@ -793,16 +715,12 @@ void KeyedUnarchiver::failWrongMemberType(const QString &key, const QString &cla
 
 void KeyedUnarchiver::setClass(const QString &className, const QString &archivedClassName)
 {
-    if (className.isEmpty())
-        d->substitutions.remove(archivedClassName);
-    else
-        d->substitutions.insert(archivedClassName, className);
-    d->classes.clear(); // resolved names may change
+    d->classes.setSubstitution(className, archivedClassName);
 }
 
 QString KeyedUnarchiver::classForClassName(const QString &archivedClassName) const
 {
-    return d->substitutions.value(archivedClassName);
+    return d->classes.substitution(archivedClassName);
 }
 
 void KeyedUnarchiver::setGlobalClass(const QString &className, const QString &archivedClassName)
@@ -1065,7 +983,7 @@ QStringList KeyedUnarchiver::allowedClasses() const
 {
     if (d->frames.empty())
         return {};
-    return d->lists[static_cast<std::size_t>(d->frames.back().list)];
+    return d->classes.list(d->frames.back().list);
 }
 
 } // namespace plat

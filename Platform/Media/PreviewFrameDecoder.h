@@ -26,10 +26,11 @@ struct PreviewFrame
 class PLAT_MEDIA_EXPORT PreviewFrameDecoder
 {
 public:
-    // Error codes (domain kPlatformErrorDomain).
-    static constexpr qint64 kCannotOpenMovieError = 4201;  // not a file FFmpeg reads
-    static constexpr qint64 kNoVideoStreamError = 4202;    // no picture to decode
-    static constexpr qint64 kCannotDecodeFrameError = 4203; // the decoder gave no frame
+    // Error codes (domain kPlatformErrorDomain): not a file FFmpeg reads, no
+    // picture to decode, the decoder gave no frame.
+    static constexpr qint64 kCannotOpenMovieError = PlatformErrorCode::kPreviewCannotOpenMovie;
+    static constexpr qint64 kNoVideoStreamError = PlatformErrorCode::kPreviewNoVideoStream;
+    static constexpr qint64 kCannotDecodeFrameError = PlatformErrorCode::kPreviewCannotDecodeFrame;
 
     PreviewFrameDecoder() = delete;
 

@@ -1,10 +1,13 @@
 #include "Platform/Media/SampleBuffer.h"
 
+#include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
 
 #include <utility>
 
 namespace plat {
+
+const QString SampleBuffer::kInvalidSampleBufferException = QStringLiteral("InvalidSampleBuffer");
 
 namespace {
 
@@ -26,11 +29,20 @@ bool SampleBuffer::validateContents(const Contents &contents, ErrorPtr *error)
         if (!format->matchesImageBuffer(*contents.imageBuffer))
             return fail(error, invalidSample(plat::format("Format %@ does not describe image buffer %@", format,
                                                           contents.imageBuffer)));
+        if (contents.sampleCount != 1 || !contents.audioData.isEmpty())
+            return fail(error, invalidSample(QStringLiteral("A video sample buffer holds one image and no audio")));
         return true;
     }
+    if (!format->isAudio() || format->bytesPerFrame() < 1 || format->channelCount() < 1)
+        return fail(error, invalidSample(plat::format("Format %@ describes neither pictures nor sound", format)));
+    if (contents.imageBuffer)
+        return fail(error, invalidSample(QStringLiteral("An audio sample buffer holds no image buffer")));
     const qint64 planes = format->isInterleaved() ? 1 : format->channelCount();
-    const qint64 expectedBytes = contents.sampleCount * format->bytesPerFrame() * planes;
-    if (contents.sampleCount < 1 || expectedBytes != contents.audioData.size())
+    qint64 frameBytes = 0;
+    qint64 expectedBytes = 0;
+    const bool overflows = __builtin_mul_overflow(qint64(format->bytesPerFrame()), planes, &frameBytes)
+                           || __builtin_mul_overflow(contents.sampleCount, frameBytes, &expectedBytes);
+    if (contents.sampleCount < 1 || overflows || expectedBytes != contents.audioData.size())
         return fail(error, invalidSample(plat::format("Audio data of %d bytes does not hold %d samples of %@",
                                                       contents.audioData.size(), contents.sampleCount, format)));
     return true;
@@ -52,7 +64,7 @@ std::shared_ptr<SampleBuffer> SampleBuffer::createForImageBuffer(PixelBufferPtr 
     contents.sampleCount = 1;
     if (!validateContents(contents, error))
         return nullptr;
-    return std::make_shared<SampleBuffer>(std::move(contents));
+    return std::make_shared<SampleBuffer>(Checked(), std::move(contents));
 }
 
 std::shared_ptr<SampleBuffer> SampleBuffer::createForAudio(const QByteArray &data, std::int64_t sampleCount,
@@ -70,14 +82,27 @@ std::shared_ptr<SampleBuffer> SampleBuffer::createForAudio(const QByteArray &dat
     }
     if (!validateContents(contents, error))
         return nullptr;
-    return std::make_shared<SampleBuffer>(std::move(contents));
+    return std::make_shared<SampleBuffer>(Checked(), std::move(contents));
 }
 
 SampleBuffer::SampleBuffer(Contents contents)
+    : SampleBuffer(Checked(), checkedContents(std::move(contents)))
+{
+}
+
+SampleBuffer::SampleBuffer(Checked, Contents contents)
     : m_contents(std::move(contents))
     , m_attachments(m_contents.attachments)
 {
     m_contents.attachments.clear();
+}
+
+SampleBuffer::Contents SampleBuffer::checkedContents(Contents contents)
+{
+    ErrorPtr error;
+    if (!validateContents(contents, &error))
+        throw Exception(kInvalidSampleBufferException, error->localizedDescription());
+    return contents;
 }
 
 SampleBuffer::~SampleBuffer() = default;
@@ -87,7 +112,7 @@ std::shared_ptr<SampleBuffer> SampleBuffer::copyWithNewTiming(const Timing &timi
     Contents contents = m_contents;
     contents.timing = timing;
     contents.attachments = attachments();
-    return std::make_shared<SampleBuffer>(std::move(contents));
+    return std::make_shared<SampleBuffer>(Checked(), std::move(contents));
 }
 
 MediaTime SampleBuffer::decodeTimeStamp() const

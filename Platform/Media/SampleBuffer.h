@@ -45,7 +45,18 @@ public:
         QVariantMap attachments;
     };
 
-    static constexpr qint64 kInvalidSampleBuffer = 4321;
+    static constexpr qint64 kInvalidSampleBuffer = PlatformErrorCode::kInvalidSampleBuffer;
+    // Thrown by the constructor for contents validateContents() refuses.
+    static const QString kInvalidSampleBufferException; // "InvalidSampleBuffer"
+
+private:
+    // Only the factories, which checked the contents already, can name it.
+    struct Checked
+    {
+        explicit Checked() = default;
+    };
+
+public:
 
     // A video sample of the image buffer; the description is made from the
     // buffer when null, and must match it otherwise.
@@ -58,14 +69,19 @@ public:
                                                         FormatDescriptionPtr formatDescription, const Timing &timing,
                                                         ErrorPtr *error = nullptr);
 
-    // Made by the factories (or by an allocator that places buffers itself)
-    // from contents the factories checked.
+    // For an allocator that places buffers itself: checks the contents as the
+    // factories do and throws plat::Exception kInvalidSampleBufferException
+    // (with validateContents()'s message) when they are refused.
     explicit SampleBuffer(Contents contents);
+    // Made by the factories from contents they checked.
+    SampleBuffer(Checked, Contents contents);
     ~SampleBuffer();
     SampleBuffer(const SampleBuffer &) = delete;
     SampleBuffer &operator=(const SampleBuffer &) = delete;
 
-    // Checks contents as the factories do.
+    // Checks contents as the factories do: a video format with its image
+    // buffer (one sample, no audio), or an audio format with exactly
+    // sampleCount x bytesPerFrame bytes per plane (sizes that overflow are refused).
     static bool validateContents(const Contents &contents, ErrorPtr *error = nullptr);
 
     // The same samples and format with other timing; attachments are copied.
@@ -92,6 +108,8 @@ public:
     QString description() const;
 
 private:
+    static Contents checkedContents(Contents contents);
+
     Contents m_contents; // everything but the attachments is constant
 
     mutable std::mutex m_mutex;

@@ -3,9 +3,12 @@
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
+#include "QLXShared/Source/Categories/FileManagerFreeNames.h"
+
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Foundation/Bookmark.h"
+#include "Platform/Foundation/TrashFolders.h"
 #include "Platform/Foundation/UndoManager.h"
 
 #include <QtCore/QDir>
@@ -13,11 +16,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
-#include <QtCore/QStandardPaths>
-#include <QtCore/QStorageInfo>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <exception>
 
@@ -76,25 +76,6 @@ bool isInside(const QString &path, const QString &folder)
 bool samePath(const QString &first, const QString &second)
 {
     return components(first) == components(second);
-}
-
-QString homeTrashFolder()
-{
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty() || QDir::isRelativePath(dataHome))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(dataHome + QStringLiteral("/Trash"));
-}
-
-QString volumeTrashFolder(const QString &rootPath)
-{
-    const QString uid = QString::number(::getuid());
-    const QString shared = rootPath + QStringLiteral("/.Trash");
-    struct stat info;
-    const QByteArray sharedPath = QFile::encodeName(shared);
-    const bool usableShared = ::lstat(sharedPath.constData(), &info) == 0 && S_ISDIR(info.st_mode)
-                              && (info.st_mode & S_ISVTX) != 0;
-    return QDir::cleanPath(usableShared ? shared + QLatin1Char('/') + uid : rootPath + QStringLiteral("/.Trash-") + uid);
 }
 
 // Where a trashed file is now: the bookmark's answer, unless that is a
@@ -277,15 +258,7 @@ bool moveFileToTrash(const QString &path)
 
 std::optional<QString> trashFolderForPath(const QString &path)
 {
-    if (!itemExists(path))
-        return std::nullopt;
-    const QStorageInfo volume(QFileInfo(path).absolutePath());
-    const QStorageInfo home(QDir::homePath());
-    if (!volume.isValid())
-        return std::nullopt;
-    if (home.isValid() && volume.rootPath() == home.rootPath())
-        return homeTrashFolder();
-    return volumeTrashFolder(volume.rootPath());
+    return plat::TrashFolders::trashFor(path);
 }
 
 bool isFileInTheTrash(const QString &path, plat::ErrorPtr *error)

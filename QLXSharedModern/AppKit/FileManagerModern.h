@@ -14,9 +14,8 @@
 // (a BookmarkablePathPtr made before the move), "wasMovedToTrash" (bool) and
 // "trashedPath" (where the trash put the file, when it was moved).
 //
-// Trash folders: the home trash ($XDG_DATA_HOME/Trash) for files on the
-// volume of the home data folder, else the volume's own ".Trash/<uid>" (when
-// the volume has a ".Trash" folder) or ".Trash-<uid>". A path is in the
+// Trash folders follow plat::TrashFolders (the home trash for files on the
+// home volume, else the volume's own trash). A path is in the
 // trash when the trash folder's path components begin its own (components
 // are compared, never text prefixes; symbolic links are resolved on both
 // sides where they exist).
@@ -25,7 +24,7 @@
 // thread; undo runs where the undo manager runs it (the main thread).
 #include "QLXSharedModernExport.h"
 
-#include "QLXShared/Source/Categories/FileManagerNameForTempFile.h"
+#include "QLXShared/Source/Categories/FileManagerTrashUndoRecord.h"
 
 #include "Platform/Foundation/Error.h"
 

@@ -52,6 +52,11 @@ std::size_t CountingAllocator::roundedSize(std::size_t bytes)
     return (bytes + 7) / 8 * 8;
 }
 
+bool CountingAllocator::fitsInABlock(std::size_t bytes)
+{
+    return bytes <= kMaxRequestBytes;
+}
+
 void CountingAllocator::writeGuards(unsigned char *block, std::size_t roundedBytes)
 {
     writeWord(block, roundedBytes);
@@ -77,6 +82,8 @@ void CountingAllocator::checkGuards(const unsigned char *block)
 
 void *CountingAllocator::allocate(std::size_t bytes)
 {
+    if (!fitsInABlock(bytes))
+        return nullptr;
     const std::size_t rounded = roundedSize(bytes);
     auto *block = static_cast<unsigned char *>(std::malloc(rounded + kHeaderBytes + kTrailerBytes));
     if (!block)
@@ -93,6 +100,8 @@ void *CountingAllocator::reallocate(void *address, std::size_t bytes)
     if (!address)
         return allocate(bytes);
     checkGuards(blockOf(address));
+    if (!fitsInABlock(bytes))
+        return nullptr;
     const std::size_t rounded = roundedSize(bytes);
     auto *block = static_cast<unsigned char *>(std::realloc(blockOf(address), rounded + kHeaderBytes + kTrailerBytes));
     if (!block)

@@ -45,13 +45,19 @@ public:
 
     static CountingAllocator &shared();
 
-    // L for a request of n bytes.
+    // The largest request: its block size (L + 48) still fits in a size_t.
+    static constexpr std::size_t kMaxRequestBytes =
+        (SIZE_MAX - kHeaderBytes - kTrailerBytes) / 8 * 8;
+
+    // L for a request of n bytes (n at most kMaxRequestBytes).
     static std::size_t roundedSize(std::size_t bytes);
 
-    // The caller's bytes of a new block; null when memory runs out.
+    // The caller's bytes of a new block; null when memory runs out or the
+    // request is larger than kMaxRequestBytes.
     void *allocate(std::size_t bytes);
     // Resizes the block (checking its guards first; the count does not
-    // change) or, without an address, allocates a new one (counted).
+    // change) or, without an address, allocates a new one (counted). Null,
+    // leaving the old block as it was, when that fails.
     void *reallocate(void *address, std::size_t bytes);
     // Announces, counts, checks the guards and frees the block.
     void deallocate(void *address);
@@ -60,7 +66,9 @@ public:
     std::int64_t liveBlockCount() const { return m_liveBlocks.load(); }
 
     // A new T placed in a block of this allocator, freed through it when the
-    // last reference goes.
+    // last reference goes. T's constructor does the checking (a SampleBuffer
+    // refuses contents its factories would refuse); when it throws, the
+    // block is freed and the exception passes on.
     template <typename T, typename... Args>
     std::shared_ptr<T> make(Args &&...args)
     {
@@ -85,6 +93,7 @@ public:
 private:
     CountingAllocator() = default;
 
+    static bool fitsInABlock(std::size_t bytes);
     static void writeGuards(unsigned char *block, std::size_t roundedBytes);
     // Aborts when a guard word was overwritten.
     static void checkGuards(const unsigned char *block);

@@ -3,7 +3,7 @@
 #include "QLXSharedModern/Buffers/PixelBufferTextureUpload.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
-#include "QLXShared/Source/Categories/FileManagerNameForTempFile.h"
+#include "QLXShared/Source/Categories/FileManagerFreeNames.h"
 #include "QLXShared/Source/Categories/StringPascal.h"
 
 #include "Platform/Foundation/Exception.h"

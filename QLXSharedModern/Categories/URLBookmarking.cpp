@@ -1,6 +1,6 @@
 #include "QLXSharedModern/Categories/URLBookmarking.h"
 
-#include "QLXShared/Source/Categories/FileManagerNameForTempFile.h"
+#include "QLXShared/Source/Categories/FileManagerPaths.h"
 
 #include "Platform/Foundation/Bookmark.h"
 

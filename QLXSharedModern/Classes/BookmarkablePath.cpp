@@ -4,7 +4,7 @@
 #include "Platform/Foundation/Bookmark.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
-#include "QLXShared/Source/Categories/FileManagerNameForTempFile.h"
+#include "QLXShared/Source/Categories/FileManagerPaths.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXShared/Source/Utils/Utils.h"
 

@@ -1,6 +1,6 @@
 #include "QLXSharedModern/DateTime Parsing/DateTimeParserBundle.h"
 
-#include "QLXShared/Source/Categories/FileManagerNameForTempFile.h"
+#include "QLXShared/Source/Categories/FileManagerTemporaryNames.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

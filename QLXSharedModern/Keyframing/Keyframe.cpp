@@ -8,6 +8,7 @@
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/KeyedArchiveError.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Media/MediaTimeCoding.h"
@@ -28,15 +29,7 @@ const QString Keyframe::kJSONValueKey = QStringLiteral("v");
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    plat::ErrorPtr error;
-    const bool ok = plat::ArchiveClassRegistry::shared().registerClass<Keyframe>(
-        Keyframe::kClassName, plat::ArchiveClassRegistry::kRootClassName, &error);
-    if (!ok)
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot register the archive class %@: %@", Keyframe::kClassName,
-               error);
-    return ok;
-}();
+[[maybe_unused]] const bool kKeyframeRegistered = plat::registerArchiveClassWhenLoaded<Keyframe>(Keyframe::kClassName);
 
 std::atomic<std::uint64_t> gTimeChangeCount{0};
 
@@ -247,6 +240,17 @@ bool Keyframe::initWithCoder(plat::KeyedUnarchiver &coder)
     const plat::MediaTime time = plat::decodeMediaTime(coder, kTimeKey);
     const QVariant value =
         coder.decodeObjectOfClasses(kValueKey, {QLXVector3::kClassName, PositionAndScale::kClassName});
+    if (coder.error())
+        return false;
+    // Only values an interpolator takes: anything else would first fail when
+    // the keyframe is drawn, far from the archive that held it.
+    if (KeyframeValues::kindOf(value) == KeyframeValues::Kind::None) {
+        const QString reason = value.isValid() ? plat::format("A keyframe holds %@, which cannot be animated",
+                                                             KeyframeValues::className(value))
+                                               : QStringLiteral("A keyframe holds no value");
+        coder.failWithError(plat::makeKeyedArchiveError(plat::KeyedArchiveError::WrongValueType, reason));
+        return false;
+    }
     std::lock_guard lock(m_mutex);
     m_time = time;
     m_value = value;

@@ -5,11 +5,11 @@
 #include "QLXSharedModern/PropertyAnimation/PropertyInterpolator.h"
 #include "QLXSharedModern/PropertyAnimation/PropertyInterpolatorFactory.h"
 
-#include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/KeyedArchiveError.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
@@ -33,15 +33,8 @@ const QString KeyframeContainerImpl::kBoomException = QStringLiteral("Boom");
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    plat::ErrorPtr error;
-    const bool ok = plat::ArchiveClassRegistry::shared().registerClass<KeyframeContainerImpl>(
-        KeyframeContainerImpl::kClassName, plat::ArchiveClassRegistry::kRootClassName, &error);
-    if (!ok)
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot register the archive class %@: %@",
-               KeyframeContainerImpl::kClassName, error);
-    return ok;
-}();
+[[maybe_unused]] const bool kKeyframeContainerImplRegistered =
+    plat::registerArchiveClassWhenLoaded<KeyframeContainerImpl>(KeyframeContainerImpl::kClassName);
 
 // Times in seconds in ascending order; times that are not numbers (invalid
 // or indefinite) go last, keeping the order a strict weak ordering.
@@ -69,6 +62,30 @@ std::int32_t jsonMotionType(const QJsonValue &value)
     if (!std::isfinite(number) || std::fabs(number) >= 9.2e18)
         return 0;
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(number)));
+}
+
+// One interpolator serves a container: every keyframe must hold a value of
+// the first one's kind.
+bool holdsOneKindOfValue(const std::vector<KeyframePtr> &keyframes)
+{
+    if (keyframes.empty())
+        return true;
+    const KeyframeValues::Kind first = KeyframeValues::kindOf(keyframes.front()->value());
+    return std::all_of(keyframes.begin(), keyframes.end(), [first](const KeyframePtr &keyframe) {
+        return KeyframeValues::kindOf(keyframe->value()) == first;
+    });
+}
+
+// "double, QLXVector3" for the message of a mixed container.
+QString describeKinds(const std::vector<KeyframePtr> &keyframes)
+{
+    QStringList names;
+    for (const KeyframePtr &keyframe : keyframes) {
+        const QString name = KeyframeValues::className(keyframe->value());
+        if (!names.contains(name))
+            names << name;
+    }
+    return names.join(QStringLiteral(", "));
 }
 
 [[noreturn]] void raiseBadKeyframes(const QVariant &decoded)
@@ -532,6 +549,13 @@ bool KeyframeContainerImpl::initWithCoder(plat::KeyedUnarchiver &coder)
                 raiseBadKeyframes(decoded);
             read.push_back(std::move(keyframe));
         }
+    }
+    if (!holdsOneKindOfValue(read)) {
+        coder.failWithError(plat::makeKeyedArchiveError(
+            plat::KeyedArchiveError::WrongValueType,
+            plat::format("The keyframes of one animated value hold values of different kinds: %@",
+                         describeKinds(read))));
+        return false;
     }
     const std::int32_t motionType = coder.decodeInt32(kMotionTypeKey);
     {

@@ -70,6 +70,21 @@ bool isNumber(const QVariant &value)
     }
 }
 
+Kind kindOf(const QVariant &value)
+{
+    if (isNumber(value))
+        return Kind::Number;
+    if (isMediaTime(value))
+        return Kind::MediaTime;
+    if (isMediaTimeRange(value))
+        return Kind::MediaTimeRange;
+    if (vectorValue(value))
+        return Kind::Vector;
+    if (positionAndScaleValue(value))
+        return Kind::PositionAndScale;
+    return Kind::None;
+}
+
 std::shared_ptr<QLXVector3> vectorValue(const QVariant &value)
 {
     return std::dynamic_pointer_cast<QLXVector3>(objectOf(value));

@@ -24,6 +24,12 @@ class QLXVector3;
 namespace KeyframeValues {
 
 QLXSHAREDMODERN_EXPORT bool isNumber(const QVariant &value);
+
+// The kinds of value a container can interpolate; None for anything else
+// (an invalid value, text, collections, other objects). Numbers of any C
+// type are one kind.
+enum class Kind { None, Number, Vector, PositionAndScale, MediaTime, MediaTimeRange };
+QLXSHAREDMODERN_EXPORT Kind kindOf(const QVariant &value);
 // The vector (position with scale) a value holds, or null.
 QLXSHAREDMODERN_EXPORT std::shared_ptr<QLXVector3> vectorValue(const QVariant &value);
 QLXSHAREDMODERN_EXPORT std::shared_ptr<PositionAndScale> positionAndScaleValue(const QVariant &value);

@@ -17,15 +17,8 @@ const QString PositionAndScale::kScaleKey = QStringLiteral("scaled");
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    plat::ErrorPtr error;
-    const bool ok = plat::ArchiveClassRegistry::shared().registerClass<PositionAndScale>(
-        PositionAndScale::kClassName, plat::ArchiveClassRegistry::kRootClassName, &error);
-    if (!ok)
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot register the archive class %@: %@", PositionAndScale::kClassName,
-               error);
-    return ok;
-}();
+[[maybe_unused]] const bool kPositionAndScaleRegistered =
+    plat::registerArchiveClassWhenLoaded<PositionAndScale>(PositionAndScale::kClassName);
 
 } // namespace
 

@@ -29,15 +29,8 @@ const QString QLXVector3::kBadFormatException = QStringLiteral("BadFormat");
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    plat::ErrorPtr error;
-    const bool ok = plat::ArchiveClassRegistry::shared().registerClass<QLXVector3>(
-        QLXVector3::kClassName, plat::ArchiveClassRegistry::kRootClassName, &error);
-    if (!ok)
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot register the archive class %@: %@", QLXVector3::kClassName,
-               error);
-    return ok;
-}();
+[[maybe_unused]] const bool kQLXVector3Registered =
+    plat::registerArchiveClassWhenLoaded<QLXVector3>(QLXVector3::kClassName);
 
 const QString kXProperty = QStringLiteral("x");
 const QString kYProperty = QStringLiteral("y");

@@ -22,15 +22,8 @@ const QString ZephroGeometry::kBadBackingScaleException = QStringLiteral("BadBac
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    plat::ErrorPtr error;
-    const bool ok = plat::ArchiveClassRegistry::shared().registerClass<ZephroGeometry>(
-        ZephroGeometry::kClassName, plat::ArchiveClassRegistry::kRootClassName, &error);
-    if (!ok)
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot register the archive class %@: %@", ZephroGeometry::kClassName,
-               error);
-    return ok;
-}();
+[[maybe_unused]] const bool kZephroGeometryRegistered =
+    plat::registerArchiveClassWhenLoaded<ZephroGeometry>(ZephroGeometry::kClassName);
 
 const QString kRecordingScaleProperty = QStringLiteral("recordingScale");
 const QString kBackingScaleProperty = QStringLiteral("backingScale");

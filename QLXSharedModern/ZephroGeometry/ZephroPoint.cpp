@@ -15,15 +15,8 @@ const QString ZephroPoint::kPointInPixelsKey = QStringLiteral("_pointInPixels");
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    plat::ErrorPtr error;
-    const bool ok = plat::ArchiveClassRegistry::shared().registerClass<ZephroPoint>(
-        ZephroPoint::kClassName, ZephroGeometry::kClassName, &error);
-    if (!ok)
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot register the archive class %@: %@", ZephroPoint::kClassName,
-               error);
-    return ok;
-}();
+[[maybe_unused]] const bool kZephroPointRegistered =
+    plat::registerArchiveClassWhenLoaded<ZephroPoint>(ZephroPoint::kClassName, ZephroGeometry::kClassName);
 
 const QString kPointInPointsProperty = QStringLiteral("pointInPoints");
 const QString kPointInPixelsProperty = QStringLiteral("pointInPixels");

@@ -17,15 +17,8 @@ const QString ZephroRect::kSizeKey = QStringLiteral("_size");
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    plat::ErrorPtr error;
-    const bool ok = plat::ArchiveClassRegistry::shared().registerClass<ZephroRect>(
-        ZephroRect::kClassName, ZephroGeometry::kClassName, &error);
-    if (!ok)
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot register the archive class %@: %@", ZephroRect::kClassName,
-               error);
-    return ok;
-}();
+[[maybe_unused]] const bool kZephroRectRegistered =
+    plat::registerArchiveClassWhenLoaded<ZephroRect>(ZephroRect::kClassName, ZephroGeometry::kClassName);
 
 const QString kOriginProperty = QStringLiteral("origin");
 const QString kSizeProperty = QStringLiteral("size");

@@ -21,15 +21,8 @@ const QString ZephroSize::kSizeInPixelsKey = QStringLiteral("_sizeInPixels");
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    plat::ErrorPtr error;
-    const bool ok = plat::ArchiveClassRegistry::shared().registerClass<ZephroSize>(
-        ZephroSize::kClassName, ZephroGeometry::kClassName, &error);
-    if (!ok)
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot register the archive class %@: %@", ZephroSize::kClassName,
-               error);
-    return ok;
-}();
+[[maybe_unused]] const bool kZephroSizeRegistered =
+    plat::registerArchiveClassWhenLoaded<ZephroSize>(ZephroSize::kClassName, ZephroGeometry::kClassName);
 
 const QString kLabelProperty = QStringLiteral("label");
 const QString kLabelPostfixProperty = QStringLiteral("labelPostfix");

@@ -15,16 +15,9 @@ const QString ChannelLabel::kLabelKey = QStringLiteral("label");
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    plat::ErrorPtr error;
-    const bool ok = plat::ArchiveClassRegistry::shared().registerClass<ChannelLabel>(
-        ChannelLabel::kClassName, plat::ArchiveClassRegistry::kRootClassName,
-        [] { return std::make_shared<ChannelLabel>(QString(), plat::audio::kChannelLabelUnused); }, &error);
-    if (!ok)
-        QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Cannot register the archive class %@: %@",
-                     ChannelLabel::kClassName, error);
-    return ok;
-}();
+[[maybe_unused]] const bool kChannelLabelRegistered = plat::registerArchiveClassWhenLoaded<ChannelLabel>(
+    ChannelLabel::kClassName, plat::ArchiveClassRegistry::kRootClassName,
+    [] { return std::make_shared<ChannelLabel>(QString(), plat::audio::kChannelLabelUnused); });
 
 QString translated(const char *text)
 {

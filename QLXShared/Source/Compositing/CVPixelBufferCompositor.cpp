@@ -1,6 +1,6 @@
 #include "QLXShared/Source/Compositing/CVPixelBufferCompositor.h"
 
-#include "QLXShared/Source/Categories/FileManagerNameForTempFile.h"
+#include "QLXShared/Source/Categories/FileManagerFolderChecks.h"
 #include "QLXShared/Source/Compositing/QLXColorSpaces.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 

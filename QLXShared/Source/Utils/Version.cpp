@@ -28,16 +28,7 @@ namespace {
 const QString kModelFile = QStringLiteral("/sys/class/dmi/id/product_name");
 const QString kShortVersionKey = QStringLiteral("CFBundleShortVersionString");
 
-[[maybe_unused]] const bool kRegistered = [] {
-    plat::ErrorPtr error;
-    const bool ok = plat::ArchiveClassRegistry::shared().registerClass<Version>(Version::kClassName,
-                                                                                 plat::ArchiveClassRegistry::kRootClassName,
-                                                                                 &error);
-    if (!ok)
-        QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Cannot register the archive class %@: %@", Version::kClassName,
-                     error);
-    return ok;
-}();
+[[maybe_unused]] const bool kVersionRegistered = plat::registerArchiveClassWhenLoaded<Version>(Version::kClassName);
 
 // The leading decimal number of a piece: blanks skipped, an optional sign,
 // then digits; 0 without digits; saturated to the 32-bit range.

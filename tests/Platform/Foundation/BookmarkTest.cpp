@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 using plat::Bookmark;
@@ -110,10 +113,74 @@ TEST_F(BookmarkTest, FindsTheFileInTheTrash)
     EXPECT_FALSE(resolution->stale);
 }
 
+TEST_F(BookmarkTest, ANewcomerAtTheOldPathNeverTakesTheItemsPlace)
+{
+    const QString file = path(QStringLiteral("Movies/Project/take.mov"));
+    writeFile(file, "the original take");
+    const QByteArray data = Bookmark::create(file);
+
+    // The original moved aside, another file took its name: the original wins.
+    const QString moved = path(QStringLiteral("Movies/Project/Sub/take.mov"));
+    ASSERT_TRUE(QFile::rename(file, moved));
+    writeFile(file, "a newcomer");
+    auto resolution = Bookmark::resolve(data);
+    ASSERT_TRUE(resolution);
+    EXPECT_EQ(resolution->path, moved);
+    EXPECT_TRUE(resolution->stale);
+
+    // Also when the original went to the trash.
+    const QString inTrash = moveToTrash(moved);
+    resolution = Bookmark::resolve(data);
+    ASSERT_TRUE(resolution);
+    EXPECT_EQ(resolution->path, inTrash);
+    EXPECT_TRUE(resolution->stale);
+
+    // With the original gone for good, the newcomer is still not it.
+    ASSERT_TRUE(QFile::remove(inTrash));
+    plat::ErrorPtr error;
+    EXPECT_FALSE(Bookmark::resolve(data, 0, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), Bookmark::kBookmarkNotResolved);
+    EXPECT_TRUE(error->localizedDescription().contains("replaced")) << error->description().toStdString();
+}
+
+TEST_F(BookmarkTest, ACopyPutBackInPlaceIsTheItem)
+{
+    const QString file = path(QStringLiteral("Movies/kept.mov"));
+    writeFile(file, "kept movie");
+    const QByteArray data = Bookmark::create(file);
+    const QString copy = path(QStringLiteral("Movies/kept copy.mov"));
+    ASSERT_TRUE(QFile::copy(file, copy));
+    struct stat original {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &original), 0);
+    const struct timespec times[2] = {original.st_atim, original.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0), 0);
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(copy, file));
+    const auto resolution = Bookmark::resolve(data);
+    ASSERT_TRUE(resolution);
+    EXPECT_EQ(resolution->path, file);
+    EXPECT_TRUE(resolution->stale);
+}
+
 TEST_F(BookmarkTest, FindsACopyInTheTrashByItsRecordedOriginalPath)
 {
     const QString file = path(QStringLiteral("Movies/copied.mov"));
     writeFile(file, "twelve bytes");
+    const QByteArray data = Bookmark::create(file);
+    const QString inTrash = moveToTrash(file, true);
+    const auto resolution = Bookmark::resolve(data);
+    ASSERT_TRUE(resolution);
+    EXPECT_EQ(resolution->path, inTrash);
+}
+
+TEST_F(BookmarkTest, ARelativeDataHomeIsIgnoredAsTheTrashDoes)
+{
+    // Relative XDG_DATA_HOME values are invalid: the trash is then under
+    // ~/.local/share, and that is where bookmarks look too.
+    qputenv("XDG_DATA_HOME", "relative/share");
+    const QString file = path(QStringLiteral("Movies/relative.mov"));
+    writeFile(file, "copied to the trash");
     const QByteArray data = Bookmark::create(file);
     const QString inTrash = moveToTrash(file, true);
     const auto resolution = Bookmark::resolve(data);

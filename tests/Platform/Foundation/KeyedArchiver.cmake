@@ -10,3 +10,9 @@ vk_add_gtest(NAME KeyedArchiveCorruptionTests
           "${CMAKE_CURRENT_LIST_DIR}/KeyedArchiverTestClasses.h"
   LIBS PlatformFoundation PkgConfig::PLIST
   LABELS unit)
+
+# One-line registration of archive classes as libraries load.
+vk_add_gtest(NAME ArchiveClassRegistrationTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/ArchiveClassRegistrationTest.cpp"
+  LIBS PlatformFoundation
+  LABELS unit)

@@ -1,6 +1,10 @@
 #include "Platform/Media/SampleBuffer.h"
 
+#include "Platform/Foundation/Exception.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 namespace {
 
@@ -68,6 +72,70 @@ TEST(SampleBufferTest, InconsistentContentsAreRefused)
     error.reset();
     EXPECT_FALSE(plat::FormatDescription::audioDescription(0, 2, plat::FormatDescription::AudioSampleFormat::Float32, true, &error));
     EXPECT_TRUE(error);
+}
+
+TEST(SampleBufferTest, AudioByteCountsThatOverflowAreRefused)
+{
+    // 4 bytes a frame: 2^62 + 1 frames would need 2^64 + 4 bytes, which a
+    // 64-bit count wraps to the 4 bytes given.
+    const auto mono = plat::FormatDescription::audioDescription(48000, 1, plat::FormatDescription::AudioSampleFormat::Float32);
+    ASSERT_TRUE(mono);
+    const std::int64_t wrapping = (std::int64_t(1) << 62) + 1;
+    const auto planar = plat::FormatDescription::audioDescription(48000, 2, plat::FormatDescription::AudioSampleFormat::Float32, false);
+    ASSERT_TRUE(planar);
+    const struct
+    {
+        plat::FormatDescriptionPtr format;
+        std::int64_t sampleCount;
+        QByteArray data;
+    } cases[] = {
+        {mono, wrapping, QByteArray(4, '\0')},
+        {mono, INT64_MAX, QByteArray(4, '\0')},
+        {planar, (std::int64_t(1) << 61) + 1, QByteArray(8, '\0')}, // 4 bytes x 2 planes
+    };
+    for (const auto &c : cases) {
+        plat::ErrorPtr error;
+        EXPECT_FALSE(SampleBuffer::createForAudio(c.data, c.sampleCount, c.format, timingAt(0), &error)) << c.sampleCount;
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), SampleBuffer::kInvalidSampleBuffer);
+    }
+}
+
+TEST(SampleBufferTest, TheConstructorChecksLikeTheFactories)
+{
+    const plat::PixelBufferPtr image = plat::PixelBuffer::create(8, 8, plat::kPixelFormat32BGRA);
+    const auto video = plat::FormatDescription::videoDescriptionForImageBuffer(*image);
+    const auto stereo = plat::FormatDescription::audioDescription(44100, 2, plat::FormatDescription::AudioSampleFormat::SignedInt16);
+    const auto contents = [](plat::FormatDescriptionPtr format, plat::PixelBufferPtr imageBuffer, QByteArray audio,
+                             std::int64_t count) {
+        SampleBuffer::Contents made;
+        made.formatDescription = std::move(format);
+        made.imageBuffer = std::move(imageBuffer);
+        made.audioData = std::move(audio);
+        made.sampleCount = count;
+        return made;
+    };
+    const SampleBuffer::Contents refused[] = {
+        contents(nullptr, image, {}, 1),                               // no format
+        contents(video, nullptr, {}, 1),                               // no image
+        contents(video, image, QByteArray(4, '\0'), 1),                // a picture with sound
+        contents(stereo, nullptr, QByteArray(10, '\0'), 4),            // 16 bytes needed
+        contents(stereo, image, QByteArray(16, '\0'), 4),              // sound with a picture
+        contents(stereo, nullptr, QByteArray(4, '\0'), (std::int64_t(1) << 62) + 1), // wraps to 4 bytes
+    };
+    for (const SampleBuffer::Contents &bad : refused) {
+        EXPECT_FALSE(SampleBuffer::validateContents(bad));
+        try {
+            SampleBuffer buffer(bad);
+            ADD_FAILURE() << "made " << buffer.description().toStdString();
+        } catch (const plat::Exception &exception) {
+            EXPECT_EQ(exception.name(), SampleBuffer::kInvalidSampleBufferException);
+        }
+    }
+    const SampleBuffer sound(contents(stereo, nullptr, QByteArray(16, '\0'), 4));
+    EXPECT_EQ(sound.numSamples(), 4);
+    const SampleBuffer picture(contents(video, image, {}, 1));
+    EXPECT_EQ(picture.imageBuffer(), image);
 }
 
 } // namespace

@@ -1,5 +1,10 @@
 // Free names, temporary names, folders, sizes and free space.
-#include "QLXShared/Source/Categories/FileManagerNameForTempFile.h"
+#include "QLXShared/Source/Categories/FileManagerFolderChecks.h"
+#include "QLXShared/Source/Categories/FileManagerFreeNames.h"
+#include "QLXShared/Source/Categories/FileManagerPaths.h"
+#include "QLXShared/Source/Categories/FileManagerSizes.h"
+#include "QLXShared/Source/Categories/FileManagerTemporaryNames.h"
+#include "QLXShared/Source/Categories/FileManagerTrashUndoRecord.h"
 
 #include <gtest/gtest.h>
 

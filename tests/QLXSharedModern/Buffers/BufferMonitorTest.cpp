@@ -4,9 +4,12 @@
 
 #include "tests/support/VkTest.h"
 
+#include "Platform/Foundation/Exception.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -59,6 +62,31 @@ TEST(CountingAllocatorTest, BlockLayoutAndCount)
     EXPECT_EQ(allocator.liveBlockCount(), before + 1);
     std::memset(bytes, 1, 40);
     allocator.deallocate(bytes);
+    EXPECT_EQ(allocator.liveBlockCount(), before);
+}
+
+TEST(CountingAllocatorTest, RefusesWhatCannotBeMade)
+{
+    CountingAllocator &allocator = CountingAllocator::shared();
+    const std::int64_t before = allocator.liveBlockCount();
+
+    // Sizes whose block (with header and trailer) would wrap around.
+    for (const std::size_t bytes : {SIZE_MAX, SIZE_MAX - 40, CountingAllocator::kMaxRequestBytes + 1}) {
+        EXPECT_EQ(allocator.allocate(bytes), nullptr) << bytes;
+        EXPECT_EQ(allocator.liveBlockCount(), before);
+    }
+    void *block = allocator.allocate(8);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(allocator.reallocate(block, SIZE_MAX), nullptr);
+    allocator.deallocate(block); // still the old, intact block
+    EXPECT_EQ(allocator.liveBlockCount(), before);
+
+    // A sample buffer placed here is checked like one from the factories;
+    // the refused one's block is given back.
+    plat::SampleBuffer::Contents noImage;
+    noImage.formatDescription = plat::FormatDescription::videoDescription(plat::kPixelFormat32BGRA, 2, 2);
+    noImage.sampleCount = 1;
+    EXPECT_THROW(allocator.make<plat::SampleBuffer>(std::move(noImage)), plat::Exception);
     EXPECT_EQ(allocator.liveBlockCount(), before);
 }
 

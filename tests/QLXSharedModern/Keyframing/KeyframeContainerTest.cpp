@@ -370,3 +370,37 @@ TEST(KeyframeContainerTest, ArchivesWithSetsAbsentKeysAndDamage)
         EXPECT_TRUE(error->description().contains("Can't decode keyframes")) << error->description().toStdString();
     }
 }
+
+TEST(KeyframeContainerTest, ArchivesMixingValueKindsAreRejected)
+{
+    using Bag = keybag::KeyBag<31>;
+    const QList<std::pair<QString, QString>> asContainer{{Bag::className(), KeyframeContainerImpl::kClassName}};
+    const auto number = [](double seconds, const QVariant &value) {
+        return plat::variantFromObject(Keyframe::objectKeyframe(value, seconds));
+    };
+    const QVariant vector = KeyframeValues::fromVector(QLXVector3::vectorWithX(1, 2, 3));
+    const QVariant time = QVariant::fromValue(plat::MediaTime::make(1, 1));
+
+    // One interpolator serves the whole container: a second kind of value
+    // would throw at the first query between the two keyframes.
+    const QVariantList mixed[] = {
+        {number(0, 1.0), number(1, vector)},
+        {number(0, vector), number(1, time)},
+        {number(0, time), number(1, 2.0), number(2, 3.0)},
+    };
+    for (const QVariantList &keyframes : mixed) {
+        plat::ErrorPtr error;
+        EXPECT_FALSE(keybag::decodeAs<KeyframeContainerImpl>(
+            keybag::archiveOf(Bag::with({{"self.keyframes", keyframes}})), asContainer, &error));
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->description().contains("different kinds")) << error->description().toStdString();
+    }
+
+    // Numbers of different C types are one kind, and answer between them.
+    plat::ErrorPtr error;
+    const auto numbers = keybag::decodeAs<KeyframeContainerImpl>(
+        keybag::archiveOf(Bag::with({{"self.keyframes", QVariantList{number(0, 0), number(1, 1.0)}}})), asContainer,
+        &error);
+    ASSERT_TRUE(numbers) << (error ? error->description().toStdString() : "");
+    EXPECT_DOUBLE_EQ(numbers->getValueForTime(0.5).toDouble(), 0.5);
+}

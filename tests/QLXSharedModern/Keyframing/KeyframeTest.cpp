@@ -5,7 +5,10 @@
 
 #include "tests/QLXSharedModern/ZephroGeometry/KeyBagArchive.h"
 
+#include "Platform/Foundation/Format.h"
 #include "Platform/Media/MediaTimeRange.h"
+
+#include <QtCore/QDateTime>
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -189,17 +192,23 @@ TEST(KeyframeTest, ArchivesWithAbsentKeysAndDamagedValues)
     EXPECT_FALSE(noTime->cmTime().isValid());
     EXPECT_EQ(noTime->doubleValue(), 2.0);
 
-    const auto empty = keybag::decodeAs<Keyframe>(keybag::archiveOf(Bag::with({})), asKeyframe, &error);
-    ASSERT_TRUE(empty);
-    EXPECT_FALSE(empty->value().isValid());
-
+    // Values no interpolator takes (or no value at all) would only fail when
+    // drawn: they reject the archive instead.
     const QVariantMap damaged[] = {
+        {},
         {{"self.cmTime", "1 second"}},
         {{"self.value", plat::variantFromObject(ZephroSize::zeroSize())}}, // not a keyframe value class
+        {{"self.value", "0.5"}},
+        {{"self.value", QByteArray("\x01\x02")}},
+        {{"self.value", QVariantList{1.0, 2.0}}},
+        {{"self.value", QVariantList{}}},
+        {{"self.value", QVariantMap{{"x", 1.0}}}},
+        {{"self.value", QDateTime::fromSecsSinceEpoch(0, Qt::UTC)}},
     };
     for (const QVariantMap &values : damaged) {
         error.reset();
-        EXPECT_FALSE(keybag::decodeAs<Keyframe>(keybag::archiveOf(Bag::with(values)), asKeyframe, &error));
-        EXPECT_TRUE(error);
+        EXPECT_FALSE(keybag::decodeAs<Keyframe>(keybag::archiveOf(Bag::with(values)), asKeyframe, &error))
+            << plat::describe(QVariant(values)).toStdString();
+        EXPECT_TRUE(error) << plat::describe(QVariant(values)).toStdString();
     }
 }

@@ -1,0 +1,83 @@
+#pragma once
+// Every error code of kPlatformErrorDomain, each once. Codes are grouped by
+// area in blocks of ten or a hundred; a class that reports one names it
+// through its own constant, defined from this list. Add new codes here
+// first: the check below refuses a value given twice.
+//
+// Constants only; any thread.
+#include <QtCore/QtGlobal>
+
+#include <cstddef>
+
+namespace plat::PlatformErrorCode {
+
+// Media times and ranges (41xx).
+inline constexpr qint64 kBadMediaTime = 4101;
+
+// Bookmarks (42xx).
+inline constexpr qint64 kBadBookmarkData = 4201;
+inline constexpr qint64 kUnsupportedBookmarkVersion = 4202;
+inline constexpr qint64 kBookmarkNotResolved = 4203;
+
+// Pixel buffers, format descriptions, sample buffers, assets, preview frames (43xx).
+inline constexpr qint64 kInvalidPixelBufferArgument = 4301;
+inline constexpr qint64 kPixelBufferAllocationFailed = 4302;
+inline constexpr qint64 kPixelBufferConversionFailed = 4303;
+inline constexpr qint64 kInvalidFormatDescription = 4311;
+inline constexpr qint64 kInvalidSampleBuffer = 4321;
+inline constexpr qint64 kCannotOpenAsset = 4331;
+inline constexpr qint64 kPreviewCannotOpenMovie = 4341;   // not a file FFmpeg reads
+inline constexpr qint64 kPreviewNoVideoStream = 4342;     // no picture to decode
+inline constexpr qint64 kPreviewCannotDecodeFrame = 4343; // the decoder gave no frame
+
+// OpenGL (46xx): pixel formats, contexts, texture transfers, YCbCr
+// conversion, pixel-buffer read-back.
+inline constexpr qint64 kGLBadAttribute = 4601;
+inline constexpr qint64 kGLBadDisplay = 4602;
+inline constexpr qint64 kGLBadPixelFormat = 4603;
+inline constexpr qint64 kGLPixelFormatNoWindowSystem = 4604;
+inline constexpr qint64 kGLContextNoWindowSystem = 4610;
+inline constexpr qint64 kGLContextCreationFailed = 4611;
+inline constexpr qint64 kGLContextSharingFailed = 4612;
+inline constexpr qint64 kGLContextSurfaceFailed = 4613;
+inline constexpr qint64 kGLContextCurrentElsewhere = 4614;
+inline constexpr qint64 kGLContextMakeCurrentFailed = 4615;
+inline constexpr qint64 kGLContextMissingFunctions = 4616;
+inline constexpr qint64 kGLUnsupportedPixelFormat = 4620;
+inline constexpr qint64 kGLBadLayout = 4621;
+inline constexpr qint64 kGLTransferFailed = 4622;
+inline constexpr qint64 kGLShaderFailed = 4630;
+inline constexpr qint64 kGLConversionFailed = 4631;
+inline constexpr qint64 kGLBadSize = 4640;
+inline constexpr qint64 kGLIncomplete = 4641;
+inline constexpr qint64 kGLCopyFailed = 4642;
+
+// The whole list, for the check below and for tests.
+inline constexpr qint64 kAll[] = {
+    kBadMediaTime,
+    kBadBookmarkData, kUnsupportedBookmarkVersion, kBookmarkNotResolved,
+    kInvalidPixelBufferArgument, kPixelBufferAllocationFailed, kPixelBufferConversionFailed,
+    kInvalidFormatDescription, kInvalidSampleBuffer, kCannotOpenAsset,
+    kPreviewCannotOpenMovie, kPreviewNoVideoStream, kPreviewCannotDecodeFrame,
+    kGLBadAttribute, kGLBadDisplay, kGLBadPixelFormat, kGLPixelFormatNoWindowSystem,
+    kGLContextNoWindowSystem, kGLContextCreationFailed, kGLContextSharingFailed, kGLContextSurfaceFailed,
+    kGLContextCurrentElsewhere, kGLContextMakeCurrentFailed, kGLContextMissingFunctions,
+    kGLUnsupportedPixelFormat, kGLBadLayout, kGLTransferFailed,
+    kGLShaderFailed, kGLConversionFailed,
+    kGLBadSize, kGLIncomplete, kGLCopyFailed,
+};
+
+constexpr bool eachCodeOnce()
+{
+    constexpr std::size_t count = sizeof(kAll) / sizeof(kAll[0]);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = i + 1; j < count; ++j) {
+            if (kAll[i] == kAll[j])
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(eachCodeOnce(), "an error code of kPlatformErrorDomain is given twice");
+
+} // namespace plat::PlatformErrorCode
