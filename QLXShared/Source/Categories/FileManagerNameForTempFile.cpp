@@ -1,10 +1,10 @@
 #include "QLXShared/Source/Categories/FileManagerNameForTempFile.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXShared/Source/Support/ApplicationIdentification.h"
 
 #include "Platform/Foundation/Format.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -138,11 +138,14 @@ bool reserveAndRelease(const QString &path, int *errorNumber)
     return true;
 }
 
-QString applicationIdentifier()
+// The application's identifier as a file-name part; never a path.
+QString temporaryNameIdentifier()
 {
-    if (QCoreApplication::instance() && !QCoreApplication::applicationName().isEmpty())
-        return QCoreApplication::applicationName();
-    return QStringLiteral("no_app_id");
+    QString identifier = ApplicationIdentification::applicationIdentifier();
+    if (identifier.isEmpty())
+        return QStringLiteral("no_app_id");
+    identifier.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return identifier;
 }
 
 plat::ErrorPtr writableCheckError(const QString &reason)
@@ -374,7 +377,7 @@ std::optional<QString> newTmpFilePath()
     QString candidate;
     do {
         candidate = QDir::cleanPath(
-            joinPath(*temporary, plat::format("%@_%i", applicationIdentifier(), RandomIntBetween(0, 100000))));
+            joinPath(*temporary, plat::format("%@_%i", temporaryNameIdentifier(), RandomIntBetween(0, 100000))));
     } while (itemExists(candidate));
     return candidate;
 }

@@ -112,7 +112,8 @@ QLXSHARED_EXPORT bool ensureDirectoryExists(const QString &path);
 QLXSHARED_EXPORT bool canWriteTo(const QString &folder, plat::ErrorPtr *error = nullptr);
 
 // A free path "<application id>_<random 0…100000>" in the temporary
-// directory; nullopt when there is none.
+// directory (the bundle's identifier, ApplicationIdentification; "no_app_id"
+// when it has none); nullopt when there is no temporary directory.
 QLXSHARED_EXPORT std::optional<QString> newTmpFilePath();
 
 // The size of one item from its attributes (a folder counts its entry only);

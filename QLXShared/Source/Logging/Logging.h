@@ -64,8 +64,9 @@ public:
     static void flush();
 
     // --- Set-up -----------------------------------------------------------
-    // Whether the program's info keys (Info.plist beside its resources)
-    // contain "QLXNonPersistentLogging", whatever its value.
+    // Whether the program's info keys (plat::Bundle::main(): the Info.plist
+    // in its resource folder) contain "QLXNonPersistentLogging", whatever its
+    // value.
     static bool bundleSaysSetupAsNonPersistent();
     // Takes the logging keys of an extra settings domain named by
     // "-QLXLoggingDomain <name>" on the command line, else by the info key
