@@ -1,9 +1,8 @@
 #include "Platform/Foundation/UndoManager.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
-#include <QtCore/QMetaObject>
-#include <QtCore/QObject>
 #include <QtCore/QtGlobal>
 
 #include <algorithm>
@@ -60,7 +59,7 @@ struct UndoManager::Group
 
 UndoManager::UndoManager(NotificationCenter *center)
     : m_center(center ? center : &NotificationCenter::defaultCenter())
-    , m_loopContext(std::make_unique<QObject>())
+    , m_alive(std::make_shared<char>(0))
 {
 }
 
@@ -166,8 +165,19 @@ void UndoManager::scheduleEventGroupClose()
 {
     if (m_eventGroupClosePending)
         return;
-    m_eventGroupClosePending = true;
-    QMetaObject::invokeMethod(m_loopContext.get(), [this] { closeEventGroup(); }, Qt::QueuedConnection);
+    // On the main loop, whichever thread made the manager; dropped when the
+    // manager is gone by then.
+    try {
+        DispatchQueue::main()->async([this, alive = std::weak_ptr<char>(m_alive)] {
+            if (alive.lock())
+                closeEventGroup();
+        });
+        m_eventGroupClosePending = true;
+    } catch (const DispatchQueue::UsageError &error) {
+        // No application, so no event loop: the group stays open until
+        // undo() or redo() closes it.
+        qWarning("UndoManager: the undo group cannot close by itself: %s", error.what());
+    }
 }
 
 // The end of the event-loop cycle in which a registration opened a group.

@@ -7,8 +7,10 @@
 // Grouping: beginUndoGrouping()/endUndoGrouping() nest; a closed outermost
 // group is one step of the history, empty or not. With groupsByEvent() (the
 // default), a registration made while no group is open opens a group, which
-// closes at the end of the current cycle of the main event loop (a queued
-// call to the loop), so everything one user event registers is one step.
+// closes at the end of the current cycle of the main event loop (a block on
+// the main queue, also for a manager made on another thread), so everything
+// one user event registers is one step. Without a QCoreApplication there is
+// no loop: such a group stays open until undo() or redo() closes it.
 //
 // Notifications (posted with this manager as object, empty user info):
 //   beginUndoGrouping():  kUndoManagerCheckpointNotification (nested groups
@@ -28,8 +30,8 @@
 // registration more often than it was disabled) logs a warning and changes
 // nothing.
 //
-// Owned by: the main thread. Like every user-interface object it is used on
-// the main thread only; it is not thread-safe.
+// Threads: owned by the main thread. Like every user-interface object it is
+// used on the main thread only (it may be made elsewhere); not thread-safe.
 #include "PlatformFoundationExport.h"
 
 #include <QtCore/QString>
@@ -38,8 +40,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QObject;
 
 namespace plat {
 
@@ -173,7 +173,7 @@ private:
     const Group *groupUndoWouldTake() const;
 
     NotificationCenter *m_center;
-    std::unique_ptr<QObject> m_loopContext; // receives the end-of-cycle call
+    std::shared_ptr<char> m_alive;       // end-of-cycle calls check it is still there
     std::vector<GroupPtr> m_openGroups;     // outermost first
     std::vector<Group *> m_runningGroups;   // groups whose actions are running
     std::deque<GroupPtr> m_undoStack;       // newest last

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/UserDefaults.h"
 
+#include "Platform/Bundle/Bundle.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/PropertyListCodec.h"
 
@@ -9,10 +10,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 #include <QtCore/QSet>
-#include <QtCore/QStandardPaths>
 
 #include <chrono>
 #include <mutex>
@@ -26,10 +27,24 @@ namespace {
 // Changes made within this time of each other are saved together.
 constexpr std::chrono::milliseconds kSaveDelay(250);
 
-QString settingsFolder()
+// Every settings file is read and written on this queue, one access at a
+// time, so no lock is held while the disk works. Never destroyed: the save
+// at exit uses it.
+DispatchQueue &settingsFileQueue()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/Vortiq Kelvane");
+    static const auto *const queue = new std::shared_ptr<DispatchQueue>(
+        DispatchQueue::createSerial(QStringLiteral("plat.userdefaults.file")));
+    return **queue;
+}
+
+// Runs `block` on the settings file queue and waits for it.
+void onSettingsFileQueue(const std::function<void()> &block)
+{
+    DispatchQueue &queue = settingsFileQueue();
+    if (queue.isCurrent())
+        block();
+    else
+        queue.sync(block);
 }
 
 // A file name made from a domain name: no separators, no leading dot.
@@ -127,7 +142,8 @@ ErrorPtr defaultsError(qint64 code, const QString &description, const QString &p
 } // namespace
 
 // The domains and the file of one UserDefaults.
-// Owned by: `mutex` (every member below it).
+// Owned by: `mutex` (every non-const member below it). The file itself is
+// read and written only on the settings file queue, never under `mutex`.
 class UserDefaults::State : public std::enable_shared_from_this<State>
 {
 public:
@@ -146,7 +162,11 @@ public:
     const QVariantMap argumentDomain;
     QVariantMap persistentDomain;
     QVariantMap registeredDomain;
-    QSet<QString> dirtyKeys; // changed here since the last save
+    // Keys changed here since the last save, each with the number of its
+    // latest change: a save clears only the keys that did not change again
+    // while it wrote.
+    QHash<QString, quint64> dirtyKeys;
+    quint64 changeCount = 0;
     bool saveScheduled = false;
 
     QVariant lookup(const QString &key) const
@@ -160,38 +180,47 @@ public:
         return registeredDomain.value(key);
     }
 
+    // Called with `mutex` held.
     void changed(const QString &key)
     {
         if (filePath.isEmpty())
             return;
-        dirtyKeys.insert(key);
+        dirtyKeys.insert(key, ++changeCount);
         if (saveScheduled)
             return;
         saveScheduled = true;
-        DispatchQueue::global(DispatchQueue::Priority::Background)->after(kSaveDelay, [weak = weak_from_this()] {
+        settingsFileQueue().after(kSaveDelay, [weak = weak_from_this()] {
             if (const auto state = weak.lock())
                 state->saveScheduledChanges();
         });
     }
 
+    // On the settings file queue.
     void saveScheduledChanges()
     {
-        std::lock_guard lock(mutex);
-        saveScheduled = false;
-        savePendingLocked();
+        {
+            std::lock_guard lock(mutex);
+            saveScheduled = false;
+        }
+        savePending();
     }
 
-    void savePendingLocked()
+    // On the settings file queue; `mutex` not held.
+    void savePending()
     {
-        if (dirtyKeys.isEmpty())
-            return;
+        {
+            std::lock_guard lock(mutex);
+            if (dirtyKeys.isEmpty())
+                return;
+        }
         ErrorPtr error;
         QVariantMap written;
         if (!writeMerged(written, &error))
             qWarning().noquote() << QStringLiteral("Settings \"%1\" not saved: %2").arg(domainName, error->localizedDescription());
     }
 
-    // Loads the file into the persistent domain (at creation).
+    // Loads the file into the persistent domain (at creation, before the
+    // object is shared).
     void load()
     {
         QVariantMap contents;
@@ -203,27 +232,41 @@ public:
             qWarning().noquote() << error->localizedDescription();
     }
 
-    // Writes the file's keys merged with the keys changed here (these win),
-    // when something changed here; `contents` becomes what the file holds.
+    // On the settings file queue; `mutex` not held. Writes the file's keys
+    // merged with the keys changed here (these win), when something changed
+    // here; `contents` becomes what the file holds. A failed write leaves the
+    // old file as it was and the changes pending.
     bool writeMerged(QVariantMap &contents, ErrorPtr *error)
     {
+        QHash<QString, quint64> saving;
+        QVariantMap known;
+        {
+            std::lock_guard lock(mutex);
+            saving = dirtyKeys;
+            known = persistentDomain;
+        }
         const FileState state = readFile(contents, error);
         if (state == FileState::Unreadable)
             return false;
         if (state == FileState::Damaged)
-            contents = persistentDomain; // the damaged file is set aside: rewrite what we know
-        else if (dirtyKeys.isEmpty())
+            contents = known; // the damaged file is set aside: rewrite what we know
+        else if (saving.isEmpty())
             return true;
-        for (const QString &key : std::as_const(dirtyKeys)) {
-            const auto it = persistentDomain.constFind(key);
-            if (it != persistentDomain.constEnd())
-                contents.insert(key, it.value());
+        for (auto it = saving.constBegin(); it != saving.constEnd(); ++it) {
+            const auto value = known.constFind(it.key());
+            if (value != known.constEnd())
+                contents.insert(it.key(), value.value());
             else
-                contents.remove(key);
+                contents.remove(it.key());
         }
         if (!writeFile(contents, error))
             return false;
-        dirtyKeys.clear();
+        std::lock_guard lock(mutex);
+        for (auto it = saving.constBegin(); it != saving.constEnd(); ++it) {
+            const auto now = dirtyKeys.constFind(it.key());
+            if (now != dirtyKeys.constEnd() && now.value() == it.value())
+                dirtyKeys.erase(now);
+        }
         return true;
     }
 
@@ -276,20 +319,35 @@ private:
             return fail(error, defaultsError(kUserDefaultsWriteError,
                                              QStringLiteral("Cannot make the settings folder for %1").arg(filePath),
                                              filePath));
+        // Unbuffered, so every short write is seen here; the old file is
+        // replaced only once the new one is complete.
         QSaveFile file(filePath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        const auto writeFailed = [&] {
+            const QString reason = file.errorString();
+            file.cancelWriting();
             return fail(error, defaultsError(kUserDefaultsWriteError,
-                                             QStringLiteral("Cannot write the settings file %1: %2")
-                                                 .arg(filePath, file.errorString()),
+                                             QStringLiteral("Cannot write the settings file %1: %2").arg(filePath, reason),
                                              filePath));
+        };
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return writeFailed();
+        for (qint64 written = 0; written < bytes.size();) {
+            const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+            if (count <= 0)
+                return writeFailed();
+            written += count;
+        }
+        if (!file.commit())
+            return writeFailed();
         return true;
     }
 };
 
 UserDefaults::UserDefaults(const QString &domainName, Storage storage, const QStringList &arguments)
 {
-    const QString path = storage == Storage::Persistent ? settingsFolder() + QLatin1Char('/') + safeFileName(domainName)
-                                                        : QString();
+    const QString path = storage == Storage::Persistent
+                             ? Bundle::main().settingsFolder() + QLatin1Char('/') + safeFileName(domainName)
+                             : QString();
     m_state = std::make_shared<State>(domainName, path, parseArguments(arguments));
     if (storage == Storage::Persistent)
         m_state->load();
@@ -297,8 +355,7 @@ UserDefaults::UserDefaults(const QString &domainName, Storage storage, const QSt
 
 UserDefaults::~UserDefaults()
 {
-    std::lock_guard lock(m_state->mutex);
-    m_state->savePendingLocked();
+    onSettingsFileQueue([state = m_state] { state->savePending(); });
 }
 
 namespace {
@@ -309,16 +366,15 @@ UserDefaults *standardDefaults = nullptr;
 
 UserDefaults &UserDefaults::standardUserDefaults()
 {
-    // Never destroyed: observers elsewhere may outlive any exit order.
+    // Never destroyed: observers elsewhere may outlive any exit order. Often
+    // made while the libraries load, before any application object exists:
+    // so it takes the bundle's name and the process's own command line, and
+    // its save at exit is registered with Qt whether or not the application
+    // object exists yet (it runs when that object is destroyed).
     static UserDefaults *const instance = [] {
-        QString name = QCoreApplication::applicationName();
-        if (name.isEmpty())
-            name = QStringLiteral("Vortiq Kelvane");
-        const QStringList arguments = QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
-        auto *defaults = new UserDefaults(name, Storage::Persistent, arguments);
+        auto *defaults = new UserDefaults(Bundle::main().name(), Storage::Persistent, processArguments());
         standardDefaults = defaults;
-        if (QCoreApplication::instance())
-            qAddPostRoutine(saveStandardAtExit);
+        qAddPostRoutine(saveStandardAtExit);
         return defaults;
     }();
     return *instance;
@@ -330,9 +386,22 @@ void UserDefaults::saveStandardAtExit()
     // application goes away.
     if (!standardDefaults)
         return;
-    State &state = *standardDefaults->m_state;
-    std::lock_guard lock(state.mutex);
-    state.savePendingLocked();
+    onSettingsFileQueue([state = standardDefaults->m_state] { state->savePending(); });
+}
+
+QStringList UserDefaults::processArguments()
+{
+    QFile commandLine(QStringLiteral("/proc/self/cmdline"));
+    if (!commandLine.open(QIODevice::ReadOnly))
+        return QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
+    QStringList arguments;
+    const QByteArray bytes = commandLine.readAll();
+    for (const QByteArray &argument : bytes.split('\0'))
+        arguments << QString::fromLocal8Bit(argument);
+    // Every argument ends in a zero byte: the last piece is empty.
+    if (!arguments.isEmpty() && arguments.last().isEmpty())
+        arguments.removeLast();
+    return arguments;
 }
 
 const QString &UserDefaults::domainName() const
@@ -502,16 +571,21 @@ bool UserDefaults::synchronize(ErrorPtr *error)
     if (!isPersistent())
         return true;
     QVariantMap contents;
+    bool written = false;
+    onSettingsFileQueue([&] { written = m_state->writeMerged(contents, error); });
+    if (!written)
+        return false;
     QStringList changedOutside;
     bool differs = false;
     {
         std::lock_guard lock(m_state->mutex);
-        if (!m_state->writeMerged(contents, error))
-            return false;
         QSet<QString> keys(contents.keyBegin(), contents.keyEnd());
         for (auto it = m_state->persistentDomain.keyBegin(); it != m_state->persistentDomain.keyEnd(); ++it)
             keys.insert(*it);
         for (const QString &key : std::as_const(keys)) {
+            // A key changed here after the write keeps its value.
+            if (m_state->dirtyKeys.contains(key))
+                continue;
             if (contents.value(key) == m_state->persistentDomain.value(key)
                 && contents.contains(key) == m_state->persistentDomain.contains(key))
                 continue;
@@ -525,7 +599,8 @@ bool UserDefaults::synchronize(ErrorPtr *error)
     announceAndApply(changedOutside, [&] {
         std::lock_guard lock(m_state->mutex);
         // Keys changed here meanwhile keep their new value.
-        for (const QString &key : std::as_const(m_state->dirtyKeys)) {
+        for (auto dirty = m_state->dirtyKeys.keyBegin(); dirty != m_state->dirtyKeys.keyEnd(); ++dirty) {
+            const QString &key = *dirty;
             const auto it = m_state->persistentDomain.constFind(key);
             if (it != m_state->persistentDomain.constEnd())
                 contents.insert(key, it.value());

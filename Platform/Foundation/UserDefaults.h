@@ -9,11 +9,13 @@
 // The settings file. The persistent domain is saved as an XML property list
 // (see PropertyListCodec.h; dates keep their milliseconds) at
 //   $XDG_CONFIG_HOME/Vortiq Kelvane/<domain name>.plist
-// (QStandardPaths' generic config location; characters other than letters,
-// digits, blank, '.', '_', '+' and '-' in the domain name become '_').
-// Every write replaces the file atomically (a temporary file renamed over it).
-// Changes are saved shortly after they are made (on a background queue,
-// coalescing bursts), when the object is destroyed, and by synchronize().
+// (the bundle's settings folder, plat::Bundle::settingsFolder(); characters
+// other than letters, digits, blank, '.', '_', '+' and '-' in the domain name
+// become '_'). Every write replaces the file atomically (a complete temporary
+// file renamed over it, written unbuffered so that a short write is caught):
+// a write that fails leaves the old file as it was and the changes pending.
+// Changes are saved shortly after they are made (coalescing bursts), when the
+// object is destroyed, and by synchronize().
 // Saving merges: keys changed here win; other keys keep what is in the file,
 // so two processes changing different keys do not undo each other.
 // synchronize() saves at once and reads back what other processes changed in
@@ -37,7 +39,10 @@
 // "true" or a non-zero number is true, absent keys give 0, false, empty.
 //
 // Threads: every member may be called from any thread; the domains are
-// guarded by a mutex of the object (never held while observers run).
+// guarded by a mutex of the object (never held while observers run, nor
+// while a file is read or written). Settings files are read and written on
+// one serial queue, "plat.userdefaults.file", shared by every object;
+// synchronize() and the destructor wait for it, holding no lock.
 #include "PlatformFoundationExport.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Observable.h"
@@ -72,10 +77,18 @@ public:
                           const QStringList &arguments = {});
     ~UserDefaults() override;
 
-    // The application's settings: the domain is QCoreApplication's application
-    // name, the arguments those of the QCoreApplication. Made on first use;
-    // pending changes are saved when the QCoreApplication is destroyed.
+    // The application's settings: the domain is the bundle's name
+    // (plat::Bundle::main().name(), "Vortiq Kelvane"), the argument domain
+    // that of the process's command line (processArguments()). Made on first
+    // use, which may be while the libraries load, before the QCoreApplication
+    // exists; pending changes are saved when the QCoreApplication is
+    // destroyed (a program without one calls synchronize() before it ends).
     static UserDefaults &standardUserDefaults();
+
+    // The command line this process was started with (/proc/self/cmdline),
+    // also before any QCoreApplication exists; the QCoreApplication's
+    // arguments when /proc cannot be read.
+    static QStringList processArguments();
 
     const QString &domainName() const;
     bool isPersistent() const;

@@ -1,4 +1,6 @@
 // Entry point of the application.
+#include "Platform/Bundle/Bundle.h"
+
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 
@@ -17,7 +19,9 @@ namespace {
 
 void printVersions()
 {
-    std::printf("Vortiq Kelvane %s\n", VK_APP_VERSION);
+    const plat::Bundle &bundle = plat::Bundle::main();
+    std::printf("%s %s (%s)\n", qPrintable(bundle.name()), qPrintable(bundle.shortVersion()),
+                qPrintable(bundle.version()));
     std::printf("  QLXShared %s\n", QLXShared_version());
     std::printf("  QLXSharedModern %s\n", QLXSharedModern_version());
     std::printf("  QLXAVFoundation %s\n", QLXAVFoundation_version());
@@ -36,8 +40,8 @@ int main(int argc, char **argv)
         }
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vortiq Kelvane"));
-    QApplication::setApplicationVersion(QStringLiteral(VK_APP_VERSION));
+    QApplication::setApplicationName(plat::Bundle::main().name());
+    QApplication::setApplicationVersion(plat::Bundle::main().shortVersion());
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Vortiq Kelvane"));

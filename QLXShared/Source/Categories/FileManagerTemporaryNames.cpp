@@ -3,10 +3,10 @@
 #include "QLXShared/Source/Categories/FileManagerFolderChecks.h"
 #include "QLXShared/Source/Categories/FileManagerPathPrimitives.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXShared/Source/Support/ApplicationIdentification.h"
 
 #include "Platform/Foundation/Format.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
@@ -90,11 +90,14 @@ bool reserveAndRelease(const QString &path, int *errorNumber)
     return true;
 }
 
-QString applicationIdentifier()
+// The application's identifier as a file-name part; never a path.
+QString temporaryNameIdentifier()
 {
-    if (QCoreApplication::instance() && !QCoreApplication::applicationName().isEmpty())
-        return QCoreApplication::applicationName();
-    return QStringLiteral("no_app_id");
+    QString identifier = ApplicationIdentification::applicationIdentifier();
+    if (identifier.isEmpty())
+        return QStringLiteral("no_app_id");
+    identifier.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return identifier;
 }
 
 } // namespace
@@ -187,7 +190,7 @@ std::optional<QString> newTmpFilePath()
     QString candidate;
     do {
         candidate = QDir::cleanPath(
-            joinPath(*temporary, plat::format("%@_%i", applicationIdentifier(), RandomIntBetween(0, 100000))));
+            joinPath(*temporary, plat::format("%@_%i", temporaryNameIdentifier(), RandomIntBetween(0, 100000))));
     } while (itemExists(candidate));
     return candidate;
 }

@@ -55,7 +55,8 @@ QLXSHARED_EXPORT std::optional<QString> tempFileURLForExistingFile(const QString
                                                                    const QString &prefix);
 
 // A free path "<application id>_<random 0…100000>" in the temporary
-// directory; nullopt when there is none.
+// directory (the bundle's identifier, ApplicationIdentification; "no_app_id"
+// when it has none); nullopt when there is no temporary directory.
 QLXSHARED_EXPORT std::optional<QString> newTmpFilePath();
 
 } // namespace FileManagerNameForTempFile

@@ -2,17 +2,13 @@
 
 #include "QLXShared/Source/Categories/StringAdditions.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
+#include "Platform/Bundle/Bundle.h"
 
 namespace StringResourceExpansion {
 
 QString resourceFolderPath()
 {
-    // The running executable, also when no application object exists yet.
-    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString binFolder = QFileInfo(executable).absolutePath();
-    return QDir::cleanPath(binFolder + QStringLiteral("/../share/vortiq-kelvane"));
+    return plat::Bundle::main().resourcePath();
 }
 
 std::optional<QString> expandResourceToken(const QString &text)

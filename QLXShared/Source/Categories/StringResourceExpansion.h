@@ -15,8 +15,9 @@ namespace StringResourceExpansion {
 // replaced by the application's resource folder (see resourceFolderPath()).
 QLXSHARED_EXPORT std::optional<QString> expandResourceToken(const QString &text);
 
-// The folder of the application's installed resources: share/vortiq-kelvane
-// beside the folder of the running executable, without a trailing slash.
+// The folder of the application's installed resources (the main bundle's
+// resource folder: share/vortiq-kelvane beside the folder of the running
+// executable), without a trailing slash.
 QLXSHARED_EXPORT QString resourceFolderPath();
 
 } // namespace StringResourceExpansion

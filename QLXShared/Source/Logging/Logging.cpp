@@ -1,5 +1,6 @@
 #include "QLXShared/Source/Logging/Logging.h"
 
+#include "Platform/Bundle/Bundle.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/DistributedNotificationCenter.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -12,12 +13,10 @@
 #include "QLXShared/Source/Logging/LogEngine.h"
 #include "QLXShared/Source/Logging/LoggingAreaTable.h"
 #include "QLXShared/Source/Logging/LoggingChangeHandler.h"
-#include "QLXShared/Source/Logging/MainBundleInfo.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXShared/Source/Logging/ThreadLogger.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QFile>
 
 #include <unistd.h>
 
@@ -125,31 +124,16 @@ QVariantMap loggingSettingsOf(const QVariantMap &settings)
     return logging;
 }
 
-QStringList programArguments()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::arguments();
-    QFile commandLine(QStringLiteral("/proc/self/cmdline"));
-    if (!commandLine.open(QIODevice::ReadOnly))
-        return {};
-    QStringList arguments;
-    for (const QByteArray &argument : commandLine.readAll().split('\0'))
-        arguments << QString::fromLocal8Bit(argument);
-    if (!arguments.isEmpty() && arguments.last().isEmpty())
-        arguments.removeLast();
-    return arguments;
-}
-
 // The settings domain named for logging, with the console line saying where
 // the name came from; empty without one.
 QString alternateSuiteName()
 {
-    const QVariant fromArguments = plat::UserDefaults::parseArguments(programArguments()).value(kQLXLoggingDomain);
+    const QVariant fromArguments = plat::UserDefaults::parseArguments(plat::UserDefaults::processArguments()).value(kQLXLoggingDomain);
     if (!fromArguments.toString().isEmpty()) {
         ConsoleLog::write(plat::format("Making app use logging domain %@ (from args)", fromArguments.toString()));
         return fromArguments.toString();
     }
-    const QVariant fromInfo = MainBundleInfo::infoDictionary().value(kQLXLoggingDomain);
+    const QVariant fromInfo = plat::Bundle::main().infoDictionary().value(kQLXLoggingDomain);
     if (!fromInfo.toString().isEmpty()) {
         ConsoleLog::write(plat::format("Making app use logging domain %@ (from info.plist)", fromInfo.toString()));
         return fromInfo.toString();
@@ -225,7 +209,7 @@ void Logging::flush()
 
 bool Logging::bundleSaysSetupAsNonPersistent()
 {
-    return MainBundleInfo::infoDictionary().contains(kQLXNonPersistentLogging);
+    return plat::Bundle::main().infoDictionary().contains(kQLXNonPersistentLogging);
 }
 
 void Logging::registerAlternateSuites()

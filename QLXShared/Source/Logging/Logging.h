@@ -25,7 +25,9 @@
 // takes the lock for its whole operation. Every method may be called from
 // any thread. Lock order: qlx_loggingLock, then the settings store's class
 // lock (QLXDefaultsFactory), then a store's own lock; the loggers' thread
-// takes none of them. Observation registrations are ended only after the
+// takes none of them. The persistent store's synchronize() waits for the
+// settings file queue ("plat.userdefaults.file") under qlx_loggingLock; that
+// queue's blocks take no lock of logging. Observation registrations are ended only after the
 // lock is released, so a callback waiting for the lock never holds up their
 // removal. The broadcast is scheduled on the main queue (it needs the
 // application's bus connection) and only once a QCoreApplication exists.
@@ -64,8 +66,9 @@ public:
     static void flush();
 
     // --- Set-up -----------------------------------------------------------
-    // Whether the program's info keys (Info.plist beside its resources)
-    // contain "QLXNonPersistentLogging", whatever its value.
+    // Whether the program's info keys (plat::Bundle::main(): the Info.plist
+    // in its resource folder) contain "QLXNonPersistentLogging", whatever its
+    // value.
     static bool bundleSaysSetupAsNonPersistent();
     // Takes the logging keys of an extra settings domain named by
     // "-QLXLoggingDomain <name>" on the command line, else by the info key

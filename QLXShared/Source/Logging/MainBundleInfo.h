@@ -1,12 +1,9 @@
 #pragma once
-// Internal to QLXShared: the info keys of the running program, read from the
-// XML property list "Info.plist" in the program's resource folder,
-// "<program folder>/../share/<program file name>/Info.plist" (for the
-// application: share/vortiq-kelvane/Info.plist). Only the top-level
-// dictionary is read: texts, numbers and booleans as values, other values
-// as present but empty. A missing or unreadable file gives no keys.
+// Internal to QLXShared: the info keys of the running program, those of its
+// bundle (plat::Bundle::main(): the Info.plist in the resource folder over
+// the values compiled in).
 //
-// Stateless; any thread, also during load (the file is read on every call).
+// Stateless; any thread, also during load.
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
@@ -17,6 +14,4 @@ public:
 
     static QString infoPlistPath();
     static QVariantMap infoDictionary();
-    // The same reading for a given file (for tools and tests).
-    static QVariantMap readInfoPlist(const QString &path);
 };

@@ -4,11 +4,11 @@
 #include "QLXShared/Source/Logging/ConsoleLog.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Bundle/Bundle.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Power/ProcessTable.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMetaObject>
 #include <QtCore/QProcess>
@@ -24,8 +24,7 @@ QString relaunchToolPath()
 
 QStringList relaunchArguments()
 {
-    const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-    return {executable, plat::format("%d", plat::ProcessTable::currentProcessID())};
+    return {plat::Bundle::main().executablePath(), plat::format("%d", plat::ProcessTable::currentProcessID())};
 }
 
 void relaunch(QObject *)

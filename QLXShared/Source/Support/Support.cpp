@@ -7,12 +7,12 @@
 #include "QLXShared/Source/Support/SupportWebSite.h"
 #include "QLXShared/Source/Trust/HelpPageOpener.h"
 
+#include "Platform/Bundle/Bundle.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QSaveFile>
@@ -30,19 +30,13 @@ namespace {
 // PNG written with the least compression.
 constexpr int kPngQuality = 100;
 
-QString programFolder()
-{
-    const QFileInfo program(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
-    return program.absolutePath();
-}
-
 // The application's name as a file-name part: the info key, else the
 // program's name; never a path.
 QString snapshotBaseName()
 {
     QString name = ApplicationIdentification::applicationName();
     if (name.isEmpty())
-        name = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName();
+        name = QFileInfo(plat::Bundle::main().executablePath()).fileName();
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     return name;
 }
@@ -127,7 +121,7 @@ std::optional<QVariantMap> Support::supportData(plat::ErrorPtr *error)
 
 QString Support::vellimorBundlePath()
 {
-    return QDir(programFolder()).filePath(kVellimorBundleName);
+    return plat::Bundle::main().pathForAuxiliaryExecutable(kVellimorBundleName);
 }
 
 bool Support::vellimorIsPresent()

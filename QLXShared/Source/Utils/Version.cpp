@@ -2,13 +2,14 @@
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Bundle/Bundle.h"
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 #include <QtCore/QXmlStreamReader>
 
@@ -54,6 +55,21 @@ std::int32_t leadingInteger(const QString &piece)
     if (value < INT_MIN)
         return INT_MIN;
     return std::int32_t(value);
+}
+
+// The leading decimal number of a build number ("3100", " 42b"): 0 without
+// digits; saturated to the 64-bit range.
+std::int64_t leadingInteger64(const QString &text)
+{
+    static const QRegularExpression leading(QStringLiteral("^\\s*([+-]?[0-9]+)"));
+    const QRegularExpressionMatch match = leading.match(text);
+    if (!match.hasMatch())
+        return 0;
+    bool ok = false;
+    const qlonglong value = match.captured(1).toLongLong(&ok);
+    if (ok)
+        return value;
+    return match.captured(1).startsWith(QLatin1Char('-')) ? LLONG_MIN : LLONG_MAX;
 }
 
 // "CFBundleShortVersionString" of the top-level dictionary of an XML
@@ -126,10 +142,15 @@ std::shared_ptr<Version> Version::versionForBundle(const QString &bundlePath)
 
 std::shared_ptr<Version> Version::applicationVersion()
 {
-    const QString shortVersion = QCoreApplication::applicationVersion();
-    if (shortVersion.isEmpty())
+    const plat::Bundle &bundle = plat::Bundle::main();
+    const QVariant shortVersion = bundle.objectForInfoDictionaryKey(plat::Bundle::kShortVersionKey);
+    if (shortVersion.toString().isEmpty())
         return nullptr;
-    return versionWithString(shortVersion);
+    std::shared_ptr<Version> version = versionWithString(shortVersion.toString());
+    const QVariant buildNumber = bundle.objectForInfoDictionaryKey(plat::Bundle::kVersionKey);
+    if (buildNumber.isValid())
+        version->m_version = leadingInteger64(buildNumber.toString());
+    return version;
 }
 
 std::shared_ptr<Version> Version::copy() const

@@ -52,8 +52,11 @@ public:
     // "CFBundleShortVersionString"); null, with an error logged, when the
     // file cannot be read.
     static std::shared_ptr<Version> versionForBundle(const QString &bundlePath);
-    // The running application's version (QCoreApplication::applicationVersion());
-    // null when it has none.
+    // The running application's version: its bundle's
+    // "CFBundleShortVersionString", with the build number (version()) the
+    // leading integer of "CFBundleVersion" when the bundle has that key (see
+    // plat::Bundle: the Info.plist, else the values compiled in); null when
+    // there is no short version.
     static std::shared_ptr<Version> applicationVersion();
     // A copy of the same class with all four fields.
     virtual std::shared_ptr<Version> copy() const;

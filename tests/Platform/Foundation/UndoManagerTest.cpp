@@ -7,6 +7,8 @@
 
 #include <QtCore/QStringList>
 
+#include <thread>
+
 namespace {
 
 // A value whose setter registers its own inverse, as document models do.
@@ -160,6 +162,32 @@ TEST_F(UndoManagerTest, GroupsByEventCloseAtTheEndOfTheEventLoopCycle)
     manager.undo();
     EXPECT_EQ(value.current, 0);
     EXPECT_FALSE(manager.canUndo());
+}
+
+// Documents are often made off the main thread (loading); their managers
+// are then used on it, and their groups per event still close with the
+// main loop's cycle.
+TEST_F(UndoManagerTest, AManagerMadeOnAnotherThreadClosesEventGroupsOnTheMainLoop)
+{
+    std::unique_ptr<plat::UndoManager> made;
+    std::thread([&] { made = std::make_unique<plat::UndoManager>(&center); }).join();
+    ASSERT_TRUE(made);
+    setValue(*made, value, 1);
+    EXPECT_EQ(made->groupingLevel(), 1);
+    ASSERT_TRUE(vktest::waitUntil([&] { return made->groupingLevel() == 0; }, 3000));
+    setValue(*made, value, 2);
+    ASSERT_TRUE(vktest::waitUntil([&] { return made->groupingLevel() == 0; }, 3000));
+    made->undo();
+    EXPECT_EQ(value.current, 1);
+
+    // A manager gone before its cycle ends is left alone by the pending close.
+    int closed = 0;
+    const plat::ObservationToken token = center.addObserver(
+        plat::kUndoManagerDidCloseUndoGroupNotification, {}, [&](const plat::Notification &) { ++closed; });
+    setValue(*made, value, 3);
+    made.reset();
+    vktest::spinEventLoop(30);
+    EXPECT_EQ(closed, 0);
 }
 
 TEST_F(UndoManagerTest, UndoClosesTheGroupOpenByEventFirst)

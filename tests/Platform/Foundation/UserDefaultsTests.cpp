@@ -1,5 +1,6 @@
 #include "Platform/Foundation/UserDefaults.h"
 
+#include "Platform/Bundle/Bundle.h"
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QCoreApplication>
@@ -13,7 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <future>
 #include <limits>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using plat::ErrorPtr;
 using plat::KeyValueChange;
@@ -88,6 +98,49 @@ std::vector<QString> texts(std::initializer_list<const char *> list)
 }
 
 const plat::ObservingOptions kOldNew = ObservingOption::Old | ObservingOption::New;
+
+// While it lives, no file of this process may grow beyond `bytes`: a write
+// past it is cut short and the next one fails, as on a full disk.
+class UserDefaultsFileSizeLimit
+{
+public:
+    explicit UserDefaultsFileSizeLimit(rlim_t bytes)
+    {
+        m_previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limited = m_previous;
+        limited.rlim_cur = bytes;
+        m_active = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~UserDefaultsFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousSignal);
+    }
+    bool isActive() const { return m_active; }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousSignal)(int) = nullptr;
+    bool m_active = false;
+};
+
+// Writes into a named pipe once something reads it; false when nothing
+// opened it for reading within the time.
+bool feedPipe(const QString &path, const QByteArray &bytes, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int fd = -1;
+    while ((fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+        if (errno != ENXIO || std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::fcntl(fd, F_SETFL, 0);
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    ::close(fd);
+    return written;
+}
 
 } // namespace
 
@@ -406,10 +459,77 @@ TEST_F(UserDefaultsTest, DomainNamesStayInsideTheSettingsFolder)
     EXPECT_EQ(QFileInfo(defaults.filePath()).fileName(), "_.._.._escape_attempt.plist");
 }
 
-TEST_F(UserDefaultsTest, StandardUserDefaultsIsTheApplicationsDomain)
+TEST_F(UserDefaultsTest, StandardUserDefaultsIsTheBundlesDomain)
 {
     UserDefaults &standard = UserDefaults::standardUserDefaults();
     EXPECT_EQ(&standard, &UserDefaults::standardUserDefaults());
-    EXPECT_EQ(standard.domainName(), QCoreApplication::applicationName());
-    EXPECT_EQ(standard.filePath(), settingsFile(QCoreApplication::applicationName()));
+    EXPECT_EQ(standard.domainName(), plat::Bundle::main().name());
+    EXPECT_EQ(standard.filePath(), settingsFile(plat::Bundle::main().name()));
+}
+
+// Another thread reading or changing settings never waits while a settings
+// file is being read or written: here the file is a named pipe, which holds
+// up whoever opens it until the test writes into it.
+TEST_F(UserDefaultsTest, ReadingAndChangingDoNotWaitForTheSettingsFile)
+{
+    using namespace std::chrono_literals;
+    UserDefaults defaults("test.slowdisk");
+    ASSERT_TRUE(defaults.setObject("before", "a"));
+    ASSERT_TRUE(defaults.synchronize());
+    ASSERT_TRUE(QFile::remove(defaults.filePath()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(defaults.filePath()).constData(), 0600), 0);
+
+    ASSERT_TRUE(defaults.setObject("during", "b"));
+    std::future<bool> synchronized = std::async(std::launch::async, [&] { return defaults.synchronize(); });
+    std::this_thread::sleep_for(300ms); // the save now waits for the pipe
+    std::future<QString> answer = std::async(std::launch::async, [&] {
+        defaults.setObject("meanwhile", "c");
+        return defaults.stringForKey("a");
+    });
+    const bool answeredInTime = answer.wait_for(5s) == std::future_status::ready;
+    // Let the waiting save go on, whatever happened.
+    EXPECT_TRUE(feedPipe(defaults.filePath(),
+                         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>outside</string>"
+                         "</dict></plist>",
+                         10s));
+    EXPECT_TRUE(answeredInTime);
+    ASSERT_EQ(synchronized.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(synchronized.get());
+    EXPECT_EQ(answer.get(), "before");
+
+    EXPECT_EQ(defaults.stringForKey("a"), "outside"); // read back from the file
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_TRUE(QFileInfo(defaults.filePath()).isFile());
+    UserDefaults reader("test.slowdisk");
+    EXPECT_EQ(reader.stringForKey("a"), "outside");
+    EXPECT_EQ(reader.stringForKey("b"), "during");
+    EXPECT_EQ(reader.stringForKey("c"), "meanwhile");
+}
+
+TEST_F(UserDefaultsTest, AFailedWriteKeepsTheOldFileAndThePendingChanges)
+{
+    UserDefaults defaults("test.fulldisk");
+    ASSERT_TRUE(defaults.setObject("old", "kept"));
+    ASSERT_TRUE(defaults.synchronize());
+    const QByteArray before = readFile(defaults.filePath());
+    const QString big(6000, QLatin1Char('x'));
+    ASSERT_TRUE(defaults.setObject(big, "big"));
+    {
+        const UserDefaultsFileSizeLimit limit(2048);
+        ASSERT_TRUE(limit.isActive());
+        ErrorPtr error;
+        EXPECT_FALSE(defaults.synchronize(&error));
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->domain(), plat::kUserDefaultsErrorDomain);
+        EXPECT_EQ(error->code(), plat::kUserDefaultsWriteError);
+        EXPECT_TRUE(error->localizedDescription().contains(defaults.filePath()));
+        // Checked while the limit holds: a save made later may succeed.
+        EXPECT_EQ(readFile(defaults.filePath()), before);
+        EXPECT_EQ(folderEntries(), QStringList{"test.fulldisk.plist"}); // no partial file left behind
+    }
+    EXPECT_EQ(defaults.stringForKey("big"), big);
+    ASSERT_TRUE(defaults.synchronize()); // the change was still pending
+    UserDefaults reader("test.fulldisk");
+    EXPECT_EQ(reader.stringForKey("big"), big);
+    EXPECT_EQ(reader.stringForKey("kept"), "old");
 }

@@ -104,7 +104,8 @@ TEST_F(FileManagerNames, TemporaryNamesAreFreeAndDistinct)
 
     const std::optional<QString> appPath = newTmpFilePath();
     ASSERT_TRUE(appPath);
-    EXPECT_TRUE(QFileInfo(*appPath).fileName().startsWith(QStringLiteral("Vortiq Kelvane Tests_")));
+    EXPECT_TRUE(QFileInfo(*appPath).fileName().startsWith(QStringLiteral("com.quillobrantex.Vortiq-Kelvane_")))
+        << appPath->toStdString();
     EXPECT_FALSE(QFileInfo::exists(*appPath));
 }
 

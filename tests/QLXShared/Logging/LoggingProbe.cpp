@@ -13,7 +13,16 @@
 //       "applied shared=<mask> application=<mask> areas=<mask> enabled=<0|1>"
 //       after each one it applies; exits 0 two seconds after the first, 2
 //       when none arrives within 20 seconds.
+//   LoggingProbe settings [-key value …]
+//       prints what the application's settings (made while the library
+//       loaded) answer: "dontRunTap=<0|1>", "probeText=<text>",
+//       "probeNumber=<integer>".
+//   LoggingProbe settings-quit <key> <text>
+//       runs the event loop, stores the text under the key in the
+//       application's settings and quits the loop at once, as a change made
+//       just before the user quits.
 #include "Platform/Foundation/Notification.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "QLXShared/Source/Logging/Logging.h"
 #include "QLXShared/Source/Logging/LoggingChangeHandler.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
@@ -82,6 +91,24 @@ int listen(QCoreApplication &app, const QString &sender)
     return app.exec();
 }
 
+int printSettings()
+{
+    const plat::UserDefaults &settings = plat::UserDefaults::standardUserDefaults();
+    std::printf("dontRunTap=%d\nprobeText=%s\nprobeNumber=%lld\n", settings.boolForKey(QStringLiteral("dontRunTap")) ? 1 : 0,
+                qPrintable(settings.stringForKey(QStringLiteral("probeText"))),
+                static_cast<long long>(settings.integerForKey(QStringLiteral("probeNumber"))));
+    return 0;
+}
+
+int changeAndQuit(QCoreApplication &app, const QString &key, const QString &text)
+{
+    QTimer::singleShot(0, &app, [&app, key, text] {
+        plat::UserDefaults::standardUserDefaults().setObject(text, key);
+        app.quit();
+    });
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -97,6 +124,13 @@ int main(int argc, char **argv)
     }
     if (mode == QLatin1String("listen") && arguments.size() == 3)
         return listen(app, arguments[2]);
-    std::fprintf(stderr, "usage: %s log | suite -QLXLoggingDomain <name> | listen <sender>\n", argv[0]);
+    if (mode == QLatin1String("settings"))
+        return printSettings();
+    if (mode == QLatin1String("settings-quit") && arguments.size() == 4)
+        return changeAndQuit(app, arguments[2], arguments[3]);
+    std::fprintf(stderr,
+                 "usage: %s log | suite -QLXLoggingDomain <name> | listen <sender> | settings [-key value …]"
+                 " | settings-quit <key> <text>\n",
+                 argv[0]);
     return 64;
 }

@@ -39,7 +39,15 @@ protected:
     }
 
     // Runs the program and answers its stderr.
-    QString run(const QString &program, const QStringList &arguments)
+    QString run(const QString &program, const QStringList &arguments) { return runFor(program, arguments).error; }
+
+    struct Output
+    {
+        QString output;
+        QString error;
+    };
+
+    Output runFor(const QString &program, const QStringList &arguments)
     {
         QProcess probe;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -48,8 +56,9 @@ protected:
         probe.start(program, arguments);
         EXPECT_TRUE(probe.waitForFinished(30000));
         EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(probe.exitCode(), 0) << qPrintable(QString::fromUtf8(probe.readAllStandardError()));
-        return QString::fromUtf8(probe.readAllStandardError());
+        const QString error = QString::fromUtf8(probe.readAllStandardError());
+        EXPECT_EQ(probe.exitCode(), 0) << qPrintable(error);
+        return {QString::fromUtf8(probe.readAllStandardOutput()), error};
     }
 
     QTemporaryDir m_home;
@@ -97,13 +106,12 @@ TEST_F(LoggingStartupTest, TheInfoKeyForNonPersistentLoggingKeepsTheSettingsFile
     const QString name = QFileInfo(kProbe).fileName();
     const QDir bundle(m_home.filePath(QStringLiteral("bundle")));
     ASSERT_TRUE(bundle.mkpath(QStringLiteral("bin")));
-    ASSERT_TRUE(bundle.mkpath(QStringLiteral("share/") + name));
+    ASSERT_TRUE(bundle.mkpath(QStringLiteral("share/vortiq-kelvane")));
     const QString program = bundle.filePath(QStringLiteral("bin/") + name);
     ASSERT_TRUE(QFile::copy(kProbe, program));
-    QFile info(bundle.filePath(QStringLiteral("share/%1/Info.plist").arg(name)));
+    QFile info(bundle.filePath(QStringLiteral("share/vortiq-kelvane/Info.plist")));
     ASSERT_TRUE(info.open(QIODevice::WriteOnly));
     info.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-               "  <key>CFBundleName</key><string>Probe</string>\n"
                "  <key>QLXNonPersistentLogging</key><false/>\n"
                "</dict>\n</plist>\n");
     info.close();
@@ -133,6 +141,32 @@ TEST_F(LoggingStartupTest, WithoutALoggingDomainTheSuitesChangeNothing)
     const QString output = run(kProbe, {QStringLiteral("suite")});
     EXPECT_FALSE(output.contains(QStringLiteral("Making app use logging domain")));
     EXPECT_FALSE(output.contains(QStringLiteral("probe ")));
+}
+
+// The application's settings are made while the library loads, before the
+// program makes its application object; still they take the command line's
+// "-key value" pairs, and a change made just before quitting is saved.
+TEST_F(LoggingStartupTest, SettingsMadeAtLoadTakeTheCommandLine)
+{
+    const Output output = runFor(kProbe, {QStringLiteral("settings"), QStringLiteral("-dontRunTap"), QStringLiteral("YES"),
+                                          QStringLiteral("-probeText"), QStringLiteral("from the command line"),
+                                          QStringLiteral("-probeNumber"), QStringLiteral("42")});
+    EXPECT_TRUE(output.output.contains(QStringLiteral("dontRunTap=1\n"))) << qPrintable(output.output);
+    EXPECT_TRUE(output.output.contains(QStringLiteral("probeText=from the command line\n")));
+    EXPECT_TRUE(output.output.contains(QStringLiteral("probeNumber=42\n")));
+
+    const Output plain = runFor(kProbe, {QStringLiteral("settings")});
+    EXPECT_TRUE(plain.output.contains(QStringLiteral("dontRunTap=0\nprobeText=\nprobeNumber=0\n"))) << qPrintable(plain.output);
+}
+
+TEST_F(LoggingStartupTest, AChangeMadeJustBeforeQuittingIsSaved)
+{
+    run(kProbe, {QStringLiteral("settings-quit"), QStringLiteral("lastWords"), QStringLiteral("saved on the way out")});
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", configHome().toUtf8());
+    const plat::UserDefaults settings(kLoadTimeDomain, plat::UserDefaults::Storage::Persistent);
+    qputenv("XDG_CONFIG_HOME", saved);
+    EXPECT_EQ(settings.stringForKey(QStringLiteral("lastWords")), QStringLiteral("saved on the way out"));
 }
 
 } // namespace

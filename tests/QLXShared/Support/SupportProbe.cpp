@@ -1,17 +1,22 @@
 // Acts as the application for the support and relaunch tests:
 //   SupportProbe kickoff-window   support request with a window
 //   SupportProbe kickoff          support request without a window
-//   SupportProbe identity         prints the application's identity
+//   SupportProbe identity         prints the application's identity, version,
+//                                 temporary name and where it finds its resources
 //   SupportProbe relaunch         writes its process id to VK_RELAUNCH_PID_FILE and relaunches
 //   SupportProbe                  (as relaunched) writes "relaunched <pid> <earlier still running>"
 //                                 to VK_RELAUNCH_MARKER
+#include "QLXShared/Source/Categories/FileManagerTemporaryNames.h"
+#include "QLXShared/Source/Categories/StringResourceExpansion.h"
 #include "QLXShared/Source/Relaunch/ApplicationAdditions.h"
 #include "QLXShared/Source/Support/ApplicationIdentification.h"
 #include "QLXShared/Source/Support/Support.h"
+#include "QLXShared/Source/Utils/Version.h"
 
 #include "Platform/Power/ProcessTable.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
@@ -50,6 +55,12 @@ int identity()
     print(QStringLiteral("name=") + ApplicationIdentification::applicationName());
     print(QStringLiteral("bundleName=") + ApplicationIdentification::appNameByBundle());
     print(QStringLiteral("support=") + ApplicationIdentification::applicationSupportFolder());
+    const std::shared_ptr<Version> version = Version::applicationVersion();
+    print(QStringLiteral("appVersion=") + (version ? version->longDescription() : QStringLiteral("none")));
+    print(QStringLiteral("tmpName=") + QFileInfo(FileManagerNameForTempFile::newTmpFilePath().value_or(QString())).fileName());
+    print(QStringLiteral("resources=") + StringResourceExpansion::resourceFolderPath());
+    print(QStringLiteral("relaunchTool=") + ApplicationAdditions::relaunchToolPath());
+    print(QStringLiteral("supportProgram=") + Support::vellimorBundlePath());
     return 0;
 }
 

@@ -5,6 +5,8 @@
 // relaunch tool.
 #include "tests/support/VkTest.h"
 
+#include "Platform/Bundle/Bundle.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -30,10 +32,10 @@ protected:
         VK_REQUIRE_DISPLAY();
         ASSERT_TRUE(m_root.isValid());
         const QDir root(m_root.path());
-        for (const char *folder : {"bin", "share/SupportProbe", "home/Desktop", "home/.config", "home/.local/share"})
+        for (const char *folder : {"bin", "share/vortiq-kelvane", "home/Desktop", "home/.config", "home/.local/share"})
             ASSERT_TRUE(root.mkpath(QString::fromLatin1(folder)));
         ASSERT_TRUE(QFile::copy(kProbe, program()));
-        QFile info(root.filePath(QStringLiteral("share/SupportProbe/Info.plist")));
+        QFile info(infoFile());
         ASSERT_TRUE(info.open(QIODevice::WriteOnly));
         info.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
                    "  <key>CFBundleName</key><string>Vortiq Kelvane</string>\n"
@@ -46,6 +48,7 @@ protected:
 
     QString path(const QString &relative) const { return QDir(m_root.path()).filePath(relative); }
     QString program() const { return path(QStringLiteral("bin/") + kProbeName); }
+    QString infoFile() const { return path(QStringLiteral("share/vortiq-kelvane/Info.plist")); }
     QString recordFile() const { return path(QStringLiteral("record.txt")); }
 
     // Installs a copy of a program at the relative path, made executable.
@@ -70,7 +73,9 @@ protected:
     // Runs the probe; its standard output and error, or "" when it did not
     // end in time. Both go to a file, which the programs it starts inherit
     // and may still write to after it ended.
-    QString run(const QStringList &arguments, qint64 *processID = nullptr)
+    QString run(const QStringList &arguments, qint64 *processID = nullptr) { return runAs(program(), arguments, processID); }
+
+    QString runAs(const QString &executable, const QStringList &arguments, qint64 *processID = nullptr)
     {
         const QString outputFile = path(QStringLiteral("output.txt"));
         QFile::remove(outputFile);
@@ -78,7 +83,7 @@ protected:
         probe.setProcessEnvironment(environment());
         probe.setProcessChannelMode(QProcess::MergedChannels);
         probe.setStandardOutputFile(outputFile);
-        probe.start(program(), arguments);
+        probe.start(executable, arguments);
         if (!probe.waitForStarted(10000))
             return QString();
         if (processID)
@@ -158,8 +163,37 @@ TEST_F(SupportPrograms, TheIdentityComesFromTheInfoKeys)
     for (const QString &line : {QStringLiteral("version=3100"), QStringLiteral("short=3.1"),
                                 QStringLiteral("identifier=org.vortiq.kelvane"), QStringLiteral("name=SupportProbe"),
                                 QStringLiteral("bundleName=Vortiq Kelvane"),
-                                QStringLiteral("support=") + path(QStringLiteral("home/.local/share/Vortiq Kelvane"))})
+                                QStringLiteral("support=") + path(QStringLiteral("home/.local/share/Vortiq Kelvane")),
+                                QStringLiteral("appVersion=3.1.0 (3100)")})
         EXPECT_TRUE(output.contains(line + QLatin1Char('\n'))) << qPrintable(line) << "\n" << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("tmpName=org.vortiq.kelvane_"))) << qPrintable(output);
+}
+
+// Every part of the application finds one resource folder and one program
+// folder, also when it was started through a link, and without its info file
+// it still knows its name, identifier and versions (those built in).
+TEST_F(SupportPrograms, AProgramStartedThroughALinkWithoutItsInfoFileKnowsItselfAndItsResources)
+{
+    ASSERT_TRUE(QFile::remove(infoFile()));
+    ASSERT_TRUE(QDir(m_root.path()).mkpath(QStringLiteral("links")));
+    const QString link = path(QStringLiteral("links/vortiq-kelvane"));
+    ASSERT_TRUE(QFile::link(program(), link));
+
+    const QString output = runAs(link, {QStringLiteral("identity")});
+    const plat::Bundle &builtIn = plat::Bundle::main(); // this test's own: the built-in values and the build's file
+    const QString resources = path(QStringLiteral("share/vortiq-kelvane"));
+    for (const QString &line :
+         {QStringLiteral("version=") + builtIn.version(), QStringLiteral("short=") + builtIn.shortVersion(),
+          QStringLiteral("identifier=com.quillobrantex.Vortiq-Kelvane"), QStringLiteral("name=vortiq-kelvane"),
+          QStringLiteral("bundleName=Vortiq Kelvane"),
+          QStringLiteral("appVersion=%1 (%2)").arg(builtIn.shortVersion(), builtIn.version()),
+          QStringLiteral("resources=") + resources,
+          QStringLiteral("relaunchTool=") + resources + QStringLiteral("/relaunch.app/Contents/MacOS/relaunch"),
+          QStringLiteral("supportProgram=") + path(QStringLiteral("bin/Vellimor.app"))})
+        EXPECT_TRUE(output.contains(line + QLatin1Char('\n'))) << qPrintable(line) << "\n" << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("tmpName=com.quillobrantex.Vortiq-Kelvane_"))) << qPrintable(output);
+    EXPECT_FALSE(output.contains(QStringLiteral("no_app_id")));
+    EXPECT_GT(builtIn.version().toLongLong(), 0);
 }
 
 TEST_F(SupportPrograms, RelaunchStartsTheToolWithTheExecutableAndProcessIdThenQuits)

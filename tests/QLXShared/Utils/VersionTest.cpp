@@ -3,6 +3,7 @@
 #include "QLXShared/Source/Utils/Utils.h"
 #include "QLXShared/Source/Utils/Version.h"
 
+#include "Platform/Bundle/Bundle.h"
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
@@ -230,17 +231,20 @@ TEST(Version, ModelIdentifierAndVirtualMachineCheckAgree)
     EXPECT_EQ(Version::isParallelsVM(), model.has_value() && model->contains(QStringLiteral("Parallels")));
 }
 
-TEST(Version, ApplicationVersionComesFromTheApplication)
+// The running program's version is its bundle's: the short version and the
+// build number the build wrote into its info values.
+TEST(Version, ApplicationVersionComesFromTheBundle)
 {
+    const plat::Bundle &bundle = plat::Bundle::main();
+    ASSERT_GT(bundle.version().toLongLong(), 0);
     const QString saved = QCoreApplication::applicationVersion();
-    QCoreApplication::setApplicationVersion(QStringLiteral("3.4.12"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("9.9.9")); // not where it comes from
     const auto v = Version::applicationVersion();
-    ASSERT_TRUE(v);
-    EXPECT_EQ(v->description(), QStringLiteral("3.4.12"));
-    EXPECT_EQ(v->version(), 0);
-    QCoreApplication::setApplicationVersion(QString());
-    EXPECT_FALSE(Version::applicationVersion());
     QCoreApplication::setApplicationVersion(saved);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->description(), Version::versionWithString(bundle.shortVersion())->description());
+    EXPECT_EQ(v->version(), bundle.version().toLongLong());
+    EXPECT_EQ(v->longDescription(), QStringLiteral("%1 (%2)").arg(v->description(), bundle.version()));
 }
 
 void writeFile(const QString &path, const QByteArray &contents)
