@@ -372,8 +372,17 @@ std::int32_t OpenGLContextManager::setCurrentContext(std::uint64_t index)
         selectContext(context);
         return 0;
     }
+    // The selection is made current by each lock, on whichever thread takes
+    // it; binding it to this thread would keep every other thread out. A
+    // lock and unlock prove it can be made current here, and give this
+    // thread its previous context back.
+    plat::ErrorPtr error;
+    if (!context->lock(&error)) {
+        QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Cannot select %@: %@", context->description(), error);
+        return kContextUnavailable;
+    }
+    context->unlock();
     selectContext(context);
-    context->makeCurrent();
     return 0;
 }
 
