@@ -9,9 +9,9 @@
 // call raises; an operation does nothing when no context can be locked.
 // Clean-up locks the owning context instead.
 //
-// This platform's OpenGL has no Apple storage hints: client-storage wishes
-// are recorded (setTextureStorageHintApple) and uploads copy the caller's
-// memory as usual.
+// Client-storage wishes are recorded (setTextureStorageHintApple) for callers
+// that read them back; the driver takes no such hint, so uploads copy the
+// caller's memory as usual.
 //
 // Threads: any thread; the fields are guarded by the texture's own mutex,
 // OpenGL state by the context lock.
