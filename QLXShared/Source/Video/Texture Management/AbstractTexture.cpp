@@ -4,27 +4,7 @@
 #include "QLXShared/Source/Video/Texture Management/ContextManager.h"
 #include "QLXShared/Source/Video/Texture Management/TextureManager.h"
 
-namespace {
-
-// Gives the selected context's lock back when the scope ends.
-class ContextUnlocker
-{
-public:
-    ContextUnlocker(std::shared_ptr<ContextManager> manager, plat::GLContextPtr context)
-        : m_manager(std::move(manager))
-        , m_context(std::move(context))
-    {
-    }
-    ~ContextUnlocker() { m_manager->unlockCGLContext(m_context); }
-    ContextUnlocker(const ContextUnlocker &) = delete;
-    ContextUnlocker &operator=(const ContextUnlocker &) = delete;
-
-private:
-    std::shared_ptr<ContextManager> m_manager;
-    plat::GLContextPtr m_context;
-};
-
-} // namespace
+#include "Platform/GL/GLLockedContext.h"
 
 AbstractTexture::AbstractTexture() = default;
 
@@ -59,12 +39,8 @@ bool AbstractTexture::withLockedContext(const std::function<void(const plat::GLC
     const std::shared_ptr<ContextManager> contexts = contextManager();
     if (!contexts)
         return false;
-    const plat::GLContextPtr context = contexts->lockCurrentContext();
-    if (!context)
-        return false;
-    ContextUnlocker unlocker(contexts, context);
-    work(context);
-    return true;
+    return plat::withLockedContext(contexts->currentNSOpenGLContext(),
+                                   [&work](const plat::GLLockedContext &locked) { work(locked.context()); });
 }
 
 bool AbstractTexture::isEqual(const AbstractTexture &other) const
@@ -97,16 +73,10 @@ void AbstractTexture::cleanUp()
         return;
     const plat::GLContextPtr context = m_owningContext;
     guard.unlock();
-    if (context && context->lock()) {
-        struct Unlock
-        {
-            plat::GLContextPtr context;
-            ~Unlock() { context->unlock(); }
-        } unlock{context};
-        cleanupSubclassResources(context);
-    } else {
+    const bool cleaned = plat::withLockedContext(
+        context, [this](const plat::GLLockedContext &locked) { cleanupSubclassResources(locked.context()); });
+    if (!cleaned)
         cleanupSubclassResources(nullptr);
-    }
     guard.lock();
     m_manager.reset();
 }

@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/GL/GLContextLock.h"
+#include "Platform/GL/GLLockedContext.h"
 #include "Platform/GL/GLDisplayMasks.h"
 
 #include <algorithm>
@@ -667,17 +668,7 @@ std::vector<std::shared_ptr<FragmentShader>> OpenGLContextManager::fragmentShade
 
 void OpenGLContextManager::checkOpenGLError(const QString &message, const plat::GLContextPtr &context)
 {
-    if (!context)
-        return;
-    GLenum error = GL_NO_ERROR;
-    {
-        plat::GLContextLock lock(context);
-        if (!lock)
-            return;
-        error = lock.gl().GetError();
-    }
-    if (error != GL_NO_ERROR)
-        plat::Exception::raise(QStringLiteral("OpenGLError"), "%@, OpenGL Error: %d", message, int(error));
+    plat::GLLockedContext::errorTest(context, message);
 }
 
 void OpenGLContextManager::checkOpenGLError(const QString &message)
