@@ -46,7 +46,7 @@ QString OpenGLFragmentShader::getObjectErrorString(GLhandleARB object, const pla
 {
     if (!context)
         return {};
-    const plat::GLFunctions &gl = context.gl();
+    const plat::GLFunctions &gl = context->functions();
     GLint length = 0;
     gl.GetObjectParameterivARB(object, GL_OBJECT_INFO_LOG_LENGTH_ARB, &length);
     // Some drivers report no length but still have a log.
@@ -128,7 +128,7 @@ void OpenGLFragmentShader::validate()
 std::int32_t OpenGLFragmentShader::uniformLocation(const plat::GLContextPtr &context, const QString &name) const
 {
     const QByteArray utf8 = name.toUtf8();
-    return context.gl().GetUniformLocationARB(program(), utf8.constData());
+    return context->functions().GetUniformLocationARB(program(), utf8.constData());
 }
 
 void OpenGLFragmentShader::setUniform(const QString &name, double floatValue)
