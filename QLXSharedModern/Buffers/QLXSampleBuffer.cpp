@@ -132,8 +132,10 @@ void QLXSampleBuffer::updateTextureFromSampleBuffer(std::uint32_t textureName)
     if (!plat::GLPixelBufferUpload::isSupportedPixelFormat(surface->pixelFormatType()))
         plat::Exception::raise(kClassName, "Cannot map surface to texture, don't know what the pixel type %@ is",
                                StringPascal::osTypeToString(surface->pixelFormatType()));
-    const std::shared_ptr<plat::GLPixelBufferUpload> upload =
-        plat::GLPixelBufferUpload::forContext(plat::GLContext::current());
+    // Held for the upload: a context made elsewhere is only wrapped while
+    // someone holds the wrapper.
+    const plat::GLContextPtr context = plat::GLContext::current();
+    const std::shared_ptr<plat::GLPixelBufferUpload> upload = plat::GLPixelBufferUpload::forContext(context);
     if (!upload)
         throw plat::Exception(QStringLiteral("GLError"), QStringLiteral("No OpenGL context is current"));
     plat::ErrorPtr error;

@@ -229,11 +229,13 @@ TEST_F(Provider, RecordsAreBuiltOutsideTheDataLockAndSwappedIn)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(building.load());
 
-    // The worker's refresh is waiting for this thread now.
+    // The worker's refresh is waiting for this thread now (no assertion may
+    // leave before this thread lets it finish).
     EXPECT_EQ(provider->displayCount(), 1u) << "the data lock is held while records are built";
     const QList<DisplayRecord> during = provider->activeDisplaysOnRenderer(renderer.rendererID);
-    ASSERT_EQ(during.size(), 1) << "lookups during a refresh answer the previous records";
-    EXPECT_NE(during.front().value(kDPCardName).toString(), QStringLiteral("Probed card"));
+    EXPECT_EQ(during.size(), 1) << "lookups during a refresh answer the previous records";
+    if (!during.isEmpty())
+        EXPECT_NE(during.front().value(kDPCardName).toString(), QStringLiteral("Probed card"));
 
     ASSERT_TRUE(vktest::waitUntil([&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
                                   10000));
