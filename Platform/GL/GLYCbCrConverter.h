@@ -9,7 +9,7 @@
 //    texture holding Cb and Cr ('420v').
 // Y'CbCr is video range; the matrix is Rec. 601 unless Rec. 709 is asked for.
 //
-// A converter belongs to one context: make and use it while holding that
+// Threads: a converter belongs to one context: make and use it while holding that
 // context's lock (its program is shared with the context's share group, its
 // frame buffer is the context's own). It does not keep the context alive:
 // once the context is gone, conversions fail and destruction has nothing to

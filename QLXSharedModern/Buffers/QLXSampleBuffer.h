@@ -9,7 +9,7 @@
 // Surfaces: a surface-backed pixel buffer is its own surface (its memory can
 // be shared); other pixel buffers have none.
 //
-// The wrapped buffers are read and changed under the object's mutex; size
+// Threads: the wrapped buffers are read and changed under the object's mutex; size
 // and row bytes are read without it. The texture upload runs on the thread
 // whose OpenGL context is current.
 #include "QLXSharedModernExport.h"

@@ -13,7 +13,7 @@
 // checked once a second while awake, and announced by kDPNDisplayListChanged
 // (object: the provider) at the end of every refresh.
 //
-// Threads and locks (taken in this order, never the other way round):
+// Threads: any thread; four locks, taken in this order (never the other way):
 //   1. the data lock (recursive, timed) guards the cache; lookups that may
 //      run on rendering or capture threads wait at most 1/30 s for it. It is
 //      held only to read or swap the cache: records are built (display and

@@ -234,8 +234,9 @@ TEST_F(Provider, RecordsAreBuiltOutsideTheDataLockAndSwappedIn)
     EXPECT_EQ(provider->displayCount(), 1u) << "the data lock is held while records are built";
     const QList<DisplayRecord> during = provider->activeDisplaysOnRenderer(renderer.rendererID);
     EXPECT_EQ(during.size(), 1) << "lookups during a refresh answer the previous records";
-    if (!during.isEmpty())
+    if (!during.isEmpty()) {
         EXPECT_NE(during.front().value(kDPCardName).toString(), QStringLiteral("Probed card"));
+    }
 
     ASSERT_TRUE(vktest::waitUntil([&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
                                   10000));
