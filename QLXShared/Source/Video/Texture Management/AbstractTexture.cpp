@@ -34,13 +34,12 @@ std::shared_ptr<ContextManager> AbstractTexture::contextManager() const
     return textures ? textures->contextManager() : nullptr;
 }
 
-bool AbstractTexture::withLockedContext(const std::function<void(const plat::GLContextPtr &)> &work) const
+bool AbstractTexture::withLockedContext(const std::function<void(const plat::GLLockedContext &)> &work) const
 {
     const std::shared_ptr<ContextManager> contexts = contextManager();
     if (!contexts)
         return false;
-    return plat::withLockedContext(contexts->currentNSOpenGLContext(),
-                                   [&work](const plat::GLLockedContext &locked) { work(locked.context()); });
+    return plat::withLockedContext(contexts->currentNSOpenGLContext(), work);
 }
 
 bool AbstractTexture::isEqual(const AbstractTexture &other) const
@@ -106,11 +105,11 @@ void AbstractTexture::saveCurrentTextureParameters()
 {
     if (!valid())
         return;
-    withLockedContext([this](const plat::GLContextPtr &context) {
+    withLockedContext([this](const plat::GLLockedContext &context) {
         GLint name = 0;
         GLint rowLength = 0;
-        context->functions().GetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &name);
-        context->functions().GetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+        context.gl().GetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &name);
+        context.gl().GetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
         std::lock_guard<std::recursive_mutex> guard(m_mutex);
         m_previousTextureName = name;
         m_previousRowLength = rowLength;
@@ -121,8 +120,8 @@ void AbstractTexture::restoreSavedTextureParamters()
 {
     if (!valid())
         return;
-    withLockedContext([this](const plat::GLContextPtr &context) {
-        context->functions().BindTexture(GL_TEXTURE_RECTANGLE, GLuint(previousTextureName()));
+    withLockedContext([this](const plat::GLLockedContext &context) {
+        context.gl().BindTexture(GL_TEXTURE_RECTANGLE, GLuint(previousTextureName()));
         setPackAndUnpackRowLength(previousRowLength());
     });
 }
@@ -131,9 +130,9 @@ void AbstractTexture::setRowLength(std::uint32_t pname, std::int32_t length, con
 {
     if (!valid())
         return;
-    withLockedContext([&](const plat::GLContextPtr &context) {
-        context->functions().PixelStorei(pname, length);
-        OpenGLGraphics::raiseForGlError(QString::fromLatin1(message), context);
+    withLockedContext([&](const plat::GLLockedContext &context) {
+        context.gl().PixelStorei(pname, length);
+        OpenGLGraphics::raiseForGlError(QString::fromLatin1(message), context.context());
     });
 }
 
@@ -149,7 +148,7 @@ void AbstractTexture::setUnpackRowLength(std::int32_t length)
 
 void AbstractTexture::setPackAndUnpackRowLength(std::int32_t length)
 {
-    withLockedContext([&](const plat::GLContextPtr &) {
+    withLockedContext([&](const plat::GLLockedContext &) {
         setPackRowLength(length);
         setUnpackRowLength(length);
     });
@@ -157,8 +156,8 @@ void AbstractTexture::setPackAndUnpackRowLength(std::int32_t length)
 
 void AbstractTexture::linearAndClampToEdge()
 {
-    withLockedContext([](const plat::GLContextPtr &context) {
-        const plat::GLFunctions &gl = context->functions();
+    withLockedContext([](const plat::GLLockedContext &context) {
+        const plat::GLFunctions &gl = context.gl();
         gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -168,8 +167,8 @@ void AbstractTexture::linearAndClampToEdge()
 
 void AbstractTexture::trilinearInterpolationFor3DLUT()
 {
-    withLockedContext([](const plat::GLContextPtr &context) {
-        const plat::GLFunctions &gl = context->functions();
+    withLockedContext([](const plat::GLLockedContext &context) {
+        const plat::GLFunctions &gl = context.gl();
         gl.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP);

@@ -19,6 +19,8 @@
 
 #include "QLXShared/Source/Video/Texture Management/Texture.h"
 
+#include "Platform/GL/GLLockedContext.h"
+
 #include <QtCore/QString>
 
 #include <functional>
@@ -66,7 +68,7 @@ protected:
     std::shared_ptr<ContextManager> contextManager() const;
     // Runs the work under the lock of the context manager's selected
     // context; false (nothing run) when none can be locked.
-    bool withLockedContext(const std::function<void(const plat::GLContextPtr &)> &work) const;
+    bool withLockedContext(const std::function<void(const plat::GLLockedContext &)> &work) const;
 
     mutable std::recursive_mutex m_mutex;
 
