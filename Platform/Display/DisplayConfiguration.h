@@ -35,7 +35,8 @@ public:
     // The backing scale of a screen by its monitor name; 1.0 when not given.
     using ScaleLookup = std::function<double(const QString &screenName)>;
 
-    // Most displays reported (as the display services of other systems do).
+    // Most displays reported: each takes one bit of a 32-bit OpenGL display
+    // mask; further outputs are left out of the lists.
     static constexpr std::size_t kMaximumDisplays = 32;
 
     static DisplayConfigurationPtr fromFacts(const RandRFacts &facts, const ScaleLookup &scales = {},

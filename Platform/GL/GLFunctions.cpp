@@ -45,6 +45,7 @@ void GLFunctions::resolve(const Resolver &resolver)
     VK_GL_RESOLVE(BlendFunc);
     VK_GL_RESOLVE(DrawBuffer);
     VK_GL_RESOLVE(ReadBuffer);
+    VK_GL_RESOLVE(ActiveTexture);
 
     VK_GL_RESOLVE(Color4f);
     VK_GL_RESOLVE(PushAttrib);

@@ -60,6 +60,7 @@ struct PLAT_GL_EXPORT GLFunctions
     void(APIENTRY *BlendFunc)(GLenum, GLenum) = nullptr;
     void(APIENTRY *DrawBuffer)(GLenum) = nullptr;
     void(APIENTRY *ReadBuffer)(GLenum) = nullptr;
+    void(APIENTRY *ActiveTexture)(GLenum) = nullptr; // 1.3: samplers of several textures
 
     // Fixed function (compatibility profile)
     void(APIENTRY *Color4f)(GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;

@@ -188,6 +188,29 @@ bool GLTextureTransfer::upload(const GLFunctions &gl, GLuint texture, int width,
     return uploadThroughBuffer(gl, texels, height, layout, pixels, bytesPerRow, error);
 }
 
+bool GLTextureTransfer::uploadPlane(const GLFunctions &gl, GLuint texture, int width, int height, int channels,
+                                    const void *pixels, std::size_t bytesPerRow, ErrorPtr *error)
+{
+    if (channels != 1 && channels != 2)
+        return fail(error, transferError(kUnsupportedPixelFormat,
+                                         format("Plane textures hold one or two channels, not %d", channels)));
+    const TexelLayout layout{GLenum(channels == 1 ? GL_LUMINANCE : GL_LUMINANCE_ALPHA), GL_UNSIGNED_BYTE, channels};
+    if (width <= 0 || height <= 0)
+        return fail(error, transferError(kBadLayout, format("A plane of %d x %d texels is empty", width, height)));
+    if (bytesPerRow % std::size_t(channels) != 0 || bytesPerRow < std::size_t(width) * std::size_t(channels))
+        return fail(error, transferError(kBadLayout, format("Rows of %lu bytes do not hold %d texels of %d bytes",
+                                                            (unsigned long)bytesPerRow, width, channels)));
+    if (!pixels)
+        return fail(error, transferError(kBadLayout, QStringLiteral("No pixels to upload")));
+    PixelStoreScope scope(gl, false);
+    gl.BindTexture(GL_TEXTURE_RECTANGLE, texture);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, rowLengthInTexels(bytesPerRow, layout));
+    gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, channels == 1 ? GL_LUMINANCE8 : GL_LUMINANCE8_ALPHA8, width, height, 0,
+                  layout.format, layout.type, pixels);
+    return checkGLError(gl, "uploading a plane", error);
+}
+
 bool GLTextureTransfer::download(const GLFunctions &gl, GLuint texture, int width, int height,
                                  std::uint32_t pixelFormat, void *pixels, std::size_t bytesPerRow, ErrorPtr *error)
 {

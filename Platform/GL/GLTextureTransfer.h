@@ -7,6 +7,9 @@
 //   32      RGBA8 texture, one texel per pixel, bytes A R G B (GL_BGRA, 8_8_8_8)
 //   '2vuy'  RGBA8 texture of half the width: one texel per pixel pair,
 //           bytes Cb Y0 Cr Y1 as R G B A; GLYCbCrConverter turns it into RGB
+// The planes of 4:2:0 pictures ('y420', '420v') travel one by one as
+// one-channel (luminance) or two-channel (luminance and alpha) textures
+// (uploadPlane); GLYCbCrConverter turns them into RGB.
 // Memory rows may be longer than the pixels (bytesPerRow); they must hold a
 // whole number of texels.
 //
@@ -46,6 +49,10 @@ public:
     static bool upload(const GLFunctions &gl, GLuint texture, int width, int height, std::uint32_t pixelFormat,
                        const void *pixels, std::size_t bytesPerRow, Path path = Path::ClientMemory,
                        ErrorPtr *error = nullptr);
+    // Gives the texture width x height texels of `channels` bytes (1: a
+    // luminance texture, 2: luminance and alpha) and fills it from one plane.
+    static bool uploadPlane(const GLFunctions &gl, GLuint texture, int width, int height, int channels,
+                            const void *pixels, std::size_t bytesPerRow, ErrorPtr *error = nullptr);
     // Allocates the texture's storage for the picture without data.
     static bool allocate(const GLFunctions &gl, GLuint texture, int width, int height, std::uint32_t pixelFormat,
                          ErrorPtr *error = nullptr);

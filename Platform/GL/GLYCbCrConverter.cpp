@@ -29,6 +29,29 @@ void main()
 }
 )";
 
+// One fragment per output pixel: luma at the pixel, chroma at the pixel's
+// 2 x 2 block, from two planes or one interleaved plane.
+const char *const kConversion420Source = R"(
+#extension GL_ARB_texture_rectangle : enable
+uniform sampler2DRect luma;
+uniform sampler2DRect chromaB;
+uniform sampler2DRect chromaR;
+uniform float interleaved;
+uniform float rec709;
+void main()
+{
+    vec2 pixel = floor(gl_TexCoord[0].st);
+    vec2 block = floor(pixel / 2.0) + 0.5;
+    vec4 first = texture2DRect(chromaB, block);
+    float y = (texture2DRect(luma, pixel + 0.5).r * 255.0 - 16.0) / 219.0;
+    float cb = (first.r * 255.0 - 128.0) / 224.0;
+    float cr = (mix(texture2DRect(chromaR, block).r, first.a, interleaved) * 255.0 - 128.0) / 224.0;
+    vec3 rgb601 = vec3(y + 1.402 * cr, y - 0.344136 * cb - 0.714136 * cr, y + 1.772 * cb);
+    vec3 rgb709 = vec3(y + 1.5748 * cr, y - 0.187324 * cb - 0.468124 * cr, y + 1.8556 * cb);
+    gl_FragColor = vec4(clamp(mix(rgb601, rgb709, rec709), 0.0, 1.0), 1.0);
+}
+)";
+
 ErrorPtr converterError(qint64 code, const QString &text)
 {
     return Error::make(kPlatformErrorDomain, code, text);
@@ -43,10 +66,10 @@ QString infoLog(const GLFunctions &gl, GLhandleARB object)
     return QString::fromUtf8(text.constData());
 }
 
-GLhandleARB buildProgram(const GLFunctions &gl, ErrorPtr *error)
+GLhandleARB buildProgram(const GLFunctions &gl, const char *conversionSource, ErrorPtr *error)
 {
     GLhandleARB shader = gl.CreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
-    const GLcharARB *source = kConversionSource;
+    const GLcharARB *source = conversionSource;
     gl.ShaderSourceARB(shader, 1, &source, nullptr);
     gl.CompileShaderARB(shader);
     GLint status = 0;
@@ -79,33 +102,43 @@ std::unique_ptr<GLYCbCrConverter> GLYCbCrConverter::create(const GLContextPtr &c
     if (!lock)
         return nullptr;
     const GLFunctions &gl = lock.gl();
-    GLhandleARB program = buildProgram(gl, error);
+    GLhandleARB program = buildProgram(gl, kConversionSource, error);
     if (!program)
         return nullptr;
+    GLhandleARB program420 = buildProgram(gl, kConversion420Source, error);
+    if (!program420) {
+        gl.DeleteObjectARB(program);
+        return nullptr;
+    }
     GLuint frameBuffer = 0;
     gl.GenFramebuffersEXT(1, &frameBuffer);
-    return std::make_unique<GLYCbCrConverter>(ConstructionKey(), context, program, frameBuffer);
+    return std::make_unique<GLYCbCrConverter>(ConstructionKey(), context, program, program420, frameBuffer);
 }
 
-GLYCbCrConverter::GLYCbCrConverter(ConstructionKey, GLContextPtr context, GLhandleARB program, GLuint frameBuffer)
+GLYCbCrConverter::GLYCbCrConverter(ConstructionKey, GLContextPtr context, GLhandleARB program,
+                                   GLhandleARB program420, GLuint frameBuffer)
     : m_context(std::move(context))
     , m_program(program)
+    , m_program420(program420)
     , m_frameBuffer(frameBuffer)
 {
 }
 
 GLYCbCrConverter::~GLYCbCrConverter()
 {
-    GLContextLock lock(m_context);
+    const GLContextPtr context = m_context.lock();
+    if (!context)
+        return;
+    GLContextLock lock(context);
     if (!lock)
         return;
     lock.gl().DeleteFramebuffersEXT(1, &m_frameBuffer);
     lock.gl().DeleteObjectARB(m_program);
+    lock.gl().DeleteObjectARB(m_program420);
 }
 
-void GLYCbCrConverter::drawFullQuad(int width, int height) const
+void GLYCbCrConverter::drawFullQuad(const GLFunctions &gl, int width, int height)
 {
-    const GLFunctions &gl = m_context->functions();
     gl.Begin(GL_QUADS);
     gl.TexCoord2f(0, 0);
     gl.Vertex2i(0, 0);
@@ -121,18 +154,44 @@ void GLYCbCrConverter::drawFullQuad(int width, int height) const
 bool GLYCbCrConverter::convert(GLuint sourceTexture, int width, int height, GLuint destinationTexture,
                                Matrix matrix, ErrorPtr *error)
 {
+    return render({m_program, {sourceTexture, 0, 0}, {"source", nullptr, nullptr}, 0.0f}, width, height,
+                  destinationTexture, matrix, error);
+}
+
+bool GLYCbCrConverter::convert420(GLuint lumaTexture, GLuint cbTexture, GLuint crTexture, int width, int height,
+                                  GLuint destinationTexture, Matrix matrix, ErrorPtr *error)
+{
+    // With one interleaved plane the Cr sampler reads that plane too (and
+    // the shader ignores it), so no unit samples a missing texture.
+    const bool interleaved = crTexture == 0;
+    return render({m_program420,
+                   {lumaTexture, cbTexture, interleaved ? cbTexture : crTexture},
+                   {"luma", "chromaB", "chromaR"},
+                   interleaved ? 1.0f : 0.0f},
+                  width, height, destinationTexture, matrix, error);
+}
+
+bool GLYCbCrConverter::render(const Sources &sources, int width, int height, GLuint destinationTexture,
+                              Matrix matrix, ErrorPtr *error)
+{
     if (width <= 0 || height <= 0)
         return fail(error, converterError(kConversionFailed, format("Cannot convert a picture of %d x %d pixels",
                                                                     width, height)));
-    GLContextLock lock(m_context, error);
+    const GLContextPtr context = m_context.lock();
+    if (!context)
+        return fail(error, converterError(kConversionFailed, QStringLiteral("The converter's OpenGL context is gone")));
+    GLContextLock lock(context, error);
     if (!lock)
         return false;
     const GLFunctions &gl = lock.gl();
     GLint previousFrameBuffer = 0;
     GLint previousProgram = 0;
+    GLint previousUnit = GL_TEXTURE0;
     gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previousFrameBuffer);
     gl.GetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);
+    gl.GetIntegerv(GL_ACTIVE_TEXTURE, &previousUnit);
     gl.PushAttrib(GL_ALL_ATTRIB_BITS);
+    gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_RECTANGLE, destinationTexture);
     gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
     gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_frameBuffer);
@@ -152,14 +211,29 @@ bool GLYCbCrConverter::convert(GLuint sourceTexture, int width, int height, GLui
         gl.MatrixMode(GL_MODELVIEW);
         gl.PushMatrix();
         gl.LoadIdentity();
-        gl.Enable(GL_TEXTURE_RECTANGLE);
-        gl.BindTexture(GL_TEXTURE_RECTANGLE, sourceTexture);
-        gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.UseProgramObjectARB(m_program);
-        gl.Uniform1iARB(gl.GetUniformLocationARB(m_program, "source"), 0);
-        gl.Uniform1fARB(gl.GetUniformLocationARB(m_program, "rec709"), matrix == Matrix::Rec709 ? 1.0f : 0.0f);
-        drawFullQuad(width, height);
+        gl.UseProgramObjectARB(sources.program);
+        for (int unit = 2; unit >= 0; --unit) {
+            if (!sources.names[unit])
+                continue;
+            gl.ActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            gl.Enable(GL_TEXTURE_RECTANGLE);
+            gl.BindTexture(GL_TEXTURE_RECTANGLE, sources.textures[unit]);
+            gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            gl.Uniform1iARB(gl.GetUniformLocationARB(sources.program, sources.names[unit]), unit);
+        }
+        gl.Uniform1fARB(gl.GetUniformLocationARB(sources.program, "rec709"), matrix == Matrix::Rec709 ? 1.0f : 0.0f);
+        const GLint interleaved = gl.GetUniformLocationARB(sources.program, "interleaved");
+        if (interleaved >= 0)
+            gl.Uniform1fARB(interleaved, sources.interleaved);
+        drawFullQuad(gl, width, height);
+        for (int unit = 2; unit >= 1; --unit) {
+            if (!sources.names[unit])
+                continue;
+            gl.ActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            gl.BindTexture(GL_TEXTURE_RECTANGLE, 0);
+        }
+        gl.ActiveTexture(GL_TEXTURE0);
         gl.UseProgramObjectARB(GLhandleARB(previousProgram));
         gl.MatrixMode(GL_PROJECTION);
         gl.PopMatrix();
@@ -169,6 +243,7 @@ bool GLYCbCrConverter::convert(GLuint sourceTexture, int width, int height, GLui
     gl.FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE, 0, 0);
     gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(previousFrameBuffer));
     gl.PopAttrib();
+    gl.ActiveTexture(GLenum(previousUnit));
     const GLenum glError = gl.GetError();
     if (!ok)
         return fail(error, converterError(kConversionFailed,

@@ -1,15 +1,13 @@
 #include "QLXSharedModern/Buffers/QLXOpenGLTextureCache.h"
 
-#include "QLXSharedModern/Buffers/PixelBufferTextureUpload.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
-#include <QtGui/QOpenGLContext>
-#include <QtGui/QOpenGLFunctions>
+#include "Platform/GL/GLPixelBufferUpload.h"
 
 namespace {
 
 // The status reported when the cache cannot be made for a missing context.
-constexpr int kInvalidContextStatus = -6661;
+constexpr int kTextureCacheInvalidContextStatus = -6661;
 
 } // namespace
 
@@ -26,32 +24,30 @@ void QLXOpenGLTextureCache::cleanUpOpenGLResources()
     setTextureCache(nullptr);
 }
 
-void QLXOpenGLTextureCache::setTextureCache(QOpenGLContext *context)
+void QLXOpenGLTextureCache::setTextureCache(const plat::GLContextPtr &context)
 {
+    if (context == m_textureCache)
+        return;
     m_textureCache = context;
+    m_upload = context ? plat::GLPixelBufferUpload::forContext(context) : nullptr;
 }
 
 void QLXOpenGLTextureCache::setLastTextureReference(std::uint32_t textureName)
 {
     const std::uint32_t previous = m_lastTextureReference;
     m_lastTextureReference = textureName;
-    if (previous == 0 || previous == textureName || !m_textureCache)
+    if (previous == 0 || previous == textureName || !m_upload)
         return;
-    // A texture can only be deleted in its own context; when that context is
-    // gone, so is the texture.
-    if (QOpenGLContext::currentContext() == m_textureCache.data()) {
-        const GLuint name = previous;
-        m_textureCache->functions()->glDeleteTextures(1, &name);
-    }
+    m_upload->deleteTexture(previous);
 }
 
-QOpenGLContext *QLXOpenGLTextureCache::currentCache(QOpenGLContext *context, plat::ErrorPtr *error)
+plat::GLContextPtr QLXOpenGLTextureCache::currentCache(const plat::GLContextPtr &context, plat::ErrorPtr *error)
 {
     if (m_textureCache)
         return m_textureCache;
-    if (!context || !context->isValid()) {
+    if (!context) {
         ErrorDomain::setError(error, "Cannot create new texture cache (to get content of AV Frames), code %d",
-                              kInvalidContextStatus);
+                              kTextureCacheInvalidContextStatus);
         return nullptr;
     }
     setTextureCache(context);
@@ -59,29 +55,22 @@ QOpenGLContext *QLXOpenGLTextureCache::currentCache(QOpenGLContext *context, pla
 }
 
 std::uint32_t QLXOpenGLTextureCache::createTextureFromImage(const plat::PixelBufferPtr &pixelBuffer,
-                                                            QOpenGLContext *context, plat::ErrorPtr *error)
+                                                            const plat::GLContextPtr &context, plat::ErrorPtr *error)
 {
-    QOpenGLContext *cache = currentCache(context, error);
-    if (!cache)
+    if (!currentCache(context, error))
         return 0;
-    if (!pixelBuffer || QOpenGLContext::currentContext() != cache) {
+    if (!pixelBuffer) {
         ErrorDomain::setError(error, "Cannot create new texture (to get content of AV Frame), code %d",
-                              kInvalidContextStatus);
+                              kTextureCacheInvalidContextStatus);
         return 0;
     }
-    QOpenGLFunctions *gl = cache->functions();
-    GLuint name = 0;
-    gl->glGenTextures(1, &name);
-    int glError = 0;
-    const auto result = PixelBufferTextureUpload::upload(*pixelBuffer, name, &glError);
-    if (result != PixelBufferTextureUpload::Result::Uploaded) {
-        gl->glDeleteTextures(1, &name);
+    plat::ErrorPtr uploadError;
+    const std::uint32_t name = m_upload->createTexture(*pixelBuffer, &uploadError);
+    if (name == 0) {
         ErrorDomain::setError(error, "Cannot create new texture (to get content of AV Frame), code %d",
-                              glError != 0 ? glError : int(result));
+                              uploadError ? int(uploadError->code()) : kTextureCacheInvalidContextStatus);
         return 0;
     }
-    gl->glTexParameteri(GLenum(PixelBufferTextureUpload::textureTarget()), GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl->glTexParameteri(GLenum(PixelBufferTextureUpload::textureTarget()), GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     setLastTextureReference(name);
     return name;
 }

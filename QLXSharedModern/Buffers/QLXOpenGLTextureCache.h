@@ -3,20 +3,23 @@
 // sample buffers. The cache is made for the first OpenGL context it is given
 // and kept for every later call, whatever context is passed then; it keeps
 // the last texture it made alive until the next one is made (or the cache is
-// cleaned up), then deletes it.
+// cleaned up), then deletes it. Every format a pixel buffer can have comes
+// out as an RGB texture (plat::GLPixelBufferUpload).
 //
-// Runs on the thread whose OpenGL context (the cache's) is current; takes no
-// lock. Deleting textures needs that context current: clean up while it is.
+// Threads: one user at a time (not locked); each call takes the cache
+// context's lock itself, so it may come from any thread.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/GL/GLContext.h"
 #include "Platform/Media/PixelBuffer.h"
 
-#include <QtCore/QPointer>
-
 #include <cstdint>
+#include <memory>
 
-class QOpenGLContext;
+namespace plat {
+class GLPixelBufferUpload;
+}
 
 class QLXSHAREDMODERN_EXPORT QLXOpenGLTextureCache
 {
@@ -31,15 +34,15 @@ public:
 
     // The context the cache was made for, made on first use with `context`;
     // null and *error when there is no context to make it for.
-    QOpenGLContext *currentCache(QOpenGLContext *context, plat::ErrorPtr *error = nullptr);
+    plat::GLContextPtr currentCache(const plat::GLContextPtr &context, plat::ErrorPtr *error = nullptr);
 
     // A new rectangle texture holding the buffer's pixels (the previous one is
     // deleted); its name, or 0 and *error on failure.
-    std::uint32_t createTextureFromImage(const plat::PixelBufferPtr &pixelBuffer, QOpenGLContext *context,
+    std::uint32_t createTextureFromImage(const plat::PixelBufferPtr &pixelBuffer, const plat::GLContextPtr &context,
                                          plat::ErrorPtr *error = nullptr);
 
-    QOpenGLContext *textureCache() const { return m_textureCache; }
-    void setTextureCache(QOpenGLContext *context);
+    plat::GLContextPtr textureCache() const { return m_textureCache; }
+    void setTextureCache(const plat::GLContextPtr &context);
     // The last texture made (0 when none).
     std::uint32_t lastTextureReference() const { return m_lastTextureReference; }
     // Deletes the previous texture (when there was one and a cache exists)
@@ -47,6 +50,7 @@ public:
     void setLastTextureReference(std::uint32_t textureName);
 
 private:
-    QPointer<QOpenGLContext> m_textureCache;
+    plat::GLContextPtr m_textureCache;
+    std::shared_ptr<plat::GLPixelBufferUpload> m_upload;
     std::uint32_t m_lastTextureReference = 0;
 };

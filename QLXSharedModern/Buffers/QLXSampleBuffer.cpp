@@ -1,11 +1,12 @@
 #include "QLXSharedModern/Buffers/QLXSampleBuffer.h"
 
-#include "QLXSharedModern/Buffers/PixelBufferTextureUpload.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
 #include "QLXShared/Source/Categories/FileManagerFreeNames.h"
 #include "QLXShared/Source/Categories/StringPascal.h"
 
+#include "Platform/GL/GLContext.h"
+#include "Platform/GL/GLPixelBufferUpload.h"
 #include "Platform/Foundation/Exception.h"
 
 #include <QtCore/QSaveFile>
@@ -128,21 +129,19 @@ void QLXSampleBuffer::updateTextureFromSampleBuffer(std::uint32_t textureName)
     const plat::PixelBufferPtr surface = ioSurface();
     if (!surface)
         plat::Exception::raise(QStringLiteral("NoIOSurface"), "No IOSurface with sample buffer %@", description());
-    int glError = 0;
-    switch (PixelBufferTextureUpload::upload(*surface, textureName, &glError)) {
-    case PixelBufferTextureUpload::Result::Uploaded:
-        return;
-    case PixelBufferTextureUpload::Result::NoContext:
-        throw plat::Exception(QStringLiteral("GLError"), QStringLiteral("No OpenGL context is current"));
-    case PixelBufferTextureUpload::Result::BindFailed:
-        plat::Exception::raise(QStringLiteral("GLError"), "Cannot bind texture into context: %d", glError);
-    case PixelBufferTextureUpload::Result::UnsupportedFormat:
+    if (!plat::GLPixelBufferUpload::isSupportedPixelFormat(surface->pixelFormatType()))
         plat::Exception::raise(kClassName, "Cannot map surface to texture, don't know what the pixel type %@ is",
                                StringPascal::osTypeToString(surface->pixelFormatType()));
-    case PixelBufferTextureUpload::Result::UploadFailed:
-        plat::Exception::raise(QStringLiteral("CantPuntBuffer"), "Unable to copy IOSurface to texture %d, error: %d",
-                               textureName, glError);
-    }
+    // Held for the upload: a context made elsewhere is only wrapped while
+    // someone holds the wrapper.
+    const plat::GLContextPtr context = plat::GLContext::current();
+    const std::shared_ptr<plat::GLPixelBufferUpload> upload = plat::GLPixelBufferUpload::forContext(context);
+    if (!upload)
+        throw plat::Exception(QStringLiteral("GLError"), QStringLiteral("No OpenGL context is current"));
+    plat::ErrorPtr error;
+    if (!upload->upload(*surface, textureName, &error))
+        plat::Exception::raise(QStringLiteral("CantPuntBuffer"), "Unable to copy IOSurface to texture %d, error: %@",
+                               textureName, error ? error->localizedDescription() : QStringLiteral("unknown"));
 }
 
 plat::PixelBufferPtr QLXSampleBuffer::ioSurface() const

@@ -9,7 +9,7 @@
 // Surfaces: a surface-backed pixel buffer is its own surface (its memory can
 // be shared); other pixel buffers have none.
 //
-// The wrapped buffers are read and changed under the object's mutex; size
+// Threads: the wrapped buffers are read and changed under the object's mutex; size
 // and row bytes are read without it. The texture upload runs on the thread
 // whose OpenGL context is current.
 #include "QLXSharedModernExport.h"
@@ -72,10 +72,10 @@ public:
     QSizeF size() const;
 
     // Uploads the frame into the texture (rectangle target) of the current
-    // context. Throws plat::Exception: "NoIOSurface" without a surface,
-    // "GLError" when the texture cannot be bound, one named "QLXSampleBuffer"
-    // for a pixel format that cannot be drawn, "CantPuntBuffer" when the
-    // upload fails.
+    // context as RGB, whatever its pixel format (plat::GLPixelBufferUpload).
+    // Throws plat::Exception: "NoIOSurface" without a surface, "GLError"
+    // without a current context, one named "QLXSampleBuffer" for a pixel
+    // format that cannot be drawn, "CantPuntBuffer" when the upload fails.
     void updateTextureFromSampleBuffer(std::uint32_t textureName);
 
     // Null without a pixel buffer; the surface otherwise. A pixel buffer

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 
@@ -197,24 +198,45 @@ void DisplaysProvider::cleanUp()
 
 // --- The cache ----------------------------------------------------------------
 
+QList<DisplayRecord> DisplaysProvider::buildCacheRecords()
+{
+    // Reading a display's record switches no graphics card here, so the
+    // main display is only compared, not probed.
+    const std::uint32_t before = screens()->mainDisplayID();
+    const std::uint32_t after = screens()->mainDisplayID();
+    if (before != after)
+        QLXSharedLogInArea(kLoggingOpenGL, kQLXLogFlagInfo, kQLXLogAsync, "Switched main from %ld to %ld",
+                           long(before), long(after));
+    return getInformationForDisplays(true, true);
+}
+
+std::optional<QList<DisplayRecord>> DisplaysProvider::cachedSnapshot(std::chrono::microseconds wait, bool *locked)
+{
+    std::unique_lock lock(m_dataCacheLock, std::defer_lock);
+    *locked = wait.count() > 0 ? lock.try_lock_for(wait) : lock.try_lock();
+    if (!*locked)
+        return std::nullopt;
+    return m_cards;
+}
+
 QList<DisplayRecord> DisplaysProvider::cachedRecords()
 {
-    if (!m_cards) {
-        // Reading a display's record switches no graphics card here, so the
-        // main display is only compared, not probed.
-        const std::uint32_t before = screens()->mainDisplayID();
-        const std::uint32_t after = screens()->mainDisplayID();
-        if (before != after)
-            QLXSharedLogInArea(kLoggingOpenGL, kQLXLogFlagInfo, kQLXLogAsync, "Switched main from %ld to %ld",
-                               long(before), long(after));
-        m_cards = getInformationForDisplays(true, true);
+    {
+        std::lock_guard lock(m_dataCacheLock);
+        if (m_cards)
+            return *m_cards;
     }
+    // Building waits for the window system and the OpenGL driver: never
+    // under the data lock.
+    QList<DisplayRecord> built = buildCacheRecords();
+    std::lock_guard lock(m_dataCacheLock);
+    if (!m_cards) // else a refresh stored newer records meanwhile
+        m_cards = std::move(built);
     return *m_cards;
 }
 
 QList<DisplayRecord> DisplaysProvider::metadataForAllConnectedDisplays()
 {
-    std::lock_guard lock(m_dataCacheLock);
     return cachedRecords();
 }
 
@@ -247,13 +269,18 @@ void DisplaysProvider::refreshCachedDisplays()
         return;
     }
     const RefreshFlagGuard clearFlag(m_refreshInProgress);
+    QLXSharedLog(kQLXLogFlagVerbose, kQLXLogAsync, "Refreshing cached display information ...");
+    // Built without the data lock (the card name may wait for the window
+    // system or the main thread), then swapped in: lookups meanwhile answer
+    // the previous records.
+    const QList<DisplayRecord> records = buildCacheRecords();
     {
         std::lock_guard lock(m_dataCacheLock);
-        QLXSharedLog(kQLXLogFlagVerbose, kQLXLogAsync, "Refreshing cached display information ...");
-        m_cards.reset();
-        const QList<DisplayRecord> records = metadataForAllConnectedDisplays();
-        monitorForCaptureResChange();
-        m_onlineCountAtRefresh = screens()->onlineDisplayIDs().size();
+        m_cards = records;
+    }
+    monitorForCaptureResChange();
+    m_onlineCountAtRefresh = screens()->onlineDisplayIDs().size();
+    {
         std::lock_guard frames(m_framesMutex);
         m_allScreensFrame = unionOfFrames(records);
         m_allScreensFrameCache.clear();
@@ -299,7 +326,7 @@ QList<DisplayRecord> DisplaysProvider::getInformationForDisplays(bool activeOnly
                 m_lastCapturedRect = displayBoundsInPixels(id);
         }
         DisplayRecord record = detailFor(id);
-        record.insert(kDPCardName, cardDescription(id));
+        record.insert(kDPCardName, cardName(id));
         record.insert(kDPCanCreateContextOnCard, true);
         const bool matched = record.value(kDPMatchedToScreen).toBool();
         if (record.contains(kDPRenderers) && (matched || !activeOnly))
@@ -327,6 +354,22 @@ QList<QVariantMap> DisplaysProvider::displaysByDisplayID()
     return entries;
 }
 
+void DisplaysProvider::setCardNameReader(std::function<QString(std::uint32_t)> reader)
+{
+    std::lock_guard lock(m_monitor);
+    m_cardNameReader = std::move(reader);
+}
+
+QString DisplaysProvider::cardName(std::uint32_t displayID)
+{
+    std::function<QString(std::uint32_t)> reader;
+    {
+        std::lock_guard lock(m_monitor);
+        reader = m_cardNameReader;
+    }
+    return reader ? reader(displayID) : cardDescription(displayID);
+}
+
 QRectF DisplaysProvider::allScreensFrame() const
 {
     std::lock_guard frames(m_framesMutex);
@@ -346,7 +389,16 @@ void DisplaysProvider::startCheckTimer()
         if (auto self = weak.lock())
             self->checkCaptureState();
     });
-    m_timer->start();
+    // The check belongs to the main thread's event loop: a worker that asks
+    // first may have no event loop, or end.
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && m_timer->thread() != app->thread()) {
+        m_timer->moveToThread(app->thread());
+        QTimer *timer = m_timer;
+        QMetaObject::invokeMethod(timer, [timer] { timer->start(); }, Qt::QueuedConnection);
+    } else {
+        m_timer->start();
+    }
     QLXSharedLog(kQLXLogFlagVerbose, kQLXLogAsync, "Display provider checking turned on");
 }
 
@@ -512,11 +564,12 @@ QRectF DisplaysProvider::mainDisplay()
 
 QList<DisplayRecord> DisplaysProvider::tryActiveDisplaysOnRenderer(std::int32_t rendererID)
 {
-    std::unique_lock lock(m_dataCacheLock, std::defer_lock);
-    if (!lock.try_lock_for(kShortLockWait))
+    bool locked = false;
+    const std::optional<QList<DisplayRecord>> cached = cachedSnapshot(kShortLockWait, &locked);
+    if (!locked)
         return {};
     QList<DisplayRecord> matching;
-    for (const DisplayRecord &record : cachedRecords()) {
+    for (const DisplayRecord &record : cached ? *cached : cachedRecords()) {
         if (firstRendererID(record) == rendererID)
             matching.append(record);
     }
@@ -537,10 +590,12 @@ QList<DisplayRecord> DisplaysProvider::activeDisplaysOnRenderer(std::int32_t ren
         return result;
     while (std::chrono::steady_clock::now() - started < budget) {
         std::this_thread::sleep_for(kWaitForDisplaysPause);
-        std::unique_lock lock(m_dataCacheLock, std::defer_lock);
-        if (!lock.try_lock_for(kShortLockWait))
-            continue;
-        m_cards.reset();
+        {
+            std::unique_lock lock(m_dataCacheLock, std::defer_lock);
+            if (!lock.try_lock_for(kShortLockWait))
+                continue;
+            m_cards.reset();
+        }
         result = tryActiveDisplaysOnRenderer(rendererID);
     }
     return result;
@@ -650,9 +705,11 @@ QRectF DisplaysProvider::allScreensFrameForRenderer(std::int32_t rendererID)
         if (cached != m_allScreensFrameCache.cend())
             return cached.value();
     }
-    std::unique_lock lock(m_dataCacheLock, std::try_to_lock);
-    if (!lock.owns_lock())
-        return {};
+    {
+        std::unique_lock lock(m_dataCacheLock, std::try_to_lock);
+        if (!lock.owns_lock())
+            return {};
+    }
     const QList<DisplayRecord> displays = activeDisplaysOnRenderer(rendererID);
     if (displays.isEmpty()) {
         QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "No active displays for renderer: %@", QString::number(rendererID));

@@ -13,16 +13,19 @@
 // checked once a second while awake, and announced by kDPNDisplayListChanged
 // (object: the provider) at the end of every refresh.
 //
-// Threads and locks (taken in this order, never the other way round):
+// Threads: any thread; four locks, taken in this order (never the other way):
 //   1. the data lock (recursive, timed) guards the cache; lookups that may
-//      run on rendering or capture threads wait at most 1/30 s for it;
+//      run on rendering or capture threads wait at most 1/30 s for it. It is
+//      held only to read or swap the cache: records are built (display and
+//      renderer queries, the card name) without it and swapped in, so a
+//      lookup during a refresh answers the previous records at once;
 //   2. the provider's monitor (recursive) guards the check timer and the
 //      capture queries;
 //   3. the class-wide monitor (recursive) around each record's bounds and mask;
 //   4. the frames mutex guards the desktop frames and the captured
 //      rectangle; a leaf, never held while calling out.
-// The check timer, the delayed refresh and the change handlers run on the
-// thread that started the timer (the main thread in the application).
+// The check timer and the delayed refresh run on the main thread, whichever
+// thread made the provider or started the check (any thread may ask).
 // Records are implicitly shared values: callers keep their copies without
 // any lock.
 #include "QLXSharedExport.h"
@@ -42,7 +45,9 @@
 #include <QtCore/QVariantMap>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -82,6 +87,10 @@ public:
     QList<DisplayRecord> getInformationForDisplays(bool activeOnly, bool modifyLastCapturedRect);
     QList<QVariantMap> displaysByDisplayID();
     QRectF allScreensFrame() const;
+    // Where a record's graphics-card name comes from: by default the OpenGL
+    // renderer query of the display's mask ("None" without a renderer). It
+    // is called while records are built, outside the data lock.
+    void setCardNameReader(std::function<QString(std::uint32_t displayID)> reader);
 
     // --- The periodic check ---------------------------------------------
     void startCheckTimer();
@@ -163,7 +172,14 @@ private:
     void start();
     void observeScreensAndPower();
     void fireCheck();
-    QList<DisplayRecord> cachedRecords(); // call with the data lock held
+    // The cache, built first when it is absent. Takes the data lock only to
+    // read and to store: the records are built without it.
+    QList<DisplayRecord> cachedRecords();
+    // The cache when present, within the wait (none: try once).
+    std::optional<QList<DisplayRecord>> cachedSnapshot(std::chrono::microseconds wait, bool *locked);
+    // Builds the cache's records; takes no data lock.
+    QList<DisplayRecord> buildCacheRecords();
+    QString cardName(std::uint32_t displayID);
     QList<DisplayRecord> tryActiveDisplaysOnRenderer(std::int32_t rendererID);
     static QString cardDescription(std::uint32_t displayID);
     static QRectF unionOfFrames(const QList<DisplayRecord> &records);
@@ -180,7 +196,8 @@ private:
 
     // Guarded by the provider's monitor.
     mutable std::recursive_mutex m_monitor;
-    QTimer *m_timer = nullptr;
+    QTimer *m_timer = nullptr; // lives on the main thread
+    std::function<QString(std::uint32_t)> m_cardNameReader;
 
     std::atomic<bool> m_refreshInProgress{false};
     std::atomic<std::uint32_t> m_displayIDToBeMonitored{0};

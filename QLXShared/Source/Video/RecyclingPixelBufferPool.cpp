@@ -2,7 +2,21 @@
 
 #include "QLXShared/Source/Video/PixelBufferPool.h"
 
+#include <algorithm>
+#include <iterator>
+
+const QString kPixelBufferPoolMaximumBufferAgeKey = QStringLiteral("MaximumBufferAge");
+
 namespace {
+
+constexpr double kDefaultMaximumBufferAgeSeconds = 1.0;
+
+std::chrono::duration<double> maximumBufferAgeFrom(const QVariantMap &poolAttributes)
+{
+    bool ok = false;
+    const double seconds = poolAttributes.value(kPixelBufferPoolMaximumBufferAgeKey).toDouble(&ok);
+    return std::chrono::duration<double>(ok && seconds > 0 ? seconds : kDefaultMaximumBufferAgeSeconds);
+}
 
 bool readDimension(const QVariantMap &attributes, const QString &key, int *value)
 {
@@ -60,6 +74,7 @@ RecyclingPixelBufferPool::RecyclingPixelBufferPool(ConstructionKey, QVariantMap 
     , m_height(height)
     , m_pixelFormat(pixelFormat)
     , m_bufferAttributes(bufferAttributes)
+    , m_maximumBufferAge(maximumBufferAgeFrom(m_poolAttributes))
 {
 }
 
@@ -71,10 +86,13 @@ plat::PixelBufferPtr RecyclingPixelBufferPool::createPixelBuffer(std::int32_t *s
 plat::PixelBufferPtr RecyclingPixelBufferPool::createPixelBufferWithAllocationThreshold(std::size_t threshold,
                                                                                         std::int32_t *status)
 {
+    std::vector<WaitingBuffer> idle; // freed after the lock is given back
     {
         std::lock_guard<std::mutex> guard(m_mutex);
+        idle = takeIdleBuffers(std::chrono::steady_clock::now());
         if (!m_free.empty()) {
-            plat::PixelBufferPtr buffer = std::move(m_free.back());
+            // The most recently returned buffer, so the older ones can age out.
+            plat::PixelBufferPtr buffer = std::move(m_free.back().buffer);
             m_free.pop_back();
             ++m_handedOut;
             setStatus(status, kSuccess);
@@ -115,9 +133,30 @@ void RecyclingPixelBufferPool::recycle(const plat::PixelBufferPtr &buffer)
     while (buffer->isLocked())
         buffer->unlockBaseAddress();
     buffer->removeAllAttachments();
+    std::vector<WaitingBuffer> idle; // freed after the lock is given back
     std::lock_guard<std::mutex> guard(m_mutex);
+    const auto now = std::chrono::steady_clock::now();
+    idle = takeIdleBuffers(now);
     --m_handedOut;
-    m_free.push_back(buffer);
+    m_free.push_back({buffer, now});
+}
+
+std::vector<RecyclingPixelBufferPool::WaitingBuffer>
+RecyclingPixelBufferPool::takeIdleBuffers(std::chrono::steady_clock::time_point now)
+{
+    const auto youngest = std::find_if(m_free.begin(), m_free.end(), [&](const WaitingBuffer &waiting) {
+        return now - waiting.since <= m_maximumBufferAge;
+    });
+    std::vector<WaitingBuffer> idle(std::make_move_iterator(m_free.begin()), std::make_move_iterator(youngest));
+    m_free.erase(m_free.begin(), youngest);
+    return idle;
+}
+
+void RecyclingPixelBufferPool::releaseIdleBuffers()
+{
+    std::vector<WaitingBuffer> idle;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    idle = takeIdleBuffers(std::chrono::steady_clock::now());
 }
 
 std::size_t RecyclingPixelBufferPool::allocatedBufferCount() const
@@ -134,7 +173,7 @@ std::size_t RecyclingPixelBufferPool::freeBufferCount() const
 
 void RecyclingPixelBufferPool::flush()
 {
-    std::vector<plat::PixelBufferPtr> released;
+    std::vector<WaitingBuffer> released;
     std::lock_guard<std::mutex> guard(m_mutex);
     released.swap(m_free);
 }

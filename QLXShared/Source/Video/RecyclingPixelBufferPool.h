@@ -8,6 +8,11 @@
 // (handed out plus waiting): a request that would need one more answers
 // kWouldExceedAllocationThreshold (-6689) instead of allocating.
 //
+// Waiting buffers idle for longer than the pool's maximum buffer age (pool
+// attribute "MaximumBufferAge", seconds; 1 s when absent) are let go the next
+// time a buffer is asked for or comes back, so a burst of large frames does
+// not keep its memory for the pool's whole life.
+//
 // Status codes (negative, as the pool's callers store and compare them):
 //   kInvalidArgument -6661, kAllocationFailed -6662, kInvalidPixelFormat -6680,
 //   kInvalidSize -6681, kWouldExceedAllocationThreshold -6689.
@@ -20,10 +25,14 @@
 
 #include <QtCore/QVariantMap>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+// Pool attribute: seconds a waiting buffer is kept (a positive number).
+QLXSHARED_EXPORT extern const QString kPixelBufferPoolMaximumBufferAgeKey; // "MaximumBufferAge"
 
 class QLXSHARED_EXPORT RecyclingPixelBufferPool : public std::enable_shared_from_this<RecyclingPixelBufferPool>
 {
@@ -62,10 +71,22 @@ public:
     std::size_t freeBufferCount() const;
     // Lets the waiting buffers go.
     void flush();
+    // Lets go the waiting buffers idle for longer than maximumBufferAge().
+    void releaseIdleBuffers();
+    std::chrono::duration<double> maximumBufferAge() const { return m_maximumBufferAge; }
 
 private:
+    struct WaitingBuffer
+    {
+        plat::PixelBufferPtr buffer;
+        std::chrono::steady_clock::time_point since;
+    };
+
     void recycle(const plat::PixelBufferPtr &buffer);
     plat::PixelBufferPtr handOut(plat::PixelBufferPtr buffer);
+    // Moves the buffers idle for too long out of m_free (call with m_mutex
+    // held; the caller frees them after unlocking).
+    std::vector<WaitingBuffer> takeIdleBuffers(std::chrono::steady_clock::time_point now);
 
     const QVariantMap m_poolAttributes;
     const QVariantMap m_pixelBufferAttributes;
@@ -73,8 +94,9 @@ private:
     const int m_height;
     const std::uint32_t m_pixelFormat;
     const plat::PixelBufferAttributes m_bufferAttributes;
+    const std::chrono::duration<double> m_maximumBufferAge;
 
     mutable std::mutex m_mutex;
-    std::vector<plat::PixelBufferPtr> m_free; // guarded by m_mutex
+    std::vector<WaitingBuffer> m_free;        // guarded by m_mutex; oldest first
     std::size_t m_handedOut = 0;              // guarded by m_mutex
 };

@@ -4,6 +4,8 @@ vk_add_gtest(NAME PlatformGLTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/GLContextTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/GLPixelFormatTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/GLTextureTransferTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/GLPixelBufferUploadTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/GLLockedContextTest.cpp"
   LIBS PlatformGL PlatformMedia
   LABELS "gl;x11"
   GUI)

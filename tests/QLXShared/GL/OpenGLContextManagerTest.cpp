@@ -13,6 +13,9 @@
 
 #include <QtGui/QOpenGLContext>
 
+#include <future>
+#include <thread>
+
 namespace {
 
 struct RecordingCallback : ContextManagerCleanupCallback
@@ -31,7 +34,7 @@ TEST(OpenGLContextManager, SelectionLockingAndIndexErrors)
     ASSERT_EQ(manager->numberOfContexts(), 1u);
     const plat::GLContextPtr first = manager->nsOpenGLContextAtIndex(0);
     EXPECT_EQ(manager->currentNSOpenGLContext(), first);
-    EXPECT_TRUE(first->isCurrent());
+    EXPECT_FALSE(first->isCurrent()) << "selecting binds the context to no thread";
     EXPECT_EQ(manager->getIndexOfContext(first), 0);
     EXPECT_EQ(manager->getIndexOfContext(plat::GLContext::create(nullptr)), -1);
 
@@ -55,14 +58,65 @@ TEST(OpenGLContextManager, SelectionLockingAndIndexErrors)
     EXPECT_EQ(manager->lockCurrentContext(), nullptr);
 
     // Already current: selected without switching.
+    ASSERT_TRUE(first->makeCurrent());
     EXPECT_EQ(manager->setCurrentContext(0), 0);
     EXPECT_EQ(manager->currentNSOpenGLContext(), first);
+    EXPECT_TRUE(first->isCurrent());
+    plat::GLContext::clearCurrent();
 
     manager->cleanUp();
     EXPECT_FALSE(manager->valid());
     EXPECT_EQ(manager->makeContextCurrent(0), ContextManager::kInvalidGraphicsDevice);
     EXPECT_EQ(manager->getContext(0), nullptr);
     manager->cleanUp(); // harmless
+}
+
+// One thread selects, others lock for each use (a preview selects on the
+// main thread and draws wherever the frames arrive).
+TEST(OpenGLContextManager, ASelectionMadeOnOneThreadIsLockedOnAnother)
+{
+    VK_REQUIRE_DISPLAY();
+    auto manager = gltest::makeManager();
+    ASSERT_EQ(manager->makeContextCurrent(0), 0);
+    const plat::GLContextPtr selected = manager->currentNSOpenGLContext();
+    ASSERT_TRUE(selected);
+
+    auto lockElsewhere = [&manager] {
+        return std::async(std::launch::async, [&manager] {
+            const plat::GLContextPtr locked = manager->lockCurrentContext();
+            if (!locked)
+                return QString();
+            const GLubyte *renderer = locked->functions().GetString(GL_RENDERER);
+            manager->unlockCGLContext(locked);
+            return renderer ? QString::fromLatin1(reinterpret_cast<const char *>(renderer)) : QStringLiteral("?");
+        });
+    };
+    for (int round = 0; round < 2; ++round) {
+        std::future<QString> worker = lockElsewhere();
+        ASSERT_EQ(worker.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_FALSE(worker.get().isEmpty()) << "round " << round << ": the worker could not lock the selection";
+        const plat::GLContextPtr here = manager->lockCurrentContext();
+        ASSERT_EQ(here, selected) << "round " << round;
+        manager->unlockCGLContext(here);
+    }
+
+    // A context bound to another thread on purpose cannot be selected here:
+    // the failure is reported, not hidden behind a success.
+    auto second = gltest::makeManager();
+    const plat::GLContextPtr other = second->nsOpenGLContextAtIndex(0);
+    std::promise<void> bound;
+    std::promise<void> release;
+    std::thread holder([&] {
+        other->makeCurrent();
+        bound.set_value();
+        release.get_future().wait();
+        plat::GLContext::clearCurrent();
+    });
+    bound.get_future().wait();
+    EXPECT_EQ(second->setCurrentContext(0), ContextManager::kContextUnavailable);
+    release.set_value();
+    holder.join();
+    EXPECT_EQ(second->setCurrentContext(0), 0);
 }
 
 TEST(OpenGLContextManager, SaveAndRestoreGiveTheThreadItsContextBack)

@@ -1,8 +1,13 @@
 #include "QLXShared/Source/Video/PixelBufferPool.h"
+#include "QLXShared/Source/Video/RecyclingPixelBufferPool.h"
 
 #include "Platform/Foundation/Exception.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
 
 TEST(PixelBufferPool, SurfaceAttributesTruncateTheSizeAndAskForOpenGL)
 {
@@ -79,6 +84,44 @@ TEST(PixelBufferPool, TheAllocationThresholdRefusesOneBufferTooMany)
     a.reset();
     EXPECT_TRUE(buffers->createPixelBufferWithAllocationThreshold(2, &status)) << "a returned buffer is reused";
     EXPECT_EQ(status, 0);
+}
+
+TEST(PixelBufferPool, ABurstOfBuffersIsLetGoOnceIdleWhileRecentOnesAreReused)
+{
+    const QVariantMap poolAttributes{{kPixelBufferPoolMaximumBufferAgeKey, 0.05}};
+    std::int32_t status = 1;
+    const auto buffers = RecyclingPixelBufferPool::create(poolAttributes, PixelBufferPool::defaultPoolAttributes(1920, 1080), &status);
+    ASSERT_TRUE(buffers) << status;
+    EXPECT_DOUBLE_EQ(buffers->maximumBufferAge().count(), 0.05);
+    {
+        std::vector<plat::PixelBufferPtr> burst;
+        for (int i = 0; i < 8; ++i)
+            burst.push_back(buffers->createPixelBuffer());
+    }
+    ASSERT_EQ(buffers->freeBufferCount(), 8u);
+    const plat::PixelBuffer *recent = nullptr;
+    {
+        plat::PixelBufferPtr buffer = buffers->createPixelBuffer();
+        recent = buffer.get();
+    }
+    plat::PixelBufferPtr reused = buffers->createPixelBuffer();
+    EXPECT_EQ(reused.get(), recent) << "a buffer that just came back is handed out again";
+    reused.reset();
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    plat::PixelBufferPtr afterPause = buffers->createPixelBuffer();
+    ASSERT_TRUE(afterPause);
+    EXPECT_EQ(buffers->freeBufferCount(), 0u) << "every waiting buffer had been idle too long";
+    EXPECT_EQ(buffers->allocatedBufferCount(), 1u);
+
+    afterPause.reset();
+    EXPECT_EQ(buffers->freeBufferCount(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    buffers->releaseIdleBuffers();
+    EXPECT_EQ(buffers->allocatedBufferCount(), 0u);
+
+    const auto defaultAge = RecyclingPixelBufferPool::create({}, PixelBufferPool::defaultPoolAttributes(4, 4));
+    EXPECT_DOUBLE_EQ(defaultAge->maximumBufferAge().count(), 1.0);
 }
 
 TEST(PixelBufferPool, BadAttributesMakeNoPoolAndFailedBuffersExplainThemselves)

@@ -17,8 +17,13 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 
+#include <QtCore/QCoreApplication>
+
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -204,6 +209,78 @@ TEST_F(Provider, AFailedRefreshDoesNotBlockLaterOnes)
     provider->refreshCachedDisplays();
     EXPECT_EQ(changes.count(), 2);
     EXPECT_EQ(provider->displayCount(), 1u);
+}
+
+// A card name that waits for the main thread (as a probe OpenGL context
+// does) while a worker refreshes: the main thread's lookups must not wait
+// for that refresh, or neither thread could go on.
+TEST_F(Provider, RecordsAreBuiltOutsideTheDataLockAndSwappedIn)
+{
+    std::atomic<bool> building{false};
+    provider->setCardNameReader([&](std::uint32_t) {
+        building = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::BlockingQueuedConnection);
+        return QStringLiteral("Probed card");
+    });
+    std::future<void> worker = std::async(std::launch::async, [this] { provider->refreshCachedDisplays(); });
+    QElapsedTimer waited;
+    waited.start();
+    while (!building && waited.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(building.load());
+
+    // The worker's refresh is waiting for this thread now (no assertion may
+    // leave before this thread lets it finish).
+    EXPECT_EQ(provider->displayCount(), 1u) << "the data lock is held while records are built";
+    const QList<DisplayRecord> during = provider->activeDisplaysOnRenderer(renderer.rendererID);
+    EXPECT_EQ(during.size(), 1) << "lookups during a refresh answer the previous records";
+    if (!during.isEmpty()) {
+        EXPECT_NE(during.front().value(kDPCardName).toString(), QStringLiteral("Probed card"));
+    }
+
+    ASSERT_TRUE(vktest::waitUntil([&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                  10000));
+    worker.get();
+    const QList<DisplayRecord> after = provider->metadataForAllConnectedDisplays();
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after.front().value(kDPCardName).toString(), QStringLiteral("Probed card"));
+    provider->setCardNameReader({});
+}
+
+namespace {
+
+QStringList s_providerTimerWarnings;
+QtMessageHandler s_previousProviderHandler = nullptr;
+
+void collectProviderTimerWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QStringLiteral("Timer"), Qt::CaseInsensitive))
+        s_providerTimerWarnings.append(message);
+    if (s_previousProviderHandler)
+        s_previousProviderHandler(type, context, message);
+}
+
+} // namespace
+
+// The first user may be a worker without an event loop: the check must still
+// run on the main thread, and stopping it from there must work.
+TEST_F(Provider, ThePeriodicCheckRunsOnTheMainThreadWhoeverAskedFirst)
+{
+    s_providerTimerWarnings.clear();
+    s_previousProviderHandler = qInstallMessageHandler(collectProviderTimerWarnings);
+    std::shared_ptr<DisplaysProvider> fromWorker;
+    std::thread([&] { fromWorker = DisplaysProvider::create(); }).join();
+    ASSERT_TRUE(fromWorker);
+    vktest::spinEventLoop(50);
+    EXPECT_FALSE(fromWorker->asleep());
+    fromWorker->goingToSleep();
+    EXPECT_TRUE(fromWorker->asleep());
+    fromWorker->wakingUp();
+    vktest::spinEventLoop(50);
+    fromWorker->cleanUp();
+    vktest::spinEventLoop(50);
+    qInstallMessageHandler(s_previousProviderHandler);
+    EXPECT_TRUE(s_providerTimerWarnings.isEmpty()) << s_providerTimerWarnings.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(Provider, ThePeriodicCheckRefreshesOnlyOnAChange)

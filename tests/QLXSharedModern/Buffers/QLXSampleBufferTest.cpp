@@ -3,6 +3,7 @@
 #include "QLXSharedModern/Buffers/QLXSampleBuffer.h"
 
 #include "Platform/Foundation/Exception.h"
+#include "Platform/GL/GLContext.h"
 
 #include "tests/support/VkTest.h"
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace {
@@ -277,14 +279,40 @@ TEST_F(GLTest, UploadsUYVYAsRGB)
     m_gl->glDeleteTextures(1, &texture);
 }
 
-TEST_F(GLTest, UnlistedFormatIsRefusedByName)
+// Cameras and decoders deliver 4:2:0: both layouts come out as RGB.
+TEST_F(GLTest, Uploads420PlanesAsRGB)
 {
-    QLXSampleBuffer wrapper(plat::PixelBuffer::create(4, 4, plat::kPixelFormat420YpCbCr8Planar, plat::PixelBufferAttributes{true}));
-    const GLuint texture = newTexture();
-    const std::string reason =
-        exceptionReason([&] { wrapper.updateTextureFromSampleBuffer(texture); }, QStringLiteral("QLXSampleBuffer"));
-    EXPECT_NE(reason.find("y420"), std::string::npos) << reason;
-    m_gl->glDeleteTextures(1, &texture);
+    for (std::uint32_t format : {plat::kPixelFormat420YpCbCr8Planar, plat::kPixelFormat420YpCbCr8BiPlanarVideoRange}) {
+        plat::PixelBufferPtr frame = plat::PixelBuffer::create(4, 2, format, plat::PixelBufferAttributes{true});
+        ASSERT_TRUE(frame && frame->lockBaseAddress());
+        for (int row = 0; row < 2; ++row) // grey, then red
+            std::copy_n(std::array<std::uint8_t, 4>{180, 180, 81, 81}.data(), 4,
+                        frame->baseAddressOfPlane(0) + row * frame->bytesPerRowOfPlane(0));
+        if (format == plat::kPixelFormat420YpCbCr8Planar) {
+            std::copy_n(std::array<std::uint8_t, 2>{128, 90}.data(), 2, frame->baseAddressOfPlane(1));
+            std::copy_n(std::array<std::uint8_t, 2>{128, 240}.data(), 2, frame->baseAddressOfPlane(2));
+        } else {
+            std::copy_n(std::array<std::uint8_t, 4>{128, 128, 90, 240}.data(), 4, frame->baseAddressOfPlane(1));
+        }
+        frame->unlockBaseAddress();
+        QLXSampleBuffer wrapper(frame);
+        const GLuint texture = newTexture();
+        wrapper.updateTextureFromSampleBuffer(texture);
+        const std::vector<std::uint8_t> pixels = readBack(texture, 4, 2);
+        const std::string name = plat::PixelBuffer::pixelFormatName(format).toStdString();
+        EXPECT_NEAR(pixels[0], pixels[1], 4) << name; // grey
+        EXPECT_NEAR(pixels[1], pixels[2], 4) << name;
+        EXPECT_GT(pixels[0], 150) << name;
+        EXPECT_GT(pixels[4 * 4 + 8 + 0], 220) << name; // red, second row
+        EXPECT_LT(pixels[4 * 4 + 8 + 1], 40) << name;
+        EXPECT_LT(pixels[4 * 4 + 8 + 2], 40) << name;
+        m_gl->glDeleteTextures(1, &texture);
+    }
+}
+
+TEST_F(GLTest, AFrameWithoutSurfaceIsRefused)
+{
+    const GLuint texture = 0;
     QLXSampleBuffer noSurface(plat::PixelBuffer::create(4, 4, plat::kPixelFormat32BGRA));
     exceptionReason([&] { noSurface.updateTextureFromSampleBuffer(texture); }, QStringLiteral("NoIOSurface"));
 }
@@ -295,9 +323,11 @@ TEST_F(GLTest, TextureCacheKeepsOnlyTheLastTexture)
     const plat::PixelBufferPtr frame = filledBuffer(8, 8, plat::kPixelFormat32BGRA, false,
                                                     [](std::uint8_t *p, int, int) { std::fill(p, p + 4, 255); });
     plat::ErrorPtr error;
-    const std::uint32_t first = cache.createTextureFromImage(frame, &m_context, &error);
+    const plat::GLContextPtr context = plat::GLContext::current();
+    ASSERT_TRUE(context);
+    const std::uint32_t first = cache.createTextureFromImage(frame, context, &error);
     ASSERT_NE(first, 0u) << (error ? error->description().toStdString() : "");
-    EXPECT_EQ(cache.textureCache(), &m_context);
+    EXPECT_EQ(cache.textureCache(), context);
     EXPECT_TRUE(m_gl->glIsTexture(first));
     const std::uint32_t second = cache.createTextureFromImage(frame, nullptr, &error); // the cache's own context
     ASSERT_NE(second, 0u);

@@ -4,27 +4,7 @@
 #include "QLXShared/Source/Video/Texture Management/ContextManager.h"
 #include "QLXShared/Source/Video/Texture Management/TextureManager.h"
 
-namespace {
-
-// Gives the selected context's lock back when the scope ends.
-class ContextUnlocker
-{
-public:
-    ContextUnlocker(std::shared_ptr<ContextManager> manager, plat::GLContextPtr context)
-        : m_manager(std::move(manager))
-        , m_context(std::move(context))
-    {
-    }
-    ~ContextUnlocker() { m_manager->unlockCGLContext(m_context); }
-    ContextUnlocker(const ContextUnlocker &) = delete;
-    ContextUnlocker &operator=(const ContextUnlocker &) = delete;
-
-private:
-    std::shared_ptr<ContextManager> m_manager;
-    plat::GLContextPtr m_context;
-};
-
-} // namespace
+#include "Platform/GL/GLLockedContext.h"
 
 AbstractTexture::AbstractTexture() = default;
 
@@ -54,17 +34,12 @@ std::shared_ptr<ContextManager> AbstractTexture::contextManager() const
     return textures ? textures->contextManager() : nullptr;
 }
 
-bool AbstractTexture::withLockedContext(const std::function<void(const plat::GLContextPtr &)> &work) const
+bool AbstractTexture::withLockedContext(const std::function<void(const plat::GLLockedContext &)> &work) const
 {
     const std::shared_ptr<ContextManager> contexts = contextManager();
     if (!contexts)
         return false;
-    const plat::GLContextPtr context = contexts->lockCurrentContext();
-    if (!context)
-        return false;
-    ContextUnlocker unlocker(contexts, context);
-    work(context);
-    return true;
+    return plat::withLockedContext(contexts->currentNSOpenGLContext(), work);
 }
 
 bool AbstractTexture::isEqual(const AbstractTexture &other) const
@@ -97,16 +72,10 @@ void AbstractTexture::cleanUp()
         return;
     const plat::GLContextPtr context = m_owningContext;
     guard.unlock();
-    if (context && context->lock()) {
-        struct Unlock
-        {
-            plat::GLContextPtr context;
-            ~Unlock() { context->unlock(); }
-        } unlock{context};
-        cleanupSubclassResources(context);
-    } else {
+    const bool cleaned = plat::withLockedContext(
+        context, [this](const plat::GLLockedContext &locked) { cleanupSubclassResources(locked.context()); });
+    if (!cleaned)
         cleanupSubclassResources(nullptr);
-    }
     guard.lock();
     m_manager.reset();
 }
@@ -136,11 +105,11 @@ void AbstractTexture::saveCurrentTextureParameters()
 {
     if (!valid())
         return;
-    withLockedContext([this](const plat::GLContextPtr &context) {
+    withLockedContext([this](const plat::GLLockedContext &context) {
         GLint name = 0;
         GLint rowLength = 0;
-        context->functions().GetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &name);
-        context->functions().GetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+        context.gl().GetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &name);
+        context.gl().GetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
         std::lock_guard<std::recursive_mutex> guard(m_mutex);
         m_previousTextureName = name;
         m_previousRowLength = rowLength;
@@ -151,8 +120,8 @@ void AbstractTexture::restoreSavedTextureParamters()
 {
     if (!valid())
         return;
-    withLockedContext([this](const plat::GLContextPtr &context) {
-        context->functions().BindTexture(GL_TEXTURE_RECTANGLE, GLuint(previousTextureName()));
+    withLockedContext([this](const plat::GLLockedContext &context) {
+        context.gl().BindTexture(GL_TEXTURE_RECTANGLE, GLuint(previousTextureName()));
         setPackAndUnpackRowLength(previousRowLength());
     });
 }
@@ -161,9 +130,9 @@ void AbstractTexture::setRowLength(std::uint32_t pname, std::int32_t length, con
 {
     if (!valid())
         return;
-    withLockedContext([&](const plat::GLContextPtr &context) {
-        context->functions().PixelStorei(pname, length);
-        OpenGLGraphics::raiseForGlError(QString::fromLatin1(message), context);
+    withLockedContext([&](const plat::GLLockedContext &context) {
+        context.gl().PixelStorei(pname, length);
+        OpenGLGraphics::raiseForGlError(QString::fromLatin1(message), context.context());
     });
 }
 
@@ -179,7 +148,7 @@ void AbstractTexture::setUnpackRowLength(std::int32_t length)
 
 void AbstractTexture::setPackAndUnpackRowLength(std::int32_t length)
 {
-    withLockedContext([&](const plat::GLContextPtr &) {
+    withLockedContext([&](const plat::GLLockedContext &) {
         setPackRowLength(length);
         setUnpackRowLength(length);
     });
@@ -187,8 +156,8 @@ void AbstractTexture::setPackAndUnpackRowLength(std::int32_t length)
 
 void AbstractTexture::linearAndClampToEdge()
 {
-    withLockedContext([](const plat::GLContextPtr &context) {
-        const plat::GLFunctions &gl = context->functions();
+    withLockedContext([](const plat::GLLockedContext &context) {
+        const plat::GLFunctions &gl = context.gl();
         gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -198,8 +167,8 @@ void AbstractTexture::linearAndClampToEdge()
 
 void AbstractTexture::trilinearInterpolationFor3DLUT()
 {
-    withLockedContext([](const plat::GLContextPtr &context) {
-        const plat::GLFunctions &gl = context->functions();
+    withLockedContext([](const plat::GLLockedContext &context) {
+        const plat::GLFunctions &gl = context.gl();
         gl.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP);

@@ -9,15 +9,17 @@
 // call raises; an operation does nothing when no context can be locked.
 // Clean-up locks the owning context instead.
 //
-// This platform's OpenGL has no Apple storage hints: client-storage wishes
-// are recorded (setTextureStorageHintApple) and uploads copy the caller's
-// memory as usual.
+// Client-storage wishes are recorded (setTextureStorageHintApple) for callers
+// that read them back; the driver takes no such hint, so uploads copy the
+// caller's memory as usual.
 //
 // Threads: any thread; the fields are guarded by the texture's own mutex,
 // OpenGL state by the context lock.
 #include "QLXSharedExport.h"
 
 #include "QLXShared/Source/Video/Texture Management/Texture.h"
+
+#include "Platform/GL/GLLockedContext.h"
 
 #include <QtCore/QString>
 
@@ -66,7 +68,7 @@ protected:
     std::shared_ptr<ContextManager> contextManager() const;
     // Runs the work under the lock of the context manager's selected
     // context; false (nothing run) when none can be locked.
-    bool withLockedContext(const std::function<void(const plat::GLContextPtr &)> &work) const;
+    bool withLockedContext(const std::function<void(const plat::GLLockedContext &)> &work) const;
 
     mutable std::recursive_mutex m_mutex;
 

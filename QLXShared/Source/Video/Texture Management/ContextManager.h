@@ -9,7 +9,9 @@
 //   plat::GLContextPtr context = manager->lockCurrentContext();
 //   if (context) { context->functions().…; manager->unlockCGLContext(context); }
 // A lock makes its context current on the locking thread until the matching
-// unlock, which makes the thread's previous context current again.
+// unlock, which makes the thread's previous context current again. Selecting
+// leaves no context bound to the selecting thread, so one thread may select
+// and any thread lock for each use.
 //
 // Threads: see OpenGLContextManager.h.
 #include "QLXSharedExport.h"
@@ -33,6 +35,9 @@ class QLXSHARED_EXPORT ContextManager
 public:
     // Result of selecting on an invalid manager or with an index out of range.
     static constexpr std::int32_t kInvalidGraphicsDevice = 10006;
+    // Result of selecting a context that cannot be made current (it is bound
+    // to another thread, or the driver refuses it).
+    static constexpr std::int32_t kContextUnavailable = 10004;
 
     virtual ~ContextManager() = default;
 

@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/GL/GLContextLock.h"
+#include "Platform/GL/GLLockedContext.h"
 #include "Platform/GL/GLDisplayMasks.h"
 
 #include <algorithm>
@@ -372,8 +373,17 @@ std::int32_t OpenGLContextManager::setCurrentContext(std::uint64_t index)
         selectContext(context);
         return 0;
     }
+    // The selection is made current by each lock, on whichever thread takes
+    // it; binding it to this thread would keep every other thread out. A
+    // lock and unlock prove it can be made current here, and give this
+    // thread its previous context back.
+    plat::ErrorPtr error;
+    if (!context->lock(&error)) {
+        QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Cannot select %@: %@", context->description(), error);
+        return kContextUnavailable;
+    }
+    context->unlock();
     selectContext(context);
-    context->makeCurrent();
     return 0;
 }
 
@@ -658,17 +668,7 @@ std::vector<std::shared_ptr<FragmentShader>> OpenGLContextManager::fragmentShade
 
 void OpenGLContextManager::checkOpenGLError(const QString &message, const plat::GLContextPtr &context)
 {
-    if (!context)
-        return;
-    GLenum error = GL_NO_ERROR;
-    {
-        plat::GLContextLock lock(context);
-        if (!lock)
-            return;
-        error = lock.gl().GetError();
-    }
-    if (error != GL_NO_ERROR)
-        plat::Exception::raise(QStringLiteral("OpenGLError"), "%@, OpenGL Error: %d", message, int(error));
+    plat::GLLockedContext::errorTest(context, message);
 }
 
 void OpenGLContextManager::checkOpenGLError(const QString &message)

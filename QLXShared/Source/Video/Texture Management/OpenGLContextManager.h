@@ -17,8 +17,11 @@
 // selection, the screen configuration, the lists of resources and the saved
 // context are guarded by the manager's state lock (recursive, never held
 // while a context lock is awaited). The selection is one per manager, not
-// per thread; selecting makes the context current on the calling thread
-// only. saveCurrentContextAndLock() / restoreSavedContextAndUnlock() pairs
+// per thread; selecting checks that the context can be made current and
+// leaves it bound to no thread, so any thread may lock it for each use
+// (makeCurrentContextCurrent() binds it to the calling thread on purpose,
+// keeping other threads' locks out until that thread releases it).
+// saveCurrentContextAndLock() / restoreSavedContextAndUnlock() pairs
 // must not nest or overlap across threads (one saved slot). The leak
 // reporter runs on a detached thread of its own.
 #include "QLXSharedExport.h"

@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/GL/GLLockedContext.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -12,23 +13,6 @@
 namespace {
 
 constexpr int kFallbackInfoLogBytes = 2048;
-
-class Unlocker
-{
-public:
-    Unlocker(std::shared_ptr<ContextManager> manager, plat::GLContextPtr context)
-        : m_manager(std::move(manager))
-        , m_context(std::move(context))
-    {
-    }
-    ~Unlocker() { m_manager->unlockCGLContext(m_context); }
-    Unlocker(const Unlocker &) = delete;
-    Unlocker &operator=(const Unlocker &) = delete;
-
-private:
-    std::shared_ptr<ContextManager> m_manager;
-    plat::GLContextPtr m_context;
-};
 
 } // namespace
 
@@ -42,38 +26,20 @@ OpenGLFragmentShader::~OpenGLFragmentShader()
     cleanUp();
 }
 
+plat::GLContextPtr OpenGLFragmentShader::selectedContext() const
+{
+    std::shared_ptr<ContextManager> manager;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        manager = m_contextManager;
+    }
+    return manager ? manager->currentNSOpenGLContext() : nullptr;
+}
+
 GLhandleARB OpenGLFragmentShader::program() const
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     return m_program;
-}
-
-bool OpenGLFragmentShader::locked(const std::function<void(const plat::GLContextPtr &)> &work) const
-{
-    std::shared_ptr<ContextManager> manager;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_mutex);
-        manager = m_contextManager;
-    }
-    if (!manager)
-        return false;
-    const plat::GLContextPtr context = manager->lockCurrentContext();
-    if (!context)
-        return false;
-    Unlocker unlocker(manager, context);
-    work(context);
-    return true;
-}
-
-void OpenGLFragmentShader::errorTest(const plat::GLContextPtr &context, const QString &message) const
-{
-    std::shared_ptr<ContextManager> manager;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_mutex);
-        manager = m_contextManager;
-    }
-    if (manager)
-        manager->checkOpenGLError(message, context);
 }
 
 QString OpenGLFragmentShader::getObjectErrorString(GLhandleARB object, const plat::GLContextPtr &context)
@@ -92,20 +58,20 @@ QString OpenGLFragmentShader::getObjectErrorString(GLhandleARB object, const pla
 
 void OpenGLFragmentShader::loadProgram(const QString &source)
 {
-    locked([&](const plat::GLContextPtr &context) {
-        const plat::GLFunctions &gl = context->functions();
+    plat::withLockedContext(selectedContext(), [&](const plat::GLLockedContext &context) {
+        const plat::GLFunctions &gl = context.gl();
         const GLhandleARB shader = gl.CreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
-        errorTest(context, QStringLiteral("Cannot create shader object"));
+        context.errorTest(QStringLiteral("Cannot create shader object"));
         const QByteArray utf8 = source.toUtf8();
         const GLcharARB *text = utf8.constData();
         gl.ShaderSourceARB(shader, 1, &text, nullptr);
-        errorTest(context, QStringLiteral("Cannot pass source code"));
+        context.errorTest(QStringLiteral("Cannot pass source code"));
         gl.CompileShaderARB(shader);
-        errorTest(context, QStringLiteral("Error compiling shader"));
+        context.errorTest(QStringLiteral("Error compiling shader"));
         GLint status = 0;
         gl.GetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &status);
         if (status == 0) {
-            const QString log = getObjectErrorString(shader, context);
+            const QString log = getObjectErrorString(shader, context.context());
             gl.DeleteObjectARB(shader);
             plat::Exception::raise(QStringLiteral("Compile Error"), "Shared compile error: %@", log);
         }
@@ -114,17 +80,17 @@ void OpenGLFragmentShader::loadProgram(const QString &source)
             std::lock_guard<std::recursive_mutex> guard(m_mutex);
             m_program = program;
         }
-        errorTest(context, QStringLiteral("Error creating program object"));
+        context.errorTest(QStringLiteral("Error creating program object"));
         gl.AttachObjectARB(program, shader);
-        errorTest(context, QStringLiteral("Error attaching program object"));
+        context.errorTest(QStringLiteral("Error attaching program object"));
         // Attached, the shader lives as long as the program.
         gl.DeleteObjectARB(shader);
         gl.LinkProgramARB(program);
-        errorTest(context, QStringLiteral("Error linking program object"));
+        context.errorTest(QStringLiteral("Error linking program object"));
         gl.GetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &status);
         if (status == 0)
             plat::Exception::raise(QStringLiteral("Link Error"), "Shared link error: %@",
-                                   getObjectErrorString(program, context));
+                                   getObjectErrorString(program, context.context()));
     });
 }
 
@@ -148,14 +114,14 @@ void OpenGLFragmentShader::loadProgramFromBundleResource(const QString &name, co
 
 void OpenGLFragmentShader::validate()
 {
-    locked([this](const plat::GLContextPtr &context) {
+    plat::withLockedContext(selectedContext(), [this](const plat::GLLockedContext &context) {
         const GLhandleARB handle = program();
-        context->functions().ValidateProgramARB(handle);
+        context.gl().ValidateProgramARB(handle);
         GLint status = 0;
-        context->functions().GetObjectParameterivARB(handle, GL_OBJECT_VALIDATE_STATUS_ARB, &status);
+        context.gl().GetObjectParameterivARB(handle, GL_OBJECT_VALIDATE_STATUS_ARB, &status);
         if (status == 0)
             plat::Exception::raise(QStringLiteral("Validation Error"), "Shared validation error: %@",
-                                   getObjectErrorString(handle, context));
+                                   getObjectErrorString(handle, context.context()));
     });
 }
 
@@ -170,16 +136,16 @@ void OpenGLFragmentShader::setUniform(const QString &name, double floatValue)
     if (!program())
         return;
     plat::GLContextPtr used;
-    locked([&](const plat::GLContextPtr &context) {
-        const std::int32_t location = uniformLocation(context, name);
+    plat::withLockedContext(selectedContext(), [&](const plat::GLLockedContext &context) {
+        const std::int32_t location = uniformLocation(context.context(), name);
         if (location == -1)
             plat::Exception::raise(QStringLiteral("No Uniform"),
                                    "Can't set uniform for %@, to float value. Uniform not found.", name);
-        context->functions().Uniform1fARB(location, GLfloat(floatValue));
-        used = context;
+        context.gl().Uniform1fARB(location, GLfloat(floatValue));
+        used = context.context();
     });
     if (used)
-        errorTest(used, plat::format("Cannot set parameter %@ to %2.2f", name, floatValue));
+        plat::GLLockedContext::errorTest(used, plat::format("Cannot set parameter %@ to %2.2f", name, floatValue));
 }
 
 void OpenGLFragmentShader::setUniform(const QString &name, std::int32_t intValue)
@@ -187,28 +153,28 @@ void OpenGLFragmentShader::setUniform(const QString &name, std::int32_t intValue
     if (!program())
         return;
     plat::GLContextPtr used;
-    locked([&](const plat::GLContextPtr &context) {
-        const std::int32_t location = uniformLocation(context, name);
+    plat::withLockedContext(selectedContext(), [&](const plat::GLLockedContext &context) {
+        const std::int32_t location = uniformLocation(context.context(), name);
         if (location == -1)
             plat::Exception::raise(QStringLiteral("No Uniform"),
                                    "Can't set uniform for %@, to int value. Uniform not found.", name);
-        context->functions().Uniform1iARB(location, intValue);
-        used = context;
+        context.gl().Uniform1iARB(location, intValue);
+        used = context.context();
     });
     if (used)
-        errorTest(used, plat::format("Cannot set parameter %@ to %ld", name, intValue));
+        plat::GLLockedContext::errorTest(used, plat::format("Cannot set parameter %@ to %ld", name, intValue));
 }
 
 void OpenGLFragmentShader::setUniform3fvMatrix(const QString &name, const float *matrix, bool transpose)
 {
     if (!program() || !matrix)
         return;
-    locked([&](const plat::GLContextPtr &context) {
-        const std::int32_t location = uniformLocation(context, name);
+    plat::withLockedContext(selectedContext(), [&](const plat::GLLockedContext &context) {
+        const std::int32_t location = uniformLocation(context.context(), name);
         if (location == -1)
             plat::Exception::raise(QStringLiteral("No Uniform"),
                                    "Can't set uniform for %@, to matrix value. Uniform not found.", name);
-        context->functions().UniformMatrix3fvARB(location, 1, transpose ? GL_TRUE : GL_FALSE, matrix);
+        context.gl().UniformMatrix3fvARB(location, 1, transpose ? GL_TRUE : GL_FALSE, matrix);
     });
 }
 
@@ -217,17 +183,18 @@ void OpenGLFragmentShader::use()
     if (!program())
         return;
     plat::GLContextPtr used;
-    locked([&](const plat::GLContextPtr &context) {
-        context->functions().UseProgramObjectARB(program());
-        used = context;
+    plat::withLockedContext(selectedContext(), [&](const plat::GLLockedContext &context) {
+        context.gl().UseProgramObjectARB(program());
+        used = context.context();
     });
     if (used)
-        errorTest(used, QStringLiteral("Cannot use fragment shader"));
+        plat::GLLockedContext::errorTest(used, QStringLiteral("Cannot use fragment shader"));
 }
 
 void OpenGLFragmentShader::finish()
 {
-    locked([](const plat::GLContextPtr &context) { context->functions().UseProgramObjectARB(0); });
+    plat::withLockedContext(selectedContext(),
+                            [](const plat::GLLockedContext &context) { context.gl().UseProgramObjectARB(0); });
 }
 
 void OpenGLFragmentShader::cleanUp()
@@ -245,7 +212,9 @@ void OpenGLFragmentShader::cleanUp()
     if (auto self = weak_from_this().lock())
         manager->releaseFragmentShader(self);
     if (program()) {
-        locked([this](const plat::GLContextPtr &context) { context->functions().DeleteObjectARB(program()); });
+        plat::withLockedContext(selectedContext(), [this](const plat::GLLockedContext &context) {
+            context.gl().DeleteObjectARB(program());
+        });
         std::lock_guard<std::recursive_mutex> guard(m_mutex);
         m_program = 0;
     }

@@ -45,8 +45,9 @@ public:
     GLhandleARB program() const;
 
 private:
-    bool locked(const std::function<void(const plat::GLContextPtr &)> &work) const;
-    void errorTest(const plat::GLContextPtr &context, const QString &message) const;
+    // The manager's selected context, which the GL work locks
+    // (plat::withLockedContext); null without a manager.
+    plat::GLContextPtr selectedContext() const;
     std::int32_t uniformLocation(const plat::GLContextPtr &context, const QString &name) const;
 
     mutable std::recursive_mutex m_mutex;

@@ -6,27 +6,7 @@
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
-
-namespace {
-
-class Unlocker
-{
-public:
-    Unlocker(std::shared_ptr<ContextManager> manager, plat::GLContextPtr context)
-        : m_manager(std::move(manager))
-        , m_context(std::move(context))
-    {
-    }
-    ~Unlocker() { m_manager->unlockCGLContext(m_context); }
-    Unlocker(const Unlocker &) = delete;
-    Unlocker &operator=(const Unlocker &) = delete;
-
-private:
-    std::shared_ptr<ContextManager> m_manager;
-    plat::GLContextPtr m_context;
-};
-
-} // namespace
+#include "Platform/GL/GLLockedContext.h"
 
 std::shared_ptr<OpenGLFrameBuffer> OpenGLFrameBuffer::initWithContextManager(
     const std::shared_ptr<ContextManager> &manager)
@@ -46,49 +26,31 @@ OpenGLFrameBuffer::~OpenGLFrameBuffer()
     cleanUp();
 }
 
-bool OpenGLFrameBuffer::locked(const std::function<void(const plat::GLContextPtr &)> &work) const
+plat::GLContextPtr OpenGLFrameBuffer::selectedContext() const
 {
     std::shared_ptr<ContextManager> manager;
     {
         std::lock_guard<std::recursive_mutex> guard(m_mutex);
         manager = m_contextManager;
     }
-    if (!manager)
-        return false;
-    const plat::GLContextPtr context = manager->lockCurrentContext();
-    if (!context)
-        return false;
-    Unlocker unlocker(manager, context);
-    work(context);
-    return true;
-}
-
-void OpenGLFrameBuffer::errorTest(const plat::GLContextPtr &context, const QString &message) const
-{
-    std::shared_ptr<ContextManager> manager;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_mutex);
-        manager = m_contextManager;
-    }
-    if (manager)
-        manager->checkOpenGLError(message, context);
+    return manager ? manager->currentNSOpenGLContext() : nullptr;
 }
 
 void OpenGLFrameBuffer::create()
 {
     plat::GLContextPtr used;
-    locked([&](const plat::GLContextPtr &context) {
-        used = context;
+    plat::withLockedContext(selectedContext(), [&](const plat::GLLockedContext &context) {
+        used = context.context();
         GLuint name = 0;
-        context->functions().GenFramebuffersEXT(1, &name);
+        context.gl().GenFramebuffersEXT(1, &name);
         {
             std::lock_guard<std::recursive_mutex> guard(m_mutex);
             m_frameBuffer = name;
         }
-        errorTest(context, QStringLiteral("Unable to allocate new frameBuffer object"));
+        context.errorTest(QStringLiteral("Unable to allocate new frameBuffer object"));
     });
     if (used)
-        errorTest(used, QStringLiteral("Couldn't create the frame buffer object"));
+        plat::GLLockedContext::errorTest(used, QStringLiteral("Couldn't create the frame buffer object"));
 }
 
 std::uint32_t OpenGLFrameBuffer::frameBuffer() const
@@ -99,51 +61,51 @@ std::uint32_t OpenGLFrameBuffer::frameBuffer() const
 
 void OpenGLFrameBuffer::use()
 {
-    locked([this](const plat::GLContextPtr &context) {
+    plat::withLockedContext(selectedContext(), [this](const plat::GLLockedContext &context) {
         saveFBOParameters();
-        context->functions().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer());
-        errorTest(context, QStringLiteral("Unable to bind frameBuffer object"));
+        context.gl().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer());
+        context.errorTest(QStringLiteral("Unable to bind frameBuffer object"));
     });
 }
 
 void OpenGLFrameBuffer::finish()
 {
-    locked([this](const plat::GLContextPtr &context) {
-        context->functions().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    plat::withLockedContext(selectedContext(), [this](const plat::GLLockedContext &context) {
+        context.gl().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         restoreFBOParameters();
     });
 }
 
 void OpenGLFrameBuffer::clear()
 {
-    locked([](const plat::GLContextPtr &context) {
-        context->functions().ClearColor(0, 0, 0, 0);
-        context->functions().Clear(GL_COLOR_BUFFER_BIT);
+    plat::withLockedContext(selectedContext(), [](const plat::GLLockedContext &context) {
+        context.gl().ClearColor(0, 0, 0, 0);
+        context.gl().Clear(GL_COLOR_BUFFER_BIT);
     });
 }
 
 void OpenGLFrameBuffer::saveFBOParameters()
 {
-    locked([this](const plat::GLContextPtr &context) {
+    plat::withLockedContext(selectedContext(), [this](const plat::GLLockedContext &context) {
         GLint frameBufferBinding = 0;
         GLint readBinding = 0;
         GLint drawBinding = 0;
-        context->functions().GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &frameBufferBinding);
-        context->functions().GetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &readBinding);
-        context->functions().GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &drawBinding);
+        context.gl().GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &frameBufferBinding);
+        context.gl().GetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &readBinding);
+        context.gl().GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &drawBinding);
         {
             std::lock_guard<std::recursive_mutex> guard(m_mutex);
             m_previousFBO = frameBufferBinding;
             m_previousReadFBO = readBinding;
             m_previousDrawFBO = drawBinding;
         }
-        errorTest(context, QStringLiteral("Couldn't save FBO parameters"));
+        context.errorTest(QStringLiteral("Couldn't save FBO parameters"));
     });
 }
 
 void OpenGLFrameBuffer::restoreFBOParameters()
 {
-    locked([this](const plat::GLContextPtr &context) {
+    plat::withLockedContext(selectedContext(), [this](const plat::GLLockedContext &context) {
         std::int32_t frameBufferBinding = 0;
         std::int32_t readBinding = 0;
         std::int32_t drawBinding = 0;
@@ -153,19 +115,19 @@ void OpenGLFrameBuffer::restoreFBOParameters()
             readBinding = m_previousReadFBO;
             drawBinding = m_previousDrawFBO;
         }
-        const plat::GLFunctions &gl = context->functions();
+        const plat::GLFunctions &gl = context.gl();
         gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(frameBufferBinding));
         gl.BindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, GLuint(readBinding));
         gl.BindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, GLuint(drawBinding));
-        errorTest(context, QStringLiteral("Couldn't restore FBO parameters"));
+        context.errorTest(QStringLiteral("Couldn't restore FBO parameters"));
     });
 }
 
 void OpenGLFrameBuffer::checkStatus()
 {
     GLenum status = GL_FRAMEBUFFER_COMPLETE_EXT;
-    locked([&status](const plat::GLContextPtr &context) {
-        status = context->functions().CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+    plat::withLockedContext(selectedContext(), [&status](const plat::GLLockedContext &context) {
+        status = context.gl().CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
     });
     if (status != GL_FRAMEBUFFER_COMPLETE_EXT)
         plat::Exception::raise(QStringLiteral("FrameBufferObject"), "Unable to make FBO complete, status %ld",
@@ -174,15 +136,15 @@ void OpenGLFrameBuffer::checkStatus()
 
 void OpenGLFrameBuffer::bindWithTextureID(std::uint32_t textureID, std::uint32_t attachmentPoint)
 {
-    locked([&](const plat::GLContextPtr &context) {
-        context->functions().FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachmentPoint, GL_TEXTURE_RECTANGLE,
+    plat::withLockedContext(selectedContext(), [&](const plat::GLLockedContext &context) {
+        context.gl().FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachmentPoint, GL_TEXTURE_RECTANGLE,
                                                      textureID, 0);
-        errorTest(context, QStringLiteral("Cannot bind texture to frame buffer"));
+        context.errorTest(QStringLiteral("Cannot bind texture to frame buffer"));
         checkStatus();
     });
-    locked([&](const plat::GLContextPtr &context) {
-        context->functions().DrawBuffer(attachmentPoint);
-        errorTest(context, QStringLiteral("Unable to setup drawing for color attachment 0"));
+    plat::withLockedContext(selectedContext(), [&](const plat::GLLockedContext &context) {
+        context.gl().DrawBuffer(attachmentPoint);
+        context.errorTest(QStringLiteral("Unable to setup drawing for color attachment 0"));
     });
 }
 
@@ -198,16 +160,16 @@ void OpenGLFrameBuffer::bindWithTexture(const std::shared_ptr<TextureWithID> &te
 
 void OpenGLFrameBuffer::unbindAttachmentPoint(std::uint32_t attachmentPoint)
 {
-    locked([&](const plat::GLContextPtr &context) {
-        context->functions().FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachmentPoint, GL_TEXTURE_RECTANGLE, 0, 0);
+    plat::withLockedContext(selectedContext(), [&](const plat::GLLockedContext &context) {
+        context.gl().FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachmentPoint, GL_TEXTURE_RECTANGLE, 0, 0);
     });
 }
 
 void OpenGLFrameBuffer::useAndSet2dDrawingSizeTo(QSizeF size, std::uint32_t textureID, bool useQuartzOrtho,
                                                  bool invertY)
 {
-    locked([&](const plat::GLContextPtr &context) {
-        const plat::GLFunctions &gl = context->functions();
+    plat::withLockedContext(selectedContext(), [&](const plat::GLLockedContext &context) {
+        const plat::GLFunctions &gl = context.gl();
         const int width = int(size.width());
         const int height = int(size.height());
         gl.PushAttrib(GL_ALL_ATTRIB_BITS);
@@ -232,9 +194,9 @@ void OpenGLFrameBuffer::useAndSet2dDrawingSizeTo(QSizeF size, std::uint32_t text
         gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gl.PixelStorei(GL_PACK_ROW_LENGTH, width);
-        OpenGLGraphics::raiseForGlError(QStringLiteral("Unable to set the pack row length, %ld"), context);
+        OpenGLGraphics::raiseForGlError(QStringLiteral("Unable to set the pack row length, %ld"), context.context());
         gl.PixelStorei(GL_UNPACK_ROW_LENGTH, width);
-        OpenGLGraphics::raiseForGlError(QStringLiteral("Unable to set the unpack row length, %ld"), context);
+        OpenGLGraphics::raiseForGlError(QStringLiteral("Unable to set the unpack row length, %ld"), context.context());
         clear();
         gl.Enable(GL_BLEND);
         gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -254,8 +216,8 @@ void OpenGLFrameBuffer::useAndSet2dDrawingSizeTo(QSizeF size, const std::shared_
 
 void OpenGLFrameBuffer::drawTextureCoordsToOriginOfFBO(QRectF rect)
 {
-    locked([&](const plat::GLContextPtr &context) {
-        const plat::GLFunctions &gl = context->functions();
+    plat::withLockedContext(selectedContext(), [&](const plat::GLLockedContext &context) {
+        const plat::GLFunctions &gl = context.gl();
         const auto x = GLfloat(rect.x());
         const auto y = GLfloat(rect.y());
         const auto w = GLfloat(rect.width());
@@ -275,8 +237,8 @@ void OpenGLFrameBuffer::drawTextureCoordsToOriginOfFBO(QRectF rect)
 
 void OpenGLFrameBuffer::finish2dDrawingTo(const std::shared_ptr<TextureWithID> &texture)
 {
-    locked([&](const plat::GLContextPtr &context) {
-        const plat::GLFunctions &gl = context->functions();
+    plat::withLockedContext(selectedContext(), [&](const plat::GLLockedContext &context) {
+        const plat::GLFunctions &gl = context.gl();
         gl.Disable(GL_BLEND);
         gl.MatrixMode(GL_MODELVIEW);
         gl.PopMatrix();
@@ -284,7 +246,7 @@ void OpenGLFrameBuffer::finish2dDrawingTo(const std::shared_ptr<TextureWithID> &
         gl.PopMatrix();
         gl.MatrixMode(GL_MODELVIEW);
         finish();
-        OpenGLGraphics::raiseForGlError(QStringLiteral("Unable to finish render"), context);
+        OpenGLGraphics::raiseForGlError(QStringLiteral("Unable to finish render"), context.context());
         if (texture)
             texture->restoreSavedTextureParamters();
         gl.PopAttrib();
@@ -306,11 +268,11 @@ void OpenGLFrameBuffer::cleanUp()
     if (!manager)
         return;
     if (name != 0) {
-        locked([&](const plat::GLContextPtr &context) {
+        plat::withLockedContext(selectedContext(), [&](const plat::GLLockedContext &context) {
             // The lock made the context current; the thread's previous one
             // comes back with the unlock.
             const GLuint glName = name;
-            context->functions().DeleteFramebuffersEXT(1, &glName);
+            context.gl().DeleteFramebuffersEXT(1, &glName);
         });
         std::lock_guard<std::recursive_mutex> guard(m_mutex);
         m_frameBuffer = 0;

@@ -57,9 +57,9 @@ public:
 
 private:
     void create();
-    // Runs the work with the selected context locked; false without one.
-    bool locked(const std::function<void(const plat::GLContextPtr &)> &work) const;
-    void errorTest(const plat::GLContextPtr &context, const QString &message) const;
+    // The manager's selected context, which the GL work locks
+    // (plat::withLockedContext); null without a manager.
+    plat::GLContextPtr selectedContext() const;
 
     mutable std::recursive_mutex m_mutex;
     std::shared_ptr<ContextManager> m_contextManager; // guarded by m_mutex

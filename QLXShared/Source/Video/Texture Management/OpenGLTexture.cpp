@@ -29,9 +29,9 @@ std::shared_ptr<OpenGLTexture> OpenGLTexture::openGLTextureWithManager(const std
 
 bool OpenGLTexture::generateName()
 {
-    return withLockedContext([this](const plat::GLContextPtr &context) {
+    return withLockedContext([this](const plat::GLLockedContext &context) {
         GLuint name = 0;
-        context->functions().GenTextures(1, &name);
+        context.gl().GenTextures(1, &name);
         setTextureID(name);
     });
 }
@@ -81,8 +81,8 @@ void OpenGLTexture::bindToTextureRectangleExt()
 {
     if (!valid())
         return;
-    withLockedContext([this](const plat::GLContextPtr &context) {
-        context->functions().BindTexture(GL_TEXTURE_RECTANGLE, textureID());
+    withLockedContext([this](const plat::GLLockedContext &context) {
+        context.gl().BindTexture(GL_TEXTURE_RECTANGLE, textureID());
     });
 }
 
@@ -90,12 +90,11 @@ void OpenGLTexture::bindToTexture3D()
 {
     if (!valid())
         return;
-    const std::shared_ptr<ContextManager> contexts = contextManager();
-    withLockedContext([&](const plat::GLContextPtr &context) {
-        context->functions().Enable(GL_TEXTURE_3D);
-        contexts->checkOpenGLError(QStringLiteral("Can't enable TEXTURE_3D, %ld"), context);
-        context->functions().BindTexture(GL_TEXTURE_3D, textureID());
-        contexts->checkOpenGLError(QStringLiteral("Can't bind texture to GL_TEXTURE_3D, %ld"), context);
+    withLockedContext([&](const plat::GLLockedContext &context) {
+        context.gl().Enable(GL_TEXTURE_3D);
+        context.errorTest(QStringLiteral("Can't enable TEXTURE_3D, %ld"));
+        context.gl().BindTexture(GL_TEXTURE_3D, textureID());
+        context.errorTest(QStringLiteral("Can't bind texture to GL_TEXTURE_3D, %ld"));
     });
 }
 
@@ -108,22 +107,20 @@ void OpenGLTexture::bindTextureOfSize(QSizeF size, const void *memory)
                               QStringLiteral("When binding memory to a texture, size must be non-empty"));
     if (!valid())
         return;
-    const std::shared_ptr<ContextManager> contexts = contextManager();
-    withLockedContext([&](const plat::GLContextPtr &context) {
+    withLockedContext([&](const plat::GLLockedContext &context) {
         // Memory cannot back a texture here: the pixels are copied.
         plat::ErrorPtr error;
         const bool uploaded = plat::GLTextureTransfer::upload(
-            context->functions(), textureID(), int(size.width()), int(size.height()), plat::kPixelFormat32BGRA, memory,
+            context.gl(), textureID(), int(size.width()), int(size.height()), plat::kPixelFormat32BGRA, memory,
             0, plat::GLTextureTransfer::Path::ClientMemory, &error);
         if (!uploaded)
             plat::Exception::raise(QStringLiteral("OpenGLError"), "%@, OpenGL Error: %d",
                                    plat::format("Unable to bind texture %@ to memory %ld, size %@", description(),
                                                 reinterpret_cast<quintptr>(memory), size),
                                    error ? int(error->code()) : 0);
-        context->functions().BindTexture(GL_TEXTURE_RECTANGLE, textureID());
-        contexts->checkOpenGLError(plat::format("Unable to bind texture %@ to memory %ld, size %@", description(),
-                                                reinterpret_cast<quintptr>(memory), size),
-                                   context);
+        context.gl().BindTexture(GL_TEXTURE_RECTANGLE, textureID());
+        context.errorTest(plat::format("Unable to bind texture %@ to memory %ld, size %@", description(),
+                                       reinterpret_cast<quintptr>(memory), size));
     });
 }
 

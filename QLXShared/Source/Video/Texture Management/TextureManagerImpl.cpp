@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/GL/GLLockedContext.h"
 #include "Platform/GL/GLTextureTransfer.h"
 #include "Platform/Media/PixelBuffer.h"
 
@@ -113,23 +114,18 @@ std::shared_ptr<OpenGLTexture> TextureManagerImpl::allocateNewVRAMTexture(QSizeF
         return nullptr;
     texture->bindToTextureRectangleExt();
     const std::shared_ptr<ContextManager> contexts = contextManager();
-    const plat::GLContextPtr context = contexts ? contexts->lockCurrentContext() : nullptr;
-    if (!context)
+    if (!contexts)
         return texture;
-    struct Unlock
-    {
-        std::shared_ptr<ContextManager> contexts;
-        plat::GLContextPtr context;
-        ~Unlock() { contexts->unlockCGLContext(context); }
-    } unlock{contexts, context};
-    // '2vuy' pictures are held as RGBA8 texels of pixel pairs.
-    const std::uint32_t pixelFormat = yuv ? plat::kPixelFormat422YpCbCr8 : plat::kPixelFormat32BGRA;
-    const plat::GLFunctions &gl = context->functions();
-    gl.BindTexture(GL_TEXTURE_RECTANGLE, texture->textureID());
-    gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8,
-                  plat::GLTextureTransfer::textureWidthForPixelFormat(pixelFormat, int(size.width())),
-                  int(size.height()), 0, yuv ? GL_RGBA : GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    contexts->checkOpenGLError(QStringLiteral("Unable to create a on-GPU texture, %ld"), context);
+    plat::withLockedContext(contexts->currentNSOpenGLContext(), [&](const plat::GLLockedContext &context) {
+        // '2vuy' pictures are held as RGBA8 texels of pixel pairs.
+        const std::uint32_t pixelFormat = yuv ? plat::kPixelFormat422YpCbCr8 : plat::kPixelFormat32BGRA;
+        const plat::GLFunctions &gl = context.gl();
+        gl.BindTexture(GL_TEXTURE_RECTANGLE, texture->textureID());
+        gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8,
+                      plat::GLTextureTransfer::textureWidthForPixelFormat(pixelFormat, int(size.width())),
+                      int(size.height()), 0, yuv ? GL_RGBA : GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        context.errorTest(QStringLiteral("Unable to create a on-GPU texture, %ld"));
+    });
     return texture;
 }
 

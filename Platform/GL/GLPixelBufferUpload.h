@@ -1,0 +1,80 @@
+#pragma once
+// The one road from pixel buffers to OpenGL textures: fills an RGBA8
+// rectangle texture of one context with a pixel buffer's picture, ready to
+// sample as RGB whatever the buffer's format:
+//   'BGRA', 32 (ARGB)  uploaded as they are (GLTextureTransfer)
+//   '2vuy'             uploaded as half-width texels and converted on the GPU
+//   'y420', '420v'     planes uploaded one by one and converted on the GPU
+//                      (GLYCbCrConverter)
+// Y'CbCr is video range, Rec. 709 when the buffer is tagged so
+// (kPixelBufferYCbCrMatrixKey), else Rec. 601.
+//
+//   std::shared_ptr<plat::GLPixelBufferUpload> upload = plat::GLPixelBufferUpload::forContext(context);
+//   GLuint texture = upload->createTexture(*buffer, &error); // … deleteTexture(texture)
+//
+// Threads: one per context (forContext() hands out the same one, from any
+// thread; its registry has a mutex of its own, never held while a context
+// lock is awaited). Each call takes the context's lock itself (recursive:
+// callers may hold it already), so the scratch textures and the converter
+// are guarded by that lock. Destruction takes the lock too, while the
+// context lives.
+#include "PlatformGLExport.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/GL/GLContext.h"
+#include "Platform/Media/PixelBuffer.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace plat {
+
+class GLYCbCrConverter;
+
+class PLAT_GL_EXPORT GLPixelBufferUpload
+{
+    struct ConstructionKey
+    {
+        explicit ConstructionKey() = default;
+    };
+
+public:
+    // Error codes (the Platform domain); conversion and transfer failures
+    // keep GLYCbCrConverter's and GLTextureTransfer's codes.
+    static constexpr qint64 kNoContext = 4640;
+    static constexpr qint64 kUnsupportedPixelFormat = 4641;
+    static constexpr qint64 kNoPixels = 4642;
+
+    static bool isSupportedPixelFormat(std::uint32_t pixelFormat);
+
+    // The context's upload (made on first use); null and *error without a
+    // context.
+    static std::shared_ptr<GLPixelBufferUpload> forContext(const GLContextPtr &context, ErrorPtr *error = nullptr);
+
+    GLPixelBufferUpload(ConstructionKey, const GLContextPtr &context);
+    ~GLPixelBufferUpload();
+    GLPixelBufferUpload(const GLPixelBufferUpload &) = delete;
+    GLPixelBufferUpload &operator=(const GLPixelBufferUpload &) = delete;
+
+    // Gives the texture RGBA8 storage of the buffer's size and its picture.
+    // The buffer's base address is locked for reading meanwhile.
+    bool upload(PixelBuffer &buffer, GLuint texture, ErrorPtr *error = nullptr);
+    // A new texture of the context, filtered linearly, holding the picture;
+    // 0 and *error on failure.
+    GLuint createTexture(PixelBuffer &buffer, ErrorPtr *error = nullptr);
+    // Deletes a texture of the context (0 is ignored).
+    void deleteTexture(GLuint texture);
+    // Whether the name is a texture of the context's share group.
+    bool isTexture(GLuint texture);
+
+private:
+    bool uploadLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
+    bool convertLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
+    GLYCbCrConverter *converter(ErrorPtr *error);
+
+    const std::weak_ptr<GLContext> m_context;
+    std::unique_ptr<GLYCbCrConverter> m_converter; // guarded by the context's lock
+    GLuint m_scratch[3] = {0, 0, 0};               // guarded by the context's lock: packed or plane textures
+};
+
+} // namespace plat

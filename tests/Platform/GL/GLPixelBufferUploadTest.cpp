@@ -1,0 +1,201 @@
+// Pixel buffers of every format a buffer can have, uploaded to textures
+// through the one road and read back as BGRA on Mesa.
+#include "Platform/GL/GLContext.h"
+#include "Platform/GL/GLContextLock.h"
+#include "Platform/GL/GLPixelBufferUpload.h"
+#include "Platform/GL/GLTextureTransfer.h"
+#include "Platform/Media/PixelBuffer.h"
+
+#include "tests/support/VkTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <future>
+#include <vector>
+
+namespace {
+
+constexpr int kUploadWidth = 5; // odd: chroma planes and pairs round up
+constexpr int kUploadHeight = 3;
+
+int uploadLuma(int x, int y)
+{
+    return 40 + 30 * x + 10 * y;
+}
+int uploadCb(int x, int)
+{
+    return 90 + 40 * (x / 2);
+}
+int uploadCr(int x, int y)
+{
+    return 200 - 20 * (x / 2) - 50 * (y / 2);
+}
+
+// Video-range conversion of one pixel, as the shaders do it.
+std::array<int, 3> uploadReferenceRgb(int y, int cb, int cr, bool rec709)
+{
+    const double luma = (y - 16.0) / 219.0;
+    const double b = (cb - 128.0) / 224.0;
+    const double r = (cr - 128.0) / 224.0;
+    const double rgb[3] = {rec709 ? luma + 1.5748 * r : luma + 1.402 * r,
+                           rec709 ? luma - 0.187324 * b - 0.468124 * r : luma - 0.344136 * b - 0.714136 * r,
+                           rec709 ? luma + 1.8556 * b : luma + 1.772 * b};
+    std::array<int, 3> out{};
+    for (int i = 0; i < 3; ++i)
+        out[std::size_t(i)] = int(std::lround(std::clamp(rgb[i], 0.0, 1.0) * 255.0));
+    return out;
+}
+
+std::array<int, 3> expectedRgb(int x, int y, bool rec709)
+{
+    return uploadReferenceRgb(uploadLuma(x, y), uploadCb(x, y), uploadCr(x, y), rec709);
+}
+
+// The test picture in the given format (rows padded by the buffer).
+plat::PixelBufferPtr uploadPicture(std::uint32_t format)
+{
+    plat::PixelBufferPtr buffer = plat::PixelBuffer::create(kUploadWidth, kUploadHeight, format);
+    if (!buffer || !buffer->lockBaseAddress())
+        return nullptr;
+    for (int y = 0; y < kUploadHeight; ++y) {
+        for (int x = 0; x < kUploadWidth; ++x) {
+            const int luma = uploadLuma(x, y);
+            if (format == plat::kPixelFormat32BGRA || format == plat::kPixelFormat32ARGB) {
+                const std::array<int, 3> rgb = expectedRgb(x, y, false);
+                std::uint8_t *p = buffer->baseAddress() + y * buffer->bytesPerRow() + x * 4;
+                const std::uint8_t bgra[4] = {std::uint8_t(rgb[2]), std::uint8_t(rgb[1]), std::uint8_t(rgb[0]), 255};
+                const std::uint8_t argb[4] = {255, std::uint8_t(rgb[0]), std::uint8_t(rgb[1]), std::uint8_t(rgb[2])};
+                std::copy_n(format == plat::kPixelFormat32BGRA ? bgra : argb, 4, p);
+            } else if (format == plat::kPixelFormat422YpCbCr8) {
+                std::uint8_t *pair = buffer->baseAddress() + y * buffer->bytesPerRow() + (x / 2) * 4;
+                pair[0] = std::uint8_t(uploadCb(x, y));
+                pair[2] = std::uint8_t(uploadCr(x, y));
+                pair[x % 2 == 0 ? 1 : 3] = std::uint8_t(luma);
+                if (x == kUploadWidth - 1)
+                    pair[3] = std::uint8_t(luma);
+            } else {
+                buffer->baseAddressOfPlane(0)[y * buffer->bytesPerRowOfPlane(0) + x] = std::uint8_t(luma);
+                if (x % 2 != 0 || y % 2 != 0)
+                    continue;
+                const std::size_t cx = std::size_t(x / 2);
+                const std::size_t cy = std::size_t(y / 2);
+                if (format == plat::kPixelFormat420YpCbCr8Planar) {
+                    buffer->baseAddressOfPlane(1)[cy * buffer->bytesPerRowOfPlane(1) + cx] = std::uint8_t(uploadCb(x, y));
+                    buffer->baseAddressOfPlane(2)[cy * buffer->bytesPerRowOfPlane(2) + cx] = std::uint8_t(uploadCr(x, y));
+                } else {
+                    std::uint8_t *c = buffer->baseAddressOfPlane(1) + cy * buffer->bytesPerRowOfPlane(1) + 2 * cx;
+                    c[0] = std::uint8_t(uploadCb(x, y));
+                    c[1] = std::uint8_t(uploadCr(x, y));
+                }
+            }
+        }
+    }
+    buffer->unlockBaseAddress();
+    return buffer;
+}
+
+struct GLPixelBufferUploadTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        VK_REQUIRE_DISPLAY();
+        context = plat::GLContext::create(nullptr);
+        ASSERT_TRUE(context);
+        upload = plat::GLPixelBufferUpload::forContext(context);
+        ASSERT_TRUE(upload);
+    }
+
+    // The texture's pixels as BGRA bytes.
+    std::vector<std::uint8_t> readBack(GLuint texture)
+    {
+        std::vector<std::uint8_t> bgra(std::size_t(kUploadWidth * kUploadHeight * 4));
+        plat::GLContextLock lock(context);
+        plat::ErrorPtr error;
+        EXPECT_TRUE(plat::GLTextureTransfer::download(lock.gl(), texture, kUploadWidth, kUploadHeight,
+                                                      plat::kPixelFormat32BGRA, bgra.data(),
+                                                      std::size_t(kUploadWidth) * 4, &error))
+            << (error ? error->description().toStdString() : "");
+        return bgra;
+    }
+
+    plat::GLContextPtr context;
+    std::shared_ptr<plat::GLPixelBufferUpload> upload;
+};
+
+} // namespace
+
+TEST_F(GLPixelBufferUploadTest, EveryPixelFormatComesBackAsItsRgbPicture)
+{
+    struct Case
+    {
+        std::uint32_t format;
+        bool rec709;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {plat::kPixelFormat32BGRA, false, 0},
+        {plat::kPixelFormat32ARGB, false, 0},
+        {plat::kPixelFormat422YpCbCr8, false, 2},
+        {plat::kPixelFormat420YpCbCr8Planar, false, 2},
+        {plat::kPixelFormat420YpCbCr8BiPlanarVideoRange, false, 2},
+        {plat::kPixelFormat420YpCbCr8BiPlanarVideoRange, true, 2},
+        {plat::kPixelFormat422YpCbCr8, true, 2},
+    };
+    for (const Case &c : cases) {
+        const std::string name = plat::PixelBuffer::pixelFormatName(c.format).toStdString()
+            + (c.rec709 ? " (Rec. 709)" : "");
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(plat::GLPixelBufferUpload::isSupportedPixelFormat(c.format));
+        plat::PixelBufferPtr picture = uploadPicture(c.format);
+        ASSERT_TRUE(picture);
+        if (c.rec709)
+            picture->setAttachment(plat::kPixelBufferYCbCrMatrixKey, plat::kColorTagITU_R_709_2,
+                                   plat::PixelBuffer::AttachmentMode::ShouldPropagate);
+        plat::ErrorPtr error;
+        const GLuint texture = upload->createTexture(*picture, &error);
+        ASSERT_NE(texture, 0u) << (error ? error->description().toStdString() : "");
+        EXPECT_TRUE(upload->isTexture(texture));
+        EXPECT_FALSE(picture->isLocked()) << "the upload gives the base address back";
+        const std::vector<std::uint8_t> bgra = readBack(texture);
+        for (int y = 0; y < kUploadHeight; ++y) {
+            for (int x = 0; x < kUploadWidth; ++x) {
+                const std::array<int, 3> rgb = expectedRgb(x, y, c.rec709);
+                const std::uint8_t *got = bgra.data() + (y * kUploadWidth + x) * 4;
+                EXPECT_NEAR(got[2], rgb[0], c.tolerance) << "red at " << x << "," << y;
+                EXPECT_NEAR(got[1], rgb[1], c.tolerance) << "green at " << x << "," << y;
+                EXPECT_NEAR(got[0], rgb[2], c.tolerance) << "blue at " << x << "," << y;
+                EXPECT_EQ(got[3], 255) << "alpha at " << x << "," << y;
+            }
+        }
+        upload->deleteTexture(texture);
+        EXPECT_FALSE(upload->isTexture(texture));
+    }
+}
+
+// The upload takes the context's lock itself, so any thread may use it, and
+// one context has one upload.
+TEST_F(GLPixelBufferUploadTest, OneUploadPerContextUsableFromAnyThread)
+{
+    EXPECT_EQ(plat::GLPixelBufferUpload::forContext(context), upload);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(plat::GLPixelBufferUpload::forContext(nullptr, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), plat::GLPixelBufferUpload::kNoContext);
+
+    plat::PixelBufferPtr picture = uploadPicture(plat::kPixelFormat420YpCbCr8Planar);
+    ASSERT_TRUE(picture);
+    std::future<GLuint> worker = std::async(std::launch::async, [&] { return upload->createTexture(*picture); });
+    ASSERT_EQ(worker.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const GLuint texture = worker.get();
+    ASSERT_NE(texture, 0u);
+    const std::vector<std::uint8_t> bgra = readBack(texture);
+    const std::array<int, 3> rgb = expectedRgb(4, 2, false);
+    const std::uint8_t *last = bgra.data() + (2 * kUploadWidth + 4) * 4;
+    EXPECT_NEAR(last[2], rgb[0], 2);
+    EXPECT_NEAR(last[1], rgb[1], 2);
+    EXPECT_NEAR(last[0], rgb[2], 2);
+    upload->deleteTexture(texture);
+}
