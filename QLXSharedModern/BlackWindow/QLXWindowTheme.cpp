@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace window_theme_detail {
 
@@ -43,23 +44,23 @@ std::atomic<bool> &themeDisabledFlag()
     return flag;
 }
 
-QColor grey(double white, double alpha = 1.0)
+QColor themeGrey(double white, double alpha = 1.0)
 {
     return QColor::fromRgbF(float(white), float(white), float(white), float(alpha));
 }
 
-QColor rgb255(int r, int g, int b)
+QColor themeRgb255(int r, int g, int b)
 {
     return QColor::fromRgbF(float(r / 255.0), float(g / 255.0), float(b / 255.0), 1.0f);
 }
 
-QColor withAlpha(QColor colour, double alpha)
+QColor themeWithAlpha(QColor colour, double alpha)
 {
     colour.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
     return colour;
 }
 
-QLXGradientRef gradientOf(std::initializer_list<std::pair<QColor, float>> stops)
+QLXGradientRef themeGradientOf(std::initializer_list<std::pair<QColor, float>> stops)
 {
     auto gradient = std::make_shared<QLXGradient>();
     for (const auto &[colour, location] : stops)
@@ -67,20 +68,20 @@ QLXGradientRef gradientOf(std::initializer_list<std::pair<QColor, float>> stops)
     return gradient;
 }
 
-QLXGradientRef twoColourGradient(const QColor &start, const QColor &end)
+QLXGradientRef themeTwoColourGradient(const QColor &start, const QColor &end)
 {
-    return gradientOf({{start, 0.0f}, {end, 1.0f}});
+    return themeGradientOf({{start, 0.0f}, {end, 1.0f}});
 }
 
 // The rounded-top outline of a rectangle in a y-up space, closed for clipping.
-QPainterPath roundedTopOutline(const QRectF &rect, double radius)
+QPainterPath themeRoundedTopOutline(const QRectF &rect, double radius)
 {
     QPainterPath path = BezierPathAdditions::pathWithTopRoundedCorners(rect, float(std::max(radius, 0.0)));
     path.closeSubpath();
     return path;
 }
 
-void fillWithGradient(QPainter &painter, const QLXGradientRef &gradient, const QRectF &rect, double angle,
+void themeFillWithGradient(QPainter &painter, const QLXGradientRef &gradient, const QRectF &rect, double angle,
                       bool yAxisUp)
 {
     if (!gradient || gradient->colors().isEmpty())
@@ -88,26 +89,26 @@ void fillWithGradient(QPainter &painter, const QLXGradientRef &gradient, const Q
     painter.fillRect(rect, QBrush(QLXGradient::linearGradient(gradient->gradient(), rect, angle, yAxisUp)));
 }
 
-double backingScaleOf(QPainter &painter)
+double themeBackingScaleOf(QPainter &painter)
 {
     const QPaintDevice *device = painter.device();
     const double scale = device ? device->devicePixelRatioF() : 1.0;
     return scale > 0 ? scale : 1.0;
 }
 
-bool windowIsFullScreen(const QWidget *window)
+bool themeWindowIsFullScreen(const QWidget *window)
 {
     return window && (window->windowState() & Qt::WindowFullScreen);
 }
 
-QString windowDescription(const QWidget *window)
+QString themeWindowDescription(const QWidget *window)
 {
     if (!window)
         return QStringLiteral("(null)");
     return QStringLiteral("<%1: %2>").arg(QString::fromLatin1(window->metaObject()->className()), window->objectName());
 }
 
-QImage blankImage(const QSizeF &size, double devicePixelRatio)
+QImage themeBlankImage(const QSizeF &size, double devicePixelRatio)
 {
     const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     QImage image(std::max(1, qRound(size.width() * ratio)), std::max(1, qRound(size.height() * ratio)),
@@ -118,7 +119,7 @@ QImage blankImage(const QSizeF &size, double devicePixelRatio)
 }
 
 // A painter on the image whose y axis points up.
-void flipForUpwardY(QPainter &painter, const QSizeF &size)
+void themeFlipForUpwardY(QPainter &painter, const QSizeF &size)
 {
     painter.translate(0, size.height());
     painter.scale(1, -1);
@@ -188,41 +189,41 @@ void QLXWindowTheme::fillTable(const Version &systemVersion)
     const QColor systemWhite = QColor::fromRgbF(1, 1, 1);
 
     m_focusRing = QLXShadow::shadow(systemWhite, 3, QSizeF(0, 0));
-    m_strokeColor = grey(0.4, 0.7);
-    m_disabledStrokeColor = grey(0.2, 0.8);
+    m_strokeColor = themeGrey(0.4, 0.7);
+    m_disabledStrokeColor = themeGrey(0.2, 0.8);
 
-    m_titleBarStartColor = grey(0.27);
-    m_titleBarEndColor = grey(0.13);
+    m_titleBarStartColor = themeGrey(0.27);
+    m_titleBarEndColor = themeGrey(0.13);
     m_baselineSeparatorColor = systemYellow;
-    m_inactiveTitleBarStartColor = grey(0.29);
-    m_inactiveTitleBarEndColor = grey(0.15);
-    m_inactiveBaselineSeparatorColor = grey(0.05);
+    m_inactiveTitleBarStartColor = themeGrey(0.29);
+    m_inactiveTitleBarEndColor = themeGrey(0.15);
+    m_inactiveBaselineSeparatorColor = themeGrey(0.05);
 
-    m_titleTextColor = grey(0.9);
-    m_titleTextShadow = QLXShadow::shadow(grey(0.2), 0, QSizeF(0, -1));
-    m_inactiveTitleTextColor = grey(0.5);
-    m_inactiveTitleTextShadow = QLXShadow::shadow(grey(0), 1, QSizeF(0, -1));
+    m_titleTextColor = themeGrey(0.9);
+    m_titleTextShadow = QLXShadow::shadow(themeGrey(0.2), 0, QSizeF(0, -1));
+    m_inactiveTitleTextColor = themeGrey(0.5);
+    m_inactiveTitleTextShadow = QLXShadow::shadow(themeGrey(0), 1, QSizeF(0, -1));
 
-    m_trackEditorBackgroundColor = withAlpha(systemBlack, 0.8);
+    m_trackEditorBackgroundColor = themeWithAlpha(systemBlack, 0.8);
 
     m_windowCornerRadius = 3;
     m_panelCornerRadius = 0;
     m_windowOpacity = 0.98f;
     const double op = m_windowOpacity;
 
-    m_windowGradientTopColour = grey(0.12, op);
-    m_windowGradientBottomColour = grey(0.06, op);
-    m_windowBorderStart = grey(0.01, op);
-    m_windowBorderEnd = grey(0.05, op);
-    m_windowBorderHighlightStart = grey(0.4);
-    m_windowBorderHighlightCloseButtonMid = grey(0.23);
+    m_windowGradientTopColour = themeGrey(0.12, op);
+    m_windowGradientBottomColour = themeGrey(0.06, op);
+    m_windowBorderStart = themeGrey(0.01, op);
+    m_windowBorderEnd = themeGrey(0.05, op);
+    m_windowBorderHighlightStart = themeGrey(0.4);
+    m_windowBorderHighlightCloseButtonMid = themeGrey(0.23);
     m_windowBorderHighlightEnd = m_titleBarEndColor;
 
-    m_encodingGradientBottomColour = grey(0.12, 0.5);
-    m_encodingGradientTopColour = grey(0.12, 0.8);
+    m_encodingGradientBottomColour = themeGrey(0.12, 0.5);
+    m_encodingGradientTopColour = themeGrey(0.12, 0.8);
 
     m_indentDark = m_windowBorderStart;
-    m_indentLight = grey(0.39, op);
+    m_indentLight = themeGrey(0.39, op);
 
     m_normalButtonRadius = 4;
     m_smallButtonRadius = 4;
@@ -230,51 +231,51 @@ void QLXWindowTheme::fillTable(const Version &systemVersion)
     m_activeButtonImageAlpha = 1.0;
     m_inactiveButtonImageAlpha = 0.8;
 
-    m_buttonDropShadow = QLXShadow::shadow(grey(0.1), 1, QSizeF(0, -1));
+    m_buttonDropShadow = QLXShadow::shadow(themeGrey(0.1), 1, QSizeF(0, -1));
 
-    m_texturedButtonHighlightedBorderColor = rgb255(79, 117, 206);
-    m_texturedButtonHighlightedBorderInactiveColor = grey(0.5);
-    m_texturedButtonHighlightedTopColor = rgb255(57, 95, 194);
-    m_texturedButtonHighlightedMidColor1 = rgb255(43, 71, 143);
-    m_texturedButtonHighlightedMidColor2 = rgb255(33, 53, 105);
-    m_texturedButtonHighlightedBottomColor = rgb255(42, 68, 135);
-    m_texturedButtonHighlightedGradient = gradientOf({{m_texturedButtonHighlightedTopColor, 0.0f},
+    m_texturedButtonHighlightedBorderColor = themeRgb255(79, 117, 206);
+    m_texturedButtonHighlightedBorderInactiveColor = themeGrey(0.5);
+    m_texturedButtonHighlightedTopColor = themeRgb255(57, 95, 194);
+    m_texturedButtonHighlightedMidColor1 = themeRgb255(43, 71, 143);
+    m_texturedButtonHighlightedMidColor2 = themeRgb255(33, 53, 105);
+    m_texturedButtonHighlightedBottomColor = themeRgb255(42, 68, 135);
+    m_texturedButtonHighlightedGradient = themeGradientOf({{m_texturedButtonHighlightedTopColor, 0.0f},
                                                       {m_texturedButtonHighlightedMidColor1, 0.49f},
                                                       {m_texturedButtonHighlightedMidColor2, 0.51f},
                                                       {m_texturedButtonHighlightedBottomColor, 1.0f}});
-    m_texturedButtonHighlightedGradientReversed = gradientOf({{m_texturedButtonHighlightedBottomColor, 0.0f},
+    m_texturedButtonHighlightedGradientReversed = themeGradientOf({{m_texturedButtonHighlightedBottomColor, 0.0f},
                                                               {m_texturedButtonHighlightedMidColor1, 0.49f},
                                                               {m_texturedButtonHighlightedMidColor2, 0.51f},
                                                               {m_texturedButtonHighlightedTopColor, 1.0f}});
 
-    m_texturedButtonBorderColor = grey(0.38);
+    m_texturedButtonBorderColor = themeGrey(0.38);
     // Disabled textured buttons have a dimmer border than enabled ones.
-    m_texturedButtonBorderInactiveColor = grey(0.25, 0.6);
-    m_texturedButtonTopColor = grey(0.198);
-    m_texturedButtonBottomColor = grey(33 / 255.0);
-    m_texturedButtonMidColor2 = grey(22 / 255.0);
-    m_texturedButtonMidColor1 = grey(0.152);
+    m_texturedButtonBorderInactiveColor = themeGrey(0.25, 0.6);
+    m_texturedButtonTopColor = themeGrey(0.198);
+    m_texturedButtonBottomColor = themeGrey(33 / 255.0);
+    m_texturedButtonMidColor2 = themeGrey(22 / 255.0);
+    m_texturedButtonMidColor1 = themeGrey(0.152);
     const QColor top = m_texturedButtonTopColor, mid1 = m_texturedButtonMidColor1, mid2 = m_texturedButtonMidColor2,
                  bottom = m_texturedButtonBottomColor;
-    m_texturedButtonGradient = gradientOf({{top, 0.0f}, {mid1, 0.45f}, {mid2, 0.56f}, {bottom, 1.0f}});
-    m_texturedButtonGradientReversed = gradientOf({{bottom, 0.0f}, {mid2, 0.49f}, {mid1, 0.51f}, {top, 1.0f}});
-    m_texturedButtonDisabledGradient = gradientOf({{withAlpha(bottom, 0.5), 0.0f},
-                                                   {withAlpha(mid1, 0.5), 0.49f},
-                                                   {withAlpha(mid2, 0.5), 0.51f},
-                                                   {withAlpha(bottom, 0.5), 1.0f}});
+    m_texturedButtonGradient = themeGradientOf({{top, 0.0f}, {mid1, 0.45f}, {mid2, 0.56f}, {bottom, 1.0f}});
+    m_texturedButtonGradientReversed = themeGradientOf({{bottom, 0.0f}, {mid2, 0.49f}, {mid1, 0.51f}, {top, 1.0f}});
+    m_texturedButtonDisabledGradient = themeGradientOf({{themeWithAlpha(bottom, 0.5), 0.0f},
+                                                   {themeWithAlpha(mid1, 0.5), 0.49f},
+                                                   {themeWithAlpha(mid2, 0.5), 0.51f},
+                                                   {themeWithAlpha(bottom, 0.5), 1.0f}});
 
     m_scrollerInnerLightColor = m_texturedButtonTopColor;
     m_scrollerInnerDarkColor = m_texturedButtonMidColor1;
-    m_scrollerInnerGradient = twoColourGradient(m_scrollerInnerLightColor, m_scrollerInnerDarkColor);
+    m_scrollerInnerGradient = themeTwoColourGradient(m_scrollerInnerLightColor, m_scrollerInnerDarkColor);
 
-    m_textColor = grey(0.9);
+    m_textColor = themeGrey(0.9);
     m_disabledTextColor = m_inactiveTitleTextColor;
     m_placeholderTextColor = m_disabledTextColor;
     m_labelColour = m_titleTextColor;
-    m_selectionHighlightActiveColor = rgb255(57, 85, 136);
+    m_selectionHighlightActiveColor = themeRgb255(57, 85, 136);
     m_selectionHighlightInActiveColor = m_disabledStrokeColor;
-    m_selectionTextActiveColor = grey(0.98);
-    m_selectionTextInActiveColor = grey(0.58);
+    m_selectionTextActiveColor = themeGrey(0.98);
+    m_selectionTextInActiveColor = themeGrey(0.58);
 
     m_tableTextFieldHighlightedFillGradient = m_texturedButtonHighlightedGradient;
 
@@ -283,37 +284,37 @@ void QLXWindowTheme::fillTable(const Version &systemVersion)
 
     m_sliderKnobStrokeColor = m_texturedButtonHighlightedBorderColor;
     m_sliderKnobStrokeDisabledStrokeColor = m_disabledStrokeColor;
-    m_sliderDropShadow = QLXShadow::shadow(grey(0.2), 1, QSizeF(0, -1));
-    m_sliderInsideTrackColor = grey(0.15, op);
-    m_sliderOuterTrackStrokeGradient = twoColourGradient(grey(0.08, op), grey(0.3, op));
+    m_sliderDropShadow = QLXShadow::shadow(themeGrey(0.2), 1, QSizeF(0, -1));
+    m_sliderInsideTrackColor = themeGrey(0.15, op);
+    m_sliderOuterTrackStrokeGradient = themeTwoColourGradient(themeGrey(0.08, op), themeGrey(0.3, op));
 
-    m_playheadBackgroundOutline = grey(0.46, 0.2);
-    m_playheadBackgroundTop = grey(0.18);
-    m_playheadBackgroundMid1 = grey(0.15);
-    m_playheadBackgroundMid2 = grey(0.05);
-    m_playheadBackgroundBottom = grey(0.13);
-    m_playheadBackgroundGradient = gradientOf({{m_playheadBackgroundTop, 0.0f},
+    m_playheadBackgroundOutline = themeGrey(0.46, 0.2);
+    m_playheadBackgroundTop = themeGrey(0.18);
+    m_playheadBackgroundMid1 = themeGrey(0.15);
+    m_playheadBackgroundMid2 = themeGrey(0.05);
+    m_playheadBackgroundBottom = themeGrey(0.13);
+    m_playheadBackgroundGradient = themeGradientOf({{m_playheadBackgroundTop, 0.0f},
                                                {m_playheadBackgroundMid1, 0.49f},
                                                {m_playheadBackgroundMid2, 0.5f},
                                                {m_playheadBackgroundBottom, 1.0f}});
 
     m_rampStrokeLightColour = systemYellow;
     m_rampStrokeDarkColour = mixWithBlack(systemYellow, 0.1);
-    m_rampFillGradient = twoColourGradient(mixWithBlack(systemYellow, 0.2), mixWithBlack(systemYellow, 0.4));
+    m_rampFillGradient = themeTwoColourGradient(mixWithBlack(systemYellow, 0.2), mixWithBlack(systemYellow, 0.4));
 
-    m_timeControlLightColor = rgb255(140, 223, 247);
-    m_timeControlDarkColor = rgb255(99, 156, 234);
+    m_timeControlLightColor = themeRgb255(140, 223, 247);
+    m_timeControlDarkColor = themeRgb255(99, 156, 234);
 
-    m_trimSelectionTopOfTrimHandle = grey(0.58);
-    m_trimSelectionBottomOfTrimHandle = grey(0.39);
+    m_trimSelectionTopOfTrimHandle = themeGrey(0.58);
+    m_trimSelectionBottomOfTrimHandle = themeGrey(0.39);
     // Opaque black: an alpha above 1 means fully opaque.
-    m_trimSelectionHandleInsetInside = withAlpha(systemBlack, 1.0);
-    m_trimSelectionHandleInsetTop = grey(0.41);
-    m_trimSelectionHandleInsetBottom = grey(0.62);
+    m_trimSelectionHandleInsetInside = themeWithAlpha(systemBlack, 1.0);
+    m_trimSelectionHandleInsetTop = themeGrey(0.41);
+    m_trimSelectionHandleInsetBottom = themeGrey(0.62);
 
-    m_propertiesHeaderTopColour = grey(0.16, op);
-    m_propertiesHeaderBottomColour = grey(0.14, op);
-    m_propertiesBackgroundColour = grey(0.09, op);
+    m_propertiesHeaderTopColour = themeGrey(0.16, op);
+    m_propertiesHeaderBottomColour = themeGrey(0.14, op);
+    m_propertiesBackgroundColour = themeGrey(0.09, op);
 
     if (systemVersion.isYosemiteOrAbove())
         setupFlatBlackTheme();
@@ -321,15 +322,15 @@ void QLXWindowTheme::fillTable(const Version &systemVersion)
 
 void QLXWindowTheme::setupFlatBlackTheme()
 {
-    m_playheadBackgroundGradient = twoColourGradient(m_playheadBackgroundTop, m_playheadBackgroundBottom);
-    m_texturedButtonGradient = twoColourGradient(m_texturedButtonTopColor, m_texturedButtonBottomColor);
-    m_texturedButtonGradientReversed = twoColourGradient(m_texturedButtonBottomColor, m_texturedButtonTopColor);
+    m_playheadBackgroundGradient = themeTwoColourGradient(m_playheadBackgroundTop, m_playheadBackgroundBottom);
+    m_texturedButtonGradient = themeTwoColourGradient(m_texturedButtonTopColor, m_texturedButtonBottomColor);
+    m_texturedButtonGradientReversed = themeTwoColourGradient(m_texturedButtonBottomColor, m_texturedButtonTopColor);
     m_texturedButtonDisabledGradient =
-        twoColourGradient(withAlpha(m_texturedButtonBottomColor, 0.5), withAlpha(m_texturedButtonBottomColor, 0.5));
+        themeTwoColourGradient(themeWithAlpha(m_texturedButtonBottomColor, 0.5), themeWithAlpha(m_texturedButtonBottomColor, 0.5));
     m_texturedButtonHighlightedGradient =
-        twoColourGradient(m_texturedButtonHighlightedTopColor, m_texturedButtonHighlightedBottomColor);
+        themeTwoColourGradient(m_texturedButtonHighlightedTopColor, m_texturedButtonHighlightedBottomColor);
     m_texturedButtonHighlightedGradientReversed =
-        twoColourGradient(m_texturedButtonHighlightedBottomColor, m_texturedButtonHighlightedTopColor);
+        themeTwoColourGradient(m_texturedButtonHighlightedBottomColor, m_texturedButtonHighlightedTopColor);
     m_tableTextFieldHighlightedFillGradient = m_texturedButtonHighlightedGradient;
 }
 
@@ -343,22 +344,22 @@ QColor QLXWindowTheme::mixWithBlack(const QColor &colour, double fraction)
 
 QLXGradientRef QLXWindowTheme::windowGradient() const
 {
-    return twoColourGradient(m_windowGradientTopColour, m_windowGradientBottomColour);
+    return themeTwoColourGradient(m_windowGradientTopColour, m_windowGradientBottomColour);
 }
 
 QLXGradientRef QLXWindowTheme::encodingGradient() const
 {
-    return twoColourGradient(m_encodingGradientTopColour, m_encodingGradientBottomColour);
+    return themeTwoColourGradient(m_encodingGradientTopColour, m_encodingGradientBottomColour);
 }
 
 QLXGradientRef QLXWindowTheme::indentGradient() const
 {
-    return twoColourGradient(m_indentDark, m_indentLight);
+    return themeTwoColourGradient(m_indentDark, m_indentLight);
 }
 
 QLXGradientRef QLXWindowTheme::propertiesHeaderGradient() const
 {
-    return twoColourGradient(m_propertiesHeaderTopColour, m_propertiesHeaderBottomColour);
+    return themeTwoColourGradient(m_propertiesHeaderTopColour, m_propertiesHeaderBottomColour);
 }
 
 // ---------------------------------------------------------------------------
@@ -416,12 +417,12 @@ TitleBarDrawingBlock QLXWindowTheme::customTitleDrawingBlock(bool, bool roundTop
     return [set, weakWindow, roundTopCorners, cornerRadius](QPainter &painter, bool drawsAsMain,
                                                             const QRectF &rect, int, const QPainterPath &) {
         const double radius = roundTopCorners ? cornerRadius : 0.0;
-        const double scale = backingScaleOf(painter);
+        const double scale = themeBackingScaleOf(painter);
         painter.save();
         QLXLogInArea(kLoggingDebug, kQLXLogFlagInfo, kQLXLogAsync,
                      "Drawing title with rounded: %d for %@, drawingRect: %@", int(roundTopCorners),
-                     windowDescription(weakWindow.data()), ScreenUniqueID::stringFromRect(rect));
-        if (windowIsFullScreen(weakWindow.data())) {
+                     themeWindowDescription(weakWindow.data()), ScreenUniqueID::stringFromRect(rect));
+        if (themeWindowIsFullScreen(weakWindow.data())) {
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.fillRect(rect, Qt::transparent);
             painter.restore();
@@ -429,23 +430,23 @@ TitleBarDrawingBlock QLXWindowTheme::customTitleDrawingBlock(bool, bool roundTop
         }
         painter.setRenderHint(QPainter::Antialiasing, true);
         // Outer border.
-        painter.setClipPath(roundedTopOutline(rect, radius), Qt::IntersectClip);
-        fillWithGradient(painter, twoColourGradient(set->windowBorderStart, set->windowBorderEnd), rect, 270, true);
+        painter.setClipPath(themeRoundedTopOutline(rect, radius), Qt::IntersectClip);
+        themeFillWithGradient(painter, themeTwoColourGradient(set->windowBorderStart, set->windowBorderEnd), rect, 270, true);
         // Highlight rim, one device pixel in from the sides and a point from top and bottom.
         const float onePixel = float(1.0 / scale);
         const QRectF rim = rect.adjusted(onePixel, 1, -onePixel, -1);
-        painter.setClipPath(roundedTopOutline(rim, std::max(radius - 1, 0.0)), Qt::IntersectClip);
-        fillWithGradient(painter,
-                         gradientOf({{set->windowBorderHighlightStart, 0.0f},
+        painter.setClipPath(themeRoundedTopOutline(rim, std::max(radius - 1, 0.0)), Qt::IntersectClip);
+        themeFillWithGradient(painter,
+                         themeGradientOf({{set->windowBorderHighlightStart, 0.0f},
                                      {set->windowBorderHighlightCloseButtonMid, 0.1f},
                                      {set->windowBorderHighlightEnd, 1.0f}}),
                          rim, 270, true);
         // Fill.
         const QRectF fill = rim.adjusted(onePixel, 1, -onePixel, -1);
-        painter.setClipPath(roundedTopOutline(fill, std::max(radius - 2, 0.0)), Qt::IntersectClip);
-        fillWithGradient(painter,
-                         drawsAsMain ? twoColourGradient(set->titleBarStartColor, set->titleBarEndColor)
-                                     : twoColourGradient(set->inactiveTitleBarStartColor, set->inactiveTitleBarEndColor),
+        painter.setClipPath(themeRoundedTopOutline(fill, std::max(radius - 2, 0.0)), Qt::IntersectClip);
+        themeFillWithGradient(painter,
+                         drawsAsMain ? themeTwoColourGradient(set->titleBarStartColor, set->titleBarEndColor)
+                                     : themeTwoColourGradient(set->inactiveTitleBarStartColor, set->inactiveTitleBarEndColor),
                          fill, 270, true);
         painter.restore();
     };
@@ -467,13 +468,13 @@ TitleBarDrawingBlock QLXWindowTheme::noTitleDrawingBlock(bool, QWidget *window, 
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, true);
         const double radius = self->windowCornerRadius();
-        painter.setClipPath(roundedTopOutline(rect, radius), Qt::IntersectClip);
+        painter.setClipPath(themeRoundedTopOutline(rect, radius), Qt::IntersectClip);
         const QColor start = drawsAsMain ? set->titleBarStartColor : mixWithBlack(set->titleBarStartColor, 0.25);
         const QColor end = drawsAsMain ? set->titleBarEndColor : mixWithBlack(set->titleBarEndColor, 0.25);
-        fillWithGradient(painter, twoColourGradient(start, end), rect, 270, true);
+        themeFillWithGradient(painter, themeTwoColourGradient(start, end), rect, 270, true);
         if (showIndent) {
-            const double lineHeight = 2.0 / backingScaleOf(painter);
-            fillWithGradient(painter, self->indentGradient(), QRectF(0, rect.y(), rect.width(), lineHeight), 270,
+            const double lineHeight = 2.0 / themeBackingScaleOf(painter);
+            themeFillWithGradient(painter, self->indentGradient(), QRectF(0, rect.y(), rect.width(), lineHeight), 270,
                              true);
         }
         painter.restore();
@@ -498,13 +499,13 @@ QBrush QLXWindowTheme::windowBackgroundGradientFillAsColor(const WindowColourSet
 QImage QLXWindowTheme::getImageForTopRoundedCornersGradient(const QLXGradientRef &gradient, const QSizeF &imageSize,
                                                             float cornerRadius, double devicePixelRatio) const
 {
-    QImage image = blankImage(imageSize, devicePixelRatio);
+    QImage image = themeBlankImage(imageSize, devicePixelRatio);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    flipForUpwardY(painter, imageSize);
+    themeFlipForUpwardY(painter, imageSize);
     const QRectF rect(QPointF(0, 0), imageSize);
-    painter.setClipPath(roundedTopOutline(rect, cornerRadius));
-    fillWithGradient(painter, gradient, rect, 270, true);
+    painter.setClipPath(themeRoundedTopOutline(rect, cornerRadius));
+    themeFillWithGradient(painter, gradient, rect, 270, true);
     return image;
 }
 
@@ -514,27 +515,27 @@ QImage QLXWindowTheme::getImageForBottomRoundedCornersGradient(const QLXGradient
 {
     // The same drawing without turning y upwards: the rounded corners and
     // the first colour end up at the bottom.
-    QImage image = blankImage(imageSize, devicePixelRatio);
+    QImage image = themeBlankImage(imageSize, devicePixelRatio);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF rect(QPointF(0, 0), imageSize);
-    painter.setClipPath(roundedTopOutline(rect, cornerRadius));
-    fillWithGradient(painter, gradient, rect, 270, true);
+    painter.setClipPath(themeRoundedTopOutline(rect, cornerRadius));
+    themeFillWithGradient(painter, gradient, rect, 270, true);
     return image;
 }
 
 QImage QLXWindowTheme::getImageForRoundedCornersGradient(const QLXGradientRef &gradient, const QSizeF &imageSize,
                                                          float cornerRadius, double devicePixelRatio) const
 {
-    QImage image = blankImage(imageSize, devicePixelRatio);
+    QImage image = themeBlankImage(imageSize, devicePixelRatio);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    flipForUpwardY(painter, imageSize);
+    themeFlipForUpwardY(painter, imageSize);
     const QRectF rect(QPointF(0, 0), imageSize);
     QPainterPath rounded;
     rounded.addRoundedRect(rect, cornerRadius, cornerRadius);
     painter.setClipPath(rounded);
-    fillWithGradient(painter, gradient, rect, 270, true);
+    themeFillWithGradient(painter, gradient, rect, 270, true);
     return image;
 }
 
@@ -544,7 +545,7 @@ QImage QLXWindowTheme::getRadialEncodingGradient(const QLXGradientRef &gradient,
     QImage image = getImageForRoundedCornersGradient(gradient, imageSize, cornerRadius, devicePixelRatio);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    flipForUpwardY(painter, imageSize);
+    themeFlipForUpwardY(painter, imageSize);
     const QRectF rect(QPointF(0, 0), imageSize);
     QPainterPath rounded;
     rounded.addRoundedRect(rect, cornerRadius, cornerRadius);

@@ -19,6 +19,7 @@
 #include "Platform/Foundation/Error.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
 #include <memory>

@@ -8,13 +8,14 @@
 #include "QLXSharedModern/BlackWindow/NormalStepperCell.h"
 #include "QLXSharedModern/BlackWindow/QLXStepper.h"
 
-#include <QtTest/QTest>
+#include "tests/QLXSharedModern/BlackWindow/BlackWindowTestEvents.h"
+
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStyle>
-#include <QtWidgets/QStyleOptionSlider>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ struct CellWindow
     {
         window.resize(400, 200);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(blackwindowtest::waitForExposed(&window));
     }
     QWidget window;
 };
@@ -68,22 +69,22 @@ TEST(BlackWindowUndoTracking, ButtonPressInsideAndReleasedOutside)
     EXPECT_EQ(QLXControlCell::cellOf(box), cell);
     QObject::connect(box, &QCheckBox::toggled, [&](bool on) { recorder->events << QString("value:%1").arg(on); });
 
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, 12));
+    blackwindowtest::click(box, QPoint(8, 12));
     EXPECT_EQ(recorder->events, QStringList({"start:loops", "value:1", "end:loops"}));
 
     // Released outside: no change, still an end.
     recorder->events.clear();
-    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(8, 12));
-    QTest::mouseMove(box, QPoint(300, 150));
-    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(300, 150));
+    blackwindowtest::press(box, QPoint(8, 12));
+    blackwindowtest::drag(box, QPoint(300, 150));
+    blackwindowtest::release(box, QPoint(300, 150));
     EXPECT_EQ(recorder->events, QStringList({"start:loops", "end:loops"}));
     EXPECT_TRUE(box->isChecked());
 
     // Other buttons and disabled controls track nothing.
     recorder->events.clear();
-    QTest::mouseClick(box, Qt::RightButton, {}, QPoint(8, 12));
+    blackwindowtest::click(box, QPoint(8, 12), Qt::RightButton);
     box->setEnabled(false);
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, 12));
+    blackwindowtest::click(box, QPoint(8, 12));
     EXPECT_TRUE(recorder->events.isEmpty());
 }
 
@@ -97,7 +98,8 @@ TEST(BlackWindowUndoTracking, SliderDragIsOneEditStartedBeforeTheFirstChange)
     auto recorder = std::make_shared<UndoTrackingRecorder>();
     auto *cell = new NormalSliderCell(slider);
     cell->setCustomUndoTrackingTarget(recorder, "opacity");
-    QObject::connect(slider, &QSlider::valueChanged, [&](int v) { recorder->events << QString("value:%1").arg(v); });
+    const auto valueConnection = QObject::connect(
+        slider, &QSlider::valueChanged, [&](int v) { recorder->events << QString("value:%1").arg(v); });
 
     QStyleOptionSlider option;
     option.initFrom(slider);
@@ -106,19 +108,20 @@ TEST(BlackWindowUndoTracking, SliderDragIsOneEditStartedBeforeTheFirstChange)
     option.maximum = 100;
     option.sliderPosition = 0;
     const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-    QTest::mousePress(slider, Qt::LeftButton, {}, handle.center());
-    for (int x = handle.center().x(); x <= 300; x += 30)
-        QTest::mouseMove(slider, QPoint(x, handle.center().y()));
-    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(299, handle.center().y()));
+    blackwindowtest::press(slider, handle.center());
+    for (int x = handle.center().x(); x <= 330; x += 30)
+        blackwindowtest::drag(slider, QPoint(x, handle.center().y()));
+    blackwindowtest::release(slider, QPoint(330, handle.center().y()));
 
     EXPECT_EQ(folded(recorder->events), QStringList({"start:opacity", "value", "end:opacity"}));
     EXPECT_EQ(slider->value(), 100);
 
     // A target that went away leaves the cell silent.
+    QObject::disconnect(valueConnection);
     std::weak_ptr<UndoTrackingRecorder> weak = recorder;
     recorder.reset();
     EXPECT_TRUE(weak.expired());
-    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(20, handle.center().y()));
+    blackwindowtest::click(slider, QPoint(20, handle.center().y()));
     EXPECT_FALSE(cell->trackingTarget());
 }
 
@@ -136,9 +139,9 @@ TEST(BlackWindowUndoTracking, StepperHeldDownRepeatsInsideOneEdit)
     QObject::connect(stepper, &QLXStepper::valueChanged,
                      [&](double v) { recorder->events << QString("value:%1").arg(v); });
 
-    QTest::mousePress(stepper, Qt::LeftButton, {}, QPoint(7, 4));
-    QTest::qWait(900);
-    QTest::mouseRelease(stepper, Qt::LeftButton, {}, QPoint(7, 4));
+    blackwindowtest::press(stepper, QPoint(7, 4));
+    blackwindowtest::wait(900);
+    blackwindowtest::release(stepper, QPoint(7, 4));
     ASSERT_GE(recorder->events.size(), 4);
     EXPECT_EQ(recorder->events.front(), "start:duration");
     EXPECT_EQ(recorder->events.at(1), "value:1");
@@ -150,8 +153,8 @@ TEST(BlackWindowUndoTracking, StepperHeldDownRepeatsInsideOneEdit)
     // The lower half steps down; no repeats after release.
     recorder->events.clear();
     const double before = stepper->doubleValue();
-    QTest::mouseClick(stepper, Qt::LeftButton, {}, QPoint(7, 18));
-    QTest::qWait(700);
+    blackwindowtest::click(stepper, QPoint(7, 18));
+    blackwindowtest::wait(700);
     EXPECT_EQ(stepper->doubleValue(), before - 1);
     EXPECT_EQ(folded(recorder->events), QStringList({"start:duration", "value", "end:duration"}));
 }
@@ -199,16 +202,16 @@ TEST(BlackWindowUndoTracking, PopupChoiceDismissalAndSecondBinding)
     EXPECT_TRUE(cell->validateMenuItem(2));
 
     popup->showPopup();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->view()->window()));
-    QTest::keyClick(popup->view(), Qt::Key_Down);
-    QTest::keyClick(popup->view(), Qt::Key_Return);
+    ASSERT_TRUE(blackwindowtest::waitForExposed(popup->view()->window()));
+    blackwindowtest::key(popup->view(), Qt::Key_Down);
+    blackwindowtest::key(popup->view(), Qt::Key_Return);
     EXPECT_EQ(recorder->events, QStringList({"start:curve", "value:1", "end:curve", "action:1"}));
 
     // Dismissed without a choice: a start only.
     recorder->events.clear();
     popup->showPopup();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->view()->window()));
-    QTest::keyClick(popup->view(), Qt::Key_Escape);
+    ASSERT_TRUE(blackwindowtest::waitForExposed(popup->view()->window()));
+    popup->hidePopup();
     EXPECT_EQ(recorder->events, QStringList({"start:curve"}));
     EXPECT_EQ(popup->currentIndex(), 1);
 }

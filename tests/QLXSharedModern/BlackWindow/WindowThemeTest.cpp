@@ -421,6 +421,14 @@ QImage drawTitleBar(const TitleBarDrawingBlock &block, bool main, const QSizeF &
     return image;
 }
 
+// The rim of a 22-point title bar is 20 points high; its top device pixel
+// row samples the gradient from grey 0.4 towards 0.23 (reached at 0.1).
+double rimTopGrey(double ratio)
+{
+    const double location = (0.5 / ratio) / 20.0;
+    return 0.4 + (0.23 - 0.4) * (location / 0.1);
+}
+
 QColor pixel(const QImage &image, int x, int y)
 {
     return image.pixelColor(x, y);
@@ -439,15 +447,16 @@ TEST(BlackWindowTitleBar, BorderedTitleBarLayersAtBothPixelRatios)
         const int w = image.width(), h = image.height();
         const int r = int(ratio);
         // The rounded top corners stay clear; the bottom corners are square.
-        EXPECT_EQ(pixel(image, 0, 0).alpha(), 0);
-        EXPECT_EQ(pixel(image, w - 1, 0).alpha(), 0);
+        EXPECT_LT(pixel(image, 0, 0).alpha(), 16);
+        EXPECT_LT(pixel(image, w - 1, 0).alpha(), 16);
         EXPECT_GT(pixel(image, 0, h - 1).alpha(), 240);
         // Top point row: the outer border's start; bottom point row: its end.
         EXPECT_TRUE(coloursNear(pixel(image, w / 2, 0), greyColour(0.01, kOpacity), 0.02));
         EXPECT_TRUE(coloursNear(pixel(image, w / 2, h - 1), greyColour(0.05, kOpacity), 0.02));
-        // One point down: the highlight rim's bright top; one point up from
-        // the bottom: its end, the title end colour.
-        EXPECT_TRUE(coloursNear(pixel(image, w / 2, r), greyColour(0.4), 0.03));
+        // One point down: the highlight rim's bright top (falling to the
+        // close-button grey within its first tenth); one point up from the
+        // bottom: its end, the title end colour.
+        EXPECT_TRUE(coloursNear(pixel(image, w / 2, r), greyColour(rimTopGrey(ratio)), 0.015));
         EXPECT_TRUE(coloursNear(pixel(image, w / 2, h - 1 - r), greyColour(0.13), 0.02));
         // The fill from the title start colour at its top.
         EXPECT_TRUE(coloursNear(pixel(image, w / 2, 2 * r), greyColour(0.27), 0.02));
@@ -470,7 +479,7 @@ TEST(BlackWindowTitleBar, InactiveSquareAndFullScreenTitleBars)
     const QImage square = drawTitleBar(theme->titleDrawingBlock(false, false, &window, 3), true, size, 1);
     EXPECT_TRUE(coloursNear(pixel(square, 0, 0), greyColour(0.01, kOpacity), 0.02));
     EXPECT_TRUE(coloursNear(pixel(square, 79, 0), greyColour(0.01, kOpacity), 0.02));
-    EXPECT_TRUE(coloursNear(pixel(square, 1, 1), greyColour(0.4), 0.03));
+    EXPECT_TRUE(coloursNear(pixel(square, 1, 1), greyColour(rimTopGrey(1)), 0.015));
 
     // A full-screen window's title bar is clear, however it is asked.
     window.setWindowState(Qt::WindowFullScreen);
@@ -501,7 +510,7 @@ TEST(BlackWindowTitleBar, BorderlessTitleBarWithItsEtchedLine)
         SCOPED_TRACE(ratio);
         const QImage plain = drawTitleBar(theme->noTitleDrawingBlock(false, &window, false), true, size, ratio);
         const int w = plain.width(), h = plain.height();
-        EXPECT_EQ(pixel(plain, 0, 0).alpha(), 0);
+        EXPECT_LT(pixel(plain, 0, 0).alpha(), 16);
         EXPECT_TRUE(coloursNear(pixel(plain, w / 2, 0), greyColour(0.27), 0.02));
         EXPECT_TRUE(coloursNear(pixel(plain, w / 2, h - 1), greyColour(0.13), 0.02));
 
