@@ -4,7 +4,7 @@
 // shared and never change once made; a theme entry that names another
 // entry's shadow holds the very same object.
 //
-// Immutable; safe on every thread.
+// Threads: immutable once made; safe on every thread.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QSizeF>

@@ -38,7 +38,7 @@ void MouseMovementWindow::commonInit()
     m_acceptsMouseMovedEvents = false;
     // The window's lifetime as the deallocation tracker sees it: the token
     // goes with the window.
-    m_deallocationToken = std::make_shared<int>(0);
+    m_deallocationToken = std::make_shared<DeallocationToken>();
     ObjectDeallocationManager::trackObject(m_deallocationToken);
     watchPlatformWindow();
 }

@@ -114,6 +114,10 @@ private:
     std::unordered_map<const void *, MouseMovementRightMouse *> m_rightMouseOf;
     QPointer<QObject> m_windowController;
     QPointer<QWindow> m_watchedWindow;
-    std::shared_ptr<int> m_deallocationToken;
+    // Stands for the window with the deallocation tracker: freed with it.
+    struct DeallocationToken
+    {
+    };
+    std::shared_ptr<DeallocationToken> m_deallocationToken;
     bool m_acceptsMouseMovedEvents = false;
 };
