@@ -1,0 +1,13 @@
+# The window theme table, its white variant, colour sets, title-bar drawing
+# and images (offscreen, drawn into images).
+vk_add_gtest(NAME BlackWindowThemeTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/WindowThemeTest.cpp" "${CMAKE_CURRENT_LIST_DIR}/HUDThemeTest.cpp"
+  LIBS QLXSharedModern
+  LABELS ui
+  GUI)
+# Undo tracking of the light cells through real mouse gestures.
+vk_add_gtest(NAME BlackWindowUndoTrackingTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/UndoTrackingTest.cpp"
+  LIBS QLXSharedModern
+  LABELS ui
+  GUI)
