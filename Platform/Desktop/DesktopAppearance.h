@@ -15,9 +15,8 @@
 #include "PlatformDesktopExport.h"
 
 #include <QtCore/QObject>
-#include <QtDBus/QDBusConnection>
-
 #include <QtCore/QString>
+#include <QtDBus/QDBusConnection>
 
 #include <atomic>
 #include <mutex>

@@ -10,9 +10,8 @@
 //
 // The declaration itself is a D-Bus call that may wait up to the services'
 // reply time-out; no lock is held across it. While one is under way other
-// callers find the interval claimed and answer at once. Capture and render
-// threads use declareUserActivityInBackground(), which never waits for the
-// services.
+// callers find the interval claimed and answer at once. Capture threads use
+// declareUserActivityInBackground(), which never waits for the services.
 //
 // Threads: the state lives in a block shared with the background queue
 // ("com.qlx.power.declarations", one per object) and is owned by that block's
@@ -47,7 +46,8 @@ public:
     // The same interval test, but a due declaration is sent from a queue of
     // this object and the call returns at once: false only when the last
     // finished declaration failed (its failure is logged when it comes in).
-    // For threads that must never wait (capture, rendering).
+    // For threads that must never wait, such as capture threads (it may
+    // allocate, so not for audio or render callbacks).
     bool declareUserActivityInBackground();
 
     float minimumTimeBetweenUserActivityDeclarations() const;
