@@ -2,10 +2,15 @@
 
 #include "Platform/Foundation/DispatchGuardPrivate.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 
 namespace plat {
+
+namespace {
+constexpr HostClock::Ticks kGroupLongestWaitTicks = 3600 * HostClock::kTicksPerSecond;
+}
 
 namespace {
 
@@ -95,8 +100,10 @@ bool DispatchGroup::wait(std::chrono::nanoseconds timeout)
         const HostClock::Ticks remaining = HostClock::ticksUntil(deadline);
         if (remaining == 0)
             return false;
-        // remaining never exceeds the timeout, so it fits the signed count.
-        m_reachedZero.wait_for(lock, std::chrono::nanoseconds(static_cast<std::int64_t>(remaining)));
+        // Long waits go in steps: the condition variable adds the wait to the
+        // clock's present time, which must not overflow.
+        const HostClock::Ticks step = std::min<HostClock::Ticks>(remaining, kGroupLongestWaitTicks);
+        m_reachedZero.wait_for(lock, std::chrono::nanoseconds(static_cast<std::int64_t>(step)));
     }
     return true;
 }

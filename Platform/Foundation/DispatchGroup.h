@@ -2,7 +2,7 @@
 // A count of outstanding work items: enter() before starting one, leave()
 // when it is done (async() does both around a block). wait() blocks until the
 // count is back at zero; notify() queues a block for that moment.
-// Thread-safe: every member may be called from any thread; the state is
+// Threads: every member may be called from any thread; the state is
 // guarded by the group's own mutex. A group is shared (std::shared_ptr):
 // blocks submitted through async() keep it alive until they have run.
 #include "PlatformFoundationExport.h"

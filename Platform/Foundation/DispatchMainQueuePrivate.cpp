@@ -1,5 +1,6 @@
 #include "Platform/Foundation/DispatchMainQueuePrivate.h"
 
+#include "Platform/Foundation/CallbackGate.h"
 #include "Platform/Foundation/DispatchFramePrivate.h"
 #include "Platform/Foundation/DispatchGuardPrivate.h"
 #include "Platform/Foundation/DispatchQueue.h"
@@ -160,6 +161,8 @@ void DispatchMainQueuePrivate::sync(DispatchQueue *queue, const std::function<vo
     SyncWait wait;
     wait.block = &block;
     wait.waiterFrame = DispatchFramePrivate::top();
+    // Observer callbacks running here are waiting for the main thread now.
+    const CallbackGate::WaitScope waiting(queue);
     enqueue(Item {{}, &wait, queue});
     std::unique_lock lock(m_mutex);
     wait.doneChanged.wait(lock, [&wait] { return wait.done; });

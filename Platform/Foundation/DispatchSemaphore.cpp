@@ -3,9 +3,14 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/HostClock.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace plat {
+
+namespace {
+constexpr HostClock::Ticks kSemaphoreLongestWaitTicks = 3600 * HostClock::kTicksPerSecond;
+}
 
 DispatchSemaphore::DispatchSemaphore(long initialValue)
     : m_value(initialValue)
@@ -35,8 +40,10 @@ bool DispatchSemaphore::wait(std::chrono::nanoseconds timeout)
         const HostClock::Ticks remaining = HostClock::ticksUntil(deadline);
         if (remaining == 0)
             return false;
-        // remaining never exceeds the timeout, so it fits the signed count.
-        m_signalled.wait_for(lock, std::chrono::nanoseconds(static_cast<std::int64_t>(remaining)));
+        // Long waits go in steps: the condition variable adds the wait to the
+        // clock's present time, which must not overflow.
+        const HostClock::Ticks step = std::min<HostClock::Ticks>(remaining, kSemaphoreLongestWaitTicks);
+        m_signalled.wait_for(lock, std::chrono::nanoseconds(static_cast<std::int64_t>(step)));
     }
     --m_value;
     return true;

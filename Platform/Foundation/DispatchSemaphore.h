@@ -1,7 +1,8 @@
 #pragma once
 // A counting semaphore: signal() adds one to the count, wait() takes one,
 // blocking while the count is zero. Waiters are served in no particular
-// order. Thread-safe: the count is guarded by the semaphore's own mutex.
+// order.
+// Threads: any thread; the count is guarded by the semaphore's own mutex.
 #include "PlatformFoundationExport.h"
 
 #include <chrono>

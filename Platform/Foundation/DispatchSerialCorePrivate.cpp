@@ -1,5 +1,6 @@
 #include "Platform/Foundation/DispatchSerialCorePrivate.h"
 
+#include "Platform/Foundation/CallbackGate.h"
 #include "Platform/Foundation/DispatchFramePrivate.h"
 #include "Platform/Foundation/DispatchGuardPrivate.h"
 
@@ -138,6 +139,8 @@ void DispatchSerialCorePrivate::releaseAfterSync() noexcept
 void DispatchSerialCorePrivate::sync(DispatchQueue *queue, const std::function<void()> &block)
 {
     {
+        // Observer callbacks running here are waiting for this queue now.
+        const CallbackGate::WaitScope waiting(queue);
         std::unique_lock lock(m_mutex);
         acquireForSync(lock);
     }

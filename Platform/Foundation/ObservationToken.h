@@ -9,6 +9,12 @@
 // thread had already started has finished. A call running on the cancelling
 // thread itself (the callback cancelling its own token, or a nested post)
 // is not waited for: that call finishes normally after cancel() returns.
+// Nor is a call that waits in DispatchQueue::sync() for a queue the
+// cancelling thread is running (typically: the callback hops synchronously
+// to the main queue while the main thread cancels): waiting for it could
+// never end, so cancel() returns and that call finishes once the cancelling
+// thread lets its queue run again; the registration, and the callback with
+// what it captured, stays alive until then.
 // Hence: never cancel a token while holding a lock that its callback takes
 // on another thread.
 //

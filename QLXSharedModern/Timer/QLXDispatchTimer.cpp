@@ -96,6 +96,8 @@ void QLXDispatchTimer::stop()
 void QLXDispatchTimer::setInterval(float intervalSeconds)
 {
     QLXTimer::setInterval(intervalSeconds);
+    if (!isUsableInterval(intervalSeconds))
+        return; // refused and logged by the base
     if (m_timerSource)
         armSource();
 }

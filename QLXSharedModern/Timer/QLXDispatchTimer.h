@@ -19,7 +19,7 @@
 // cannot be restarted. There is no way to make a timer without a handler
 // (the default constructor does not exist).
 //
-// start(), stop(), setInterval() and cleanUp() take no lock: each timer is
+// Threads: start(), stop(), setInterval() and cleanUp() take no lock: each timer is
 // driven from one thread at a time, and the source's suspend and resume
 // calls are kept balanced by the running flag alone. The handler runs on
 // the timer's queue and receives the timer (null once the timer is gone).
@@ -63,7 +63,9 @@ public:
     void start() override;
     // Suspends the source when running, then marks the timer stopped.
     void stop() override;
-    // Stores the interval, then re-arms the source with it.
+    // Stores the interval, then re-arms the source with it. An unusable
+    // interval (QLXTimer::isUsableInterval) is refused: the source keeps
+    // its schedule.
     void setInterval(float intervalSeconds) override;
 
     // The event handler made for the source: calls the caller's handler

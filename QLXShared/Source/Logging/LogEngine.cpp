@@ -21,6 +21,9 @@
 namespace {
 
 constexpr size_t kQueueCapacity = 8192;
+// Room kept free for synchronous lines, flush requests and callers racing
+// past the fullness test: queued lines are dropped once less is left.
+constexpr size_t kQueueReserve = 256;
 constexpr const char *kLoggerName = "qlx";
 constexpr const char *kThreadName = "qlx.logging";
 
@@ -49,8 +52,11 @@ struct LogEngine::State
     std::vector<spdlog::sink_ptr> attached; // the added loggers' sinks, in order
     std::shared_ptr<spdlog::sinks::stderr_sink_mt> console;
     std::shared_ptr<spdlog::sinks::syslog_sink_mt> systemLog;
-    quint64 flushTickets = 0;
     bool closed = false;
+    // Taken in the order the requests are posted, after the caller's lines.
+    std::atomic<quint64> flushTickets{0};
+    // Queued lines dropped since the last notice about them.
+    std::atomic<quint64> dropped{0};
     // Set once by the logging thread.
     std::atomic<pthread_t> loggingThread{0};
     const std::shared_ptr<FlushBarrierSink> barrier = std::make_shared<FlushBarrierSink>();
@@ -74,17 +80,38 @@ struct LogEngine::State
         logger->flush_on(spdlog::level::off);
     }
 
-    // Posts a flush request; its ticket completes once it has been carried out.
-    quint64 requestFlushLocked()
+    // What a caller needs to hand a line over without the mutex: the logger
+    // (the queue keeps its own reference while lines are queued), or, once
+    // closed, the sinks to write to at once.
+    struct Target
     {
-        const quint64 ticket = ++flushTickets;
-        logger->flush();
+        std::shared_ptr<spdlog::async_logger> logger;
+        std::shared_ptr<spdlog::details::thread_pool> pool;
+        std::vector<spdlog::sink_ptr> sinksWhenClosed;
+    };
+
+    Target target()
+    {
+        std::lock_guard lock(mutex);
+        if (closed)
+            return Target {nullptr, nullptr, attached};
+        return Target {logger, pool, {}};
+    }
+
+    // Posts a flush request on `target`; its ticket completes once it has
+    // been carried out. A ticket's request may complete out of order with
+    // others, which is harmless: any flush counted after the caller's lines
+    // were queued was posted after them.
+    quint64 requestFlush(spdlog::async_logger &target)
+    {
+        const quint64 ticket = flushTickets.fetch_add(1) + 1;
+        target.flush();
         return ticket;
     }
 
-    void writeNowLocked(const spdlog::details::log_msg &msg)
+    static void writeNow(const std::vector<spdlog::sink_ptr> &sinks, const spdlog::details::log_msg &msg)
     {
-        for (const spdlog::sink_ptr &sink : attached) {
+        for (const spdlog::sink_ptr &sink : sinks) {
             sink->log(msg);
             sink->flush();
         }
@@ -116,31 +143,36 @@ void LogEngine::write(const LogRecord &record, QLXLogMode mode)
     const std::string payload = record.encode();
     const spdlog::string_view_t text(payload.data(), payload.size());
     const spdlog::level::level_enum level = spdlogLevelFor(record.flag);
-    quint64 ticket = 0;
-    {
-        std::lock_guard lock(m_state->mutex);
-        if (m_state->closed) {
-            m_state->writeNowLocked(spdlog::details::log_msg(kLoggerName, level, text));
-            return;
-        }
-        m_state->logger->log(level, text);
-        if (mode == kQLXLogSync && !m_state->onLoggingThread())
-            ticket = m_state->requestFlushLocked();
+    State::Target target = m_state->target();
+    if (!target.logger) {
+        State::writeNow(target.sinksWhenClosed, spdlog::details::log_msg(kLoggerName, level, text));
+        return;
     }
-    if (ticket)
-        m_state->barrier->waitFor(ticket);
+    const bool waits = mode == kQLXLogSync && !m_state->onLoggingThread();
+    if (!waits && target.pool->queue_size() + kQueueReserve >= kQueueCapacity) {
+        m_state->dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (const quint64 dropped = m_state->dropped.exchange(0, std::memory_order_relaxed)) {
+        LogRecord notice = record;
+        notice.flag = kQLXLogFlagWarning;
+        notice.text = QByteArray::number(dropped) + " log lines were dropped: the log queue was full";
+        const std::string encoded = notice.encode();
+        target.logger->log(spdlog::level::warn, spdlog::string_view_t(encoded.data(), encoded.size()));
+    }
+    target.logger->log(level, text);
+    if (waits)
+        m_state->barrier->waitFor(m_state->requestFlush(*target.logger));
 }
 
 void LogEngine::flush()
 {
-    quint64 ticket = 0;
-    {
-        std::lock_guard lock(m_state->mutex);
-        if (m_state->closed || m_state->onLoggingThread())
-            return;
-        ticket = m_state->requestFlushLocked();
-    }
-    m_state->barrier->waitFor(ticket);
+    if (m_state->onLoggingThread())
+        return;
+    State::Target target = m_state->target();
+    if (!target.logger)
+        return;
+    m_state->barrier->waitFor(m_state->requestFlush(*target.logger));
 }
 
 void LogEngine::removeAllLoggers()

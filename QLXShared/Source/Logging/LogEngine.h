@@ -6,15 +6,20 @@
 // (syslog, identified by the program's name and pid), each with its
 // ThreadLogger.
 //
-// Lines are queued (a full queue makes the caller wait, nothing is dropped);
-// flush() and synchronous lines wait until the logging thread has written
-// and flushed everything queued before them. At exit the queue is drained
-// and the thread ends; lines logged after that are written at once on the
-// caller's thread.
+// Lines are queued and a log call does not wait for the console or the
+// system log: when the queue is nearly full (the console is a pipe nobody
+// reads, say), queued lines are dropped and counted, and the next line that
+// finds room is preceded by "<n> log lines were dropped: the log queue was
+// full". Synchronous lines are never dropped: like flush() they wait until
+// the logging thread has written and flushed everything queued before them.
+// At exit the queue is drained and the thread ends; lines logged after that
+// are written at once on the caller's thread.
 //
 // Threads: every member may be called from any thread. State is guarded by
-// a mutex of the engine, which is never held while waiting for the logging
-// thread; the logging thread never takes it. Lives until the process ends.
+// a mutex of the engine, taken alone and only to read or swap the loggers:
+// never while handing a line to spdlog, writing to a sink or waiting for the
+// logging thread; the logging thread never takes it. Lives until the process
+// ends.
 #include "QLXShared/Source/Logging/LoggingLevels.h"
 
 #include <memory>

@@ -45,10 +45,22 @@ void QLXTimer::stop()
     m_running.store(false);
 }
 
+bool QLXTimer::isUsableInterval(float intervalSeconds)
+{
+    // Also false for not-a-number, which fails every comparison.
+    return intervalSeconds * 1.0e9f >= 1.0f && intervalSeconds <= kMaximumIntervalSeconds;
+}
+
 void QLXTimer::setInterval(float intervalSeconds)
 {
     if (intervalSeconds == m_interval.load())
         return;
+    if (!isUsableInterval(intervalSeconds)) {
+        QLXSharedLog(kQLXLogFlagError, kQLXLogAsync,
+                     "Interval of %f refused on timer %@: a timer needs between 1 ns and %.0f s; it keeps %f",
+                     double(intervalSeconds), this, double(kMaximumIntervalSeconds), double(m_interval.load()));
+        return;
+    }
     QLXSharedLogInArea(kLoggingDebug, kQLXLogFlagVerbose, kQLXLogAsync, "Inteval of %2.2f being set on timer %@",
                        intervalSeconds, this);
     m_interval.store(intervalSeconds);

@@ -8,7 +8,7 @@
 // cleanUp() when they are done with a timer (a delegate that holds its timer
 // would otherwise keep both alive).
 //
-// Every member may be called from any thread: `running` and `interval` are
+// Threads: every member may be called from any thread: `running` and `interval` are
 // atomic; the delegate and the name are guarded by the timer's own mutex.
 #include "QLXSharedExport.h"
 
@@ -42,8 +42,19 @@ public:
     // Marks it stopped: no tick begins once this has returned (a callback
     // that is already running on another thread may still be finishing).
     virtual void stop();
-    // Stores a new interval; the same value again changes nothing.
+    // Stores a new interval; the same value again changes nothing. An
+    // interval that is not usable (see isUsableInterval) is refused with an
+    // error line, and the timer keeps its interval.
     virtual void setInterval(float intervalSeconds);
+
+    // Longest interval a timer takes: about 31 years, far below where the
+    // nanoseconds of a tick stop fitting their counters.
+    static constexpr float kMaximumIntervalSeconds = 1.0e9f;
+    // Whether a timer can tick at this interval: a number of seconds that
+    // is at least one nanosecond and at most kMaximumIntervalSeconds. (0 or a
+    // negative would tick back to back or not at all; not-a-number and huge
+    // values have no nanoseconds.)
+    static bool isUsableInterval(float intervalSeconds);
 
     // One tick: when running, calls the delegate. Anything the delegate
     // throws is logged and goes no further.

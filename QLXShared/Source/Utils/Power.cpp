@@ -2,11 +2,29 @@
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Power/UserActivity.h"
 
 #include <QtCore/QCoreApplication>
 
 #include <cmath>
+#include <mutex>
+
+// Owned by: `mutex`, except the constant members. Shared with the blocks of
+// `queue`, so a declaration under way outlives its Power object.
+struct Power::State
+{
+    explicit State(plat::PowerServices s) : services(std::move(s)) {}
+
+    const plat::PowerServices services;
+    std::mutex mutex;
+    QDateTime lastDeclaration;
+    float minimumSeconds = kDefaultMinimumTimeBetweenUserActivityDeclarations;
+    quint32 assertionID = 0;
+    bool backgroundUnderWay = false;
+    bool lastBackgroundFailed = false;
+    plat::DispatchQueuePtr queue; // made on the first background declaration
+};
 
 namespace {
 
@@ -25,33 +43,38 @@ Power::Power()
 }
 
 Power::Power(plat::PowerServices services)
-    : m_services(std::move(services))
+    : m_state(std::make_shared<State>(std::move(services)))
 {
 }
 
-bool Power::declareUserActivityRegardless()
+Power::Claim Power::claimIfDue(State &state, bool regardless)
 {
-    std::lock_guard lock(m_mutex);
-    return declareLocked();
-}
-
-bool Power::declareUserActivity()
-{
-    std::lock_guard lock(m_mutex);
-    if (m_lastIOPMAssertionDeclareUserActivity.isValid()) {
-        const qint64 sinceMs = m_lastIOPMAssertionDeclareUserActivity.msecsTo(QDateTime::currentDateTimeUtc());
-        if (std::abs(double(sinceMs)) / 1000.0 < double(m_minimumTimeBetweenUserActivityDeclarations))
-            return true;
+    if (!regardless && state.lastDeclaration.isValid()) {
+        const qint64 sinceMs = state.lastDeclaration.msecsTo(QDateTime::currentDateTimeUtc());
+        if (std::abs(double(sinceMs)) / 1000.0 < double(state.minimumSeconds))
+            return Claim::NotDue;
     }
-    return declareLocked();
+    // Taking the time now claims the interval: callers meanwhile find it
+    // recent and do not declare again while this declaration is under way.
+    state.lastDeclaration = QDateTime::currentDateTimeUtc();
+    return Claim::Claimed;
 }
 
-bool Power::declareLocked()
+bool Power::declareClaimed(const std::shared_ptr<State> &state)
 {
+    quint32 assertionID = 0;
+    {
+        std::lock_guard lock(state->mutex);
+        assertionID = state->assertionID;
+    }
     plat::ErrorPtr error;
-    const bool declared = plat::UserActivity::declare(m_services, screenCaptureAssertionName(),
-                                                      &m_screenCaptureAssertion, &error);
-    m_lastIOPMAssertionDeclareUserActivity = QDateTime::currentDateTimeUtc();
+    const bool declared = plat::UserActivity::declare(state->services, screenCaptureAssertionName(), &assertionID, &error);
+    {
+        std::lock_guard lock(state->mutex);
+        if (state->assertionID == 0)
+            state->assertionID = assertionID;
+        state->lastDeclaration = QDateTime::currentDateTimeUtc();
+    }
     if (!declared) {
         QLXLog(kQLXLogFlagError, kQLXLogAsync,
                "Unable to declare user activity (power management assertion), error: %d", error->code());
@@ -60,32 +83,75 @@ bool Power::declareLocked()
     return declared;
 }
 
+bool Power::declareUserActivityRegardless()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        claimIfDue(*m_state, true);
+    }
+    return declareClaimed(m_state);
+}
+
+bool Power::declareUserActivity()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (claimIfDue(*m_state, false) == Claim::NotDue)
+            return true;
+    }
+    return declareClaimed(m_state);
+}
+
+bool Power::declareUserActivityInBackground()
+{
+    plat::DispatchQueuePtr queue;
+    bool answer = true;
+    {
+        std::lock_guard lock(m_state->mutex);
+        answer = !m_state->lastBackgroundFailed;
+        if (m_state->backgroundUnderWay || claimIfDue(*m_state, false) == Claim::NotDue)
+            return answer;
+        m_state->backgroundUnderWay = true;
+        if (!m_state->queue)
+            m_state->queue = plat::DispatchQueue::createSerial(QStringLiteral("com.qlx.power.declarations"));
+        queue = m_state->queue;
+    }
+    // Submitting starts at most a thread and takes no lock of ours.
+    queue->async([state = m_state] {
+        const bool declared = declareClaimed(state);
+        std::lock_guard lock(state->mutex);
+        state->lastBackgroundFailed = !declared;
+        state->backgroundUnderWay = false;
+    });
+    return answer;
+}
+
 float Power::minimumTimeBetweenUserActivityDeclarations() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_minimumTimeBetweenUserActivityDeclarations;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->minimumSeconds;
 }
 
 void Power::setMinimumTimeBetweenUserActivityDeclarations(float seconds)
 {
-    std::lock_guard lock(m_mutex);
-    m_minimumTimeBetweenUserActivityDeclarations = seconds;
+    std::lock_guard lock(m_state->mutex);
+    m_state->minimumSeconds = seconds;
 }
 
 QDateTime Power::lastIOPMAssertionDeclareUserActivity() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_lastIOPMAssertionDeclareUserActivity;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->lastDeclaration;
 }
 
 void Power::setLastIOPMAssertionDeclareUserActivity(const QDateTime &date)
 {
-    std::lock_guard lock(m_mutex);
-    m_lastIOPMAssertionDeclareUserActivity = date;
+    std::lock_guard lock(m_state->mutex);
+    m_state->lastDeclaration = date;
 }
 
 quint32 Power::screenCaptureAssertion() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_screenCaptureAssertion;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->assertionID;
 }

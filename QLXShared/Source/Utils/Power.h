@@ -8,9 +8,15 @@
 // Declarations are named "Capturing the screen" (localised); the first one
 // gives the object its assertion identifier, later ones renew it.
 //
-// Owned by: the object's mutex; callers on several threads may share one
-// object (the interval test and the declaration happen under the lock, and a
-// declaration blocks at most the services' reply time-out).
+// The declaration itself is a D-Bus call that may wait up to the services'
+// reply time-out; no lock is held across it. While one is under way other
+// callers find the interval claimed and answer at once. Capture threads use
+// declareUserActivityInBackground(), which never waits for the services.
+//
+// Threads: the state lives in a block shared with the background queue
+// ("com.qlx.power.declarations", one per object) and is owned by that block's
+// mutex, taken alone and never across a call to the services. Callers on
+// several threads may share one object.
 #include "QLXSharedExport.h"
 
 #include "Platform/Power/PowerServices.h"
@@ -18,7 +24,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 
-#include <mutex>
+#include <memory>
 
 class QLXSHARED_EXPORT Power
 {
@@ -37,6 +43,12 @@ public:
     // the minimum interval from now (in either direction); otherwise
     // declareUserActivityRegardless().
     bool declareUserActivity();
+    // The same interval test, but a due declaration is sent from a queue of
+    // this object and the call returns at once: false only when the last
+    // finished declaration failed (its failure is logged when it comes in).
+    // For threads that must never wait, such as capture threads (it may
+    // allocate, so not for audio or render callbacks).
+    bool declareUserActivityInBackground();
 
     float minimumTimeBetweenUserActivityDeclarations() const;
     void setMinimumTimeBetweenUserActivityDeclarations(float seconds);
@@ -49,12 +61,11 @@ public:
     quint32 screenCaptureAssertion() const;
 
 private:
-    bool declareLocked();
+    struct State;
+    enum class Claim { NotDue, Claimed };
 
-    const plat::PowerServices m_services;
-    mutable std::mutex m_mutex;
-    // Guarded by m_mutex.
-    QDateTime m_lastIOPMAssertionDeclareUserActivity;
-    float m_minimumTimeBetweenUserActivityDeclarations = kDefaultMinimumTimeBetweenUserActivityDeclarations;
-    quint32 m_screenCaptureAssertion = 0;
+    static Claim claimIfDue(State &state, bool regardless);
+    static bool declareClaimed(const std::shared_ptr<State> &state);
+
+    std::shared_ptr<State> m_state;
 };

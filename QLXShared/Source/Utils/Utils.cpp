@@ -5,6 +5,7 @@
 #include "QLXShared/Source/Utils/ScreenFrameUnion.h"
 #include "QLXShared/Source/Utils/Version.h"
 
+#include "Platform/Desktop/DesktopAppearance.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
 
@@ -13,9 +14,6 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QStorageInfo>
 #include <QtCore/QUrl>
-#include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusMessage>
-#include <QtDBus/QDBusVariant>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QImageWriter>
@@ -32,28 +30,6 @@ const QString Utils::kAssertionFailureName = QStringLiteral("AssertionFailure");
 const QString Utils::kFolderProbeFileName = QStringLiteral(".qlx.temp.file.check");
 
 namespace {
-
-constexpr int kPortalTimeoutMs = 1000;
-constexpr quint32 kPortalPrefersDark = 1;
-
-// The desktop's colour-scheme preference from the settings portal
-// (0 none, 1 dark, 2 light); 0 when the portal does not answer.
-quint32 portalColourScheme()
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kPortalTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return 0;
-    QVariant value = reply.arguments().constFirst();
-    while (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant(); // the portal nests the value in variants
-    bool ok = false;
-    const quint32 scheme = value.toUInt(&ok);
-    return ok ? scheme : 0;
-}
 
 double wholePart(double value)
 {
@@ -86,7 +62,10 @@ QString Utils::filenameFromCString(const char *utf8Path)
 
 bool Utils::isDarkYosemite()
 {
-    return portalColourScheme() == kPortalPrefersDark && systemVersion()->isYosemiteOrAbove();
+    // The portal's answer is kept up to date from its change signal, so this
+    // costs no bus call.
+    return plat::DesktopAppearance::shared().colourScheme() == plat::DesktopAppearance::ColourScheme::PreferDark
+        && systemVersion()->isYosemiteOrAbove();
 }
 
 std::shared_ptr<const Version> Utils::systemVersion()

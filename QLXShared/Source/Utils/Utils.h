@@ -46,6 +46,8 @@ public:
     // The desktop prefers a dark appearance (the settings portal's
     // "org.freedesktop.appearance" "color-scheme" is 1) and the system
     // version isYosemiteOrAbove. False when the preference cannot be read.
+    // The preference is kept up to date from the portal's change signal
+    // (plat::DesktopAppearance): asking makes no bus call once it is known.
     static bool isDarkYosemite();
 
     // The system version the version gates test. Every gate takes the path of

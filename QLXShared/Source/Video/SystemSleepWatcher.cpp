@@ -1,26 +1,27 @@
 #include "QLXShared/Source/Video/SystemSleepWatcher.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
-
-#include <QtDBus/QDBusConnection>
+#include "Platform/Power/SystemSleepSignal.h"
 
 const QString kSystemWillSleepNotification = QStringLiteral("QLXSystemWillSleepNotification");
 const QString kSystemDidWakeNotification = QStringLiteral("QLXSystemDidWakeNotification");
 
 SystemSleepWatcher &SystemSleepWatcher::shared()
 {
-    static SystemSleepWatcher *watcher = new SystemSleepWatcher;
+    static SystemSleepWatcher *watcher = new SystemSleepWatcher(plat::PowerServices::standard());
     return *watcher;
 }
 
-SystemSleepWatcher::SystemSleepWatcher()
+SystemSleepWatcher::SystemSleepWatcher(const plat::PowerServices &services, QObject *parent)
+    : QObject(parent)
+    , m_signal(new plat::SystemSleepSignal(services, this))
 {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected())
-        return;
-    m_watching = bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
-                             this, SLOT(prepareForSleep(bool)));
+    connect(m_signal, &plat::SystemSleepSignal::prepareForSleep, this, &SystemSleepWatcher::prepareForSleep);
+}
+
+bool SystemSleepWatcher::isWatching() const
+{
+    return m_signal->isWatching();
 }
 
 void SystemSleepWatcher::prepareForSleep(bool goingToSleep)

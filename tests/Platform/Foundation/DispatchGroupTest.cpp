@@ -9,6 +9,9 @@
 #include <chrono>
 #include <thread>
 
+#include <pthread.h>
+#include <time.h>
+
 using namespace std::chrono_literals;
 using plat::DispatchGroup;
 using plat::DispatchQueue;
@@ -120,4 +123,58 @@ TEST(DispatchGroupTest, GroupLivesUntilItsBlocksHaveRun)
     EXPECT_FALSE(weakGroup.expired());
     gate->signal();
     EXPECT_TRUE(notified->wait(20s));
+}
+
+namespace {
+
+// CPU time the thread has used so far.
+std::chrono::nanoseconds dispatchThreadCpuTime(std::thread &thread)
+{
+    clockid_t clock {};
+    if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0)
+        return std::chrono::nanoseconds::max();
+    timespec used {};
+    clock_gettime(clock, &used);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+} // namespace
+
+// Waits with the longest time-outs sleep until they are woken: a time-out
+// the clock cannot add to its present time once made them spin.
+TEST(DispatchLongWaitTest, LongestTimeOutsSleepUntilWoken)
+{
+    struct Case
+    {
+        const char *name;
+        std::chrono::nanoseconds timeout;
+    };
+    const Case cases[] = {
+        {"nanoseconds::max()", std::chrono::nanoseconds::max()},
+        {"a hundred years", std::chrono::hours(24 * 365 * 100)},
+        {"just over an hour", std::chrono::hours(1) + 1ns},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto group = DispatchGroup::create();
+        DispatchSemaphore semaphore;
+        group->enter();
+        std::atomic<bool> groupDone{false};
+        std::atomic<bool> semaphoreDone{false};
+        std::thread groupWaiter([&] { groupDone = group->wait(c.timeout); });
+        std::thread semaphoreWaiter([&] { semaphoreDone = semaphore.wait(c.timeout); });
+        std::this_thread::sleep_for(300ms);
+        // A sleeping waiter uses next to no CPU time; a spinning one uses
+        // nearly all of the 300 ms.
+        EXPECT_LT(dispatchThreadCpuTime(groupWaiter), 100ms);
+        EXPECT_LT(dispatchThreadCpuTime(semaphoreWaiter), 100ms);
+        EXPECT_FALSE(groupDone);
+        EXPECT_FALSE(semaphoreDone);
+        group->leave();
+        semaphore.signal();
+        groupWaiter.join();
+        semaphoreWaiter.join();
+        EXPECT_TRUE(groupDone);
+        EXPECT_TRUE(semaphoreDone);
+    }
 }

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -398,4 +400,41 @@ TEST(NotificationCenter, DefaultCenterIsOneInstance)
     auto token = NotificationCenter::defaultCenter().addObserver("test.default", {}, [&](const Notification &) { ++calls; });
     NotificationCenter::defaultCenter().post("test.default");
     EXPECT_EQ(calls, 1);
+}
+
+// Removing an observer on the main thread while its callback, posted on a
+// worker, waits for the main queue: removal must not wait for it. A hang
+// would stall the whole suite, so a watchdog ends the process instead.
+TEST(NotificationCenterCancelling, RemovalOnTheMainThreadDoesNotWaitForACallbackHoppingToIt)
+{
+    NotificationCenter center;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> finished{false};
+    auto token = center.addObserver("n", {}, [&](const Notification &) {
+        entered = true;
+        DispatchQueue::main()->sync([] {});
+        finished = true;
+    });
+    std::thread poster([&] { center.post("n"); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!entered && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(entered);
+
+    std::atomic<bool> cancelled{false};
+    std::thread watchdog([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!cancelled && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!cancelled) {
+            std::fprintf(stderr, "deadlock: removing the observer waited for a callback waiting for the main queue\n");
+            std::_Exit(1);
+        }
+    });
+    token.cancel();
+    cancelled = true;
+    watchdog.join();
+    EXPECT_FALSE(token.isActive());
+    EXPECT_TRUE(vktest::waitUntil([&] { return finished.load(); }));
+    poster.join();
 }

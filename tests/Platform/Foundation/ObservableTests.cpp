@@ -1,9 +1,16 @@
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/PropertyTable.h"
+#include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -600,4 +607,131 @@ TEST(Observable, ConcurrentObservationAndChange)
     stop = true;
     changer.join();
     EXPECT_EQ(callsAfterCancel, 0);
+}
+
+// Cancelling must never wait for a callback that is itself waiting for the
+// cancelling thread. A hang here would stall the whole suite, so a watchdog
+// ends the process with a message instead.
+namespace {
+
+class ObservableDeadlockWatchdog
+{
+public:
+    explicit ObservableDeadlockWatchdog(const char *what)
+        : m_thread([this, what] {
+            std::unique_lock lock(m_mutex);
+            if (!m_disarmedChanged.wait_for(lock, std::chrono::seconds(20), [this] { return m_disarmed; })) {
+                std::fprintf(stderr, "deadlock: %s did not return within 20 s\n", what);
+                std::_Exit(1);
+            }
+        })
+    {
+    }
+    ~ObservableDeadlockWatchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_disarmed = true;
+        }
+        m_disarmedChanged.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_disarmedChanged;
+    bool m_disarmed = false;
+    std::thread m_thread;
+};
+
+// Spins without running the event loop (which would serve the main queue).
+bool observableSpinUntil(const std::atomic<bool> &flag)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!flag && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    return flag;
+}
+
+} // namespace
+
+TEST(ObservableCancelling, MainThreadCancelDoesNotWaitForACallbackHoppingToTheMainQueue)
+{
+    Person person;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> hopped{false};
+    std::atomic<bool> finished{false};
+    auto token = person.observe("name", ObservingOption::New, [&](const KeyValueChange &) {
+        entered = true;
+        plat::DispatchQueue::main()->sync([&] { hopped = true; });
+        finished = true;
+    });
+    std::thread changer([&] { person.setName("from a worker"); });
+    ASSERT_TRUE(observableSpinUntil(entered));
+    {
+        ObservableDeadlockWatchdog watchdog("cancelling an observation whose callback waits for the main queue");
+        token.cancel();
+    }
+    EXPECT_FALSE(token.isActive());
+    EXPECT_FALSE(hopped); // the main thread never let its queue run meanwhile
+    // The callback finishes once the main queue runs again.
+    EXPECT_TRUE(vktest::waitUntil([&] { return finished.load(); }));
+    changer.join();
+    EXPECT_TRUE(hopped);
+}
+
+TEST(ObservableCancelling, ObservedObjectGoingInsideASerialQueueDoesNotWaitForACallbackSyncingOntoIt)
+{
+    auto person = std::make_shared<Person>();
+    auto address = std::make_shared<Address>("Oslo");
+    person->setAddress(address);
+    auto queue = plat::DispatchQueue::createSerial("test.observable.cancelling");
+    std::atomic<bool> entered{false};
+    std::atomic<bool> finished{false};
+    person->addObserver(&entered, "address.city", ObservingOption::New, [&](const KeyValueChange &) {
+        entered = true;
+        queue->sync([] {});
+        finished = true;
+    });
+    std::thread changer([&] { address->setCity("Bergen"); });
+    ASSERT_TRUE(observableSpinUntil(entered));
+
+    auto gone = std::make_shared<std::promise<void>>();
+    auto done = gone->get_future();
+    // The observed object goes inside a block of the queue the callback waits for.
+    queue->async([person = std::move(person), gone]() mutable {
+        person.reset();
+        gone->set_value();
+    });
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "destroying the observed object inside the queue waited for a callback that waits for the queue";
+    changer.join();
+    EXPECT_TRUE(finished);
+}
+
+TEST(ObservableCancelling, CancelStillWaitsForACallbackThatWaitsForAnotherQueue)
+{
+    Person person;
+    auto other = plat::DispatchQueue::createSerial("test.observable.other");
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> finished{false};
+    auto token = person.observe("name", ObservingOption::New, [&](const KeyValueChange &) {
+        entered = true;
+        other->sync([&] {
+            while (!release)
+                std::this_thread::yield();
+        });
+        finished = true;
+    });
+    std::thread changer([&] { person.setName("from a worker"); });
+    ASSERT_TRUE(observableSpinUntil(entered));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        release = true;
+    });
+    token.cancel();
+    EXPECT_TRUE(finished); // the callback waited for a queue this thread does not run
+    releaser.join();
+    changer.join();
 }

@@ -3,7 +3,8 @@
 // of its own so the code under test may call it with blocking calls from the
 // main thread. Every method call is recorded and answered by `answer`, which
 // gets the call and gives the reply (call.createReply(...) or
-// call.createErrorReply(...)).
+// call.createErrorReply(...)). emitSignal() sends a signal from the service's
+// connection, so receivers that match on the service name get it.
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QThread>
 #include <QtDBus/QDBusConnection>
@@ -54,6 +55,13 @@ public:
     }
 
     bool isRegistered() const { return m_registered; }
+
+    bool emitSignal(const QString &path, const QString &interface, const QString &name, const QVariantList &arguments)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
+        signal.setArguments(arguments);
+        return m_connection && m_connection->send(signal);
+    }
 
     std::vector<Call> calls() const
     {

@@ -7,12 +7,15 @@ vk_add_gtest(NAME PlatformPowerTest
     "${CMAKE_CURRENT_LIST_DIR}/UserActivityTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/DisplayPowerTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ProcessTableTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/SystemSleepSignalTest.cpp"
   LIBS PlatformPower Qt6::DBus
   LABELS unit dbus x11)
 
 # Suites that own the well-known name org.freedesktop.ScreenSaver on the test
 # session bus, or count on nobody owning it, must not overlap: one lock for all
-# of them (the screen tests of the base utilities declare user activity there too).
+# of them (the screen tests of the base utilities declare user activity there
+# too). The same lock keeps the suites that own the settings portal's name
+# apart (the desktop appearance tests and, again, the screen tests).
 vk_gtest_shared_resource(vk_session_screensaver_name SOURCES
   "${CMAKE_CURRENT_LIST_DIR}/PowerAssertionTest.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/UserActivityTest.cpp"
@@ -20,4 +23,5 @@ vk_gtest_shared_resource(vk_session_screensaver_name SOURCES
   "${CMAKE_CURRENT_LIST_DIR}/ProcessTableTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/QLXShared/Power/PowerTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/QLXShared/Power/PowerNotificationTest.cpp"
-  "${PROJECT_SOURCE_DIR}/tests/QLXShared/Utils/ScreenTest.cpp")
+  "${PROJECT_SOURCE_DIR}/tests/QLXShared/Utils/ScreenTest.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/Platform/Desktop/DesktopAppearanceTest.cpp")

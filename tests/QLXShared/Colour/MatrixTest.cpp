@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
+#include <thread>
 #include <limits>
 #include <random>
 #include <string>
@@ -389,6 +393,31 @@ TEST(MatrixLU, DiagonalProductKeepsMantissaAndExponent)
     Matrix<double> wide = diagonal<double>({1e200, 1e200, 1e-50, 1e-50});
     wide.setTolerance(1e-60);
     EXPECT_NEAR(wide.det() / 1e300, 1.0, 1e-12);
+}
+
+// An infinite factor on the diagonal used to keep the product's scaling
+// loop going for ever; the product is that infinity instead.
+TEST(MatrixLU, InfiniteDiagonalGivesAnInfiniteDeterminant)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char *name;
+        std::vector<double> diagonal;
+        double det;
+    };
+    const Case cases[] = {
+        {"infinite last", {2, 1, 1, inf}, inf},
+        {"negative infinity last", {3, 1, 1, -inf}, -inf},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = std::make_shared<std::promise<double>>();
+        auto answer = result->get_future();
+        std::thread([m = diagonal<double>(c.diagonal), result]() mutable { result->set_value(m.det()); }).detach();
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "det() never ended";
+        EXPECT_EQ(answer.get(), c.det);
+    }
 }
 
 TEST(MatrixLU, ExactlySingularMatrix)

@@ -24,3 +24,7 @@ vk_add_gtest(NAME LoggingBroadcastTest
   LIBS QLXShared LABELS unit dbus)
 add_dependencies(LoggingBroadcastTest LoggingProbe)
 target_compile_definitions(LoggingBroadcastTest PRIVATE VK_LOGGING_PROBE="$<TARGET_FILE:LoggingProbe>")
+
+vk_add_gtest(NAME LogEngineTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LogEngineTest.cpp"
+  LIBS QLXShared LABELS unit)

@@ -4,5 +4,6 @@ vk_add_gtest(NAME QLXSharedPowerTest
   SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/PowerTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/PowerNotificationTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/SystemSleepWatcherTest.cpp"
   LIBS QLXShared Qt6::DBus
   LABELS unit dbus)

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -124,6 +126,88 @@ TEST_F(PowerTest, CallersOnSeveralThreadsShareOneThrottle)
         caller.join();
     EXPECT_EQ(answeredYes.load(), 160);
     EXPECT_EQ(declarations(*service), 1);
+}
+
+// A screen saver that holds every call until the test lets it answer, like a
+// desktop service that is slow to reply.
+struct PowerHeldScreenSaver
+{
+    std::atomic<bool> release{false};
+    std::atomic<bool> refuse{false};
+    std::atomic<int> received{0};
+    std::unique_ptr<FakePowerService> service = std::make_unique<FakePowerService>(
+        kScreenSaver, kScreenSaverPath, [this](const QDBusMessage &call) {
+            ++received;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!release && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (refuse)
+                return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                             QStringLiteral("no"));
+            return call.createReply();
+        });
+};
+
+bool powerSpinUntil(const std::atomic<int> &count, int atLeast)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (count < atLeast && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return count >= atLeast;
+}
+
+// Capture threads declare on every frame: while one declaration waits for a
+// slow service, other callers must not wait behind it.
+TEST_F(PowerTest, CallersDoNotWaitForADeclarationUnderWay)
+{
+    PowerHeldScreenSaver screenSaver;
+    ASSERT_TRUE(screenSaver.service->isRegistered());
+    Power power(plat::PowerServices(QDBusConnection::sessionBus(), QDBusConnection::sessionBus(),
+                                    QStringLiteral("power test"), 20000));
+    auto first = std::async(std::launch::async, [&] { return power.declareUserActivity(); });
+    ASSERT_TRUE(powerSpinUntil(screenSaver.received, 1));
+
+    auto second = std::async(std::launch::async, [&] {
+        const bool answer = power.declareUserActivity();
+        power.setMinimumTimeBetweenUserActivityDeclarations(10.0f);
+        return answer && power.lastIOPMAssertionDeclareUserActivity().isValid();
+    });
+    const bool secondReturned = second.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    screenSaver.release = true;
+    EXPECT_TRUE(secondReturned) << "a second caller waited for the first caller's declaration";
+    EXPECT_TRUE(second.get());
+    EXPECT_TRUE(first.get());
+    EXPECT_EQ(declarations(*screenSaver.service), 1);
+    EXPECT_NE(power.screenCaptureAssertion(), 0u);
+}
+
+TEST_F(PowerTest, BackgroundDeclarationsNeverWaitForTheService)
+{
+    PowerHeldScreenSaver screenSaver;
+    ASSERT_TRUE(screenSaver.service->isRegistered());
+    screenSaver.refuse = true;
+    FoundationLogCapture log;
+    Power power(plat::PowerServices(QDBusConnection::sessionBus(), QDBusConnection::sessionBus(),
+                                    QStringLiteral("power test"), 20000));
+    power.setMinimumTimeBetweenUserActivityDeclarations(0.0f);
+    auto calls = std::async(std::launch::async, [&] {
+        bool all = true;
+        for (int frame = 0; frame < 100; ++frame)
+            all = power.declareUserActivityInBackground() && all;
+        return all;
+    });
+    const bool returned = calls.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    ASSERT_TRUE(powerSpinUntil(screenSaver.received, 1));
+    screenSaver.release = true;
+    EXPECT_TRUE(returned) << "a background declaration waited for the service";
+    EXPECT_TRUE(calls.get()) << "no declaration had finished, so none had failed";
+    EXPECT_EQ(screenSaver.received.load(), 1) << "one declaration at a time";
+
+    // The refusal comes in later: it is logged, and the next call reports it.
+    EXPECT_TRUE(vktest::waitUntil([&] {
+        return log.count(QStringLiteral("Unable to declare user activity (power management assertion)")) == 1;
+    }, 10000));
+    EXPECT_TRUE(vktest::waitUntil([&] { return !power.declareUserActivityInBackground(); }, 10000));
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -206,6 +208,32 @@ TEST(QLXSimpleTimerTest, SetIntervalLogsOnlyChanges)
     EXPECT_EQ(capture.count(QStringLiteral("Inteval of 0.50 being set on timer <QLXSimpleTimer: ")), 1);
     fixture.timer->setInterval(0.5f);
     EXPECT_EQ(capture.count(QStringLiteral("being set on timer")), 1);
+}
+
+// Intervals a timer cannot tick at are refused; the timer keeps its interval
+// and goes on ticking at it.
+TEST(QLXSimpleTimerTest, UnusableIntervalsAreRefusedAndTheOldOneKept)
+{
+    const float cases[] = {0.0f, -0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           1.0e-12f, 2.0e9f, std::numeric_limits<float>::max()};
+    TimerFixture fixture;
+    fixture.timer->setInterval(0.01f);
+    FoundationLogCapture capture;
+    for (const float interval : cases) {
+        SCOPED_TRACE(interval);
+        fixture.timer->setInterval(interval);
+        EXPECT_FLOAT_EQ(fixture.timer->interval(), 0.01f);
+        EXPECT_FALSE(QLXTimer::isUsableInterval(interval));
+    }
+    EXPECT_EQ(capture.count(QStringLiteral("refused on timer <QLXSimpleTimer: ")), int(std::size(cases)));
+    EXPECT_TRUE(QLXTimer::isUsableInterval(1.0e-9f));
+    EXPECT_TRUE(QLXTimer::isUsableInterval(QLXTimer::kMaximumIntervalSeconds));
+
+    // Still ticking at the kept interval, not back to back.
+    fixture.timer->start();
+    EXPECT_TRUE(waitForTicks(*fixture.delegate, 3));
+    fixture.timer->stop();
 }
 
 TEST(QLXSimpleTimerTest, CallbackLongerThanTheIntervalIsFollowedAtOnce)

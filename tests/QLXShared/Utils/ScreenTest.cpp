@@ -283,8 +283,12 @@ TEST_F(Screens, DarkAppearanceFollowsTheDesktopPreference)
                                       return QVariantList{QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner)))};
                                   });
         ASSERT_TRUE(portal.isRegistered());
-        EXPECT_EQ(Utils::isDarkYosemite(), scheme == 1) << "colour scheme " << scheme;
-        EXPECT_EQ(portal.calls(), 1);
+        // The preference follows the portal's arrival through the event loop.
+        EXPECT_TRUE(vktest::waitUntil([&] { return Utils::isDarkYosemite() == (scheme == 1); }))
+            << "colour scheme " << scheme;
+        for (int ask = 0; ask < 3; ++ask)
+            EXPECT_EQ(Utils::isDarkYosemite(), scheme == 1) << "colour scheme " << scheme;
+        EXPECT_LE(portal.calls(), 1) << "read once at most, then answered from the cache";
     }
 }
 

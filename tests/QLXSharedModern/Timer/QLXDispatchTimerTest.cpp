@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -138,6 +139,28 @@ TEST(QLXDispatchTimerTest, NewIntervalRestartsTheCount)
         ASSERT_NE(firstAfter, 0u);
         EXPECT_GE(Clock::toMilliseconds(firstAfter - changedAt), 490u);
     }
+    timer->cleanUp();
+}
+
+TEST(QLXDispatchTimerTest, UnusableIntervalsLeaveTheScheduleAlone)
+{
+    Firings firings;
+    auto queue = plat::DispatchQueue::createSerial(QStringLiteral("com.qlx.test.timerQueue"));
+    auto timer = QLXDispatchTimer::dispatchTimerWithName(QStringLiteral("com.qlx.test.unusable"), queue,
+                                                         firings.handler());
+    timer->setInterval(0.02f);
+    timer->start();
+    ASSERT_TRUE(waitFor([&] { return firings.count.load() >= 2; }));
+    for (const float interval : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::infinity(), 1.0e-12f, 1.0e30f}) {
+        SCOPED_TRACE(interval);
+        timer->setInterval(interval);
+        EXPECT_FLOAT_EQ(timer->interval(), 0.02f);
+    }
+    // A zero or tiny interval would have made the source fire once and stop;
+    // a huge one would have stopped it for good: it keeps firing instead.
+    const int before = firings.count.load();
+    EXPECT_TRUE(waitFor([&] { return firings.count.load() >= before + 3; }));
     timer->cleanUp();
 }
 

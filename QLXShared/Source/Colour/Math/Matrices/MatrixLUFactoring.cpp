@@ -242,6 +242,12 @@ void MatrixDiagonalProduct(const MatrixData<T> *data, T *mantissa, T *exponent)
         const T d = data->diagonal[i];
         if (std::fabs(d) > data->tolerance) {
             m *= d;
+            // An infinite factor makes the product infinite, which no
+            // scaling brings back into range: the result is that infinity.
+            if (!std::isfinite(m)) {
+                e = 0;
+                break;
+            }
             while (std::fabs(m) > 1) {
                 m *= T(0.0625);
                 e += 4;
