@@ -16,13 +16,16 @@
 //   a widget: its tool tip first, then
 //     QGroupBox: title;  QComboBox: each item's text;  QTabBar: each tab's
 //     text and tool tip;  QAbstractButton: its text (a button showing only
-//     its icon is left alone and named in the log, "Skipping <button>"),
-//     and an "alternateTitle" property when it has one;  QLineEdit: text
-//     and placeholder;  QLabel: text;  other widgets with "placeholderText":
-//     that;  then each child widget (menus are reached through their
-//     owners' actions and not walked twice);
+//     its icon keeps it and is named in the log, "Skipping <button>"), an
+//     "alternateTitle" property when it has one, and the menu it pops up;
+//     QLineEdit: text and placeholder;  QLabel: text;  other widgets with
+//     "placeholderText": that;  then the widget's own actions, then each
+//     child widget (menus are reached through their owners' actions and
+//     buttons);
 //   anything else: nothing.
 // An empty text is not looked up; a text without an entry stays as it is.
+// Within one call an action or menu reached several times (one action in
+// a menu and a tool bar, say) is translated once.
 //
 // Main thread only (widgets); the localizer registry is not locked.
 #include "QLXSharedExport.h"
