@@ -83,6 +83,7 @@ double Layer::currentMediaTime()
 
 void Layer::setName(const QString &name)
 {
+    requireLayerMainThread("Layer::setName");
     m_name = name;
     // Sibling constraints refer to names.
     if (LayerPtr super = superlayer())
@@ -171,6 +172,7 @@ void Layer::addSublayer(const LayerPtr &layer)
 
 void Layer::insertSublayer(const LayerPtr &layer, qsizetype index)
 {
+    requireLayerMainThread("Layer::insertSublayer");
     if (!layer || layer.get() == this || isDescendantOf(*layer))
         return; // a layer cannot contain itself
     LayerPtr keep = layer;
@@ -187,6 +189,7 @@ void Layer::insertSublayer(const LayerPtr &layer, qsizetype index)
 
 void Layer::insertSublayerBelow(const LayerPtr &layer, const Layer *sibling)
 {
+    requireLayerMainThread("Layer::insertSublayerBelow");
     qsizetype index = 0;
     {
         std::lock_guard<std::mutex> lock(m_sublayersMutex);
@@ -205,6 +208,7 @@ void Layer::insertSublayerBelow(const LayerPtr &layer, const Layer *sibling)
 
 void Layer::insertSublayerAbove(const LayerPtr &layer, const Layer *sibling)
 {
+    requireLayerMainThread("Layer::insertSublayerAbove");
     qsizetype index = 0;
     {
         std::lock_guard<std::mutex> lock(m_sublayersMutex);
@@ -222,6 +226,7 @@ void Layer::insertSublayerAbove(const LayerPtr &layer, const Layer *sibling)
 
 bool Layer::replaceSublayer(const Layer *oldLayer, const LayerPtr &newLayer)
 {
+    requireLayerMainThread("Layer::replaceSublayer");
     qsizetype index = -1;
     {
         std::lock_guard<std::mutex> lock(m_sublayersMutex);
@@ -240,6 +245,7 @@ bool Layer::replaceSublayer(const Layer *oldLayer, const LayerPtr &newLayer)
 
 void Layer::setSublayers(const std::vector<LayerPtr> &sublayers)
 {
+    requireLayerMainThread("Layer::setSublayers");
     for (const LayerPtr &old : this->sublayers())
         old->removeFromSuperlayer();
     for (const LayerPtr &layer : sublayers)
@@ -248,6 +254,7 @@ void Layer::setSublayers(const std::vector<LayerPtr> &sublayers)
 
 void Layer::removeFromSuperlayer()
 {
+    requireLayerMainThread("Layer::removeFromSuperlayer");
     LayerPtr keep = shared_from_this();
     detachFromSuperlayer(true);
 }
@@ -289,12 +296,13 @@ void Layer::setShadowRadius(double r) { changeProperty(QStringLiteral("shadowRad
 
 void Layer::setMask(const LayerPtr &mask)
 {
-    if (mask == m_mask || mask.get() == this)
-        return;
     if (m_isPresentationCopy) {
         m_mask = mask;
         return;
     }
+    requireLayerMainThread("Layer::setMask");
+    if (mask == m_mask || mask.get() == this)
+        return;
     invalidateRendering(true);
     if (m_mask)
         m_mask->m_maskOwner.reset();
@@ -314,12 +322,13 @@ void Layer::setMask(const LayerPtr &mask)
 
 void Layer::setContents(const QImage &image)
 {
-    if (image.cacheKey() == m_contents.cacheKey() && image.isNull() == m_contents.isNull())
-        return;
     if (m_isPresentationCopy) {
         m_contents = image;
         return;
     }
+    requireLayerMainThread("Layer::setContents");
+    if (image.cacheKey() == m_contents.cacheKey() && image.isNull() == m_contents.isNull())
+        return;
     invalidateRendering(false);
     m_contents = image;
     invalidateRendering(false);
@@ -360,6 +369,7 @@ void Layer::setNeedsDisplayInRect(const QRectF &rect)
 {
     if (m_isPresentationCopy)
         return;
+    requireLayerMainThread("Layer::setNeedsDisplayInRect");
     const QRectF area = rect.intersected(m_bounds);
     m_displayDirtyRect = m_needsDisplay ? m_displayDirtyRect.united(area) : area;
     if (m_needsDisplay)
@@ -372,6 +382,7 @@ void Layer::setNeedsDisplayInRect(const QRectF &rect)
 
 void Layer::displayIfNeeded()
 {
+    requireLayerMainThread("Layer::displayIfNeeded");
     if (!m_needsDisplay)
         return;
     display();
@@ -417,6 +428,7 @@ void Layer::displaySubtreeIfNeeded()
 
 void Layer::layoutAndDisplayIfNeeded()
 {
+    requireLayerMainThread("Layer::layoutAndDisplayIfNeeded");
     layoutIfNeeded();
     displaySubtreeIfNeeded();
     // Both passes visited every marked layer below.
@@ -438,12 +450,14 @@ void Layer::layoutAndDisplayIfNeeded()
 
 void Layer::setLayoutManager(std::shared_ptr<LayoutManager> manager)
 {
+    requireLayerMainThread("Layer::setLayoutManager");
     m_layoutManager = std::move(manager);
     setNeedsLayout();
 }
 
 void Layer::setConstraints(const std::vector<LayoutConstraint> &constraints)
 {
+    requireLayerMainThread("Layer::setConstraints");
     m_constraints = constraints;
     if (LayerPtr super = superlayer())
         super->setNeedsLayout();
@@ -451,6 +465,7 @@ void Layer::setConstraints(const std::vector<LayoutConstraint> &constraints)
 
 void Layer::addConstraint(const LayoutConstraint &constraint)
 {
+    requireLayerMainThread("Layer::addConstraint");
     m_constraints.push_back(constraint);
     if (LayerPtr super = superlayer())
         super->setNeedsLayout();
@@ -458,7 +473,10 @@ void Layer::addConstraint(const LayoutConstraint &constraint)
 
 void Layer::setNeedsLayout()
 {
-    if (m_isPresentationCopy || m_inLayout)
+    if (m_isPresentationCopy)
+        return;
+    requireLayerMainThread("Layer::setNeedsLayout");
+    if (m_inLayout)
         return;
     if (m_layoutManager)
         m_layoutManager->invalidateLayoutOfLayer(*this);
@@ -481,6 +499,7 @@ void Layer::layoutSublayers()
 
 void Layer::layoutIfNeeded()
 {
+    requireLayerMainThread("Layer::layoutIfNeeded");
     LayerPtr keep = shared_from_this();
     if (m_needsLayout) {
         m_needsLayout = false;
@@ -504,6 +523,7 @@ QSizeF Layer::preferredFrameSize()
 
 void Layer::setAssociatedObject(const QString &key, std::shared_ptr<void> object)
 {
+    requireLayerMainThread("Layer::setAssociatedObject");
     if (object)
         m_associated.insert(key, std::move(object));
     else
@@ -512,13 +532,27 @@ void Layer::setAssociatedObject(const QString &key, std::shared_ptr<void> object
 
 void Layer::setDelegate(std::weak_ptr<LayerDelegate> delegate)
 {
+    requireLayerMainThread("Layer::setDelegate");
     m_delegate = std::move(delegate);
+}
+
+void Layer::setActions(const QHash<QString, AnimationPtr> &actions)
+{
+    requireLayerMainThread("Layer::setActions");
+    m_actions = actions;
+}
+
+void Layer::setNeedsDisplayOnBoundsChange(bool redisplay)
+{
+    requireLayerMainThread("Layer::setNeedsDisplayOnBoundsChange");
+    m_needsDisplayOnBoundsChange = redisplay;
 }
 
 // --- Rendering ------------------------------------------------------------------------------------
 
 void Layer::renderInContext(QPainter &painter)
 {
+    requireLayerMainThread("Layer::renderInContext");
     LayerPtr keep = shared_from_this();
     layoutAndDisplayIfNeeded();
     LayerRenderer::renderTree(painter, *this, painter.worldTransform(), false, currentMediaTime());
@@ -526,6 +560,7 @@ void Layer::renderInContext(QPainter &painter)
 
 QImage Layer::renderToImage(double scale, bool presentation, ErrorPtr *error)
 {
+    requireLayerMainThread("Layer::renderToImage");
     LayerPtr keep = shared_from_this();
     const QRectF f = frame();
     const double widthPx = std::floor(f.width() * scale);

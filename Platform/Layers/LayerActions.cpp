@@ -40,6 +40,15 @@ void Layer::runAction(const QString &key, const QVariant &oldValue)
     if (!action)
         return;
     AnimationPtr animation = action->copy();
+    // An action without a duration of its own takes the transaction's.
+    if (!animation->isDurationSet())
+        animation->setDuration(Transaction::animationDuration());
+    if (animation->effectiveDuration() <= 0) {
+        // A duration of 0 means at once: the new value shows now, in place
+        // of any animation of the key still running.
+        removeAnimationForKey(key);
+        return;
+    }
     if (auto *basic = dynamic_cast<BasicAnimation *>(animation.get())) {
         if (basic->keyPath().isEmpty())
             basic->setKeyPath(key);
@@ -86,6 +95,7 @@ bool Layer::isAnimatableKey(const QString &key) const
 
 void Layer::addAnimation(const AnimationPtr &animation, const QString &key)
 {
+    requireLayerMainThread("Layer::addAnimation");
     if (!animation || m_isPresentationCopy)
         return;
     if (!key.isEmpty())
@@ -131,6 +141,7 @@ void Layer::announceStopped(std::vector<AnimationEntry> &entries, bool finished)
 
 void Layer::removeAnimationForKey(const QString &key)
 {
+    requireLayerMainThread("Layer::removeAnimationForKey");
     if (key.isEmpty())
         return;
     std::vector<AnimationEntry> removed;
@@ -151,6 +162,7 @@ void Layer::removeAnimationForKey(const QString &key)
 
 void Layer::removeAllAnimations()
 {
+    requireLayerMainThread("Layer::removeAllAnimations");
     if (m_animations.empty())
         return;
     std::vector<AnimationEntry> removed = std::move(m_animations);
