@@ -5,10 +5,11 @@
 // on Layer::currentMediaTime()'s clock; a begin time of 0 means "when
 // added". Without a duration of its own it runs 0.25 s, or, when it runs as
 // the action of a change, the transaction's duration. A duration of 0 means
-// at once: the animation is over as soon as it begins. Inside a group, beginTime is relative to the group's
-// start. Elapsed time is warped by the timing function (linear when unset).
-// Outside its active time an animation has no effect unless its fill mode
-// holds its first value (backwards) or last value (forwards).
+// at once: the animation is over as soon as it begins (an action of that
+// length is not added at all). Inside a group, beginTime is relative to the
+// group's start. Elapsed time is warped by the timing function (linear when
+// unset). Outside its active time an animation has no effect unless its
+// fill mode holds its first value (backwards) or last value (forwards).
 // removedOnCompletion (default true) removes the animation from its layer at
 // its end, which tells the delegate animationDidStop(…, true).
 //

@@ -28,17 +28,21 @@
 // "left", "right", "topLeft", "topRight", "bottomLeft", "bottomRight"; top
 // is the visual top) at contentsScale image pixels per point and sampled by
 // the magnification filter ("linear" or "nearest"). A layer that draws
-// (drawInContext overridden, or a delegate that draws) gets its contents
-// from display(): setNeedsDisplay / setNeedsDisplayInRect mark them stale
-// and they are redrawn before the next drawing of the tree.
+// (drawsContent overridden with drawInContext, or a delegate whose
+// drawsLayer answers true) gets its contents from display():
+// setNeedsDisplay / setNeedsDisplayInRect mark them stale and they are
+// redrawn before the next drawing of the tree; other layers keep the
+// contents they were given.
 //
 // Changes and animations. Setting an animatable property inside a
 // Transaction (an implicit one when none is open) runs the action for its
 // key unless actions are disabled: the delegate's actionForLayer, else the
 // actions() table, else defaultActionForKey (a BasicAnimation from the old
 // value, with the transaction's duration and timing function). A null
-// animation anywhere in that chain means "no animation". The model value
-// changes at once; presentationLayer() answers the values on screen now.
+// animation anywhere in that chain means "no animation"; so does a duration
+// of 0 (an action without a duration of its own takes the transaction's),
+// which also ends a running animation of the key. The model value changes
+// at once; presentationLayer() answers the values on screen now.
 //
 // Threads: every layer belongs to the main thread (like the widgets that
 // host them); setters and other changes called on another thread throw the
