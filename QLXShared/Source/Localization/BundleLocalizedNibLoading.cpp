@@ -170,8 +170,10 @@ void localizeActions(const QList<QAction *> &actions, const QString &table, cons
 
 void localizeAction(QAction *action, const QString &table, const BundlePtr &bundle)
 {
-    localizeTitleOfObject(action, table, bundle);
+    // The tool tip first: without one of its own it reads as the text, which
+    // must be looked up in English, not once translated.
     localizeToolTipOfObject(action, table, bundle);
+    localizeTitleOfObject(action, table, bundle);
     if (QMenu *menu = action->menu())
         localizeStringsInObject(menu, table, bundle);
 }
@@ -322,7 +324,12 @@ void localizeStringsInObject(QObject *object, const QString &table, const Bundle
     if (auto *header = qobject_cast<QHeaderView *>(object)) {
         localizeHeader(header, table, bundle);
     } else if (auto *menu = qobject_cast<QMenu *>(object)) {
-        localizeTitleOfObject(menu, table, bundle);
+        // A menu's title is the text of the action that shows it: translated
+        // once, whichever of the two is reached first.
+        if (!nibLocalizerSeenBefore(menu->menuAction())) {
+            localizeToolTipOfObject(menu->menuAction(), table, bundle);
+            localizeTitleOfObject(menu, table, bundle);
+        }
         localizeActions(menu->actions(), table, bundle);
     } else if (auto *menuBar = qobject_cast<QMenuBar *>(object)) {
         localizeActions(menuBar->actions(), table, bundle);

@@ -10,7 +10,7 @@
 //   a list: each element;
 //   QHeaderView: the texts of its model's horizontal (or vertical) sections;
 //   QMenu: its title, then each action;  QMenuBar: each action;
-//   QAction: its text and tool tip, then its menu;
+//   QAction: its tool tip and text, then its menu;
 //   QToolBar: its tool tip, each action and the widget shown for it;
 //   a window: its title, then it is walked as a widget;
 //   a widget: its tool tip first, then
@@ -25,7 +25,8 @@
 //   anything else: nothing.
 // An empty text is not looked up; a text without an entry stays as it is.
 // Within one call an action or menu reached several times (one action in
-// a menu and a tool bar, say) is translated once.
+// a menu and a tool bar, say) is translated once, and so is a menu's title,
+// which is the text of the action that shows the menu.
 //
 // Main thread only (widgets); the localizer registry is not locked.
 #include "QLXSharedExport.h"

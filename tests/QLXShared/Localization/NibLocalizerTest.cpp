@@ -206,6 +206,9 @@ TEST_F(NibLocalizer, TranslatesButtonMenusAndWidgetActionsOnce)
     shared.setToolTip(QStringLiteral("Save changes"));
     window.addAction(&shared);
     gearMenu.addAction(&shared);
+    // A submenu, whose title is the text of the action showing it.
+    QMenu *recent = gearMenu.addMenu(QStringLiteral("Recent"));
+    recent->addAction(QStringLiteral("Small"));
     auto *field = new QLineEdit(&window);
     QAction *fieldAction = field->addAction(QIcon(pixmap), QLineEdit::TrailingPosition);
     fieldAction->setText(QStringLiteral("Recent"));
@@ -215,7 +218,7 @@ TEST_F(NibLocalizer, TranslatesButtonMenusAndWidgetActionsOnce)
 
     // A table where a translation is itself a key shows a second look-up.
     writeFile(folder.filePath(QStringLiteral("de.lproj/Chain.strings")),
-              kGermanTable + "\"Allgemein\" = \"TWICE\";\n");
+              kGermanTable + "\"Allgemein\" = \"TWICE\";\n\"Zuletzt\" = \"TWICE\";\n");
     EXPECT_TRUE(BundleLocalizedNibLoading::localizeObjects({&window}, QStringLiteral("Chain"), bundle));
     EXPECT_EQ(push->text(), QStringLiteral("Gut"));
     EXPECT_EQ(pushMenu.actions().at(0)->text(), QString::fromUtf8("Öffnen"));
@@ -225,6 +228,9 @@ TEST_F(NibLocalizer, TranslatesButtonMenusAndWidgetActionsOnce)
     EXPECT_EQ(shared.text(), QStringLiteral("Allgemein"));
     EXPECT_EQ(shared.toolTip(), QString::fromUtf8("Änderungen sichern"));
     EXPECT_EQ(fieldAction->text(), QStringLiteral("Zuletzt"));
+    EXPECT_EQ(recent->title(), QStringLiteral("Zuletzt"));
+    EXPECT_EQ(recent->menuAction()->toolTip(), QStringLiteral("Zuletzt"));
+    EXPECT_EQ(recent->actions().at(0)->text(), QStringLiteral("Klein"));
 }
 
 TEST_F(NibLocalizer, EnglishOrMissingTablesTranslateNothing)
