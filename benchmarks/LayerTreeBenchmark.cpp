@@ -1,6 +1,7 @@
 // Drawing a tree of 5,000 layers the way the host widget does (measure,
 // then paint the dirty area) into a 1920 x 1080 image: a full repaint, and
-// one layer changed so that only its area is drawn again.
+// one layer changed so that only its area is drawn again; and the cost of
+// setting a property of every layer.
 #include "Platform/Layers/Layer.h"
 #include "Platform/Layers/LayerRenderer.h"
 #include "Platform/Layers/Transaction.h"
@@ -95,5 +96,24 @@ void BM_LayerTreeOneLayerChange(benchmark::State &state)
     state.counters["layersDrawn"] = statistics.layersDrawn;
 }
 BENCHMARK(BM_LayerTreeOneLayerChange)->Unit(benchmark::kMillisecond);
+
+// Changing one property of every tile in one transaction without actions:
+// the cost of a setter (main-thread check, change announcement, dirty
+// marking), without measuring or painting.
+void BM_LayerTreeSetEveryTile(benchmark::State &state)
+{
+    Tree tree = makeTree();
+    int step = 0;
+    for (auto _ : state) {
+        const QColor colour = QColor::fromHsv((step++ * 13) % 360, 160, 220);
+        plat::Transaction::begin();
+        plat::Transaction::setDisableActions(true);
+        for (const plat::LayerPtr &tile : tree.tiles)
+            tile->setBackgroundColor(colour);
+        plat::Transaction::commit();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(tree.tiles.size()));
+}
+BENCHMARK(BM_LayerTreeSetEveryTile)->Unit(benchmark::kMicrosecond);
 
 } // namespace

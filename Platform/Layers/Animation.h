@@ -1,12 +1,15 @@
 #pragma once
 // Base of the explicit animations added to layers (Layer::addAnimation).
 //
-// Timing: an animation runs `duration` seconds (0 means 0.25 s) from its
-// `beginTime`, a time on Layer::currentMediaTime()'s clock; a begin time of
-// 0 means "when added". Inside a group, beginTime is relative to the group's
-// start. Elapsed time is warped by the timing function (linear when unset).
-// Outside its active time an animation has no effect unless its fill mode
-// holds its first value (backwards) or last value (forwards).
+// Timing: an animation runs `duration` seconds from its `beginTime`, a time
+// on Layer::currentMediaTime()'s clock; a begin time of 0 means "when
+// added". Without a duration of its own it runs 0.25 s, or, when it runs as
+// the action of a change, the transaction's duration. A duration of 0 means
+// at once: the animation is over as soon as it begins (an action of that
+// length is not added at all). Inside a group, beginTime is relative to the
+// group's start. Elapsed time is warped by the timing function (linear when
+// unset). Outside its active time an animation has no effect unless its
+// fill mode holds its first value (backwards) or last value (forwards).
 // removedOnCompletion (default true) removes the animation from its layer at
 // its end, which tells the delegate animationDidStop(…, true).
 //
@@ -39,10 +42,13 @@ public:
     // A copy of the same kind with the same settings and delegate.
     virtual std::shared_ptr<Animation> copy() const = 0;
 
-    double duration() const { return m_durationSeconds; }
+    // The duration set (0 when none was set; see isDurationSet).
+    double duration() const { return m_durationSeconds.value_or(0); }
+    // Negative and not-a-number durations count as 0.
     void setDuration(double seconds) { m_durationSeconds = seconds > 0 ? seconds : 0; }
-    // The duration in effect: duration(), or 0.25 s when it is 0.
-    double effectiveDuration() const { return m_durationSeconds > 0 ? m_durationSeconds : kDefaultDurationSeconds; }
+    bool isDurationSet() const { return m_durationSeconds.has_value(); }
+    // The duration in effect: the one set, else 0.25 s.
+    double effectiveDuration() const { return m_durationSeconds.value_or(kDefaultDurationSeconds); }
 
     double beginTime() const { return m_beginTime; }
     void setBeginTime(double seconds) { m_beginTime = seconds; }
@@ -78,7 +84,7 @@ protected:
     Animation &operator=(const Animation &) = default;
 
 private:
-    double m_durationSeconds = 0;
+    std::optional<double> m_durationSeconds;
     double m_beginTime = 0;
     std::optional<TimingFunction> m_timingFunction;
     FillMode m_fillMode = FillMode::Removed;

@@ -2,205 +2,36 @@
 
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/Layers/AnimationDelegate.h"
-#include "Platform/Layers/BasicAnimation.h"
-#include "Platform/Layers/LayerAnimationClock.h"
 #include "Platform/Layers/LayerDelegate.h"
 #include "Platform/Layers/LayerHostLink.h"
 #include "Platform/Layers/LayerRenderer.h"
 #include "Platform/Layers/LayoutManager.h"
-#include "Platform/Layers/Transaction.h"
-#include "Platform/Layers/TransformComponents.h"
 
 #include <QtGui/QPainter>
 
 #include <algorithm>
 #include <cmath>
 
+// The layer's tree, appearance, contents, display, layout and rendering.
+// Geometry and hit testing live in LayerGeometry.cpp, the action chain and
+// animations in LayerActions.cpp, key-value access in LayerKeyValue.cpp.
+
 namespace plat {
 
 namespace {
 
-const QString kGravityResize = QStringLiteral("resize");
-const QString kFilterLinear = QStringLiteral("linear");
+const QString kLayerDefaultGravity = QStringLiteral("resize");
+const QString kLayerDefaultFilter = QStringLiteral("linear");
 
 // Largest image renderToImage makes (pixels per side).
-constexpr int kMaxImageSide = 32768;
-
-bool readDouble(const QVariant &v, double *out)
-{
-    if (!v.isValid() || !v.canConvert<double>() || v.metaType().id() == QMetaType::QString)
-        return false;
-    bool ok = false;
-    *out = v.toDouble(&ok);
-    return ok;
-}
-
-bool readBool(const QVariant &v, bool *out)
-{
-    if (v.metaType().id() != QMetaType::Bool && !v.canConvert<int>())
-        return false;
-    *out = v.toBool();
-    return true;
-}
-
-bool readPoint(const QVariant &v, QPointF *out)
-{
-    if (v.metaType().id() != QMetaType::QPointF && v.metaType().id() != QMetaType::QPoint)
-        return false;
-    *out = v.toPointF();
-    return true;
-}
-
-bool readSize(const QVariant &v, QSizeF *out)
-{
-    if (v.metaType().id() != QMetaType::QSizeF && v.metaType().id() != QMetaType::QSize)
-        return false;
-    *out = v.toSizeF();
-    return true;
-}
-
-bool readRect(const QVariant &v, QRectF *out)
-{
-    if (v.metaType().id() != QMetaType::QRectF && v.metaType().id() != QMetaType::QRect)
-        return false;
-    *out = v.toRectF();
-    return true;
-}
-
-bool readColor(const QVariant &v, QColor *out)
-{
-    if (v.metaType().id() != QMetaType::QColor)
-        return false;
-    *out = v.value<QColor>();
-    return true;
-}
-
-bool readTransform(const QVariant &v, Transform3D *out)
-{
-    if (v.metaType() != QMetaType::fromType<Transform3D>())
-        return false;
-    *out = v.value<Transform3D>();
-    return true;
-}
-
-bool readString(const QVariant &v, QString *out)
-{
-    if (v.metaType().id() != QMetaType::QString)
-        return false;
-    *out = v.toString();
-    return true;
-}
-
-// One step into a geometric value: "x", "y", "width", "height", "origin",
-// "size".
-QVariant subValue(const QVariant &value, const QString &part)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::QPointF:
-        if (part == QLatin1String("x"))
-            return value.toPointF().x();
-        if (part == QLatin1String("y"))
-            return value.toPointF().y();
-        break;
-    case QMetaType::QSizeF:
-        if (part == QLatin1String("width"))
-            return value.toSizeF().width();
-        if (part == QLatin1String("height"))
-            return value.toSizeF().height();
-        break;
-    case QMetaType::QRectF:
-        if (part == QLatin1String("origin"))
-            return value.toRectF().topLeft();
-        if (part == QLatin1String("size"))
-            return value.toRectF().size();
-        break;
-    default:
-        break;
-    }
-    return {};
-}
-
-QVariant withSubValue(const QVariant &value, const QString &part, const QVariant &partValue)
-{
-    double d = 0;
-    switch (value.metaType().id()) {
-    case QMetaType::QPointF: {
-        QPointF p = value.toPointF();
-        if (!readDouble(partValue, &d))
-            return {};
-        if (part == QLatin1String("x"))
-            p.setX(d);
-        else if (part == QLatin1String("y"))
-            p.setY(d);
-        else
-            return {};
-        return p;
-    }
-    case QMetaType::QSizeF: {
-        QSizeF s = value.toSizeF();
-        if (!readDouble(partValue, &d))
-            return {};
-        if (part == QLatin1String("width"))
-            s.setWidth(d);
-        else if (part == QLatin1String("height"))
-            s.setHeight(d);
-        else
-            return {};
-        return s;
-    }
-    case QMetaType::QRectF: {
-        QRectF r = value.toRectF();
-        if (part == QLatin1String("origin")) {
-            QPointF p;
-            if (!readPoint(partValue, &p))
-                return {};
-            r.moveTopLeft(p);
-        } else if (part == QLatin1String("size")) {
-            QSizeF s;
-            if (!readSize(partValue, &s))
-                return {};
-            r.setSize(s);
-        } else {
-            return {};
-        }
-        return r;
-    }
-    default:
-        break;
-    }
-    return {};
-}
-
-QVariant valueAtPath(QVariant value, const QStringList &parts, qsizetype from)
-{
-    for (qsizetype i = from; i < parts.size() && value.isValid(); ++i)
-        value = subValue(value, parts[i]);
-    return value;
-}
-
-QVariant replaceAtPath(const QVariant &value, const QStringList &parts, qsizetype from, const QVariant &newValue)
-{
-    if (from >= parts.size())
-        return newValue;
-    const QVariant inner = subValue(value, parts[from]);
-    if (!inner.isValid())
-        return {};
-    const QVariant replaced = replaceAtPath(inner, parts, from + 1, newValue);
-    if (!replaced.isValid())
-        return {};
-    return withSubValue(value, parts[from], replaced);
-}
-
-bool isTransformKey(const QString &key)
-{
-    return key == QLatin1String("transform") || key == QLatin1String("sublayerTransform");
-}
+constexpr int kLayerMaxImageSide = 32768;
 
 } // namespace
 
 // --- Construction ---------------------------------------------------------------
 
-Layer::Layer() : m_contentsGravity(kGravityResize), m_magnificationFilter(kFilterLinear), m_minificationFilter(kFilterLinear)
+Layer::Layer() : m_contentsGravity(kLayerDefaultGravity), m_magnificationFilter(kLayerDefaultFilter),
+      m_minificationFilter(kLayerDefaultFilter)
 {
 }
 
@@ -252,6 +83,7 @@ double Layer::currentMediaTime()
 
 void Layer::setName(const QString &name)
 {
+    requireLayerMainThread("Layer::setName");
     m_name = name;
     // Sibling constraints refer to names.
     if (LayerPtr super = superlayer())
@@ -340,6 +172,7 @@ void Layer::addSublayer(const LayerPtr &layer)
 
 void Layer::insertSublayer(const LayerPtr &layer, qsizetype index)
 {
+    requireLayerMainThread("Layer::insertSublayer");
     if (!layer || layer.get() == this || isDescendantOf(*layer))
         return; // a layer cannot contain itself
     LayerPtr keep = layer;
@@ -356,6 +189,7 @@ void Layer::insertSublayer(const LayerPtr &layer, qsizetype index)
 
 void Layer::insertSublayerBelow(const LayerPtr &layer, const Layer *sibling)
 {
+    requireLayerMainThread("Layer::insertSublayerBelow");
     qsizetype index = 0;
     {
         std::lock_guard<std::mutex> lock(m_sublayersMutex);
@@ -374,6 +208,7 @@ void Layer::insertSublayerBelow(const LayerPtr &layer, const Layer *sibling)
 
 void Layer::insertSublayerAbove(const LayerPtr &layer, const Layer *sibling)
 {
+    requireLayerMainThread("Layer::insertSublayerAbove");
     qsizetype index = 0;
     {
         std::lock_guard<std::mutex> lock(m_sublayersMutex);
@@ -391,6 +226,7 @@ void Layer::insertSublayerAbove(const LayerPtr &layer, const Layer *sibling)
 
 bool Layer::replaceSublayer(const Layer *oldLayer, const LayerPtr &newLayer)
 {
+    requireLayerMainThread("Layer::replaceSublayer");
     qsizetype index = -1;
     {
         std::lock_guard<std::mutex> lock(m_sublayersMutex);
@@ -409,6 +245,7 @@ bool Layer::replaceSublayer(const Layer *oldLayer, const LayerPtr &newLayer)
 
 void Layer::setSublayers(const std::vector<LayerPtr> &sublayers)
 {
+    requireLayerMainThread("Layer::setSublayers");
     for (const LayerPtr &old : this->sublayers())
         old->removeFromSuperlayer();
     for (const LayerPtr &layer : sublayers)
@@ -417,77 +254,9 @@ void Layer::setSublayers(const std::vector<LayerPtr> &sublayers)
 
 void Layer::removeFromSuperlayer()
 {
+    requireLayerMainThread("Layer::removeFromSuperlayer");
     LayerPtr keep = shared_from_this();
     detachFromSuperlayer(true);
-}
-
-// --- Property changes ------------------------------------------------------------------
-
-void Layer::willChange(const QString &key, bool geometry, QVariant *oldPresentationValue)
-{
-    Transaction::ensureOpen();
-    if (!Transaction::disableActions() && isAnimatableKey(key)) {
-        if (m_animations.empty())
-            *oldPresentationValue = valueForKey(key);
-        else
-            *oldPresentationValue = presentationLayer()->valueForKey(key);
-    }
-    invalidateRendering(geometry);
-}
-
-void Layer::didChange(const QString &key, bool geometry, const QVariant &oldPresentationValue)
-{
-    invalidateRendering(geometry);
-    if (oldPresentationValue.isValid())
-        runAction(key, oldPresentationValue);
-}
-
-void Layer::runAction(const QString &key, const QVariant &oldValue)
-{
-    AnimationPtr action = actionForKey(key);
-    if (!action)
-        return;
-    AnimationPtr animation = action->copy();
-    if (auto *basic = dynamic_cast<BasicAnimation *>(animation.get())) {
-        if (basic->keyPath().isEmpty())
-            basic->setKeyPath(key);
-        if (!basic->fromValue().isValid() && !basic->toValue().isValid() && !basic->byValue().isValid())
-            basic->setFromValue(oldValue);
-    }
-    addAnimation(animation, key);
-}
-
-AnimationPtr Layer::actionForKey(const QString &key)
-{
-    if (std::shared_ptr<LayerDelegate> d = delegate()) {
-        std::optional<AnimationPtr> answer = d->actionForLayer(*this, key);
-        if (answer)
-            return *answer;
-    }
-    auto it = m_actions.constFind(key);
-    if (it != m_actions.constEnd())
-        return it.value();
-    return defaultActionForKey(key);
-}
-
-AnimationPtr Layer::defaultActionForKey(const QString &key)
-{
-    auto animation = BasicAnimation::animationWithKeyPath(key);
-    animation->setDuration(Transaction::animationDuration());
-    animation->setTimingFunction(Transaction::animationTimingFunction());
-    return animation;
-}
-
-bool Layer::isAnimatableKey(const QString &key) const
-{
-    static const QStringList keys = {
-        QStringLiteral("bounds"), QStringLiteral("position"), QStringLiteral("anchorPoint"),
-        QStringLiteral("anchorPointZ"), QStringLiteral("zPosition"), QStringLiteral("transform"),
-        QStringLiteral("sublayerTransform"), QStringLiteral("opacity"), QStringLiteral("backgroundColor"),
-        QStringLiteral("borderColor"), QStringLiteral("borderWidth"), QStringLiteral("cornerRadius"),
-        QStringLiteral("shadowColor"), QStringLiteral("shadowOpacity"), QStringLiteral("shadowOffset"),
-        QStringLiteral("shadowRadius")};
-    return keys.contains(key);
 }
 
 void Layer::invalidateRendering(bool geometry)
@@ -503,72 +272,6 @@ void Layer::invalidateRendering(bool geometry)
         }
     if (LayerHostLink *link = host())
         link->layerInvalidated(*this, geometry);
-}
-
-// --- Geometry -------------------------------------------------------------------------
-
-void Layer::setBounds(const QRectF &bounds)
-{
-    const QSizeF oldSize = m_bounds.size();
-    changeProperty(QStringLiteral("bounds"), m_bounds, bounds, true);
-    if (m_isPresentationCopy || oldSize == bounds.size())
-        return;
-    setNeedsLayout();
-    if (m_needsDisplayOnBoundsChange)
-        setNeedsDisplay();
-    if (LayerPtr super = superlayer())
-        if (!super->m_inLayout)
-            super->setNeedsLayout();
-}
-
-void Layer::setPosition(const QPointF &position)
-{
-    changeProperty(QStringLiteral("position"), m_position, position, true);
-    if (!m_isPresentationCopy)
-        if (LayerPtr super = superlayer())
-            if (!super->m_inLayout && super->m_layoutManager)
-                super->setNeedsLayout();
-}
-
-void Layer::setAnchorPoint(const QPointF &anchorPoint)
-{
-    changeProperty(QStringLiteral("anchorPoint"), m_anchorPoint, anchorPoint, true);
-}
-
-void Layer::setAnchorPointZ(double z) { changeProperty(QStringLiteral("anchorPointZ"), m_anchorPointZ, z, true); }
-void Layer::setZPosition(double z) { changeProperty(QStringLiteral("zPosition"), m_zPosition, z, true); }
-void Layer::setTransform(const Transform3D &t) { changeProperty(QStringLiteral("transform"), m_transform, t, true); }
-void Layer::setSublayerTransform(const Transform3D &t)
-{
-    changeProperty(QStringLiteral("sublayerTransform"), m_sublayerTransform, t, true);
-}
-void Layer::setGeometryFlipped(bool flipped)
-{
-    changeProperty(QStringLiteral("geometryFlipped"), m_geometryFlipped, flipped, true);
-    if (!m_isPresentationCopy)
-        setNeedsDisplay();
-}
-
-QRectF Layer::untransformedFrame() const
-{
-    const QSizeF size = m_bounds.size();
-    return QRectF(m_position.x() - m_anchorPoint.x() * size.width(),
-                  m_position.y() - m_anchorPoint.y() * size.height(), size.width(), size.height());
-}
-
-QRectF Layer::frame() const
-{
-    if (m_transform.isIdentity())
-        return untransformedFrame();
-    const QTransform t = (LayerRenderer::geometryTransform3D(*this)).planeProjection();
-    return LayerRenderer::deviceBoundingRect(t, m_bounds);
-}
-
-void Layer::setFrame(const QRectF &frame)
-{
-    const QRectF r = frame.normalized();
-    setPosition(QPointF(r.x() + m_anchorPoint.x() * r.width(), r.y() + m_anchorPoint.y() * r.height()));
-    setBounds(QRectF(m_bounds.topLeft(), r.size()));
 }
 
 // --- Appearance ---------------------------------------------------------------------
@@ -593,12 +296,13 @@ void Layer::setShadowRadius(double r) { changeProperty(QStringLiteral("shadowRad
 
 void Layer::setMask(const LayerPtr &mask)
 {
-    if (mask == m_mask || mask.get() == this)
-        return;
     if (m_isPresentationCopy) {
         m_mask = mask;
         return;
     }
+    requireLayerMainThread("Layer::setMask");
+    if (mask == m_mask || mask.get() == this)
+        return;
     invalidateRendering(true);
     if (m_mask)
         m_mask->m_maskOwner.reset();
@@ -618,12 +322,13 @@ void Layer::setMask(const LayerPtr &mask)
 
 void Layer::setContents(const QImage &image)
 {
-    if (image.cacheKey() == m_contents.cacheKey() && image.isNull() == m_contents.isNull())
-        return;
     if (m_isPresentationCopy) {
         m_contents = image;
         return;
     }
+    requireLayerMainThread("Layer::setContents");
+    if (image.cacheKey() == m_contents.cacheKey() && image.isNull() == m_contents.isNull())
+        return;
     invalidateRendering(false);
     m_contents = image;
     invalidateRendering(false);
@@ -664,6 +369,7 @@ void Layer::setNeedsDisplayInRect(const QRectF &rect)
 {
     if (m_isPresentationCopy)
         return;
+    requireLayerMainThread("Layer::setNeedsDisplayInRect");
     const QRectF area = rect.intersected(m_bounds);
     m_displayDirtyRect = m_needsDisplay ? m_displayDirtyRect.united(area) : area;
     if (m_needsDisplay)
@@ -676,6 +382,7 @@ void Layer::setNeedsDisplayInRect(const QRectF &rect)
 
 void Layer::displayIfNeeded()
 {
+    requireLayerMainThread("Layer::displayIfNeeded");
     if (!m_needsDisplay)
         return;
     display();
@@ -721,6 +428,7 @@ void Layer::displaySubtreeIfNeeded()
 
 void Layer::layoutAndDisplayIfNeeded()
 {
+    requireLayerMainThread("Layer::layoutAndDisplayIfNeeded");
     layoutIfNeeded();
     displaySubtreeIfNeeded();
     // Both passes visited every marked layer below.
@@ -742,12 +450,14 @@ void Layer::layoutAndDisplayIfNeeded()
 
 void Layer::setLayoutManager(std::shared_ptr<LayoutManager> manager)
 {
+    requireLayerMainThread("Layer::setLayoutManager");
     m_layoutManager = std::move(manager);
     setNeedsLayout();
 }
 
 void Layer::setConstraints(const std::vector<LayoutConstraint> &constraints)
 {
+    requireLayerMainThread("Layer::setConstraints");
     m_constraints = constraints;
     if (LayerPtr super = superlayer())
         super->setNeedsLayout();
@@ -755,6 +465,7 @@ void Layer::setConstraints(const std::vector<LayoutConstraint> &constraints)
 
 void Layer::addConstraint(const LayoutConstraint &constraint)
 {
+    requireLayerMainThread("Layer::addConstraint");
     m_constraints.push_back(constraint);
     if (LayerPtr super = superlayer())
         super->setNeedsLayout();
@@ -762,7 +473,10 @@ void Layer::addConstraint(const LayoutConstraint &constraint)
 
 void Layer::setNeedsLayout()
 {
-    if (m_isPresentationCopy || m_inLayout)
+    if (m_isPresentationCopy)
+        return;
+    requireLayerMainThread("Layer::setNeedsLayout");
+    if (m_inLayout)
         return;
     if (m_layoutManager)
         m_layoutManager->invalidateLayoutOfLayer(*this);
@@ -785,6 +499,7 @@ void Layer::layoutSublayers()
 
 void Layer::layoutIfNeeded()
 {
+    requireLayerMainThread("Layer::layoutIfNeeded");
     LayerPtr keep = shared_from_this();
     if (m_needsLayout) {
         m_needsLayout = false;
@@ -808,6 +523,7 @@ QSizeF Layer::preferredFrameSize()
 
 void Layer::setAssociatedObject(const QString &key, std::shared_ptr<void> object)
 {
+    requireLayerMainThread("Layer::setAssociatedObject");
     if (object)
         m_associated.insert(key, std::move(object));
     else
@@ -816,409 +532,27 @@ void Layer::setAssociatedObject(const QString &key, std::shared_ptr<void> object
 
 void Layer::setDelegate(std::weak_ptr<LayerDelegate> delegate)
 {
+    requireLayerMainThread("Layer::setDelegate");
     m_delegate = std::move(delegate);
 }
 
-// --- Animations -------------------------------------------------------------------------------
-
-void Layer::addAnimation(const AnimationPtr &animation, const QString &key)
+void Layer::setActions(const QHash<QString, AnimationPtr> &actions)
 {
-    if (!animation || m_isPresentationCopy)
-        return;
-    if (!key.isEmpty())
-        removeAnimationForKey(key);
-    AnimationEntry entry;
-    entry.key = key;
-    entry.animation = animation->copy();
-    entry.beginTime = animation->beginTime() > 0 ? animation->beginTime() : currentMediaTime();
-    entry.completionToken = Transaction::completionTokenForAnimation();
-    m_animations.push_back(std::move(entry));
-    invalidateRendering(true);
-    LayerAnimationClock::shared().track(shared_from_this());
+    requireLayerMainThread("Layer::setActions");
+    m_actions = actions;
 }
 
-AnimationPtr Layer::animationForKey(const QString &key) const
+void Layer::setNeedsDisplayOnBoundsChange(bool redisplay)
 {
-    for (const AnimationEntry &entry : m_animations)
-        if (!key.isEmpty() && entry.key == key)
-            return entry.animation;
-    return nullptr;
-}
-
-QStringList Layer::animationKeys() const
-{
-    QStringList keys;
-    for (const AnimationEntry &entry : m_animations)
-        if (!entry.key.isEmpty())
-            keys.append(entry.key);
-    return keys;
-}
-
-void Layer::announceStopped(std::vector<AnimationEntry> &entries, bool finished)
-{
-    for (AnimationEntry &entry : entries) {
-        entry.completionToken.reset();
-        if (entry.settled)
-            continue;
-        entry.settled = true;
-        if (entry.animation->delegate())
-            entry.animation->delegate()->animationDidStop(*entry.animation, finished);
-    }
-}
-
-void Layer::removeAnimationForKey(const QString &key)
-{
-    if (key.isEmpty())
-        return;
-    std::vector<AnimationEntry> removed;
-    for (auto it = m_animations.begin(); it != m_animations.end();) {
-        if (it->key == key) {
-            removed.push_back(std::move(*it));
-            it = m_animations.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (removed.empty())
-        return;
-    LayerPtr keep = shared_from_this();
-    invalidateRendering(true);
-    announceStopped(removed, false);
-}
-
-void Layer::removeAllAnimations()
-{
-    if (m_animations.empty())
-        return;
-    std::vector<AnimationEntry> removed = std::move(m_animations);
-    m_animations.clear();
-    LayerPtr keep = shared_from_this();
-    invalidateRendering(true);
-    announceStopped(removed, false);
-}
-
-bool Layer::tickAnimations(double now)
-{
-    LayerPtr keep = shared_from_this();
-    std::vector<AnimationPtr> started;
-    std::vector<AnimationEntry> ended;
-    bool changing = false;
-    for (auto it = m_animations.begin(); it != m_animations.end();) {
-        if (it->settled) {
-            ++it;
-            continue;
-        }
-        if (!it->started && now >= it->beginTime) {
-            it->started = true;
-            started.push_back(it->animation);
-        }
-        if (now >= it->beginTime)
-            changing = true;
-        if (now >= it->beginTime + it->animation->effectiveDuration()) {
-            if (it->animation->isRemovedOnCompletion()) {
-                ended.push_back(std::move(*it));
-                it = m_animations.erase(it);
-                continue;
-            }
-            // Held after its end: announce once, then leave it in place.
-            AnimationEntry copy{it->key, it->animation, it->beginTime, it->started, false, nullptr};
-            it->settled = true;
-            it->completionToken.reset();
-            ended.push_back(std::move(copy));
-        }
-        ++it;
-    }
-    if (changing)
-        invalidateRendering(true);
-    for (const AnimationPtr &animation : started)
-        if (animation->delegate())
-            animation->delegate()->animationDidStart(*animation);
-    announceStopped(ended, true);
-    return std::any_of(m_animations.begin(), m_animations.end(), [](const AnimationEntry &e) { return !e.settled; });
-}
-
-// --- Presentation and key-value access -----------------------------------------------------
-
-LayerPtr Layer::presentationLayer(std::optional<double> mediaTime) const
-{
-    const double now = mediaTime.value_or(currentMediaTime());
-    LayerPtr copy = makeCopy();
-    copy->m_isPresentationCopy = true;
-    for (const AnimationEntry &entry : m_animations)
-        entry.animation->applyTo(*copy, now - entry.beginTime);
-    return copy;
-}
-
-const Layer &Layer::renderValuesForRenderer(double mediaTime, bool presentation) const
-{
-    if (!presentation || m_animations.empty())
-        return *this;
-    if (m_presentationCache && m_presentationCacheTime == mediaTime)
-        return *m_presentationCache;
-    m_presentationCache = presentationLayer(mediaTime);
-    m_presentationCacheTime = mediaTime;
-    return *m_presentationCache;
-}
-
-QVariant Layer::valueForKey(const QString &key) const
-{
-    if (key == QLatin1String("name")) return m_name;
-    if (key == QLatin1String("bounds")) return m_bounds;
-    if (key == QLatin1String("position")) return m_position;
-    if (key == QLatin1String("frame")) return frame();
-    if (key == QLatin1String("anchorPoint")) return m_anchorPoint;
-    if (key == QLatin1String("anchorPointZ")) return m_anchorPointZ;
-    if (key == QLatin1String("zPosition")) return m_zPosition;
-    if (key == QLatin1String("transform")) return QVariant::fromValue(m_transform);
-    if (key == QLatin1String("sublayerTransform")) return QVariant::fromValue(m_sublayerTransform);
-    if (key == QLatin1String("geometryFlipped")) return m_geometryFlipped;
-    if (key == QLatin1String("hidden")) return m_hidden;
-    if (key == QLatin1String("opacity")) return double(m_opacity);
-    if (key == QLatin1String("masksToBounds")) return m_masksToBounds;
-    if (key == QLatin1String("backgroundColor")) return m_backgroundColor;
-    if (key == QLatin1String("borderColor")) return m_borderColor;
-    if (key == QLatin1String("borderWidth")) return m_borderWidth;
-    if (key == QLatin1String("cornerRadius")) return m_cornerRadius;
-    if (key == QLatin1String("shadowColor")) return m_shadowColor;
-    if (key == QLatin1String("shadowOpacity")) return double(m_shadowOpacity);
-    if (key == QLatin1String("shadowOffset")) return m_shadowOffset;
-    if (key == QLatin1String("shadowRadius")) return m_shadowRadius;
-    if (key == QLatin1String("contents")) return m_contents;
-    if (key == QLatin1String("contentsGravity")) return m_contentsGravity;
-    if (key == QLatin1String("contentsScale")) return m_contentsScale;
-    if (key == QLatin1String("magnificationFilter")) return m_magnificationFilter;
-    if (key == QLatin1String("minificationFilter")) return m_minificationFilter;
-    if (key == QLatin1String("needsDisplayOnBoundsChange")) return m_needsDisplayOnBoundsChange;
-    return {};
-}
-
-bool Layer::setValueForKey(const QString &key, const QVariant &value)
-{
-    double d = 0;
-    bool b = false;
-    QPointF p;
-    QSizeF s;
-    QRectF r;
-    QColor c;
-    Transform3D t;
-    QString text;
-    if (key == QLatin1String("name")) {
-        if (!readString(value, &text)) return false;
-        setName(text);
-    } else if (key == QLatin1String("bounds")) {
-        if (!readRect(value, &r)) return false;
-        setBounds(r);
-    } else if (key == QLatin1String("position")) {
-        if (!readPoint(value, &p)) return false;
-        setPosition(p);
-    } else if (key == QLatin1String("frame")) {
-        if (!readRect(value, &r)) return false;
-        setFrame(r);
-    } else if (key == QLatin1String("anchorPoint")) {
-        if (!readPoint(value, &p)) return false;
-        setAnchorPoint(p);
-    } else if (key == QLatin1String("anchorPointZ")) {
-        if (!readDouble(value, &d)) return false;
-        setAnchorPointZ(d);
-    } else if (key == QLatin1String("zPosition")) {
-        if (!readDouble(value, &d)) return false;
-        setZPosition(d);
-    } else if (key == QLatin1String("transform")) {
-        if (!readTransform(value, &t)) return false;
-        setTransform(t);
-    } else if (key == QLatin1String("sublayerTransform")) {
-        if (!readTransform(value, &t)) return false;
-        setSublayerTransform(t);
-    } else if (key == QLatin1String("geometryFlipped")) {
-        if (!readBool(value, &b)) return false;
-        setGeometryFlipped(b);
-    } else if (key == QLatin1String("hidden")) {
-        if (!readBool(value, &b)) return false;
-        setHidden(b);
-    } else if (key == QLatin1String("opacity")) {
-        if (!readDouble(value, &d)) return false;
-        setOpacity(float(d));
-    } else if (key == QLatin1String("masksToBounds")) {
-        if (!readBool(value, &b)) return false;
-        setMasksToBounds(b);
-    } else if (key == QLatin1String("backgroundColor")) {
-        if (!readColor(value, &c)) return false;
-        setBackgroundColor(c);
-    } else if (key == QLatin1String("borderColor")) {
-        if (!readColor(value, &c)) return false;
-        setBorderColor(c);
-    } else if (key == QLatin1String("borderWidth")) {
-        if (!readDouble(value, &d)) return false;
-        setBorderWidth(d);
-    } else if (key == QLatin1String("cornerRadius")) {
-        if (!readDouble(value, &d)) return false;
-        setCornerRadius(d);
-    } else if (key == QLatin1String("shadowColor")) {
-        if (!readColor(value, &c)) return false;
-        setShadowColor(c);
-    } else if (key == QLatin1String("shadowOpacity")) {
-        if (!readDouble(value, &d)) return false;
-        setShadowOpacity(float(d));
-    } else if (key == QLatin1String("shadowOffset")) {
-        if (!readSize(value, &s)) return false;
-        setShadowOffset(s);
-    } else if (key == QLatin1String("shadowRadius")) {
-        if (!readDouble(value, &d)) return false;
-        setShadowRadius(d);
-    } else if (key == QLatin1String("contents")) {
-        if (value.metaType().id() != QMetaType::QImage) return false;
-        setContents(value.value<QImage>());
-    } else if (key == QLatin1String("contentsGravity")) {
-        if (!readString(value, &text)) return false;
-        setContentsGravity(text);
-    } else if (key == QLatin1String("contentsScale")) {
-        if (!readDouble(value, &d)) return false;
-        setContentsScale(d);
-    } else if (key == QLatin1String("magnificationFilter")) {
-        if (!readString(value, &text)) return false;
-        setMagnificationFilter(text);
-    } else if (key == QLatin1String("minificationFilter")) {
-        if (!readString(value, &text)) return false;
-        setMinificationFilter(text);
-    } else if (key == QLatin1String("needsDisplayOnBoundsChange")) {
-        if (!readBool(value, &b)) return false;
-        setNeedsDisplayOnBoundsChange(b);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-QVariant Layer::valueForKeyPath(const QString &keyPath) const
-{
-    const qsizetype dot = keyPath.indexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return valueForKey(keyPath);
-    const QString head = keyPath.left(dot);
-    const QString rest = keyPath.mid(dot + 1);
-    const QVariant base = valueForKey(head);
-    if (isTransformKey(head))
-        return TransformComponents::decompose(base.value<Transform3D>()).value(rest);
-    return valueAtPath(base, rest.split(QLatin1Char('.')), 0);
-}
-
-bool Layer::setValueForKeyPath(const QString &keyPath, const QVariant &value)
-{
-    const qsizetype dot = keyPath.indexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return setValueForKey(keyPath, value);
-    const QString head = keyPath.left(dot);
-    const QString rest = keyPath.mid(dot + 1);
-    const QVariant base = valueForKey(head);
-    if (!base.isValid())
-        return false;
-    if (isTransformKey(head)) {
-        TransformComponents components = TransformComponents::decompose(base.value<Transform3D>());
-        if (!components.setValue(rest, value))
-            return false;
-        return setValueForKey(head, QVariant::fromValue(components.compose()));
-    }
-    const QVariant replaced = replaceAtPath(base, rest.split(QLatin1Char('.')), 0, value);
-    return replaced.isValid() && setValueForKey(head, replaced);
-}
-
-// --- Hit testing and conversion ---------------------------------------------------------------
-
-bool Layer::containsPoint(const QPointF &p) const
-{
-    const QRectF b = m_bounds.normalized();
-    return p.x() >= b.left() && p.x() < b.right() && p.y() >= b.top() && p.y() < b.bottom();
-}
-
-Transform3D Layer::localToSuperlayer3D() const
-{
-    LayerPtr super = superlayer();
-    Transform3D t = LayerRenderer::geometryTransform3D(*this);
-    if (super)
-        t = t * LayerRenderer::sublayerSpaceTransform3D(*super);
-    return t;
-}
-
-QTransform Layer::transformToSuperlayer() const
-{
-    return localToSuperlayer3D().planeProjection();
-}
-
-QTransform Layer::transformToAncestor(const Layer *ancestor) const
-{
-    QTransform t;
-    for (const Layer *l = this; l && l != ancestor; l = l->superlayer().get())
-        t = t * l->transformToSuperlayer();
-    return t;
-}
-
-QTransform Layer::transformToRoot() const
-{
-    // Up to the root's own space: the root's placement is left out.
-    QTransform t;
-    for (const Layer *l = this; l; l = l->superlayer().get()) {
-        if (!l->superlayer())
-            break;
-        t = t * l->transformToSuperlayer();
-    }
-    return t;
-}
-
-LayerPtr Layer::hitTest(const QPointF &pointInSuperlayer)
-{
-    if (m_hidden)
-        return nullptr;
-    bool invertible = false;
-    const QTransform toSuper = transformToSuperlayer();
-    const QTransform fromSuper = toSuper.inverted(&invertible);
-    if (!invertible)
-        return nullptr;
-    const QPointF p = fromSuper.map(pointInSuperlayer);
-    if (m_masksToBounds && !containsPoint(p))
-        return nullptr;
-    std::vector<LayerPtr> ordered = LayerRenderer::drawingOrder(sublayers());
-    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it)
-        if (LayerPtr hit = (*it)->hitTest(p))
-            return hit;
-    if (containsPoint(p))
-        return shared_from_this();
-    return nullptr;
-}
-
-QPointF Layer::convertPointFromLayer(const QPointF &point, const Layer *layer) const
-{
-    const QTransform fromToRoot = layer ? layer->transformToRoot() : QTransform();
-    bool invertible = false;
-    const QTransform rootToSelf = transformToRoot().inverted(&invertible);
-    return rootToSelf.map(fromToRoot.map(point));
-}
-
-QPointF Layer::convertPointToLayer(const QPointF &point, const Layer *layer) const
-{
-    if (layer)
-        return layer->convertPointFromLayer(point, this);
-    return transformToRoot().map(point);
-}
-
-QRectF Layer::convertRectFromLayer(const QRectF &rect, const Layer *layer) const
-{
-    const QTransform fromToRoot = layer ? layer->transformToRoot() : QTransform();
-    bool invertible = false;
-    const QTransform rootToSelf = transformToRoot().inverted(&invertible);
-    return LayerRenderer::deviceBoundingRect(fromToRoot * rootToSelf, rect);
-}
-
-QRectF Layer::convertRectToLayer(const QRectF &rect, const Layer *layer) const
-{
-    if (layer)
-        return layer->convertRectFromLayer(rect, this);
-    return LayerRenderer::deviceBoundingRect(transformToRoot(), rect);
+    requireLayerMainThread("Layer::setNeedsDisplayOnBoundsChange");
+    m_needsDisplayOnBoundsChange = redisplay;
 }
 
 // --- Rendering ------------------------------------------------------------------------------------
 
 void Layer::renderInContext(QPainter &painter)
 {
+    requireLayerMainThread("Layer::renderInContext");
     LayerPtr keep = shared_from_this();
     layoutAndDisplayIfNeeded();
     LayerRenderer::renderTree(painter, *this, painter.worldTransform(), false, currentMediaTime());
@@ -1226,6 +560,7 @@ void Layer::renderInContext(QPainter &painter)
 
 QImage Layer::renderToImage(double scale, bool presentation, ErrorPtr *error)
 {
+    requireLayerMainThread("Layer::renderToImage");
     LayerPtr keep = shared_from_this();
     const QRectF f = frame();
     const double widthPx = std::floor(f.width() * scale);
@@ -1234,7 +569,7 @@ QImage Layer::renderToImage(double scale, bool presentation, ErrorPtr *error)
         fail(error, Error::make(kPlatformErrorDomain, 1, QStringLiteral("The layer has no area to render")));
         return {};
     }
-    if (widthPx > kMaxImageSide || heightPx > kMaxImageSide) {
+    if (widthPx > kLayerMaxImageSide || heightPx > kLayerMaxImageSide) {
         fail(error, Error::make(kPlatformErrorDomain, 2, QStringLiteral("The layer is too large to render into an image")));
         return {};
     }

@@ -28,25 +28,31 @@
 // "left", "right", "topLeft", "topRight", "bottomLeft", "bottomRight"; top
 // is the visual top) at contentsScale image pixels per point and sampled by
 // the magnification filter ("linear" or "nearest"). A layer that draws
-// (drawInContext overridden, or a delegate that draws) gets its contents
-// from display(): setNeedsDisplay / setNeedsDisplayInRect mark them stale
-// and they are redrawn before the next drawing of the tree.
+// (drawsContent overridden with drawInContext, or a delegate whose
+// drawsLayer answers true) gets its contents from display():
+// setNeedsDisplay / setNeedsDisplayInRect mark them stale and they are
+// redrawn before the next drawing of the tree; other layers keep the
+// contents they were given.
 //
 // Changes and animations. Setting an animatable property inside a
 // Transaction (an implicit one when none is open) runs the action for its
 // key unless actions are disabled: the delegate's actionForLayer, else the
 // actions() table, else defaultActionForKey (a BasicAnimation from the old
 // value, with the transaction's duration and timing function). A null
-// animation anywhere in that chain means "no animation". The model value
-// changes at once; presentationLayer() answers the values on screen now.
+// animation anywhere in that chain means "no animation"; so does a duration
+// of 0 (an action without a duration of its own takes the transaction's),
+// which also ends a running animation of the key. The model value changes
+// at once; presentationLayer() answers the values on screen now.
 //
 // Threads: every layer belongs to the main thread (like the widgets that
-// host them). The sublayer list is also guarded by the layer's own mutex,
-// so sublayers() answers a consistent copy that a caller may walk while
-// the tree changes.
+// host them); setters and other changes called on another thread throw the
+// exception of LayerThreadCheck.h before changing anything. The sublayer
+// list is also guarded by the layer's own mutex, so sublayers() answers a
+// consistent copy that a caller may walk while the tree changes.
 #include "PlatformLayersExport.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Layers/Animation.h"
+#include "Platform/Layers/LayerThreadCheck.h"
 #include "Platform/Layers/LayoutConstraint.h"
 #include "Platform/Layers/Transform3D.h"
 
@@ -193,7 +199,7 @@ public:
     // Whether display() draws anything (the delegate answers drawsLayer).
     virtual bool drawsContent() const;
     bool needsDisplayOnBoundsChange() const { return m_needsDisplayOnBoundsChange; }
-    void setNeedsDisplayOnBoundsChange(bool redisplay) { m_needsDisplayOnBoundsChange = redisplay; }
+    void setNeedsDisplayOnBoundsChange(bool redisplay);
 
     // --- Layout -------------------------------------------------------------
     std::shared_ptr<LayoutManager> layoutManager() const { return m_layoutManager; }
@@ -222,7 +228,7 @@ public:
     void setDelegate(std::weak_ptr<LayerDelegate> delegate);
     // Key -> animation; a null animation disables the key's action.
     const QHash<QString, AnimationPtr> &actions() const { return m_actions; }
-    void setActions(const QHash<QString, AnimationPtr> &actions) { m_actions = actions; }
+    void setActions(const QHash<QString, AnimationPtr> &actions);
     // The action chain of the header comment; null for no animation.
     virtual AnimationPtr actionForKey(const QString &key);
     // A BasicAnimation of the key for animatable keys, null for others.
@@ -330,12 +336,13 @@ protected:
     template<typename T>
     void changeProperty(const QString &key, T &field, const T &value, bool geometry)
     {
-        if (field == value)
-            return;
         if (m_isPresentationCopy) {
             field = value;
             return;
         }
+        requireLayerMainThread("Layer property change", key);
+        if (field == value)
+            return;
         QVariant oldValue;
         willChange(key, geometry, &oldValue);
         field = value;

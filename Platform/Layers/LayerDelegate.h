@@ -1,7 +1,8 @@
 #pragma once
 // The object that draws, lays out and chooses the actions of layers it is
 // the delegate of (Layer::setDelegate; held weakly). Every method has a
-// default that does nothing or declines. Called on the main thread.
+// default that does nothing or declines; a delegate that draws with
+// drawLayer also answers true to drawsLayer. Called on the main thread.
 #include "PlatformLayersExport.h"
 #include "Platform/Layers/Animation.h"
 
@@ -28,8 +29,10 @@ public:
     // coordinates (bounds; y upwards unless the layer is geometry flipped)
     // and clipped to the part being redrawn.
     virtual void drawLayer(Layer &layer, QPainter &painter);
-    // Whether drawLayer/displayLayer draw anything for this layer; layers
-    // whose delegate answers false keep the contents they were given.
+    // Whether drawLayer draws this layer's contents. The default answers
+    // false, so a delegate that only lays out or chooses actions leaves the
+    // contents the layer was given alone; a delegate that draws answers true
+    // (displayLayer is asked either way).
     virtual bool drawsLayer(const Layer &layer) const;
     // Lays out the layer's sublayers (called instead of its layout manager's
     // pass when it answers true).

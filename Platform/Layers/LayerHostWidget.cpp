@@ -2,6 +2,7 @@
 
 #include "Platform/Layers/Layer.h"
 #include "Platform/Layers/LayerDelegate.h"
+#include "Platform/Layers/LayerThreadCheck.h"
 #include "Platform/Layers/Transaction.h"
 
 #include <QtCore/QMetaObject>
@@ -36,6 +37,7 @@ LayerHostWidget::~LayerHostWidget()
 
 void LayerHostWidget::setRootLayer(const std::shared_ptr<Layer> &root)
 {
+    requireLayerMainThread("LayerHostWidget::setRootLayer");
     if (root == m_root)
         return;
     if (m_root)
@@ -55,6 +57,7 @@ void LayerHostWidget::setRootLayer(const std::shared_ptr<Layer> &root)
 
 void LayerHostWidget::setResizesRootLayer(bool resizes)
 {
+    requireLayerMainThread("LayerHostWidget::setResizesRootLayer");
     m_resizesRootLayer = resizes;
     fitRootLayer();
 }
@@ -152,18 +155,27 @@ void LayerHostWidget::prepareForPaint()
 
 void LayerHostWidget::flushPendingChanges()
 {
+    requireLayerMainThread("LayerHostWidget::flushPendingChanges");
     m_flushScheduled = false;
     prepareForPaint();
-    if (!m_dirty.isEmpty())
-        update(m_dirty.intersected(rect()));
+    // Qt keeps what it was asked to repaint; the record starts again.
+    const QRegion ask = m_dirty.intersected(rect());
+    m_dirty = QRegion();
+    if (!ask.isEmpty())
+        update(ask);
 }
 
 void LayerHostWidget::paintEvent(QPaintEvent *event)
 {
     m_flushScheduled = false;
     prepareForPaint();
-    QRegion region = event->region();
-    m_dirty = QRegion();
+    const QRegion region = event->region();
+    // Only what this paint covers is done: changes elsewhere that were not
+    // yet asked for (a paint of part of the widget, e.g. an expose, before
+    // the flush) are asked for again.
+    m_dirty = m_dirty.intersected(rect()).subtracted(region);
+    if (!m_dirty.isEmpty())
+        scheduleFlush();
     m_lastPainted = region;
     m_lastStatistics = {};
     if (!m_root)

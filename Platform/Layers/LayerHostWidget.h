@@ -13,7 +13,9 @@
 // The widget also applies its device-pixel ratio to the layers whose
 // delegates accept it (LayerDelegate::layerShouldInheritContentsScale).
 //
-// Main thread only.
+// Threads: main thread only; setRootLayer, setResizesRootLayer and
+// flushPendingChanges called on another thread throw the exception of
+// LayerThreadCheck.h.
 #include "PlatformLayersExport.h"
 #include "Platform/Layers/LayerHostLink.h"
 #include "Platform/Layers/LayerRenderer.h"

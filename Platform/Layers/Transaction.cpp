@@ -1,5 +1,7 @@
 #include "Platform/Layers/Transaction.h"
 
+#include "Platform/Layers/LayerThreadCheck.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
 #include <QtCore/QThread>
@@ -95,6 +97,7 @@ Frame &innermost()
 
 void Transaction::ensureOpen()
 {
+    requireLayerMainThread("Transaction::ensureOpen");
     if (!frames().empty())
         return;
     pushFrame(true);
@@ -103,11 +106,13 @@ void Transaction::ensureOpen()
 
 void Transaction::begin()
 {
+    requireLayerMainThread("Transaction::begin");
     pushFrame(false);
 }
 
 void Transaction::commit()
 {
+    requireLayerMainThread("Transaction::commit");
     if (frames().empty() || frames().back().implicit) {
         qWarning("Layer transaction committed without a matching begin; ignored");
         return;
@@ -119,12 +124,14 @@ void Transaction::commit()
 
 void Transaction::flush()
 {
+    requireLayerMainThread("Transaction::flush");
     if (frames().size() == 1 && frames().front().implicit)
         frames().pop_back();
 }
 
 int Transaction::explicitDepth()
 {
+    requireLayerMainThread("Transaction::explicitDepth");
     int depth = 0;
     for (const Frame &frame : frames())
         if (!frame.implicit)
@@ -134,36 +141,43 @@ int Transaction::explicitDepth()
 
 double Transaction::animationDuration()
 {
+    requireLayerMainThread("Transaction::animationDuration");
     return lookup(&Frame::durationSeconds).value_or(kDefaultAnimationDurationSeconds);
 }
 
 void Transaction::setAnimationDuration(double seconds)
 {
+    requireLayerMainThread("Transaction::setAnimationDuration");
     innermost().durationSeconds = seconds > 0 ? seconds : 0;
 }
 
 TimingFunction Transaction::animationTimingFunction()
 {
+    requireLayerMainThread("Transaction::animationTimingFunction");
     return lookup(&Frame::timingFunction).value_or(TimingFunction::defaultCurve());
 }
 
 void Transaction::setAnimationTimingFunction(std::optional<TimingFunction> function)
 {
+    requireLayerMainThread("Transaction::setAnimationTimingFunction");
     innermost().timingFunction = function;
 }
 
 bool Transaction::disableActions()
 {
+    requireLayerMainThread("Transaction::disableActions");
     return lookup(&Frame::disableActions).value_or(false);
 }
 
 void Transaction::setDisableActions(bool disable)
 {
+    requireLayerMainThread("Transaction::setDisableActions");
     innermost().disableActions = disable;
 }
 
 std::function<void()> Transaction::completionBlock()
 {
+    requireLayerMainThread("Transaction::completionBlock");
     if (frames().empty())
         return {};
     return frames().back().group->block;
@@ -171,11 +185,13 @@ std::function<void()> Transaction::completionBlock()
 
 void Transaction::setCompletionBlock(std::function<void()> block)
 {
+    requireLayerMainThread("Transaction::setCompletionBlock");
     innermost().group->block = std::move(block);
 }
 
 std::shared_ptr<void> Transaction::completionTokenForAnimation()
 {
+    requireLayerMainThread("Transaction::completionTokenForAnimation");
     return innermost().group;
 }
 

@@ -16,7 +16,11 @@
 // flush() commits the implicit transaction at once when no explicit one is
 // open. commit() without a matching begin() is ignored with a warning.
 //
-// Main thread only (like every layer).
+// A duration of 0 makes the changes of the transaction happen at once
+// (actions without a duration of their own take the transaction's).
+//
+// Threads: main thread only (like every layer); every call on another
+// thread throws the exception of LayerThreadCheck.h.
 #include "PlatformLayersExport.h"
 #include "Platform/Layers/TimingFunction.h"
 

@@ -18,11 +18,15 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QWidgetAction>
 
+#include <QtCore/QSet>
+
+#include <optional>
 #include <vector>
 
 namespace BundleLocalizedNibLoading {
@@ -94,6 +98,55 @@ bool showsOnlyItsIcon(const QAbstractButton *button)
     return button->text().isEmpty();
 }
 
+QMenu *menuOfButton(QAbstractButton *button)
+{
+    if (auto *push = qobject_cast<QPushButton *>(button))
+        return push->menu();
+    if (auto *tool = qobject_cast<QToolButton *>(button))
+        return tool->menu();
+    return nullptr;
+}
+
+// Actions and menus already translated in the current pass: one action may
+// sit in several menus, bars and widgets, and a translated text must not be
+// looked up again as if it were English. Owned by the main thread; set
+// while a pass runs.
+QSet<const QObject *> *nibLocalizerVisitedShared = nullptr;
+
+// Whether the object was already translated in this pass; marks it.
+bool nibLocalizerSeenBefore(const QObject *object)
+{
+    if (!nibLocalizerVisitedShared || (!qobject_cast<const QAction *>(object) && !qobject_cast<const QMenu *>(object)))
+        return false;
+    if (nibLocalizerVisitedShared->contains(object))
+        return true;
+    nibLocalizerVisitedShared->insert(object);
+    return false;
+}
+
+// Opens a pass unless one is open; closes it when it opened it.
+class NibLocalizerPass
+{
+public:
+    NibLocalizerPass()
+    {
+        if (!nibLocalizerVisitedShared) {
+            m_visited.emplace();
+            nibLocalizerVisitedShared = &*m_visited;
+        }
+    }
+    ~NibLocalizerPass()
+    {
+        if (m_visited)
+            nibLocalizerVisitedShared = nullptr;
+    }
+    NibLocalizerPass(const NibLocalizerPass &) = delete;
+    NibLocalizerPass &operator=(const NibLocalizerPass &) = delete;
+
+private:
+    std::optional<QSet<const QObject *>> m_visited;
+};
+
 void localizeHeader(QHeaderView *header, const QString &table, const BundlePtr &bundle)
 {
     QAbstractItemModel *model = header->model();
@@ -117,8 +170,10 @@ void localizeActions(const QList<QAction *> &actions, const QString &table, cons
 
 void localizeAction(QAction *action, const QString &table, const BundlePtr &bundle)
 {
-    localizeTitleOfObject(action, table, bundle);
+    // The tool tip first: without one of its own it reads as the text, which
+    // must be looked up in English, not once translated.
     localizeToolTipOfObject(action, table, bundle);
+    localizeTitleOfObject(action, table, bundle);
     if (QMenu *menu = action->menu())
         localizeStringsInObject(menu, table, bundle);
 }
@@ -157,10 +212,13 @@ void localizeControl(QWidget *view, const QString &table, const BundlePtr &bundl
     } else if (auto *button = qobject_cast<QAbstractButton *>(view)) {
         if (showsOnlyItsIcon(button)) {
             qInfo().noquote() << plat::format("Skipping %@", describe(button));
-            return;
+        } else {
+            localizeStringValueOfObject(button, table, bundle);
+            localizeAlternateTitleOfObject(button, table, bundle);
         }
-        localizeStringValueOfObject(button, table, bundle);
-        localizeAlternateTitleOfObject(button, table, bundle);
+        // The menu a button pops up, also under a button showing only its icon.
+        if (QMenu *menu = menuOfButton(button))
+            localizeStringsInObject(menu, table, bundle);
     } else if (qobject_cast<QLineEdit *>(view)) {
         localizeStringValueOfObject(view, table, bundle);
         localizePlaceholderStringOfObject(view, table, bundle);
@@ -175,6 +233,9 @@ void localizeView(QWidget *view, const QString &table, const BundlePtr &bundle)
 {
     localizeToolTipOfObject(view, table, bundle);
     localizeControl(view, table, bundle);
+    // The widget's own actions (shortcuts, context-menu and line-edit
+    // actions, a tool button's default action) with their menus.
+    localizeActions(view->actions(), table, bundle);
     for (QObject *child : view->children()) {
         // Menus are reached through the actions that show them.
         if (child->isWidgetType() && !qobject_cast<QMenu *>(child))
@@ -242,6 +303,7 @@ void localizeToolTipOfObject(QObject *object, const QString &table, const Bundle
 
 void localizeStringsInObjects(const QList<QObject *> &objects, const QString &table, const BundlePtr &bundle)
 {
+    const NibLocalizerPass pass;
     for (QObject *object : objects)
         localizeStringsInObject(object, table, bundle);
 }
@@ -249,6 +311,9 @@ void localizeStringsInObjects(const QList<QObject *> &objects, const QString &ta
 void localizeStringsInObject(QObject *object, const QString &table, const BundlePtr &bundle)
 {
     if (!object)
+        return;
+    const NibLocalizerPass pass;
+    if (nibLocalizerSeenBefore(object))
         return;
     for (const std::shared_ptr<CustomBundleLocalizer> &localizer : customLocalizers()) {
         if (localizer->canHandleObject(object)) {
@@ -259,7 +324,12 @@ void localizeStringsInObject(QObject *object, const QString &table, const Bundle
     if (auto *header = qobject_cast<QHeaderView *>(object)) {
         localizeHeader(header, table, bundle);
     } else if (auto *menu = qobject_cast<QMenu *>(object)) {
-        localizeTitleOfObject(menu, table, bundle);
+        // A menu's title is the text of the action that shows it: translated
+        // once, whichever of the two is reached first.
+        if (!nibLocalizerSeenBefore(menu->menuAction())) {
+            localizeToolTipOfObject(menu->menuAction(), table, bundle);
+            localizeTitleOfObject(menu, table, bundle);
+        }
         localizeActions(menu->actions(), table, bundle);
     } else if (auto *menuBar = qobject_cast<QMenuBar *>(object)) {
         localizeActions(menuBar->actions(), table, bundle);

@@ -10,19 +10,23 @@
 //   a list: each element;
 //   QHeaderView: the texts of its model's horizontal (or vertical) sections;
 //   QMenu: its title, then each action;  QMenuBar: each action;
-//   QAction: its text and tool tip, then its menu;
+//   QAction: its tool tip and text, then its menu;
 //   QToolBar: its tool tip, each action and the widget shown for it;
 //   a window: its title, then it is walked as a widget;
 //   a widget: its tool tip first, then
 //     QGroupBox: title;  QComboBox: each item's text;  QTabBar: each tab's
 //     text and tool tip;  QAbstractButton: its text (a button showing only
-//     its icon is left alone and named in the log, "Skipping <button>"),
-//     and an "alternateTitle" property when it has one;  QLineEdit: text
-//     and placeholder;  QLabel: text;  other widgets with "placeholderText":
-//     that;  then each child widget (menus are reached through their
-//     owners' actions and not walked twice);
+//     its icon keeps it and is named in the log, "Skipping <button>"), an
+//     "alternateTitle" property when it has one, and the menu it pops up;
+//     QLineEdit: text and placeholder;  QLabel: text;  other widgets with
+//     "placeholderText": that;  then the widget's own actions, then each
+//     child widget (menus are reached through their owners' actions and
+//     buttons);
 //   anything else: nothing.
 // An empty text is not looked up; a text without an entry stays as it is.
+// Within one call an action or menu reached several times (one action in
+// a menu and a tool bar, say) is translated once, and so is a menu's title,
+// which is the text of the action that shows the menu.
 //
 // Main thread only (widgets); the localizer registry is not locked.
 #include "QLXSharedExport.h"

@@ -246,6 +246,64 @@ TEST(LayerAnimationTest, ImplicitAnimationsAndDisabledActions)
     Transaction::flush();
 }
 
+TEST(LayerAnimationTest, ZeroDurationMeansAtOnce)
+{
+    LayerPtr layer = Layer::layer();
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    layer->setOpacity(1.0f);
+    Transaction::commit();
+
+    // A long fade under way, then the same key changed in a zero-length
+    // transaction: the new value shows now and the fade is gone.
+    auto recorder = std::make_shared<Recorder>();
+    Transaction::begin();
+    Transaction::setAnimationDuration(10.0);
+    layer->setOpacity(0.0f);
+    Transaction::commit();
+    ASSERT_TRUE(layer->animationForKey(QStringLiteral("opacity")));
+    layer->animationForKey(QStringLiteral("opacity"))->setDelegate(recorder);
+
+    Transaction::begin();
+    Transaction::setAnimationDuration(0);
+    layer->setOpacity(0.6f);
+    // An action of the table without a duration of its own follows the
+    // transaction; one with its own duration keeps it.
+    auto ownDuration = std::make_shared<BasicAnimation>();
+    ownDuration->setDuration(1.0);
+    layer->setActions({{QStringLiteral("position"), std::make_shared<BasicAnimation>()},
+                       {QStringLiteral("cornerRadius"), ownDuration}});
+    layer->setPosition(QPointF(40, 40));
+    layer->setCornerRadius(4);
+    Transaction::commit();
+    EXPECT_FALSE(layer->animationForKey(QStringLiteral("opacity")));
+    EXPECT_FALSE(layer->animationForKey(QStringLiteral("position")));
+    ASSERT_TRUE(layer->animationForKey(QStringLiteral("cornerRadius")));
+    EXPECT_NEAR(layer->animationForKey(QStringLiteral("cornerRadius"))->duration(), 1.0, 1e-9);
+    EXPECT_NEAR(opacityAt(*layer, Layer::currentMediaTime()), 0.6, 1e-6);
+    EXPECT_EQ(recorder->stops, 1);
+    EXPECT_FALSE(recorder->lastFinished);
+    layer->removeAllAnimations();
+
+    // Explicit animations: no duration set runs the default 0.25 s, an
+    // explicit 0 is over as soon as it begins.
+    auto unset = BasicAnimation::animationWithKeyPath(QStringLiteral("opacity"));
+    EXPECT_FALSE(unset->isDurationSet());
+    EXPECT_EQ(unset->effectiveDuration(), plat::Animation::kDefaultDurationSeconds);
+    auto instant = BasicAnimation::animationWithKeyPath(QStringLiteral("opacity"));
+    instant->setFromValue(0.0);
+    instant->setToValue(0.2);
+    instant->setDuration(0);
+    EXPECT_TRUE(instant->isDurationSet());
+    EXPECT_EQ(instant->effectiveDuration(), 0.0);
+    const double now = Layer::currentMediaTime();
+    instant->setBeginTime(now);
+    layer->addAnimation(instant, QStringLiteral("instant"));
+    EXPECT_NEAR(opacityAt(*layer, now), 0.6, 1e-6);
+    EXPECT_NEAR(opacityAt(*layer, now + 0.1), 0.6, 1e-6);
+    Transaction::flush();
+}
+
 TEST(LayerAnimationTest, DelegatesAndCompletionBlocksOnTheEventLoop)
 {
     LayerPtr layer = plat::ShapeLayer::layer();

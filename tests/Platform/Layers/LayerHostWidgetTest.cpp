@@ -117,6 +117,22 @@ TEST_F(LayerHostWidgetTest, OneLayerChangeRepaintsOnlyItsArea)
     EXPECT_EQ(pixel(105, 95), QColor(Qt::green));
 }
 
+TEST_F(LayerHostWidgetTest, APartialPaintLeavesOtherChangesForTheNextPaint)
+{
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    corner->setBackgroundColor(Qt::green);
+    Transaction::commit();
+    // Before the host asks for its own repaint, Qt paints another part of
+    // the widget only (as an expose of a corner would).
+    const QRect elsewhere(150, 0, 10, 10);
+    host->repaint(elsewhere);
+    ASSERT_EQ(host->lastPaintedRegion(), QRegion(elsewhere));
+    // The changed layer is still painted on a later turn.
+    EXPECT_TRUE(vktest::waitUntil([this] { return host->lastPaintedRegion().contains(QPoint(5, 95)); }, 3000));
+    EXPECT_FALSE(host->lastPaintedRegion().contains(QPoint(60, 30)));
+}
+
 TEST_F(LayerHostWidgetTest, RemovedLayersLeaveNothingBehind)
 {
     Transaction::begin();

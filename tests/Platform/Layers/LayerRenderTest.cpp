@@ -207,6 +207,7 @@ TEST_F(LayerRenderTest, ContentsFollowGravityAndStayUpright)
 class QuarterPainter : public plat::LayerDelegate
 {
 public:
+    bool drawsLayer(const Layer &) const override { return true; }
     void drawLayer(Layer &layer, QPainter &painter) override
     {
         ++draws;
@@ -244,6 +245,34 @@ TEST_F(LayerRenderTest, DelegateDrawsOnceUntilMarkedForDisplay)
     EXPECT_TRUE(layer->needsDisplay());
     layer->renderToImage(1.0);
     EXPECT_EQ(painter->draws, 3);
+}
+
+// Only chooses how changes animate; draws nothing.
+class ActionChooser : public plat::LayerDelegate
+{
+public:
+    std::optional<plat::AnimationPtr> actionForLayer(Layer &, const QString &) override
+    {
+        return plat::AnimationPtr();
+    }
+};
+
+TEST_F(LayerRenderTest, DelegateThatDoesNotDrawKeepsContentsSetByHand)
+{
+    auto chooser = std::make_shared<ActionChooser>();
+    LayerPtr layer = box(QRectF(0, 0, 40, 40), kWhite);
+    layer->setDelegate(chooser);
+    QImage picture(40, 40, QImage::Format_RGBA8888_Premultiplied);
+    picture.fill(kRed);
+    layer->setContents(picture);
+    EXPECT_FALSE(layer->drawsContent());
+    // Neither a request to redisplay nor a new scale replaces the picture.
+    layer->setNeedsDisplay();
+    layer->setContentsScale(2.0);
+    QImage image = layer->renderToImage(1.0);
+    EXPECT_EQ(layer->contents().cacheKey(), picture.cacheKey());
+    EXPECT_TRUE(pixelNear(image, 20, 20, kRed));
+    EXPECT_EQ(layer->delegate(), chooser);
 }
 
 TEST_F(LayerRenderTest, ShapeLayerFillsAndStrokesPartOfItsPath)

@@ -19,3 +19,9 @@ vk_add_gtest(NAME PlatformLayersHostTest
   LIBS PlatformLayers
   LABELS "ui;x11"
   GUI)
+
+vk_add_gtest(NAME PlatformLayersThreadCheckTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LayerThreadCheckTest.cpp"
+  LIBS PlatformLayers
+  LABELS "unit;ui"
+  GUI)

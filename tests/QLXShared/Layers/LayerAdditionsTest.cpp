@@ -26,6 +26,7 @@
 #include <QtGui/QMouseEvent>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using plat::Layer;
@@ -422,6 +423,33 @@ TEST(QLXTextLayerTest, BadgeFadesAndFitsItsText)
     badge->setContentsScale(2.0);
     EXPECT_EQ(badge->textLayer()->contentsScale(), 2.0);
     EXPECT_TRUE(badge->layerShouldInheritContentsScale(*badge, 3.0, nullptr));
+}
+
+TEST(QLXTextLayerTest, ZeroTimesShowAndHideAtOnce)
+{
+    auto badge = QLXTextLayer::layer();
+    const struct
+    {
+        const char *what;
+        std::function<void()> change;
+        float expected;
+    } cases[] = {
+        {"showInTime 0", [&] { badge->showInTime(0); }, 1.0f},
+        {"hideInTime 0", [&] { badge->hideInTime(0); }, 0.0f},
+        {"noAnimationPlease", [&] {
+             LayerNoAnimation::noAnimationPlease(*badge);
+             badge->setOpacity(0.7f);
+             LayerNoAnimation::endNoAnimation(*badge);
+         }, 0.7f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(badge->opacity(), c.expected);
+        EXPECT_FALSE(badge->animationForKey(QStringLiteral("opacity")));
+        EXPECT_NEAR(badge->presentationLayer()->opacity(), c.expected, 1e-6);
+    }
+    EXPECT_EQ(plat::Transaction::explicitDepth(), 0);
 }
 
 TEST(LayerAdditionsTest, LayerImagesAndFittedFonts)

@@ -180,6 +180,59 @@ TEST_F(NibLocalizer, TranslatesTheWidgetTree)
     EXPECT_EQ(ui.iconOnly->text(), QStringLiteral("Icon"));
 }
 
+TEST_F(NibLocalizer, TranslatesButtonMenusAndWidgetActionsOnce)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    // A push button and an icon-only tool button, each popping up a menu
+    // that is no child of the window.
+    auto *push = new QPushButton(QStringLiteral("OK"), &window);
+    QMenu pushMenu;
+    pushMenu.addAction(QStringLiteral("Open"));
+    push->setMenu(&pushMenu);
+    auto *gear = new QToolButton(&window);
+    QPixmap pixmap(8, 8);
+    pixmap.fill(Qt::blue);
+    gear->setIcon(QIcon(pixmap));
+    gear->setText(QStringLiteral("Icon"));
+    gear->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    QMenu gearMenu;
+    gearMenu.setTitle(QStringLiteral("Options"));
+    QAction *clear = gearMenu.addAction(QStringLiteral("Clear"));
+    gear->setMenu(&gearMenu);
+    // The window's own action and a line edit's action; the first is also
+    // in the gear's menu and must not be translated twice.
+    QAction shared(QStringLiteral("General"));
+    shared.setToolTip(QStringLiteral("Save changes"));
+    window.addAction(&shared);
+    gearMenu.addAction(&shared);
+    // A submenu, whose title is the text of the action showing it.
+    QMenu *recent = gearMenu.addMenu(QStringLiteral("Recent"));
+    recent->addAction(QStringLiteral("Small"));
+    auto *field = new QLineEdit(&window);
+    QAction *fieldAction = field->addAction(QIcon(pixmap), QLineEdit::TrailingPosition);
+    fieldAction->setText(QStringLiteral("Recent"));
+    layout->addWidget(push);
+    layout->addWidget(gear);
+    layout->addWidget(field);
+
+    // A table where a translation is itself a key shows a second look-up.
+    writeFile(folder.filePath(QStringLiteral("de.lproj/Chain.strings")),
+              kGermanTable + "\"Allgemein\" = \"TWICE\";\n\"Zuletzt\" = \"TWICE\";\n");
+    EXPECT_TRUE(BundleLocalizedNibLoading::localizeObjects({&window}, QStringLiteral("Chain"), bundle));
+    EXPECT_EQ(push->text(), QStringLiteral("Gut"));
+    EXPECT_EQ(pushMenu.actions().at(0)->text(), QString::fromUtf8("Öffnen"));
+    EXPECT_EQ(gear->text(), QStringLiteral("Icon"));
+    EXPECT_EQ(gearMenu.title(), QStringLiteral("Optionen"));
+    EXPECT_EQ(clear->text(), QStringLiteral("Leeren"));
+    EXPECT_EQ(shared.text(), QStringLiteral("Allgemein"));
+    EXPECT_EQ(shared.toolTip(), QString::fromUtf8("Änderungen sichern"));
+    EXPECT_EQ(fieldAction->text(), QStringLiteral("Zuletzt"));
+    EXPECT_EQ(recent->title(), QStringLiteral("Zuletzt"));
+    EXPECT_EQ(recent->menuAction()->toolTip(), QStringLiteral("Zuletzt"));
+    EXPECT_EQ(recent->actions().at(0)->text(), QStringLiteral("Klein"));
+}
+
 TEST_F(NibLocalizer, EnglishOrMissingTablesTranslateNothing)
 {
     Interface ui;
