@@ -13,16 +13,17 @@
 // gives a format with only the rate and channel count set.
 //
 // Threads: pure functions.
+#include "PlatformAudioExport.h"
 #include "Platform/Audio/Util/AudioStreamFormat.h"
 
 #include <pulse/sample.h>
 
 namespace plat::audio::pulse {
 
-AudioStreamFormat streamFormatOfSampleSpec(const pa_sample_spec &spec);
+PLAT_AUDIO_EXPORT AudioStreamFormat streamFormatOfSampleSpec(const pa_sample_spec &spec);
 
 // 32-bit float, interleaved, packed, at the spec's rate and channel count:
 // the format every stream of ours exchanges with the server.
-AudioStreamFormat floatStreamFormatOfSampleSpec(const pa_sample_spec &spec);
+PLAT_AUDIO_EXPORT AudioStreamFormat floatStreamFormatOfSampleSpec(const pa_sample_spec &spec);
 
 } // namespace plat::audio::pulse

@@ -11,6 +11,10 @@ namespace plat {
 namespace {
 
 constexpr quint32 kProcessFrames = 1024;
+// The fewest frames one pull hands the stretcher: when it asks for none (as
+// after a rate change) it still gets a run, never a single frame, so a slice
+// takes a bounded number of pulls.
+constexpr quint32 kTimePitchMinimumPullFrames = 64;
 
 double pitchScale(float cents)
 {
@@ -42,6 +46,15 @@ UnitStatus TimePitchUnit::prepareToRender()
         1.0 / m_appliedRate, pitchScale(m_appliedPitchCents));
     m_processFrames = std::min(kProcessFrames, maximumFramesPerSlice());
     m_stretcher->setMaxProcessSize(m_processFrames);
+    // The stretcher sizes its buffers and makes its resamplers when the ratio
+    // or the pitch first needs them: take them to their extremes here so that
+    // changes on the render thread never allocate.
+    m_stretcher->setTimeRatio(1.0 / kMinimumRate);
+    m_stretcher->setPitchScale(pitchScale(kMinimumPitchCents));
+    m_stretcher->setTimeRatio(1.0 / kMaximumRate);
+    m_stretcher->setPitchScale(pitchScale(kMaximumPitchCents));
+    m_stretcher->setTimeRatio(1.0 / m_appliedRate);
+    m_stretcher->setPitchScale(pitchScale(m_appliedPitchCents));
     m_inputPointers.assign(in.channelsPerFrame, nullptr);
     m_outputPointers.assign(out.channelsPerFrame, nullptr);
     m_inputSampleTime = 0;
@@ -70,13 +83,17 @@ void TimePitchUnit::applyParameters()
 }
 
 // Gives the stretcher input until it has `frames` frames of output ready.
+// Each pull is at least the minimum run, so the rounds are bounded by what
+// the slowest rate can need for `frames`, plus a few for the start delay.
 UnitStatus TimePitchUnit::feedStretcher(const UnitRenderTime &time, quint32 frames)
 {
-    for (int round = 0; m_stretcher->available() < int(frames); ++round) {
-        if (round == 256)
+    const quint32 minimumPull = std::min(kTimePitchMinimumPullFrames, m_processFrames);
+    const quint64 rounds = 8 + (quint64(frames) * quint64(kMaximumRate) + m_processFrames) / minimumPull;
+    for (quint64 round = 0; m_stretcher->available() < int(frames); ++round) {
+        if (round == rounds)
             return kUnitErrorTooManyFramesToProcess;
         const size_t required = m_stretcher->getSamplesRequired();
-        const quint32 chunk = quint32(std::clamp<size_t>(required, 1, m_processFrames));
+        const quint32 chunk = quint32(std::clamp<size_t>(required, minimumPull, m_processFrames));
         AudioPlaneList *input = nullptr;
         const UnitStatus status = pullInput(0, UnitRenderTime{m_inputSampleTime, time.hostTime}, chunk, input);
         if (status != kUnitNoError)
