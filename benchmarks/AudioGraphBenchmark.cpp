@@ -159,25 +159,29 @@ void AudioGraphTimePitchChangingEverySlice(benchmark::State &state)
     AudioPlaneList &data = storage.prepare(kSlice);
     ProcessingUnit &end = *unit(output);
     quint64 slice = 0;
-    const auto renderSlice = [&]() {
-        const float rate = 0.5f + 1.5f * float(slice % 16) / 15.0f;
-        const float cents = -1200.0f + 2400.0f * float((slice * 7) % 16) / 15.0f;
-        stretcher.setParameter(TimePitchUnit::kParamRate, UnitScope::Global, 0, rate);
-        stretcher.setParameter(TimePitchUnit::kParamPitch, UnitScope::Global, 0, cents);
+    const auto renderSlice = [&](bool change) {
+        if (change) {
+            const float rate = 0.5f + 1.5f * float(slice % 16) / 15.0f;
+            const float cents = -1200.0f + 2400.0f * float((slice * 7) % 16) / 15.0f;
+            stretcher.setParameter(TimePitchUnit::kParamRate, UnitScope::Global, 0, rate);
+            stretcher.setParameter(TimePitchUnit::kParamPitch, UnitScope::Global, 0, cents);
+        }
         UnitRenderFlags flags = 0;
         const UnitStatus status = end.render(&flags, UnitRenderTime{double(slice * kSlice), 0}, 0, kSlice, data);
         ++slice;
         return status;
     };
+    // One second at the first rate and pitch: whatever a change needs must
+    // already be there when the changes start.
     for (quint64 i = 0; i < quint64(kOutputRate / kSlice); ++i)
-        renderSlice();
+        renderSlice(false);
     const quint64 slices = quint64(kTimePitchSeconds * kOutputRate / kSlice);
     std::int64_t allocations = 0;
     std::int64_t failures = 0;
     for (auto _ : state) {
         allocationcounter::Scope counting;
         for (quint64 i = 0; i < slices; ++i)
-            failures += renderSlice() != kUnitNoError;
+            failures += renderSlice(true) != kUnitNoError;
         allocations += counting.allocations();
         benchmark::DoNotOptimize(static_cast<float *>(data[0].data)[0]);
     }

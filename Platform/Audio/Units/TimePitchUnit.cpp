@@ -46,19 +46,46 @@ UnitStatus TimePitchUnit::prepareToRender()
         1.0 / m_appliedRate, pitchScale(m_appliedPitchCents));
     m_processFrames = std::min(kProcessFrames, maximumFramesPerSlice());
     m_stretcher->setMaxProcessSize(m_processFrames);
-    // The stretcher sizes its buffers and makes its resamplers when the ratio
-    // or the pitch first needs them: take them to their extremes here so that
-    // changes on the render thread never allocate.
-    m_stretcher->setTimeRatio(1.0 / kMinimumRate);
-    m_stretcher->setPitchScale(pitchScale(kMinimumPitchCents));
-    m_stretcher->setTimeRatio(1.0 / kMaximumRate);
-    m_stretcher->setPitchScale(pitchScale(kMaximumPitchCents));
-    m_stretcher->setTimeRatio(1.0 / m_appliedRate);
-    m_stretcher->setPitchScale(pitchScale(m_appliedPitchCents));
+    warmStretcherForChanges(in.channelsPerFrame);
     m_inputPointers.assign(in.channelsPerFrame, nullptr);
     m_outputPointers.assign(out.channelsPerFrame, nullptr);
     m_inputSampleTime = 0;
     return kUnitNoError;
+}
+
+// The stretcher grows its output buffers when a ratio and pitch first need
+// them, and its resampler grows its phase tables when a pitch ratio first
+// needs more phases (at most the resampler's largest rational denominator).
+// Walking it here through the extremes of both, with some audio for the
+// resampler, leaves nothing to allocate when the render thread changes them.
+void TimePitchUnit::warmStretcherForChanges(quint32 channels)
+{
+    for (const float rate : {kMinimumRate, 0.125f, 0.5f, 1.0f, 2.0f, 8.0f, kMaximumRate}) {
+        for (const float cents : {kMinimumPitchCents, -1200.0f, 0.0f, 1200.0f, kMaximumPitchCents}) {
+            m_stretcher->setTimeRatio(1.0 / rate);
+            m_stretcher->setPitchScale(pitchScale(cents));
+        }
+    }
+    std::vector<float> silence(m_processFrames, 0.0f);
+    std::vector<float> scratch(size_t(m_processFrames) * 8, 0.0f);
+    std::vector<const float *> input(channels, silence.data());
+    std::vector<float *> output(channels, scratch.data());
+    m_stretcher->setTimeRatio(1.0);
+    for (const double denominator : {48000.0, 96000.0, 192000.0}) {
+        for (const double scale : {denominator / (denominator - 1), (denominator - 1) / (denominator - 2),
+                                   (denominator - 1) / denominator, (denominator - 2) / (denominator - 1)}) {
+            m_stretcher->setPitchScale(scale);
+            for (int block = 0; block < 4; ++block) {
+                m_stretcher->process(input.data(), m_processFrames, false);
+                while (m_stretcher->available() > 0)
+                    m_stretcher->retrieve(output.data(), std::min<size_t>(size_t(m_stretcher->available()),
+                                                                          scratch.size()));
+            }
+        }
+    }
+    m_stretcher->reset();
+    m_stretcher->setTimeRatio(1.0 / m_appliedRate);
+    m_stretcher->setPitchScale(pitchScale(m_appliedPitchCents));
 }
 
 void TimePitchUnit::releaseRenderResources()
