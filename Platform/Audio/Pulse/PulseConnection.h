@@ -9,10 +9,10 @@
 //
 // Threads: the context and everything made on it (operations, streams)
 // belong to the main loop's lock (Lock); callbacks run on the loop thread
-// with that lock held and must not take it again through a Lock of another
-// connection that may wait for this one. Lock order: streams() before
-// model() is never taken; a thread holds at most one of them, except the
-// model's loop thread, which takes nothing else.
+// with that lock held. Lock order: the streams() lock, then the model()
+// lock (an audio callback that reads a device property); the model's lock
+// is never held while the streams() lock is taken, and the model's loop
+// thread takes no other lock of this layer.
 #include <pulse/channelmap.h>
 #include <pulse/context.h>
 #include <pulse/operation.h>
