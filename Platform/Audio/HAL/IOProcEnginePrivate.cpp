@@ -12,7 +12,7 @@ namespace {
 
 constexpr quint32 kUsageHeaderSize = 12; // procedure id (8) + stream count (4)
 
-using StreamsLock = pulse::PulseConnection::Lock;
+using IOProcStreamsLock = pulse::PulseConnection::Lock;
 
 HardwareTimeStamp timeStampOf(double sampleTime, quint64 hostTime)
 {
@@ -118,7 +118,7 @@ HardwareStatus IOProcEnginePrivate::create(AudioObjectId device, IOProc proc, vo
     record->proc = proc;
     record->clientData = clientData;
     record->id = reinterpret_cast<IOProcId>(record.get());
-    StreamsLock lock(m_streams);
+    IOProcStreamsLock lock(m_streams);
     *outId = record->id;
     m_records.emplace(record->id, std::move(record));
     return kHardwareNoError;
@@ -128,7 +128,7 @@ HardwareStatus IOProcEnginePrivate::destroy(AudioObjectId device, IOProcId procI
 {
     if (!m_streams.hasLoop())
         return kHardwareNotRunningError;
-    StreamsLock lock(m_streams);
+    IOProcStreamsLock lock(m_streams);
     ProcRecord *record = recordLocked(device, procId);
     if (!record)
         return kHardwareIllegalOperationError;
@@ -145,7 +145,7 @@ HardwareStatus IOProcEnginePrivate::start(AudioObjectId device, IOProcId procId)
     const DeviceRecord *deviceRecord = view->device(device);
     if (!deviceRecord)
         return kHardwareBadDeviceError;
-    StreamsLock lock(m_streams);
+    IOProcStreamsLock lock(m_streams);
     ProcRecord *record = recordLocked(device, procId);
     if (!record)
         return kHardwareIllegalOperationError;
@@ -189,7 +189,7 @@ HardwareStatus IOProcEnginePrivate::stop(AudioObjectId device, IOProcId procId)
 {
     if (!m_streams.hasLoop())
         return kHardwareNotRunningError;
-    StreamsLock lock(m_streams);
+    IOProcStreamsLock lock(m_streams);
     ProcRecord *record = recordLocked(device, procId);
     if (!record)
         return kHardwareIllegalOperationError;
@@ -203,7 +203,7 @@ HardwareStatus IOProcEnginePrivate::currentTime(AudioObjectId device, HardwareTi
         return kHardwareIllegalOperationError;
     if (!m_streams.hasLoop())
         return kHardwareNotRunningError;
-    StreamsLock lock(m_streams);
+    IOProcStreamsLock lock(m_streams);
     ProcRecord *record = runningRecordLocked(device);
     if (!record)
         return kHardwareNotRunningError;
@@ -219,7 +219,7 @@ HardwareStatus IOProcEnginePrivate::translateTime(AudioObjectId device, const Ha
         return kHardwareIllegalOperationError;
     if (!m_streams.hasLoop())
         return kHardwareNotRunningError;
-    StreamsLock lock(m_streams);
+    IOProcStreamsLock lock(m_streams);
     ProcRecord *record = runningRecordLocked(device);
     if (!record)
         return kHardwareNotRunningError;
@@ -258,7 +258,7 @@ HardwareStatus IOProcEnginePrivate::getStreamUsage(AudioObjectId device, quint32
     auto *bytes = static_cast<char *>(data);
     IOProcId procId = 0;
     std::memcpy(&procId, bytes, sizeof(procId));
-    StreamsLock lock(m_streams);
+    IOProcStreamsLock lock(m_streams);
     ProcRecord *record = recordLocked(device, procId);
     if (!record)
         return kHardwareIllegalOperationError;
@@ -284,7 +284,7 @@ HardwareStatus IOProcEnginePrivate::setStreamUsage(AudioObjectId device, quint32
     const auto *bytes = static_cast<const char *>(data);
     IOProcId procId = 0;
     std::memcpy(&procId, bytes, sizeof(procId));
-    StreamsLock lock(m_streams);
+    IOProcStreamsLock lock(m_streams);
     ProcRecord *record = recordLocked(device, procId);
     if (!record)
         return kHardwareIllegalOperationError;

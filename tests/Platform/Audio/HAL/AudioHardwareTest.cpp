@@ -312,7 +312,7 @@ TEST_F(AudioHardwareTest, IOProcRunsAndDeviceTimeAdvances)
 namespace {
 
 // What an I/O procedure sees of its times and block sizes.
-struct ProcTimes
+struct HalProcTimes
 {
     std::atomic<int> calls{0};
     std::atomic<qint64> largestLead{0}; // output time − now, or now − input time (ns)
@@ -322,7 +322,7 @@ struct ProcTimes
                                const HardwareTimeStamp *inputTime, HardwareBufferList *output,
                                const HardwareTimeStamp *outputTime, void *clientData)
     {
-        auto *self = static_cast<ProcTimes *>(clientData);
+        auto *self = static_cast<HalProcTimes *>(clientData);
         const HardwareBufferList *list = output ? output : input;
         qint64 lead = 0;
         if (output && outputTime)
@@ -361,9 +361,9 @@ TEST_F(AudioHardwareTest, IOProcTimesAccountForLatencyAndBlocksFitTheBuffer)
         const AudioObjectId device = deviceWithUID(name);
         const quint32 bufferFrames = read<quint32>(device, address(selector::kBufferFrameSize));
         EXPECT_EQ(bufferFrames, 480u);
-        ProcTimes times;
+        HalProcTimes times;
         IOProcId procId = 0;
-        ASSERT_EQ(AudioHardware::createIOProcId(device, &ProcTimes::proc, &times, &procId), 0);
+        ASSERT_EQ(AudioHardware::createIOProcId(device, &HalProcTimes::proc, &times, &procId), 0);
         ASSERT_EQ(AudioHardware::deviceStart(device, procId), 0);
         const bool ran = vktest::waitUntil([&] { return times.calls.load() >= 30; }, 10000);
         EXPECT_EQ(AudioHardware::deviceStop(device, procId), 0);

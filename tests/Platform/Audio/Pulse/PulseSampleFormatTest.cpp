@@ -25,25 +25,25 @@ struct PulseFormatRow
     quint32 bytesPerSample;
 };
 
-constexpr quint32 kSigned = kAudioFormatFlagIsSignedInteger;
-constexpr quint32 kPacked = kAudioFormatFlagIsPacked;
-constexpr quint32 kFloat = kAudioFormatFlagIsFloat;
-constexpr quint32 kBig = kAudioFormatFlagIsBigEndian;
+constexpr quint32 kPulseSigned = kAudioFormatFlagIsSignedInteger;
+constexpr quint32 kPulsePacked = kAudioFormatFlagIsPacked;
+constexpr quint32 kPulseFloat = kAudioFormatFlagIsFloat;
+constexpr quint32 kPulseBig = kAudioFormatFlagIsBigEndian;
 
 const PulseFormatRow kPulseFormatTable[] = {
-    {PA_SAMPLE_U8, kAudioFormatLinearPCM, kPacked, 8, 1},
+    {PA_SAMPLE_U8, kAudioFormatLinearPCM, kPulsePacked, 8, 1},
     {PA_SAMPLE_ALAW, kAudioFormatALaw, 0, 8, 1},
     {PA_SAMPLE_ULAW, kAudioFormatULaw, 0, 8, 1},
-    {PA_SAMPLE_S16LE, kAudioFormatLinearPCM, kSigned | kPacked, 16, 2},
-    {PA_SAMPLE_S16BE, kAudioFormatLinearPCM, kSigned | kPacked | kBig, 16, 2},
-    {PA_SAMPLE_S24LE, kAudioFormatLinearPCM, kSigned | kPacked, 24, 3},
-    {PA_SAMPLE_S24BE, kAudioFormatLinearPCM, kSigned | kPacked | kBig, 24, 3},
-    {PA_SAMPLE_S24_32LE, kAudioFormatLinearPCM, kSigned, 24, 4},
-    {PA_SAMPLE_S24_32BE, kAudioFormatLinearPCM, kSigned | kBig, 24, 4},
-    {PA_SAMPLE_S32LE, kAudioFormatLinearPCM, kSigned | kPacked, 32, 4},
-    {PA_SAMPLE_S32BE, kAudioFormatLinearPCM, kSigned | kPacked | kBig, 32, 4},
-    {PA_SAMPLE_FLOAT32LE, kAudioFormatLinearPCM, kFloat | kPacked, 32, 4},
-    {PA_SAMPLE_FLOAT32BE, kAudioFormatLinearPCM, kFloat | kPacked | kBig, 32, 4},
+    {PA_SAMPLE_S16LE, kAudioFormatLinearPCM, kPulseSigned | kPulsePacked, 16, 2},
+    {PA_SAMPLE_S16BE, kAudioFormatLinearPCM, kPulseSigned | kPulsePacked | kPulseBig, 16, 2},
+    {PA_SAMPLE_S24LE, kAudioFormatLinearPCM, kPulseSigned | kPulsePacked, 24, 3},
+    {PA_SAMPLE_S24BE, kAudioFormatLinearPCM, kPulseSigned | kPulsePacked | kPulseBig, 24, 3},
+    {PA_SAMPLE_S24_32LE, kAudioFormatLinearPCM, kPulseSigned, 24, 4},
+    {PA_SAMPLE_S24_32BE, kAudioFormatLinearPCM, kPulseSigned | kPulseBig, 24, 4},
+    {PA_SAMPLE_S32LE, kAudioFormatLinearPCM, kPulseSigned | kPulsePacked, 32, 4},
+    {PA_SAMPLE_S32BE, kAudioFormatLinearPCM, kPulseSigned | kPulsePacked | kPulseBig, 32, 4},
+    {PA_SAMPLE_FLOAT32LE, kAudioFormatLinearPCM, kPulseFloat | kPulsePacked, 32, 4},
+    {PA_SAMPLE_FLOAT32BE, kAudioFormatLinearPCM, kPulseFloat | kPulsePacked | kPulseBig, 32, 4},
 };
 
 TEST(AudioPulseSampleFormat, EveryServerFormatMapsAsTheTableSays)
