@@ -3,7 +3,10 @@
 // in 512-frame slices, as the audio engine's graph runs. Reports the time for
 // the ten minutes, how many times faster than real time that is, and the heap
 // allocations made while rendering after a first second (none expected).
+// A second graph (tone → time-pitch → generic output) changes the rate and
+// the pitch on every slice and counts the allocations and failed renders.
 #include "Platform/Audio/Units/ProcessingUnit.h"
+#include "Platform/Audio/Units/TimePitchUnit.h"
 #include "Platform/Audio/Units/UnitGraph.h"
 #include "Platform/Audio/Units/VarispeedUnit.h"
 #include "benchmarks/AudioGraphAllocationCounter.h"
@@ -103,5 +106,90 @@ void AudioGraphRenderTenMinutes(benchmark::State &state)
     state.counters["x real time"] = benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(AudioGraphRenderTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct Tone44
+{
+    double phase = 0;
+    static plat::UnitStatus render(void *refCon, plat::UnitRenderFlags *, const plat::UnitRenderTime *, quint32,
+                                   quint32 frames, plat::AudioPlaneList *data)
+    {
+        auto *tone = static_cast<Tone44 *>(refCon);
+        const double step = 2.0 * std::numbers::pi * 440.0 / kOutputRate;
+        auto *left = static_cast<float *>((*data)[0].data);
+        auto *right = static_cast<float *>((*data)[1].data);
+        for (quint32 i = 0; i < frames; ++i) {
+            left[i] = right[i] = 0.5f * float(std::sin(tone->phase));
+            tone->phase += step;
+        }
+        tone->phase = std::fmod(tone->phase, 2.0 * std::numbers::pi);
+        return plat::kUnitNoError;
+    }
+};
+
+// One minute through a time-pitch unit whose rate (0.5 to 2) and pitch
+// (−1200 to +1200 cents) change before every slice.
+void AudioGraphTimePitchChangingEverySlice(benchmark::State &state)
+{
+    using namespace plat;
+    constexpr double kTimePitchSeconds = 60;
+    UnitGraph graph;
+    UnitGraph::Node timePitch = 0, output = 0;
+    graph.addNode(builtIn(kUnitTypeFormatConverter, kUnitSubTypeTimePitch), &timePitch);
+    graph.addNode(builtIn(kUnitTypeOutput, kUnitSubTypeGenericOutput), &output);
+    graph.open();
+    const auto unit = [&](UnitGraph::Node node) {
+        std::shared_ptr<ProcessingUnit> result;
+        graph.nodeInfo(node, nullptr, &result);
+        return result;
+    };
+    const AudioStreamFormat format = AudioStreamFormat::canonical(kOutputRate, 2);
+    unit(timePitch)->setStreamFormat(UnitScope::Input, 0, format);
+    unit(timePitch)->setStreamFormat(UnitScope::Output, 0, format);
+    unit(output)->setStreamFormat(UnitScope::Output, 0, format);
+    Tone44 tone;
+    graph.setNodeInputCallback(timePitch, 0, {&Tone44::render, &tone});
+    graph.connectNodeInput(timePitch, 0, output, 0);
+    if (graph.initialize() != kUnitNoError) {
+        state.SkipWithError("the graph did not initialise");
+        return;
+    }
+    ProcessingUnit &stretcher = *unit(timePitch);
+    AudioPlaneStorage storage;
+    storage.allocate(format, kSlice);
+    AudioPlaneList &data = storage.prepare(kSlice);
+    ProcessingUnit &end = *unit(output);
+    quint64 slice = 0;
+    const auto renderSlice = [&](bool change) {
+        if (change) {
+            const float rate = 0.5f + 1.5f * float(slice % 16) / 15.0f;
+            const float cents = -1200.0f + 2400.0f * float((slice * 7) % 16) / 15.0f;
+            stretcher.setParameter(TimePitchUnit::kParamRate, UnitScope::Global, 0, rate);
+            stretcher.setParameter(TimePitchUnit::kParamPitch, UnitScope::Global, 0, cents);
+        }
+        UnitRenderFlags flags = 0;
+        const UnitStatus status = end.render(&flags, UnitRenderTime{double(slice * kSlice), 0}, 0, kSlice, data);
+        ++slice;
+        return status;
+    };
+    // One second at the first rate and pitch: whatever a change needs must
+    // already be there when the changes start.
+    for (quint64 i = 0; i < quint64(kOutputRate / kSlice); ++i)
+        renderSlice(false);
+    const quint64 slices = quint64(kTimePitchSeconds * kOutputRate / kSlice);
+    std::int64_t allocations = 0;
+    std::int64_t failures = 0;
+    for (auto _ : state) {
+        allocationcounter::Scope counting;
+        for (quint64 i = 0; i < slices; ++i)
+            failures += renderSlice(true) != kUnitNoError;
+        allocations += counting.allocations();
+        benchmark::DoNotOptimize(static_cast<float *>(data[0].data)[0]);
+    }
+    state.counters["allocations"] = double(allocations);
+    state.counters["failed renders"] = double(failures);
+    state.counters["x real time"] =
+        benchmark::Counter(kTimePitchSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(AudioGraphTimePitchChangingEverySlice)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -31,6 +31,10 @@
 // side a procedure fills one interleaved 32-bit float buffer at the device's
 // rate and channel count; on an input-only device, or once its output stream
 // is turned off through the stream-usage property ('suse'), it receives one.
+// A call hands over at most the device's buffer frame size ('fsiz'). The
+// input time is when the block was captured and the output time when it will
+// be heard (host clock; the stream's latency is accounted for). The audio
+// thread holds no lock of the device model while a procedure runs.
 // A device's time is known only while one of its procedures runs
 // (kHardwareNotRunningError otherwise).
 //

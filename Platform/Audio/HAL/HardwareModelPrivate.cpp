@@ -3,6 +3,7 @@
 #include "Platform/Audio/Format/AudioChannelLayout.h"
 #include "Platform/Audio/HAL/AudioDeviceNames.h"
 #include "Platform/Audio/HAL/ObjectIdTablePrivate.h"
+#include "Platform/Audio/Pulse/PulseSampleFormat.h"
 
 #include <pulse/def.h>
 
@@ -320,13 +321,13 @@ PropertyValue readStream(const DeviceRecord &device, bool isInput, const Propert
     case selector::kStartingChannel:
         return PropertyValue::ofValue(quint32(1));
     case selector::kVirtualFormat:
-        return PropertyValue::ofValue(ioProcFormat(side.spec));
+        return PropertyValue::ofValue(pulse::floatStreamFormatOfSampleSpec(side.spec));
     case selector::kAvailableVirtualFormats:
-        return PropertyValue::ofList(std::vector<AudioStreamFormat>{ioProcFormat(side.spec)});
+        return PropertyValue::ofList(std::vector<AudioStreamFormat>{pulse::floatStreamFormatOfSampleSpec(side.spec)});
     case selector::kPhysicalFormat:
-        return PropertyValue::ofValue(physicalFormat(side.spec));
+        return PropertyValue::ofValue(pulse::streamFormatOfSampleSpec(side.spec));
     case selector::kAvailablePhysicalFormats:
-        return PropertyValue::ofList(std::vector<AudioStreamFormat>{physicalFormat(side.spec)});
+        return PropertyValue::ofList(std::vector<AudioStreamFormat>{pulse::streamFormatOfSampleSpec(side.spec)});
     default: {
         return readSideCommon(side, address);
     }
@@ -638,64 +639,6 @@ quint32 channelLabelOfPosition(pa_channel_position_t position)
             return discreteChannelLabel(quint32(position - PA_CHANNEL_POSITION_AUX0));
         return kChannelLabelUnknown;
     }
-}
-
-AudioStreamFormat physicalFormat(const pa_sample_spec &spec)
-{
-    AudioStreamFormat d;
-    d.sampleRate = spec.rate;
-    d.formatID = kAudioFormatLinearPCM;
-    d.framesPerPacket = 1;
-    d.channelsPerFrame = spec.channels;
-    const size_t sampleBytes = pa_sample_size(&spec);
-    d.bytesPerFrame = quint32(sampleBytes * spec.channels);
-    d.bytesPerPacket = d.bytesPerFrame;
-    d.bitsPerChannel = quint32(sampleBytes * 8);
-    switch (spec.format) {
-    case PA_SAMPLE_U8:
-        d.formatFlags = kAudioFormatFlagIsPacked;
-        break;
-    case PA_SAMPLE_ALAW:
-        d.formatID = kAudioFormatALaw;
-        break;
-    case PA_SAMPLE_ULAW:
-        d.formatID = kAudioFormatULaw;
-        break;
-    case PA_SAMPLE_FLOAT32LE:
-    case PA_SAMPLE_FLOAT32BE:
-        d.formatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
-        break;
-    case PA_SAMPLE_S24_32LE:
-    case PA_SAMPLE_S24_32BE:
-        d.formatFlags = kAudioFormatFlagIsSignedInteger; // 24 significant bits, low-aligned in 32
-        d.bitsPerChannel = 24;
-        break;
-    case PA_SAMPLE_S24LE:
-    case PA_SAMPLE_S24BE:
-        d.formatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
-        break;
-    default:
-        d.formatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
-        break;
-    }
-    if (spec.format == PA_SAMPLE_S16BE || spec.format == PA_SAMPLE_S32BE || spec.format == PA_SAMPLE_FLOAT32BE
-        || spec.format == PA_SAMPLE_S24BE || spec.format == PA_SAMPLE_S24_32BE)
-        d.formatFlags |= kAudioFormatFlagIsBigEndian;
-    return d;
-}
-
-AudioStreamFormat ioProcFormat(const pa_sample_spec &spec)
-{
-    AudioStreamFormat d;
-    d.sampleRate = spec.rate;
-    d.formatID = kAudioFormatLinearPCM;
-    d.formatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
-    d.framesPerPacket = 1;
-    d.channelsPerFrame = spec.channels;
-    d.bytesPerFrame = quint32(sizeof(float) * spec.channels);
-    d.bytesPerPacket = d.bytesPerFrame;
-    d.bitsPerChannel = 32;
-    return d;
 }
 
 } // namespace plat::audio::detail

@@ -162,8 +162,4 @@ float scalarOfDecibels(float decibels);
 // The channel label of a server channel position.
 quint32 channelLabelOfPosition(pa_channel_position_t position);
 
-// The stream formats of a side.
-AudioStreamFormat physicalFormat(const pa_sample_spec &spec);
-AudioStreamFormat ioProcFormat(const pa_sample_spec &spec);
-
 } // namespace plat::audio::detail

@@ -3,6 +3,7 @@
 #include "Platform/Audio/HAL/PulseBackendPrivate.h"
 #include "Platform/Foundation/HostClock.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace plat::audio::detail {
@@ -11,22 +12,7 @@ namespace {
 
 constexpr quint32 kUsageHeaderSize = 12; // procedure id (8) + stream count (4)
 
-// Holds the main loop's lock for a scope.
-class MainloopLock
-{
-public:
-    explicit MainloopLock(pa_threaded_mainloop *mainloop)
-        : m_mainloop(mainloop)
-    {
-        pa_threaded_mainloop_lock(m_mainloop);
-    }
-    ~MainloopLock() { pa_threaded_mainloop_unlock(m_mainloop); }
-    MainloopLock(const MainloopLock &) = delete;
-    MainloopLock &operator=(const MainloopLock &) = delete;
-
-private:
-    pa_threaded_mainloop *m_mainloop;
-};
+using IOProcStreamsLock = pulse::PulseConnection::Lock;
 
 HardwareTimeStamp timeStampOf(double sampleTime, quint64 hostTime)
 {
@@ -38,86 +24,50 @@ HardwareTimeStamp timeStampOf(double sampleTime, quint64 hostTime)
     return stamp;
 }
 
-void advance(IOProcEnginePrivate::ProcRecord &record, quint64 frames, quint64 hostTime)
+// The sample time at a host time, from a record's anchor (either may be later).
+double ioProcSampleTimeAt(const IOProcEnginePrivate::ProcRecord &record, quint64 hostTime)
 {
-    record.anchorSampleTime += double(frames);
-    record.anchorHostTime = hostTime;
+    const double seconds = (double(hostTime) - double(record.anchorHostTime)) / double(HostClock::kTicksPerSecond);
+    return record.anchorSampleTime + seconds * double(record.rate);
 }
 
-void writeCallback(pa_stream *stream, size_t bytes, void *userdata)
+} // namespace
+
+// Both run on the audio thread: no lock, allocation or logging here. The
+// block's first frame is anchored at the block's host time (heard then, or
+// captured then); "now" is the sample time at the moment of the call.
+void IOProcEnginePrivate::ProcRecord::playbackBlock(float *interleaved, quint32 frames, quint64 hostTime)
 {
-    auto &record = *static_cast<IOProcEnginePrivate::ProcRecord *>(userdata);
-    const size_t frameBytes = sizeof(float) * record.channels;
-    while (bytes >= frameBytes) {
-        void *data = nullptr;
-        size_t size = bytes;
-        if (pa_stream_begin_write(stream, &data, &size) < 0 || !data)
-            return;
-        size -= size % frameBytes;
-        std::memset(data, 0, size);
+    anchorHostTime = hostTime;
+    HardwareBufferList list;
+    list.numberBuffers = 1;
+    list.buffers[0] = HardwareBuffer{channels, quint32(frames * sizeof(float) * channels), interleaved};
+    const quint64 host = HostClock::now();
+    const HardwareTimeStamp now = timeStampOf(ioProcSampleTimeAt(*this, host), host);
+    const HardwareTimeStamp outputTime = timeStampOf(anchorSampleTime, hostTime);
+    proc(device, &now, nullptr, nullptr, &list, &outputTime, clientData);
+    anchorSampleTime += double(frames);
+    anchorHostTime = hostTime + quint64(double(frames) * double(HostClock::kTicksPerSecond) / double(rate));
+}
+
+void IOProcEnginePrivate::ProcRecord::recordedBlock(const float *interleaved, quint32 frames, quint64 hostTime)
+{
+    anchorHostTime = hostTime;
+    if (interleaved) {
         HardwareBufferList list;
         list.numberBuffers = 1;
-        list.buffers[0] = HardwareBuffer{record.channels, quint32(size), data};
+        list.buffers[0] =
+            HardwareBuffer{channels, quint32(frames * sizeof(float) * channels), const_cast<float *>(interleaved)};
         const quint64 host = HostClock::now();
-        const HardwareTimeStamp now = timeStampOf(record.anchorSampleTime, host);
-        record.proc(record.device, &now, nullptr, nullptr, &list, &now, record.clientData);
-        pa_stream_write(stream, data, size, nullptr, 0, PA_SEEK_RELATIVE);
-        advance(record, size / frameBytes, host);
-        bytes -= size;
+        const HardwareTimeStamp now = timeStampOf(ioProcSampleTimeAt(*this, host), host);
+        const HardwareTimeStamp inputTime = timeStampOf(anchorSampleTime, hostTime);
+        proc(device, &now, &list, &inputTime, nullptr, nullptr, clientData);
     }
+    anchorSampleTime += double(frames);
+    anchorHostTime = hostTime + quint64(double(frames) * double(HostClock::kTicksPerSecond) / double(rate));
 }
 
-void readCallback(pa_stream *stream, size_t, void *userdata)
-{
-    auto &record = *static_cast<IOProcEnginePrivate::ProcRecord *>(userdata);
-    const size_t frameBytes = sizeof(float) * record.channels;
-    while (pa_stream_readable_size(stream) > 0) {
-        const void *data = nullptr;
-        size_t size = 0;
-        if (pa_stream_peek(stream, &data, &size) < 0 || size == 0)
-            return;
-        const quint64 host = HostClock::now();
-        if (data) {
-            HardwareBufferList list;
-            list.numberBuffers = 1;
-            list.buffers[0] = HardwareBuffer{record.channels, quint32(size), const_cast<void *>(data)};
-            const HardwareTimeStamp now = timeStampOf(record.anchorSampleTime, host);
-            record.proc(record.device, &now, &list, &now, nullptr, nullptr, record.clientData);
-        }
-        advance(record, size / frameBytes, host);
-        pa_stream_drop(stream);
-    }
-}
-
-void streamStateCallback(pa_stream *, void *userdata)
-{
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(userdata), 0);
-}
-
-// Waits (main loop lock held) until the stream is ready; false when it failed.
-bool waitUntilReady(pa_threaded_mainloop *mainloop, pa_stream *stream)
-{
-    for (;;) {
-        const pa_stream_state_t state = pa_stream_get_state(stream);
-        if (state == PA_STREAM_READY)
-            return true;
-        if (!PA_STREAM_IS_GOOD(state))
-            return false;
-        pa_threaded_mainloop_wait(mainloop);
-    }
-}
-
-void releaseStream(pa_stream *&stream)
-{
-    if (!stream)
-        return;
-    pa_stream_set_write_callback(stream, nullptr, nullptr);
-    pa_stream_set_read_callback(stream, nullptr, nullptr);
-    pa_stream_set_state_callback(stream, nullptr, nullptr);
-    pa_stream_disconnect(stream);
-    pa_stream_unref(stream);
-    stream = nullptr;
-}
+namespace {
 
 const SideRecord *sideOfScope(const DeviceRecord &device, quint32 scope)
 {
@@ -138,6 +88,7 @@ IOProcEnginePrivate &IOProcEnginePrivate::instance()
 
 IOProcEnginePrivate::IOProcEnginePrivate()
     : m_backend(PulseBackendPrivate::instance())
+    , m_streams(pulse::PulseConnection::streams())
 {
 }
 
@@ -167,7 +118,7 @@ HardwareStatus IOProcEnginePrivate::create(AudioObjectId device, IOProc proc, vo
     record->proc = proc;
     record->clientData = clientData;
     record->id = reinterpret_cast<IOProcId>(record.get());
-    MainloopLock lock(m_backend.mainloop());
+    IOProcStreamsLock lock(m_streams);
     *outId = record->id;
     m_records.emplace(record->id, std::move(record));
     return kHardwareNoError;
@@ -175,9 +126,9 @@ HardwareStatus IOProcEnginePrivate::create(AudioObjectId device, IOProc proc, vo
 
 HardwareStatus IOProcEnginePrivate::destroy(AudioObjectId device, IOProcId procId)
 {
-    if (!m_backend.mainloop())
+    if (!m_streams.hasLoop())
         return kHardwareNotRunningError;
-    MainloopLock lock(m_backend.mainloop());
+    IOProcStreamsLock lock(m_streams);
     ProcRecord *record = recordLocked(device, procId);
     if (!record)
         return kHardwareIllegalOperationError;
@@ -194,7 +145,7 @@ HardwareStatus IOProcEnginePrivate::start(AudioObjectId device, IOProcId procId)
     const DeviceRecord *deviceRecord = view->device(device);
     if (!deviceRecord)
         return kHardwareBadDeviceError;
-    MainloopLock lock(m_backend.mainloop());
+    IOProcStreamsLock lock(m_streams);
     ProcRecord *record = recordLocked(device, procId);
     if (!record)
         return kHardwareIllegalOperationError;
@@ -205,63 +156,40 @@ HardwareStatus IOProcEnginePrivate::start(AudioObjectId device, IOProcId procId)
 
 HardwareStatus IOProcEnginePrivate::startLocked(ProcRecord &record, const DeviceRecord &device)
 {
-    pa_context *context = m_backend.readyContext();
-    if (!context)
-        return kHardwareNotRunningError;
     const SideRecord &primary = device.output ? *device.output : *device.input;
+    const bool usesOutput = device.output && record.outputEnabled;
+    const bool usesInput = device.input && record.inputEnabled && !usesOutput;
+    if (!usesOutput && !usesInput)
+        return kHardwareIllegalOperationError;
+    const SideRecord &side = usesOutput ? *device.output : *device.input;
     record.rate = primary.spec.rate;
     record.channels = primary.spec.channels;
     record.anchorSampleTime = 0;
     record.anchorHostTime = HostClock::now();
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, record.rate, quint8(record.channels)};
-    const quint32 bufferBytes = device.bufferFrameSize * quint32(sizeof(float)) * record.channels;
-    pa_buffer_attr attributes;
-    attributes.maxlength = quint32(-1);
-    attributes.tlength = bufferBytes * 2;
-    attributes.prebuf = quint32(-1);
-    attributes.minreq = bufferBytes;
-    attributes.fragsize = bufferBytes;
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
-    const bool usesOutput = device.output && record.outputEnabled;
-    const bool usesInput = device.input && record.inputEnabled && !usesOutput;
-    pa_stream *stream = pa_stream_new(context, "Vortiq Kelvane I/O", &spec, &primary.map);
-    if (!stream)
-        return kHardwareUnspecifiedError;
-    pa_stream_set_state_callback(stream, &streamStateCallback, m_backend.mainloop());
-    int rc = -1;
-    if (usesOutput) {
-        pa_stream_set_write_callback(stream, &writeCallback, &record);
-        rc = pa_stream_connect_playback(stream, device.output->paName.constData(), &attributes, flags, nullptr,
-                                        nullptr);
-        record.playback = stream;
-    } else if (usesInput) {
-        pa_stream_set_read_callback(stream, &readCallback, &record);
-        rc = pa_stream_connect_record(stream, device.input->paName.constData(), &attributes, flags);
-        record.record = stream;
-    } else {
-        pa_stream_unref(stream);
-        return kHardwareIllegalOperationError;
-    }
-    if (rc < 0 || !waitUntilReady(m_backend.mainloop(), stream)) {
-        stopLocked(record);
-        return kHardwareUnspecifiedError;
-    }
+    pulse::PulseStream::Setup setup;
+    setup.direction = usesOutput ? pulse::PulseStream::Direction::Playback : pulse::PulseStream::Direction::Record;
+    setup.deviceName = side.paName;
+    setup.rate = record.rate;
+    setup.channels = record.channels;
+    setup.map = &primary.map;
+    setup.bufferFrames = std::max<quint32>(1, device.bufferFrameSize);
+    if (!record.stream.openLocked(setup, &record))
+        return m_streams.isReadyLocked() ? kHardwareUnspecifiedError : kHardwareNotRunningError;
     record.running = true;
     return kHardwareNoError;
 }
 
 void IOProcEnginePrivate::stopLocked(ProcRecord &record)
 {
-    releaseStream(record.playback);
-    releaseStream(record.record);
+    record.stream.closeLocked();
     record.running = false;
 }
 
 HardwareStatus IOProcEnginePrivate::stop(AudioObjectId device, IOProcId procId)
 {
-    if (!m_backend.mainloop())
+    if (!m_streams.hasLoop())
         return kHardwareNotRunningError;
-    MainloopLock lock(m_backend.mainloop());
+    IOProcStreamsLock lock(m_streams);
     ProcRecord *record = recordLocked(device, procId);
     if (!record)
         return kHardwareIllegalOperationError;
@@ -273,15 +201,14 @@ HardwareStatus IOProcEnginePrivate::currentTime(AudioObjectId device, HardwareTi
 {
     if (!outTime)
         return kHardwareIllegalOperationError;
-    if (!m_backend.mainloop())
+    if (!m_streams.hasLoop())
         return kHardwareNotRunningError;
-    MainloopLock lock(m_backend.mainloop());
+    IOProcStreamsLock lock(m_streams);
     ProcRecord *record = runningRecordLocked(device);
     if (!record)
         return kHardwareNotRunningError;
     const quint64 now = HostClock::now();
-    const double elapsedFrames = HostClock::toSeconds(now - record->anchorHostTime) * record->rate;
-    *outTime = timeStampOf(record->anchorSampleTime + elapsedFrames, now);
+    *outTime = timeStampOf(ioProcSampleTimeAt(*record, now), now);
     return kHardwareNoError;
 }
 
@@ -290,9 +217,9 @@ HardwareStatus IOProcEnginePrivate::translateTime(AudioObjectId device, const Ha
 {
     if (!inTime || !outTime)
         return kHardwareIllegalOperationError;
-    if (!m_backend.mainloop())
+    if (!m_streams.hasLoop())
         return kHardwareNotRunningError;
-    MainloopLock lock(m_backend.mainloop());
+    IOProcStreamsLock lock(m_streams);
     ProcRecord *record = runningRecordLocked(device);
     if (!record)
         return kHardwareNotRunningError;
@@ -304,9 +231,7 @@ HardwareStatus IOProcEnginePrivate::translateTime(AudioObjectId device, const Ha
         return kHardwareNoError;
     }
     if (inTime->flags & kTimeStampHostTimeValid) {
-        const double seconds = (double(inTime->hostTime) - double(record->anchorHostTime))
-            / double(HostClock::kTicksPerSecond);
-        *outTime = timeStampOf(record->anchorSampleTime + seconds * rate, inTime->hostTime);
+        *outTime = timeStampOf(ioProcSampleTimeAt(*record, inTime->hostTime), inTime->hostTime);
         return kHardwareNoError;
     }
     return kHardwareIllegalOperationError;
@@ -333,7 +258,7 @@ HardwareStatus IOProcEnginePrivate::getStreamUsage(AudioObjectId device, quint32
     auto *bytes = static_cast<char *>(data);
     IOProcId procId = 0;
     std::memcpy(&procId, bytes, sizeof(procId));
-    MainloopLock lock(m_backend.mainloop());
+    IOProcStreamsLock lock(m_streams);
     ProcRecord *record = recordLocked(device, procId);
     if (!record)
         return kHardwareIllegalOperationError;
@@ -359,7 +284,7 @@ HardwareStatus IOProcEnginePrivate::setStreamUsage(AudioObjectId device, quint32
     const auto *bytes = static_cast<const char *>(data);
     IOProcId procId = 0;
     std::memcpy(&procId, bytes, sizeof(procId));
-    MainloopLock lock(m_backend.mainloop());
+    IOProcStreamsLock lock(m_streams);
     ProcRecord *record = recordLocked(device, procId);
     if (!record)
         return kHardwareIllegalOperationError;

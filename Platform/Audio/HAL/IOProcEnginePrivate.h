@@ -2,14 +2,22 @@
 // I/O procedures of the hardware layer: each started procedure gets a
 // playback stream on its device's sink and/or a record stream on its source
 // (32-bit float, interleaved, the side's rate and channel map), and is called
-// from the stream callbacks on the PulseAudio main loop thread. Device time
-// counts the frames a running procedure has handled.
+// from the stream callbacks on the streams connection's loop thread (the
+// audio thread), which holds no lock of the device model: a procedure may
+// read device properties or meter levels while other threads do the same.
+// A callback hands over at most the device's buffer frame size. Time stamps
+// are host times of the one host clock: input at capture (callback time
+// minus the stream's latency), output at presentation (callback time plus
+// the stream's latency). Device time counts the frames a running procedure
+// has handled.
 //
-// Owned by: the backend's main loop lock (every record and stream).
+// Threads: every record and its stream belong to the streams connection's
+// lock (PulseConnection::streams()); the model connection's lock is never
+// held while it is taken.
 #include "Platform/Audio/HAL/AudioHardware.h"
 #include "Platform/Audio/HAL/HardwareModelPrivate.h"
 
-#include <pulse/stream.h>
+#include "Platform/Audio/Pulse/PulseStream.h"
 
 #include <map>
 #include <memory>
@@ -37,19 +45,21 @@ public:
     HardwareStatus getStreamUsage(AudioObjectId device, quint32 scope, quint32 *ioSize, void *data);
     HardwareStatus setStreamUsage(AudioObjectId device, quint32 scope, quint32 size, const void *data);
 
-    struct ProcRecord
+    struct ProcRecord : pulse::PulseStreamClient
     {
+        void playbackBlock(float *interleaved, quint32 frames, quint64 hostTime) override;
+        void recordedBlock(const float *interleaved, quint32 frames, quint64 hostTime) override;
+
         IOProcId id = 0;
         AudioObjectId device = 0;
         IOProc proc = nullptr;
         void *clientData = nullptr;
         bool outputEnabled = true;
         bool inputEnabled = true;
-        pa_stream *playback = nullptr;
-        pa_stream *record = nullptr;
+        pulse::PulseStream stream;
         quint32 rate = 0;
         quint32 channels = 0;
-        double anchorSampleTime = 0; // frames handled at anchorHostTime
+        double anchorSampleTime = 0; // the sample time at anchorHostTime
         quint64 anchorHostTime = 0;
         bool running = false;
     };
@@ -62,7 +72,8 @@ private:
     ProcRecord *recordLocked(AudioObjectId device, IOProcId procId);
 
     PulseBackendPrivate &m_backend;
-    std::map<IOProcId, std::unique_ptr<ProcRecord>> m_records; // main loop lock
+    pulse::PulseConnection &m_streams;
+    std::map<IOProcId, std::unique_ptr<ProcRecord>> m_records; // streams connection lock
 };
 
 } // namespace plat::audio::detail

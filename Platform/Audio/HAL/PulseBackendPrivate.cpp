@@ -12,7 +12,7 @@ constexpr auto kReconnectInterval = std::chrono::seconds(1);
 
 struct OperationResult
 {
-    pa_threaded_mainloop *mainloop = nullptr;
+    pulse::PulseConnection *connection = nullptr;
     int success = 0;
 };
 
@@ -71,32 +71,31 @@ PulseBackendPrivate &PulseBackendPrivate::instance()
 }
 
 PulseBackendPrivate::PulseBackendPrivate()
-    : m_mainloop(pa_threaded_mainloop_new())
+    : m_connection(pulse::PulseConnection::model())
     , m_view(std::make_shared<const DeviceView>())
 {
-    if (m_mainloop) {
-        pa_threaded_mainloop_set_name(m_mainloop, "plat.audio.pulse");
-        if (pa_threaded_mainloop_start(m_mainloop) < 0) {
-            pa_threaded_mainloop_free(m_mainloop);
-            m_mainloop = nullptr;
-        }
-    }
+    m_connection.setLostHandler([this] { serverLost(); });
 }
 
-pa_context *PulseBackendPrivate::readyContext() const
+// On the loop thread, lock held: the server went away, and every device with it.
+void PulseBackendPrivate::serverLost()
 {
-    return m_ready ? m_context : nullptr;
+    if (!m_ready)
+        return;
+    m_ready = false;
+    m_state = ServerState{};
+    publish();
 }
 
 bool PulseBackendPrivate::ensureConnected()
 {
-    if (!m_mainloop)
+    if (!m_connection.hasLoop())
         return false;
-    if (pa_threaded_mainloop_in_thread(m_mainloop))
+    if (m_connection.inLoopThread())
         return m_ready;
     std::lock_guard<std::mutex> connectLock(m_connectMutex);
-    pa_threaded_mainloop_lock(m_mainloop);
-    bool ready = m_ready;
+    pulse::PulseConnection::Lock lock(m_connection);
+    bool ready = m_ready && m_connection.isReadyLocked();
     const auto now = std::chrono::steady_clock::now();
     const bool mayTry = m_lastAttempt == std::chrono::steady_clock::time_point{}
         || now - m_lastAttempt >= kReconnectInterval;
@@ -106,76 +105,42 @@ bool PulseBackendPrivate::ensureConnected()
         if (ready)
             loadEverything();
     }
-    pa_threaded_mainloop_unlock(m_mainloop);
     return ready;
 }
 
 void PulseBackendPrivate::dropContextLocked()
 {
     m_ready = false;
-    if (!m_context)
-        return;
-    pa_context_set_state_callback(m_context, nullptr, nullptr);
-    pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
-    pa_context_disconnect(m_context);
-    pa_context_unref(m_context);
-    m_context = nullptr;
+    m_connection.disconnectLocked();
 }
 
 bool PulseBackendPrivate::connectLocked()
 {
     dropContextLocked();
-    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), "Vortiq Kelvane");
-    if (!m_context)
+    if (!m_connection.connectLocked(pulse::kServerTimeoutMs))
         return false;
-    pa_context_set_state_callback(m_context, &PulseBackendPrivate::contextStateCallback, this);
-    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        dropContextLocked();
-        return false;
-    }
-    for (;;) {
-        const pa_context_state_t state = pa_context_get_state(m_context);
-        if (state == PA_CONTEXT_READY)
-            break;
-        if (!PA_CONTEXT_IS_GOOD(state)) {
-            dropContextLocked();
-            return false;
-        }
-        pa_threaded_mainloop_wait(m_mainloop);
-    }
-    pa_context_set_subscribe_callback(m_context, &PulseBackendPrivate::subscribeCallback, this);
-    OperationResult result{m_mainloop};
+    pa_context *context = m_connection.context();
+    pa_context_set_subscribe_callback(context, &PulseBackendPrivate::subscribeCallback, this);
+    OperationResult result{&m_connection};
     const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE
                                              | PA_SUBSCRIPTION_MASK_SERVER);
-    pa_operation *op = pa_context_subscribe(m_context, mask, &PulseBackendPrivate::successCallback, &result);
-    if (!op) {
-        dropContextLocked();
-        return false;
-    }
-    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-        pa_threaded_mainloop_wait(m_mainloop);
-    pa_operation_unref(op);
-    m_ready = result.success != 0;
+    pa_operation *op = pa_context_subscribe(context, mask, &PulseBackendPrivate::successCallback, &result);
+    m_ready = m_connection.finishOperationLocked(op, pulse::kServerTimeoutMs) && result.success != 0;
     if (!m_ready)
         dropContextLocked();
     return m_ready;
 }
 
-// Called with the main loop's lock held, once connected.
+// Called with the connection's lock held, once connected.
 void PulseBackendPrivate::loadEverything()
 {
     m_state = ServerState{};
     m_loading = true;
-    const auto wait = [this](pa_operation *op) {
-        if (!op)
-            return;
-        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-            pa_threaded_mainloop_wait(m_mainloop);
-        pa_operation_unref(op);
-    };
-    wait(pa_context_get_server_info(m_context, &PulseBackendPrivate::serverInfoCallback, this));
-    wait(pa_context_get_sink_info_list(m_context, &PulseBackendPrivate::sinkInfoCallback, this));
-    wait(pa_context_get_source_info_list(m_context, &PulseBackendPrivate::sourceInfoCallback, this));
+    pa_context *context = m_connection.context();
+    const auto wait = [this](pa_operation *op) { m_connection.finishOperationLocked(op, pulse::kServerTimeoutMs); };
+    wait(pa_context_get_server_info(context, &PulseBackendPrivate::serverInfoCallback, this));
+    wait(pa_context_get_sink_info_list(context, &PulseBackendPrivate::sinkInfoCallback, this));
+    wait(pa_context_get_source_info_list(context, &PulseBackendPrivate::sourceInfoCallback, this));
     m_loading = false;
     publish();
 }
@@ -200,27 +165,18 @@ void PulseBackendPrivate::publish()
 
 bool PulseBackendPrivate::runAndWait(const std::function<pa_operation *(pa_context *)> &issue)
 {
-    if (!m_mainloop || pa_threaded_mainloop_in_thread(m_mainloop))
+    if (!m_connection.hasLoop() || m_connection.inLoopThread())
         return false;
-    pa_threaded_mainloop_lock(m_mainloop);
-    pa_operation *op = m_ready ? issue(m_context) : nullptr;
-    if (!op) {
-        pa_threaded_mainloop_unlock(m_mainloop);
-        return false;
-    }
-    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-        pa_threaded_mainloop_wait(m_mainloop);
-    const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
-    pa_operation_unref(op);
-    pa_threaded_mainloop_unlock(m_mainloop);
-    return done;
+    pulse::PulseConnection::Lock lock(m_connection);
+    pa_operation *op = m_ready && m_connection.isReadyLocked() ? issue(m_connection.context()) : nullptr;
+    return m_connection.finishOperationLocked(op, pulse::kServerTimeoutMs);
 }
 
 HardwareStatus PulseBackendPrivate::runWrite(
     const std::function<pa_operation *(pa_context *, int *success)> &issue, const SideRecord *refresh,
     bool refreshServer)
 {
-    OperationResult result{m_mainloop};
+    OperationResult result{&m_connection};
     const bool done = runAndWait([&](pa_context *context) { return issue(context, &result.success); });
     if (!done)
         return kHardwareNotRunningError;
@@ -249,7 +205,7 @@ namespace {
 // The state every write callback gets: where to store success and whom to wake.
 struct WriteTarget
 {
-    pa_threaded_mainloop *mainloop;
+    pulse::PulseConnection *connection;
     int *success;
 };
 
@@ -257,14 +213,14 @@ void writeDone(pa_context *, int success, void *userdata)
 {
     auto *target = static_cast<WriteTarget *>(userdata);
     *target->success = success;
-    pa_threaded_mainloop_signal(target->mainloop, 0);
+    target->connection->signal();
 }
 
 } // namespace
 
 HardwareStatus PulseBackendPrivate::setDefaultDevice(const SideRecord &side)
 {
-    WriteTarget target{m_mainloop, nullptr};
+    WriteTarget target{&m_connection, nullptr};
     return runWrite(
         [&](pa_context *c, int *success) {
             target.success = success;
@@ -276,7 +232,7 @@ HardwareStatus PulseBackendPrivate::setDefaultDevice(const SideRecord &side)
 
 HardwareStatus PulseBackendPrivate::setVolume(const SideRecord &side, const pa_cvolume &volume)
 {
-    WriteTarget target{m_mainloop, nullptr};
+    WriteTarget target{&m_connection, nullptr};
     return runWrite(
         [&](pa_context *c, int *success) {
             target.success = success;
@@ -288,7 +244,7 @@ HardwareStatus PulseBackendPrivate::setVolume(const SideRecord &side, const pa_c
 
 HardwareStatus PulseBackendPrivate::setMute(const SideRecord &side, bool mute)
 {
-    WriteTarget target{m_mainloop, nullptr};
+    WriteTarget target{&m_connection, nullptr};
     return runWrite(
         [&](pa_context *c, int *success) {
             target.success = success;
@@ -300,7 +256,7 @@ HardwareStatus PulseBackendPrivate::setMute(const SideRecord &side, bool mute)
 
 HardwareStatus PulseBackendPrivate::setActivePort(const SideRecord &side, const QByteArray &portName)
 {
-    WriteTarget target{m_mainloop, nullptr};
+    WriteTarget target{&m_connection, nullptr};
     return runWrite(
         [&](pa_context *c, int *success) {
             target.success = success;
@@ -313,12 +269,11 @@ HardwareStatus PulseBackendPrivate::setActivePort(const SideRecord &side, const 
 
 HardwareStatus PulseBackendPrivate::setBufferFrameSize(AudioObjectId device, quint32 frames)
 {
-    if (!m_mainloop || pa_threaded_mainloop_in_thread(m_mainloop))
+    if (!m_connection.hasLoop() || m_connection.inLoopThread())
         return kHardwareIllegalOperationError;
-    pa_threaded_mainloop_lock(m_mainloop);
+    pulse::PulseConnection::Lock lock(m_connection);
     m_bufferFrameSizes[device] = frames;
     publish();
-    pa_threaded_mainloop_unlock(m_mainloop);
     return kHardwareNoError;
 }
 
@@ -351,6 +306,7 @@ void PulseBackendPrivate::handleEvent(pa_subscription_event_type_t type, quint32
     const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const bool removed = (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE;
     pa_operation *op = nullptr;
+    pa_context *context = m_connection.context();
     switch (facility) {
     case PA_SUBSCRIPTION_EVENT_SINK:
         if (removed) {
@@ -358,7 +314,7 @@ void PulseBackendPrivate::handleEvent(pa_subscription_event_type_t type, quint32
             if (!m_loading)
                 publish();
         } else {
-            op = pa_context_get_sink_info_by_index(m_context, index, &PulseBackendPrivate::sinkInfoCallback, this);
+            op = pa_context_get_sink_info_by_index(context, index, &PulseBackendPrivate::sinkInfoCallback, this);
         }
         break;
     case PA_SUBSCRIPTION_EVENT_SOURCE:
@@ -367,31 +323,18 @@ void PulseBackendPrivate::handleEvent(pa_subscription_event_type_t type, quint32
             if (!m_loading)
                 publish();
         } else {
-            op = pa_context_get_source_info_by_index(m_context, index, &PulseBackendPrivate::sourceInfoCallback,
+            op = pa_context_get_source_info_by_index(context, index, &PulseBackendPrivate::sourceInfoCallback,
                                                      this);
         }
         break;
     case PA_SUBSCRIPTION_EVENT_SERVER:
-        op = pa_context_get_server_info(m_context, &PulseBackendPrivate::serverInfoCallback, this);
+        op = pa_context_get_server_info(context, &PulseBackendPrivate::serverInfoCallback, this);
         break;
     default:
         break;
     }
     if (op)
         pa_operation_unref(op);
-}
-
-void PulseBackendPrivate::contextStateCallback(pa_context *context, void *userdata)
-{
-    auto *self = static_cast<PulseBackendPrivate *>(userdata);
-    const pa_context_state_t state = pa_context_get_state(context);
-    if (!PA_CONTEXT_IS_GOOD(state) && self->m_ready) {
-        // The server went away: every device goes with it.
-        self->m_ready = false;
-        self->m_state = ServerState{};
-        self->publish();
-    }
-    pa_threaded_mainloop_signal(self->m_mainloop, 0);
 }
 
 void PulseBackendPrivate::subscribeCallback(pa_context *, pa_subscription_event_type_t type, uint32_t index,
@@ -405,7 +348,7 @@ void PulseBackendPrivate::sinkInfoCallback(pa_context *, const pa_sink_info *inf
     auto *self = static_cast<PulseBackendPrivate *>(userdata);
     if (eol == 0 && info)
         self->applySink(*info);
-    pa_threaded_mainloop_signal(self->m_mainloop, 0);
+    self->m_connection.signal();
 }
 
 void PulseBackendPrivate::sourceInfoCallback(pa_context *, const pa_source_info *info, int eol, void *userdata)
@@ -413,7 +356,7 @@ void PulseBackendPrivate::sourceInfoCallback(pa_context *, const pa_source_info 
     auto *self = static_cast<PulseBackendPrivate *>(userdata);
     if (eol == 0 && info)
         self->applySource(*info);
-    pa_threaded_mainloop_signal(self->m_mainloop, 0);
+    self->m_connection.signal();
 }
 
 void PulseBackendPrivate::serverInfoCallback(pa_context *, const pa_server_info *info, void *userdata)
@@ -421,14 +364,14 @@ void PulseBackendPrivate::serverInfoCallback(pa_context *, const pa_server_info 
     auto *self = static_cast<PulseBackendPrivate *>(userdata);
     if (info)
         self->applyServer(*info);
-    pa_threaded_mainloop_signal(self->m_mainloop, 0);
+    self->m_connection.signal();
 }
 
 void PulseBackendPrivate::successCallback(pa_context *, int success, void *userdata)
 {
     auto *result = static_cast<OperationResult *>(userdata);
     result->success = success;
-    pa_threaded_mainloop_signal(result->mainloop, 0);
+    result->connection->signal();
 }
 
 } // namespace plat::audio::detail

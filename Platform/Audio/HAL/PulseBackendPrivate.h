@@ -3,19 +3,22 @@
 // loop, one context, the server state it keeps current from the server's
 // subscription events, the device view made from it, and the writes.
 //
-// Lock order: the main loop's lock, then m_modelMutex, then the listener
-// registry's mutex. The server state (m_state, m_bufferFrameSizes) is
-// changed only with the main loop's lock held; the published view
+// Threads: the model connection's lock (PulseConnection::model()), then
+// m_modelMutex, then the listener registry's mutex. The server state
+// (m_state, m_bufferFrameSizes) is changed only with the connection's lock
+// held; the published view
 // (m_view) is swapped under m_modelMutex, and readers copy its pointer.
-// Listeners are queued, never called, while these locks are held.
+// Listeners are queued, never called, while these locks are held. No
+// stream runs on this connection: I/O procedures run on the streams
+// connection and never wait for this one.
 #include "Platform/Audio/HAL/HardwareModelPrivate.h"
 #include "Platform/Audio/HAL/ListenerRegistryPrivate.h"
 #include "Platform/Audio/HAL/ObjectIdTablePrivate.h"
+#include "Platform/Audio/Pulse/PulseConnection.h"
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/subscribe.h>
-#include <pulse/thread-mainloop.h>
 
 #include <chrono>
 #include <functional>
@@ -42,16 +45,12 @@ public:
     HardwareStatus setActivePort(const SideRecord &side, const QByteArray &portName);
     HardwareStatus setBufferFrameSize(AudioObjectId device, quint32 frames);
 
-    // For the I/O procedures, which run their streams on this main loop.
-    pa_threaded_mainloop *mainloop() const { return m_mainloop; }
-    // The context while connected (call with the main loop's lock held).
-    pa_context *readyContext() const;
-
 private:
     PulseBackendPrivate();
 
     bool connectLocked();
     void dropContextLocked();
+    void serverLost();
     // Runs issue(context) with the main loop's lock held and waits for the
     // operation it starts; false when it could not be started.
     bool runAndWait(const std::function<pa_operation *(pa_context *)> &issue);
@@ -66,7 +65,6 @@ private:
     void applyServer(const pa_server_info &info);
     void handleEvent(pa_subscription_event_type_t type, quint32 index);
 
-    static void contextStateCallback(pa_context *context, void *userdata);
     static void subscribeCallback(pa_context *context, pa_subscription_event_type_t type, uint32_t index,
                                   void *userdata);
     static void sinkInfoCallback(pa_context *context, const pa_sink_info *info, int eol, void *userdata);
@@ -74,15 +72,14 @@ private:
     static void serverInfoCallback(pa_context *context, const pa_server_info *info, void *userdata);
     static void successCallback(pa_context *context, int success, void *userdata);
 
-    pa_threaded_mainloop *m_mainloop = nullptr;
-    pa_context *m_context = nullptr; // main loop lock
-    bool m_ready = false;            // main loop lock
-    bool m_loading = false;          // main loop lock: no publishing while the first state loads
+    pulse::PulseConnection &m_connection;
+    bool m_ready = false;            // connection lock: connected and subscribed
+    bool m_loading = false;          // connection lock: no publishing while the first state loads
     std::chrono::steady_clock::time_point m_lastAttempt{}; // m_connectMutex
-    std::mutex m_connectMutex;       // serialises connection attempts (taken before the main loop lock)
+    std::mutex m_connectMutex;       // serialises connection attempts (taken before the connection lock)
 
-    ServerState m_state;                                // main loop lock
-    std::map<AudioObjectId, quint32> m_bufferFrameSizes; // main loop lock
+    ServerState m_state;                                // connection lock
+    std::map<AudioObjectId, quint32> m_bufferFrameSizes; // connection lock
     ObjectIdTablePrivate m_ids;
     std::mutex m_modelMutex;
     std::shared_ptr<const DeviceView> m_view; // m_modelMutex

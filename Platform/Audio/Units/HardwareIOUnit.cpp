@@ -1,10 +1,9 @@
 #include "Platform/Audio/Units/HardwareIOUnit.h"
 
 #include "Platform/Audio/HAL/AudioDeviceNames.h"
-#include "Platform/Audio/Units/PulseClientPrivate.h"
-#include "Platform/Foundation/HostClock.h"
-
-#include <pulse/stream.h>
+#include "Platform/Audio/HAL/AudioHardware.h"
+#include "Platform/Audio/Pulse/PulseSampleFormat.h"
+#include "Platform/Audio/Pulse/PulseStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,63 +17,6 @@ using ConfigLock = std::lock_guard<std::recursive_mutex>;
 
 constexpr quint32 kMaximumStreamChannels = PA_CHANNELS_MAX;
 constexpr quint32 kRecordingRingFrames = 32768;
-
-AudioStreamFormat formatOfSpec(const pa_sample_spec &spec)
-{
-    AudioStreamFormat format;
-    format.sampleRate = spec.rate;
-    format.formatID = kAudioFormatLinearPCM;
-    format.channelsPerFrame = spec.channels;
-    format.framesPerPacket = 1;
-    quint32 bytes = 0;
-    switch (spec.format) {
-    case PA_SAMPLE_U8:
-        bytes = 1;
-        format.bitsPerChannel = 8;
-        break;
-    case PA_SAMPLE_S16LE:
-    case PA_SAMPLE_S16BE:
-        bytes = 2;
-        format.bitsPerChannel = 16;
-        format.formatFlags = kAudioFormatFlagIsSignedInteger;
-        break;
-    case PA_SAMPLE_S24LE:
-    case PA_SAMPLE_S24BE:
-        bytes = 3;
-        format.bitsPerChannel = 24;
-        format.formatFlags = kAudioFormatFlagIsSignedInteger;
-        break;
-    case PA_SAMPLE_S24_32LE:
-    case PA_SAMPLE_S24_32BE:
-        bytes = 4;
-        format.bitsPerChannel = 24;
-        format.formatFlags = kAudioFormatFlagIsSignedInteger;
-        break;
-    case PA_SAMPLE_S32LE:
-    case PA_SAMPLE_S32BE:
-        bytes = 4;
-        format.bitsPerChannel = 32;
-        format.formatFlags = kAudioFormatFlagIsSignedInteger;
-        break;
-    case PA_SAMPLE_FLOAT32LE:
-    case PA_SAMPLE_FLOAT32BE:
-        bytes = 4;
-        format.bitsPerChannel = 32;
-        format.formatFlags = kAudioFormatFlagIsFloat;
-        break;
-    default:
-        bytes = 1;
-        format.bitsPerChannel = 8;
-        break;
-    }
-    if (pa_sample_format_is_be(spec.format) == 1)
-        format.formatFlags |= kAudioFormatFlagIsBigEndian;
-    if (format.bitsPerChannel == bytes * 8)
-        format.formatFlags |= kAudioFormatFlagIsPacked;
-    format.bytesPerFrame = bytes * spec.channels;
-    format.bytesPerPacket = format.bytesPerFrame;
-    return format;
-}
 
 void interleave(const AudioPlaneList &planes, quint32 frames, float *destination)
 {
@@ -98,6 +40,40 @@ void deinterleave(const float *source, quint32 frames, AudioPlaneList &planes)
 
 } // namespace
 
+// The unit's two streams and the clients that hand their blocks to the unit.
+struct HardwareIOUnit::Streams
+{
+    struct Playback : audio::pulse::PulseStreamClient
+    {
+        HardwareIOUnit *unit = nullptr;
+        void playbackBlock(float *interleaved, quint32 frames, quint64 hostTime) override
+        {
+            unit->writePlayback(interleaved, frames, hostTime);
+        }
+        void recordedBlock(const float *, quint32, quint64) override {}
+    };
+    struct Recording : audio::pulse::PulseStreamClient
+    {
+        HardwareIOUnit *unit = nullptr;
+        void playbackBlock(float *, quint32, quint64) override {}
+        void recordedBlock(const float *interleaved, quint32 frames, quint64 hostTime) override
+        {
+            unit->storeRecorded(interleaved, frames, hostTime);
+        }
+    };
+
+    explicit Streams(HardwareIOUnit *unit)
+    {
+        playbackClient.unit = unit;
+        recordingClient.unit = unit;
+    }
+
+    Playback playbackClient;
+    Recording recordingClient;
+    audio::pulse::PulseStream playback;
+    audio::pulse::PulseStream recording;
+};
+
 HardwareIOUnit::HardwareIOUnit(const UnitDescription &description, QString componentName)
     : ProcessingUnit(description, std::move(componentName), 2, 2, AudioStreamFormat::canonical(44100, 2))
 {
@@ -108,7 +84,6 @@ HardwareIOUnit::~HardwareIOUnit()
 {
     ConfigLock lock(configurationMutex());
     stopStreams();
-    m_client.reset();
 }
 
 QByteArray HardwareIOUnit::sinkName() const
@@ -144,14 +119,58 @@ UnitStatus HardwareIOUnit::validateStreamFormat(UnitScope, quint32, const AudioS
 
 void HardwareIOUnit::readDeviceFormats()
 {
-    if (!m_client)
-        m_client = std::make_unique<PulseClientPrivate>();
+    auto &connection = audio::pulse::PulseConnection::streams();
     pa_sample_spec spec{};
     pa_channel_map map{};
-    if (m_client->deviceSpec(m_sinkName, false, &spec, &map, kServerTimeoutMs))
-        assignStreamFormat(UnitScope::Output, kOutputElement, formatOfSpec(spec));
-    if (m_client->deviceSpec(m_sourceName, true, &spec, &map, kServerTimeoutMs))
-        assignStreamFormat(UnitScope::Input, kInputElement, formatOfSpec(spec));
+    if (connection.deviceSpec(m_sinkName, false, &spec, &map, audio::pulse::kServerTimeoutMs))
+        assignStreamFormat(UnitScope::Output, kOutputElement, audio::pulse::streamFormatOfSampleSpec(spec));
+    if (connection.deviceSpec(m_sourceName, true, &spec, &map, audio::pulse::kServerTimeoutMs))
+        assignStreamFormat(UnitScope::Input, kInputElement, audio::pulse::streamFormatOfSampleSpec(spec));
+}
+
+quint32 HardwareIOUnit::bufferDevice() const
+{
+    if (m_deviceId != 0)
+        return m_deviceId;
+    using namespace plat::audio;
+    const PropertyAddress address{m_outputEnabled ? selector::kDefaultOutputDevice : selector::kDefaultInputDevice,
+                                  kScopeGlobal, kElementMaster};
+    AudioObjectId device = 0;
+    quint32 size = sizeof(device);
+    if (AudioHardware::getPropertyData(kSystemObjectId, address, 0, nullptr, &size, &device) != kHardwareNoError)
+        return 0;
+    return device;
+}
+
+quint32 HardwareIOUnit::bufferFrameSize() const
+{
+    quint32 frames = m_bufferFrameSize;
+    if (frames == 0) {
+        using namespace plat::audio;
+        if (const quint32 device = bufferDevice()) {
+            quint32 size = sizeof(frames);
+            const PropertyAddress address{selector::kBufferFrameSize, kScopeGlobal, kElementMaster};
+            if (AudioHardware::getPropertyData(device, address, 0, nullptr, &size, &frames) != kHardwareNoError)
+                frames = 0;
+        }
+    }
+    if (frames == 0)
+        frames = kDefaultBufferFrameSize;
+    return std::min(frames, maximumFramesPerSlice());
+}
+
+UnitStatus HardwareIOUnit::setBufferFrameSize(quint32 frames)
+{
+    if (frames < 16 || frames > maximumFramesPerSlice())
+        return kUnitErrorInvalidPropertyValue;
+    using namespace plat::audio;
+    if (const quint32 device = bufferDevice()) {
+        const PropertyAddress address{selector::kBufferFrameSize, kScopeGlobal, kElementMaster};
+        if (AudioHardware::setPropertyData(device, address, 0, nullptr, sizeof(frames), &frames) != kHardwareNoError)
+            return kUnitErrorInvalidPropertyValue;
+    }
+    m_bufferFrameSize = frames;
+    return kUnitNoError;
 }
 
 // --- properties ---------------------------------------------------------------
@@ -207,7 +226,7 @@ UnitStatus HardwareIOUnit::getCustomProperty(UnitPropertyId id, UnitScope scope,
         else if (id == kUnitPropertyCurrentDevice)
             value = m_deviceId;
         else
-            value = m_bufferFrameSize;
+            value = bufferFrameSize();
         std::memcpy(data, &value, sizeof(value));
     }
     *ioDataSize = size;
@@ -226,7 +245,8 @@ UnitStatus HardwareIOUnit::setCustomProperty(UnitPropertyId id, UnitScope scope,
     if (id == kUnitPropertyEnableIO && !writable)
         return kUnitErrorInitialized;
     if (id == kUnitPropertySetInputCallback) {
-        UnitRenderGateHold hold(renderGate());
+        // The recording callback reads the record under this lock, never the gate.
+        audio::pulse::PulseConnection::Lock lock(audio::pulse::PulseConnection::streams());
         std::memcpy(&m_inputCallback, data, sizeof(m_inputCallback));
         return kUnitNoError;
     }
@@ -239,10 +259,7 @@ UnitStatus HardwareIOUnit::setCustomProperty(UnitPropertyId id, UnitScope scope,
     case kUnitPropertyCurrentDevice:
         return setCurrentDevice(value);
     default:
-        if (value < 16 || value > maximumFramesPerSlice())
-            return kUnitErrorInvalidPropertyValue;
-        m_bufferFrameSize = value;
-        return kUnitNoError;
+        return setBufferFrameSize(value);
     }
 }
 
@@ -315,15 +332,15 @@ void HardwareIOUnit::stopOutput()
 UnitStatus HardwareIOUnit::startStreams()
 {
     stopStreams();
-    if (!m_client)
-        m_client = std::make_unique<PulseClientPrivate>();
-    if (!m_client->connect(kServerTimeoutMs))
+    if (!m_streams)
+        m_streams = std::make_unique<Streams>(this);
+    if (!audio::pulse::PulseConnection::streams().connect(audio::pulse::kServerTimeoutMs))
         return kUnitErrorDeviceUnavailable;
     UnitStatus status = kUnitNoError;
     if (m_outputEnabled)
-        status = connectStream(false);
+        status = openStream(false);
     if (status == kUnitNoError && m_inputEnabled)
-        status = connectStream(true);
+        status = openStream(true);
     if (status != kUnitNoError) {
         stopStreams();
         return status;
@@ -332,170 +349,75 @@ UnitStatus HardwareIOUnit::startStreams()
     return kUnitNoError;
 }
 
-UnitStatus HardwareIOUnit::connectStream(bool recording)
+UnitStatus HardwareIOUnit::openStream(bool recording)
 {
     const AudioStreamFormat format = recording ? streamFormat(UnitScope::Output, kInputElement)
                                                : streamFormat(UnitScope::Input, kOutputElement);
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, quint32(std::lround(format.sampleRate)), quint8(format.channelsPerFrame)};
-    pa_channel_map map;
-    if (!pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT))
-        pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    const quint32 bufferBytes = m_bufferFrameSize * quint32(pa_frame_size(&spec));
-
-    PulseClientPrivate::Lock lock(*m_client);
-    pa_stream *stream = pa_stream_new(m_client->context(), recording ? "Recording" : "Playback", &spec, &map);
-    if (!stream)
-        return kUnitErrorDeviceUnavailable;
-    pa_stream_set_state_callback(stream, &HardwareIOUnit::streamStateChanged, m_client.get());
-    pa_buffer_attr attributes;
-    attributes.maxlength = quint32(-1);
-    attributes.tlength = recording ? quint32(-1) : 2 * bufferBytes;
-    attributes.prebuf = quint32(-1);
-    attributes.minreq = recording ? quint32(-1) : bufferBytes;
-    attributes.fragsize = recording ? bufferBytes : quint32(-1);
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE
-                                         | PA_STREAM_INTERPOLATE_TIMING);
-    int connected;
-    if (recording) {
-        pa_stream_set_read_callback(stream, &HardwareIOUnit::recordingArrived, this);
-        connected = pa_stream_connect_record(stream, m_sourceName.isEmpty() ? nullptr : m_sourceName.constData(),
-                                             &attributes, flags);
-    } else {
-        pa_stream_set_write_callback(stream, &HardwareIOUnit::playbackRequested, this);
-        connected = pa_stream_connect_playback(stream, m_sinkName.isEmpty() ? nullptr : m_sinkName.constData(),
-                                               &attributes, flags, nullptr, nullptr);
-    }
-    const bool ready = connected == 0 && m_client->waitLocked(
-                                             [stream] {
-                                                 const pa_stream_state_t state = pa_stream_get_state(stream);
-                                                 return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-                                             },
-                                             kServerTimeoutMs)
-                       && pa_stream_get_state(stream) == PA_STREAM_READY;
-    (recording ? m_recordingStream : m_playbackStream) = stream;
-    return ready ? kUnitNoError : kUnitErrorDeviceUnavailable;
+    audio::pulse::PulseStream::Setup setup;
+    setup.direction = recording ? audio::pulse::PulseStream::Direction::Record
+                                : audio::pulse::PulseStream::Direction::Playback;
+    setup.deviceName = recording ? m_sourceName : m_sinkName;
+    setup.rate = quint32(std::lround(format.sampleRate));
+    setup.channels = format.channelsPerFrame;
+    setup.bufferFrames = bufferFrameSize();
+    setup.name = recording ? "Recording" : "Playback";
+    const bool opened = recording ? m_streams->recording.open(setup, &m_streams->recordingClient)
+                                  : m_streams->playback.open(setup, &m_streams->playbackClient);
+    return opened ? kUnitNoError : kUnitErrorDeviceUnavailable;
 }
 
 void HardwareIOUnit::stopStreams()
 {
     m_streamsStarted = false;
-    if (!m_client || (!m_playbackStream && !m_recordingStream))
+    if (!m_streams)
         return;
-    PulseClientPrivate::Lock lock(*m_client);
-    for (pa_stream **stream : {&m_playbackStream, &m_recordingStream}) {
-        if (!*stream)
-            continue;
-        pa_stream_set_write_callback(*stream, nullptr, nullptr);
-        pa_stream_set_read_callback(*stream, nullptr, nullptr);
-        pa_stream_set_state_callback(*stream, nullptr, nullptr);
-        pa_stream_disconnect(*stream);
-        pa_stream_unref(*stream);
-        *stream = nullptr;
-    }
+    m_streams->playback.close();
+    m_streams->recording.close();
 }
 
-// --- stream callbacks (the main loop's thread, its lock held) ------------------
+// --- stream callbacks (the audio thread, the streams connection's lock held) ---
 
-void HardwareIOUnit::streamStateChanged(pa_stream *, void *userdata)
+void HardwareIOUnit::writePlayback(float *interleaved, quint32 frames, quint64 hostTime)
 {
-    static_cast<PulseClientPrivate *>(userdata)->signal();
-}
-
-void HardwareIOUnit::playbackRequested(pa_stream *stream, size_t bytes, void *userdata)
-{
-    static_cast<HardwareIOUnit *>(userdata)->writePlayback(stream, bytes);
-}
-
-void HardwareIOUnit::recordingArrived(pa_stream *stream, size_t, void *userdata)
-{
-    static_cast<HardwareIOUnit *>(userdata)->readRecording(stream);
-}
-
-void HardwareIOUnit::writePlayback(pa_stream *stream, size_t bytes)
-{
-    const size_t frameBytes = pa_frame_size(pa_stream_get_sample_spec(stream));
-    while (bytes >= frameBytes) {
-        size_t size = std::min<size_t>(bytes / frameBytes, maximumFramesPerSlice()) * frameBytes;
-        void *buffer = nullptr;
-        if (pa_stream_begin_write(stream, &buffer, &size) < 0 || !buffer || size < frameBytes)
-            break;
-        const auto frames = quint32(std::min<size_t>(size / frameBytes, maximumFramesPerSlice()));
-        size = frames * frameBytes;
-        const UnitRenderTime time{m_playbackSampleTime, HostClock::now()};
-        UnitStatus status = kUnitErrorCannotDoInCurrentContext;
-        if (renderGate().tryEnter()) {
-            if (isInitialized()) {
-                const AudioStreamFormat &format = inputFormatForRender(kOutputElement);
-                AudioPlaneList *target = &m_playbackTarget;
-                if (format.isInterleaved())
-                    m_playbackTarget[0] = AudioPlane{format.channelsPerFrame, quint32(size), buffer};
-                else
-                    target = &m_playbackPlanes.prepare(frames);
-                callRenderNotifications(kUnitRenderPreRender, time, kOutputElement, frames, *target);
-                status = pullInputInto(kOutputElement, time, frames, *target);
-                if (status != kUnitNoError)
-                    target->zeroData();
-                callRenderNotifications(kUnitRenderPostRender | (status ? kUnitRenderPostRenderError : 0), time,
-                                        kOutputElement, frames, *target);
-                if (status == kUnitNoError && !format.isInterleaved())
-                    interleave(*target, frames, static_cast<float *>(buffer));
-            }
-            renderGate().leave();
-        }
+    const UnitRenderTime time{m_playbackSampleTime, hostTime};
+    m_playbackSampleTime += frames;
+    if (!renderGate().tryEnter())
+        return; // reconfiguring: this block stays silent
+    if (isInitialized()) {
+        const AudioStreamFormat &format = inputFormatForRender(kOutputElement);
+        AudioPlaneList *target = &m_playbackTarget;
+        if (format.isInterleaved())
+            m_playbackTarget[0] = AudioPlane{format.channelsPerFrame, quint32(frames * format.bytesPerFrame),
+                                             interleaved};
+        else
+            target = &m_playbackPlanes.prepare(frames);
+        callRenderNotifications(kUnitRenderPreRender, time, kOutputElement, frames, *target);
+        const UnitStatus status = pullInputInto(kOutputElement, time, frames, *target);
         if (status != kUnitNoError)
-            std::memset(buffer, 0, size);
-        pa_stream_write(stream, buffer, size, nullptr, 0, PA_SEEK_RELATIVE);
-        m_playbackSampleTime += frames;
-        bytes -= size;
+            target->zeroData();
+        callRenderNotifications(kUnitRenderPostRender | (status ? kUnitRenderPostRenderError : 0), time,
+                                kOutputElement, frames, *target);
+        if (status == kUnitNoError && !format.isInterleaved())
+            interleave(*target, frames, interleaved);
     }
+    renderGate().leave();
 }
 
-void HardwareIOUnit::readRecording(pa_stream *stream)
+// The ring has one writer (this callback) and one reader (rendering bus 1):
+// every block is stored, whatever a reader is doing. The ring's storage is
+// made and released only while no stream runs.
+void HardwareIOUnit::storeRecorded(const float *interleaved, quint32 frames, quint64 hostTime)
 {
-    const size_t frameBytes = pa_frame_size(pa_stream_get_sample_spec(stream));
-    while (pa_stream_readable_size(stream) > 0) {
-        const void *data = nullptr;
-        size_t bytes = 0;
-        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
-            break;
-        const auto frames = quint32(bytes / frameBytes);
-        if (!data) {
-            // A hole in the recording: its time passes, the ring reads silence.
-            m_recordedSampleTime += frames;
-        } else {
-            const auto *samples = static_cast<const float *>(data);
-            const quint32 channels = quint32(frameBytes / sizeof(float));
-            for (quint32 done = 0; done < frames;) {
-                const quint32 slice = std::min(frames - done, maximumFramesPerSlice());
-                storeRecorded(samples + size_t(done) * channels, slice);
-                done += slice;
-            }
-        }
-        pa_stream_drop(stream);
-    }
-}
-
-void HardwareIOUnit::storeRecorded(const float *interleaved, quint32 frames)
-{
-    pa_usec_t latency = 0;
-    int negative = 0;
-    const quint64 latencyTicks =
-        (m_recordingStream && pa_stream_get_latency(m_recordingStream, &latency, &negative) == 0 && !negative)
-            ? quint64(latency) * 1000
-            : 0;
-    const quint64 now = HostClock::now();
-    const UnitRenderTime time{m_recordedSampleTime, now > latencyTicks ? now - latencyTicks : 0};
-    UnitRenderCallbackRecord callback;
-    if (renderGate().tryEnter()) {
-        if (isInitialized()) {
-            AudioPlaneList &planes = m_recordedPlanes.prepare(frames);
-            deinterleave(interleaved, frames, planes);
-            m_recorded.Store(&planes, frames, AudioRingBuffer::SampleTime(m_recordedSampleTime));
-            callback = m_inputCallback;
-        }
-        renderGate().leave();
-    }
+    const UnitRenderTime time{m_recordedSampleTime, hostTime};
     m_recordedSampleTime += frames;
+    // Before the unit is ready nothing is kept; a hole in the recording lets
+    // its time pass and the ring reads silence there.
+    if (!interleaved || !isInitialized())
+        return;
+    AudioPlaneList &planes = m_recordedPlanes.prepare(frames);
+    deinterleave(interleaved, frames, planes);
+    m_recorded.Store(&planes, frames, AudioRingBuffer::SampleTime(time.sampleTime));
+    const UnitRenderCallbackRecord callback = m_inputCallback;
     if (callback.function) {
         UnitRenderFlags flags = 0;
         callback.function(callback.refCon, &flags, &time, kInputElement, frames, nullptr);

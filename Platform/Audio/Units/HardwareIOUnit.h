@@ -1,7 +1,7 @@
 #pragma once
 // The hardware I/O unit: plays the stream of input bus 0 to a device's output
 // side and records a device's input side into output bus 1, through
-// PulseAudio streams on a main loop of its own.
+// PulseAudio streams on the process's streams connection (the audio thread).
 //
 // Elements:
 //   input bus 0    what to play (client format, writable)
@@ -18,19 +18,24 @@
 //   kUnitPropertyCurrentDevice — the hardware layer's device id; the device
 //     must have the enabled sides (until one is set, the server's default
 //     devices are used and the property reads 0)
-//   kUnitPropertyBufferFrameSize — frames the server is asked to move per
-//     callback (512 at first; applies when the streams next start)
+//   kUnitPropertyBufferFrameSize — the most frames a callback hands over:
+//     the device's buffer frame size in the hardware layer (10 ms at first),
+//     which writing this property changes for the device too, capped at
+//     the maximum frames per slice; applies when the streams next start
 //   kUnitPropertySetInputCallback — called on the recording thread after
 //     each block arrives, with that block's time and frame count; render
 //     output bus 1 from it to fetch the block
 //
 // Started, the playback stream's callback pulls input bus 0 (the pull
-// thread is the server connection's thread) and recorded blocks go into a
-// lock-free ring read by rendering output bus 1, from the input callback or
-// from any one other render thread.
+// thread is the streams connection's thread) and recorded blocks go into a
+// single-producer single-consumer ring: the recording callback stores every
+// block without entering the render gate, and rendering output bus 1 (from
+// the input callback or from any one other render thread) reads it.
 //
-// Threads: as ProcessingUnit. Configuration stops the streams while it
-// reallocates; stream callbacks never block and allocate nothing.
+// Threads: as ProcessingUnit; the input callback record is written with the
+// streams connection's lock held (the recording callback runs under it).
+// Configuration stops the streams before it reallocates; stream callbacks
+// never block, lock or allocate.
 #include "PlatformAudioExport.h"
 #include "Platform/Audio/Units/ProcessingUnit.h"
 #include "Platform/Audio/Util/AudioRingBuffer.h"
@@ -40,19 +45,15 @@
 #include <atomic>
 #include <memory>
 
-struct pa_stream;
-
 namespace plat {
-
-class PulseClientPrivate;
 
 class PLAT_AUDIO_EXPORT HardwareIOUnit : public ProcessingUnit
 {
 public:
     static constexpr quint32 kOutputElement = 0;
     static constexpr quint32 kInputElement = 1;
+    // The buffer size when the hardware layer knows no device to ask.
     static constexpr quint32 kDefaultBufferFrameSize = 512;
-    static constexpr int kServerTimeoutMs = 5000;
 
     HardwareIOUnit(const UnitDescription &description, QString componentName);
     ~HardwareIOUnit() override;
@@ -79,39 +80,39 @@ protected:
                                  quint32 dataSize) override;
 
 private:
+    struct Streams;
 
     UnitStatus setCurrentDevice(quint32 deviceId);
     void readDeviceFormats();
     UnitStatus startStreams();
     void stopStreams();
-    UnitStatus connectStream(bool recording);
+    UnitStatus openStream(bool recording);
+    // The hardware layer's device whose buffer size the unit shares (0: none).
+    quint32 bufferDevice() const;
+    quint32 bufferFrameSize() const;
+    UnitStatus setBufferFrameSize(quint32 frames);
 
-    static void playbackRequested(pa_stream *stream, size_t bytes, void *userdata);
-    static void recordingArrived(pa_stream *stream, size_t bytes, void *userdata);
-    static void streamStateChanged(pa_stream *stream, void *userdata);
-    void writePlayback(pa_stream *stream, size_t bytes);
-    void readRecording(pa_stream *stream);
-    void storeRecorded(const float *interleaved, quint32 frames);
+    // Stream callbacks (the audio thread).
+    void writePlayback(float *interleaved, quint32 frames, quint64 hostTime);
+    void storeRecorded(const float *interleaved, quint32 frames, quint64 hostTime);
     UnitStatus renderRecorded(quint32 frames, AudioPlaneList &data);
 
     // Configuration state (configuration mutex).
-    std::unique_ptr<PulseClientPrivate> m_client;
+    std::unique_ptr<Streams> m_streams;
     quint32 m_deviceId = 0;
     QByteArray m_sinkName;
     QByteArray m_sourceName;
     bool m_inputEnabled = false;
     bool m_outputEnabled = true;
-    quint32 m_bufferFrameSize = kDefaultBufferFrameSize;
-    UnitRenderCallbackRecord m_inputCallback;
+    quint32 m_bufferFrameSize = 0; // 0: the device's
+    UnitRenderCallbackRecord m_inputCallback; // also the streams connection's lock
     AudioStreamFormat m_deviceOutputFormat;
     AudioStreamFormat m_deviceInputFormat;
-    pa_stream *m_playbackStream = nullptr;
-    pa_stream *m_recordingStream = nullptr;
     bool m_streamsStarted = false;
     bool m_restartStreams = false; // streams to start again once re-prepared
 
-    // Render state (made by prepareToRender; used by the stream callbacks
-    // with the main loop's lock held, and by rendering inside the gate).
+    // Render state (made by prepareToRender while no stream runs; used by
+    // the stream callbacks and by rendering inside the gate).
     AudioPlaneStorage m_playbackPlanes;  // client format when non-interleaved
     AudioPlaneList m_playbackTarget;     // one plane over the server's buffer
     AudioPlaneStorage m_recordedPlanes;  // non-interleaved staging for the ring

@@ -44,7 +44,6 @@ AudioChannel::AudioChannel() = default;
 
 AudioChannel::~AudioChannel()
 {
-    m_lastPeakTime.reset();
     m_selectedLabel.reset();
     m_device.reset();
 }
@@ -111,12 +110,12 @@ float AudioChannel::volume()
             // The device went away: the kept volume stands.
         }
     }
-    return m_proxyVolume;
+    return proxyVolume();
 }
 
 void AudioChannel::setVolume(float newVolume)
 {
-    registerUndo(&AudioChannel::setVolume, m_proxyVolume);
+    registerUndo(&AudioChannel::setVolume, proxyVolume());
     m_proxyVolume = newVolume;
     if (CAAudioHardwareDevice *device = hardware()) {
         try {
@@ -141,12 +140,12 @@ float AudioChannel::outputVolume()
             // The device went away: the kept volume stands.
         }
     }
-    return m_proxyOutputVolume;
+    return proxyOutputVolume();
 }
 
 void AudioChannel::setOutputVolume(float newVolume)
 {
-    registerUndo(&AudioChannel::setOutputVolume, m_proxyOutputVolume);
+    registerUndo(&AudioChannel::setOutputVolume, proxyOutputVolume());
     m_proxyOutputVolume = newVolume;
     if (CAAudioHardwareDevice *device = hardware()) {
         try {
@@ -243,45 +242,45 @@ void AudioChannel::setSelectedLabel(const std::shared_ptr<ChannelLabel> &label)
 
 void AudioChannel::setLevelNoNotfy(float newLevel)
 {
-    m_level = newLevel;
+    m_level.store(newLevel, std::memory_order_relaxed);
     m_levelChanged = true;
 }
 
 void AudioChannel::setPeakNoNotfy(float newPeak)
 {
-    m_peak = newPeak;
+    m_peak.store(newPeak, std::memory_order_relaxed);
     m_levelChanged = true;
 }
 
 void AudioChannel::fireChannelNotification()
 {
-    if (!m_levelChanged)
+    if (!m_levelChanged.exchange(false))
         return;
-    m_levelChanged = false;
     ObjectAdditions::changedValueForKey(*this, QStringLiteral("level"));
 }
 
 bool AudioChannel::peakCanDropoff() const
 {
-    if (!m_lastPeakTime)
+    const plat::HostClock::Ticks peakTime = m_lastPeakTime.load(std::memory_order_relaxed);
+    if (peakTime == kNoPeakTime)
         return false;
     const plat::HostClock::Ticks now = plat::HostClock::now();
-    const plat::HostClock::Ticks span = now > *m_lastPeakTime ? now - *m_lastPeakTime : *m_lastPeakTime - now;
+    const plat::HostClock::Ticks span = now > peakTime ? now - peakTime : peakTime - now;
     return plat::HostClock::toSeconds(span) > kPeakHoldSeconds;
 }
 
 void AudioChannel::resetPeakTime()
 {
-    m_lastPeakTime = plat::HostClock::now();
+    m_lastPeakTime.store(plat::HostClock::now(), std::memory_order_relaxed);
 }
 
 QVariantMap AudioChannel::momentoDictionary() const
 {
     const std::shared_ptr<ChannelLabel> label = selectedLabel();
     return QVariantMap{{kIndexKey, m_index},
-                       {kProxyVolumeKey, m_proxyVolume},
-                       {kProxyOutputVolumeKey, m_proxyOutputVolume},
-                       {kEnabledKey, m_enabled},
+                       {kProxyVolumeKey, proxyVolume()},
+                       {kProxyOutputVolumeKey, proxyOutputVolume()},
+                       {kEnabledKey, enabled()},
                        {kSelectedLabelKey, label ? plat::variantFromObject(label) : QVariant()}};
 }
 

@@ -4,10 +4,12 @@
 // hardware has none, whether it takes part in capture, its metered level and
 // peak, and the label of the speaker position it feeds.
 //
-// Takes no lock of its own: the device iterates its channels under its
-// device lock; otherwise a channel belongs to its caller's thread. The label
-// change notification arrives on the main queue, the "level" change notice
-// on the caller's thread.
+// Threads: takes no lock of its own: the device iterates its channels under
+// its device lock; otherwise a channel belongs to its caller's thread, except
+// the fields the metering (audio) thread reads and writes without a lock:
+// level, peak, peak time, the changed flag, enabled and the kept volume are
+// atomics. The label change notification arrives on the main queue, the
+// "level" change notice on the caller's thread.
 #include "QLXSharedExport.h"
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/Foundation/Observable.h"
@@ -17,6 +19,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,22 +81,30 @@ public:
     quint32 coreAudioChannelIndex() const { return quint32(m_index + 1); }
     int index() const { return m_index; }
     void setIndex(int index) { m_index = index; }
-    bool enabled() const { return m_enabled; }
-    void setEnabled(bool enabled) { m_enabled = enabled; }
-    float level() const { return m_level; }
-    void setLevel(float level) { m_level = level; }
-    float peak() const { return m_peak; }
-    void setPeak(float peak) { m_peak = peak; }
-    float proxyVolume() const { return m_proxyVolume; }
-    void setProxyVolume(float volume) { m_proxyVolume = volume; }
-    float proxyOutputVolume() const { return m_proxyOutputVolume; }
-    void setProxyOutputVolume(float volume) { m_proxyOutputVolume = volume; }
-    bool levelChanged() const { return m_levelChanged; }
-    void setLevelChanged(bool changed) { m_levelChanged = changed; }
+    bool enabled() const { return m_enabled.load(std::memory_order_relaxed); }
+    void setEnabled(bool enabled) { m_enabled.store(enabled, std::memory_order_relaxed); }
+    float level() const { return m_level.load(std::memory_order_relaxed); }
+    void setLevel(float level) { m_level.store(level, std::memory_order_relaxed); }
+    float peak() const { return m_peak.load(std::memory_order_relaxed); }
+    void setPeak(float peak) { m_peak.store(peak, std::memory_order_relaxed); }
+    // The volume last read from or written to the hardware (what metering scales by).
+    float proxyVolume() const { return m_proxyVolume.load(std::memory_order_relaxed); }
+    void setProxyVolume(float volume) { m_proxyVolume.store(volume, std::memory_order_relaxed); }
+    float proxyOutputVolume() const { return m_proxyOutputVolume.load(std::memory_order_relaxed); }
+    void setProxyOutputVolume(float volume) { m_proxyOutputVolume.store(volume, std::memory_order_relaxed); }
+    bool levelChanged() const { return m_levelChanged.load(std::memory_order_relaxed); }
+    void setLevelChanged(bool changed) { m_levelChanged.store(changed, std::memory_order_relaxed); }
     std::shared_ptr<AudioDevice> device() const { return m_device.lock(); }
     void setDevice(const std::shared_ptr<AudioDevice> &device) { m_device = device; }
-    std::optional<plat::HostClock::Ticks> lastPeakTime() const { return m_lastPeakTime; }
-    void setLastPeakTime(std::optional<plat::HostClock::Ticks> time) { m_lastPeakTime = time; }
+    std::optional<plat::HostClock::Ticks> lastPeakTime() const
+    {
+        const plat::HostClock::Ticks time = m_lastPeakTime.load(std::memory_order_relaxed);
+        return time == kNoPeakTime ? std::nullopt : std::optional<plat::HostClock::Ticks>(time);
+    }
+    void setLastPeakTime(std::optional<plat::HostClock::Ticks> time)
+    {
+        m_lastPeakTime.store(time ? *time : kNoPeakTime, std::memory_order_relaxed);
+    }
 
     QString description() const { return name(); }
 
@@ -101,14 +112,16 @@ private:
     CAAudioHardwareDevice *hardware() const;
     void registerUndo(void (AudioChannel::*setter)(float), float previous);
 
+    static constexpr plat::HostClock::Ticks kNoPeakTime = ~plat::HostClock::Ticks(0);
+
     std::shared_ptr<ChannelLabel> m_selectedLabel;
-    bool m_enabled = true;
-    bool m_levelChanged = false;
+    std::atomic<bool> m_enabled{true};
+    std::atomic<bool> m_levelChanged{false};
     int m_index = 0;
-    float m_level = 0;
-    float m_peak = 0;
-    float m_proxyVolume = 1.0f;
-    float m_proxyOutputVolume = 1.0f;
+    std::atomic<float> m_level{0};
+    std::atomic<float> m_peak{0};
+    std::atomic<float> m_proxyVolume{1.0f};
+    std::atomic<float> m_proxyOutputVolume{1.0f};
     std::weak_ptr<AudioDevice> m_device;
-    std::optional<plat::HostClock::Ticks> m_lastPeakTime;
+    std::atomic<plat::HostClock::Ticks> m_lastPeakTime{kNoPeakTime};
 };

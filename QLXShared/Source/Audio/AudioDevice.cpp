@@ -178,6 +178,7 @@ AudioDevice::~AudioDevice()
     }
     std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
     m_recordChannels.clear();
+    m_retiredMeteredChannels = m_meteredChannels.exchange(nullptr);
     m_playbackChannels.clear();
     m_coreAudioDevice.reset();
     m_propertyListenerBlocks.reset();

@@ -12,6 +12,9 @@
 // kAudioDevicesDefaultOutputChanged are posted there, with no lock held.
 // Delegate calls and the "volume"/"recordVolume" change notices run on the
 // main queue.
+// Threads: metering (computeAveragePowerLevels) runs on an audio thread and
+// takes no lock: it reads the record channels last published by the
+// channel-list getter (an atomic pointer) and the channels' atomic fields.
 #include "QLXSharedExport.h"
 #include "Platform/Audio/Format/AudioChannelLayout.h"
 #include "Platform/Audio/HAL/AudioHardware.h"
@@ -30,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -165,8 +169,11 @@ public:
     bool currentTime(plat::audio::HardwareTimeStamp *timeStamp, plat::ErrorPtr *error = nullptr) const;
 
     // --- Levels ------------------------------------------------------------------------
+    // Off the audio thread: asks the next buffer to be metered, and brings
+    // the record channels and their volumes up to date for the meter.
     void scheduleComputationOfPowerLevels();
-    // Meters one non-interleaved float buffer per channel.
+    // Meters one non-interleaved float buffer per channel. Lock-free and
+    // allocation-free: may run on an audio thread.
     void computeAveragePowerLevels(quint32 unused, const plat::AudioPlaneList *buffers);
     void fireChannelNotifications();
     void setChannelLevelsToZero();
@@ -188,8 +195,8 @@ public:
     quint64 preferredChannelLayout(plat::audio::ChannelLayout **outLayout, bool recordingSide);
 
     // The flags and times metering keeps (for the level monitors).
-    bool recomputeAtNextProcCall() const { return m_recomputeAtNextProcCall; }
-    qint64 lastComputationTime() const { return m_lastComputationTime; }
+    bool recomputeAtNextProcCall() const { return m_recomputeAtNextProcCall.load(); }
+    qint64 lastComputationTime() const { return m_lastComputationTime.load(); }
 
 protected:
     // The device lock (recursive), for subclasses that extend the channel operations.
@@ -198,6 +205,7 @@ protected:
 private:
     friend void HarwarePropertyNotification(quint32, void *);
     bool setUpWithCoreAudioDevice(quint32 deviceID);
+    using ChannelList = std::vector<std::shared_ptr<AudioChannel>>;
     std::vector<std::shared_ptr<AudioChannel>> channelList(bool recordSide);
     quint64 layoutFromChannels(plat::audio::ChannelLayout **outLayout, bool recordingSide,
                                const std::function<quint32(const AudioChannel &, quint32 index)> &labelOf);
@@ -215,10 +223,14 @@ private:
     std::weak_ptr<AudioDeviceNotificationDelegate> m_delegate;
     plat::audio::PropertyListenerBlockPtr m_listenerBlock;          // device lock
     std::unique_ptr<std::map<quint32, PropertyCallback>> m_propertyListenerBlocks; // device lock
-    bool m_recomputeAtNextProcCall = false;
+    // The record list as metering sees it; the one before stays alive here
+    // so that the metering thread never frees a list.
+    std::atomic<std::shared_ptr<const ChannelList>> m_meteredChannels;
+    std::shared_ptr<const ChannelList> m_retiredMeteredChannels; // device lock
+    std::atomic<bool> m_recomputeAtNextProcCall{false};
     bool m_hasPlaybackVolume = false;
     bool m_hasRecordVolume = false;
-    qint64 m_lastComputationTime = 0;
+    std::atomic<qint64> m_lastComputationTime{0};
     bool m_mono = false;
     bool m_listenerInstalled = false; // device lock
 };

@@ -26,6 +26,10 @@ std::vector<std::shared_ptr<AudioChannel>> AudioDevice::channelList(bool recordS
     if (!built || list.size() != count) {
         list = AudioChannel::channelsFor(shared_from_this(), recordSide);
         built = true;
+        if (recordSide) {
+            auto published = std::make_shared<const ChannelList>(list);
+            m_retiredMeteredChannels = m_meteredChannels.exchange(std::move(published));
+        }
     }
     return list;
 }

@@ -68,28 +68,36 @@ Metering meterPlane(const plat::AudioPlane &plane, quint32 frames)
 
 void AudioDevice::scheduleComputationOfPowerLevels()
 {
-    m_recomputeAtNextProcCall = true;
+    // Reading a channel's volume reads the hardware: done here, where that
+    // may wait, so that the meter only reads the kept value.
+    for (const auto &channel : recordChannels())
+        channel->volume();
+    m_recomputeAtNextProcCall.store(true);
 }
 
 void AudioDevice::computeAveragePowerLevels(quint32, const plat::AudioPlaneList *buffers)
 {
-    if (!buffers || !m_recomputeAtNextProcCall)
+    if (!buffers || !m_recomputeAtNextProcCall.load())
+        return;
+    const std::shared_ptr<const ChannelList> channels = m_meteredChannels.load();
+    if (!channels)
         return;
     quint32 channelCount = 0;
     for (const plat::AudioPlane &plane : *buffers)
         channelCount += plane.channelCount;
     const qint64 now = qint64(plat::HostClock::now());
-    if (m_lastComputationTime == 0)
-        m_lastComputationTime = now;
-    const float elapsedSeconds = float(plat::HostClock::toSeconds(plat::HostClock::Ticks(now - m_lastComputationTime)));
+    qint64 last = m_lastComputationTime.load();
+    if (last == 0)
+        last = now;
+    const float elapsedSeconds = float(plat::HostClock::toSeconds(plat::HostClock::Ticks(now - last)));
     const float decay = kDecayPerSecond * elapsedSeconds;
     const quint32 frames = buffers->count() > 0 ? (*buffers)[0].byteSize / quint32(sizeof(float)) : 0;
-    for (const auto &channel : recordChannels()) {
+    for (const auto &channel : *channels) {
         const quint32 index = quint32(channel->index());
         Metering metering;
         if (index < channelCount && channel->enabled() && index < buffers->count() && (*buffers)[index].data) {
             metering = meterPlane((*buffers)[index], frames);
-            const float channelVolume = channel->volume();
+            const float channelVolume = channel->proxyVolume();
             metering.rms *= channelVolume;
             metering.peak *= channelVolume;
         }
@@ -107,8 +115,8 @@ void AudioDevice::computeAveragePowerLevels(quint32, const plat::AudioPlaneList 
         channel->setLevelNoNotfy(level);
         channel->setPeakNoNotfy(peak);
     }
-    m_lastComputationTime = now;
-    m_recomputeAtNextProcCall = false;
+    m_lastComputationTime.store(now);
+    m_recomputeAtNextProcCall.store(false);
 }
 
 void AudioDevice::fireChannelNotifications()

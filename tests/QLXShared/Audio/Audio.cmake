@@ -10,6 +10,7 @@ vk_add_gtest(NAME QLXSharedAudioDeviceTest
   SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/AudioDeviceTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/AudioChannelTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/AudioMeteringThreadTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/SoundflowerSwitcherTest.cpp"
   LIBS QLXShared
   LABELS audio

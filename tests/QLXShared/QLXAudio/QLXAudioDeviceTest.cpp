@@ -59,7 +59,9 @@ TEST(QLXAUHal, EnablesOneSideAndBindsItsDevice)
     EXPECT_EQ(enableIO(*playback, plat::UnitScope::Output, 0), 1u);
     ASSERT_TRUE(playback->device());
     EXPECT_EQ(playback->device()->deviceID(), speakers->deviceID());
-    EXPECT_EQ(playback->bufferFrameSize(), plat::HardwareIOUnit::kDefaultBufferFrameSize);
+    // One buffer size: the wrapper's, the unit's and the device model's.
+    EXPECT_EQ(playback->bufferFrameSize(), speakers->bufferSizeInFrames());
+    EXPECT_EQ(playback->bufferFrameSize(), 480u) << "10 ms at 48 kHz";
 
     auto recording = QLXAUHal::initWithDevice(microphone, true);
     recording->instantiateAudioUnit();

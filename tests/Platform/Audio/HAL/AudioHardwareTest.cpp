@@ -308,3 +308,70 @@ TEST_F(AudioHardwareTest, IOProcRunsAndDeviceTimeAdvances)
     EXPECT_EQ(AudioHardware::destroyIOProcId(device, procId), 0);
     EXPECT_EQ(AudioHardware::destroyIOProcId(device, procId), kHardwareIllegalOperationError);
 }
+
+namespace {
+
+// What an I/O procedure sees of its times and block sizes.
+struct HalProcTimes
+{
+    std::atomic<int> calls{0};
+    std::atomic<qint64> largestLead{0}; // output time − now, or now − input time (ns)
+    std::atomic<quint32> largestFrames{0};
+
+    static HardwareStatus proc(AudioObjectId, const HardwareTimeStamp *now, const HardwareBufferList *input,
+                               const HardwareTimeStamp *inputTime, HardwareBufferList *output,
+                               const HardwareTimeStamp *outputTime, void *clientData)
+    {
+        auto *self = static_cast<HalProcTimes *>(clientData);
+        const HardwareBufferList *list = output ? output : input;
+        qint64 lead = 0;
+        if (output && outputTime)
+            lead = qint64(outputTime->hostTime) - qint64(now->hostTime);
+        else if (input && inputTime)
+            lead = qint64(now->hostTime) - qint64(inputTime->hostTime);
+        if (lead > self->largestLead.load())
+            self->largestLead.store(lead);
+        if (list && list->numberBuffers == 1) {
+            const quint32 frames = list->buffers[0].byteSize / (sizeof(float) * list->buffers[0].channelCount);
+            if (frames > self->largestFrames.load())
+                self->largestFrames.store(frames);
+        }
+        ++self->calls;
+        return 0;
+    }
+};
+
+} // namespace
+
+// Played blocks are stamped with when they will be heard, recorded blocks
+// with when they were captured (the stream's latency away from the call),
+// and no callback hands over more than the device's buffer frame size.
+TEST_F(AudioHardwareTest, IOProcTimesAccountForLatencyAndBlocksFitTheBuffer)
+{
+    const QString sink = pulsetest::uniqueName(QStringLiteral("hal_times_sink"));
+    const QString source = pulsetest::uniqueName(QStringLiteral("hal_times_source"));
+    pulsetest::ScopedModule sinkModule(pulsetest::nullSinkArguments(sink));
+    ASSERT_TRUE(sinkModule.isLoaded());
+    pulsetest::ScopedModule sourceModule({QStringLiteral("module-remap-source"), QStringLiteral("source_name=") + source,
+                                          QStringLiteral("master=") + sink + QStringLiteral(".monitor")});
+    ASSERT_TRUE(sourceModule.isLoaded());
+    ASSERT_TRUE(vktest::waitUntil([&] { return deviceWithUID(sink) != 0 && deviceWithUID(source) != 0; }, 10000));
+    for (const QString &name : {sink, source}) {
+        SCOPED_TRACE(name.toStdString());
+        const AudioObjectId device = deviceWithUID(name);
+        const quint32 bufferFrames = read<quint32>(device, address(selector::kBufferFrameSize));
+        EXPECT_EQ(bufferFrames, 480u);
+        HalProcTimes times;
+        IOProcId procId = 0;
+        ASSERT_EQ(AudioHardware::createIOProcId(device, &HalProcTimes::proc, &times, &procId), 0);
+        ASSERT_EQ(AudioHardware::deviceStart(device, procId), 0);
+        const bool ran = vktest::waitUntil([&] { return times.calls.load() >= 30; }, 10000);
+        EXPECT_EQ(AudioHardware::deviceStop(device, procId), 0);
+        EXPECT_EQ(AudioHardware::destroyIOProcId(device, procId), 0);
+        ASSERT_TRUE(ran);
+        EXPECT_GT(times.largestLead.load(), 0) << "the stream's latency is part of the time stamps";
+        EXPECT_LT(times.largestLead.load(), qint64(2'000'000'000));
+        EXPECT_GT(times.largestFrames.load(), 0u);
+        EXPECT_LE(times.largestFrames.load(), bufferFrames);
+    }
+}

@@ -2,6 +2,7 @@
 // played into "microphone_feed" is recorded from "microphone"; a tone the
 // unit plays to "speakers" is heard on its monitor.
 #include "Platform/Audio/HAL/AudioDeviceNames.h"
+#include "Platform/Audio/HAL/AudioHardware.h"
 #include "Platform/Audio/Units/HardwareIOUnit.h"
 #include "Platform/Audio/Units/UnitComponent.h"
 #include "tests/Platform/Audio/Units/UnitTestSignals.h"
@@ -12,6 +13,7 @@
 #include <pulse/simple.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace plat;
@@ -176,6 +178,142 @@ TEST(HardwareIOUnit, RefusesDevicesWithoutTheEnabledSide)
               kUnitErrorPropertyNotWritable);
     EXPECT_EQ(unit->setStreamFormat(UnitScope::Input, 0, AudioStreamFormat::linearPCM(kRate, 2, 16, false, true)),
               kUnitErrorFormatNotSupported);
+}
+
+// Counts the input callback's blocks without reading them.
+struct HardwareIOBlockCounter
+{
+    std::atomic<quint64> frames{0};
+    std::atomic<quint32> largest{0};
+    static UnitStatus arrived(void *refCon, UnitRenderFlags *, const UnitRenderTime *, quint32, quint32 frames,
+                              AudioPlaneList *)
+    {
+        auto *self = static_cast<HardwareIOBlockCounter *>(refCon);
+        self->frames += frames;
+        if (frames > self->largest.load())
+            self->largest.store(frames);
+        return kUnitNoError;
+    }
+};
+
+// While another thread keeps rendering bus 1 (zero frames: it holds the
+// render gate without consuming anything), every recorded block must still
+// reach the ring: read back afterwards, the tone has no silent gaps.
+TEST(HardwareIOUnit, RecordingKeepsEveryBlockWhileBus1Renders)
+{
+    VK_REQUIRE_PULSE();
+    const quint32 microphone = audio::deviceForPulseName(QStringLiteral("microphone"));
+    ASSERT_NE(microphone, 0u);
+    auto unit = makeHardwareUnit();
+    ASSERT_EQ(unit->setPropertyValue(kUnitPropertyEnableIO, UnitScope::Input, 1, quint32(1)), kUnitNoError);
+    ASSERT_EQ(unit->setPropertyValue(kUnitPropertyEnableIO, UnitScope::Output, 0, quint32(0)), kUnitNoError);
+    ASSERT_EQ(unit->setPropertyValue(kUnitPropertyCurrentDevice, UnitScope::Global, 0, microphone), kUnitNoError);
+    const AudioStreamFormat mono = AudioStreamFormat::canonical(kRate, 1);
+    ASSERT_EQ(unit->setStreamFormat(UnitScope::Output, 1, mono), kUnitNoError);
+    HardwareIOBlockCounter counter;
+    ASSERT_EQ(unit->setPropertyValue(kUnitPropertySetInputCallback, UnitScope::Global, 0,
+                                     UnitRenderCallbackRecord{&HardwareIOBlockCounter::arrived, &counter}),
+              kUnitNoError);
+    ASSERT_EQ(unit->initialize(), kUnitNoError);
+
+    TonePlayer player("microphone_feed");
+    ASSERT_EQ(unit->start(), kUnitNoError);
+    ASSERT_TRUE(vktest::waitUntil([&] { return counter.frames.load() >= quint64(kRate / 2); }, 15000));
+
+    std::atomic<bool> stop{false};
+    std::atomic<quint64> renders{0};
+    std::thread reader([&] {
+        AudioPlaneStorage empty;
+        empty.allocate(mono, 16);
+        AudioPlaneList &none = empty.prepare(0);
+        while (!stop.load()) {
+            UnitRenderFlags flags = 0;
+            unit->render(&flags, UnitRenderTime{0, 0}, 1, 0, none);
+            ++renders;
+        }
+    });
+    const quint64 before = counter.frames.load();
+    const bool recorded = vktest::waitUntil([&] { return counter.frames.load() >= before + quint64(kRate); }, 15000);
+    stop = true;
+    reader.join();
+    unit->stop();
+    ASSERT_TRUE(recorded);
+    ASSERT_GT(renders.load(), 1000u);
+
+    // The reader pinned the read position long ago: reading now starts at the
+    // oldest frame the ring still holds and runs to the newest.
+    AudioPlaneStorage storage;
+    ASSERT_TRUE(storage.allocate(mono, 480));
+    quint64 toneFrames = 0;
+    bool gap = false;
+    for (int chunk = 0; chunk < 200 && !gap; ++chunk) {
+        AudioPlaneList &data = storage.prepare(480);
+        UnitRenderFlags flags = 0;
+        ASSERT_EQ(unit->render(&flags, UnitRenderTime{0, 0}, 1, 480, data), kUnitNoError);
+        const auto *samples = static_cast<const float *>(data[0].data);
+        for (quint32 i = 0, zeros = 0; i < 480 && !gap; ++i) {
+            zeros = samples[i] == 0.0f ? zeros + 1 : 0;
+            gap = zeros == 8;
+            toneFrames += gap ? 0 : 1;
+        }
+    }
+    EXPECT_GE(toneFrames, 30000u) << "a silent gap after " << toneFrames << " frames: a recorded block was dropped";
+}
+
+// The unit, the hardware layer's device and the stream's callbacks agree on
+// one buffer size: the device's (10 ms) at first, and what the unit is told.
+TEST(HardwareIOUnit, BufferFrameSizeIsTheDevicesAndBoundsEveryCallback)
+{
+    VK_REQUIRE_PULSE();
+    const quint32 speakers = audio::deviceForPulseName(QStringLiteral("speakers"));
+    ASSERT_NE(speakers, 0u);
+    const audio::PropertyAddress frameSize{audio::selector::kBufferFrameSize, audio::kScopeGlobal,
+                                           audio::kElementMaster};
+    const auto deviceFrames = [&] {
+        quint32 frames = 0;
+        quint32 size = sizeof(frames);
+        audio::AudioHardware::getPropertyData(speakers, frameSize, 0, nullptr, &size, &frames);
+        return frames;
+    };
+    const quint32 original = deviceFrames();
+    EXPECT_EQ(original, 480u) << "10 ms at 48 kHz";
+
+    auto unit = makeHardwareUnit();
+    ASSERT_EQ(unit->setPropertyValue(kUnitPropertyCurrentDevice, UnitScope::Global, 0, speakers), kUnitNoError);
+    quint32 frames = 0;
+    ASSERT_EQ(unit->getPropertyValue(kUnitPropertyBufferFrameSize, UnitScope::Global, 0, frames), kUnitNoError);
+    EXPECT_EQ(frames, original);
+    ASSERT_EQ(unit->setPropertyValue(kUnitPropertyBufferFrameSize, UnitScope::Global, 0, quint32(256)), kUnitNoError);
+    EXPECT_EQ(deviceFrames(), 256u) << "the device takes the unit's size";
+
+    struct LargestPull
+    {
+        std::atomic<quint32> largest{0};
+        std::atomic<quint32> pulls{0};
+        static UnitStatus render(void *refCon, UnitRenderFlags *, const UnitRenderTime *, quint32, quint32 frames,
+                                 AudioPlaneList *data)
+        {
+            auto *self = static_cast<LargestPull *>(refCon);
+            data->zeroData();
+            if (frames > self->largest.load())
+                self->largest.store(frames);
+            ++self->pulls;
+            return kUnitNoError;
+        }
+    } pull;
+    ASSERT_EQ(unit->setStreamFormat(UnitScope::Input, 0, AudioStreamFormat::canonical(kRate, 2)), kUnitNoError);
+    ASSERT_EQ(unit->setPropertyValue(kUnitPropertySetRenderCallback, UnitScope::Input, 0,
+                                     UnitRenderCallbackRecord{&LargestPull::render, &pull}),
+              kUnitNoError);
+    ASSERT_EQ(unit->initialize(), kUnitNoError);
+    ASSERT_EQ(unit->start(), kUnitNoError);
+    const bool pulled = vktest::waitUntil([&] { return pull.pulls.load() >= 20; }, 10000);
+    unit->stop();
+    unit->uninitialize();
+    audio::AudioHardware::setPropertyData(speakers, frameSize, 0, nullptr, sizeof(original), &original);
+    ASSERT_TRUE(pulled);
+    EXPECT_LE(pull.largest.load(), 256u);
+    EXPECT_GT(pull.largest.load(), 0u);
 }
 
 } // namespace

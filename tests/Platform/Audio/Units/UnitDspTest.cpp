@@ -256,6 +256,52 @@ TEST(TimePitchUnit, NeedsTheSameRateAndChannelsOnBothSides)
     EXPECT_FALSE(unit->isInitialized());
 }
 
+// The sine source, noting the smallest pull.
+struct TimePitchPullProbe
+{
+    SineSource *source = nullptr;
+    quint32 smallest = ~0u;
+    static UnitStatus render(void *refCon, UnitRenderFlags *flags, const UnitRenderTime *time, quint32 bus,
+                             quint32 frames, AudioPlaneList *data)
+    {
+        auto *self = static_cast<TimePitchPullProbe *>(refCon);
+        self->smallest = std::min(self->smallest, frames);
+        return SineSource::render(self->source, flags, time, bus, frames, data);
+    }
+};
+
+// Rate and pitch jump on every slice between their extremes: every slice
+// renders, and the input is pulled in runs, never frame by frame.
+TEST(TimePitchUnit, ChangesOnEverySliceRenderWithRunsOfInput)
+{
+    Chain chain({builtIn(kUnitTypeFormatConverter, kUnitSubTypeTimePitch)}, AudioStreamFormat::canonical(48000, 1));
+    chain.configure({AudioStreamFormat::canonical(48000, 1)});
+    TimePitchPullProbe probe{&chain.source};
+    ASSERT_EQ(chain.unit(0)->setPropertyValue(kUnitPropertySetRenderCallback, UnitScope::Input, 0,
+                                              UnitRenderCallbackRecord{&TimePitchPullProbe::render, &probe}),
+              kUnitNoError);
+    const float rates[] = {TimePitchUnit::kMinimumRate, TimePitchUnit::kMaximumRate, 0.5f, 1.0f, 2.0f, 1.01f};
+    const float cents[] = {TimePitchUnit::kMinimumPitchCents, TimePitchUnit::kMaximumPitchCents, 0.0f, 7.0f};
+    AudioPlaneStorage storage;
+    ASSERT_TRUE(storage.allocate(AudioStreamFormat::canonical(48000, 1), kSlice));
+    for (quint32 slice = 0; slice < 240; ++slice) {
+        ASSERT_EQ(chain.unit(0)->setParameter(TimePitchUnit::kParamRate, UnitScope::Global, 0, rates[slice % 6]),
+                  kUnitNoError);
+        ASSERT_EQ(chain.unit(0)->setParameter(TimePitchUnit::kParamPitch, UnitScope::Global, 0, cents[slice % 4]),
+                  kUnitNoError);
+        const int callsBefore = chain.source.calls;
+        UnitRenderFlags flags = 0;
+        ASSERT_EQ(chain.output->render(&flags, UnitRenderTime{double(slice * kSlice), 0}, 0, kSlice,
+                                       storage.prepare(kSlice)),
+                  kUnitNoError)
+            << "slice " << slice;
+        EXPECT_LE(chain.source.calls - callsBefore, 8 + int(kSlice * TimePitchUnit::kMaximumRate / 64))
+            << "slice " << slice;
+    }
+    ASSERT_GT(chain.source.calls, 0);
+    EXPECT_GE(probe.smallest, 64u) << "input is pulled in runs";
+}
+
 // --- matrix mixer -------------------------------------------------------------
 
 // Constant values per channel, one per input bus channel.

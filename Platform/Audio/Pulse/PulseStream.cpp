@@ -1,0 +1,160 @@
+#include "Platform/Audio/Pulse/PulseStream.h"
+
+#include "Platform/Foundation/HostClock.h"
+
+#include <pulse/timeval.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat::audio::pulse {
+
+PulseStream::~PulseStream()
+{
+    close();
+}
+
+bool PulseStream::open(const Setup &setup, PulseStreamClient *client, int timeoutMs)
+{
+    if (!m_connection.hasLoop() || m_connection.inLoopThread())
+        return false;
+    PulseConnection::Lock lock(m_connection);
+    return openLocked(setup, client, timeoutMs);
+}
+
+bool PulseStream::openLocked(const Setup &setup, PulseStreamClient *client, int timeoutMs)
+{
+    closeLocked();
+    if (!client || setup.channels == 0 || setup.channels > PA_CHANNELS_MAX || setup.rate == 0
+        || setup.bufferFrames == 0 || !m_connection.connectLocked(timeoutMs))
+        return false;
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, setup.rate, quint8(setup.channels)};
+    pa_channel_map map;
+    if (setup.map && setup.map->channels == setup.channels) {
+        map = *setup.map;
+    } else if (!pa_channel_map_init_auto(&map, setup.channels, PA_CHANNEL_MAP_DEFAULT)) {
+        pa_channel_map_init_extend(&map, setup.channels, PA_CHANNEL_MAP_DEFAULT);
+    }
+    pa_stream *stream = pa_stream_new(m_connection.context(), setup.name, &spec, &map);
+    if (!stream)
+        return false;
+    m_stream = stream;
+    m_client = client;
+    m_channels = setup.channels;
+    m_bufferFrames = setup.bufferFrames;
+    const quint32 bufferBytes = setup.bufferFrames * quint32(pa_frame_size(&spec));
+    const bool recording = setup.direction == Direction::Record;
+    pa_buffer_attr attributes;
+    attributes.maxlength = quint32(-1);
+    attributes.tlength = recording ? quint32(-1) : 2 * bufferBytes;
+    attributes.prebuf = quint32(-1);
+    attributes.minreq = recording ? quint32(-1) : bufferBytes;
+    attributes.fragsize = recording ? bufferBytes : quint32(-1);
+    const auto flags =
+        pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+    pa_stream_set_state_callback(stream, &PulseStream::stateChanged, &m_connection);
+    const char *device = setup.deviceName.isEmpty() ? nullptr : setup.deviceName.constData();
+    int connected;
+    if (recording) {
+        pa_stream_set_read_callback(stream, &PulseStream::readAvailable, this);
+        connected = pa_stream_connect_record(stream, device, &attributes, flags);
+    } else {
+        pa_stream_set_write_callback(stream, &PulseStream::writeRequested, this);
+        connected = pa_stream_connect_playback(stream, device, &attributes, flags, nullptr, nullptr);
+    }
+    const bool ready = connected == 0
+        && m_connection.waitLocked(
+            [stream] {
+                const pa_stream_state_t state = pa_stream_get_state(stream);
+                return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+            },
+            timeoutMs)
+        && pa_stream_get_state(stream) == PA_STREAM_READY;
+    if (!ready)
+        closeLocked();
+    return ready;
+}
+
+void PulseStream::close()
+{
+    if (!m_stream)
+        return;
+    PulseConnection::Lock lock(m_connection);
+    closeLocked();
+}
+
+void PulseStream::closeLocked()
+{
+    if (!m_stream)
+        return;
+    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+    m_client = nullptr;
+}
+
+void PulseStream::stateChanged(pa_stream *, void *userdata)
+{
+    static_cast<PulseConnection *>(userdata)->signal();
+}
+
+quint64 PulseStream::latencyTicks() const
+{
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(m_stream, &latency, &negative) != 0 || negative)
+        return 0;
+    return quint64(latency) * (HostClock::kTicksPerSecond / PA_USEC_PER_SEC);
+}
+
+void PulseStream::writeRequested(pa_stream *stream, size_t bytes, void *userdata)
+{
+    auto *self = static_cast<PulseStream *>(userdata);
+    const size_t frameBytes = sizeof(float) * self->m_channels;
+    while (bytes >= frameBytes) {
+        size_t size = std::min<size_t>(bytes / frameBytes, self->m_bufferFrames) * frameBytes;
+        void *buffer = nullptr;
+        if (pa_stream_begin_write(stream, &buffer, &size) < 0 || !buffer || size < frameBytes)
+            return;
+        const auto frames = quint32(std::min<size_t>(size / frameBytes, self->m_bufferFrames));
+        size = frames * frameBytes;
+        std::memset(buffer, 0, size);
+        self->m_client->playbackBlock(static_cast<float *>(buffer), frames, HostClock::now() + self->latencyTicks());
+        pa_stream_write(stream, buffer, size, nullptr, 0, PA_SEEK_RELATIVE);
+        bytes -= size;
+    }
+}
+
+void PulseStream::readAvailable(pa_stream *stream, size_t, void *userdata)
+{
+    auto *self = static_cast<PulseStream *>(userdata);
+    const size_t frameBytes = sizeof(float) * self->m_channels;
+    while (pa_stream_readable_size(stream) > 0) {
+        const void *data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+            return;
+        const auto frames = quint32(bytes / frameBytes);
+        // The latency reaches back to the oldest unread frame: the first of
+        // this fragment was captured then; later slices follow it.
+        const quint64 now = HostClock::now();
+        const quint64 latency = self->latencyTicks();
+        const quint64 firstTime = now > latency ? now - latency : 0;
+        const double ticksPerFrame =
+            double(HostClock::kTicksPerSecond) / double(pa_stream_get_sample_spec(stream)->rate);
+        const auto *samples = static_cast<const float *>(data);
+        for (quint32 done = 0; done < frames;) {
+            const quint32 slice = std::min(frames - done, self->m_bufferFrames);
+            const quint64 hostTime = firstTime + quint64(double(done) * ticksPerFrame);
+            self->m_client->recordedBlock(samples ? samples + size_t(done) * self->m_channels : nullptr, slice,
+                                          hostTime);
+            done += slice;
+        }
+        pa_stream_drop(stream);
+    }
+}
+
+} // namespace plat::audio::pulse
