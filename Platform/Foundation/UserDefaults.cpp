@@ -1,5 +1,6 @@
 #include "Platform/Foundation/UserDefaults.h"
 
+#include "Platform/Foundation/VariantNumber.h"
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/PropertyListCodec.h"
@@ -80,26 +81,6 @@ QVariant parseArgumentValue(const QString &text)
     if (real.match(text).hasMatch())
         return text.toDouble();
     return text;
-}
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // A text's truth as settings read it: after blanks, signs and leading zeros,
@@ -428,7 +409,7 @@ QVariant UserDefaults::objectForKey(const QString &key) const
 QString UserDefaults::stringForKey(const QString &key) const
 {
     const QVariant value = objectForKey(key);
-    if (value.typeId() == QMetaType::QString || isNumber(value))
+    if (value.typeId() == QMetaType::QString || variantIsNumber(value))
         return value.toString();
     return {};
 }
@@ -438,7 +419,7 @@ qint64 UserDefaults::integerForKey(const QString &key) const
     const QVariant value = objectForKey(key);
     if (value.typeId() == QMetaType::QString)
         return leadingInteger(value.toString());
-    return isNumber(value) ? static_cast<qint64>(value.toDouble()) : 0;
+    return variantIsNumber(value) ? static_cast<qint64>(value.toDouble()) : 0;
 }
 
 double UserDefaults::doubleForKey(const QString &key) const
@@ -446,7 +427,7 @@ double UserDefaults::doubleForKey(const QString &key) const
     const QVariant value = objectForKey(key);
     if (value.typeId() == QMetaType::QString)
         return leadingReal(value.toString());
-    return isNumber(value) ? value.toDouble() : 0.0;
+    return variantIsNumber(value) ? value.toDouble() : 0.0;
 }
 
 float UserDefaults::floatForKey(const QString &key) const
@@ -459,7 +440,7 @@ bool UserDefaults::boolForKey(const QString &key) const
     const QVariant value = objectForKey(key);
     if (value.typeId() == QMetaType::QString)
         return textReadsAsTrue(value.toString());
-    return isNumber(value) && value.toDouble() != 0.0;
+    return variantIsNumber(value) && value.toDouble() != 0.0;
 }
 
 QVariantList UserDefaults::arrayForKey(const QString &key) const

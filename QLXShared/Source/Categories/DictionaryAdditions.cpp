@@ -1,5 +1,7 @@
 #include "QLXShared/Source/Categories/DictionaryAdditions.h"
 
+#include "Platform/Foundation/VariantNumber.h"
+
 #include <QtCore/QMetaType>
 #include <QtCore/QVariant>
 
@@ -10,29 +12,6 @@
 namespace DictionaryAdditions {
 
 namespace {
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isText(const QVariant &value)
 {
@@ -105,7 +84,7 @@ bool boolValueOfText(const QString &text)
 qint64 integerValueForKey(const QVariantMap &dictionary, const QString &key)
 {
     const QVariant value = dictionary.value(key);
-    if (isNumber(value))
+    if (plat::variantIsNumber(value))
         return qint64(int32ValueOfNumber(value));
     if (isText(value))
         return integerValueOfText(value.toString());
@@ -115,7 +94,7 @@ qint64 integerValueForKey(const QVariantMap &dictionary, const QString &key)
 bool boolValueForKey(const QVariantMap &dictionary, const QString &key)
 {
     const QVariant value = dictionary.value(key);
-    if (isNumber(value))
+    if (plat::variantIsNumber(value))
         return value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float
                    ? value.toDouble() != 0
                    : value.toLongLong() != 0 || value.toULongLong() != 0;

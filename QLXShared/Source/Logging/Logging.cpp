@@ -1,5 +1,6 @@
 #include "QLXShared/Source/Logging/Logging.h"
 
+#include "Platform/Foundation/VariantNumber.h"
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/DistributedNotificationCenter.h"
@@ -493,7 +494,7 @@ void Logging::updateLoggingPreferencesBecauseOfNotification(const plat::Notifica
     } restore{*d, wasPerforming};
     pushPreferencesLoggingLevelsToLoggerUsing(settings);
     const QVariant enabled = settings.value(kQLXLoggingEnabled);
-    if (QLXNonPersistentDefaults::isNumber(enabled))
+    if (plat::variantIsNumber(enabled))
         setLoggingEnabled(enabled.toBool());
 }
 
