@@ -1,9 +1,10 @@
 #include "Platform/Foundation/UserDefaults.h"
 
-#include "Platform/Foundation/VariantNumber.h"
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/PropertyListCodec.h"
+#include "Platform/Foundation/TextNumbers.h"
+#include "Platform/Foundation/VariantNumber.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
@@ -81,27 +82,6 @@ QVariant parseArgumentValue(const QString &text)
     if (real.match(text).hasMatch())
         return text.toDouble();
     return text;
-}
-
-// A text's truth as settings read it: after blanks, signs and leading zeros,
-// 'Y', 'y', 'T', 't' or a digit 1-9.
-bool textReadsAsTrue(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.isSpace() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('0'))
-            continue;
-        return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t')
-               || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
-    }
-    return false;
-}
-
-// The number a text begins with, as settings read it ("42px" is 42).
-qint64 leadingInteger(const QString &text)
-{
-    static const QRegularExpression prefix(QStringLiteral("^\\s*([+-]?[0-9]+)"));
-    const QRegularExpressionMatch match = prefix.match(text);
-    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
 double leadingReal(const QString &text)
@@ -439,7 +419,7 @@ bool UserDefaults::boolForKey(const QString &key) const
 {
     const QVariant value = objectForKey(key);
     if (value.typeId() == QMetaType::QString)
-        return textReadsAsTrue(value.toString());
+        return leadingTextReadsAsTrue(value.toString());
     return variantIsNumber(value) && value.toDouble() != 0.0;
 }
 

@@ -1,7 +1,7 @@
 #include "QLXSharedModern/Keyframing/KeyframeValues.h"
 
-#include "Platform/Foundation/VariantNumber.h"
 #include "Platform/Foundation/Demangle.h"
+#include "Platform/Foundation/VariantNumber.h"
 #include "QLXSharedModern/Vector/PositionAndScale.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroGeometry.h"

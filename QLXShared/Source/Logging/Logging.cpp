@@ -1,11 +1,11 @@
 #include "QLXShared/Source/Logging/Logging.h"
 
-#include "Platform/Foundation/VariantNumber.h"
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/DistributedNotificationCenter.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/VariantNumber.h"
 #include "QLXShared/Source/Categories/DictionaryAdditions.h"
 #include "QLXShared/Source/Logging/ConsoleLog.h"
 #include "QLXShared/Source/Logging/Defaults/QLXDefaults.h"

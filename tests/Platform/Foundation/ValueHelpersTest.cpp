@@ -1,6 +1,8 @@
 // The small value helpers every library shares: which QVariants are numbers
-// (and integers), and readable names of C++ types and symbols.
+// (and integers), numbers and flags at the start of texts, and readable names
+// of C++ types and symbols.
 #include "Platform/Foundation/Demangle.h"
+#include "Platform/Foundation/TextNumbers.h"
 #include "Platform/Foundation/VariantNumber.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -56,6 +59,54 @@ TEST(FoundationVariantNumber, NumbersAreBoolsIntegersAndFloatingPointValues)
         EXPECT_EQ(plat::variantIsNumber(c.value), c.number) << c.what;
         EXPECT_EQ(plat::metaTypeIsNumber(c.value.metaType().id()), c.number) << c.what;
         EXPECT_EQ(plat::metaTypeIsInteger(c.value.metaType().id()), c.integer) << c.what;
+    }
+}
+
+struct FoundationLeadingCase
+{
+    const char16_t *text;
+    std::int64_t value;
+    std::int32_t value32;
+    bool truth;
+};
+
+TEST(FoundationTextNumbers, TextsReadAsTheNumberAndFlagTheyStartWith)
+{
+    constexpr std::int64_t kMax64 = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin64 = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
+    const FoundationLeadingCase cases[] = {
+        {u"123abc", 123, 123, true},
+        {u"  -42px", -42, -42, true},
+        {u"+7", 7, 7, true},
+        {u"\t\n 0009", 9, 9, true},
+        {u"7.9", 7, 7, true},
+        {u"abc", 0, 0, false},
+        {u"", 0, 0, false},
+        {u"-", 0, 0, false},
+        {u"- 5", 0, 0, false},
+        {u"+-5", 0, 0, false},
+        {u"000", 0, 0, false},
+        {u"0x1F", 0, 0, false},
+        {u"1e3", 1, 1, true},
+        {u"3000000000", 3000000000, kMax32, true},
+        {u"-3000000000", -3000000000, kMin32, true},
+        {u"9223372036854775807", kMax64, kMax32, true},
+        {u"99999999999999999999", kMax64, kMax32, true},
+        {u"-9223372036854775808", kMin64, kMin32, true},
+        {u"-99999999999999999999", kMin64, kMin32, true},
+        {u"yes", 0, 0, true},
+        {u" True", 0, 0, true},
+        {u"no", 0, 0, false},
+        {u"-00y", 0, 0, true},
+        {u"\u0663", 0, 0, false}, // an Arabic-Indic digit is no decimal digit here
+    };
+    for (const FoundationLeadingCase &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(plat::leadingInteger(text), c.value) << text.toStdString();
+        EXPECT_EQ(plat::leadingInteger32(text), c.value32) << text.toStdString();
+        EXPECT_EQ(plat::leadingTextReadsAsTrue(text), c.truth) << text.toStdString();
     }
 }
 

@@ -7,6 +7,8 @@
 #include "QLXShared/Source/Categories/IndexSetAdditions.h"
 #include "QLXShared/Source/Categories/NumberAdditions.h"
 
+#include "Platform/Foundation/TextNumbers.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QDateTime>
@@ -191,9 +193,9 @@ TEST(CollectionDictionary, IntegerAndBoolValues)
     EXPECT_EQ(integerValueForKey(values, QStringLiteral("date")), 0);
     EXPECT_EQ(integerValueForKey(values, QStringLiteral("absent")), 0);
     EXPECT_EQ(integerValueForKey(values, QStringLiteral("true")), 1);
-    EXPECT_EQ(DictionaryAdditions::integerValueOfText(QStringLiteral("99999999999999999999")),
+    EXPECT_EQ(plat::leadingInteger(QStringLiteral("99999999999999999999")),
               std::numeric_limits<qint64>::max());
-    EXPECT_EQ(DictionaryAdditions::integerValueOfText(QStringLiteral("-9223372036854775808")),
+    EXPECT_EQ(plat::leadingInteger(QStringLiteral("-9223372036854775808")),
               std::numeric_limits<qint64>::min());
 
     EXPECT_TRUE(boolValueForKey(values, QStringLiteral("yes")));

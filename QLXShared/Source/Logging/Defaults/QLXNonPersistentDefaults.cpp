@@ -1,7 +1,7 @@
 #include "QLXShared/Source/Logging/Defaults/QLXNonPersistentDefaults.h"
 
-#include "Platform/Foundation/VariantNumber.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/VariantNumber.h"
 
 #include <QtCore/QDateTime>
 
