@@ -14,6 +14,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QMap>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -81,6 +82,10 @@ TEST(CollectionRects, ContainsAndAddsOnlyNonEmptyRectangles)
     QList<QRectF> rects;
     addObjectIfNotEmpty(rects, QRectF(0, 0, 0, 10));
     addObjectIfNotEmpty(rects, QRectF(0, 0, 10, -1));
+    // A size that is not a number covers nothing either, and would spoil
+    // every area computed from the list.
+    addObjectIfNotEmpty(rects, QRectF(0, 0, std::numeric_limits<double>::quiet_NaN(), 10));
+    EXPECT_FALSE(addOrCoalesceRect(rects, QRectF(0, 0, 10, std::numeric_limits<double>::quiet_NaN())));
     EXPECT_TRUE(rects.isEmpty());
     addObjectIfNotEmpty(rects, QRectF(1, 2, 3, 4));
     EXPECT_EQ(rects.size(), 1);
