@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Exception.h"
 
-#include <cxxabi.h>
+#include "Platform/Foundation/Demangle.h"
+
 #include <dlfcn.h>
 #include <execinfo.h>
 
@@ -33,13 +34,7 @@ QString demangled(const char *symbol)
 {
     if (std::strncmp(symbol, "_Z", 2) != 0)
         return QString::fromUtf8(symbol);
-    int status = 0;
-    char *readable = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
-    if (status != 0 || !readable)
-        return QString::fromUtf8(symbol);
-    const QString text = QString::fromUtf8(readable);
-    std::free(readable);
-    return text;
+    return demangledName(symbol);
 }
 
 QString fileName(const char *path)

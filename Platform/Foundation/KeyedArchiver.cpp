@@ -1,6 +1,7 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/Demangle.h"
 #include "Platform/Foundation/KeyedArchiveError.h"
 #include "Platform/Foundation/KeyedArchiveFormat.h"
 #include "Platform/Foundation/KeyedArchivePlist.h"
@@ -11,8 +12,6 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QSize>
 #include <QtCore/QStringList>
-
-#include <cxxabi.h>
 
 #include <cstdlib>
 #include <deque>
@@ -34,15 +33,6 @@ const QString KeyedArchiver::kArchiverName = QStringLiteral("PlatKeyedArchiver")
 const QString KeyedArchiver::kRootKey = QStringLiteral("root");
 
 namespace {
-
-QString demangled(const std::type_info &type)
-{
-    int status = 0;
-    char *name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    const QString result = QString::fromUtf8(status == 0 && name ? name : type.name());
-    std::free(name);
-    return result;
-}
 
 ErrorPtr encodingError(const QString &text)
 {
@@ -198,7 +188,7 @@ struct KeyedArchiver::Private
         const QString className = ArchiveClassRegistry::shared().classNameForType(index);
         if (className.isEmpty() || className == ArchiveClassRegistry::kRootClassName) {
             fail(encodingError(QStringLiteral("Objects of type %1 cannot be archived: the class is not registered")
-                                   .arg(demangled(type))));
+                                   .arg(demangledName(type))));
             return std::nullopt;
         }
         ErrorPtr lookupError;

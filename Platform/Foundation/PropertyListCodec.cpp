@@ -1,5 +1,7 @@
 #include "Platform/Foundation/PropertyListCodec.h"
 
+#include "Platform/Foundation/VariantNumber.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
 #include <QtCore/QTimeZone>
@@ -17,26 +19,6 @@ namespace {
 
 // Deeper nesting than this is refused, so a crafted file cannot exhaust the stack.
 constexpr int kMaxDepth = 256;
-
-bool isInteger(int typeId)
-{
-    switch (typeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isUnsigned(int typeId)
 {
@@ -107,7 +89,7 @@ private:
             m_xml.writeEmptyElement(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
             return true;
         }
-        if (isInteger(typeId))
+        if (metaTypeIsInteger(typeId))
             return integer(value, where);
         if (typeId == QMetaType::Double || typeId == QMetaType::Float)
             return real(value.toDouble());

@@ -3,6 +3,8 @@
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/PropertyListCodec.h"
+#include "Platform/Foundation/TextNumbers.h"
+#include "Platform/Foundation/VariantNumber.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
@@ -80,47 +82,6 @@ QVariant parseArgumentValue(const QString &text)
     if (real.match(text).hasMatch())
         return text.toDouble();
     return text;
-}
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A text's truth as settings read it: after blanks, signs and leading zeros,
-// 'Y', 'y', 'T', 't' or a digit 1-9.
-bool textReadsAsTrue(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.isSpace() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('0'))
-            continue;
-        return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t')
-               || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
-    }
-    return false;
-}
-
-// The number a text begins with, as settings read it ("42px" is 42).
-qint64 leadingInteger(const QString &text)
-{
-    static const QRegularExpression prefix(QStringLiteral("^\\s*([+-]?[0-9]+)"));
-    const QRegularExpressionMatch match = prefix.match(text);
-    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
 double leadingReal(const QString &text)
@@ -428,7 +389,7 @@ QVariant UserDefaults::objectForKey(const QString &key) const
 QString UserDefaults::stringForKey(const QString &key) const
 {
     const QVariant value = objectForKey(key);
-    if (value.typeId() == QMetaType::QString || isNumber(value))
+    if (value.typeId() == QMetaType::QString || variantIsNumber(value))
         return value.toString();
     return {};
 }
@@ -438,7 +399,7 @@ qint64 UserDefaults::integerForKey(const QString &key) const
     const QVariant value = objectForKey(key);
     if (value.typeId() == QMetaType::QString)
         return leadingInteger(value.toString());
-    return isNumber(value) ? static_cast<qint64>(value.toDouble()) : 0;
+    return variantIsNumber(value) ? static_cast<qint64>(value.toDouble()) : 0;
 }
 
 double UserDefaults::doubleForKey(const QString &key) const
@@ -446,7 +407,7 @@ double UserDefaults::doubleForKey(const QString &key) const
     const QVariant value = objectForKey(key);
     if (value.typeId() == QMetaType::QString)
         return leadingReal(value.toString());
-    return isNumber(value) ? value.toDouble() : 0.0;
+    return variantIsNumber(value) ? value.toDouble() : 0.0;
 }
 
 float UserDefaults::floatForKey(const QString &key) const
@@ -458,8 +419,8 @@ bool UserDefaults::boolForKey(const QString &key) const
 {
     const QVariant value = objectForKey(key);
     if (value.typeId() == QMetaType::QString)
-        return textReadsAsTrue(value.toString());
-    return isNumber(value) && value.toDouble() != 0.0;
+        return leadingTextReadsAsTrue(value.toString());
+    return variantIsNumber(value) && value.toDouble() != 0.0;
 }
 
 QVariantList UserDefaults::arrayForKey(const QString &key) const

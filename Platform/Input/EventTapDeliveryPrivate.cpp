@@ -1,20 +1,21 @@
 #include "Platform/Input/EventTapDeliveryPrivate.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
-#include "Platform/Input/GlobalCoordinates.h"
+#include "Platform/Display/ScreenList.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace plat {
 
-EventTapDeliveryPrivate::EventTapDeliveryPrivate(Callback callback, int timeoutMs)
+EventTapDeliveryPrivate::EventTapDeliveryPrivate(Callback callback, int timeoutMs, ScreensSource screens)
     : m_callback(std::move(callback))
+    , m_screens(screens ? std::move(screens) : ScreensSource([] { return ScreenList::shared().current(); }))
     , m_timeoutMs(std::max(0, timeoutMs))
 {
 }
 
-void EventTapDeliveryPrivate::post(std::shared_ptr<InputEvent> event, int rootHeightPixels)
+void EventTapDeliveryPrivate::post(std::shared_ptr<InputEvent> event)
 {
     const HostClock::Ticks now = HostClock::now();
     std::lock_guard lock(m_mutex);
@@ -24,7 +25,7 @@ void EventTapDeliveryPrivate::post(std::shared_ptr<InputEvent> event, int rootHe
         disableForTimeoutLocked(now);
         return;
     }
-    m_waiting.push_back({std::move(event), rootHeightPixels, now, false});
+    m_waiting.push_back({std::move(event), now, false});
     scheduleDrainLocked();
 }
 
@@ -47,7 +48,7 @@ void EventTapDeliveryPrivate::disableForTimeoutLocked(HostClock::Ticks now)
     auto notice = std::make_shared<InputEvent>();
     notice->type = InputEventType::TapDisabledByTimeout;
     notice->timestamp = now;
-    m_waiting.push_back({std::move(notice), 0, now, true});
+    m_waiting.push_back({std::move(notice), now, true});
     scheduleDrainLocked();
 }
 
@@ -77,12 +78,16 @@ void EventTapDeliveryPrivate::drain()
         batch.swap(m_waiting);
         m_drainScheduled = false;
     }
+    DisplayConfigurationPtr screens;
     for (Waiting &waiting : batch) {
         if (!shouldDeliver(waiting))
             continue;
-        if (!waiting.isNotice)
-            waiting.event->location = GlobalCoordinates::desktopPointFromRootPixel(waiting.event->rootPixel,
-                                                                                   waiting.rootHeightPixels);
+        if (!waiting.isNotice) {
+            if (!screens)
+                screens = m_screens();
+            if (screens)
+                waiting.event->location = screens->desktopPointFromRootPixel(waiting.event->rootPixel);
+        }
         const InputEventPtr published = std::move(waiting.event);
         m_callback(published);
     }

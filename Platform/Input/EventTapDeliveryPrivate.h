@@ -11,9 +11,17 @@
 // delivers a TapDisabledByTimeout notice once the main thread runs again. It
 // stays disabled until its owner enables it again.
 //
-// State guarded by m_mutex; the callback runs on the main thread without the
-// mutex held. close() (main thread) ends all delivery: no callback starts
-// after it returns.
+// Locations: the main thread turns each event's root-window pixel into
+// desktop points by the screen it lies on, with the desktop's screens as they
+// are when the event is handed out (ScreenList's current configuration unless
+// the maker gives another source).
+//
+// Threads: state guarded by m_mutex; the callback runs on the main thread
+// without the mutex held. close() (main thread) ends all delivery: no callback
+// starts after it returns.
+#include "PlatformInputExport.h"
+
+#include "Platform/Display/DisplayConfiguration.h"
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/Input/InputEvent.h"
 
@@ -25,18 +33,21 @@
 
 namespace plat {
 
-class EventTapDeliveryPrivate : public std::enable_shared_from_this<EventTapDeliveryPrivate>
+class PLAT_INPUT_EXPORT EventTapDeliveryPrivate : public std::enable_shared_from_this<EventTapDeliveryPrivate>
 {
 public:
     using Callback = std::function<void(const InputEventPtr &event)>;
+    // The screens to place events on; called on the main thread.
+    using ScreensSource = std::function<DisplayConfigurationPtr()>;
 
     static constexpr std::size_t kMaxWaitingEvents = 100000;
 
-    EventTapDeliveryPrivate(Callback callback, int timeoutMs);
+    // Without a screens source, ScreenList::shared().current().
+    EventTapDeliveryPrivate(Callback callback, int timeoutMs, ScreensSource screens = {});
 
     // Reader thread. The event is not touched by the reader afterwards; the
     // main thread fills in its desktop location before handing it out.
-    void post(std::shared_ptr<InputEvent> event, int rootHeightPixels);
+    void post(std::shared_ptr<InputEvent> event);
 
     // Any thread.
     void setEnabled(bool enabled);
@@ -51,7 +62,6 @@ private:
     struct Waiting
     {
         std::shared_ptr<InputEvent> event;
-        int rootHeightPixels = 0;
         HostClock::Ticks postedAt = 0;
         bool isNotice = false;
     };
@@ -63,6 +73,7 @@ private:
     bool shouldDeliver(const Waiting &waiting) const;
 
     const Callback m_callback;
+    const ScreensSource m_screens;
     std::atomic<int> m_timeoutMs;
 
     mutable std::mutex m_mutex;

@@ -117,9 +117,6 @@ bool EventTapReaderPrivate::connect(ErrorPtr *error)
         return false;
     }
     m_root = screens.data->root;
-    m_rootHeightPixels = screens.data->height_in_pixels;
-    const std::uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &rootEvents);
 
     QString problem;
     m_keyboard = std::make_unique<KeyboardStatePrivate>(m_connection);
@@ -194,10 +191,6 @@ void EventTapReaderPrivate::handle(const xcb_generic_event_t *event)
         handleInputExtensionEvent(reinterpret_cast<const xcb_ge_generic_event_t *>(event));
     } else if (type == m_keyboard->firstEvent()) {
         m_keyboard->handleKeyboardExtensionEvent(event);
-    } else if (type == XCB_CONFIGURE_NOTIFY) {
-        const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
-        if (configure->window == m_root)
-            m_rootHeightPixels = configure->height;
     }
 }
 
@@ -365,7 +358,7 @@ bool EventTapReaderPrivate::wants(InputEventType type) const
 
 void EventTapReaderPrivate::deliver(std::shared_ptr<InputEvent> event)
 {
-    m_delivery->post(std::move(event), m_rootHeightPixels);
+    m_delivery->post(std::move(event));
 }
 
 } // namespace plat

@@ -41,8 +41,8 @@ bool QLXControlCell::eventFilter(QObject *watched, QEvent *event)
     const TrackingPhase phase = press ? TrackingPhase::kPress : TrackingPhase::kRelease;
     beforeControlTracking(phase);
     // Let the control handle the event now (an event it ignores goes on to
-    // its parents inside that delivery), then act after it; the original
-    // delivery ends here.
+    // its parents inside that delivery), then act after it; the delivery
+    // that brought the event ends here.
     QPointer<QLXControlCell> self(this);
     QPointer<QWidget> control(m_control);
     m_redelivering = true;

@@ -1,5 +1,6 @@
 #include "QLXSharedModern/Buffers/BufferMonitor.h"
 
+#include "Platform/Foundation/VariantNumber.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
@@ -80,10 +81,7 @@ void BufferMonitor::notifyAllBuffersDoneAndForgetThem()
 void BufferMonitor::sampleBufferDeallocating(const plat::Notification &notification)
 {
     const QVariant object = notification.object().value();
-    const int type = object.typeId();
-    const bool isNumber = type == QMetaType::ULongLong || type == QMetaType::LongLong || type == QMetaType::UInt
-                          || type == QMetaType::Int || type == QMetaType::ULong || type == QMetaType::Long;
-    if (!isNumber)
+    if (!plat::metaTypeIsInteger(object.typeId()))
         return;
     const std::uint64_t address = object.toULongLong();
     m_serializer->serialize([this, address] {

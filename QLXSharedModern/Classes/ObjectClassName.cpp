@@ -1,6 +1,6 @@
 #include "QLXSharedModern/Classes/ObjectClassName.h"
 
-#include <cxxabi.h>
+#include "Platform/Foundation/Demangle.h"
 
 #include <cstdlib>
 #include <memory>
@@ -9,10 +9,7 @@ namespace ObjectClassName {
 
 QString nameOfType(const std::type_info &type)
 {
-    int status = 0;
-    const std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                            std::free);
-    return status == 0 && demangled ? QString::fromUtf8(demangled.get()) : QString::fromUtf8(type.name());
+    return plat::demangledName(type);
 }
 
 } // namespace ObjectClassName

@@ -1,5 +1,6 @@
 #include "QLXSharedModern/Keyframing/Keyframe.h"
 
+#include "Platform/Foundation/VariantNumber.h"
 #include "QLXSharedModern/Keyframing/KeyframeValues.h"
 #include "QLXSharedModern/Vector/PositionAndScale.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
@@ -171,7 +172,7 @@ double Keyframe::timeInSeconds() const
 QVariant Keyframe::numberValue() const
 {
     const QVariant current = value();
-    return KeyframeValues::isNumber(current) ? current : QVariant();
+    return plat::variantIsNumber(current) ? current : QVariant();
 }
 
 void Keyframe::setNumberValue(const QVariant &number)

@@ -1,5 +1,6 @@
 #include "QLXSharedModern/Keyframing/KeyframeContainerImpl.h"
 
+#include "Platform/Foundation/VariantNumber.h"
 #include "QLXSharedModern/Keyframing/KeyframeEasing.h"
 #include "QLXSharedModern/Keyframing/KeyframeValues.h"
 #include "QLXSharedModern/PropertyAnimation/PropertyInterpolator.h"
@@ -423,7 +424,7 @@ QVariant KeyframeContainerImpl::getObjectValueForTime(double seconds)
 QVariant KeyframeContainerImpl::getValueForTime(double seconds)
 {
     const QVariant value = getObjectValueForTime(seconds);
-    return KeyframeValues::isNumber(value) ? value : QVariant(0);
+    return plat::variantIsNumber(value) ? value : QVariant(0);
 }
 
 QVariant KeyframeContainerImpl::interpolateBetween(const QVariant &left, const QVariant &right, float percentage)

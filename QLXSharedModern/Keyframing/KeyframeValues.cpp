@@ -1,5 +1,7 @@
 #include "QLXSharedModern/Keyframing/KeyframeValues.h"
 
+#include "Platform/Foundation/Demangle.h"
+#include "Platform/Foundation/VariantNumber.h"
 #include "QLXSharedModern/Vector/PositionAndScale.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroGeometry.h"
@@ -10,7 +12,6 @@
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MediaTimeRange.h"
 
-#include <cxxabi.h>
 
 #include <cstdlib>
 #include <typeinfo>
@@ -26,11 +27,7 @@ plat::CodingPtr objectOf(const QVariant &value)
 
 QString demangledName(const std::type_info &type)
 {
-    int status = 0;
-    char *readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    const QString name = QString::fromUtf8(status == 0 && readable ? readable : type.name());
-    std::free(readable);
-    return name;
+    return plat::demangledName(type);
 }
 
 bool isMediaTime(const QVariant &value)
@@ -47,32 +44,9 @@ bool isMediaTimeRange(const QVariant &value)
 
 namespace KeyframeValues {
 
-bool isNumber(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
 Kind kindOf(const QVariant &value)
 {
-    if (isNumber(value))
+    if (plat::variantIsNumber(value))
         return Kind::Number;
     if (isMediaTime(value))
         return Kind::MediaTime;
@@ -109,8 +83,8 @@ bool isEqual(const QVariant &a, const QVariant &b)
 {
     if (!a.isValid() || !b.isValid())
         return a.isValid() == b.isValid();
-    if (isNumber(a) || isNumber(b))
-        return isNumber(a) && isNumber(b) && QVariant::compare(a, b) == QPartialOrdering::Equivalent;
+    if (plat::variantIsNumber(a) || plat::variantIsNumber(b))
+        return plat::variantIsNumber(a) && plat::variantIsNumber(b) && QVariant::compare(a, b) == QPartialOrdering::Equivalent;
     if (isMediaTime(a) || isMediaTime(b))
         return isMediaTime(a) && isMediaTime(b) && a.value<plat::MediaTime>() == b.value<plat::MediaTime>();
     if (isMediaTimeRange(a) || isMediaTimeRange(b))
@@ -134,7 +108,7 @@ std::uint64_t hash(const QVariant &value)
 {
     if (!value.isValid())
         return 0;
-    if (isNumber(value))
+    if (plat::variantIsNumber(value))
         return zephro_detail::hashDouble(value.toDouble());
     if (isMediaTime(value))
         return value.value<plat::MediaTime>().hash();

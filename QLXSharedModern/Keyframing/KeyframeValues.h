@@ -1,6 +1,6 @@
 #pragma once
 // The values keyframes hold, in a QVariant:
-//   numbers      any numeric QVariant (bool, integers, float, double)
+//   numbers      any QVariant plat::variantIsNumber() accepts
 //   QLXVector3   a plat::CodingPtr holding a QLXVector3
 //   PositionAndScale  a plat::CodingPtr holding a PositionAndScale
 //   media times  a plat::MediaTime or a plat::MediaTimeRange
@@ -22,8 +22,6 @@ class PositionAndScale;
 class QLXVector3;
 
 namespace KeyframeValues {
-
-QLXSHAREDMODERN_EXPORT bool isNumber(const QVariant &value);
 
 // The kinds of value a container can interpolate; None for anything else
 // (an invalid value, text, collections, other objects). Numbers of any C

@@ -1,5 +1,6 @@
 #include "QLXSharedModern/PropertyAnimation/KeyframeValueClass.h"
 
+#include "Platform/Foundation/VariantNumber.h"
 #include "QLXSharedModern/Keyframing/KeyframeValues.h"
 
 #include "Platform/Media/MediaTime.h"
@@ -15,7 +16,7 @@ KeyframeValueClass::KeyframeValueClass(QString name, std::function<bool(const QV
 KeyframeValueClass KeyframeValueClass::number()
 {
     return KeyframeValueClass(QStringLiteral("number"), [](const QVariant &value) {
-        return KeyframeValues::isNumber(value);
+        return plat::variantIsNumber(value);
     });
 }
 

@@ -1,8 +1,8 @@
 #include "QLXSharedModern/PropertyAnimation/PropertyAnimationProxy.h"
 
+#include "Platform/Foundation/Demangle.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
-#include <cxxabi.h>
 
 #include <cstdlib>
 #include <typeinfo>
@@ -11,12 +11,7 @@ namespace {
 
 QString classNameOf(const plat::Observable &object)
 {
-    const char *mangled = typeid(object).name();
-    int status = 0;
-    char *readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    const QString name = QString::fromUtf8(status == 0 && readable ? readable : mangled);
-    std::free(readable);
-    return name;
+    return plat::demangledName(typeid(object));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "QLXSharedModern/PropertyAnimation/PropertyInterpolator.h"
 
+#include "Platform/Foundation/VariantNumber.h"
 #include "QLXSharedModern/Keyframing/KeyframeValues.h"
 #include "QLXSharedModern/PropertyAnimation/PropertyInterpolatorFactory.h"
 
@@ -99,7 +100,7 @@ QVariant PropertyInterpolator::interpolateBetween(const QVariant &first, const Q
 
 void PropertyInterpolator::setReturnValueOf(PropertyInvocation &invocation, const QVariant &currentValue) const
 {
-    if (!KeyframeValues::isNumber(currentValue))
+    if (!plat::variantIsNumber(currentValue))
         plat::Exception::raise(kBadValueTypeException,
                                "Trying to get return value of type %@. Only support NSNumber types",
                                KeyframeValues::className(currentValue));
@@ -156,5 +157,5 @@ void PropertyInterpolator::setReturnValueOf(PropertyInvocation &invocation, cons
 
 bool PropertyInterpolator::canInterpolateValue(const QVariant &value) const
 {
-    return KeyframeValues::isNumber(value);
+    return plat::variantIsNumber(value);
 }

@@ -1,5 +1,6 @@
 #include "QLXSharedModern/PropertyAnimation/PropertyInterpolatorFactory.h"
 
+#include "Platform/Foundation/VariantNumber.h"
 #include "QLXSharedModern/Keyframing/KeyframeValues.h"
 #include "QLXSharedModern/PropertyAnimation/PositionAndScaleInterpolator.h"
 #include "QLXSharedModern/PropertyAnimation/PropertyCMTimeRangeInterpolator.h"
@@ -55,7 +56,7 @@ bool PropertyInterpolatorFactory::valueObject(const QVariant &value, const QByte
 
 std::shared_ptr<PropertyInterpolator> PropertyInterpolatorFactory::interpolatorFor(const QVariant &value)
 {
-    if (KeyframeValues::isNumber(value))
+    if (plat::variantIsNumber(value))
         return std::make_shared<PropertyInterpolator>();
     if (KeyframeValues::vectorValue(value))
         return std::make_shared<PropertyQLXVector3Interpolator>();

@@ -1,5 +1,7 @@
 #include "QLXShared/Source/Categories/ArrayVariousAdditions.h"
 
+#include "QLXShared/Source/Utils/GeometryFunctions.h"
+
 #include <QtCore/QRect>
 #include <QtCore/QVariant>
 
@@ -15,24 +17,9 @@ bool exactlyEqual(const QRectF &a, const QRectF &b)
     return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
 }
 
-bool isEmptyRect(const QRectF &rect)
-{
-    return rect.width() <= 0 || rect.height() <= 0;
-}
-
 qint64 truncatedArea(const QRectF &rect)
 {
     return qint64(std::trunc(rect.width() * rect.height()));
-}
-
-// The smallest rectangle holding both (neither of them empty).
-QRectF unionOf(const QRectF &a, const QRectF &b)
-{
-    const double left = std::min(a.left(), b.left());
-    const double top = std::min(a.top(), b.top());
-    const double right = std::max(a.x() + a.width(), b.x() + b.width());
-    const double bottom = std::max(a.y() + a.height(), b.y() + b.height());
-    return QRectF(left, top, right - left, bottom - top);
 }
 
 std::optional<QRectF> rectFromVariant(const QVariant &value)
@@ -61,13 +48,13 @@ bool containsRectValue(const QVariantList &values, const QRectF &rect)
 
 void addObjectIfNotEmpty(QList<QRectF> &rects, const QRectF &rect)
 {
-    if (!isEmptyRect(rect))
+    if (!QLXIsEmptyRect(rect))
         rects.append(rect);
 }
 
 bool addOrCoalesceRect(QList<QRectF> &rects, const QRectF &rect)
 {
-    if (isEmptyRect(rect))
+    if (QLXIsEmptyRect(rect))
         return false;
     if (rects.isEmpty()) {
         rects.append(rect);
@@ -80,16 +67,16 @@ bool addOrCoalesceRect(QList<QRectF> &rects, const QRectF &rect)
         const QRectF &existing = rects.at(i);
         if (exactlyEqual(existing, rect))
             return false;
-        if (isEmptyRect(existing))
+        if (QLXIsEmptyRect(existing))
             continue;
-        const qint64 saving = truncatedArea(unionOf(rect, existing)) - (newArea + truncatedArea(existing));
+        const qint64 saving = truncatedArea(QLXUnionRect(rect, existing)) - (newArea + truncatedArea(existing));
         if (saving < bestSaving) {
             bestSaving = saving;
             bestIndex = i;
         }
     }
     if (bestIndex >= 0)
-        rects[bestIndex] = unionOf(rect, rects.at(bestIndex));
+        rects[bestIndex] = QLXUnionRect(rect, rects.at(bestIndex));
     else
         rects.append(rect);
     return true;

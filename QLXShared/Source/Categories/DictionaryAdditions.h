@@ -12,20 +12,11 @@ namespace DictionaryAdditions {
 
 // The value for the key as an integer: a number gives its value as a 32-bit
 // integer (widened again), a text its leading decimal integer (as
-// integerValueOfText()); 0 when absent or of another kind.
+// plat::leadingInteger()); 0 when absent or of another kind.
 QLXSHARED_EXPORT qint64 integerValueForKey(const QVariantMap &dictionary, const QString &key);
 
 // The value for the key as a flag: a number is true when not 0, a text as
-// boolValueOfText(); false when absent or of another kind.
+// plat::leadingTextReadsAsTrue(); false when absent or of another kind.
 QLXSHARED_EXPORT bool boolValueForKey(const QVariantMap &dictionary, const QString &key);
-
-// The leading decimal integer of a text: white space skipped, an optional
-// sign, then digits up to the first other character; 0 without digits;
-// clamped to the 64-bit range.
-QLXSHARED_EXPORT qint64 integerValueOfText(const QString &text);
-
-// True when the text, after white space and an optional sign and leading
-// zeros, starts with "Y", "y", "T", "t" or a digit 1-9.
-QLXSHARED_EXPORT bool boolValueOfText(const QString &text);
 
 } // namespace DictionaryAdditions

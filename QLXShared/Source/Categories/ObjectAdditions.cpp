@@ -1,5 +1,6 @@
 #include "QLXShared/Source/Categories/ObjectAdditions.h"
 
+#include "Platform/Foundation/Demangle.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
@@ -8,7 +9,6 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QSequentialIterable>
 
-#include <cxxabi.h>
 
 #include <cstdlib>
 #include <memory>
@@ -61,11 +61,7 @@ namespace detail {
 
 QString describeUntypedObject(const std::type_info &type, const void *address)
 {
-    int status = 0;
-    const std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                            std::free);
-    const QString name = status == 0 && demangled ? QString::fromUtf8(demangled.get()) : QString::fromUtf8(type.name());
-    return plat::format("<%@: %p>", name, address);
+    return plat::format("<%@: %p>", plat::demangledName(type), address);
 }
 
 } // namespace detail

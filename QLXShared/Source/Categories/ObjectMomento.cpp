@@ -1,10 +1,10 @@
 #include "QLXShared/Source/Categories/ObjectMomento.h"
 
+#include "Platform/Foundation/Demangle.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
-#include <cxxabi.h>
 
 #include <cstdlib>
 #include <memory>
@@ -15,10 +15,7 @@ namespace {
 
 QString className(const std::type_info &type)
 {
-    int status = 0;
-    const std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                            std::free);
-    return status == 0 && demangled ? QString::fromUtf8(demangled.get()) : QString::fromUtf8(type.name());
+    return plat::demangledName(type);
 }
 
 } // namespace

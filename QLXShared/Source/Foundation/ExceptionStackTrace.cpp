@@ -3,36 +3,13 @@
 #include "QLXShared/Source/Categories/StringAdditions.h"
 
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/TextNumbers.h"
 
 #include <climits>
 
 namespace ExceptionStackTrace {
 
 namespace {
-
-// The integer value of the leading digits (after blanks and a sign), 0 when
-// there are none, as a lenient reading of a frame index.
-int leadingIntegerValue(const QString &text)
-{
-    qsizetype position = 0;
-    while (position < text.size() && text.at(position).isSpace())
-        ++position;
-    bool negative = false;
-    if (position < text.size() && (text.at(position) == u'-' || text.at(position) == u'+')) {
-        negative = text.at(position) == u'-';
-        ++position;
-    }
-    long long value = 0;
-    for (; position < text.size(); ++position) {
-        const QChar character = text.at(position);
-        if (character < u'0' || character > u'9')
-            break;
-        value = value * 10 + (character.unicode() - u'0');
-        if (value > INT_MAX)
-            return negative ? INT_MIN : INT_MAX;
-    }
-    return int(negative ? -value : value);
-}
 
 void appendJoined(QVariantMap &map, const QString &key, const QString &piece)
 {
@@ -74,7 +51,7 @@ QVariantMap parseSymbolLineToDictionary(const QString &line)
     for (const QString &piece : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         switch (state) {
         case State::Index:
-            parts.insert(QStringLiteral("stackIndex"), leadingIntegerValue(piece));
+            parts.insert(QStringLiteral("stackIndex"), plat::leadingInteger32(piece));
             state = State::Library;
             break;
         case State::Library:

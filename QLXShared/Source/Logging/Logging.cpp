@@ -5,6 +5,7 @@
 #include "Platform/Foundation/DistributedNotificationCenter.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/VariantNumber.h"
 #include "QLXShared/Source/Categories/DictionaryAdditions.h"
 #include "QLXShared/Source/Logging/ConsoleLog.h"
 #include "QLXShared/Source/Logging/Defaults/QLXDefaults.h"
@@ -493,7 +494,7 @@ void Logging::updateLoggingPreferencesBecauseOfNotification(const plat::Notifica
     } restore{*d, wasPerforming};
     pushPreferencesLoggingLevelsToLoggerUsing(settings);
     const QVariant enabled = settings.value(kQLXLoggingEnabled);
-    if (QLXNonPersistentDefaults::isNumber(enabled))
+    if (plat::variantIsNumber(enabled))
         setLoggingEnabled(enabled.toBool());
 }
 

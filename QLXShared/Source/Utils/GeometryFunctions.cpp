@@ -5,6 +5,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -79,6 +80,35 @@ QPointF QLXFlipFromCocoaToQuartzCoords(QPointF point)
 bool NSIsEmptySize(QSizeF size)
 {
     return size.width() <= 0 || size.height() <= 0;
+}
+
+bool QLXIsEmptyRect(QRectF rect)
+{
+    return !(rect.width() > 0) || !(rect.height() > 0);
+}
+
+QRectF QLXUnionRect(QRectF a, QRectF b)
+{
+    if (QLXIsEmptyRect(a))
+        return b;
+    if (QLXIsEmptyRect(b))
+        return a;
+    const double minX = std::min(a.x(), b.x());
+    const double minY = std::min(a.y(), b.y());
+    const double maxX = std::max(a.x() + a.width(), b.x() + b.width());
+    const double maxY = std::max(a.y() + a.height(), b.y() + b.height());
+    return QRectF(minX, minY, maxX - minX, maxY - minY);
+}
+
+QRectF QLXIntersectionRect(QRectF a, QRectF b)
+{
+    const double minX = std::max(a.x(), b.x());
+    const double minY = std::max(a.y(), b.y());
+    const double maxX = std::min(a.x() + a.width(), b.x() + b.width());
+    const double maxY = std::min(a.y() + a.height(), b.y() + b.height());
+    if (!(maxX > minX) || !(maxY > minY))
+        return {};
+    return QRectF(minX, minY, maxX - minX, maxY - minY);
 }
 
 bool NSSizeEqualWithTolerance(QSizeF a, QSizeF b, float tolerance)

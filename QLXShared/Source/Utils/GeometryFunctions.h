@@ -41,6 +41,17 @@ QLXSHARED_EXPORT QPointF QLXFlipFromCocoaToQuartzCoords(QPointF point);
 // Width or height 0 or less. A size with a NaN component is not empty.
 QLXSHARED_EXPORT bool NSIsEmptySize(QSizeF size);
 
+// Rectangles as areas: a rectangle whose width or height is not above 0 (a
+// null QRectF, a negative size, a NaN) covers nothing. Sizes are taken as
+// given, never normalised.
+QLXSHARED_EXPORT bool QLXIsEmptyRect(QRectF rect);
+// The smallest rectangle holding both; an empty one counts for nothing (of
+// two empty ones, the second comes back).
+QLXSHARED_EXPORT QRectF QLXUnionRect(QRectF a, QRectF b);
+// Where the two overlap; a null QRectF when they do not (touching edges do
+// not overlap).
+QLXSHARED_EXPORT QRectF QLXIntersectionRect(QRectF a, QRectF b);
+
 // Component-wise comparisons: a difference equal to the tolerance, or one
 // that is not a number, counts as equal.
 QLXSHARED_EXPORT bool NSSizeEqualWithTolerance(QSizeF a, QSizeF b, float tolerance);

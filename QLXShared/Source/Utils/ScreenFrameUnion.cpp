@@ -9,38 +9,6 @@ namespace ScreenFrameUnion {
 
 namespace {
 
-bool isEmptyRect(const QRectF &r)
-{
-    return !(r.width() > 0) || !(r.height() > 0);
-}
-
-// Intersection without Qt's normalisation of negative sizes; empty when the
-// rectangles do not overlap.
-QRectF intersection(const QRectF &a, const QRectF &b)
-{
-    const double minX = std::max(a.x(), b.x());
-    const double minY = std::max(a.y(), b.y());
-    const double maxX = std::min(a.x() + a.width(), b.x() + b.width());
-    const double maxY = std::min(a.y() + a.height(), b.y() + b.height());
-    if (!(maxX > minX) || !(maxY > minY))
-        return {};
-    return QRectF(minX, minY, maxX - minX, maxY - minY);
-}
-
-// A union that ignores empty rectangles.
-QRectF unionRect(const QRectF &a, const QRectF &b)
-{
-    if (isEmptyRect(a))
-        return b;
-    if (isEmptyRect(b))
-        return a;
-    const double minX = std::min(a.x(), b.x());
-    const double minY = std::min(a.y(), b.y());
-    const double maxX = std::max(a.x() + a.width(), b.x() + b.width());
-    const double maxY = std::max(a.y() + a.height(), b.y() + b.height());
-    return QRectF(minX, minY, maxX - minX, maxY - minY);
-}
-
 bool frameContains(const QRectF &frame, QPointF p)
 {
     return p.x() >= frame.x() && p.x() < frame.x() + frame.width() && p.y() >= frame.y()
@@ -100,8 +68,8 @@ QScreen *bestScreenIntersectingRect(QRectF rect)
     double bestArea = 0;
     QScreen *best = nullptr;
     for (const desktop_screens::ScreenFrame &candidate : desktop_screens::currentScreens()) {
-        const QRectF overlap = intersection(candidate.frame, rect);
-        if (isEmptyRect(overlap))
+        const QRectF overlap = QLXIntersectionRect(candidate.frame, rect);
+        if (QLXIsEmptyRect(overlap))
             continue;
         const double area = overlap.width() * overlap.height();
         if (area >= bestArea) {
@@ -156,7 +124,7 @@ QRectF allScreensFrame()
 {
     QRectF frames;
     for (const desktop_screens::ScreenFrame &candidate : desktop_screens::currentScreens())
-        frames = unionRect(frames, candidate.frame);
+        frames = QLXUnionRect(frames, candidate.frame);
     return NSFloorIntegralRect(frames);
 }
 

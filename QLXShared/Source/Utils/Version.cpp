@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/TextNumbers.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
@@ -30,47 +31,6 @@ const QString kModelFile = QStringLiteral("/sys/class/dmi/id/product_name");
 const QString kShortVersionKey = QStringLiteral("CFBundleShortVersionString");
 
 [[maybe_unused]] const bool kVersionRegistered = plat::registerArchiveClassWhenLoaded<Version>(Version::kClassName);
-
-// The leading decimal number of a piece: blanks skipped, an optional sign,
-// then digits; 0 without digits; saturated to the 32-bit range.
-std::int32_t leadingInteger(const QString &piece)
-{
-    const QByteArray text = piece.toLatin1();
-    qsizetype i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    std::int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > std::int64_t(INT_MAX) + 1)
-            break;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return std::int32_t(value);
-}
-
-// The leading decimal number of a build number ("3100", " 42b"): 0 without
-// digits; saturated to the 64-bit range.
-std::int64_t leadingInteger64(const QString &text)
-{
-    static const QRegularExpression leading(QStringLiteral("^\\s*([+-]?[0-9]+)"));
-    const QRegularExpressionMatch match = leading.match(text);
-    if (!match.hasMatch())
-        return 0;
-    bool ok = false;
-    const qlonglong value = match.captured(1).toLongLong(&ok);
-    if (ok)
-        return value;
-    return match.captured(1).startsWith(QLatin1Char('-')) ? LLONG_MIN : LLONG_MAX;
-}
 
 // "CFBundleShortVersionString" of the top-level dictionary of an XML
 // property list; a null string when the file holds none.
@@ -121,11 +81,11 @@ std::shared_ptr<Version> Version::versionWithString(const QString &versionString
     const QStringList pieces = versionString.split(QLatin1Char('.'));
     auto result = std::make_shared<Version>();
     if (pieces.size() > 0)
-        result->m_major = leadingInteger(pieces[0]);
+        result->m_major = plat::leadingInteger32(pieces[0]);
     if (pieces.size() > 1)
-        result->m_minor = leadingInteger(pieces[1]);
+        result->m_minor = plat::leadingInteger32(pieces[1]);
     if (pieces.size() > 2)
-        result->m_build = leadingInteger(pieces[2]);
+        result->m_build = plat::leadingInteger32(pieces[2]);
     return result;
 }
 
@@ -149,7 +109,7 @@ std::shared_ptr<Version> Version::applicationVersion()
     std::shared_ptr<Version> version = versionWithString(shortVersion.toString());
     const QVariant buildNumber = bundle.objectForInfoDictionaryKey(plat::Bundle::kVersionKey);
     if (buildNumber.isValid())
-        version->m_version = leadingInteger64(buildNumber.toString());
+        version->m_version = plat::leadingInteger(buildNumber.toString());
     return version;
 }
 

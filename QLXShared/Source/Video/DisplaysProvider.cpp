@@ -2,6 +2,7 @@
 
 #include "QLXShared/Source/Foundation/ErrorQLXAdditions.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXShared/Source/Utils/GeometryFunctions.h"
 #include "QLXShared/Source/Video/SystemSleepWatcher.h"
 
 #include "Platform/Display/DisplayRenderers.h"
@@ -34,25 +35,6 @@ std::recursive_mutex s_classMonitor; // the class-wide monitor: bounds and mask 
 plat::DisplayConfigurationPtr screens()
 {
     return plat::ScreenList::shared().current();
-}
-
-bool isEmptyRect(const QRectF &r)
-{
-    return !(r.width() > 0) || !(r.height() > 0);
-}
-
-// A union in which an empty rectangle counts for nothing.
-QRectF unionRect(const QRectF &a, const QRectF &b)
-{
-    if (isEmptyRect(a))
-        return b;
-    if (isEmptyRect(b))
-        return a;
-    const double minX = std::min(a.x(), b.x());
-    const double minY = std::min(a.y(), b.y());
-    const double maxX = std::max(a.x() + a.width(), b.x() + b.width());
-    const double maxY = std::max(a.y() + a.height(), b.y() + b.height());
-    return QRectF(minX, minY, maxX - minX, maxY - minY);
 }
 
 QString rectText(const QRectF &r)
@@ -257,7 +239,7 @@ QRectF DisplaysProvider::unionOfFrames(const QList<DisplayRecord> &records)
 {
     QRectF frame;
     for (const DisplayRecord &record : records)
-        frame = unionRect(frame, displayRectForDisplayMetadata(record));
+        frame = QLXUnionRect(frame, displayRectForDisplayMetadata(record));
     return frame;
 }
 

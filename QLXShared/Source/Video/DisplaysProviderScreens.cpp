@@ -2,6 +2,8 @@
 // points and backing pixels. These touch no cache and need no provider.
 #include "QLXShared/Source/Video/DisplaysProvider.h"
 
+#include "QLXShared/Source/Utils/GeometryFunctions.h"
+
 #include "Platform/Display/ScreenList.h"
 
 #include <QtCore/QAbstractEventDispatcher>
@@ -36,22 +38,6 @@ plat::DisplayConfigurationPtr currentScreens()
     return plat::ScreenList::shared().current();
 }
 
-bool isEmptyRect(const QRectF &r)
-{
-    return !(r.width() > 0) || !(r.height() > 0);
-}
-
-QRectF intersection(const QRectF &a, const QRectF &b)
-{
-    const double minX = std::max(a.x(), b.x());
-    const double minY = std::max(a.y(), b.y());
-    const double maxX = std::min(a.x() + a.width(), b.x() + b.width());
-    const double maxY = std::min(a.y() + a.height(), b.y() + b.height());
-    if (!(maxX > minX) || !(maxY > minY))
-        return {};
-    return QRectF(minX, minY, maxX - minX, maxY - minY);
-}
-
 } // namespace
 
 plat::ScreenPtr DisplaysProvider::screenForDisplayID(std::uint32_t displayID)
@@ -84,8 +70,8 @@ std::uint32_t DisplaysProvider::displayIDForNSRect(QRectF rect)
     double bestArea = 0;
     std::uint32_t best = 0;
     for (const plat::ScreenPtr &screen : currentScreens()->screens()) {
-        const QRectF overlap = intersection(screen->frame, rect);
-        if (isEmptyRect(overlap))
+        const QRectF overlap = QLXIntersectionRect(screen->frame, rect);
+        if (QLXIsEmptyRect(overlap))
             continue;
         const double area = overlap.width() * overlap.height();
         if (area >= bestArea) {

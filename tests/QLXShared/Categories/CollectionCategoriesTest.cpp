@@ -7,11 +7,14 @@
 #include "QLXShared/Source/Categories/IndexSetAdditions.h"
 #include "QLXShared/Source/Categories/NumberAdditions.h"
 
+#include "Platform/Foundation/TextNumbers.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QMap>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -79,6 +82,10 @@ TEST(CollectionRects, ContainsAndAddsOnlyNonEmptyRectangles)
     QList<QRectF> rects;
     addObjectIfNotEmpty(rects, QRectF(0, 0, 0, 10));
     addObjectIfNotEmpty(rects, QRectF(0, 0, 10, -1));
+    // A size that is not a number covers nothing either, and would spoil
+    // every area computed from the list.
+    addObjectIfNotEmpty(rects, QRectF(0, 0, std::numeric_limits<double>::quiet_NaN(), 10));
+    EXPECT_FALSE(addOrCoalesceRect(rects, QRectF(0, 0, 10, std::numeric_limits<double>::quiet_NaN())));
     EXPECT_TRUE(rects.isEmpty());
     addObjectIfNotEmpty(rects, QRectF(1, 2, 3, 4));
     EXPECT_EQ(rects.size(), 1);
@@ -191,9 +198,9 @@ TEST(CollectionDictionary, IntegerAndBoolValues)
     EXPECT_EQ(integerValueForKey(values, QStringLiteral("date")), 0);
     EXPECT_EQ(integerValueForKey(values, QStringLiteral("absent")), 0);
     EXPECT_EQ(integerValueForKey(values, QStringLiteral("true")), 1);
-    EXPECT_EQ(DictionaryAdditions::integerValueOfText(QStringLiteral("99999999999999999999")),
+    EXPECT_EQ(plat::leadingInteger(QStringLiteral("99999999999999999999")),
               std::numeric_limits<qint64>::max());
-    EXPECT_EQ(DictionaryAdditions::integerValueOfText(QStringLiteral("-9223372036854775808")),
+    EXPECT_EQ(plat::leadingInteger(QStringLiteral("-9223372036854775808")),
               std::numeric_limits<qint64>::min());
 
     EXPECT_TRUE(boolValueForKey(values, QStringLiteral("yes")));

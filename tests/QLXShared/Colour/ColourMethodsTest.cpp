@@ -48,7 +48,7 @@ TEST(QLXColourMethodsImpl, WorkingSpaceInverseMatrices)
     expectRowVectorForm(rec709.get(), kRec709Inverse, 5e-4);
     const auto smptec = methods->smtpecMatrixInv();
     expectRowVectorForm(smptec.get(), kSMPTECInverse, 5e-4);
-    // The Part-of-record values with the six-place white.
+    // The published matrix values, made with the six-place white point.
     EXPECT_NEAR((*rec709)(0, 0), 3.2408, 1e-4);
     EXPECT_NEAR((*smptec)(1, 1), 1.9778, 1e-4);
     // Every call gives the caller a matrix of its own.

@@ -171,4 +171,44 @@ TEST(ScreenFrameUnion, WithoutScreensNothingIsFound)
     EXPECT_EQ(ScreenFrameUnion::directDisplayID(nullptr), 0u);
 }
 
+struct GeometryRectPairCase
+{
+    const char *what;
+    QRectF a;
+    QRectF b;
+    QRectF united;
+    QRectF overlap;
+};
+
+// Empty rectangles (zero, negative or NaN sizes, null ones) count for
+// nothing in unions; overlaps that are lines or points are none.
+TEST(GeometryFunctions, RectanglesUniteAndIntersectAsAreas)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(QLXIsEmptyRect(QRectF()));
+    EXPECT_TRUE(QLXIsEmptyRect(QRectF(5, 5, 0, 10)));
+    EXPECT_TRUE(QLXIsEmptyRect(QRectF(5, 5, 10, -1)));
+    EXPECT_TRUE(QLXIsEmptyRect(QRectF(0, 0, nan, 10)));
+    EXPECT_FALSE(QLXIsEmptyRect(QRectF(-5, -5, 0.5, 0.5)));
+
+    const GeometryRectPairCase cases[] = {
+        {"overlapping", {0, 0, 10, 10}, {5, 5, 10, 10}, {0, 0, 15, 15}, {5, 5, 5, 5}},
+        {"apart", {0, 0, 10, 10}, {20, 30, 5, 5}, {0, 0, 25, 35}, QRectF()},
+        {"touching edges", {0, 0, 10, 10}, {10, 0, 10, 10}, {0, 0, 20, 10}, QRectF()},
+        {"one inside the other", {0, 0, 100, 50}, {10, 10, 5, 5}, {0, 0, 100, 50}, {10, 10, 5, 5}},
+        {"negative origins", {-30, -20, 10, 10}, {-25, -15, 10, 10}, {-30, -20, 15, 15}, {-25, -15, 5, 5}},
+        {"empty first", {100, 100, 0, 0}, {1, 2, 3, 4}, {1, 2, 3, 4}, QRectF()},
+        {"empty second", {1, 2, 3, 4}, {50, 50, -10, 5}, {1, 2, 3, 4}, QRectF()},
+        {"both empty", QRectF(), {7, 7, 0, 3}, {7, 7, 0, 3}, QRectF()},
+    };
+    for (const GeometryRectPairCase &c : cases) {
+        EXPECT_EQ(QLXUnionRect(c.a, c.b), c.united) << c.what;
+        EXPECT_EQ(QLXIntersectionRect(c.a, c.b), c.overlap) << c.what;
+        EXPECT_TRUE(QLXIntersectionRect(c.a, c.b).isNull() || !QLXIsEmptyRect(QLXIntersectionRect(c.a, c.b))) << c.what;
+    }
+    // A rectangle with a NaN size is ignored, not spread into the union.
+    EXPECT_EQ(QLXUnionRect(QRectF(0, 0, nan, 5), QRectF(1, 1, 2, 2)), QRectF(1, 1, 2, 2));
+    EXPECT_TRUE(QLXIntersectionRect(QRectF(0, 0, nan, 5), QRectF(1, 1, 2, 2)).isNull());
+}
+
 } // namespace

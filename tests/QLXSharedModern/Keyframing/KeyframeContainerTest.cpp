@@ -1,4 +1,5 @@
 #include "QLXSharedModern/Keyframing/KeyframeContainerImpl.h"
+#include "Platform/Foundation/VariantNumber.h"
 #include "QLXSharedModern/Keyframing/KeyframeValues.h"
 #include "QLXSharedModern/PropertyAnimation/PropertyQLXVector3Interpolator.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
@@ -91,7 +92,7 @@ TEST(KeyframeContainerTest, ValuesAtAndBetweenKeyframes)
     };
     for (const Case &c : cases) {
         const QVariant value = c.container->getObjectValueForTime(c.seconds);
-        ASSERT_TRUE(KeyframeValues::isNumber(value)) << c.what;
+        ASSERT_TRUE(plat::variantIsNumber(value)) << c.what;
         EXPECT_NEAR(value.toDouble(), c.expected, 1e-6) << c.what;
         EXPECT_NEAR(c.container->getValueForTime(c.seconds).toDouble(), c.expected, 1e-6) << c.what;
     }

@@ -1,6 +1,6 @@
 #include "QLXShared/Source/Foundation/Debugging/QLXMethodTable.h"
 
-#include <cxxabi.h>
+#include "Platform/Foundation/Demangle.h"
 
 #include <cstdlib>
 #include <map>
@@ -31,13 +31,7 @@ bool QLXMethodTable::Key::operator<(const Key &other) const
 
 QString QLXMethodTable::encodingOf(const std::type_info &signature)
 {
-    int status = 0;
-    char *readable = abi::__cxa_demangle(signature.name(), nullptr, nullptr, &status);
-    if (status != 0 || !readable)
-        return QString::fromLatin1(signature.name());
-    const QString text = QString::fromUtf8(readable);
-    std::free(readable);
-    return text;
+    return plat::demangledName(signature);
 }
 
 QString QLXMethodTable::kindWord(Kind kind)

@@ -1,11 +1,11 @@
 #include "QLXShared/Source/Foundation/Debugging/RetainProxy.h"
 
+#include "Platform/Foundation/Demangle.h"
 #include "Platform/Foundation/Exception.h"
 #include "QLXShared/Source/Categories/StringAdditions.h"
 #include "QLXShared/Source/Foundation/ExceptionStackTrace.h"
 #include "QLXShared/Source/Logging/ConsoleLog.h"
 
-#include <cxxabi.h>
 
 #include <cstdlib>
 
@@ -87,13 +87,7 @@ RetainProxy::RetainProxy(ConstructionKey, std::shared_ptr<void> target, QString 
 
 QString RetainProxy::typeName(const std::type_info &type)
 {
-    int status = 0;
-    char *readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    if (status != 0 || !readable)
-        return QString::fromLatin1(type.name());
-    const QString text = QString::fromUtf8(readable);
-    std::free(readable);
-    return text;
+    return plat::demangledName(type);
 }
 
 RetainProxy::Reference RetainProxy::retain()

@@ -1,6 +1,7 @@
 #include "QLXShared/Source/Logging/Defaults/QLXNonPersistentDefaults.h"
 
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/VariantNumber.h"
 
 #include <QtCore/QDateTime>
 
@@ -67,7 +68,7 @@ bool isOfClass(const QVariant &value, QLXNonPersistentDefaults::ValueClass value
     const int type = value.metaType().id();
     switch (valueClass) {
     case ValueClass::Number:
-        return QLXNonPersistentDefaults::isNumber(value);
+        return plat::variantIsNumber(value);
     case ValueClass::String:
         return type == QMetaType::QString;
     case ValueClass::Data:
@@ -86,29 +87,6 @@ bool isOfClass(const QVariant &value, QLXNonPersistentDefaults::ValueClass value
 
 QLXNonPersistentDefaults::QLXNonPersistentDefaults() = default;
 QLXNonPersistentDefaults::~QLXNonPersistentDefaults() = default;
-
-bool QLXNonPersistentDefaults::isNumber(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 void QLXNonPersistentDefaults::replaceAnnouncing(const std::function<QVariantMap(const QVariantMap &)> &next)
 {

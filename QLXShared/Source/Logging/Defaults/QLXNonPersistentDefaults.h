@@ -50,8 +50,6 @@ public:
     QVariant valueForKey(const QString &key, plat::ErrorPtr *error = nullptr) const override;
     bool setValueForKey(const QVariant &value, const QString &key, plat::ErrorPtr *error = nullptr) override;
 
-    static bool isNumber(const QVariant &value);
-
 private:
     // Replaces the dictionary with `next`, announcing every key whose value changes.
     void replaceAnnouncing(const std::function<QVariantMap(const QVariantMap &current)> &next);
