@@ -1,6 +1,7 @@
 #include "Platform/Display/DisplayIdentity.h"
 
 #include "Platform/Display/DisplayConfiguration.h"
+#include "Platform/Display/Fnv1aHashPrivate.h"
 #include "Platform/Display/RandRReaderPrivate.h"
 #include "Platform/Display/XcbConnectionPrivate.h"
 
@@ -11,22 +12,10 @@ namespace plat {
 
 namespace {
 
-constexpr std::uint32_t kFnvOffsetBasis = 2166136261u;
-constexpr std::uint32_t kFnvPrime = 16777619u;
-
 // Bytes 8-15 of an EDID block: vendor (2), product (2), serial (4).
 constexpr int kEdidIdentityOffset = 8;
 constexpr int kEdidIdentityLength = 8;
 constexpr std::array<unsigned char, 8> kEdidHeader{0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
-
-std::uint32_t fnv1a(std::uint32_t hash, const char *bytes, qsizetype length)
-{
-    for (qsizetype i = 0; i < length; ++i) {
-        hash ^= static_cast<unsigned char>(bytes[i]);
-        hash *= kFnvPrime;
-    }
-    return hash;
-}
 
 QByteArray edidIdentityBytes(const QByteArray &edid)
 {
@@ -44,9 +33,9 @@ QByteArray edidIdentityBytes(const QByteArray &edid)
 
 DisplayID DisplayIdentity::identifierForOutput(const QByteArray &outputName, const QByteArray &edid)
 {
-    std::uint32_t hash = fnv1a(kFnvOffsetBasis, outputName.constData(), outputName.size());
+    std::uint32_t hash = fnv1a::hashBytes(fnv1a::kOffsetBasis, outputName.constData(), outputName.size());
     const QByteArray identity = edidIdentityBytes(edid);
-    hash = fnv1a(hash, identity.constData(), identity.size());
+    hash = fnv1a::hashBytes(hash, identity.constData(), identity.size());
     return hash == 0 ? 1 : hash;
 }
 

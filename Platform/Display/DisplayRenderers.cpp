@@ -1,5 +1,6 @@
 #include "Platform/Display/DisplayRenderers.h"
 
+#include "Platform/Display/Fnv1aHashPrivate.h"
 #include "Platform/Display/GlxRendererQueryPrivate.h"
 
 #include <mutex>
@@ -9,19 +10,8 @@ namespace plat {
 
 namespace {
 
-constexpr std::uint32_t kFnvOffsetBasis = 2166136261u;
-constexpr std::uint32_t kFnvPrime = 16777619u;
 // The driver's value for "no PCI identity" (software renderers).
 constexpr std::uint32_t kNoPciID = 0xffffffffu;
-
-std::uint32_t fnv1a(std::uint32_t hash, const QByteArray &bytes)
-{
-    for (char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= kFnvPrime;
-    }
-    return hash;
-}
 
 std::mutex s_mutex;                                    // guards s_renderers
 std::optional<std::vector<RendererFacts>> s_renderers; // set once a query succeeded
@@ -35,7 +25,7 @@ std::int32_t DisplayRenderers::rendererIDFor(std::uint32_t vendorID, std::uint32
     const QByteArray key = vendorID != kNoPciID && deviceID != kNoPciID && vendorID != 0
         ? QByteArray::number(vendorID, 16) + ':' + QByteArray::number(deviceID, 16)
         : name.section(QLatin1Char(' '), 0, 0).toUtf8();
-    const std::uint32_t hash = fnv1a(kFnvOffsetBasis, key) & 0x7fffffffu;
+    const std::uint32_t hash = fnv1a::hashBytes(fnv1a::kOffsetBasis, key.constData(), key.size()) & 0x7fffffffu;
     return std::int32_t(hash == 0 ? 1 : hash);
 }
 

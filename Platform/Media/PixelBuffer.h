@@ -34,16 +34,11 @@
 #include <memory>
 #include <mutex>
 
+#include "Platform/Foundation/FourCharCode.h"
+
 struct AVFrame;
 
 namespace plat {
-
-// A four-character code from its text: fourCharCode("BGRA").
-constexpr std::uint32_t fourCharCode(const char (&code)[5])
-{
-    return (std::uint32_t(std::uint8_t(code[0])) << 24) | (std::uint32_t(std::uint8_t(code[1])) << 16)
-           | (std::uint32_t(std::uint8_t(code[2])) << 8) | std::uint32_t(std::uint8_t(code[3]));
-}
 
 inline constexpr std::uint32_t kPixelFormat32BGRA = fourCharCode("BGRA");
 inline constexpr std::uint32_t kPixelFormat32ARGB = 32;

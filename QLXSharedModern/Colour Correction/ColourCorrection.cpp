@@ -29,7 +29,6 @@ constexpr int kRec709TransferTableSize = 1024;
 // Width the bundled profiles' names are brought to in the check's log.
 constexpr int kCheckLogNameWidth = 25;
 
-const QString kIccExtension = QStringLiteral("icc");
 
 // Guards s_currentCorrectionTargets.
 std::mutex s_targetsMutex;
@@ -360,7 +359,7 @@ void ColourCorrection::checkBundledProfiles()
 {
     const QStringList profileFiles = ArrayBlockAdditions::filteredArrayUsingBlock(
         ColourProfileResources::resourceFileNames(),
-        [](const QString &fileName) { return QFileInfo(fileName).suffix() == kIccExtension; });
+        [](const QString &fileName) { return QFileInfo(fileName).suffix() == ColourProfileResources::kIccExtension; });
     QLXLogInArea(kLoggingColourCorrection, kQLXLogFlagInfo, kQLXLogAsync, "Checking color profiles");
     const ColourProfilePtr displayProfile = ColourProfile::createWithDisplayID(0);
     for (const QString &fileName : profileFiles) {
@@ -431,7 +430,7 @@ ColourProfilePtr ColourCorrection::loadICCColourSyncProfile(const QString &name,
 
 QByteArray ColourCorrection::loadColourProfileData(const QString &name)
 {
-    return ColourProfileResources::dataForResource(name, kIccExtension);
+    return ColourProfileResources::dataForResource(name, ColourProfileResources::kIccExtension);
 }
 
 ColourProfilePtr ColourCorrection::loadICCColourSyncProfileOrThrowException(const QString &name)

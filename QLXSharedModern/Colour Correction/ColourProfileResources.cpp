@@ -13,7 +13,6 @@ namespace {
 // Profiles larger than this are not read as resources.
 constexpr qint64 kMaximumProfileBytes = 64 * 1024 * 1024;
 
-const QString kIccExtension = QStringLiteral("icc");
 
 QByteArray builtInData(const QString &name)
 {
@@ -59,5 +58,5 @@ QByteArray ColourProfileResources::dataForResource(const QString &name, const QS
             return QByteArray();
         return installed.readAll();
     }
-    return extension == kIccExtension ? builtInData(name) : QByteArray();
+    return extension == ColourProfileResources::kIccExtension ? builtInData(name) : QByteArray();
 }

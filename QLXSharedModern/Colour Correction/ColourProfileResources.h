@@ -15,6 +15,9 @@
 class QLXSHAREDMODERN_EXPORT ColourProfileResources
 {
 public:
+    // The file-name extension of colour profiles ("icc").
+    static inline const QString kIccExtension = QStringLiteral("icc");
+
     // "<application resource folder>/Colour Profiles".
     static QString installedProfilesFolderPath();
     // The file names of every resource ("HDTV.icc", ...), sorted, each once.

@@ -1,4 +1,5 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroGeometry.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroPropertyNamesPrivate.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
@@ -22,11 +23,12 @@ const QString ZephroGeometry::kBadBackingScaleException = QStringLiteral("BadBac
 
 namespace {
 
+using namespace zephro_properties;
+
 [[maybe_unused]] const bool kZephroGeometryRegistered =
     plat::registerArchiveClassWhenLoaded<ZephroGeometry>(ZephroGeometry::kClassName);
 
 const QString kRecordingScaleProperty = QStringLiteral("recordingScale");
-const QString kBackingScaleProperty = QStringLiteral("backingScale");
 
 // A decoded scale, or 1 when the archive holds none that can be used.
 double decodedScale(plat::KeyedUnarchiver &coder, const QString &key, const QString &className)

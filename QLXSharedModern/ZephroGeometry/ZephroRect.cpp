@@ -1,4 +1,5 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroPropertyNamesPrivate.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
@@ -17,6 +18,8 @@ const QString ZephroRect::kSizeKey = QStringLiteral("_size");
 
 namespace {
 
+using namespace zephro_properties;
+
 [[maybe_unused]] const bool kZephroRectRegistered =
     plat::registerArchiveClassWhenLoaded<ZephroRect>(ZephroRect::kClassName, ZephroGeometry::kClassName);
 
@@ -24,11 +27,8 @@ const QString kOriginProperty = QStringLiteral("origin");
 const QString kSizeProperty = QStringLiteral("size");
 const QString kOriginInPointsProperty = QStringLiteral("originInPoints");
 const QString kOriginInPixelsProperty = QStringLiteral("originInPixels");
-const QString kSizeInPointsProperty = QStringLiteral("sizeInPoints");
-const QString kSizeInPixelsProperty = QStringLiteral("sizeInPixels");
 const QString kRectInPointsProperty = QStringLiteral("rectInPoints");
 const QString kRectInPixelsProperty = QStringLiteral("rectInPixels");
-const QString kBackingScaleProperty = QStringLiteral("backingScale");
 
 } // namespace
 

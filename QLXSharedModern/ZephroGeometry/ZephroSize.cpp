@@ -1,4 +1,5 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroPropertyNamesPrivate.h"
 
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 
@@ -21,13 +22,13 @@ const QString ZephroSize::kSizeInPixelsKey = QStringLiteral("_sizeInPixels");
 
 namespace {
 
+using namespace zephro_properties;
+
 [[maybe_unused]] const bool kZephroSizeRegistered =
     plat::registerArchiveClassWhenLoaded<ZephroSize>(ZephroSize::kClassName, ZephroGeometry::kClassName);
 
 const QString kLabelProperty = QStringLiteral("label");
 const QString kLabelPostfixProperty = QStringLiteral("labelPostfix");
-const QString kSizeInPointsProperty = QStringLiteral("sizeInPoints");
-const QString kSizeInPixelsProperty = QStringLiteral("sizeInPixels");
 
 // A size of the archive; 0 x 0 when the key is absent.
 QSizeF decodedSize(plat::KeyedUnarchiver &coder, const QString &key)

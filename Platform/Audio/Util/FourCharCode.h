@@ -5,17 +5,12 @@
 // Stateless; any thread.
 #include "PlatformAudioExport.h"
 
+#include "Platform/Foundation/FourCharCode.h"
+
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
 namespace plat {
-
-// The code of four characters, e.g. fourCharCode("aumx").
-constexpr quint32 fourCharCode(const char (&text)[5]) noexcept
-{
-    return (quint32(quint8(text[0])) << 24) | (quint32(quint8(text[1])) << 16)
-           | (quint32(quint8(text[2])) << 8) | quint32(quint8(text[3]));
-}
 
 // The four characters of a code in reading order; bytes outside printable
 // ASCII show as '?'.

@@ -43,12 +43,6 @@ constexpr quint32 kPlayThruDestinationNameForID = plat::fourCharCode("mddc");
 constexpr quint32 kPlayThruStereoPan = plat::fourCharCode("mspn");
 constexpr quint32 kPlayThruStereoPanChannels = plat::fourCharCode("msp#");
 
-void check(HardwareStatus status)
-{
-    if (status != kHardwareNoError)
-        throw CAException(status);
-}
-
 constexpr quint32 kStreamUsageHeaderSize = 12;
 
 } // namespace
@@ -68,7 +62,7 @@ CAPropertyAddress CAAudioHardwareDevice::AddressForProperty(quint32 property, qu
 quint32 CAAudioHardwareDevice::GetPropertyDataSize(quint32 channel, quint8 section, quint32 property) const
 {
     quint32 size = 0;
-    check(AudioHardware::getPropertyDataSize(m_deviceID, AddressForProperty(property, section, channel), 0, nullptr,
+    CAException::throwIfError(AudioHardware::getPropertyDataSize(m_deviceID, AddressForProperty(property, section, channel), 0, nullptr,
                                              &size));
     return size;
 }
@@ -76,14 +70,14 @@ quint32 CAAudioHardwareDevice::GetPropertyDataSize(quint32 channel, quint8 secti
 void CAAudioHardwareDevice::GetPropertyData(quint32 channel, quint8 section, quint32 property, quint32 &ioDataSize,
                                             void *outData) const
 {
-    check(AudioHardware::getPropertyData(m_deviceID, AddressForProperty(property, section, channel), 0, nullptr,
+    CAException::throwIfError(AudioHardware::getPropertyData(m_deviceID, AddressForProperty(property, section, channel), 0, nullptr,
                                          &ioDataSize, outData));
 }
 
 void CAAudioHardwareDevice::SetPropertyData(quint32 channel, quint8 section, quint32 property, quint32 dataSize,
                                             const void *data, const HardwareTimeStamp *)
 {
-    check(AudioHardware::setPropertyData(m_deviceID, AddressForProperty(property, section, channel), 0, nullptr,
+    CAException::throwIfError(AudioHardware::setPropertyData(m_deviceID, AddressForProperty(property, section, channel), 0, nullptr,
                                          dataSize, data));
 }
 
@@ -95,7 +89,7 @@ bool CAAudioHardwareDevice::HasProperty(quint32 channel, quint8 section, quint32
 bool CAAudioHardwareDevice::PropertyIsSettable(quint32 channel, quint8 section, quint32 property) const
 {
     bool settable = false;
-    check(AudioHardware::isPropertySettable(m_deviceID, AddressForProperty(property, section, channel), &settable));
+    CAException::throwIfError(AudioHardware::isPropertySettable(m_deviceID, AddressForProperty(property, section, channel), &settable));
     return settable;
 }
 
@@ -400,11 +394,11 @@ void CAAudioHardwareDevice::GetIOBufferSizeRange(quint32 &minimum, quint32 &maxi
 IOProcId CAAudioHardwareDevice::CreateIOProcID(IOProc proc, void *clientData)
 {
     IOProcId procID = 0;
-    check(AudioHardware::createIOProcId(m_deviceID, proc, clientData, &procID));
+    CAException::throwIfError(AudioHardware::createIOProcId(m_deviceID, proc, clientData, &procID));
     return procID;
 }
 
-void CAAudioHardwareDevice::DestroyIOProcID(IOProcId procID) { check(AudioHardware::destroyIOProcId(m_deviceID, procID)); }
+void CAAudioHardwareDevice::DestroyIOProcID(IOProcId procID) { CAException::throwIfError(AudioHardware::destroyIOProcId(m_deviceID, procID)); }
 
 void CAAudioHardwareDevice::AddIOProc(IOProc proc, void *clientData)
 {
@@ -413,33 +407,33 @@ void CAAudioHardwareDevice::AddIOProc(IOProc proc, void *clientData)
 
 void CAAudioHardwareDevice::RemoveIOProc(IOProc)
 {
-    check(AudioHardware::destroyIOProcId(m_deviceID, m_ioProcID));
+    CAException::throwIfError(AudioHardware::destroyIOProcId(m_deviceID, m_ioProcID));
 }
 
-void CAAudioHardwareDevice::StartIOProc(IOProcId procID) { check(AudioHardware::deviceStart(m_deviceID, procID)); }
-void CAAudioHardwareDevice::StopIOProc(IOProcId procID) { check(AudioHardware::deviceStop(m_deviceID, procID)); }
+void CAAudioHardwareDevice::StartIOProc(IOProcId procID) { CAException::throwIfError(AudioHardware::deviceStart(m_deviceID, procID)); }
+void CAAudioHardwareDevice::StopIOProc(IOProcId procID) { CAException::throwIfError(AudioHardware::deviceStop(m_deviceID, procID)); }
 
 void CAAudioHardwareDevice::StartIOProcAtTime(IOProcId procID, HardwareTimeStamp &ioStartTime, bool isInput,
                                               bool ignoreHardware)
 {
     const quint32 flags = (isInput ? kStartTimeFlagIsInput : 0) | (ignoreHardware ? kStartTimeFlagDontConsultDevice : 0);
-    check(AudioHardware::deviceStartAtTime(m_deviceID, procID, &ioStartTime, flags));
+    CAException::throwIfError(AudioHardware::deviceStartAtTime(m_deviceID, procID, &ioStartTime, flags));
 }
 
 void CAAudioHardwareDevice::GetCurrentTime(HardwareTimeStamp &outTime) const
 {
-    check(AudioHardware::deviceGetCurrentTime(m_deviceID, &outTime));
+    CAException::throwIfError(AudioHardware::deviceGetCurrentTime(m_deviceID, &outTime));
 }
 
 void CAAudioHardwareDevice::TranslateTime(const HardwareTimeStamp &inTime, HardwareTimeStamp &outTime) const
 {
-    check(AudioHardware::deviceTranslateTime(m_deviceID, &inTime, &outTime));
+    CAException::throwIfError(AudioHardware::deviceTranslateTime(m_deviceID, &inTime, &outTime));
 }
 
 void CAAudioHardwareDevice::GetNearestStartTime(HardwareTimeStamp &ioTime, bool isInput, bool ignoreHardware) const
 {
     const quint32 flags = (isInput ? kStartTimeFlagIsInput : 0) | (ignoreHardware ? kStartTimeFlagDontConsultDevice : 0);
-    check(AudioHardware::deviceGetNearestStartTime(m_deviceID, &ioTime, flags));
+    CAException::throwIfError(AudioHardware::deviceGetNearestStartTime(m_deviceID, &ioTime, flags));
 }
 
 void CAAudioHardwareDevice::GetIOProcStreamUsage(IOProcId procID, quint8 section, bool *outStreamIsOn) const
@@ -798,14 +792,14 @@ void CAAudioHardwareDevice::GetPlayThruStereoPanControlChannels(quint32 c, quint
 void CAAudioHardwareDevice::AddPropertyListener(quint32 channel, quint8 section, quint32 property,
                                                 PropertyListenerProc proc, void *clientData)
 {
-    check(AudioHardware::addPropertyListener(m_deviceID, AddressForProperty(property, section, channel), proc,
+    CAException::throwIfError(AudioHardware::addPropertyListener(m_deviceID, AddressForProperty(property, section, channel), proc,
                                              clientData));
 }
 
 void CAAudioHardwareDevice::RemovePropertyListener(quint32 channel, quint8 section, quint32 property,
                                                    PropertyListenerProc proc, void *clientData)
 {
-    check(AudioHardware::removePropertyListener(m_deviceID, AddressForProperty(property, section, channel), proc,
+    CAException::throwIfError(AudioHardware::removePropertyListener(m_deviceID, AddressForProperty(property, section, channel), proc,
                                                 clientData));
 }
 
@@ -813,7 +807,7 @@ void CAAudioHardwareDevice::AddPropertyListenerBlock(quint32 channel, quint8 sec
                                                      const plat::DispatchQueuePtr &queue,
                                                      const PropertyListenerBlockPtr &block)
 {
-    check(AudioHardware::addPropertyListenerBlock(m_deviceID, AddressForProperty(property, section, channel), queue,
+    CAException::throwIfError(AudioHardware::addPropertyListenerBlock(m_deviceID, AddressForProperty(property, section, channel), queue,
                                                   block));
 }
 
@@ -821,7 +815,7 @@ void CAAudioHardwareDevice::RemovePropertyListenerBlock(quint32 channel, quint8 
                                                         const plat::DispatchQueuePtr &queue,
                                                         const PropertyListenerBlockPtr &block)
 {
-    check(AudioHardware::removePropertyListenerBlock(m_deviceID, AddressForProperty(property, section, channel),
+    CAException::throwIfError(AudioHardware::removePropertyListenerBlock(m_deviceID, AddressForProperty(property, section, channel),
                                                      queue, block));
 }
 

@@ -13,12 +13,6 @@ using namespace plat::audio;
 
 namespace {
 
-void check(HardwareStatus status)
-{
-    if (status != kHardwareNoError)
-        throw CAException(status);
-}
-
 struct TerminalGroup
 {
     quint32 first;
@@ -62,21 +56,21 @@ CAPropertyAddress CAAudioHardwareStream::AddressForProperty(quint32 property, qu
 quint32 CAAudioHardwareStream::GetPropertyDataSize(quint32 channel, quint32 property) const
 {
     quint32 size = 0;
-    check(AudioHardware::getPropertyDataSize(m_streamID, AddressForProperty(property, channel), 0, nullptr, &size));
+    CAException::throwIfError(AudioHardware::getPropertyDataSize(m_streamID, AddressForProperty(property, channel), 0, nullptr, &size));
     return size;
 }
 
 void CAAudioHardwareStream::GetPropertyData(quint32 channel, quint32 property, quint32 &ioDataSize,
                                             void *outData) const
 {
-    check(AudioHardware::getPropertyData(m_streamID, AddressForProperty(property, channel), 0, nullptr, &ioDataSize,
+    CAException::throwIfError(AudioHardware::getPropertyData(m_streamID, AddressForProperty(property, channel), 0, nullptr, &ioDataSize,
                                          outData));
 }
 
 void CAAudioHardwareStream::SetPropertyData(quint32 channel, quint32 property, quint32 dataSize, const void *data,
                                             const HardwareTimeStamp *)
 {
-    check(AudioHardware::setPropertyData(m_streamID, AddressForProperty(property, channel), 0, nullptr, dataSize,
+    CAException::throwIfError(AudioHardware::setPropertyData(m_streamID, AddressForProperty(property, channel), 0, nullptr, dataSize,
                                          data));
 }
 
@@ -88,7 +82,7 @@ bool CAAudioHardwareStream::HasProperty(quint32 channel, quint32 property) const
 bool CAAudioHardwareStream::PropertyIsSettable(quint32 channel, quint32 property) const
 {
     bool settable = false;
-    check(AudioHardware::isPropertySettable(m_streamID, AddressForProperty(property, channel), &settable));
+    CAException::throwIfError(AudioHardware::isPropertySettable(m_streamID, AddressForProperty(property, channel), &settable));
     return settable;
 }
 
@@ -231,14 +225,14 @@ void CAAudioHardwareStream::AddPropertyListener(quint32 channel, quint32 propert
                                                 const PropertyListenerBlockPtr &block,
                                                 const plat::DispatchQueuePtr &queue)
 {
-    check(AudioHardware::addPropertyListenerBlock(m_streamID, AddressForProperty(property, channel), queue, block));
+    CAException::throwIfError(AudioHardware::addPropertyListenerBlock(m_streamID, AddressForProperty(property, channel), queue, block));
 }
 
 void CAAudioHardwareStream::RemovePropertyListener(quint32 channel, quint32 property,
                                                    const PropertyListenerBlockPtr &block,
                                                    const plat::DispatchQueuePtr &queue)
 {
-    check(AudioHardware::removePropertyListenerBlock(m_streamID, AddressForProperty(property, channel), queue, block));
+    CAException::throwIfError(AudioHardware::removePropertyListenerBlock(m_streamID, AddressForProperty(property, channel), queue, block));
 }
 
 QString CAAudioHardwareStream::NameForTerminalType(quint32 terminalType)

@@ -16,12 +16,6 @@ constexpr quint32 kBootChimeScalarToDecibels = plat::fourCharCode("bv2d");
 constexpr quint32 kBootChimeDecibelsToScalar = plat::fourCharCode("bd2v");
 constexpr quint32 kSleepingIsAllowed = plat::fourCharCode("slep");
 
-void check(HardwareStatus status)
-{
-    if (status != kHardwareNoError)
-        throw CAException(status);
-}
-
 template <typename T>
 T readValue(quint32 property)
 {
@@ -72,19 +66,19 @@ CAPropertyAddress CAAudioHardwareSystem::AddressForProperty(quint32 property)
 quint32 CAAudioHardwareSystem::GetPropertyDataSize(quint32 property)
 {
     quint32 size = 0;
-    check(AudioHardware::getPropertyDataSize(kSystemObjectId, AddressForProperty(property), 0, nullptr, &size));
+    CAException::throwIfError(AudioHardware::getPropertyDataSize(kSystemObjectId, AddressForProperty(property), 0, nullptr, &size));
     return size;
 }
 
 void CAAudioHardwareSystem::GetPropertyData(quint32 property, quint32 &ioDataSize, void *outData)
 {
-    check(AudioHardware::getPropertyData(kSystemObjectId, AddressForProperty(property), 0, nullptr, &ioDataSize,
+    CAException::throwIfError(AudioHardware::getPropertyData(kSystemObjectId, AddressForProperty(property), 0, nullptr, &ioDataSize,
                                          outData));
 }
 
 void CAAudioHardwareSystem::SetPropertyData(quint32 property, quint32 dataSize, const void *data)
 {
-    check(AudioHardware::setPropertyData(kSystemObjectId, AddressForProperty(property), 0, nullptr, dataSize, data));
+    CAException::throwIfError(AudioHardware::setPropertyData(kSystemObjectId, AddressForProperty(property), 0, nullptr, dataSize, data));
 }
 
 bool CAAudioHardwareSystem::HasProperty(quint32 property)
@@ -95,7 +89,7 @@ bool CAAudioHardwareSystem::HasProperty(quint32 property)
 bool CAAudioHardwareSystem::PropertyIsSettable(quint32 property)
 {
     bool settable = false;
-    check(AudioHardware::isPropertySettable(kSystemObjectId, AddressForProperty(property), &settable));
+    CAException::throwIfError(AudioHardware::isPropertySettable(kSystemObjectId, AddressForProperty(property), &settable));
     return settable;
 }
 
@@ -177,22 +171,22 @@ void CAAudioHardwareSystem::SetAllowsIdleSleepDuringIO(bool allows) { writeValue
 
 void CAAudioHardwareSystem::AddPropertyListener(quint32 property, PropertyListenerProc proc, void *clientData)
 {
-    check(AudioHardware::addPropertyListener(kSystemObjectId, AddressForProperty(property), proc, clientData));
+    CAException::throwIfError(AudioHardware::addPropertyListener(kSystemObjectId, AddressForProperty(property), proc, clientData));
 }
 
 void CAAudioHardwareSystem::RemovePropertyListener(quint32 property, PropertyListenerProc proc, void *clientData)
 {
-    check(AudioHardware::removePropertyListener(kSystemObjectId, AddressForProperty(property), proc, clientData));
+    CAException::throwIfError(AudioHardware::removePropertyListener(kSystemObjectId, AddressForProperty(property), proc, clientData));
 }
 
 void CAAudioHardwareSystem::AddPropertyListenerBlock(quint32 property, const PropertyListenerBlockPtr &block,
                                                      const plat::DispatchQueuePtr &queue)
 {
-    check(AudioHardware::addPropertyListenerBlock(kSystemObjectId, AddressForProperty(property), queue, block));
+    CAException::throwIfError(AudioHardware::addPropertyListenerBlock(kSystemObjectId, AddressForProperty(property), queue, block));
 }
 
 void CAAudioHardwareSystem::RemovePropertyListenerBlock(quint32 property, const PropertyListenerBlockPtr &block,
                                                         const plat::DispatchQueuePtr &queue)
 {
-    check(AudioHardware::removePropertyListenerBlock(kSystemObjectId, AddressForProperty(property), queue, block));
+    CAException::throwIfError(AudioHardware::removePropertyListenerBlock(kSystemObjectId, AddressForProperty(property), queue, block));
 }

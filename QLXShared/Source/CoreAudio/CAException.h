@@ -14,6 +14,13 @@ class QLXSHARED_EXPORT CAException : public std::exception
 public:
     explicit CAException(qint32 status);
 
+    // Throws a CAException carrying `status` unless it is 0 (no error).
+    static void throwIfError(qint32 status)
+    {
+        if (status != 0)
+            throw CAException(status);
+    }
+
     qint32 GetError() const noexcept { return m_status; }
     // "CAException <status> ('<four characters>')".
     const char *what() const noexcept override;

@@ -8,8 +8,8 @@ const QString HelpPageOpener::kErrorDomain = QStringLiteral("HelpPageOpenerError
 
 namespace {
 
-const QString kHttps = QStringLiteral("https");
-const QString kHttp = QStringLiteral("http");
+const QString kHelpPageHttps = QStringLiteral("https");
+const QString kHelpPageHttp = QStringLiteral("http");
 const QString kMailto = QStringLiteral("mailto");
 
 } // namespace
@@ -21,12 +21,12 @@ QUrl HelpPageOpener::safeURL(const QUrl &url)
     const QString scheme = url.scheme().toLower();
     if (scheme == kMailto)
         return url.path().isEmpty() ? QUrl() : url;
-    if (scheme != kHttps && scheme != kHttp)
+    if (scheme != kHelpPageHttps && scheme != kHelpPageHttp)
         return QUrl();
     if (url.host().isEmpty() || !url.userInfo().isEmpty())
         return QUrl();
     QUrl secure = url;
-    secure.setScheme(kHttps);
+    secure.setScheme(kHelpPageHttps);
     if (secure.port() == 80)
         secure.setPort(-1);
     return secure;
