@@ -10,7 +10,7 @@
 // (xrandr --setmonitor) is identified by its own name and its first output's
 // EDID, so it keeps its identifier across restarts as well.
 //
-// Immutable once made; shared between threads as
+// Threads: immutable once made; shared between threads as
 // std::shared_ptr<const DisplayConfiguration>.
 #include "PlatformDisplayExport.h"
 

@@ -3,8 +3,8 @@
 // hash of the RandR output's name and the monitor's EDID vendor, product and
 // serial. 0 never names a display.
 //
-// Stateless: every call asks the X server anew over a connection of its own,
-// so any thread may call.
+// Threads: stateless: every call asks the X server anew over a connection of
+// its own, so any thread may call.
 #include "PlatformDisplayExport.h"
 
 #include <QtCore/QByteArray>

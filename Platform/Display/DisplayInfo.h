@@ -7,7 +7,7 @@
 // that carry a screen. Outputs that share a CRTC form a mirror set: the
 // screen's first output is the master, the others mirror it.
 //
-// Plain value; copied freely between threads.
+// Threads: plain value; copied freely between threads.
 #include "Platform/Display/DisplayIdentity.h"
 
 #include <QtCore/QRect>

@@ -3,8 +3,8 @@
 // root window's "_ICC_PROFILE" property (screen 0) or "_ICC_PROFILE_<n>"
 // (further screens, numbered like the server's active monitors).
 //
-// Stateless: every call reads the property anew over a connection of its own,
-// so any thread may call.
+// Threads: stateless: every call reads the property anew over a connection of
+// its own, so any thread may call.
 #include "PlatformDisplayExport.h"
 
 #include <QtCore/QByteArray>

@@ -9,7 +9,7 @@
 // them. The facts are read once per process: renderers do not change while
 // it runs.
 //
-// Thread-safe: the facts are guarded by a mutex; any thread may call.
+// Threads: the facts are guarded by a mutex; any thread may call.
 #include "PlatformDisplayExport.h"
 
 #include "Platform/Display/RendererFacts.h"

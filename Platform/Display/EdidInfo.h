@@ -3,7 +3,7 @@
 // "display product name" descriptor), for showing displays by name, and its
 // vendor, product and serial numbers, which presets keep to find a monitor again.
 //
-// Stateless; any thread may call.
+// Threads: stateless; any thread may call.
 #include "PlatformDisplayExport.h"
 
 #include <QtCore/QByteArray>

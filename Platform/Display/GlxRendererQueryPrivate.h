@@ -3,8 +3,8 @@
 // GLX_MESA_query_renderer on a display connection of its own, loading libX11
 // and libGL by their fixed system names at run time.
 //
-// Stateless; one query at a time (DisplayRenderers serialises the calls).
-// Internal to PlatformDisplay.
+// Threads: stateless; one query at a time (DisplayRenderers serialises the
+// calls). Internal to PlatformDisplay.
 #include "Platform/Display/RendererFacts.h"
 
 #include <optional>

@@ -5,7 +5,7 @@
 // and displays by DisplayConfiguration::fromFacts(), so the rules can be
 // checked with made-up facts as well as with a live server.
 //
-// Plain values; copy freely between threads.
+// Threads: plain values; copy freely between threads.
 #include <QtCore/QByteArray>
 #include <QtCore/QRect>
 

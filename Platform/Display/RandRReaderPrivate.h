@@ -2,7 +2,7 @@
 // Reads the X server's RandR facts (outputs, CRTCs, monitors, primary output,
 // EDID blocks) and the desktop's work area over one connection.
 //
-// Stateless; call on the thread that uses the connection. Internal to
+// Threads: stateless; call on the thread that uses the connection. Internal to
 // PlatformDisplay.
 #include "Platform/Display/RandRFacts.h"
 #include "Platform/Display/XcbConnectionPrivate.h"

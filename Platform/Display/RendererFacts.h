@@ -3,7 +3,7 @@
 // desktop's screens: an identifier stable across runs, acceleration, sample
 // modes, memory sizes and its name.
 //
-// Plain value; copied freely between threads.
+// Threads: plain value; copied freely between threads.
 #include <QtCore/QString>
 
 #include <cstdint>

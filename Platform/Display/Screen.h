@@ -7,8 +7,8 @@
 // divided by its backing scale; its origin keeps the root-window position
 // (as Qt places scaled screens), flipped to y-up.
 //
-// Immutable once published in a DisplayConfiguration; shared between threads
-// through ScreenPtr.
+// Threads: immutable once published in a DisplayConfiguration; shared between
+// threads through ScreenPtr.
 #include "PlatformDisplayExport.h"
 
 #include "Platform/Display/DisplayIdentity.h"

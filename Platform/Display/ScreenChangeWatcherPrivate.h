@@ -6,7 +6,7 @@
 // it reads the RandR facts anew and hands them to the callback, on the
 // watcher's thread.
 //
-// Owned by: the watcher thread (its connection); start and stop from one
+// Threads: the watcher thread (its connection); start and stop from one
 // thread. Internal to PlatformDisplay.
 #include "Platform/Display/RandRFacts.h"
 

@@ -4,7 +4,7 @@
 // windows Qt draws. Updated from Qt's screens on the main thread of a GUI
 // application; 1.0 for screens it has not seen.
 //
-// Owned by: its own mutex; any thread may read, update() belongs on the
+// Threads: its own mutex; any thread may read, update() belongs on the
 // main thread (Qt keeps its screens there) and does nothing elsewhere.
 // Internal to PlatformDisplay.
 #include <QtCore/QHash>

@@ -1,8 +1,10 @@
 #pragma once
 // A private connection to the X server named by DISPLAY, with the root window
-// of its default screen. Each user opens its own, so callers on any thread
-// share nothing; the connection closes when the object goes.
+// of its default screen. The connection closes when the object goes.
 // Internal to PlatformDisplay.
+//
+// Threads: each user opens its own, so callers on any thread share nothing;
+// one connection is used by one thread at a time.
 #include <QtCore/QByteArray>
 
 #include <xcb/xcb.h>

@@ -12,7 +12,7 @@
 // Also keeps the process-wide class substitutions of decoding (an archived class
 // name read as another class), which each unarchiver can override.
 //
-// Thread-safe: registrations and look-ups may come from any thread (a
+// Threads: registrations and look-ups may come from any thread (a
 // reader/writer lock guards the tables).
 #include "PlatformFoundationExport.h"
 

@@ -25,7 +25,7 @@
 // Options: the security-scope bits of the desktop this system's archives came
 // from are accepted and change nothing (there is no sandbox here).
 //
-// Stateless; every function may be called from any thread.
+// Threads: stateless; every function may be called from any thread.
 #include "PlatformFoundationExport.h"
 
 #include "Platform/Foundation/Error.h"

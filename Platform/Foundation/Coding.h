@@ -19,8 +19,9 @@
 // std::weak_ptr: a graph with strong cycles is never freed, and neither are the
 // objects of a cyclic archive whose decoding failed part-way.
 //
-// Thread: an object is encoded or decoded on the thread that runs the archiver
-// or unarchiver; encodeWithCoder() takes whatever lock guards the object's state.
+// Threads: an object is encoded or decoded on the thread that runs the
+// archiver or unarchiver; encodeWithCoder() takes whatever lock guards the
+// object's state.
 #include "PlatformFoundationExport.h"
 
 #include <QtCore/QMetaType>

@@ -4,7 +4,7 @@
 // frames of one thread form a chain through `heldChain`. Blocks run through
 // the main queue's sync on behalf of a waiting thread continue that thread's
 // chain, so a nested sync back onto a queue the waiting thread holds is seen.
-// Owned by: the thread the frame lives on (no locking; a chain is only read
+// Threads: the thread the frame lives on (no locking; a chain is only read
 // by its own thread, or while the thread that built it waits).
 namespace plat {
 

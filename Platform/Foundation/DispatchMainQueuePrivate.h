@@ -11,6 +11,10 @@
 // UsageError "DispatchMainLoopGone".
 //
 // A process-wide object that is never destroyed.
+//
+// Threads: any thread submits; blocks run on the main thread. The block list
+// is guarded by m_mutex, the receiver by m_receiverMutex (taken before
+// m_mutex); neither is held while a block runs.
 #include <QtCore/QString>
 
 #include <condition_variable>

@@ -31,9 +31,10 @@
 // Blocks are std::function<void()>; they are destroyed on the thread that
 // ran them.
 //
-// Nested locks inside the runtime, outer first: a timer source's or a thread
-// pool's mutex, then the timer scheduler's; the main queue's receiver mutex,
-// then its block list's. Every other lock of the runtime is taken alone, and
+// Threads: every member may be called from any thread. Nested locks inside
+// the runtime, outer first: a timer source's or a thread pool's mutex, then
+// the timer scheduler's; the main queue's receiver mutex, then its block
+// list's. Every other lock of the runtime is taken alone, and
 // none is held while a block or handler runs.
 #include "PlatformFoundationExport.h"
 

@@ -9,6 +9,9 @@
 // kMaxSlackNanoseconds, through the thread's timer slack.
 //
 // A process-wide object that is never destroyed; its thread is detached.
+//
+// Threads: any thread schedules; the deadline table is guarded by m_mutex, a
+// leaf that is never held while a callback runs.
 #include "Platform/Foundation/HostClock.h"
 
 #include <condition_variable>

@@ -2,6 +2,9 @@
 // The state of one serial queue, shared by its DispatchQueue object and its
 // worker thread.
 //
+// Threads: any thread submits; the items, the busy flag and the worker's
+// state are guarded by m_mutex, which is never held while a block runs.
+//
 // Ownership of the queue: at most one thread runs blocks of the queue at a
 // time ("busy"). The worker thread takes the blocks submitted with async in
 // order. A sync caller that finds the queue idle and empty takes it at once

@@ -9,6 +9,9 @@
 // kHardThreadLimit, so waiting work cannot starve the pool.
 //
 // A process-wide object that is never destroyed; its threads are detached.
+//
+// Threads: any thread submits; tasks and idle threads are guarded by m_mutex
+// (taken before the scheduler's, never held while a task runs).
 #include "Platform/Foundation/HostClock.h"
 
 #include <QtCore/QByteArray>

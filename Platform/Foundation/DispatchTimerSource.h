@@ -19,9 +19,9 @@
 // handler), and both handlers are released then. Destroying the last
 // reference cancels the source as well.
 //
-// Every member may be called from any thread. The state is guarded by the
-// source's own mutex; handlers run without it held. A source keeps its queue
-// alive; queued firings keep the source alive until they have run.
+// Threads: every member may be called from any thread. The state is guarded by
+// the source's own mutex; handlers run without it held. A source keeps its
+// queue alive; queued firings keep the source alive until they have run.
 #include "PlatformFoundationExport.h"
 
 #include "Platform/Foundation/DispatchQueue.h"

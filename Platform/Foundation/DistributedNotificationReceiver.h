@@ -1,7 +1,9 @@
 #pragma once
 // Internal to PlatformFoundation (not exported): the Qt object that receives
 // the distributed-notification signals of the session bus and hands them to
-// the observers. Lives on the main thread, so observers are called there.
+// the observers.
+//
+// Threads: lives on the main thread, so observers are called there.
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
 #include <QtCore/QString>

@@ -1,7 +1,7 @@
 #pragma once
 // Error values: a domain, a code and user info (description, failure reason,
 // recovery suggestion, underlying error and any other values).
-// Immutable once made; shared between threads through ErrorPtr.
+// Threads: immutable once made; shared between threads through ErrorPtr.
 #include "PlatformFoundationExport.h"
 
 #include "Platform/Foundation/PlatformErrorCodes.h"

@@ -5,7 +5,7 @@
 // failure arose; callers that must not throw wrap one in an Error
 // (toError()).
 //
-// Immutable once made; safe to read from any thread.
+// Threads: immutable once made; safe to read from any thread.
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Format.h"
 #include "PlatformFoundationExport.h"

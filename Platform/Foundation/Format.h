@@ -41,7 +41,7 @@
 //                      printf prints it ("(nil)" for null)
 // An argument of any other type does not compile.
 //
-// Stateless; safe on every thread.
+// Threads: stateless; safe on every thread.
 #include "Platform/Foundation/Error.h"
 #include "PlatformFoundationExport.h"
 

@@ -2,7 +2,7 @@
 // Four-character codes: 32-bit identifiers written as four characters in
 // reading order ('BGRA', 'lpcm'), the first character in the top byte.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include <cstdint>
 
 namespace plat {

@@ -2,7 +2,9 @@
 // The host clock: one monotonic tick counter (CLOCK_MONOTONIC, in
 // nanoseconds) that every captured frame, audio buffer, input event and timer
 // of the system measures time on, with conversions to and from milliseconds
-// and seconds. Stateless; every function may be called from any thread.
+// and seconds.
+//
+// Threads: stateless; every function may be called from any thread.
 #include "PlatformFoundationExport.h"
 
 #include <chrono>

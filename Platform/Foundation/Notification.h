@@ -1,6 +1,6 @@
 #pragma once
 // One notification: a name, the object it is about and user info.
-// Immutable value type; safe to share between threads.
+// Threads: immutable value type; safe to share between threads.
 #include "PlatformFoundationExport.h"
 #include "Platform/Foundation/NotificationObject.h"
 

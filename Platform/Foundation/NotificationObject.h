@@ -10,7 +10,9 @@
 //   - a value (a string, a number): compared by value. Distributed
 //     notifications always carry a string.
 // An observer's filter never keeps an object alive: only its identity is
-// kept. Immutable value type; safe to share between threads.
+// kept.
+//
+// Threads: immutable value type; safe to share between threads.
 #include "PlatformFoundationExport.h"
 
 #include <QtCore/QString>

@@ -3,7 +3,7 @@
 // notification centre, filtered by name and sender, in registration order.
 // Both the in-process and the distributed centre keep their observers here.
 //
-// Owned by: its own mutex. Callbacks run with no lock held, so observers may
+// Threads: its own mutex. Callbacks run with no lock held, so observers may
 // add, remove and post from inside them.
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Notification.h"

@@ -15,8 +15,9 @@
 // never end, so cancel() returns and that call finishes once the cancelling
 // thread lets its queue run again; the registration, and the callback with
 // what it captured, stays alive until then.
-// Hence: never cancel a token while holding a lock that its callback takes
-// on another thread.
+// Threads: cancel() may be called from any thread, also from inside the
+// callback. Never cancel a token while holding a lock that its callback
+// takes on another thread.
 //
 // Move-only; one token owns one registration. Not itself thread-safe: one
 // thread at a time uses a given token object (the registration behind it may

@@ -27,7 +27,7 @@
 // becomes the default value). Closure registrations get the QVariant as given.
 // A key found in this table wins over the base table's.
 //
-// Immutable after construction; read from any thread.
+// Threads: immutable after construction; read from any thread.
 #include "PlatformFoundationExport.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Observable.h"

@@ -6,7 +6,7 @@
 // ask for, so the answer is always yes. A tap can still fail to be made
 // (no display, no input extension): EventTap::create() reports that.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "PlatformInputExport.h"
 
 namespace plat {

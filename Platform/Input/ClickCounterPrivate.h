@@ -4,7 +4,8 @@
 // series (2 for a double click, 3 for a triple click, …); anything else
 // starts a new one. A release answers the count of its button's last press.
 //
-// Internal to PlatformInput. Owned by the event tap's reader thread.
+// Internal to PlatformInput.
+// Threads: owned by the event tap's reader thread.
 #include "Platform/Foundation/HostClock.h"
 
 #include <QtCore/QPoint>

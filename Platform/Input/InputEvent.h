@@ -3,8 +3,8 @@
 // scroll step, a key, a change of the modifier keys, or a notice of the tap
 // about itself (InputEventType::TapDisabledBy…).
 //
-// Immutable once published: taps hand events out as InputEventPtr (a shared
-// pointer to const), so any thread may read them.
+// Threads: immutable once published: taps hand events out as InputEventPtr (a
+// shared pointer to const), so any thread may read them.
 #include "PlatformInputExport.h"
 
 #include "Platform/Foundation/HostClock.h"

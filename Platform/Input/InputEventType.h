@@ -4,7 +4,7 @@
 // their archives, and event taps are asked for a 64-bit set of types (bit n
 // for type n).
 //
-// Plain values; usable on every thread.
+// Threads: plain values; usable on every thread.
 #include <cstdint>
 
 namespace plat {

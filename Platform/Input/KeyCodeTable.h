@@ -14,7 +14,7 @@
 // F15; the dedicated Help key is Help, as Insert is): these entries only map
 // towards the virtual codes, the way back gives the primary key.
 //
-// Stateless; every function may be called from any thread.
+// Threads: stateless; every function may be called from any thread.
 #include "PlatformInputExport.h"
 
 #include "Platform/Input/ModifierFlags.h"

@@ -6,7 +6,8 @@
 // U+F72D Page Down, …), Backspace is U+007F and keypad Enter U+0003;
 // everything else is the text the keyboard layout gives.
 //
-// Internal to PlatformInput. Stateless; any thread.
+// Internal to PlatformInput.
+// Threads: stateless; any thread.
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 

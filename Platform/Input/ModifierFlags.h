@@ -7,7 +7,7 @@
 // event carries for the key itself (numeric pad, function keys). The lower
 // half holds the device-dependent bits: which side's modifier key is down.
 //
-// Stateless; every function may be called from any thread.
+// Threads: stateless; every function may be called from any thread.
 #include "PlatformInputExport.h"
 
 #include <QtCore/Qt>

@@ -4,8 +4,8 @@
 // position on a US (ANSI) keyboard, not the character the active layout puts
 // there: kA is the key right of Caps Lock whatever it types.
 //
-// Plain constants; usable on every thread. KeyCodeTable maps them to and from
-// the X server's keys.
+// Threads: plain constants; usable on every thread. KeyCodeTable maps them to
+// and from the X server's keys.
 #include <cstdint>
 
 namespace plat {

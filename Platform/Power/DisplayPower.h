@@ -7,7 +7,8 @@
 // no display power to read: open() fails with kPowerDisplayUnavailableError.
 // When the connection breaks, the next reading opens a new one.
 //
-// Owned by the caller; not thread-safe (one thread at a time uses an object).
+// Threads: owned by the caller; not thread-safe (one thread at a time uses an
+// object).
 #include "PlatformPowerExport.h"
 
 #include "Platform/Foundation/Error.h"

@@ -8,7 +8,7 @@
 // and calls nothing; a reading that fails changes nothing. The handler sees
 // a change after it happened.
 //
-// Owned by: the thread that made it (a QObject with a timer); make, use and
+// Threads: the thread that made it (a QObject with a timer); make, use and
 // destroy it there.
 #include "PlatformPowerExport.h"
 

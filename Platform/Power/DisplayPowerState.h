@@ -2,7 +2,7 @@
 // The power state of the displays as the X server's DPMS extension reports
 // it, and its name for log lines.
 //
-// Plain values; usable on every thread.
+// Threads: plain values; usable on every thread.
 #include "PlatformPowerExport.h"
 
 #include <QtCore/QString>

@@ -25,7 +25,7 @@
 // Each assertion has an identifier of its own (never 0 while held, 0 after
 // release), unique in the process.
 //
-// Thread-safe: the state is guarded by a mutex of the object; the D-Bus
+// Threads: the state is guarded by a mutex of the object; the D-Bus
 // requests block the caller at most the services' reply time-out.
 #include "PlatformPowerExport.h"
 

@@ -3,7 +3,7 @@
 // the desktop's power services or the X server can fail. Every error carries
 // a description that names the service and what went wrong.
 //
-// Plain constants; usable on every thread.
+// Threads: plain constants; usable on every thread.
 #include "PlatformPowerExport.h"
 
 #include <QtCore/QString>

@@ -3,7 +3,7 @@
 // with their failures turned into power-layer errors, and the process-wide
 // numbering of assertion identifiers.
 //
-// Stateless but for the identifier counter (an atomic); any thread.
+// Threads: stateless but for the identifier counter (an atomic); any thread.
 #include "Platform/Foundation/Error.h"
 
 #include <QtCore/QString>

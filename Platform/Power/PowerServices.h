@@ -8,8 +8,10 @@
 // tests and tools may hand in other connections (for instance a private
 // bus playing the part of the system bus).
 //
-// A value; copies share the connections. QDBusConnection may be used from
-// any thread, so a PowerServices may be too.
+// A value; copies share the connections.
+//
+// Threads: QDBusConnection may be used from any thread, so a PowerServices
+// may be too.
 #include "PlatformPowerExport.h"
 
 #include <QtCore/QString>

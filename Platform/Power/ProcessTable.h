@@ -6,7 +6,7 @@
 //
 // A process that ends while the table is read is left out.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "PlatformPowerExport.h"
 
 #include "Platform/Foundation/Error.h"

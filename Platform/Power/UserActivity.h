@@ -8,8 +8,8 @@
 // fills is ours: the first declaration with *assertionID == 0 gives it a new
 // identifier, later ones renew it unchanged.
 //
-// Stateless; any thread (the call blocks until the service answers, at most
-// the services' reply time-out).
+// Threads: stateless; any thread (the call blocks until the service answers,
+// at most the services' reply time-out).
 #include "PlatformPowerExport.h"
 
 #include "Platform/Foundation/Error.h"

@@ -9,7 +9,7 @@
 // LayoutRelation; spacings and insets are points, insets counting inward
 // from the superview's edge on every side.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/Constraints/LayoutConstraint.h"

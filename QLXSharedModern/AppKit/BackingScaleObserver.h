@@ -6,7 +6,7 @@
 // each layer is marked as needing display. Holds the window weakly and the
 // layers strongly until stopped.
 //
-// Owned by: the main thread (the change is handled there, queued).
+// Threads: the main thread (the change is handled there, queued).
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Layers/Layer.h"

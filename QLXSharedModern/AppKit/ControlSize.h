@@ -4,7 +4,7 @@
 // size (regular: the application's font size; small 2 points, mini 4 points
 // smaller, at least 6; large 2 points larger) and remembers the value.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QtGlobal>

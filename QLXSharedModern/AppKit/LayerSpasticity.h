@@ -1,7 +1,7 @@
 #pragma once
 // A debugging aid: paints a view's background in a colour so its frame shows.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedModernExport.h"
 
 #include <QtGui/QColor>

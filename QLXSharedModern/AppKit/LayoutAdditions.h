@@ -5,7 +5,7 @@
 // system this runs on, adding to the view on very old ones), and switching a
 // view to constraint layout.
 //
-// Main thread only, like all widget work.
+// Threads: main thread only, like all widget work.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/Constraints/LayoutConstraint.h"

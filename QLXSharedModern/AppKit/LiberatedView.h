@@ -6,7 +6,7 @@
 // discardDescriptionConstraints() once the description is applied; the
 // constructor switches the view to constraint layout.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedModernExport.h"
 
 #include <QtWidgets/QWidget>

@@ -15,7 +15,8 @@
 // screen list: the vendor's three-letter code packed as EDID stores it, the
 // product code and the serial number; 0 for a monitor without EDID.
 //
-// Main thread only (screen lists are main-thread state of the desktop).
+// Threads: main thread only (screen lists are main-thread state of the
+// desktop).
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Display/Screen.h"

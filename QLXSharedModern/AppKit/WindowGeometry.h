@@ -3,7 +3,7 @@
 // bottom-left of the primary screen, y up) and a window's own coordinates
 // (points, origin at the bottom-left of the window's content, y up).
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QPointF>

@@ -2,7 +2,7 @@
 // Keeping chosen layers sharp when their window moves to a screen of another
 // backing scale (see BackingScaleObserver).
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/AppKit/BackingScaleObserver.h"

@@ -5,7 +5,7 @@
 // keeps the buffers it waits for in order and, when the allocator announces
 // the free of one, calls the first matching item's handler and forgets it.
 //
-// The list changes only on the monitor's serializer
+// Threads: the list changes only on the monitor's serializer
 // "com.quillobrantex.qlxavf.bufferMonitor": adding and notifying all wait for
 // it, stopping does not. Announcements arrive on the main queue after the
 // memory is gone (only the address is passed); handlers run on the

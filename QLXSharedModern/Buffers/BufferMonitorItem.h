@@ -3,8 +3,8 @@
 // (and its context) when the buffer is freed. The buffer is only an address
 // to match: the item does not keep it alive.
 //
-// Made and used on the monitor's serializer queue; refCon is read and set
-// under the item's own mutex.
+// Threads: made and used on the monitor's serializer queue; refCon is read and
+// set under the item's own mutex.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Media/SampleBuffer.h"

@@ -2,8 +2,8 @@
 // Making pixel buffers from images, and copying pixels read back from OpenGL
 // into a pixel buffer (optionally tagged with Rec. 709 colour information).
 //
-// Stateless; every function may be called from any thread (the pixel buffer
-// given to copyImageData must not be used elsewhere meanwhile).
+// Threads: stateless; every function may be called from any thread (the pixel
+// buffer given to copyImageData must not be used elsewhere meanwhile).
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Foundation/Error.h"

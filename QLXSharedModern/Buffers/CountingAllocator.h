@@ -19,8 +19,10 @@
 // (quint64) for its object.
 //
 // One allocator for the process (shared()), made on first use and never
-// freed. The live-block count is atomic; every member may be called from any
-// thread.
+// freed.
+//
+// Threads: the live-block count is atomic; every member may be called from
+// any thread.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QString>

@@ -12,7 +12,7 @@
 //   auto segments = ArrayBlockAdditions::filteredArrayUsingBlock(items, [](const auto &item) { ... });
 //   auto groups = ArrayBlockAdditions::filteredArrayIncludingClasses(items, {classOf<GroupSegment>()});
 //
-// Stateless; each function only reads the list it is given.
+// Threads: stateless; each function only reads the list it is given.
 #include "QLXSharedModern/Classes/ObjectClassName.h"
 
 #include "Platform/Foundation/Exception.h"

@@ -3,7 +3,7 @@
 // gestures): each element's qlxJSONRepresentation(), and objects made back
 // from such a list by their class's static objectFromQLXJSONRepresentation().
 //
-// Stateless; reads only the list it is given.
+// Threads: stateless; reads only the list it is given.
 #include "QLXSharedModern/Classes/ObjectClassName.h"
 #include "QLXSharedModern/Keyframing/QLXJSONSerialization.h"
 

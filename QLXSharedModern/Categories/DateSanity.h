@@ -1,7 +1,7 @@
 #pragma once
 // Date comparisons with time-outs (the recording controller's waits).
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QDateTime>

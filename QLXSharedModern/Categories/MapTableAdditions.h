@@ -6,7 +6,7 @@
 // printed as plat::format's "%@" prints them, so they must be describable
 // (texts, numbers, objects with description(), shared pointers to them).
 //
-// Stateless; reads only the map it is given.
+// Threads: stateless; reads only the map it is given.
 #include "Platform/Foundation/Format.h"
 
 #include <QtCore/QString>

@@ -3,7 +3,7 @@
 // track names and the track of a name, its highest frame rate and the frame
 // duration to use for it, its smallest time scale and its largest picture.
 //
-// Stateless; every function may be called from any thread.
+// Threads: stateless; every function may be called from any thread.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Media/MediaAsset.h"

@@ -7,7 +7,7 @@
 // placeholder, or an item "title" with a non-empty text; the first item that
 // qualifies gives the name.
 //
-// Stateless; every function may be called from any thread.
+// Threads: stateless; every function may be called from any thread.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Media/MediaAssetTrack.h"

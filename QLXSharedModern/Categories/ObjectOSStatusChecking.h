@@ -7,7 +7,7 @@
 // stored through ErrorDomain; a null error pointer is allowed everywhere.
 // Formats are code; outside text is only ever an argument.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
 #include "Platform/Foundation/Error.h"

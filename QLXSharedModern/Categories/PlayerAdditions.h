@@ -1,7 +1,7 @@
 #pragma once
 // Names of a media player's status values for the playback log.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QString>

@@ -1,7 +1,7 @@
 #pragma once
 // Filtering sets with a block.
 //
-// Stateless; reads only the set it is given.
+// Threads: stateless; reads only the set it is given.
 #include "Platform/Foundation/Exception.h"
 
 #include <QtCore/QString>

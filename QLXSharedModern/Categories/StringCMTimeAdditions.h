@@ -4,7 +4,7 @@
 // (hours, minutes and seconds), in the recent-recordings list and on the
 // timeline's playhead (the compact duration text and the breakdown).
 //
-// Stateless; every function may be called from any thread.
+// Threads: stateless; every function may be called from any thread.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Media/MediaTime.h"

@@ -4,7 +4,7 @@
 // "-", ".", "_", "~") is escaped, the reserved general delimiters and
 // sub-delimiters included.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QString>

@@ -2,7 +2,7 @@
 // Time ranges stored as data (the project model's undo snapshots keep them
 // this way): the range's dictionary form written with the keyed archiver.
 //
-// Stateless; every function may be called from any thread.
+// Threads: stateless; every function may be called from any thread.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Foundation/Error.h"

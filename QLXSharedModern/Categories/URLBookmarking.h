@@ -4,7 +4,7 @@
 // location. There is no sandbox on this desktop, so the security-scope
 // options are 0 and the access wrapper simply runs its block.
 //
-// Stateless; every function may be called from any thread.
+// Threads: stateless; every function may be called from any thread.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Foundation/Error.h"

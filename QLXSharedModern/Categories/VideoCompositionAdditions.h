@@ -4,7 +4,7 @@
 // instruction order (a composition without instructions covers the empty
 // range at zero). Compositions hand in their instructions' ranges.
 //
-// Stateless; may be called from any thread.
+// Threads: stateless; may be called from any thread.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Media/MediaTimeRange.h"

@@ -8,13 +8,13 @@
 // fourth of a pixel, in other formats the first three; a pixel is black when
 // its three colour bytes are 0, whatever its alpha.
 //
-// The rows of a frame are scanned in parallel, one block per row on the
-// high-priority global queue, and every block stops as soon as any of them has
-// found a pixel that is not black (an atomic flag of the check, so no lock per
-// pixel); isFrameBad() waits for them. No state lives in the checker between
-// checks, so one checker may serve several threads at once. Do not call it
-// from a block of the high-priority global queue itself: it waits for blocks
-// of that queue.
+// Threads: the rows of a frame are scanned in parallel, one block per row on
+// the high-priority global queue, and every block stops as soon as any of them
+// has found a pixel that is not black (an atomic flag of the check, so no lock
+// per pixel); isFrameBad() waits for them. No state lives in the checker
+// between checks, so one checker may serve several threads at once. Do not
+// call it from a block of the high-priority global queue itself: it waits for
+// blocks of that queue.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Media/SampleBuffer.h"

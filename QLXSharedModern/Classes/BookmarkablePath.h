@@ -8,9 +8,9 @@
 // Presets keep their output folder and images as bookmarkable paths, recent
 // recordings their movie, assets their location.
 //
-// Every member may be called from any thread: the state is guarded by the
-// object's own mutex (resolution runs under it, so two threads asking for the
-// URL resolve once).
+// Threads: every member may be called from any thread: the state is guarded by
+// the object's own mutex (resolution runs under it, so two threads asking for
+// the URL resolve once).
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Foundation/Coding.h"

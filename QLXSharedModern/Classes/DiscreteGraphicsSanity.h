@@ -3,8 +3,8 @@
 // succeeds at start-up, or reports that it did not: up to five attempts to
 // ask the shared display provider for the primary display, 0.2 s apart.
 //
-// Stateless; blocks its caller for up to about one second. Call on the main
-// thread (the shared display provider starts its check there).
+// Threads: stateless; blocks its caller for up to about one second. Call on
+// the main thread (the shared display provider starts its check there).
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Foundation/Error.h"

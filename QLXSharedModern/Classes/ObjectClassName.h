@@ -2,7 +2,7 @@
 // Readable class names for log lines, reports and descriptions: the
 // demangled C++ name of a type ("ColourCorrection", "std::vector<int>").
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QString>

@@ -2,7 +2,7 @@
 // Small media-time helpers: the host clock as a media time, and the sorting
 // of media-time keys.
 //
-// Stateless; every function may be called from any thread.
+// Threads: stateless; every function may be called from any thread.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Media/MediaTime.h"

@@ -4,7 +4,7 @@
 // description. Displays' profiles come from the X session ("_ICC_PROFILE"
 // root-window properties), falling back to sRGB.
 //
-// Immutable once made; shared between threads as ColourProfilePtr.
+// Threads: immutable once made; shared between threads as ColourProfilePtr.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Display/DisplayIdentity.h"

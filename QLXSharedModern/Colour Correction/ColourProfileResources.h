@@ -5,7 +5,8 @@
 // "Colour Profiles", which takes precedence over a built-in one of the same
 // name.
 //
-// Stateless apart from the built-in profiles' bytes, made once; any thread.
+// Threads: stateless apart from the built-in profiles' bytes, made once; any
+// thread.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QByteArray>

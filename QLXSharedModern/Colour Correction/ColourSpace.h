@@ -4,7 +4,7 @@
 // (a device space that only has a name) cannot take part in a colour
 // correction.
 //
-// Immutable once made; shared between threads as ColourSpacePtr.
+// Threads: immutable once made; shared between threads as ColourSpacePtr.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/Colour Correction/ColourProfile.h"

@@ -3,7 +3,7 @@
 // conversion data a transform is sampled into: a list of steps, each a
 // lookup table over a regular grid of the input channels.
 //
-// Plain values; share them between threads freely once made.
+// Threads: plain values; share them between threads freely once made.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/Colour Correction/ColourProfile.h"

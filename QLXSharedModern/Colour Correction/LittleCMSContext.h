@@ -3,7 +3,7 @@
 // context of one operation that collects what LittleCMS reports, and owning
 // handles of its profiles and transforms.
 //
-// One object belongs to one thread at a time; make one per operation.
+// Threads: one object belongs to one thread at a time; make one per operation.
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>

@@ -8,7 +8,7 @@
 // left or leading edge (the constraint is written with the inset negated and
 // the relation reversed there).
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/Constraints/LayoutConstraint.h"

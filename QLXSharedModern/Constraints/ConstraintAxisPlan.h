@@ -20,7 +20,7 @@
 // view sits in the middle (moved by its offset through a fixed spacer of
 // twice the offset on one side).
 //
-// Plain data; made and used on the main thread during one layout.
+// Threads: plain data; made and used on the main thread during one layout.
 #include "QLXSharedModern/Constraints/LayoutAttribute.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 // engine installs on a container, so that it can tell its own layout from
 // one a caller set by hand (which it never replaces).
 //
-// Owned by: the main thread, like its container.
+// Threads: the main thread, like its container.
 #include <QtWidgets/QGridLayout>
 
 class ConstraintGridLayout : public QGridLayout

@@ -13,7 +13,7 @@
 // layoutSubtreeIfNeeded() applies them at once. A container that already has
 // a layout set by hand keeps it (with a warning).
 //
-// Owned by: the main thread.
+// Threads: the main thread.
 #include "QLXSharedModernExport.h"
 
 class LayoutConstraint;

@@ -18,7 +18,7 @@
 // "InvalidController", "ConsistencyProblem", "CantFindView", "BadView" and
 // "BadSafeName"; callers do not catch them.
 //
-// Owned by: the main thread, like the views it names. No lock.
+// Threads: the main thread, like the views it names. No lock.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/Constraints/LayoutConstraint.h"

@@ -4,7 +4,7 @@
 // pass and store (left 1 … baseline 11; less-or-equal -1, equal 0,
 // greater-or-equal 1), so they stay as they are.
 //
-// Plain constants; any thread.
+// Threads: plain constants; any thread.
 #include <QtCore/QtGlobal>
 
 enum class LayoutAttribute : qint32 {

@@ -14,7 +14,7 @@
 // constraints by constraintsWithVisualFormat(); a malformed string or an
 // unknown view name throws plat::Exception named kInvalidVisualFormatException.
 //
-// Owned by: the main thread, like the widgets it refers to. Items are held
+// Threads: the main thread, like the widgets it refers to. Items are held
 // weakly (a deleted widget reads as null and its constraints are ignored).
 #include "QLXSharedModernExport.h"
 

@@ -7,7 +7,7 @@
 // hold about it. The list of a view dies with the view (its constraints then
 // read as inactive).
 //
-// Owned by: the main thread (all of it is widget state).
+// Threads: the main thread (all of it is widget state).
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/Constraints/LayoutConstraint.h"

@@ -12,7 +12,8 @@
 // LayoutConstraint::kInvalidVisualFormatException with the string and the
 // position.
 //
-// One parser reads one string once; main thread (it reads widget parents).
+// Threads: one parser reads one string once; main thread (it reads widget
+// parents).
 #include "QLXSharedModern/Constraints/LayoutConstraint.h"
 
 #include <QtCore/QHash>

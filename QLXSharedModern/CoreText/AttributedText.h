@@ -3,7 +3,7 @@
 // runs, each a range of UTF-16 units with its attribute dictionary (see
 // TextAttributes.h). Runs cover the whole text without overlapping, in order.
 //
-// A value type; safe to copy between threads.
+// Threads: a value type; safe to copy between threads.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QList>

@@ -17,7 +17,7 @@
 // setRenderingBounds(), prepareForDrawingInContext(), setLayoutBounds(),
 // then drawInContext() (again after changing the layout bounds).
 //
-// Owned by: one thread at a time (its owner measures and draws on the thread
+// Threads: one thread at a time (its owner measures and draws on the thread
 // that renders its picture). No lock.
 #include "QLXSharedModernExport.h"
 

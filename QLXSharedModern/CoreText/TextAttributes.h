@@ -6,7 +6,7 @@
 //   kTextForegroundColorAttribute QColor
 //   kTextParagraphStyleAttribute  TextParagraphStyle
 //
-// Plain values; any thread.
+// Threads: plain values; any thread.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QMetaType>

@@ -7,7 +7,7 @@
 // suggested size is the size of those lines (widths capped at the width
 // constraint) and the fit range the characters they cover.
 //
-// Immutable once made; one thread at a time (Qt's text layout is not
+// Threads: immutable once made; one thread at a time (Qt's text layout is not
 // shared between threads).
 #include "QLXSharedModernExport.h"
 

@@ -16,7 +16,7 @@
 // any zone that used it at that date). Lenient reading also lets any run of
 // blanks in the pattern match any run of blanks (or none) in the text.
 //
-// Not shared: used by one thread at a time.
+// Threads: not shared: used by one thread at a time.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Foundation/Error.h"

@@ -5,8 +5,9 @@
 // temporary folder (mode 0700) on first use, or a folder of script files
 // (an installed resource folder).
 //
-// Immutable once made apart from the library bundle's one-time writing,
-// which is guarded by its mutex; every member may be called from any thread.
+// Threads: immutable once made apart from the library bundle's one-time
+// writing, which is guarded by its mutex; every member may be called from any
+// thread.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QByteArray>

@@ -11,8 +11,8 @@
 // answer that arrives after its command timed out is never taken for the
 // answer to a later command.
 //
-// Not shared: used from one thread at a time. Each command blocks for at
-// most kCommandTimeoutMs.
+// Threads: not shared: used from one thread at a time. Each command blocks for
+// at most kCommandTimeoutMs.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/DateTime Parsing/QLXDateTimeParser.h"

@@ -3,7 +3,7 @@
 // "<today as yyyy-MM-dd> <text>" (so "16:05 PM" reads as today at 16:05).
 // Leaves the parser's cocoaFormatter set to the last pattern tried, lenient.
 //
-// Not shared: used from one thread at a time.
+// Threads: not shared: used from one thread at a time.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/DateTime Parsing/QLXDateTimeParser.h"

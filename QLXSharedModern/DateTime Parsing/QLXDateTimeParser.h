@@ -11,8 +11,9 @@
 // date as the result; nothing throws. A date text the formatter cannot read
 // gives an invalid date without an error.
 //
-// Not shared: a parser is used from one thread at a time. Parsing blocks the
-// calling thread while the script runs (at most kScriptTimeoutMs here).
+// Threads: not shared: a parser is used from one thread at a time. Parsing
+// blocks the calling thread while the script runs (at most kScriptTimeoutMs
+// here).
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/DateTime Parsing/DateTimeFormatter.h"

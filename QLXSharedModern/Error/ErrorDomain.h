@@ -18,7 +18,7 @@
 // never read as a conversion again. Formats are code; outside text (names,
 // paths, user input) is only ever an argument.
 //
-// Stateless; every function may be called from any thread.
+// Threads: stateless; every function may be called from any thread.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/Error/QLXError.h"

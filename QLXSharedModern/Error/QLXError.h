@@ -5,8 +5,10 @@
 //
 // Errors travel as plat::ErrorPtr (shared, const). The attachment list is the
 // one part that may still change after an error was made (callers add
-// attachments to an error they received), so it is guarded by the error's
-// own mutex; every member may be called from any thread.
+// attachments to an error they received).
+//
+// Threads: the attachment list is guarded by the error's own mutex; every
+// member may be called from any thread.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Foundation/Error.h"

@@ -4,7 +4,7 @@
 // (0, 0), (0.42, 0), (0.58, 1), (1, 1), the usual ease-in-out animation
 // curve: slow start, slow end, 0 at progress 0 and 1 at progress 1.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedModernExport.h"
 
 #include <cstdint>

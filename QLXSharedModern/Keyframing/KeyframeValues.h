@@ -8,8 +8,8 @@
 // (1 equals 1.0); objects by their own equality; media times by
 // plat::MediaTime's.
 //
-// Stateless; any thread (the objects themselves belong to their owners'
-// threads).
+// Threads: stateless; any thread (the objects themselves belong to their
+// owners' threads).
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QString>

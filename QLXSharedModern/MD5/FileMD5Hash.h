@@ -3,8 +3,8 @@
 // hexadecimal digits: the assets' partial digest reads at most 8,192 chunks of
 // 131,072 bytes (the first 1 GiB of the file).
 //
-// Stateless; runs on the caller's thread and reads the file in fixed chunks,
-// never holding the whole file.
+// Threads: stateless; runs on the caller's thread and reads the file in fixed
+// chunks, never holding the whole file.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QString>

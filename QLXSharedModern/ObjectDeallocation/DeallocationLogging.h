@@ -5,7 +5,7 @@
 //
 //   ~SceneItem() { DeallocationLogging::QLXLogDeallocation(this); ... }
 //
-// Any thread.
+// Threads: any thread.
 #include "QLXSharedModern/Classes/ObjectClassName.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"

@@ -3,7 +3,7 @@
 // reference to it (null once it is freed), the session it belongs to, and
 // how to describe it in the session's report.
 //
-// Immutable once made, apart from the object going away; any thread.
+// Threads: immutable once made, apart from the object going away; any thread.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/Classes/ObjectClassName.h"

@@ -5,7 +5,7 @@
 // by the interpolators to check their operands and by the animation proxy
 // for the type its getters answer.
 //
-// Immutable value; any thread.
+// Threads: immutable value; any thread.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"

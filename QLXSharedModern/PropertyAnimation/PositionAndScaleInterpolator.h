@@ -1,7 +1,7 @@
 #pragma once
 // Blends PositionAndScale values: x, y and scale each as numbers.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/PropertyAnimation/PropertyInterpolator.h"

@@ -3,7 +3,7 @@
 // the media-time subtraction, multiplication by a double and addition, so the
 // result's timescale follows their rules.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/PropertyAnimation/PropertyInterpolator.h"

@@ -3,7 +3,7 @@
 // their ends (start + duration), each as PropertyCMTimeInterpolator blends
 // times.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/PropertyAnimation/PropertyCMTimeInterpolator.h"

@@ -9,7 +9,7 @@
 // kBadTypeException in the blends, kBadValueTypeException and
 // kBadTypeException when setting return values; nothing is changed then.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/PropertyAnimation/KeyframeValueClass.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Picks the interpolator for a kind of value.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QByteArray>

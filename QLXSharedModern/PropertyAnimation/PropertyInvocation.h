@@ -8,7 +8,7 @@
 // Messages reach a target through its key-value access (plat::Observable):
 // a getter reads the key of its name, "setKey:" sets "key".
 //
-// Not shared between threads; answered on the caller's thread.
+// Threads: not shared between threads; answered on the caller's thread.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Foundation/Error.h"

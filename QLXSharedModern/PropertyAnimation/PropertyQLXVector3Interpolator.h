@@ -3,7 +3,7 @@
 // vector's own operations (each copies its receiver and writes through the
 // setters, so a locked first vector yields an unchanged copy of itself).
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/PropertyAnimation/PropertyInterpolator.h"

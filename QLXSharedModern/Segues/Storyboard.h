@@ -8,7 +8,8 @@
 // named kStoryboardNotFoundException; a scene identifier the storyboard does
 // not have (or no initial scene) throws kSceneNotFoundException.
 //
-// Owned by: the main thread (registration and loading, like all controller work).
+// Threads: the main thread (registration and loading, like all controller
+// work).
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/ViewControllers/StoryboardScene.h"

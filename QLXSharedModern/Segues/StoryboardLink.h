@@ -2,7 +2,7 @@
 // A placeholder scene that names a scene of another storyboard: the segues
 // of this folder replace it by the controller it names. It is never shown.
 //
-// Owned by: the main thread.
+// Threads: the main thread.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/ViewControllers/ViewController.h"

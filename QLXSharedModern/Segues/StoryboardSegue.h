@@ -4,7 +4,7 @@
 // performs it may set it up first: prepareAndPerform() runs a preparation
 // step) and performed.
 //
-// Owned by: the main thread; lives while it is prepared and performed.
+// Threads: the main thread; lives while it is prepared and performed.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/ViewControllers/StoryboardScene.h"

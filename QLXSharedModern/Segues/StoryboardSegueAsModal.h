@@ -7,7 +7,7 @@
 // while the segue is made; performing towards a scene that is not a view
 // controller throws plat::Exception named kInvalidDestinationException.
 //
-// Owned by: the main thread.
+// Threads: the main thread.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/Segues/StoryboardSegue.h"

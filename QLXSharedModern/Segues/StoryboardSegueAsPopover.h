@@ -6,7 +6,7 @@
 // the user works elsewhere). Whoever prepares the segue sets the view and
 // rectangle.
 //
-// Owned by: the main thread.
+// Threads: the main thread.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/Segues/StoryboardSegueAsModal.h"

@@ -2,7 +2,7 @@
 // A segue to a scene of another storyboard that presents the controller as
 // a sheet: a dialog modal to the source's window.
 //
-// Owned by: the main thread.
+// Threads: the main thread.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/Segues/StoryboardSegueAsModal.h"

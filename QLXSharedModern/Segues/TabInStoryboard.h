@@ -7,7 +7,7 @@
 // A scene that is not a view controller is logged as a warning and the tab
 // stays empty. A missing storyboard or identifier throws while the view loads.
 //
-// Owned by: the main thread.
+// Threads: the main thread.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/ViewControllers/ViewController.h"

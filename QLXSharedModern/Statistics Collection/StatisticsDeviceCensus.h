@@ -5,8 +5,8 @@
 // entry is a QVariantMap with the keys the statistics use ("name", "id",
 // "numChannels", "width", "height").
 //
-// Stateless. screens() reads Qt's screen list: call it on the main thread;
-// the others may be called from any thread.
+// Threads: stateless. screens() reads Qt's screen list: call it on the main
+// thread; the others may be called from any thread.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QVariantList>

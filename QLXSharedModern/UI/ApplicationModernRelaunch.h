@@ -1,7 +1,7 @@
 #pragma once
 // Starting a new instance of the application and quitting this one.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QString>

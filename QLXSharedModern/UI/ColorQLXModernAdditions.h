@@ -2,7 +2,7 @@
 // Colours to and from their JSON form {"r", "g", "b", "a"} (each 0 to 1),
 // safe access to RGB components and a similarity test.
 //
-// Pure functions; any thread.
+// Threads: pure functions; any thread.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QVariantMap>

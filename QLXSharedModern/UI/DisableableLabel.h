@@ -3,7 +3,9 @@
 // current text colour (once, while still enabled) and shows the tertiary
 // label colour; enabling brings the stored colour back.
 //
-// Call DisableableLabel::setEnabled (it hides QWidget's). Main thread only.
+// Call DisableableLabel::setEnabled (it hides QWidget's).
+//
+// Threads: main thread only.
 #include "QLXSharedModernExport.h"
 
 #include <QtGui/QColor>

@@ -10,8 +10,8 @@
 // light 21, hard light 22, difference 23, exclusion 24; others draw as
 // source over.
 //
-// Pure functions of their arguments; any thread (QImage and QPainter on
-// images are thread-safe per object).
+// Threads: pure functions of their arguments; any thread (QImage and QPainter
+// on images are thread-safe per object).
 #include "QLXSharedModernExport.h"
 
 #include <QtGui/QImage>

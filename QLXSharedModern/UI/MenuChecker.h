@@ -3,7 +3,9 @@
 // for duplicate tags. An item's tag is an integer kept on its action (0 when
 // none was set).
 //
-// Reports only through log lines (application sites). Main thread only.
+// Reports only through log lines (application sites).
+//
+// Threads: main thread only.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QSet>

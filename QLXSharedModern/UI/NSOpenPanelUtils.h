@@ -1,7 +1,7 @@
 #pragma once
 // Runs an open panel (a file dialog) that chooses one folder.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QString>

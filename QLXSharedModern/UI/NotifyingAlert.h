@@ -4,7 +4,7 @@
 // alert as object and no user info, both posted synchronously on the
 // calling (main) thread.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedModernExport.h"
 
 #include "QLXShared/Source/Utils/ModalAlert.h"

@@ -2,9 +2,10 @@
 // The spacing constants of the whole user interface and the shared window
 // background colour.
 //
-// The constants are plain values (any thread). The colour is a process-wide
-// value guarded by a mutex of the class; the default asks the application's
-// palette, which is main-thread state, so read it on the main thread.
+// Threads: the constants are plain values (any thread). The colour is a
+// process-wide value guarded by a mutex of the class; the default asks the
+// application's palette, which is main-thread state, so read it on the main
+// thread.
 #include "QLXSharedModernExport.h"
 
 #include <QtGui/QColor>

@@ -9,7 +9,7 @@
 // setupConstraintsPossibly() decides whether the set-up happened. A view
 // without a superview is left alone.
 //
-// Owned by: the main thread.
+// Threads: the main thread.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/ViewControllers/ViewController.h"

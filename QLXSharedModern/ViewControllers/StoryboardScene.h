@@ -3,7 +3,7 @@
 // controller (a window controller). The storyboard and segue code asks only
 // for the class name, to say what it got when it expected something else.
 //
-// Owned by: the main thread, like every controller.
+// Threads: the main thread, like every controller.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QString>

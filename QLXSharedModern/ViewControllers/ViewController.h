@@ -16,7 +16,7 @@
 // Controllers are held by std::shared_ptr (queued work finds them through
 // weak references).
 //
-// Owned by: the main thread (it is widget state).
+// Threads: the main thread (it is widget state).
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/ViewControllers/StoryboardScene.h"

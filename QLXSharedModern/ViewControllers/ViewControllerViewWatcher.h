@@ -3,7 +3,7 @@
 // put into another view asks for a constraints pass) and the window that
 // presents the controller (hiding it dismisses the controller).
 //
-// Owned by: the main thread; a child object of the watched view, removed by
+// Threads: the main thread; a child object of the watched view, removed by
 // the controller when either goes.
 #include <QtCore/QObject>
 

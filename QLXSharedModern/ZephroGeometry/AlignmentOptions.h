@@ -9,7 +9,7 @@
 // or the maximum edge and the extent (the minimum follows). When all three are
 // given, the two edges win; a value no option names stays as it is.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QFlags>

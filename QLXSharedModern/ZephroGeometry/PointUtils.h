@@ -5,7 +5,7 @@
 // frame to the first one with it. A zero-sized `from` frame gives the
 // floating-point result of the division (inf or NaN).
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedModernExport.h"
 
 #include <QtCore/QPointF>

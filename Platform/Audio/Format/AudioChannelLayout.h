@@ -9,7 +9,7 @@
 // kChannelLayoutTagUseChannelBitmap means the bitmap does; any other tag names
 // a standard layout whose low 16 bits are its channel count.
 //
-// Plain data and pure functions; any thread.
+// Threads: plain data and pure functions; any thread.
 #include "PlatformAudioExport.h"
 
 #include <QtCore/QString>

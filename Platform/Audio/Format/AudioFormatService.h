@@ -17,7 +17,7 @@
 // Other pairs (unknown or unused labels, a position given twice) are refused
 // with kFormatUnsupportedLayoutError: callers choose their own fallback.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "PlatformAudioExport.h"
 #include "Platform/Audio/Format/AudioChannelLayout.h"
 

@@ -8,7 +8,7 @@
 // its unique identifier is kCaptureDeviceUID. Every other device's unique
 // identifier is its PulseAudio name.
 //
-// Stateless apart from the hardware layer it asks; any thread.
+// Threads: stateless apart from the hardware layer it asks; any thread.
 #include "PlatformAudioExport.h"
 
 #include <QtCore/QString>

@@ -7,7 +7,7 @@
 // scopes are four-character codes read as big-endian numbers ('lnam' is
 // 0x6C6E616D). Element 0 is the master element, 1..n the channels.
 //
-// Plain data; any thread.
+// Threads: plain data; any thread.
 #include "Platform/Audio/Util/AudioPlaneList.h"
 #include "Platform/Audio/Util/AudioStreamFormat.h"
 #include "Platform/Audio/Util/FourCharCode.h"

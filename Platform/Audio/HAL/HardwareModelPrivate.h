@@ -3,7 +3,8 @@
 // sinks and sources as the server reported them, the devices made from them,
 // property values, settability, and the property changes between two states.
 //
-// Values only; the backend owns one current state under its model lock.
+// Threads: values only; the backend owns one current state under its model
+// lock.
 #include "Platform/Audio/HAL/AudioHardwareTypes.h"
 
 #include <QtCore/QByteArray>

@@ -1,7 +1,7 @@
 #pragma once
 // The property listeners of the hardware layer and their delivery.
 //
-// Owned by: its own mutex (registrations); delivery queues each call on the
+// Threads: its own mutex (registrations); delivery queues each call on the
 // listener's queue, and a call finds its registration still active or does
 // nothing. No lock is held while a listener runs.
 #include "Platform/Audio/HAL/AudioHardware.h"

@@ -5,7 +5,7 @@
 // collide: a taken id moves on to the next free one. Ids 0 and 1 (none, the
 // system object) and small values are never handed out.
 //
-// Owned by: its own mutex; any thread.
+// Threads: its own mutex; any thread.
 #include "Platform/Audio/HAL/AudioHardwareTypes.h"
 
 #include <QtCore/QByteArray>

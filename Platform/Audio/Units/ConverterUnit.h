@@ -10,7 +10,9 @@
 // Formats: native-endian packed linear PCM of 8-bit unsigned, 16- or 32-bit
 // signed integers (also 24 bits high-aligned in 32), 32- or 64-bit float,
 // interleaved or not, 1 to kMaximumChannels channels. Channel counts above 8
-// convert only to the same count. Threads as ProcessingUnit.
+// convert only to the same count.
+//
+// Threads: as ProcessingUnit.
 #include "PlatformAudioExport.h"
 #include "Platform/Audio/Units/ProcessingUnit.h"
 

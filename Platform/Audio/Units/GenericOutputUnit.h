@@ -4,7 +4,8 @@
 // bus 0 into the caller's planes; input and output formats must be equal
 // (kUnitErrorFormatNotSupported at initialisation otherwise), any linear PCM
 // the converter unit accepts. Start and stop only mark it running.
-// Threads as ProcessingUnit.
+//
+// Threads: as ProcessingUnit.
 #include "PlatformAudioExport.h"
 #include "Platform/Audio/Units/ProcessingUnit.h"
 

@@ -23,8 +23,10 @@
 // then the master volume) and kUnitPropertyMeteringMode.
 //
 // At most kMaximumChannels channels on each side. Formats: non-interleaved
-// 32-bit float, one sample rate for every bus. Threads as ProcessingUnit;
-// gains are atomics read by the render thread at its next cycle.
+// 32-bit float, one sample rate for every bus.
+//
+// Threads: as ProcessingUnit; gains are atomics read by the render thread at
+// its next cycle.
 #include "PlatformAudioExport.h"
 #include "Platform/Audio/Units/ProcessingUnit.h"
 

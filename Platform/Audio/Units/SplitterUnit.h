@@ -5,7 +5,9 @@
 //
 // Formats: non-interleaved 32-bit float; every output bus has the input's
 // sample rate and channel count (kUnitErrorFormatNotSupported at
-// initialisation otherwise). Threads as ProcessingUnit.
+// initialisation otherwise).
+//
+// Threads: as ProcessingUnit.
 #include "PlatformAudioExport.h"
 #include "Platform/Audio/Units/ProcessingUnit.h"
 

@@ -7,11 +7,13 @@
 // 1 at first) and kParamPitch in cents (−2400 to 2400, 0 at first). Formats:
 // non-interleaved 32-bit float, input and output of the same sample rate and
 // channel count. Output starts after the stretcher's start delay (silence
-// until then). Threads as ProcessingUnit; both parameters are atomics that
-// the render thread applies at its next cycle, without allocating (the
-// stretcher and its resampler are sized for the extremes of both when the
-// unit is prepared); a slice
-// pulls its input in runs of at least 64 frames, a bounded number of times.
+// until then).
+//
+// Threads: as ProcessingUnit; both parameters are atomics that the render
+// thread applies at its next cycle, without allocating (the stretcher and its
+// resampler are sized for the extremes of both when the unit is prepared); a
+// slice pulls its input in runs of at least 64 frames, a bounded number of
+// times.
 #include "PlatformAudioExport.h"
 #include "Platform/Audio/Units/ProcessingUnit.h"
 

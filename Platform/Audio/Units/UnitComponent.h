@@ -2,7 +2,7 @@
 // One installed kind of processing unit: its description, its name ("Vortiq:
 // Matrix Mixer") and the factory of its instances.
 //
-// Immutable once made; any thread.
+// Threads: immutable once made; any thread.
 #include "PlatformAudioExport.h"
 #include "Platform/Audio/Units/UnitDescription.h"
 #include "Platform/Audio/Units/UnitTypes.h"

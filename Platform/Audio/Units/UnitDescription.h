@@ -4,7 +4,7 @@
 // unit). A query matches a component when every non-zero code of the query
 // equals the component's.
 //
-// A plain value; any thread.
+// Threads: a plain value; any thread.
 #include "PlatformAudioExport.h"
 #include "Platform/Audio/Util/FourCharCode.h"
 

@@ -8,7 +8,8 @@
 // format and channel-count calls callers use most. An empty handle answers
 // kUnitErrorBadParameter to every call.
 //
-// Not synchronised itself: one owner; the unit it forwards to is thread-safe.
+// Threads: not synchronised itself: one owner; the unit it forwards to is
+// thread-safe.
 #include "PlatformAudioExport.h"
 #include "Platform/Audio/Units/UnitComponent.h"
 #include "Platform/Audio/Units/UnitTypes.h"

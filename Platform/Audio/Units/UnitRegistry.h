@@ -3,7 +3,7 @@
 // hardware I/O, matrix mixer, varispeed, time-pitch, splitter), then those
 // registered later, searched in that order.
 //
-// Owned by: its own mutex; any thread.
+// Threads: its own mutex; any thread.
 #include "PlatformAudioExport.h"
 #include "Platform/Audio/Units/UnitComponent.h"
 

@@ -3,6 +3,9 @@
 // thread only ever tries to enter (and renders silence when it cannot), the
 // configuration side waits until the render cycle in progress has left.
 // Unlike std::mutex::try_lock, tryEnter never fails spuriously.
+//
+// Threads: one render thread enters with tryEnter (never blocks); any
+// configuration thread enters with the waiting side. The state is atomic.
 #include <atomic>
 #include <thread>
 

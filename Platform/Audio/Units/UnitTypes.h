@@ -7,7 +7,7 @@
 // element; properties and parameters are addressed by (identifier, scope,
 // element). Statuses are signed 32-bit numbers, 0 for success.
 //
-// Plain values; any thread.
+// Threads: plain values; any thread.
 #include "Platform/Audio/Util/AudioPlaneList.h"
 #include "Platform/Audio/Util/FourCharCode.h"
 

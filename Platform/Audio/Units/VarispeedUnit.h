@@ -9,8 +9,10 @@
 //
 // Parameter kParamPlaybackRate (global, element 0): kMinimumRate to
 // kMaximumRate, 1 at first. Formats: non-interleaved 32-bit float, the same
-// channel count in and out. Threads as ProcessingUnit; the rate is an atomic
-// that the render thread applies at its next cycle.
+// channel count in and out.
+//
+// Threads: as ProcessingUnit; the rate is an atomic that the render thread
+// applies at its next cycle.
 #include "PlatformAudioExport.h"
 #include "Platform/Audio/Units/ProcessingUnit.h"
 

@@ -8,7 +8,7 @@
 // allocates; reading and writing its records never does, so a list sized
 // ahead of time can be used on the render thread.
 //
-// Not synchronised: one thread at a time.
+// Threads: not synchronised; one thread at a time.
 #include "PlatformAudioExport.h"
 #include "Platform/Audio/Util/AudioStreamFormat.h"
 

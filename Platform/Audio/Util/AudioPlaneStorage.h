@@ -3,8 +3,8 @@
 // plane list that points into it. Allocating happens in allocate(); prepare()
 // only rewrites the list's records, so it is safe on the render thread.
 //
-// Not synchronised: one thread at a time (the owner's configuration code, or
-// its render thread once allocated).
+// Threads: not synchronised; one thread at a time (the owner's configuration
+// code, or its render thread once allocated).
 #include "PlatformAudioExport.h"
 #include "Platform/Audio/Util/AudioPlaneList.h"
 #include "Platform/Audio/Util/AudioStreamFormat.h"

@@ -8,7 +8,7 @@
 // channel) or non-interleaved (one plane per channel); bytesPerFrame always
 // describes one frame of one plane.
 //
-// A plain value; any thread.
+// Threads: a plain value; any thread.
 #include "PlatformAudioExport.h"
 #include "Platform/Audio/Util/FourCharCode.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The text of a failed accessibility call for logs and errors.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

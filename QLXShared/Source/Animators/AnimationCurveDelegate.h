@@ -3,7 +3,7 @@
 // curve: an answer from valueForProgress replaces the animation's easing
 // curve. Every method has a default (start, nothing, no curve).
 //
-// Called on the main thread.
+// Threads: called on the main thread.
 #include "QLXSharedExport.h"
 
 #include <optional>

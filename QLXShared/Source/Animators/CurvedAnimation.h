@@ -6,7 +6,7 @@
 // which moves the animation and updates its value. Subclasses act on each
 // step (progressChanged).
 //
-// Main thread only (a QObject of the main thread).
+// Threads: main thread only (a QObject of the main thread).
 #include "QLXSharedExport.h"
 
 #include <QtCore/QEasingCurve>

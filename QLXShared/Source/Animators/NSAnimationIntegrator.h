@@ -4,7 +4,7 @@
 // [0, 1]. Optionally the value is inverted (1 - v) and mapped into
 // [minimum, maximum]. Meant for animations that are not running.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 #include <memory>

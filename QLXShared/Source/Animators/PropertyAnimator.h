@@ -10,7 +10,7 @@
 // A started animator keeps itself (and its targets) alive until it ends or
 // stopAnimation(), which sends nothing more, no completion either.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Animators/CurvedAnimation.h"
 

@@ -3,7 +3,7 @@
 // p0, p1, p2: set as a CurvedAnimation's delegate, the animation's value at
 // progress t is the curve's y at parameter t.
 //
-// Immutable after creation.
+// Threads: immutable after creation.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Animators/AnimationCurveDelegate.h"
 

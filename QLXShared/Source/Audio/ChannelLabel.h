@@ -4,8 +4,8 @@
 // "name" (text) and "label" (the tag as a signed 32-bit integer); class name
 // "ChannelLabel". Two labels are equal when they have the same class and tag.
 //
-// Value object: immutable fields apart from the plain setters, which belong
-// to the owner's thread.
+// Threads: value object: immutable fields apart from the plain setters, which
+// belong to the owner's thread.
 #include "QLXSharedExport.h"
 #include "Platform/Audio/Format/AudioChannelLayout.h"
 #include "Platform/Foundation/Coding.h"

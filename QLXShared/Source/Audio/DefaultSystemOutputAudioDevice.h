@@ -7,7 +7,7 @@
 // hardware wrapper of their own answer as a device without hardware.
 //
 // One object per process, made by the device model and kept in its registry.
-// Same locks and threads as AudioDevice.
+// Threads: same locks and threads as AudioDevice.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Audio/AudioDevice.h"
 

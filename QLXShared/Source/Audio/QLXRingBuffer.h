@@ -8,9 +8,9 @@
 // ring's own time bounds. Counting is off (count 0) after construction,
 // Clear and ResetNumberOfFramesInBuffer, and starts again at the next store.
 //
-// Not synchronised: its owner serialises every call on one lock. Store,
-// Fetch and NumberOfFramesInBuffer allocate nothing, take no lock and do
-// constant work beyond the ring's copy.
+// Threads: not synchronised: its owner serialises every call on one lock.
+// Store, Fetch and NumberOfFramesInBuffer allocate nothing, take no lock and
+// do constant work beyond the ring's copy.
 #include "QLXSharedExport.h"
 #include "Platform/Audio/Util/AudioRingBuffer.h"
 

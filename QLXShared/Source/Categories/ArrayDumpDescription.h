@@ -5,7 +5,7 @@
 // as they are, objects with a description() member by it, smart pointers to
 // such objects (null prints "(null)"), QVariants, and types with toString().
 //
-// Stateless; safe on every thread.
+// Threads: stateless; safe on every thread.
 #include "Platform/Foundation/Format.h"
 
 #include <QtCore/QString>

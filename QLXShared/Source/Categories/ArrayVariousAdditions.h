@@ -6,8 +6,8 @@
 // Lists of rectangles are QList<QRectF>. A rectangle is empty when its width
 // or height is 0 or less.
 //
-// Stateless; each function touches only the list it is given, which the
-// caller must not share across threads while it changes.
+// Threads: stateless; each function touches only the list it is given, which
+// the caller must not share across threads while it changes.
 #include "QLXSharedExport.h"
 
 #include "QLXShared/Source/Categories/ArrayDumpDescription.h"

@@ -2,7 +2,7 @@
 // Reading numbers and flags out of mixed dictionaries (settings, user info,
 // property-list data), whatever form the value was stored in.
 //
-// Stateless; safe on every thread.
+// Threads: stateless; safe on every thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

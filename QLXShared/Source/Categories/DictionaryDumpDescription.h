@@ -1,7 +1,7 @@
 #pragma once
 // The text of a dictionary's keys and values for logs.
 //
-// Stateless; safe on every thread.
+// Threads: stateless; safe on every thread.
 #include "QLXShared/Source/Categories/ArrayDumpDescription.h"
 
 #include <QtCore/QString>

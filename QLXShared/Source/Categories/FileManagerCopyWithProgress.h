@@ -14,8 +14,8 @@
 // swapped out only then and removed afterwards. A failed copy or move
 // therefore leaves the old destination as it was.
 //
-// Every function may be called from any thread; nothing is shared between
-// calls.
+// Threads: every function may be called from any thread; nothing is shared
+// between calls.
 #include "QLXSharedExport.h"
 
 #include "Platform/Foundation/Error.h"

@@ -2,7 +2,7 @@
 // Small path primitives shared by the FileManagerNameForTempFile helpers.
 // Private to QLXShared.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include <QtCore/QFile>
 #include <QtCore/QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Picking the objects of a list at a set of indexes.
 //
-// Stateless; safe on every thread.
+// Threads: stateless; safe on every thread.
 #include <QtCore/QList>
 #include <QtCore/QString>
 

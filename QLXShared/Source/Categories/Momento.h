@@ -3,7 +3,7 @@
 // one (a memento, the data of one keyed archive). See ObjectMomento for
 // making and applying mementos.
 //
-// Implementations take whatever lock guards their state inside the two
+// Threads: implementations take whatever lock guards their state inside the two
 // functions.
 #include "QLXSharedExport.h"
 

@@ -2,7 +2,7 @@
 // Number helpers for texts shown to people: byte counts in the largest unit
 // that fits and rounding to whole numbers.
 //
-// Stateless; safe on every thread.
+// Threads: stateless; safe on every thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

@@ -14,8 +14,8 @@
 // compile is never an error: the answer is false, nullopt or an unchanged
 // copy. A capture group that took no part in the match gives "".
 //
-// Stateless; every function may be called on any thread. The functions that
-// change a QString change only that string.
+// Threads: stateless; every function may be called on any thread. The
+// functions that change a QString change only that string.
 #include "QLXSharedExport.h"
 
 #include "Platform/Foundation/Format.h"

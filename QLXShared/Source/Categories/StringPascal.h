@@ -3,7 +3,7 @@
 // code meets: four-character codes, length-prefixed (Pascal) strings and raw
 // 16-byte identifiers, plus trimming.
 //
-// Stateless; every function may be called on any thread.
+// Threads: stateless; every function may be called on any thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

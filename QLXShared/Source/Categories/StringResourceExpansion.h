@@ -2,7 +2,7 @@
 // Expansion of the "%RESOURCE%" token in texts that name bundled files
 // (shader paths, profiles, scripts).
 //
-// Stateless; may be called on any thread.
+// Threads: stateless; may be called on any thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

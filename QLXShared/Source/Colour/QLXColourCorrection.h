@@ -1,6 +1,7 @@
 #pragma once
 // Hands out the shared colour methods for the primary display.
-// Stateless; any thread may call.
+//
+// Threads: stateless; any thread may call.
 #include "QLXShared/Source/Colour/Colors Snow Leopard/QLXColourMethods.h"
 #include "QLXSharedExport.h"
 

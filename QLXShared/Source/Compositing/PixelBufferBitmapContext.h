@@ -4,7 +4,7 @@
 // in. Made by CVPixelBufferCompositor::allocBitmapContext and given back
 // with releaseBitmapContext, which unlocks the buffer.
 //
-// Belongs to the thread that made it.
+// Threads: belongs to the thread that made it.
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Utilities/ICCProfile.h"
 
 #include <QtGui/QImage>

@@ -2,7 +2,7 @@
 // The colour space shared by the drawing code (sRGB from LittleCMS, this
 // platform's generic RGB) and the colour profile of the primary display.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedExport.h"
 
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Utilities/ICCProfile.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Names of the four video conversion types.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

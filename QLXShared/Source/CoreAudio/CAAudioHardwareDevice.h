@@ -6,8 +6,9 @@
 // tests (Has…) never throw, and CopyName answers an empty text instead.
 //
 // A value object: it neither owns nor releases the device and stops or
-// removes nothing when destroyed. No shared state; any thread (not from
-// inside an I/O procedure).
+// removes nothing when destroyed.
+//
+// Threads: no shared state; any thread (not from inside an I/O procedure).
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/CoreAudio/CAAudioHardwareTypes.h"
 

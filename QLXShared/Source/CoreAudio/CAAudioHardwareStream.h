@@ -2,7 +2,9 @@
 // Typed access to one stream of a device of the audio hardware layer
 // (channel 0, global scope unless a channel is given). Failing calls throw
 // CAException; presence tests never throw. A value object holding the
-// stream's id; no shared state; any thread.
+// stream's id.
+//
+// Threads: no shared state; any thread.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/CoreAudio/CAAudioHardwareTypes.h"
 

@@ -2,7 +2,9 @@
 // Typed access to the system object of the audio hardware layer (id 1): the
 // device list, default devices and hardware-wide settings. Every member is a
 // class function; failing calls throw CAException, presence tests never
-// throw. No state; any thread.
+// throw.
+//
+// Threads: no state; any thread.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/CoreAudio/CAAudioHardwareTypes.h"
 

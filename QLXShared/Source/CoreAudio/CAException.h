@@ -1,7 +1,7 @@
 #pragma once
 // The failure of one call of the audio hardware layer, carrying its status
 // unchanged. Thrown by the hardware wrappers; callers decide by GetError().
-// Immutable; copyable; any thread.
+// Threads: immutable; copyable; any thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QtGlobal>

@@ -24,8 +24,8 @@
 // (crosshair cursor; drag modes 3, 5, 4, 2), 4 interior, 5 bottom edge,
 // 6 top edge, 7 left edge, 8 right edge (open hand; drag mode 1).
 //
-// Main thread only: a widget driven by the event loop; the repaint timer
-// runs there.
+// Threads: main thread only: a widget driven by the event loop; the repaint
+// timer runs there.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QRectF>

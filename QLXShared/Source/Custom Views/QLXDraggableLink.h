@@ -8,7 +8,7 @@
 // Bound properties: "url" (QUrl), "title" (QString), "enabled" (bool). The
 // defaults are a placeholder address, the title "Link" and enabled.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QMetaType>

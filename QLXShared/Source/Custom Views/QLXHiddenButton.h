@@ -4,7 +4,7 @@
 // opposite of its value. The object must implement QLXHiddenButtonRequired;
 // otherwise the click is only logged.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Custom Views/QLXRoundToggleButton.h"
 

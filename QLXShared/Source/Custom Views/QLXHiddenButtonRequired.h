@@ -3,7 +3,7 @@
 // setting whether its media are hidden. Implemented by QObjects that a
 // hidden button represents.
 //
-// Called on the main thread.
+// Threads: called on the main thread.
 #include "QLXSharedExport.h"
 
 class QLXSHARED_EXPORT QLXHiddenButtonRequired

@@ -4,7 +4,7 @@
 // black at the bottom edge. The image is scaled down proportionally to fit
 // (never up) and centred.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 #include <QtGui/QImage>

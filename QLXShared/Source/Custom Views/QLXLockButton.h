@@ -4,7 +4,7 @@
 // its value. The object must have a readable and writable bool property
 // "locked" (Qt's meta-object system); otherwise the click is only logged.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Custom Views/QLXRoundToggleButton.h"
 

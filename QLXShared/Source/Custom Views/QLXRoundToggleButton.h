@@ -11,8 +11,8 @@
 // 0.55 in the active state (over both). The glyph's coordinates are fixed
 // in points from the bottom-left corner and do not scale with the button.
 //
-// Main thread only. The represented object is referred to, not owned: it
-// reads as null once it is destroyed.
+// Threads: main thread only. The represented object is referred to, not owned:
+// it reads as null once it is destroyed.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QMetaType>

@@ -8,7 +8,7 @@
 //   ...
 //   QLXToolTip::release();
 //
-// Main thread only; the shared tool tip is not locked.
+// Threads: main thread only; the shared tool tip is not locked.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QPointer>

@@ -5,7 +5,7 @@
 // schemes) is refused, so a link in a text can never start something else
 // on this machine.
 //
-// Stateless; main thread (Qt's desktop services live there).
+// Threads: stateless; main thread (Qt's desktop services live there).
 #include "QLXSharedExport.h"
 
 #include "Platform/Foundation/Error.h"

@@ -2,7 +2,7 @@
 // The text of the shared tool tip (QLXToolTip): a centred label framed with
 // a one-point line in white 0.925.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 #include <QtWidgets/QLabel>

@@ -10,7 +10,7 @@
 // (the units widgets lay out and draw in), measured by Qt's text layout with
 // the font alone. Needs a QGuiApplication (fonts).
 //
-// Not shared: each object belongs to the thread that made it (the main
+// Threads: not shared: each object belongs to the thread that made it (the main
 // thread, where fonts are measured).
 #include "QLXSharedExport.h"
 

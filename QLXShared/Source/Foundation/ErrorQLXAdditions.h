@@ -14,7 +14,7 @@
 // user info). Formats are plat::format formats; outside text belongs in the
 // arguments, never in the format.
 //
-// Stateless; every function may be called from any thread.
+// Threads: stateless; every function may be called from any thread.
 #include "QLXSharedExport.h"
 
 #include "Platform/Foundation/Error.h"

@@ -6,7 +6,7 @@
 // image name, the address ("0x" and hexadecimal digits), the symbol, then
 // "+" and an offset.
 //
-// Stateless; every function may be called from any thread.
+// Threads: stateless; every function may be called from any thread.
 #include "QLXSharedExport.h"
 
 #include "Platform/Foundation/Exception.h"

@@ -7,8 +7,8 @@
 // completion handler, mainBlockHasCompletedExecution) and each completed wait
 // takes one, so signals given ahead of a wait are not lost.
 //
-// Every member may be called from any thread; the name is guarded by the
-// semaphore's own mutex, the count by the dispatch semaphore.
+// Threads: every member may be called from any thread; the name is guarded by
+// the semaphore's own mutex, the count by the dispatch semaphore.
 #include "QLXSharedExport.h"
 
 #include "Platform/Foundation/DispatchSemaphore.h"

@@ -15,10 +15,10 @@
 // process-wide key, so recognising the own queue costs one look-up and no
 // text comparison.
 //
-// Every member may be called from any thread. The queue and the name are
-// guarded by the serializer's own mutex; blocks run without it held.
-// Blocks queued through asyncAfter() keep the serializer alive until they
-// have run; every queued block keeps the queue alive.
+// Threads: every member may be called from any thread. The queue and the name
+// are guarded by the serializer's own mutex; blocks run without it held.
+// Blocks queued through asyncAfter() keep the serializer alive until they have
+// run; every queued block keeps the queue alive.
 #include "QLXSharedExport.h"
 
 #include "QLXShared/Source/Foundation/SerializerWrapper.h"

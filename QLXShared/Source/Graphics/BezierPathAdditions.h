@@ -4,7 +4,7 @@
 // half a square's side, and copying a path element by element. Coordinates
 // are taken as given (y upwards in the callers' layer and drawing code).
 //
-// Stateless; safe on every thread.
+// Threads: stateless; safe on every thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QRectF>

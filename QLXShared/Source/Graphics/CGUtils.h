@@ -1,7 +1,7 @@
 #pragma once
 // Drawing helpers for custom surfaces.
 //
-// Stateless; used on the thread that owns the painter.
+// Threads: stateless; used on the thread that owns the painter.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QPointF>

@@ -2,7 +2,7 @@
 // Interface colours as plain RGB drawing colours and as a painter's stroke
 // or fill colour.
 //
-// Stateless; used on the thread that owns the painter.
+// Threads: stateless; used on the thread that owns the painter.
 #include "QLXSharedExport.h"
 
 #include <QtGui/QColor>

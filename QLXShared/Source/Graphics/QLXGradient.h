@@ -4,7 +4,8 @@
 // stops at one position make a hard edge); linearGradient() places them
 // along a rectangle at an angle for QPainter.
 //
-// Not shared between threads; used where drawing happens (main thread).
+// Threads: not shared between threads; used where drawing happens (main
+// thread).
 #include "QLXSharedExport.h"
 
 #include <QtCore/QList>

@@ -3,7 +3,7 @@
 // answers tool tips for points. Mouse positions are found through the
 // widget that shows the layer's tree (plat::LayerHostWidget).
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Layers/EventAwareLayer.h"
 

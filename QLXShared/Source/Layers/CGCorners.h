@@ -5,8 +5,8 @@
 // Outlines are drawn by moving to bottomLeft and adding lines through the
 // first four entries of allCorners().
 //
-// Each point is read under the object's lock; the owner adjusts the object
-// on one thread (layers belong to the main thread).
+// Threads: each point is read under the object's lock; the owner adjusts the
+// object on one thread (layers belong to the main thread).
 #include "QLXSharedExport.h"
 
 #include <QtCore/QPointF>

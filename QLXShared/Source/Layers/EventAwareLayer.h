@@ -7,7 +7,7 @@
 // calls to every layer of a tree: they answer nothing for layers that are
 // not event aware.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 #include <functional>

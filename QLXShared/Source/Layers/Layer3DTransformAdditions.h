@@ -9,7 +9,7 @@
 // named like properties (setRotation, setScale, setDepth, …) change without
 // animation.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Layers/TransformProps.h"
 

@@ -4,8 +4,8 @@
 // by distance and angle, text fitting for a layer's size, the anchor
 // position, rendering into an image and offering events to a layer tree.
 //
-// Main thread only, like the layers (sublayer copies are taken under each
-// layer's own lock).
+// Threads: main thread only, like the layers (sublayer copies are taken under
+// each layer's own lock).
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Fonts/FontSizingInfo.h"
 #include "QLXShared/Source/Layers/CGCorners.h"

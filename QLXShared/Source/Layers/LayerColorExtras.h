@@ -2,7 +2,7 @@
 // Setting a layer's background and border colours from interface colours
 // (converted to RGB first).
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 #include "Platform/Layers/Layer.h"

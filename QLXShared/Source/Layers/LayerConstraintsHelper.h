@@ -8,7 +8,7 @@
 // (and constrainToSuperlayer) and
 // constrainToSameWidthHeightWithCenterAtVerticalOffset, which replace them.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 #include "Platform/Layers/Layer.h"

@@ -2,7 +2,7 @@
 // Exported helpers of the layer code: loading an image file, whole-pixel and
 // half-pixel placement of points, and angle conversion.
 //
-// Stateless; safe on every thread (images are loaded by Qt's readers).
+// Threads: stateless; safe on every thread (images are loaded by Qt's readers).
 #include "QLXSharedExport.h"
 
 #include <QtCore/QPointF>

@@ -3,7 +3,7 @@
 // paired by its caller with one endNoAnimation on the same thread; the
 // pairs nest like transactions.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 #include "Platform/Layers/Layer.h"

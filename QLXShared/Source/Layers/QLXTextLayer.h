@@ -7,7 +7,7 @@
 // manager). It is its own layer delegate: it draws nothing itself and takes
 // the backing scale of the widget it is shown in.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 #include "Platform/Layers/Layer.h"

@@ -3,7 +3,7 @@
 // rebuilt from (Layer3DTransformAdditions). One record per layer, kept with
 // the layer.
 //
-// Belongs to the main thread, like its layer.
+// Threads: belongs to the main thread, like its layer.
 #include "QLXSharedExport.h"
 
 class QLXSHARED_EXPORT TransformProps

@@ -28,7 +28,7 @@
 // a menu and a tool bar, say) is translated once, and so is a menu's title,
 // which is the text of the action that shows the menu.
 //
-// Main thread only (widgets); the localizer registry is not locked.
+// Threads: main thread only (widgets); the localizer registry is not locked.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Localization/NibRegistry.h"
 

@@ -3,7 +3,7 @@
 // localizer (BundleLocalizedNibLoading): it is asked, in registration order,
 // whether it handles an object, and the first that does localizes it alone.
 //
-// Called on the main thread.
+// Threads: called on the main thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

@@ -11,9 +11,9 @@
 // bundles registered with it, then the main bundle (the application's
 // resource folder).
 //
-// Bundles are shared (std::shared_ptr); their read tables are cached under
-// a lock of their own, so any thread may look up strings. The registry of
-// frameworks and bundles is guarded by its own lock.
+// Threads: bundles are shared (std::shared_ptr); their read tables are cached
+// under a lock of their own, so any thread may look up strings. The registry
+// of frameworks and bundles is guarded by its own lock.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QHash>

@@ -6,7 +6,7 @@
 //
 //   NibRegistry::registerNib("Preferences", [](QObject *owner) { ... return topLevelObjects; });
 //
-// The registry is guarded by its own lock; builders run on the calling
+// Threads: the registry is guarded by its own lock; builders run on the calling
 // thread (the main thread for widgets).
 #include "QLXSharedExport.h"
 

@@ -5,7 +5,7 @@
 // skipped; "key"; alone maps the key to itself. Inside quotes \" \\ \n \t \r
 // and \Uxxxx (four hex digits) are escapes.
 //
-// Immutable once read; safe to share between threads.
+// Threads: immutable once read; safe to share between threads.
 #include "QLXSharedExport.h"
 
 #include "Platform/Foundation/Error.h"

@@ -6,7 +6,7 @@
 // to stderr at once, with a single write so lines of several threads never
 // interleave.
 //
-// Stateless; any thread, also during load and exit.
+// Threads: stateless; any thread, also during load and exit.
 #include <QtCore/QString>
 
 class ConsoleLog

@@ -4,7 +4,7 @@
 // after the real sinks have written and flushed everything queued before
 // the request; waitFor() lets a caller wait for its own request.
 //
-// Thread-safe: the logging thread calls flush(), any thread waits.
+// Threads: the logging thread calls flush(), any thread waits.
 #include <spdlog/sinks/sink.h>
 
 #include <QtCore/QtGlobal>

@@ -3,7 +3,7 @@
 // The loggers carry only bytes, so the record travels encoded as their
 // message text and each formatter decodes it again.
 //
-// A plain value; safe to copy between threads.
+// Threads: a plain value; safe to copy between threads.
 #include <QtCore/QByteArray>
 
 #include <optional>

@@ -3,7 +3,7 @@
 // (48 keys). kLoggingCoordinates is switched by "kLoggingOSGCoords"; where
 // two constants share a bit, the key is the later constant's name.
 //
-// Constant data; usable on every thread and during load.
+// Threads: constant data; usable on every thread and during load.
 #include <QtCore/QtGlobal>
 
 #include <span>

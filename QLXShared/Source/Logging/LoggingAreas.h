@@ -9,7 +9,7 @@
 // constant of its bit. Bits 3-7 and 30 are unused; kLoggingDocumentDeallocDebugging
 // (bit 31) has no settings key.
 //
-// Plain constants; usable on every thread.
+// Threads: plain constants; usable on every thread.
 #include <QtCore/QtGlobal>
 
 inline constexpr quint64 kLoggingAudio = 1ull << 0;

@@ -5,8 +5,8 @@
 // one; a handler that wants this process to follow the broadcast passes the
 // notification to Logging::defaultLogger()->updateLoggingPreferencesBecauseOfNotification().
 //
-// Called on the main thread, without logging's lock held. Logging holds
-// handlers weakly: a handler that goes away is no longer called.
+// Threads: called on the main thread, without logging's lock held. Logging
+// holds handlers weakly: a handler that goes away is no longer called.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

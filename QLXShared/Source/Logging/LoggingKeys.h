@@ -3,7 +3,7 @@
 // the logging preferences store them; the 48 area keys are listed by
 // Logging::defaultsKeyForLoggingInteger.
 //
-// Immutable; read them from any thread once the library is loaded.
+// Threads: immutable; read them from any thread once the library is loaded.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

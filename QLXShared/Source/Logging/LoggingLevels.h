@@ -6,7 +6,7 @@
 // flag. The settings keep levels as preference levels 0-4, which map one to
 // one onto the masks Off, Errors, Warnings, Info and Verbose.
 //
-// Plain constants; usable on every thread.
+// Threads: plain constants; usable on every thread.
 #include <QtCore/QtGlobal>
 
 // Level flags: what one log site is.

@@ -9,7 +9,9 @@
 // holds one of those takes this one.
 //
 // Constant-initialised, so it works during the library's load, before any
-// other initialiser has run. Every member may be called on any thread.
+// other initialiser has run.
+//
+// Threads: every member may be called on any thread.
 #include "QLXSharedExport.h"
 
 #include <pthread.h>

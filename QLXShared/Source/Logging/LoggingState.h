@@ -1,11 +1,11 @@
 #pragma once
 // The process-wide state of logging, read by every log site.
 //
-// Owned by qlx_loggingLock: every write (and every read that must agree
-// with other state) is made under it, through the Logging class methods.
-// Log sites read the values without the lock: they are atomics, so a site
-// that races with a change sees either the old or the new value, never a
-// torn one. All are constant-initialised, so sites work during load.
+// Threads: owned by qlx_loggingLock: every write (and every read that must
+// agree with other state) is made under it, through the Logging class methods.
+// Log sites read the values without the lock: they are atomics, so a site that
+// races with a change sees either the old or the new value, never a torn one.
+// All are constant-initialised, so sites work during load.
 //
 // Initial values (until the load-time set-up has read the settings):
 // enabled, both masks 7 (info), no areas.

@@ -3,7 +3,7 @@
 // bundle (plat::Bundle::main(): the Info.plist in the resource folder over
 // the values compiled in).
 //
-// Stateless; any thread, also during load.
+// Threads: stateless; any thread, also during load.
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 

@@ -29,7 +29,7 @@
 // No lock is held while the arguments are formatted: describing an argument
 // may take any lock of the system, or log itself.
 //
-// Usable on every thread, also during the library's load.
+// Threads: usable on every thread, also during the library's load.
 #include "QLXSharedExport.h"
 #include "Platform/Foundation/Format.h"
 #include "QLXShared/Source/Logging/LoggingAreas.h"

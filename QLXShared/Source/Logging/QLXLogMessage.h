@@ -2,7 +2,7 @@
 // One log line as the loggers hand it to a formatter (ThreadLogger): the
 // text the site made and where and when it was made.
 //
-// A plain value; safe to copy between threads.
+// Threads: a plain value; safe to copy between threads.
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 

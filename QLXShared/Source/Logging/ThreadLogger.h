@@ -9,7 +9,7 @@
 // handed the line over; the class is the source file's name without folder
 // and extension.
 //
-// The two switches are atomics: a formatter may be changed while the
+// Threads: the two switches are atomics: a formatter may be changed while the
 // logging thread uses it.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Logging/QLXLogMessage.h"

@@ -4,8 +4,8 @@
 // and thread the logger recorded; text that is not a record is written as
 // it stands.
 //
-// Runs on the logging thread; the ThreadLogger it holds is shared and may
-// be changed meanwhile (its switches are atomics).
+// Threads: runs on the logging thread; the ThreadLogger it holds is shared and
+// may be changed meanwhile (its switches are atomics).
 #include "QLXShared/Source/Logging/ThreadLogger.h"
 
 #include <spdlog/formatter.h>

@@ -7,9 +7,11 @@
 // (QLXAudioUtils).
 //
 // Reference-counted (std::shared_ptr); made by its constructors or the
-// subclasses' factories. Not synchronised: the owner's configuration code
-// calls it; the graph field alone is read and written under its own lock.
-// Callbacks installed through it run on the render thread.
+// subclasses' factories.
+//
+// Threads: not synchronised; the owner's configuration code calls it; the
+// graph field alone is read and written under its own lock. Callbacks
+// installed through it run on the render thread.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/QLXAudio/QLXAudioUtils.h"
 #include "Platform/Audio/Units/UnitDescription.h"

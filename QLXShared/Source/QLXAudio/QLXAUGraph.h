@@ -6,7 +6,7 @@
 // failure raises the "QLXAudio" exception (QLXAudioUtils), except removeNode
 // with no unit, which raises "QLXAUGraph".
 //
-// Reference-counted (std::shared_ptr). Not synchronised: the owner's
+// Threads: reference-counted (std::shared_ptr). Not synchronised: the owner's
 // configuration code calls it; the started graph renders on its output
 // units' threads.
 #include "QLXSharedExport.h"

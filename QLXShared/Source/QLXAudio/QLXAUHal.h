@@ -7,7 +7,7 @@
 // size and logs the device's streams. Failures raise "QLXAudio"; reading the
 // device's format raises "AUHAl".
 //
-// Reference-counted; called from its owner's configuration code.
+// Threads: reference-counted; called from its owner's configuration code.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/QLXAudio/QLXAUClass.h"
 

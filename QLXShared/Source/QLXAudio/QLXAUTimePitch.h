@@ -1,7 +1,9 @@
 #pragma once
 // A time-pitch unit ('aufc'/'tmpt'/'appl'): rate (parameter 0) and pitch in
 // cents (parameter 1), both on the global scope, element 0, changed and read
-// as the varispeed's rate is. Threads as QLXAUClass.
+// as the varispeed's rate is.
+//
+// Threads: as QLXAUClass.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/QLXAudio/QLXAUVarispeed.h"
 

@@ -2,7 +2,9 @@
 // A varispeed unit ('aufc'/'vari'/'appl') with its playback rate (parameter
 // 0, global scope, element 0). Rate changes on a wrapper without an instance
 // are dropped; failures to set the rate are logged, not raised. Stream
-// formats are left alone while the unit runs (logged). Threads as QLXAUClass.
+// formats are left alone while the unit runs (logged).
+//
+// Threads: as QLXAUClass.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/QLXAudio/QLXAUClass.h"
 

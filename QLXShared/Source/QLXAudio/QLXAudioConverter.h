@@ -1,7 +1,8 @@
 #pragma once
 // A format-converter unit ('aufc'/'conv'/'appl'): sample rate, channel
 // count, sample type and interleaving of its input to those of its output.
-// Threads as QLXAUClass.
+//
+// Threads: as QLXAUClass.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/QLXAudio/QLXAUClass.h"
 

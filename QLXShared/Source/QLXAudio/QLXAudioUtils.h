@@ -7,7 +7,7 @@
 // decimal. The caller's format is code; device names and other outside text
 // are only ever its arguments.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedExport.h"
 #include "Platform/Audio/Util/AudioPlaneList.h"
 #include "Platform/Audio/Util/AudioStreamFormat.h"

@@ -1,6 +1,8 @@
 #pragma once
 // A generic output unit ('auou'/'genr'/'appl'): the end of a graph its owner
-// renders by hand. Threads as QLXAUClass.
+// renders by hand.
+//
+// Threads: as QLXAUClass.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/QLXAudio/QLXAUClass.h"
 

@@ -6,7 +6,9 @@
 //
 // Crosspoint (input i, output o) is element (i << 16) | (o & 0xFFFF) of
 // parameter 0 on the global scope. Bus counts are set before the unit is
-// initialised; the rest after. Threads as QLXAUClass.
+// initialised; the rest after.
+//
+// Threads: as QLXAUClass.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/QLXAudio/QLXAUClass.h"
 #include "Platform/Audio/Format/AudioChannelLayout.h"

@@ -1,6 +1,8 @@
 #pragma once
 // A splitter unit ('aufc'/'splt'/'appl'): one input, two outputs carrying
-// copies of it. Threads as QLXAUClass.
+// copies of it.
+//
+// Threads: as QLXAUClass.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/QLXAudio/QLXAUClass.h"
 

@@ -4,7 +4,7 @@
 // value. Unlike a mutex it may be released by a thread other than the one
 // that took it.
 //
-// Thread-safe: the state is guarded by the lock's own mutex.
+// Threads: the state is guarded by the lock's own mutex.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

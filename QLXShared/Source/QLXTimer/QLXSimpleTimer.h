@@ -15,9 +15,9 @@
 // The delegate is called on the timer's thread, never on the main thread; a
 // delegate that touches the user interface hops to the main thread itself.
 //
-// start(), stop() and cleanUp() may be called from any thread, also from the
-// delegate's callback; they are serialised with each other by a mutex and
-// with the tick thread by the condition lock. The thread holds the timer
+// Threads: start(), stop() and cleanUp() may be called from any thread, also
+// from the delegate's callback; they are serialised with each other by a mutex
+// and with the tick thread by the condition lock. The thread holds the timer
 // until it ends, so a timer lives until cleanUp() however its owners let go.
 #include "QLXSharedExport.h"
 

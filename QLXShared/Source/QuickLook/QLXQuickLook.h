@@ -5,10 +5,12 @@
 //
 //   QLXQuickLook::quickLook().showURLS({QUrl::fromLocalFile(moviePath)});
 //
-// One shared instance for the process. The item list is guarded by the
-// instance's lock (reading the count, reading an item and refilling are
-// each done under it), so any thread may read or refill it; the window
-// calls (showURLS, open, close) belong on the main thread.
+// One shared instance for the process.
+//
+// Threads: the item list is guarded by the instance's lock (reading the count,
+// reading an item and refilling are each done under it), so any thread may
+// read or refill it; the window calls (showURLS, open, close) belong on the
+// main thread.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/QuickLook/QuickLookPanelDataSource.h"
 

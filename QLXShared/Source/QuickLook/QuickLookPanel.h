@@ -6,7 +6,9 @@
 // item, Right/Down the next, Space and Escape close the window.
 //
 // One shared panel per process, made by sharedPreviewPanel() and kept for
-// the life of the application. Main thread only.
+// the life of the application.
+//
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QUrl>

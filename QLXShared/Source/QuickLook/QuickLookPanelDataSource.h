@@ -2,7 +2,7 @@
 // What the preview panel (QuickLookPanel) asks of its data source: how many
 // items there are and the item at an index.
 //
-// Called on the main thread; implementations guard their own lists.
+// Threads: called on the main thread; implementations guard their own lists.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QUrl>

@@ -6,7 +6,7 @@
 // The tool is the program "relaunch.app/Contents/MacOS/relaunch" in the
 // application's resource folder (StringResourceExpansion::resourceFolderPath()).
 //
-// Stateless; call on the main thread.
+// Threads: stateless; call on the main thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

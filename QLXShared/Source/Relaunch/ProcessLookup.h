@@ -2,7 +2,7 @@
 // Finding running processes by name in the system's process table
 // (plat::ProcessTable, read from /proc).
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QtGlobal>

@@ -5,7 +5,7 @@
 // process has ended, and then starts the executable again as a process of
 // its own (no shell, no arguments).
 //
-// Stateless; runs on the calling thread (the tool's main thread).
+// Threads: stateless; runs on the calling thread (the tool's main thread).
 #include "QLXSharedExport.h"
 
 #include "Platform/Foundation/Error.h"

@@ -11,7 +11,7 @@
 //
 // Each answers a null QString when its key is absent.
 //
-// Stateless (the file is read on every call); any thread.
+// Threads: stateless (the file is read on every call); any thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

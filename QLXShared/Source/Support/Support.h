@@ -15,9 +15,9 @@
 // fallback page is opened only when it is an https address on the maker's
 // host (SupportWebSite::isAllowedFallbackURL).
 //
-// Class functions only, no state. kickOffSupportTicket() and the snapshot
-// functions belong on the main thread (they draw widgets and open pages);
-// the others may run on any thread.
+// Threads: class functions only, no state. kickOffSupportTicket() and the
+// snapshot functions belong on the main thread (they draw widgets and open
+// pages); the others may run on any thread.
 #include "QLXSharedExport.h"
 
 #include "Platform/Foundation/Error.h"

@@ -6,7 +6,7 @@
 // to the same scheme, host and port, and a body larger than
 // kMaximumBodyBytes is refused.
 //
-// Stateless; any thread with a QCoreApplication in the process.
+// Threads: stateless; any thread with a QCoreApplication in the process.
 #include "QLXSharedExport.h"
 
 #include "Platform/Foundation/Error.h"

@@ -6,7 +6,7 @@
 // top-level value is an error. The bytes come from the network, so nothing
 // in them is trusted.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedExport.h"
 
 #include "Platform/Foundation/Error.h"

@@ -5,7 +5,7 @@
 // that came from the site (the fallback page) is opened only when it is an
 // https address on that same host.
 //
-// Stateless; any thread (the settings store is thread-safe).
+// Threads: stateless; any thread (the settings store is thread-safe).
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

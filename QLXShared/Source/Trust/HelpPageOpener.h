@@ -5,7 +5,8 @@
 // scripts, programs' own schemes) is refused, so an address that came from
 // outside can never start something on this machine.
 //
-// Stateless; call on the main thread (the desktop services of Qt live there).
+// Threads: stateless; call on the main thread (the desktop services of Qt live
+// there).
 #include "QLXSharedExport.h"
 
 #include "Platform/Foundation/Error.h"

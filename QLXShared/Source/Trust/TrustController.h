@@ -13,7 +13,7 @@
 // run; "neverWantToSeeAssistiveQuestionAgain", the application's switch
 // that silences its question, which this class only removes.
 //
-// No state of its own. Members may be called from any thread, except
+// Threads: no state of its own. Members may be called from any thread, except
 // openPreferences() (main thread).
 #include "QLXSharedExport.h"
 

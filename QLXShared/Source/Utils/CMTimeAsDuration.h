@@ -3,7 +3,7 @@
 // hours, minutes and seconds ("01:02:05") or a short form with units
 // (" 1hr  2m  5s").
 //
-// Stateless; the class functions may be called on any thread.
+// Threads: stateless; the class functions may be called on any thread.
 #include "QLXSharedExport.h"
 
 #include "Platform/Media/MediaTime.h"

@@ -5,7 +5,7 @@
 // desktop points with the origin at the bottom-left of the primary display
 // and y growing upwards), each paired with Qt's QScreen of the same name.
 //
-// Screens exist only in a GUI application (tools without one have no
+// Threads: screens exist only in a GUI application (tools without one have no
 // screens, no pointer and no flip). There, the frames and identifiers are the
 // display layer's on every thread; QScreen pointers are filled only on the
 // GUI application's thread (Qt keeps its screens there) and only for screens

@@ -6,7 +6,7 @@
 // primary display and y growing upwards; QRectF/QSizeF/QPointF only carry the
 // numbers (nothing here flips).
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QPointF>

@@ -4,7 +4,7 @@
 // The small font is the menu font at the label size (the menu font's size
 // times 10/14, at least 6 points), made once on first use.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

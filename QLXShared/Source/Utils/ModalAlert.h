@@ -6,7 +6,7 @@
 // is the default (Return); a button titled "Cancel" also answers Escape.
 // Like the desktop's own alerts it shows the application's icon.
 //
-// Widgets: made, changed and run on the main thread only. Off the main
+// Threads: widgets: made, changed and run on the main thread only. Off the main
 // thread, or without a QApplication, runModal() shows nothing, logs the
 // alert and answers kModalResponseAbort.
 #include "QLXSharedExport.h"

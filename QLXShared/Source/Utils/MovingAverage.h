@@ -2,7 +2,7 @@
 // The mean of the last `windowSize` values added (a ring buffer), for
 // smoothing levels and rates shown to the user or fed to a controller.
 //
-// Owned by: its own mutex. Producers on one thread (an audio callback) and
+// Threads: its own mutex. Producers on one thread (an audio callback) and
 // readers on another may share one instance.
 #include "QLXSharedExport.h"
 

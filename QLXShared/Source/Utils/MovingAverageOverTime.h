@@ -4,7 +4,7 @@
 // host clock. Bucket 0 collects the current interval; the average is taken
 // over the finished buckets only, so the first interval answers 0.
 //
-// Owned by: its own mutex; any thread may add values and read the average.
+// Threads: its own mutex; any thread may add values and read the average.
 #include "QLXSharedExport.h"
 
 #include <cstdint>

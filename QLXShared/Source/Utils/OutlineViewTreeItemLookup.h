@@ -2,7 +2,7 @@
 // Mapping an outline view's row items back to the model objects of the tree
 // controller it shows.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QList>

@@ -5,7 +5,7 @@
 // the monitor's polling interval. Without an X server or without DPMS the
 // object stays silent.
 //
-// Owned by: the thread that made it; its monitor polls from that thread's
+// Threads: the thread that made it; its monitor polls from that thread's
 // event loop and the callback runs there.
 #include "QLXSharedExport.h"
 

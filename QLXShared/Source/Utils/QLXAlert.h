@@ -12,7 +12,7 @@
 // (names, paths, messages from elsewhere) only ever goes in as an argument.
 // A QLXAlert itself sets the application's icon before each run.
 //
-// Main thread only (see ModalAlert).
+// Threads: main thread only (see ModalAlert).
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Utils/ModalAlert.h"
 

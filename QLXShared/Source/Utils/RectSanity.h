@@ -2,8 +2,8 @@
 // Rectangles kept in settings and dictionaries as four single-precision
 // numbers under "<key>.x", "<key>.y", "<key>.width" and "<key>.height".
 //
-// Stateless; the settings object and the dictionary guard themselves or
-// belong to the caller's thread.
+// Threads: stateless; the settings object and the dictionary guard themselves
+// or belong to the caller's thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QRectF>

@@ -5,9 +5,9 @@
 // screen. Screens are QScreen objects; their frames come from the current
 // screen list each time.
 //
-// Stateless. Functions that take or answer screens read the window system's
-// screen list and belong on the main thread; constrainRect(screen, rect,
-// bounds) is pure arithmetic and runs anywhere.
+// Threads: stateless. Functions that take or answer screens read the window
+// system's screen list and belong on the main thread; constrainRect(screen,
+// rect, bounds) is pure arithmetic and runs anywhere.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QPointF>

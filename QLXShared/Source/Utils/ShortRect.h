@@ -2,7 +2,7 @@
 // The 16-bit top-left-bottom-right rectangle some older callers and logs
 // still use, and its conversions to and from desktop rectangles.
 //
-// Plain data; any thread.
+// Threads: plain data; any thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QRectF>

@@ -2,7 +2,7 @@
 // A damped spring that follows a target value smoothly over time
 // (semi-implicit Euler steps). Its first step jumps to the target.
 //
-// Owned by: the one thread that uses it (no lock).
+// Threads: the one thread that uses it (no lock).
 #include "QLXSharedExport.h"
 
 #include <cstdint>

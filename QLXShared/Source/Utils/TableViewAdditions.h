@@ -7,7 +7,7 @@
 // kColumnValueKeyPathRole (the key path its values are read by, such as
 // "arrangedObjects.name"). The table's autosave name is its object name.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

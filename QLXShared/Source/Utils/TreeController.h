@@ -11,7 +11,7 @@
 // Model objects are referred to, not owned. After the objects' children
 // change, call rearrangeObjects().
 //
-// Main thread only, as the views it serves.
+// Threads: main thread only, as the views it serves.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QAbstractItemModel>

@@ -1,7 +1,7 @@
 #pragma once
 // Selecting model objects in a tree controller by the objects themselves.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Utils/TreeController.h"
 

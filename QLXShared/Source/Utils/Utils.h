@@ -7,8 +7,8 @@
 // Geometry is desktop geometry (points, origin at the bottom-left of the
 // primary display, y up) unless a function says otherwise.
 //
-// Class functions only. The one cached value, the system version, is made
-// once (thread-safe) and kept for the life of the process. Functions that
+// Threads: class functions only. The one cached value, the system version, is
+// made once (thread-safe) and kept for the life of the process. Functions that
 // touch widgets, screens, the pointer or show alerts belong on the main
 // thread; wakeUpIfASleep() must not run there (it may wait up to 15 s).
 #include "QLXSharedExport.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Ordering values that hold media times.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QVariant>

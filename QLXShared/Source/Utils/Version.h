@@ -8,10 +8,10 @@
 // platform release numbering the rest of the system gates on: each requires a
 // major number of exactly 10; any other major number answers false to all.
 //
-// Values are immutable in practice once made; the setters exist for decoding
-// and callers that build one by hand. Not locked: share a Version between
-// threads only once nobody changes it (Utils::systemVersion() answers a
-// shared const one).
+// Threads: values are immutable in practice once made; the setters exist for
+// decoding and callers that build one by hand. Not locked: share a Version
+// between threads only once nobody changes it (Utils::systemVersion() answers
+// a shared const one).
 #include "QLXSharedExport.h"
 
 #include "Platform/Foundation/Coding.h"

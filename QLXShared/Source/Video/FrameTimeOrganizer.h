@@ -8,7 +8,7 @@
 // The first frame after the preroll fixes the origin of movie time (or the
 // recording's start, when one is given and lies before it).
 //
-// Owned by: the queue that delivers the frames; not thread-safe. The moving
+// Threads: the queue that delivers the frames; not thread-safe. The moving
 // average of capture delays has its own lock and may be read anywhere.
 #include "QLXSharedExport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Making a button pop up its menu below it when clicked.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 class QAbstractButton;

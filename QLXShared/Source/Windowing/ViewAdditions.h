@@ -5,7 +5,8 @@
 // has one, else a menu of the widget's actions (its context-menu actions);
 // no actions, no menu.
 //
-// Main thread only. The menu runs modally: showMenu() returns when it closes.
+// Threads: main thread only. The menu runs modally: showMenu() returns when it
+// closes.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QPointF>

@@ -1,7 +1,7 @@
 #pragma once
 // Placing one window over another.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 class QWidget;

@@ -3,7 +3,7 @@
 // the window. Its timer steps the window's opacity; its completion actions
 // run in the order they were added.
 //
-// Main thread only.
+// Threads: main thread only.
 #include <QtCore/QByteArray>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>

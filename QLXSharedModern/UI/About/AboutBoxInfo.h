@@ -2,7 +2,7 @@
 // What the application adds to its about window: extra text, or nullopt for
 // the standard text.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/CoreText/AttributedText.h"

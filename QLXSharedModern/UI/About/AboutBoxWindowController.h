@@ -4,7 +4,7 @@
 // notice). The window ("AboutBox") is built on the first showWindow(),
 // centred on the screen and faded in.
 //
-// Owned by: the main thread. The controller owns its window.
+// Threads: the main thread. The controller owns its window.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/CoreText/AttributedText.h"

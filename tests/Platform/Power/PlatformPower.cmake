@@ -21,7 +21,7 @@ vk_gtest_shared_resource(vk_session_screensaver_name SOURCES
   "${CMAKE_CURRENT_LIST_DIR}/UserActivityTest.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/DisplayPowerTest.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/ProcessTableTest.cpp"
-  "${PROJECT_SOURCE_DIR}/tests/QLXShared/Power/PowerTest.cpp"
-  "${PROJECT_SOURCE_DIR}/tests/QLXShared/Power/PowerNotificationTest.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/QLXShared/Utils/PowerTest.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/QLXShared/Utils/PowerNotificationTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/QLXShared/Utils/ScreenTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/Platform/Desktop/DesktopAppearanceTest.cpp")

@@ -3,9 +3,9 @@
 // its colour space or adaptation object for the call alone, for the main
 // display as it is at that moment, and gives the caller a matrix of its own.
 //
-// The shared instance is made once, thread-safely, on first use and lives as
-// long as the process; usingDisplayWithID is atomic. Every other method works
-// on objects of its own call, so any thread may call.
+// Threads: the shared instance is made once, thread-safely, on first use and
+// lives as long as the process; usingDisplayWithID is atomic. Every other
+// method works on objects of its own call, so any thread may call.
 #include "Platform/Display/DisplayIdentity.h"
 #include "QLXShared/Source/Colour/Colors Snow Leopard/QLXColourMethods.h"
 #include "QLXSharedExport.h"

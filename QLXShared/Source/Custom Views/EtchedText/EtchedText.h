@@ -3,7 +3,7 @@
 // below it (EtchedTextCell). Made in code where interface descriptions place
 // it; a new field starts with a white etching.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Custom Views/EtchedText/EtchedTextCell.h"
 

@@ -2,7 +2,7 @@
 // Draws the text of an EtchedText with an engraved look: the text in the
 // shadow colour one point lower first, then the text itself.
 //
-// Main thread only (drawing).
+// Threads: main thread only (drawing).
 #include "QLXSharedExport.h"
 
 #include <QtCore/QRectF>

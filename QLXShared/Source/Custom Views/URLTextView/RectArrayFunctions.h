@@ -1,7 +1,7 @@
 #pragma once
 // Rectangle lists of the link tracking.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QPointF>

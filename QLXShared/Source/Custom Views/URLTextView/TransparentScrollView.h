@@ -1,7 +1,7 @@
 #pragma once
 // A scroll area without background or border, to hold a transparent text view.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 #include <QtWidgets/QScrollArea>

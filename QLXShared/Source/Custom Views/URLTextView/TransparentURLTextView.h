@@ -3,7 +3,7 @@
 // interface has been built (awakeFromNib()), and draws no background. Text
 // set afterwards is not scanned.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Custom Views/URLTextView/URLTextView.h"
 

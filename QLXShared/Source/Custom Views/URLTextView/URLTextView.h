@@ -7,7 +7,7 @@
 // beside a link whose nearest character belongs to it, are the text view's
 // normal handling.
 //
-// Main thread only.
+// Threads: main thread only.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QRectF>

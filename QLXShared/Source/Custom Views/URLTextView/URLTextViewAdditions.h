@@ -19,8 +19,8 @@
 // name no host Qt accepts, and are marked as links all the same.
 // Marking finds links; which of them may be opened is SafeLinkOpener's rule.
 //
-// Stateless; documents belong to the thread that uses them (the main thread
-// for documents shown in views).
+// Threads: stateless; documents belong to the thread that uses them (the main
+// thread for documents shown in views).
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

@@ -18,7 +18,7 @@
 // turn of that queue for 0 or less). An exception it throws is caught and
 // reported by the queue, which goes on with its next block.
 //
-// Every function may be called from any thread.
+// Threads: every function may be called from any thread.
 #include "QLXSharedExport.h"
 #include "Platform/Foundation/Exception.h"
 

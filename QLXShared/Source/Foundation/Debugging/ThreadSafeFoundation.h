@@ -13,7 +13,7 @@
 // access to the holder must go through these functions (or hold
 // ourLockObject()).
 //
-// Any thread.
+// Threads: any thread.
 #include "QLXSharedExport.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 // it: modifier flags (plat::ModifierFlags) and a virtual key code
 // (plat::VirtualKey; -1 for none).
 //
-// A plain value; usable on every thread.
+// Threads: a plain value; usable on every thread.
 #include <QtCore/QtGlobal>
 
 struct KeyCombo

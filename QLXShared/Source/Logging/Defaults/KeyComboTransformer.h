@@ -10,7 +10,7 @@
 // "Left"). Modifiers map as plat::ModifierFlags::toQt/fromQt do (Command is
 // Meta, Control is Control, Option is Alt).
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Logging/Defaults/KeyCombo.h"
 

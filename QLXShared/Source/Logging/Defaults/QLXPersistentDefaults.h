@@ -4,7 +4,7 @@
 // them, and their object is the observable one. Registered defaults stay
 // below values that were set, as settings do.
 //
-// Holds no state; thread safety is that of plat::UserDefaults.
+// Threads: holds no state; thread safety is that of plat::UserDefaults.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Logging/Defaults/QLXDefaults.h"
 

@@ -3,7 +3,7 @@
 // the settings: under "<prefix> <autosave name>", a dictionary with
 // "keyCode", "modifierFlags", "keyChars" and "keyCharsIgnoringModifiers".
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Logging/Defaults/KeyCombo.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Language test on the user's settings.
 //
-// Stateless; any thread.
+// Threads: stateless; any thread.
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

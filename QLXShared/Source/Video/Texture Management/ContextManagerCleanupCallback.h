@@ -1,7 +1,7 @@
 #pragma once
 // Told when an OpenGL context manager is destroyed.
 //
-// Called on the thread that lets the manager go.
+// Threads: called on the thread that lets the manager go.
 #include "QLXSharedExport.h"
 
 class ContextManager;

@@ -233,7 +233,13 @@ TEST_F(AudioHardwareTest, CaptureDevicePairsSinkAndMonitorAndBecomesDefault)
     pulsetest::ScopedModule module(pulsetest::nullSinkArguments(QString::fromLatin1(kCaptureSinkName), 2,
                                                                 QStringLiteral("Vortiq_Audio_Capture")));
     ASSERT_TRUE(module.isLoaded());
-    ASSERT_TRUE(vktest::waitUntil([&] { return deviceWithUID(QString::fromLatin1(kCaptureDeviceUID)) != 0; }, 10000));
+    // The sink and its monitor source are announced separately: wait for both.
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            const AudioObjectId device = deviceWithUID(QString::fromLatin1(kCaptureDeviceUID));
+            return device != 0 && !pulseNameForDevice(device, true).isEmpty();
+        },
+        10000));
     const AudioObjectId capture = deviceWithUID(QString::fromLatin1(kCaptureDeviceUID));
     EXPECT_EQ(pulseNameForDevice(capture, false), QString::fromLatin1(kCaptureSinkName));
     EXPECT_EQ(pulseNameForDevice(capture, true), QString::fromLatin1(kCaptureSinkName) + QStringLiteral(".monitor"));

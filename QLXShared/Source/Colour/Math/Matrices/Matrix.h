@@ -10,8 +10,8 @@
 // operation then does nothing or gives an empty or fallback result. Nothing
 // throws except a failed allocation of the small holder itself.
 //
-// A Matrix has no shared or global state; concurrent use of one matrix needs
-// outside locking.
+// Threads: a Matrix has no shared or global state; concurrent use of one
+// matrix needs outside locking.
 #include "QLXShared/Source/Colour/Math/Matrices/MatrixData.h"
 #include "QLXSharedExport.h"
 

@@ -2,8 +2,8 @@
 // The storage holder of one Matrix: its shape, its element array, the work
 // arrays of the LU factoring and the state of the last factoring.
 //
-// Owned by exactly one Matrix; never shared. Not thread-safe: concurrent use of
-// one matrix needs outside locking.
+// Threads: owned by exactly one Matrix; never shared. Not thread-safe:
+// concurrent use of one matrix needs outside locking.
 #include <cstdint>
 
 // The singularity threshold a matrix has unless it is given another.

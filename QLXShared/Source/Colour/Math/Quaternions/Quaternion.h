@@ -1,11 +1,13 @@
 #pragma once
 // A quaternion (scalar part w, vector part x, y, z) for rotations: conversion
 // to and from an axis-angle rotation in degrees, composition, conjugation and
-// normalisation. A value type; no shared state. No operation reports an error:
-// degenerate input gives infinite or not-a-number components.
+// normalisation. No operation reports an error: degenerate input gives
+// infinite or not-a-number components.
 //
 // A rotation, as the conversions read and write it, is an array of four values:
 // the angle in degrees, then the axis x, y, z.
+//
+// Threads: a value type; no shared state.
 #include "QLXShared/Source/Colour/Math/Vectors/Position3.h"
 #include "QLXShared/Source/Colour/Math/Vectors/Vector3.h"
 

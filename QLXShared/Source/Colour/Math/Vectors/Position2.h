@@ -1,6 +1,6 @@
 #pragma once
 // A point in the plane: a plain record without operations.
-// A value type; no shared state.
+// Threads: a value type; no shared state.
 
 template <typename T>
 struct Position2

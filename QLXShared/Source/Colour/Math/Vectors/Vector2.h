@@ -1,7 +1,9 @@
 #pragma once
 // A free vector in the plane with arithmetic, length, angle and normalisation.
-// A value type; no shared state. No operation reports an error: a zero length
-// gives infinite or not-a-number components.
+// No operation reports an error: a zero length gives infinite or
+// not-a-number components.
+//
+// Threads: a value type; no shared state.
 #include "QLXShared/Source/Colour/Math/Vectors/Position2.h"
 
 #include <cmath>

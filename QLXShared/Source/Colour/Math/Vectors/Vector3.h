@@ -1,7 +1,9 @@
 #pragma once
 // A free vector in space with arithmetic, lengths, angles, cross product and
-// triangle normals. A value type; no shared state. No operation reports an
-// error: a zero length gives infinite or not-a-number components.
+// triangle normals. No operation reports an error: a zero length gives
+// infinite or not-a-number components.
+//
+// Threads: a value type; no shared state.
 #include "QLXShared/Source/Colour/Math/Vectors/Position2.h"
 #include "QLXShared/Source/Colour/Math/Vectors/Position3.h"
 #include "QLXShared/Source/Colour/Math/Vectors/Vector2.h"

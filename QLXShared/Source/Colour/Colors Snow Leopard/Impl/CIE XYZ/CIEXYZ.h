@@ -4,7 +4,9 @@
 // and "wtpt" tags, and the same values as a dictionary keyed by tag signature.
 //
 // Values are read while the object is constructed (or copied) and never change
-// afterwards. Not thread-safe: one object belongs to one thread at a time.
+// afterwards.
+//
+// Threads: not thread-safe; one object belongs to one thread at a time.
 #include "Platform/Display/DisplayIdentity.h"
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Utilities/ICCProfile.h"
 #include "QLXSharedExport.h"

@@ -3,7 +3,7 @@
 // and its published inverse, each held transposed: row k of a table is
 // column k of the matrix.
 //
-// Filled by the constructor and never changed; a value type.
+// Threads: filled by the constructor and never changed; a value type.
 #include "QLXSharedExport.h"
 
 template <typename T>

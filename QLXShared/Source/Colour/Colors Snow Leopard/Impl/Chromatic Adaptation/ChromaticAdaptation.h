@@ -4,7 +4,9 @@
 // row vectors: (X, Y, Z) under the source white times CAMatrix() gives
 // (X, Y, Z) under D65.
 //
-// Computed once, while the object is constructed. Not thread-safe.
+// Computed once, while the object is constructed.
+//
+// Threads: not thread-safe.
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Chromatic Adaptation/ConeResponseDomain.h"
 #include "QLXShared/Source/Colour/Math/Matrices/Matrix.h"
 #include "QLXSharedExport.h"

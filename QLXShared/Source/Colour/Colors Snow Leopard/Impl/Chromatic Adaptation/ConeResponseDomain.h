@@ -3,7 +3,9 @@
 // destination white (D65) and the ratios of their Bradford cone responses:
 // the von Kries step of the chromatic adaptation.
 //
-// Values are read once, while the object is constructed. Not thread-safe.
+// Values are read once, while the object is constructed.
+//
+// Threads: not thread-safe.
 #include "Platform/Display/DisplayIdentity.h"
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Chromatic Adaptation/BradfordAdaptation.h"
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Utilities/ICCProfile.h"

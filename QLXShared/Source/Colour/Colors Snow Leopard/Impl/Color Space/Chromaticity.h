@@ -2,7 +2,7 @@
 // A table of chromaticity coordinates: rows red, green, blue, white; columns
 // x, y, z (z = 1 - x - y). All zero until set.
 //
-// A value type; not thread-safe.
+// Threads: a value type; not thread-safe.
 #include "QLXSharedExport.h"
 
 #include <cstdint>

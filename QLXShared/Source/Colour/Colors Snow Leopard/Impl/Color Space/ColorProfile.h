@@ -4,7 +4,9 @@
 // the CIEXYZ part, and the gamma estimated from the profile.
 //
 // Values are read once, while the object is constructed; a later change of
-// the display's profile is not followed. Not thread-safe.
+// the display's profile is not followed.
+//
+// Threads: not thread-safe.
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/CIE XYZ/CIEXYZ.h"
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Color Space/ColorProfileBase.h"
 #include "QLXSharedExport.h"

@@ -3,8 +3,9 @@
 // the profile itself and its description.
 //
 // Values are read once, while the object is constructed; a later change of
-// the display's profile is not followed. Not thread-safe: one object belongs
-// to one thread at a time.
+// the display's profile is not followed.
+//
+// Threads: not thread-safe; one object belongs to one thread at a time.
 #include "Platform/Display/DisplayIdentity.h"
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Utilities/ICCProfile.h"
 #include "QLXSharedExport.h"

@@ -9,7 +9,9 @@
 // X, Y, Z of primary i at full drive. They are for linear values.
 //
 // Values are computed while the object is constructed and when
-// ColorSpaceSetData runs. Not thread-safe.
+// ColorSpaceSetData runs.
+//
+// Threads: not thread-safe.
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Color Space/Chromaticity.h"
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Color Space/ColorProfile.h"
 #include "QLXShared/Source/Colour/Math/Matrices/Matrix.h"

@@ -3,9 +3,9 @@
 // copies, verification and a gamma estimate. Profiles are handed around as
 // ICCProfileRef; whoever holds one keeps the profile open.
 //
-// Each profile has its own LittleCMS context, whose messages are collected
-// per operation; a mutex of the profile serialises its operations, so one
-// profile may be used from several threads.
+// Threads: each profile has its own LittleCMS context, whose messages are
+// collected per operation; a mutex of the profile serialises its operations,
+// so one profile may be used from several threads.
 #include "Platform/Display/DisplayIdentity.h"
 #include "Platform/Foundation/Error.h"
 #include "QLXSharedExport.h"

@@ -2,7 +2,7 @@
 // Writes an error of the colour-profile layer to the system log as
 // ">> <description>" (see SystemLog). The caller hands the error over.
 //
-// Stateless; any thread may call.
+// Threads: stateless; any thread may call.
 #include "Platform/Foundation/Error.h"
 #include "QLXSharedExport.h"
 

@@ -3,7 +3,8 @@
 // error stream and to the system log (syslog, priority LOG_ERR), the way the
 // colour classes' callers expect their diagnostics to appear.
 //
-// Stateless; any thread may call (each line is one write on each side).
+// Threads: stateless; any thread may call (each line is one write on each
+// side).
 #include "QLXSharedExport.h"
 
 #include <QtCore/QString>

@@ -5,7 +5,7 @@
 #include "QLXShared/Source/Custom Views/URLTextView/TransparentURLTextView.h"
 #include "QLXShared/Source/Custom Views/URLTextView/URLTextViewAdditions.h"
 
-#include "tests/QLXShared/CustomViews/WidgetTestSupport.h"
+#include "tests/QLXShared/Custom Views/WidgetTestSupport.h"
 #include "tests/support/VkTest.h"
 
 #include <QtGui/QTextBlock>

@@ -2,7 +2,7 @@
 // menu item.
 #include "QLXShared/Source/Custom Views/QLXDraggableLink.h"
 
-#include "tests/QLXShared/CustomViews/WidgetTestSupport.h"
+#include "tests/QLXShared/Custom Views/WidgetTestSupport.h"
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QMimeData>

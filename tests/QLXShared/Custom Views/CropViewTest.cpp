@@ -2,7 +2,7 @@
 // drags as tables of cases, the repaint timer, dirty regions and drawing.
 #include "QLXShared/Source/Custom Views/NSCropView.h"
 
-#include "tests/QLXShared/CustomViews/WidgetTestSupport.h"
+#include "tests/QLXShared/Custom Views/WidgetTestSupport.h"
 #include "tests/support/VkTest.h"
 
 #include <QtGui/QPaintEvent>

@@ -4,7 +4,7 @@
 #include "QLXShared/Source/Custom Views/QLXHiddenButtonRequired.h"
 #include "QLXShared/Source/Custom Views/QLXLockButton.h"
 
-#include "tests/QLXShared/CustomViews/WidgetTestSupport.h"
+#include "tests/QLXShared/Custom Views/WidgetTestSupport.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
