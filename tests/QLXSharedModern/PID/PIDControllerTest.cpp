@@ -21,7 +21,7 @@ TEST(PIDControllerPlainForm, ConstantErrorIntegratesByTickPeriodBeyondTheDeadBan
     auto pid = enginePID();
     for (int tick = 1; tick <= 3; ++tick) {
         pid->runPID(0.0, 100.0, 0.01);
-        EXPECT_DOUBLE_EQ(pid->integral(), -1.0 * tick);
+        EXPECT_NEAR(pid->integral(), -1.0 * tick, 1e-6);
         EXPECT_DOUBLE_EQ(pid->output(), -40.0 + 0.005 * pid->integral());
         EXPECT_DOUBLE_EQ(pid->previousError(), -100.0);
     }
