@@ -4,3 +4,9 @@ vk_add_gtest(NAME QLXAudioStreamBasicDescriptionTest
   LIBS QLXSharedModern
   LABELS unit
   TIMEOUT 60)
+
+vk_add_gtest(NAME QLXAudioBufferListRingBufferTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAudioBufferListRingBufferTest.cpp"
+  LIBS QLXSharedModern
+  LABELS unit audio
+  TIMEOUT 120)
