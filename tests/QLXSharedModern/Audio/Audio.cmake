@@ -10,3 +10,15 @@ vk_add_gtest(NAME QLXAudioBufferListRingBufferTest
   LIBS QLXSharedModern
   LABELS unit audio
   TIMEOUT 120)
+
+vk_add_gtest(NAME QLXMatrixMixMapTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXMatrixMixMapTest.cpp"
+  LIBS QLXSharedModern
+  LABELS unit
+  TIMEOUT 60)
+
+vk_add_gtest(NAME QLXAudioChannelLayoutTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAudioChannelLayoutTest.cpp"
+  LIBS QLXSharedModern
+  LABELS unit
+  TIMEOUT 60)
