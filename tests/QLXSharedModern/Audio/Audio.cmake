@@ -22,3 +22,9 @@ vk_add_gtest(NAME QLXAudioChannelLayoutTest
   LIBS QLXSharedModern
   LABELS unit
   TIMEOUT 60)
+
+vk_add_gtest(NAME QLXAudioFormatTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAudioFormatTest.cpp"
+  LIBS QLXSharedModern
+  LABELS unit
+  TIMEOUT 60)
