@@ -1,5 +1,6 @@
 #include "QLXSharedModern/Audio/Queueing/QLXAudioBufferListRingBuffer.h"
 
+#include "QLXSharedModern/Audio/QLXCMSampleBuffer.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
 #include "QLXShared/Source/Audio/AudioDevice.h"
@@ -106,7 +107,6 @@ bool QLXAudioBufferListRingBuffer::enqueueSampleBuffer(const plat::SampleBufferP
         return false;
     }
     const plat::FormatDescription &description = *sampleBuffer->formatDescription();
-    const qint64 frames = sampleBuffer->numSamples();
     const int channels = description.channelCount();
     if (description.sampleFormat() != plat::FormatDescription::AudioSampleFormat::Float32
         || (description.isInterleaved() && channels != 1)) {
@@ -114,22 +114,14 @@ bool QLXAudioBufferListRingBuffer::enqueueSampleBuffer(const plat::SampleBufferP
                               description.description());
         return false;
     }
-    const QByteArray &data = sampleBuffer->audioData();
-    const qint64 planeBytes = frames * qint64(kQueueBytesPerSample);
-    if (frames < 0 || planeBytes > std::numeric_limits<quint32>::max() || data.size() < planeBytes * channels) {
-        ErrorDomain::setError(error, "Cannot enqueue a sample buffer whose data does not hold its %lld frames",
-                              frames);
+    plat::SampleBufferPtr blockBuffer;
+    plat::AudioPlaneList *list = QLXCMSampleBuffer::createAudioBufferListFromCMSampleBuffer(sampleBuffer, &blockBuffer, error);
+    if (!list)
         return false;
-    }
-    // Planes that refer to the sample buffer's data; nothing is copied
-    // before the store.
-    plat::AudioPlaneList list{quint32(channels)};
-    for (int channel = 0; channel < channels; ++channel) {
-        list[quint32(channel)].channelCount = 1;
-        list[quint32(channel)].byteSize = quint32(planeBytes);
-        list[quint32(channel)].data = const_cast<char *>(data.constData()) + channel * planeBytes;
-    }
-    return enqueueAudioBufferList(&list, sampleBuffer->presentationTimeStamp().value(), error);
+    const bool stored = enqueueAudioBufferList(list, sampleBuffer->presentationTimeStamp().value(), error);
+    QLXCMSampleBuffer::freeAudioBufferList(list);
+    blockBuffer.reset();
+    return stored;
 }
 
 bool QLXAudioBufferListRingBuffer::enqueueAudioBufferList(const plat::AudioPlaneList *list, qint64 timestamp,

@@ -28,3 +28,9 @@ vk_add_gtest(NAME QLXAudioFormatTest
   LIBS QLXSharedModern
   LABELS unit
   TIMEOUT 60)
+
+vk_add_gtest(NAME QLXCMSampleBufferTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXCMSampleBufferTest.cpp"
+  LIBS QLXSharedModern
+  LABELS unit
+  TIMEOUT 60)
