@@ -82,9 +82,9 @@ void BM_EngineInputTenMinutes(benchmark::State &state)
                     queue.dequeueIntoABL(&out.list, wanted, readerTime);
                     renderAllocations += scope.allocations();
                 }
-                fetchNanoseconds.push_back(
-                    double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-                               .count()));
+                fetchNanoseconds.push_back(double(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                        .count()));
                 readerTime += wanted;
                 if (now >= 60.0) {
                     const double backlog = double(queue.size());

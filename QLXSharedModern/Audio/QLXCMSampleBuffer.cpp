@@ -47,16 +47,16 @@ bool QLXCMSampleBuffer::isAudioBufferListValid(const plat::AudioPlaneList *list,
 }
 
 plat::SampleBufferPtr QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(const plat::AudioPlaneList *list,
-                                                                              QLXAudioStreamBasicDescription &asbd,
-                                                                              plat::ErrorPtr *error)
+                                                                               QLXAudioStreamBasicDescription &asbd,
+                                                                               plat::ErrorPtr *error)
 {
     return createSampleBufferFromAudioBufferList(list, asbd, plat::MediaTime::zero(), error);
 }
 
 plat::SampleBufferPtr QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(const plat::AudioPlaneList *list,
-                                                                              QLXAudioStreamBasicDescription &asbd,
-                                                                              const plat::MediaTime &presentationTime,
-                                                                              plat::ErrorPtr *error)
+                                                                               QLXAudioStreamBasicDescription &asbd,
+                                                                               const plat::MediaTime &presentationTime,
+                                                                               plat::ErrorPtr *error)
 {
     if (!isAudioBufferListValid(list, error))
         return nullptr;
@@ -103,18 +103,20 @@ plat::SampleBufferPtr QLXCMSampleBuffer::createCopyOf(const plat::SampleBufferPt
     }
     if (!buffer) {
         if (error)
-            *error = sampleBufferTimingError(plat::SampleBuffer::kInvalidSampleBuffer,
-                                             QStringLiteral("Error getting the number of timing info samples to copy, code %1")
-                                                 .arg(plat::SampleBuffer::kInvalidSampleBuffer));
+            *error = sampleBufferTimingError(
+                plat::SampleBuffer::kInvalidSampleBuffer,
+                QStringLiteral("Error getting the number of timing info samples to copy, code %1")
+                    .arg(plat::SampleBuffer::kInvalidSampleBuffer));
         return nullptr;
     }
     plat::SampleBuffer::Timing timing = buffer->timing();
     handler(buffer, 0, timing);
     plat::SampleBufferPtr copy = buffer->copyWithNewTiming(timing);
     if (!copy && error)
-        *error = sampleBufferTimingError(plat::SampleBuffer::kInvalidSampleBuffer,
-                                         QStringLiteral("Unable to construct a new sample buffer with different timing. Code %1")
-                                             .arg(plat::SampleBuffer::kInvalidSampleBuffer));
+        *error = sampleBufferTimingError(
+            plat::SampleBuffer::kInvalidSampleBuffer,
+            QStringLiteral("Unable to construct a new sample buffer with different timing. Code %1")
+                .arg(plat::SampleBuffer::kInvalidSampleBuffer));
     return copy;
 }
 
@@ -144,11 +146,10 @@ plat::SampleBufferPtr QLXCMSampleBuffer::createCopyOf(const plat::SampleBufferPt
                                                       const plat::MediaTime &presentationTime,
                                                       const plat::MediaTime &decodeTime, plat::ErrorPtr *error)
 {
-    return createCopyOf(buffer, error,
-                        [&](const plat::SampleBufferPtr &, qint64, plat::SampleBuffer::Timing &t) {
-                            t.presentationTimeStamp = presentationTime;
-                            t.decodeTimeStamp = decodeTime;
-                        });
+    return createCopyOf(buffer, error, [&](const plat::SampleBufferPtr &, qint64, plat::SampleBuffer::Timing &t) {
+        t.presentationTimeStamp = presentationTime;
+        t.decodeTimeStamp = decodeTime;
+    });
 }
 
 plat::SampleBufferPtr QLXCMSampleBuffer::wrapImageBufferInCMSampleBuffer(const plat::PixelBufferPtr &pixelBuffer,
@@ -156,8 +157,8 @@ plat::SampleBufferPtr QLXCMSampleBuffer::wrapImageBufferInCMSampleBuffer(const p
                                                                          plat::ErrorPtr *error)
 {
     if (!pixelBuffer) {
-        ErrorDomain::setError(error,
-                              "Quite difficult to wrap nil into a CMSampleBuffer ref, might not be what you had in mind");
+        ErrorDomain::setError(
+            error, "Quite difficult to wrap nil into a CMSampleBuffer ref, might not be what you had in mind");
         return nullptr;
     }
     plat::FormatDescriptionPtr format = plat::FormatDescription::videoDescriptionForImageBuffer(*pixelBuffer);
@@ -168,7 +169,7 @@ plat::SampleBufferPtr QLXCMSampleBuffer::wrapImageBufferInCMSampleBuffer(const p
     }
     plat::ErrorPtr makeError;
     plat::SampleBufferPtr buffer = plat::SampleBuffer::createForImageBuffer(
-        pixelBuffer, timing ? *timing : plat::SampleBuffer::Timing{}, format, &makeError);
+        pixelBuffer, timing ? *timing : plat::SampleBuffer::Timing {}, format, &makeError);
     if (!buffer) {
         ErrorDomain::setError(error, "Unable to construct the CMSampleBuffer from the previous frame. Result %d",
                               qint32(makeError ? makeError->code() : plat::SampleBuffer::kInvalidSampleBuffer));
@@ -178,12 +179,12 @@ plat::SampleBufferPtr QLXCMSampleBuffer::wrapImageBufferInCMSampleBuffer(const p
 }
 
 plat::AudioPlaneList *QLXCMSampleBuffer::createAudioBufferListFromCMSampleBuffer(const plat::SampleBufferPtr &buffer,
-                                                                                plat::SampleBufferPtr *outBlockBuffer,
-                                                                                plat::ErrorPtr *error)
+                                                                                 plat::SampleBufferPtr *outBlockBuffer,
+                                                                                 plat::ErrorPtr *error)
 {
     if (!outBlockBuffer) {
-        ErrorDomain::setError(error,
-                              "You must specify an outBlockBuffer, otherwise you're setting yourself up for a memory leak");
+        ErrorDomain::setError(
+            error, "You must specify an outBlockBuffer, otherwise you're setting yourself up for a memory leak");
         return nullptr;
     }
     if (!buffer || !buffer->formatDescription() || !buffer->formatDescription()->isAudio()) {
@@ -210,10 +211,7 @@ plat::AudioPlaneList *QLXCMSampleBuffer::createAudioBufferListFromCMSampleBuffer
     return list;
 }
 
-void QLXCMSampleBuffer::freeAudioBufferList(plat::AudioPlaneList *list)
-{
-    delete list;
-}
+void QLXCMSampleBuffer::freeAudioBufferList(plat::AudioPlaneList *list) { delete list; }
 
 bool QLXCMSampleBuffer::isVideoSampleBuffer(const plat::SampleBufferPtr &buffer)
 {
@@ -278,8 +276,8 @@ QString QLXCMSampleBuffer::describeVideoBuffer(const plat::SampleBufferPtr &buff
         return QString();
     const QSize size = format->dimensions();
     const plat::PixelBufferPtr &image = buffer->imageBuffer();
-    const QVariantMap attachments =
-        image ? image->attachments(plat::PixelBuffer::AttachmentMode::ShouldPropagate) : QVariantMap();
+    const QVariantMap attachments = image ? image->attachments(plat::PixelBuffer::AttachmentMode::ShouldPropagate)
+                                          : QVariantMap();
     const quint32 subType = format->mediaSubType();
     const char code[5] = {char(subType >> 24), char(subType >> 16), char(subType >> 8), char(subType), 0};
     return QStringLiteral("%1 x %2, Presentation: %3 x %4, Aperture: %5, codec: %6, attachments: %7,  extensions: %8")

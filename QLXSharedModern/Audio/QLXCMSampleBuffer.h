@@ -36,12 +36,12 @@ public:
     // first plane's byte size / bytes per frame), each of duration
     // 1 / sample rate, presented at `presentationTime` (zero by default).
     static plat::SampleBufferPtr createSampleBufferFromAudioBufferList(const plat::AudioPlaneList *list,
-                                                                      QLXAudioStreamBasicDescription &asbd,
-                                                                      plat::ErrorPtr *error = nullptr);
+                                                                       QLXAudioStreamBasicDescription &asbd,
+                                                                       plat::ErrorPtr *error = nullptr);
     static plat::SampleBufferPtr createSampleBufferFromAudioBufferList(const plat::AudioPlaneList *list,
-                                                                      QLXAudioStreamBasicDescription &asbd,
-                                                                      const plat::MediaTime &presentationTime,
-                                                                      plat::ErrorPtr *error = nullptr);
+                                                                       QLXAudioStreamBasicDescription &asbd,
+                                                                       const plat::MediaTime &presentationTime,
+                                                                       plat::ErrorPtr *error = nullptr);
 
     static plat::SampleBufferPtr subtractTime(const plat::MediaTime &time, const plat::SampleBufferPtr &buffer,
                                               plat::ErrorPtr *error = nullptr);
@@ -60,8 +60,8 @@ public:
     // The planes of an audio sample buffer, pointing into its samples; the
     // sample buffer handed out in `outBlockBuffer` keeps them alive.
     static plat::AudioPlaneList *createAudioBufferListFromCMSampleBuffer(const plat::SampleBufferPtr &buffer,
-                                                                        plat::SampleBufferPtr *outBlockBuffer,
-                                                                        plat::ErrorPtr *error = nullptr);
+                                                                         plat::SampleBufferPtr *outBlockBuffer,
+                                                                         plat::ErrorPtr *error = nullptr);
     static void freeAudioBufferList(plat::AudioPlaneList *list);
 
     static bool isVideoSampleBuffer(const plat::SampleBufferPtr &buffer);

@@ -6,7 +6,7 @@
 namespace AudioDeviceModern {
 
 std::shared_ptr<QLXAudioStreamBasicDescription> getNonInterleavedPCMInputFormat(const AudioDevice::Ptr &device,
-                                                                               plat::ErrorPtr *error)
+                                                                                plat::ErrorPtr *error)
 {
     plat::AudioStreamFormat format;
     if (!device || !device->audioStreamBasicDescription(false, &format)) {
@@ -31,14 +31,16 @@ AudioDevice::Ptr searchDevices(const std::vector<AudioDevice::Ptr> &devices,
 
 AudioDevice::Ptr outputDeviceWithChannels(quint32 channels)
 {
-    return searchDevices(AudioDevice::outputDevices(),
-                         [channels](const AudioDevice::Ptr &device) { return device->playbackChannelCount() == channels; });
+    return searchDevices(AudioDevice::outputDevices(), [channels](const AudioDevice::Ptr &device) {
+        return device->playbackChannelCount() == channels;
+    });
 }
 
 AudioDevice::Ptr inputDeviceWithChannels(quint32 channels)
 {
-    return searchDevices(AudioDevice::inputDevices(),
-                         [channels](const AudioDevice::Ptr &device) { return device->recordingChannelCount() == channels; });
+    return searchDevices(AudioDevice::inputDevices(), [channels](const AudioDevice::Ptr &device) {
+        return device->recordingChannelCount() == channels;
+    });
 }
 
 } // namespace AudioDeviceModern

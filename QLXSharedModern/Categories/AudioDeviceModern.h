@@ -20,8 +20,8 @@ namespace AudioDeviceModern {
 // The device's input format made canonical non-interleaved float with its
 // recording channel count; null and "Cant get format of the input device"
 // when it has no input.
-QLXSHAREDMODERN_EXPORT std::shared_ptr<QLXAudioStreamBasicDescription>
-getNonInterleavedPCMInputFormat(const AudioDevice::Ptr &device, plat::ErrorPtr *error = nullptr);
+QLXSHAREDMODERN_EXPORT std::shared_ptr<QLXAudioStreamBasicDescription> getNonInterleavedPCMInputFormat(
+    const AudioDevice::Ptr &device, plat::ErrorPtr *error = nullptr);
 QLXSHAREDMODERN_EXPORT AudioDevice::Ptr outputDeviceWithChannels(quint32 channels);
 QLXSHAREDMODERN_EXPORT AudioDevice::Ptr inputDeviceWithChannels(quint32 channels);
 QLXSHAREDMODERN_EXPORT AudioDevice::Ptr searchDevices(const std::vector<AudioDevice::Ptr> &devices,

@@ -115,10 +115,7 @@ QString DOTGraph::dotString() const
     return text;
 }
 
-QByteArray DOTGraph::dotAsData() const
-{
-    return dotString().toUtf8();
-}
+QByteArray DOTGraph::dotAsData() const { return dotString().toUtf8(); }
 
 bool DOTGraph::writeToFile(const QString &path) const
 {

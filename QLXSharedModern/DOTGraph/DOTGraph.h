@@ -38,8 +38,8 @@ public:
     // The Graphviz program that draws the pictures, by its full path (no
     // search of PATH).
     static const QString kDefaultDotExecutable; // "/usr/bin/dot"
-    static const QString kGraphFileName;        // "QLXAudioEngineGraph.gv"
-    static const QString kImageFileName;        // "QLXAudioEngineGraph.png"
+    static const QString kGraphFileName; // "QLXAudioEngineGraph.gv"
+    static const QString kImageFileName; // "QLXAudioEngineGraph.png"
 
     DOTGraph();
 

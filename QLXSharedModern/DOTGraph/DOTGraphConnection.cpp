@@ -6,8 +6,7 @@
 DOTGraphConnection::DOTGraphConnection(std::shared_ptr<DOTGraphNode> from, std::shared_ptr<DOTGraphNode> to)
     : m_from(std::move(from))
     , m_to(std::move(to))
-{
-}
+{}
 
 QString DOTGraphConnection::dotString() const
 {

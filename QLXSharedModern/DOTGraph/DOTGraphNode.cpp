@@ -6,8 +6,7 @@
 
 DOTGraphNode::DOTGraphNode()
     : m_color(QStringLiteral("black"))
-{
-}
+{}
 
 void DOTGraphNode::setLabel(const std::optional<QString> &label)
 {
@@ -23,15 +22,9 @@ void DOTGraphNode::setLabel(const std::optional<QString> &label)
     m_label = text;
 }
 
-bool DOTGraphNode::isEqualToNode(const DOTGraphNode &other) const
-{
-    return object().get() == other.object().get();
-}
+bool DOTGraphNode::isEqualToNode(const DOTGraphNode &other) const { return object().get() == other.object().get(); }
 
-size_t DOTGraphNode::hash() const
-{
-    return qHash(QString::asprintf("%p", object().get()));
-}
+size_t DOTGraphNode::hash() const { return qHash(QString::asprintf("%p", object().get())); }
 
 QString DOTGraphNode::dotString() const
 {

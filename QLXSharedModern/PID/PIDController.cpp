@@ -11,7 +11,7 @@ constexpr const char *kPIDTimerName = "com.quillobrantex.pid";
 
 std::shared_ptr<PIDController> PIDController::create(float intervalSeconds, double Kp, double Ki, double Kd)
 {
-    auto controller = std::make_shared<PIDController>(ConstructionKey{}, intervalSeconds, Kp, Ki, Kd);
+    auto controller = std::make_shared<PIDController>(ConstructionKey {}, intervalSeconds, Kp, Ki, Kd);
     controller->setUpTimer(intervalSeconds);
     return controller;
 }
@@ -21,10 +21,7 @@ std::shared_ptr<PIDController> PIDController::create(float intervalSeconds)
     return create(intervalSeconds, 0.9, 0.0, 0.0);
 }
 
-std::shared_ptr<PIDController> PIDController::create()
-{
-    return create(kMinimumIntervalSeconds);
-}
+std::shared_ptr<PIDController> PIDController::create() { return create(kMinimumIntervalSeconds); }
 
 PIDController::PIDController(ConstructionKey, float intervalSeconds, double Kp, double Ki, double Kd)
     : m_outputLimitMaximum(std::numeric_limits<double>::quiet_NaN())
@@ -34,8 +31,7 @@ PIDController::PIDController(ConstructionKey, float intervalSeconds, double Kp, 
     , m_Kp(Kp)
     , m_Ki(Ki)
     , m_Kd(Kd)
-{
-}
+{}
 
 PIDController::~PIDController()
 {
@@ -46,30 +42,22 @@ PIDController::~PIDController()
 void PIDController::setUpTimer(float requestedInterval)
 {
     std::weak_ptr<PIDController> weakSelf = weak_from_this();
-    m_timer = QLXDispatchTimer::dispatchTimerWithName(kPIDTimerName, [weakSelf](const std::shared_ptr<QLXDispatchTimer> &) {
-        if (auto controller = weakSelf.lock())
-            controller->tick();
-    });
+    m_timer = QLXDispatchTimer::dispatchTimerWithName(kPIDTimerName,
+                                                      [weakSelf](const std::shared_ptr<QLXDispatchTimer> &) {
+                                                          if (auto controller = weakSelf.lock())
+                                                              controller->tick();
+                                                      });
     // The timer runs at the period asked for; one the timer cannot use
     // (zero, negative, NaN) falls back to the stored, clamped interval.
     m_timerInterval = QLXTimer::isUsableInterval(requestedInterval) ? requestedInterval : m_interval;
     m_timer->setInterval(m_timerInterval);
 }
 
-void PIDController::tick()
-{
-    runPID(setPoint(), processValue(), double(m_interval));
-}
+void PIDController::tick() { runPID(setPoint(), processValue(), double(m_interval)); }
 
-void PIDController::start()
-{
-    m_timer->start();
-}
+void PIDController::start() { m_timer->start(); }
 
-void PIDController::stop()
-{
-    m_timer->stop();
-}
+void PIDController::stop() { m_timer->stop(); }
 
 void PIDController::setSetPointAndProcessValue(double setPoint, double processValue)
 {

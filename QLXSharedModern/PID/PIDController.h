@@ -99,12 +99,12 @@ private:
     const double m_Kp;
     const double m_Ki;
     const double m_Kd;
-    std::atomic<double> m_output{0};
+    std::atomic<double> m_output {0};
     double m_previousError = 0;
     double m_integral = 0;
     double m_epsilon = 1.0;
-    std::atomic<double> m_setPoint{0};
-    std::atomic<double> m_processValue{0};
+    std::atomic<double> m_setPoint {0};
+    std::atomic<double> m_processValue {0};
     double m_iTerm = 0;
     double m_lastProcessValue = 0;
     std::shared_ptr<QLXDispatchTimer> m_timer;

@@ -40,10 +40,7 @@ void AudioDeviceSwitcher::init()
     becomeDelegateOfCaptureDevice();
 }
 
-AudioDevice::Ptr AudioDeviceSwitcher::defaultCaptureDevice()
-{
-    return AudioDevice::VortiqAudioCaptureDevice();
-}
+AudioDevice::Ptr AudioDeviceSwitcher::defaultCaptureDevice() { return AudioDevice::VortiqAudioCaptureDevice(); }
 
 void AudioDeviceSwitcher::connectToAudioDaemon()
 {

@@ -25,8 +25,7 @@
 #include <memory>
 #include <mutex>
 
-class VORTIQAUDIOCAPTURE_EXPORT AudioDeviceSwitcher : public SoundflowerSwitcher,
-                                                       public AudioDeviceNotificationDelegate
+class VORTIQAUDIOCAPTURE_EXPORT AudioDeviceSwitcher : public SoundflowerSwitcher, public AudioDeviceNotificationDelegate
 {
 public:
     AudioDeviceSwitcher();
@@ -71,8 +70,8 @@ private:
 
     mutable std::mutex m_previewMutex;
     AudioDevice::Ptr m_defaultDeviceBeforeUserSwitch; // m_previewMutex
-    AudioDevice::Ptr m_previewDevice;                 // m_previewMutex
-    bool m_previewFollowsDefault = true;              // m_previewMutex
+    AudioDevice::Ptr m_previewDevice; // m_previewMutex
+    bool m_previewFollowsDefault = true; // m_previewMutex
     std::shared_ptr<AudioDaemonProtocol> m_daemonConnection; // m_previewMutex
-    std::weak_ptr<AudioDevice> m_delegatedDevice;            // m_previewMutex
+    std::weak_ptr<AudioDevice> m_delegatedDevice; // m_previewMutex
 };

@@ -59,11 +59,8 @@ void AudioOutputGuard::registerApp(qint32 processIdentifier, qint32 userIdentifi
     if (path.isEmpty() || defaultAudioDeviceUID.isEmpty() || defaultAudioDeviceUID.contains(QLatin1Char('\n')))
         return;
     QSaveFile file(path);
-    const QByteArray text = QStringLiteral("%1\n%2\n%3\n")
-                                .arg(processIdentifier)
-                                .arg(userIdentifier)
-                                .arg(defaultAudioDeviceUID)
-                                .toUtf8();
+    const QByteArray text =
+        QStringLiteral("%1\n%2\n%3\n").arg(processIdentifier).arg(userIdentifier).arg(defaultAudioDeviceUID).toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync, "Cannot write the audio output guard %@: %@", path,
                      file.errorString());

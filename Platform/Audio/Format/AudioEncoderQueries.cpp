@@ -39,7 +39,11 @@ const std::vector<EncoderQueryEntry> &encoderQueryTable()
          {kChannelLayoutTagMono, kChannelLayoutTagStereo, kChannelLayoutTagMPEG_3_0_B, kChannelLayoutTagMPEG_4_0_B,
           kChannelLayoutTagMPEG_5_0_D, kChannelLayoutTagMPEG_5_1_D, kChannelLayoutTagMPEG_6_1_A,
           kChannelLayoutTagMPEG_7_1_A}},
-        {fourCharCode("ima4"), AV_CODEC_ID_ADPCM_IMA_QT, "IMA 4:1", {}, {kChannelLayoutTagMono, kChannelLayoutTagStereo}},
+        {fourCharCode("ima4"),
+         AV_CODEC_ID_ADPCM_IMA_QT,
+         "IMA 4:1",
+         {},
+         {kChannelLayoutTagMono, kChannelLayoutTagStereo}},
     };
     return table;
 }
@@ -106,8 +110,8 @@ FormatStatus availableEncodeSampleRates(quint32 formatID, std::vector<ValueRange
         for (const int *rate = codec->supported_samplerates; *rate != 0; ++rate)
             outRanges->emplace_back(double(*rate), double(*rate));
     } else {
-        for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0,
-                            176400.0, 192000.0})
+        for (double rate :
+             {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0})
             outRanges->emplace_back(rate, rate);
     }
     return kFormatNoError;

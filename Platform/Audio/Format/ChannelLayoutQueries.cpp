@@ -53,10 +53,10 @@ constexpr LayoutQueryName kLayoutQueryNames[] = {
 
 ChannelLayout *channelLayoutForTag(quint32 tag, FormatStatus *status)
 {
-    const std::optional<std::vector<quint32>> labels =
-        (tag == kChannelLayoutTagUseChannelDescriptions || tag == kChannelLayoutTagUseChannelBitmap)
-            ? std::nullopt
-            : channelLabelsOfLayoutTag(tag);
+    const std::optional<std::vector<quint32>> labels = (tag == kChannelLayoutTagUseChannelDescriptions
+                                                        || tag == kChannelLayoutTagUseChannelBitmap)
+                                                           ? std::nullopt
+                                                           : channelLabelsOfLayoutTag(tag);
     if (!labels || labels->empty()) {
         if (status)
             *status = kFormatUnsupportedLayoutError;

@@ -82,9 +82,8 @@ std::shared_ptr<QLXAudioChannelLayout> QLXAudioChannelLayout::discreteChannelLay
     return layout;
 }
 
-std::shared_ptr<QLXAudioChannelLayout>
-QLXAudioChannelLayout::channelLayoutByTakingOwnershipOfExisting(plat::audio::ChannelLayout *record,
-                                                                plat::ErrorPtr *error)
+std::shared_ptr<QLXAudioChannelLayout> QLXAudioChannelLayout::channelLayoutByTakingOwnershipOfExisting(
+    plat::audio::ChannelLayout *record, plat::ErrorPtr *error)
 {
     auto layout = std::make_shared<QLXAudioChannelLayout>();
     layout->m_layout.reset(record);
@@ -159,8 +158,8 @@ plat::audio::ChannelDescription QLXAudioChannelLayout::descriptionForChannel(qui
     return m_layout->channelDescriptions[index];
 }
 
-std::optional<std::vector<std::shared_ptr<ChannelLabel>>>
-QLXAudioChannelLayout::validChannelLabels(plat::ErrorPtr *error) const
+std::optional<std::vector<std::shared_ptr<ChannelLabel>>> QLXAudioChannelLayout::validChannelLabels(
+    plat::ErrorPtr *error) const
 {
     if (!m_layout) {
         ErrorDomain::setError(error, "The channel layout has been deallocated");
@@ -200,16 +199,16 @@ bool QLXAudioChannelLayout::setAllChannelLabelAtIndex(quint32 index, quint32 lab
     return true;
 }
 
-std::vector<std::shared_ptr<ChannelLabel>>
-QLXAudioChannelLayout::reorderLabelsForSaneChannelLayout(std::vector<std::shared_ptr<ChannelLabel>> labels)
+std::vector<std::shared_ptr<ChannelLabel>> QLXAudioChannelLayout::reorderLabelsForSaneChannelLayout(
+    std::vector<std::shared_ptr<ChannelLabel>> labels)
 {
     std::stable_sort(labels.begin(), labels.end(),
                      [](const auto &a, const auto &b) { return a->label() < b->label(); });
     return labels;
 }
 
-std::shared_ptr<QLXAudioChannelLayout>
-QLXAudioChannelLayout::generateDiscreteLayoutWithDefaultChannelLabels(quint32 channels, plat::ErrorPtr *error) const
+std::shared_ptr<QLXAudioChannelLayout> QLXAudioChannelLayout::generateDiscreteLayoutWithDefaultChannelLabels(
+    quint32 channels, plat::ErrorPtr *error) const
 {
     return generateDiscreteLayoutWithDefaultChannelLabels(channels, true, error);
 }
@@ -272,7 +271,8 @@ QString QLXAudioChannelLayout::description() const
             QStringList names;
             for (quint32 i = 0; i < n; ++i) {
                 plat::ErrorPtr labelError;
-                auto label = ChannelLabel::labelForAudioChannelDescription(m_layout->channelDescriptions[i], &labelError);
+                auto label = ChannelLabel::labelForAudioChannelDescription(m_layout->channelDescriptions[i],
+                                                                           &labelError);
                 if (label)
                     names << label->name();
                 else
@@ -327,7 +327,8 @@ bool QLXAudioChannelLayout::initWithCoder(plat::KeyedUnarchiver &coder)
         return false;
     }
     // Room for at least one description, as every record made here has.
-    const std::size_t blockSize = std::max<std::size_t>(std::size_t(data.size()), plat::audio::channelLayoutByteSize(1));
+    const std::size_t blockSize = std::max<std::size_t>(std::size_t(data.size()),
+                                                        plat::audio::channelLayoutByteSize(1));
     m_layout.reset(static_cast<plat::audio::ChannelLayout *>(std::calloc(1, blockSize)));
     if (!m_layout)
         return false;

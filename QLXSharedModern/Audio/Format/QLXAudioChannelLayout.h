@@ -31,9 +31,9 @@
 class QLXSHAREDMODERN_EXPORT QLXAudioChannelLayout : public plat::Coding
 {
 public:
-    static const QString kClassName;          // "QLXAudioChannelLayout"
+    static const QString kClassName; // "QLXAudioChannelLayout"
     static const QString kAudioChannelLayoutKey; // "audioChannelLayout"
-    static const QString kLayoutSizeKey;      // "layoutSize"
+    static const QString kLayoutSizeKey; // "layoutSize"
 
     // For decoding: no record.
     QLXAudioChannelLayout();
@@ -43,12 +43,12 @@ public:
     static std::shared_ptr<QLXAudioChannelLayout> discreteChannelLayoutFor(quint32 channels,
                                                                            plat::ErrorPtr *error = nullptr);
     // Takes over a record made with the C allocator (it is freed with free()).
-    static std::shared_ptr<QLXAudioChannelLayout>
-    channelLayoutByTakingOwnershipOfExisting(plat::audio::ChannelLayout *layout, plat::ErrorPtr *error = nullptr);
+    static std::shared_ptr<QLXAudioChannelLayout> channelLayoutByTakingOwnershipOfExisting(
+        plat::audio::ChannelLayout *layout, plat::ErrorPtr *error = nullptr);
     // One layout per standard tag of that channel count; null when there is
     // none or one cannot be made.
-    static std::optional<std::vector<std::shared_ptr<QLXAudioChannelLayout>>>
-    possibleLayoutTagsForNumberOfChannels(quint32 channels, plat::ErrorPtr *error = nullptr);
+    static std::optional<std::vector<std::shared_ptr<QLXAudioChannelLayout>>> possibleLayoutTagsForNumberOfChannels(
+        quint32 channels, plat::ErrorPtr *error = nullptr);
     static std::optional<std::vector<quint32>> tagsForNumberOfChannels(quint32 channels,
                                                                        plat::ErrorPtr *error = nullptr);
 
@@ -75,8 +75,8 @@ public:
         quint32 channels, plat::ErrorPtr *error = nullptr) const;
     std::shared_ptr<QLXAudioChannelLayout> generateDiscreteLayoutWithDefaultChannelLabels(
         quint32 channels, bool inChannelOrder, plat::ErrorPtr *error = nullptr) const;
-    static std::vector<std::shared_ptr<ChannelLabel>>
-    reorderLabelsForSaneChannelLayout(std::vector<std::shared_ptr<ChannelLabel>> labels);
+    static std::vector<std::shared_ptr<ChannelLabel>> reorderLabelsForSaneChannelLayout(
+        std::vector<std::shared_ptr<ChannelLabel>> labels);
 
     bool isEqual(const QLXAudioChannelLayout &other) const;
     QString description() const;

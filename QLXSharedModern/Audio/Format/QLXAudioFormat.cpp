@@ -19,8 +19,8 @@ const QString QLXAudioFormat::kFormatIDKey = QStringLiteral("_formatID");
 
 namespace {
 
-[[maybe_unused]] const bool kQLXAudioFormatRegistered =
-    plat::registerArchiveClassWhenLoaded<QLXAudioFormat>(QLXAudioFormat::kClassName);
+[[maybe_unused]] const bool kQLXAudioFormatRegistered = plat::registerArchiveClassWhenLoaded<QLXAudioFormat>(
+    QLXAudioFormat::kClassName);
 
 constexpr quint32 kAudioFormatLowestOfferedBitRate = 128000;
 constexpr quint32 kAudioFormatHighestOfferedBitRate = 320000;
@@ -51,15 +51,9 @@ void QLXAudioFormat::fillInDetails()
         m_formatName = name;
 }
 
-bool QLXAudioFormat::isPCM() const
-{
-    return m_formatID == plat::kAudioFormatLinearPCM;
-}
+bool QLXAudioFormat::isPCM() const { return m_formatID == plat::kAudioFormatLinearPCM; }
 
-bool QLXAudioFormat::isAppleLossless() const
-{
-    return m_formatID == plat::kAudioFormatAppleLossless;
-}
+bool QLXAudioFormat::isAppleLossless() const { return m_formatID == plat::kAudioFormatAppleLossless; }
 
 std::optional<std::vector<quint32>> QLXAudioFormat::allFormatIDs(plat::ErrorPtr *error)
 {
@@ -81,8 +75,8 @@ std::vector<std::shared_ptr<QLXAudioFormat>> QLXAudioFormat::allFormats(plat::Er
     return formats;
 }
 
-std::optional<std::vector<std::shared_ptr<QLXAudioFormat>>>
-QLXAudioFormat::formatsThatSupportNumberOfChannels(quint32 channels, plat::ErrorPtr *error)
+std::optional<std::vector<std::shared_ptr<QLXAudioFormat>>> QLXAudioFormat::formatsThatSupportNumberOfChannels(
+    quint32 channels, plat::ErrorPtr *error)
 {
     if (channels == 0) {
         ErrorDomain::setError(error, "You must specify > 0 for channels param");
@@ -112,7 +106,7 @@ std::optional<QVariantList> QLXAudioFormat::getListOfAudioValueRangePropertyID(q
     }
     QVariantList list;
     for (const auto &[minimum, maximum] : ranges)
-        list.append(QVariantMap{{QStringLiteral("min"), minimum}, {QStringLiteral("max"), maximum}});
+        list.append(QVariantMap {{QStringLiteral("min"), minimum}, {QStringLiteral("max"), maximum}});
     return list;
 }
 
@@ -141,7 +135,8 @@ std::optional<std::vector<quint32>> QLXAudioFormat::encodableBitrates(plat::Erro
                                                            QStringLiteral("available encode bit rate"), error);
     if (!ranges)
         return std::nullopt;
-    return discreteSetBasedOnMax(*ranges, int(kAudioFormatLowestOfferedBitRate), int(kAudioFormatHighestOfferedBitRate));
+    return discreteSetBasedOnMax(*ranges, int(kAudioFormatLowestOfferedBitRate),
+                                 int(kAudioFormatHighestOfferedBitRate));
 }
 
 std::optional<std::vector<quint32>> QLXAudioFormat::validSampleRates(plat::ErrorPtr *error) const
@@ -190,8 +185,8 @@ std::optional<std::vector<quint32>> QLXAudioFormat::layoutTagsForNumberOfChannel
     return tags;
 }
 
-std::optional<std::vector<std::shared_ptr<QLXAudioChannelLayout>>>
-QLXAudioFormat::makeQLXLayoutsFromAudioChannelTags(const std::vector<quint32> &tags, plat::ErrorPtr *error)
+std::optional<std::vector<std::shared_ptr<QLXAudioChannelLayout>>> QLXAudioFormat::makeQLXLayoutsFromAudioChannelTags(
+    const std::vector<quint32> &tags, plat::ErrorPtr *error)
 {
     std::vector<std::shared_ptr<QLXAudioChannelLayout>> layouts;
     for (quint32 tag : tags) {
@@ -208,8 +203,8 @@ QLXAudioFormat::makeQLXLayoutsFromAudioChannelTags(const std::vector<quint32> &t
     return layouts;
 }
 
-std::optional<std::vector<std::shared_ptr<QLXAudioChannelLayout>>>
-QLXAudioFormat::possibleEncodingChannelLayouts(quint32 channels, plat::ErrorPtr *error) const
+std::optional<std::vector<std::shared_ptr<QLXAudioChannelLayout>>> QLXAudioFormat::possibleEncodingChannelLayouts(
+    quint32 channels, plat::ErrorPtr *error) const
 {
     std::vector<std::shared_ptr<QLXAudioChannelLayout>> layouts;
     if (isPCM()) {
@@ -235,8 +230,8 @@ QLXAudioFormat::possibleEncodingChannelLayouts(quint32 channels, plat::ErrorPtr 
     return makeQLXLayoutsFromAudioChannelTags(*tags, error);
 }
 
-std::optional<std::vector<std::shared_ptr<QLXAudioChannelLayout>>>
-QLXAudioFormat::allPossibleEncodingChannelLayouts(plat::ErrorPtr *error) const
+std::optional<std::vector<std::shared_ptr<QLXAudioChannelLayout>>> QLXAudioFormat::allPossibleEncodingChannelLayouts(
+    plat::ErrorPtr *error) const
 {
     return possibleEncodingChannelLayouts(0, error);
 }

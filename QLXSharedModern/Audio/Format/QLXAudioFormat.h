@@ -27,10 +27,10 @@
 class QLXSHAREDMODERN_EXPORT QLXAudioFormat : public plat::Coding
 {
 public:
-    static const QString kClassName;    // "QLXAudioFormat"
-    static const QString kFormatIDKey;  // "_formatID"
+    static const QString kClassName; // "QLXAudioFormat"
+    static const QString kFormatIDKey; // "_formatID"
     // Property identifiers of the two range lists.
-    static constexpr quint32 kAvailableEncodeBitRates = 0x61656272;    // 'aebr'
+    static constexpr quint32 kAvailableEncodeBitRates = 0x61656272; // 'aebr'
     static constexpr quint32 kAvailableEncodeSampleRates = 0x61657372; // 'aesr'
 
     QLXAudioFormat();
@@ -39,8 +39,8 @@ public:
 
     static std::optional<std::vector<quint32>> allFormatIDs(plat::ErrorPtr *error = nullptr);
     static std::vector<std::shared_ptr<QLXAudioFormat>> allFormats(plat::ErrorPtr *error = nullptr);
-    static std::optional<std::vector<std::shared_ptr<QLXAudioFormat>>>
-    formatsThatSupportNumberOfChannels(quint32 channels, plat::ErrorPtr *error = nullptr);
+    static std::optional<std::vector<std::shared_ptr<QLXAudioFormat>>> formatsThatSupportNumberOfChannels(
+        quint32 channels, plat::ErrorPtr *error = nullptr);
 
     quint32 formatID() const { return m_formatID; }
     void setFormatID(quint32 formatID) { m_formatID = formatID; }
@@ -54,15 +54,15 @@ public:
     std::optional<std::vector<quint32>> validSampleRates(plat::ErrorPtr *error = nullptr) const;
     static quint32 minimumBitRateForNumberOfChannels(quint32 channels);
     quint32 validateSampleRate(quint32 rate, plat::ErrorPtr *error = nullptr) const;
-    std::optional<std::vector<std::shared_ptr<QLXAudioChannelLayout>>>
-    possibleEncodingChannelLayouts(quint32 channels, plat::ErrorPtr *error = nullptr) const;
-    std::optional<std::vector<std::shared_ptr<QLXAudioChannelLayout>>>
-    allPossibleEncodingChannelLayouts(plat::ErrorPtr *error = nullptr) const;
+    std::optional<std::vector<std::shared_ptr<QLXAudioChannelLayout>>> possibleEncodingChannelLayouts(
+        quint32 channels, plat::ErrorPtr *error = nullptr) const;
+    std::optional<std::vector<std::shared_ptr<QLXAudioChannelLayout>>> allPossibleEncodingChannelLayouts(
+        plat::ErrorPtr *error = nullptr) const;
 
     std::optional<std::vector<quint32>> layoutTagsForNumberOfChannels(quint32 channels,
                                                                       plat::ErrorPtr *error = nullptr) const;
-    static std::optional<std::vector<std::shared_ptr<QLXAudioChannelLayout>>>
-    makeQLXLayoutsFromAudioChannelTags(const std::vector<quint32> &tags, plat::ErrorPtr *error = nullptr);
+    static std::optional<std::vector<std::shared_ptr<QLXAudioChannelLayout>>> makeQLXLayoutsFromAudioChannelTags(
+        const std::vector<quint32> &tags, plat::ErrorPtr *error = nullptr);
     // Maps of "min" and "max"; nullopt when the list cannot be sized, empty
     // when it cannot be read.
     std::optional<QVariantList> getListOfAudioValueRangePropertyID(quint32 propertyID, const QString &what,

@@ -56,16 +56,14 @@ QLXAudioStreamBasicDescription::QLXAudioStreamBasicDescription() = default;
 
 QLXAudioStreamBasicDescription::QLXAudioStreamBasicDescription(const plat::AudioStreamFormat &asbd)
     : m_asbd(std::make_unique<plat::AudioStreamFormat>(asbd))
-{
-}
+{}
 
 QLXAudioStreamBasicDescription::QLXAudioStreamBasicDescription(quint32 channels, double sampleRate)
     : m_asbd(std::make_unique<plat::AudioStreamFormat>(asbdCanonicalRecord(sampleRate, channels, false)))
-{
-}
+{}
 
 std::shared_ptr<QLXAudioStreamBasicDescription> QLXAudioStreamBasicDescription::nonInterleavedPCM(quint32 channels,
-                                                                                                 double rate)
+                                                                                                  double rate)
 {
     return std::make_shared<QLXAudioStreamBasicDescription>(channels, rate);
 }
@@ -189,10 +187,7 @@ bool QLXAudioStreamBasicDescription::isEqualToDescription(const QLXAudioStreamBa
     return this == &other || description() == other.description();
 }
 
-size_t QLXAudioStreamBasicDescription::hash() const
-{
-    return qHash(description());
-}
+size_t QLXAudioStreamBasicDescription::hash() const { return qHash(description()); }
 
 plat::FormatDescriptionPtr QLXAudioStreamBasicDescription::currentAudioFormatDescription(plat::ErrorPtr *error)
 {

@@ -54,7 +54,8 @@ std::vector<float> QLXMatrixMixMap::defaultMixMap(const std::vector<quint32> &in
                              "Forcing output channel to discrete: %d (was: %d)", qint32(j), qint32(b));
                 b = discreteChannelLabel(j);
             }
-            const bool feeds = a != kChannelLabelUnused && b != kChannelLabelUnused && (a == kChannelLabelMono || a == b);
+            const bool feeds = a != kChannelLabelUnused && b != kChannelLabelUnused
+                               && (a == kChannelLabelMono || a == b);
             gains[std::size_t(i) * outputLabels.size() + j] = feeds ? 1.0f : 0.0f;
         }
     }

@@ -37,8 +37,7 @@ public:
     // Sets every crosspoint on the mixer, input by input, output by output
     // (Mixer::setCrosspointVolume(gain, input, output, error)); a failing
     // crosspoint does not stop the others.
-    template <typename Mixer>
-    void applyToMixer(Mixer &mixer, plat::ErrorPtr *error = nullptr) const
+    template <typename Mixer> void applyToMixer(Mixer &mixer, plat::ErrorPtr *error = nullptr) const
     {
         for (quint32 i = 0; i < m_inputChannels; ++i)
             for (quint32 j = 0; j < m_outputChannels; ++j)

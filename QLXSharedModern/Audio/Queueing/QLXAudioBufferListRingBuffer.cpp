@@ -51,8 +51,8 @@ std::shared_ptr<QLXAudioBufferListRingBuffer> QLXAudioBufferListRingBuffer::nonI
         return nullptr;
     }
     if (format.isInterleaved()) {
-        ErrorDomain::setError(error,
-                              "Cannot create an ABL for interleaved audio. This queue class expected interleaved data.");
+        ErrorDomain::setError(
+            error, "Cannot create an ABL for interleaved audio. This queue class expected interleaved data.");
         return nullptr;
     }
     return nonInterleavedBufferWith(format.channels(), frameCapacityPerChannel);
@@ -99,8 +99,7 @@ void QLXAudioBufferListRingBuffer::resetTimestampOffsets()
     QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Resetting the ring buffer timestamps");
 }
 
-bool QLXAudioBufferListRingBuffer::enqueueSampleBuffer(const plat::SampleBufferPtr &sampleBuffer,
-                                                       plat::ErrorPtr *error)
+bool QLXAudioBufferListRingBuffer::enqueueSampleBuffer(const plat::SampleBufferPtr &sampleBuffer, plat::ErrorPtr *error)
 {
     if (!sampleBuffer || !sampleBuffer->formatDescription() || !sampleBuffer->formatDescription()->isAudio()) {
         ErrorDomain::setError(error, "Cannot get an audio buffer list from a sample buffer without audio");
@@ -115,7 +114,8 @@ bool QLXAudioBufferListRingBuffer::enqueueSampleBuffer(const plat::SampleBufferP
         return false;
     }
     plat::SampleBufferPtr blockBuffer;
-    plat::AudioPlaneList *list = QLXCMSampleBuffer::createAudioBufferListFromCMSampleBuffer(sampleBuffer, &blockBuffer, error);
+    plat::AudioPlaneList *list = QLXCMSampleBuffer::createAudioBufferListFromCMSampleBuffer(sampleBuffer, &blockBuffer,
+                                                                                            error);
     if (!list)
         return false;
     const bool stored = enqueueAudioBufferList(list, sampleBuffer->presentationTimeStamp().value(), error);
@@ -167,8 +167,9 @@ bool QLXAudioBufferListRingBuffer::enqueueAudioBufferList(const plat::AudioPlane
             m_lastEnqueueTimestamp = timestamp + qint64(frames);
     }
     if (wentBackwards) {
-        QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync,
-                     "Resetting timestamps because input time is now before the previous input time (gone backward in time)");
+        QLXLogInArea(
+            kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync,
+            "Resetting timestamps because input time is now before the previous input time (gone backward in time)");
         QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Resetting the ring buffer timestamps");
     }
     if (firstStore)
@@ -196,7 +197,8 @@ quint32 QLXAudioBufferListRingBuffer::dequeueIntoABL(plat::AudioPlaneList *list,
         return 0;
     }
     if (qint32(list->count()) != m_numberOfChannels) {
-        ErrorDomain::setError(error, "Can't dequeue into an ABL with %d channels with a queue configured with %d channels",
+        ErrorDomain::setError(error,
+                              "Can't dequeue into an ABL with %d channels with a queue configured with %d channels",
                               qint32(list->count()), m_numberOfChannels);
         return 0;
     }
@@ -255,7 +257,7 @@ double QLXAudioBufferListRingBuffer::latencyMultiplier()
 }
 
 void QLXAudioBufferListRingBuffer::computeDequeueLatencyBaseOnInDevice(const std::shared_ptr<AudioDevice> &inDevice,
-                                                                      const std::shared_ptr<AudioDevice> &outDevice)
+                                                                       const std::shared_ptr<AudioDevice> &outDevice)
 {
     if (!inDevice || !outDevice)
         return;

@@ -50,11 +50,10 @@ public:
     static constexpr int kEnqueueAverageWindow = 20;
 
     static std::shared_ptr<QLXAudioBufferListRingBuffer> nonInterleavedBufferWith(quint32 channels,
-                                                                                 quint32 frameCapacityPerChannel);
+                                                                                  quint32 frameCapacityPerChannel);
     // Refuses a format that is not PCM or that is interleaved.
-    static std::shared_ptr<QLXAudioBufferListRingBuffer>
-    nonInterleavedBufferFor(const QLXAudioStreamBasicDescription &format, quint32 frameCapacityPerChannel,
-                            plat::ErrorPtr *error = nullptr);
+    static std::shared_ptr<QLXAudioBufferListRingBuffer> nonInterleavedBufferFor(
+        const QLXAudioStreamBasicDescription &format, quint32 frameCapacityPerChannel, plat::ErrorPtr *error = nullptr);
 
     QLXAudioBufferListRingBuffer(quint32 channels, quint32 frameCapacityPerChannel);
     ~QLXAudioBufferListRingBuffer();

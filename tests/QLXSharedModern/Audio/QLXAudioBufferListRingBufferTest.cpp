@@ -59,7 +59,8 @@ TEST(AudioInputQueueCreation, RefusesNonPCMAndInterleavedFormats)
     plat::AudioStreamFormat alac;
     alac.formatID = plat::kAudioFormatAppleLossless;
     error.reset();
-    EXPECT_FALSE(QLXAudioBufferListRingBuffer::nonInterleavedBufferFor(QLXAudioStreamBasicDescription(alac), 8192, &error));
+    EXPECT_FALSE(
+        QLXAudioBufferListRingBuffer::nonInterleavedBufferFor(QLXAudioStreamBasicDescription(alac), 8192, &error));
     EXPECT_EQ(error->localizedDescription(), "Cannot create an ABL for a non PCM format");
 
     auto queue = QLXAudioBufferListRingBuffer::nonInterleavedBufferFor(QLXAudioStreamBasicDescription(2, 48000), 8192);
@@ -77,7 +78,8 @@ TEST(AudioInputQueueEnqueue, WrongChannelCountIsRefusedAndStoresNothing)
     plat::ErrorPtr error;
     EXPECT_FALSE(queue.enqueueAudioBufferList(&mono.list, 0, &error));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->localizedDescription(), "Can't store an ABL with 1 channels in a queue configured with 2 channels");
+    EXPECT_EQ(error->localizedDescription(),
+              "Can't store an ABL with 1 channels in a queue configured with 2 channels");
     EXPECT_FALSE(queue.hasBuffers());
     EXPECT_EQ(queue.firstEnqueueTimestamp(), -1);
     EXPECT_FALSE(queue.enqueueAudioBufferList(nullptr, 0, &error));
@@ -335,9 +337,9 @@ TEST(AudioDriftControl, FastInputClockConvergesWithinATenthPercent)
 TEST(AudioInputQueueThreads, CaptureAndRenderThreadsKeepTheFramesInOrder)
 {
     QLXAudioBufferListRingBuffer queue(2, 8192);
-    std::atomic<bool> stop{false};
-    std::atomic<int> disorder{0};
-    std::atomic<qint64> delivered{0};
+    std::atomic<bool> stop {false};
+    std::atomic<int> disorder {0};
+    std::atomic<qint64> delivered {0};
     std::thread capture([&] {
         QueueTestPlanes in(2, 480);
         qint64 time = 0;

@@ -34,7 +34,7 @@ TEST(AudioChannelLayoutMaking, DiscreteAndStandardLayouts)
     EXPECT_EQ(discrete->layoutSize(), 72u);
     EXPECT_EQ(discrete->asData().size(), 72);
     EXPECT_EQ(discrete->layout()->channelLayoutTag, 0u);
-    EXPECT_EQ(layoutTestLabels(*discrete), (std::vector<quint32>{0x10000, 0x10001, 0x10002}));
+    EXPECT_EQ(layoutTestLabels(*discrete), (std::vector<quint32> {0x10000, 0x10001, 0x10002}));
     EXPECT_EQ(discrete->layoutTagName(), "Discrete 3 channels");
 
     plat::ErrorPtr error;
@@ -44,7 +44,7 @@ TEST(AudioChannelLayoutMaking, DiscreteAndStandardLayouts)
     auto stereo = QLXAudioChannelLayout::channelLayoutUsingTag(plat::audio::kChannelLayoutTagStereo);
     ASSERT_TRUE(stereo);
     EXPECT_EQ(stereo->channels(), 2u);
-    EXPECT_EQ(layoutTestLabels(*stereo), (std::vector<quint32>{1, 2}));
+    EXPECT_EQ(layoutTestLabels(*stereo), (std::vector<quint32> {1, 2}));
     EXPECT_EQ(stereo->layoutTagName(), "Stereo (L R)");
     EXPECT_EQ(stereo->labelForChannel(2), 0u);
     EXPECT_TRUE(stereo->description().startsWith("<QLXAudioChannelLayout: layoutTagName=Stereo (L R)>"));
@@ -80,16 +80,16 @@ TEST(AudioChannelLayoutDerivation, DefaultDiscreteLayoutsFromStereo)
     ASSERT_TRUE(rightLeft->setAllChannelLabelAtIndex(0, 2));
     ASSERT_TRUE(rightLeft->setAllChannelLabelAtIndex(1, 1));
     EXPECT_EQ(layoutTestLabels(*rightLeft->generateDiscreteLayoutWithDefaultChannelLabels(2, true)),
-              (std::vector<quint32>{1, 2}));
+              (std::vector<quint32> {1, 2}));
     EXPECT_EQ(layoutTestLabels(*rightLeft->generateDiscreteLayoutWithDefaultChannelLabels(2, false)),
-              (std::vector<quint32>{2, 1}));
+              (std::vector<quint32> {2, 1}));
 
     plat::ErrorPtr error;
     EXPECT_FALSE(rightLeft->setAllChannelLabelAtIndex(2, 7, &error));
     EXPECT_EQ(error->localizedDescription(), "Cannot set label at index 2 to 7. Index ouf of range (0..2)");
-    EXPECT_EQ(layoutTestLabels(*rightLeft), (std::vector<quint32>{2, 1}));
+    EXPECT_EQ(layoutTestLabels(*rightLeft), (std::vector<quint32> {2, 1}));
     rightLeft->setAllChannelLabelsTo(42);
-    EXPECT_EQ(layoutTestLabels(*rightLeft), (std::vector<quint32>{42, 42}));
+    EXPECT_EQ(layoutTestLabels(*rightLeft), (std::vector<quint32> {42, 42}));
 }
 
 TEST(AudioChannelLayoutIdentity, EquivalenceTextsAndCopies)

@@ -16,7 +16,7 @@ QVariantList formatTestRanges(std::initializer_list<double> tops)
 {
     QVariantList ranges;
     for (double top : tops)
-        ranges.append(QVariantMap{{"min", 0.0}, {"max", top}});
+        ranges.append(QVariantMap {{"min", 0.0}, {"max", top}});
     return ranges;
 }
 
@@ -34,9 +34,9 @@ TEST(AudioFormatRules, MinimumBitRatesAndDiscreteSets)
         EXPECT_EQ(QLXAudioFormat::minimumBitRateForNumberOfChannels(c.channels), c.minimum) << c.channels;
 
     QVariantList ranges = formatTestRanges({64000, 96000, 128000, 160000, 192000, 256000, 320000, 128000});
-    ranges.append(QVariantMap{{"min", 1.0}, {"max", QString("not a number")}});
+    ranges.append(QVariantMap {{"min", 1.0}, {"max", QString("not a number")}});
     EXPECT_EQ(QLXAudioFormat::discreteSetBasedOnMax(ranges, 128000, 320000),
-              (std::vector<quint32>{128000, 160000, 192000, 256000, 320000}));
+              (std::vector<quint32> {128000, 160000, 192000, 256000, 320000}));
 }
 
 TEST(AudioFormatRules, SampleRateValidation)

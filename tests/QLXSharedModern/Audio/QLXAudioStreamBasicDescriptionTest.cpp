@@ -56,7 +56,8 @@ TEST(AudioStreamDescriptionSameFormat, FirstDifferenceDecides)
     plat::ErrorPtr error;
     EXPECT_FALSE(base.isSamePCMFormat(otherRate, &error));
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->localizedDescription().startsWith("Destination format <ASBD: ")) << error->localizedDescription().toStdString();
+    EXPECT_TRUE(error->localizedDescription().startsWith("Destination format <ASBD: "))
+        << error->localizedDescription().toStdString();
 
     QLXAudioStreamBasicDescription otherChannels(1, 44100);
     error.reset();
@@ -123,7 +124,8 @@ TEST(AudioStreamDescriptionServices, CachedMediaDescriptionFollowsChanges)
     plat::ErrorPtr error;
     EXPECT_FALSE(compressed.currentAudioFormatDescription(&error));
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->localizedDescription().startsWith("Cannot construct CMAudioFormatDescription from the ASBD, code "));
+    EXPECT_TRUE(
+        error->localizedDescription().startsWith("Cannot construct CMAudioFormatDescription from the ASBD, code "));
 }
 
 TEST(AudioStreamDescriptionTexts, LongShortAndDiagramTexts)

@@ -86,8 +86,8 @@ TEST(SampleBufferConversion, RetimedCopiesLeaveDurationsAndSourceAlone)
     EXPECT_DOUBLE_EQ(doubled->presentationTimeStamp().seconds(), 10.0);
     EXPECT_EQ(doubled->duration(), source->duration());
 
-    plat::SampleBufferPtr replaced =
-        QLXCMSampleBuffer::createCopyOf(source, plat::MediaTime::make(7, 1), plat::MediaTime::make(6, 1));
+    plat::SampleBufferPtr replaced = QLXCMSampleBuffer::createCopyOf(source, plat::MediaTime::make(7, 1),
+                                                                     plat::MediaTime::make(6, 1));
     ASSERT_TRUE(replaced);
     EXPECT_DOUBLE_EQ(replaced->presentationTimeStamp().seconds(), 7.0);
     EXPECT_DOUBLE_EQ(replaced->timing().decodeTimeStamp.seconds(), 6.0);

@@ -80,7 +80,7 @@ TEST(MatrixMixMapCreate, DiscreteMappingFromLayoutsAndRangeChecks)
     auto monoIn = mixMapLayout({42});
     auto twoOut = mixMapLayout({0x10000, 0x10001});
     ASSERT_TRUE(map.createMixMap(monoIn.get(), twoOut.get()));
-    EXPECT_EQ(map.gains(), (std::vector<float>{1, 1}));
+    EXPECT_EQ(map.gains(), (std::vector<float> {1, 1}));
 
     map.deallocateMixMap();
     EXPECT_EQ(map.inputChannels(), 0u);

@@ -9,10 +9,7 @@
 
 namespace {
 
-std::shared_ptr<PIDController> enginePID()
-{
-    return PIDController::create(0.01f, 0.4, 0.005, 0.0);
-}
+std::shared_ptr<PIDController> enginePID() { return PIDController::create(0.01f, 0.4, 0.005, 0.0); }
 
 } // namespace
 

@@ -101,8 +101,8 @@ TEST_F(SwitcherOutputTest, MirrorsVolumeAndMuteOnlyWhileSwitched)
     m_speakers->setVolume(0.5f);
     m_speakers->setMuted(false);
 
-    const QVariantMap volumeChange{{kPropertyChangePropertyID, plat::fourCharCode("volm")}};
-    const QVariantMap muteChange{{kPropertyChangePropertyID, plat::fourCharCode("mute")}};
+    const QVariantMap volumeChange {{kPropertyChangePropertyID, plat::fourCharCode("volm")}};
+    const QVariantMap muteChange {{kPropertyChangePropertyID, plat::fourCharCode("mute")}};
     m_capture->setVolume(0.2f);
     switcher->propertyChangedOnDevice(m_capture, volumeChange);
     EXPECT_NEAR(m_speakers->volume(), 0.5f, 0.02f) << "not switched: nothing mirrored";
@@ -178,7 +178,8 @@ TEST_F(SwitcherOutputTest, GuardPutsTheOutputBackAfterAnApplicationEndedSwitched
     ASSERT_GT(child, 0);
     ::waitpid(child, nullptr, 0);
     m_capture->makeDefaultOutputDevice();
-    ASSERT_TRUE(vktest::waitUntil([&] { return pulsetest::defaultSink() == QString::fromLatin1(plat::audio::kCaptureSinkName); }, 5000));
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] { return pulsetest::defaultSink() == QString::fromLatin1(plat::audio::kCaptureSinkName); }, 5000));
     guard->registerApp(qint32(child), qint32(::getuid()), QStringLiteral("speakers"));
     ASSERT_TRUE(guard->currentRecord());
 
