@@ -25,9 +25,13 @@ AudioDeviceSwitcher::AudioDeviceSwitcher() = default;
 
 AudioDeviceSwitcher::~AudioDeviceSwitcher()
 {
-    std::lock_guard lock(m_previewMutex);
-    m_daemonConnection.reset();
-    if (auto device = m_delegatedDevice.lock())
+    std::shared_ptr<AudioDevice> device;
+    {
+        std::lock_guard lock(m_previewMutex);
+        m_daemonConnection.reset();
+        device = m_delegatedDevice.lock();
+    }
+    if (device)
         device->setDelegate(nullptr);
 }
 

@@ -54,7 +54,6 @@ QString AudioOutputGuard::recordPath() const
 void AudioOutputGuard::registerApp(qint32 processIdentifier, qint32 userIdentifier,
                                    const QString &defaultAudioDeviceUID)
 {
-    std::lock_guard lock(m_mutex);
     const QString path = recordPath();
     if (path.isEmpty() || defaultAudioDeviceUID.isEmpty() || defaultAudioDeviceUID.contains(QLatin1Char('\n')))
         return;
@@ -68,7 +67,6 @@ void AudioOutputGuard::registerApp(qint32 processIdentifier, qint32 userIdentifi
 
 void AudioOutputGuard::unregisterApp(qint32 processIdentifier)
 {
-    std::lock_guard lock(m_mutex);
     QFile file(recordPath());
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -80,7 +78,6 @@ void AudioOutputGuard::unregisterApp(qint32 processIdentifier)
 
 std::optional<AudioOutputGuard::Record> AudioOutputGuard::currentRecord() const
 {
-    std::lock_guard lock(m_mutex);
     QFile file(recordPath());
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -105,21 +102,19 @@ bool AudioOutputGuard::restoreAbandonedSwitch()
 {
     std::optional<Record> record;
     {
-        std::lock_guard lock(m_mutex);
         QFile file(recordPath());
         if (!file.open(QIODevice::ReadOnly))
             return false;
         record = audioGuardParse(file.read(kAudioGuardMaximumRecordBytes));
-        file.close();
-        if (!record) {
-            QLXLogInArea(kLoggingAudio, kQLXLogFlagWarning, kQLXLogAsync, "Removing a malformed audio output guard");
-            removeRecord();
-            return false;
-        }
-        if (processIsAlive(record->processIdentifier))
-            return false;
-        removeRecord();
     }
+    if (!record) {
+        QLXLogInArea(kLoggingAudio, kQLXLogFlagWarning, kQLXLogAsync, "Removing a malformed audio output guard");
+        removeRecord();
+        return false;
+    }
+    if (processIsAlive(record->processIdentifier))
+        return false;
+    removeRecord();
     AudioDevice::Ptr capture = AudioDevice::VortiqAudioCaptureDevice();
     AudioDevice::Ptr current = AudioDevice::defaultOutputDevice();
     if (!capture || !current || current->deviceUID() != capture->deviceUID())

@@ -11,15 +11,17 @@
 // The record is only ever read from the private folder (mode 0700) and is
 // checked before use: a malformed record is removed and nothing is switched.
 //
-// Threads: every member may be called from any thread; the record file is
-// written atomically and guarded by the guard's mutex within this process.
+// Threads: every member may be called from any thread and takes no lock:
+// the record is written whole under a temporary name and renamed, so a
+// reader sees the old record or the new one. Callers serialise switches
+// (the switcher's lock), so register and unregister never race in one
+// process.
 #include "VortiqAudioCaptureExport.h"
 
 #include "AudioDaemonProtocol.h"
 
 #include <QtCore/QString>
 
-#include <mutex>
 #include <optional>
 
 class VORTIQAUDIOCAPTURE_EXPORT AudioOutputGuard : public AudioDaemonProtocol
@@ -53,5 +55,4 @@ private:
     void removeRecord() const;
 
     QString m_folder;
-    mutable std::mutex m_mutex;
 };

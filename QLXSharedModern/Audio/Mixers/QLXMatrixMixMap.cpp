@@ -1,5 +1,6 @@
 #include "QLXSharedModern/Audio/Mixers/QLXMatrixMixMap.h"
 
+#include "QLXSharedModern/Audio/Format/QLXAudioChannelLayout.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
 #include "QLXShared/Source/Logging/LoggingAreas.h"
@@ -60,6 +61,15 @@ std::vector<float> QLXMatrixMixMap::defaultMixMap(const std::vector<quint32> &in
         }
     }
     return gains;
+}
+
+std::shared_ptr<QLXMatrixMixMap> QLXMatrixMixMap::mixMapFrom(const QLXAudioChannelLayout *input,
+                                                             const QLXAudioChannelLayout *output, plat::ErrorPtr *error)
+{
+    auto map = std::make_shared<QLXMatrixMixMap>();
+    if (!map->createMixMap(input ? input->layout() : nullptr, output ? output->layout() : nullptr, error))
+        return nullptr;
+    return map;
 }
 
 bool QLXMatrixMixMap::createMixMap(const plat::audio::ChannelLayout *input, const plat::audio::ChannelLayout *output,

@@ -18,12 +18,21 @@
 
 #include <QtCore/QString>
 
+#include <memory>
 #include <vector>
+
+class QLXAudioChannelLayout;
 
 class QLXSHAREDMODERN_EXPORT QLXMatrixMixMap
 {
 public:
     QLXMatrixMixMap() = default;
+
+    // The map of two layout objects; null (with *error) when one is missing
+    // or has no record.
+    static std::shared_ptr<QLXMatrixMixMap> mixMapFrom(const QLXAudioChannelLayout *input,
+                                                       const QLXAudioChannelLayout *output,
+                                                       plat::ErrorPtr *error = nullptr);
 
     // Fills the map for the pair; false (with *error) for a missing layout.
     // A pair the format service cannot map falls back to the default map.

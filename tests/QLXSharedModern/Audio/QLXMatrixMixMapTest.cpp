@@ -1,5 +1,7 @@
 #include "QLXSharedModern/Audio/Mixers/QLXMatrixMixMap.h"
 
+#include "QLXSharedModern/Audio/Format/QLXAudioChannelLayout.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -102,4 +104,21 @@ TEST(MatrixMixMapText, DescriptionsAndApplyingEveryCrosspoint)
     EXPECT_EQ(mixer.calls[0], std::make_tuple(1.0f, 0u, 0u));
     EXPECT_EQ(mixer.calls[1], std::make_tuple(0.0f, 0u, 1u));
     EXPECT_EQ(mixer.calls[3], std::make_tuple(1.0f, 1u, 1u));
+}
+
+TEST(MatrixMixMapCreate, ChannelMappingLayoutFeedsTheChosenOutputs)
+{
+    // A stereo input mapped crosswise onto a four-channel discrete encoding
+    // layout: input 0 feeds output 3, input 1 feeds output 0.
+    auto mapping = QLXAudioChannelLayout::discreteChannelLayoutFor(2);
+    ASSERT_TRUE(mapping->setAllChannelLabelAtIndex(0, 0x10003));
+    ASSERT_TRUE(mapping->setAllChannelLabelAtIndex(1, 0x10000));
+    auto encoding = QLXAudioChannelLayout::discreteChannelLayoutFor(4);
+    auto map = QLXMatrixMixMap::mixMapFrom(mapping.get(), encoding.get());
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->gains(), (std::vector<float> {0, 0, 0, 1, 1, 0, 0, 0}));
+
+    plat::ErrorPtr error;
+    EXPECT_FALSE(QLXMatrixMixMap::mixMapFrom(nullptr, encoding.get(), &error));
+    EXPECT_EQ(error->localizedDescription(), "input channel layout cannot be nil");
 }
