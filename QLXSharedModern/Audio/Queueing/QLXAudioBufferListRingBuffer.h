@@ -85,7 +85,9 @@ public:
     // whole value is stored and resets the timestamps.
     void computeDequeueLatency(quint32 inSafetyOffset, quint32 inBufferFrames, quint32 outSafetyOffset,
                                quint32 outBufferFrames);
-    // Logs the average backlog at most once a second (verbose).
+    // Logs the average backlog at most once a second (verbose). Logs, so
+    // never on the render thread; call it from one thread (its clock is
+    // unguarded), e.g. the engine's diagnostics after a render cycle.
     void reportNumFramesInBuffer();
 
     quint64 size() const;
