@@ -1,0 +1,77 @@
+#pragma once
+// Switches the system's default output to the product's capture device
+// ("VortiqAudioEngine:0", a PulseAudio null sink) and back, tells the audio
+// guard of every switch (so the output is put back if the application ends
+// while switched), mirrors volume and mute changes the user makes on the
+// capture device onto the real output the preview plays to, keeps the
+// capture device's volume level with that output after a switch, and steps
+// out of the switch while the user's login session is inactive.
+//
+// Get it through SoundflowerSwitcher::sharedSwitcherOfClass<AudioDeviceSwitcher>().
+//
+// Threads: the switches run on their caller's thread under the base
+// switcher's recursive lock (taken before the preview mutex; the guard's
+// mutex is taken with neither held). Device property changes arrive on the
+// main queue. The preview choice (target device, following the default
+// output) and the device remembered across an inactive login session are
+// guarded by m_previewMutex, a leaf lock.
+#include "VortiqAudioCaptureExport.h"
+
+#include "AudioOutputGuard.h"
+
+#include "QLXShared/Source/Audio/AudioDeviceNotificationDelegate.h"
+#include "QLXShared/Source/Audio/SoundflowerSwitcher.h"
+
+#include <memory>
+#include <mutex>
+
+class VORTIQAUDIOCAPTURE_EXPORT AudioDeviceSwitcher : public SoundflowerSwitcher, public AudioDeviceNotificationDelegate
+{
+public:
+    AudioDeviceSwitcher();
+    ~AudioDeviceSwitcher() override;
+
+    // Puts back an output an earlier run left on the capture device, then
+    // the base set-up without observing application termination, and
+    // becomes the capture device's delegate.
+    void init() override;
+
+    AudioDevice::Ptr defaultCaptureDevice() override;
+    void updateCaptureDevice(const plat::Notification &notification) override;
+    bool switchOutputToCaptureDevice() override;
+    using SoundflowerSwitcher::switchOutputToPreviousDefaultDevice;
+    bool switchOutputToPreviousDefaultDevice(bool force) override;
+    // The capture device takes the volume and then the mute state of the
+    // real output the preview plays to.
+    void normalizeCaptureDeviceVolume() override;
+
+    void propertyChangedOnDevice(const std::shared_ptr<AudioDevice> &device, const QVariantMap &info) override;
+
+    // The login session became inactive / active again.
+    void userSwitchedOut();
+    void userSwitchedIn();
+
+    // The preview's output: the default-output placeholder follows the
+    // default output (the device switched away from while switched).
+    void setPreviewAudioDevice(const AudioDevice::Ptr &device);
+    AudioDevice::Ptr targetPreviewOutputDevice() const;
+    bool previewFollowsDefaultOutput() const;
+
+    AudioDevice::Ptr defaultDeviceBeforeUserSwitch() const;
+    void setDefaultDeviceBeforeUserSwitch(const AudioDevice::Ptr &device);
+
+    // The guard told of every switch (replaceable for tests).
+    std::shared_ptr<AudioDaemonProtocol> daemonConnection() const;
+    void setDaemonConnection(std::shared_ptr<AudioDaemonProtocol> connection);
+    void connectToAudioDaemon();
+
+private:
+    void becomeDelegateOfCaptureDevice();
+
+    mutable std::mutex m_previewMutex;
+    AudioDevice::Ptr m_defaultDeviceBeforeUserSwitch; // m_previewMutex
+    AudioDevice::Ptr m_previewDevice; // m_previewMutex
+    bool m_previewFollowsDefault = true; // m_previewMutex
+    std::shared_ptr<AudioDaemonProtocol> m_daemonConnection; // m_previewMutex
+    std::weak_ptr<AudioDevice> m_delegatedDevice; // m_previewMutex
+};

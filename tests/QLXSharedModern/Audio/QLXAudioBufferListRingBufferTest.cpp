@@ -1,0 +1,389 @@
+#include "QLXSharedModern/Audio/Queueing/QLXAudioBufferListRingBuffer.h"
+#include "QLXSharedModern/Audio/Queueing/QLXEngineDriftControl.h"
+#include "QLXSharedModern/PID/PIDController.h"
+
+#include "Platform/Audio/Util/AudioPlaneStorage.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Media/MediaTime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Planes owned by the fixture: one vector of floats per channel.
+struct QueueTestPlanes
+{
+    std::vector<std::vector<float>> samples;
+    plat::AudioPlaneList list;
+
+    QueueTestPlanes(quint32 channels, quint32 frames, float firstValue = 0.0f)
+        : samples(channels, std::vector<float>(frames))
+        , list(channels)
+    {
+        for (quint32 c = 0; c < channels; ++c) {
+            for (quint32 f = 0; f < frames; ++f)
+                samples[c][f] = firstValue + float(f) + 100000.0f * float(c);
+            list[c] = {1, frames * 4, samples[c].data()};
+        }
+    }
+    void setFrames(quint32 frames)
+    {
+        for (quint32 c = 0; c < list.count(); ++c)
+            list[c].byteSize = frames * 4;
+    }
+    void fill(float value)
+    {
+        for (auto &plane : samples)
+            std::fill(plane.begin(), plane.end(), value);
+    }
+};
+
+} // namespace
+
+TEST(AudioInputQueueCreation, RefusesNonPCMAndInterleavedFormats)
+{
+    plat::ErrorPtr error;
+    QLXAudioStreamBasicDescription interleaved(2, 48000);
+    interleaved.setCanonical(2, true);
+    EXPECT_FALSE(QLXAudioBufferListRingBuffer::nonInterleavedBufferFor(interleaved, 8192, &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().startsWith("Cannot create an ABL for interleaved audio."));
+
+    plat::AudioStreamFormat alac;
+    alac.formatID = plat::kAudioFormatAppleLossless;
+    error.reset();
+    EXPECT_FALSE(
+        QLXAudioBufferListRingBuffer::nonInterleavedBufferFor(QLXAudioStreamBasicDescription(alac), 8192, &error));
+    EXPECT_EQ(error->localizedDescription(), "Cannot create an ABL for a non PCM format");
+
+    auto queue = QLXAudioBufferListRingBuffer::nonInterleavedBufferFor(QLXAudioStreamBasicDescription(2, 48000), 8192);
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->numberOfChannels(), 2);
+    EXPECT_EQ(queue->dequeueLatencyInFrames(), 512u);
+    EXPECT_DOUBLE_EQ(queue->format().rate(), 0.0);
+    EXPECT_FALSE(queue->format().isInterleaved());
+}
+
+TEST(AudioInputQueueEnqueue, WrongChannelCountIsRefusedAndStoresNothing)
+{
+    QLXAudioBufferListRingBuffer queue(2, 8192);
+    QueueTestPlanes mono(1, 512);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(queue.enqueueAudioBufferList(&mono.list, 0, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(),
+              "Can't store an ABL with 1 channels in a queue configured with 2 channels");
+    EXPECT_FALSE(queue.hasBuffers());
+    EXPECT_EQ(queue.firstEnqueueTimestamp(), -1);
+    EXPECT_FALSE(queue.enqueueAudioBufferList(nullptr, 0, &error));
+    EXPECT_EQ(error->localizedDescription(), "Must specify non-nil ABL to enqueue");
+
+    QueueTestPlanes out(1, 512);
+    EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 0, &error), 0u);
+    EXPECT_EQ(error->localizedDescription(),
+              "Can't dequeue into an ABL with 1 channels with a queue configured with 2 channels");
+}
+
+TEST(AudioInputQueueDequeue, PrimesUntilLatencyPlusWantedThenLeavesLatencyAsBacklog)
+{
+    QLXAudioBufferListRingBuffer queue(2, 8192);
+    QueueTestPlanes out(2, 512, 7.0f);
+    // Empty: silence, 0, no error.
+    plat::ErrorPtr error;
+    EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 0, &error), 0u);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(out.samples[0][10], 0.0f);
+
+    QueueTestPlanes in(2, 512, 1.0f);
+    ASSERT_TRUE(queue.enqueueAudioBufferList(&in.list, 0));
+    out.fill(7.0f);
+    EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 100), 0u) << "512 stored < 512 wanted + 512 latency";
+    EXPECT_EQ(out.samples[1][3], 0.0f);
+    EXPECT_EQ(queue.firstDequeueTimestamp(), -1);
+
+    QueueTestPlanes more(2, 512, 513.0f);
+    ASSERT_TRUE(queue.enqueueAudioBufferList(&more.list, 512));
+    EXPECT_EQ(queue.size(), 1024u);
+    EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 100), 512u);
+    EXPECT_EQ(queue.firstDequeueTimestamp(), 100);
+    EXPECT_EQ(queue.enqueueToDequeueDelta(), -100);
+    EXPECT_EQ(queue.size(), 512u);
+    // Fetched from queue time 0: the first buffer's frames.
+    EXPECT_EQ(out.samples[0][0], 1.0f);
+    EXPECT_EQ(out.samples[0][511], 512.0f);
+    EXPECT_EQ(out.samples[1][5], 100006.0f);
+
+    // Flowing: the next reader time maps to the next stored frames.
+    out.setFrames(256);
+    EXPECT_EQ(queue.dequeueIntoABL(&out.list, 256, 612), 256u);
+    EXPECT_EQ(out.samples[0][0], 513.0f);
+    EXPECT_EQ(queue.size(), 256u);
+    // Caught up with the writer: silence and 0, never the list's old samples.
+    out.setFrames(512);
+    out.fill(5.0f);
+    EXPECT_EQ(queue.dequeueIntoABL(&out.list, 256, 868), 256u);
+    out.fill(5.0f);
+    EXPECT_EQ(queue.dequeueIntoABL(&out.list, 256, 1124), 0u);
+    EXPECT_EQ(out.samples[0][0], 0.0f);
+    out.setFrames(256);
+    // Nothing wanted touches nothing.
+    out.fill(9.0f);
+    EXPECT_EQ(queue.dequeueIntoABL(&out.list, 0, 1380), 0u);
+    EXPECT_EQ(out.samples[0][0], 9.0f);
+}
+
+TEST(AudioInputQueueEnqueue, TimeGoingBackwardsResetsAndPrimesAgain)
+{
+    QLXAudioBufferListRingBuffer queue(1, 8192);
+    QueueTestPlanes in(1, 1024, 1.0f);
+    QueueTestPlanes out(1, 512);
+    ASSERT_TRUE(queue.enqueueAudioBufferList(&in.list, 1000));
+    ASSERT_EQ(queue.dequeueIntoABL(&out.list, 512, 0), 512u);
+    EXPECT_EQ(queue.firstDequeueTimestamp(), 0);
+
+    ASSERT_TRUE(queue.enqueueAudioBufferList(&in.list, 500));
+    EXPECT_EQ(queue.firstEnqueueTimestamp(), 500);
+    EXPECT_EQ(queue.firstDequeueTimestamp(), -1);
+    EXPECT_EQ(queue.lastEnqueueTimestamp(), 1524);
+    EXPECT_EQ(queue.size(), 1024u);
+    EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 4000), 512u);
+    EXPECT_EQ(queue.firstDequeueTimestamp(), 4000);
+    EXPECT_EQ(out.samples[0][0], 1.0f);
+}
+
+TEST(AudioInputQueueEnqueue, SampleBufferStoresItsPlanesAtItsPresentationTime)
+{
+    QLXAudioBufferListRingBuffer queue(2, 8192);
+    const int frames = 1024;
+    QByteArray data(frames * 2 * 4, Qt::Uninitialized);
+    auto *samples = reinterpret_cast<float *>(data.data());
+    for (int f = 0; f < frames; ++f) {
+        samples[f] = float(f);
+        samples[frames + f] = -float(f);
+    }
+    auto description = plat::FormatDescription::audioDescription(
+        48000, 2, plat::FormatDescription::AudioSampleFormat::Float32, false);
+    plat::SampleBuffer::Timing timing;
+    timing.presentationTimeStamp = plat::MediaTime::make(48000 * 3, 48000);
+    auto buffer = plat::SampleBuffer::createForAudio(data, frames, description, timing);
+    ASSERT_TRUE(buffer);
+    ASSERT_TRUE(queue.enqueueSampleBuffer(buffer));
+    EXPECT_EQ(queue.firstEnqueueTimestamp(), 48000 * 3);
+    EXPECT_EQ(queue.lastEnqueueTimestamp(), 48000 * 3 + frames);
+
+    QueueTestPlanes out(2, 512);
+    ASSERT_EQ(queue.dequeueIntoABL(&out.list, 512, 0), 512u);
+    EXPECT_EQ(out.samples[0][10], 10.0f);
+    EXPECT_EQ(out.samples[1][10], -10.0f);
+
+    auto interleaved = plat::FormatDescription::audioDescription(
+        48000, 2, plat::FormatDescription::AudioSampleFormat::Float32, true);
+    auto wrong = plat::SampleBuffer::createForAudio(data, frames, interleaved, timing);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(queue.enqueueSampleBuffer(wrong, &error));
+    EXPECT_TRUE(error);
+}
+
+TEST(AudioInputQueueLatency, FromDeviceFiguresAndClampedMultiplier)
+{
+    auto &defaults = plat::UserDefaults::standardUserDefaults();
+    struct Case
+    {
+        double stored;
+        quint32 latency;
+    };
+    const Case cases[] = {{1.1, 1126}, {5.0, 5120}, {0.5, 1126}, {20.0, 10240}};
+    for (const Case &c : cases) {
+        defaults.setDouble(c.stored, kqlxAudioRingLatency);
+        QLXAudioBufferListRingBuffer queue(2, 8192);
+        QueueTestPlanes in(2, 4096);
+        ASSERT_TRUE(queue.enqueueAudioBufferList(&in.list, 0));
+        queue.computeDequeueLatency(0, 512, 0, 512);
+        EXPECT_EQ(queue.dequeueLatencyInFrames(), c.latency) << c.stored;
+        EXPECT_EQ(queue.firstEnqueueTimestamp(), -1) << "a new latency resets the timestamps";
+    }
+    defaults.removeObjectForKey(kqlxAudioRingLatency);
+    EXPECT_DOUBLE_EQ(QLXAudioBufferListRingBuffer::latencyMultiplier(), 1.1);
+
+    QLXAudioBufferListRingBuffer queue(1, 8192);
+    queue.computeDequeueLatency(0, 512, 0, 512);
+    QueueTestPlanes in(1, 256);
+    ASSERT_TRUE(queue.enqueueAudioBufferList(&in.list, 0));
+    queue.computeDequeueLatency(0, 512, 0, 512);
+    EXPECT_EQ(queue.firstEnqueueTimestamp(), 0) << "an unchanged latency keeps the timestamps";
+    queue.computeDequeueLatencyBaseOnInDevice(nullptr, nullptr);
+    EXPECT_EQ(queue.dequeueLatencyInFrames(), 1126u);
+}
+
+TEST(AudioDriftControl, PrimingRateThenClampedControllerOutput)
+{
+    QLXAudioBufferListRingBuffer queue(1, 8192);
+    auto controller = QLXEngineDriftControl::makeController();
+    EXPECT_DOUBLE_EQ(QLXEngineDriftControl::adjustedRate(queue, *controller), 0.999);
+
+    QueueTestPlanes in(1, 512);
+    QueueTestPlanes out(1, 64);
+    ASSERT_TRUE(queue.enqueueAudioBufferList(&in.list, 0));
+    ASSERT_TRUE(queue.enqueueAudioBufferList(&in.list, 512));
+    qint64 readerTime = 0;
+    int fetched = 0;
+    qint64 storeTime = 1024;
+    while (fetched < 100) {
+        EXPECT_DOUBLE_EQ(QLXEngineDriftControl::adjustedRate(queue, *controller), 0.999);
+        ASSERT_TRUE(queue.enqueueAudioBufferList(&in.list, storeTime));
+        storeTime += 512;
+        for (int i = 0; i < 8; ++i, ++fetched, readerTime += 64)
+            ASSERT_EQ(queue.dequeueIntoABL(&out.list, 64, readerTime), 64u);
+    }
+    QLXEngineDriftControl::adjustedRate(queue, *controller);
+    EXPECT_DOUBLE_EQ(controller->setPoint(), 512.0);
+    EXPECT_GT(controller->processValue(), 0.0);
+
+    EXPECT_DOUBLE_EQ(QLXEngineDriftControl::rateForOutput(-50.0), 1.001);
+    EXPECT_DOUBLE_EQ(QLXEngineDriftControl::rateForOutput(50.0), 0.999);
+    EXPECT_DOUBLE_EQ(QLXEngineDriftControl::rateForOutput(3.0), 0.9997);
+}
+
+TEST(AudioDriftControl, IntegralCannotWindUpBeyondTheRateRange)
+{
+    auto controller = QLXEngineDriftControl::makeController();
+    // Ten minutes of a backlog 3000 frames above target (a stalled output).
+    for (int tick = 0; tick < 60000; ++tick)
+        controller->runPID(1126.0, 4126.0, 0.01);
+    EXPECT_DOUBLE_EQ(controller->integral(), -2000.0);
+    // Once the backlog is back on target the proportional part is 0 and the
+    // integral alone must not pin the rate far beyond the clamp.
+    controller->runPID(1126.0, 1126.0, 0.01);
+    EXPECT_LE(std::fabs(controller->output()), 10.0 + 1e-9);
+}
+
+// The input clock runs 500 ppm fast against the output clock: the engine
+// must consume 500 ppm faster, which the rate trim reaches while the
+// backlog settles at the latency. Simulated time; the controller is ticked
+// every 10 ms of simulated time, as its timer would.
+TEST(AudioDriftControl, FastInputClockConvergesWithinATenthPercent)
+{
+    constexpr double kRate = 48000.0;
+    constexpr double kInputClock = 1.0005;
+    constexpr quint32 kCycle = 512;
+    QLXAudioBufferListRingBuffer queue(1, 8192);
+    queue.computeDequeueLatency(0, 512, 0, 512);
+    auto controller = QLXEngineDriftControl::makeController();
+    QueueTestPlanes in(1, 2048);
+    QueueTestPlanes out(1, 1024);
+
+    double rate = 1.0;
+    double inputFramesDue = 0;
+    qint64 storeTime = 0;
+    double readerFrames = 0;
+    qint64 readerTime = 0;
+    double nextTick = 0.01;
+    double nextCapture = 0.0;
+    double nextRender = 0.0;
+    double consumedSince = 0, timeSince = 0;
+    double backlogSum = 0;
+    int backlogCount = 0;
+    constexpr double kSeconds = 600.0;
+    constexpr double kMeasureFrom = 300.0;
+    for (double now = 0; now < kSeconds;) {
+        now = std::min({nextTick, nextCapture, nextRender});
+        if (now == nextCapture) {
+            inputFramesDue += 0.01 * kRate * kInputClock;
+            const quint32 frames = quint32(inputFramesDue);
+            inputFramesDue -= frames;
+            rate = QLXEngineDriftControl::adjustedRate(queue, *controller);
+            in.setFrames(frames);
+            ASSERT_TRUE(queue.enqueueAudioBufferList(&in.list, storeTime));
+            storeTime += frames;
+            nextCapture += 0.01;
+        }
+        if (now == nextRender) {
+            // The varispeed pulls rate × cycle input frames for every cycle.
+            readerFrames += rate * kCycle;
+            const quint32 wanted = quint32(readerFrames);
+            readerFrames -= wanted;
+            out.setFrames(wanted);
+            queue.dequeueIntoABL(&out.list, wanted, readerTime);
+            readerTime += wanted;
+            if (now >= kMeasureFrom) {
+                consumedSince += wanted;
+                backlogSum += double(queue.size());
+                ++backlogCount;
+            }
+            nextRender += kCycle / kRate;
+        }
+        if (now == nextTick) {
+            controller->runPID(controller->setPoint(), controller->processValue(), 0.01);
+            nextTick += 0.01;
+        }
+        if (now >= kMeasureFrom)
+            timeSince = now - kMeasureFrom;
+    }
+    const double consumedPerOutputFrame = consumedSince / (timeSince * kRate);
+    const double backlog = backlogSum / backlogCount;
+    std::printf("consumed/produced %.7f, backlog %.1f of %u\n", consumedPerOutputFrame / kInputClock, backlog,
+                queue.dequeueLatencyInFrames());
+    EXPECT_NEAR(consumedPerOutputFrame / kInputClock, 1.0, 0.0001);
+    EXPECT_NEAR(backlog / double(queue.dequeueLatencyInFrames()), 1.0, 0.25) << backlog;
+}
+
+TEST(AudioInputQueueThreads, CaptureAndRenderThreadsKeepTheFramesInOrder)
+{
+    QLXAudioBufferListRingBuffer queue(2, 8192);
+    std::atomic<bool> stop {false};
+    std::atomic<int> disorder {0};
+    std::atomic<qint64> delivered {0};
+    std::thread capture([&] {
+        QueueTestPlanes in(2, 480);
+        qint64 time = 0;
+        while (!stop) {
+            for (quint32 f = 0; f < 480; ++f)
+                in.samples[0][f] = in.samples[1][f] = float(time + f);
+            queue.enqueueAudioBufferList(&in.list, time);
+            time += 480;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::thread render([&] {
+        QueueTestPlanes out(2, 512);
+        qint64 readerTime = 0;
+        while (!stop) {
+            out.setFrames(512);
+            const quint32 n = queue.dequeueIntoABL(&out.list, 512, readerTime);
+            readerTime += 512;
+            // Within one fetch the stored frames come out whole and in
+            // order (a reader overtaking the writer re-primes, which may
+            // repeat frames between fetches, never inside one).
+            float last = -1;
+            for (quint32 f = 0; f < n; ++f) {
+                const float value = out.samples[0][f];
+                if (out.samples[1][f] != value)
+                    ++disorder;
+                if (value != 0.0f) {
+                    if (last >= 0 && value != last + 1)
+                        ++disorder;
+                    last = value;
+                }
+            }
+            delivered += n;
+            std::this_thread::sleep_for(std::chrono::microseconds(210));
+        }
+    });
+    // A loaded machine delivers less (the reader re-primes after every
+    // underrun); what matters is that what comes out is whole and in order.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (delivered < 50000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stop = true;
+    capture.join();
+    render.join();
+    EXPECT_GE(delivered.load(), 50000);
+    EXPECT_EQ(disorder.load(), 0);
+}

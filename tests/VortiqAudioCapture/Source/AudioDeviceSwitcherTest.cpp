@@ -1,0 +1,209 @@
+// Switching the default output to the capture device and back, the guard
+// that puts the output back after an application ended while switched, and
+// the mirroring of volume and mute.
+#include "VortiqAudioCapture/Source/AudioDeviceSwitcher.h"
+
+#include "tests/QLXShared/Audio/AudioTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct SwitcherTestDaemonCalls : AudioDaemonProtocol
+{
+    std::vector<QString> calls;
+    void registerApp(qint32 pid, qint32 uid, const QString &device) override
+    {
+        calls.push_back(QStringLiteral("register %1 %2 %3").arg(pid).arg(uid).arg(device));
+    }
+    void unregisterApp(qint32 pid) override { calls.push_back(QStringLiteral("unregister %1").arg(pid)); }
+};
+
+class SwitcherOutputTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VK_REQUIRE_PULSE();
+        m_restorer = std::make_unique<pulsetest::DefaultSinkRestorer>();
+        ASSERT_TRUE(pulsetest::setDefaultSink(QStringLiteral("speakers")));
+        m_speakers = audiotest::waitForDevice(QStringLiteral("speakers"));
+        ASSERT_TRUE(vktest::waitUntil([&] { return AudioDevice::defaultOutputDevice() == m_speakers; }, 5000));
+    }
+    void TearDown() override { m_restorer.reset(); }
+
+    std::unique_ptr<pulsetest::ScopedModule> loadCaptureDevice()
+    {
+        auto module = std::make_unique<pulsetest::ScopedModule>(
+            pulsetest::nullSinkArguments(QString::fromLatin1(plat::audio::kCaptureSinkName)));
+        m_capture = audiotest::waitForDevice(QString::fromLatin1(plat::audio::kCaptureDeviceUID));
+        return module;
+    }
+
+    std::shared_ptr<AudioDeviceSwitcher> makeSwitcher(std::shared_ptr<AudioDaemonProtocol> daemon)
+    {
+        auto switcher = std::make_shared<AudioDeviceSwitcher>();
+        switcher->setDaemonConnection(std::move(daemon));
+        switcher->init();
+        return switcher;
+    }
+
+    std::unique_ptr<pulsetest::DefaultSinkRestorer> m_restorer;
+    AudioDevice::Ptr m_speakers;
+    AudioDevice::Ptr m_capture;
+};
+
+} // namespace
+
+TEST_F(SwitcherOutputTest, SwitchesRegistersAndUnregistersWithTheGuard)
+{
+    const auto module = loadCaptureDevice();
+    ASSERT_TRUE(m_capture);
+    auto daemon = std::make_shared<SwitcherTestDaemonCalls>();
+    auto switcher = makeSwitcher(daemon);
+    const QString pid = QString::number(::getpid());
+
+    EXPECT_FALSE(switcher->switchOutputToPreviousDefaultDevice(false)) << "not switched, not forced";
+    EXPECT_TRUE(daemon->calls.empty());
+
+    m_speakers->setVolume(0.4f);
+    m_speakers->setMuted(false);
+    ASSERT_TRUE(switcher->switchOutputToCaptureDevice());
+    EXPECT_EQ(pulsetest::defaultSink(), QString::fromLatin1(plat::audio::kCaptureSinkName));
+    ASSERT_EQ(daemon->calls.size(), 1u);
+    EXPECT_EQ(daemon->calls[0], QStringLiteral("register %1 %2 speakers").arg(pid).arg(::getuid()));
+    // The capture device takes the level of the output the preview plays to.
+    EXPECT_NEAR(m_capture->volume(), 0.4f, 0.02f);
+    EXPECT_FALSE(m_capture->muted());
+
+    m_capture->setVolume(0.9f);
+    ASSERT_TRUE(switcher->switchOutputToCaptureDevice()) << "already switched";
+    EXPECT_EQ(daemon->calls.size(), 2u);
+    EXPECT_NEAR(m_capture->volume(), 0.9f, 0.02f) << "a repeated switch leaves the volume alone";
+
+    ASSERT_TRUE(switcher->switchOutputToPreviousDefaultDevice(false));
+    EXPECT_EQ(pulsetest::defaultSink(), QStringLiteral("speakers"));
+    ASSERT_EQ(daemon->calls.size(), 3u);
+    EXPECT_EQ(daemon->calls[2], QStringLiteral("unregister %1").arg(pid));
+}
+
+TEST_F(SwitcherOutputTest, MirrorsVolumeAndMuteOnlyWhileSwitched)
+{
+    const auto module = loadCaptureDevice();
+    ASSERT_TRUE(m_capture);
+    auto switcher = makeSwitcher(std::make_shared<SwitcherTestDaemonCalls>());
+    m_speakers->setVolume(0.5f);
+    m_speakers->setMuted(false);
+
+    const QVariantMap volumeChange {{kPropertyChangePropertyID, plat::fourCharCode("volm")}};
+    const QVariantMap muteChange {{kPropertyChangePropertyID, plat::fourCharCode("mute")}};
+    m_capture->setVolume(0.2f);
+    switcher->propertyChangedOnDevice(m_capture, volumeChange);
+    EXPECT_NEAR(m_speakers->volume(), 0.5f, 0.02f) << "not switched: nothing mirrored";
+
+    ASSERT_TRUE(switcher->switchOutputToCaptureDevice());
+    EXPECT_EQ(switcher->targetPreviewOutputDevice(), m_speakers);
+    m_capture->setVolume(0.7f);
+    switcher->propertyChangedOnDevice(m_capture, volumeChange);
+    EXPECT_NEAR(m_speakers->volume(), 0.7f, 0.02f);
+    m_capture->setMuted(true);
+    switcher->propertyChangedOnDevice(m_capture, muteChange);
+    EXPECT_TRUE(m_speakers->muted());
+    m_capture->setMuted(false);
+    switcher->propertyChangedOnDevice(m_speakers, muteChange);
+    EXPECT_TRUE(m_speakers->muted()) << "only changes of the capture device are mirrored";
+    m_speakers->setMuted(false);
+    ASSERT_TRUE(switcher->switchOutputToPreviousDefaultDevice(false));
+}
+
+TEST_F(SwitcherOutputTest, PreviewDeviceAndLoginSessionChanges)
+{
+    const auto module = loadCaptureDevice();
+    ASSERT_TRUE(m_capture);
+    auto daemon = std::make_shared<SwitcherTestDaemonCalls>();
+    auto switcher = makeSwitcher(daemon);
+
+    switcher->setPreviewAudioDevice(AudioDevice::proxiedDefaultSystemOutput());
+    EXPECT_TRUE(switcher->previewFollowsDefaultOutput());
+    EXPECT_EQ(switcher->targetPreviewOutputDevice(), nullptr) << "not switched: no target";
+    switcher->setPreviewAudioDevice(m_speakers);
+    EXPECT_FALSE(switcher->previewFollowsDefaultOutput());
+    EXPECT_EQ(switcher->targetPreviewOutputDevice(), m_speakers);
+
+    switcher->userSwitchedOut();
+    EXPECT_EQ(switcher->defaultDeviceBeforeUserSwitch(), nullptr) << "not switched: nothing remembered";
+    switcher->userSwitchedIn();
+    EXPECT_TRUE(daemon->calls.empty());
+
+    ASSERT_TRUE(switcher->switchOutputToCaptureDevice());
+    switcher->userSwitchedOut();
+    EXPECT_EQ(pulsetest::defaultSink(), QStringLiteral("speakers"));
+    EXPECT_EQ(switcher->defaultDeviceBeforeUserSwitch(), m_speakers);
+    switcher->userSwitchedIn();
+    EXPECT_EQ(pulsetest::defaultSink(), QString::fromLatin1(plat::audio::kCaptureSinkName));
+    EXPECT_EQ(switcher->defaultDeviceBeforeUserSwitch(), nullptr);
+    EXPECT_EQ(switcher->deviceBeforeSwitch(), m_speakers);
+    EXPECT_EQ(daemon->calls.size(), 3u);
+    ASSERT_TRUE(switcher->switchOutputToPreviousDefaultDevice(false));
+}
+
+TEST_F(SwitcherOutputTest, WithoutCaptureDeviceNothingSwitchesOrRegisters)
+{
+    auto daemon = std::make_shared<SwitcherTestDaemonCalls>();
+    auto switcher = makeSwitcher(daemon);
+    EXPECT_FALSE(switcher->canSwitch());
+    EXPECT_FALSE(switcher->switchOutputToCaptureDevice());
+    EXPECT_FALSE(switcher->switchOutputToPreviousDefaultDevice(true));
+    EXPECT_TRUE(daemon->calls.empty());
+    EXPECT_EQ(pulsetest::defaultSink(), QStringLiteral("speakers"));
+}
+
+TEST_F(SwitcherOutputTest, GuardPutsTheOutputBackAfterAnApplicationEndedSwitched)
+{
+    const auto module = loadCaptureDevice();
+    ASSERT_TRUE(m_capture);
+    QTemporaryDir folder;
+    auto guard = std::make_shared<AudioOutputGuard>(folder.path());
+
+    // A process that switched and died without switching back.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    m_capture->makeDefaultOutputDevice();
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] { return pulsetest::defaultSink() == QString::fromLatin1(plat::audio::kCaptureSinkName); }, 5000));
+    guard->registerApp(qint32(child), qint32(::getuid()), QStringLiteral("speakers"));
+    ASSERT_TRUE(guard->currentRecord());
+
+    // The next start puts the output back and forgets the record.
+    auto switcher = makeSwitcher(guard);
+    EXPECT_EQ(pulsetest::defaultSink(), QStringLiteral("speakers"));
+    EXPECT_FALSE(guard->currentRecord());
+    EXPECT_EQ(switcher->deviceBeforeSwitch(), m_speakers);
+
+    // A living process's record stays; its own switch back removes it.
+    ASSERT_TRUE(switcher->switchOutputToCaptureDevice());
+    ASSERT_TRUE(guard->currentRecord());
+    EXPECT_EQ(guard->currentRecord()->processIdentifier, qint32(::getpid()));
+    EXPECT_FALSE(guard->restoreAbandonedSwitch());
+    EXPECT_EQ(pulsetest::defaultSink(), QString::fromLatin1(plat::audio::kCaptureSinkName));
+    ASSERT_TRUE(switcher->switchOutputToPreviousDefaultDevice(false));
+    EXPECT_FALSE(guard->currentRecord());
+
+    // A malformed record is removed and switches nothing.
+    {
+        QFile file(guard->recordPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a record\n");
+    }
+    EXPECT_FALSE(guard->restoreAbandonedSwitch());
+    EXPECT_FALSE(QFile::exists(guard->recordPath()));
+}
