@@ -11,3 +11,9 @@ vk_add_gtest(NAME BlackWindowUndoTrackingTest
   LIBS QLXSharedModern
   LABELS ui
   GUI)
+# The dark control cells: geometry tables, drawing into images, gestures.
+vk_add_gtest(NAME BlackWindowCellsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/BlackButtonCellTest.cpp" "${CMAKE_CURRENT_LIST_DIR}/BlackTextFieldCellTest.cpp"
+  LIBS QLXSharedModern
+  LABELS ui
+  GUI)
