@@ -163,7 +163,8 @@ bool BlackTextFieldCell::controlIsBezeledOrBordered() const
 bool BlackTextFieldCell::controlIsHidden() const
 {
     for (const QWidget *w = controlView(); w; w = w->parentWidget()) {
-        if (w->isHidden())
+        // Hidden on purpose (a window not shown yet still draws offscreen).
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))
             return true;
         if (w->isWindow())
             break;

@@ -36,6 +36,11 @@ public:
     // Primitives the cell draws with drawWithFrame (the others pass through).
     virtual bool drawsPrimitive(QStyle::PrimitiveElement element) const;
 
+    // While the style hands the cell a drawing: the platform's option for it
+    // (state, sub-controls, geometry), null otherwise.
+    const QStyleOption *currentStyleOption() const { return m_currentOption; }
+    void setCurrentStyleOption(const QStyleOption *option) { m_currentOption = option; }
+
     // The style installed on the control.
     QStyle *darkStyle() const;
 
@@ -49,4 +54,5 @@ protected:
 private:
     QPointer<QLXDarkStyle> m_style;
     QPointer<QStyle> m_previousStyle;
+    const QStyleOption *m_currentOption = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "QLXSharedModern/BlackWindow/Cells/QLXDarkCell.h"
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QWidget>
 
 namespace {
@@ -24,7 +25,9 @@ void QLXDarkStyle::drawControl(ControlElement element, const QStyleOption *optio
     if (cell && painter && cell->drawsControlElement(element)) {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
+        cell->setCurrentStyleOption(option);
         cell->drawWithFrame(*painter, QRectF(widget->rect()));
+        cell->setCurrentStyleOption(nullptr);
         painter->restore();
         return;
     }
@@ -38,7 +41,9 @@ void QLXDarkStyle::drawComplexControl(ComplexControl control, const QStyleOption
     if (cell && painter && cell->drawsComplexControl(control)) {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
+        cell->setCurrentStyleOption(option);
         cell->drawWithFrame(*painter, QRectF(widget->rect()));
+        cell->setCurrentStyleOption(nullptr);
         painter->restore();
         return;
     }
@@ -54,7 +59,9 @@ void QLXDarkStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
     if (cell && painter && cell->drawsPrimitive(element)) {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
+        cell->setCurrentStyleOption(option);
         cell->drawWithFrame(*painter, QRectF(widget->rect()));
+        cell->setCurrentStyleOption(nullptr);
         painter->restore();
         return;
     }

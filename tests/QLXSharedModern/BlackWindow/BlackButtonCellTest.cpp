@@ -401,8 +401,8 @@ TEST(BlackButtonCellBehaviour, EveryPressIsOneUndoStep)
     auto *cell = new BlackButtonCell(button);
     auto target = std::make_shared<RecordingUndoTarget>();
     cell->setCustomUndoTrackingTarget(target, "opacity");
-    QObject::connect(button, &QPushButton::pressed, [&] { target->events << "pressed"; });
-    QObject::connect(button, &QPushButton::clicked, [&] { target->events << "clicked"; });
+    const auto onPressed = QObject::connect(button, &QPushButton::pressed, [&] { target->events << "pressed"; });
+    const auto onClicked = QObject::connect(button, &QPushButton::clicked, [&] { target->events << "clicked"; });
 
     blackwindowtest::click(button, QPoint(50, 12));
     EXPECT_EQ(target->events, QStringList({"pressed", "start:opacity", "clicked", "end:opacity"}));
@@ -412,6 +412,8 @@ TEST(BlackButtonCellBehaviour, EveryPressIsOneUndoStep)
     blackwindowtest::release(button, QPoint(250, 80));
     EXPECT_EQ(target->events, QStringList({"pressed", "start:opacity", "end:opacity"}));
     // Without a target nothing is sent (and nothing breaks).
+    QObject::disconnect(onPressed);
+    QObject::disconnect(onClicked);
     target.reset();
     blackwindowtest::click(button, QPoint(50, 12));
 }
