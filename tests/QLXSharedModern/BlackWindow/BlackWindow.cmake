@@ -14,6 +14,7 @@ vk_add_gtest(NAME BlackWindowUndoTrackingTest
 # The dark control cells: geometry tables, drawing into images, gestures.
 vk_add_gtest(NAME BlackWindowCellsTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/BlackButtonCellTest.cpp" "${CMAKE_CURRENT_LIST_DIR}/BlackTextFieldCellTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/BlackSliderStepperResetCellTest.cpp"
   LIBS QLXSharedModern
   LABELS ui
   GUI)
