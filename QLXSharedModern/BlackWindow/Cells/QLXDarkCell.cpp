@@ -29,6 +29,11 @@ void QLXDarkCell::willDetachFromControl()
         control->setStyle(m_previousStyle);
 }
 
+void QLXDarkCell::drawControlElement(QPainter &painter, const QRectF &frame, QStyle::ControlElement)
+{
+    drawWithFrame(painter, frame);
+}
+
 bool QLXDarkCell::drawsControlElement(QStyle::ControlElement) const
 {
     return false;

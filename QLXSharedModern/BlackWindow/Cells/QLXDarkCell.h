@@ -29,6 +29,10 @@ public:
     // y growing downwards).
     virtual void drawWithFrame(QPainter &painter, const QRectF &frame) = 0;
 
+    // A claimed control element: drawWithFrame unless a cell draws it
+    // differently (or not at all, when the bezel drawing covered it).
+    virtual void drawControlElement(QPainter &painter, const QRectF &frame, QStyle::ControlElement element);
+
     // Which of the control's style elements the cell draws in place of the
     // platform (the others pass through).
     virtual bool drawsControlElement(QStyle::ControlElement element) const;

@@ -26,7 +26,7 @@ void QLXDarkStyle::drawControl(ControlElement element, const QStyleOption *optio
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         cell->setCurrentStyleOption(option);
-        cell->drawWithFrame(*painter, QRectF(widget->rect()));
+        cell->drawControlElement(*painter, QRectF(widget->rect()), element);
         cell->setCurrentStyleOption(nullptr);
         painter->restore();
         return;
