@@ -19,3 +19,10 @@ vk_add_gtest(NAME BlackWindowCellsTest
   LIBS QLXSharedModern
   LABELS ui
   GUI)
+# The dark views: etched lines, bars, scrollers, wells, bindings.
+vk_add_gtest(NAME BlackWindowViewsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/BlackViewsTest.cpp"
+  LIBS QLXSharedModern
+  LABELS ui
+  GUI
+  AUTOMOC)
