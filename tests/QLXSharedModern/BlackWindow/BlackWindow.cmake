@@ -16,6 +16,7 @@ vk_add_gtest(NAME BlackWindowCellsTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/BlackButtonCellTest.cpp" "${CMAKE_CURRENT_LIST_DIR}/BlackTextFieldCellTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/BlackSliderStepperResetCellTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/BlackPopupDisclosureSegmentCellTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/BlackWindowConversionTest.cpp"
   LIBS QLXSharedModern
   LABELS ui
   GUI)
