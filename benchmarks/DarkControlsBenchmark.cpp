@@ -1,5 +1,5 @@
-// One frame of a dark window: 100 controls carrying dark cells (buttons of
-// every bezel, check boxes, radio buttons, labels and line edits) repainted
+// One frame of a dark window: 100 converted controls (buttons of every
+// bezel, check boxes, radio buttons, labels and line edits) repainted
 // offscreen into an image at pixel ratios 1 and 2. Reports the time per
 // frame and the heap allocations one frame makes (the gradients the cells
 // fill with included; the theme's own gradients are shared, never remade).
@@ -7,6 +7,7 @@
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "AudioGraphAllocationCounter.h"
 
+#include "QLXSharedModern/BlackWindow/BlackWindowConversion.h"
 #include "QLXSharedModern/BlackWindow/Cells/BlackButtonCell.h"
 #include "QLXSharedModern/BlackWindow/Cells/BlackTextFieldCell.h"
 
@@ -23,43 +24,40 @@
 
 namespace {
 
-// Ten rows of ten controls.
+// Ten rows of ten standard controls, then converted as a dark window does;
+// the buttons then get each of the five bezels.
 void darkControlsFill(QWidget &window)
 {
     using namespace black_button_geometry;
     const int bezels[] = {kBezelTexturedRounded, kBezelRoundRect, kBezelRecessed, kBezelRounded, kBezelSmallSquare};
+    QList<QPushButton *> buttons;
     for (int index = 0; index < 100; ++index) {
         const QRect place((index % 10) * 80, (index / 10) * 30, 76, 26);
         const int kind = index % 10;
         QWidget *control = nullptr;
         if (kind < 5) {
             auto *button = new QPushButton(QStringLiteral("Button %1").arg(index), &window);
-            auto *cell = new BlackButtonCell(button);
-            cell->setBezelStyle(bezels[kind]);
+            buttons << button;
             control = button;
         } else if (kind < 7) {
             auto *box = new QCheckBox(QStringLiteral("Check %1").arg(index), &window);
             box->setChecked(kind == 6);
-            auto *cell = new BlackButtonCell(box);
-            cell->setButtonType(kSwitchButton);
             control = box;
         } else if (kind == 7) {
-            auto *radio = new QRadioButton(QStringLiteral("Radio %1").arg(index), &window);
-            auto *cell = new BlackButtonCell(radio);
-            cell->setButtonType(kRadioButton);
-            control = radio;
+            control = new QRadioButton(QStringLiteral("Radio %1").arg(index), &window);
         } else if (kind == 8) {
             auto *label = new QLabel(QStringLiteral("Label %1").arg(index), &window);
             label->setAutoFillBackground(true);
-            new BlackTextFieldCell(label);
             control = label;
         } else {
-            auto *field = new QLineEdit(QStringLiteral("Field %1").arg(index), &window);
-            new BlackTextFieldCell(field);
-            control = field;
+            control = new QLineEdit(QStringLiteral("Field %1").arg(index), &window);
         }
         control->setGeometry(place);
     }
+    BlackWindowConversion::convertControlsToDarkHUD(&window);
+    for (int i = 0; i < buttons.size(); ++i)
+        if (auto *cell = qobject_cast<BlackButtonCell *>(QLXControlCell::cellOf(buttons.at(i))))
+            cell->setBezelStyle(bezels[i % 5]);
 }
 
 void BM_RepaintHundredDarkControls(benchmark::State &state)
