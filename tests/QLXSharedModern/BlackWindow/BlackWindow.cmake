@@ -27,3 +27,9 @@ vk_add_gtest(NAME BlackWindowViewsTest
   LABELS ui
   GUI
   AUTOMOC)
+# The dark window and panel on the title-bar window.
+vk_add_gtest(NAME BlackWindowPanelTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/BlackWindowPanelTest.cpp"
+  LIBS QLXSharedModern
+  LABELS ui
+  GUI)
