@@ -76,8 +76,8 @@ void BM_RepaintHundredDarkControls(benchmark::State &state)
         allocations += scope.allocations();
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.counters["allocationsPerFrame"] =
-        benchmark::Counter(double(allocations) / double(std::max<benchmark::IterationCount>(1, state.iterations())));
+    state.counters["allocationsPerFrame"] = benchmark::Counter(
+        double(allocations) / double(std::max<benchmark::IterationCount>(1, state.iterations())));
     state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_RepaintHundredDarkControls)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

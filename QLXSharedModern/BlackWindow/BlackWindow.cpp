@@ -23,7 +23,8 @@ bool blackWindowModernSystem()
 
 // --- BlackWindow -------------------------------------------------------------------------
 
-BlackWindow::BlackWindow(quint64 styleMask, QWidget *parent) : QLXTitleBarWindow(parent)
+BlackWindow::BlackWindow(quint64 styleMask, QWidget *parent)
+    : QLXTitleBarWindow(parent)
 {
     setStyleMask(styleMask | kTexturedBackgroundMask);
     setupBlackWindowAfterCreation();
@@ -31,10 +32,7 @@ BlackWindow::BlackWindow(quint64 styleMask, QWidget *parent) : QLXTitleBarWindow
 
 BlackWindow::~BlackWindow() = default;
 
-void BlackWindow::setBackgroundColour(const QColor &colour)
-{
-    setBackgroundBrush(QBrush(colour));
-}
+void BlackWindow::setBackgroundColour(const QColor &colour) { setBackgroundBrush(QBrush(colour)); }
 
 void BlackWindow::setBackgroundBrush(const QBrush &brush)
 {
@@ -195,7 +193,8 @@ quint64 BlackPanel::fixedStyleMask(quint64 styleMask)
     return styleMask & ~(kUtilityWindowMask | kNonactivatingPanelMask);
 }
 
-BlackPanel::BlackPanel(quint64 styleMask, QWidget *parent) : BlackWindow(fixedStyleMask(styleMask), parent)
+BlackPanel::BlackPanel(quint64 styleMask, QWidget *parent)
+    : BlackWindow(fixedStyleMask(styleMask), parent)
 {
     // The window's own set-up ran once in the base; this is the panel's, once.
     panelCommonInit();

@@ -38,7 +38,8 @@ QString conversionDescription(const QObject *object)
 {
     if (!object)
         return QStringLiteral("(null)");
-    return QStringLiteral("<%1 '%2'>").arg(QString::fromLatin1(object->metaObject()->className()), object->objectName());
+    return QStringLiteral("<%1 '%2'>")
+        .arg(QString::fromLatin1(object->metaObject()->className()), object->objectName());
 }
 
 bool conversionIsControl(const QWidget *view)
@@ -118,10 +119,7 @@ void conversionConvertTextField(QWidget *field, QString &log)
 
 } // namespace
 
-QString BlackWindowConversion::noHUDRegEx()
-{
-    return QStringLiteral("^(noHUD\\.)(.*)");
-}
+QString BlackWindowConversion::noHUDRegEx() { return QStringLiteral("^(noHUD\\.)(.*)"); }
 
 QString BlackWindowConversion::stripNOHUD(const QString &identifier)
 {
@@ -205,10 +203,7 @@ void BlackWindowConversion::convertStepper(QLXStepper *stepper)
     stepper->setProperty("controlSize", size);
 }
 
-void BlackWindowConversion::convertButton(QAbstractButton *button)
-{
-    convertButton(button, nullptr);
-}
+void BlackWindowConversion::convertButton(QAbstractButton *button) { convertButton(button, nullptr); }
 
 void BlackWindowConversion::convertButton(QAbstractButton *button, const std::shared_ptr<QLXWindowTheme> &theme)
 {
@@ -241,9 +236,9 @@ void BlackWindowConversion::convertButton(QAbstractButton *button, const std::sh
     };
     std::optional<OldButtonFields> oldFields;
     if (oldBlack)
-        oldFields = OldButtonFields{oldBlack->highlightsBy(), oldBlack->showsStateBy(),
-                                    oldBlack->showsBorderOnlyWhileMouseInside(), oldBlack->alternateTitle(),
-                                    oldBlack->imagePosition()};
+        oldFields = OldButtonFields {oldBlack->highlightsBy(), oldBlack->showsStateBy(),
+                                     oldBlack->showsBorderOnlyWhileMouseInside(), oldBlack->alternateTitle(),
+                                     oldBlack->imagePosition()};
 
     auto *cell = theme ? new BlackButtonCell(button, theme) : new BlackButtonCell(button);
     if (StringAdditions::isMatchedByRegex(button->objectName(), QStringLiteral("^radio.*"))

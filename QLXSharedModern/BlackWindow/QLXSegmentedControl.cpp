@@ -5,7 +5,9 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionButton>
 
-QLXSegmentedControl::QLXSegmentedControl(QWidget *parent) : QWidget(parent) {}
+QLXSegmentedControl::QLXSegmentedControl(QWidget *parent)
+    : QWidget(parent)
+{}
 
 QLXSegmentedControl::~QLXSegmentedControl() = default;
 
@@ -89,10 +91,7 @@ int QLXSegmentedControl::segmentAt(const QPointF &point) const
     return -1;
 }
 
-QSize QLXSegmentedControl::sizeHint() const
-{
-    return QSize(qMax(1, segmentCount()) * 40, 22);
-}
+QSize QLXSegmentedControl::sizeHint() const { return QSize(qMax(1, segmentCount()) * 40, 22); }
 
 void QLXSegmentedControl::paintEvent(QPaintEvent *)
 {

@@ -31,18 +31,18 @@ void blackButtonSetPenColour(QPainter &painter, const QColor &colour, double wid
     painter.setPen(pen);
 }
 
-QColor blackButtonValidColour(const QColor &colour)
-{
-    return colour.isValid() ? colour : QColor(Qt::transparent);
-}
+QColor blackButtonValidColour(const QColor &colour) { return colour.isValid() ? colour : QColor(Qt::transparent); }
 
 } // namespace
 
-BlackButtonCell::BlackButtonCell(QAbstractButton *control) : BlackButtonCell(control, nullptr) {}
+BlackButtonCell::BlackButtonCell(QAbstractButton *control)
+    : BlackButtonCell(control, nullptr)
+{}
 
 BlackButtonCell::BlackButtonCell(QAbstractButton *control, const std::shared_ptr<QLXWindowTheme> &theme)
-    : QLXDarkCell(control), m_themeKey(QLXHUDThemeManager::kDefaultThemeKey),
-      m_theme(theme ? theme : QLXWindowTheme::theme())
+    : QLXDarkCell(control)
+    , m_themeKey(QLXHUDThemeManager::kDefaultThemeKey)
+    , m_theme(theme ? theme : QLXWindowTheme::theme())
 {
     adoptButtonDefaults();
 }
@@ -64,15 +64,9 @@ void BlackButtonCell::adoptButtonDefaults()
     }
 }
 
-QAbstractButton *BlackButtonCell::button() const
-{
-    return qobject_cast<QAbstractButton *>(controlView());
-}
+QAbstractButton *BlackButtonCell::button() const { return qobject_cast<QAbstractButton *>(controlView()); }
 
-quint64 BlackButtonCell::controlSize() const
-{
-    return ControlSize::controlSize(controlView());
-}
+quint64 BlackButtonCell::controlSize() const { return ControlSize::controlSize(controlView()); }
 
 // --- Archive -------------------------------------------------------------------
 
@@ -564,7 +558,8 @@ void BlackButtonCell::drawCheckInFrame(QPainter &painter, const QRectF &frame, b
     }
     painter.strokePath(path, borderPen);
 
-    const QColor mark = blackButtonValidColour(enabled ? m_theme->checkboxTickColour() : m_theme->disabledStrokeColor());
+    const QColor mark = blackButtonValidColour(enabled ? m_theme->checkboxTickColour()
+                                                       : m_theme->disabledStrokeColor());
     if (cellState == kStateOn && isRadio) {
         QPainterPath dot;
         dot.addEllipse(radioDot(layout.box, size));

@@ -82,8 +82,8 @@ QLXSHAREDMODERN_EXPORT QRectF titleRect(const QRectF &frame, quint64 buttonType)
 QLXSHAREDMODERN_EXPORT QPointF imageOrigin(const QRectF &frame, const QSizeF &imageSize, int imagePosition);
 // Textured rounded: the outline (aligned to whole points, grown by 0.5),
 // its corner radius, and the content rectangle of title and image.
-QLXSHAREDMODERN_EXPORT ButtonRects texturedRoundedRects(const QRectF &frame, quint64 controlSize,
-                                                        double normalRadius, double smallRadius);
+QLXSHAREDMODERN_EXPORT ButtonRects texturedRoundedRects(const QRectF &frame, quint64 controlSize, double normalRadius,
+                                                        double smallRadius);
 QLXSHAREDMODERN_EXPORT ButtonRects roundRectRects(const QRectF &frame, quint64 controlSize);
 // boundsHeight < 0: no control view.
 QLXSHAREDMODERN_EXPORT ButtonRects smallSquareRects(const QRectF &frame, double boundsHeight);
@@ -144,8 +144,8 @@ class QLXSHAREDMODERN_EXPORT BlackButtonCell : public QLXDarkCell, public Zephro
     Q_OBJECT
 
 public:
-    static const QString kThemeKeyArchiveKey;      // "themeKey"
-    static const QString kButtonTypeArchiveKey;    // written, never read back
+    static const QString kThemeKeyArchiveKey; // "themeKey"
+    static const QString kButtonTypeArchiveKey; // written, never read back
 
     // Theme key "gradientTheme", the shared theme table, button type 0.
     explicit BlackButtonCell(QAbstractButton *control);
@@ -213,7 +213,10 @@ public:
     void setCustomUndoTrackingTarget(const std::weak_ptr<ZephroCustomUndoTrackingTarget> &target,
                                      const QString &keyPath) override;
     std::shared_ptr<ZephroCustomUndoTrackingTarget> trackingTarget() const { return m_tracking.trackingTarget(); }
-    void setTrackingTarget(const std::weak_ptr<ZephroCustomUndoTrackingTarget> &target) { m_tracking.setTrackingTarget(target); }
+    void setTrackingTarget(const std::weak_ptr<ZephroCustomUndoTrackingTarget> &target)
+    {
+        m_tracking.setTrackingTarget(target);
+    }
     const QString &keyPath() const { return m_tracking.keyPath(); }
     void setKeyPath(const QString &keyPath) { m_tracking.setKeyPath(keyPath); }
 

@@ -50,7 +50,7 @@ ButtonRects texturedRoundedRects(const QRectF &frame, quint64 controlSize, doubl
     }
     drawn = qlx_dark_drawing::integralRectNearest(drawn).adjusted(-0.5, -0.5, 0.5, 0.5);
     const QRectF content(f.x(), f.y() + 0.5, f.width(), f.height());
-    return ButtonRects{drawn, content, content, radius};
+    return ButtonRects {drawn, content, content, radius};
 }
 
 ButtonRects roundRectRects(const QRectF &frame, quint64 controlSize)
@@ -60,14 +60,14 @@ ButtonRects roundRectRects(const QRectF &frame, quint64 controlSize)
         r = QRectF(r.x(), r.y() + 1, r.width(), r.height() - 5);
     else
         r.setHeight(r.height() - 3);
-    return ButtonRects{r, r.translated(0, 1), r, r.height() / 2};
+    return ButtonRects {r, r.translated(0, 1), r, r.height() / 2};
 }
 
 ButtonRects smallSquareRects(const QRectF &frame, double boundsHeight)
 {
     const double height = (boundsHeight < 0 ? frame.height() : boundsHeight) - 3;
     const QRectF r(frame.x() + 1.5, frame.y() + 0.5, frame.width() - 3, height);
-    return ButtonRects{r, r, r, 0};
+    return ButtonRects {r, r, r, 0};
 }
 
 ButtonRects roundedRects(const QRectF &frame, quint64 controlSize)
@@ -88,7 +88,7 @@ ButtonRects roundedRects(const QRectF &frame, quint64 controlSize)
         title = r;
         break;
     }
-    return ButtonRects{r, title, r, r.height() / 2};
+    return ButtonRects {r, title, r, r.height() / 2};
 }
 
 ButtonRects recessedRects(const QRectF &frame, quint64 controlSize)
@@ -109,7 +109,7 @@ ButtonRects recessedRects(const QRectF &frame, quint64 controlSize)
         title = r;
         break;
     }
-    return ButtonRects{r, title, r, r.height() / 2};
+    return ButtonRects {r, title, r, r.height() / 2};
 }
 
 CheckLayout checkLayout(const QRectF &frame, quint64 controlSize, int imagePosition, bool isRadio, CheckHost host,
@@ -182,7 +182,7 @@ CheckLayout checkLayout(const QRectF &frame, quint64 controlSize, int imagePosit
         title = QRectF(x, yPrime, w, h);
         break;
     }
-    return CheckLayout{box, title};
+    return CheckLayout {box, title};
 }
 
 QPolygonF tickPoints(const QRectF &box)
@@ -210,10 +210,7 @@ QRectF radioDot(const QRectF &box, quint64 controlSize)
     return box.adjusted(inset, inset, -inset, -inset);
 }
 
-double tickWidth(quint64 controlSize)
-{
-    return controlSize == ControlSize::kMini ? 1.5 : 2.0;
-}
+double tickWidth(quint64 controlSize) { return controlSize == ControlSize::kMini ? 1.5 : 2.0; }
 
 bool showsAlternate(int showsStateBy, int highlightsBy, bool highlighted, int state)
 {
@@ -244,10 +241,10 @@ RecessedFill recessedFillChoice(bool enabled, int state, bool mouseIn)
 TexturedLook texturedLook(bool enabled, bool isDefault, bool highlighted)
 {
     if (!enabled)
-        return TexturedLook{TexturedGradient::kDisabled, 90, TexturedBorder::kInactive};
+        return TexturedLook {TexturedGradient::kDisabled, 90, TexturedBorder::kInactive};
     if (isDefault || highlighted)
-        return TexturedLook{TexturedGradient::kHighlighted, highlighted ? 270.0 : 90.0, TexturedBorder::kHighlighted};
-    return TexturedLook{TexturedGradient::kNormal, 90, TexturedBorder::kNormal};
+        return TexturedLook {TexturedGradient::kHighlighted, highlighted ? 270.0 : 90.0, TexturedBorder::kHighlighted};
+    return TexturedLook {TexturedGradient::kNormal, 90, TexturedBorder::kNormal};
 }
 
 CheckFill checkFill(bool enabled, bool highlighted, int state)

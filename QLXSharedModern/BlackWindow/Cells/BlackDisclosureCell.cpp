@@ -34,14 +34,13 @@ QTransform triangleTransform(const QSizeF &frameSize, double rotationDegrees)
 
 using namespace black_disclosure_geometry;
 
-BlackDisclosureCell::BlackDisclosureCell(QAbstractButton *control) : QLXDarkCell(control) {}
+BlackDisclosureCell::BlackDisclosureCell(QAbstractButton *control)
+    : QLXDarkCell(control)
+{}
 
 BlackDisclosureCell::~BlackDisclosureCell() = default;
 
-QSizeF BlackDisclosureCell::cellSizeForBounds(const QRectF &)
-{
-    return QSizeF(15, 20);
-}
+QSizeF BlackDisclosureCell::cellSizeForBounds(const QRectF &) { return QSizeF(15, 20); }
 
 bool BlackDisclosureCell::drawsControlElement(QStyle::ControlElement element) const
 {
@@ -68,7 +67,9 @@ void BlackDisclosureCell::drawWithFrame(QPainter &painter, const QRectF &frame)
     painter.restore();
 }
 
-BlackDisclosureButton::BlackDisclosureButton(QWidget *parent) : QAbstractButton(parent) {}
+BlackDisclosureButton::BlackDisclosureButton(QWidget *parent)
+    : QAbstractButton(parent)
+{}
 
 BlackDisclosureButton::~BlackDisclosureButton() = default;
 
@@ -97,10 +98,7 @@ QPropertyAnimation *BlackDisclosureButton::defaultAnimationForKey(const QString 
     return new QPropertyAnimation(this, "disclosureRotation", this);
 }
 
-QSize BlackDisclosureButton::sizeHint() const
-{
-    return BlackDisclosureCell::cellSizeForBounds(QRectF()).toSize();
-}
+QSize BlackDisclosureButton::sizeHint() const { return BlackDisclosureCell::cellSizeForBounds(QRectF()).toSize(); }
 
 void BlackDisclosureButton::paintEvent(QPaintEvent *)
 {

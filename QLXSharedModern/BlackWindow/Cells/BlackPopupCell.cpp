@@ -83,7 +83,7 @@ TitleLayout titleLayout(const QRectF &frame, quint64 controlSize, bool bordered,
         else if (imagePosition == black_button_geometry::kImageOnly)
             title.setWidth(0);
     }
-    return TitleLayout{title, image};
+    return TitleLayout {title, image};
 }
 
 QRectF imageRect(const QRectF &frame, const QSizeF &imageSize, int imagePosition)
@@ -110,17 +110,15 @@ using namespace black_popup_geometry;
 
 namespace {
 
-QColor blackPopupValid(const QColor &colour)
-{
-    return colour.isValid() ? colour : QColor(Qt::transparent);
-}
+QColor blackPopupValid(const QColor &colour) { return colour.isValid() ? colour : QColor(Qt::transparent); }
 
 } // namespace
 
 const QString BlackPopupCell::kThemeKeyArchiveKey = QStringLiteral("themeKey");
 
 BlackPopupCell::BlackPopupCell(QComboBox *control)
-    : QLXDarkCell(control), m_themeKey(QLXHUDThemeManager::kDefaultThemeKey)
+    : QLXDarkCell(control)
+    , m_themeKey(QLXHUDThemeManager::kDefaultThemeKey)
 {
     if (!control)
         return;
@@ -134,10 +132,7 @@ BlackPopupCell::~BlackPopupCell()
         m_menuContainer->removeEventFilter(this);
 }
 
-QComboBox *BlackPopupCell::popUp() const
-{
-    return qobject_cast<QComboBox *>(controlView());
-}
+QComboBox *BlackPopupCell::popUp() const { return qobject_cast<QComboBox *>(controlView()); }
 
 void BlackPopupCell::encodeWithCoder(plat::KeyedArchiver &coder) const
 {
@@ -202,15 +197,9 @@ void BlackPopupCell::setCustomUndoTrackingTarget(const std::weak_ptr<ZephroCusto
     m_followsMenu = true;
 }
 
-bool BlackPopupCell::validateMenuItem(int) const
-{
-    return true;
-}
+bool BlackPopupCell::validateMenuItem(int) const { return true; }
 
-void BlackPopupCell::menuWillOpen()
-{
-    m_tracking.sendUndoEventStarted();
-}
+void BlackPopupCell::menuWillOpen() { m_tracking.sendUndoEventStarted(); }
 
 void BlackPopupCell::menuItemWasSelected(int)
 {
@@ -288,8 +277,8 @@ void BlackPopupCell::drawWithFrame(QPainter &painter, const QRectF &frame)
     const QIcon icon = combo->itemIcon(combo->currentIndex());
     const QSize iconSize = icon.isNull() ? QSize() : icon.actualSize(combo->iconSize());
     const QFontMetricsF metrics(combo->font());
-    const TitleLayout layout = titleLayout(frame, size, bordered, metrics.height(), !icon.isNull(),
-                                           iconSize.width(), m_imagePosition);
+    const TitleLayout layout = titleLayout(frame, size, bordered, metrics.height(), !icon.isNull(), iconSize.width(),
+                                           m_imagePosition);
     if (m_imagePosition != black_button_geometry::kImageOnly && !title.isEmpty()) {
         painter.save();
         painter.setFont(combo->font());

@@ -37,8 +37,7 @@ struct TitleLayout
     QRectF image;
 };
 QLXSHAREDMODERN_EXPORT TitleLayout titleLayout(const QRectF &frame, quint64 controlSize, bool bordered,
-                                               double titleHeight, bool hasImage, double imageWidth,
-                                               int imagePosition);
+                                               double titleHeight, bool hasImage, double imageWidth, int imagePosition);
 // Where an image of the size goes in the image rectangle.
 QLXSHAREDMODERN_EXPORT QRectF imageRect(const QRectF &frame, const QSizeF &imageSize, int imagePosition);
 

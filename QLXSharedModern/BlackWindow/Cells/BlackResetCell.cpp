@@ -8,7 +8,8 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 
-BlackResetCell::BlackResetCell(QAbstractButton *control) : QLXDarkCell(control)
+BlackResetCell::BlackResetCell(QAbstractButton *control)
+    : QLXDarkCell(control)
 {
     setupImagesSoWeHaveANiceHoverStyleCell();
 }
@@ -23,8 +24,8 @@ void BlackResetCell::setupImagesSoWeHaveANiceHoverStyleCell()
     }
     const bool disabled = QLXWindowTheme::disabled();
     const QString hoverName = disabled ? QStringLiteral("ResetArrow_normal@2x") : QStringLiteral("ResetArrow");
-    const QString activeName =
-        disabled ? QStringLiteral("ResetArrow_normal_active@2x") : QStringLiteral("ResetArrow_active@2x");
+    const QString activeName = disabled ? QStringLiteral("ResetArrow_normal_active@2x")
+                                        : QStringLiteral("ResetArrow_active@2x");
     m_hoverImage = BlackWindowImages::imageNamed(hoverName, QStringLiteral("png"));
     m_nonHoverImage = QImage();
     if (!m_hoverImage.isNull() && !m_hoverImage.size().isEmpty()) {
@@ -44,15 +45,9 @@ void BlackResetCell::setImage(const QImage &image)
         controlView()->update();
 }
 
-void BlackResetCell::mouseEntered()
-{
-    setImage(m_hoverImage);
-}
+void BlackResetCell::mouseEntered() { setImage(m_hoverImage); }
 
-void BlackResetCell::mouseExited()
-{
-    setImage(m_nonHoverImage);
-}
+void BlackResetCell::mouseExited() { setImage(m_nonHoverImage); }
 
 bool BlackResetCell::eventFilter(QObject *watched, QEvent *event)
 {

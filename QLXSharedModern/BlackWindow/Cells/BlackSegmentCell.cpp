@@ -72,11 +72,12 @@ SegmentContent imageAndTextRects(const QRectF &s, const QSizeF &image, const QSi
     const double iy = s.y() + s.height() / 2 - image.height() / 2;
     if (hasLabel) {
         const double ix = s.x() + s.width() / 2 - (image.width() + text.width() + 5) / 2;
-        return SegmentContent{QRectF(ix, iy, image.width(), image.height()),
-                              QRectF(ix + image.width() + 5, s.y() + s.height() / 2 - text.height() / 2, text.width(),
-                                     text.height())};
+        return SegmentContent {
+            QRectF(ix, iy, image.width(), image.height()),
+            QRectF(ix + image.width() + 5, s.y() + s.height() / 2 - text.height() / 2, text.width(), text.height())};
     }
-    return SegmentContent{QRectF(s.x() + s.width() / 2 - image.width() / 2, iy, image.width(), image.height()), QRectF()};
+    return SegmentContent {QRectF(s.x() + s.width() / 2 - image.width() / 2, iy, image.width(), image.height()),
+                           QRectF()};
 }
 
 } // namespace black_segment_geometry
@@ -85,17 +86,14 @@ using namespace black_segment_geometry;
 
 namespace {
 
-QColor blackSegmentValid(const QColor &colour)
-{
-    return colour.isValid() ? colour : QColor(Qt::transparent);
-}
+QColor blackSegmentValid(const QColor &colour) { return colour.isValid() ? colour : QColor(Qt::transparent); }
 
 } // namespace
 
 BlackSegmentCell::BlackSegmentCell(QLXSegmentedControl *control)
-    : QLXDarkCell(control), m_themeKey(QLXHUDThemeManager::kDefaultThemeKey)
-{
-}
+    : QLXDarkCell(control)
+    , m_themeKey(QLXHUDThemeManager::kDefaultThemeKey)
+{}
 
 BlackSegmentCell::~BlackSegmentCell() = default;
 

@@ -35,15 +35,9 @@ QRectF verticalBarRect(const QRectF &rect, quint64 controlSize, bool hasTicks, i
     }
 }
 
-QRectF horizontalOuterTrack(const QRectF &bar)
-{
-    return bar.adjusted(0, 0.5, 0, -0.5);
-}
+QRectF horizontalOuterTrack(const QRectF &bar) { return bar.adjusted(0, 0.5, 0, -0.5); }
 
-QRectF horizontalInnerTrack(const QRectF &bar)
-{
-    return horizontalOuterTrack(bar).adjusted(1, 0.5, -1, -0.5);
-}
+QRectF horizontalInnerTrack(const QRectF &bar) { return horizontalOuterTrack(bar).adjusted(1, 0.5, -1, -0.5); }
 
 QRectF knobRect(const QRectF &rect, quint64 controlSize, bool vertical, bool hasTicks, int tickPosition)
 {
@@ -130,26 +124,20 @@ using namespace black_slider_geometry;
 
 namespace {
 
-QColor blackSliderValid(const QColor &colour)
-{
-    return colour.isValid() ? colour : QColor(Qt::transparent);
-}
+QColor blackSliderValid(const QColor &colour) { return colour.isValid() ? colour : QColor(Qt::transparent); }
 
 } // namespace
 
 const QString BlackSliderCell::kThemeKeyArchiveKey = QStringLiteral("themeKey");
 
 BlackSliderCell::BlackSliderCell(QSlider *control)
-    : QLXDarkCell(control), m_themeKey(QLXHUDThemeManager::kDefaultThemeKey)
-{
-}
+    : QLXDarkCell(control)
+    , m_themeKey(QLXHUDThemeManager::kDefaultThemeKey)
+{}
 
 BlackSliderCell::~BlackSliderCell() = default;
 
-QSlider *BlackSliderCell::slider() const
-{
-    return qobject_cast<QSlider *>(controlView());
-}
+QSlider *BlackSliderCell::slider() const { return qobject_cast<QSlider *>(controlView()); }
 
 void BlackSliderCell::encodeWithCoder(plat::KeyedArchiver &coder) const
 {
@@ -256,10 +244,7 @@ QRectF BlackSliderCell::platformKnobRect() const
                           tickMarkPosition());
 }
 
-bool BlackSliderCell::drawsComplexControl(QStyle::ComplexControl control) const
-{
-    return control == QStyle::CC_Slider;
-}
+bool BlackSliderCell::drawsComplexControl(QStyle::ComplexControl control) const { return control == QStyle::CC_Slider; }
 
 void BlackSliderCell::drawWithFrame(QPainter &painter, const QRectF &)
 {
@@ -316,9 +301,8 @@ void BlackSliderCell::drawVerticalBarInFrame(QPainter &painter, const QRectF &re
 {
     const QLXHUDGradientThemeRef hud = QLXHUDThemeManager::sharedThemeManager().themeForKey(m_themeKey);
     QPainterPath path;
-    path.addRoundedRect(verticalBarRect(rect, ControlSize::controlSize(controlView()), hasTickMarks(),
-                                        tickMarkPosition()),
-                        2, 2);
+    path.addRoundedRect(
+        verticalBarRect(rect, ControlSize::controlSize(controlView()), hasTickMarks(), tickMarkPosition()), 2, 2);
     painter.fillPath(path, blackSliderValid(hud->sliderTrackColor()));
     painter.strokePath(path, QPen(blackSliderValid(hud->strokeColor()), 1));
 }
@@ -333,8 +317,7 @@ void BlackSliderCell::drawHorizontalKnobInFrame(QPainter &painter, const QRectF 
 void BlackSliderCell::drawVerticalKnobInFrame(QPainter &painter, const QRectF &rect)
 {
     paintKnob(painter,
-              knobRect(rect, ControlSize::controlSize(controlView()), true, hasTickMarks(), tickMarkPosition()),
-              true);
+              knobRect(rect, ControlSize::controlSize(controlView()), true, hasTickMarks(), tickMarkPosition()), true);
 }
 
 void BlackSliderCell::paintKnob(QPainter &painter, const QRectF &k, bool vertical)
@@ -359,8 +342,8 @@ void BlackSliderCell::paintKnob(QPainter &painter, const QRectF &k, bool vertica
             qlx_dark_drawing::strokePathWithShadow(painter, outer, pen, shadow);
         }
         painter.fillPath(outer, blackSliderValid(theme->sliderKnobStrokeColor()));
-        qlx_dark_drawing::fillPathWithGradient(painter, inner, highlighted ? hud->highlightKnobColor() : hud->knobColor(),
-                                               90);
+        qlx_dark_drawing::fillPathWithGradient(painter, inner,
+                                               highlighted ? hud->highlightKnobColor() : hud->knobColor(), 90);
     } else {
         painter.fillPath(outer, blackSliderValid(theme->sliderKnobStrokeDisabledStrokeColor()));
         qlx_dark_drawing::fillPathWithGradient(painter, inner, hud->disabledKnobColor(), 90);

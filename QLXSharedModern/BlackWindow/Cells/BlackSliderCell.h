@@ -30,8 +30,7 @@ enum TickPosition : int { kTicksBelowOrRight = 0, kTicksAboveOrLeft = 1 };
 
 // The drawn bar of a vertical slider from the passed rectangle; without
 // tick marks the bar is centred on the rectangle.
-QLXSHAREDMODERN_EXPORT QRectF verticalBarRect(const QRectF &rect, quint64 controlSize, bool hasTicks,
-                                              int tickPosition);
+QLXSHAREDMODERN_EXPORT QRectF verticalBarRect(const QRectF &rect, quint64 controlSize, bool hasTicks, int tickPosition);
 // Outer and inner track of an enabled horizontal slider.
 QLXSHAREDMODERN_EXPORT QRectF horizontalOuterTrack(const QRectF &bar);
 QLXSHAREDMODERN_EXPORT QRectF horizontalInnerTrack(const QRectF &bar);

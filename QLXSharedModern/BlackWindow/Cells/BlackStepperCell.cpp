@@ -8,9 +8,9 @@
 #include <QtWidgets/QStyleOption>
 
 BlackStepperCell::BlackStepperCell(QLXStepper *control)
-    : QLXDarkCell(control), m_themeKey(QLXHUDThemeManager::kDefaultThemeKey)
-{
-}
+    : QLXDarkCell(control)
+    , m_themeKey(QLXHUDThemeManager::kDefaultThemeKey)
+{}
 
 BlackStepperCell::~BlackStepperCell() = default;
 
@@ -51,8 +51,9 @@ void BlackStepperCell::drawWithFrame(QPainter &painter, const QRectF &frame)
     int pressed = 0;
     if (const auto *option = qstyleoption_cast<const QStyleOptionSpinBox *>(currentStyleOption())) {
         if (option->state & QStyle::State_Sunken)
-            pressed = (option->activeSubControls & QStyle::SC_SpinBoxUp) ? 1
-                      : (option->activeSubControls & QStyle::SC_SpinBoxDown) ? -1 : 0;
+            pressed = (option->activeSubControls & QStyle::SC_SpinBoxUp)     ? 1
+                      : (option->activeSubControls & QStyle::SC_SpinBoxDown) ? -1
+                                                                             : 0;
     }
     const double radius = qMin(4.0, frame.width() / 2);
     QPainterPath outline;
@@ -61,8 +62,9 @@ void BlackStepperCell::drawWithFrame(QPainter &painter, const QRectF &frame)
         QPainterPath half;
         half.addRect(halfRect(frame, direction));
         half = half.intersected(outline);
-        const auto gradient = !enabled ? hud->disabledNormalGradient()
-                              : pressed == direction ? hud->pushedGradient() : hud->normalGradient();
+        const auto gradient = !enabled               ? hud->disabledNormalGradient()
+                              : pressed == direction ? hud->pushedGradient()
+                                                     : hud->normalGradient();
         qlx_dark_drawing::fillPathWithGradient(painter, half, gradient, 90);
         // The arrow, pointing up or down from the half's centre.
         const QRectF r = halfRect(frame, direction);

@@ -31,17 +31,14 @@ bool showsFocusShadow(bool hasFocus, bool windowIsKey, int focusRingType)
     return hasFocus && windowIsKey && (focusRingType == kFocusRingDefault || focusRingType == kFocusRingExterior);
 }
 
-QRectF interiorFrame(const QRectF &frame, bool editable)
-{
-    return editable ? frame.translated(3, 3) : frame;
-}
+QRectF interiorFrame(const QRectF &frame, bool editable) { return editable ? frame.translated(3, 3) : frame; }
 
 IconValueLayout iconValueLayout(const QRectF &frame, const QSizeF &iconSize, double textHeight)
 {
     const double v = std::trunc((frame.height() - iconSize.height()) / 2);
     const double n = std::trunc(iconSize.width() + 16);
-    return IconValueLayout{QPointF(frame.x() + 8, frame.y() + v),
-                           QPointF(frame.x() + n, frame.y() + (frame.height() - textHeight) / 2)};
+    return IconValueLayout {QPointF(frame.x() + 8, frame.y() + v),
+                            QPointF(frame.x() + n, frame.y() + (frame.height() - textHeight) / 2)};
 }
 
 } // namespace black_text_field_geometry
@@ -50,10 +47,7 @@ using namespace black_text_field_geometry;
 
 namespace {
 
-QColor blackTextFieldValid(const QColor &colour)
-{
-    return colour.isValid() ? colour : QColor(Qt::transparent);
-}
+QColor blackTextFieldValid(const QColor &colour) { return colour.isValid() ? colour : QColor(Qt::transparent); }
 
 // Sets a palette role in every group; answers whether anything changed.
 bool blackTextFieldSetRole(QPalette &palette, QPalette::ColorRole role, const QColor &colour)
@@ -70,12 +64,14 @@ bool blackTextFieldSetRole(QPalette &palette, QPalette::ColorRole role, const QC
 
 } // namespace
 
-BlackTextFieldCell::BlackTextFieldCell(QLabel *label) : QLXDarkCell(label)
+BlackTextFieldCell::BlackTextFieldCell(QLabel *label)
+    : QLXDarkCell(label)
 {
     commonInit();
 }
 
-BlackTextFieldCell::BlackTextFieldCell(QLineEdit *field) : QLXDarkCell(field)
+BlackTextFieldCell::BlackTextFieldCell(QLineEdit *field)
+    : QLXDarkCell(field)
 {
     commonInit();
 }

@@ -5,7 +5,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
-QLXDarkCell::QLXDarkCell(QWidget *control) : QLXControlCell(control)
+QLXDarkCell::QLXDarkCell(QWidget *control)
+    : QLXControlCell(control)
 {
     if (!control)
         return;
@@ -34,27 +35,12 @@ void QLXDarkCell::drawControlElement(QPainter &painter, const QRectF &frame, QSt
     drawWithFrame(painter, frame);
 }
 
-bool QLXDarkCell::drawsControlElement(QStyle::ControlElement) const
-{
-    return false;
-}
+bool QLXDarkCell::drawsControlElement(QStyle::ControlElement) const { return false; }
 
-bool QLXDarkCell::drawsComplexControl(QStyle::ComplexControl) const
-{
-    return false;
-}
+bool QLXDarkCell::drawsComplexControl(QStyle::ComplexControl) const { return false; }
 
-bool QLXDarkCell::drawsPrimitive(QStyle::PrimitiveElement) const
-{
-    return false;
-}
+bool QLXDarkCell::drawsPrimitive(QStyle::PrimitiveElement) const { return false; }
 
-QStyle *QLXDarkCell::darkStyle() const
-{
-    return m_style;
-}
+QStyle *QLXDarkCell::darkStyle() const { return m_style; }
 
-double QLXDarkCell::devicePixelRatio() const
-{
-    return controlView() ? controlView()->devicePixelRatioF() : 1.0;
-}
+double QLXDarkCell::devicePixelRatio() const { return controlView() ? controlView()->devicePixelRatioF() : 1.0; }

@@ -40,8 +40,8 @@ void fillPathWithGradient(QPainter &painter, const QPainterPath &path,
         return;
     // Control views grow downwards like flipped views: angle 90 runs from
     // the top edge to the bottom one.
-    const QLinearGradient fill =
-        QLXGradient::linearGradient(gradient->gradient(), path.boundingRect(), angleDegrees, true);
+    const QLinearGradient fill = QLXGradient::linearGradient(gradient->gradient(), path.boundingRect(), angleDegrees,
+                                                             true);
     painter.fillPath(path, QBrush(fill));
 }
 

@@ -5,7 +5,9 @@
 
 #include <QtGui/QPainter>
 
-RecordingSettingsBottomBarView::RecordingSettingsBottomBarView(QWidget *parent) : BlackBoxView(parent) {}
+RecordingSettingsBottomBarView::RecordingSettingsBottomBarView(QWidget *parent)
+    : BlackBoxView(parent)
+{}
 
 RecordingSettingsBottomBarView::~RecordingSettingsBottomBarView() = default;
 
@@ -20,7 +22,9 @@ void RecordingSettingsBottomBarView::paintEvent(QPaintEvent *)
     drawBox(painter);
 }
 
-RecordingTimerSurroundView::RecordingTimerSurroundView(QWidget *parent) : QWidget(parent) {}
+RecordingTimerSurroundView::RecordingTimerSurroundView(QWidget *parent)
+    : QWidget(parent)
+{}
 
 RecordingTimerSurroundView::~RecordingTimerSurroundView() = default;
 

@@ -12,7 +12,9 @@
 // --- Window button -------------------------------------------------------------------
 
 QLXWindowButton::QLXWindowButton(const QSize &size, const QString &groupIdentifier, QWidget *parent)
-    : QAbstractButton(parent), m_size(size), m_groupIdentifier(groupIdentifier)
+    : QAbstractButton(parent)
+    , m_size(size)
+    , m_groupIdentifier(groupIdentifier)
 {
     resize(size);
 }
@@ -59,7 +61,10 @@ void QLXWindowButton::leaveEvent(QEvent *event)
 class QLXTitleBarView : public QWidget
 {
 public:
-    explicit QLXTitleBarView(QLXTitleBarWindow *window) : QWidget(window), m_window(window) {}
+    explicit QLXTitleBarView(QLXTitleBarWindow *window)
+        : QWidget(window)
+        , m_window(window)
+    {}
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -103,10 +108,7 @@ QLXTitleBarWindow::QLXTitleBarWindow(QWidget *parent)
 
 QLXTitleBarWindow::~QLXTitleBarWindow() = default;
 
-QWidget *QLXTitleBarWindow::titleBarView() const
-{
-    return m_titleBar;
-}
+QWidget *QLXTitleBarWindow::titleBarView() const { return m_titleBar; }
 
 void QLXTitleBarWindow::setTitleBarDrawingBlock(const TitleBarDrawingBlock &block)
 {
@@ -299,7 +301,8 @@ void QLXTitleBarWindow::mouseMoveEvent(QMouseEvent *event)
 {
     const Qt::Edges edges = edgesAt(event->position().toPoint());
     if ((edges & (Qt::LeftEdge | Qt::RightEdge)) && (edges & (Qt::TopEdge | Qt::BottomEdge)))
-        setCursor(((edges & Qt::LeftEdge) && (edges & Qt::TopEdge)) || ((edges & Qt::RightEdge) && (edges & Qt::BottomEdge))
+        setCursor(((edges & Qt::LeftEdge) && (edges & Qt::TopEdge))
+                          || ((edges & Qt::RightEdge) && (edges & Qt::BottomEdge))
                       ? Qt::SizeFDiagCursor
                       : Qt::SizeBDiagCursor);
     else if (edges & (Qt::LeftEdge | Qt::RightEdge))

@@ -18,17 +18,15 @@
 
 namespace black_views_geometry {
 
-double borderWidth(double devicePixelRatio)
-{
-    return 2.0 / (devicePixelRatio > 0 ? devicePixelRatio : 1.0);
-}
+double borderWidth(double devicePixelRatio) { return 2.0 / (devicePixelRatio > 0 ? devicePixelRatio : 1.0); }
 
 QList<Etch> dividerEtches(const QRectF &d, bool verticalDivider, double bw)
 {
     if (verticalDivider)
-        return {Etch{QRectF(d.x() + d.width() - bw, d.y(), bw, d.height()), 0},
-                Etch{QRectF(d.x(), d.y(), bw, d.height()), 180}};
-    return {Etch{QRectF(d.x(), d.y() + d.height() - bw, d.width(), bw), 90}, Etch{QRectF(d.x(), d.y(), d.width(), bw), 270}};
+        return {Etch {QRectF(d.x() + d.width() - bw, d.y(), bw, d.height()), 0},
+                Etch {QRectF(d.x(), d.y(), bw, d.height()), 180}};
+    return {Etch {QRectF(d.x(), d.y() + d.height() - bw, d.width(), bw), 90},
+            Etch {QRectF(d.x(), d.y(), d.width(), bw), 270}};
 }
 
 QList<Etch> boxEtches(const QRectF &b, bool top, bool bottom, bool left, bool right, double bw)
@@ -36,13 +34,13 @@ QList<Etch> boxEtches(const QRectF &b, bool top, bool bottom, bool left, bool ri
     // Angles are those of a control (90: the first, dark, colour on top).
     QList<Etch> etches;
     if (top)
-        etches << Etch{QRectF(b.x(), b.y(), b.width(), bw), 90};
+        etches << Etch {QRectF(b.x(), b.y(), b.width(), bw), 90};
     if (bottom)
-        etches << Etch{QRectF(b.x(), b.y() + b.height() - bw, b.width(), bw), 90};
+        etches << Etch {QRectF(b.x(), b.y() + b.height() - bw, b.width(), bw), 90};
     if (right)
-        etches << Etch{QRectF(b.x() + b.width() - bw, b.y(), bw, b.height()), 180};
+        etches << Etch {QRectF(b.x() + b.width() - bw, b.y(), bw, b.height()), 180};
     if (left)
-        etches << Etch{QRectF(b.x(), b.y(), bw, b.height()), 180};
+        etches << Etch {QRectF(b.x(), b.y(), bw, b.height()), 180};
     return etches;
 }
 
@@ -52,7 +50,7 @@ ProgressBar progressBar(const QRectF &bounds, double frameHeight, double fractio
     const QRectF r = bounds.adjusted(1.5, 1.5, -1.5, -1.5);
     const double radius = double(float(frameHeight / 2.5));
     const QRectF r2 = r.adjusted(2, 2, -2, -2);
-    return ProgressBar{r, radius, QRectF(r2.x(), r2.y(), f * r2.width(), r2.height()), radius - 2};
+    return ProgressBar {r, radius, QRectF(r2.x(), r2.y(), f * r2.width(), r2.height()), radius - 2};
 }
 
 Knob scrollerKnob(const QRectF &knobRect, bool horizontal)
@@ -60,7 +58,7 @@ Knob scrollerKnob(const QRectF &knobRect, bool horizontal)
     const QRectF k = knobRect.adjusted(1, 1, -1, -1);
     const double t = horizontal ? k.height() : k.width();
     const double r = (t - 0.5) * 0.5;
-    return Knob{k, k.adjusted(1, 1, -1, -1), r};
+    return Knob {k, k.adjusted(1, 1, -1, -1), r};
 }
 
 QRectF wellInside(const QRectF &rect, bool bordered)
@@ -82,21 +80,17 @@ void blackViewsDrawEtch(QPainter &painter, const Etch &etch)
 
 namespace {
 
-QColor blackViewsValid(const QColor &colour)
-{
-    return colour.isValid() ? colour : QColor(Qt::transparent);
-}
+QColor blackViewsValid(const QColor &colour) { return colour.isValid() ? colour : QColor(Qt::transparent); }
 
 // A y-up angle (as the box and the well are specified) in control terms.
-double blackViewsControlAngle(double yUpAngle)
-{
-    return std::fmod(360.0 - std::fmod(yUpAngle, 360.0), 360.0);
-}
+double blackViewsControlAngle(double yUpAngle) { return std::fmod(360.0 - std::fmod(yUpAngle, 360.0), 360.0); }
 
 class BlackSplitHandle : public QSplitterHandle
 {
 public:
-    BlackSplitHandle(Qt::Orientation orientation, BlackSplitView *parent) : QSplitterHandle(orientation, parent) {}
+    BlackSplitHandle(Qt::Orientation orientation, BlackSplitView *parent)
+        : QSplitterHandle(orientation, parent)
+    {}
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -111,7 +105,8 @@ protected:
 
 // --- BlackSplitView ------------------------------------------------------------
 
-BlackSplitView::BlackSplitView(Qt::Orientation orientation, QWidget *parent) : QSplitter(orientation, parent)
+BlackSplitView::BlackSplitView(Qt::Orientation orientation, QWidget *parent)
+    : QSplitter(orientation, parent)
 {
     setHandleWidth(qMax(1, int(std::lround(dividerThickness()))));
 }
@@ -124,20 +119,11 @@ void BlackSplitView::setDividerStyle(int style)
     setHandleWidth(qMax(1, int(std::lround(dividerThickness()))));
 }
 
-double BlackSplitView::borderWidth() const
-{
-    return black_views_geometry::borderWidth(devicePixelRatioF());
-}
+double BlackSplitView::borderWidth() const { return black_views_geometry::borderWidth(devicePixelRatioF()); }
 
-double BlackSplitView::dividerThickness() const
-{
-    return m_dividerStyle == kThickDivider ? 6.0 : borderWidth();
-}
+double BlackSplitView::dividerThickness() const { return m_dividerStyle == kThickDivider ? 6.0 : borderWidth(); }
 
-QSplitterHandle *BlackSplitView::createHandle()
-{
-    return new BlackSplitHandle(orientation(), this);
-}
+QSplitterHandle *BlackSplitView::createHandle() { return new BlackSplitHandle(orientation(), this); }
 
 bool BlackSplitView::event(QEvent *event)
 {
@@ -161,7 +147,9 @@ void BlackSplitView::drawDividerInRect(QPainter &painter, const QRectF &rect)
 
 // --- BlackBoxView ----------------------------------------------------------------
 
-BlackBoxView::BlackBoxView(QWidget *parent) : QWidget(parent) {}
+BlackBoxView::BlackBoxView(QWidget *parent)
+    : QWidget(parent)
+{}
 
 BlackBoxView::~BlackBoxView() = default;
 
@@ -190,10 +178,7 @@ void BlackBoxView::setIndentOnTop(bool top, bool left, bool right)
     setIndentVisibleOnRight(right);
 }
 
-double BlackBoxView::borderWidth() const
-{
-    return black_views_geometry::borderWidth(devicePixelRatioF());
-}
+double BlackBoxView::borderWidth() const { return black_views_geometry::borderWidth(devicePixelRatioF()); }
 
 void BlackBoxView::paintEvent(QPaintEvent *)
 {
@@ -207,7 +192,8 @@ void BlackBoxView::drawBox(QPainter &painter)
     if (m_fillGradient) {
         QPainterPath path;
         path.addRect(bounds);
-        qlx_dark_drawing::fillPathWithGradient(painter, path, m_fillGradient, blackViewsControlAngle(m_fillGradientAngle));
+        qlx_dark_drawing::fillPathWithGradient(painter, path, m_fillGradient,
+                                               blackViewsControlAngle(m_fillGradientAngle));
     }
     for (const Etch &etch : boxEtches(bounds, m_top, m_bottom, m_left, m_right, borderWidth()))
         blackViewsDrawEtch(painter, etch);
@@ -242,12 +228,11 @@ void blackViewsDrawProgress(QPainter &painter, const QRectF &bounds, double fram
 
 } // namespace
 
-BlackProgressIndicator::BlackProgressIndicator(QWidget *parent) : QWidget(parent) {}
+BlackProgressIndicator::BlackProgressIndicator(QWidget *parent)
+    : QWidget(parent)
+{}
 
-BlackProgressIndicator::~BlackProgressIndicator()
-{
-    unbindEverything();
-}
+BlackProgressIndicator::~BlackProgressIndicator() { unbindEverything(); }
 
 void BlackProgressIndicator::setProgress(double progress)
 {
@@ -268,7 +253,7 @@ bool BlackProgressIndicator::bind(const QString &binding, QObject *object, const
         QObject::disconnect(m_bindObservers.value(binding).connection);
     const QMetaMethod notify = meta->property(index).notifySignal();
     const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("boundValueChanged()"));
-    Binding record{object, keyPath, QObject::connect(object, notify, this, slot)};
+    Binding record {object, keyPath, QObject::connect(object, notify, this, slot)};
     m_bindObservers.insert(binding, record);
     observedValueChanged(binding);
     return true;
@@ -302,8 +287,8 @@ QVariantHash BlackProgressIndicator::findBindObserverDictionary(const QString &k
 {
     for (auto it = m_bindObservers.constBegin(); it != m_bindObservers.constEnd(); ++it) {
         if (it->keyPath == keyPath)
-            return QVariantHash{{kBindingObserver, QVariant::fromValue<QObject *>(it->object.data())},
-                                {kBindingObserverKeypath, it->keyPath}};
+            return QVariantHash {{kBindingObserver, QVariant::fromValue<QObject *>(it->object.data())},
+                                 {kBindingObserverKeypath, it->keyPath}};
     }
     return {};
 }
@@ -315,10 +300,7 @@ void BlackProgressIndicator::unbindEverything()
     m_bindObservers.clear();
 }
 
-QSize BlackProgressIndicator::sizeHint() const
-{
-    return QSize(100, 14);
-}
+QSize BlackProgressIndicator::sizeHint() const { return QSize(100, 14); }
 
 void BlackProgressIndicator::paintEvent(QPaintEvent *)
 {
@@ -326,7 +308,9 @@ void BlackProgressIndicator::paintEvent(QPaintEvent *)
     blackViewsDrawProgress(painter, QRectF(rect()), height(), m_progress);
 }
 
-BlackNSProgressIndicator::BlackNSProgressIndicator(QWidget *parent) : QWidget(parent) {}
+BlackNSProgressIndicator::BlackNSProgressIndicator(QWidget *parent)
+    : QWidget(parent)
+{}
 
 BlackNSProgressIndicator::~BlackNSProgressIndicator() = default;
 
@@ -341,10 +325,7 @@ double BlackNSProgressIndicator::fractionCompleted() const
     return m_progress ? m_progress->property("fractionCompleted").toDouble() : 0.0;
 }
 
-QSize BlackNSProgressIndicator::sizeHint() const
-{
-    return QSize(100, 14);
-}
+QSize BlackNSProgressIndicator::sizeHint() const { return QSize(100, 14); }
 
 void BlackNSProgressIndicator::paintEvent(QPaintEvent *)
 {
@@ -354,7 +335,9 @@ void BlackNSProgressIndicator::paintEvent(QPaintEvent *)
 
 // --- Scroller and scroll view -------------------------------------------------------
 
-BlackScroller::BlackScroller(Qt::Orientation orientation, QWidget *parent) : QScrollBar(orientation, parent) {}
+BlackScroller::BlackScroller(Qt::Orientation orientation, QWidget *parent)
+    : QScrollBar(orientation, parent)
+{}
 
 BlackScroller::~BlackScroller() = default;
 
@@ -383,7 +366,8 @@ void BlackScroller::paintEvent(QPaintEvent *)
     qlx_dark_drawing::fillPathWithGradient(painter, inner, theme->scrollerInnerGradient(), horizontal ? 90 : 0);
 }
 
-BlackScrollView::BlackScrollView(QWidget *parent) : QScrollArea(parent)
+BlackScrollView::BlackScrollView(QWidget *parent)
+    : QScrollArea(parent)
 {
     // The corner between the bars stays transparent.
     auto *corner = new QWidget(this);
@@ -410,7 +394,10 @@ QRect BlackScrollView::cornerRect() const
 const QString BlackColorWell::kThemeKeyArchiveKey = QStringLiteral("themeKey");
 const QString BlackColorWell::kUseTransparentWellArchiveKey = QStringLiteral("useTransparentWell");
 
-BlackColorWell::BlackColorWell(QWidget *parent) : QWidget(parent), m_themeKey(QLXHUDThemeManager::kDefaultThemeKey) {}
+BlackColorWell::BlackColorWell(QWidget *parent)
+    : QWidget(parent)
+    , m_themeKey(QLXHUDThemeManager::kDefaultThemeKey)
+{}
 
 BlackColorWell::~BlackColorWell() = default;
 
@@ -462,10 +449,7 @@ void BlackColorWell::setBordered(bool bordered)
     update();
 }
 
-QSize BlackColorWell::sizeHint() const
-{
-    return QSize(44, 23);
-}
+QSize BlackColorWell::sizeHint() const { return QSize(44, 23); }
 
 void BlackColorWell::drawWellInside(QPainter &painter, const QRectF &rect)
 {

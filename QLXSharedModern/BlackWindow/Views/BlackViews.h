@@ -139,7 +139,7 @@ class QLXSHAREDMODERN_EXPORT BlackProgressIndicator : public QWidget
     Q_OBJECT
 
 public:
-    static const QString kBindingObserver;        // "kBindingObserver"
+    static const QString kBindingObserver; // "kBindingObserver"
     static const QString kBindingObserverKeypath; // "kBindingObserverKeypath"
 
     explicit BlackProgressIndicator(QWidget *parent = nullptr);
@@ -239,7 +239,7 @@ class QLXSHAREDMODERN_EXPORT BlackColorWell : public QWidget
     Q_OBJECT
 
 public:
-    static const QString kThemeKeyArchiveKey;          // "themeKey"
+    static const QString kThemeKeyArchiveKey; // "themeKey"
     static const QString kUseTransparentWellArchiveKey; // "useTransparentWell"
 
     explicit BlackColorWell(QWidget *parent = nullptr);

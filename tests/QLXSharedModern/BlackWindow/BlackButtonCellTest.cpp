@@ -99,7 +99,8 @@ TEST(BlackButtonCellGeometry, BezelRectanglesBySizeAndOrigin)
          QRectF(1, 0.5, 98, 24)},
         {"textured regular moved", texturedRoundedRects(g, ControlSize::kRegular, 4, 3), QRectF(40.5, 31.5, 99, 21),
          QRectF(41, 32.5, 98, 20)},
-        {"round rect regular", roundRectRects(f, ControlSize::kRegular), QRectF(1.5, 0, 97, 21), QRectF(1.5, 1, 97, 21)},
+        {"round rect regular", roundRectRects(f, ControlSize::kRegular), QRectF(1.5, 0, 97, 21),
+         QRectF(1.5, 1, 97, 21)},
         {"round rect mini", roundRectRects(f, ControlSize::kMini), QRectF(1.5, 1, 97, 19), QRectF(1.5, 2, 97, 19)},
         {"small square", smallSquareRects(f, 30), QRectF(1.5, 0.5, 97, 27), QRectF(1.5, 0.5, 97, 27)},
         {"rounded regular", roundedRects(f, ControlSize::kRegular), QRectF(4.5, 4, 91, 11), QRectF(4.5, 4, 91, 11)},
@@ -157,8 +158,8 @@ TEST(BlackButtonCellGeometry, CheckBoxAndRadioLayoutTable)
     const Row rows[] = {
         {"regular left", QRectF(0, 0, 100, 18), ControlSize::kRegular, kImageLeft, false, QRectF(2.5, 2.5, 13, 12),
          QRectF(20.5, -1.5, 79.5, 18)},
-        {"regular left radio", QRectF(0, 0, 100, 18), ControlSize::kRegular, kImageLeft, true,
-         QRectF(2.5, 2.5, 13, 13), QRectF(20.5, -1.5, 79.5, 18)},
+        {"regular left radio", QRectF(0, 0, 100, 18), ControlSize::kRegular, kImageLeft, true, QRectF(2.5, 2.5, 13, 13),
+         QRectF(20.5, -1.5, 79.5, 18)},
         {"small left", QRectF(0, 0, 100, 18), ControlSize::kSmall, kImageLeft, false, QRectF(0.5, 5, 11, 10),
          QRectF(13.5, 0.5, 86.5, 18)},
         {"mini left", QRectF(0, 0, 100, 18), ControlSize::kMini, kImageLeft, true, QRectF(4.5, 5.5, 9, 9),
@@ -167,16 +168,16 @@ TEST(BlackButtonCellGeometry, CheckBoxAndRadioLayoutTable)
          QRectF(43.5, 2.5, 13, 12), QRectF(0.5, 0.5, 100, 18)},
         {"mini image only", QRectF(0, 0, 100, 18), ControlSize::kMini, kImageOnly, false, QRectF(46.5, 5.5, 9, 8),
          QRectF(0.5, 0.5, 100, 18)},
-        {"regular right", QRectF(0, 0, 100, 18), ControlSize::kRegular, kImageRight, false,
-         QRectF(85.5, 2.5, 13, 12), QRectF(2.5, -1.5, 78, 18)},
+        {"regular right", QRectF(0, 0, 100, 18), ControlSize::kRegular, kImageRight, false, QRectF(85.5, 2.5, 13, 12),
+         QRectF(2.5, -1.5, 78, 18)},
         {"small right", QRectF(0, 0, 100, 18), ControlSize::kSmall, kImageRight, false, QRectF(87.5, 5, 11, 10),
          QRectF(2.5, -0.5, 80, 18)},
-        {"other position", QRectF(0, 0, 100, 18), ControlSize::kRegular, kImageBelow, false,
-         QRectF(0.5, 2.5, 13, 12), QRectF(0.5, 0.5, 100, 18)},
+        {"other position", QRectF(0, 0, 100, 18), ControlSize::kRegular, kImageBelow, false, QRectF(0.5, 2.5, 13, 12),
+         QRectF(0.5, 0.5, 100, 18)},
         // Frames away from the origin: the small box's y, the right box's x
         // and the left title's width keep the frame's origin.
-        {"small left moved", QRectF(30, 40, 100, 18), ControlSize::kSmall, kImageLeft, false,
-         QRectF(30.5, 45, 11, 10), QRectF(43.5, 40.5, 86.5, 18)},
+        {"small left moved", QRectF(30, 40, 100, 18), ControlSize::kSmall, kImageLeft, false, QRectF(30.5, 45, 11, 10),
+         QRectF(43.5, 40.5, 86.5, 18)},
         {"regular right moved", QRectF(30, 40, 100, 18), ControlSize::kRegular, kImageRight, false,
          QRectF(115.5, 42.5, 13, 12), QRectF(32.5, 38.5, 78, 18)},
     };
@@ -187,14 +188,14 @@ TEST(BlackButtonCellGeometry, CheckBoxAndRadioLayoutTable)
         EXPECT_EQ(layout.title, row.title) << row.name;
     }
     // Inside a table the box is not centred in the view.
-    const CheckLayout inTable =
-        checkLayout(QRectF(0, 0, 100, 18), ControlSize::kRegular, kImageLeft, false, CheckHost::kTableOrOutline, 60);
+    const CheckLayout inTable = checkLayout(QRectF(0, 0, 100, 18), ControlSize::kRegular, kImageLeft, false,
+                                            CheckHost::kTableOrOutline, 60);
     EXPECT_EQ(inTable.box.y(), 2.5);
-    const CheckLayout plain =
-        checkLayout(QRectF(0, 0, 100, 18), ControlSize::kRegular, kImageLeft, false, CheckHost::kPlain, 60);
+    const CheckLayout plain = checkLayout(QRectF(0, 0, 100, 18), ControlSize::kRegular, kImageLeft, false,
+                                          CheckHost::kPlain, 60);
     EXPECT_EQ(plain.box.y(), 23.5);
-    const CheckLayout matrix =
-        checkLayout(QRectF(0, 0, 100, 18), ControlSize::kRegular, kImageLeft, false, CheckHost::kMatrix, 60, 3);
+    const CheckLayout matrix = checkLayout(QRectF(0, 0, 100, 18), ControlSize::kRegular, kImageLeft, false,
+                                           CheckHost::kMatrix, 60, 3);
     EXPECT_EQ(matrix.box.y(), 0.5 + 10 - 9 + 2);
 }
 
@@ -235,9 +236,9 @@ TEST(BlackButtonCellGeometry, FillAndBorderChoices)
         HUDFill fill;
     };
     const HudRow hud[] = {
-        {false, 0, 0, 1, true, HUDFill::kDisabled},     {true, 12, 14, 1, false, HUDFill::kHighlight},
-        {true, 12, 12, 0, true, HUDFill::kNormal},      {true, 12, 6, 1, true, HUDFill::kPushed},
-        {true, 0, 6, 0, true, HUDFill::kPushed},        {true, 0, 6, 1, false, HUDFill::kNormal},
+        {false, 0, 0, 1, true, HUDFill::kDisabled}, {true, 12, 14, 1, false, HUDFill::kHighlight},
+        {true, 12, 12, 0, true, HUDFill::kNormal},  {true, 12, 6, 1, true, HUDFill::kPushed},
+        {true, 0, 6, 0, true, HUDFill::kPushed},    {true, 0, 6, 1, false, HUDFill::kNormal},
     };
     for (const HudRow &r : hud)
         EXPECT_EQ(hudFillChoice(r.enabled, r.ssb, r.hb, r.state, r.highlighted), r.fill)
@@ -432,8 +433,8 @@ TEST(BlackButtonCellBehaviour, InspectedTypeAndButtonTypes)
         bool checkable;
         bool exclusive;
     };
-    for (const Row &row : {Row{2, kSwitchButton, true, false}, Row{3, kRadioButton, true, true},
-                           Row{7, kMomentaryLightButton, false, false}}) {
+    for (const Row &row : {Row {2, kSwitchButton, true, false}, Row {3, kRadioButton, true, true},
+                           Row {7, kMomentaryLightButton, false, false}}) {
         cell->setValueForKey(row.value, "inspectedType");
         EXPECT_EQ(cell->cellButtonType(), row.type) << row.value;
         EXPECT_EQ(button.isCheckable(), row.checkable) << row.value;
@@ -464,8 +465,8 @@ TEST(BlackButtonCellBehaviour, ArchiveKeysAreReadTypeChecked)
     };
     const Row rows[] = {
         {QStringLiteral("custom"), true, "custom"},
-        {QVariant(qint64(5)), true, "gradientTheme"},   // not a text
-        {QVariant(), false, "gradientTheme"},           // absent
+        {QVariant(qint64(5)), true, "gradientTheme"}, // not a text
+        {QVariant(), false, "gradientTheme"}, // absent
     };
     for (const Row &row : rows) {
         plat::KeyedArchiver archiver;
@@ -481,7 +482,7 @@ TEST(BlackButtonCellBehaviour, ArchiveKeysAreReadTypeChecked)
         cell->initWithCoder(unarchiver);
         EXPECT_EQ(cell->themeKey(), row.expected);
         EXPECT_EQ(cell->theme(), QLXWindowTheme::theme()); // the shared table
-        EXPECT_EQ(cell->cellButtonType(), 0u);             // never read back
+        EXPECT_EQ(cell->cellButtonType(), 0u); // never read back
     }
     // Round trip through the cell's own writing.
     QPushButton button;

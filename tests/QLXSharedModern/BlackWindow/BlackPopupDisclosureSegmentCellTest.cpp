@@ -58,9 +58,9 @@ TEST(BlackPopupCellGeometry, BezelArrowsAndTitleTable)
         bool bordered;
         double width;
     };
-    for (const Row &r : {Row{ControlSize::kRegular, true, 21}, Row{ControlSize::kRegular, false, 11},
-                         Row{ControlSize::kSmall, true, 18}, Row{ControlSize::kSmall, false, 8},
-                         Row{ControlSize::kMini, true, 15}, Row{ControlSize::kMini, false, 5}})
+    for (const Row &r : {Row {ControlSize::kRegular, true, 21}, Row {ControlSize::kRegular, false, 11},
+                         Row {ControlSize::kSmall, true, 18}, Row {ControlSize::kSmall, false, 8},
+                         Row {ControlSize::kMini, true, 15}, Row {ControlSize::kMini, false, 5}})
         EXPECT_EQ(arrowAreaWidth(r.size, r.bordered), r.width) << r.size << r.bordered;
 
     // A regular bordered pop-up of width 100: arrows centred in the rightmost 21 points.
@@ -101,7 +101,8 @@ TEST(BlackPopupCellBehaviour, ChoiceAndDismissalSendTheUndoMessages)
     combo->setGeometry(10, 10, 150, 26);
     auto *cell = new BlackPopupCell(combo);
     auto recorder = std::make_shared<PopupUndoRecorder>();
-    QObject::connect(combo, &QComboBox::activated, [&](int index) { recorder->events << QString("action:%1").arg(index); });
+    QObject::connect(combo, &QComboBox::activated,
+                     [&](int index) { recorder->events << QString("action:%1").arg(index); });
     cell->setCustomUndoTrackingTarget(recorder, "preset");
     window.show();
     ASSERT_TRUE(blackwindowtest::waitForExposed(&window));
@@ -181,8 +182,8 @@ TEST(BlackDisclosureCellBehaviour, RotationSizeAndDrawing)
     button.resize(15, 20);
     button.setDisclosureRotation(-90);
     const QImage open = blackPopupRender(&button, 2);
-    EXPECT_GT(open.pixelColor(int(7.5 * 2), int(13 * 2)).alpha(), 0);  // the point below the middle
-    EXPECT_EQ(open.pixelColor(int(12 * 2), int(10 * 2)).alpha(), 0);   // nothing to the right
+    EXPECT_GT(open.pixelColor(int(7.5 * 2), int(13 * 2)).alpha(), 0); // the point below the middle
+    EXPECT_EQ(open.pixelColor(int(12 * 2), int(10 * 2)).alpha(), 0); // nothing to the right
     button.setDisclosureRotation(0);
     const QImage closed = blackPopupRender(&button, 2);
     EXPECT_GT(closed.pixelColor(int(10.5 * 2), int(10 * 2)).alpha(), 0);

@@ -72,16 +72,16 @@ TEST(BlackTextFieldCellGeometry, OutlineFocusAndLayout)
         int ring;
         bool shows;
     };
-    for (const Row &r : {Row{true, true, kFocusRingDefault, true}, Row{true, true, kFocusRingExterior, true},
-                         Row{true, true, kFocusRingNone, false}, Row{true, false, kFocusRingDefault, false},
-                         Row{false, true, kFocusRingDefault, false}})
+    for (const Row &r : {Row {true, true, kFocusRingDefault, true}, Row {true, true, kFocusRingExterior, true},
+                         Row {true, true, kFocusRingNone, false}, Row {true, false, kFocusRingDefault, false},
+                         Row {false, true, kFocusRingDefault, false}})
         EXPECT_EQ(showsFocusShadow(r.focus, r.key, r.ring), r.shows) << r.focus << r.key << r.ring;
 
     EXPECT_EQ(interiorFrame(frame, true), QRectF(13, 23, 100, 22));
     EXPECT_EQ(interiorFrame(frame, false), frame);
 
     const IconValueLayout layout = iconValueLayout(QRectF(0, 10, 200, 30), QSizeF(17, 11), 14);
-    EXPECT_EQ(layout.iconOrigin, QPointF(8, 19));  // 10 + whole part of 9.5
+    EXPECT_EQ(layout.iconOrigin, QPointF(8, 19)); // 10 + whole part of 9.5
     EXPECT_EQ(layout.textOrigin, QPointF(33, 18)); // whole part of 17 + 16; 10 + 8
 }
 

@@ -110,10 +110,10 @@ TEST(BlackViewsDrawing, SplitViewBoxAndRecordingViews)
     box.resize(100, 40);
     box.setIndentOnTop(true, true, false);
     QImage image = blackViewsRender(&box, 1);
-    EXPECT_GT(image.pixelColor(50, 0).alpha(), 0);   // top line
-    EXPECT_GT(image.pixelColor(0, 39).alpha(), 0);   // left line, full height
-    EXPECT_EQ(image.pixelColor(50, 20).alpha(), 0);  // nothing inside without a fill
-    EXPECT_EQ(image.pixelColor(99, 20).alpha(), 0);  // no right line
+    EXPECT_GT(image.pixelColor(50, 0).alpha(), 0); // top line
+    EXPECT_GT(image.pixelColor(0, 39).alpha(), 0); // left line, full height
+    EXPECT_EQ(image.pixelColor(50, 20).alpha(), 0); // nothing inside without a fill
+    EXPECT_EQ(image.pixelColor(99, 20).alpha(), 0); // no right line
     box.hideAllIndents();
     EXPECT_FALSE(box.indentVisibleOnTop());
     auto fill = std::make_shared<QLXGradient>();

@@ -33,8 +33,7 @@
 
 namespace {
 
-template<class Cell>
-bool conversionHasCell(const QWidget *control)
+template <class Cell> bool conversionHasCell(const QWidget *control)
 {
     return qobject_cast<Cell *>(QLXControlCell::cellOf(control)) != nullptr;
 }
@@ -65,11 +64,11 @@ struct ConversionTree
         field = new QLineEdit("typed");
         field->setPlaceholderText("Title");
         stepper = new QLXStepper;
-        for (QWidget *w : {static_cast<QWidget *>(push), static_cast<QWidget *>(check), static_cast<QWidget *>(radio),
-                           static_cast<QWidget *>(skipped), static_cast<QWidget *>(upper),
-                           static_cast<QWidget *>(prefixed), static_cast<QWidget *>(combo),
-                           static_cast<QWidget *>(slider), static_cast<QWidget *>(label), static_cast<QWidget *>(field),
-                           static_cast<QWidget *>(stepper)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(push), static_cast<QWidget *>(check), static_cast<QWidget *>(radio),
+              static_cast<QWidget *>(skipped), static_cast<QWidget *>(upper), static_cast<QWidget *>(prefixed),
+              static_cast<QWidget *>(combo), static_cast<QWidget *>(slider), static_cast<QWidget *>(label),
+              static_cast<QWidget *>(field), static_cast<QWidget *>(stepper)})
             layout->addWidget(w);
         tabs = new QTabWidget;
         for (int i = 0; i < 3; ++i) {

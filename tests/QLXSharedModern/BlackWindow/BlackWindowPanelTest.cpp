@@ -36,7 +36,8 @@ TEST(BlackWindowPanel, FixedStyleMaskTable)
         quint64 mask;
         quint64 fixed;
     };
-    for (const Row &r : {Row{1 | 2 | 8, 1 | 2 | 8}, Row{1 | 16 | 128, 1}, Row{16, 0}, Row{128 | 256, 256}, Row{0, 0}})
+    for (const Row &r :
+         {Row {1 | 2 | 8, 1 | 2 | 8}, Row {1 | 16 | 128, 1}, Row {16, 0}, Row {128 | 256, 256}, Row {0, 0}})
         EXPECT_EQ(BlackPanel::fixedStyleMask(r.mask), r.fixed) << r.mask;
 }
 
