@@ -8,8 +8,7 @@ QLXControlCell::QLXControlCell(QWidget *control) : QObject(nullptr), m_control(c
 {
     if (!control)
         return;
-    if (QLXControlCell *previous = cellOf(control))
-        delete previous;
+    removeCell(control);
     setParent(control);
     control->installEventFilter(this);
 }
@@ -25,6 +24,14 @@ QLXControlCell *QLXControlCell::cellOf(const QWidget *control)
     if (!control)
         return nullptr;
     return control->findChild<QLXControlCell *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void QLXControlCell::removeCell(QWidget *control)
+{
+    if (QLXControlCell *previous = cellOf(control)) {
+        previous->willDetachFromControl();
+        delete previous;
+    }
 }
 
 bool QLXControlCell::eventFilter(QObject *watched, QEvent *event)

@@ -25,6 +25,8 @@ public:
     QWidget *controlView() const { return m_control; }
     // The cell attached to the control, or null.
     static QLXControlCell *cellOf(const QWidget *control);
+    // Takes the control's cell off it (detaching it first) and deletes it.
+    static void removeCell(QWidget *control);
 
 protected:
     enum class TrackingPhase { kPress, kRelease };
@@ -32,6 +34,9 @@ protected:
     // (only while the control is enabled).
     virtual void beforeControlTracking(TrackingPhase) {}
     virtual void afterControlTracking(TrackingPhase) {}
+    // The cell is about to be taken off its control (replaced or removed)
+    // while the control lives on.
+    virtual void willDetachFromControl() {}
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

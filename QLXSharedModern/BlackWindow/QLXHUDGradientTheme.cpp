@@ -48,6 +48,8 @@ QLXHUDGradientTheme::GradientRef QLXHUDGradientTheme::pushedGradient() const { r
 QLXHUDGradientTheme::GradientRef QLXHUDGradientTheme::normalComplexGradient() const { return normalGradient(); }
 QLXHUDGradientTheme::GradientRef QLXHUDGradientTheme::highlightComplexGradient() const { return highlightGradient(); }
 QLXHUDGradientTheme::GradientRef QLXHUDGradientTheme::pushedComplexGradient() const { return pushedGradient(); }
+QLXHUDGradientTheme::GradientRef QLXHUDGradientTheme::disabledNormalComplexGradient() const { return disabledNormalGradient(); }
+QColor QLXHUDGradientTheme::disabledNormalSolidFill() const { return colorAtIndex(0, disabledNormalGradient()); }
 QColor QLXHUDGradientTheme::normalSolidFill() const { return colorAtIndex(0, normalGradient()); }
 QColor QLXHUDGradientTheme::highlightSolidFill() const { return colorAtIndex(0, highlightGradient()); }
 QColor QLXHUDGradientTheme::pushedSolidFill() const { return colorAtIndex(0, pushedGradient()); }

@@ -36,9 +36,11 @@ public:
     virtual GradientRef normalComplexGradient() const;
     virtual GradientRef highlightComplexGradient() const;
     virtual GradientRef pushedComplexGradient() const;
+    virtual GradientRef disabledNormalComplexGradient() const;
     virtual QColor normalSolidFill() const;
     virtual QColor highlightSolidFill() const;
     virtual QColor pushedSolidFill() const;
+    virtual QColor disabledNormalSolidFill() const;
     virtual double alphaValue() const;
     virtual double disabledAlphaValue() const;
 
