@@ -1,5 +1,6 @@
 #include "Platform/Foundation/KeyedArchiveBinaryWriter.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -27,6 +28,8 @@ constexpr std::size_t kBplistHeaderSize = 8;
 // Dictionaries index their keys once they hold this many.
 constexpr std::size_t kBplistIndexedDictSize = 32;
 constexpr std::uint32_t kBplistUnplaced = std::numeric_limits<std::uint32_t>::max();
+// UIDs below this are numbered through a table indexed by their value.
+constexpr std::uint64_t kBplistDenseUidLimit = 1u << 24;
 
 // Bytes an unsigned number takes as an integer or UID object: 1, 2, 4 or 8.
 int bplistByteCount(std::uint64_t value)
@@ -200,7 +203,8 @@ QByteArray BinaryPlistBuilder::write(Value root) const
     {
         std::vector<Value> objects; // keys appear as strings: both are written alike
         std::vector<std::uint32_t> keyIndex, stringIndex, dataIndex, containerIndex;
-        std::unordered_map<std::uint64_t, std::uint32_t> integers, reals, dates, uids;
+        std::unordered_map<std::uint64_t, std::uint32_t> integers, reals, dates, largeUids;
+        std::vector<std::uint32_t> uids; // by UID value: archives number their objects densely
         std::uint32_t bools[2] = {kBplistUnplaced, kBplistUnplaced};
     } n;
     n.keyIndex.assign(m_texts.size(), kBplistUnplaced);
@@ -208,7 +212,7 @@ QByteArray BinaryPlistBuilder::write(Value root) const
     n.dataIndex.assign(m_datas.size(), kBplistUnplaced);
     n.containerIndex.assign(m_containers.size(), kBplistUnplaced);
     n.objects.reserve(m_containers.size() * 4 + m_texts.size());
-    n.uids.reserve(m_containers.size() * 2);
+    n.uids.assign(m_containers.size() * 2 + 64, kBplistUnplaced);
 
     const auto place = [&n](Value value) {
         n.objects.push_back(value);
@@ -226,7 +230,13 @@ QByteArray BinaryPlistBuilder::write(Value root) const
         case Type::Date:
             return n.dates.try_emplace(bplistBitsOf(bplistDateSeconds(value.payload)), kBplistUnplaced).first->second;
         case Type::Uid:
-            return n.uids.try_emplace(value.payload, kBplistUnplaced).first->second;
+            if (value.payload < n.uids.size())
+                return n.uids[value.payload];
+            if (value.payload < kBplistDenseUidLimit) {
+                n.uids.resize(std::max<std::size_t>(value.payload + 1, n.uids.size() * 2), kBplistUnplaced);
+                return n.uids[value.payload];
+            }
+            return n.largeUids.try_emplace(value.payload, kBplistUnplaced).first->second;
         case Type::String:
             return key ? n.keyIndex[value.payload] : n.stringIndex[value.payload];
         case Type::Data:
