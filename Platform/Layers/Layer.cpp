@@ -264,6 +264,7 @@ void Layer::invalidateRendering(bool geometry)
     if (m_isPresentationCopy)
         return;
     m_presentationCacheTime = -1;
+    ++m_rendererCache.generation;
     // Inside a mask: what changes is which part of the masked layer shows.
     for (const Layer *l = this; l; l = l->treeParent())
         if (LayerPtr owner = l->m_maskOwner.lock()) {

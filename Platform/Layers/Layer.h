@@ -315,6 +315,16 @@ public:
         QRectF subtreeDeviceRect;
         QTransform deviceTransform;
         bool measured = false;
+        // Bumped by every change of the layer that can alter its drawing.
+        quint64 generation = 1;
+        // The layer's own drawing (background, content, border) in device
+        // pixels, drawn at contentsGeneration with contentsTransform; area is
+        // relative to the whole pixels of that transform's translation.
+        QImage contents;
+        QRect contentsArea;
+        QTransform contentsTransform;
+        double contentsPixelRatio = 0;
+        quint64 contentsGeneration = 0;
     };
     RendererCache &rendererCache() { return m_rendererCache; }
     bool isMeasuredForRenderer() const { return m_rendererCache.measured; }

@@ -25,3 +25,9 @@ vk_add_gtest(NAME PlatformLayersThreadCheckTest
   LIBS PlatformLayers
   LABELS "unit;ui"
   GUI)
+
+vk_add_gtest(NAME PlatformLayersRenderCacheTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LayerRenderCacheTest.cpp"
+  LIBS PlatformLayers
+  LABELS "unit;ui"
+  GUI)
