@@ -265,6 +265,10 @@ void Layer::invalidateRendering(bool geometry)
         return;
     m_presentationCacheTime = -1;
     ++m_rendererCache.generation;
+    // Measuring visits this subtree (and the way to it) again.
+    m_rendererCache.subtreeChanged = true;
+    for (Layer *l = treeParent(); l && !l->m_rendererCache.subtreeChanged; l = l->treeParent())
+        l->m_rendererCache.subtreeChanged = true;
     // Inside a mask: what changes is which part of the masked layer shows.
     for (const Layer *l = this; l; l = l->treeParent())
         if (LayerPtr owner = l->m_maskOwner.lock()) {

@@ -315,6 +315,9 @@ public:
         QRectF subtreeDeviceRect;
         QTransform deviceTransform;
         bool measured = false;
+        // Something in the subtree changed (or animates) since it was last
+        // measured; set on a layer's ancestors whenever it is set on the layer.
+        bool subtreeChanged = true;
         // Bumped by every change of the layer that can alter its drawing.
         quint64 generation = 1;
         // The layer's own drawing (background, content, border) in device

@@ -403,6 +403,11 @@ void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass 
 // the subtree moved or changed size.
 bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRegion &dirty)
 {
+    Layer::RendererCache &cache = layer.rendererCache();
+    // Nothing below changed and the subtree sits where it did: its
+    // rectangles stand.
+    if (cache.measured && !cache.subtreeChanged && toDevice == cache.deviceTransform)
+        return false;
     const Layer &v = layer.renderValuesForRenderer(mediaTime, true);
     QRectF own, subtree;
     bool changed = false;
@@ -420,7 +425,6 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRe
         if (v.shadowOpacity() > 0)
             subtree = subtree.united(shadowRect(subtree, v, toDevice));
     }
-    Layer::RendererCache &cache = layer.rendererCache();
     const bool ownChanged = !cache.measured || own != cache.deviceRect || toDevice != cache.deviceTransform;
     if (ownChanged) {
         if (cache.measured)
@@ -438,6 +442,12 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRe
     cache.subtreeDeviceRect = subtree;
     cache.deviceTransform = toDevice;
     cache.measured = true;
+    // Animated values (a presentation copy) change with the time: measured
+    // again next time, as is every subtree still marked below.
+    bool stillChanging = &v != &layer;
+    for (const auto &child : layer.sublayers())
+        stillChanging = stillChanging || child->rendererCache().subtreeChanged;
+    cache.subtreeChanged = stillChanging;
     return changed;
 }
 

@@ -1,6 +1,7 @@
 // Hosted painting composites unchanged layers from their cached drawing and
 // skips layers outside every dirty rectangle: the pixels must be those of
 // drawing the tree from scratch, before and after layers change and move.
+#include "Platform/Layers/BasicAnimation.h"
 #include "Platform/Layers/GradientLayer.h"
 #include "Platform/Layers/Layer.h"
 #include "Platform/Layers/LayerRenderer.h"
@@ -186,5 +187,66 @@ TEST_F(LayerRenderCacheTest, LayersOutsideEveryDirtyRectangleAreSkipped)
     for (const QRect &rect : ends) {
         const QImage painted = hosted.copy(rect);
         EXPECT_LE(largestDifference(painted, scratch.copy(rect)), 1);
+    }
+}
+
+TEST_F(LayerRenderCacheTest, MeasuringSkipsUnchangedSubtreesYetFindsEveryChange)
+{
+    LayerPtr group, leaf, other;
+    change([&] {
+        group = Layer::layer();
+        group->setFrame(QRectF(0, 0, 200, 100));
+        leaf = Layer::layer();
+        leaf->setFrame(QRectF(10, 10, 20, 20));
+        other = Layer::layer();
+        other->setFrame(QRectF(100, 10, 20, 20));
+        group->addSublayer(leaf);
+        group->addSublayer(other);
+        root->addSublayer(group);
+    });
+    QRegion dirty;
+    LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+    const QRectF leafBefore = leaf->rendererCache().deviceRect;
+
+    dirty = QRegion();
+    LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+    EXPECT_TRUE(dirty.isEmpty()) << "nothing changed";
+
+    // A change deep in one group: its old and new places are dirty.
+    change([&] { leaf->setPosition(leaf->position() + QPointF(30, 0)); });
+    dirty = QRegion();
+    LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+    EXPECT_TRUE(dirty.contains(leafBefore.toAlignedRect()));
+    EXPECT_TRUE(dirty.contains(leaf->rendererCache().deviceRect.toAlignedRect()));
+    EXPECT_FALSE(dirty.intersects(other->rendererCache().deviceRect.toAlignedRect()));
+
+    // A new sublayer of an untouched layer is found.
+    LayerPtr added;
+    change([&] {
+        added = Layer::layer();
+        added->setFrame(QRectF(2, 2, 5, 5));
+        other->addSublayer(added);
+    });
+    dirty = QRegion();
+    LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+    EXPECT_TRUE(added->isMeasuredForRenderer());
+    EXPECT_TRUE(dirty.contains(added->rendererCache().deviceRect.toAlignedRect()));
+
+    // An animated layer is measured at every time asked for, without a tick.
+    auto move = plat::BasicAnimation::animationWithKeyPath(QStringLiteral("position"));
+    move->setFromValue(QPointF(20, 20));
+    move->setToValue(QPointF(120, 20));
+    move->setDuration(10.0);
+    move->setBeginTime(1000.0);
+    leaf->addAnimation(move, QStringLiteral("move"));
+    QRectF previous;
+    for (const double time : {1001.0, 1002.0, 1003.0}) {
+        dirty = QRegion();
+        LayerRenderer::measureHostedTree(*root, placement, time, dirty);
+        const QRectF now = leaf->rendererCache().deviceRect;
+        EXPECT_FALSE(dirty.isEmpty()) << time;
+        EXPECT_NE(now, previous) << time;
+        EXPECT_TRUE(dirty.contains(now.toAlignedRect())) << time;
+        previous = now;
     }
 }
