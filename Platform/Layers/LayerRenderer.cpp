@@ -77,7 +77,7 @@ bool hasVisibleBorder(const Layer &v)
 bool needsGroup(const Layer &layer, const Layer &v)
 {
     return v.mask() || v.shadowOpacity() > 0
-        || (v.opacity() < 1.0f && !layer.sublayers().empty());
+        || (v.opacity() < 1.0f && layer.hasSublayers());
 }
 
 // Where the shadow of content covering rect falls (device space).
@@ -106,7 +106,8 @@ QRectF subtreeRect(Layer &layer, const QTransform &toDevice, const Pass &pass)
         return {};
     QRectF rect = ownDeviceRect(v, toDevice);
     QRectF children;
-    for (const auto &child : layer.sublayers()) {
+    std::vector<std::shared_ptr<Layer>> copy;
+    for (const auto &child : layer.sublayersForReading(copy)) {
         const Layer &cv = child->renderValuesForRenderer(pass.mediaTime, pass.presentation);
         const QTransform tc = childTransform(cv, v, toDevice);
         QRectF r = subtreeRect(*child, tc, pass);
@@ -228,7 +229,8 @@ void drawDirect(QPainter &painter, Layer &layer, const Layer &v, const QTransfor
             drawNode(painter, *child, childTransform(cv, v, toDevice), pass);
         }
     };
-    const std::vector<std::shared_ptr<Layer>> &sublayers = layer.sublayers();
+    std::vector<std::shared_ptr<Layer>> copy;
+    const std::vector<std::shared_ptr<Layer>> &sublayers = layer.sublayersForReading(copy);
     // Sublayers in z order already (the usual case) are drawn from the list itself.
     if (std::is_sorted(sublayers.begin(), sublayers.end(),
                        [](const auto &a, const auto &b) { return a->zPosition() < b->zPosition(); }))
@@ -334,7 +336,7 @@ bool hasCacheableDrawing(const Layer &layer, const QPainter &painter)
 // fractional pixel ratio or a projective transform, or too large.
 bool drawFromCache(QPainter &painter, Layer &layer, const Layer &v, const QTransform &toDevice, Pass &pass)
 {
-    if (!pass.useCaches || &v != &layer || !layer.sublayers().empty() || v.opacity() < 1.0f
+    if (!pass.useCaches || &v != &layer || layer.hasSublayers() || v.opacity() < 1.0f
         || painter.opacity() < 1.0 || !toDevice.isAffine() || !hasCacheableDrawing(layer, painter)
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
@@ -409,12 +411,13 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRe
     if (cache.measured && !cache.subtreeChanged && toDevice == cache.deviceTransform)
         return false;
     const Layer &v = layer.renderValuesForRenderer(mediaTime, true);
+    std::vector<std::shared_ptr<Layer>> copy;
     QRectF own, subtree;
     bool changed = false;
     if (!v.isHidden()) {
         own = ownDeviceRect(v, toDevice);
         QRectF children;
-        for (const auto &child : layer.sublayers()) {
+        for (const auto &child : layer.sublayersForReading(copy)) {
             const Layer &cv = child->renderValuesForRenderer(mediaTime, true);
             changed |= measureNode(*child, childTransform(cv, v, toDevice), mediaTime, dirty);
             children = children.united(child->subtreeDeviceRectForRenderer());
@@ -445,7 +448,7 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRe
     // Animated values (a presentation copy) change with the time: measured
     // again next time, as is every subtree still marked below.
     bool stillChanging = &v != &layer;
-    for (const auto &child : layer.sublayers())
+    for (const auto &child : layer.sublayersForReading(copy))
         stillChanging = stillChanging || child->rendererCache().subtreeChanged;
     cache.subtreeChanged = stillChanging;
     return changed;

@@ -31,3 +31,8 @@ vk_add_gtest(NAME PlatformLayersRenderCacheTest
   LIBS PlatformLayers
   LABELS "unit;ui"
   GUI)
+
+vk_add_gtest(NAME PlatformLayersHitIndexTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LayerHitIndexTest.cpp"
+  LIBS PlatformLayers
+  LABELS unit)
