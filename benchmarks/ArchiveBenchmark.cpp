@@ -3,8 +3,11 @@
 // keyframes, strings, numbers, geometry and a small property bag; segments
 // share nine styles and refer back to the project and to the segment before
 // them (weakly, as the model does), so the archive holds shared objects and
-// cycles.
+// cycles. Each archiving figure stands beside libplist's writer (the
+// archiver's earlier path) in the same run; the graph is also made ten times
+// larger (100,000 objects).
 #include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/KeyedArchiveReferenceWriter.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
@@ -23,8 +26,14 @@ constexpr int kSegmentCount = 1110;
 constexpr int kKeyframesPerEffect = 7;
 constexpr int kStyleCount = 9;
 // project + styles + segments x (segment + effect + keyframes)
-constexpr int kObjectCount = 1 + kStyleCount + kSegmentCount * (2 + kKeyframesPerEffect);
+constexpr int objectCountFor(int segments)
+{
+    return 1 + kStyleCount + segments * (2 + kKeyframesPerEffect);
+}
+constexpr int kObjectCount = objectCountFor(kSegmentCount);
 static_assert(kObjectCount == 10000);
+constexpr int kLargeSegmentCount = 11110;
+static_assert(objectCountFor(kLargeSegmentCount) == 100000);
 
 class Style : public plat::Coding
 {
@@ -194,7 +203,7 @@ void registerClasses()
     }
 }
 
-std::shared_ptr<Project> makeProject()
+std::shared_ptr<Project> makeProject(int segmentCount = kSegmentCount)
 {
     auto project = std::make_shared<Project>();
     project->name = QStringLiteral("Benchmark project");
@@ -208,7 +217,7 @@ std::shared_ptr<Project> makeProject()
         project->styles.push_back(style);
     }
     std::shared_ptr<Segment> previous;
-    for (int i = 0; i < kSegmentCount; ++i) {
+    for (int i = 0; i < segmentCount; ++i) {
         auto segment = std::make_shared<Segment>();
         segment->uid = QStringLiteral("7F3A%1-4C1E-9B2D").arg(i, 6, 10, QLatin1Char('0'));
         segment->name = QStringLiteral("Segment %1").arg(i);
@@ -240,14 +249,16 @@ std::shared_ptr<Project> makeProject()
     return project;
 }
 
-void BM_ArchiveGraph(benchmark::State &state)
+template<QByteArray (*Archive)(const std::shared_ptr<const plat::Coding> &, plat::ErrorPtr *)>
+void archiveGraphWith(benchmark::State &state)
 {
     registerClasses();
-    const auto project = makeProject();
+    const int segments = static_cast<int>(state.range(0));
+    const auto project = makeProject(segments);
     qint64 bytes = 0;
     for (auto _ : state) {
         plat::ErrorPtr error;
-        const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(project, &error);
+        const QByteArray data = Archive(project, &error);
         if (data.isEmpty()) {
             state.SkipWithError("archiving failed");
             return;
@@ -255,10 +266,24 @@ void BM_ArchiveGraph(benchmark::State &state)
         bytes = data.size();
         benchmark::DoNotOptimize(data.constData());
     }
-    state.SetItemsProcessed(state.iterations() * kObjectCount);
+    state.SetItemsProcessed(state.iterations() * objectCountFor(segments));
     state.counters["archiveBytes"] = static_cast<double>(bytes);
+    state.counters["objects"] = objectCountFor(segments);
 }
-BENCHMARK(BM_ArchiveGraph)->Unit(benchmark::kMillisecond);
+
+// The archiver's own binary writer.
+void BM_ArchiveGraph(benchmark::State &state)
+{
+    archiveGraphWith<&plat::KeyedArchiver::archivedDataWithRootObject>(state);
+}
+BENCHMARK(BM_ArchiveGraph)->Arg(kSegmentCount)->Arg(kLargeSegmentCount)->Unit(benchmark::kMillisecond);
+
+// The same archive written by libplist (byte for byte the same output).
+void BM_ArchiveGraphLibplistWriter(benchmark::State &state)
+{
+    archiveGraphWith<&plat::keyedarchive::referenceArchivedDataWithRootObject>(state);
+}
+BENCHMARK(BM_ArchiveGraphLibplistWriter)->Arg(kSegmentCount)->Arg(kLargeSegmentCount)->Unit(benchmark::kMillisecond);
 
 void BM_UnarchiveGraph(benchmark::State &state)
 {

@@ -1,7 +1,9 @@
 // Drawing a tree of 5,000 layers the way the host widget does (measure,
 // then paint the dirty area) into a 1920 x 1080 image: a full repaint, and
-// one layer changed so that only its area is drawn again; and the cost of
-// setting a property of every layer.
+// one layer changed so that only its area is drawn again; a scroll step that
+// moves every layer; a hit test; and the cost of setting a property of every
+// layer. The "FromScratch" peers draw the same frames without any cache (the
+// renderer's uncached path), in the same run.
 #include "Platform/Layers/Layer.h"
 #include "Platform/Layers/LayerRenderer.h"
 #include "Platform/Layers/Transaction.h"
@@ -96,6 +98,83 @@ void BM_LayerTreeOneLayerChange(benchmark::State &state)
     state.counters["layersDrawn"] = statistics.layersDrawn;
 }
 BENCHMARK(BM_LayerTreeOneLayerChange)->Unit(benchmark::kMillisecond);
+
+// The same full frame drawn without caches.
+void BM_LayerTreeFullRepaintFromScratch(benchmark::State &state)
+{
+    Tree tree = makeTree();
+    plat::LayerRenderer::PaintStatistics statistics;
+    const QTransform rootToDevice =
+        plat::LayerRenderer::geometryTransform3D(*tree.root).planeProjection() * tree.placement;
+    for (auto _ : state) {
+        statistics = {};
+        QPainter painter(&tree.target);
+        plat::LayerRenderer::renderTree(painter, *tree.root, rootToDevice, true, 0, &statistics);
+    }
+    state.counters["layersDrawn"] = statistics.layersDrawn;
+}
+BENCHMARK(BM_LayerTreeFullRepaintFromScratch)->Unit(benchmark::kMillisecond);
+
+// A horizontal scroll step: every group (and so every tile) moves one pixel
+// left and back; measure, then paint what changed (everything).
+void BM_LayerTreeScrollStep(benchmark::State &state)
+{
+    Tree tree = makeTree();
+    plat::LayerRenderer::PaintStatistics statistics;
+    int step = 0;
+    for (auto _ : state) {
+        const double shift = (step++ % 2) ? 1.0 : -1.0;
+        plat::Transaction::begin();
+        plat::Transaction::setDisableActions(true);
+        for (const plat::LayerPtr &group : tree.root->sublayers())
+            group->setPosition(group->position() + QPointF(shift, 0));
+        plat::Transaction::commit();
+        QRegion dirty;
+        plat::LayerRenderer::measureHostedTree(*tree.root, tree.placement, 0, dirty);
+        statistics = {};
+        paint(tree, dirty, &statistics);
+    }
+    state.counters["layersDrawn"] = statistics.layersDrawn;
+    state.counters["layersFromCache"] = statistics.layersFromCache;
+}
+BENCHMARK(BM_LayerTreeScrollStep)->Unit(benchmark::kMillisecond);
+
+// The same scroll step drawn without caches.
+void BM_LayerTreeScrollStepFromScratch(benchmark::State &state)
+{
+    Tree tree = makeTree();
+    int step = 0;
+    const QTransform rootToDevice =
+        plat::LayerRenderer::geometryTransform3D(*tree.root).planeProjection() * tree.placement;
+    for (auto _ : state) {
+        const double shift = (step++ % 2) ? 1.0 : -1.0;
+        plat::Transaction::begin();
+        plat::Transaction::setDisableActions(true);
+        for (const plat::LayerPtr &group : tree.root->sublayers())
+            group->setPosition(group->position() + QPointF(shift, 0));
+        plat::Transaction::commit();
+        QPainter painter(&tree.target);
+        plat::LayerRenderer::renderTree(painter, *tree.root, rootToDevice, true, 0);
+    }
+}
+BENCHMARK(BM_LayerTreeScrollStepFromScratch)->Unit(benchmark::kMillisecond);
+
+// Which layer lies under a point: a tile (the last one drawn, found first)
+// and a gap between the first tiles (every other branch is looked at).
+void BM_LayerTreeHitTest(benchmark::State &state)
+{
+    Tree tree = makeTree();
+    const bool gap = state.range(0) != 0;
+    const plat::LayerPtr &tile = gap ? tree.tiles.front() : tree.tiles.back();
+    // The root's frame starts at the origin: its space is its superlayer's.
+    const QPointF point = tile->superlayer()->convertPointToLayer(tile->position() + QPointF(gap ? 9.5 : 0, 0),
+                                                                  tree.root.get());
+    const plat::LayerPtr expected = gap ? tile->superlayer() : tile;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tree.root->hitTest(point));
+    state.counters["found"] = tree.root->hitTest(point) == expected ? 1 : 0;
+}
+BENCHMARK(BM_LayerTreeHitTest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Changing one property of every tile in one transaction without actions:
 // the cost of a setter (main-thread check, change announcement, dirty

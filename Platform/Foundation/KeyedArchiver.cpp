@@ -2,9 +2,11 @@
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Demangle.h"
+#include "Platform/Foundation/KeyedArchiveBinaryWriter.h"
 #include "Platform/Foundation/KeyedArchiveError.h"
 #include "Platform/Foundation/KeyedArchiveFormat.h"
 #include "Platform/Foundation/KeyedArchivePlist.h"
+#include "Platform/Foundation/KeyedArchiveReferenceWriter.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPoint>
@@ -57,7 +59,7 @@ struct ClassRef
 // written when the queue reaches it.
 struct Pending
 {
-    plist_t dictionary = nullptr;
+    BinaryPlistBuilder::Value dictionary;
     Kind kind = Kind::Object;
     std::shared_ptr<const Coding> object;
     QVariant value;
@@ -68,10 +70,16 @@ struct Pending
 
 struct KeyedArchiver::Private
 {
-    PlistPtr objects{plist_new_array()};
-    PlistPtr top{plist_new_dict()};
+    using Value = BinaryPlistBuilder::Value;
+
+    BinaryPlistBuilder plist;
+    Value objects = plist.newArray();
+    Value top = plist.newDict();
+    const std::uint32_t classKey = plist.keyId(kClassKey);
     quint64 objectCount = 0;
-    plist_t current = nullptr; // the dictionary keyed operations write into
+    Value current; // the dictionary keyed operations write into
+    bool referenceWriter = false; // libplist writes the finished archive
+    QHash<QString, std::uint32_t> keyIds; // a key as given -> its escaped text in plist
     QHash<QString, quint64> stringUids;
     QHash<QString, quint64> classUids;
     std::unordered_map<std::type_index, ClassRef> objectClasses;
@@ -94,21 +102,29 @@ struct KeyedArchiver::Private
             error = std::move(e);
     }
 
-    quint64 append(plist_t node)
+    quint64 append(Value node)
     {
-        plist_array_append_item(objects.get(), node);
+        plist.append(objects, node);
         return objectCount++;
     }
 
-    void setValue(const QString &key, plist_t node)
+    void setValue(const QString &key, Value node)
     {
+        const auto known = keyIds.constFind(key);
+        if (known != keyIds.constEnd()) {
+            plist.set(current, *known, node);
+            return;
+        }
         if (key.contains(QChar(0))) {
-            plist_free(node);
             fail(encodingError(QStringLiteral("An archive key must not contain NUL characters")));
             return;
         }
-        plist_dict_set_item(current, escapedKey(key).toUtf8().constData(), node);
+        const std::uint32_t id = plist.keyId(escapedKey(key));
+        keyIds.insert(key, id);
+        plist.set(current, id, node);
     }
+
+    bool atTop() const { return current.type == top.type && current.payload == top.payload; }
 
     std::optional<quint64> stringUid(const QString &text)
     {
@@ -121,7 +137,7 @@ struct KeyedArchiver::Private
             fail(encodingError(QStringLiteral("Strings with NUL characters cannot be archived")));
             return std::nullopt;
         }
-        const quint64 uid = append(plist_new_string(text.toUtf8().constData()));
+        const quint64 uid = append(plist.string(text));
         stringUids.insert(text, uid);
         return uid;
     }
@@ -136,14 +152,14 @@ struct KeyedArchiver::Private
                                    .arg(date.toString(Qt::ISODateWithMs))));
             return std::nullopt;
         }
-        return append(plist_new_date(fields->seconds, fields->microseconds));
+        return append(BinaryPlistBuilder::date(fields->seconds, fields->microseconds));
     }
 
     quint64 dataUid(const QByteArray &data)
     {
         if (data.isNull())
             return 0;
-        return append(plist_new_data(data.constData(), static_cast<uint64_t>(data.size())));
+        return append(plist.data(data));
     }
 
     // The class entry of info, written once per archive.
@@ -155,12 +171,12 @@ struct KeyedArchiver::Private
             ref.uid = *found;
             return ref;
         }
-        plist_t classes = plist_new_array();
+        const Value classes = plist.newArray();
         for (const QString &name : info.hierarchy)
-            plist_array_append_item(classes, plist_new_string(name.toUtf8().constData()));
-        plist_t entry = plist_new_dict();
-        plist_dict_set_item(entry, kClassNameKey, plist_new_string(info.name.toUtf8().constData()));
-        plist_dict_set_item(entry, kClassesKey, classes);
+            plist.append(classes, plist.string(name));
+        const Value entry = plist.newDict();
+        plist.set(entry, plist.keyId(kClassNameKey), plist.string(info.name));
+        plist.set(entry, plist.keyId(kClassesKey), classes);
         ref.uid = append(entry);
         classUids.insert(info.name, ref.uid);
         return ref;
@@ -169,8 +185,8 @@ struct KeyedArchiver::Private
     // Reserves the UID of an object or collection and queues its contents.
     quint64 queue(const ClassRef &cls, Pending item)
     {
-        item.dictionary = plist_new_dict();
-        plist_dict_set_item(item.dictionary, kClassKey, plist_new_uid(cls.uid));
+        item.dictionary = plist.newDict();
+        plist.set(item.dictionary, classKey, BinaryPlistBuilder::uid(cls.uid));
         item.kind = cls.kind;
         item.encodeValue = cls.encodeValue;
         const quint64 uid = append(item.dictionary);
@@ -285,7 +301,7 @@ struct KeyedArchiver::Private
                 return std::nullopt;
             }
         }
-        return append(plist_new_uint(static_cast<uint64_t>(value.toLongLong())));
+        return append(BinaryPlistBuilder::integer(static_cast<std::uint64_t>(value.toLongLong())));
     }
 
     // Runs one keyed write; at the top level it then writes every object the
@@ -296,7 +312,7 @@ struct KeyedArchiver::Private
         if (!usable())
             return;
         write();
-        if (!draining && current == top.get() && usable())
+        if (!draining && atTop() && usable())
             drain(archiver);
     }
 
@@ -305,7 +321,7 @@ struct KeyedArchiver::Private
     {
         const std::optional<quint64> uid = makeUid();
         if (uid)
-            setValue(key, plist_new_uid(*uid));
+            setValue(key, BinaryPlistBuilder::uid(*uid));
     }
 
     std::optional<quint64> variantUid(const QVariant &value);
@@ -322,7 +338,7 @@ std::optional<quint64> KeyedArchiver::Private::variantUid(const QVariant &value)
     case QMetaType::Nullptr:
         return 0;
     case QMetaType::Bool:
-        return append(plist_new_bool(value.toBool() ? 1 : 0));
+        return append(BinaryPlistBuilder::boolean(value.toBool()));
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
@@ -337,7 +353,7 @@ std::optional<quint64> KeyedArchiver::Private::variantUid(const QVariant &value)
         return integerUid(value);
     case QMetaType::Float:
     case QMetaType::Double:
-        return append(plist_new_real(value.toDouble()));
+        return append(BinaryPlistBuilder::real(value.toDouble()));
     case QMetaType::QString:
         return stringUid(value.toString());
     case QMetaType::QByteArray:
@@ -366,29 +382,29 @@ std::optional<quint64> KeyedArchiver::Private::variantUid(const QVariant &value)
 
 void KeyedArchiver::Private::writeMembers(const QVariantList &members)
 {
-    plist_t items = plist_new_array();
-    plist_dict_set_item(current, kItemsKey, items);
+    const Value items = plist.newArray();
+    plist.set(current, plist.keyId(kItemsKey), items);
     for (const QVariant &member : members) {
         const auto uid = variantUid(member);
         if (!uid)
             return;
-        plist_array_append_item(items, plist_new_uid(*uid));
+        plist.append(items, BinaryPlistBuilder::uid(*uid));
     }
 }
 
 void KeyedArchiver::Private::writeDictionary(const QVariantMap &map)
 {
-    plist_t keys = plist_new_array();
-    plist_t values = plist_new_array();
-    plist_dict_set_item(current, kKeysKey, keys);
-    plist_dict_set_item(current, kValuesKey, values);
+    const Value keys = plist.newArray();
+    const Value values = plist.newArray();
+    plist.set(current, plist.keyId(kKeysKey), keys);
+    plist.set(current, plist.keyId(kValuesKey), values);
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         const auto keyUid = stringUid(it.key());
         const auto valueUid = keyUid ? variantUid(it.value()) : std::nullopt;
         if (!valueUid)
             return;
-        plist_array_append_item(keys, plist_new_uid(*keyUid));
-        plist_array_append_item(values, plist_new_uid(*valueUid));
+        plist.append(keys, BinaryPlistBuilder::uid(*keyUid));
+        plist.append(values, BinaryPlistBuilder::uid(*valueUid));
     }
 }
 
@@ -425,18 +441,23 @@ void KeyedArchiver::Private::drain(KeyedArchiver &archiver)
         // An encoder threw: the archive fails, and the exception goes on to the caller.
         fail(encodingError(describeException(std::current_exception())));
         draining = false;
-        current = top.get();
+        current = top;
         throw;
     }
     draining = false;
-    current = top.get();
+    current = top;
+}
+
+void keyedarchive::KeyedArchiverReferenceAccess::useReferenceWriter(KeyedArchiver &archiver)
+{
+    archiver.d->referenceWriter = true;
 }
 
 KeyedArchiver::KeyedArchiver()
     : d(std::make_unique<Private>())
 {
-    d->current = d->top.get();
-    d->append(plist_new_string(kNullObject));
+    d->current = d->top;
+    d->append(d->plist.string(kNullObject));
 }
 
 KeyedArchiver::~KeyedArchiver() = default;
@@ -446,7 +467,7 @@ KeyedArchiver::~KeyedArchiver() = default;
 
 void KeyedArchiver::encodeBool(bool value, const QString &key)
 {
-    d->keyedWrite(*this, [&] { d->setValue(key, plist_new_bool(value ? 1 : 0)); });
+    d->keyedWrite(*this, [&] { d->setValue(key, BinaryPlistBuilder::boolean(value)); });
 }
 
 void KeyedArchiver::encodeInt32(qint32 value, const QString &key)
@@ -456,7 +477,7 @@ void KeyedArchiver::encodeInt32(qint32 value, const QString &key)
 
 void KeyedArchiver::encodeInt64(qint64 value, const QString &key)
 {
-    d->keyedWrite(*this, [&] { d->setValue(key, plist_new_uint(static_cast<uint64_t>(value))); });
+    d->keyedWrite(*this, [&] { d->setValue(key, BinaryPlistBuilder::integer(static_cast<std::uint64_t>(value))); });
 }
 
 void KeyedArchiver::encodeFloat(float value, const QString &key)
@@ -466,7 +487,7 @@ void KeyedArchiver::encodeFloat(float value, const QString &key)
 
 void KeyedArchiver::encodeDouble(double value, const QString &key)
 {
-    d->keyedWrite(*this, [&] { d->setValue(key, plist_new_real(value)); });
+    d->keyedWrite(*this, [&] { d->setValue(key, BinaryPlistBuilder::real(value)); });
 }
 
 
@@ -554,16 +575,21 @@ QByteArray KeyedArchiver::finishEncoding(ErrorPtr *error)
     }
     d->finished = true;
 
-    PlistPtr root(plist_new_dict());
-    plist_dict_set_item(root.get(), kArchiverKey, plist_new_string(kArchiverName.toUtf8().constData()));
-    plist_dict_set_item(root.get(), kTopKey, d->top.release());
-    plist_dict_set_item(root.get(), kObjectsKey, d->objects.release());
-    plist_dict_set_item(root.get(), kVersionKey, plist_new_uint(kArchiveVersion));
-    d->current = nullptr;
+    auto &plist = d->plist;
+    const BinaryPlistBuilder::Value root = plist.newDict();
+    plist.set(root, plist.keyId(kArchiverKey), plist.string(kArchiverName));
+    plist.set(root, plist.keyId(kTopKey), d->top);
+    plist.set(root, plist.keyId(kObjectsKey), d->objects);
+    plist.set(root, plist.keyId(kVersionKey), BinaryPlistBuilder::integer(kArchiveVersion));
+    d->current = {};
 
+    if (!d->referenceWriter)
+        return plist.write(root);
+
+    const PlistPtr tree(plist.toLibplist(root));
     char *bytes = nullptr;
     uint32_t length = 0;
-    plist_to_bin(root.get(), &bytes, &length);
+    plist_to_bin(tree.get(), &bytes, &length);
     if (!bytes) {
         d->fail(encodingError(QStringLiteral("The archive could not be written as a property list")));
         fail(error, d->error);
@@ -579,9 +605,11 @@ QByteArray KeyedArchiver::finishEncoding(ErrorPtr *error)
 namespace {
 
 template<class Encode>
-QByteArray archiveCatching(Encode &&encode, ErrorPtr *error)
+QByteArray archiveCatching(Encode &&encode, ErrorPtr *error, bool referenceWriter = false)
 {
     KeyedArchiver archiver;
+    if (referenceWriter)
+        keyedarchive::KeyedArchiverReferenceAccess::useReferenceWriter(archiver);
     try {
         encode(archiver);
     } catch (...) {
@@ -601,6 +629,19 @@ QByteArray KeyedArchiver::archivedDataWithRootObject(const std::shared_ptr<const
 QByteArray KeyedArchiver::archivedDataWithRootValue(const QVariant &root, ErrorPtr *error)
 {
     return archiveCatching([&](KeyedArchiver &archiver) { archiver.encodeVariant(root, kRootKey); }, error);
+}
+
+QByteArray keyedarchive::referenceArchivedDataWithRootObject(const std::shared_ptr<const Coding> &root,
+                                                             ErrorPtr *error)
+{
+    return archiveCatching([&](KeyedArchiver &archiver) { archiver.encodeObject(root, KeyedArchiver::kRootKey); },
+                           error, true);
+}
+
+QByteArray keyedarchive::referenceArchivedDataWithRootValue(const QVariant &root, ErrorPtr *error)
+{
+    return archiveCatching([&](KeyedArchiver &archiver) { archiver.encodeVariant(root, KeyedArchiver::kRootKey); },
+                           error, true);
 }
 
 bool KeyedArchiver::archiveRootObject(const std::shared_ptr<const Coding> &root, const QString &path,

@@ -43,6 +43,10 @@
 
 namespace plat {
 
+namespace keyedarchive {
+struct KeyedArchiverReferenceAccess;
+}
+
 class PLAT_FOUNDATION_EXPORT KeyedArchiver
 {
 public:
@@ -135,6 +139,7 @@ private:
         return list;
     }
 
+    friend struct keyedarchive::KeyedArchiverReferenceAccess;
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/KeyedArchivePlist.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 
 #include <pthread.h>
 
@@ -167,6 +168,9 @@ struct KeyedUnarchiver::Private
     std::vector<Slot> entries;
     std::map<std::pair<quint64, int>, CollectionSlot> collections;
     std::vector<Frame> frames;
+    // Each key asked for, as stored (escaped, UTF-8): coders ask the same keys
+    // of every object.
+    mutable QHash<QString, QByteArray> storedKeys;
     ClassResolver classes;
     ErrorPtr error;
     int depth = 0;
@@ -250,7 +254,10 @@ struct KeyedUnarchiver::Private
     {
         if (error || frames.empty())
             return nullptr;
-        return plist_dict_get_item(frames.back().container, escapedKey(key).toUtf8().constData());
+        auto stored = storedKeys.constFind(key);
+        if (stored == storedKeys.constEnd())
+            stored = storedKeys.insert(key, escapedKey(key).toUtf8());
+        return plist_dict_get_item(frames.back().container, stored->constData());
     }
 
     Found classify(plist_t node, const QString &key);

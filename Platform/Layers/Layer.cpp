@@ -1,5 +1,7 @@
 #include "Platform/Layers/Layer.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
+
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/Layers/AnimationDelegate.h"
 #include "Platform/Layers/LayerDelegate.h"
@@ -94,6 +96,23 @@ std::vector<LayerPtr> Layer::sublayers() const
 {
     std::lock_guard<std::mutex> lock(m_sublayersMutex);
     return m_sublayers;
+}
+
+const std::vector<LayerPtr> &Layer::sublayersForReading(std::vector<LayerPtr> &copy) const
+{
+    if (DispatchQueue::isMainThread()) [[likely]]
+        return m_sublayers;
+    std::lock_guard<std::mutex> lock(m_sublayersMutex);
+    copy = m_sublayers;
+    return copy;
+}
+
+bool Layer::hasSublayers() const
+{
+    if (DispatchQueue::isMainThread()) [[likely]]
+        return !m_sublayers.empty();
+    std::lock_guard<std::mutex> lock(m_sublayersMutex);
+    return !m_sublayers.empty();
 }
 
 LayerPtr Layer::sublayerNamed(const QString &name) const
@@ -264,6 +283,15 @@ void Layer::invalidateRendering(bool geometry)
     if (m_isPresentationCopy)
         return;
     m_presentationCacheTime = -1;
+    ++m_rendererCache.generation;
+    // Measuring visits this subtree (and the way to it) again.
+    m_rendererCache.subtreeChanged = true;
+    for (Layer *l = treeParent(); l && !l->m_rendererCache.subtreeChanged; l = l->treeParent())
+        l->m_rendererCache.subtreeChanged = true;
+    // Hit testing measures this subtree (and the way to it) again.
+    m_hitBoundsValid = false;
+    for (Layer *l = treeParent(); l && l->m_hitBoundsValid; l = l->treeParent())
+        l->m_hitBoundsValid = false;
     // Inside a mask: what changes is which part of the masked layer shows.
     for (const Layer *l = this; l; l = l->treeParent())
         if (LayerPtr owner = l->m_maskOwner.lock()) {

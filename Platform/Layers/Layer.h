@@ -315,8 +315,26 @@ public:
         QRectF subtreeDeviceRect;
         QTransform deviceTransform;
         bool measured = false;
+        // Something in the subtree changed (or animates) since it was last
+        // measured; set on a layer's ancestors whenever it is set on the layer.
+        bool subtreeChanged = true;
+        // Bumped by every change of the layer that can alter its drawing.
+        quint64 generation = 1;
+        // The layer's own drawing (background, content, border) in device
+        // pixels, drawn at contentsGeneration with contentsTransform; area is
+        // relative to the whole pixels of that transform's translation.
+        QImage contents;
+        QRect contentsArea;
+        QTransform contentsTransform;
+        double contentsPixelRatio = 0;
+        quint64 contentsGeneration = 0;
     };
     RendererCache &rendererCache() { return m_rendererCache; }
+    // The sublayers as drawing and hit testing read them: the list itself on
+    // the main thread (the only one that changes it), else a copy taken under
+    // the list's lock into `copy`.
+    const std::vector<LayerPtr> &sublayersForReading(std::vector<LayerPtr> &copy) const;
+    bool hasSublayers() const;
     bool isMeasuredForRenderer() const { return m_rendererCache.measured; }
     QRectF subtreeDeviceRectForRenderer() const { return m_rendererCache.subtreeDeviceRect; }
     // This layer, or its presentation copy at the media time (cached per time)
@@ -441,6 +459,14 @@ private:
     LayerHostLink *m_host = nullptr;
     RendererCache m_rendererCache;
     bool m_inAnimationClock = false;
+    // Hit testing's index: where in this layer's space any point that hits
+    // it or a sublayer lies (none when a layer of the subtree may hit
+    // outside its bounds). Rebuilt on demand after a change in the subtree.
+    const QRectF *hitBounds();
+    QRectF m_hitBounds;
+    std::vector<QRectF> m_hitSublayerAreas; // each sublayer's hit bounds here, in list order
+    bool m_hitBoundsValid = false;
+    bool m_hitUnbounded = false;
 };
 
 using LayerPtr = std::shared_ptr<Layer>;

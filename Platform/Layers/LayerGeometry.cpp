@@ -1,6 +1,14 @@
 #include "Platform/Layers/Layer.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Layers/GradientLayer.h"
 #include "Platform/Layers/LayerRenderer.h"
+#include "Platform/Layers/ShapeLayer.h"
+#include "Platform/Layers/TextLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
 
 // Layer: geometry, hit testing and conversion between layers' spaces.
 
@@ -113,6 +121,44 @@ QTransform Layer::transformToRoot() const
     return t;
 }
 
+const QRectF *Layer::hitBounds()
+{
+    if (!m_hitBoundsValid) {
+        // Layers of the library's own classes hit only inside their bounds;
+        // others may answer containsPoint() otherwise.
+        const std::type_info &type = typeid(*this);
+        m_hitUnbounded = type != typeid(Layer) && type != typeid(TextLayer) && type != typeid(ShapeLayer)
+                      && type != typeid(GradientLayer);
+        QRectF area = m_bounds.normalized();
+        m_hitSublayerAreas.clear();
+        std::vector<LayerPtr> copy;
+        for (const LayerPtr &sublayer : sublayersForReading(copy)) {
+            if (m_hitUnbounded)
+                break;
+            if (sublayer->m_hidden) {
+                m_hitSublayerAreas.emplace_back(); // hits nothing
+                continue;
+            }
+            const QRectF *inner = sublayer->hitBounds();
+            const QTransform toHere = sublayer->transformToSuperlayer();
+            if (!inner || !toHere.isAffine()) {
+                m_hitUnbounded = true;
+                break;
+            }
+            // A hair wider, so rounding never keeps out a point on an edge.
+            const QRectF mapped = toHere.mapRect(*inner);
+            const double slack = 1e-6 * (1.0 + std::max({std::fabs(mapped.left()), std::fabs(mapped.right()),
+                                                        std::fabs(mapped.top()), std::fabs(mapped.bottom())}));
+            m_hitSublayerAreas.push_back(mapped.adjusted(-slack, -slack, slack, slack));
+            if (!m_masksToBounds)
+                area = area.united(m_hitSublayerAreas.back());
+        }
+        m_hitBounds = area;
+        m_hitBoundsValid = true;
+    }
+    return m_hitUnbounded ? nullptr : &m_hitBounds;
+}
+
 LayerPtr Layer::hitTest(const QPointF &pointInSuperlayer)
 {
     if (m_hidden)
@@ -125,10 +171,32 @@ LayerPtr Layer::hitTest(const QPointF &pointInSuperlayer)
     const QPointF p = fromSuper.map(pointInSuperlayer);
     if (m_masksToBounds && !containsPoint(p))
         return nullptr;
-    std::vector<LayerPtr> ordered = LayerRenderer::drawingOrder(sublayers());
-    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it)
-        if (LayerPtr hit = (*it)->hitTest(p))
-            return hit;
+    const auto reaches = [&p](const QRectF &area) {
+        return p.x() >= area.left() && p.x() <= area.right() && p.y() >= area.top() && p.y() <= area.bottom();
+    };
+    // Nothing in this subtree reaches the point. (The index is kept by the
+    // main thread, which alone changes layers.)
+    const QRectF *area = DispatchQueue::isMainThread() ? hitBounds() : nullptr;
+    if (area && !reaches(*area))
+        return nullptr;
+    std::vector<LayerPtr> copy;
+    const std::vector<LayerPtr> &list = sublayersForReading(copy);
+    LayerPtr hit;
+    if (std::is_sorted(list.begin(), list.end(),
+                       [](const auto &a, const auto &b) { return a->zPosition() < b->zPosition(); })) {
+        // Sublayers whose areas miss the point are passed over unvisited.
+        const bool indexed = area && m_hitSublayerAreas.size() == list.size();
+        for (std::size_t i = list.size(); i-- > 0 && !hit;) {
+            if (!indexed || reaches(m_hitSublayerAreas[i]))
+                hit = list[i]->hitTest(p);
+        }
+    } else {
+        const std::vector<LayerPtr> ordered = LayerRenderer::drawingOrder(list);
+        for (auto it = ordered.rbegin(); it != ordered.rend() && !hit; ++it)
+            hit = (*it)->hitTest(p);
+    }
+    if (hit)
+        return hit;
     if (containsPoint(p))
         return shared_from_this();
     return nullptr;

@@ -146,7 +146,8 @@ void LayerHostWidget::prepareForPaint()
         if (!m_needsMeasure)
             break;
         m_needsMeasure = false;
-        LayerRenderer::measureHostedTree(*m_root, hostToWidget(), Layer::currentMediaTime(), m_dirty);
+        m_frameTime = Layer::currentMediaTime();
+        LayerRenderer::measureHostedTree(*m_root, hostToWidget(), m_frameTime, m_dirty);
         collapse(m_dirty);
         if (!m_needsMeasure)
             break;
@@ -180,8 +181,10 @@ void LayerHostWidget::paintEvent(QPaintEvent *event)
     m_lastStatistics = {};
     if (!m_root)
         return;
+    if (m_frameTime < 0)
+        m_frameTime = Layer::currentMediaTime();
     QPainter painter(this);
-    LayerRenderer::paintHostedTree(painter, *m_root, hostToWidget(), region, Layer::currentMediaTime(),
+    LayerRenderer::paintHostedTree(painter, *m_root, hostToWidget(), region, m_frameTime,
                                    &m_lastStatistics);
 }
 

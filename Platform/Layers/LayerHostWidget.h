@@ -83,6 +83,9 @@ private:
     bool m_resizesRootLayer = true;
     bool m_flushScheduled = false;
     bool m_needsMeasure = true;
+    // The media time the tree was last measured at: painting shows the same
+    // moment, so what is drawn is where the measure found it.
+    double m_frameTime = -1;
     QRegion m_dirty;
     QRegion m_lastPainted;
     LayerRenderer::PaintStatistics m_lastStatistics;

@@ -2,6 +2,8 @@
 
 #include "Platform/Layers/TransformComponents.h"
 
+#include <QtCore/QHash>
+
 // Layer: reading and writing properties by key and key path.
 
 namespace plat {
@@ -178,44 +180,146 @@ bool isTransformKey(const QString &key)
     return key == QLatin1String("transform") || key == QLatin1String("sublayerTransform");
 }
 
+// The layer's own keys, looked up once through a table instead of compared
+// one by one.
+enum class LayerKey {
+    Unknown,
+    Name,
+    Bounds,
+    Position,
+    Frame,
+    AnchorPoint,
+    AnchorPointZ,
+    ZPosition,
+    Transform,
+    SublayerTransform,
+    GeometryFlipped,
+    Hidden,
+    Opacity,
+    MasksToBounds,
+    BackgroundColor,
+    BorderColor,
+    BorderWidth,
+    CornerRadius,
+    ShadowColor,
+    ShadowOpacity,
+    ShadowOffset,
+    ShadowRadius,
+    Contents,
+    ContentsGravity,
+    ContentsScale,
+    MagnificationFilter,
+    MinificationFilter,
+    NeedsDisplayOnBoundsChange,
+};
+
+LayerKey layerKeyOf(const QString &key)
+{
+    static const QHash<QString, LayerKey> table = [] {
+        QHash<QString, LayerKey> keys;
+        keys.insert(QStringLiteral("name"), LayerKey::Name);
+        keys.insert(QStringLiteral("bounds"), LayerKey::Bounds);
+        keys.insert(QStringLiteral("position"), LayerKey::Position);
+        keys.insert(QStringLiteral("frame"), LayerKey::Frame);
+        keys.insert(QStringLiteral("anchorPoint"), LayerKey::AnchorPoint);
+        keys.insert(QStringLiteral("anchorPointZ"), LayerKey::AnchorPointZ);
+        keys.insert(QStringLiteral("zPosition"), LayerKey::ZPosition);
+        keys.insert(QStringLiteral("transform"), LayerKey::Transform);
+        keys.insert(QStringLiteral("sublayerTransform"), LayerKey::SublayerTransform);
+        keys.insert(QStringLiteral("geometryFlipped"), LayerKey::GeometryFlipped);
+        keys.insert(QStringLiteral("hidden"), LayerKey::Hidden);
+        keys.insert(QStringLiteral("opacity"), LayerKey::Opacity);
+        keys.insert(QStringLiteral("masksToBounds"), LayerKey::MasksToBounds);
+        keys.insert(QStringLiteral("backgroundColor"), LayerKey::BackgroundColor);
+        keys.insert(QStringLiteral("borderColor"), LayerKey::BorderColor);
+        keys.insert(QStringLiteral("borderWidth"), LayerKey::BorderWidth);
+        keys.insert(QStringLiteral("cornerRadius"), LayerKey::CornerRadius);
+        keys.insert(QStringLiteral("shadowColor"), LayerKey::ShadowColor);
+        keys.insert(QStringLiteral("shadowOpacity"), LayerKey::ShadowOpacity);
+        keys.insert(QStringLiteral("shadowOffset"), LayerKey::ShadowOffset);
+        keys.insert(QStringLiteral("shadowRadius"), LayerKey::ShadowRadius);
+        keys.insert(QStringLiteral("contents"), LayerKey::Contents);
+        keys.insert(QStringLiteral("contentsGravity"), LayerKey::ContentsGravity);
+        keys.insert(QStringLiteral("contentsScale"), LayerKey::ContentsScale);
+        keys.insert(QStringLiteral("magnificationFilter"), LayerKey::MagnificationFilter);
+        keys.insert(QStringLiteral("minificationFilter"), LayerKey::MinificationFilter);
+        keys.insert(QStringLiteral("needsDisplayOnBoundsChange"), LayerKey::NeedsDisplayOnBoundsChange);
+        return keys;
+    }();
+    return table.value(key, LayerKey::Unknown);
+}
+
 } // namespace layer_key_value
 
 // --- Key-value access --------------------------------------------------------------------------
 
 QVariant Layer::valueForKey(const QString &key) const
 {
-    if (key == QLatin1String("name")) return m_name;
-    if (key == QLatin1String("bounds")) return m_bounds;
-    if (key == QLatin1String("position")) return m_position;
-    if (key == QLatin1String("frame")) return frame();
-    if (key == QLatin1String("anchorPoint")) return m_anchorPoint;
-    if (key == QLatin1String("anchorPointZ")) return m_anchorPointZ;
-    if (key == QLatin1String("zPosition")) return m_zPosition;
-    if (key == QLatin1String("transform")) return QVariant::fromValue(m_transform);
-    if (key == QLatin1String("sublayerTransform")) return QVariant::fromValue(m_sublayerTransform);
-    if (key == QLatin1String("geometryFlipped")) return m_geometryFlipped;
-    if (key == QLatin1String("hidden")) return m_hidden;
-    if (key == QLatin1String("opacity")) return double(m_opacity);
-    if (key == QLatin1String("masksToBounds")) return m_masksToBounds;
-    if (key == QLatin1String("backgroundColor")) return m_backgroundColor;
-    if (key == QLatin1String("borderColor")) return m_borderColor;
-    if (key == QLatin1String("borderWidth")) return m_borderWidth;
-    if (key == QLatin1String("cornerRadius")) return m_cornerRadius;
-    if (key == QLatin1String("shadowColor")) return m_shadowColor;
-    if (key == QLatin1String("shadowOpacity")) return double(m_shadowOpacity);
-    if (key == QLatin1String("shadowOffset")) return m_shadowOffset;
-    if (key == QLatin1String("shadowRadius")) return m_shadowRadius;
-    if (key == QLatin1String("contents")) return m_contents;
-    if (key == QLatin1String("contentsGravity")) return m_contentsGravity;
-    if (key == QLatin1String("contentsScale")) return m_contentsScale;
-    if (key == QLatin1String("magnificationFilter")) return m_magnificationFilter;
-    if (key == QLatin1String("minificationFilter")) return m_minificationFilter;
-    if (key == QLatin1String("needsDisplayOnBoundsChange")) return m_needsDisplayOnBoundsChange;
+    using layer_key_value::LayerKey;
+    switch (layer_key_value::layerKeyOf(key)) {
+    case LayerKey::Unknown:
+        break;
+    case LayerKey::Name:
+        return m_name;
+    case LayerKey::Bounds:
+        return m_bounds;
+    case LayerKey::Position:
+        return m_position;
+    case LayerKey::Frame:
+        return frame();
+    case LayerKey::AnchorPoint:
+        return m_anchorPoint;
+    case LayerKey::AnchorPointZ:
+        return m_anchorPointZ;
+    case LayerKey::ZPosition:
+        return m_zPosition;
+    case LayerKey::Transform:
+        return QVariant::fromValue(m_transform);
+    case LayerKey::SublayerTransform:
+        return QVariant::fromValue(m_sublayerTransform);
+    case LayerKey::GeometryFlipped:
+        return m_geometryFlipped;
+    case LayerKey::Hidden:
+        return m_hidden;
+    case LayerKey::Opacity:
+        return double(m_opacity);
+    case LayerKey::MasksToBounds:
+        return m_masksToBounds;
+    case LayerKey::BackgroundColor:
+        return m_backgroundColor;
+    case LayerKey::BorderColor:
+        return m_borderColor;
+    case LayerKey::BorderWidth:
+        return m_borderWidth;
+    case LayerKey::CornerRadius:
+        return m_cornerRadius;
+    case LayerKey::ShadowColor:
+        return m_shadowColor;
+    case LayerKey::ShadowOpacity:
+        return double(m_shadowOpacity);
+    case LayerKey::ShadowOffset:
+        return m_shadowOffset;
+    case LayerKey::ShadowRadius:
+        return m_shadowRadius;
+    case LayerKey::Contents:
+        return m_contents;
+    case LayerKey::ContentsGravity:
+        return m_contentsGravity;
+    case LayerKey::ContentsScale:
+        return m_contentsScale;
+    case LayerKey::MagnificationFilter:
+        return m_magnificationFilter;
+    case LayerKey::MinificationFilter:
+        return m_minificationFilter;
+    case LayerKey::NeedsDisplayOnBoundsChange:
+        return m_needsDisplayOnBoundsChange;
+    }
     return {};
 }
 
 bool Layer::setValueForKey(const QString &key, const QVariant &value)
 {
+    using layer_key_value::LayerKey;
     double d = 0;
     bool b = false;
     QPointF p;
@@ -224,89 +328,117 @@ bool Layer::setValueForKey(const QString &key, const QVariant &value)
     QColor c;
     Transform3D t;
     QString text;
-    if (key == QLatin1String("name")) {
+    switch (layer_key_value::layerKeyOf(key)) {
+    case LayerKey::Unknown:
+        return false;
+    case LayerKey::Name:
         if (!layer_key_value::readString(value, &text)) return false;
         setName(text);
-    } else if (key == QLatin1String("bounds")) {
+        break;
+    case LayerKey::Bounds:
         if (!layer_key_value::readRect(value, &r)) return false;
         setBounds(r);
-    } else if (key == QLatin1String("position")) {
+        break;
+    case LayerKey::Position:
         if (!layer_key_value::readPoint(value, &p)) return false;
         setPosition(p);
-    } else if (key == QLatin1String("frame")) {
+        break;
+    case LayerKey::Frame:
         if (!layer_key_value::readRect(value, &r)) return false;
         setFrame(r);
-    } else if (key == QLatin1String("anchorPoint")) {
+        break;
+    case LayerKey::AnchorPoint:
         if (!layer_key_value::readPoint(value, &p)) return false;
         setAnchorPoint(p);
-    } else if (key == QLatin1String("anchorPointZ")) {
+        break;
+    case LayerKey::AnchorPointZ:
         if (!layer_key_value::readDouble(value, &d)) return false;
         setAnchorPointZ(d);
-    } else if (key == QLatin1String("zPosition")) {
+        break;
+    case LayerKey::ZPosition:
         if (!layer_key_value::readDouble(value, &d)) return false;
         setZPosition(d);
-    } else if (key == QLatin1String("transform")) {
+        break;
+    case LayerKey::Transform:
         if (!layer_key_value::readTransform(value, &t)) return false;
         setTransform(t);
-    } else if (key == QLatin1String("sublayerTransform")) {
+        break;
+    case LayerKey::SublayerTransform:
         if (!layer_key_value::readTransform(value, &t)) return false;
         setSublayerTransform(t);
-    } else if (key == QLatin1String("geometryFlipped")) {
+        break;
+    case LayerKey::GeometryFlipped:
         if (!layer_key_value::readBool(value, &b)) return false;
         setGeometryFlipped(b);
-    } else if (key == QLatin1String("hidden")) {
+        break;
+    case LayerKey::Hidden:
         if (!layer_key_value::readBool(value, &b)) return false;
         setHidden(b);
-    } else if (key == QLatin1String("opacity")) {
+        break;
+    case LayerKey::Opacity:
         if (!layer_key_value::readDouble(value, &d)) return false;
         setOpacity(float(d));
-    } else if (key == QLatin1String("masksToBounds")) {
+        break;
+    case LayerKey::MasksToBounds:
         if (!layer_key_value::readBool(value, &b)) return false;
         setMasksToBounds(b);
-    } else if (key == QLatin1String("backgroundColor")) {
+        break;
+    case LayerKey::BackgroundColor:
         if (!layer_key_value::readColor(value, &c)) return false;
         setBackgroundColor(c);
-    } else if (key == QLatin1String("borderColor")) {
+        break;
+    case LayerKey::BorderColor:
         if (!layer_key_value::readColor(value, &c)) return false;
         setBorderColor(c);
-    } else if (key == QLatin1String("borderWidth")) {
+        break;
+    case LayerKey::BorderWidth:
         if (!layer_key_value::readDouble(value, &d)) return false;
         setBorderWidth(d);
-    } else if (key == QLatin1String("cornerRadius")) {
+        break;
+    case LayerKey::CornerRadius:
         if (!layer_key_value::readDouble(value, &d)) return false;
         setCornerRadius(d);
-    } else if (key == QLatin1String("shadowColor")) {
+        break;
+    case LayerKey::ShadowColor:
         if (!layer_key_value::readColor(value, &c)) return false;
         setShadowColor(c);
-    } else if (key == QLatin1String("shadowOpacity")) {
+        break;
+    case LayerKey::ShadowOpacity:
         if (!layer_key_value::readDouble(value, &d)) return false;
         setShadowOpacity(float(d));
-    } else if (key == QLatin1String("shadowOffset")) {
+        break;
+    case LayerKey::ShadowOffset:
         if (!layer_key_value::readSize(value, &s)) return false;
         setShadowOffset(s);
-    } else if (key == QLatin1String("shadowRadius")) {
+        break;
+    case LayerKey::ShadowRadius:
         if (!layer_key_value::readDouble(value, &d)) return false;
         setShadowRadius(d);
-    } else if (key == QLatin1String("contents")) {
+        break;
+    case LayerKey::Contents:
         if (value.metaType().id() != QMetaType::QImage) return false;
         setContents(value.value<QImage>());
-    } else if (key == QLatin1String("contentsGravity")) {
+        break;
+    case LayerKey::ContentsGravity:
         if (!layer_key_value::readString(value, &text)) return false;
         setContentsGravity(text);
-    } else if (key == QLatin1String("contentsScale")) {
+        break;
+    case LayerKey::ContentsScale:
         if (!layer_key_value::readDouble(value, &d)) return false;
         setContentsScale(d);
-    } else if (key == QLatin1String("magnificationFilter")) {
+        break;
+    case LayerKey::MagnificationFilter:
         if (!layer_key_value::readString(value, &text)) return false;
         setMagnificationFilter(text);
-    } else if (key == QLatin1String("minificationFilter")) {
+        break;
+    case LayerKey::MinificationFilter:
         if (!layer_key_value::readString(value, &text)) return false;
         setMinificationFilter(text);
-    } else if (key == QLatin1String("needsDisplayOnBoundsChange")) {
+        break;
+    case LayerKey::NeedsDisplayOnBoundsChange:
         if (!layer_key_value::readBool(value, &b)) return false;
         setNeedsDisplayOnBoundsChange(b);
-    } else {
-        return false;
+        break;
     }
     return true;
 }

@@ -1,13 +1,17 @@
 #include "Platform/Layers/LayerRenderer.h"
 
 #include "Platform/Layers/Layer.h"
+#include "Platform/Layers/GradientLayer.h"
 #include "Platform/Layers/LayerDrawing.h"
+#include "Platform/Layers/ShapeLayer.h"
+#include "Platform/Layers/TextLayer.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace plat {
 
@@ -15,15 +19,36 @@ namespace {
 
 const QRectF kUnboundedRect(-1e7, -1e7, 2e7, 2e7);
 
+// Layers whose own drawing is kept no larger than this many device pixels.
+constexpr qint64 kLayerContentsCacheMaxPixels = 256 * 256;
+
 struct Pass
 {
     bool presentation = true;
     double mediaTime = 0;
-    // Skip layers whose measured device rectangles miss clipBounds.
+    // Skip layers whose measured device rectangles miss every clip rectangle,
+    // and composite unchanged layers from their cached drawing.
     bool useCaches = false;
     QRectF clipBounds = kUnboundedRect;
+    const QRect *clipRects = nullptr; // the clip region's rectangles (with useCaches)
+    int clipRectCount = 0;
     LayerRenderer::PaintStatistics *statistics = nullptr;
 };
+
+// Whether a measured device rectangle touches what is being drawn: the
+// bounding box first, then each rectangle of the clip region.
+bool touchesClip(const QRectF &rect, const Pass &pass)
+{
+    if (!rect.intersects(pass.clipBounds))
+        return false;
+    if (pass.clipRectCount <= 1)
+        return true;
+    for (int i = 0; i < pass.clipRectCount; ++i) {
+        if (rect.intersects(QRectF(pass.clipRects[i])))
+            return true;
+    }
+    return false;
+}
 
 void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass &pass);
 
@@ -52,7 +77,7 @@ bool hasVisibleBorder(const Layer &v)
 bool needsGroup(const Layer &layer, const Layer &v)
 {
     return v.mask() || v.shadowOpacity() > 0
-        || (v.opacity() < 1.0f && !layer.sublayers().empty());
+        || (v.opacity() < 1.0f && layer.hasSublayers());
 }
 
 // Where the shadow of content covering rect falls (device space).
@@ -81,7 +106,8 @@ QRectF subtreeRect(Layer &layer, const QTransform &toDevice, const Pass &pass)
         return {};
     QRectF rect = ownDeviceRect(v, toDevice);
     QRectF children;
-    for (const auto &child : layer.sublayers()) {
+    std::vector<std::shared_ptr<Layer>> copy;
+    for (const auto &child : layer.sublayersForReading(copy)) {
         const Layer &cv = child->renderValuesForRenderer(pass.mediaTime, pass.presentation);
         const QTransform tc = childTransform(cv, v, toDevice);
         QRectF r = subtreeRect(*child, tc, pass);
@@ -197,10 +223,20 @@ void drawDirect(QPainter &painter, Layer &layer, const Layer &v, const QTransfor
     painter.setOpacity(painter.opacity() * opacity);
     const QPainterPath shape = LayerDrawing::roundedRectPath(v.bounds(), v.cornerRadius());
     drawBackgroundAndContent(painter, v, shape);
-    for (const auto &child : LayerRenderer::drawingOrder(layer.sublayers())) {
-        const Layer &cv = child->renderValuesForRenderer(pass.mediaTime, pass.presentation);
-        drawNode(painter, *child, childTransform(cv, v, toDevice), pass);
-    }
+    const auto drawChildren = [&](const std::vector<std::shared_ptr<Layer>> &children) {
+        for (const auto &child : children) {
+            const Layer &cv = child->renderValuesForRenderer(pass.mediaTime, pass.presentation);
+            drawNode(painter, *child, childTransform(cv, v, toDevice), pass);
+        }
+    };
+    std::vector<std::shared_ptr<Layer>> copy;
+    const std::vector<std::shared_ptr<Layer>> &sublayers = layer.sublayersForReading(copy);
+    // Sublayers in z order already (the usual case) are drawn from the list itself.
+    if (std::is_sorted(sublayers.begin(), sublayers.end(),
+                       [](const auto &a, const auto &b) { return a->zPosition() < b->zPosition(); }))
+        drawChildren(sublayers);
+    else
+        drawChildren(LayerRenderer::drawingOrder(sublayers));
     painter.setWorldTransform(toDevice);
     drawBorder(painter, v);
     painter.restore();
@@ -277,16 +313,91 @@ void drawGroup(QPainter &painter, Layer &layer, const Layer &v, const QTransform
     painter.restore();
 }
 
+// Whether the layer's drawing is all its properties say (the library's own
+// classes; others may draw what no property shows) and comes out the same
+// drawn alone onto transparent pixels. Text only onto transparent-capable
+// images: on other devices glyphs may be smoothed per subpixel against what
+// lies below them.
+bool hasCacheableDrawing(const Layer &layer, const QPainter &painter)
+{
+    const std::type_info &type = typeid(layer);
+    if (type == typeid(TextLayer)) {
+        const QPaintDevice *device = painter.device();
+        return device && device->devType() == QInternal::Image
+            && static_cast<const QImage *>(device)->format() == QImage::Format_ARGB32_Premultiplied;
+    }
+    return type == typeid(Layer) || type == typeid(ShapeLayer) || type == typeid(GradientLayer);
+}
+
+// Composites a layer without sublayers from its cached drawing, drawing the
+// cache first when the layer changed (or its transform, other than by whole
+// pixels) since. False when the layer is not cached: animated (a
+// presentation copy), translucent (opacity applies to each primitive), on a
+// fractional pixel ratio or a projective transform, or too large.
+bool drawFromCache(QPainter &painter, Layer &layer, const Layer &v, const QTransform &toDevice, Pass &pass)
+{
+    if (!pass.useCaches || &v != &layer || layer.hasSublayers() || v.opacity() < 1.0f
+        || painter.opacity() < 1.0 || !toDevice.isAffine() || !hasCacheableDrawing(layer, painter)
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (dpr != std::floor(dpr) || dpr < 1)
+        return false;
+    const double wholeX = std::floor(toDevice.dx());
+    const double wholeY = std::floor(toDevice.dy());
+    // The transform less its whole-pixel translation.
+    const QTransform local(toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), toDevice.dx() - wholeX,
+                           toDevice.dy() - wholeY);
+    Layer::RendererCache &cache = layer.rendererCache();
+    const bool valid = !cache.contents.isNull() && cache.contentsGeneration == cache.generation
+                    && cache.contentsTransform == local && cache.contentsPixelRatio == dpr;
+    if (!valid) {
+        const QRect area = ownDeviceRect(v, local).toAlignedRect();
+        if (area.isEmpty() || qint64(area.width()) * area.height() * dpr * dpr > kLayerContentsCacheMaxPixels) {
+            cache.contents = QImage();
+            return false;
+        }
+        const QSize pixels(int(area.width() * dpr), int(area.height() * dpr));
+        if (cache.contents.size() != pixels || cache.contents.format() != QImage::Format_ARGB32_Premultiplied)
+            cache.contents = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (cache.contents.isNull())
+            return false;
+        cache.contents.setDevicePixelRatio(dpr);
+        cache.contents.fill(Qt::transparent);
+        {
+            QPainter p(&cache.contents);
+            p.setRenderHints(painter.renderHints());
+            Pass inner;
+            inner.presentation = pass.presentation;
+            inner.mediaTime = pass.mediaTime;
+            drawDirect(p, layer, v, local * QTransform::fromTranslate(-area.x(), -area.y()), inner, 1.0);
+        }
+        cache.contentsArea = area;
+        cache.contentsTransform = local;
+        cache.contentsPixelRatio = dpr;
+        cache.contentsGeneration = cache.generation;
+    }
+    const QTransform saved = painter.worldTransform();
+    painter.resetTransform();
+    painter.drawImage(QPointF(cache.contentsArea.x() + wholeX, cache.contentsArea.y() + wholeY), cache.contents);
+    painter.setWorldTransform(saved);
+    if (pass.statistics) {
+        ++pass.statistics->layersDrawn;
+        ++pass.statistics->layersFromCache;
+    }
+    return true;
+}
+
 void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass &pass)
 {
     const Layer &v = layer.renderValuesForRenderer(pass.mediaTime, pass.presentation);
     if (v.isHidden() || v.opacity() <= 0)
         return;
-    if (pass.useCaches && layer.isMeasuredForRenderer() && !layer.subtreeDeviceRectForRenderer().intersects(pass.clipBounds))
+    if (pass.useCaches && layer.isMeasuredForRenderer() && !touchesClip(layer.subtreeDeviceRectForRenderer(), pass))
         return;
     if (needsGroup(layer, v))
         drawGroup(painter, layer, v, toDevice, pass);
-    else
+    else if (!drawFromCache(painter, layer, v, toDevice, pass))
         drawDirect(painter, layer, v, toDevice, pass, v.opacity());
 }
 
@@ -294,13 +405,19 @@ void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass 
 // the subtree moved or changed size.
 bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRegion &dirty)
 {
+    Layer::RendererCache &cache = layer.rendererCache();
+    // Nothing below changed and the subtree sits where it did: its
+    // rectangles stand.
+    if (cache.measured && !cache.subtreeChanged && toDevice == cache.deviceTransform)
+        return false;
     const Layer &v = layer.renderValuesForRenderer(mediaTime, true);
+    std::vector<std::shared_ptr<Layer>> copy;
     QRectF own, subtree;
     bool changed = false;
     if (!v.isHidden()) {
         own = ownDeviceRect(v, toDevice);
         QRectF children;
-        for (const auto &child : layer.sublayers()) {
+        for (const auto &child : layer.sublayersForReading(copy)) {
             const Layer &cv = child->renderValuesForRenderer(mediaTime, true);
             changed |= measureNode(*child, childTransform(cv, v, toDevice), mediaTime, dirty);
             children = children.united(child->subtreeDeviceRectForRenderer());
@@ -311,7 +428,6 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRe
         if (v.shadowOpacity() > 0)
             subtree = subtree.united(shadowRect(subtree, v, toDevice));
     }
-    Layer::RendererCache &cache = layer.rendererCache();
     const bool ownChanged = !cache.measured || own != cache.deviceRect || toDevice != cache.deviceTransform;
     if (ownChanged) {
         if (cache.measured)
@@ -329,6 +445,12 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRe
     cache.subtreeDeviceRect = subtree;
     cache.deviceTransform = toDevice;
     cache.measured = true;
+    // Animated values (a presentation copy) change with the time: measured
+    // again next time, as is every subtree still marked below.
+    bool stillChanging = &v != &layer;
+    for (const auto &child : layer.sublayersForReading(copy))
+        stillChanging = stillChanging || child->rendererCache().subtreeChanged;
+    cache.subtreeChanged = stillChanging;
     return changed;
 }
 
@@ -496,6 +618,8 @@ void LayerRenderer::paintHostedTree(QPainter &painter, Layer &root, const QTrans
     pass.mediaTime = mediaTime;
     pass.useCaches = true;
     pass.clipBounds = clip.boundingRect();
+    pass.clipRects = clip.begin();
+    pass.clipRectCount = int(clip.rectCount());
     pass.statistics = statistics;
     painter.save();
     painter.setClipRegion(clip);

@@ -31,6 +31,7 @@ public:
     {
         int layersDrawn = 0;
         int offscreenGroups = 0;
+        int layersFromCache = 0; // of layersDrawn: composited from their cached drawing
     };
 
     // The layer's bounds space into its superlayer's sublayer space: minus

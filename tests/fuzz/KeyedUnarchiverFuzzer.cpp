@@ -1,7 +1,10 @@
 // libFuzzer target for the keyed unarchiver. Any input must decode into a
-// graph or fail with an error; a decoded graph must archive again and that
-// archive must decode without error. Anything else aborts.
+// graph or fail with an error; a decoded graph must archive again, byte for
+// byte as libplist's writer writes it, and that archive must decode without
+// error. Anything else aborts.
 #include "KeyedArchiveFuzzClasses.h"
+
+#include "Platform/Foundation/KeyedArchiveReferenceWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +31,8 @@ void checkRoundTrip(const QVariant &decoded)
     const QByteArray again = KeyedArchiver::archivedDataWithRootValue(decoded, &error);
     if (again.isEmpty())
         failInvariant("a decoded graph could not be archived again", error);
+    if (plat::keyedarchive::referenceArchivedDataWithRootValue(decoded) != again)
+        failInvariant("the archiver's writer and libplist's wrote the graph differently", error);
     const QVariant copy = KeyedUnarchiver::unarchivedObjectOfClasses({kNodeClass}, again, &error);
     if (error)
         failInvariant("a re-archived graph did not decode", error);

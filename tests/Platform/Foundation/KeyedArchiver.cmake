@@ -16,3 +16,12 @@ vk_add_gtest(NAME ArchiveClassRegistrationTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/ArchiveClassRegistrationTest.cpp"
   LIBS PlatformFoundation
   LABELS unit)
+
+# The archiver's binary writer held byte-identical to libplist's; builds the
+# writer's source in to reach its builder directly.
+vk_add_gtest(NAME KeyedArchiveBinaryWriterTests
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/KeyedArchiveBinaryWriterTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/KeyedArchiverTestClasses.h"
+          "${PROJECT_SOURCE_DIR}/Platform/Foundation/KeyedArchiveBinaryWriter.cpp"
+  LIBS PlatformFoundation PkgConfig::PLIST
+  LABELS unit)

@@ -6,6 +6,7 @@ vk_add_gtest(NAME PlatformGLTest
           "${CMAKE_CURRENT_LIST_DIR}/GLTextureTransferTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/GLPixelBufferUploadTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/GLLockedContextTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/GLFrameReadbackTest.cpp"
   LIBS PlatformGL PlatformMedia
   LABELS "gl;x11"
   GUI)

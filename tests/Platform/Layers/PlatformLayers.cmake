@@ -25,3 +25,14 @@ vk_add_gtest(NAME PlatformLayersThreadCheckTest
   LIBS PlatformLayers
   LABELS "unit;ui"
   GUI)
+
+vk_add_gtest(NAME PlatformLayersRenderCacheTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LayerRenderCacheTest.cpp"
+  LIBS PlatformLayers
+  LABELS "unit;ui"
+  GUI)
+
+vk_add_gtest(NAME PlatformLayersHitIndexTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LayerHitIndexTest.cpp"
+  LIBS PlatformLayers
+  LABELS unit)

@@ -1,0 +1,252 @@
+// Hosted painting composites unchanged layers from their cached drawing and
+// skips layers outside every dirty rectangle: the pixels must be those of
+// drawing the tree from scratch, before and after layers change and move.
+#include "Platform/Layers/BasicAnimation.h"
+#include "Platform/Layers/GradientLayer.h"
+#include "Platform/Layers/Layer.h"
+#include "Platform/Layers/LayerRenderer.h"
+#include "Platform/Layers/ShapeLayer.h"
+#include "Platform/Layers/TextLayer.h"
+#include "Platform/Layers/Transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <cstdlib>
+#include <functional>
+
+using plat::Layer;
+using plat::LayerPtr;
+using plat::LayerRenderer;
+
+namespace {
+
+const QSize kCacheTestSize(240, 120);
+
+// Largest difference of any channel between two images of one size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *ra = reinterpret_cast<const uchar *>(a.constScanLine(y));
+        const auto *rb = reinterpret_cast<const uchar *>(b.constScanLine(y));
+        for (int x = 0; x < a.width() * 4; ++x)
+            largest = std::max(largest, std::abs(int(ra[x]) - int(rb[x])));
+    }
+    return largest;
+}
+
+class LayerRenderCacheTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        change([&] {
+            root = Layer::layer();
+            root->setFrame(QRectF(QPointF(0, 0), QSizeF(kCacheTestSize)));
+            root->setBackgroundColor(Qt::white);
+            for (int i = 0; i < 6; ++i) {
+                LayerPtr tile = Layer::layer();
+                tile->setFrame(QRectF(8.25 + i * 37.5, 10.5, 30, 22));
+                tile->setBackgroundColor(QColor::fromHsv(i * 50, 200, 230));
+                tile->setBorderColor(QColor(20, 20, 20, 200));
+                tile->setBorderWidth(1.5);
+                tile->setCornerRadius(5);
+                root->addSublayer(tile);
+                tiles.push_back(tile);
+            }
+            auto shape = plat::ShapeLayer::layer();
+            shape->setFrame(QRectF(10, 50, 60, 40));
+            QPainterPath path;
+            path.addEllipse(QRectF(0, 0, 60, 40));
+            shape->setPath(path);
+            shape->setFillColor(QColor(0, 120, 255));
+            root->addSublayer(shape);
+            auto gradient = plat::GradientLayer::layer();
+            gradient->setFrame(QRectF(80.5, 50, 60, 40));
+            gradient->setColors({Qt::red, Qt::yellow});
+            root->addSublayer(gradient);
+            auto text = plat::TextLayer::layer();
+            text->setFrame(QRectF(150, 50, 80, 30));
+            text->setString(QStringLiteral("Clip 12"));
+            root->addSublayer(text);
+            QImage picture(16, 16, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(QColor(0, 160, 0, 180));
+            LayerPtr image = Layer::layer();
+            image->setFrame(QRectF(10, 95, 16, 16));
+            image->setContents(picture);
+            root->addSublayer(image);
+        });
+        hosted = QImage(kCacheTestSize, QImage::Format_ARGB32_Premultiplied);
+        hosted.fill(Qt::transparent);
+    }
+
+    template<class Change>
+    static void change(Change &&apply)
+    {
+        plat::Transaction::begin();
+        plat::Transaction::setDisableActions(true);
+        apply();
+        plat::Transaction::commit();
+    }
+
+    // Measures and paints what changed into `hosted`, as the host widget does.
+    LayerRenderer::PaintStatistics paintChanges(const QRegion *only = nullptr)
+    {
+        QRegion dirty;
+        LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+        LayerRenderer::PaintStatistics statistics;
+        QPainter painter(&hosted);
+        LayerRenderer::paintHostedTree(painter, *root, placement, only ? *only : dirty, 0, &statistics);
+        return statistics;
+    }
+
+    // The whole tree drawn from scratch, without any cache.
+    QImage fromScratch() const
+    {
+        QImage image(kCacheTestSize, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        LayerRenderer::renderTree(painter, *root, LayerRenderer::geometryTransform3D(*root).planeProjection() * placement,
+                                  false, 0);
+        return image;
+    }
+
+    QTransform placement{1, 0, 0, -1, 0, double(kCacheTestSize.height())};
+    LayerPtr root;
+    std::vector<LayerPtr> tiles;
+    QImage hosted;
+};
+
+} // namespace
+
+TEST_F(LayerRenderCacheTest, CachedDrawingIsWhatDrawingFromScratchGives)
+{
+    const auto first = paintChanges();
+    EXPECT_GT(first.layersFromCache, 0);
+    EXPECT_LE(largestDifference(hosted, fromScratch()), 1);
+
+    // Everything again: all from the caches made by the first paint.
+    hosted.fill(Qt::transparent);
+    const QRegion everything(QRect(QPoint(0, 0), kCacheTestSize));
+    const auto second = paintChanges(&everything);
+    EXPECT_EQ(second.layersFromCache, first.layersFromCache);
+    EXPECT_EQ(second.layersDrawn, first.layersDrawn);
+    EXPECT_LE(largestDifference(hosted, fromScratch()), 1);
+}
+
+TEST_F(LayerRenderCacheTest, ChangedAndMovedLayersShowTheirNewState)
+{
+    paintChanges();
+    struct Step
+    {
+        const char *name;
+        std::function<void(LayerRenderCacheTest &)> apply;
+    };
+    const Step steps[] = {
+        {"colour", [](LayerRenderCacheTest &t) { t.tiles[1]->setBackgroundColor(Qt::black); }},
+        {"border", [](LayerRenderCacheTest &t) { t.tiles[2]->setBorderWidth(4); }},
+        {"whole pixels", [](LayerRenderCacheTest &t) { t.tiles[3]->setPosition(t.tiles[3]->position() + QPointF(2, 30)); }},
+        {"part of a pixel", [](LayerRenderCacheTest &t) { t.tiles[4]->setPosition(t.tiles[4]->position() + QPointF(0.5, 0.25)); }},
+        {"size", [](LayerRenderCacheTest &t) { t.tiles[5]->setBounds(QRectF(0, 0, 12, 40)); }},
+        {"text", [](LayerRenderCacheTest &t) {
+             std::static_pointer_cast<plat::TextLayer>(t.root->sublayers()[8])->setString(QStringLiteral("Other"));
+         }},
+        {"contents", [](LayerRenderCacheTest &t) {
+             QImage picture(16, 16, QImage::Format_ARGB32_Premultiplied);
+             picture.fill(Qt::magenta);
+             t.root->sublayers()[9]->setContents(picture);
+         }},
+        {"hidden", [](LayerRenderCacheTest &t) { t.tiles[0]->setHidden(true); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        change([&] { step.apply(*this); });
+        // Without a host nothing collects what changed: all is painted again,
+        // the layers that did not change from their caches.
+        const QRegion everything(QRect(QPoint(0, 0), kCacheTestSize));
+        const auto statistics = paintChanges(&everything);
+        EXPECT_GT(statistics.layersFromCache, 4);
+        EXPECT_LE(largestDifference(hosted, fromScratch()), 1);
+    }
+}
+
+TEST_F(LayerRenderCacheTest, LayersOutsideEveryDirtyRectangleAreSkipped)
+{
+    paintChanges();
+    // Two small areas at the two ends of the row of tiles: the tiles between
+    // them lie inside the areas' bounding box but in neither area.
+    const QRegion ends = QRegion(QRect(10, 90, 10, 10)) + QRegion(QRect(200, 90, 10, 10));
+    hosted.fill(Qt::transparent);
+    const auto statistics = paintChanges(&ends);
+    // The root, the first and the last tile.
+    EXPECT_EQ(statistics.layersDrawn, 3);
+    const QImage scratch = fromScratch();
+    for (const QRect &rect : ends) {
+        const QImage painted = hosted.copy(rect);
+        EXPECT_LE(largestDifference(painted, scratch.copy(rect)), 1);
+    }
+}
+
+TEST_F(LayerRenderCacheTest, MeasuringSkipsUnchangedSubtreesYetFindsEveryChange)
+{
+    LayerPtr group, leaf, other;
+    change([&] {
+        group = Layer::layer();
+        group->setFrame(QRectF(0, 0, 200, 100));
+        leaf = Layer::layer();
+        leaf->setFrame(QRectF(10, 10, 20, 20));
+        other = Layer::layer();
+        other->setFrame(QRectF(100, 10, 20, 20));
+        group->addSublayer(leaf);
+        group->addSublayer(other);
+        root->addSublayer(group);
+    });
+    QRegion dirty;
+    LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+    const QRectF leafBefore = leaf->rendererCache().deviceRect;
+
+    dirty = QRegion();
+    LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+    EXPECT_TRUE(dirty.isEmpty()) << "nothing changed";
+
+    // A change deep in one group: its old and new places are dirty.
+    change([&] { leaf->setPosition(leaf->position() + QPointF(30, 0)); });
+    dirty = QRegion();
+    LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+    EXPECT_TRUE(dirty.contains(leafBefore.toAlignedRect()));
+    EXPECT_TRUE(dirty.contains(leaf->rendererCache().deviceRect.toAlignedRect()));
+    EXPECT_FALSE(dirty.intersects(other->rendererCache().deviceRect.toAlignedRect()));
+
+    // A new sublayer of an untouched layer is found.
+    LayerPtr added;
+    change([&] {
+        added = Layer::layer();
+        added->setFrame(QRectF(2, 2, 5, 5));
+        other->addSublayer(added);
+    });
+    dirty = QRegion();
+    LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+    EXPECT_TRUE(added->isMeasuredForRenderer());
+    EXPECT_TRUE(dirty.contains(added->rendererCache().deviceRect.toAlignedRect()));
+
+    // An animated layer is measured at every time asked for, without a tick.
+    auto move = plat::BasicAnimation::animationWithKeyPath(QStringLiteral("position"));
+    move->setFromValue(QPointF(20, 20));
+    move->setToValue(QPointF(120, 20));
+    move->setDuration(10.0);
+    move->setBeginTime(1000.0);
+    leaf->addAnimation(move, QStringLiteral("move"));
+    QRectF previous;
+    for (const double time : {1001.0, 1002.0, 1003.0}) {
+        dirty = QRegion();
+        LayerRenderer::measureHostedTree(*root, placement, time, dirty);
+        const QRectF now = leaf->rendererCache().deviceRect;
+        EXPECT_FALSE(dirty.isEmpty()) << time;
+        EXPECT_NE(now, previous) << time;
+        EXPECT_TRUE(dirty.contains(now.toAlignedRect())) << time;
+        previous = now;
+    }
+}
