@@ -50,10 +50,9 @@ template<class T>
 void metadataRecorderEncodeList(plat::KeyedArchiver &coder, const std::optional<std::vector<std::shared_ptr<T>>> &list,
                                 const QString &key)
 {
+    // A null list is left out: it reads back as null.
     if (list)
         coder.encodeObjectArray(*list, key);
-    else
-        coder.encodeVariant(QVariant(), key);
 }
 
 } // namespace
