@@ -5,3 +5,11 @@ vk_add_gtest(NAME SelectionBorderTest
   LIBS QLXSharedModern
   LABELS ui x11
   GUI)
+
+# The selection layer: handles, moving, resizing and drawing the rectangle,
+# the dimming and the outline it draws.
+vk_add_gtest(NAME SelectionLayerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SelectionLayerTest.cpp"
+  LIBS QLXSharedModern
+  LABELS ui
+  GUI)
