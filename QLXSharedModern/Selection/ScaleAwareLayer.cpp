@@ -50,7 +50,7 @@ void ScaleAwareLayer::setScaleFromWindow(const QWidget *window, bool includeSubl
     setScaleOnLayer(*this, window->devicePixelRatioF(), includeSublayers, true);
 }
 
-bool ScaleAwareLayer::layerShouldInheritContentsScale(plat::Layer &layer, double newScale, const QWidget *)
+bool ScaleAwareLayer::layerShouldInheritContentsScale(plat::Layer &layer, double newScale, QWidget *)
 {
     setScaleOnLayer(layer, newScale, true, true);
     return true;

@@ -30,7 +30,7 @@ public:
     static void setScaleOnLayer(plat::Layer &layer, double scale, bool sublayers, bool display = true);
     // The window's backing scale on this layer (and its sublayers).
     void setScaleFromWindow(const QWidget *window, bool includeSublayers);
-    // For the host, when the layer comes to a window of another scale: the
-    // new scale on the layer and its whole tree; answers true.
-    bool layerShouldInheritContentsScale(plat::Layer &layer, double newScale, const QWidget *window);
+    // plat::LayerDelegate: the host shows the layer at another backing
+    // scale: the new scale on the layer and its whole tree; answers true.
+    bool layerShouldInheritContentsScale(plat::Layer &layer, double newScale, QWidget *host) override;
 };

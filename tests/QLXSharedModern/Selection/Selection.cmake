@@ -13,3 +13,11 @@ vk_add_gtest(NAME SelectionLayerTest
   LIBS QLXSharedModern
   LABELS ui
   GUI)
+
+# The magnifier against the test X server (a window of a known pattern is
+# captured) and the message box.
+vk_add_gtest(NAME SelectionMagnifierTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/ZoomedInViewTest.cpp"
+  LIBS QLXSharedModern
+  LABELS ui x11
+  GUI)
