@@ -21,3 +21,26 @@ vk_add_gtest(NAME SelectionMagnifierTest
   LIBS QLXSharedModern
   LABELS ui x11
   GUI)
+
+# The area-selection manager: constraints, taking rectangles, drawing with
+# the mouse, the cursor; window discovery moves the pointer through the
+# test extension (seen by every program, so those run alone).
+vk_add_gtest(NAME SelectionManagerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AreaSelectionManagerTest.cpp"
+  LIBS QLXSharedModern
+  LABELS ui x11
+  GUI)
+vk_add_gtest(NAME SelectionManagerPointerTest
+  SOURCES
+    "${CMAKE_CURRENT_LIST_DIR}/AreaSelectionManagerPointerTest.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.h"
+  LIBS QLXSharedModern PkgConfig::XCB_INPUT
+  LABELS ui x11
+  GUI)
+set(vk_selection_pointer_serial_file "${CMAKE_CURRENT_BINARY_DIR}/SelectionManagerPointerTest_serial.cmake")
+file(WRITE "${vk_selection_pointer_serial_file}"
+  "foreach(vk_test IN LISTS SelectionManagerPointerTest_TESTS)\n"
+  "  set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
+  "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_selection_pointer_serial_file}")
