@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace plat {
 
@@ -30,8 +29,8 @@ const QString CursorImage::kScaleKey = QStringLiteral("scale");
 
 namespace {
 
-[[maybe_unused]] const bool kCursorImageRegistered =
-    registerArchiveClassWhenLoaded<CursorImage>(CursorImage::kClassName);
+[[maybe_unused]] const bool kCursorImageRegistered = registerArchiveClassWhenLoaded<CursorImage>(
+    CursorImage::kClassName);
 
 // The fixes extension's client library is loaded when first needed: the
 // library links only the core protocol and the input extensions.
@@ -58,8 +57,7 @@ struct CursorFixesLibrary
     }
 
 private:
-    template<class F>
-    static void bind(void *handle, F &function, const char *name)
+    template <class F> static void bind(void *handle, F &function, const char *name)
     {
         function = reinterpret_cast<F>(dlsym(handle, name));
     }
@@ -81,19 +79,19 @@ private:
     }
 };
 
-// One connection for every current() call of the process.
+// One connection per calling thread (a capture queue's thread keeps its
+// own), so no lock is held while the server answers.
 class CursorFixesConnection
 {
 public:
-    static CursorFixesConnection &shared()
+    static CursorFixesConnection &forThisThread()
     {
-        static CursorFixesConnection connection;
+        thread_local CursorFixesConnection connection;
         return connection;
     }
 
     CursorImagePtr current(ErrorPtr *error)
     {
-        std::lock_guard lock(m_mutex);
         if (!ensureConnected(error))
             return nullptr;
         const CursorFixesLibrary &fixes = CursorFixesLibrary::shared();
@@ -180,7 +178,7 @@ private:
         return m_lastCursor;
     }
 
-    std::mutex m_mutex; // guards everything below; held for one request's round trip
+    // Used by the owning thread only.
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_lastSerial = 0;
     CursorImagePtr m_lastCursor;
@@ -196,20 +194,13 @@ CursorImage::CursorImage(const QImage &image, QPoint hotSpot, double scale)
     , m_hotSpot(hotSpot)
     , m_scale(std::isfinite(scale) && scale > 0.0 ? scale : 1.0)
     , m_identity(digestOf(m_image))
-{
-}
+{}
 
 CursorImage::~CursorImage() = default;
 
-CursorImagePtr CursorImage::current(ErrorPtr *error)
-{
-    return CursorFixesConnection::shared().current(error);
-}
+CursorImagePtr CursorImage::current(ErrorPtr *error) { return CursorFixesConnection::forThisThread().current(error); }
 
-QSizeF CursorImage::sizeInPoints() const
-{
-    return QSizeF(m_image.width() / m_scale, m_image.height() / m_scale);
-}
+QSizeF CursorImage::sizeInPoints() const { return QSizeF(m_image.width() / m_scale, m_image.height() / m_scale); }
 
 bool CursorImage::isFullyTransparent() const
 {
@@ -223,10 +214,7 @@ bool CursorImage::isFullyTransparent() const
     return true;
 }
 
-QByteArray CursorImage::identity() const
-{
-    return m_identity;
-}
+QByteArray CursorImage::identity() const { return m_identity; }
 
 QByteArray CursorImage::digestOf(const QImage &image)
 {

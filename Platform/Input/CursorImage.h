@@ -8,8 +8,8 @@
 //
 // Immutable once made (decoding fills a fresh instance before it is shared),
 // so any thread may read a published CursorImage. current() may be called
-// from any thread: it serialises its requests on one X connection of its own
-// under a private mutex, held only for the request's round trip.
+// from any thread: each thread asks over an X connection of its own (made on
+// its first call, closed when the thread ends), so no lock is involved.
 #include "PlatformInputExport.h"
 
 #include "Platform/Foundation/Coding.h"
@@ -31,18 +31,18 @@ using CursorImagePtr = std::shared_ptr<const CursorImage>;
 
 PLAT_INPUT_EXPORT extern const QString kCursorImageErrorDomain; // "CursorImageErrorDomain"
 enum CursorImageError : qint64 {
-    kCursorImageNoDisplayError = 1,   // no X display to connect to
+    kCursorImageNoDisplayError = 1, // no X display to connect to
     kCursorImageNoExtensionError = 2, // the server (or this system) lacks the fixes extension 2.0+
-    kCursorImageRequestError = 3,     // the server refused the request
+    kCursorImageRequestError = 3, // the server refused the request
 };
 
 class PLAT_INPUT_EXPORT CursorImage : public Coding
 {
 public:
-    static const QString kClassName;   // "PlatCursor"
-    static const QString kImageKey;    // "image"
-    static const QString kHotSpotKey;  // "hotSpot"
-    static const QString kScaleKey;    // "scale"
+    static const QString kClassName; // "PlatCursor"
+    static const QString kImageKey; // "image"
+    static const QString kHotSpotKey; // "hotSpot"
+    static const QString kScaleKey; // "scale"
 
     // An empty picture (for decoding).
     CursorImage();

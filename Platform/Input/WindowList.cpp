@@ -22,8 +22,7 @@ struct WindowListReplyFree
 {
     void operator()(void *reply) const { std::free(reply); }
 };
-template<class T>
-using WindowListReply = std::unique_ptr<T, WindowListReplyFree>;
+template <class T> using WindowListReply = std::unique_ptr<T, WindowListReplyFree>;
 
 class WindowListConnection
 {
@@ -177,8 +176,8 @@ std::optional<WindowInfo> windowListInfo(WindowListConnection &x, xcb_window_t w
 
     WindowListReply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), window), nullptr));
-    WindowListReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
-        x.get(), xcb_translate_coordinates(x.get(), window, x.root(), 0, 0), nullptr));
+    WindowListReply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(x.get(), xcb_translate_coordinates(x.get(), window, x.root(), 0, 0), nullptr));
     if (geometry && origin) {
         const double left = origin->dst_x;
         const double top = origin->dst_y;

@@ -39,13 +39,13 @@ struct PLAT_INPUT_EXPORT WindowInfo
     static constexpr int kTooltipLayer = 102;
 
     std::uint32_t windowID = 0; // the X window (the client window when managed)
-    QString title;              // _NET_WM_NAME, else WM_NAME; empty without one
-    QString ownerName;          // the application's class (WM_CLASS), empty without one
-    std::int64_t pid = 0;       // _NET_WM_PID; 0 when unknown
+    QString title; // _NET_WM_NAME, else WM_NAME; empty without one
+    QString ownerName; // the application's class (WM_CLASS), empty without one
+    std::int64_t pid = 0; // _NET_WM_PID; 0 when unknown
     int layer = kNormalLayer;
-    bool onScreen = false;      // mapped and viewable
+    bool onScreen = false; // mapped and viewable
     bool hasBounds = false;
-    QRectF frame;               // desktop points
+    QRectF frame; // desktop points
 };
 
 class PLAT_INPUT_EXPORT WindowList

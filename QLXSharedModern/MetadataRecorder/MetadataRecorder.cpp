@@ -24,11 +24,11 @@ const QString MetadataRecorder::kTimeOfFirstVideoFrameKey = QStringLiteral("time
 
 namespace {
 
-[[maybe_unused]] const bool kMetadataRecorderRegistered =
-    plat::registerArchiveClassWhenLoaded<MetadataRecorder>(MetadataRecorder::kClassName);
+[[maybe_unused]] const bool kMetadataRecorderRegistered = plat::registerArchiveClassWhenLoaded<MetadataRecorder>(
+    MetadataRecorder::kClassName);
 
 // Records of a decoded list; nil members are dropped.
-template<class T>
+template <class T>
 std::vector<std::shared_ptr<T>> metadataRecorderDecodedList(plat::KeyedUnarchiver &coder, const QString &key)
 {
     std::vector<std::shared_ptr<T>> list = coder.decodeObjectArrayOfClass<T>(key);
@@ -36,7 +36,7 @@ std::vector<std::shared_ptr<T>> metadataRecorderDecodedList(plat::KeyedUnarchive
     return list;
 }
 
-template<class T>
+template <class T>
 std::vector<std::shared_ptr<T>> metadataRecorderCopiedList(const std::vector<std::shared_ptr<T>> &list)
 {
     std::vector<std::shared_ptr<T>> copy;
@@ -46,7 +46,7 @@ std::vector<std::shared_ptr<T>> metadataRecorderCopiedList(const std::vector<std
     return copy;
 }
 
-template<class T>
+template <class T>
 void metadataRecorderEncodeList(plat::KeyedArchiver &coder, const std::optional<std::vector<std::shared_ptr<T>>> &list,
                                 const QString &key)
 {
@@ -59,23 +59,13 @@ void metadataRecorderEncodeList(plat::KeyedArchiver &coder, const std::optional<
 
 MetadataRecorder::MetadataRecorder()
     : m_serializer(Serializer::serializerWithQueueName(kQueueName))
-{
-}
+{}
 
-MetadataRecorder::~MetadataRecorder()
-{
-    removeMonitors();
-}
+MetadataRecorder::~MetadataRecorder() { removeMonitors(); }
 
-double MetadataRecorder::hostSeconds()
-{
-    return plat::HostClock::toSeconds(plat::HostClock::now());
-}
+double MetadataRecorder::hostSeconds() { return plat::HostClock::toSeconds(plat::HostClock::now()); }
 
-void MetadataRecorder::onQueue(const std::function<void()> &block) const
-{
-    m_serializer->serialize(block);
-}
+void MetadataRecorder::onQueue(const std::function<void()> &block) const { m_serializer->serialize(block); }
 
 // --- Recording ---------------------------------------------------------------
 
@@ -88,8 +78,7 @@ void MetadataRecorder::beginRecording(const plat::ScreenPtr &screen, double scal
     auto firstScreenEvent = std::make_shared<MetadataRecorderScreenEvent>();
     firstScreenEvent->setScreenFrame(screenFrame);
     firstScreenEvent->setScreenRect(ZephroRect::rectWithPoints(screenFrame, backingScale, scalingFactor));
-    firstScreenEvent->setCropRect(
-        ZephroRect::rectWithPoints(cropRect, useRetina ? backingScale : 1.0, scalingFactor));
+    firstScreenEvent->setCropRect(ZephroRect::rectWithPoints(cropRect, useRetina ? backingScale : 1.0, scalingFactor));
     firstScreenEvent->setUseRetina(useRetina);
 
     onQueue([this] {
@@ -180,10 +169,7 @@ void MetadataRecorder::trimToLimits()
     }
 }
 
-plat::CursorImagePtr MetadataRecorder::currentCursor() const
-{
-    return plat::CursorImage::current();
-}
+plat::CursorImagePtr MetadataRecorder::currentCursor() const { return plat::CursorImage::current(); }
 
 MetadataRecorderCursorEventPtr MetadataRecorder::mappedCursorSample(const plat::CursorImagePtr &current)
 {
@@ -262,10 +248,7 @@ void MetadataRecorder::setPaused(bool paused)
     });
 }
 
-void MetadataRecorder::endRecording()
-{
-    removeMonitors();
-}
+void MetadataRecorder::endRecording() { removeMonitors(); }
 
 void MetadataRecorder::clearRecording()
 {
@@ -283,8 +266,8 @@ void MetadataRecorder::recordEvent(const plat::InputEventPtr &event)
     onQueue([this, &event] {
         if (m_paused.load())
             return;
-        MetadataRecorderEventPtr record =
-            MetadataRecorderEvent::recorderEventFromInputEvent(*event, m_accumulatedPauseTimeInSeconds.load());
+        MetadataRecorderEventPtr record = MetadataRecorderEvent::recorderEventFromInputEvent(
+            *event, m_accumulatedPauseTimeInSeconds.load());
         if (!record)
             return;
         if (m_lists.events) // null until recording begins
@@ -498,8 +481,7 @@ bool MetadataRecorder::isScreenFrameLargerThanFirstScreenEvent(const QRectF &fra
     return frame.width() > firstFrame.width() || frame.height() > firstFrame.height();
 }
 
-void MetadataRecorder::upgradeIfNeededUsingScreen(const QRectF &screenFrame, double backingScale,
-                                                  double scalingFactor)
+void MetadataRecorder::upgradeIfNeededUsingScreen(const QRectF &screenFrame, double backingScale, double scalingFactor)
 {
     bool hasScreenEvents = false;
     onQueue([this, &hasScreenEvents] {

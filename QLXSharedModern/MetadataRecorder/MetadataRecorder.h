@@ -79,14 +79,14 @@ class QLXSHAREDMODERN_EXPORT MetadataRecorder : public plat::Coding,
                                                 public std::enable_shared_from_this<MetadataRecorder>
 {
 public:
-    static const QString kClassName;                  // "MetadataRecorder"
-    static const QString kQueueName;                  // "com.qlx.v3.metadata.recorder"
-    static const QString kRecordedEventsKey;          // "self.recordedEvents"
-    static const QString kRecordedCursorEventsKey;    // "self.recordedCursorEvents"
-    static const QString kRecordedScreenEventsKey;    // "self.recordedScreenEvents"
-    static const QString kStartTimeOfRecordingKey;    // "self.startTimeOfRecording"
-    static const QString kVersionKey;                 // "version"
-    static const QString kTimeOfFirstVideoFrameKey;   // "timeOfFirstVideoFrame"
+    static const QString kClassName; // "MetadataRecorder"
+    static const QString kQueueName; // "com.qlx.v3.metadata.recorder"
+    static const QString kRecordedEventsKey; // "self.recordedEvents"
+    static const QString kRecordedCursorEventsKey; // "self.recordedCursorEvents"
+    static const QString kRecordedScreenEventsKey; // "self.recordedScreenEvents"
+    static const QString kStartTimeOfRecordingKey; // "self.startTimeOfRecording"
+    static const QString kVersionKey; // "version"
+    static const QString kTimeOfFirstVideoFrameKey; // "timeOfFirstVideoFrame"
 
     static constexpr std::int32_t kCurrentVersion = 2;
     // Mouse buttons down and up, moves, drags, keys and modifier changes.
@@ -110,13 +110,11 @@ public:
     // screen's frame and backing scale, the recording scale, the crop
     // rectangle in points and the flag). A null screen (backing scale 0)
     // throws "BadBackingScale" before anything changes.
-    void beginRecording(const plat::ScreenPtr &screen, double scalingFactor, const QRectF &cropRect,
-                        bool useRetina);
+    void beginRecording(const plat::ScreenPtr &screen, double scalingFactor, const QRectF &cropRect, bool useRetina);
     // Rewrites the first screen record: the screen's frame (zero without a
     // screen) with its backing scale and recording scale 1, the given crop
     // object itself and the flag. Nothing without a first record.
-    void setInitialScreenEvent(const plat::ScreenPtr &screen, std::shared_ptr<ZephroRect> cropRect,
-                               bool useRetina);
+    void setInitialScreenEvent(const plat::ScreenPtr &screen, std::shared_ptr<ZephroRect> cropRect, bool useRetina);
     // Stores a record of a change of the recorded screen, timed in seconds
     // since the start.
     void selectedAreaChangedToPoints(const QRectF &screenFrame, double screenBackingScale, double recordingScale,
@@ -233,10 +231,10 @@ private:
     std::size_t m_cursorEventLimit = 0;
     std::size_t m_screenEventLimit = 0;
 
-    std::atomic<bool> m_paused{false};
-    std::atomic<double> m_accumulatedPauseTimeInSeconds{0.0};
-    std::atomic<double> m_startTimeOfRecording{-1.0};
-    std::atomic<std::int32_t> m_version{kCurrentVersion};
+    std::atomic<bool> m_paused {false};
+    std::atomic<double> m_accumulatedPauseTimeInSeconds {0.0};
+    std::atomic<double> m_startTimeOfRecording {-1.0};
+    std::atomic<std::int32_t> m_version {kCurrentVersion};
 
     // Capture thread only (one per recorder); guarded by m_cursorMappingMutex
     // all the same, so a stray second sampler cannot corrupt it.

@@ -19,7 +19,7 @@
 class QLXSHAREDMODERN_EXPORT MetadataRecorderAbstractEvent : public plat::Coding
 {
 public:
-    static const QString kClassName;    // "MetadataRecorderAbstractEvent"
+    static const QString kClassName; // "MetadataRecorderAbstractEvent"
     static const QString kTimestampKey; // "self.timestamp"
 
     MetadataRecorderAbstractEvent() = default;

@@ -27,10 +27,7 @@ constexpr double kAnimatedCursorStripFactor = 10.0;
 MetadataRecorderCursorEvent::MetadataRecorderCursorEvent() = default;
 MetadataRecorderCursorEvent::~MetadataRecorderCursorEvent() = default;
 
-MetadataRecorderCursorEventPtr MetadataRecorderCursorEvent::init()
-{
-    return cursorEventWithPause(0.0);
-}
+MetadataRecorderCursorEventPtr MetadataRecorderCursorEvent::init() { return cursorEventWithPause(0.0); }
 
 MetadataRecorderCursorEventPtr MetadataRecorderCursorEvent::cursorEventWithPause(double pauseSeconds)
 {
@@ -122,10 +119,7 @@ QString MetadataRecorderCursorEvent::describe(double shownTimestamp) const
            + plat::format(", self.locationOnScreen.y=%f", m_locationOnScreen.y()) + QStringLiteral(">");
 }
 
-QString MetadataRecorderCursorEvent::description() const
-{
-    return describe(timestamp());
-}
+QString MetadataRecorderCursorEvent::description() const { return describe(timestamp()); }
 
 QString MetadataRecorderCursorEvent::descriptionWithStartTime(double startTime) const
 {

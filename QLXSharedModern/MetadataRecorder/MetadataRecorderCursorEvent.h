@@ -31,10 +31,10 @@ using MetadataRecorderCursorEventPtr = std::shared_ptr<MetadataRecorderCursorEve
 class QLXSHAREDMODERN_EXPORT MetadataRecorderCursorEvent : public MetadataRecorderAbstractEvent
 {
 public:
-    static const QString kClassName;            // "MetadataRecorderCursorEvent"
-    static const QString kCursorKey;            // "self.cursor"
-    static const QString kCursorIdentityKey;    // "self.cursorIdentity"
-    static const QString kLocationOnScreenKey;  // "self.locationOnScreen"
+    static const QString kClassName; // "MetadataRecorderCursorEvent"
+    static const QString kCursorKey; // "self.cursor"
+    static const QString kCursorIdentityKey; // "self.cursorIdentity"
+    static const QString kLocationOnScreenKey; // "self.locationOnScreen"
 
     // Empty, for decoding and copying.
     MetadataRecorderCursorEvent();

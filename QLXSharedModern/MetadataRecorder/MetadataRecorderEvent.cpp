@@ -14,8 +14,7 @@ const QString MetadataRecorderEvent::kButtonNumberKey = QStringLiteral("_buttonN
 const QString MetadataRecorderEvent::kLocationOnScreenKey = QStringLiteral("_locationOnScreen");
 const QString MetadataRecorderEvent::kCgEventKeyCodeKey = QStringLiteral("_cgEventKeyCode");
 const QString MetadataRecorderEvent::kCgEventFlagsKey = QStringLiteral("_cgEventFlags");
-const QString MetadataRecorderEvent::kCharactersIgnoringModifiersKey =
-    QStringLiteral("_charactersIgnoringModifiers");
+const QString MetadataRecorderEvent::kCharactersIgnoringModifiersKey = QStringLiteral("_charactersIgnoringModifiers");
 const QString MetadataRecorderEvent::kIsARepeatKey = QStringLiteral("_isARepeat");
 const QString MetadataRecorderEvent::kIsGestureKey = QStringLiteral("_isGesture");
 const QString MetadataRecorderEvent::kGestureDataKey = QStringLiteral("_gestureData");
@@ -32,28 +31,37 @@ namespace {
                                                                 MetadataRecorderAbstractEvent::kClassName);
 
 // 32-bit archive fields: truncated on the way in, sign-extended on the way out.
-qint32 metadataEventInt32(std::uint64_t value)
-{
-    return static_cast<qint32>(static_cast<std::uint32_t>(value));
-}
+qint32 metadataEventInt32(std::uint64_t value) { return static_cast<qint32>(static_cast<std::uint32_t>(value)); }
 
 bool metadataEventIsMouseButtonOrDrag(std::uint64_t type)
 {
     switch (type) {
-    case 1: case 2: case 3: case 4: case 6: case 7: case 25: case 26: case 27:
-        return true;
-    default:
-        return false;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+    case 25:
+    case 26:
+    case 27: return true;
+    default: return false;
     }
 }
 
 bool metadataEventIsGestureType(std::uint64_t type)
 {
     switch (type) {
-    case 18: case 19: case 20: case 22: case 29: case 30: case 31: case 32: case 33:
-        return true;
-    default:
-        return false;
+    case 18:
+    case 19:
+    case 20:
+    case 22:
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+    case 33: return true;
+    default: return false;
     }
 }
 
@@ -76,7 +84,7 @@ MetadataRecorderEventPtr MetadataRecorderEvent::recorderEventFromInputEvent(cons
     if (metadataEventIsMouseButtonOrDrag(type)) {
         record->m_clickCount = event.clickCount;
         record->m_buttonNumber = event.buttonNumber >= 0 && event.buttonNumber < 63
-                                     ? std::int64_t{1} << event.buttonNumber
+                                     ? std::int64_t {1} << event.buttonNumber
                                      : 0;
         record->m_locationOnScreen = event.location;
     } else if (type == 10 || type == 11) {
@@ -113,17 +121,16 @@ QString MetadataRecorderEvent::description() const
 {
     return plat::format("<%@: ", kClassName) + plat::format("self.type=%lu", m_type)
            + plat::format(", self.modifierFlags=%lu", m_modifierFlags)
-           + plat::format(", self.timestamp=%f", timestamp())
-           + plat::format(", self.windowNumber=%li", m_windowNumber)
+           + plat::format(", self.timestamp=%f", timestamp()) + plat::format(", self.windowNumber=%li", m_windowNumber)
            + plat::format(", self.clickCount=%li", m_clickCount)
            + plat::format(", self.buttonNumber=%li", m_buttonNumber)
            + plat::format(", self.locationOnScreen.x=%f", m_locationOnScreen.x())
            + plat::format(", self.locationOnScreen.y=%f", m_locationOnScreen.y())
            + plat::format(", self.cgEventKeyCode=%li", m_cgEventKeyCode)
            + plat::format(", self.cgEventFlags=%qu", m_cgEventFlags)
-           + plat::format(", self.charactersIgnoringModifiers=%@",
-                          m_charactersIgnoringModifiers.isNull() ? QStringLiteral("(null)")
-                                                                 : m_charactersIgnoringModifiers)
+           + plat::format(", self.charactersIgnoringModifiers=%@", m_charactersIgnoringModifiers.isNull()
+                                                                       ? QStringLiteral("(null)")
+                                                                       : m_charactersIgnoringModifiers)
            + QStringLiteral(">");
 }
 
@@ -153,8 +160,8 @@ bool MetadataRecorderEvent::initWithCoder(plat::KeyedUnarchiver &coder)
     if (coder.containsValueForKey(kOldTimestampKey))
         setTimestamp(coder.decodeDouble(kOldTimestampKey));
     // Sign-extended into the 64-bit fields.
-    m_type = static_cast<std::uint64_t>(std::int64_t{coder.decodeInt32(kTypeKey)});
-    m_modifierFlags = static_cast<std::uint64_t>(std::int64_t{coder.decodeInt32(kModifierFlagsKey)});
+    m_type = static_cast<std::uint64_t>(std::int64_t {coder.decodeInt32(kTypeKey)});
+    m_modifierFlags = static_cast<std::uint64_t>(std::int64_t {coder.decodeInt32(kModifierFlagsKey)});
     m_windowNumber = coder.decodeInt32(kWindowNumberKey);
     m_clickCount = coder.decodeInt32(kClickCountKey);
     m_buttonNumber = coder.decodeInt32(kButtonNumberKey);

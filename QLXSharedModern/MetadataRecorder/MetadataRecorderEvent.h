@@ -36,26 +36,26 @@ using MetadataRecorderEventPtr = std::shared_ptr<MetadataRecorderEvent>;
 class QLXSHAREDMODERN_EXPORT MetadataRecorderEvent : public MetadataRecorderAbstractEvent
 {
 public:
-    static const QString kClassName;                      // "MetadataRecorderEvent"
-    static const QString kTypeKey;                        // "_type"
-    static const QString kModifierFlagsKey;               // "_modifierFlags"
-    static const QString kWindowNumberKey;                // "_windowNumber"
-    static const QString kClickCountKey;                  // "_clickCount"
-    static const QString kButtonNumberKey;                // "_buttonNumber"
-    static const QString kLocationOnScreenKey;            // "_locationOnScreen"
-    static const QString kCgEventKeyCodeKey;              // "_cgEventKeyCode"
-    static const QString kCgEventFlagsKey;                // "_cgEventFlags"
+    static const QString kClassName; // "MetadataRecorderEvent"
+    static const QString kTypeKey; // "_type"
+    static const QString kModifierFlagsKey; // "_modifierFlags"
+    static const QString kWindowNumberKey; // "_windowNumber"
+    static const QString kClickCountKey; // "_clickCount"
+    static const QString kButtonNumberKey; // "_buttonNumber"
+    static const QString kLocationOnScreenKey; // "_locationOnScreen"
+    static const QString kCgEventKeyCodeKey; // "_cgEventKeyCode"
+    static const QString kCgEventFlagsKey; // "_cgEventFlags"
     static const QString kCharactersIgnoringModifiersKey; // "_charactersIgnoringModifiers"
-    static const QString kIsARepeatKey;                   // "_isARepeat"
-    static const QString kIsGestureKey;                   // "_isGesture"
-    static const QString kGestureDataKey;                 // "_gestureData"
-    static const QString kOldTimestampKey;                // "_timestamp" (read only)
+    static const QString kIsARepeatKey; // "_isARepeat"
+    static const QString kIsGestureKey; // "_isGesture"
+    static const QString kGestureDataKey; // "_gestureData"
+    static const QString kOldTimestampKey; // "_timestamp" (read only)
 
     // Names in gestureData.
     static const QString kMagnificationKey; // "magnification"
-    static const QString kRotationKey;      // "rotation"
-    static const QString kDeltaXKey;        // "deltaX"
-    static const QString kDeltaYKey;        // "deltaY"
+    static const QString kRotationKey; // "rotation"
+    static const QString kDeltaXKey; // "deltaX"
+    static const QString kDeltaYKey; // "deltaY"
 
     MetadataRecorderEvent() = default;
     ~MetadataRecorderEvent() override;

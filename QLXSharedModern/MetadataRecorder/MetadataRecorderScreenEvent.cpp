@@ -64,10 +64,7 @@ void MetadataRecorderScreenEvent::setCropRect(std::shared_ptr<ZephroRect> rect)
     m_cropRect = std::move(rect);
 }
 
-bool MetadataRecorderScreenEvent::hasCropRect() const
-{
-    return cropRect() != nullptr;
-}
+bool MetadataRecorderScreenEvent::hasCropRect() const { return cropRect() != nullptr; }
 
 bool MetadataRecorderScreenEvent::useRetina() const
 {
@@ -109,9 +106,8 @@ QString MetadataRecorderScreenEvent::description() const
     }
     return plat::format("<%@: ", kClassName) + plat::format("self.timestamp=%2.2f", timestamp())
            + plat::format(", self.screenFrame=%@", metadataScreenRectText(frame))
-           + plat::format(", self.screenRect=%@", screenRectObject)
-           + plat::format(", self.cropRect=%@", cropRectObject) + plat::format(", self.useRetina=%d", retina ? 1 : 0)
-           + QStringLiteral(">");
+           + plat::format(", self.screenRect=%@", screenRectObject) + plat::format(", self.cropRect=%@", cropRectObject)
+           + plat::format(", self.useRetina=%d", retina ? 1 : 0) + QStringLiteral(">");
 }
 
 void MetadataRecorderScreenEvent::encodeWithCoder(plat::KeyedArchiver &coder) const

@@ -29,11 +29,11 @@ using MetadataRecorderScreenEventPtr = std::shared_ptr<MetadataRecorderScreenEve
 class QLXSHAREDMODERN_EXPORT MetadataRecorderScreenEvent : public MetadataRecorderAbstractEvent
 {
 public:
-    static const QString kClassName;       // "MetadataRecorderScreenEvent"
-    static const QString kScreenFrameKey;  // "self.screenFrame"
-    static const QString kScreenRectKey;   // "self.screenRect"
-    static const QString kCropRectKey;     // "self.cropRect"
-    static const QString kUseRetinaKey;    // "self.useRetina"
+    static const QString kClassName; // "MetadataRecorderScreenEvent"
+    static const QString kScreenFrameKey; // "self.screenFrame"
+    static const QString kScreenRectKey; // "self.screenRect"
+    static const QString kCropRectKey; // "self.cropRect"
+    static const QString kUseRetinaKey; // "self.useRetina"
 
     MetadataRecorderScreenEvent();
     ~MetadataRecorderScreenEvent() override;

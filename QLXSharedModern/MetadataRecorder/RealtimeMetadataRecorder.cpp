@@ -1,9 +1,6 @@
 #include "QLXSharedModern/MetadataRecorder/RealtimeMetadataRecorder.h"
 
-RealtimeMetadataRecorder::RealtimeMetadataRecorder()
-{
-    setRecordLimits(kMaxCursorEvents, kMaxScreenEvents);
-}
+RealtimeMetadataRecorder::RealtimeMetadataRecorder() { setRecordLimits(kMaxCursorEvents, kMaxScreenEvents); }
 
 RealtimeMetadataRecorder::~RealtimeMetadataRecorder() = default;
 

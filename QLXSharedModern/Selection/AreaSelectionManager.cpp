@@ -23,8 +23,8 @@
 
 #include <algorithm>
 
-const QString AreaSelectionManager::kWindowListUpdaterName =
-    QStringLiteral("com.quillobrantex.vortiq.selectarea.windowlistupdater");
+const QString AreaSelectionManager::kWindowListUpdaterName = QStringLiteral(
+    "com.quillobrantex.vortiq.selectarea.windowlistupdater");
 
 AreaSelectionManagerDelegate::~AreaSelectionManagerDelegate() = default;
 
@@ -35,8 +35,7 @@ class AreaSelectionManager::Constrainer : public SelectionLayerDelegate
 public:
     explicit Constrainer(AreaSelectionManager *manager)
         : m_manager(manager)
-    {
-    }
+    {}
     std::optional<QRectF> constrainFrame(const QRectF &frame, bool draggingACorner) override
     {
         if (!m_manager)
@@ -120,7 +119,8 @@ AreaSelectionManager::AreaSelectionManager(QWidget *parent)
     root->addSublayer(m_selectionLayer);
     root->addSublayer(m_selectionBoxLayer);
     m_selectionBoxLayer->setSelectedLayer(m_selectionLayer);
-    QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "Setup %@ to have selection layer", QStringLiteral("AreaSelectionManager"));
+    QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "Setup %@ to have selection layer",
+           QStringLiteral("AreaSelectionManager"));
 
     {
         AreaSelectionNoAnimationScope noAnimation(true);
@@ -132,10 +132,7 @@ AreaSelectionManager::AreaSelectionManager(QWidget *parent)
     m_monitorInstalled = true;
 }
 
-AreaSelectionManager::~AreaSelectionManager()
-{
-    cleanUp();
-}
+AreaSelectionManager::~AreaSelectionManager() { cleanUp(); }
 
 void AreaSelectionManager::cleanUp()
 {
@@ -227,8 +224,7 @@ QRectF AreaSelectionManager::viewRectFromGlobal(const QRectF &globalRect) const
     return QRectF(globalRect.topLeft() - origin, globalRect.size());
 }
 
-QRectF AreaSelectionManager::constrainFrame(const QRectF &frame, bool draggingACorner,
-                                            bool heightGrowsDownwards) const
+QRectF AreaSelectionManager::constrainFrame(const QRectF &frame, bool draggingACorner, bool heightGrowsDownwards) const
 {
     const QSizeF limits = displaySize();
     const double width = limits.width();
@@ -382,10 +378,10 @@ void AreaSelectionManager::updateMouseCursor()
     if (m_disableDraggingAndResizing) {
         wanted = QCursor(Qt::PointingHandCursor);
     } else if (handle) {
-        const QPointF handlePoint =
-            m_selectionBoxLayer->convertPointFromLayer(handle->position(), m_selectionBoxLayer->linesAndHandlesLayer().get());
-        if (const std::optional<QCursor> cursor =
-                m_selectionBoxLayer->setCursorToCorrectForCorner(m_draggingOrClickInProgress ? handlePoint : point))
+        const QPointF handlePoint = m_selectionBoxLayer->convertPointFromLayer(
+            handle->position(), m_selectionBoxLayer->linesAndHandlesLayer().get());
+        if (const std::optional<QCursor> cursor = m_selectionBoxLayer->setCursorToCorrectForCorner(
+                m_draggingOrClickInProgress ? handlePoint : point))
             wanted = *cursor;
     } else if (m_selectionBoxLayer->isOverSelectionBoxLayer(point)) {
         wanted = QCursor(Qt::OpenHandCursor);
@@ -435,7 +431,8 @@ void AreaSelectionManager::mouseMoveEvent(QMouseEvent *event)
     if (m_draggingOrClickInProgress) {
         updateMouseCursor();
         keepPointerOnSelectionDisplay();
-        m_selectionBoxLayer->trackMouseMovement(layerPointFromWidgetPoint(event->position(), m_selectionBoxLayer.get()));
+        m_selectionBoxLayer->trackMouseMovement(
+            layerPointFromWidgetPoint(event->position(), m_selectionBoxLayer.get()));
         if (m_delegate)
             m_delegate->selectionAreaUpdated(m_selectionLayer->frame());
         return;
@@ -479,10 +476,7 @@ void AreaSelectionManager::setHeadingHeight(float height)
     m_selectionBoxLayer->setInsetFromTopForDarkSelectionArea(height);
 }
 
-float AreaSelectionManager::layerOpacity() const
-{
-    return rootLayer()->opacity();
-}
+float AreaSelectionManager::layerOpacity() const { return rootLayer()->opacity(); }
 
 void AreaSelectionManager::setLayerOpacity(float opacity)
 {

@@ -132,7 +132,7 @@ private:
     bool m_selectAreaUsingWindowDiscovery = false;
     bool m_monitorInstalled = false;
     QRectF m_selectionAreaInGlobalCoords;
-    QSizeF m_minSelectionSize{32, 32};
+    QSizeF m_minSelectionSize {32, 32};
     QVariantList m_windowList;
     bool m_hasWindowList = false;
     std::shared_ptr<QLXDispatchTimer> m_windowListUpdater;

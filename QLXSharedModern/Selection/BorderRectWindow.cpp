@@ -14,11 +14,10 @@ namespace {
 constexpr float kBorderFlashSeconds = 1.0f;
 } // namespace
 
-BorderRectWindow::BorderRectWindow(const plat::ScreenPtr &screen, const QRectF &borderRect,
-                                   const QColor &borderColor, unsigned borderWidth)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                           | Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput
-                           | Qt::WindowDoesNotAcceptFocus)
+BorderRectWindow::BorderRectWindow(const plat::ScreenPtr &screen, const QRectF &borderRect, const QColor &borderColor,
+                                   unsigned borderWidth)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
+                           | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)
     , m_area(borderRect)
     , m_origin(screen ? screen->frame.topLeft() : QPointF())
     , m_borderWidth(borderWidth)
@@ -65,8 +64,8 @@ void BorderRectWindow::updateBorder()
     const QRectF frame = frameInDesktop();
     // Desktop points (y up) to Qt's global coordinates (y down): the
     // frame's top-left corner is its desktop top edge.
-    const QPointF topLeft =
-        plat::ScreenList::shared().current()->logicalPointFromDesktop(QPointF(frame.left(), frame.bottom()));
+    const QPointF topLeft = plat::ScreenList::shared().current()->logicalPointFromDesktop(
+        QPointF(frame.left(), frame.bottom()));
     setGeometry(QRect(topLeft.toPoint(), frame.size().toSize()));
     m_view->setGeometry(rect());
     applyShape();

@@ -6,8 +6,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
-const QString SelectAreaMessageViewController::kWholeScreenMessage =
-    QStringLiteral("Currently the whole screen is selected. Press 'C' to clear the selection and create a new one.");
+const QString SelectAreaMessageViewController::kWholeScreenMessage = QStringLiteral(
+    "Currently the whole screen is selected. Press 'C' to clear the selection and create a new one.");
 
 SelectAreaMessageView::SelectAreaMessageView(QWidget *parent)
     : QWidget(parent)
@@ -61,8 +61,7 @@ void SelectAreaMessageView::paintEvent(QPaintEvent *)
 SelectAreaMessageViewController::SelectAreaMessageViewController(QWidget *parent)
     : m_view(new SelectAreaMessageView(parent))
     , m_ownsView(parent == nullptr)
-{
-}
+{}
 
 SelectAreaMessageViewController::~SelectAreaMessageViewController()
 {

@@ -51,7 +51,7 @@ QCursor selectionDiagonalCursor(bool rising)
         head << tip << tip + d * 5.0 + n * 3.0 << tip + d * 5.0 - n * 3.0;
         painter.drawPolygon(head);
     };
-    for (const auto &[colour, width] : {std::pair{QColor(Qt::white), 4.0}, std::pair{QColor(Qt::black), 1.5}}) {
+    for (const auto &[colour, width] : {std::pair {QColor(Qt::white), 4.0}, std::pair {QColor(Qt::black), 1.5}}) {
         painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(colour);
         painter.drawLine(a, b);
@@ -76,10 +76,7 @@ QPointF selectionAlignedPoint(QPointF point, double lineWidth)
 
 SelectionLayer::SelectionLayer() = default;
 
-SelectionLayer::~SelectionLayer()
-{
-    cleanUp();
-}
+SelectionLayer::~SelectionLayer() { cleanUp(); }
 
 std::shared_ptr<SelectionLayer> SelectionLayer::create()
 {
@@ -122,8 +119,8 @@ void SelectionLayer::build()
     m_linePhase = 0.0;
     m_darkness = 0.5f;
 
-    const std::weak_ptr<plat::LayerDelegate> self =
-        std::static_pointer_cast<plat::LayerDelegate>(std::static_pointer_cast<SelectionLayer>(shared_from_this()));
+    const std::weak_ptr<plat::LayerDelegate> self = std::static_pointer_cast<plat::LayerDelegate>(
+        std::static_pointer_cast<SelectionLayer>(shared_from_this()));
     for (plat::LayerPtr *drawing : {&m_darkLayer, &m_linesAndHandlesLayer}) {
         *drawing = plat::Layer::layer();
         (*drawing)->setDelegate(self);
@@ -334,10 +331,7 @@ std::shared_ptr<SelectionLayerCorner> SelectionLayer::findCornerLayerUnderPoint(
     return nullptr;
 }
 
-bool SelectionLayer::isOverSelectionHandle(QPointF point)
-{
-    return findCornerLayerUnderPoint(point) != nullptr;
-}
+bool SelectionLayer::isOverSelectionHandle(QPointF point) { return findCornerLayerUnderPoint(point) != nullptr; }
 
 bool SelectionLayer::isOverSelectionBoxLayer(QPointF point) const
 {
@@ -359,16 +353,12 @@ std::optional<QCursor> SelectionLayer::setCursorToCorrectForCorner(QPointF point
         handle->setBackgroundColor(Qt::white);
     switch (index) {
     case 0:
-    case 4:
-        return cornerCursor1();
+    case 4: return cornerCursor1();
     case 2:
-    case 6:
-        return cornerCursor2();
+    case 6: return cornerCursor2();
     case 1:
-    case 5:
-        return QCursor(Qt::SizeVerCursor);
-    default:
-        return QCursor(Qt::SizeHorCursor);
+    case 5: return QCursor(Qt::SizeVerCursor);
+    default: return QCursor(Qt::SizeHorCursor);
     }
 }
 
@@ -522,7 +512,7 @@ bool SelectionLayer::mouseUp(QPointF)
             layer->m_drawingSelection = false;
             layer->m_isDraggingHandle = false;
         }
-    } endDrag{this};
+    } endDrag {this};
     if (!m_isDraggingHandle)
         return false;
     if (m_drawingSelection)
@@ -575,10 +565,7 @@ void SelectionLayer::disableSelectionBox()
     setOpacity(0.0f);
 }
 
-void SelectionLayer::cleanUp()
-{
-    cleanUpPhaseChangeTimer();
-}
+void SelectionLayer::cleanUp() { cleanUpPhaseChangeTimer(); }
 
 void SelectionLayer::startPhaseChangeTimer()
 {
@@ -591,8 +578,7 @@ void SelectionLayer::startPhaseChangeTimer()
             // state and the layers live.
             Serializer::dispatchOnMainIfRequired([weakSelf] {
                 const auto self = weakSelf.lock();
-                if (!self || !self->m_phaseChangeTimer
-                    || QGuiApplication::applicationState() != Qt::ApplicationActive)
+                if (!self || !self->m_phaseChangeTimer || QGuiApplication::applicationState() != Qt::ApplicationActive)
                     return;
                 self->m_linePhase = self->m_linePhase.load() + 1.0;
                 SelectionNoAnimationScope noAnimation;
@@ -665,7 +651,7 @@ QPainterPath SelectionLayer::pathWithLines(const CGCorners &c) const
     if (m_keepAspectRatio || !m_showSelectionHandles || m_useDashedLine)
         loop = {c.bottomLeft(), c.bottomRight(), c.topRight(), c.topLeft(), c.bottomLeft()};
     else
-        loop = {c.bottomLeft(), c.bottomMid(), c.bottomRight(), c.rightMid(), c.topRight(),
+        loop = {c.bottomLeft(), c.bottomMid(), c.bottomRight(), c.rightMid(),  c.topRight(),
                 c.topMid(),     c.topLeft(),   c.leftMid(),     c.bottomLeft()};
     QPainterPath path;
     for (std::size_t i = 0; i + 1 < loop.size(); ++i) {

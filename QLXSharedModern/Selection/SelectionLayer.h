@@ -42,7 +42,7 @@ class QLXDispatchTimer;
 
 // Default handle diameter and gap between a handle's centre and the start
 // of the outline, in points.
-QLXSHAREDMODERN_EXPORT extern const int kCircleWidth;   // 16
+QLXSHAREDMODERN_EXPORT extern const int kCircleWidth; // 16
 QLXSHAREDMODERN_EXPORT extern const int kCircleSpacing; // 12
 
 class QLXSHAREDMODERN_EXPORT SelectionLayer : public plat::Layer, public plat::LayerDelegate
@@ -190,10 +190,10 @@ private:
     float m_insetFromTop = 0.0f;
     bool m_showSelectionHandles = false;
     double m_lineWidth = 3.0;
-    QColor m_lineColor{0, 255, 0};
+    QColor m_lineColor {0, 255, 0};
     bool m_showLineShadow = true;
     bool m_useDashedLine = false;
-    std::atomic<double> m_linePhase{0.0};
+    std::atomic<double> m_linePhase {0.0};
     bool m_useSmallHandles = false;
     bool m_dimLinesAndHideHandlesOnDrag = false;
     bool m_keepAspectRatio = false;

@@ -7,15 +7,9 @@
 
 SelectionLayerDelegate::~SelectionLayerDelegate() = default;
 
-std::optional<QRectF> SelectionLayerDelegate::constrainFrame(const QRectF &, bool)
-{
-    return std::nullopt;
-}
+std::optional<QRectF> SelectionLayerDelegate::constrainFrame(const QRectF &, bool) { return std::nullopt; }
 
-SelectionLayerCorner::SelectionLayerCorner()
-{
-    setNeedsDisplayOnBoundsChange(true);
-}
+SelectionLayerCorner::SelectionLayerCorner() { setNeedsDisplayOnBoundsChange(true); }
 
 SelectionLayerCorner::~SelectionLayerCorner() = default;
 

@@ -57,8 +57,8 @@ void ZoomedInView::zoomToPoint(QPointF desktopPoint)
 
     // The square in Qt's global coordinates: the display's top-left corner
     // plus the square's top-left offset.
-    const QPointF screenTopLeft =
-        display->logicalPointFromDesktop(QPointF(screen->frame.left(), screen->frame.bottom()));
+    const QPointF screenTopLeft = display->logicalPointFromDesktop(
+        QPointF(screen->frame.left(), screen->frame.bottom()));
     const QPointF logicalTopLeft = screenTopLeft + zoomRect.topLeft();
     QScreen *qtScreen = QGuiApplication::screenAt(
         (logicalTopLeft + QPointF(kCaptureSizePoints / 2.0, kCaptureSizePoints / 2.0)).toPoint());

@@ -13,8 +13,7 @@ namespace {
 // and right edges not.
 bool recordingSummaryPointInRect(QPointF point, const QRectF &rect)
 {
-    return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top()
-           && point.y() < rect.bottom();
+    return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top() && point.y() < rect.bottom();
 }
 } // namespace
 

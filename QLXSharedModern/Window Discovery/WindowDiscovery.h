@@ -21,12 +21,12 @@
 class QLXSHAREDMODERN_EXPORT WindowDiscovery
 {
 public:
-    static const QString kNameKey;     // "name"
-    static const QString kBoundsKey;   // "bounds"
-    static const QString kPidKey;      // "pid"
-    static const QString kLayerKey;    // "layer"
+    static const QString kNameKey; // "name"
+    static const QString kBoundsKey; // "bounds"
+    static const QString kPidKey; // "pid"
+    static const QString kLayerKey; // "layer"
     static const QString kOnScreenKey; // "onScreen"
-    static const QString kOwnerKey;    // "owner"
+    static const QString kOwnerKey; // "owner"
     static const QString kUnknownName; // "Unknown"
 
     // The on-screen windows, front to back; with uniqueNames only the

@@ -118,7 +118,7 @@ TEST(MetadataRecorderEventConversion, FieldsByEventType)
         EXPECT_EQ(record->cgEventFlags(), 0x20002u);
         EXPECT_EQ(record->locationOnScreen(), c.keepsMouseFields ? event.location : QPointF());
         EXPECT_EQ(record->clickCount(), c.keepsMouseFields ? 2 : 0);
-        EXPECT_EQ(record->buttonNumber(), c.keepsMouseFields ? (std::int64_t{1} << event.buttonNumber) : 0);
+        EXPECT_EQ(record->buttonNumber(), c.keepsMouseFields ? (std::int64_t {1} << event.buttonNumber) : 0);
         EXPECT_EQ(record->charactersIgnoringModifiers(), c.keepsKeyFields ? QStringLiteral("a") : QString());
         EXPECT_EQ(record->isARepeat(), c.keepsKeyFields);
         EXPECT_EQ(record->isGesture(), c.isGesture);
@@ -137,8 +137,10 @@ TEST(MetadataRecorderEventConversion, KeyRecordsFromCharacters)
         std::uint64_t modifiers;
         std::uint64_t type;
     };
-    for (const Case &c : {Case{true, 0, 10}, Case{false, 0, 11}, Case{true, 0x100000, 12}, Case{false, 0x20000, 12}}) {
-        const auto record = MetadataRecorderEvent::mdrEventFromChar(QStringLiteral("x"), c.keyDown, true, c.modifiers, 4.0);
+    for (const Case &c :
+         {Case {true, 0, 10}, Case {false, 0, 11}, Case {true, 0x100000, 12}, Case {false, 0x20000, 12}}) {
+        const auto record = MetadataRecorderEvent::mdrEventFromChar(QStringLiteral("x"), c.keyDown, true, c.modifiers,
+                                                                    4.0);
         EXPECT_EQ(record->type(), c.type);
         EXPECT_EQ(record->charactersIgnoringModifiers(), QStringLiteral("x"));
         EXPECT_TRUE(record->isARepeat());
@@ -234,14 +236,14 @@ TEST(MetadataRecorderArchive, CursorRecordsShareOnePictureAndKeepTheirFields)
     const auto hidden = metadataTestCursorEvent(nullptr, QPointF(3, 4), 12.0);
     auto bag = keybag::KeyBag<1>::with({
         {MetadataRecorder::kRecordedCursorEventsKey,
-         QVariantList{plat::variantFromObject(first), plat::variantFromObject(second), plat::variantFromObject(hidden)}},
+         QVariantList {plat::variantFromObject(first), plat::variantFromObject(second),
+                       plat::variantFromObject(hidden)}},
         {MetadataRecorder::kVersionKey, 2},
         {MetadataRecorder::kStartTimeOfRecordingKey, 9.5},
     });
     plat::ErrorPtr error;
-    const auto decoded = keybag::decodeAs<MetadataRecorder>(keybag::archiveOf(bag),
-                                                            {{keybag::KeyBag<1>::className(), MetadataRecorder::kClassName}},
-                                                            &error);
+    const auto decoded = keybag::decodeAs<MetadataRecorder>(
+        keybag::archiveOf(bag), {{keybag::KeyBag<1>::className(), MetadataRecorder::kClassName}}, &error);
     ASSERT_TRUE(decoded) << (error ? error->description().toStdString() : "");
     const auto cursors = decoded->copyOfCursorEvents();
     ASSERT_TRUE(cursors);
@@ -277,12 +279,12 @@ TEST(MetadataRecorderArchive, OlderVersionOneArchiveReadsAndUpgrades)
         {MetadataRecorderEvent::kModifierFlagsKey, qint32(0x80100000u)},
         {MetadataRecorderEvent::kClickCountKey, 1},
         {MetadataRecorderEvent::kLocationOnScreenKey, QPointF(5, 6)},
-        {MetadataRecorderEvent::kGestureDataKey, QVariantMap{{QStringLiteral("magnification"), 1.5},
-                                                             {QStringLiteral("bogus"), QStringLiteral("text")}}},
+        {MetadataRecorderEvent::kGestureDataKey,
+         QVariantMap {{QStringLiteral("magnification"), 1.5}, {QStringLiteral("bogus"), QStringLiteral("text")}}},
     });
     auto oldRecorder = keybag::KeyBag<1>::with({
-        {MetadataRecorder::kRecordedEventsKey, QVariantList{plat::variantFromObject(oldEvent)}},
-        {MetadataRecorder::kRecordedCursorEventsKey, QVariantList{}},
+        {MetadataRecorder::kRecordedEventsKey, QVariantList {plat::variantFromObject(oldEvent)}},
+        {MetadataRecorder::kRecordedCursorEventsKey, QVariantList {}},
         {MetadataRecorder::kStartTimeOfRecordingKey, 40.0},
         {MetadataRecorder::kVersionKey, 1},
     });
@@ -300,7 +302,7 @@ TEST(MetadataRecorderArchive, OlderVersionOneArchiveReadsAndUpgrades)
     EXPECT_DOUBLE_EQ(events->at(0)->timestamp(), 42.25);
     EXPECT_EQ(events->at(0)->type(), 3u);
     EXPECT_EQ(events->at(0)->modifierFlags(), 0xFFFFFFFF80100000ull); // sign-extended
-    EXPECT_EQ(events->at(0)->gestureData(), (QVariantMap{{QStringLiteral("magnification"), 1.5}}));
+    EXPECT_EQ(events->at(0)->gestureData(), (QVariantMap {{QStringLiteral("magnification"), 1.5}}));
     EXPECT_FALSE(decoded->timeOfFirstVideoFrame().isValid());
 
     // Without screen records the mapping keeps points, and the project
@@ -336,7 +338,7 @@ TEST(MetadataRecorderArchive, VersionZeroArchiveBecomesVersionOne)
     // but the rest of the archive still reads.
     auto foreignEvent = keybag::KeyBag<3>::with({{QStringLiteral("NSEventType"), 1}});
     auto oldRecorder = keybag::KeyBag<1>::with({
-        {MetadataRecorder::kRecordedEventsKey, QVariantList{plat::variantFromObject(foreignEvent)}},
+        {MetadataRecorder::kRecordedEventsKey, QVariantList {plat::variantFromObject(foreignEvent)}},
         {MetadataRecorder::kStartTimeOfRecordingKey, 7.0},
     });
     plat::ErrorPtr error;
@@ -358,7 +360,7 @@ TEST(MetadataRecorderArchive, ForeignClassInAListIsAnError)
     // by the allow-list, never handed out as a record.
     auto stranger = keybag::KeyBag<4>::with({{QStringLiteral("x"), 1}});
     auto recorder = keybag::KeyBag<1>::with({
-        {MetadataRecorder::kRecordedEventsKey, QVariantList{plat::variantFromObject(stranger)}},
+        {MetadataRecorder::kRecordedEventsKey, QVariantList {plat::variantFromObject(stranger)}},
         {MetadataRecorder::kVersionKey, 2},
     });
     plat::ErrorPtr error;
@@ -378,7 +380,7 @@ TEST(MetadataRecorderArchive, ThirtyTwoBitFieldsAreTruncatedAndSignExtended)
     const auto decoded = metadataRoundTrip(recorder);
     ASSERT_TRUE(decoded);
     const auto record = decoded->copyOfEvents()->at(0);
-    EXPECT_EQ(record->modifierFlags(), 0x7FFFFFFFu);  // the largest flags that survive unchanged
+    EXPECT_EQ(record->modifierFlags(), 0x7FFFFFFFu); // the largest flags that survive unchanged
     EXPECT_EQ(record->cgEventFlags(), 0x1234567890ull); // 64-bit field
 }
 

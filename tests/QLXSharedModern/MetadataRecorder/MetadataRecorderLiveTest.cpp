@@ -62,8 +62,8 @@ protected:
     void movePointerAndSettle(int x, int y, bool hidden)
     {
         m_injector.moveTo(x, y);
-        EXPECT_TRUE(vktest::waitUntil([&] { return (plat::CursorImage::current() == nullptr) == hidden; },
-                                      kMetadataLiveWaitMs))
+        EXPECT_TRUE(
+            vktest::waitUntil([&] { return (plat::CursorImage::current() == nullptr) == hidden; }, kMetadataLiveWaitMs))
             << "the cursor did not " << (hidden ? "hide" : "show") << " at " << x << "," << y;
     }
 
@@ -146,7 +146,7 @@ TEST_F(MetadataRecorderLiveTest, InjectedClicksAndKeysAreRecordedInOrder)
         if (type != 5)
             handledInput.push_back(type);
     }
-    EXPECT_EQ(handledInput, (std::vector<std::uint32_t>{1, 2, 10, 11}));
+    EXPECT_EQ(handledInput, (std::vector<std::uint32_t> {1, 2, 10, 11}));
     EXPECT_TRUE(handlerOnMainThread);
 
     // After the end nothing more arrives.
@@ -172,8 +172,8 @@ TEST_F(MetadataRecorderLiveTest, LiveRecorderHandsTappedEventsOnWithoutKeepingTh
         },
         kMetadataLiveWaitMs));
     m_injector.click(3);
-    ASSERT_TRUE(vktest::waitUntil([&] { return std::count(handled.begin(), handled.end(), 4u) == 1; },
-                                  kMetadataLiveWaitMs));
+    ASSERT_TRUE(
+        vktest::waitUntil([&] { return std::count(handled.begin(), handled.end(), 4u) == 1; }, kMetadataLiveWaitMs));
     EXPECT_EQ(std::count(handled.begin(), handled.end(), 3u), 1);
     EXPECT_EQ(recorder->numberOfRecordedEvents(), 0u);
     recorder->endRecording();
@@ -199,7 +199,8 @@ TEST_F(MetadataRecorderLiveTest, CursorSamplesFollowThePictureAndThePointer)
     const auto first = recorder->copyOfCursorEvents()->back();
     ASSERT_TRUE(first->cursor());
     EXPECT_EQ(first->cursorIdentity().size(), 16);
-    EXPECT_EQ(first->locationOnScreen(), plat::ScreenList::shared().current()->desktopPointFromRootPixel(QPointF(40, 40)));
+    EXPECT_EQ(first->locationOnScreen(),
+              plat::ScreenList::shared().current()->desktopPointFromRootPixel(QPointF(40, 40)));
     EXPECT_GE(first->timestamp(), recorder->startTimeOfRecording());
 
     // Unchanged picture and position: nothing new, however many frames.

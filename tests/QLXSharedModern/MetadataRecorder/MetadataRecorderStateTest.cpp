@@ -39,8 +39,7 @@ plat::InputEventPtr metadataStateEvent(InputEventType type, double seconds)
     return event;
 }
 
-template<class R = MetadataRecorder>
-std::shared_ptr<R> metadataStateBegun(QRectF frame = QRectF(0, 0, 1000, 500))
+template <class R = MetadataRecorder> std::shared_ptr<R> metadataStateBegun(QRectF frame = QRectF(0, 0, 1000, 500))
 {
     auto recorder = std::make_shared<R>();
     recorder->beginRecording(metadataStateScreen(frame, 1.0), 1.0, frame, false);
@@ -64,7 +63,7 @@ TEST(MetadataRecorderPause, PausesShiftLaterInputRecords)
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     recorder->recordEvent(metadataStateEvent(InputEventType::KeyDown, 100.0));
     EXPECT_EQ(recorder->numberOfRecordedEvents(), 0u); // not stored while paused…
-    EXPECT_EQ(handled, 1);                             // …but still handed on
+    EXPECT_EQ(handled, 1); // …but still handed on
     recorder->setPaused(false);
 
     const double pause = recorder->accumulatedPauseTimeInSeconds();
@@ -106,15 +105,13 @@ TEST(MetadataRecorderScreens, RecordInForceAndLocationMapping)
     {
         double seconds;
         int expectedIndex; // -1: none
-        QPointF mapped;    // where (200, 100) lands
+        QPointF mapped; // where (200, 100) lands
     };
     const Case cases[] = {
         {-0.5, -1, QPointF(200, 100)}, // before the first record: unchanged
-        {0.0, 0, QPointF(200, 100)},   // the first record: unchanged
-        {1.9, 0, QPointF(200, 100)},
-        {2.0, 2, QPointF(50, 0)},      // equal times: the later record wins
-        {4.0, 2, QPointF(50, 0)},
-        {9.0, 3, QPointF(200, 100)},   // back to the first geometry
+        {0.0, 0, QPointF(200, 100)}, // the first record: unchanged
+        {1.9, 0, QPointF(200, 100)},   {2.0, 2, QPointF(50, 0)}, // equal times: the later record wins
+        {4.0, 2, QPointF(50, 0)},      {9.0, 3, QPointF(200, 100)}, // back to the first geometry
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -179,7 +176,7 @@ TEST(MetadataRecorderRealtime, HandsEventsOnWithoutStoringThem)
     recorder->recordEvent(metadataStateEvent(InputEventType::LeftMouseDown, 1.0));
     recorder->setPaused(true);
     recorder->recordEvent(metadataStateEvent(InputEventType::KeyDown, 2.0));
-    EXPECT_EQ(seen, (std::vector<std::uint32_t>{1, 10}));
+    EXPECT_EQ(seen, (std::vector<std::uint32_t> {1, 10}));
     EXPECT_EQ(recorder->numberOfRecordedEvents(), 0u);
     EXPECT_TRUE(recorder->copyOfEvents()->empty());
 
@@ -219,7 +216,8 @@ TEST(MetadataRecorderCopy, CopiesAreIndependentAndKeepTheirClass)
     EXPECT_EQ(copy->version(), recorder->version());
     EXPECT_DOUBLE_EQ(copy->startTimeOfRecording(), recorder->startTimeOfRecording());
     EXPECT_EQ(copy->timeOfFirstVideoFrame(), plat::MediaTime::make(5, 10));
-    EXPECT_TRUE(std::dynamic_pointer_cast<RealtimeMetadataRecorder>(metadataStateBegun<RealtimeMetadataRecorder>()->copy()));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<RealtimeMetadataRecorder>(metadataStateBegun<RealtimeMetadataRecorder>()->copy()));
 
     recorder->clearRecording();
     EXPECT_TRUE(recorder->copyOfEvents()->empty());
@@ -232,7 +230,7 @@ TEST(MetadataRecorderThreads, StoresAndReadsFromSeveralThreads)
     auto recorder = metadataStateBegun();
     constexpr int kThreads = 4;
     constexpr int kEventsPerThread = 500;
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop {false};
     auto work = std::async(std::launch::async, [&] {
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {

@@ -31,9 +31,9 @@ public:
         xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         m_window = xcb_generate_id(m_connection);
         const std::uint32_t values[] = {overrideRedirect ? 1u : 0u};
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, std::int16_t(x),
-                          std::int16_t(y), std::uint16_t(width), std::uint16_t(height), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, std::int16_t(x), std::int16_t(y),
+                          std::uint16_t(width), std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, values);
         const char title[] = "Foreign";
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                             std::uint32_t(std::strlen(title)), title);
@@ -66,7 +66,7 @@ TEST(AreaSelectionManagerPointer, WindowUnderThePointerBecomesTheSelection)
     manager.show();
     ASSERT_TRUE(vktest::waitUntil([&] { return manager.windowHandle() && manager.windowHandle()->isExposed(); }));
     AreaSelectionForeignWindow partlyOff(450, 100, 300, 200, false); // sticks out of the view on the right
-    AreaSelectionForeignWindow menu(50, 50, 100, 100, true);        // a menu-like window: layer 101
+    AreaSelectionForeignWindow menu(50, 50, 100, 100, true); // a menu-like window: layer 101
 
     manager.setSelectAreaUsingWindowDiscovery(true);
     ASSERT_TRUE(manager.hasWindowList());

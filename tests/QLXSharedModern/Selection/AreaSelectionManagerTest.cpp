@@ -33,8 +33,8 @@ protected:
         m_manager->setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
         m_manager->setGeometry(0, 0, 800, 600);
         m_manager->show();
-        ASSERT_TRUE(vktest::waitUntil(
-            [&] { return m_manager->windowHandle() && m_manager->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(
+            vktest::waitUntil([&] { return m_manager->windowHandle() && m_manager->windowHandle()->isExposed(); }));
         m_manager->setSelectionDelegate(&m_delegate);
         m_display = m_manager->displaySize();
     }

@@ -44,8 +44,7 @@ TEST(SelectionBorderWindow, FrameSurroundsTheAreaOnItsScreen)
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.frameInDesktop(), QRectF(1530, 90, 220, 170));
     EXPECT_EQ(window.origin(), QPointF(1440, 0));
-    const QPointF topLeft =
-        plat::ScreenList::shared().current()->logicalPointFromDesktop(QPointF(1530, 90 + 170));
+    const QPointF topLeft = plat::ScreenList::shared().current()->logicalPointFromDesktop(QPointF(1530, 90 + 170));
     EXPECT_EQ(window.geometry(), QRect(topLeft.toPoint(), QSize(220, 170)));
 
     // A new width resizes at once around the same area.

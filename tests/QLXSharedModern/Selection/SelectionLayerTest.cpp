@@ -74,7 +74,8 @@ TEST_F(SelectionLayerTest, HandlesSitOnTheRectangleAndOverlapsGoToTheLowerIndex)
     const auto handles = m_layer->cornerLayers();
     ASSERT_EQ(handles.size(), 8u);
     // The outline's corners: top row and right column one point inside.
-    const QPointF expected[8] = {{50, 50}, {150, 50}, {249, 50}, {249, 99.5}, {249, 149}, {150, 149}, {50, 149}, {50, 99.5}};
+    const QPointF expected[8] = {{50, 50},   {150, 50},  {249, 50}, {249, 99.5},
+                                 {249, 149}, {150, 149}, {50, 149}, {50, 99.5}};
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(handles[std::size_t(i)]->position().x(), expected[i].x(), 0.51);
@@ -221,11 +222,11 @@ TEST_F(SelectionLayerTest, DimmingLeavesTheRectangleAndTheTopBandClear)
     ASSERT_FALSE(image.isNull());
     // Image rows run top-down; layer y runs bottom-up.
     const auto alphaAt = [&image](int x, int y) { return qAlpha(image.pixel(x, image.height() - 1 - y)); };
-    EXPECT_NEAR(alphaAt(10, 10), 166, 2);   // left of the rectangle
+    EXPECT_NEAR(alphaAt(10, 10), 166, 2); // left of the rectangle
     EXPECT_NEAR(alphaAt(300, 100), 166, 2); // right of it
-    EXPECT_NEAR(alphaAt(100, 20), 166, 2);  // below it
-    EXPECT_EQ(alphaAt(100, 100), 0);        // inside
-    EXPECT_EQ(alphaAt(10, 290), 0);         // the top band
+    EXPECT_NEAR(alphaAt(100, 20), 166, 2); // below it
+    EXPECT_EQ(alphaAt(100, 100), 0); // inside
+    EXPECT_EQ(alphaAt(10, 290), 0); // the top band
 }
 
 TEST_F(SelectionLayerTest, OutlineEndsSitOnHalfOrWholePoints)

@@ -28,8 +28,7 @@ class ZoomedInPatternWindow : public QWidget
 public:
     ZoomedInPatternWindow()
         : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
-    {
-    }
+    {}
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -50,9 +49,9 @@ TEST(SelectionMagnifier, CaptureSquareStaysOnTheDisplay)
         QRectF square; // top-left space
     };
     const Case cases[] = {
-        {{5, 1075}, {0, 0, 32, 32}},        // 5, 5 from the top-left
-        {{1919, 0}, {1888, 1048, 32, 32}},  // bottom-right corner
-        {{960, 540}, {944, 524, 32, 32}},   // centred
+        {{5, 1075}, {0, 0, 32, 32}}, // 5, 5 from the top-left
+        {{1919, 0}, {1888, 1048, 32, 32}}, // bottom-right corner
+        {{960, 540}, {944, 524, 32, 32}}, // centred
     };
     for (const Case &c : cases)
         EXPECT_EQ(ZoomedInView::captureRectForPoint(c.point, QSizeF(1920, 1080)), c.square);

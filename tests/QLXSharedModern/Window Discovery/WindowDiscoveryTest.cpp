@@ -67,8 +67,8 @@ public:
                                 std::uint32_t(wmClass.size()), wmClass.data());
         }
         if (pid != 0)
-            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
-                                32, 1, &pid);
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32,
+                                1, &pid);
         xcb_map_window(m_connection, window);
         free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); // round trip
         m_windows.push_back(window);
@@ -78,9 +78,8 @@ public:
 private:
     xcb_atom_t atom(const char *name)
     {
-        auto *reply = xcb_intern_atom_reply(m_connection,
-                                            xcb_intern_atom(m_connection, 0, std::uint16_t(std::strlen(name)), name),
-                                            nullptr);
+        auto *reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
         const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(reply);
         return value;
@@ -113,8 +112,8 @@ TEST(WindowDiscoveryList, WindowsComeFrontToBackWithNamesAndFlippedFrames)
     const std::string t = tag.toStdString();
     WindowDiscoveryTestWindows windows;
     windows.make(10, 100, 300, 200, "Editor " + t, "Owner" + t, 4242);
-    windows.make(20, 110, 100, 50, "", "Owner" + t, 0);           // no title: the owner's name
-    windows.make(30, 120, 100, 50, "", "", 0);                    // neither: "Unknown"
+    windows.make(20, 110, 100, 50, "", "Owner" + t, 0); // no title: the owner's name
+    windows.make(30, 120, 100, 50, "", "", 0); // neither: "Unknown"
     windows.make(40, 130, 100, 50, "Editor " + t, "Owner" + t, 0); // same title, in front
     windows.make(50, 140, 60, 40, "Menu " + t, "Owner" + t, 0, true);
 
