@@ -44,3 +44,11 @@ file(WRITE "${vk_selection_pointer_serial_file}"
   "  set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
   "endforeach()\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_selection_pointer_serial_file}")
+
+# The control panel of the area selection: sizes, presets, validation,
+# mode texts, keys in the size fields, the warning and the magnifier timer.
+vk_add_gtest(NAME SelectionControlPanelTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SelectAreaControlViewControllerTest.cpp"
+  LIBS QLXSharedModern
+  LABELS ui
+  GUI)
