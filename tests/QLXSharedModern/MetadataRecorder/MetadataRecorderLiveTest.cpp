@@ -107,11 +107,14 @@ TEST_F(MetadataRecorderLiveTest, InjectedClicksAndKeysAreRecordedInOrder)
     m_injector.moveTo(200, 150);
     m_injector.click(1);
     m_injector.tap(metadataLiveXKey(plat::VirtualKey::kA));
-    auto interesting = [&recorder] {
+    // Only the click and the key: moves (and anything else the server sends
+    // meanwhile) are left out.
+    const auto isClickOrKey = [](std::uint64_t type) { return type == 1 || type == 2 || type == 10 || type == 11; };
+    auto interesting = [&recorder, &isClickOrKey] {
         std::vector<MetadataRecorderEventPtr> result;
         const auto copied = recorder->copyOfEvents();
         for (const auto &event : *copied) {
-            if (event->type() != 5)
+            if (isClickOrKey(event->type()))
                 result.push_back(event);
         }
         return result;
@@ -143,7 +146,7 @@ TEST_F(MetadataRecorderLiveTest, InjectedClicksAndKeysAreRecordedInOrder)
     // The handler saw the same events, on the main thread.
     std::vector<std::uint32_t> handledInput;
     for (std::uint32_t type : handled) {
-        if (type != 5)
+        if (isClickOrKey(type))
             handledInput.push_back(type);
     }
     EXPECT_EQ(handledInput, (std::vector<std::uint32_t> {1, 2, 10, 11}));

@@ -52,3 +52,11 @@ vk_add_gtest(NAME SelectionControlPanelTest
   LIBS QLXSharedModern
   LABELS ui
   GUI)
+
+# The area-selection overlay in its three modes, driven by synthetic keys
+# and mouse events: confirming, cancelling, keys, typed sizes, presets.
+vk_add_gtest(NAME SelectionWindowTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SelectAreaWindowTest.cpp"
+  LIBS QLXSharedModern
+  LABELS ui x11
+  GUI)
