@@ -5,6 +5,7 @@
 
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Layers/LayerNoAnimation.h"
+#include "QLXShared/Source/Localization/LocalizationBundle.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Display/DisplayConfiguration.h"
@@ -490,8 +491,13 @@ bool SelectAreaWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (m_selectedScreen && m_selectedArea.size() == m_selectedScreen->frame.size()
-            && !m_selectionManager->mouseIsOverDragHandle())
-            m_messageViewController->showMessage(SelectAreaMessageViewController::kWholeScreenMessage);
+            && !m_selectionManager->mouseIsOverDragHandle()) {
+            // The English text is its own key; untranslated, it shows itself.
+            const QString english = SelectAreaMessageViewController::kWholeScreenMessage;
+            const auto bundle = LocalizationBundle::mainBundle();
+            m_messageViewController->showMessage(bundle ? bundle->localizedStringForKey(english, QString(), QString())
+                                                        : english);
+        }
         updateControlViewOpacityForSelectionArea(m_selectedArea);
     } else if (event->type() == QEvent::MouseButtonRelease) {
         if (SelectAreaControlView *panel = m_controlViewController->selectAreaControlView()) {
