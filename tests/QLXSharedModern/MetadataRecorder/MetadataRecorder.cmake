@@ -1,0 +1,25 @@
+# The input-event recorder: its records, archives of this and older
+# versions, pause accounting, screen geometry; and against the test X
+# server, tapped input and cursor samples.
+vk_add_gtest(NAME MetadataRecorderArchiveTest
+  SOURCES
+    "${CMAKE_CURRENT_LIST_DIR}/MetadataRecorderArchiveTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/MetadataRecorderStateTest.cpp"
+  LIBS QLXSharedModern
+  LABELS unit)
+
+# Injected input is seen by every program on the server, so these run alone.
+vk_add_gtest(NAME MetadataRecorderLiveTest
+  SOURCES
+    "${CMAKE_CURRENT_LIST_DIR}/MetadataRecorderLiveTest.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.h"
+  LIBS QLXSharedModern PkgConfig::XCB_INPUT
+  LABELS x11 ui
+  GUI)
+set(vk_metadata_serial_file "${CMAKE_CURRENT_BINARY_DIR}/MetadataRecorderLiveTest_serial.cmake")
+file(WRITE "${vk_metadata_serial_file}"
+  "foreach(vk_test IN LISTS MetadataRecorderLiveTest_TESTS)\n"
+  "  set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
+  "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_metadata_serial_file}")

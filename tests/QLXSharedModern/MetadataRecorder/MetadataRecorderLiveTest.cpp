@@ -1,0 +1,239 @@
+// The recorder against the test X server: clicks and keys injected through
+// the test extension reach it through its event tap with the system's type
+// numbers, positions, characters and host-clock times; cursor samples follow
+// the picture the server shows (read through its fixes extension).
+#include "tests/Platform/Input/XTestInjector.h"
+
+#include "QLXSharedModern/MetadataRecorder/MetadataRecorder.h"
+#include "QLXSharedModern/MetadataRecorder/RealtimeMetadataRecorder.h"
+
+#include "Platform/Display/DisplayConfiguration.h"
+#include "Platform/Display/ScreenList.h"
+#include "Platform/Input/CursorImage.h"
+#include "Platform/Input/KeyCodeTable.h"
+#include "Platform/Input/VirtualKey.h"
+
+#include "tests/support/VkTest.h"
+
+#include <QtCore/QThread>
+#include <QtGui/QCursor>
+#include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kMetadataLiveWaitMs = 8000;
+
+class MetadataRecorderLiveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VK_REQUIRE_DISPLAY();
+        ASSERT_TRUE(m_injector.isValid()) << "the test X server has no test extension";
+        m_screen = plat::ScreenList::shared().refresh()->screens().empty()
+                       ? nullptr
+                       : plat::ScreenList::shared().current()->screens().front();
+        ASSERT_TRUE(m_screen);
+    }
+
+    // A top-level window at root pixels (x, y) showing `shape` as its cursor.
+    std::unique_ptr<QWidget> windowWithCursor(int x, int y, Qt::CursorShape shape)
+    {
+        auto window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        window->setGeometry(x, y, 150, 150);
+        window->setCursor(QCursor(shape));
+        window->show();
+        EXPECT_TRUE(vktest::waitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); },
+                                      kMetadataLiveWaitMs));
+        return window;
+    }
+
+    // Moves the pointer and waits until the server shows the picture wanted
+    // (any when `hidden` is false, none when true).
+    void movePointerAndSettle(int x, int y, bool hidden)
+    {
+        m_injector.moveTo(x, y);
+        EXPECT_TRUE(
+            vktest::waitUntil([&] { return (plat::CursorImage::current() == nullptr) == hidden; }, kMetadataLiveWaitMs))
+            << "the cursor did not " << (hidden ? "hide" : "show") << " at " << x << "," << y;
+    }
+
+    vktest::XTestInjector m_injector;
+    plat::ScreenPtr m_screen;
+};
+
+std::uint8_t metadataLiveXKey(plat::VirtualKey::Code code)
+{
+    const auto keycode = plat::KeyCodeTable::evdevXKeycodeForCode(code);
+    EXPECT_TRUE(keycode.has_value());
+    return keycode ? std::uint8_t(*keycode) : 0;
+}
+
+} // namespace
+
+TEST_F(MetadataRecorderLiveTest, InjectedClicksAndKeysAreRecordedInOrder)
+{
+    auto recorder = std::make_shared<MetadataRecorder>();
+    std::vector<std::uint32_t> handled;
+    bool handlerOnMainThread = true;
+    recorder->setEventHandler([&](const plat::InputEventPtr &event) {
+        handled.push_back(std::uint32_t(event->type));
+        handlerOnMainThread = handlerOnMainThread && QThread::currentThread() == qApp->thread();
+    });
+    recorder->beginRecording(m_screen, 1.0, m_screen->frame, false);
+
+    // The tap starts some 2 s after the recording: wait for pointer moves to arrive.
+    int step = 0;
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            m_injector.moveTo(50 + (step++ % 20), 60);
+            return recorder->numberOfRecordedEvents() > 0;
+        },
+        kMetadataLiveWaitMs))
+        << "no event reached the recorder";
+    recorder->clearRecording();
+    handled.clear();
+
+    const double before = MetadataRecorder::hostSeconds();
+    m_injector.moveTo(200, 150);
+    m_injector.click(1);
+    m_injector.tap(metadataLiveXKey(plat::VirtualKey::kA));
+    // Only the click and the key: moves (and anything else the server sends
+    // meanwhile) are left out.
+    const auto isClickOrKey = [](std::uint64_t type) { return type == 1 || type == 2 || type == 10 || type == 11; };
+    auto interesting = [&recorder, &isClickOrKey] {
+        std::vector<MetadataRecorderEventPtr> result;
+        const auto copied = recorder->copyOfEvents();
+        for (const auto &event : *copied) {
+            if (isClickOrKey(event->type()))
+                result.push_back(event);
+        }
+        return result;
+    };
+    ASSERT_TRUE(vktest::waitUntil([&] { return interesting().size() >= 4; }, kMetadataLiveWaitMs));
+    const double after = MetadataRecorder::hostSeconds();
+
+    const auto events = interesting();
+    ASSERT_EQ(events.size(), 4u);
+    const std::uint64_t expectedTypes[] = {1, 2, 10, 11};
+    const QPointF clickPoint = plat::ScreenList::shared().current()->desktopPointFromRootPixel(QPointF(200, 150));
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i]->type(), expectedTypes[i]);
+        EXPECT_GE(events[i]->timestamp(), before);
+        EXPECT_LE(events[i]->timestamp(), after);
+        if (i > 0) {
+            EXPECT_GE(events[i]->timestamp(), events[i - 1]->timestamp());
+        }
+    }
+    EXPECT_EQ(events[0]->locationOnScreen(), clickPoint);
+    EXPECT_EQ(events[0]->clickCount(), 1);
+    EXPECT_EQ(events[0]->buttonNumber(), 1); // the left button's bit
+    EXPECT_EQ(events[2]->charactersIgnoringModifiers(), QStringLiteral("a"));
+    EXPECT_EQ(events[2]->cgEventKeyCode(), plat::VirtualKey::kA);
+    EXPECT_EQ(events[2]->locationOnScreen(), QPointF());
+    EXPECT_FALSE(events[2]->isARepeat());
+
+    // The handler saw the same events, on the main thread.
+    std::vector<std::uint32_t> handledInput;
+    for (std::uint32_t type : handled) {
+        if (isClickOrKey(type))
+            handledInput.push_back(type);
+    }
+    EXPECT_EQ(handledInput, (std::vector<std::uint32_t> {1, 2, 10, 11}));
+    EXPECT_TRUE(handlerOnMainThread);
+
+    // After the end nothing more arrives.
+    recorder->endRecording();
+    vktest::spinEventLoop(100);
+    const std::size_t count = recorder->numberOfRecordedEvents();
+    m_injector.click(1);
+    vktest::spinEventLoop(300);
+    EXPECT_EQ(recorder->numberOfRecordedEvents(), count);
+}
+
+TEST_F(MetadataRecorderLiveTest, LiveRecorderHandsTappedEventsOnWithoutKeepingThem)
+{
+    auto recorder = std::make_shared<RealtimeMetadataRecorder>();
+    std::vector<std::uint32_t> handled;
+    recorder->setEventHandler([&](const plat::InputEventPtr &event) { handled.push_back(std::uint32_t(event->type)); });
+    recorder->beginRecording(m_screen, 1.0, m_screen->frame, false);
+    int step = 0;
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            m_injector.moveTo(80 + (step++ % 20), 90);
+            return !handled.empty();
+        },
+        kMetadataLiveWaitMs));
+    m_injector.click(3);
+    ASSERT_TRUE(
+        vktest::waitUntil([&] { return std::count(handled.begin(), handled.end(), 4u) == 1; }, kMetadataLiveWaitMs));
+    EXPECT_EQ(std::count(handled.begin(), handled.end(), 3u), 1);
+    EXPECT_EQ(recorder->numberOfRecordedEvents(), 0u);
+    recorder->endRecording();
+}
+
+TEST_F(MetadataRecorderLiveTest, CursorSamplesFollowThePictureAndThePointer)
+{
+    const auto cross = windowWithCursor(0, 0, Qt::CrossCursor);
+    const auto blank = windowWithCursor(300, 0, Qt::BlankCursor);
+    auto recorder = std::make_shared<MetadataRecorder>();
+    recorder->beginRecording(m_screen, 1.0, m_screen->frame, false);
+    auto count = [&recorder] { return recorder->copyOfCursorEvents()->size(); };
+
+    // Begun while the cursor is hidden: nothing until it shows.
+    movePointerAndSettle(350, 50, true);
+    recorder->captureNewCursorData();
+    recorder->captureNewCursorData();
+    EXPECT_EQ(count(), 0u);
+
+    movePointerAndSettle(40, 40, false);
+    recorder->captureNewCursorData();
+    ASSERT_EQ(count(), 1u);
+    const auto first = recorder->copyOfCursorEvents()->back();
+    ASSERT_TRUE(first->cursor());
+    EXPECT_EQ(first->cursorIdentity().size(), 16);
+    EXPECT_EQ(first->locationOnScreen(),
+              plat::ScreenList::shared().current()->desktopPointFromRootPixel(QPointF(40, 40)));
+    EXPECT_GE(first->timestamp(), recorder->startTimeOfRecording());
+
+    // Unchanged picture and position: nothing new, however many frames.
+    for (int i = 0; i < 5; ++i)
+        recorder->captureNewCursorData();
+    EXPECT_EQ(count(), 1u);
+
+    // Moved: a new record sharing the same picture object.
+    movePointerAndSettle(45, 40, false);
+    recorder->captureNewCursorData();
+    ASSERT_EQ(count(), 2u);
+    EXPECT_EQ(recorder->copyOfCursorEvents()->back()->cursor(), first->cursor());
+
+    // Hidden: exactly one record without a cursor.
+    movePointerAndSettle(350, 50, true);
+    recorder->captureNewCursorData();
+    recorder->captureNewCursorData();
+    ASSERT_EQ(count(), 3u);
+    EXPECT_FALSE(recorder->copyOfCursorEvents()->back()->cursor());
+
+    // Paused: samples are not stored but the last one is followed, so an
+    // unchanged cursor after resuming is not recorded again.
+    recorder->setPaused(true);
+    movePointerAndSettle(60, 60, false);
+    recorder->captureNewCursorData();
+    EXPECT_EQ(count(), 3u);
+    ASSERT_TRUE(recorder->lastSeenCursorEvent());
+    EXPECT_TRUE(recorder->lastSeenCursorEvent()->cursor());
+    recorder->setPaused(false);
+    recorder->captureNewCursorData();
+    EXPECT_EQ(count(), 3u);
+    recorder->endRecording();
+}
