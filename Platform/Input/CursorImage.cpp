@@ -13,8 +13,6 @@
 #include <xcb/xcbext.h>
 #include <xcb/xfixes.h>
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,8 +30,7 @@ namespace {
 [[maybe_unused]] const bool kCursorImageRegistered = registerArchiveClassWhenLoaded<CursorImage>(
     CursorImage::kClassName);
 
-// The fixes extension's client library is loaded when first needed: the
-// library links only the core protocol and the input extensions.
+// The fixes extension's requests the cursor reader uses.
 struct CursorFixesLibrary
 {
     xcb_extension_t *extension = nullptr;
@@ -57,24 +54,16 @@ struct CursorFixesLibrary
     }
 
 private:
-    template <class F> static void bind(void *handle, F &function, const char *name)
-    {
-        function = reinterpret_cast<F>(dlsym(handle, name));
-    }
-
     static CursorFixesLibrary load()
     {
         CursorFixesLibrary library;
-        void *handle = dlopen("libxcb-xfixes.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return library; // never closed: the functions stay in use for the process's life
-        library.extension = static_cast<xcb_extension_t *>(dlsym(handle, "xcb_xfixes_id"));
-        bind(handle, library.queryVersion, "xcb_xfixes_query_version");
-        bind(handle, library.queryVersionReply, "xcb_xfixes_query_version_reply");
-        bind(handle, library.getCursorImage, "xcb_xfixes_get_cursor_image");
-        bind(handle, library.getCursorImageReply, "xcb_xfixes_get_cursor_image_reply");
-        bind(handle, library.cursorImagePixels, "xcb_xfixes_get_cursor_image_cursor_image");
-        bind(handle, library.cursorImageLength, "xcb_xfixes_get_cursor_image_cursor_image_length");
+        library.extension = &xcb_xfixes_id;
+        library.queryVersion = &xcb_xfixes_query_version;
+        library.queryVersionReply = &xcb_xfixes_query_version_reply;
+        library.getCursorImage = &xcb_xfixes_get_cursor_image;
+        library.getCursorImageReply = &xcb_xfixes_get_cursor_image_reply;
+        library.cursorImagePixels = &xcb_xfixes_get_cursor_image_cursor_image;
+        library.cursorImageLength = &xcb_xfixes_get_cursor_image_cursor_image_length;
         return library;
     }
 };
