@@ -12,6 +12,7 @@
 #include "QLXShared/Source/Logging/LoggingLevels.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QString>
 #include <QtCore/QTemporaryFile>
 
@@ -58,17 +59,27 @@ public:
     // How many lines written so far contain `text`.
     int count(const QString &text) const
     {
+        return countLines([&](const QString &line) { return line.contains(text); });
+    }
+    // How many lines written so far match `pattern` somewhere.
+    int count(const QRegularExpression &pattern) const
+    {
+        return countLines([&](const QString &line) { return pattern.match(line).hasMatch(); });
+    }
+
+private:
+    template <class Matches> int countLines(const Matches &matches) const
+    {
         Logging::flush();
         QFile file(m_file.fileName());
         if (!file.open(QIODevice::ReadOnly))
             return -1;
         int found = 0;
         for (const QByteArray &line : file.readAll().split('\n'))
-            found += QString::fromUtf8(line).contains(text) ? 1 : 0;
+            found += matches(QString::fromUtf8(line)) ? 1 : 0;
         return found;
     }
 
-private:
     const bool m_wasEnabled;
     const qint32 m_sharedMask;
     const qint32 m_applicationMask;

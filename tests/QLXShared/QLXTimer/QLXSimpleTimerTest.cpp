@@ -12,6 +12,8 @@
 #include "Platform/Foundation/DispatchSemaphore.h"
 #include "Platform/Foundation/HostClock.h"
 
+#include <QtCore/QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -300,8 +302,10 @@ TEST(QLXSimpleTimerTest, CleanUpEndsTheThreadAndReleasesTimerAndDelegate)
     // go when it ends, within about a second.
     EXPECT_TRUE(vktest::waitUntil([&] { return weakDelegate.expired(); }, kWaitMs));
     EXPECT_TRUE(vktest::waitUntil([&] { return weakTimer.expired(); }, kWaitMs));
-    // The thread writes its last line as it ends, possibly just after letting go.
-    const QString terminated = QStringLiteral("Timer %1 (name:) has terminated").arg(description);
+    // The thread writes its last line as it ends, possibly just after letting
+    // go, and possibly before the clean-up has cleared the name.
+    const QRegularExpression terminated(QStringLiteral("Timer %1 \\(name:(com\\.qlx\\.test\\.cleanup)?\\) has terminated")
+                                            .arg(QRegularExpression::escape(description)));
     EXPECT_TRUE(vktest::waitUntil([&] { return capture.count(terminated) >= 1; }, kWaitMs));
 }
 
