@@ -101,11 +101,11 @@ bool chooseAudioCodec(const QVariantMap &settings, const FormatDescriptionPtr &h
         return true;
     }
     const quint32 formatId = settings.value(kAudioFormatIDKey).toUInt();
-    if (formatId == kAudioFormatMPEG4AAC) {
+    if (formatId == kAudioFormatIDMPEG4AAC) {
         *choice = {"aac", AV_CODEC_ID_AAC, false};
-    } else if (formatId == kAudioFormatAppleLossless) {
+    } else if (formatId == kAudioFormatIDAppleLossless) {
         *choice = {"alac", AV_CODEC_ID_ALAC, false};
-    } else if (formatId == kAudioFormatLinearPCM) {
+    } else if (formatId == kAudioFormatIDLinearPCM) {
         const int depth = settings.value(kAudioLinearPCMBitDepthKey, 16).toInt();
         const bool isFloat = settings.value(kAudioLinearPCMIsFloatKey).toBool();
         const bool bigEndian = settings.value(kAudioLinearPCMIsBigEndianKey).toBool();

@@ -71,8 +71,8 @@ PLAT_MEDIA_EXPORT extern const QString kAudioLinearPCMIsFloatKey;  // bool
 PLAT_MEDIA_EXPORT extern const QString kAudioLinearPCMIsBigEndianKey;     // bool
 PLAT_MEDIA_EXPORT extern const QString kAudioLinearPCMIsNonInterleavedKey; // bool
 
-inline constexpr std::uint32_t kAudioFormatLinearPCM = 0x6c70636d;    // 'lpcm'
-inline constexpr std::uint32_t kAudioFormatMPEG4AAC = 0x61616320;     // 'aac '
-inline constexpr std::uint32_t kAudioFormatAppleLossless = 0x616c6163; // 'alac'
+inline constexpr std::uint32_t kAudioFormatIDLinearPCM = 0x6c70636d;    // 'lpcm'
+inline constexpr std::uint32_t kAudioFormatIDMPEG4AAC = 0x61616320;     // 'aac '
+inline constexpr std::uint32_t kAudioFormatIDAppleLossless = 0x616c6163; // 'alac'
 
 } // namespace plat

@@ -38,12 +38,16 @@ struct AVFrame;
 
 namespace plat {
 
-// A four-character code from its text: fourCharCode("BGRA").
+// A four-character code from its text: fourCharCode("BGRA"). The audio
+// layer defines the same function; whichever header comes first defines it.
+#ifndef PLAT_FOUR_CHAR_CODE_DEFINED
+#define PLAT_FOUR_CHAR_CODE_DEFINED
 constexpr std::uint32_t fourCharCode(const char (&code)[5])
 {
     return (std::uint32_t(std::uint8_t(code[0])) << 24) | (std::uint32_t(std::uint8_t(code[1])) << 16)
            | (std::uint32_t(std::uint8_t(code[2])) << 8) | std::uint32_t(std::uint8_t(code[3]));
 }
+#endif
 
 inline constexpr std::uint32_t kPixelFormat32BGRA = fourCharCode("BGRA");
 inline constexpr std::uint32_t kPixelFormat32ARGB = 32;

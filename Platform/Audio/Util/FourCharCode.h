@@ -11,11 +11,14 @@
 namespace plat {
 
 // The code of four characters, e.g. fourCharCode("aumx").
+#ifndef PLAT_FOUR_CHAR_CODE_DEFINED
+#define PLAT_FOUR_CHAR_CODE_DEFINED
 constexpr quint32 fourCharCode(const char (&text)[5]) noexcept
 {
     return (quint32(quint8(text[0])) << 24) | (quint32(quint8(text[1])) << 16)
            | (quint32(quint8(text[2])) << 8) | quint32(quint8(text[3]));
 }
+#endif
 
 // The four characters of a code in reading order; bytes outside printable
 // ASCII show as '?'.

@@ -278,7 +278,7 @@ private:
     bool m_hasSampleBufferQueue = false;
     bool m_doAudioPadding = false;
     std::map<QString, TrackStatistics> m_frameCounts;
-    std::unique_ptr<MovingAverageOverTime> m_averageVideoFrameRate;
+    std::shared_ptr<MovingAverageOverTime> m_averageVideoFrameRate; // pointer guarded by m_lock
     QDateTime m_simulatedGapCycleStart;
 
     mutable std::mutex m_lock;
