@@ -221,7 +221,10 @@ bool AssetWriter::startWriting()
             AVDictionary *options = nullptr;
             QByteArray flags;
             if (fragmentSeconds > 0) {
+                // Each finished fragment reaches the file at once, so a
+                // process that dies keeps every fragment written before.
                 flags = "+empty_moov+default_base_moof";
+                m_format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
                 av_dict_set_int(&options, "frag_duration", std::int64_t(fragmentSeconds * 1e6), 0);
             } else if (optimize) {
                 flags = "+faststart";

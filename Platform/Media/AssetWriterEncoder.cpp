@@ -570,6 +570,13 @@ bool AssetWriterEncoder::State::encodeVideo(const SampleBuffer &sample, const Me
         sws_setColorspaceDetails(scaler, coefficients, srcRange, coefficients,
                                  codec->color_range == AVCOL_RANGE_JPEG ? 1 : 0, brightness, contrast, saturation);
     }
+    // Pixel addresses are handed out only while the buffer is locked.
+    image->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    struct ImageUnlock
+    {
+        const PixelBufferPtr &buffer;
+        ~ImageUnlock() { buffer->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly); }
+    } imageUnlock{image};
     const std::uint8_t *sourcePlanes[4] = {};
     int sourceStrides[4] = {};
     for (int plane = 0; plane < image->planeCount(); ++plane) {
