@@ -590,11 +590,12 @@ quint64 QLXAVAssetWriterRecorder::createDefaultAudioLayout(plat::audio::ChannelL
                                            kChannelLayoutTagMPEG_3_0_A,  kChannelLayoutTagQuadraphonic,
                                            kChannelLayoutTagMPEG_5_0_A,  kChannelLayoutTagMPEG_5_1_A,
                                            kChannelLayoutTagMPEG_6_1_A,  kChannelLayoutTagMPEG_7_1_A};
+    // No channel count asked for (settings without one): the stereo layout.
+    if (numberOfChannels == 0)
+        numberOfChannels = 2;
     const bool isPCM = audioFormat == plat::kAudioFormatIDLinearPCM || audioFormat == plat::kAudioFormatIDAppleLossless;
-    if (!outLayout || numberOfChannels == 0 || numberOfChannels > 64 || (!isPCM && numberOfChannels > 8)) {
-        if (numberOfChannels == 0)
-            plat::fail(error, recorderError(0, QStringLiteral("No channel layout for 0 channels")));
-        else if (outLayout)
+    if (!outLayout || numberOfChannels > 64 || (!isPCM && numberOfChannels > 8)) {
+        if (outLayout)
             plat::fail(error, recorderError(0, plat::format("The encoder offers no layout for %u channels", numberOfChannels)));
         return 0;
     }

@@ -38,7 +38,7 @@ bool QLXAVAssetWriterRecorder::startRecordingWithSessionStartTime(const plat::Me
     if (!m_hasInputMap.load())
         return plat::fail(error, recorderError(0, plat::format("Trying to use instance %@ twice. Please reinstantiate a new one",
                                                                kErrorDomain)));
-    if (m_isWriting.load())
+    if (m_isWriting.load() && !m_isStopping.load() && movieWriter())
         return plat::fail(error, recorderError(0, QStringLiteral("This recorder is already writing its movie")));
     {
         std::lock_guard lock(m_lock);
@@ -123,18 +123,20 @@ bool QLXAVAssetWriterRecorder::recordOnWriterQueue(const plat::SampleBufferPtr &
     if (!input)
         return plat::fail(error, recorderError(kBufferRefusedCode,
                                                QStringLiteral("Buffer not added - asset writer av input no longer there")));
-    if (m_hasSampleBufferQueue && !drainBuffersFromQueue(inputName, input, false, error))
-        return false;
     const bool isAudio = isAudioBuffer(buffer);
     bool refused = false;
     if (isAudio) {
         if (m_simulateAudioGaps.load() && simulatedGapSaysDrop())
             return true;
+        // A simulated refusal stands for an input that is not ready: it
+        // takes neither this buffer nor the queued ones.
         if (m_simulateUnableToWriteAudio.load()) {
             static thread_local std::minstd_rand random(std::random_device{}());
             refused = double(random() % 1000) < m_simulateFailureShare.load() * 1000;
         }
     }
+    if (m_hasSampleBufferQueue && !refused && !drainBuffersFromQueue(inputName, input, false, error))
+        return false;
     const bool notReady = refused || !input->isReadyForMoreMediaData();
     if (notReady && !isAudio)
         return true; // a busy video input drops the frame
@@ -238,8 +240,12 @@ bool QLXAVAssetWriterRecorder::drainBuffersFromQueue(const QString &trackName, c
     int appended = 0;
     bool ok = true;
     while (!queue.empty()) {
+        // A busy real-time input refuses at once: the queue waits for the
+        // next buffer of the track (or, at stop, for room).
         if (waitForRoom)
             waitForInputToBeReady(trackName, 2.0f);
+        else if (!input->isReadyForMoreMediaData())
+            break;
         const plat::SampleBufferPtr next = queue.front();
         queue.pop_front();
         if (!safeAppendBuffer(next, trackName, input, error)) {
@@ -247,8 +253,6 @@ bool QLXAVAssetWriterRecorder::drainBuffersFromQueue(const QString &trackName, c
             break;
         }
         ++appended;
-        if (!waitForRoom && !input->isReadyForMoreMediaData())
-            break;
     }
     QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Drained %d/%d sample buffers from queue for %@.",
                  appended, atStart, trackName);
