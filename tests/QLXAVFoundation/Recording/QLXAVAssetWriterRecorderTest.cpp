@@ -50,6 +50,15 @@ struct StopOutcomes
     }
 };
 
+// Busy real-time video inputs drop frames; the counts below wait for room
+// first, as the offline encoder does.
+bool waitThenRecord(const std::shared_ptr<QLXAVAssetWriterRecorder> &recorder, const plat::SampleBufferPtr &frame,
+                    const QString &track, plat::ErrorPtr *error = nullptr)
+{
+    recorder->waitForInputToBeReady(track, 10.0f);
+    return recorder->recordSampleBuffer(frame, track, error);
+}
+
 // A two-channel device whose channel count the writer asks for.
 class RecorderTestStereoDevice : public AudioDevice
 {
@@ -140,16 +149,16 @@ TEST_F(QLXAVRecorderWritingTest, RetimesFramesAndKeepsAudioTimes)
     for (std::int64_t index = 0; index < std::int64_t(2 * kRate); index += 1024)
         ASSERT_TRUE(recorder->recordSampleBuffer(toneSample(1.0 + index / kRate, index, 1024, kRate, 2, 440),
                                                  kTrackNameMicrophone, &error));
-    ASSERT_TRUE(recorder->recordSampleBuffer(videoFrameAt(3.2), kTrackNameScreenInput, &error));
+    ASSERT_TRUE(waitThenRecord(recorder, videoFrameAt(3.2), kTrackNameScreenInput, &error));
     EXPECT_EQ(recorder->lastPresentationTimeForTrack(kTrackNameScreenInput).seconds(), 0.0);
-    ASSERT_TRUE(recorder->recordSampleBuffer(videoFrameAt(3.3), kTrackNameScreenInput, &error));
+    ASSERT_TRUE(waitThenRecord(recorder, videoFrameAt(3.3), kTrackNameScreenInput, &error));
     EXPECT_NEAR(recorder->lastPresentationTimeForTrack(kTrackNameScreenInput).seconds(), 3.3, 1e-6);
-    EXPECT_FALSE(recorder->recordSampleBuffer(videoFrameAt(3.3), kTrackNameScreenInput, &error)) << "same time";
+    EXPECT_FALSE(waitThenRecord(recorder, videoFrameAt(3.3), kTrackNameScreenInput, &error)) << "same time";
     EXPECT_EQ(error->code(), QLXAVAssetWriterRecorder::kBufferRefusedCode);
-    EXPECT_FALSE(recorder->recordSampleBuffer(videoFrameAt(3.4), "nothing", &error));
+    EXPECT_FALSE(waitThenRecord(recorder, videoFrameAt(3.4), "nothing", &error));
     EXPECT_EQ(error->localizedDescription(), "Cannot find input with name nothing");
     for (int i = 4; i < 10; ++i)
-        ASSERT_TRUE(recorder->recordSampleBuffer(videoFrameAt(3.3 + i / 30.0), kTrackNameScreenInput, &error));
+        ASSERT_TRUE(waitThenRecord(recorder, videoFrameAt(3.3 + i / 30.0), kTrackNameScreenInput, &error));
     EXPECT_EQ(recorder->frameCountForTrack(kTrackNameScreenInput), 8);
     EXPECT_FALSE(recorder->firstFrameFormatForTrack(kTrackNameScreenInput).isEmpty());
     EXPECT_EQ(recorder->numberOfVideoBuffersWritten(), 8u);
@@ -182,15 +191,15 @@ TEST_F(QLXAVRecorderWritingTest, PauseRemovesTheGapAndMultiplierScalesTimes)
 
     plat::ErrorPtr error;
     ASSERT_TRUE(recorder->startRecordingWithSessionStartTime(plat::MediaTime::zero(), &error));
-    ASSERT_TRUE(recorder->recordSampleBuffer(videoFrameAt(0.5), kTrackNameScreenInput, &error));
-    ASSERT_TRUE(recorder->recordSampleBuffer(videoFrameAt(5.0), kTrackNameScreenInput, &error));
+    ASSERT_TRUE(waitThenRecord(recorder, videoFrameAt(0.5), kTrackNameScreenInput, &error));
+    ASSERT_TRUE(waitThenRecord(recorder, videoFrameAt(5.0), kTrackNameScreenInput, &error));
     EXPECT_NEAR(recorder->lastPresentationTimeForTrack(kTrackNameScreenInput).seconds(), 10.0, 1e-6);
 
     recorder->setRecordingPaused(true, pauseAnswers.completion());
     ASSERT_TRUE(pauseAnswers.waitFor(2, std::chrono::seconds(5)));
     EXPECT_TRUE(pauseAnswers.outcomes[1].first);
     recorder->setRecordingPaused(true, pauseAnswers.completion()); // already paused: no answer
-    EXPECT_FALSE(recorder->recordSampleBuffer(videoFrameAt(6.0), kTrackNameScreenInput, &error));
+    EXPECT_FALSE(waitThenRecord(recorder, videoFrameAt(6.0), kTrackNameScreenInput, &error));
     EXPECT_EQ(error->code(), QLXAVAssetWriterRecorder::kBufferRefusedCode);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     recorder->setRecordingPaused(false, pauseAnswers.completion());
@@ -199,7 +208,7 @@ TEST_F(QLXAVRecorderWritingTest, PauseRemovesTheGapAndMultiplierScalesTimes)
     const double paused = recorder->totalPauseTime().seconds();
     EXPECT_GE(paused, 0.3);
     EXPECT_LT(paused, 2.0);
-    ASSERT_TRUE(recorder->recordSampleBuffer(videoFrameAt(7.0), kTrackNameScreenInput, &error));
+    ASSERT_TRUE(waitThenRecord(recorder, videoFrameAt(7.0), kTrackNameScreenInput, &error));
     EXPECT_NEAR(recorder->lastPresentationTimeForTrack(kTrackNameScreenInput).seconds(), (7.0 - paused) * 2.0, 1e-4);
     ASSERT_TRUE(stopAndWait(recorder));
 
@@ -215,7 +224,7 @@ TEST_F(QLXAVRecorderWritingTest, AudioMeetingABusyInputIsQueuedAndWrittenAtStop)
     auto recorder = makeRecorder();
     plat::ErrorPtr error;
     ASSERT_TRUE(recorder->startRecordingWithSessionStartTime(plat::MediaTime::zero(), &error));
-    ASSERT_TRUE(recorder->recordSampleBuffer(videoFrameAt(0), kTrackNameScreenInput, &error));
+    ASSERT_TRUE(waitThenRecord(recorder, videoFrameAt(0), kTrackNameScreenInput, &error));
     // Every audio buffer meets a "busy" input: all wait in the queue.
     recorder->setSimulateUnableToWriteAudio(true);
     recorder->setSimulateUnableToWriteAudioPercentageFailure(1.0);
@@ -308,7 +317,7 @@ TEST_F(QLXAVRecorderWritingTest, StopOutcomesAreReportedOnceToEveryCaller)
         auto recorder = std::make_shared<QLXAVAssetWriterRecorder>(dir.filePath("twice.mov"));
         ASSERT_TRUE(recorder->addVideoInput(QSizeF(64, 48), kTrackNameScreenInput, 1.0));
         ASSERT_TRUE(recorder->startRecordingWithSessionStartTime(plat::MediaTime::zero()));
-        ASSERT_TRUE(recorder->recordSampleBuffer(videoFrameAt(0, 64, 48), kTrackNameScreenInput));
+        ASSERT_TRUE(waitThenRecord(recorder, videoFrameAt(0, 64, 48), kTrackNameScreenInput));
         StopOutcomes outcomes;
         recorder->stopRecordingWhenDoneCall(outcomes.completion());
         recorder->stopRecordingWhenDoneCall(outcomes.completion());
@@ -331,7 +340,7 @@ TEST_F(QLXAVRecorderWritingTest, StopOutcomesAreReportedOnceToEveryCaller)
         auto recorder = std::make_shared<QLXAVAssetWriterRecorder>(dir.filePath("cancelled.mov"));
         ASSERT_TRUE(recorder->addVideoInput(QSizeF(64, 48), kTrackNameScreenInput, 1.0));
         ASSERT_TRUE(recorder->startRecordingWithSessionStartTime(plat::MediaTime::zero()));
-        ASSERT_TRUE(recorder->recordSampleBuffer(videoFrameAt(0, 64, 48), kTrackNameScreenInput));
+        ASSERT_TRUE(waitThenRecord(recorder, videoFrameAt(0, 64, 48), kTrackNameScreenInput));
         recorder->cancelRecording();
         plat::ErrorPtr error;
         EXPECT_FALSE(recorder->recordSampleBuffer(videoFrameAt(1, 64, 48), kTrackNameScreenInput, &error));
@@ -365,7 +374,7 @@ TEST_F(QLXAVRecorderWritingTest, ConcurrentCaptureQueuesAppendWithoutLosingOrder
     std::thread video([&] {
         for (int i = 0; i < 60; ++i) {
             plat::ErrorPtr error;
-            if (!recorder->recordSampleBuffer(videoFrameAt(i / 30.0), kTrackNameScreenInput, &error))
+            if (!waitThenRecord(recorder, videoFrameAt(i / 30.0), kTrackNameScreenInput, &error))
                 noteFailure(error);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
