@@ -414,18 +414,24 @@ const char *muxerForExtension(const QString &path)
 
 } // namespace assetwriter_detail
 
-bool remuxMovie(const QString &sourcePath, const QString &targetPath, ErrorPtr *error)
+bool remuxMovie(const QString &sourcePath, const QString &targetPath, ErrorPtr *error, const QString &fileType,
+                const std::atomic<bool> *cancelled, const std::function<void(double)> &progress)
 {
+    const char *muxer = fileType.isEmpty() ? muxerForExtension(targetPath) : muxerNameForFileType(fileType);
+    if (!muxer)
+        return fail(error, writerError(AssetWriter::kUnsupportedFileType,
+                                       plat::format("Unsupported movie file type \"%@\"", fileType)));
     AVFormatContext *input = nullptr;
     const QByteArray source = QFile::encodeName(sourcePath);
     int status = avformat_open_input(&input, source.constData(), nullptr, nullptr);
-    if (status < 0)
-        return fail(error, avError(plat::format("Cannot open the movie %@", sourcePath), status));
-    status = avformat_find_stream_info(input, nullptr);
-    if (status < 0) {
-        avformat_close_input(&input);
-        return fail(error, avError(plat::format("Cannot read the movie %@", sourcePath), status));
+    if (status >= 0) {
+        status = avformat_find_stream_info(input, nullptr);
+        if (status < 0)
+            avformat_close_input(&input);
     }
+    if (status < 0)
+        return fail(error, writerError(AssetWriter::kSourceUnreadable,
+                                       plat::format("Cannot read the movie %@", sourcePath)));
     const QFileInfo targetInfo(targetPath);
     QTemporaryFile temporary(targetInfo.absolutePath() + "/." + targetInfo.completeBaseName() + "-XXXXXX." +
                              targetInfo.suffix());
@@ -437,7 +443,7 @@ bool remuxMovie(const QString &sourcePath, const QString &targetPath, ErrorPtr *
     const QByteArray temporaryPath = QFile::encodeName(temporary.fileName());
     AVFormatContext *output = nullptr;
     ErrorPtr failure;
-    status = avformat_alloc_output_context2(&output, nullptr, muxerForExtension(targetPath), temporaryPath.constData());
+    status = avformat_alloc_output_context2(&output, nullptr, muxer, temporaryPath.constData());
     if (status < 0)
         failure = avError("Cannot make the movie container", status);
     std::vector<int> streamMap(input->nb_streams, -1);
@@ -474,8 +480,16 @@ bool remuxMovie(const QString &sourcePath, const QString &targetPath, ErrorPtr *
             failure = avError("Cannot write the movie header", status);
     }
     AVPacket *packet = av_packet_alloc();
+    const double duration = input->duration > 0 ? double(input->duration) / AV_TIME_BASE : 0;
     while (!failure && av_read_frame(input, packet) >= 0) {
+        if (cancelled && cancelled->load()) {
+            av_packet_unref(packet);
+            failure = writerError(AssetWriter::kWritingCancelled, QStringLiteral("The copy of the movie was cancelled"));
+            break;
+        }
         const int index = packet->stream_index;
+        if (progress && duration > 0 && packet->pts != AV_NOPTS_VALUE && index >= 0 && index < int(input->nb_streams))
+            progress(std::clamp(packet->pts * av_q2d(input->streams[index]->time_base) / duration, 0.0, 1.0));
         if (index < 0 || index >= int(streamMap.size()) || streamMap[index] < 0) {
             av_packet_unref(packet);
             continue;
@@ -505,6 +519,8 @@ bool remuxMovie(const QString &sourcePath, const QString &targetPath, ErrorPtr *
     if (::rename(temporaryPath.constData(), QFile::encodeName(targetPath).constData()) != 0)
         return fail(error, Error::posix(errno, targetPath));
     temporary.setAutoRemove(false);
+    if (progress)
+        progress(1.0);
     return true;
 }
 

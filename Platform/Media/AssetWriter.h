@@ -23,6 +23,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,8 @@ public:
     static constexpr qint64 kAssetWriterError = 4351;          // writing failed (details in the message)
     static constexpr qint64 kUnsupportedFileType = 4352;
     static constexpr qint64 kUnsupportedOutputSettings = 4353;
+    static constexpr qint64 kSourceUnreadable = 4354;
+    static constexpr qint64 kWritingCancelled = 4355;
 
     // A writer of the file type to `path`; null and *error for an unknown
     // type or an empty path. Nothing is created on disk before startWriting().
@@ -125,10 +128,16 @@ private:
 
 using AssetWriterPtr = std::shared_ptr<AssetWriter>;
 
-// Copies every stream of a movie into another file without decoding (the
-// container follows the target's extension: .mov, .mp4, .m4v, .m4a); track
-// names and languages are kept. Written to a temporary file beside the
-// target and renamed over it only when complete.
-PLAT_MEDIA_EXPORT bool remuxMovie(const QString &sourcePath, const QString &targetPath, ErrorPtr *error = nullptr);
+// Copies every video and audio stream of a movie, in order, into another
+// file without decoding; track names and languages are kept. The container
+// is `fileType` (kFileTypeQuickTimeMovie or kFileTypeMPEG4) or, when empty,
+// follows the target's extension (.mov, .mp4, .m4v, .m4a). Written to a
+// temporary file beside the target and renamed over it only when complete.
+// Errors: AssetWriter::kSourceUnreadable (the source), kUnsupportedFileType,
+// kWritingCancelled (once *cancelled turns true), kAssetWriterError.
+// progress gets 0 ... 1 as the copy goes on.
+PLAT_MEDIA_EXPORT bool remuxMovie(const QString &sourcePath, const QString &targetPath, ErrorPtr *error = nullptr,
+                                  const QString &fileType = QString(), const std::atomic<bool> *cancelled = nullptr,
+                                  const std::function<void(double)> &progress = {});
 
 } // namespace plat

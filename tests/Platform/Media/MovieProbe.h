@@ -141,11 +141,19 @@ inline MovieInfo probeMovie(const QString &path)
         TrackInfo &track = info.tracks[i];
         const auto &samples = firstChannel[i];
         if (!track.isVideo && samples.size() > 4096 && track.sampleRate > 0) {
-            // Rising zero crossings past the encoder's start-up.
+            // Rising zero crossings past the encoder's start-up, over the
+            // span from the first to the last one (silence around it aside).
             std::int64_t crossings = 0;
-            for (std::size_t s = 2049; s < samples.size(); ++s)
-                crossings += samples[s - 1] < 0 && samples[s] >= 0;
-            track.toneHz = double(crossings) * track.sampleRate / double(samples.size() - 2049);
+            std::size_t first = 0, last = 0;
+            for (std::size_t s = 2049; s < samples.size(); ++s) {
+                if (samples[s - 1] < 0 && samples[s] >= 0 && std::abs(samples[s] - samples[s - 1]) > 1e-3f) {
+                    if (crossings++ == 0)
+                        first = s;
+                    last = s;
+                }
+            }
+            if (crossings > 1 && last > first)
+                track.toneHz = double(crossings - 1) * track.sampleRate / double(last - first);
         }
         avcodec_free_context(&decoders[i]);
         swr_free(&resamplers[i]);
