@@ -251,8 +251,13 @@ void AssetWriterInput::stopWorker(bool discard)
         }
     }
     m_queueChanged.notify_all();
-    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
-        m_worker.join();
+    if (m_worker.joinable()) {
+        // The worker may drop the last reference to its own input.
+        if (m_worker.get_id() == std::this_thread::get_id())
+            m_worker.detach();
+        else
+            m_worker.join();
+    }
     std::lock_guard lock(m_queueMutex);
     m_writing = false;
     m_queue.clear();

@@ -11,7 +11,8 @@
 // synchronously; pause and stop asynchronously). m_lock (a leaf lock, never
 // held across a call out) guards the paused flag, the pause times, the
 // buffer counters and the pending stop completions; the flags the caller's
-// thread reads before queueing an append are atomics.
+// thread reads before queueing an append are atomics. Owners keep the
+// recorder in a std::shared_ptr: queued pause and stop steps hold it alive.
 #include "QLXAVFoundationExport.h"
 
 #include "QLXAVFoundation/Source/Recording/QLXAVRecorderSessionTiming.h"
