@@ -9,10 +9,11 @@
 // last fragment if the process dies; a finished fragmented movie is rewritten
 // into an ordinary one. Network optimisation puts the movie header first.
 //
-// Threads: the writer's state is guarded by its own mutex (m_mutex); the
-// muxer by m_muxMutex, taken after m_mutex never before it and only around
-// one packet write or the header/trailer. Each input's queue has its own lock
-// (see AssetWriterInput.h), taken before m_muxMutex, never while m_mutex is held.
+// Threads: the writer's state is guarded by its own mutex (m_mutex, the
+// innermost lock: taken inside m_muxMutex, never the other way round); the
+// muxer by m_muxMutex, held only around one packet write or the header and
+// trailer. Each input's queue lock (see AssetWriterInput.h) is never held
+// together with either. Finishing runs on the default global queue.
 #include "PlatformMediaExport.h"
 
 #include "Platform/Foundation/Error.h"

@@ -8,10 +8,10 @@
 // refuses a sample when the queue is full (never blocks the caller); any
 // other input waits for room.
 //
-// Threads: the queue and flags are guarded by m_queueMutex (taken before the
-// writer's mux mutex, never while holding the writer's state mutex); the
-// encoder state is touched only by the worker thread (before it starts: by
-// the writer's startWriting(), after it ends: by finish).
+// Threads: the queue and flags are guarded by m_queueMutex, a leaf lock
+// (never held while encoding or calling the writer); the encoder state is
+// touched only by the worker thread (before it starts: by the writer's
+// startWriting(), after it ends: by the finishing thread).
 #include "PlatformMediaExport.h"
 
 #include "Platform/Foundation/Error.h"
