@@ -31,21 +31,21 @@ const QString kFileTypeAppleM4A = QStringLiteral("com.quillobrantex.m4a-audio");
 
 namespace qlxavsystem_detail {
 
-QString localizedText(const QString &key, const QString &defaultText)
+QString catalogueLocalizedText(const QString &key, const QString &defaultText)
 {
     return LocalizationBundle::mainBundle()->localizedStringForKey(key, defaultText, QStringLiteral("QLXAVFoundation"));
 }
 
-struct PresetText
+struct CataloguePresetText
 {
     QString key;
     const char *name;
     const char *tip;
 };
 
-const std::vector<PresetText> &videoPresetTexts()
+const std::vector<CataloguePresetText> &videoPresetTexts()
 {
-    static const std::vector<PresetText> texts = {
+    static const std::vector<CataloguePresetText> texts = {
         {plat::kVideoCodecH264, "H.264", "H.264 - More CPU/Smaller File"},
         {avf_AVVideoCodecHEVC, "HEVC", "HEVC - Very intensive on CPU/Smallest File"},
         {plat::kVideoCodecJPEG, "Photo JPEG", "JPEG - Less CPU/Larger File"},
@@ -55,9 +55,9 @@ const std::vector<PresetText> &videoPresetTexts()
     return texts;
 }
 
-const std::vector<PresetText> &audioPresetTexts()
+const std::vector<CataloguePresetText> &audioPresetTexts()
 {
-    static const std::vector<PresetText> texts = {
+    static const std::vector<CataloguePresetText> texts = {
         {kAudioCodecLow, "AAC 44.1k, 64kbps", "Suitable for low quality work, or voice."},
         {kAudioCodecMed, "AAC 44.1k, 128kbps", "Decent quality - music won't sound like it's under water."},
         {kAudioCodecHigh, "AAC 44.1k, 256kbps", "Good quality. Music will sound very nice indeed."},
@@ -66,7 +66,7 @@ const std::vector<PresetText> &audioPresetTexts()
     return texts;
 }
 
-const PresetText *findText(const std::vector<PresetText> &texts, const QString &key)
+const CataloguePresetText *findCatalogueText(const std::vector<CataloguePresetText> &texts, const QString &key)
 {
     for (const auto &text : texts) {
         if (text.key == key)
@@ -139,26 +139,26 @@ QVariantMap QLXAVSystem::constructAudioPreset(const QString &preset)
 
 QString QLXAVSystem::presetDescription(const QString &codec)
 {
-    const PresetText *text = findText(videoPresetTexts(), codec);
-    return text ? localizedText(QString::fromUtf8(text->name), QString::fromUtf8(text->name)) : codec;
+    const CataloguePresetText *text = findCatalogueText(videoPresetTexts(), codec);
+    return text ? catalogueLocalizedText(QString::fromUtf8(text->name), QString::fromUtf8(text->name)) : codec;
 }
 
 QString QLXAVSystem::presetTip(const QString &codec)
 {
-    const PresetText *text = findText(videoPresetTexts(), codec);
-    return text ? localizedText(QString::fromUtf8(text->tip), QString::fromUtf8(text->tip)) : QString();
+    const CataloguePresetText *text = findCatalogueText(videoPresetTexts(), codec);
+    return text ? catalogueLocalizedText(QString::fromUtf8(text->tip), QString::fromUtf8(text->tip)) : QString();
 }
 
 QString QLXAVSystem::audioPresetDescription(const QString &preset)
 {
-    const PresetText *text = findText(audioPresetTexts(), preset);
-    return text ? localizedText(QString::fromUtf8(text->name), QString::fromUtf8(text->name)) : QString();
+    const CataloguePresetText *text = findCatalogueText(audioPresetTexts(), preset);
+    return text ? catalogueLocalizedText(QString::fromUtf8(text->name), QString::fromUtf8(text->name)) : QString();
 }
 
 QString QLXAVSystem::audioPresetTip(const QString &preset)
 {
-    const PresetText *text = findText(audioPresetTexts(), preset);
-    return text ? localizedText(QString::fromUtf8(text->tip), QString::fromUtf8(text->tip)) : QString();
+    const CataloguePresetText *text = findCatalogueText(audioPresetTexts(), preset);
+    return text ? catalogueLocalizedText(QString::fromUtf8(text->tip), QString::fromUtf8(text->tip)) : QString();
 }
 
 QString QLXAVSystem::find(const QString &valueKey, const QString &key, const QList<QVariantMap> &presets)
@@ -231,16 +231,16 @@ QString QLXAVSystem::describeVideoQuality(const QString &codec, int q)
         for (const Band &band : bands) {
             if (q <= band.upTo) {
                 const QString key = (hevc ? QStringLiteral("HEVC ") : QString()) + QString::fromUtf8(band.key);
-                return plat::format("%@ (%d%%)", localizedText(key, QString::fromUtf8(band.fallback)), q);
+                return plat::format("%@ (%d%%)", catalogueLocalizedText(key, QString::fromUtf8(band.fallback)), q);
             }
         }
         // Above 100: the top band.
-        return plat::format("%@ (%d%%)", localizedText(hevc ? "HEVC Spectacular" : "Spectacular", "Spectacular"), q);
+        return plat::format("%@ (%d%%)", catalogueLocalizedText(hevc ? "HEVC Spectacular" : "Spectacular", "Spectacular"), q);
     }
     if (codec == plat::kVideoCodecProRes4444)
-        return localizedText("Utmost possible quality", "Utmost possible quality 4444");
+        return catalogueLocalizedText("Utmost possible quality", "Utmost possible quality 4444");
     if (codec == plat::kVideoCodecProRes422)
-        return localizedText("Fabulous quality (uses less space than ProRes 4444)", "Fabulous quality 422");
+        return catalogueLocalizedText("Fabulous quality (uses less space than ProRes 4444)", "Fabulous quality 422");
     return plat::format("%d%%", q);
 }
 
