@@ -142,7 +142,8 @@ TEST(MovieDownmixTest, CancelReportsAFailureAndRemovesTheFiles)
 {
     QTemporaryDir dir;
     const QString source = dir.filePath("long.mov");
-    ASSERT_TRUE(writeFixture(source, plat::kFileTypeQuickTimeMovie, plat::kVideoCodecJPEG, {{1, 440}, {1, 880}}, 20.0));
+    ASSERT_TRUE(writeFixture(source, plat::kFileTypeQuickTimeMovie, plat::kVideoCodecJPEG, {{1, 440}, {1, 880}}, 20.0))
+        << "fixture";
     auto downmixer = MovieAAC2chDownmixer::create();
     moviefixtures::Awaited<MixResult> awaited;
     downmixer->downmixMovieTo2AudioChannels(source, [&](bool ok, const QString &path, const plat::ErrorPtr &error) {
@@ -152,7 +153,8 @@ TEST(MovieDownmixTest, CancelReportsAFailureAndRemovesTheFiles)
     ASSERT_TRUE(awaited.wait());
     EXPECT_FALSE(awaited.results[0].success);
     ASSERT_TRUE(awaited.results[0].error);
-    EXPECT_EQ(awaited.results[0].error->code(), plat::MovieAudioMixdown::kCancelled);
+    EXPECT_EQ(awaited.results[0].error->code(), plat::MovieAudioMixdown::kCancelled)
+        << awaited.results[0].error->description().toStdString();
     QDir temp(QDir::tempPath());
     for (const QString &file : downmixer->filesToDeleteWhenDone())
         EXPECT_FALSE(QFileInfo::exists(file));
