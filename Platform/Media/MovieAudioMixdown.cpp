@@ -318,7 +318,8 @@ bool MovieAudioMixdown::mixdown(const QString &sourcePath, const QString &target
     }
 
     const double duration = video->duration > 0 ? double(video->duration) / AV_TIME_BASE : 0;
-    auto lastReport = std::chrono::steady_clock::now();
+    // The first report comes at once, the next ones every 0.2 s.
+    auto lastReport = std::chrono::steady_clock::now() - std::chrono::milliseconds(200);
     auto report = [&](double seconds) {
         const auto now = std::chrono::steady_clock::now();
         if (progress && duration > 0 && now - lastReport >= std::chrono::milliseconds(200)) {

@@ -39,7 +39,7 @@ public:
         int channels = 0;
         std::uint32_t formatID = 0; // 'aac ', 'lpcm', 'alac', or another four-character code
     };
-    // 0 ... 1, at most every 0.2 s while the mix runs.
+    // 0 ... 1: once when the mix begins, then at most every 0.2 s.
     using ProgressHandler = std::function<void(double)>;
 
     // The movie's audio tracks in file order; nullopt and *error when it cannot be read.

@@ -145,11 +145,12 @@ TEST(MovieDownmixTest, CancelReportsAFailureAndRemovesTheFiles)
     ASSERT_TRUE(writeFixture(source, plat::kFileTypeQuickTimeMovie, plat::kVideoCodecJPEG, {{1, 440}, {1, 880}}, 20.0))
         << "fixture";
     auto downmixer = MovieAAC2chDownmixer::create();
+    // Cancelled from the first progress report, while the mix runs.
+    downmixer->setProgressHandler([&](float) { downmixer->cancel(); });
     moviefixtures::Awaited<MixResult> awaited;
     downmixer->downmixMovieTo2AudioChannels(source, [&](bool ok, const QString &path, const plat::ErrorPtr &error) {
         awaited.add({ok, path, error, std::this_thread::get_id()});
     });
-    downmixer->cancel();
     ASSERT_TRUE(awaited.wait());
     EXPECT_FALSE(awaited.results[0].success);
     ASSERT_TRUE(awaited.results[0].error);
