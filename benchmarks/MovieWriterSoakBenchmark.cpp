@@ -48,7 +48,7 @@ public:
 
 double soakCpuSeconds(int who)
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(who, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -80,9 +80,10 @@ plat::SampleBufferPtr soakTone(std::int64_t index, int frames, double hz)
     QByteArray data(qsizetype(frames) * 2 * int(sizeof(float)), '\0');
     auto *samples = reinterpret_cast<float *>(data.data());
     for (int f = 0; f < frames; ++f)
-        samples[2 * f] = samples[2 * f + 1] = float(0.4 * std::sin(2 * std::numbers::pi * hz * double(index + f) / kSoakRate));
-    static const auto format = plat::FormatDescription::audioDescription(kSoakRate, 2,
-                                                                         plat::FormatDescription::AudioSampleFormat::Float32);
+        samples[2 * f] = samples[2 * f + 1] = float(
+            0.4 * std::sin(2 * std::numbers::pi * hz * double(index + f) / kSoakRate));
+    static const auto format = plat::FormatDescription::audioDescription(
+        kSoakRate, 2, plat::FormatDescription::AudioSampleFormat::Float32);
     plat::SampleBuffer::Timing timing;
     timing.presentationTimeStamp = plat::MediaTime::make(index, std::int32_t(kSoakRate));
     timing.duration = plat::MediaTime::make(frames, std::int32_t(kSoakRate));
@@ -99,15 +100,17 @@ double percentile(std::vector<double> values, double share)
 
 void BM_MovieWriterSoak(benchmark::State &state)
 {
-    const int seconds = qEnvironmentVariableIsSet("VK_SOAK_SECONDS") ? qEnvironmentVariableIntValue("VK_SOAK_SECONDS") : 60;
+    const int seconds = qEnvironmentVariableIsSet("VK_SOAK_SECONDS") ? qEnvironmentVariableIntValue("VK_SOAK_SECONDS")
+                                                                     : 60;
     const auto frames = soakFrames();
     for (auto _ : state) {
         QTemporaryDir dir;
         auto recorder = std::make_shared<QLXAVAssetWriterRecorder>(dir.filePath("soak.mov"));
         recorder->setVideoPreset(plat::kVideoCodecH264);
         recorder->setAudioPreset(kAudioCodecHigh);
-        recorder->addVideoInput(QSizeF(kSoakWidth, kSoakHeight), kTrackNameScreenInput, 1.0,
-                                QVariantMap{{kAWRParameterQuality, 0.5}, {kAWRParameterExpectedSourceFrameRate, 60.0}});
+        recorder->addVideoInput(
+            QSizeF(kSoakWidth, kSoakHeight), kTrackNameScreenInput, 1.0,
+            QVariantMap {{kAWRParameterQuality, 0.5}, {kAWRParameterExpectedSourceFrameRate, 60.0}});
         recorder->addAudioInput(std::make_shared<SoakStereoDevice>(), kTrackNameMicrophone);
         recorder->addAudioInput(std::make_shared<SoakStereoDevice>(), kTrackNameApplicationAudio);
         recorder->startRecordingWithSessionStartTime(plat::MediaTime::zero());
@@ -122,16 +125,19 @@ void BM_MovieWriterSoak(benchmark::State &state)
                 plat::SampleBuffer::Timing timing;
                 timing.presentationTimeStamp = plat::MediaTime::make(i, kSoakFps);
                 timing.duration = plat::MediaTime::make(1, kSoakFps);
-                auto sample = plat::SampleBuffer::createForImageBuffer(frames[std::size_t(i % kSoakDistinctFrames)], timing);
+                auto sample = plat::SampleBuffer::createForImageBuffer(frames[std::size_t(i % kSoakDistinctFrames)],
+                                                                       timing);
                 const auto before = std::chrono::steady_clock::now();
                 recorder->recordSampleBuffer(sample, kTrackNameScreenInput);
-                appendMicros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count());
+                appendMicros.push_back(
+                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count());
             }
         });
         auto sound = [&](const QString &track, double hz) {
             return std::thread([&, track, hz] {
                 for (std::int64_t index = 0; index < std::int64_t(seconds * kSoakRate); index += 1024) {
-                    std::this_thread::sleep_until(start + std::chrono::microseconds(std::int64_t(index * 1e6 / kSoakRate)));
+                    std::this_thread::sleep_until(start
+                                                  + std::chrono::microseconds(std::int64_t(index * 1e6 / kSoakRate)));
                     recorder->recordSampleBuffer(soakTone(index, 1024, hz), track);
                 }
             });
@@ -157,24 +163,39 @@ void BM_MovieWriterSoak(benchmark::State &state)
             done.wait(lock, [&] { return finished; });
         }
         const double ourCpu = soakCpuSeconds(RUSAGE_SELF) - cpuBefore;
-        rusage usage{};
+        rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
 
         // The ffmpeg command on the same frames: raw BGRA in, libx264 out, same preset, rate and bit rate.
         const double childBefore = soakCpuSeconds(RUSAGE_CHILDREN);
         QProcess ffmpeg;
-        const QString bitRate = QString::number(qint64(QLXAVSystem::bitRateForFormat(plat::kVideoCodecH264, 0.5, {}, 0)));
-        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", "1920x1080", "-r", "60",
-                                "-i", "-", "-c:v", "libx264", "-preset", "veryfast", "-bf", "0", "-g", "120",
-                                "-profile:v", "high", "-b:v", bitRate, "-pix_fmt", "yuv420p", "-colorspace", "bt709",
-                                "-color_primaries", "bt709", "-color_trc", "bt709", dir.filePath("reference.mov")});
+        const QString bitRate = QString::number(
+            qint64(QLXAVSystem::bitRateForFormat(plat::kVideoCodecH264, 0.5, {}, 0)));
+        ffmpeg.start("ffmpeg", {"-v",        "error",
+                                "-y",        "-f",
+                                "rawvideo",  "-pix_fmt",
+                                "bgra",      "-s",
+                                "1920x1080", "-r",
+                                "60",        "-i",
+                                "-",         "-c:v",
+                                "libx264",   "-preset",
+                                "veryfast",  "-bf",
+                                "0",         "-g",
+                                "120",       "-profile:v",
+                                "high",      "-b:v",
+                                bitRate,     "-pix_fmt",
+                                "yuv420p",   "-colorspace",
+                                "bt709",     "-color_primaries",
+                                "bt709",     "-color_trc",
+                                "bt709",     dir.filePath("reference.mov")});
         ffmpeg.waitForStarted();
         for (int i = 0; i < seconds * kSoakFps; ++i) {
             const auto &frame = frames[std::size_t(i % kSoakDistinctFrames)];
             frame->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
             for (int y = 0; y < kSoakHeight; ++y)
-                ffmpeg.write(reinterpret_cast<const char *>(frame->baseAddress() + std::size_t(y) * frame->bytesPerRow()),
-                             kSoakWidth * 4);
+                ffmpeg.write(
+                    reinterpret_cast<const char *>(frame->baseAddress() + std::size_t(y) * frame->bytesPerRow()),
+                    kSoakWidth * 4);
             frame->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
             while (ffmpeg.bytesToWrite() > 64 * 1024 * 1024)
                 ffmpeg.waitForBytesWritten(1000);

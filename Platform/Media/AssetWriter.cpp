@@ -75,10 +75,7 @@ const char *muxerNameForFileType(const QString &fileType)
     return nullptr;
 }
 
-ErrorPtr writerError(qint64 code, const QString &message)
-{
-    return Error::make(kPlatformErrorDomain, code, message);
-}
+ErrorPtr writerError(qint64 code, const QString &message) { return Error::make(kPlatformErrorDomain, code, message); }
 
 ErrorPtr avError(const QString &what, int status)
 {
@@ -104,7 +101,10 @@ std::shared_ptr<AssetWriter> AssetWriter::assetWriterWithPath(const QString &pat
     return std::shared_ptr<AssetWriter>(new AssetWriter(path, fileType));
 }
 
-AssetWriter::AssetWriter(QString path, QString fileType) : m_path(std::move(path)), m_fileType(std::move(fileType)) {}
+AssetWriter::AssetWriter(QString path, QString fileType)
+    : m_path(std::move(path))
+    , m_fileType(std::move(fileType))
+{}
 
 AssetWriter::~AssetWriter()
 {
@@ -119,10 +119,7 @@ AssetWriter::~AssetWriter()
     closeFileLocked();
 }
 
-QStringList AssetWriter::availableMediaTypes() const
-{
-    return {QStringLiteral("vide"), QStringLiteral("soun")};
-}
+QStringList AssetWriter::availableMediaTypes() const { return {QStringLiteral("vide"), QStringLiteral("soun")}; }
 
 void AssetWriter::setShouldOptimizeForNetworkUse(bool optimize)
 {
@@ -430,11 +427,11 @@ bool remuxMovie(const QString &sourcePath, const QString &targetPath, ErrorPtr *
             avformat_close_input(&input);
     }
     if (status < 0)
-        return fail(error, writerError(AssetWriter::kSourceUnreadable,
-                                       plat::format("Cannot read the movie %@", sourcePath)));
+        return fail(error,
+                    writerError(AssetWriter::kSourceUnreadable, plat::format("Cannot read the movie %@", sourcePath)));
     const QFileInfo targetInfo(targetPath);
-    QTemporaryFile temporary(targetInfo.absolutePath() + "/." + targetInfo.completeBaseName() + "-XXXXXX." +
-                             targetInfo.suffix());
+    QTemporaryFile temporary(targetInfo.absolutePath() + "/." + targetInfo.completeBaseName() + "-XXXXXX."
+                             + targetInfo.suffix());
     if (!temporary.open()) {
         avformat_close_input(&input);
         return fail(error, writerError(AssetWriter::kAssetWriterError,
@@ -484,7 +481,8 @@ bool remuxMovie(const QString &sourcePath, const QString &targetPath, ErrorPtr *
     while (!failure && av_read_frame(input, packet) >= 0) {
         if (cancelled && cancelled->load()) {
             av_packet_unref(packet);
-            failure = writerError(AssetWriter::kWritingCancelled, QStringLiteral("The copy of the movie was cancelled"));
+            failure = writerError(AssetWriter::kWritingCancelled,
+                                  QStringLiteral("The copy of the movie was cancelled"));
             break;
         }
         const int index = packet->stream_index;

@@ -44,7 +44,7 @@ enum class AssetWriterStatus : int { Unknown = 0, Writing = 1, Completed = 2, Fa
 class PLAT_MEDIA_EXPORT AssetWriter : public std::enable_shared_from_this<AssetWriter>
 {
 public:
-    static constexpr qint64 kAssetWriterError = 4351;          // writing failed (details in the message)
+    static constexpr qint64 kAssetWriterError = 4351; // writing failed (details in the message)
     static constexpr qint64 kUnsupportedFileType = 4352;
     static constexpr qint64 kUnsupportedOutputSettings = 4353;
     static constexpr qint64 kSourceUnreadable = 4354;

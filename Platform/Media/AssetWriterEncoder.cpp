@@ -26,7 +26,7 @@ namespace plat {
 
 namespace assetwriter_encoding {
 
-constexpr AVRational kVideoTimeBase{1, 90000};
+constexpr AVRational kVideoTimeBase {1, 90000};
 constexpr int kAudioChunkFrames = 1024;
 // Tags of a stored channel layout record (tag, bitmap, count, descriptions).
 constexpr quint32 kLayoutTagUseChannelDescriptions = 0;
@@ -63,7 +63,8 @@ bool chooseVideoCodec(const QVariantMap &settings, VideoCodecChoice *choice, Err
         *choice = {"libx264", AV_PIX_FMT_YUV420P, true, -1, MKTAG('a', 'v', 'c', '1')};
     } else if (codec == kVideoCodecHEVC) {
         const bool tenBit = profile == kVideoProfileLevelHEVCMain10AutoLevel;
-        *choice = {"libx265", tenBit ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_YUV420P, true, -1, MKTAG('h', 'v', 'c', '1')};
+        *choice = {"libx265", tenBit ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_YUV420P, true, -1,
+                   MKTAG('h', 'v', 'c', '1')};
     } else if (codec == kVideoCodecJPEG) {
         *choice = {"mjpeg", AV_PIX_FMT_YUVJ420P, false, -1, 0};
     } else if (codec == kVideoCodecProRes422) {
@@ -96,8 +97,8 @@ bool chooseAudioCodec(const QVariantMap &settings, const FormatDescriptionPtr &h
     if (settings.isEmpty()) {
         // Pass-through: stored as PCM in the samples' own format.
         const bool isInt16 = hint && hint->sampleFormat() == FormatDescription::AudioSampleFormat::SignedInt16;
-        *choice = isInt16 ? AudioCodecChoice{"pcm_s16le", AV_CODEC_ID_PCM_S16LE, true}
-                          : AudioCodecChoice{"pcm_f32le", AV_CODEC_ID_PCM_F32LE, true};
+        *choice = isInt16 ? AudioCodecChoice {"pcm_s16le", AV_CODEC_ID_PCM_S16LE, true}
+                          : AudioCodecChoice {"pcm_f32le", AV_CODEC_ID_PCM_F32LE, true};
         return true;
     }
     const quint32 formatId = settings.value(kAudioFormatIDKey).toUInt();
@@ -131,8 +132,8 @@ bool chooseAudioCodec(const QVariantMap &settings, const FormatDescriptionPtr &h
         });
         if (row == std::end(rows)) {
             if (why)
-                *why = settingsError(plat::format("Linear PCM of %d bits (float %d) is not supported", depth,
-                                                  int(isFloat)));
+                *why = settingsError(
+                    plat::format("Linear PCM of %d bits (float %d) is not supported", depth, int(isFloat)));
             return false;
         }
         *choice = row->choice;
@@ -173,18 +174,12 @@ double sampleRateOfSettings(const QVariantMap &settings, const FormatDescription
 AVPixelFormat pixelFormatOfBuffer(std::uint32_t format)
 {
     switch (format) {
-    case kPixelFormat32BGRA:
-        return AV_PIX_FMT_BGRA;
-    case kPixelFormat32ARGB:
-        return AV_PIX_FMT_ARGB;
-    case kPixelFormat422YpCbCr8:
-        return AV_PIX_FMT_UYVY422;
-    case kPixelFormat420YpCbCr8Planar:
-        return AV_PIX_FMT_YUV420P;
-    case kPixelFormat420YpCbCr8BiPlanarVideoRange:
-        return AV_PIX_FMT_NV12;
-    default:
-        return AV_PIX_FMT_NONE;
+    case kPixelFormat32BGRA: return AV_PIX_FMT_BGRA;
+    case kPixelFormat32ARGB: return AV_PIX_FMT_ARGB;
+    case kPixelFormat422YpCbCr8: return AV_PIX_FMT_UYVY422;
+    case kPixelFormat420YpCbCr8Planar: return AV_PIX_FMT_YUV420P;
+    case kPixelFormat420YpCbCr8BiPlanarVideoRange: return AV_PIX_FMT_NV12;
+    default: return AV_PIX_FMT_NONE;
     }
 }
 
@@ -243,7 +238,7 @@ struct AssetWriterEncoder::State
     QString scalingMode;
     bool bt709 = false;
     std::deque<std::int64_t> durations; // of frames sent, in codec time base (0 = unknown)
-    AVPacket *heldPacket = nullptr;     // waits for the next one to learn its duration
+    AVPacket *heldPacket = nullptr; // waits for the next one to learn its duration
     bool haveHeldPacket = false;
     std::int64_t lastKnownDuration = 0;
 
@@ -339,7 +334,9 @@ struct AssetWriterEncoder::State
     bool encodeAudioChunks(bool final, AssetWriter &writer, ErrorPtr *error);
 };
 
-AssetWriterEncoder::AssetWriterEncoder() : d(std::make_unique<State>()) {}
+AssetWriterEncoder::AssetWriterEncoder()
+    : d(std::make_unique<State>())
+{}
 AssetWriterEncoder::~AssetWriterEncoder() = default;
 
 bool AssetWriterEncoder::checkSettings(const QVariantMap &settings, FormatDescription::MediaType mediaType,
@@ -363,9 +360,8 @@ bool AssetWriterEncoder::checkSettings(const QVariantMap &settings, FormatDescri
         }
         if (choice.fourTwoZero && ((width & 1) || (height & 1))) {
             if (why)
-                *why = settingsError(
-                    plat::format("%@ needs an even width and height, not %d x %d",
-                                 settings.value(kVideoCodecKey).toString(), width, height));
+                *why = settingsError(plat::format("%@ needs an even width and height, not %d x %d",
+                                                  settings.value(kVideoCodecKey).toString(), width, height));
             return false;
         }
         const AVCodec *encoder = avcodec_find_encoder_by_name(choice.encoderName);
@@ -382,15 +378,16 @@ bool AssetWriterEncoder::checkSettings(const QVariantMap &settings, FormatDescri
         return false;
     const double rate = sampleRateOfSettings(settings, nullptr);
     const int channels = channelCountOfSettings(settings, nullptr);
-    if (!(rate >= 8000 && rate <= 384000) || channels < 1 || channels > 64 || (choice.codecId == AV_CODEC_ID_AAC && channels > 8)) {
+    if (!(rate >= 8000 && rate <= 384000) || channels < 1 || channels > 64
+        || (choice.codecId == AV_CODEC_ID_AAC && channels > 8)) {
         if (why)
             *why = settingsError(plat::format("Audio of %d channels at %f Hz is not allowed here", channels, rate));
         return false;
     }
     if (container && avformat_query_codec(container, choice.codecId, FF_COMPLIANCE_NORMAL) != 1) {
         if (why)
-            *why = settingsError(plat::format("The %s container cannot hold %s audio", container->name,
-                                              choice.encoderName));
+            *why = settingsError(
+                plat::format("The %s container cannot hold %s audio", container->name, choice.encoderName));
         return false;
     }
     return true;
@@ -449,8 +446,7 @@ std::unique_ptr<AssetWriterEncoder> AssetWriterEncoder::open(const Setup &setup,
         } else if (QString(choice.encoderName) == "libx265") {
             av_dict_set(&options, "preset", "veryfast", 0);
             av_dict_set(&options, "x265-params", "log-level=error", 0);
-            av_dict_set(&options, "profile",
-                        choice.pixelFormat == AV_PIX_FMT_YUV420P10LE ? "main10" : "main", 0);
+            av_dict_set(&options, "profile", choice.pixelFormat == AV_PIX_FMT_YUV420P10LE ? "main10" : "main", 0);
         } else if (choice.proresProfile >= 0) {
             av_dict_set_int(&options, "profile", choice.proresProfile, 0);
         }
@@ -479,7 +475,7 @@ std::unique_ptr<AssetWriterEncoder> AssetWriterEncoder::open(const Setup &setup,
         c->sample_rate = int(std::lround(sampleRateOfSettings(setup.settings, setup.sourceFormatHint)));
         av_channel_layout_default(&c->ch_layout, channelCountOfSettings(setup.settings, setup.sourceFormatHint));
         c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-        c->time_base = AVRational{1, c->sample_rate};
+        c->time_base = AVRational {1, c->sample_rate};
         if (setup.settings.contains(kAudioEncoderBitRateKey))
             c->bit_rate = setup.settings.value(kAudioEncoderBitRateKey).toLongLong();
         s.stream = avformat_new_stream(format, nullptr);
@@ -576,7 +572,7 @@ bool AssetWriterEncoder::State::encodeVideo(const SampleBuffer &sample, const Me
     {
         const PixelBufferPtr &buffer;
         ~ImageUnlock() { buffer->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly); }
-    } imageUnlock{image};
+    } imageUnlock {image};
     const std::uint8_t *sourcePlanes[4] = {};
     int sourceStrides[4] = {};
     for (int plane = 0; plane < image->planeCount(); ++plane) {
@@ -589,8 +585,8 @@ bool AssetWriterEncoder::State::encodeVideo(const SampleBuffer &sample, const Me
         for (int plane = 0; plane < 4 && frame->data[plane]; ++plane) {
             const int shiftX = plane == 0 || plane == 3 ? 0 : desc->log2_chroma_w;
             const int shiftY = plane == 0 || plane == 3 ? 0 : desc->log2_chroma_h;
-            destination[plane] = frame->data[plane] + std::ptrdiff_t(target.y() >> shiftY) * frame->linesize[plane] +
-                                 std::ptrdiff_t(target.x() >> shiftX) * bytesPerSample;
+            destination[plane] = frame->data[plane] + std::ptrdiff_t(target.y() >> shiftY) * frame->linesize[plane]
+                                 + std::ptrdiff_t(target.x() >> shiftX) * bytesPerSample;
         }
         sws_scale(scaler, sourcePlanes, sourceStrides, 0, image->height(), destination, frame->linesize);
     } else {
@@ -616,15 +612,15 @@ bool AssetWriterEncoder::State::encodeVideo(const SampleBuffer &sample, const Me
             const int bytes = AV_CEIL_RSHIFT(codec->width, shiftX) * bytesPerSample;
             for (int row = 0; row < rows; ++row) {
                 std::memcpy(frame->data[plane] + std::ptrdiff_t(row) * frame->linesize[plane],
-                            scratch->data[plane] + std::ptrdiff_t(row + (offsetY >> shiftY)) * scratch->linesize[plane] +
-                                std::ptrdiff_t(offsetX >> shiftX) * bytesPerSample,
+                            scratch->data[plane] + std::ptrdiff_t(row + (offsetY >> shiftY)) * scratch->linesize[plane]
+                                + std::ptrdiff_t(offsetX >> shiftX) * bytesPerSample,
                             std::size_t(bytes));
             }
         }
         av_frame_free(&scratch);
     }
     const MediaTime relative = sample.presentationTimeStamp() - sessionStart;
-    frame->pts = av_rescale_q(relative.value(), AVRational{1, relative.timescale()}, codec->time_base);
+    frame->pts = av_rescale_q(relative.value(), AVRational {1, relative.timescale()}, codec->time_base);
     if (bt709) {
         frame->color_primaries = AVCOL_PRI_BT709;
         frame->color_trc = AVCOL_TRC_BT709;
@@ -633,7 +629,7 @@ bool AssetWriterEncoder::State::encodeVideo(const SampleBuffer &sample, const Me
     frame->color_range = codec->color_range;
     const MediaTime duration = sample.duration();
     durations.push_back(duration.isNumeric() && duration.value() > 0
-                            ? av_rescale_q(duration.value(), AVRational{1, duration.timescale()}, codec->time_base)
+                            ? av_rescale_q(duration.value(), AVRational {1, duration.timescale()}, codec->time_base)
                             : 0);
     return sendFrame(frame, writer, error);
 }
@@ -685,7 +681,8 @@ bool AssetWriterEncoder::State::encodeAudio(const SampleBuffer &sample, const Me
     const int capacity = swr_get_out_samples(resampler, frames);
     std::uint8_t **converted = nullptr;
     if (av_samples_alloc_array_and_samples(&converted, nullptr, codec->ch_layout.nb_channels, std::max(capacity, 1),
-                                           codec->sample_fmt, 0) < 0) {
+                                           codec->sample_fmt, 0)
+        < 0) {
         if (error)
             *error = ffmpegError("Cannot convert the sound", AVERROR(ENOMEM));
         return false;
@@ -711,7 +708,8 @@ bool AssetWriterEncoder::State::encodeAudioChunks(bool final, AssetWriter &write
         av_audio_fifo_drain(fifo, drop);
         framesToSkip -= drop;
     }
-    const bool smallLast = codec->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+    const bool smallLast = codec->codec->capabilities
+                           & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
     while (av_audio_fifo_size(fifo) >= chunkFrames || (final && av_audio_fifo_size(fifo) > 0)) {
         const int available = std::min(av_audio_fifo_size(fifo), chunkFrames);
         AVFrame *chunk = av_frame_alloc();
@@ -747,7 +745,8 @@ bool AssetWriterEncoder::flush(AssetWriter &writer, ErrorPtr *error)
         if (capacity > 0) {
             std::uint8_t **converted = nullptr;
             if (av_samples_alloc_array_and_samples(&converted, nullptr, s.codec->ch_layout.nb_channels, capacity,
-                                                   s.codec->sample_fmt, 0) >= 0) {
+                                                   s.codec->sample_fmt, 0)
+                >= 0) {
                 const int produced = swr_convert(s.resampler, converted, capacity, nullptr, 0);
                 if (produced > 0)
                     av_audio_fifo_write(s.fifo, reinterpret_cast<void **>(converted), produced);
@@ -762,8 +761,9 @@ bool AssetWriterEncoder::flush(AssetWriter &writer, ErrorPtr *error)
         return false;
     if (s.haveHeldPacket) {
         if (s.heldPacket->duration <= 0)
-            s.heldPacket->duration = s.lastKnownDuration > 0 ? s.lastKnownDuration
-                                                             : av_rescale_q(1, av_inv_q(s.codec->framerate), s.codec->time_base);
+            s.heldPacket->duration = s.lastKnownDuration > 0
+                                         ? s.lastKnownDuration
+                                         : av_rescale_q(1, av_inv_q(s.codec->framerate), s.codec->time_base);
         s.haveHeldPacket = false;
         return s.sendPacketOn(writer, s.heldPacket, error);
     }

@@ -7,28 +7,22 @@
 namespace plat {
 
 namespace assetwriterinput_detail {
-ErrorPtr inputError(qint64 code, const QString &message)
-{
-    return Error::make(kPlatformErrorDomain, code, message);
-}
+ErrorPtr inputError(qint64 code, const QString &message) { return Error::make(kPlatformErrorDomain, code, message); }
 } // namespace assetwriterinput_detail
 using assetwriterinput_detail::inputError;
 
-std::shared_ptr<AssetWriterInput> AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType mediaType,
-                                                                                 const QVariantMap &outputSettings)
+std::shared_ptr<AssetWriterInput> AssetWriterInput::assetWriterInputWithMediaType(
+    FormatDescription::MediaType mediaType, const QVariantMap &outputSettings)
 {
     return std::shared_ptr<AssetWriterInput>(new AssetWriterInput(mediaType, outputSettings));
 }
 
 AssetWriterInput::AssetWriterInput(FormatDescription::MediaType mediaType, QVariantMap outputSettings)
-    : m_mediaType(mediaType), m_outputSettings(std::move(outputSettings))
-{
-}
+    : m_mediaType(mediaType)
+    , m_outputSettings(std::move(outputSettings))
+{}
 
-AssetWriterInput::~AssetWriterInput()
-{
-    stopWorker(true);
-}
+AssetWriterInput::~AssetWriterInput() { stopWorker(true); }
 
 void AssetWriterInput::setTrackName(const QString &name)
 {
@@ -93,8 +87,8 @@ std::size_t AssetWriterInput::peakQueueLength() const
 bool AssetWriterInput::isReadyForMoreMediaData() const
 {
     std::lock_guard lock(m_queueMutex);
-    const std::size_t capacity =
-        m_mediaType == FormatDescription::MediaType::Video ? kVideoQueueCapacity : kAudioQueueCapacity;
+    const std::size_t capacity = m_mediaType == FormatDescription::MediaType::Video ? kVideoQueueCapacity
+                                                                                    : kAudioQueueCapacity;
     return m_writing && !m_finished && m_queue.size() < capacity;
 }
 
@@ -104,9 +98,8 @@ bool AssetWriterInput::appendSampleBuffer(const SampleBufferPtr &sample, ErrorPt
         return fail(error, inputError(kInputRefusedSample, "No sample to append"));
     const bool isVideo = m_mediaType == FormatDescription::MediaType::Video;
     if (isVideo ? !sample->imageBuffer() : !sample->formatDescription()->isAudio())
-        return fail(error, inputError(kInputRefusedSample,
-                                      isVideo ? "A video input takes samples with a picture"
-                                              : "An audio input takes samples of sound"));
+        return fail(error, inputError(kInputRefusedSample, isVideo ? "A video input takes samples with a picture"
+                                                                   : "An audio input takes samples of sound"));
     if (!sample->presentationTimeStamp().isNumeric())
         return fail(error, inputError(kInputRefusedSample, "The sample has no valid presentation time"));
     return enqueue(sample, error);

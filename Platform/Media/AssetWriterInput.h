@@ -49,7 +49,7 @@ public:
     static constexpr std::size_t kAudioQueueCapacity = 64;
 
     static std::shared_ptr<AssetWriterInput> assetWriterInputWithMediaType(FormatDescription::MediaType mediaType,
-                                                                          const QVariantMap &outputSettings);
+                                                                           const QVariantMap &outputSettings);
     ~AssetWriterInput();
     AssetWriterInput(const AssetWriterInput &) = delete;
     AssetWriterInput &operator=(const AssetWriterInput &) = delete;

@@ -23,10 +23,7 @@ namespace plat {
 
 namespace movie_mixdown_detail {
 
-ErrorPtr mixdownError(qint64 code, const QString &message)
-{
-    return Error::make(kPlatformErrorDomain, code, message);
-}
+ErrorPtr mixdownError(qint64 code, const QString &message) { return Error::make(kPlatformErrorDomain, code, message); }
 
 ErrorPtr mixdownAvError(const QString &what, int status)
 {
@@ -129,7 +126,7 @@ struct MixdownTrackReader
             return fail(error, mixdownAvError("Cannot convert an audio track", status < 0 ? status : AVERROR(EINVAL)));
         fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, outChannels, 4096);
         const std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-        leadingSilence = std::max<std::int64_t>(0, av_rescale_q(start, stream->time_base, AVRational{1, outRate}));
+        leadingSilence = std::max<std::int64_t>(0, av_rescale_q(start, stream->time_base, AVRational {1, outRate}));
         return true;
     }
 
@@ -241,7 +238,7 @@ bool MovieAudioMixdown::mixdown(const QString &sourcePath, const QString &target
                 avformat_free_context(context);
             }
         }
-    } outputFree{output};
+    } outputFree {output};
 
     ErrorPtr failure;
     std::vector<int> videoMap(video->nb_streams, -1);
@@ -259,9 +256,10 @@ bool MovieAudioMixdown::mixdown(const QString &sourcePath, const QString &target
         }
         // Every video track goes into the result, or the mix fails.
         if (avformat_query_codec(output->oformat, in->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1)
-            return fail(error, mixdownError(kVideoNotCopied,
-                                            plat::format("The video track %d (%s) cannot be copied into a %s file", int(i),
-                                                         avcodec_get_name(in->codecpar->codec_id), output->oformat->name)));
+            return fail(error,
+                        mixdownError(kVideoNotCopied,
+                                     plat::format("The video track %d (%s) cannot be copied into a %s file", int(i),
+                                                  avcodec_get_name(in->codecpar->codec_id), output->oformat->name)));
         AVStream *out = avformat_new_stream(output, nullptr);
         avcodec_parameters_copy(out->codecpar, in->codecpar);
         out->codecpar->codec_tag = 0;
@@ -279,7 +277,7 @@ bool MovieAudioMixdown::mixdown(const QString &sourcePath, const QString &target
     {
         AVCodecContext *&context;
         ~EncoderFree() { avcodec_free_context(&context); }
-    } encoderFree{encoder};
+    } encoderFree {encoder};
     if (!audioStreams.empty()) {
         const AVCodec *aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
         encoder = avcodec_alloc_context3(aac);
@@ -287,7 +285,7 @@ bool MovieAudioMixdown::mixdown(const QString &sourcePath, const QString &target
         av_channel_layout_default(&encoder->ch_layout, options.channels);
         encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
         encoder->bit_rate = options.bitRate;
-        encoder->time_base = AVRational{1, options.sampleRate};
+        encoder->time_base = AVRational {1, options.sampleRate};
         if (output->oformat->flags & AVFMT_GLOBALHEADER)
             encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         status = avcodec_open2(encoder, aac, nullptr);
@@ -357,8 +355,8 @@ bool MovieAudioMixdown::mixdown(const QString &sourcePath, const QString &target
             status = av_read_frame(video.get(), packet);
             if (status < 0) {
                 videoDone = true;
-            } else if (packet->stream_index >= 0 && std::size_t(packet->stream_index) < videoMap.size() &&
-                       videoMap[std::size_t(packet->stream_index)] >= 0) {
+            } else if (packet->stream_index >= 0 && std::size_t(packet->stream_index) < videoMap.size()
+                       && videoMap[std::size_t(packet->stream_index)] >= 0) {
                 AVStream *in = video->streams[packet->stream_index];
                 AVStream *out = output->streams[videoMap[std::size_t(packet->stream_index)]];
                 const double seconds = packet->pts == AV_NOPTS_VALUE ? 0 : packet->pts * av_q2d(in->time_base);
@@ -381,8 +379,8 @@ bool MovieAudioMixdown::mixdown(const QString &sourcePath, const QString &target
                                                 std::vector<float>(std::size_t(chunkFrames), 0.0f));
             for (auto &reader : readers)
                 reader->mixInto(mix, chunkFrames);
-            const bool allFinished =
-                std::all_of(readers.begin(), readers.end(), [](const auto &r) { return r->finished(); });
+            const bool allFinished = std::all_of(readers.begin(), readers.end(),
+                                                 [](const auto &r) { return r->finished(); });
             chunk->nb_samples = chunkFrames;
             chunk->format = AV_SAMPLE_FMT_FLTP;
             chunk->sample_rate = options.sampleRate;

@@ -50,8 +50,7 @@ public:
     // and with kCancelled once `cancelled` turns true; a failed or cancelled
     // target is removed. The source is never changed.
     static bool mixdown(const QString &sourcePath, const QString &targetPath, const Options &options,
-                        const std::atomic<bool> &cancelled, const ProgressHandler &progress,
-                        ErrorPtr *error = nullptr);
+                        const std::atomic<bool> &cancelled, const ProgressHandler &progress, ErrorPtr *error = nullptr);
 };
 
 } // namespace plat

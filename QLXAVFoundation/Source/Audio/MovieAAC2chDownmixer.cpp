@@ -33,7 +33,7 @@ void MovieAAC2chDownmixer::downmixMovieTo2AudioChannels(const QString &moviePath
                 completion(true, moviePath, nullptr);
             return;
         }
-        startMix(moviePath, 2, QStringLiteral("audio-downmixed"), QStringLiteral("Unable to create downmixed audio file."),
-                 std::move(completion), self);
+        startMix(moviePath, 2, QStringLiteral("audio-downmixed"),
+                 QStringLiteral("Unable to create downmixed audio file."), std::move(completion), self);
     });
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 class QLXAVFOUNDATION_EXPORT MovieAAC2chDownmixer : public MovieAudioMixing,
-                                                     public std::enable_shared_from_this<MovieAAC2chDownmixer>
+                                                    public std::enable_shared_from_this<MovieAAC2chDownmixer>
 {
 public:
     static std::shared_ptr<MovieAAC2chDownmixer> create();

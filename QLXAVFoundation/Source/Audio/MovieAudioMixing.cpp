@@ -10,10 +10,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
-MovieAudioMixing::~MovieAudioMixing()
-{
-    cleanupTemporaryFiles();
-}
+MovieAudioMixing::~MovieAudioMixing() { cleanupTemporaryFiles(); }
 
 void MovieAudioMixing::setProgressHandler(ProgressHandler handler)
 {
@@ -87,17 +84,17 @@ void MovieAudioMixing::startMix(const QString &moviePath, int channels, const QS
         std::lock_guard lock(m_mutex);
         m_filesToDeleteWhenDone << *target;
     }
-    plat::DispatchQueue::global()->async([this, keepAlive, moviePath, channels, path = *target,
-                                          completion = std::move(completion)] {
-        plat::MovieAudioMixdown::Options options;
-        options.channels = channels;
-        plat::ErrorPtr error;
-        const bool ok = plat::MovieAudioMixdown::mixdown(moviePath, path, options, m_cancelled,
-                                                         [this](double value) { reportProgress(float(value)); }, &error);
-        if (!ok)
-            QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagError, kQLXLogAsync, "Mixing the audio of %@ failed: %@",
-                         moviePath, error);
-        if (completion)
-            completion(ok, ok ? path : QString(), error);
-    });
+    plat::DispatchQueue::global()->async(
+        [this, keepAlive, moviePath, channels, path = *target, completion = std::move(completion)] {
+            plat::MovieAudioMixdown::Options options;
+            options.channels = channels;
+            plat::ErrorPtr error;
+            const bool ok = plat::MovieAudioMixdown::mixdown(
+                moviePath, path, options, m_cancelled, [this](double value) { reportProgress(float(value)); }, &error);
+            if (!ok)
+                QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagError, kQLXLogAsync,
+                             "Mixing the audio of %@ failed: %@", moviePath, error);
+            if (completion)
+                completion(ok, ok ? path : QString(), error);
+        });
 }

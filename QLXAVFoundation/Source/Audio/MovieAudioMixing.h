@@ -51,5 +51,5 @@ private:
     ProgressHandler m_progressHandler;
     float m_progress = 0;
     QStringList m_filesToDeleteWhenDone;
-    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_cancelled {false};
 };

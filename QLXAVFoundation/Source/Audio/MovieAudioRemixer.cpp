@@ -8,9 +8,9 @@ std::shared_ptr<MovieAudioRemixer> MovieAudioRemixer::remixerWithAudioFormat(std
 }
 
 MovieAudioRemixer::MovieAudioRemixer(std::uint32_t formatID, int channels)
-    : m_formatID(formatID), m_channels(std::clamp(channels, 1, 8))
-{
-}
+    : m_formatID(formatID)
+    , m_channels(std::clamp(channels, 1, 8))
+{}
 
 bool MovieAudioRemixer::audioTrackIsCorrectFormat(const plat::MovieAudioMixdown::AudioTrack *track) const
 {

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 class QLXAVFOUNDATION_EXPORT MovieAudioRemixer : public MovieAudioMixing,
-                                                  public std::enable_shared_from_this<MovieAudioRemixer>
+                                                 public std::enable_shared_from_this<MovieAudioRemixer>
 {
 public:
     // formatID: a four-character audio format ('aac ', 'lpcm', ...);

@@ -49,10 +49,7 @@ const QString kTypeVideo = QStringLiteral("video");
 const QString kTypeAudio = QStringLiteral("audio");
 const QString kTypeiOSAudio = QStringLiteral("iosAudio");
 
-QString sizeText(const QSizeF &size)
-{
-    return plat::format("{%g, %g}", size.width(), size.height());
-}
+QString sizeText(const QSizeF &size) { return plat::format("{%g, %g}", size.width(), size.height()); }
 
 QString describeMap(const QVariantMap &map)
 {
@@ -110,7 +107,8 @@ bool QLXAVAssetWriterRecorder::writerInsertsPaddingIfRequired()
 
 QLXAVAssetWriterRecorder::QLXAVAssetWriterRecorder(const QString &url, bool optimizeForNetwork,
                                                    const QString &containerType)
-    : m_url(url), m_optimizeForNetwork(optimizeForNetwork)
+    : m_url(url)
+    , m_optimizeForNetwork(optimizeForNetwork)
 {
     registerDefaults();
     m_serializationQueue = Serializer::serializerWithQueueName(kWriterQueueLabel);
@@ -135,13 +133,11 @@ QLXAVAssetWriterRecorder::QLXAVAssetWriterRecorder(const QString &url, bool opti
 
 QLXAVAssetWriterRecorder::QLXAVAssetWriterRecorder(const QString &url, const QString &containerType)
     : QLXAVAssetWriterRecorder(url, false, containerType)
-{
-}
+{}
 
 QLXAVAssetWriterRecorder::QLXAVAssetWriterRecorder(const QString &url)
     : QLXAVAssetWriterRecorder(url, false, plat::kFileTypeQuickTimeMovie)
-{
-}
+{}
 
 QLXAVAssetWriterRecorder::~QLXAVAssetWriterRecorder()
 {
@@ -156,10 +152,9 @@ QLXAVAssetWriterRecorder::~QLXAVAssetWriterRecorder()
     m_sampleBufferQueue.clear();
 }
 
-plat::ErrorPtr QLXAVAssetWriterRecorder::recorderError(qint64 code, const QString &message,
-                                                       const plat::ErrorPtr &cause)
+plat::ErrorPtr QLXAVAssetWriterRecorder::recorderError(qint64 code, const QString &message, const plat::ErrorPtr &cause)
 {
-    QVariantMap info{{plat::kLocalizedDescriptionKey, message}};
+    QVariantMap info {{plat::kLocalizedDescriptionKey, message}};
     if (cause)
         info.insert(plat::kUnderlyingErrorKey, QVariant::fromValue(cause));
     return plat::Error::make(kErrorDomain, code, info);
@@ -176,8 +171,8 @@ bool QLXAVAssetWriterRecorder::verifyCanWriteToURL(const QString &url, plat::Err
                                                                url)));
     QFile probe(url);
     if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return plat::fail(error,
-                          recorderError(0, plat::format("Cannot create file at path %@ - is this a valid filepath?", url)));
+        return plat::fail(
+            error, recorderError(0, plat::format("Cannot create file at path %@ - is this a valid filepath?", url)));
     probe.close();
     if (!probe.remove())
         return plat::fail(error, recorderError(0, plat::format("Was able to create file at %@, but then could not "
@@ -192,8 +187,8 @@ bool QLXAVAssetWriterRecorder::constructMovieWriter(const QString &url, const QS
     plat::ErrorPtr creationError;
     plat::AssetWriterPtr writer = plat::AssetWriter::assetWriterWithPath(url, containerType, &creationError);
     if (!writer) {
-        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagError, kQLXLogAsync, "Error creating asset writer for URL %@: %@",
-                     url, creationError);
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagError, kQLXLogAsync,
+                     "Error creating asset writer for URL %@: %@", url, creationError);
         cleanupWriterAndInputMaps();
         return plat::fail(error, creationError);
     }
@@ -348,7 +343,8 @@ bool QLXAVAssetWriterRecorder::addInputFor(InputDescriptor &descriptor, const QV
                                            plat::ErrorPtr *error)
 {
     if (!movieWriter())
-        return plat::fail(error, recorderError(0, QStringLiteral("Movie writer must be setup first before adding inputs")));
+        return plat::fail(error,
+                          recorderError(0, QStringLiteral("Movie writer must be setup first before adding inputs")));
     if (descriptor.type == kTypeVideo)
         return addVideoWriterInput(descriptor, additionalParameters, error);
     return addAudioWriterInput(descriptor, additionalParameters, error);
@@ -358,8 +354,8 @@ bool QLXAVAssetWriterRecorder::addVideoWriterInput(InputDescriptor &descriptor, 
                                                    plat::ErrorPtr *error)
 {
     const plat::AssetWriterPtr writer = movieWriter();
-    const QString scalingMode =
-        descriptor.scalingMode.isEmpty() ? plat::kVideoScalingModeResizeAspect : descriptor.scalingMode;
+    const QString scalingMode = descriptor.scalingMode.isEmpty() ? plat::kVideoScalingModeResizeAspect
+                                                                 : descriptor.scalingMode;
     QSizeF outputSize = descriptor.size;
     if (descriptor.hasScale)
         outputSize *= descriptor.scale;
@@ -374,9 +370,10 @@ bool QLXAVAssetWriterRecorder::addVideoWriterInput(InputDescriptor &descriptor, 
     const QVariantMap settings = videoSettingsForSize(outputSize, scalingMode, compression, descriptor.colourTypeTag);
     plat::ErrorPtr why;
     if (!writer->canApplyOutputSettings(settings, plat::FormatDescription::MediaType::Video, &why))
-        return plat::fail(error, recorderError(0, plat::format("Unable to use/apply video settings %@", describeMap(settings)),
-                                               why));
-    auto input = plat::AssetWriterInput::assetWriterInputWithMediaType(plat::FormatDescription::MediaType::Video, settings);
+        return plat::fail(
+            error, recorderError(0, plat::format("Unable to use/apply video settings %@", describeMap(settings)), why));
+    auto input = plat::AssetWriterInput::assetWriterInputWithMediaType(plat::FormatDescription::MediaType::Video,
+                                                                       settings);
     input->setNaturalSize(naturalSize.toSize());
     input->setTrackName(descriptor.name);
     input->setMetadata(QLXMetadata::constructMetadata(descriptor.name, writer->outputFileType()));
@@ -386,7 +383,8 @@ bool QLXAVAssetWriterRecorder::addVideoWriterInput(InputDescriptor &descriptor, 
                                                                descriptor.name, sizeText(outputSize))));
     writer->addInput(input);
     descriptor.avInput = input;
-    QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagVerbose, kQLXLogAsync, "Added video input for %@", descriptor.name);
+    QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagVerbose, kQLXLogAsync, "Added video input for %@",
+                 descriptor.name);
     return true;
 }
 
@@ -430,10 +428,11 @@ bool QLXAVAssetWriterRecorder::addAudioWriterInput(InputDescriptor &descriptor, 
                 settings = audioSettingsForPreset(kAudioCodecPCM);
                 size = descriptor.audioDevice->discreteChannelLayout(&layout, true);
                 if (size == 0 || !layout)
-                    return plat::fail(error, recorderError(0, plat::format("Could not setup a channel layout for the %@ device",
-                                                                           descriptor.audioDevice->description())));
-                if (descriptor.audioDevice->recordingChannelCount() > 2 &&
-                    layout->channelLayoutTag == plat::audio::kChannelLayoutTagUseChannelDescriptions) {
+                    return plat::fail(
+                        error, recorderError(0, plat::format("Could not setup a channel layout for the %@ device",
+                                                             descriptor.audioDevice->description())));
+                if (descriptor.audioDevice->recordingChannelCount() > 2
+                    && layout->channelLayoutTag == plat::audio::kChannelLayoutTagUseChannelDescriptions) {
                     for (quint32 i = 0; i < layout->numberChannelDescriptions; ++i)
                         layout->channelDescriptions[i].channelLabel = plat::audio::kChannelLabelMono;
                 }
@@ -443,10 +442,10 @@ bool QLXAVAssetWriterRecorder::addAudioWriterInput(InputDescriptor &descriptor, 
             settings.insert(plat::kAudioNumberOfChannelsKey, channelCountOfLayout(*layout));
             std::free(layout);
         }
-        hint = pcmHintForChannels(settings.value(plat::kAudioNumberOfChannelsKey,
-                                                 int(descriptor.audioDevice->recordingChannelCount()))
-                                      .toInt(),
-                                  settings.value(plat::kAudioSampleRateKey, 48000.0).toDouble());
+        hint = pcmHintForChannels(
+            settings.value(plat::kAudioNumberOfChannelsKey, int(descriptor.audioDevice->recordingChannelCount()))
+                .toInt(),
+            settings.value(plat::kAudioSampleRateKey, 48000.0).toDouble());
         if (!writer->canApplyOutputSettings(settings, plat::FormatDescription::MediaType::Audio)) {
             QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagWarning, kQLXLogAsync,
                          "Cannot record device %@ using standard settings. Will revert to pass-through",
@@ -454,7 +453,8 @@ bool QLXAVAssetWriterRecorder::addAudioWriterInput(InputDescriptor &descriptor, 
             settings.clear();
         }
     }
-    auto input = plat::AssetWriterInput::assetWriterInputWithMediaType(plat::FormatDescription::MediaType::Audio, settings);
+    auto input = plat::AssetWriterInput::assetWriterInputWithMediaType(plat::FormatDescription::MediaType::Audio,
+                                                                       settings);
     input->setTrackName(descriptor.name);
     input->setMetadata(QLXMetadata::constructMetadata(descriptor.name, writer->outputFileType()));
     input->setExpectsMediaDataInRealTime(descriptor.realtime);
@@ -521,10 +521,10 @@ QVariantMap QLXAVAssetWriterRecorder::videoSettingsForSize(const QSizeF &size, c
                                                            const QVariantMap &compressionProperties,
                                                            const QVariantMap &colourAttachments) const
 {
-    QVariantMap settings{{plat::kVideoWidthKey, int(size.width())},
-                         {plat::kVideoHeightKey, int(size.height())},
-                         {plat::kVideoCodecKey, videoPreset()},
-                         {plat::kVideoScalingModeKey, scalingMode}};
+    QVariantMap settings {{plat::kVideoWidthKey, int(size.width())},
+                          {plat::kVideoHeightKey, int(size.height())},
+                          {plat::kVideoCodecKey, videoPreset()},
+                          {plat::kVideoScalingModeKey, scalingMode}};
     if (!colourAttachments.isEmpty())
         settings.insert(plat::kVideoColorPropertiesKey, colourAttachments);
     if (!compressionProperties.isEmpty())
@@ -543,8 +543,7 @@ QVariantMap QLXAVAssetWriterRecorder::createVideoCompressionPropertiesFromAdditi
         if (codec == plat::kVideoCodecJPEG) {
             properties.insert(plat::kVideoQualityKey, q);
         } else if (codec == plat::kVideoCodecH264) {
-            properties.insert(plat::kVideoAverageBitRateKey,
-                              QLXAVSystem::bitRateForFormat(codec, q, QSizeF(0, 0), 0));
+            properties.insert(plat::kVideoAverageBitRateKey, QLXAVSystem::bitRateForFormat(codec, q, QSizeF(0, 0), 0));
             properties.insert(plat::kVideoProfileLevelKey, plat::kVideoProfileLevelH264HighAutoLevel);
             if (hasRate)
                 properties.insert(plat::kVideoExpectedSourceFrameRateKey,
@@ -562,10 +561,10 @@ QVariantMap QLXAVAssetWriterRecorder::createVideoCompressionPropertiesFromAdditi
     if (aperture.typeId() == QMetaType::QRectF || aperture.typeId() == QMetaType::QRect) {
         const QRectF rect = aperture.toRectF();
         properties.insert(plat::kVideoCleanApertureKey,
-                          QVariantMap{{plat::kVideoCleanApertureWidthKey, rect.width()},
-                                      {plat::kVideoCleanApertureHeightKey, rect.height()},
-                                      {plat::kVideoCleanApertureHorizontalOffsetKey, rect.x()},
-                                      {plat::kVideoCleanApertureVerticalOffsetKey, rect.y()}});
+                          QVariantMap {{plat::kVideoCleanApertureWidthKey, rect.width()},
+                                       {plat::kVideoCleanApertureHeightKey, rect.height()},
+                                       {plat::kVideoCleanApertureHorizontalOffsetKey, rect.x()},
+                                       {plat::kVideoCleanApertureVerticalOffsetKey, rect.y()}});
     }
     return properties;
 }
@@ -586,17 +585,18 @@ quint64 QLXAVAssetWriterRecorder::createDefaultAudioLayout(plat::audio::ChannelL
     // The first layout each encoder offers for the channel count: AAC takes
     // the standard layouts of 1 to 8 channels; linear PCM and ALAC also take
     // any count as discrete channels.
-    static const quint32 standardTags[] = {kChannelLayoutTagMono,        kChannelLayoutTagStereo,
-                                           kChannelLayoutTagMPEG_3_0_A,  kChannelLayoutTagQuadraphonic,
-                                           kChannelLayoutTagMPEG_5_0_A,  kChannelLayoutTagMPEG_5_1_A,
-                                           kChannelLayoutTagMPEG_6_1_A,  kChannelLayoutTagMPEG_7_1_A};
+    static const quint32 standardTags[] = {kChannelLayoutTagMono,       kChannelLayoutTagStereo,
+                                           kChannelLayoutTagMPEG_3_0_A, kChannelLayoutTagQuadraphonic,
+                                           kChannelLayoutTagMPEG_5_0_A, kChannelLayoutTagMPEG_5_1_A,
+                                           kChannelLayoutTagMPEG_6_1_A, kChannelLayoutTagMPEG_7_1_A};
     // No channel count asked for (settings without one): the stereo layout.
     if (numberOfChannels == 0)
         numberOfChannels = 2;
     const bool isPCM = audioFormat == plat::kAudioFormatIDLinearPCM || audioFormat == plat::kAudioFormatIDAppleLossless;
     if (!outLayout || numberOfChannels > 64 || (!isPCM && numberOfChannels > 8)) {
         if (outLayout)
-            plat::fail(error, recorderError(0, plat::format("The encoder offers no layout for %u channels", numberOfChannels)));
+            plat::fail(error, recorderError(
+                                  0, plat::format("The encoder offers no layout for %u channels", numberOfChannels)));
         return 0;
     }
     if (numberOfChannels <= 8) {

@@ -47,20 +47,20 @@ struct ChannelLayout;
 }
 
 // Track names: the writer's inputs, the movie's tracks.
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameScreenInput;      // "screen"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameMicrophone;       // "microphoneAudio"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameCamera;           // "camera"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameScreenInput; // "screen"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameMicrophone; // "microphoneAudio"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameCamera; // "camera"
 QLXAVFOUNDATION_EXPORT extern const QString kTrackNameApplicationAudio; // "applicationAudio"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameiOSVideo;         // "iOSVideo"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameiOSAudio;         // "iOSAudio"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameiOSVideo; // "iOSVideo"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameiOSAudio; // "iOSAudio"
 // In an audio input's additional parameters: true means they are the complete output settings.
 QLXAVFOUNDATION_EXPORT extern const QString kAudioSettingLayoutFullySpecified;
 // User defaults (registered true and false).
-QLXAVFOUNDATION_EXPORT extern const QString kWriterBuffersAudioIfRequired;   // "writerBuffersAudioIfRequired"
+QLXAVFOUNDATION_EXPORT extern const QString kWriterBuffersAudioIfRequired; // "writerBuffersAudioIfRequired"
 QLXAVFOUNDATION_EXPORT extern const QString kWriterInsertsPaddingIfRequired; // "writerInsertsPaddingIfRequired"
 // Additional parameters of a video input.
-QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterQuality;                // double 0 ... 1
-QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterCleanAperture;          // QRectF
+QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterQuality; // double 0 ... 1
+QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterCleanAperture; // QRectF
 QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterExpectedSourceFrameRate; // double
 
 class QLXAVFOUNDATION_EXPORT QLXAVAssetWriterRecorder : public QLXAVRecording,
@@ -194,7 +194,10 @@ public:
     void setSimulateUnableToWriteAudio(bool on) { m_simulateUnableToWriteAudio = on; }
     void setSimulateUnableToWriteAudioPercentageFailure(double share) { m_simulateFailureShare = share; }
     void setSimulateAudioGapsByNotWritingSectionsOfAudio(bool on) { m_simulateAudioGaps = on; }
-    void setSimulateAudioGapsByNotWritingSectionsOfAudioGapSize(const plat::MediaTime &gap) { m_simulatedGapSize = gap; }
+    void setSimulateAudioGapsByNotWritingSectionsOfAudioGapSize(const plat::MediaTime &gap)
+    {
+        m_simulatedGapSize = gap;
+    }
 
     static bool writerBuffersAudioIfRequired();
     static bool writerInsertsPaddingIfRequired();
@@ -264,11 +267,11 @@ private:
     std::shared_ptr<Serializer> m_serializationQueue;
 
     // Read on callers' threads before an append is queued.
-    std::atomic<bool> m_readyForMedia{false};
-    std::atomic<bool> m_isStopping{false};
-    std::atomic<bool> m_isWriting{false};
-    std::atomic<bool> m_recordingPaused{false};
-    std::atomic<bool> m_hasInputMap{true};
+    std::atomic<bool> m_readyForMedia {false};
+    std::atomic<bool> m_isStopping {false};
+    std::atomic<bool> m_isWriting {false};
+    std::atomic<bool> m_recordingPaused {false};
+    std::atomic<bool> m_hasInputMap {true};
 
     // Owned by the writer queue (inputs are registered from one thread, the
     // owner's, before the start; the map's descriptors are written on the queue).
@@ -296,9 +299,9 @@ private:
     double m_frameTimestampMultiplier = 1.0;
     std::shared_ptr<QLXAVRecorderSessionTiming> m_sessionData;
 
-    std::atomic<bool> m_simulateUnableToWriteAudio{false};
-    std::atomic<double> m_simulateFailureShare{0.15};
-    std::atomic<bool> m_simulateAudioGaps{false};
+    std::atomic<bool> m_simulateUnableToWriteAudio {false};
+    std::atomic<double> m_simulateFailureShare {0.15};
+    std::atomic<bool> m_simulateAudioGaps {false};
     plat::MediaTime m_simulatedGapSize = plat::MediaTime::make(15, 30);
 };
 

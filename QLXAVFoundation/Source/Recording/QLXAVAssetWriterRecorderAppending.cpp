@@ -24,10 +24,7 @@ bool isAudioBuffer(const plat::SampleBufferPtr &buffer)
     return buffer && buffer->formatDescription() && buffer->formatDescription()->isAudio();
 }
 
-bool isFrameRateTrack(const QString &name)
-{
-    return name == kTrackNameScreenInput || name == kTrackNameiOSVideo;
-}
+bool isFrameRateTrack(const QString &name) { return name == kTrackNameScreenInput || name == kTrackNameiOSVideo; }
 
 } // namespace assetwriterrecorder_appending
 using namespace assetwriterrecorder_appending;
@@ -36,8 +33,9 @@ using StringCMTimeAdditions::niceStringForCMTime;
 bool QLXAVAssetWriterRecorder::startRecordingWithSessionStartTime(const plat::MediaTime &, plat::ErrorPtr *error)
 {
     if (!m_hasInputMap.load())
-        return plat::fail(error, recorderError(0, plat::format("Trying to use instance %@ twice. Please reinstantiate a new one",
-                                                               kErrorDomain)));
+        return plat::fail(
+            error, recorderError(0, plat::format("Trying to use instance %@ twice. Please reinstantiate a new one",
+                                                 kErrorDomain)));
     if (m_isWriting.load() && !m_isStopping.load() && movieWriter())
         return plat::fail(error, recorderError(0, QStringLiteral("This recorder is already writing its movie")));
     {
@@ -81,8 +79,8 @@ bool QLXAVAssetWriterRecorder::startRecordingWithSessionStartTime(const plat::Me
         }
         m_isWriting = true;
         m_readyForMedia = true;
-        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Starting recording session at host time: %@",
-                     niceStringForCMTime(now));
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync,
+                     "Starting recording session at host time: %@", niceStringForCMTime(now));
         writer->startSessionAtSourceTime(plat::MediaTime::zero());
         if (const plat::ErrorPtr writerError = writer->error()) {
             plat::fail(error, writerError);
@@ -101,12 +99,15 @@ bool QLXAVAssetWriterRecorder::recordSampleBuffer(const plat::SampleBufferPtr &b
     if (!buffer)
         return plat::fail(error, recorderError(0, QStringLiteral("No buffer supplied, nothing done")));
     if (m_isStopping.load())
-        return plat::fail(error, recorderError(kBufferRefusedCode, QStringLiteral("Buffer not added - asset writer is stopped")));
+        return plat::fail(
+            error, recorderError(kBufferRefusedCode, QStringLiteral("Buffer not added - asset writer is stopped")));
     if (!m_readyForMedia.load())
-        return plat::fail(error, recorderError(0, QStringLiteral("This recorder instance has not yet been started. Start "
-                                                                 "it before trying to add sample buffers")));
+        return plat::fail(error,
+                          recorderError(0, QStringLiteral("This recorder instance has not yet been started. Start "
+                                                          "it before trying to add sample buffers")));
     if (m_recordingPaused.load())
-        return plat::fail(error, recorderError(kBufferRefusedCode, QStringLiteral("Buffer not added - asset writer is paused")));
+        return plat::fail(
+            error, recorderError(kBufferRefusedCode, QStringLiteral("Buffer not added - asset writer is paused")));
     if (!lookupInputWithName(inputName))
         return plat::fail(error, recorderError(0, plat::format("Cannot find input with name %@", inputName)));
     bool ok = false;
@@ -118,11 +119,13 @@ bool QLXAVAssetWriterRecorder::recordOnWriterQueue(const plat::SampleBufferPtr &
                                                    plat::ErrorPtr *error)
 {
     if (m_isStopping.load())
-        return plat::fail(error, recorderError(kBufferRefusedCode, QStringLiteral("Buffer not added - asset writer is stopped")));
+        return plat::fail(
+            error, recorderError(kBufferRefusedCode, QStringLiteral("Buffer not added - asset writer is stopped")));
     const plat::AssetWriterInputPtr input = lookupInputOnQueue(inputName);
     if (!input)
-        return plat::fail(error, recorderError(kBufferRefusedCode,
-                                               QStringLiteral("Buffer not added - asset writer av input no longer there")));
+        return plat::fail(error,
+                          recorderError(kBufferRefusedCode,
+                                        QStringLiteral("Buffer not added - asset writer av input no longer there")));
     const bool isAudio = isAudioBuffer(buffer);
     bool refused = false;
     if (isAudio) {
@@ -131,7 +134,7 @@ bool QLXAVAssetWriterRecorder::recordOnWriterQueue(const plat::SampleBufferPtr &
         // A simulated refusal stands for an input that is not ready: it
         // takes neither this buffer nor the queued ones.
         if (m_simulateUnableToWriteAudio.load()) {
-            static thread_local std::minstd_rand random(std::random_device{}());
+            static thread_local std::minstd_rand random(std::random_device {}());
             refused = double(random() % 1000) < m_simulateFailureShare.load() * 1000;
         }
     }
@@ -145,8 +148,8 @@ bool QLXAVAssetWriterRecorder::recordOnWriterQueue(const plat::SampleBufferPtr &
     const auto statistics = m_frameCounts.find(inputName);
     const bool firstVideoFrame = !isAudio && (statistics == m_frameCounts.end() || statistics->second.count == 0);
     if (firstVideoFrame)
-        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Forcing first frame of %@ to be kCMTimeZero",
-                     inputName);
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync,
+                     "Forcing first frame of %@ to be kCMTimeZero", inputName);
     const plat::SampleBufferPtr retimed = retimedBuffer(buffer, firstVideoFrame, error);
     if (!retimed)
         return false;
@@ -162,18 +165,19 @@ bool QLXAVAssetWriterRecorder::recordOnWriterQueue(const plat::SampleBufferPtr &
                                                                    "buffer was dropped",
                                                                    inputName, int(queue.size()))));
         queue.push_back(retimed);
-        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Queued sample buffer for track: %@. %d in the queue.",
-                     inputName, int(queue.size()));
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync,
+                     "Queued sample buffer for track: %@. %d in the queue.", inputName, int(queue.size()));
         return true;
     }
     if (!isAudio && statistics != m_frameCounts.end()) {
         const plat::MediaTime previous = statistics->second.lastPresentationTime;
         if (previous.isValid() && previous >= retimed->presentationTimeStamp())
-            return plat::fail(error, recorderError(kBufferRefusedCode,
-                                                   plat::format("Buffer not added on track - it's timestamp (%@) is less "
-                                                                "than the previous frame (%@)",
-                                                                niceStringForCMTime(retimed->presentationTimeStamp()),
-                                                                niceStringForCMTime(previous))));
+            return plat::fail(error,
+                              recorderError(kBufferRefusedCode,
+                                            plat::format("Buffer not added on track - it's timestamp (%@) is less "
+                                                         "than the previous frame (%@)",
+                                                         niceStringForCMTime(retimed->presentationTimeStamp()),
+                                                         niceStringForCMTime(previous))));
     }
     if (m_doAudioPadding && isAudio) {
         plat::ErrorPtr paddingError;
@@ -191,9 +195,9 @@ bool QLXAVAssetWriterRecorder::recordOnWriterQueue(const plat::SampleBufferPtr &
     }
     const plat::AssetWriterPtr writer = movieWriter();
     if (writer && writer->status() == plat::AssetWriterStatus::Failed) {
-        ErrorDomain::setErrorCausedBy(error, writer->error(),
-                                      "Write failed. The movie writer has returned AVAssetWriterStatusFailed. Error: %@",
-                                      writer->error());
+        ErrorDomain::setErrorCausedBy(
+            error, writer->error(), "Write failed. The movie writer has returned AVAssetWriterStatusFailed. Error: %@",
+            writer->error());
         return false;
     }
     return true;
@@ -213,7 +217,8 @@ plat::SampleBufferPtr QLXAVAssetWriterRecorder::retimedBuffer(const plat::Sample
             timing.decodeTimeStamp = timing.decodeTimeStamp - pause;
     }
     if (!timing.presentationTimeStamp.isNumeric()) {
-        plat::fail(error, recorderError(0, QStringLiteral("Unable to get a delayed buffer to represent original source buffer")));
+        plat::fail(error, recorderError(
+                              0, QStringLiteral("Unable to get a delayed buffer to represent original source buffer")));
         return nullptr;
     }
     const double multiplier = frameTimestampMultiplier();
@@ -222,7 +227,8 @@ plat::SampleBufferPtr QLXAVAssetWriterRecorder::retimedBuffer(const plat::Sample
         if (timing.decodeTimeStamp.isValid())
             timing.decodeTimeStamp = timing.decodeTimeStamp.multiplyByFloat64(multiplier);
         if (!timing.presentationTimeStamp.isNumeric()) {
-            plat::fail(error, recorderError(0, QStringLiteral("Unable to mutiply buffer for desired output frame rate")));
+            plat::fail(error,
+                       recorderError(0, QStringLiteral("Unable to mutiply buffer for desired output frame rate")));
             return nullptr;
         }
     }
@@ -254,8 +260,8 @@ bool QLXAVAssetWriterRecorder::drainBuffersFromQueue(const QString &trackName, c
         }
         ++appended;
     }
-    QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Drained %d/%d sample buffers from queue for %@.",
-                 appended, atStart, trackName);
+    QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync,
+                 "Drained %d/%d sample buffers from queue for %@.", appended, atStart, trackName);
     return ok;
 }
 
@@ -263,8 +269,9 @@ bool QLXAVAssetWriterRecorder::safeAppendBuffer(const plat::SampleBufferPtr &buf
                                                 const plat::AssetWriterInputPtr &input, plat::ErrorPtr *error)
 {
     if (applicationLogLevel.load(std::memory_order_relaxed) > 14) {
-        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagVerbose, kQLXLogAsync, "Writing frame %@, of type %@, at time %@",
-                     frameCountForTrack(trackName), trackName, niceStringForCMTime(buffer->presentationTimeStamp(), 5));
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagVerbose, kQLXLogAsync,
+                     "Writing frame %@, of type %@, at time %@", frameCountForTrack(trackName), trackName,
+                     niceStringForCMTime(buffer->presentationTimeStamp(), 5));
     }
     plat::ErrorPtr appendError;
     if (input->appendSampleBuffer(buffer, &appendError)) {
@@ -278,12 +285,12 @@ bool QLXAVAssetWriterRecorder::safeAppendBuffer(const plat::SampleBufferPtr &buf
     const plat::AssetWriterPtr writer = movieWriter();
     const plat::ErrorPtr cause = writer && writer->error() ? writer->error() : appendError;
     plat::ErrorPtr failure;
-    ErrorDomain::setErrorCausedBy(&failure, cause,
-                                  "Unable to append sample buffer at time %@ for track: %@, to %@. \r\n\r\nFirst Written "
-                                  "Attrs: %@\r\nThis Buffer Attrs: %@\r\n\r\nWriter Input Attrs: %@",
-                                  niceStringForCMTime(buffer->presentationTimeStamp(), 3), trackName,
-                                  input->trackName(), firstFormat, buffer->description(),
-                                  input->outputSettings().keys().join(","));
+    ErrorDomain::setErrorCausedBy(
+        &failure, cause,
+        "Unable to append sample buffer at time %@ for track: %@, to %@. \r\n\r\nFirst Written "
+        "Attrs: %@\r\nThis Buffer Attrs: %@\r\n\r\nWriter Input Attrs: %@",
+        niceStringForCMTime(buffer->presentationTimeStamp(), 3), trackName, input->trackName(), firstFormat,
+        buffer->description(), input->outputSettings().keys().join(","));
     QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagError, kQLXLogAsync, "Could not write buffer %@", failure);
     return plat::fail(error, failure);
 }
@@ -317,7 +324,8 @@ bool QLXAVAssetWriterRecorder::padOutIfRequired(const QString &trackName, const 
         return true;
     const plat::MediaTime difference = buffer->presentationTimeStamp() - expected;
     if (difference.seconds() <= -kPaddingThresholdSeconds) {
-        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Need to drop %@ worth of frames from track %@",
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync,
+                     "Need to drop %@ worth of frames from track %@",
                      niceStringForCMTime(plat::MediaTime::zero() - difference, 5), trackName);
         return true;
     }
@@ -340,31 +348,35 @@ bool QLXAVAssetWriterRecorder::padTrackWithAudioSilence(const plat::MediaTime &d
     const auto frames = std::int64_t(quint32(duration.seconds() * format->sampleRate()));
     const qint64 bytes = frames * format->bytesPerFrame() * (format->isInterleaved() ? 1 : format->channelCount());
     if (frames <= 0 || bytes <= 0 || bytes > (qint64(1) << 31))
-        return plat::fail(error, recorderError(0, plat::format("Could not create a buffer list with %d frames", int(frames))));
+        return plat::fail(error,
+                          recorderError(0, plat::format("Could not create a buffer list with %d frames", int(frames))));
     const auto timing = sessionData();
     plat::SampleBuffer::Timing silenceTiming;
     silenceTiming.presentationTimeStamp = timing->nextExpectedSampleTime(trackName);
     silenceTiming.duration = plat::MediaTime::make(frames, std::int32_t(format->sampleRate()));
     plat::ErrorPtr creationError;
-    const plat::SampleBufferPtr silence =
-        plat::SampleBuffer::createForAudio(QByteArray(qsizetype(bytes), '\0'), frames, format, silenceTiming, &creationError);
+    const plat::SampleBufferPtr silence = plat::SampleBuffer::createForAudio(QByteArray(qsizetype(bytes), '\0'), frames,
+                                                                             format, silenceTiming, &creationError);
     if (!silence)
-        return plat::fail(error, recorderError(0, QStringLiteral("Could not create a CMSampleBuffer from the ABL (during padding)"),
-                                               creationError));
+        return plat::fail(
+            error, recorderError(0, QStringLiteral("Could not create a CMSampleBuffer from the ABL (during padding)"),
+                                 creationError));
     if (input->isReadyForMoreMediaData()) {
         plat::ErrorPtr appendError;
         if (!safeAppendBuffer(silence, trackName, input, &appendError))
-            return plat::fail(error, recorderError(0, plat::format("Unable to append %d frames of silence to track %@",
-                                                                   int(frames), trackName),
+            return plat::fail(error, recorderError(0,
+                                                   plat::format("Unable to append %d frames of silence to track %@",
+                                                                int(frames), trackName),
                                                    appendError));
         QLXLogInArea(kLoggingQLXAVFoundation | kLoggingDebug, kQLXLogFlagInfo, kQLXLogAsync,
                      "Padding track %@ with %d frames of silence", trackName, int(frames));
         return true;
     }
     if (!m_hasSampleBufferQueue)
-        return plat::fail(error, recorderError(0, plat::format("%d frames of silence for track %@ were lost: the input is "
-                                                               "busy and audio is not queued",
-                                                               int(frames), trackName)));
+        return plat::fail(error,
+                          recorderError(0, plat::format("%d frames of silence for track %@ were lost: the input is "
+                                                        "busy and audio is not queued",
+                                                        int(frames), trackName)));
     m_sampleBufferQueue[trackName].push_back(silence);
     return true;
 }
@@ -389,23 +401,28 @@ bool QLXAVAssetWriterRecorder::recordPixelBuffer(const plat::PixelBufferPtr &pix
                                                  const plat::MediaTime &presentationTime, plat::ErrorPtr *error)
 {
     if (m_isStopping.load())
-        return plat::fail(error, recorderError(kBufferRefusedCode, QStringLiteral("Buffer not added - asset writer is stopped")));
+        return plat::fail(
+            error, recorderError(kBufferRefusedCode, QStringLiteral("Buffer not added - asset writer is stopped")));
     if (!m_readyForMedia.load())
-        return plat::fail(error, recorderError(0, QStringLiteral("This recorder instance has not yet been started. Start "
-                                                                 "it before trying to add sample buffers")));
+        return plat::fail(error,
+                          recorderError(0, QStringLiteral("This recorder instance has not yet been started. Start "
+                                                          "it before trying to add sample buffers")));
     if (m_recordingPaused.load())
-        return plat::fail(error, recorderError(kBufferRefusedCode, QStringLiteral("Buffer not added - asset writer is paused")));
+        return plat::fail(
+            error, recorderError(kBufferRefusedCode, QStringLiteral("Buffer not added - asset writer is paused")));
     if (!lookupInputWithName(inputName))
         return plat::fail(error, recorderError(0, plat::format("Cannot find input with name %@", inputName)));
     bool ok = false;
     m_serializationQueue->serialize([&] {
         if (m_isStopping.load()) {
-            plat::fail(error, recorderError(kBufferRefusedCode, QStringLiteral("Buffer not added - asset writer is stopped")));
+            plat::fail(error,
+                       recorderError(kBufferRefusedCode, QStringLiteral("Buffer not added - asset writer is stopped")));
             return;
         }
         const plat::AssetWriterInputPtr input = lookupPixelBufferAdaptorForInputWithName(inputName);
         if (!input) {
-            plat::fail(error, recorderError(0, plat::format("Could not get pixel buffer adaptor for video input '%@'", inputName)));
+            plat::fail(error, recorderError(0, plat::format("Could not get pixel buffer adaptor for video input '%@'",
+                                                            inputName)));
             return;
         }
         if (!input->isReadyForMoreMediaData()) {
@@ -414,8 +431,9 @@ bool QLXAVAssetWriterRecorder::recordPixelBuffer(const plat::PixelBufferPtr &pix
         }
         plat::ErrorPtr appendError;
         if (!input->appendPixelBuffer(pixelBuffer, presentationTime - totalPauseTime(), &appendError)) {
-            plat::fail(error, recorderError(0, plat::format("Unable to append pixel buffer to %@. %@", inputName, appendError),
-                                            appendError));
+            plat::fail(error,
+                       recorderError(0, plat::format("Unable to append pixel buffer to %@. %@", inputName, appendError),
+                                     appendError));
             return;
         }
         std::lock_guard lock(m_lock);
@@ -445,10 +463,7 @@ bool QLXAVAssetWriterRecorder::waitForInputToBeReady(const QString &name, float 
     return input->isReadyForMoreMediaData();
 }
 
-QVariantMap QLXAVAssetWriterRecorder::sampleStatistics() const
-{
-    return QVariantMap();
-}
+QVariantMap QLXAVAssetWriterRecorder::sampleStatistics() const { return QVariantMap(); }
 
 qint64 QLXAVAssetWriterRecorder::frameCountForTrack(const QString &trackName) const
 {

@@ -15,7 +15,8 @@ const QString kFinishErrorDomain = QStringLiteral("QLXAVFoundation");
 }
 using namespace assetwriterrecorder_stopping;
 
-void QLXAVAssetWriterRecorder::setRecordingPaused(bool paused, std::function<void(bool, const plat::ErrorPtr &)> handler)
+void QLXAVAssetWriterRecorder::setRecordingPaused(bool paused,
+                                                  std::function<void(bool, const plat::ErrorPtr &)> handler)
 {
     if (!m_readyForMedia.load()) {
         QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Request to pause ignored - we're not ready");
@@ -42,26 +43,22 @@ void QLXAVAssetWriterRecorder::setRecordingPaused(bool paused, std::function<voi
             }
         }
         if (pauseLength.isValid())
-            QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Paused for %@", niceStringForCMTime(pauseLength));
+            QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Paused for %@",
+                         niceStringForCMTime(pauseLength));
         if (handler)
             handler(true, nullptr);
     });
 }
 
-void QLXAVAssetWriterRecorder::setRecordingPaused(bool paused)
-{
-    setRecordingPaused(paused, nullptr);
-}
+void QLXAVAssetWriterRecorder::setRecordingPaused(bool paused) { setRecordingPaused(paused, nullptr); }
 
-bool QLXAVAssetWriterRecorder::recordingPaused() const
-{
-    return m_recordingPaused.load();
-}
+bool QLXAVAssetWriterRecorder::recordingPaused() const { return m_recordingPaused.load(); }
 
 void QLXAVAssetWriterRecorder::stopRecordingWhenDoneCall(StopCompletion completion)
 {
     if (!movieWriter()) {
-        QLXLogInArea(kLoggingDebug, kQLXLogFlagWarning, kQLXLogAsync, "Didn't bother stopping the writer, there isn't one to stop.");
+        QLXLogInArea(kLoggingDebug, kQLXLogFlagWarning, kQLXLogAsync,
+                     "Didn't bother stopping the writer, there isn't one to stop.");
         // No movie was finished: say so instead of reporting a success.
         if (completion)
             completion(false, recorderError(0, QStringLiteral("There is no movie writer to stop: the recording was "
@@ -80,7 +77,8 @@ void QLXAVAssetWriterRecorder::stopRecordingWhenDoneCall(StopCompletion completi
         }
         if (!m_isWriting.load()) {
             if (completion)
-                completion(false, recorderError(0, QStringLiteral("The recording was never started: there is no movie")));
+                completion(false,
+                           recorderError(0, QStringLiteral("The recording was never started: there is no movie")));
             return;
         }
         const int statusBefore = int(writer->status());
@@ -93,7 +91,8 @@ void QLXAVAssetWriterRecorder::stopRecordingWhenDoneCall(StopCompletion completi
                 m_pendingStopCompletions.push_back(std::move(completion));
         }
         if (callCount > 1) {
-            QLXLog(kQLXLogFlagError, kQLXLogAsync, "*** *** *** Writer has status: %li, CALL COUNT %d. This *will* cause a failure!",
+            QLXLog(kQLXLogFlagError, kQLXLogAsync,
+                   "*** *** *** Writer has status: %li, CALL COUNT %d. This *will* cause a failure!",
                    long(statusBefore), callCount);
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "IGNORING THIS REQUEST.");
             return;
@@ -126,7 +125,8 @@ void QLXAVAssetWriterRecorder::stopRecordingWhenDoneCall(StopCompletion completi
     });
 }
 
-void QLXAVAssetWriterRecorder::finishStop(const plat::AssetWriterPtr &writer, int statusBefore, int inputsMarkedFinished)
+void QLXAVAssetWriterRecorder::finishStop(const plat::AssetWriterPtr &writer, int statusBefore,
+                                          int inputsMarkedFinished)
 {
     const int statusAfter = int(writer->status());
     QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagVerbose, kQLXLogAsync, "Status changed to : %li, error: %@",
@@ -138,13 +138,14 @@ void QLXAVAssetWriterRecorder::finishStop(const plat::AssetWriterPtr &writer, in
         const int callCount = stopRecordingWhenDoneCallCount();
         const QString message =
             written > 0
-                ? plat::format("Could not complete the recording (finishWriting). %ld samples written. Writer error: %@. "
-                               "Call count: %d, Num inputs marked finished: %d. Status before: %d, Status After: %d",
-                               long(written), writer->error(), callCount, inputsMarkedFinished, statusBefore, statusAfter)
+                ? plat::format(
+                    "Could not complete the recording (finishWriting). %ld samples written. Writer error: %@. "
+                    "Call count: %d, Num inputs marked finished: %d. Status before: %d, Status After: %d",
+                    long(written), writer->error(), callCount, inputsMarkedFinished, statusBefore, statusAfter)
                 : plat::format("Could not complete the recording, no samples were seen before recording was stopped. "
                                "Call count: %d. Num inputs marked finished: %d. Status before: %d, Status After: %d",
                                callCount, inputsMarkedFinished, statusBefore, statusAfter);
-        QVariantMap info{{plat::kLocalizedDescriptionKey, message}};
+        QVariantMap info {{plat::kLocalizedDescriptionKey, message}};
         if (writer->error())
             info.insert(plat::kUnderlyingErrorKey, QVariant::fromValue(writer->error()));
         error = plat::Error::make(kFinishErrorDomain, 0, info);
@@ -188,7 +189,8 @@ void QLXAVAssetWriterRecorder::cancelRecording()
 void QLXAVAssetWriterRecorder::cleanupWriterAndInputMaps()
 {
     m_serializationQueue->serialize([&] {
-        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Cleaning up %@ (cleaning input map)", description());
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Cleaning up %@ (cleaning input map)",
+                     description());
         plat::AssetWriterPtr writer;
         std::map<QString, InputDescriptor> inputs;
         {
@@ -234,11 +236,10 @@ QString QLXAVAssetWriterRecorder::stringForWriterStatus(int status) const
 {
     QString text;
     switch (status) {
-    case 1:
-        text = QStringLiteral("the asset writer is successfully writing samples to its output file.");
-        break;
+    case 1: text = QStringLiteral("the asset writer is successfully writing samples to its output file."); break;
     case 2:
-        text = QStringLiteral("the asset writer has successfully written all samples following a call to finishWriting.");
+        text = QStringLiteral(
+            "the asset writer has successfully written all samples following a call to finishWriting.");
         break;
     case 3:
         text = QStringLiteral("the asset writer can no longer write samples to its output file because of an error.");
@@ -247,9 +248,7 @@ QString QLXAVAssetWriterRecorder::stringForWriterStatus(int status) const
         text = QStringLiteral("the asset writer can no longer write samples because writing was canceled with the "
                               "cancelWriting");
         break;
-    default:
-        text = QStringLiteral("the status of the asset writer is not currently known.");
-        break;
+    default: text = QStringLiteral("the status of the asset writer is not currently known."); break;
     }
     return LocalizationBundle::mainBundle()->localizedStringForKey(text, text, QStringLiteral("QLXAVFoundation"));
 }

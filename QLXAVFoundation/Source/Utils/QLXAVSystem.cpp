@@ -6,13 +6,10 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/AssetWriterSettings.h"
+#include "Platform/Media/EncoderProbe.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 #include <cmath>
 #include <mutex>
@@ -73,31 +70,6 @@ const CataloguePresetText *findCatalogueText(const std::vector<CataloguePresetTe
             return &text;
     }
     return nullptr;
-}
-
-// An encoder for the codec opens: hardware ones first, then the software
-// encoders that keep up in real time here.
-bool probeEncoder(const std::vector<const char *> &names)
-{
-    for (const char *name : names) {
-        const AVCodec *codec = avcodec_find_encoder_by_name(name);
-        if (!codec)
-            continue;
-        AVCodecContext *context = avcodec_alloc_context3(codec);
-        context->width = 512;
-        context->height = 512;
-        context->time_base = AVRational{1, 30};
-        context->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
-        AVDictionary *options = nullptr;
-        if (QByteArray(name) == "libx265")
-            av_dict_set(&options, "x265-params", "log-level=none", 0);
-        const int status = avcodec_open2(context, codec, &options);
-        av_dict_free(&options);
-        avcodec_free_context(&context);
-        if (status >= 0)
-            return true;
-    }
-    return false;
 }
 
 } // namespace qlxavsystem_detail
@@ -225,9 +197,9 @@ QString QLXAVSystem::describeVideoQuality(const QString &codec, int q)
             const char *key;
             const char *fallback;
         };
-        static const Band bands[] = {{20, "Low/Very Meh", "Low"},  {35, "Average/Web/Meh", "Web"},
-                                     {65, "Good", "Good"},         {85, "Great", "Great"},
-                                     {99, "Superb", "Superb"},     {100, "Spectacular", "Spectacular"}};
+        static const Band bands[] = {{20, "Low/Very Meh", "Low"}, {35, "Average/Web/Meh", "Web"},
+                                     {65, "Good", "Good"},        {85, "Great", "Great"},
+                                     {99, "Superb", "Superb"},    {100, "Spectacular", "Spectacular"}};
         for (const Band &band : bands) {
             if (q <= band.upTo) {
                 const QString key = (hevc ? QStringLiteral("HEVC ") : QString()) + QString::fromUtf8(band.key);
@@ -235,7 +207,8 @@ QString QLXAVSystem::describeVideoQuality(const QString &codec, int q)
             }
         }
         // Above 100: the top band.
-        return plat::format("%@ (%d%%)", catalogueLocalizedText(hevc ? "HEVC Spectacular" : "Spectacular", "Spectacular"), q);
+        return plat::format("%@ (%d%%)",
+                            catalogueLocalizedText(hevc ? "HEVC Spectacular" : "Spectacular", "Spectacular"), q);
     }
     if (codec == plat::kVideoCodecProRes4444)
         return catalogueLocalizedText("Utmost possible quality", "Utmost possible quality 4444");
@@ -244,27 +217,13 @@ QString QLXAVSystem::describeVideoQuality(const QString &codec, int q)
     return plat::format("%d%%", q);
 }
 
-bool QLXAVSystem::canPerformSoftwareHEVCCompression()
-{
-    return avcodec_find_encoder_by_name("libx265") != nullptr;
-}
+bool QLXAVSystem::canPerformSoftwareHEVCCompression() { return plat::EncoderProbe::hasSoftwareHEVCEncoder(); }
 
-bool QLXAVSystem::canPerformHardwareHEVCCompression()
-{
-    static const bool available = probeEncoder({"hevc_vaapi", "hevc_nvenc", "hevc_qsv", "libx265"});
-    return available;
-}
+bool QLXAVSystem::canPerformHardwareHEVCCompression() { return plat::EncoderProbe::canEncodeHEVC(); }
 
-bool QLXAVSystem::canPerformHardwareH264Compression() const
-{
-    static const bool available = probeEncoder({"h264_vaapi", "h264_nvenc", "h264_qsv", "libx264"});
-    return available;
-}
+bool QLXAVSystem::canPerformHardwareH264Compression() const { return plat::EncoderProbe::canEncodeH264(); }
 
-bool QLXAVSystem::canOptInToSeeingiOSDevicesAsCameras()
-{
-    return false;
-}
+bool QLXAVSystem::canOptInToSeeingiOSDevicesAsCameras() { return false; }
 
 void QLXAVSystem::optInToSeeingiOSDevicesAsCameras()
 {
@@ -307,8 +266,8 @@ QString QLXAVSystem::uniqueNamedURLFor(const QString &path, const QString &name)
     const QFileInfo info(path);
     QString cleanName = name;
     cleanName.replace(unsafe, QStringLiteral("_"));
-    return info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('-') + cleanName +
-           QStringLiteral(".m4v");
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('-') + cleanName
+           + QStringLiteral(".m4v");
 }
 
 QString QLXAVSystem::iosMovieURLFromNormalURL(const QString &path)

@@ -50,6 +50,6 @@ private:
     float m_progress = 0;
     QString m_videoOutputURL;
     QStringList m_filesToDeleteWhenDone;
-    std::atomic<bool> m_cancelled{false};
-    std::atomic<bool> m_inEncoding{false};
+    std::atomic<bool> m_cancelled {false};
+    std::atomic<bool> m_inEncoding {false};
 };

@@ -30,11 +30,11 @@ namespace {
 
 QVariantMap videoSettings(const QString &codec, int width, int height, bool bt709 = false)
 {
-    QVariantMap settings{{kVideoCodecKey, codec}, {kVideoWidthKey, width}, {kVideoHeightKey, height}};
+    QVariantMap settings {{kVideoCodecKey, codec}, {kVideoWidthKey, width}, {kVideoHeightKey, height}};
     if (bt709)
-        settings.insert(kVideoColorPropertiesKey, QVariantMap{{kVideoColorPrimariesKey, kVideoColor_ITU_R_709_2},
-                                                              {kVideoTransferFunctionKey, kVideoColor_ITU_R_709_2},
-                                                              {kVideoYCbCrMatrixKey, kVideoColor_ITU_R_709_2}});
+        settings.insert(kVideoColorPropertiesKey, QVariantMap {{kVideoColorPrimariesKey, kVideoColor_ITU_R_709_2},
+                                                               {kVideoTransferFunctionKey, kVideoColor_ITU_R_709_2},
+                                                               {kVideoYCbCrMatrixKey, kVideoColor_ITU_R_709_2}});
     return settings;
 }
 
@@ -48,9 +48,12 @@ QVariantMap aacSettings(int channels = 2)
 
 QVariantMap pcmFloatSettings(int channels = 2)
 {
-    return {{kAudioFormatIDKey, kAudioFormatIDLinearPCM}, {kAudioSampleRateKey, 48000.0},
-            {kAudioNumberOfChannelsKey, channels},        {kAudioLinearPCMBitDepthKey, 32},
-            {kAudioLinearPCMIsFloatKey, true},            {kAudioLinearPCMIsBigEndianKey, false}};
+    return {{kAudioFormatIDKey, kAudioFormatIDLinearPCM},
+            {kAudioSampleRateKey, 48000.0},
+            {kAudioNumberOfChannelsKey, channels},
+            {kAudioLinearPCMBitDepthKey, 32},
+            {kAudioLinearPCMIsFloatKey, true},
+            {kAudioLinearPCMIsBigEndianKey, false}};
 }
 
 bool finishAndWait(const AssetWriterPtr &writer)
@@ -93,14 +96,10 @@ struct CodecCase
     QString expectedAudioCodec;
 };
 
-void PrintTo(const CodecCase &c, std::ostream *os)
-{
-    *os << c.label;
-}
+void PrintTo(const CodecCase &c, std::ostream *os) { *os << c.label; }
 
 class MediaAssetWriterCodecTest : public ::testing::TestWithParam<CodecCase>
-{
-};
+{};
 
 TEST_P(MediaAssetWriterCodecTest, WritesNamedTracksThatDecode)
 {
@@ -149,14 +148,16 @@ TEST_P(MediaAssetWriterCodecTest, WritesNamedTracksThatDecode)
 
 INSTANTIATE_TEST_SUITE_P(
     Codecs, MediaAssetWriterCodecTest,
-    ::testing::Values(
-        CodecCase{"H264Aac", kFileTypeQuickTimeMovie, "mov", kVideoCodecH264, "h264", aacSettings(), "aac"},
-        CodecCase{"HevcAacMp4", kFileTypeMPEG4, "mp4", kVideoCodecHEVC, "hevc", aacSettings(), "aac"},
-        CodecCase{"JpegPcm", kFileTypeQuickTimeMovie, "mov", kVideoCodecJPEG, "mjpeg", pcmFloatSettings(), "pcm_f32le"},
-        CodecCase{"ProResAlac", kFileTypeQuickTimeMovie, "mov", kVideoCodecProRes422, "prores",
-                  QVariantMap{{kAudioFormatIDKey, kAudioFormatIDAppleLossless}, {kAudioSampleRateKey, 48000.0},
-                              {kAudioNumberOfChannelsKey, 2}},
-                  "alac"}),
+    ::testing::Values(CodecCase {"H264Aac", kFileTypeQuickTimeMovie, "mov", kVideoCodecH264, "h264", aacSettings(),
+                                 "aac"},
+                      CodecCase {"HevcAacMp4", kFileTypeMPEG4, "mp4", kVideoCodecHEVC, "hevc", aacSettings(), "aac"},
+                      CodecCase {"JpegPcm", kFileTypeQuickTimeMovie, "mov", kVideoCodecJPEG, "mjpeg",
+                                 pcmFloatSettings(), "pcm_f32le"},
+                      CodecCase {"ProResAlac", kFileTypeQuickTimeMovie, "mov", kVideoCodecProRes422, "prores",
+                                 QVariantMap {{kAudioFormatIDKey, kAudioFormatIDAppleLossless},
+                                              {kAudioSampleRateKey, 48000.0},
+                                              {kAudioNumberOfChannelsKey, 2}},
+                                 "alac"}),
     [](const ::testing::TestParamInfo<CodecCase> &info) { return std::string(info.param.label); });
 
 TEST(MediaAssetWriterSettingsTest, RefusesWhatTheContainerCannotHold)
@@ -177,7 +178,8 @@ TEST(MediaAssetWriterSettingsTest, RefusesWhatTheContainerCannotHold)
         {"pcm float in mov", mov, pcmFloatSettings(), FormatDescription::MediaType::Audio, true},
         {"aac in mp4", mp4, aacSettings(), FormatDescription::MediaType::Audio, true},
         {"aac with 10 channels", mov, aacSettings(10), FormatDescription::MediaType::Audio, false},
-        {"prores in mp4", mp4, videoSettings(kVideoCodecProRes422, 320, 240), FormatDescription::MediaType::Video, false},
+        {"prores in mp4", mp4, videoSettings(kVideoCodecProRes422, 320, 240), FormatDescription::MediaType::Video,
+         false},
         {"odd h264 size", mov, videoSettings(kVideoCodecH264, 321, 240), FormatDescription::MediaType::Video, false},
         {"odd jpeg size", mov, videoSettings(kVideoCodecJPEG, 321, 241), FormatDescription::MediaType::Video, true},
         {"unknown codec", mov, videoSettings(QStringLiteral("xyz1"), 320, 240), FormatDescription::MediaType::Video,
@@ -201,8 +203,8 @@ TEST(MediaAssetWriterQueueTest, RealTimeInputRefusesInsteadOfBlockingAndOthersWa
     for (const bool realTime : {true, false}) {
         const QString path = dir.filePath(realTime ? "realtime.mov" : "offline.mov");
         auto writer = AssetWriter::assetWriterWithPath(path, kFileTypeQuickTimeMovie);
-        auto video = AssetWriterInput::assetWriterInputWithMediaType(
-            FormatDescription::MediaType::Video, videoSettings(kVideoCodecProRes4444, 1920, 1080));
+        auto video = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Video,
+                                                                     videoSettings(kVideoCodecProRes4444, 1920, 1080));
         video->setTrackName(QStringLiteral("screen"));
         video->setExpectsMediaDataInRealTime(realTime);
         writer->addInput(video);
@@ -260,7 +262,8 @@ TEST(MediaAssetWriterScalingTest, ResizeAspectLetterboxesAndTagsColour)
     writer->addInput(video);
     ASSERT_TRUE(writer->startWriting());
     // A white 200 x 50 picture in a 320 x 240 frame: bars above and below.
-    ASSERT_TRUE(video->appendSampleBuffer(syntheticmedia::videoSample(syntheticmedia::flatFrame(200, 50, 255, 255, 255), 0, 0.1)));
+    ASSERT_TRUE(video->appendSampleBuffer(
+        syntheticmedia::videoSample(syntheticmedia::flatFrame(200, 50, 255, 255, 255), 0, 0.1)));
     ASSERT_TRUE(finishAndWait(writer));
 
     AVFormatContext *format = nullptr;
@@ -347,10 +350,11 @@ TEST(MediaAssetWriterFragmentTest, FinishedFragmentedMovieIsAnOrdinaryMovie)
 
     // The command-line prober sees the same track.
     QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                                            QStringLiteral("-show_entries"),
-                                            QStringLiteral("stream=codec_name,width,height,nb_read_frames:stream_tags=handler_name"),
-                                            QStringLiteral("-of"), QStringLiteral("json"), path});
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                 QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=codec_name,width,height,nb_read_frames:stream_tags=handler_name"),
+                 QStringLiteral("-of"), QStringLiteral("json"), path});
     ASSERT_TRUE(probe.waitForFinished(30000));
     const QJsonObject stream =
         QJsonDocument::fromJson(probe.readAllStandardOutput()).object().value("streams").toArray().at(0).toObject();

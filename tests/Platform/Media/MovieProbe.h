@@ -29,7 +29,7 @@ struct TrackInfo
     std::int64_t packetCount = 0;
     std::int64_t decodedFrames = 0;
     std::vector<double> packetTimes; // presentation times in seconds, file order
-    double startTime = NAN;         // first presentation time (seconds)
+    double startTime = NAN; // first presentation time (seconds)
     int channels = 0;
     int sampleRate = 0;
     std::int64_t decodedSamples = 0;
@@ -99,7 +99,8 @@ inline MovieInfo probeMovie(const QString &path)
                 if (!resamplers[index]) {
                     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
                     swr_alloc_set_opts2(&resamplers[index], &mono, AV_SAMPLE_FMT_FLT, frame->sample_rate,
-                                        &frame->ch_layout, AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+                                        &frame->ch_layout, AVSampleFormat(frame->format), frame->sample_rate, 0,
+                                        nullptr);
                     // Keep the first channel only.
                     std::vector<double> matrix(std::size_t(frame->ch_layout.nb_channels), 0.0);
                     matrix[0] = 1.0;

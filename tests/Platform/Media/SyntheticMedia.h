@@ -54,8 +54,7 @@ inline plat::SampleBufferPtr toneSample(double startSeconds, std::int64_t firstF
     QByteArray data(qsizetype(frames) * channels * int(sizeof(float)), '\0');
     auto *samples = reinterpret_cast<float *>(data.data());
     for (int f = 0; f < frames; ++f) {
-        const float value =
-            float(0.5 * std::sin(2 * std::numbers::pi * hz * double(firstFrameIndex + f) / rate));
+        const float value = float(0.5 * std::sin(2 * std::numbers::pi * hz * double(firstFrameIndex + f) / rate));
         for (int c = 0; c < channels; ++c)
             samples[f * channels + c] = value;
     }

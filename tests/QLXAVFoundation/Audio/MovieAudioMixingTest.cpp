@@ -35,7 +35,7 @@ MixResult downmix(const std::shared_ptr<MovieAAC2chDownmixer> &downmixer, const 
     EXPECT_TRUE(awaited.wait());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(awaited.results.size(), 1u) << "the completion comes once";
-    return awaited.results.empty() ? MixResult{} : awaited.results.front();
+    return awaited.results.empty() ? MixResult {} : awaited.results.front();
 }
 
 TEST(MovieDownmixTest, MixesManyTracksIntoOneStereoAacBesideTheCopiedVideo)
@@ -47,7 +47,7 @@ TEST(MovieDownmixTest, MixesManyTracksIntoOneStereoAacBesideTheCopiedVideo)
         QString name;
         std::vector<AudioTrackSpec> audio;
         QString format; // of the result
-        double hz;      // 0: two tones mixed
+        double hz; // 0: two tones mixed
     };
     const Row rows[] = {
         {"two mono tracks", "two.mov", {{1, 440}, {1, 1000}}, "mov,mp4,m4a,3gp,3g2,mj2", 0},
@@ -58,7 +58,7 @@ TEST(MovieDownmixTest, MixesManyTracksIntoOneStereoAacBesideTheCopiedVideo)
         const QString source = dir.filePath(row.name);
         ASSERT_TRUE(writeFixture(source, plat::kFileTypeQuickTimeMovie, plat::kVideoCodecH264, row.audio)) << row.label;
         auto downmixer = MovieAAC2chDownmixer::create();
-        std::atomic<int> progressCalls{0};
+        std::atomic<int> progressCalls {0};
         downmixer->setProgressHandler([&](float) { ++progressCalls; });
         const MixResult result = downmix(downmixer, source);
         ASSERT_TRUE(result.success) << row.label << (result.error ? result.error->description().toStdString() : "");

@@ -39,14 +39,15 @@ inline bool writeFixture(const QString &path, const QString &fileType, const QSt
     std::vector<plat::AssetWriterInputPtr> inputs;
     int n = 0;
     for (const auto &spec : audio) {
-        QVariantMap settings{{plat::kAudioSampleRateKey, 48000.0}, {plat::kAudioNumberOfChannelsKey, spec.channels}};
+        QVariantMap settings {{plat::kAudioSampleRateKey, 48000.0}, {plat::kAudioNumberOfChannelsKey, spec.channels}};
         if (spec.aac) {
             settings.insert(plat::kAudioFormatIDKey, plat::kAudioFormatIDMPEG4AAC);
         } else {
             settings.insert(plat::kAudioFormatIDKey, plat::kAudioFormatIDLinearPCM);
             settings.insert(plat::kAudioLinearPCMBitDepthKey, 16);
         }
-        auto input = plat::AssetWriterInput::assetWriterInputWithMediaType(plat::FormatDescription::MediaType::Audio, settings);
+        auto input = plat::AssetWriterInput::assetWriterInputWithMediaType(plat::FormatDescription::MediaType::Audio,
+                                                                           settings);
         input->setTrackName(QStringLiteral("audio%1").arg(++n));
         writer->addInput(input);
         inputs.push_back(input);
@@ -74,8 +75,7 @@ inline bool writeFixture(const QString &path, const QString &fileType, const QSt
 }
 
 // Waits for a completion called from another thread.
-template <typename Result>
-struct Awaited
+template <typename Result> struct Awaited
 {
     std::mutex mutex;
     std::condition_variable changed;

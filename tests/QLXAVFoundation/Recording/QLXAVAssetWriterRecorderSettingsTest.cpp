@@ -40,7 +40,8 @@ TEST(QLXAVRecorderSettingsTest, AudioSettingsPerPreset)
     } aac[] = {{kAudioCodecLow, 64000}, {kAudioCodecMed, 128000}, {kAudioCodecHigh, 256000}, {"unknown", 128000}};
     for (const auto &row : aac) {
         const QVariantMap settings = QLXAVAssetWriterRecorder::audioSettingsForPreset(row.preset);
-        EXPECT_EQ(settings.value(plat::kAudioFormatIDKey).toUInt(), plat::kAudioFormatIDMPEG4AAC) << row.preset.toStdString();
+        EXPECT_EQ(settings.value(plat::kAudioFormatIDKey).toUInt(), plat::kAudioFormatIDMPEG4AAC)
+            << row.preset.toStdString();
         EXPECT_EQ(settings.value(plat::kAudioSampleRateKey).toDouble(), 44100.0);
         EXPECT_EQ(settings.value(plat::kAudioEncoderBitRateKey).toInt(), row.bitRate);
     }
@@ -53,7 +54,8 @@ TEST(QLXAVRecorderSettingsTest, VideoSettingsAndCompressionProperties)
     QTemporaryDir dir;
     auto recorder = makeRecorder(dir);
     const QVariantMap tagged = recorder->videoSettingsForSize(QSizeF(127.9, 64), plat::kVideoScalingModeResizeAspect,
-                                                              QVariantMap(), QLXAVAssetWriterRecorder::kColourTypeITU709);
+                                                              QVariantMap(),
+                                                              QLXAVAssetWriterRecorder::kColourTypeITU709);
     EXPECT_EQ(tagged.value(plat::kVideoWidthKey).toInt(), 127);
     EXPECT_EQ(tagged.value(plat::kVideoCodecKey).toString(), plat::kVideoCodecJPEG) << "default codec";
     EXPECT_EQ(tagged.value(plat::kVideoColorPropertiesKey).toMap().value(plat::kVideoYCbCrMatrixKey).toString(),
@@ -72,18 +74,42 @@ TEST(QLXAVRecorderSettingsTest, VideoSettingsAndCompressionProperties)
     };
     const Row rows[] = {
         {"jpeg quality clamps up", plat::kVideoCodecJPEG, {{kAWRParameterQuality, 1.7}}, plat::kVideoQualityKey, 1.0},
-        {"jpeg quality clamps down", plat::kVideoCodecJPEG, {{kAWRParameterQuality, -0.2}}, plat::kVideoQualityKey, 0.0},
+        {"jpeg quality clamps down",
+         plat::kVideoCodecJPEG,
+         {{kAWRParameterQuality, -0.2}},
+         plat::kVideoQualityKey,
+         0.0},
         {"no quality, no bit rate", plat::kVideoCodecH264, {}, plat::kVideoAverageBitRateKey, QVariant()},
-        {"h264 bit rate", plat::kVideoCodecH264, {{kAWRParameterQuality, 0.5}}, plat::kVideoAverageBitRateKey, 20250000.0},
-        {"h264 profile", plat::kVideoCodecH264, {{kAWRParameterQuality, 0.5}}, plat::kVideoProfileLevelKey,
+        {"h264 bit rate",
+         plat::kVideoCodecH264,
+         {{kAWRParameterQuality, 0.5}},
+         plat::kVideoAverageBitRateKey,
+         20250000.0},
+        {"h264 profile",
+         plat::kVideoCodecH264,
+         {{kAWRParameterQuality, 0.5}},
+         plat::kVideoProfileLevelKey,
          plat::kVideoProfileLevelH264HighAutoLevel},
-        {"h264 frame rate", plat::kVideoCodecH264, {{kAWRParameterQuality, 0.5}, {kAWRParameterExpectedSourceFrameRate, 60.0}},
-         plat::kVideoExpectedSourceFrameRateKey, 60.0},
-        {"hevc main with an encoder", plat::kVideoCodecHEVC, {{kAWRParameterQuality, 0.5}}, plat::kVideoProfileLevelKey,
+        {"h264 frame rate",
+         plat::kVideoCodecH264,
+         {{kAWRParameterQuality, 0.5}, {kAWRParameterExpectedSourceFrameRate, 60.0}},
+         plat::kVideoExpectedSourceFrameRateKey,
+         60.0},
+        {"hevc main with an encoder",
+         plat::kVideoCodecHEVC,
+         {{kAWRParameterQuality, 0.5}},
+         plat::kVideoProfileLevelKey,
          plat::kVideoProfileLevelHEVCMainAutoLevel},
-        {"prores ignores quality", plat::kVideoCodecProRes422, {{kAWRParameterQuality, 0.5}}, plat::kVideoQualityKey, QVariant()},
-        {"aperture that is no rectangle", plat::kVideoCodecJPEG, {{kAWRParameterCleanAperture, "0 0 10 10"}},
-         plat::kVideoCleanApertureKey, QVariant()},
+        {"prores ignores quality",
+         plat::kVideoCodecProRes422,
+         {{kAWRParameterQuality, 0.5}},
+         plat::kVideoQualityKey,
+         QVariant()},
+        {"aperture that is no rectangle",
+         plat::kVideoCodecJPEG,
+         {{kAWRParameterCleanAperture, "0 0 10 10"}},
+         plat::kVideoCleanApertureKey,
+         QVariant()},
     };
     for (const Row &row : rows) {
         recorder->setVideoPreset(row.codec);
@@ -94,8 +120,8 @@ TEST(QLXAVRecorderSettingsTest, VideoSettingsAndCompressionProperties)
             EXPECT_FALSE(properties.contains(row.key)) << row.label;
     }
     recorder->setVideoPreset(plat::kVideoCodecH264);
-    const QVariantMap apertureOnly =
-        recorder->createVideoCompressionPropertiesFromAdditionalParams({{kAWRParameterCleanAperture, QRectF(2, 4, 100, 50)}});
+    const QVariantMap apertureOnly = recorder->createVideoCompressionPropertiesFromAdditionalParams(
+        {{kAWRParameterCleanAperture, QRectF(2, 4, 100, 50)}});
     ASSERT_EQ(apertureOnly.size(), 1);
     const QVariantMap aperture = apertureOnly.value(plat::kVideoCleanApertureKey).toMap();
     EXPECT_EQ(aperture.value(plat::kVideoCleanApertureWidthKey).toDouble(), 100.0);
@@ -123,7 +149,8 @@ TEST(QLXAVRecorderSettingsTest, DefaultChannelLayouts)
     for (const Row &row : rows) {
         ChannelLayout *layout = nullptr;
         plat::ErrorPtr error;
-        const quint64 size = QLXAVAssetWriterRecorder::createDefaultAudioLayout(&layout, row.format, row.channels, &error);
+        const quint64 size = QLXAVAssetWriterRecorder::createDefaultAudioLayout(&layout, row.format, row.channels,
+                                                                                &error);
         EXPECT_EQ(size, row.expectedSize) << row.channels;
         if (size) {
             EXPECT_EQ(layout->channelLayoutTag, row.expectedTag);

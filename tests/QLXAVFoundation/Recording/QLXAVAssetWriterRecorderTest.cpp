@@ -117,7 +117,8 @@ protected:
         plat::ErrorPtr error;
         EXPECT_TRUE(recorder->addVideoInput(QSizeF(320, 240), kTrackNameScreenInput, 1.0, &error));
         if (withAudio) {
-            EXPECT_TRUE(recorder->addAudioInput(std::make_shared<RecorderTestStereoDevice>(), kTrackNameMicrophone, &error))
+            EXPECT_TRUE(
+                recorder->addAudioInput(std::make_shared<RecorderTestStereoDevice>(), kTrackNameMicrophone, &error))
                 << (error ? error->description().toStdString() : "");
         }
         return recorder;
@@ -185,7 +186,8 @@ TEST_F(QLXAVRecorderWritingTest, PauseRemovesTheGapAndMultiplierScalesTimes)
     auto recorder = makeRecorder(false);
     recorder->setFrameTimestampMultiplier(2.0);
     StopOutcomes pauseAnswers;
-    recorder->setRecordingPaused(true, [&](bool ok, const plat::ErrorPtr &error) { pauseAnswers.completion()(ok, error); });
+    recorder->setRecordingPaused(true,
+                                 [&](bool ok, const plat::ErrorPtr &error) { pauseAnswers.completion()(ok, error); });
     ASSERT_TRUE(pauseAnswers.waitFor(1, std::chrono::seconds(5)));
     EXPECT_FALSE(pauseAnswers.outcomes[0].first) << "not started yet";
 
@@ -255,8 +257,8 @@ TEST_F(QLXAVRecorderWritingTest, AudioQueueIsBoundedAndBufferingOffDropsWithYes)
         std::size_t accepted = 0;
         plat::ErrorPtr error;
         for (std::size_t i = 0; i < QLXAVAssetWriterRecorder::kMaximumQueuedAudioBuffers + 5; ++i) {
-            if (recorder->recordSampleBuffer(toneSample(i * 256 / kRate, i * 256, 256, kRate, 2, 440), kTrackNameMicrophone,
-                                             &error))
+            if (recorder->recordSampleBuffer(toneSample(i * 256 / kRate, i * 256, 256, kRate, 2, 440),
+                                             kTrackNameMicrophone, &error))
                 ++accepted;
         }
         if (buffering) {
@@ -278,7 +280,7 @@ TEST_F(QLXAVRecorderWritingTest, PaddingFillsGapsOfAQuarterSecondOrMore)
         double gapSeconds;
         double expectedSilence;
     };
-    for (const Row row : {Row{0.5, 0.5}, Row{0.2, 0.0}}) {
+    for (const Row row : {Row {0.5, 0.5}, Row {0.2, 0.0}}) {
         QTemporaryDir dir;
         const QString path = dir.filePath("padded.mov");
         auto recorder = std::make_shared<QLXAVAssetWriterRecorder>(path);
@@ -288,15 +290,17 @@ TEST_F(QLXAVRecorderWritingTest, PaddingFillsGapsOfAQuarterSecondOrMore)
         ASSERT_TRUE(recorder->startRecordingWithSessionStartTime(plat::MediaTime::zero()));
         const int frames = 4800; // 0.1 s
         for (int i = 0; i < 10; ++i)
-            ASSERT_TRUE(recorder->recordSampleBuffer(toneSample(i * 0.1, i * frames, frames, kRate, 2, 440), kTrackNameMicrophone));
-        for (int i = 0; i < 10; ++i)
-            ASSERT_TRUE(recorder->recordSampleBuffer(toneSample(1.0 + row.gapSeconds + i * 0.1, i * frames, frames, kRate, 2, 440),
+            ASSERT_TRUE(recorder->recordSampleBuffer(toneSample(i * 0.1, i * frames, frames, kRate, 2, 440),
                                                      kTrackNameMicrophone));
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(recorder->recordSampleBuffer(
+                toneSample(1.0 + row.gapSeconds + i * 0.1, i * frames, frames, kRate, 2, 440), kTrackNameMicrophone));
         ASSERT_TRUE(stopAndWait(recorder));
         EXPECT_NEAR(timing->silenceSeconds(kTrackNameMicrophone), row.expectedSilence, 1e-3);
         const auto movie = movieprobe::probeMovie(path);
         ASSERT_TRUE(movie.track(kTrackNameMicrophone));
-        EXPECT_NEAR(movie.track(kTrackNameMicrophone)->audioSeconds(), 2.0 + row.expectedSilence, 0.01) << row.gapSeconds;
+        EXPECT_NEAR(movie.track(kTrackNameMicrophone)->audioSeconds(), 2.0 + row.expectedSilence, 0.01)
+            << row.gapSeconds;
     }
 }
 
@@ -363,7 +367,7 @@ TEST_F(QLXAVRecorderWritingTest, ConcurrentCaptureQueuesAppendWithoutLosingOrder
     ASSERT_TRUE(recorder->addAudioInput(std::make_shared<RecorderTestStereoDevice>(), kTrackNameMicrophone));
     ASSERT_TRUE(recorder->addAudioInput(std::make_shared<RecorderTestStereoDevice>(), kTrackNameApplicationAudio));
     ASSERT_TRUE(recorder->startRecordingWithSessionStartTime(plat::MediaTime::zero()));
-    std::atomic<int> failures{0};
+    std::atomic<int> failures {0};
     std::mutex errorsMutex;
     QStringList errors;
     auto noteFailure = [&](const plat::ErrorPtr &error) {

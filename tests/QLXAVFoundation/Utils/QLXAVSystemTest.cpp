@@ -20,7 +20,7 @@ TEST(QLXAVSystemCatalogueTest, PresetListsInOrder)
     EXPECT_EQ(video[1].value(kQLXCaptureSessionPresetInfo).toString(), "HEVC - Very intensive on CPU/Smallest File");
     const auto audio = system.availableAudioSessionPresets();
     ASSERT_EQ(audio.size(), 4);
-    const QStringList order{kAudioCodecLow, kAudioCodecMed, kAudioCodecHigh, kAudioCodecPCM};
+    const QStringList order {kAudioCodecLow, kAudioCodecMed, kAudioCodecHigh, kAudioCodecPCM};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(audio[i].value(kQLXCaptureSessionPresetKey).toString(), order[i]);
     EXPECT_EQ(system.audioNameForCodecKey(kAudioCodecPCM), "PCM 48k");
@@ -75,11 +75,15 @@ TEST(QLXAVSystemCatalogueTest, QualityTexts)
         int quality;
         QString text;
     } rows[] = {
-        {plat::kVideoCodecH264, 20, "Low (20%)"},     {plat::kVideoCodecH264, 21, "Web (21%)"},
-        {plat::kVideoCodecH264, 50, "Good (50%)"},    {plat::kVideoCodecH264, 99, "Superb (99%)"},
-        {plat::kVideoCodecH264, 100, "Spectacular (100%)"}, {"hvc1", 70, "Great (70%)"},
+        {plat::kVideoCodecH264, 20, "Low (20%)"},
+        {plat::kVideoCodecH264, 21, "Web (21%)"},
+        {plat::kVideoCodecH264, 50, "Good (50%)"},
+        {plat::kVideoCodecH264, 99, "Superb (99%)"},
+        {plat::kVideoCodecH264, 100, "Spectacular (100%)"},
+        {"hvc1", 70, "Great (70%)"},
         {plat::kVideoCodecProRes422, 50, "Fabulous quality 422"},
-        {plat::kVideoCodecProRes4444, 50, "Utmost possible quality 4444"}, {plat::kVideoCodecJPEG, 40, "40%"},
+        {plat::kVideoCodecProRes4444, 50, "Utmost possible quality 4444"},
+        {plat::kVideoCodecJPEG, 40, "40%"},
     };
     for (const auto &row : rows)
         EXPECT_EQ(QLXAVSystem::describeVideoQuality(row.codec, row.quality), row.text) << row.quality;

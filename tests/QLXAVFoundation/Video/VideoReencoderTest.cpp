@@ -26,21 +26,22 @@ struct ReencodeResult
 ReencodeResult reencode(const std::shared_ptr<VideoReencoder> &reencoder, const QString &path, const QString &type)
 {
     moviefixtures::Awaited<ReencodeResult> awaited;
-    reencoder->reencodeMovie(path, type, [&](bool ok, bool cancelled, const QString &target, const plat::ErrorPtr &error) {
-        awaited.add({ok, cancelled, target, error});
-    });
+    reencoder->reencodeMovie(path, type,
+                             [&](bool ok, bool cancelled, const QString &target, const plat::ErrorPtr &error) {
+                                 awaited.add({ok, cancelled, target, error});
+                             });
     EXPECT_TRUE(awaited.wait());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(awaited.results.size(), 1u) << "the completion comes once";
-    return awaited.results.empty() ? ReencodeResult{} : awaited.results.front();
+    return awaited.results.empty() ? ReencodeResult {} : awaited.results.front();
 }
 
 TEST(VideoReencoderCopyTest, CopiesEveryTrackInOrderIntoTheNewContainer)
 {
     QTemporaryDir dir;
     const QString source = dir.filePath("Rec.mov");
-    ASSERT_TRUE(writeFixture(source, plat::kFileTypeQuickTimeMovie, plat::kVideoCodecH264,
-                             {{2, 440, true}, {1, 1000, true}}));
+    ASSERT_TRUE(
+        writeFixture(source, plat::kFileTypeQuickTimeMovie, plat::kVideoCodecH264, {{2, 440, true}, {1, 1000, true}}));
     auto reencoder = VideoReencoder::create();
     EXPECT_FALSE(reencoder->cancelled());
     const ReencodeResult result = reencode(reencoder, source, plat::kFileTypeMPEG4);
