@@ -364,6 +364,27 @@ TEST(MediaAssetWriterFragmentTest, FinishedFragmentedMovieIsAnOrdinaryMovie)
     EXPECT_EQ(stream.value("tags").toObject().value("handler_name").toString(), "screen");
 }
 
+TEST(MediaAssetWriterNetworkTest, NetworkOptimisationPutsTheMovieHeaderFirst)
+{
+    QTemporaryDir dir;
+    for (const bool optimize : {true, false}) {
+        const QString path = dir.filePath(optimize ? "network.mp4" : "plain.mp4");
+        auto writer = AssetWriter::assetWriterWithPath(path, kFileTypeMPEG4);
+        writer->setShouldOptimizeForNetworkUse(optimize);
+        auto video = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Video,
+                                                                     videoSettings(kVideoCodecH264, 320, 240));
+        writer->addInput(video);
+        ASSERT_TRUE(writer->startWriting());
+        feed(video, nullptr, 0.5, 0, 0);
+        ASSERT_TRUE(finishAndWait(writer));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes.indexOf("moov") < bytes.indexOf("mdat"), optimize);
+        EXPECT_EQ(movieprobe::probeMovie(path).tracks.at(0).decodedFrames, 15);
+    }
+}
+
 TEST(MediaAssetWriterCancelTest, CancelStopsWorkersAndKeepsTheFile)
 {
     QTemporaryDir dir;
