@@ -6,6 +6,7 @@
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
 #include "Platform/Audio/Format/AudioChannelLayout.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/AssetWriterSettings.h"
 
 #include <QtCore/QFile>
@@ -226,6 +227,18 @@ TEST(QLXAVRecorderSetupTest, RegistrationRefusalsAndSizes)
     recorder->setVideoPreset(plat::kVideoCodecH264);
     ASSERT_TRUE(recorder->addVideoInput(QSizeF(3842, 2446), kTrackNameiOSVideo, 1.0, &error));
     EXPECT_EQ(recorder->videoPreset(), plat::kVideoCodecJPEG);
+}
+
+TEST(QLXAVRecorderSetupTest, MovieFragmentsFollowTheUserDefaults)
+{
+    QTemporaryDir dir;
+    auto &defaults = plat::UserDefaults::standardUserDefaults();
+    EXPECT_EQ(makeRecorder(dir, "plain.mov")->movieWriter()->movieFragmentInterval(), 0.0);
+    defaults.setBool(true, QStringLiteral("kSaveMovieFragments"));
+    defaults.setObject(7, QStringLiteral("kSaveMovieFragmentsTimeInSeconds"));
+    EXPECT_EQ(makeRecorder(dir, "fragmented.mov")->movieWriter()->movieFragmentInterval(), 7.0);
+    defaults.setObject(QVariant(), QStringLiteral("kSaveMovieFragments"));
+    defaults.setObject(QVariant(), QStringLiteral("kSaveMovieFragmentsTimeInSeconds"));
 }
 
 TEST(QLXAVRecorderSetupTest, IOSAudioInputGetsADefaultLayout)
