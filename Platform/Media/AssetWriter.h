@@ -1,0 +1,144 @@
+#pragma once
+// Writes one QuickTime (.mov) or MPEG-4 movie through libavformat, one track
+// per input. Inputs are made from output settings (AssetWriterSettings.h),
+// added before startWriting(), fed from any thread and encoded on a worker
+// thread each; finishWriting() drains them and completes the file off the
+// caller's thread.
+//
+// Movie fragments (setMovieFragmentInterval) keep the file readable up to the
+// last fragment if the process dies; a finished fragmented movie is rewritten
+// into an ordinary one. Network optimisation puts the movie header first.
+//
+// Threads: the writer's state is guarded by its own mutex (m_mutex, the
+// innermost lock: taken inside m_muxMutex, never the other way round); the
+// muxer by m_muxMutex, held only around one packet write or the header and
+// trailer. Each input's queue lock (see AssetWriterInput.h) is never held
+// together with either. Finishing runs on the default global queue.
+#include "PlatformMediaExport.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Media/FormatDescription.h"
+#include "Platform/Media/MediaTime.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct AVFormatContext;
+struct AVPacket;
+struct AVStream;
+
+namespace plat {
+
+class AssetWriterInput;
+using AssetWriterInputPtr = std::shared_ptr<AssetWriterInput>;
+
+enum class AssetWriterStatus : int { Unknown = 0, Writing = 1, Completed = 2, Failed = 3, Cancelled = 4 };
+
+class PLAT_MEDIA_EXPORT AssetWriter : public std::enable_shared_from_this<AssetWriter>
+{
+public:
+    static constexpr qint64 kAssetWriterError = 4351; // writing failed (details in the message)
+    static constexpr qint64 kUnsupportedFileType = 4352;
+    static constexpr qint64 kUnsupportedOutputSettings = 4353;
+    static constexpr qint64 kSourceUnreadable = 4354;
+    static constexpr qint64 kWritingCancelled = 4355;
+
+    // A writer of the file type to `path`; null and *error for an unknown
+    // type or an empty path. Nothing is created on disk before startWriting().
+    static std::shared_ptr<AssetWriter> assetWriterWithPath(const QString &path, const QString &fileType,
+                                                            ErrorPtr *error = nullptr);
+    ~AssetWriter();
+    AssetWriter(const AssetWriter &) = delete;
+    AssetWriter &operator=(const AssetWriter &) = delete;
+
+    const QString &outputPath() const { return m_path; }
+    const QString &outputFileType() const { return m_fileType; }
+    // "vide" and "soun".
+    QStringList availableMediaTypes() const;
+
+    void setShouldOptimizeForNetworkUse(bool optimize);
+    bool shouldOptimizeForNetworkUse() const;
+    // Seconds between movie fragments; 0 or less writes no fragments.
+    void setMovieFragmentInterval(double seconds);
+    double movieFragmentInterval() const;
+
+    // Whether an input of the media type with these settings can be written
+    // into this file type (empty settings: audio pass-through); *why says
+    // what is refused (codecs the container refuses, odd 4:2:0 sizes, ...).
+    bool canApplyOutputSettings(const QVariantMap &settings, FormatDescription::MediaType mediaType,
+                                ErrorPtr *why = nullptr) const;
+    // Only before startWriting(), only inputs of no other writer whose
+    // settings this writer can apply.
+    bool canAddInput(const AssetWriterInputPtr &input) const;
+    void addInput(const AssetWriterInputPtr &input);
+    std::vector<AssetWriterInputPtr> inputs() const;
+
+    // Creates the file, opens every input's encoder and writes the header.
+    // False (status Failed, error() set) when any of this fails.
+    bool startWriting();
+    // Samples are placed relative to this time (earlier ones are refused).
+    void startSessionAtSourceTime(const MediaTime &time);
+    MediaTime sessionStartTime() const;
+
+    // Marks every input finished, drains and flushes them, writes the
+    // trailer and calls the completion once, on a thread of its own.
+    void finishWriting(std::function<void()> completion);
+    // Stops the inputs (queued samples are dropped) and closes the file as it
+    // stands; status Cancelled. The file stays for the caller to keep or remove.
+    void cancelWriting();
+
+    AssetWriterStatus status() const;
+    ErrorPtr error() const;
+
+    // --- for the inputs ---
+    // Writes one encoded packet of the input's stream (rescaled from `timeBase`).
+    bool writePacket(AVStream *stream, AVPacket *packet);
+    // Moves the writer to Failed with the error (the first error wins).
+    void failWithError(const ErrorPtr &error);
+
+private:
+    AssetWriter(QString path, QString fileType);
+    void closeFileLocked();
+    bool rewriteFragmentedMovie(ErrorPtr *error);
+
+    const QString m_path;
+    const QString m_fileType;
+
+    mutable std::mutex m_mutex;
+    // Guarded by m_mutex.
+    AssetWriterStatus m_status = AssetWriterStatus::Unknown;
+    ErrorPtr m_error;
+    bool m_optimizeForNetwork = false;
+    double m_fragmentIntervalSeconds = 0;
+    MediaTime m_sessionStart = MediaTime::zero();
+    std::vector<AssetWriterInputPtr> m_inputs;
+    bool m_finishRequested = false;
+
+    std::mutex m_muxMutex;
+    // Guarded by m_muxMutex once writing.
+    AVFormatContext *m_format = nullptr;
+    bool m_headerWritten = false;
+};
+
+using AssetWriterPtr = std::shared_ptr<AssetWriter>;
+
+// Copies every video and audio stream of a movie, in order, into another
+// file without decoding; track names and languages are kept. The container
+// is `fileType` (kFileTypeQuickTimeMovie or kFileTypeMPEG4) or, when empty,
+// follows the target's extension (.mov, .mp4, .m4v, .m4a). Written to a
+// temporary file beside the target and renamed over it only when complete.
+// Errors: AssetWriter::kSourceUnreadable (the source), kUnsupportedFileType,
+// kWritingCancelled (once *cancelled turns true), kAssetWriterError.
+// progress gets 0 ... 1 as the copy goes on.
+PLAT_MEDIA_EXPORT bool remuxMovie(const QString &sourcePath, const QString &targetPath, ErrorPtr *error = nullptr,
+                                  const QString &fileType = QString(), const std::atomic<bool> *cancelled = nullptr,
+                                  const std::function<void(double)> &progress = {});
+
+} // namespace plat

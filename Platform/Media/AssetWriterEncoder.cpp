@@ -1,0 +1,773 @@
+#include "Platform/Media/AssetWriterEncoder.h"
+
+#include "Platform/Foundation/Format.h"
+#include "Platform/Media/AssetWriter.h"
+#include "Platform/Media/AssetWriterSettings.h"
+#include "Platform/Media/PixelBuffer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <deque>
+
+namespace plat {
+
+namespace assetwriter_encoding {
+
+constexpr AVRational kVideoTimeBase {1, 90000};
+constexpr int kAudioChunkFrames = 1024;
+// Tags of a stored channel layout record (tag, bitmap, count, descriptions).
+constexpr quint32 kLayoutTagUseChannelDescriptions = 0;
+constexpr quint32 kLayoutTagUseChannelBitmap = 1u << 16;
+
+ErrorPtr ffmpegError(const QString &what, int status)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(status, text, sizeof text);
+    return Error::make(kPlatformErrorDomain, AssetWriter::kAssetWriterError,
+                       plat::format("%@: %@", what, QString::fromUtf8(text)));
+}
+
+ErrorPtr settingsError(const QString &message)
+{
+    return Error::make(kPlatformErrorDomain, AssetWriter::kUnsupportedOutputSettings, message);
+}
+
+struct VideoCodecChoice
+{
+    const char *encoderName = nullptr;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+    bool fourTwoZero = false;
+    int proresProfile = -1;
+    unsigned codecTag = 0;
+};
+
+bool chooseVideoCodec(const QVariantMap &settings, VideoCodecChoice *choice, ErrorPtr *why)
+{
+    const QString codec = settings.value(kVideoCodecKey).toString();
+    const QString profile =
+        settings.value(kVideoCompressionPropertiesKey).toMap().value(kVideoProfileLevelKey).toString();
+    if (codec == kVideoCodecH264) {
+        *choice = {"libx264", AV_PIX_FMT_YUV420P, true, -1, MKTAG('a', 'v', 'c', '1')};
+    } else if (codec == kVideoCodecHEVC) {
+        const bool tenBit = profile == kVideoProfileLevelHEVCMain10AutoLevel;
+        *choice = {"libx265", tenBit ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_YUV420P, true, -1,
+                   MKTAG('h', 'v', 'c', '1')};
+    } else if (codec == kVideoCodecJPEG) {
+        *choice = {"mjpeg", AV_PIX_FMT_YUVJ420P, false, -1, 0};
+    } else if (codec == kVideoCodecProRes422) {
+        *choice = {"prores_ks", AV_PIX_FMT_YUV422P10LE, false, 2, MKTAG('a', 'p', 'c', 'n')};
+    } else if (codec == kVideoCodecProRes4444) {
+        *choice = {"prores_ks", AV_PIX_FMT_YUV444P10LE, false, 4, MKTAG('a', 'p', '4', 'h')};
+    } else {
+        if (why)
+            *why = settingsError(plat::format("Unknown video codec \"%@\"", codec));
+        return false;
+    }
+    if (!avcodec_find_encoder_by_name(choice->encoderName)) {
+        if (why)
+            *why = settingsError(plat::format("No encoder %s for video codec \"%@\"", choice->encoderName, codec));
+        return false;
+    }
+    return true;
+}
+
+struct AudioCodecChoice
+{
+    const char *encoderName = nullptr;
+    AVCodecID codecId = AV_CODEC_ID_NONE;
+    bool pcm = false;
+};
+
+bool chooseAudioCodec(const QVariantMap &settings, const FormatDescriptionPtr &hint, AudioCodecChoice *choice,
+                      ErrorPtr *why)
+{
+    if (settings.isEmpty()) {
+        // Pass-through: stored as PCM in the samples' own format.
+        const bool isInt16 = hint && hint->sampleFormat() == FormatDescription::AudioSampleFormat::SignedInt16;
+        *choice = isInt16 ? AudioCodecChoice {"pcm_s16le", AV_CODEC_ID_PCM_S16LE, true}
+                          : AudioCodecChoice {"pcm_f32le", AV_CODEC_ID_PCM_F32LE, true};
+        return true;
+    }
+    const quint32 formatId = settings.value(kAudioFormatIDKey).toUInt();
+    if (formatId == kAudioFormatIDMPEG4AAC) {
+        *choice = {"aac", AV_CODEC_ID_AAC, false};
+    } else if (formatId == kAudioFormatIDAppleLossless) {
+        *choice = {"alac", AV_CODEC_ID_ALAC, false};
+    } else if (formatId == kAudioFormatIDLinearPCM) {
+        const int depth = settings.value(kAudioLinearPCMBitDepthKey, 16).toInt();
+        const bool isFloat = settings.value(kAudioLinearPCMIsFloatKey).toBool();
+        const bool bigEndian = settings.value(kAudioLinearPCMIsBigEndianKey).toBool();
+        struct PcmRow
+        {
+            int depth;
+            bool isFloat;
+            bool bigEndian;
+            AudioCodecChoice choice;
+        };
+        static const PcmRow rows[] = {
+            {16, false, false, {"pcm_s16le", AV_CODEC_ID_PCM_S16LE, true}},
+            {16, false, true, {"pcm_s16be", AV_CODEC_ID_PCM_S16BE, true}},
+            {24, false, false, {"pcm_s24le", AV_CODEC_ID_PCM_S24LE, true}},
+            {24, false, true, {"pcm_s24be", AV_CODEC_ID_PCM_S24BE, true}},
+            {32, false, false, {"pcm_s32le", AV_CODEC_ID_PCM_S32LE, true}},
+            {32, false, true, {"pcm_s32be", AV_CODEC_ID_PCM_S32BE, true}},
+            {32, true, false, {"pcm_f32le", AV_CODEC_ID_PCM_F32LE, true}},
+            {32, true, true, {"pcm_f32be", AV_CODEC_ID_PCM_F32BE, true}},
+        };
+        const auto row = std::find_if(std::begin(rows), std::end(rows), [&](const PcmRow &r) {
+            return r.depth == depth && r.isFloat == isFloat && r.bigEndian == bigEndian;
+        });
+        if (row == std::end(rows)) {
+            if (why)
+                *why = settingsError(
+                    plat::format("Linear PCM of %d bits (float %d) is not supported", depth, int(isFloat)));
+            return false;
+        }
+        *choice = row->choice;
+    } else {
+        if (why)
+            *why = settingsError(plat::format("Unknown audio format %u", formatId));
+        return false;
+    }
+    return true;
+}
+
+int channelCountOfSettings(const QVariantMap &settings, const FormatDescriptionPtr &hint)
+{
+    if (settings.contains(kAudioNumberOfChannelsKey))
+        return settings.value(kAudioNumberOfChannelsKey).toInt();
+    const QByteArray layoutBytes = settings.value(kAudioChannelLayoutKey).toByteArray();
+    if (layoutBytes.size() >= 12) {
+        quint32 tag = 0, bitmap = 0, count = 0;
+        std::memcpy(&tag, layoutBytes.constData(), 4);
+        std::memcpy(&bitmap, layoutBytes.constData() + 4, 4);
+        std::memcpy(&count, layoutBytes.constData() + 8, 4);
+        if (tag == kLayoutTagUseChannelDescriptions)
+            return int(count);
+        if (tag == kLayoutTagUseChannelBitmap)
+            return std::popcount(bitmap);
+        return int(tag & 0xFFFF);
+    }
+    return hint && hint->isAudio() ? hint->channelCount() : 2;
+}
+
+double sampleRateOfSettings(const QVariantMap &settings, const FormatDescriptionPtr &hint)
+{
+    if (settings.contains(kAudioSampleRateKey))
+        return settings.value(kAudioSampleRateKey).toDouble();
+    return hint && hint->isAudio() ? hint->sampleRate() : 48000.0;
+}
+
+AVPixelFormat pixelFormatOfBuffer(std::uint32_t format)
+{
+    switch (format) {
+    case kPixelFormat32BGRA: return AV_PIX_FMT_BGRA;
+    case kPixelFormat32ARGB: return AV_PIX_FMT_ARGB;
+    case kPixelFormat422YpCbCr8: return AV_PIX_FMT_UYVY422;
+    case kPixelFormat420YpCbCr8Planar: return AV_PIX_FMT_YUV420P;
+    case kPixelFormat420YpCbCr8BiPlanarVideoRange: return AV_PIX_FMT_NV12;
+    default: return AV_PIX_FMT_NONE;
+    }
+}
+
+AVSampleFormat sampleFormatOf(const FormatDescription &format)
+{
+    const bool isInt16 = format.sampleFormat() == FormatDescription::AudioSampleFormat::SignedInt16;
+    if (format.isInterleaved())
+        return isInt16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT;
+    return isInt16 ? AV_SAMPLE_FMT_S16P : AV_SAMPLE_FMT_FLTP;
+}
+
+// The output rectangle of a source picture inside the encoded frame.
+QRect placeSource(const QSize &source, const QSize &output, const QString &scalingMode, bool evenEdges)
+{
+    QRect rect(QPoint(0, 0), output);
+    const double sx = double(output.width()) / source.width();
+    const double sy = double(output.height()) / source.height();
+    if (scalingMode == kVideoScalingModeResize)
+        return rect;
+    double scale = std::min(sx, sy);
+    if (scalingMode == kVideoScalingModeResizeAspectFill)
+        scale = std::max(sx, sy);
+    else if (scalingMode == kVideoScalingModeFit)
+        scale = std::min(scale, 1.0);
+    int w = int(std::lround(source.width() * scale));
+    int h = int(std::lround(source.height() * scale));
+    if (evenEdges) {
+        w &= ~1;
+        h &= ~1;
+    }
+    w = std::max(w, 2);
+    h = std::max(h, 2);
+    int x = (output.width() - w) / 2;
+    int y = (output.height() - h) / 2;
+    if (evenEdges) {
+        x &= ~1;
+        y &= ~1;
+    }
+    return QRect(x, y, w, h);
+}
+
+} // namespace assetwriter_encoding
+
+using namespace assetwriter_encoding;
+
+struct AssetWriterEncoder::State
+{
+    FormatDescription::MediaType mediaType = FormatDescription::MediaType::Video;
+    AVCodecContext *codec = nullptr;
+    AVStream *stream = nullptr;
+    AVFrame *frame = nullptr;
+    AVPacket *packet = nullptr;
+
+    // Video.
+    SwsContext *scaler = nullptr;
+    QString scalingMode;
+    bool bt709 = false;
+    std::deque<std::int64_t> durations; // of frames sent, in codec time base (0 = unknown)
+    AVPacket *heldPacket = nullptr; // waits for the next one to learn its duration
+    bool haveHeldPacket = false;
+    std::int64_t lastKnownDuration = 0;
+
+    // Audio.
+    SwrContext *resampler = nullptr;
+    AVAudioFifo *fifo = nullptr;
+    int resamplerRate = 0;
+    int resamplerChannels = 0;
+    AVSampleFormat resamplerFormat = AV_SAMPLE_FMT_NONE;
+    std::int64_t nextAudioPts = AV_NOPTS_VALUE;
+    std::int64_t framesToSkip = 0;
+    int chunkFrames = kAudioChunkFrames;
+
+    ~State()
+    {
+        av_packet_free(&heldPacket);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&codec);
+        sws_freeContext(scaler);
+        swr_free(&resampler);
+        if (fifo)
+            av_audio_fifo_free(fifo);
+    }
+
+    bool sendPacketOn(AssetWriter &writer, AVPacket *pkt, ErrorPtr *error)
+    {
+        pkt->stream_index = stream->index;
+        av_packet_rescale_ts(pkt, codec->time_base, stream->time_base);
+        if (!writer.writePacket(stream, pkt)) {
+            if (error)
+                *error = writer.error();
+            return false;
+        }
+        return true;
+    }
+
+    // Video packets leave one behind so that each gets the distance to the
+    // next as its duration when the sample did not carry one.
+    bool emitVideoPacket(AssetWriter &writer, AVPacket *pkt, ErrorPtr *error)
+    {
+        std::int64_t duration = 0;
+        if (!durations.empty()) {
+            duration = durations.front();
+            durations.pop_front();
+        }
+        if (haveHeldPacket) {
+            if (heldPacket->duration <= 0)
+                heldPacket->duration = std::max<std::int64_t>(1, pkt->pts - heldPacket->pts);
+            lastKnownDuration = heldPacket->duration;
+            if (!sendPacketOn(writer, heldPacket, error))
+                return false;
+            haveHeldPacket = false;
+        }
+        av_packet_move_ref(heldPacket, pkt);
+        heldPacket->duration = duration;
+        haveHeldPacket = true;
+        return true;
+    }
+
+    bool drainEncoder(AssetWriter &writer, ErrorPtr *error)
+    {
+        for (;;) {
+            const int status = avcodec_receive_packet(codec, packet);
+            if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+                return true;
+            if (status < 0) {
+                if (error)
+                    *error = ffmpegError("Encoding failed", status);
+                return false;
+            }
+            const bool ok = mediaType == FormatDescription::MediaType::Video ? emitVideoPacket(writer, packet, error)
+                                                                             : sendPacketOn(writer, packet, error);
+            av_packet_unref(packet);
+            if (!ok)
+                return false;
+        }
+    }
+
+    bool sendFrame(AVFrame *toEncode, AssetWriter &writer, ErrorPtr *error)
+    {
+        const int status = avcodec_send_frame(codec, toEncode);
+        if (status < 0 && status != AVERROR_EOF) {
+            if (error)
+                *error = ffmpegError("Encoder refused a frame", status);
+            return false;
+        }
+        return drainEncoder(writer, error);
+    }
+
+    bool encodeVideo(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer, ErrorPtr *error);
+    bool encodeAudio(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer, ErrorPtr *error);
+    bool encodeAudioChunks(bool final, AssetWriter &writer, ErrorPtr *error);
+};
+
+AssetWriterEncoder::AssetWriterEncoder()
+    : d(std::make_unique<State>())
+{}
+AssetWriterEncoder::~AssetWriterEncoder() = default;
+
+bool AssetWriterEncoder::checkSettings(const QVariantMap &settings, FormatDescription::MediaType mediaType,
+                                       const AVOutputFormat *container, ErrorPtr *why)
+{
+    if (mediaType == FormatDescription::MediaType::Video) {
+        VideoCodecChoice choice;
+        if (settings.isEmpty()) {
+            if (why)
+                *why = settingsError("Video pass-through is not supported: give output settings");
+            return false;
+        }
+        if (!chooseVideoCodec(settings, &choice, why))
+            return false;
+        const int width = settings.value(kVideoWidthKey).toInt();
+        const int height = settings.value(kVideoHeightKey).toInt();
+        if (width <= 0 || height <= 0 || width > PixelBuffer::kMaxDimension || height > PixelBuffer::kMaxDimension) {
+            if (why)
+                *why = settingsError(plat::format("Video size %d x %d is not allowed", width, height));
+            return false;
+        }
+        if (choice.fourTwoZero && ((width & 1) || (height & 1))) {
+            if (why)
+                *why = settingsError(plat::format("%@ needs an even width and height, not %d x %d",
+                                                  settings.value(kVideoCodecKey).toString(), width, height));
+            return false;
+        }
+        const AVCodec *encoder = avcodec_find_encoder_by_name(choice.encoderName);
+        if (container && avformat_query_codec(container, encoder->id, FF_COMPLIANCE_NORMAL) != 1) {
+            if (why)
+                *why = settingsError(plat::format("The %s container cannot hold %@ video", container->name,
+                                                  settings.value(kVideoCodecKey).toString()));
+            return false;
+        }
+        return true;
+    }
+    AudioCodecChoice choice;
+    if (!chooseAudioCodec(settings, nullptr, &choice, why))
+        return false;
+    const double rate = sampleRateOfSettings(settings, nullptr);
+    const int channels = channelCountOfSettings(settings, nullptr);
+    if (!(rate >= 8000 && rate <= 384000) || channels < 1 || channels > 64
+        || (choice.codecId == AV_CODEC_ID_AAC && channels > 8)) {
+        if (why)
+            *why = settingsError(plat::format("Audio of %d channels at %f Hz is not allowed here", channels, rate));
+        return false;
+    }
+    if (container && avformat_query_codec(container, choice.codecId, FF_COMPLIANCE_NORMAL) != 1) {
+        if (why)
+            *why = settingsError(
+                plat::format("The %s container cannot hold %s audio", container->name, choice.encoderName));
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<AssetWriterEncoder> AssetWriterEncoder::open(const Setup &setup, AVFormatContext *format,
+                                                             ErrorPtr *error)
+{
+    std::unique_ptr<AssetWriterEncoder> encoder(new AssetWriterEncoder());
+    State &s = *encoder->d;
+    s.mediaType = setup.mediaType;
+    s.frame = av_frame_alloc();
+    s.packet = av_packet_alloc();
+    s.heldPacket = av_packet_alloc();
+    AVDictionary *options = nullptr;
+    const AVCodec *codec = nullptr;
+
+    if (setup.mediaType == FormatDescription::MediaType::Video) {
+        VideoCodecChoice choice;
+        if (!chooseVideoCodec(setup.settings, &choice, error))
+            return nullptr;
+        codec = avcodec_find_encoder_by_name(choice.encoderName);
+        s.codec = avcodec_alloc_context3(codec);
+        AVCodecContext *c = s.codec;
+        c->width = setup.settings.value(kVideoWidthKey).toInt();
+        c->height = setup.settings.value(kVideoHeightKey).toInt();
+        c->pix_fmt = choice.pixelFormat;
+        c->time_base = kVideoTimeBase;
+        const QVariantMap compression = setup.settings.value(kVideoCompressionPropertiesKey).toMap();
+        const double fps = compression.value(kVideoExpectedSourceFrameRateKey, 30.0).toDouble();
+        c->framerate = av_d2q(fps > 0 ? fps : 30.0, 1000);
+        c->gop_size = std::max(1, int(std::lround(2 * av_q2d(c->framerate))));
+        c->max_b_frames = 0;
+        c->thread_count = 0;
+        s.scalingMode = setup.settings.value(kVideoScalingModeKey, kVideoScalingModeResizeAspect).toString();
+        const QVariantMap colour = setup.settings.value(kVideoColorPropertiesKey).toMap();
+        s.bt709 = colour.value(kVideoYCbCrMatrixKey).toString() == kVideoColor_ITU_R_709_2;
+        if (s.bt709) {
+            c->color_primaries = AVCOL_PRI_BT709;
+            c->color_trc = AVCOL_TRC_BT709;
+            c->colorspace = AVCOL_SPC_BT709;
+        }
+        c->color_range = choice.pixelFormat == AV_PIX_FMT_YUVJ420P ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+        if (compression.contains(kVideoAverageBitRateKey))
+            c->bit_rate = compression.value(kVideoAverageBitRateKey).toLongLong();
+        if (QString(choice.encoderName) == "mjpeg") {
+            const double quality = std::clamp(compression.value(kVideoQualityKey, 0.75).toDouble(), 0.0, 1.0);
+            c->flags |= AV_CODEC_FLAG_QSCALE;
+            c->global_quality = int(FF_QP2LAMBDA * (2 + (1.0 - quality) * 29));
+        } else if (QString(choice.encoderName) == "libx264") {
+            av_dict_set(&options, "preset", "veryfast", 0);
+            if (compression.value(kVideoProfileLevelKey).toString() == kVideoProfileLevelH264HighAutoLevel)
+                av_dict_set(&options, "profile", "high", 0);
+            if (!c->bit_rate)
+                av_dict_set(&options, "crf", "23", 0);
+        } else if (QString(choice.encoderName) == "libx265") {
+            av_dict_set(&options, "preset", "veryfast", 0);
+            av_dict_set(&options, "x265-params", "log-level=error", 0);
+            av_dict_set(&options, "profile", choice.pixelFormat == AV_PIX_FMT_YUV420P10LE ? "main10" : "main", 0);
+        } else if (choice.proresProfile >= 0) {
+            av_dict_set_int(&options, "profile", choice.proresProfile, 0);
+        }
+        const QSize natural = setup.naturalSize;
+        if (natural.isValid() && !natural.isEmpty() && natural != QSize(c->width, c->height)) {
+            av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den,
+                      std::int64_t(natural.width()) * c->height, std::int64_t(natural.height()) * c->width, 1 << 30);
+        }
+        s.stream = avformat_new_stream(format, nullptr);
+        if (s.stream)
+            s.stream->codecpar->codec_tag = 0;
+        s.stream->sample_aspect_ratio = c->sample_aspect_ratio;
+        (void)choice.codecTag;
+    } else {
+        AudioCodecChoice choice;
+        if (!chooseAudioCodec(setup.settings, setup.sourceFormatHint, &choice, error))
+            return nullptr;
+        codec = avcodec_find_encoder_by_name(choice.encoderName);
+        if (!codec) {
+            if (error)
+                *error = settingsError(plat::format("No audio encoder %s", choice.encoderName));
+            return nullptr;
+        }
+        s.codec = avcodec_alloc_context3(codec);
+        AVCodecContext *c = s.codec;
+        c->sample_rate = int(std::lround(sampleRateOfSettings(setup.settings, setup.sourceFormatHint)));
+        av_channel_layout_default(&c->ch_layout, channelCountOfSettings(setup.settings, setup.sourceFormatHint));
+        c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+        c->time_base = AVRational {1, c->sample_rate};
+        if (setup.settings.contains(kAudioEncoderBitRateKey))
+            c->bit_rate = setup.settings.value(kAudioEncoderBitRateKey).toLongLong();
+        s.stream = avformat_new_stream(format, nullptr);
+    }
+    if (!s.stream) {
+        av_dict_free(&options);
+        if (error)
+            *error = ffmpegError("Cannot add a track", AVERROR(ENOMEM));
+        return nullptr;
+    }
+    if (format->oformat->flags & AVFMT_GLOBALHEADER)
+        s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int status = avcodec_open2(s.codec, codec, &options);
+    av_dict_free(&options);
+    if (status < 0) {
+        if (error)
+            *error = ffmpegError(plat::format("Cannot open the %s encoder", codec->name), status);
+        return nullptr;
+    }
+    avcodec_parameters_from_context(s.stream->codecpar, s.codec);
+    s.stream->time_base = s.codec->time_base;
+    if (!setup.trackName.isEmpty())
+        av_dict_set(&s.stream->metadata, "handler_name", setup.trackName.toUtf8().constData(), 0);
+    for (auto it = setup.metadata.cbegin(); it != setup.metadata.cend(); ++it)
+        av_dict_set(&s.stream->metadata, it.key().toUtf8().constData(), it.value().toString().toUtf8().constData(), 0);
+
+    if (setup.mediaType == FormatDescription::MediaType::Video) {
+        s.frame->format = s.codec->pix_fmt;
+        s.frame->width = s.codec->width;
+        s.frame->height = s.codec->height;
+    } else {
+        s.chunkFrames = s.codec->frame_size > 0 ? s.codec->frame_size : kAudioChunkFrames;
+        s.fifo = av_audio_fifo_alloc(s.codec->sample_fmt, s.codec->ch_layout.nb_channels, s.chunkFrames * 4);
+    }
+    if (av_frame_get_buffer(s.frame, 0) < 0 && setup.mediaType == FormatDescription::MediaType::Video) {
+        if (error)
+            *error = ffmpegError("Cannot allocate a frame", AVERROR(ENOMEM));
+        return nullptr;
+    }
+    return encoder;
+}
+
+bool AssetWriterEncoder::encode(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer,
+                                ErrorPtr *error)
+{
+    if (d->mediaType == FormatDescription::MediaType::Video)
+        return d->encodeVideo(sample, sessionStart, writer, error);
+    return d->encodeAudio(sample, sessionStart, writer, error);
+}
+
+bool AssetWriterEncoder::State::encodeVideo(const SampleBuffer &sample, const MediaTime &sessionStart,
+                                            AssetWriter &writer, ErrorPtr *error)
+{
+    const PixelBufferPtr &image = sample.imageBuffer();
+    const AVPixelFormat sourceFormat = image ? pixelFormatOfBuffer(image->pixelFormatType()) : AV_PIX_FMT_NONE;
+    if (sourceFormat == AV_PIX_FMT_NONE) {
+        if (error)
+            *error = settingsError("The video sample has no picture of a supported pixel format");
+        return false;
+    }
+    const int makeWritable = av_frame_make_writable(frame);
+    if (makeWritable < 0) {
+        if (error)
+            *error = ffmpegError("Cannot reuse the frame", makeWritable);
+        return false;
+    }
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(codec->pix_fmt);
+    const QRect target = placeSource(QSize(image->width(), image->height()), QSize(codec->width, codec->height),
+                                     scalingMode, desc->log2_chroma_w || desc->log2_chroma_h);
+    if (target != QRect(0, 0, codec->width, codec->height)) {
+        ptrdiff_t lines[4] = {frame->linesize[0], frame->linesize[1], frame->linesize[2], frame->linesize[3]};
+        av_image_fill_black(frame->data, lines, codec->pix_fmt, codec->color_range, codec->width, codec->height);
+    }
+    // The source may be larger than the frame when filling: crop it centred.
+    QRect visible = target.intersected(QRect(0, 0, codec->width, codec->height));
+    scaler = sws_getCachedContext(scaler, image->width(), image->height(), sourceFormat, target.width(),
+                                  target.height(), codec->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!scaler) {
+        if (error)
+            *error = settingsError("Cannot convert the picture for the encoder");
+        return false;
+    }
+    {
+        const int *coefficients = sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+        int *inverse = nullptr, *table = nullptr, srcRange = 0, dstRange = 0, brightness = 0, contrast = 0,
+            saturation = 0;
+        sws_getColorspaceDetails(scaler, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation);
+        sws_setColorspaceDetails(scaler, coefficients, srcRange, coefficients,
+                                 codec->color_range == AVCOL_RANGE_JPEG ? 1 : 0, brightness, contrast, saturation);
+    }
+    // Pixel addresses are handed out only while the buffer is locked.
+    image->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    struct ImageUnlock
+    {
+        const PixelBufferPtr &buffer;
+        ~ImageUnlock() { buffer->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly); }
+    } imageUnlock {image};
+    const std::uint8_t *sourcePlanes[4] = {};
+    int sourceStrides[4] = {};
+    for (int plane = 0; plane < image->planeCount(); ++plane) {
+        sourcePlanes[plane] = image->baseAddressOfPlane(plane);
+        sourceStrides[plane] = int(image->bytesPerRowOfPlane(plane));
+    }
+    if (visible == target) {
+        std::uint8_t *destination[4] = {};
+        const int bytesPerSample = (desc->comp[0].depth + 7) / 8;
+        for (int plane = 0; plane < 4 && frame->data[plane]; ++plane) {
+            const int shiftX = plane == 0 || plane == 3 ? 0 : desc->log2_chroma_w;
+            const int shiftY = plane == 0 || plane == 3 ? 0 : desc->log2_chroma_h;
+            destination[plane] = frame->data[plane] + std::ptrdiff_t(target.y() >> shiftY) * frame->linesize[plane]
+                                 + std::ptrdiff_t(target.x() >> shiftX) * bytesPerSample;
+        }
+        sws_scale(scaler, sourcePlanes, sourceStrides, 0, image->height(), destination, frame->linesize);
+    } else {
+        // Fill mode: scale into a scratch frame of the whole target, then copy the visible part.
+        AVFrame *scratch = av_frame_alloc();
+        scratch->format = codec->pix_fmt;
+        scratch->width = target.width();
+        scratch->height = target.height();
+        if (av_frame_get_buffer(scratch, 0) < 0) {
+            av_frame_free(&scratch);
+            if (error)
+                *error = ffmpegError("Cannot allocate a frame", AVERROR(ENOMEM));
+            return false;
+        }
+        sws_scale(scaler, sourcePlanes, sourceStrides, 0, image->height(), scratch->data, scratch->linesize);
+        const int offsetX = (visible.x() - target.x()) & ~1;
+        const int offsetY = (visible.y() - target.y()) & ~1;
+        const int bytesPerSample = (desc->comp[0].depth + 7) / 8;
+        for (int plane = 0; plane < 4 && frame->data[plane]; ++plane) {
+            const int shiftX = plane == 0 || plane == 3 ? 0 : desc->log2_chroma_w;
+            const int shiftY = plane == 0 || plane == 3 ? 0 : desc->log2_chroma_h;
+            const int rows = AV_CEIL_RSHIFT(codec->height, shiftY);
+            const int bytes = AV_CEIL_RSHIFT(codec->width, shiftX) * bytesPerSample;
+            for (int row = 0; row < rows; ++row) {
+                std::memcpy(frame->data[plane] + std::ptrdiff_t(row) * frame->linesize[plane],
+                            scratch->data[plane] + std::ptrdiff_t(row + (offsetY >> shiftY)) * scratch->linesize[plane]
+                                + std::ptrdiff_t(offsetX >> shiftX) * bytesPerSample,
+                            std::size_t(bytes));
+            }
+        }
+        av_frame_free(&scratch);
+    }
+    const MediaTime relative = sample.presentationTimeStamp() - sessionStart;
+    frame->pts = av_rescale_q(relative.value(), AVRational {1, relative.timescale()}, codec->time_base);
+    if (bt709) {
+        frame->color_primaries = AVCOL_PRI_BT709;
+        frame->color_trc = AVCOL_TRC_BT709;
+        frame->colorspace = AVCOL_SPC_BT709;
+    }
+    frame->color_range = codec->color_range;
+    const MediaTime duration = sample.duration();
+    durations.push_back(duration.isNumeric() && duration.value() > 0
+                            ? av_rescale_q(duration.value(), AVRational {1, duration.timescale()}, codec->time_base)
+                            : 0);
+    return sendFrame(frame, writer, error);
+}
+
+bool AssetWriterEncoder::State::encodeAudio(const SampleBuffer &sample, const MediaTime &sessionStart,
+                                            AssetWriter &writer, ErrorPtr *error)
+{
+    const FormatDescriptionPtr &format = sample.formatDescription();
+    if (!format || !format->isAudio()) {
+        if (error)
+            *error = settingsError("The audio input was given a sample that is not sound");
+        return false;
+    }
+    const int inRate = int(std::lround(format->sampleRate()));
+    const int inChannels = format->channelCount();
+    const AVSampleFormat inFormat = sampleFormatOf(*format);
+    if (!resampler || inRate != resamplerRate || inChannels != resamplerChannels || inFormat != resamplerFormat) {
+        swr_free(&resampler);
+        AVChannelLayout inLayout;
+        av_channel_layout_default(&inLayout, inChannels);
+        const int status = swr_alloc_set_opts2(&resampler, &codec->ch_layout, codec->sample_fmt, codec->sample_rate,
+                                               &inLayout, inFormat, inRate, 0, nullptr);
+        av_channel_layout_uninit(&inLayout);
+        if (status < 0 || swr_init(resampler) < 0) {
+            swr_free(&resampler);
+            if (error)
+                *error = ffmpegError("Cannot convert the sound for the encoder", status < 0 ? status : AVERROR(EINVAL));
+            return false;
+        }
+        resamplerRate = inRate;
+        resamplerChannels = inChannels;
+        resamplerFormat = inFormat;
+    }
+    if (nextAudioPts == AV_NOPTS_VALUE) {
+        const MediaTime relative = sample.presentationTimeStamp() - sessionStart;
+        const std::int64_t start = std::llround(relative.seconds() * codec->sample_rate);
+        nextAudioPts = std::max<std::int64_t>(0, start);
+        framesToSkip = start < 0 ? -start : 0;
+    }
+    const int frames = int(sample.numSamples());
+    const std::uint8_t *inPlanes[64] = {};
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(sample.audioData().constData());
+    if (format->isInterleaved()) {
+        inPlanes[0] = bytes;
+    } else {
+        for (int ch = 0; ch < inChannels && ch < 64; ++ch)
+            inPlanes[ch] = bytes + std::ptrdiff_t(ch) * frames * format->bytesPerFrame();
+    }
+    const int capacity = swr_get_out_samples(resampler, frames);
+    std::uint8_t **converted = nullptr;
+    if (av_samples_alloc_array_and_samples(&converted, nullptr, codec->ch_layout.nb_channels, std::max(capacity, 1),
+                                           codec->sample_fmt, 0)
+        < 0) {
+        if (error)
+            *error = ffmpegError("Cannot convert the sound", AVERROR(ENOMEM));
+        return false;
+    }
+    const int produced = swr_convert(resampler, converted, capacity, inPlanes, frames);
+    bool ok = produced >= 0;
+    if (produced > 0)
+        av_audio_fifo_write(fifo, reinterpret_cast<void **>(converted), produced);
+    av_freep(&converted[0]);
+    av_freep(&converted);
+    if (!ok) {
+        if (error)
+            *error = ffmpegError("Cannot convert the sound", produced);
+        return false;
+    }
+    return encodeAudioChunks(false, writer, error);
+}
+
+bool AssetWriterEncoder::State::encodeAudioChunks(bool final, AssetWriter &writer, ErrorPtr *error)
+{
+    if (framesToSkip > 0) {
+        const int drop = int(std::min<std::int64_t>(framesToSkip, av_audio_fifo_size(fifo)));
+        av_audio_fifo_drain(fifo, drop);
+        framesToSkip -= drop;
+    }
+    const bool smallLast = codec->codec->capabilities
+                           & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+    while (av_audio_fifo_size(fifo) >= chunkFrames || (final && av_audio_fifo_size(fifo) > 0)) {
+        const int available = std::min(av_audio_fifo_size(fifo), chunkFrames);
+        AVFrame *chunk = av_frame_alloc();
+        chunk->nb_samples = smallLast || available == chunkFrames ? available : chunkFrames;
+        chunk->format = codec->sample_fmt;
+        chunk->sample_rate = codec->sample_rate;
+        av_channel_layout_copy(&chunk->ch_layout, &codec->ch_layout);
+        if (av_frame_get_buffer(chunk, 0) < 0) {
+            av_frame_free(&chunk);
+            if (error)
+                *error = ffmpegError("Cannot allocate sound", AVERROR(ENOMEM));
+            return false;
+        }
+        if (chunk->nb_samples > available)
+            av_samples_set_silence(chunk->extended_data, 0, chunk->nb_samples, codec->ch_layout.nb_channels,
+                                   codec->sample_fmt);
+        av_audio_fifo_read(fifo, reinterpret_cast<void **>(chunk->extended_data), available);
+        chunk->pts = nextAudioPts;
+        nextAudioPts += available;
+        const bool ok = sendFrame(chunk, writer, error);
+        av_frame_free(&chunk);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool AssetWriterEncoder::flush(AssetWriter &writer, ErrorPtr *error)
+{
+    State &s = *d;
+    if (s.mediaType == FormatDescription::MediaType::Audio && s.resampler) {
+        const int capacity = swr_get_out_samples(s.resampler, 0);
+        if (capacity > 0) {
+            std::uint8_t **converted = nullptr;
+            if (av_samples_alloc_array_and_samples(&converted, nullptr, s.codec->ch_layout.nb_channels, capacity,
+                                                   s.codec->sample_fmt, 0)
+                >= 0) {
+                const int produced = swr_convert(s.resampler, converted, capacity, nullptr, 0);
+                if (produced > 0)
+                    av_audio_fifo_write(s.fifo, reinterpret_cast<void **>(converted), produced);
+                av_freep(&converted[0]);
+                av_freep(&converted);
+            }
+        }
+        if (!s.encodeAudioChunks(true, writer, error))
+            return false;
+    }
+    if (!s.sendFrame(nullptr, writer, error))
+        return false;
+    if (s.haveHeldPacket) {
+        if (s.heldPacket->duration <= 0)
+            s.heldPacket->duration = s.lastKnownDuration > 0
+                                         ? s.lastKnownDuration
+                                         : av_rescale_q(1, av_inv_q(s.codec->framerate), s.codec->time_base);
+        s.haveHeldPacket = false;
+        return s.sendPacketOn(writer, s.heldPacket, error);
+    }
+    return true;
+}
+
+} // namespace plat

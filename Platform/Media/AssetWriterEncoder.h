@@ -1,0 +1,67 @@
+#pragma once
+// The FFmpeg side of one AssetWriterInput: picks the encoder for the output
+// settings, converts pictures (libswscale, with the scaling mode and colour
+// tags) and sound (libswresample, through a sample FIFO into encoder-sized
+// frames), encodes and hands packets to the writer with their durations.
+//
+// Threads: used by one thread at a time (the writer while opening, then the
+// input's worker, then the finishing thread), handed over through the
+// input's queue lock.
+#include "PlatformMediaExport.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Media/FormatDescription.h"
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/SampleBuffer.h"
+
+#include <QtCore/QSize>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+
+#include <memory>
+
+struct AVFormatContext;
+struct AVOutputFormat;
+
+namespace plat {
+
+class AssetWriter;
+
+class PLAT_MEDIA_EXPORT AssetWriterEncoder
+{
+public:
+    struct Setup
+    {
+        FormatDescription::MediaType mediaType = FormatDescription::MediaType::Video;
+        QVariantMap settings;
+        FormatDescriptionPtr sourceFormatHint;
+        QSize naturalSize;
+        QString trackName;
+        QVariantMap metadata;
+        bool realTime = false;
+    };
+
+    // Whether the settings can be written into the container; *why names
+    // the refusal.
+    static bool checkSettings(const QVariantMap &settings, FormatDescription::MediaType mediaType,
+                              const AVOutputFormat *container, ErrorPtr *why);
+
+    // Adds the stream to the (not yet started) container and opens its encoder.
+    static std::unique_ptr<AssetWriterEncoder> open(const Setup &setup, AVFormatContext *format, ErrorPtr *error);
+    ~AssetWriterEncoder();
+    AssetWriterEncoder(const AssetWriterEncoder &) = delete;
+    AssetWriterEncoder &operator=(const AssetWriterEncoder &) = delete;
+
+    // Encodes one sample placed at its time less the session start.
+    bool encode(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer, ErrorPtr *error);
+    // Encodes what is held back and drains the encoder.
+    bool flush(AssetWriter &writer, ErrorPtr *error);
+
+    struct State;
+
+private:
+    AssetWriterEncoder();
+    std::unique_ptr<State> d;
+};
+
+} // namespace plat

@@ -1,0 +1,375 @@
+// Pausing, stopping, cancelling and cleaning up, and the recorder's state.
+#include "QLXAVFoundation/Source/Recording/QLXAVAssetWriterRecorder.h"
+
+#include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Localization/LocalizationBundle.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXShared/Source/Utils/MovingAverageOverTime.h"
+#include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
+#include "QLXSharedModern/Classes/QLXCMTimeUtils.h"
+
+using StringCMTimeAdditions::niceStringForCMTime;
+
+namespace assetwriterrecorder_stopping {
+const QString kFinishErrorDomain = QStringLiteral("QLXAVFoundation");
+}
+using namespace assetwriterrecorder_stopping;
+
+void QLXAVAssetWriterRecorder::setRecordingPaused(bool paused,
+                                                  std::function<void(bool, const plat::ErrorPtr &)> handler)
+{
+    if (!m_readyForMedia.load()) {
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Request to pause ignored - we're not ready");
+        if (handler)
+            handler(false, nullptr);
+        return;
+    }
+    if (paused == m_recordingPaused.load())
+        return;
+    auto self = weak_from_this().lock();
+    m_serializationQueue->async([this, self, paused, handler = std::move(handler)] {
+        const plat::MediaTime now = QLXCMTimeUtils::hostTimeAsCMTime();
+        plat::MediaTime pauseLength;
+        {
+            std::lock_guard lock(m_lock);
+            if (paused != m_recordingPaused.load()) {
+                if (paused) {
+                    m_pauseStartedAtHostTime = now;
+                } else {
+                    pauseLength = now - m_pauseStartedAtHostTime;
+                    m_totalPauseTime = m_totalPauseTime + pauseLength;
+                }
+                m_recordingPaused = paused;
+            }
+        }
+        if (pauseLength.isValid())
+            QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Paused for %@",
+                         niceStringForCMTime(pauseLength));
+        if (handler)
+            handler(true, nullptr);
+    });
+}
+
+void QLXAVAssetWriterRecorder::setRecordingPaused(bool paused) { setRecordingPaused(paused, nullptr); }
+
+bool QLXAVAssetWriterRecorder::recordingPaused() const { return m_recordingPaused.load(); }
+
+void QLXAVAssetWriterRecorder::stopRecordingWhenDoneCall(StopCompletion completion)
+{
+    if (!movieWriter()) {
+        QLXLogInArea(kLoggingDebug, kQLXLogFlagWarning, kQLXLogAsync,
+                     "Didn't bother stopping the writer, there isn't one to stop.");
+        // No movie was finished: say so instead of reporting a success.
+        if (completion)
+            completion(false, recorderError(0, QStringLiteral("There is no movie writer to stop: the recording was "
+                                                              "cancelled, failed to start or has already finished")));
+        return;
+    }
+    auto self = weak_from_this().lock();
+    m_serializationQueue->async([this, self, completion = std::move(completion)]() mutable {
+        const plat::AssetWriterPtr writer = movieWriter();
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Marking as finished: %@", description());
+        if (!writer) {
+            if (completion)
+                completion(false, recorderError(0, QStringLiteral("There is no movie writer to stop: the recording was "
+                                                                  "cancelled before the stop")));
+            return;
+        }
+        if (!m_isWriting.load()) {
+            if (completion)
+                completion(false,
+                           recorderError(0, QStringLiteral("The recording was never started: there is no movie")));
+            return;
+        }
+        const int statusBefore = int(writer->status());
+        int callCount = 0;
+        {
+            std::lock_guard lock(m_lock);
+            callCount = ++m_stopCallCount;
+            // Every requester hears the outcome of the one finish.
+            if (completion)
+                m_pendingStopCompletions.push_back(std::move(completion));
+        }
+        if (callCount > 1) {
+            QLXLog(kQLXLogFlagError, kQLXLogAsync,
+                   "*** *** *** Writer has status: %li, CALL COUNT %d. This *will* cause a failure!",
+                   long(statusBefore), callCount);
+            QLXLog(kQLXLogFlagError, kQLXLogAsync, "IGNORING THIS REQUEST.");
+            return;
+        }
+        // Audio still waiting for a busy input goes into the movie first.
+        if (m_hasSampleBufferQueue) {
+            for (auto &[name, queue] : m_sampleBufferQueue) {
+                if (queue.empty())
+                    continue;
+                if (const plat::AssetWriterInputPtr input = lookupInputOnQueue(name)) {
+                    plat::ErrorPtr drainError;
+                    if (!drainBuffersFromQueue(name, input, true, &drainError))
+                        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagError, kQLXLogAsync,
+                                     "Could not write the queued audio of %@ at stop: %@", name, drainError);
+                }
+            }
+        }
+        m_sampleBufferQueue.clear();
+        m_hasSampleBufferQueue = false;
+        int inputsMarkedFinished = 0;
+        for (const auto &input : writer->inputs()) {
+            input->markAsFinished();
+            ++inputsMarkedFinished;
+        }
+        m_isStopping = true;
+        m_readyForMedia = false;
+        writer->finishWriting([this, self, writer, statusBefore, inputsMarkedFinished] {
+            finishStop(writer, statusBefore, inputsMarkedFinished);
+        });
+    });
+}
+
+void QLXAVAssetWriterRecorder::finishStop(const plat::AssetWriterPtr &writer, int statusBefore,
+                                          int inputsMarkedFinished)
+{
+    const int statusAfter = int(writer->status());
+    QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagVerbose, kQLXLogAsync, "Status changed to : %li, error: %@",
+                 long(statusAfter), writer->error());
+    const bool success = writer->status() == plat::AssetWriterStatus::Completed;
+    plat::ErrorPtr error;
+    if (!success) {
+        const quint64 written = numberOfBuffersWritten();
+        const int callCount = stopRecordingWhenDoneCallCount();
+        const QString message =
+            written > 0
+                ? plat::format(
+                    "Could not complete the recording (finishWriting). %ld samples written. Writer error: %@. "
+                    "Call count: %d, Num inputs marked finished: %d. Status before: %d, Status After: %d",
+                    long(written), writer->error(), callCount, inputsMarkedFinished, statusBefore, statusAfter)
+                : plat::format("Could not complete the recording, no samples were seen before recording was stopped. "
+                               "Call count: %d. Num inputs marked finished: %d. Status before: %d, Status After: %d",
+                               callCount, inputsMarkedFinished, statusBefore, statusAfter);
+        QVariantMap info {{plat::kLocalizedDescriptionKey, message}};
+        if (writer->error())
+            info.insert(plat::kUnderlyingErrorKey, QVariant::fromValue(writer->error()));
+        error = plat::Error::make(kFinishErrorDomain, 0, info);
+    }
+    {
+        std::lock_guard lock(m_mapMutex);
+        if (m_movieWriter == writer)
+            m_movieWriter.reset();
+    }
+    std::vector<StopCompletion> completions;
+    {
+        std::lock_guard lock(m_lock);
+        completions.swap(m_pendingStopCompletions);
+    }
+    for (const auto &completion : completions)
+        completion(success, error);
+}
+
+void QLXAVAssetWriterRecorder::cancelRecording()
+{
+    m_serializationQueue->serialize([&] {
+        {
+            std::lock_guard lock(m_lock);
+            ++m_stopCallCount;
+        }
+        plat::AssetWriterPtr writer;
+        std::map<QString, InputDescriptor> inputs;
+        {
+            std::lock_guard lock(m_mapMutex);
+            writer.swap(m_movieWriter);
+            inputs.swap(m_inputMap);
+        }
+        if (writer)
+            writer->cancelWriting();
+        m_isStopping = true;
+        m_readyForMedia = false;
+        m_sampleBufferQueue.clear();
+    });
+}
+
+void QLXAVAssetWriterRecorder::cleanupWriterAndInputMaps()
+{
+    m_serializationQueue->serialize([&] {
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Cleaning up %@ (cleaning input map)",
+                     description());
+        plat::AssetWriterPtr writer;
+        std::map<QString, InputDescriptor> inputs;
+        {
+            std::lock_guard lock(m_mapMutex);
+            writer.swap(m_movieWriter);
+            inputs.swap(m_inputMap);
+        }
+    });
+}
+
+void QLXAVAssetWriterRecorder::cleanupWriter()
+{
+    std::lock_guard lock(m_mapMutex);
+    m_movieWriter.reset();
+}
+
+void QLXAVAssetWriterRecorder::cleanUp()
+{
+    cleanupWriterAndInputMaps();
+    m_serializationQueue->serialize([&] {
+        m_sampleBufferQueue.clear();
+        m_hasSampleBufferQueue = false;
+        m_simulatedGapCycleStart = QDateTime();
+        m_hasInputMap = false;
+    });
+}
+
+// --- state ---------------------------------------------------------------------------------
+
+plat::AssetWriterPtr QLXAVAssetWriterRecorder::movieWriter() const
+{
+    std::lock_guard lock(m_mapMutex);
+    return m_movieWriter;
+}
+
+int QLXAVAssetWriterRecorder::writerStatus() const
+{
+    const plat::AssetWriterPtr writer = movieWriter();
+    return writer ? int(writer->status()) : 0;
+}
+
+QString QLXAVAssetWriterRecorder::stringForWriterStatus(int status) const
+{
+    QString text;
+    switch (status) {
+    case 1: text = QStringLiteral("the asset writer is successfully writing samples to its output file."); break;
+    case 2:
+        text = QStringLiteral(
+            "the asset writer has successfully written all samples following a call to finishWriting.");
+        break;
+    case 3:
+        text = QStringLiteral("the asset writer can no longer write samples to its output file because of an error.");
+        break;
+    case 4:
+        text = QStringLiteral("the asset writer can no longer write samples because writing was canceled with the "
+                              "cancelWriting");
+        break;
+    default: text = QStringLiteral("the status of the asset writer is not currently known."); break;
+    }
+    return LocalizationBundle::mainBundle()->localizedStringForKey(text, text, QStringLiteral("QLXAVFoundation"));
+}
+
+QString QLXAVAssetWriterRecorder::description() const
+{
+    int video = 0, audio = 0;
+    {
+        std::lock_guard lock(m_mapMutex);
+        for (const auto &[name, descriptor] : m_inputMap) {
+            if (descriptor.type == QLatin1String("video"))
+                ++video;
+            else if (descriptor.type == QLatin1String("audio"))
+                ++audio;
+        }
+    }
+    return plat::format("%@ (%d video inputs, %d audio inputs)", kErrorDomain, video, audio);
+}
+
+quint64 QLXAVAssetWriterRecorder::numberOfBuffersWritten() const
+{
+    std::lock_guard lock(m_lock);
+    return m_videoBuffersWritten + m_audioBuffersWritten;
+}
+
+quint64 QLXAVAssetWriterRecorder::numberOfVideoBuffersWritten() const
+{
+    std::lock_guard lock(m_lock);
+    return m_videoBuffersWritten;
+}
+
+quint64 QLXAVAssetWriterRecorder::numberOfAudioBuffersWritten() const
+{
+    std::lock_guard lock(m_lock);
+    return m_audioBuffersWritten;
+}
+
+plat::MediaTime QLXAVAssetWriterRecorder::totalPauseTime() const
+{
+    std::lock_guard lock(m_lock);
+    return m_totalPauseTime;
+}
+
+plat::MediaTime QLXAVAssetWriterRecorder::pauseStartedAtHostTime() const
+{
+    std::lock_guard lock(m_lock);
+    return m_pauseStartedAtHostTime;
+}
+
+double QLXAVAssetWriterRecorder::averageVideoFrameRate() const
+{
+    std::shared_ptr<MovingAverageOverTime> average;
+    {
+        std::lock_guard lock(m_lock);
+        average = m_averageVideoFrameRate;
+    }
+    return average ? average->average() : 0.0;
+}
+
+int QLXAVAssetWriterRecorder::stopRecordingWhenDoneCallCount() const
+{
+    std::lock_guard lock(m_lock);
+    return m_stopCallCount;
+}
+
+QString QLXAVAssetWriterRecorder::videoPreset() const
+{
+    std::lock_guard lock(m_lock);
+    return m_videoPreset;
+}
+
+void QLXAVAssetWriterRecorder::setVideoPreset(const QString &codec)
+{
+    std::lock_guard lock(m_lock);
+    m_videoPreset = codec;
+}
+
+QString QLXAVAssetWriterRecorder::audioPreset() const
+{
+    std::lock_guard lock(m_lock);
+    return m_audioPreset;
+}
+
+void QLXAVAssetWriterRecorder::setAudioPreset(const QString &preset)
+{
+    std::lock_guard lock(m_lock);
+    m_audioPreset = preset;
+}
+
+double QLXAVAssetWriterRecorder::overallScale() const
+{
+    std::lock_guard lock(m_lock);
+    return m_overallScale;
+}
+
+void QLXAVAssetWriterRecorder::setOverallScale(double scale)
+{
+    std::lock_guard lock(m_lock);
+    m_overallScale = scale;
+}
+
+double QLXAVAssetWriterRecorder::frameTimestampMultiplier() const
+{
+    std::lock_guard lock(m_lock);
+    return m_frameTimestampMultiplier;
+}
+
+void QLXAVAssetWriterRecorder::setFrameTimestampMultiplier(double multiplier)
+{
+    std::lock_guard lock(m_lock);
+    m_frameTimestampMultiplier = multiplier;
+}
+
+std::shared_ptr<QLXAVRecorderSessionTiming> QLXAVAssetWriterRecorder::sessionData() const
+{
+    std::lock_guard lock(m_lock);
+    return m_sessionData;
+}
+
+void QLXAVAssetWriterRecorder::setSessionData(std::shared_ptr<QLXAVRecorderSessionTiming> sessionData)
+{
+    std::lock_guard lock(m_lock);
+    m_sessionData = std::move(sessionData);
+}

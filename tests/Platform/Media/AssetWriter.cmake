@@ -1,0 +1,6 @@
+# The movie writer on FFmpeg: codecs, containers, queues, scaling, fragments; movies are decoded again.
+vk_add_gtest(NAME AssetWriterTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AssetWriterTest.cpp"
+  LIBS PlatformMedia PkgConfig::FFMPEG
+  LABELS media
+  TIMEOUT 300)

@@ -1,0 +1,407 @@
+// The movie writer on FFmpeg: every movie written here is decoded again.
+#include "Platform/Media/AssetWriter.h"
+#include "Platform/Media/AssetWriterInput.h"
+#include "Platform/Media/AssetWriterSettings.h"
+
+#include "tests/Platform/Media/MovieProbe.h"
+#include "tests/Platform/Media/SyntheticMedia.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace plat;
+
+namespace {
+
+QVariantMap videoSettings(const QString &codec, int width, int height, bool bt709 = false)
+{
+    QVariantMap settings {{kVideoCodecKey, codec}, {kVideoWidthKey, width}, {kVideoHeightKey, height}};
+    if (bt709)
+        settings.insert(kVideoColorPropertiesKey, QVariantMap {{kVideoColorPrimariesKey, kVideoColor_ITU_R_709_2},
+                                                               {kVideoTransferFunctionKey, kVideoColor_ITU_R_709_2},
+                                                               {kVideoYCbCrMatrixKey, kVideoColor_ITU_R_709_2}});
+    return settings;
+}
+
+QVariantMap aacSettings(int channels = 2)
+{
+    return {{kAudioFormatIDKey, kAudioFormatIDMPEG4AAC},
+            {kAudioSampleRateKey, 44100.0},
+            {kAudioNumberOfChannelsKey, channels},
+            {kAudioEncoderBitRateKey, 128000}};
+}
+
+QVariantMap pcmFloatSettings(int channels = 2)
+{
+    return {{kAudioFormatIDKey, kAudioFormatIDLinearPCM},
+            {kAudioSampleRateKey, 48000.0},
+            {kAudioNumberOfChannelsKey, channels},
+            {kAudioLinearPCMBitDepthKey, 32},
+            {kAudioLinearPCMIsFloatKey, true},
+            {kAudioLinearPCMIsBigEndianKey, false}};
+}
+
+bool finishAndWait(const AssetWriterPtr &writer)
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    writer->finishWriting([&] {
+        std::lock_guard lock(mutex);
+        finished = true;
+        done.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    return done.wait_for(lock, std::chrono::seconds(60), [&] { return finished; });
+}
+
+// Writes `seconds` of 30 fps video and a 440 Hz tone in 1024-frame buffers.
+void feed(const AssetWriterInputPtr &video, const AssetWriterInputPtr &audio, double seconds, double audioRate,
+          int channels)
+{
+    const int frames = int(seconds * 30);
+    for (int i = 0; i < frames && video; ++i)
+        ASSERT_TRUE(video->appendSampleBuffer(syntheticmedia::videoFrameAt(i / 30.0, 320, 240)));
+    std::int64_t index = 0;
+    while (audio && index < std::int64_t(seconds * audioRate)) {
+        ASSERT_TRUE(audio->appendSampleBuffer(
+            syntheticmedia::toneSample(double(index) / audioRate, index, 1024, audioRate, channels, 440)));
+        index += 1024;
+    }
+}
+
+struct CodecCase
+{
+    const char *label;
+    QString fileType;
+    QString suffix;
+    QString videoCodec;
+    QString expectedVideoCodec;
+    QVariantMap audioSettings;
+    QString expectedAudioCodec;
+};
+
+void PrintTo(const CodecCase &c, std::ostream *os) { *os << c.label; }
+
+class MediaAssetWriterCodecTest : public ::testing::TestWithParam<CodecCase>
+{};
+
+TEST_P(MediaAssetWriterCodecTest, WritesNamedTracksThatDecode)
+{
+    const CodecCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("movie.") + c.suffix);
+    auto writer = AssetWriter::assetWriterWithPath(path, c.fileType);
+    ASSERT_TRUE(writer);
+    auto video = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Video,
+                                                                 videoSettings(c.videoCodec, 320, 240, true));
+    video->setTrackName(QStringLiteral("screen"));
+    auto audio = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Audio, c.audioSettings);
+    audio->setTrackName(QStringLiteral("microphoneAudio"));
+    ErrorPtr why;
+    ASSERT_TRUE(writer->canApplyOutputSettings(video->outputSettings(), FormatDescription::MediaType::Video, &why))
+        << (why ? why->description().toStdString() : "");
+    ASSERT_TRUE(writer->canAddInput(video));
+    writer->addInput(video);
+    ASSERT_TRUE(writer->canAddInput(audio));
+    writer->addInput(audio);
+    ASSERT_TRUE(writer->startWriting()) << writer->error()->description().toStdString();
+    writer->startSessionAtSourceTime(MediaTime::zero());
+    const double rate = c.audioSettings.value(kAudioSampleRateKey).toDouble();
+    feed(video, audio, 2.0, rate, 2);
+    ASSERT_TRUE(finishAndWait(writer));
+    ASSERT_EQ(writer->status(), AssetWriterStatus::Completed) << writer->error()->description().toStdString();
+
+    const auto movie = movieprobe::probeMovie(path);
+    ASSERT_TRUE(movie.opened);
+    ASSERT_EQ(movie.tracks.size(), 2u);
+    const auto *screen = movie.track(QStringLiteral("screen"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->codecName, c.expectedVideoCodec);
+    EXPECT_EQ(screen->width, 320);
+    EXPECT_EQ(screen->height, 240);
+    EXPECT_EQ(screen->decodedFrames, 60);
+    EXPECT_NEAR(screen->startTime, 0.0, 1e-6);
+    EXPECT_EQ(screen->colourPrimaries, AVCOL_PRI_BT709);
+    const auto *microphone = movie.track(QStringLiteral("microphoneAudio"));
+    ASSERT_TRUE(microphone);
+    EXPECT_EQ(microphone->codecName, c.expectedAudioCodec);
+    EXPECT_EQ(microphone->channels, 2);
+    EXPECT_NEAR(microphone->audioSeconds(), 2.0, 0.1);
+    EXPECT_NEAR(microphone->toneHz, 440.0, 5.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, MediaAssetWriterCodecTest,
+    ::testing::Values(CodecCase {"H264Aac", kFileTypeQuickTimeMovie, "mov", kVideoCodecH264, "h264", aacSettings(),
+                                 "aac"},
+                      CodecCase {"HevcAacMp4", kFileTypeMPEG4, "mp4", kVideoCodecHEVC, "hevc", aacSettings(), "aac"},
+                      CodecCase {"JpegPcm", kFileTypeQuickTimeMovie, "mov", kVideoCodecJPEG, "mjpeg",
+                                 pcmFloatSettings(), "pcm_f32le"},
+                      CodecCase {"ProResAlac", kFileTypeQuickTimeMovie, "mov", kVideoCodecProRes422, "prores",
+                                 QVariantMap {{kAudioFormatIDKey, kAudioFormatIDAppleLossless},
+                                              {kAudioSampleRateKey, 48000.0},
+                                              {kAudioNumberOfChannelsKey, 2}},
+                                 "alac"}),
+    [](const ::testing::TestParamInfo<CodecCase> &info) { return std::string(info.param.label); });
+
+TEST(MediaAssetWriterSettingsTest, RefusesWhatTheContainerCannotHold)
+{
+    auto mp4 = AssetWriter::assetWriterWithPath(QStringLiteral("/tmp/never-written.mp4"), kFileTypeMPEG4);
+    auto mov = AssetWriter::assetWriterWithPath(QStringLiteral("/tmp/never-written.mov"), kFileTypeQuickTimeMovie);
+    ASSERT_TRUE(mp4 && mov);
+    struct Row
+    {
+        const char *label;
+        AssetWriterPtr writer;
+        QVariantMap settings;
+        FormatDescription::MediaType type;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"pcm float in mp4", mp4, pcmFloatSettings(), FormatDescription::MediaType::Audio, false},
+        {"pcm float in mov", mov, pcmFloatSettings(), FormatDescription::MediaType::Audio, true},
+        {"aac in mp4", mp4, aacSettings(), FormatDescription::MediaType::Audio, true},
+        {"aac with 10 channels", mov, aacSettings(10), FormatDescription::MediaType::Audio, false},
+        {"prores in mp4", mp4, videoSettings(kVideoCodecProRes422, 320, 240), FormatDescription::MediaType::Video,
+         false},
+        {"odd h264 size", mov, videoSettings(kVideoCodecH264, 321, 240), FormatDescription::MediaType::Video, false},
+        {"odd jpeg size", mov, videoSettings(kVideoCodecJPEG, 321, 241), FormatDescription::MediaType::Video, true},
+        {"unknown codec", mov, videoSettings(QStringLiteral("xyz1"), 320, 240), FormatDescription::MediaType::Video,
+         false},
+        {"video pass-through", mov, QVariantMap(), FormatDescription::MediaType::Video, false},
+        {"audio pass-through in mov", mov, QVariantMap(), FormatDescription::MediaType::Audio, true},
+    };
+    for (const Row &row : rows) {
+        ErrorPtr why;
+        EXPECT_EQ(row.writer->canApplyOutputSettings(row.settings, row.type, &why), row.accepted) << row.label;
+        if (!row.accepted) {
+            EXPECT_TRUE(why && !why->localizedDescription().isEmpty()) << row.label;
+        }
+    }
+    EXPECT_FALSE(AssetWriter::assetWriterWithPath(QStringLiteral("/tmp/x.avi"), QStringLiteral("avi")));
+}
+
+TEST(MediaAssetWriterQueueTest, RealTimeInputRefusesInsteadOfBlockingAndOthersWait)
+{
+    QTemporaryDir dir;
+    for (const bool realTime : {true, false}) {
+        const QString path = dir.filePath(realTime ? "realtime.mov" : "offline.mov");
+        auto writer = AssetWriter::assetWriterWithPath(path, kFileTypeQuickTimeMovie);
+        auto video = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Video,
+                                                                     videoSettings(kVideoCodecProRes4444, 1920, 1080));
+        video->setTrackName(QStringLiteral("screen"));
+        video->setExpectsMediaDataInRealTime(realTime);
+        writer->addInput(video);
+        ASSERT_TRUE(writer->startWriting());
+        const auto frame = syntheticmedia::flatFrame(1920, 1080, 10, 20, 30);
+        int accepted = 0, refused = 0;
+        for (int i = 0; i < 40; ++i) {
+            ErrorPtr error;
+            if (video->appendSampleBuffer(syntheticmedia::videoSample(frame, i / 60.0, 1 / 60.0), &error)) {
+                ++accepted;
+            } else {
+                ++refused;
+                EXPECT_EQ(error->code(), AssetWriterInput::kInputNotReady);
+            }
+        }
+        EXPECT_LE(video->peakQueueLength(), AssetWriterInput::kVideoQueueCapacity);
+        if (realTime) {
+            EXPECT_GT(refused, 0);
+        } else {
+            EXPECT_EQ(accepted, 40);
+        }
+        ASSERT_TRUE(finishAndWait(writer));
+        const auto movie = movieprobe::probeMovie(path);
+        ASSERT_TRUE(movie.track("screen"));
+        EXPECT_EQ(movie.track("screen")->decodedFrames, accepted);
+    }
+}
+
+TEST(MediaAssetWriterQueueTest, RefusesFramesOutOfOrderAndAfterFinish)
+{
+    QTemporaryDir dir;
+    auto writer = AssetWriter::assetWriterWithPath(dir.filePath("order.mov"), kFileTypeQuickTimeMovie);
+    auto video = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Video,
+                                                                 videoSettings(kVideoCodecJPEG, 64, 48));
+    writer->addInput(video);
+    ErrorPtr error;
+    EXPECT_FALSE(video->appendSampleBuffer(syntheticmedia::videoFrameAt(0, 64, 48), &error)) << "not started";
+    ASSERT_TRUE(writer->startWriting());
+    EXPECT_TRUE(video->appendSampleBuffer(syntheticmedia::videoFrameAt(1.0, 64, 48)));
+    EXPECT_FALSE(video->appendSampleBuffer(syntheticmedia::videoFrameAt(1.0, 64, 48), &error));
+    EXPECT_EQ(error->code(), AssetWriterInput::kInputRefusedSample);
+    ASSERT_TRUE(finishAndWait(writer));
+    EXPECT_FALSE(video->appendSampleBuffer(syntheticmedia::videoFrameAt(2.0, 64, 48)));
+    EXPECT_FALSE(writer->startWriting());
+}
+
+TEST(MediaAssetWriterScalingTest, ResizeAspectLetterboxesAndTagsColour)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("scaled.mov");
+    auto writer = AssetWriter::assetWriterWithPath(path, kFileTypeQuickTimeMovie);
+    QVariantMap settings = videoSettings(kVideoCodecJPEG, 320, 240);
+    settings.insert(kVideoScalingModeKey, kVideoScalingModeResizeAspect);
+    auto video = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Video, settings);
+    writer->addInput(video);
+    ASSERT_TRUE(writer->startWriting());
+    // A white 200 x 50 picture in a 320 x 240 frame: bars above and below.
+    ASSERT_TRUE(video->appendSampleBuffer(
+        syntheticmedia::videoSample(syntheticmedia::flatFrame(200, 50, 255, 255, 255), 0, 0.1)));
+    ASSERT_TRUE(finishAndWait(writer));
+
+    AVFormatContext *format = nullptr;
+    ASSERT_EQ(avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr), 0);
+    avformat_find_stream_info(format, nullptr);
+    const AVCodec *codec = avcodec_find_decoder(format->streams[0]->codecpar->codec_id);
+    AVCodecContext *decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, format->streams[0]->codecpar);
+    ASSERT_EQ(avcodec_open2(decoder, codec, nullptr), 0);
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    ASSERT_GE(av_read_frame(format, packet), 0);
+    ASSERT_GE(avcodec_send_packet(decoder, packet), 0);
+    avcodec_send_packet(decoder, nullptr);
+    ASSERT_GE(avcodec_receive_frame(decoder, frame), 0);
+    // 320 x 80 picture centred vertically (rows 80 ... 159).
+    EXPECT_LT(frame->data[0][10 * frame->linesize[0] + 160], 40) << "bar is black";
+    EXPECT_GT(frame->data[0][120 * frame->linesize[0] + 160], 220) << "picture is white";
+    EXPECT_LT(frame->data[0][230 * frame->linesize[0] + 160], 40) << "bar is black";
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+}
+
+// Writes 30 fps frames in real time with fragments every 0.5 s, for ever.
+[[noreturn]] void writeFragmentsUntilKilled(const QString &path)
+{
+    auto writer = AssetWriter::assetWriterWithPath(path, kFileTypeQuickTimeMovie);
+    writer->setMovieFragmentInterval(0.5);
+    auto video = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Video,
+                                                                 videoSettings(kVideoCodecH264, 320, 240));
+    video->setTrackName(QStringLiteral("screen"));
+    writer->addInput(video);
+    if (!writer->startWriting())
+        _exit(3);
+    for (int i = 0;; ++i) {
+        video->appendSampleBuffer(syntheticmedia::videoFrameAt(i / 30.0));
+        if (i == 90) {
+            // Let the worker encode what it was given, then die mid-movie.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ::kill(::getpid(), SIGKILL);
+        }
+    }
+}
+
+TEST(MediaAssetWriterFragmentTest, KilledWriterLeavesAMovieUpToTheLastFragment)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fragmented.mov");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        writeFragmentsUntilKilled(path);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    const auto movie = movieprobe::probeMovie(path);
+    ASSERT_TRUE(movie.opened);
+    ASSERT_TRUE(movie.track("screen"));
+    EXPECT_GE(movie.track("screen")->decodedFrames, 45) << "at least 1.5 s of fragments survive";
+    EXPECT_LE(movie.track("screen")->decodedFrames, 91);
+}
+
+TEST(MediaAssetWriterFragmentTest, FinishedFragmentedMovieIsAnOrdinaryMovie)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("finished.mov");
+    auto writer = AssetWriter::assetWriterWithPath(path, kFileTypeQuickTimeMovie);
+    writer->setMovieFragmentInterval(0.5);
+    auto video = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Video,
+                                                                 videoSettings(kVideoCodecH264, 320, 240));
+    video->setTrackName(QStringLiteral("screen"));
+    writer->addInput(video);
+    ASSERT_TRUE(writer->startWriting());
+    feed(video, nullptr, 2.0, 0, 0);
+    ASSERT_TRUE(finishAndWait(writer));
+    ASSERT_EQ(writer->status(), AssetWriterStatus::Completed);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains("moof")) << "no movie fragments remain";
+    EXPECT_FALSE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() != 1) << "no temporary file is left";
+
+    // The command-line prober sees the same track.
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                 QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=codec_name,width,height,nb_read_frames:stream_tags=handler_name"),
+                 QStringLiteral("-of"), QStringLiteral("json"), path});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const QJsonObject stream =
+        QJsonDocument::fromJson(probe.readAllStandardOutput()).object().value("streams").toArray().at(0).toObject();
+    EXPECT_EQ(stream.value("codec_name").toString(), "h264");
+    EXPECT_EQ(stream.value("width").toInt(), 320);
+    EXPECT_EQ(stream.value("nb_read_frames").toString(), "60");
+    EXPECT_EQ(stream.value("tags").toObject().value("handler_name").toString(), "screen");
+}
+
+TEST(MediaAssetWriterNetworkTest, NetworkOptimisationPutsTheMovieHeaderFirst)
+{
+    QTemporaryDir dir;
+    for (const bool optimize : {true, false}) {
+        const QString path = dir.filePath(optimize ? "network.mp4" : "plain.mp4");
+        auto writer = AssetWriter::assetWriterWithPath(path, kFileTypeMPEG4);
+        writer->setShouldOptimizeForNetworkUse(optimize);
+        auto video = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Video,
+                                                                     videoSettings(kVideoCodecH264, 320, 240));
+        writer->addInput(video);
+        ASSERT_TRUE(writer->startWriting());
+        feed(video, nullptr, 0.5, 0, 0);
+        ASSERT_TRUE(finishAndWait(writer));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes.indexOf("moov") < bytes.indexOf("mdat"), optimize);
+        EXPECT_EQ(movieprobe::probeMovie(path).tracks.at(0).decodedFrames, 15);
+    }
+}
+
+TEST(MediaAssetWriterCancelTest, CancelStopsWorkersAndKeepsTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cancelled.mov");
+    auto writer = AssetWriter::assetWriterWithPath(path, kFileTypeQuickTimeMovie);
+    auto video = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Video,
+                                                                 videoSettings(kVideoCodecH264, 320, 240));
+    writer->addInput(video);
+    ASSERT_TRUE(writer->startWriting());
+    feed(video, nullptr, 0.5, 0, 0);
+    writer->cancelWriting();
+    EXPECT_EQ(writer->status(), AssetWriterStatus::Cancelled);
+    EXPECT_FALSE(video->appendSampleBuffer(syntheticmedia::videoFrameAt(5)));
+    EXPECT_TRUE(QFile::exists(path));
+    // Finishing after a cancel still reports, once.
+    EXPECT_TRUE(finishAndWait(writer));
+    EXPECT_EQ(writer->status(), AssetWriterStatus::Cancelled);
+}
+
+} // namespace

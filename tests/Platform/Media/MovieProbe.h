@@ -1,0 +1,168 @@
+#pragma once
+// Test helper: reads a written movie back with libavformat/libavcodec and
+// reports each track (name, codec, size, frames, times) and, for sound, the
+// decoded duration and the frequency of a tone on the first channel.
+#include <QtCore/QFile>
+#include <QtCore/QString>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace movieprobe {
+
+struct TrackInfo
+{
+    QString handlerName;
+    QString codecName;
+    bool isVideo = false;
+    int width = 0;
+    int height = 0;
+    int colourPrimaries = 0;
+    std::int64_t packetCount = 0;
+    std::int64_t decodedFrames = 0;
+    std::vector<double> packetTimes; // presentation times in seconds, file order
+    double startTime = NAN; // first presentation time (seconds)
+    int channels = 0;
+    int sampleRate = 0;
+    std::int64_t decodedSamples = 0;
+    double toneHz = 0;
+    double audioSeconds() const { return sampleRate ? double(decodedSamples) / sampleRate : 0; }
+};
+
+struct MovieInfo
+{
+    bool opened = false;
+    QString formatName;
+    std::vector<TrackInfo> tracks;
+    const TrackInfo *track(const QString &name) const
+    {
+        for (const auto &t : tracks)
+            if (t.handlerName == name)
+                return &t;
+        return nullptr;
+    }
+};
+
+inline MovieInfo probeMovie(const QString &path)
+{
+    MovieInfo info;
+    AVFormatContext *format = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    if (avformat_open_input(&format, file.constData(), nullptr, nullptr) < 0)
+        return info;
+    if (avformat_find_stream_info(format, nullptr) < 0) {
+        avformat_close_input(&format);
+        return info;
+    }
+    info.opened = true;
+    info.formatName = QString::fromUtf8(format->iformat->name);
+    std::vector<AVCodecContext *> decoders(format->nb_streams, nullptr);
+    std::vector<SwrContext *> resamplers(format->nb_streams, nullptr);
+    std::vector<std::vector<float>> firstChannel(format->nb_streams);
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream *stream = format->streams[i];
+        TrackInfo track;
+        if (const AVDictionaryEntry *name = av_dict_get(stream->metadata, "handler_name", nullptr, 0))
+            track.handlerName = QString::fromUtf8(name->value);
+        track.codecName = QString::fromUtf8(avcodec_get_name(stream->codecpar->codec_id));
+        track.isVideo = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        track.width = stream->codecpar->width;
+        track.height = stream->codecpar->height;
+        track.colourPrimaries = stream->codecpar->color_primaries;
+        track.channels = stream->codecpar->ch_layout.nb_channels;
+        track.sampleRate = stream->codecpar->sample_rate;
+        info.tracks.push_back(track);
+        const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        if (!codec)
+            continue;
+        decoders[i] = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoders[i], stream->codecpar);
+        if (avcodec_open2(decoders[i], codec, nullptr) < 0)
+            avcodec_free_context(&decoders[i]);
+    }
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    auto takeFrames = [&](unsigned index) {
+        TrackInfo &track = info.tracks[index];
+        while (avcodec_receive_frame(decoders[index], frame) >= 0) {
+            ++track.decodedFrames;
+            if (!track.isVideo) {
+                track.decodedSamples += frame->nb_samples;
+                if (!resamplers[index]) {
+                    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+                    swr_alloc_set_opts2(&resamplers[index], &mono, AV_SAMPLE_FMT_FLT, frame->sample_rate,
+                                        &frame->ch_layout, AVSampleFormat(frame->format), frame->sample_rate, 0,
+                                        nullptr);
+                    // Keep the first channel only.
+                    std::vector<double> matrix(std::size_t(frame->ch_layout.nb_channels), 0.0);
+                    matrix[0] = 1.0;
+                    swr_set_matrix(resamplers[index], matrix.data(), 1);
+                    swr_init(resamplers[index]);
+                }
+                std::vector<float> out(std::size_t(frame->nb_samples) + 64);
+                auto *outPlane = reinterpret_cast<std::uint8_t *>(out.data());
+                const int got = swr_convert(resamplers[index], &outPlane, int(out.size()),
+                                            const_cast<const std::uint8_t **>(frame->extended_data), frame->nb_samples);
+                if (got > 0)
+                    firstChannel[index].insert(firstChannel[index].end(), out.begin(), out.begin() + got);
+            }
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        const unsigned index = unsigned(packet->stream_index);
+        if (index < info.tracks.size()) {
+            TrackInfo &track = info.tracks[index];
+            ++track.packetCount;
+            const AVRational base = format->streams[index]->time_base;
+            if (packet->pts != AV_NOPTS_VALUE) {
+                const double seconds = packet->pts * av_q2d(base);
+                track.packetTimes.push_back(seconds);
+                if (std::isnan(track.startTime) || seconds < track.startTime)
+                    track.startTime = seconds;
+            }
+            if (decoders[index] && avcodec_send_packet(decoders[index], packet) >= 0)
+                takeFrames(index);
+        }
+        av_packet_unref(packet);
+    }
+    for (unsigned i = 0; i < decoders.size(); ++i) {
+        if (!decoders[i])
+            continue;
+        avcodec_send_packet(decoders[i], nullptr);
+        takeFrames(i);
+        TrackInfo &track = info.tracks[i];
+        const auto &samples = firstChannel[i];
+        if (!track.isVideo && samples.size() > 4096 && track.sampleRate > 0) {
+            // Rising zero crossings past the encoder's start-up, over the
+            // span from the first to the last one (silence around it aside).
+            std::int64_t crossings = 0;
+            std::size_t first = 0, last = 0;
+            for (std::size_t s = 2049; s < samples.size(); ++s) {
+                if (samples[s - 1] < 0 && samples[s] >= 0 && std::abs(samples[s] - samples[s - 1]) > 1e-3f) {
+                    if (crossings++ == 0)
+                        first = s;
+                    last = s;
+                }
+            }
+            if (crossings > 1 && last > first)
+                track.toneHz = double(crossings - 1) * track.sampleRate / double(last - first);
+        }
+        avcodec_free_context(&decoders[i]);
+        swr_free(&resamplers[i]);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return info;
+}
+
+} // namespace movieprobe

@@ -1,0 +1,8 @@
+# The movie recorder: inputs and settings, re-timing, audio queue, padding,
+# pause, stop and cancel; every movie is decoded again.
+vk_add_gtest(NAME QLXAVAssetWriterRecorderTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAVAssetWriterRecorderTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/QLXAVAssetWriterRecorderSettingsTest.cpp"
+  LIBS QLXAVFoundation PkgConfig::FFMPEG
+  LABELS media
+  TIMEOUT 300)
