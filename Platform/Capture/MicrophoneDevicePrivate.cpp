@@ -6,6 +6,7 @@
 
 #include <QtCore/QHash>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -56,6 +57,8 @@ public:
         m_capacityFrames = capacity;
         m_written.store(0);
         m_read = 0;
+        m_nextHost = 0;
+        m_nextFrameRemainder = 0;
         m_sink = sink;
         m_stopping.store(false);
 
@@ -128,6 +131,24 @@ private:
         return host > 0 ? std::uint64_t(host) : 0;
     }
 
+    // Buffer times follow the frames counted (the stream's latency figure
+    // jitters from block to block); they move to the measured time only when
+    // it drifts further than kResyncTicks, and never go backwards.
+    std::uint64_t continuousHostTime(std::uint64_t measured, std::uint64_t frames)
+    {
+        constexpr std::uint64_t kResyncTicks = 20 * HostClock::kTicksPerMillisecond;
+        std::uint64_t start = measured;
+        if (m_nextHost != 0) {
+            const std::uint64_t drift = measured > m_nextHost ? measured - m_nextHost : m_nextHost - measured;
+            start = drift > kResyncTicks ? std::max(measured, m_nextHost) : m_nextHost;
+        }
+        m_nextFrameRemainder += double(frames) * double(HostClock::kTicksPerSecond) / m_rate;
+        const auto whole = std::uint64_t(m_nextFrameRemainder);
+        m_nextFrameRemainder -= double(whole);
+        m_nextHost = start + whole;
+        return start;
+    }
+
     void deliverLoop()
     {
         while (true) {
@@ -147,7 +168,7 @@ private:
                 std::memcpy(out + i * std::size_t(m_channels), slot, sizeof(float) * std::size_t(m_channels));
             }
             SampleBuffer::Timing timing;
-            timing.presentationTimeStamp = captureHostTime(hostTimeOfFrame(m_read));
+            timing.presentationTimeStamp = captureHostTime(continuousHostTime(hostTimeOfFrame(m_read), frames));
             timing.duration = MediaTime::make(std::int64_t(frames), std::int32_t(m_rate));
             m_read = written;
             if (SampleBufferPtr sample = SampleBuffer::createForAudio(data, std::int64_t(frames), m_format, timing))
@@ -172,6 +193,8 @@ private:
     std::counting_semaphore<> m_arrived{0};
     std::atomic<bool> m_stopping{false};
     std::uint64_t m_read = 0; // delivery thread only
+    std::uint64_t m_nextHost = 0;        // delivery thread only
+    double m_nextFrameRemainder = 0;     // delivery thread only
     std::thread m_worker;
 };
 

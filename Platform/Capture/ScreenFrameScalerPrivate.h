@@ -5,6 +5,8 @@
 // is reused once nobody else holds it any more).
 //
 // Threads: one grab thread per scaler (not shared).
+#include "PlatformCaptureExport.h"
+
 #include "Platform/Media/PixelBuffer.h"
 
 #include <QtCore/QSize>
@@ -54,7 +56,7 @@ private:
 
 // Draws a premultiplied ARGB image (cursor) over 32-bit B, G, R, x rows at
 // (left, top) of the image, clipped to it; the image's alpha stays as it was.
-void compositeCursorImage(std::uint8_t *image, QSize imageSize, int bytesPerRow, const std::uint32_t *cursor,
+PLAT_CAPTURE_EXPORT void compositeCursorImage(std::uint8_t *image, QSize imageSize, int bytesPerRow, const std::uint32_t *cursor,
                           QSize cursorSize, int left, int top);
 
 } // namespace plat
