@@ -131,4 +131,23 @@ SampleBufferPtr CaptureVideoDataOutput::prepare(const SampleBufferPtr &sample) c
     return SampleBuffer::createForImageBuffer(std::move(converted), sample->timing());
 }
 
+QVariantMap CaptureAudioDataOutput::audioSettings() const
+{
+    std::lock_guard lock(m_settingsMutex);
+    return m_settings;
+}
+
+void CaptureAudioDataOutput::setAudioSettings(const QVariantMap &settings)
+{
+    std::lock_guard lock(m_settingsMutex);
+    m_settings = settings;
+    m_hasSettings = true;
+}
+
+bool CaptureAudioDataOutput::hasAudioSettings() const
+{
+    std::lock_guard lock(m_settingsMutex);
+    return m_hasSettings;
+}
+
 } // namespace plat

@@ -108,10 +108,21 @@ private:
 };
 
 // Sound to a delegate, as the source records it (float32 interleaved).
+// The settings (format keys of the writer's audio settings) are kept for
+// whoever reads them; the buffers stay in the source's format.
 class PLAT_CAPTURE_EXPORT CaptureAudioDataOutput final : public CaptureOutput
 {
 public:
     CaptureMediaType mediaType() const override { return CaptureMediaType::Audio; }
+
+    QVariantMap audioSettings() const;
+    void setAudioSettings(const QVariantMap &settings);
+    bool hasAudioSettings() const;
+
+private:
+    mutable std::mutex m_settingsMutex;
+    QVariantMap m_settings; // guarded by m_settingsMutex
+    bool m_hasSettings = false;
 };
 
 } // namespace plat
