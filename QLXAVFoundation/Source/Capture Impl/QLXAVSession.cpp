@@ -275,7 +275,7 @@ void QLXAVSession::doWork(QLXAVWorkBlock work, const SerializerPtr &queue, QLXAV
             error = ErrorQLXAdditions::errorWithException(exception, QStringLiteral("Unable to perform work"),
                                                           self->className());
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to perform work with exception: %@",
-                   exception.description());
+                   exception.reason());
             result = false;
         } catch (const std::exception &exception) {
             const plat::Exception wrapped(QStringLiteral("std::exception"), QString::fromUtf8(exception.what()));

@@ -5,3 +5,11 @@ vk_add_gtest(NAME QLXAVFoundationSessionTest
   LIBS QLXAVFoundation
   LABELS unit
   TIMEOUT 60)
+
+# Per-output timing: first and later buffers, sizes, the zero offset, the
+# inactivity sweep and the writer's values.
+vk_add_gtest(NAME QLXAVFoundationSessionDataTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXSessionDataTest.cpp"
+  LIBS QLXAVFoundation
+  LABELS unit
+  TIMEOUT 60)
