@@ -13,3 +13,12 @@ vk_add_gtest(NAME QLXAVFoundationSessionDataTest
   LIBS QLXAVFoundation
   LABELS unit
   TIMEOUT 60)
+
+# The capture object's base with synthetic screens and devices: sessions,
+# screen configuration, device replacement, locks, the writer output mask,
+# the per-buffer dispatch and the free-space check.
+vk_add_gtest(NAME QLXAVFoundationCaptureBaseTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AbstractCaptureImplTest.cpp"
+  LIBS QLXAVFoundation
+  LABELS unit
+  TIMEOUT 60)
