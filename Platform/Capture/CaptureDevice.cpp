@@ -65,6 +65,17 @@ CaptureDevicePtr CaptureDevice::defaultDeviceWithMediaType(CaptureMediaType type
     return matching.empty() ? nullptr : matching.front();
 }
 
+CaptureDevice::AuthorizationStatus CaptureDevice::authorizationStatusForMediaType(CaptureMediaType)
+{
+    return Authorized;
+}
+
+void CaptureDevice::requestAccessForMediaType(CaptureMediaType type, const std::function<void(bool)> &handler)
+{
+    if (handler)
+        handler(authorizationStatusForMediaType(type) == Authorized);
+}
+
 bool CaptureDevice::isConnected() const
 {
     return true;

@@ -21,6 +21,7 @@
 
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -46,6 +47,13 @@ public:
     // The system's default input for audio; the first camera for video; none
     // for muxed.
     static CaptureDevicePtr defaultDeviceWithMediaType(CaptureMediaType type);
+
+    // Capture permission: this desktop has no per-application permission for
+    // microphones and cameras, so every media type is authorised.
+    enum AuthorizationStatus : qint64 { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
+    static AuthorizationStatus authorizationStatusForMediaType(CaptureMediaType type);
+    // Calls the handler with the decision (at once, on the calling thread).
+    static void requestAccessForMediaType(CaptureMediaType type, const std::function<void(bool granted)> &handler);
 
     const QString &uniqueID() const { return m_uniqueID; }
     const QString &localizedName() const { return m_localizedName; }
