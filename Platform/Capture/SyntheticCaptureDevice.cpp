@@ -110,6 +110,14 @@ std::shared_ptr<SyntheticCaptureDevice> SyntheticCaptureDevice::patternCamera(co
         Kind::Pattern, uniqueID, QStringLiteral("Test Pattern Camera"), CaptureMediaType::Video, formats, pacing));
 }
 
+std::shared_ptr<SyntheticCaptureDevice> SyntheticCaptureDevice::patternCameraWithFormats(
+    const QString &uniqueID, std::vector<CaptureDeviceFormat> formats, Pacing pacing)
+{
+    return std::shared_ptr<SyntheticCaptureDevice>(new SyntheticCaptureDevice(
+        Kind::Pattern, uniqueID, QStringLiteral("Test Pattern Camera"), CaptureMediaType::Video, std::move(formats),
+        pacing));
+}
+
 void SyntheticCaptureDevice::registerDevice(const std::shared_ptr<SyntheticCaptureDevice> &device)
 {
     std::lock_guard lock(syntheticRegistryMutex());
@@ -234,6 +242,10 @@ SampleBufferPtr SyntheticCaptureDevice::makeSampleLocked(std::uint64_t hostTime)
     first[1] = std::uint8_t((frame >> 8) & 0xFF);
     first[2] = std::uint8_t((frame >> 16) & 0xFF);
     pixels->unlockBaseAddress();
+    if (format.mediaSubType != kPixelFormat32BGRA && PixelBuffer::isSupportedPixelFormat(format.mediaSubType)) {
+        if (PixelBufferPtr converted = pixels->copyConverted(format.mediaSubType))
+            pixels = std::move(converted);
+    }
     timing.duration = MediaTime::make(std::llround(bufferSeconds() * 1e6), 1000000);
     return SampleBuffer::createForImageBuffer(pixels, timing);
 }

@@ -53,6 +53,12 @@ public:
                                                                   double frameRate = 30,
                                                                   Pacing pacing = Pacing::RealTime);
 
+    // A pattern camera offering the given video formats (the first is
+    // active); frames come in the active format's pixel format and size.
+    static std::shared_ptr<SyntheticCaptureDevice> patternCameraWithFormats(const QString &uniqueID,
+                                                                            std::vector<CaptureDeviceFormat> formats,
+                                                                            Pacing pacing = Pacing::RealTime);
+
     // Makes the device visible to CaptureDevice::devices() until it is
     // unregistered (or the process ends).
     static void registerDevice(const std::shared_ptr<SyntheticCaptureDevice> &device);

@@ -22,3 +22,9 @@ vk_add_gtest(NAME QLXAVFoundationCaptureBaseTest
   LIBS QLXAVFoundation
   LABELS unit
   TIMEOUT 60)
+
+# Camera format choice and the colour type of camera frames.
+vk_add_gtest(NAME QLXAVFoundationCameraFormatTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CameraFormatSelectionTest.cpp"
+  LIBS QLXAVFoundation
+  LABELS unit)
