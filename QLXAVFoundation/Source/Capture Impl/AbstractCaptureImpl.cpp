@@ -700,6 +700,36 @@ bool AbstractCaptureImpl::haveCameraToRecord() const
     return session && session->deviceOnInputOfType(plat::CaptureMediaType::Video);
 }
 
+// --- level monitors -------------------------------------------------------------------
+
+bool AbstractCaptureImpl::startAudioLevelMonitoring(plat::ErrorPtr *error)
+{
+    bool all = true;
+    for (const QLXAVSessionPtr &session : sessions()) {
+        plat::ErrorPtr failure;
+        if (!session->startAudioLevelsMonitor(&failure)) {
+            all = false;
+            if (error)
+                *error = failure;
+        }
+    }
+    return all;
+}
+
+void AbstractCaptureImpl::stopAudioLevelMonitoring()
+{
+    for (const QLXAVSessionPtr &session : sessions())
+        session->stopAudioLevelMonitoring();
+}
+
+void AbstractCaptureImpl::setAudioLevelsCallbackBlock(const QLXAVAudioLevelsMonitor::LevelsCallback &callback)
+{
+    for (const QLXAVSessionPtr &session : sessions()) {
+        if (const auto monitor = session->levelsMonitor())
+            monitor->setLevelsCallback(callback);
+    }
+}
+
 // --- per buffer -----------------------------------------------------------------------
 
 void AbstractCaptureImpl::captureOutputDidOutputSampleBuffer(plat::CaptureOutput &output,

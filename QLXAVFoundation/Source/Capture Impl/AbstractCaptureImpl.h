@@ -148,6 +148,12 @@ public:
     QRectF screenCropRect() const;
     plat::CaptureScreenInputPtr screenInput() const;
 
+    // --- level monitors of all sessions ------------------------------------------------------
+    // Tries every session; false (and the last failure in *error) when one failed.
+    bool startAudioLevelMonitoring(plat::ErrorPtr *error = nullptr);
+    void stopAudioLevelMonitoring();
+    void setAudioLevelsCallbackBlock(const QLXAVAudioLevelsMonitor::LevelsCallback &callback);
+
     // --- per-buffer dispatch, dropped frames, free space -------------------------------------
     void captureOutputDidOutputSampleBuffer(plat::CaptureOutput &output, const plat::SampleBufferPtr &sample,
                                             plat::CaptureConnection &connection) override;

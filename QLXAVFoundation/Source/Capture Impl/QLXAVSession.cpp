@@ -1,5 +1,7 @@
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVSession.h"
 
+#include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioLevelsMonitorImpl.h"
+
 #include "QLXShared/Source/Foundation/ErrorQLXAdditions.h"
 #include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
@@ -35,6 +37,7 @@ QLXAVSession::QLXAVSession(const QString &name, std::weak_ptr<plat::CaptureOutpu
     m_audioDataOutput->setSampleBufferDelegate(std::move(audioDelegate), m_queue->queue());
     setAudioOutputSettings(audioSettings());
     addAudioAndVideoOutputsToSession();
+    m_levelsMonitor = QLXAVAudioLevelsMonitorImpl::monitorWithName(name);
 }
 
 QLXAVSession::~QLXAVSession()
@@ -45,11 +48,18 @@ QLXAVSession::~QLXAVSession()
 void QLXAVSession::cleanUp()
 {
     plat::CaptureSessionPtr session;
+    std::shared_ptr<QLXAVAudioLevelsMonitor> monitor;
     {
         std::lock_guard lock(m_lock);
         if (m_cleanedUp)
             return;
         m_cleanedUp = true;
+        monitor = m_levelsMonitor;
+    }
+    if (monitor)
+        monitor->cleanUp();
+    {
+        std::lock_guard lock(m_lock);
         m_audioDataOutput.reset();
         m_videoDataOutput.reset();
         session = std::move(m_session);
@@ -389,6 +399,24 @@ bool QLXAVSession::removeNamedInput(const QString &name, const QLXAVInputOutcome
     if (handler)
         handler(true, true, nullptr);
     return true;
+}
+
+std::shared_ptr<QLXAVAudioLevelsMonitor> QLXAVSession::levelsMonitor() const
+{
+    std::lock_guard lock(m_lock);
+    return m_levelsMonitor;
+}
+
+bool QLXAVSession::startAudioLevelsMonitor(plat::ErrorPtr *error)
+{
+    const std::shared_ptr<QLXAVAudioLevelsMonitor> monitor = levelsMonitor();
+    return monitor && monitor->startLevelsMonitorOnSession(session(), error);
+}
+
+void QLXAVSession::stopAudioLevelMonitoring()
+{
+    if (const std::shared_ptr<QLXAVAudioLevelsMonitor> monitor = levelsMonitor())
+        monitor->stopLevelsMonitor();
 }
 
 bool QLXAVSession::setAudioOutputSettings(const QVariantMap &settings)

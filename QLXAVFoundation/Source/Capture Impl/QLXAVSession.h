@@ -13,6 +13,7 @@
 // configuration work runs on the queue passed to doWork().
 #include "QLXAVFoundationExport.h"
 
+#include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioLevelsMonitor.h"
 #include "QLXAVFoundation/Source/Capture Interface/QLXAVCaptureTypes.h"
 #include "QLXShared/Source/Foundation/Serializer.h"
 
@@ -104,6 +105,11 @@ public:
                            const QLXAVInputOutcomeHandler &handler);
     bool removeNamedInput(const QString &name, const QLXAVInputOutcomeHandler &handler);
 
+    // The level monitor of this session's sound.
+    std::shared_ptr<QLXAVAudioLevelsMonitor> levelsMonitor() const;
+    bool startAudioLevelsMonitor(plat::ErrorPtr *error = nullptr);
+    void stopAudioLevelMonitoring();
+
     // Answers whether the settings changed (and were applied).
     bool setAudioOutputSettings(const QVariantMap &settings);
 
@@ -122,6 +128,7 @@ private:
     std::shared_ptr<plat::CaptureVideoDataOutput> m_videoDataOutput;
     std::shared_ptr<plat::CaptureAudioDataOutput> m_audioDataOutput;
     QHash<QString, plat::CaptureDeviceInputPtr> m_inputMap;
+    std::shared_ptr<QLXAVAudioLevelsMonitor> m_levelsMonitor;
     bool m_cleanedUp = false;
 };
 
