@@ -256,10 +256,12 @@ private:
         if (cursor)
             drawCursor(pixels, geometry.sourcePixels, bytesPerRow);
         // The X server leaves the fourth byte undefined: make the frame opaque.
-        const std::size_t count = std::size_t(buffer.width()) * std::size_t(buffer.height());
-        auto *words = reinterpret_cast<std::uint32_t *>(pixels);
-        for (std::size_t i = 0; i < count; ++i)
-            words[i] |= 0xFF000000u;
+        // Rows are packed (bytesPerRow is width x 4 here), so the frame is one
+        // run of pixels, two at a time (the buffer's padding covers an odd end).
+        const std::size_t pairs = (std::size_t(buffer.width()) * std::size_t(buffer.height()) + 1) / 2;
+        auto *words = reinterpret_cast<std::uint64_t *>(pixels);
+        for (std::size_t i = 0; i < pairs; ++i)
+            words[i] |= 0xFF000000FF000000ull;
         buffer.unlockBaseAddress();
         return true;
     }
