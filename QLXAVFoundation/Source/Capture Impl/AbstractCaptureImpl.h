@@ -129,6 +129,8 @@ public:
     void setRecordMouseCursor(bool record);
     bool recordInRetinaResolution() const { return m_recordInRetinaResolution.load(); }
     void setRecordInRetinaResolution(bool retina) { m_recordInRetinaResolution.store(retina); }
+    bool automaticallyManageCameraQuality() const { return m_automaticallyManageCameraQuality.load(); }
+    void setAutomaticallyManageCameraQuality(bool manage) { m_automaticallyManageCameraQuality.store(manage); }
     void setRecordApplicationAudio(bool record, const QLXAVInputOutcomeHandler &handler);
     bool recordApplicationAudio() const { return m_recordApplicationAudio.load(); }
     void stopRecordingApplicationAudio();
@@ -222,6 +224,7 @@ private:
     std::atomic<bool> m_recordingInProgress{false};
     std::atomic<bool> m_recordApplicationAudio{false};
     std::atomic<bool> m_recordInRetinaResolution{false};
+    std::atomic<bool> m_automaticallyManageCameraQuality{false};
     std::atomic<bool> m_preventSleepWhileRecording{true};
     std::atomic<qint32> m_frameCounter{0};
     std::atomic<quint64> m_stopRecordingThreshold{0};

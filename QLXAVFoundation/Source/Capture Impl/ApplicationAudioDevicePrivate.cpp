@@ -19,4 +19,13 @@ bool captureDeviceIsAudioDevice(const plat::CaptureDevice &captureDevice, const 
     return mapped && mapped->deviceUID() == device.deviceUID();
 }
 
+QString unmutedAudioDeviceUID(const plat::CaptureDevice &captureDevice)
+{
+    const AudioDevice::Ptr device = CaptureDevice_AVFAdditions::qlxAudioDevice(captureDevice);
+    if (!device)
+        return {};
+    device->unmuteDevice();
+    return device->deviceUID();
+}
+
 } // namespace ApplicationAudioDevicePrivate
