@@ -28,3 +28,10 @@ vk_add_gtest(NAME QLXAVFoundationCameraFormatTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/CameraFormatSelectionTest.cpp"
   LIBS QLXAVFoundation
   LABELS unit)
+
+# The capture object's recording road with a recorder that keeps what it gets.
+vk_add_gtest(NAME QLXAVFoundationCaptureImplTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAVCaptureImplTest.cpp"
+  LIBS QLXAVFoundation
+  LABELS unit
+  TIMEOUT 90)
