@@ -82,6 +82,12 @@ QLXAVCaptureImpl::~QLXAVCaptureImpl()
     cleanUp();
 }
 
+std::weak_ptr<QLXAVCaptureImpl> QLXAVCaptureImpl::weakCaptureImpl()
+{
+    // Empty while the object is being destroyed (its clean-up still runs).
+    return std::static_pointer_cast<QLXAVCaptureImpl>(weak_from_this().lock());
+}
+
 void QLXAVCaptureImpl::start()
 {
     {
@@ -145,8 +151,7 @@ bool QLXAVCaptureImpl::isRecordingFromiOSDeviceUsingMovieFileOutputRecorder() co
 void QLXAVCaptureImpl::resetExpectations()
 {
     m_sessionData->resetCollectedData();
-    const std::weak_ptr<QLXAVCaptureImpl> weakSelf =
-        std::static_pointer_cast<QLXAVCaptureImpl>(shared_from_this());
+    const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
     sessionQueue()->serialize([&] {
         m_haveSeenFirstFrames.store(false);
         m_letSamplesThrough.store(false);
@@ -509,7 +514,7 @@ void QLXAVCaptureImpl::sendStopMessageToWriter(const QLXAVWorkHandler &handler)
     if (!recorder)
         return;
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "stopRecording called on %@", recorder->url().toString());
-    const std::weak_ptr<QLXAVCaptureImpl> weakSelf = std::static_pointer_cast<QLXAVCaptureImpl>(shared_from_this());
+    const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
     stopLowDiskSpaceChecks();
     recorder->stopRecordingWhenDoneCall([weakSelf, recorder, handler](bool success, plat::ErrorPtr error) {
         if (const auto self = weakSelf.lock())
@@ -655,7 +660,7 @@ void QLXAVCaptureImpl::recordActiveOutputTimestamp(const plat::MediaTime &hostTi
 {
     if (name.isNull())
         return;
-    const std::weak_ptr<QLXAVCaptureImpl> weakSelf = std::static_pointer_cast<QLXAVCaptureImpl>(shared_from_this());
+    const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
     m_sessionData->asyncRecordActiveOutputTimestamp(hostTime, buffer, name, [weakSelf, name, buffer](bool first, QVariant) {
         if (!first)
             return;
@@ -860,7 +865,7 @@ QVariantMap QLXAVCaptureImpl::getWriterAudioSettings() const
 bool QLXAVCaptureImpl::replaceNamedDevice(const QString &trackName, const plat::CaptureDevicePtr &device,
                                           const QLXAVInputOutcomeHandler &handler)
 {
-    const std::weak_ptr<QLXAVCaptureImpl> weakSelf = std::static_pointer_cast<QLXAVCaptureImpl>(shared_from_this());
+    const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
     return AbstractCaptureImpl::replaceNamedDevice(
         trackName, device, [weakSelf, trackName, handler](bool success, bool changed, plat::ErrorPtr error) {
             if (success) {

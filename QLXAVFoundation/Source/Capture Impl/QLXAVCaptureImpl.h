@@ -156,6 +156,7 @@ protected:
     QLXAVCaptureImpl();
 
 private:
+    std::weak_ptr<QLXAVCaptureImpl> weakCaptureImpl();
     void setupAssetWriterRecorder();
     bool setupAssetWriterRecorderInputs(plat::ErrorPtr *error);
     void sendBufferToWriter(const plat::SampleBufferPtr &buffer, const QString &trackName);

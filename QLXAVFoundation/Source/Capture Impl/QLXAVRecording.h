@@ -11,6 +11,7 @@
 // capture object moves to the main queue itself).
 #include "QLXAVFoundationExport.h"
 
+#include "Platform/Capture/CaptureSession.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/SampleBuffer.h"
@@ -85,6 +86,10 @@ struct QLXAVFOUNDATION_EXPORT QLXAVRecorderServices
     // A new recorder writing to url in the container type (a file type
     // name; empty: the QuickTime movie); null and *error when it cannot.
     std::function<QLXAVRecordingPtr(const QUrl &url, const QString &containerType, plat::ErrorPtr *error)> makeRecorder;
+    // A recorder writing what the capture session delivers through an
+    // output of its own (the movie-file output of one named session).
+    std::function<QLXAVRecordingPtr(const QUrl &url, const plat::CaptureSessionPtr &session, plat::ErrorPtr *error)>
+        makeMovieFileOutputRecorder;
     // The writer's audio settings for an audio preset key.
     std::function<QVariantMap(const QString &preset)> audioSettingsForPreset;
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QLXAVCaptureImpl;
+class QLXAVIndependentSessionCapture;
 
 class QLXAVFOUNDATION_EXPORT QLXAVFoundationSession
 {
@@ -15,4 +16,6 @@ public:
     QLXAVFoundationSession() = delete;
     // A new capture object with its three named sessions, not running.
     static std::shared_ptr<QLXAVCaptureImpl> createSession();
+    // A capture object whose sessions each record a movie of their own.
+    static std::shared_ptr<QLXAVIndependentSessionCapture> createIndependentSession();
 };

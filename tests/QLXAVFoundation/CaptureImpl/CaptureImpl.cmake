@@ -35,3 +35,10 @@ vk_add_gtest(NAME QLXAVFoundationCaptureImplTest
   LIBS QLXAVFoundation
   LABELS unit
   TIMEOUT 90)
+
+# Independent-session capture: one movie per session with inputs.
+vk_add_gtest(NAME QLXAVFoundationIndependentCaptureTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAVIndependentSessionCaptureTest.cpp"
+  LIBS QLXAVFoundation
+  LABELS unit
+  TIMEOUT 60)

@@ -1,5 +1,6 @@
 // The named capture session with scripted synthetic devices.
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVSession.h"
+#include "QLXAVFoundation/Source/Categories/CaptureSessionAdditions.h"
 
 #include "Platform/Capture/SyntheticCaptureDevice.h"
 #include "Platform/Foundation/Exception.h"
@@ -141,4 +142,18 @@ TEST(QLXAVSessionNamed, ConfigurationWorkCommitsAndReportsExceptions)
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->domain(), QStringLiteral("NoSession"));
     EXPECT_EQ(failure->localizedDescription(), QStringLiteral("No session defined. Can't proceed"));
+}
+
+TEST(QLXAVSessionNamed, DiagnosticsDescribeOutputsAndPorts)
+{
+    auto bare = CaptureSession::create();
+    EXPECT_TRUE(CaptureSession_Additions::fullDescription(*bare).endsWith(QStringLiteral("\tNo Outputs\r\n")));
+    auto session = QLXAVSession::sessionWithName(QStringLiteral("camera/mic"), {}, {});
+    session->replaceInputNamed(QStringLiteral("microphoneAudio"), scriptedMicrophone(QStringLiteral("diag.mic")), nullptr);
+    const QString text = CaptureSession_Additions::fullDescription(*session->session());
+    EXPECT_TRUE(text.contains(QStringLiteral("(1l connections)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("soun, Enabled -> CaptureOutput"))) << text.toStdString();
+    EXPECT_EQ(CaptureSession_Additions::descriptionForPorts(session->audioDataOutput()->connections()),
+              QStringLiteral("(1l ports) (Enabled:soun)"));
+    CaptureSession_Additions::logInputConfiguration(*session->session());
 }
