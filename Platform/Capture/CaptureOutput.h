@@ -58,7 +58,10 @@ public:
     void setConnections(std::vector<CaptureConnectionPtr> connections);
     // The pixel format the output wants from a video source (0: any).
     virtual std::uint32_t requestedPixelFormat() const { return 0; }
-    void deliver(const SampleBufferPtr &sample, const CaptureConnectionPtr &connection);
+    virtual void deliver(const SampleBufferPtr &sample, const CaptureConnectionPtr &connection);
+    // The session started or stopped running with this output in it.
+    virtual void sessionDidStartRunning() {}
+    virtual void sessionDidStopRunning() {}
     void deliverMiss(std::uint64_t hostTime, const CaptureConnectionPtr &connection);
     // Buffers queued to the delegate and not yet handled.
     int buffersInFlight() const { return m_inFlight.load(); }

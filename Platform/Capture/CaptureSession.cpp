@@ -128,12 +128,16 @@ bool CaptureSession::addOutput(const CaptureOutputPtr &output, ErrorPtr *error)
                                        output ? QStringLiteral("The output is already in the session.")
                                               : QStringLiteral("No output was given.")));
     bool applyNow = false;
+    bool startNow = false;
     {
         std::lock_guard lock(m_mutex);
         m_outputs.push_back(output);
         rebuildConnectionsLocked();
         applyNow = m_configurationDepth == 0;
+        startNow = m_running;
     }
+    if (startNow)
+        output->sessionDidStartRunning();
     if (applyNow)
         applyChanges();
     return true;
@@ -142,6 +146,7 @@ bool CaptureSession::addOutput(const CaptureOutputPtr &output, ErrorPtr *error)
 void CaptureSession::removeOutput(const CaptureOutputPtr &output)
 {
     bool applyNow = false;
+    CaptureOutputPtr stopping;
     {
         std::lock_guard lock(m_mutex);
         const auto it = std::find(m_outputs.begin(), m_outputs.end(), output);
@@ -149,9 +154,13 @@ void CaptureSession::removeOutput(const CaptureOutputPtr &output)
             return;
         m_outputs.erase(it);
         output->setConnections({});
+        if (m_running)
+            stopping = output;
         rebuildConnectionsLocked();
         applyNow = m_configurationDepth == 0;
     }
+    if (stopping)
+        stopping->sessionDidStopRunning();
     if (applyNow)
         applyChanges();
 }
@@ -265,6 +274,8 @@ bool CaptureSession::startRunning(ErrorPtr *error)
         m_running = true;
         inputs = m_inputs;
     }
+    for (const CaptureOutputPtr &output : outputs())
+        output->sessionDidStartRunning();
     bool allStarted = true;
     for (const CaptureInputPtr &input : inputs) {
         if (m_sources.count(input.get()))
@@ -289,6 +300,8 @@ void CaptureSession::stopRunning()
     for (auto &[input, running] : m_sources)
         running.source->stop();
     m_sources.clear();
+    for (const CaptureOutputPtr &output : outputs())
+        output->sessionDidStopRunning();
 }
 
 bool CaptureSession::isRunning() const

@@ -37,6 +37,7 @@ struct RecordingClient
 {
     BlockHandler handler;
     void *client;
+    FillHandler fill = nullptr;
 };
 
 // The procedures' clients by procedure; written by start and stop only,
@@ -48,10 +49,19 @@ std::mutex &recordingClientsMutex()
 }
 
 HardwareStatus microphoneIOProc(AudioObjectId, const HardwareTimeStamp *, const HardwareBufferList *inputData,
-                                const HardwareTimeStamp *inputTime, HardwareBufferList *, const HardwareTimeStamp *,
-                                void *clientData)
+                                const HardwareTimeStamp *inputTime, HardwareBufferList *outputData,
+                                const HardwareTimeStamp *, void *clientData)
 {
     const auto *client = static_cast<const RecordingClient *>(clientData);
+    if (client->fill) {
+        if (outputData && outputData->numberBuffers > 0 && outputData->buffers[0].data
+            && outputData->buffers[0].channelCount > 0) {
+            AudioPlane &plane = outputData->buffers[0];
+            client->fill(client->client, static_cast<float *>(plane.data), plane.channelCount,
+                         plane.byteSize / (quint32(sizeof(float)) * plane.channelCount));
+        }
+        return kHardwareNoError;
+    }
     if (!inputData || inputData->numberBuffers == 0 || inputData->buffers[0].channelCount == 0)
         return kHardwareNoError;
     const AudioPlane &plane = inputData->buffers[0];
@@ -183,6 +193,73 @@ void stopRecording(quint32 objectID, quintptr procID)
         gone = std::move(it->second);
         recordingClients().erase(it);
     }
+}
+
+quint32 outputDeviceForUID(const QString &uniqueID)
+{
+    if (uniqueID.isEmpty()) {
+        AudioObjectId id = 0;
+        quint32 size = sizeof(id);
+        if (AudioHardware::getPropertyData(kSystemObjectId,
+                                           {selector::kDefaultOutputDevice, kScopeGlobal, kElementMaster}, 0, nullptr,
+                                           &size, &id)
+            != kHardwareNoError)
+            return 0;
+        return id;
+    }
+    QString uid = uniqueID;
+    AudioObjectId id = 0;
+    ValueTranslation translation{&uid, sizeof(QString), &id, sizeof(id)};
+    quint32 size = sizeof(translation);
+    if (AudioHardware::getPropertyData(kSystemObjectId,
+                                       {selector::kTranslateUIDToDevice, kScopeGlobal, kElementMaster}, 0, nullptr,
+                                       &size, &translation)
+        != kHardwareNoError)
+        return 0;
+    return id;
+}
+
+int outputChannels(quint32 objectID)
+{
+    const PropertyAddress address{selector::kStreamConfiguration, kScopeOutput, kElementMaster};
+    quint32 size = 0;
+    if (AudioHardware::getPropertyDataSize(objectID, address, 0, nullptr, &size) != kHardwareNoError
+        || size < sizeof(HardwareBufferList))
+        return 0;
+    std::vector<char> storage(size);
+    if (AudioHardware::getPropertyData(objectID, address, 0, nullptr, &size, storage.data()) != kHardwareNoError)
+        return 0;
+    const auto *list = reinterpret_cast<const HardwareBufferList *>(storage.data());
+    int channels = 0;
+    for (quint32 i = 0; i < list->numberBuffers && hardwareBufferListByteSize(i + 1) <= size; ++i)
+        channels += int(list->buffers[i].channelCount);
+    return channels;
+}
+
+quintptr startPlayback(quint32 objectID, FillHandler handler, void *client, qint32 *status)
+{
+    auto record = std::make_unique<RecordingClient>(RecordingClient{nullptr, client, handler});
+    IOProcId procId = 0;
+    HardwareStatus result = AudioHardware::createIOProcId(objectID, &microphoneIOProc, record.get(), &procId);
+    if (result == kHardwareNoError) {
+        std::lock_guard lock(recordingClientsMutex());
+        recordingClients()[procId] = std::move(record);
+    }
+    if (result == kHardwareNoError)
+        result = AudioHardware::deviceStart(objectID, procId);
+    if (result != kHardwareNoError) {
+        if (procId != 0)
+            stopRecording(objectID, procId);
+        if (status)
+            *status = result;
+        return 0;
+    }
+    return procId;
+}
+
+void stopPlayback(quint32 objectID, quintptr procID)
+{
+    stopRecording(objectID, procID);
 }
 
 } // namespace plat::microphonehw

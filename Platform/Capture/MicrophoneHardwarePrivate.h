@@ -38,4 +38,14 @@ quintptr startRecording(quint32 objectID, BlockHandler handler, void *client, qi
 // Stops and removes the procedure; the handler is not called after it returns.
 void stopRecording(quint32 objectID, quintptr procID);
 
+// Output side: the device playing to the sink with this unique identifier
+// (an empty identifier: the default output), 0 when there is none.
+quint32 outputDeviceForUID(const QString &uniqueID);
+int outputChannels(quint32 objectID);
+
+// Called on the audio thread to fill `frames` interleaved frames (zeroed).
+using FillHandler = void (*)(void *client, float *samples, quint32 channels, quint32 frames);
+quintptr startPlayback(quint32 objectID, FillHandler handler, void *client, qint32 *status);
+void stopPlayback(quint32 objectID, quintptr procID);
+
 } // namespace plat::microphonehw

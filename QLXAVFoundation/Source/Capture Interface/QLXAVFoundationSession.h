@@ -9,6 +9,7 @@
 
 class QLXAVCaptureImpl;
 class QLXAVIndependentSessionCapture;
+class QLXAVAudioPlaythroughImpl;
 
 class QLXAVFOUNDATION_EXPORT QLXAVFoundationSession
 {
@@ -18,4 +19,6 @@ public:
     static std::shared_ptr<QLXAVCaptureImpl> createSession();
     // A capture object whose sessions each record a movie of their own.
     static std::shared_ptr<QLXAVIndependentSessionCapture> createIndependentSession();
+    // A new audio playthrough (stopped, no sources).
+    static std::shared_ptr<QLXAVAudioPlaythroughImpl> avfBasedAudioPlaythrough();
 };

@@ -22,3 +22,11 @@ vk_add_gtest(NAME PlatformCaptureMicrophoneTest
   LABELS audio
   RESOURCE_LOCK pulse_microphone_feed
   TIMEOUT 60)
+
+# The audio preview output playing to the test server's speakers.
+vk_add_gtest(NAME PlatformCaptureAudioPreviewTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureAudioPreviewTest.cpp"
+  LIBS PlatformCapture PkgConfig::PULSE
+  LABELS audio
+  RESOURCE_LOCK pulse_default_output
+  TIMEOUT 60)

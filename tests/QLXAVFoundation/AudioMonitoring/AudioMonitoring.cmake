@@ -12,3 +12,12 @@ vk_add_gtest(NAME QLXAVFoundationLevelsMonitorTest
   LABELS audio
   RESOURCE_LOCK pulse_microphone_feed
   TIMEOUT 60)
+
+# The audio playthrough to the test server's default output.
+vk_add_gtest(NAME QLXAVFoundationPlaythroughTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAVAudioPlaythroughTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/PlaythroughDeviceProbe.cpp"
+  LIBS QLXAVFoundation
+  LABELS audio
+  RESOURCE_LOCK pulse_default_output
+  TIMEOUT 60)
