@@ -1,0 +1,7 @@
+#include "Platform/Capture/CaptureInput.h"
+
+namespace plat {
+
+CaptureInput::~CaptureInput() = default;
+
+} // namespace plat

@@ -1,0 +1,258 @@
+#include "Platform/Capture/MicrophoneDevicePrivate.h"
+
+#include "Platform/Capture/MicrophoneHardwarePrivate.h"
+#include "Platform/Capture/CaptureSourcePrivate.h"
+#include "Platform/Foundation/HostClock.h"
+
+#include <QtCore/QHash>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+
+namespace plat {
+
+namespace {
+
+std::mutex &microphoneListMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Guarded by microphoneListMutex().
+QHash<QString, std::shared_ptr<MicrophoneDevicePrivate>> &microphoneObjects()
+{
+    static QHash<QString, std::shared_ptr<MicrophoneDevicePrivate>> objects;
+    return objects;
+}
+
+// Records one device through an I/O procedure of the hardware layer.
+class MicrophoneSourcePrivate final : public CaptureSourcePrivate
+{
+public:
+    MicrophoneSourcePrivate(quint32 device, QString name)
+        : m_device(device)
+        , m_name(std::move(name))
+    {
+    }
+    ~MicrophoneSourcePrivate() override { stop(); }
+
+    bool start(CaptureSourceSinkPrivate *sink, const CaptureSourceRequestPrivate &, ErrorPtr *error) override
+    {
+        m_rate = microphonehw::sampleRate(m_device);
+        m_channels = microphonehw::inputChannels(m_device);
+        if (m_rate <= 0 || m_channels <= 0)
+            return fail(error, Error::make(kCaptureErrorDomain, CaptureErrorCode::kDeviceNotAvailable,
+                                           QStringLiteral("The microphone %1 is not available.").arg(m_name)));
+        m_format = FormatDescription::audioDescription(m_rate, m_channels, FormatDescription::AudioSampleFormat::Float32);
+        // Two seconds of frames, a power of two so indices wrap by masking.
+        std::size_t capacity = 1;
+        while (capacity < std::size_t(m_rate * 2))
+            capacity <<= 1;
+        m_ring.assign(capacity * std::size_t(m_channels), 0.0f);
+        m_capacityFrames = capacity;
+        m_written.store(0);
+        m_read = 0;
+        m_nextHost = 0;
+        m_nextFrameRemainder = 0;
+        m_sink = sink;
+        m_stopping.store(false);
+
+        m_worker = std::thread([this] { deliverLoop(); });
+        qint32 status = 0;
+        m_procId = microphonehw::startRecording(m_device, &MicrophoneSourcePrivate::arrived, this, &status);
+        if (m_procId == 0) {
+            stop();
+            return fail(error, Error::make(kCaptureErrorDomain, CaptureErrorCode::kAudioDeviceFailed,
+                                           QStringLiteral("The microphone %1 could not be started (status %2).")
+                                               .arg(m_name)
+                                               .arg(status)));
+        }
+        return true;
+    }
+
+    void stop() override
+    {
+        if (m_procId != 0) {
+            microphonehw::stopRecording(m_device, m_procId);
+            m_procId = 0;
+        }
+        if (m_worker.joinable()) {
+            m_stopping.store(true);
+            m_arrived.release();
+            m_worker.join();
+        }
+        m_sink = nullptr;
+    }
+
+private:
+    static void arrived(void *client, const float *samples, quint32 channels, quint32 frames, quint64 hostTime)
+    {
+        static_cast<MicrophoneSourcePrivate *>(client)->store(samples, channels, frames, hostTime);
+    }
+
+    // Audio thread: copies the block and publishes its capture time.
+    void store(const float *samples, quint32 channels, quint32 frames, quint64 hostTime)
+    {
+        if (channels != quint32(m_channels))
+            return;
+        const std::uint64_t start = m_written.load(std::memory_order_relaxed);
+        for (std::size_t i = 0; i < frames; ++i) {
+            float *slot = &m_ring[((start + i) & (m_capacityFrames - 1)) * std::size_t(m_channels)];
+            for (int c = 0; c < m_channels; ++c)
+                slot[c] = samples ? samples[i * std::size_t(m_channels) + std::size_t(c)] : 0.0f;
+        }
+        m_stampSequence.fetch_add(1, std::memory_order_acq_rel);
+        m_stampFrame.store(start, std::memory_order_relaxed);
+        m_stampHost.store(hostTime, std::memory_order_relaxed);
+        m_stampSequence.fetch_add(1, std::memory_order_acq_rel);
+        m_written.store(start + frames, std::memory_order_release);
+        m_arrived.release();
+    }
+
+    // The host time of ring frame `frame`, from the latest published stamp.
+    std::uint64_t hostTimeOfFrame(std::uint64_t frame) const
+    {
+        std::uint64_t stampFrame = 0;
+        std::uint64_t stampHost = 0;
+        for (;;) {
+            const unsigned before = m_stampSequence.load(std::memory_order_acquire);
+            stampFrame = m_stampFrame.load(std::memory_order_relaxed);
+            stampHost = m_stampHost.load(std::memory_order_relaxed);
+            if (!(before & 1u) && m_stampSequence.load(std::memory_order_acquire) == before)
+                break;
+        }
+        const double offsetSeconds = (double(stampFrame) - double(frame)) / m_rate;
+        const double host = double(stampHost) - offsetSeconds * double(HostClock::kTicksPerSecond);
+        return host > 0 ? std::uint64_t(host) : 0;
+    }
+
+    // Buffer times follow the frames counted (the stream's latency figure
+    // jitters from block to block); they move to the measured time only when
+    // it drifts further than kResyncTicks, and never go backwards.
+    std::uint64_t continuousHostTime(std::uint64_t measured, std::uint64_t frames)
+    {
+        constexpr std::uint64_t kResyncTicks = 20 * HostClock::kTicksPerMillisecond;
+        std::uint64_t start = measured;
+        if (m_nextHost != 0) {
+            const std::uint64_t drift = measured > m_nextHost ? measured - m_nextHost : m_nextHost - measured;
+            start = drift > kResyncTicks ? std::max(measured, m_nextHost) : m_nextHost;
+        }
+        m_nextFrameRemainder += double(frames) * double(HostClock::kTicksPerSecond) / m_rate;
+        const auto whole = std::uint64_t(m_nextFrameRemainder);
+        m_nextFrameRemainder -= double(whole);
+        m_nextHost = start + whole;
+        return start;
+    }
+
+    void deliverLoop()
+    {
+        while (true) {
+            m_arrived.acquire();
+            if (m_stopping.load())
+                return;
+            const std::uint64_t written = m_written.load(std::memory_order_acquire);
+            if (written - m_read > m_capacityFrames) // the delivery fell behind by a whole ring
+                m_read = written - m_capacityFrames / 2;
+            if (written == m_read)
+                continue;
+            const std::uint64_t frames = written - m_read;
+            QByteArray data(qsizetype(frames * std::size_t(m_channels) * sizeof(float)), Qt::Uninitialized);
+            auto *out = reinterpret_cast<float *>(data.data());
+            for (std::uint64_t i = 0; i < frames; ++i) {
+                const float *slot = &m_ring[((m_read + i) & (m_capacityFrames - 1)) * std::size_t(m_channels)];
+                std::memcpy(out + i * std::size_t(m_channels), slot, sizeof(float) * std::size_t(m_channels));
+            }
+            SampleBuffer::Timing timing;
+            timing.presentationTimeStamp = captureHostTime(continuousHostTime(hostTimeOfFrame(m_read), frames));
+            timing.duration = MediaTime::make(std::int64_t(frames), std::int32_t(m_rate));
+            m_read = written;
+            if (SampleBufferPtr sample = SampleBuffer::createForAudio(data, std::int64_t(frames), m_format, timing))
+                m_sink->sourceDidCapture(sample);
+        }
+    }
+
+    const quint32 m_device;
+    const QString m_name;
+    quintptr m_procId = 0;
+    double m_rate = 0;
+    int m_channels = 0;
+    FormatDescriptionPtr m_format;
+    CaptureSourceSinkPrivate *m_sink = nullptr;
+
+    std::vector<float> m_ring; // written by the audio thread, read by the delivery thread
+    std::size_t m_capacityFrames = 0;
+    std::atomic<std::uint64_t> m_written{0};
+    std::atomic<unsigned> m_stampSequence{0};
+    std::atomic<std::uint64_t> m_stampFrame{0};
+    std::atomic<std::uint64_t> m_stampHost{0};
+    std::counting_semaphore<> m_arrived{0};
+    std::atomic<bool> m_stopping{false};
+    std::uint64_t m_read = 0; // delivery thread only
+    std::uint64_t m_nextHost = 0;        // delivery thread only
+    double m_nextFrameRemainder = 0;     // delivery thread only
+    std::thread m_worker;
+};
+
+} // namespace
+
+MicrophoneDevicePrivate::MicrophoneDevicePrivate(QString uniqueID, QString name, quint32 objectID, double sampleRate,
+                                                 int channels)
+    : CaptureDevice(std::move(uniqueID), name, QStringLiteral("PulseAudio source"), CaptureMediaType::Audio,
+                    {CaptureDeviceFormat{CaptureMediaType::Audio, fourCharCode("lpcm"), {}, sampleRate, channels, {}}})
+    , m_objectID(objectID)
+{
+}
+
+std::vector<CaptureDevicePtr> MicrophoneDevicePrivate::microphones()
+{
+    std::vector<CaptureDevicePtr> found;
+    // Read before the list lock: the reads may wait for the server.
+    const std::vector<microphonehw::InputDeviceFacts> facts = microphonehw::inputDevices();
+    std::lock_guard lock(microphoneListMutex());
+    auto &objects = microphoneObjects();
+    for (const microphonehw::InputDeviceFacts &fact : facts) {
+        if (fact.uniqueID.isEmpty())
+            continue;
+        auto it = objects.find(fact.uniqueID);
+        if (it == objects.end() || it.value()->audioObjectID() != fact.objectID
+            || it.value()->activeFormat().channelCount != fact.channels)
+            it = objects.insert(fact.uniqueID, std::make_shared<MicrophoneDevicePrivate>(fact.uniqueID, fact.name, fact.objectID,
+                                                                                     fact.sampleRate, fact.channels));
+        found.push_back(it.value());
+    }
+    return found;
+}
+
+CaptureDevicePtr MicrophoneDevicePrivate::defaultMicrophone()
+{
+    const quint32 id = microphonehw::defaultInputDevice();
+    if (id == 0)
+        return nullptr;
+    for (const CaptureDevicePtr &device : microphones()) {
+        if (device->audioObjectID() == id)
+            return device;
+    }
+    return nullptr;
+}
+
+bool MicrophoneDevicePrivate::isConnected() const
+{
+    return microphonehw::isAlive(m_objectID);
+}
+
+std::unique_ptr<CaptureSourcePrivate> MicrophoneDevicePrivate::makeSource(ErrorPtr *error) const
+{
+    if (!isConnected()) {
+        fail(error, Error::make(kCaptureErrorDomain, CaptureErrorCode::kDeviceNotAvailable,
+                                QStringLiteral("The microphone %1 is not connected.").arg(localizedName())));
+        return nullptr;
+    }
+    return std::make_unique<MicrophoneSourcePrivate>(m_objectID, localizedName());
+}
+
+} // namespace plat

@@ -1,0 +1,163 @@
+#include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioLevelsMonitorImpl.h"
+
+#include "QLXAVFoundation/Source/Audio Monitoring/AudioLevelsDevicePrivate.h"
+#include "QLXShared/Source/Foundation/ErrorQLXAdditions.h"
+#include "QLXShared/Source/Logging/LoggingAreas.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXSharedModern/Timer/QLXDispatchTimer.h"
+
+#include "Platform/Capture/CaptureDeviceInput.h"
+
+std::shared_ptr<QLXAVAudioLevelsMonitorImpl> QLXAVAudioLevelsMonitorImpl::monitorWithName(const QString &name)
+{
+    auto monitor = std::make_shared<QLXAVAudioLevelsMonitorImpl>(name);
+    // The tick holds the monitor weakly: a monitor its owner dropped without
+    // cleanUp() does not live on in its timer.
+    std::weak_ptr<QLXAVAudioLevelsMonitorImpl> weak = monitor;
+    auto timer = QLXDispatchTimer::dispatchTimerWithName(
+        QStringLiteral("com.quillobrantex.qlxavf.audioLevels.%1").arg(name),
+        plat::DispatchQueue::global(plat::DispatchQueue::Priority::Default),
+        [weak](const std::shared_ptr<QLXDispatchTimer> &) {
+            if (const auto self = weak.lock())
+                self->tick();
+        });
+    timer->setInterval(1.0f / 15.0f);
+    std::lock_guard lock(monitor->m_mutex);
+    monitor->m_levelsTimer = std::move(timer);
+    return monitor;
+}
+
+QLXAVAudioLevelsMonitorImpl::QLXAVAudioLevelsMonitorImpl(const QString &name)
+    : m_name(name)
+    , m_meterTable(MeterTable::kMinimumDecibels, MeterTable::kTableSize, MeterTable::kRoot)
+{
+}
+
+QLXAVAudioLevelsMonitorImpl::~QLXAVAudioLevelsMonitorImpl()
+{
+    cleanUp();
+}
+
+QString QLXAVAudioLevelsMonitorImpl::description() const
+{
+    return QStringLiteral("<QLXAVAudioLevelsMonitorImpl %1>").arg(m_name);
+}
+
+bool QLXAVAudioLevelsMonitorImpl::startLevelsMonitorOnSession(const plat::CaptureSessionPtr &session,
+                                                              plat::ErrorPtr *error)
+{
+    std::shared_ptr<QLXDispatchTimer> timer;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_running) {
+            QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync, "Monitor %@ already running - not running twice",
+                         description());
+            return true;
+        }
+        if (!session) {
+            if (error)
+                *error = ErrorQLXAdditions::errorWithDomain(QStringLiteral("QLXAVAudioLevelsMonitorImpl"),
+                                                            "No session specified. Level monitoring not started");
+            return false;
+        }
+        if (m_cleanedUp || !m_levelsTimer)
+            return false;
+        m_session = session;
+        m_running = true;
+        timer = m_levelsTimer;
+    }
+    timer->start();
+    return true;
+}
+
+void QLXAVAudioLevelsMonitorImpl::stopLevelsMonitor()
+{
+    std::shared_ptr<QLXDispatchTimer> timer;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_running) {
+            QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync, "Monitor %@ already stopped - not stopping twice",
+                         description());
+            return;
+        }
+        m_running = false;
+        m_session.reset();
+        timer = m_levelsTimer;
+    }
+    if (timer)
+        timer->stop();
+}
+
+void QLXAVAudioLevelsMonitorImpl::cleanUp()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_cleanedUp)
+            return;
+        m_levelsCallback = nullptr;
+    }
+    if (isMonitorRunning())
+        stopLevelsMonitor();
+    std::shared_ptr<QLXDispatchTimer> timer;
+    {
+        std::lock_guard lock(m_mutex);
+        m_cleanedUp = true;
+        timer = std::move(m_levelsTimer);
+    }
+    if (timer) {
+        timer->stop();
+        timer->cleanUp();
+    }
+}
+
+bool QLXAVAudioLevelsMonitorImpl::isMonitorRunning() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_running;
+}
+
+QLXAVAudioLevelsMonitor::LevelsCallback QLXAVAudioLevelsMonitorImpl::levelsCallback() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_levelsCallback;
+}
+
+void QLXAVAudioLevelsMonitorImpl::setLevelsCallback(LevelsCallback callback)
+{
+    std::lock_guard lock(m_mutex);
+    m_levelsCallback = std::move(callback);
+}
+
+void QLXAVAudioLevelsMonitorImpl::tick()
+{
+    plat::CaptureSessionPtr session;
+    LevelsCallback callback;
+    {
+        std::lock_guard lock(m_mutex);
+        session = m_session;
+        callback = m_levelsCallback;
+    }
+    if (!session)
+        return;
+    std::vector<std::shared_ptr<AudioDevice>> result;
+    for (const plat::CaptureOutputPtr &output : session->outputs()) {
+        for (const plat::CaptureConnectionPtr &connection : output->connections()) {
+            const auto input = std::dynamic_pointer_cast<plat::CaptureDeviceInput>(connection->input());
+            if (!input)
+                continue;
+            const std::vector<plat::CaptureAudioChannelLevel> measured = connection->audioChannels();
+            if (measured.empty())
+                continue;
+            std::vector<AudioLevelsDevicePrivate::ChannelLevels> levels;
+            levels.reserve(measured.size());
+            for (const plat::CaptureAudioChannelLevel &channel : measured)
+                levels.push_back({100.0f * m_meterTable.valueAt(channel.averagePowerLevel),
+                                  100.0f * m_meterTable.valueAt(channel.peakHoldLevel)});
+            if (auto device = AudioLevelsDevicePrivate::applyLevels(input->device()->uniqueID(), levels,
+                                                                    kMaximumRecordChannels))
+                result.push_back(std::move(device));
+        }
+    }
+    if (callback)
+        callback(result);
+}

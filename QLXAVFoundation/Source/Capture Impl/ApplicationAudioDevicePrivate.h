@@ -1,0 +1,23 @@
+#pragma once
+// The audio device model as the capture object uses it, behind functions
+// that keep its headers out of the capture object's sources (the audio and
+// media layers' headers both define a four-character-code helper).
+//
+// Plain lookups; any thread.
+#include "Platform/Capture/CaptureDevice.h"
+
+class AudioDevice;
+
+namespace ApplicationAudioDevicePrivate {
+
+// Whether the designated application-audio device is installed, and its
+// capture device (null when the capture layer has none of its identifier).
+bool designatedApplicationAudioCaptureDevice(plat::CaptureDevicePtr *captureDevice);
+// Whether the capture device maps to an audio device with device's identifier.
+bool captureDeviceIsAudioDevice(const plat::CaptureDevice &captureDevice, const AudioDevice &device);
+
+// The audio device of a capture device, unmuted; its unique identifier, or
+// an empty string when the capture device is no audio device of the model.
+QString unmutedAudioDeviceUID(const plat::CaptureDevice &captureDevice);
+
+} // namespace ApplicationAudioDevicePrivate

@@ -1,0 +1,1010 @@
+#include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
+
+#include "QLXAVFoundation/Source/Capture Impl/ApplicationAudioDevicePrivate.h"
+#include "QLXAVFoundation/Source/Capture Impl/CameraFormatSelection.h"
+#include "QLXShared/Source/Foundation/ErrorQLXAdditions.h"
+#include "QLXShared/Source/Logging/LoggingAreas.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXShared/Source/Utils/Utils.h"
+#include "QLXShared/Source/Utils/Version.h"
+#include "QLXSharedModern/Classes/QLXCMTimeUtils.h"
+#include "QLXSharedModern/Classes/SleepControl.h"
+#include "QLXSharedModern/Timer/QLXDispatchTimer.h"
+
+#include "Platform/Capture/SyntheticCaptureDevice.h"
+#include "Platform/Display/ScreenList.h"
+#include "Platform/Foundation/HostClock.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+const QString kUseMovieFileOutputForiOSRecording = QStringLiteral("useMovieFileOutputForiOSRecording");
+const QString kIncludeMicAndAppAudioWhenUsingMFOForiOSRecording =
+    QStringLiteral("includeMicAndAppAudioWhenUsingMOFForiOSRecording");
+
+namespace {
+
+const QString kCaptureImplAppErrorDomain = QStringLiteral("v3AppErrorDomain");
+const QString kCaptureImplAVFErrorDomain = QStringLiteral("QLXAVF");
+
+QString captureImplSizeText(QSizeF size)
+{
+    return QStringLiteral("{%1, %2}").arg(size.width()).arg(size.height());
+}
+
+QString captureImplRect(const QRectF &rect)
+{
+    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+} // namespace
+
+void QLXAVCaptureImpl::registerDefaults()
+{
+    const std::shared_ptr<const Version> system = Utils::systemVersion();
+    const bool yosemiteOrAbove = !system || system->isYosemiteOrAbove();
+    plat::UserDefaults::standardUserDefaults().registerDefaults(
+        {{kUseMovieFileOutputForiOSRecording, true},
+         {kIncludeMicAndAppAudioWhenUsingMFOForiOSRecording, yosemiteOrAbove}});
+}
+
+bool QLXAVCaptureImpl::useMovieFileOutputForiOSRecording() const
+{
+    return plat::UserDefaults::standardUserDefaults().boolForKey(kUseMovieFileOutputForiOSRecording);
+}
+
+bool QLXAVCaptureImpl::includeMicAndAppAudioWhenUsingMOFForiOSRecording() const
+{
+    return plat::UserDefaults::standardUserDefaults().boolForKey(kIncludeMicAndAppAudioWhenUsingMFOForiOSRecording);
+}
+
+std::shared_ptr<QLXAVCaptureImpl> QLXAVCaptureImpl::create()
+{
+    registerDefaults();
+    auto capture = std::shared_ptr<QLXAVCaptureImpl>(new QLXAVCaptureImpl);
+    capture->setupStandardSessions();
+    capture->m_sessionData->setDelegate(
+        std::static_pointer_cast<QLXSessionDataDelegate>(std::static_pointer_cast<QLXAVCaptureImpl>(capture)));
+    capture->setUseMovieFileOutputRecorderForiOSDevice(capture->useMovieFileOutputForiOSRecording());
+    return capture;
+}
+
+QLXAVCaptureImpl::QLXAVCaptureImpl()
+    : m_sessionData(QLXSessionData::create())
+{
+    setRecordInRetinaResolution(true);
+}
+
+QLXAVCaptureImpl::~QLXAVCaptureImpl()
+{
+    cleanUp();
+}
+
+std::weak_ptr<QLXAVCaptureImpl> QLXAVCaptureImpl::weakCaptureImpl()
+{
+    // Empty while the object is being destroyed (its clean-up still runs).
+    return std::static_pointer_cast<QLXAVCaptureImpl>(weak_from_this().lock());
+}
+
+void QLXAVCaptureImpl::start()
+{
+    {
+        std::lock_guard lock(m_cacheMutex);
+        m_trackNameCache.clear();
+    }
+    if (running())
+        return;
+    resetExpectations();
+    AbstractCaptureImpl::start();
+}
+
+void QLXAVCaptureImpl::cleanUp()
+{
+    stop();
+    stopRecordingWhenDoneCall(nullptr);
+    m_sessionData->cleanUp();
+    {
+        std::lock_guard lock(m_lock);
+        m_recorder.reset();
+    }
+    AbstractCaptureImpl::cleanUp();
+}
+
+// --- expectations ---------------------------------------------------------------------
+
+std::vector<plat::CaptureOutputPtr> QLXAVCaptureImpl::expectedOutputs() const
+{
+    std::vector<plat::CaptureOutputPtr> outputs;
+    const QLXAVSessionPtr screen = screenSession();
+    const QLXAVSessionPtr camera = cameraSession();
+    const QLXAVSessionPtr ios = iosSession();
+    if (screen && displayID() != 0)
+        outputs.push_back(screen->videoDataOutput());
+    if (screen && recordApplicationAudio())
+        outputs.push_back(screen->audioDataOutput());
+    if (camera && haveMicrophoneToRecord())
+        outputs.push_back(camera->audioDataOutput());
+    if (camera && haveCameraToRecord())
+        outputs.push_back(camera->videoDataOutput());
+    if (ios && haveiOSDeviceToRecord() && !isRecordingFromiOSDeviceUsingMovieFileOutputRecorder()) {
+        if (recordIOSAudio())
+            outputs.push_back(ios->audioDataOutput());
+        outputs.push_back(ios->videoDataOutput());
+    }
+    std::erase(outputs, nullptr);
+    return outputs;
+}
+
+bool QLXAVCaptureImpl::expectationsAreIrrelevant() const
+{
+    return expectedOutputs().empty() && isRecordingFromiOSDeviceUsingMovieFileOutputRecorder();
+}
+
+bool QLXAVCaptureImpl::isRecordingFromiOSDeviceUsingMovieFileOutputRecorder() const
+{
+    std::lock_guard lock(m_lock);
+    return useMovieFileOutputRecorderForiOSDevice() && haveiOSDeviceToRecord();
+}
+
+void QLXAVCaptureImpl::resetExpectations()
+{
+    m_sessionData->resetCollectedData();
+    const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
+    sessionQueue()->serialize([&] {
+        m_haveSeenFirstFrames.store(false);
+        m_letSamplesThrough.store(false);
+        m_startedWaitingForExpectations.store(plat::HostClock::now());
+        const std::uint64_t generation = ++m_expectationGeneration;
+        const double timeout = expectationTimeout();
+        if (timeout > 0 && !expectationsAreIrrelevant()) {
+            // Noticed even when no buffer arrives; a later reset makes this one stale.
+            sessionQueue()->asyncAfter(timeout, [weakSelf, generation] {
+                const auto self = weakSelf.lock();
+                if (self && self->m_expectationGeneration.load() == generation)
+                    self->haveMetBufferExpectations();
+            });
+        }
+    });
+}
+
+bool QLXAVCaptureImpl::haveSeenBufferWithName(const QString &trackName)
+{
+    return m_sessionData->sampleCountForOutput(trackName) > 0;
+}
+
+void QLXAVCaptureImpl::failStartAfterTimeout(const QString &requiredTrack)
+{
+    QLXAVWorkHandler handler;
+    QLXAVRecordingPtr recorder;
+    {
+        std::lock_guard lock(m_lock);
+        handler = std::exchange(m_completionHandler, nullptr);
+        if (!handler)
+            return;
+        // The caller is told the recording did not start: it must not start
+        // all the same. The recorder goes, with the camera's locks.
+        recorder = std::exchange(m_recorder, nullptr);
+    }
+    {
+        std::lock_guard init(m_initLock);
+        m_phase = kPhaseNone;
+    }
+    if (recorder)
+        recorder->cancelRecording();
+    unlockCameraDeviceForConfiguration();
+    handler(false, ErrorQLXAdditions::errorWithDomain(
+                       kCaptureImplAppErrorDomain,
+                       "Did not receive any frames from %@ within %0.f seconds. Please try again or contact support.",
+                       requiredTrack, expectationTimeout()));
+}
+
+bool QLXAVCaptureImpl::haveMetBufferExpectations()
+{
+    if (m_haveSeenFirstFrames.load())
+        return true;
+    const double timeout = expectationTimeout();
+    const double waited =
+        plat::HostClock::toSeconds(plat::HostClock::now() - m_startedWaitingForExpectations.load());
+    if (timeout > 0 && std::fabs(waited) > double(float(timeout))) {
+        const QString required = requiredTrackNameToBeginWriting();
+        WaitingForIOSFramesHandler waiting;
+        {
+            std::lock_guard lock(m_lock);
+            waiting = m_waitingForIOSFramesHandler;
+        }
+        if (!required.isEmpty() && !haveSeenBufferWithName(required)) {
+            if (required == kTrackNameiOSVideo) {
+                if (waiting)
+                    waiting(true);
+                return false;
+            }
+            failStartAfterTimeout(required);
+            return false;
+        }
+        m_haveSeenFirstFrames.store(true);
+        if (required == kTrackNameiOSVideo && waiting)
+            waiting(false);
+        return true;
+    }
+    QStringList names;
+    for (const plat::CaptureOutputPtr &output : expectedOutputs()) {
+        const QString name = cachedTrackNameForCaptureOutput(*output);
+        if (!name.isEmpty() && !names.contains(name))
+            names.push_back(name);
+    }
+    bool met = false;
+    sessionQueue()->serialize([&] {
+        int seen = 0;
+        for (const QString &name : names)
+            seen += haveSeenBufferWithName(name) ? 1 : 0;
+        met = seen == names.size();
+        if (met && !m_haveSeenFirstFrames.exchange(true))
+            QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync,
+                         "(%p) Have seen the first frames for outputs named: %@. Will begin writing all subsequent "
+                         "frames to disk...",
+                         static_cast<const void *>(this), names.join(QStringLiteral(", ")));
+    });
+    return met;
+}
+
+// --- start, set-up, stop, cancel ------------------------------------------------------------
+
+bool QLXAVCaptureImpl::startRecordingToURL(const QUrl &url, const QString &containerType,
+                                           const QLXAVWorkHandler &handler)
+{
+    AbstractCaptureImpl::startRecordingToURL(url, containerType, handler);
+    auto sleep = std::make_shared<SleepControl>();
+    sleep->preventSleepOrHaveScreensaverComeOn();
+    {
+        std::lock_guard lock(m_lock);
+        m_sleepPrevention = std::move(sleep);
+    }
+    {
+        std::lock_guard init(m_initLock);
+        m_phase = kPhaseNone;
+    }
+    bool started = false;
+    sessionQueue()->serialize([&] {
+        const QLXAVRecorderServices services = QLXAVRecorderServices::installed();
+        plat::ErrorPtr error;
+        QLXAVRecordingPtr recorder =
+            services.makeRecorder ? services.makeRecorder(url, containerType, &error) : nullptr;
+        if (!recorder) {
+            if (handler)
+                handler(false, error ? error
+                                     : ErrorQLXAdditions::errorWithDomain(kCaptureImplAVFErrorDomain,
+                                                                          "No movie writer is available"));
+            return;
+        }
+        {
+            std::lock_guard lock(m_lock);
+            recorder->setVideoPreset(m_videoPreset);
+            recorder->setAudioPreset(m_audioPreset);
+            m_recorder = recorder;
+        }
+        if (frameTimestampMultiplier() <= 0) {
+            if (handler)
+                handler(false, ErrorQLXAdditions::errorWithDomain(kCaptureImplAppErrorDomain,
+                                                                  "The frameTimestampMultiplier is <= 0"));
+            return;
+        }
+        recorder->setFrameTimestampMultiplier(frameTimestampMultiplier());
+        m_sessionData->clearZeroOffsetForFirstWrittenBuffer();
+        recorder->setSessionData(m_sessionData);
+        if (!expectationsAreIrrelevant() && expectedOutputs().empty()) {
+            if (handler)
+                handler(false, ErrorQLXAdditions::errorWithDomain(
+                                   kCaptureImplAVFErrorDomain,
+                                   "No configured inputs on the capture object, can't record nothing!"));
+            return;
+        }
+        resetExpectations();
+        m_letSamplesThrough.store(requiredTrackNameToBeginWriting().isEmpty());
+        {
+            std::lock_guard lock(m_lock);
+            m_completionHandler = handler;
+        }
+        {
+            std::lock_guard init(m_initLock);
+            m_phase = kPhaseWaiting;
+        }
+        started = true;
+        if (expectationsAreIrrelevant())
+            setupAssetWriterRecorder();
+    });
+    return started;
+}
+
+void QLXAVCaptureImpl::setupAssetWriterRecorder()
+{
+    std::lock_guard init(m_initLock);
+    plat::ErrorPtr error;
+    const bool success = setupAssetWriterRecorderInputs(&error);
+    if (!success) {
+        {
+            std::lock_guard lock(m_lock);
+            m_recorder.reset();
+        }
+        unlockCameraDeviceForConfiguration();
+    }
+    const plat::MediaTime now =
+        plat::MediaTime::make(std::int64_t(plat::HostClock::now()), 1000000000)
+            .convertScale(30, plat::MediaTime::RoundingMethod::RoundTowardPositiveInfinity);
+    QLXAVWorkHandler handler;
+    {
+        std::lock_guard lock(m_lock);
+        m_assetWriterSetupHostTime = now;
+        handler = m_completionHandler;
+    }
+    if (handler)
+        handler(success, error);
+    m_phase = kPhaseDone;
+}
+
+bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
+{
+    QLXAVRecordingPtr recorder;
+    QVariantMap parameters{{kAWRParameterQuality, m_jpegQuality.load()}};
+    QString sizeLog;
+    {
+        std::lock_guard lock(m_lock);
+        recorder = m_recorder;
+    }
+    if (!recorder)
+        return plat::fail(error, ErrorQLXAdditions::errorWithDomain(kCaptureImplAVFErrorDomain, "No recorder"));
+    const QSizeF outputSize = outputVideoSizeInPixels();
+
+    // Screen.
+    if (screenInput() && shouldCreateOutputFor(kWriterOutputScreen)) {
+        plat::ScreenPtr screen;
+        for (const plat::ScreenPtr &candidate : plat::ScreenList::shared().current()->screens()) {
+            if (candidate->displayID == displayID())
+                screen = candidate;
+        }
+        plat::SyntheticScreen synthetic;
+        const bool isSynthetic = plat::SyntheticScreen::findScreen(displayID(), &synthetic);
+        if (!screen && !isSynthetic)
+            return plat::fail(error, ErrorQLXAdditions::errorWithDomain(kCaptureImplAppErrorDomain,
+                                                                        "The screen cannot be found for displayID %ld",
+                                                                        long(displayID())));
+        const double backing = screen ? screen->backingScaleFactor : synthetic.backingScaleFactor;
+        const QSizeF crop = screenCropRect().size();
+        sizeLog += QStringLiteral("Display ID is %1, screen: %2\r\n")
+                       .arg(displayID())
+                       .arg(screen ? screen->name : QStringLiteral("synthetic"));
+        sizeLog += QStringLiteral("Natural size starts as %1 with scaling %2\r\n")
+                       .arg(captureImplSizeText(crop))
+                       .arg(m_screenScaling.load(), 0, 'f', 2);
+        QSizeF frameSize = crop;
+        QSizeF naturalSize = crop;
+        if (!outputSize.isEmpty()) {
+            frameSize = naturalSize = outputSize;
+            sizeLog += QStringLiteral("Output video size isn't empty. So natural size now: %1\r\n")
+                           .arg(captureImplSizeText(outputSize));
+        } else if (recordInRetinaResolution()) {
+            frameSize = crop * backing;
+            sizeLog += QStringLiteral("Retina mode enabled. Frame size now: %1\r\n").arg(captureImplSizeText(frameSize));
+        }
+        const QRectF aperture = screenCleanAperture();
+        if (!aperture.isEmpty()) {
+            parameters.insert(kAWRParameterCleanAperture, aperture);
+            sizeLog += QStringLiteral("Clean aperture set: %1\r\n").arg(captureImplRect(aperture));
+        }
+        plat::ErrorPtr writerError;
+        if (!recorder->addVideoInput(frameSize, naturalSize, kTrackNameScreen, m_screenScaling.load(), parameters, true,
+                                     CameraFormatSelection::kColourTypeITU709, &writerError))
+            return plat::fail(error, ErrorQLXAdditions::errorWithDomainCausedBy(
+                                         kCaptureImplAppErrorDomain, writerError,
+                                         "Could not add video input.\r\nSize logging: %@\r\n", sizeLog));
+    }
+
+    // Camera.
+    const QLXAVSessionPtr camera = cameraSession();
+    const plat::CaptureDevicePtr cameraDevice =
+        camera ? camera->deviceOnInputOfType(plat::CaptureMediaType::Video) : nullptr;
+    if (shouldCreateOutputFor(kWriterOutputCamera) && cameraDevice) {
+        const QSizeF size = CameraFormatSelection::getConstrainedCameraOutputSizeForDevice(cameraDevice, QSizeF(0, 0));
+        plat::ErrorPtr reductionError;
+        if (automaticallyManageCameraQuality()
+            && !CameraFormatSelection::performAutomaticCameraReduction(*this, cameraDevice, &reductionError))
+            return plat::fail(error, reductionError);
+        if (!recorder->addVideoInput(size, size, kTrackNameCamera, 1.0, parameters, true,
+                                     expectedColourTypeForCamera(), error))
+            return false;
+    }
+
+    // Application audio.
+    if (shouldCreateOutputFor(kWriterOutputApplicationAudio)) {
+        const QLXAVSessionPtr screenSessionNow = screenSession();
+        const plat::CaptureDevicePtr device =
+            screenSessionNow ? screenSessionNow->deviceOnInputOfType(plat::CaptureMediaType::Audio) : nullptr;
+        const QString uid = device ? ApplicationAudioDevicePrivate::unmutedAudioDeviceUID(*device) : QString();
+        if (uid.isEmpty()) {
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "No audio device attached to MAIN session, skipping.");
+        } else {
+            QVariantMap compression;
+            {
+                std::lock_guard lock(m_lock);
+                compression = m_appAudioCompression;
+            }
+            if (!recorder->addAudioInput(uid, kTrackNameApplicationAudio, compression, error))
+                return false;
+        }
+    }
+
+    // Microphone.
+    if (shouldCreateOutputFor(kWriterOutputMicrophone)) {
+        const plat::CaptureDevicePtr device =
+            camera ? camera->deviceOnInputOfType(plat::CaptureMediaType::Audio) : nullptr;
+        if (!device)
+            return plat::fail(error, ErrorQLXAdditions::errorWithDomain(
+                                         kCaptureImplAppErrorDomain,
+                                         "Capture error - we should have a microphone, but there isn't one in the "
+                                         "camera session"));
+        const QString uid = ApplicationAudioDevicePrivate::unmutedAudioDeviceUID(*device);
+        if (uid.isEmpty()) {
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "No audio device attached to OTHER session, skipping.");
+        } else {
+            QVariantMap compression;
+            {
+                std::lock_guard lock(m_lock);
+                compression = m_microphoneCompression;
+            }
+            if (!recorder->addAudioInput(uid, kTrackNameMicrophoneAudio, compression, error))
+                return false;
+        }
+    }
+
+    // iOS device (none exist on this desktop; the road stays for the day one does).
+    const QLXAVSessionPtr ios = iosSession();
+    if (ios && ios->deviceOnInputOfType(plat::CaptureMediaType::Muxed) && !useMovieFileOutputRecorderForiOSDevice()) {
+        QSizeF size = m_sessionData->videoSizeForTrackNamed(kTrackNameiOSVideo);
+        if (!outputSize.isEmpty())
+            size = outputSize;
+        if (size.isEmpty())
+            return plat::fail(error, ErrorQLXAdditions::errorWithDomain(
+                                         kCaptureImplAVFErrorDomain,
+                                         "No video size data for the ios video track. I don't know what size video "
+                                         "frame to use!"));
+        if (!recorder->addiOSVideoInput(size, kTrackNameiOSVideo, 1.0, parameters, error))
+            return false;
+        if (recordIOSAudio() && !recorder->addiOSAudioInput(kTrackNameiOSAudio, {}, error))
+            return false;
+    }
+
+    startLowDiskSpaceChecks();
+    plat::ErrorPtr startError;
+    if (!recorder->startRecordingWithSessionStartTime(plat::MediaTime::invalid(), &startError)) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Epic Fail. Writer doesn't want to write: %@",
+               startError ? startError->description() : QString());
+        return plat::fail(error, startError);
+    }
+    if (const auto timer = diskSpaceCheck())
+        timer->start();
+    setRecordingInProgress(true);
+    m_phase = kPhaseDone;
+    return true;
+}
+
+void QLXAVCaptureImpl::stopRecordingWhenDoneCall(const QLXAVWorkHandler &handler)
+{
+    std::shared_ptr<SleepControl> sleep;
+    QLXAVRecordingPtr recorder;
+    {
+        std::lock_guard lock(m_lock);
+        m_frameEventCallback = nullptr;
+        m_requiredTrackName.clear();
+        sleep = std::move(m_sleepPrevention);
+        recorder = m_recorder;
+    }
+    setExpectationTimeout(0);
+    if (sleep)
+        sleep->allowSleepAndScreensaverAgain();
+    if (recorder)
+        sendStopMessageToWriter(handler);
+    else if (handler)
+        handler(true, nullptr);
+}
+
+void QLXAVCaptureImpl::sendStopMessageToWriter(const QLXAVWorkHandler &handler)
+{
+    QLXAVRecordingPtr recorder = this->recorder();
+    if (!recorder)
+        return;
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "stopRecording called on %@", recorder->url().toString());
+    const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
+    stopLowDiskSpaceChecks();
+    recorder->stopRecordingWhenDoneCall([weakSelf, recorder, handler](bool success, plat::ErrorPtr error) {
+        if (const auto self = weakSelf.lock())
+            self->unlockCameraDeviceForConfiguration();
+        Serializer::asyncOnMain([weakSelf, recorder, handler, success, error] {
+            const auto self = weakSelf.lock();
+            if (self)
+                self->setRecordingInProgress(false);
+            if (handler)
+                handler(success, error);
+            if (self) {
+                std::lock_guard lock(self->m_lock);
+                if (self->m_recorder == recorder)
+                    self->m_recorder.reset();
+            }
+        });
+    });
+    addAudioAndVideoOutputsToSession();
+}
+
+void QLXAVCaptureImpl::cancelRecording()
+{
+    QLXAVRecordingPtr recorder;
+    std::shared_ptr<SleepControl> sleep;
+    {
+        std::lock_guard lock(m_lock);
+        m_frameEventCallback = nullptr;
+        recorder = std::exchange(m_recorder, nullptr);
+        m_requiredTrackName.clear();
+        // A cancelled recording lets the machine sleep again.
+        sleep = std::move(m_sleepPrevention);
+    }
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "cancelRecording called on %@",
+           recorder ? recorder->url().toString() : QStringLiteral("(null)"));
+    if (recorder)
+        recorder->cancelRecording();
+    stopLowDiskSpaceChecks();
+    setRecordingInProgress(false);
+    setExpectationTimeout(0);
+    if (sleep)
+        sleep->allowSleepAndScreensaverAgain();
+    // ... and leaves the camera unlocked.
+    unlockCameraDeviceForConfiguration();
+}
+
+void QLXAVCaptureImpl::unlockCameraDeviceForConfiguration()
+{
+    const QLXAVSessionPtr camera = cameraSession();
+    if (const plat::CaptureDevicePtr device = camera ? camera->deviceOnInputOfType(plat::CaptureMediaType::Video) : nullptr)
+        decrementDeviceLockedForConfiguration(device, true);
+}
+
+void QLXAVCaptureImpl::addAudioAndVideoOutputsToSession()
+{
+    for (const QLXAVSessionPtr &session : {cameraSession(), iosSession(), screenSession()}) {
+        if (session)
+            session->addAudioAndVideoOutputsToSession();
+    }
+}
+
+int QLXAVCaptureImpl::assetWriterInitializationPhase() const
+{
+    std::lock_guard init(m_initLock);
+    return m_phase;
+}
+
+QLXAVRecordingPtr QLXAVCaptureImpl::recorder() const
+{
+    std::lock_guard lock(m_lock);
+    return m_recorder;
+}
+
+// --- routing --------------------------------------------------------------------------
+
+QString QLXAVCaptureImpl::trackNameForCaptureOutput(const plat::CaptureOutput &output) const
+{
+    const plat::CaptureOutputPtr shared = std::const_pointer_cast<plat::CaptureOutput>(output.shared_from_this());
+    const std::pair<QLXAVSessionPtr, std::pair<QString, QString>> table[] = {
+        {screenSession(), {kTrackNameScreen, kTrackNameApplicationAudio}},
+        {cameraSession(), {kTrackNameCamera, kTrackNameMicrophoneAudio}},
+        {iosSession(), {kTrackNameiOSVideo, kTrackNameiOSAudio}},
+    };
+    for (const auto &[session, names] : table) {
+        if (!session)
+            continue;
+        if (session->ownsVideoOutput(shared))
+            return names.first;
+        if (session->ownsAudioOutput(shared))
+            return names.second;
+    }
+    return QString(QLatin1String(""));
+}
+
+QString QLXAVCaptureImpl::cachedTrackNameForCaptureOutput(const plat::CaptureOutput &output)
+{
+    {
+        std::lock_guard lock(m_cacheMutex);
+        const auto it = m_trackNameCache.find(&output);
+        if (it != m_trackNameCache.end() && !it->second.first.expired())
+            return it->second.second;
+    }
+    const QString name = trackNameForCaptureOutput(output);
+    std::lock_guard lock(m_cacheMutex);
+    std::erase_if(m_trackNameCache, [](const auto &entry) { return entry.second.first.expired(); });
+    m_trackNameCache[&output] = {output.shared_from_this(), name};
+    return name;
+}
+
+plat::SampleBufferPtr QLXAVCaptureImpl::adjustVolume(float volume, const plat::SampleBufferPtr &buffer)
+{
+    if (volume == 1.0f || !buffer || !buffer->formatDescription() || !buffer->formatDescription()->isAudio())
+        return buffer;
+    QByteArray data = buffer->audioData();
+    data.detach();
+    const plat::FormatDescription &format = *buffer->formatDescription();
+    if (format.sampleFormat() == plat::FormatDescription::AudioSampleFormat::Float32) {
+        auto *samples = reinterpret_cast<float *>(data.data());
+        const qsizetype count = data.size() / qsizetype(sizeof(float));
+        for (qsizetype i = 0; i < count; ++i)
+            samples[i] *= volume;
+    } else {
+        auto *samples = reinterpret_cast<qint16 *>(data.data());
+        const qsizetype count = data.size() / qsizetype(sizeof(qint16));
+        for (qsizetype i = 0; i < count; ++i)
+            samples[i] = qint16(std::clamp(std::lround(float(samples[i]) * volume), -32768L, 32767L));
+    }
+    plat::ErrorPtr error;
+    plat::SampleBufferPtr scaled = plat::SampleBuffer::createForAudio(data, buffer->numSamples(),
+                                                                      buffer->formatDescription(), buffer->timing(), &error);
+    if (!scaled) {
+        QLXLogInArea(kLoggingQLXAVFoundation | kLoggingAudio, kQLXLogFlagError, kQLXLogAsync,
+                     "Error setting volume of sample buffer: %@", error ? error->description() : QString());
+        return buffer;
+    }
+    const QVariantMap attachments = buffer->attachments();
+    for (auto it = attachments.constBegin(); it != attachments.constEnd(); ++it)
+        scaled->setAttachment(it.key(), it.value());
+    return scaled;
+}
+
+void QLXAVCaptureImpl::recordActiveOutputTimestamp(const plat::MediaTime &hostTime, const QString &name,
+                                                   const plat::SampleBufferPtr &buffer)
+{
+    if (name.isNull())
+        return;
+    const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
+    m_sessionData->asyncRecordActiveOutputTimestamp(hostTime, buffer, name, [weakSelf, name, buffer](bool first, QVariant) {
+        if (!first)
+            return;
+        const auto self = weakSelf.lock();
+        if (!self)
+            return;
+        FrameEventCallback callback;
+        {
+            std::lock_guard lock(self->m_lock);
+            callback = self->m_frameEventCallback;
+        }
+        if (callback)
+            callback(name, false, buffer);
+    });
+}
+
+void QLXAVCaptureImpl::captureOutputDidOutputSampleBuffer(plat::CaptureOutput &output,
+                                                          const plat::SampleBufferPtr &sample,
+                                                          plat::CaptureConnection &connection)
+{
+    AbstractCaptureImpl::captureOutputDidOutputSampleBuffer(output, sample, connection);
+    const QString name = cachedTrackNameForCaptureOutput(output);
+    if (name == kTrackNameiOSAudio && !recordIOSAudio())
+        return;
+    if (name == kTrackNameCamera && m_expectedColourTypeForCamera.load() == 0) {
+        const int type = CameraFormatSelection::deriveColourTypeForCameraFrame(sample);
+        m_expectedColourTypeForCamera.store(type);
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Camera is delivering frames of type: %d",
+                     type);
+    }
+    recordActiveOutputTimestamp(QLXCMTimeUtils::hostTimeAsCMTime(), name, sample);
+    const bool met = haveMetBufferExpectations();
+    {
+        std::lock_guard init(m_initLock);
+        if (met && recorder() && m_phase == kPhaseWaiting)
+            setupAssetWriterRecorder();
+    }
+    bool pass = true;
+    plat::SampleBufferPtr buffer = sample;
+    if (name == kTrackNameApplicationAudio || name == kTrackNameiOSAudio)
+        buffer = adjustVolume(applicationAudioVolume(), buffer);
+    else if (name == kTrackNameMicrophoneAudio)
+        buffer = adjustVolume(microphoneAudioVolume(), buffer);
+    SampleBufferSyphon syphon;
+    {
+        std::lock_guard lock(m_lock);
+        syphon = m_syphon;
+    }
+    if (syphon)
+        syphon(name, buffer, &pass, *this);
+    if (met && pass)
+        sendBufferToWriter(buffer, name);
+}
+
+bool QLXAVCaptureImpl::feedSampleBufferToWriter(const QString &trackName, const plat::SampleBufferPtr &buffer)
+{
+    sendBufferToWriter(buffer, trackName);
+    return true;
+}
+
+void QLXAVCaptureImpl::sendBufferToWriter(const plat::SampleBufferPtr &buffer, const QString &name)
+{
+    if (name == kTrackNameMicrophoneAudio && !shouldCreateOutputFor(kWriterOutputMicrophone)) {
+        QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "Skipping mic audio; we don't want to record it");
+        return;
+    }
+    if (name == kTrackNameApplicationAudio && !shouldCreateOutputFor(kWriterOutputApplicationAudio)) {
+        QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "Skipping app audio; we don't want to record it");
+        return;
+    }
+    if (!haveMetBufferExpectations()) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Dropping %@ frame; haven't met buffer expectations yet", name);
+        return;
+    }
+    const QLXAVRecordingPtr recorder = this->recorder();
+    if (!recorder || !recorder->readyForMedia()) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Dropping %@ frame; asset recorder not ready for more media", name);
+        return;
+    }
+    if (assetWriterInitializationPhase() != kPhaseDone) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Dropping %@ frame; asset writer not ready for more media", name);
+        return;
+    }
+    const plat::MediaTime hostTime =
+        m_sessionData->presentationTimeToHostTimeForOutput(buffer->presentationTimeStamp(), name);
+    if (hostTime.isValid() && hostTime <= assetWriterSetupHostTime()) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync,
+               "Dropping frame for track %@ because it is timestamped before asset writer setup time", name);
+        return;
+    }
+    const QString required = requiredTrackNameToBeginWriting();
+    if (!required.isEmpty() && !m_letSamplesThrough.load() && !haveSeenBufferWithName(required)) {
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
+               "Ignoring request to wait for samples of type %@. No such sample has been seen to date, and isn't expected",
+               required);
+        m_letSamplesThrough.store(true);
+        setRequiredTrackNameToBeginWriting(QString());
+    }
+    if ((name == kTrackNameiOSAudio || name == kTrackNameiOSVideo) && useMovieFileOutputRecorderForiOSDevice())
+        return;
+    const QString requiredNow = requiredTrackNameToBeginWriting();
+    if (!m_letSamplesThrough.load() && name != requiredNow) {
+        if (requiredNow.isEmpty())
+            QLXLog(kQLXLogFlagError, kQLXLogAsync, "requiredTrackNameToBeginWriting is nil, yet letSamplesThroughToMovieWriter is NO");
+        else
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Caller requested first frame be of type %@. Discarding sample of type: %@",
+                   requiredNow, name);
+        return;
+    }
+    const plat::MediaTime zero = m_sessionData->zeroOffsetForFirstWrittenBufferTimeStamp(name);
+    const plat::MediaTime last = m_sessionData->hostTimeOfLastFrame(name);
+    const plat::MediaTime newTime = last - zero;
+    plat::SampleBuffer::Timing timing = buffer->timing();
+    timing.presentationTimeStamp = newTime;
+    timing.decodeTimeStamp = plat::MediaTime::invalid();
+    const plat::SampleBufferPtr copy = buffer->copyWithNewTiming(timing);
+    QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "Sending %@ frame to writer with time %@", name,
+           QString::number(newTime.seconds(), 'f', 5));
+    plat::ErrorPtr error;
+    if (recorder->recordSampleBuffer(copy, name, &error)) {
+        if (!requiredNow.isEmpty() && !m_letSamplesThrough.load() && name == requiredNow)
+            m_letSamplesThrough.store(true);
+        return;
+    }
+    if (error && error->code() == QLXAVRecording::kRecorderStoppedOrPausedCode)
+        return;
+    QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error passing sample buffer to recorder for stream named %@, %@", name,
+           error ? error->description() : QString());
+    FrameProcessorErrorBlock block;
+    {
+        std::lock_guard lock(m_lock);
+        block = m_frameProcessorErrorBlock;
+    }
+    if (block)
+        block(*this, false, error);
+}
+
+void QLXAVCaptureImpl::setRecordingPaused(bool paused, const QLXAVRecording::CompletionHandler &handler)
+{
+    std::lock_guard lock(m_lock);
+    if (m_recorder)
+        m_recorder->setRecordingPaused(paused, handler);
+}
+
+bool QLXAVCaptureImpl::recordingPaused() const
+{
+    std::lock_guard lock(m_lock);
+    return m_recorder && m_recorder->recordingPaused();
+}
+
+plat::MediaTime QLXAVCaptureImpl::totalPauseTime() const
+{
+    std::lock_guard lock(m_lock);
+    return m_recorder ? m_recorder->totalPauseTime() : plat::MediaTime::zero();
+}
+
+plat::MediaTime QLXAVCaptureImpl::timeWithTotalPauseSubtracted(const plat::MediaTime &time) const
+{
+    const QLXAVRecordingPtr recorder = this->recorder();
+    return recorder ? recorder->timeWithTotalPauseSubtracted(time) : time;
+}
+
+QString QLXAVCaptureImpl::captureSummary() const
+{
+    std::lock_guard lock(m_lock);
+    if (!screenSession())
+        return QStringLiteral("No screen session");
+    const plat::CaptureScreenInputPtr input = screenInput();
+    if (!input)
+        return QStringLiteral("No screen input");
+    return QStringLiteral("Rect: %1").arg(captureImplRect(input->cropRect()));
+}
+
+QSizeF QLXAVCaptureImpl::videoSizeForTrackNamed(const QString &trackName) const
+{
+    return m_sessionData->videoSizeForTrackNamed(trackName);
+}
+
+double QLXAVCaptureImpl::averageWritingVideoFrameRate() const
+{
+    std::lock_guard lock(m_lock);
+    return m_recorder ? m_recorder->averageVideoFrameRate() : 0.0;
+}
+
+QUrl QLXAVCaptureImpl::urlForDiskSpaceChecks() const
+{
+    const QLXAVRecordingPtr recorder = this->recorder();
+    return recorder ? recorder->url() : QUrl();
+}
+
+QVariantMap QLXAVCaptureImpl::getWriterAudioSettings() const
+{
+    const QLXAVRecorderServices services = QLXAVRecorderServices::installed();
+    QString preset;
+    {
+        std::lock_guard lock(m_lock);
+        preset = m_audioPreset;
+    }
+    return services.audioSettingsForPreset ? services.audioSettingsForPreset(preset) : QVariantMap();
+}
+
+bool QLXAVCaptureImpl::replaceNamedDevice(const QString &trackName, const plat::CaptureDevicePtr &device,
+                                          const QLXAVInputOutcomeHandler &handler)
+{
+    const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
+    return AbstractCaptureImpl::replaceNamedDevice(
+        trackName, device, [weakSelf, trackName, handler](bool success, bool changed, plat::ErrorPtr error) {
+            if (success) {
+                if (const auto self = weakSelf.lock()) {
+                    if (changed)
+                        self->m_sessionData->removeCollectedDataFor(trackName);
+                    if (trackName == kTrackNameCamera)
+                        self->m_expectedColourTypeForCamera.store(0);
+                }
+            }
+            if (handler)
+                handler(success, changed, error);
+        });
+}
+
+bool QLXAVCaptureImpl::qlxSessionActiveOutputWithSessionName(const QString &name, const QVariantMap &)
+{
+    const plat::CaptureDevicePtr device = videoDeviceForSession(name);
+    if (!device || device->isConnected())
+        return false;
+    FrameEventCallback callback;
+    VideoSizeChangedHandler sizeHandler;
+    {
+        std::lock_guard lock(m_lock);
+        callback = m_frameEventCallback;
+        sizeHandler = m_videoSizeChangedHandler;
+    }
+    if (callback)
+        callback(name, true, nullptr);
+    if (sizeHandler)
+        sizeHandler(name, QSizeF(0, 0));
+    return true;
+}
+
+void QLXAVCaptureImpl::qlxSessionDataVideoSizeChanged(const QString &name, QSizeF, QSizeF newSize)
+{
+    VideoSizeChangedHandler handler;
+    {
+        std::lock_guard lock(m_lock);
+        handler = m_videoSizeChangedHandler;
+    }
+    if (handler)
+        handler(name, newSize);
+}
+
+// --- settings ---------------------------------------------------------------------------
+
+QString QLXAVCaptureImpl::requiredTrackNameToBeginWriting() const
+{
+    std::lock_guard lock(m_lock);
+    return m_requiredTrackName;
+}
+
+void QLXAVCaptureImpl::setRequiredTrackNameToBeginWriting(const QString &trackName)
+{
+    std::lock_guard lock(m_lock);
+    m_requiredTrackName = trackName;
+}
+
+QRectF QLXAVCaptureImpl::screenCleanAperture() const
+{
+    std::lock_guard lock(m_lock);
+    return m_screenCleanAperture;
+}
+
+void QLXAVCaptureImpl::setScreenCleanAperture(const QRectF &aperture)
+{
+    std::lock_guard lock(m_lock);
+    m_screenCleanAperture = aperture;
+}
+
+void QLXAVCaptureImpl::setMicrophoneAdditionalCompressionParameters(const QVariantMap &parameters)
+{
+    std::lock_guard lock(m_lock);
+    m_microphoneCompression = parameters;
+}
+
+void QLXAVCaptureImpl::setAppAudioAdditionalCompressionParameters(const QVariantMap &parameters)
+{
+    std::lock_guard lock(m_lock);
+    m_appAudioCompression = parameters;
+}
+
+plat::MediaTime QLXAVCaptureImpl::assetWriterSetupHostTime() const
+{
+    std::lock_guard lock(m_lock);
+    return m_assetWriterSetupHostTime;
+}
+
+void QLXAVCaptureImpl::setOutputVideoSizeInPixels(QSizeF size)
+{
+    std::lock_guard lock(m_lock);
+    m_outputVideoSizeInPixels = size;
+}
+
+QSizeF QLXAVCaptureImpl::outputVideoSizeInPixels() const
+{
+    std::lock_guard lock(m_lock);
+    return m_outputVideoSizeInPixels;
+}
+
+void QLXAVCaptureImpl::setVideoSessionPresetKey(const QString &key)
+{
+    std::lock_guard lock(m_lock);
+    m_videoPreset = key;
+}
+
+void QLXAVCaptureImpl::setAudioSessionPresetKey(const QString &key)
+{
+    std::lock_guard lock(m_lock);
+    m_audioPreset = key;
+}
+
+void QLXAVCaptureImpl::setSampleBufferSyphon(SampleBufferSyphon syphon)
+{
+    std::lock_guard lock(m_lock);
+    m_syphon = std::move(syphon);
+}
+
+void QLXAVCaptureImpl::setFrameEventCallback(FrameEventCallback callback)
+{
+    std::lock_guard lock(m_lock);
+    m_frameEventCallback = std::move(callback);
+}
+
+void QLXAVCaptureImpl::setFrameProcessorErrorBlock(FrameProcessorErrorBlock block)
+{
+    std::lock_guard lock(m_lock);
+    m_frameProcessorErrorBlock = std::move(block);
+}
+
+void QLXAVCaptureImpl::setVideoSizeChangedHandler(VideoSizeChangedHandler handler)
+{
+    std::lock_guard lock(m_lock);
+    m_videoSizeChangedHandler = std::move(handler);
+}
+
+void QLXAVCaptureImpl::setWaitingForIOSFramesHandler(WaitingForIOSFramesHandler handler)
+{
+    std::lock_guard lock(m_lock);
+    m_waitingForIOSFramesHandler = std::move(handler);
+}

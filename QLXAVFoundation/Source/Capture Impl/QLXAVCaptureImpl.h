@@ -1,0 +1,208 @@
+#pragma once
+// The capture object the application drives: the capture object base plus
+// the recording. A recording creates a recorder (QLXAVRecording) for the
+// destination, waits until every expected input has delivered its first
+// frames (or a time-out), adds one recorder input per track name in the
+// order "screen", "camera", "applicationAudio", "microphoneAudio",
+// "iOSVideo", "iOSAudio", starts it, and from then on hands it every buffer
+// the application lets through the sample-buffer syphon, re-timed on the
+// host clock from the recording's zero offset. Pause, resume, stop and
+// cancel go to the recorder.
+//
+// Threads: the writer-initialisation lock (recursive, m_initLock) guards
+// the set-up phase; the set-up runs inside it on the capture queue of the
+// buffer that met the expectations, so no buffer of another queue sees a
+// half-made recorder (lock order: m_initLock, then the base's m_lock). The
+// base's recursive lock guards the recorder, the handlers and the pause
+// and summary reads; the expectation counting runs on the configuration
+// queue "com.quillobrantex.avf.sessionq"; buffers are routed on each
+// session's queue; stop completions run on the main queue. The track-name
+// cache has its own mutex (a leaf).
+#include "QLXAVFoundationExport.h"
+
+#include "QLXAVFoundation/Source/Capture Impl/AbstractCaptureImpl.h"
+#include "QLXAVFoundation/Source/Capture Impl/QLXAVRecording.h"
+#include "QLXAVFoundation/Source/Capture Impl/QLXSessionData.h"
+
+#include <QtCore/QRectF>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+
+class SleepControl;
+
+// The gate to the writer for buffers the application makes itself.
+class QLXAVFOUNDATION_EXPORT BufferSyphonFeeder
+{
+public:
+    virtual ~BufferSyphonFeeder() = default;
+    virtual bool feedSampleBufferToWriter(const QString &trackName, const plat::SampleBufferPtr &buffer) = 0;
+};
+
+QLXAVFOUNDATION_EXPORT extern const QString kUseMovieFileOutputForiOSRecording; // "useMovieFileOutputForiOSRecording"
+QLXAVFOUNDATION_EXPORT extern const QString kIncludeMicAndAppAudioWhenUsingMFOForiOSRecording; // "includeMicAndAppAudioWhenUsingMOFForiOSRecording"
+
+class QLXAVFOUNDATION_EXPORT QLXAVCaptureImpl : public AbstractCaptureImpl,
+                                                public QLXSessionDataDelegate,
+                                                public BufferSyphonFeeder
+{
+public:
+    using SampleBufferSyphon = std::function<void(const QString &trackName, const plat::SampleBufferPtr &buffer,
+                                                  bool *passToWriter, BufferSyphonFeeder &feeder)>;
+    using FrameEventCallback = std::function<void(const QString &name, bool deviceGone, const plat::SampleBufferPtr &)>;
+    using FrameProcessorErrorBlock = std::function<void(AbstractCaptureImpl &, bool, plat::ErrorPtr)>;
+    using VideoSizeChangedHandler = std::function<void(const QString &trackName, QSizeF size)>;
+    using WaitingForIOSFramesHandler = std::function<void(bool stillWaiting)>;
+
+    enum Phase { kPhaseNone = 0, kPhaseWaiting = 1, kPhaseDone = 2 };
+
+    // Made with its sessions and session data; not running.
+    static std::shared_ptr<QLXAVCaptureImpl> create();
+    ~QLXAVCaptureImpl() override;
+
+    void start() override;
+    void cleanUp() override;
+    QString className() const override { return QStringLiteral("QLXAVCaptureImpl"); }
+
+    // --- recording (expectations, writer set-up, stop, cancel) ---------------------
+    using AbstractCaptureImpl::startRecordingToURL;
+    bool startRecordingToURL(const QUrl &url, const QString &containerType, const QLXAVWorkHandler &handler) override;
+    void stopRecordingWhenDoneCall(const QLXAVWorkHandler &handler) override;
+    void cancelRecording() override;
+    void resetExpectations();
+    std::vector<plat::CaptureOutputPtr> expectedOutputs() const;
+    bool expectationsAreIrrelevant() const;
+    bool haveMetBufferExpectations();
+    bool haveSeenBufferWithName(const QString &trackName);
+    void unlockCameraDeviceForConfiguration();
+    void addAudioAndVideoOutputsToSession();
+    int assetWriterInitializationPhase() const;
+    QLXAVRecordingPtr recorder() const;
+
+    // --- routing -----------------------------------------------------------------------
+    void captureOutputDidOutputSampleBuffer(plat::CaptureOutput &output, const plat::SampleBufferPtr &sample,
+                                            plat::CaptureConnection &connection) override;
+    QString cachedTrackNameForCaptureOutput(const plat::CaptureOutput &output);
+    QString trackNameForCaptureOutput(const plat::CaptureOutput &output) const;
+    // The buffer with its samples multiplied by volume (the same buffer for
+    // exactly 1.0, or when it carries no audio); samples are scaled in their
+    // own sample format (16-bit integers are clipped).
+    static plat::SampleBufferPtr adjustVolume(float volume, const plat::SampleBufferPtr &buffer);
+    bool feedSampleBufferToWriter(const QString &trackName, const plat::SampleBufferPtr &buffer) override;
+    void setRecordingPaused(bool paused, const QLXAVRecording::CompletionHandler &handler = nullptr);
+    bool recordingPaused() const override;
+    plat::MediaTime totalPauseTime() const;
+    plat::MediaTime timeWithTotalPauseSubtracted(const plat::MediaTime &time) const;
+    QString captureSummary() const;
+    QSizeF videoSizeForTrackNamed(const QString &trackName) const;
+    double averageWritingVideoFrameRate() const;
+
+    // --- overrides of the base's hooks ---------------------------------------------------
+    QUrl urlForDiskSpaceChecks() const override;
+    QVariantMap getWriterAudioSettings() const override;
+    bool replaceNamedDevice(const QString &trackName, const plat::CaptureDevicePtr &device,
+                            const QLXAVInputOutcomeHandler &handler);
+
+    // --- session data delegate ------------------------------------------------------------
+    bool qlxSessionActiveOutputWithSessionName(const QString &name, const QVariantMap &record) override;
+    void qlxSessionDataVideoSizeChanged(const QString &name, QSizeF oldSize, QSizeF newSize) override;
+
+    // --- settings -----------------------------------------------------------------------
+    const QLXSessionDataPtr &sessionData() const { return m_sessionData; }
+    QString requiredTrackNameToBeginWriting() const;
+    void setRequiredTrackNameToBeginWriting(const QString &trackName);
+    double expectationTimeout() const { return m_expectationTimeout.load(); }
+    void setExpectationTimeout(double seconds) { m_expectationTimeout.store(seconds); }
+    double frameTimestampMultiplier() const { return m_frameTimestampMultiplier.load(); }
+    void setFrameTimestampMultiplier(double multiplier) { m_frameTimestampMultiplier.store(multiplier); }
+    bool useMovieFileOutputRecorderForiOSDevice() const { return m_useMovieFileOutput.load(); }
+    void setUseMovieFileOutputRecorderForiOSDevice(bool use) { m_useMovieFileOutput.store(use); }
+    bool isRecordingFromiOSDeviceUsingMovieFileOutputRecorder() const;
+    bool recordIOSAudio() const { return m_recordIOSAudio.load(); }
+    void setRecordIOSAudio(bool record) { m_recordIOSAudio.store(record); }
+    float applicationAudioVolume() const { return m_applicationAudioVolume.load(); }
+    void setApplicationAudioVolume(float volume) { m_applicationAudioVolume.store(volume); }
+    float microphoneAudioVolume() const { return m_microphoneAudioVolume.load(); }
+    void setMicrophoneAudioVolume(float volume) { m_microphoneAudioVolume.store(volume); }
+    QRectF screenCleanAperture() const;
+    void setScreenCleanAperture(const QRectF &aperture);
+    void setMicrophoneAdditionalCompressionParameters(const QVariantMap &parameters);
+    void setAppAudioAdditionalCompressionParameters(const QVariantMap &parameters);
+    int expectedColourTypeForCamera() const { return m_expectedColourTypeForCamera.load(); }
+    bool haveSeenFirstFramesForExpectedActiveOutputs() const { return m_haveSeenFirstFrames.load(); }
+    bool letSamplesThroughToMovieWriter() const { return m_letSamplesThrough.load(); }
+    plat::MediaTime assetWriterSetupHostTime() const;
+    void setOutputVideoSizeInPixels(QSizeF size);
+    QSizeF outputVideoSizeInPixels() const;
+    void setScreenScaling(double scaling) { m_screenScaling.store(scaling); }
+    void setJpegQuality(float quality) { m_jpegQuality.store(quality); }
+    void setVideoSessionPresetKey(const QString &key);
+    void setAudioSessionPresetKey(const QString &key);
+
+    void setSampleBufferSyphon(SampleBufferSyphon syphon);
+    void setFrameEventCallback(FrameEventCallback callback);
+    void setFrameProcessorErrorBlock(FrameProcessorErrorBlock block);
+    void setVideoSizeChangedHandler(VideoSizeChangedHandler handler);
+    void setWaitingForIOSFramesHandler(WaitingForIOSFramesHandler handler);
+
+    // The user defaults this class registers.
+    static void registerDefaults();
+    bool useMovieFileOutputForiOSRecording() const;
+    bool includeMicAndAppAudioWhenUsingMOFForiOSRecording() const;
+
+protected:
+    QLXAVCaptureImpl();
+
+private:
+    std::weak_ptr<QLXAVCaptureImpl> weakCaptureImpl();
+    void setupAssetWriterRecorder();
+    bool setupAssetWriterRecorderInputs(plat::ErrorPtr *error);
+    void sendBufferToWriter(const plat::SampleBufferPtr &buffer, const QString &trackName);
+    void recordActiveOutputTimestamp(const plat::MediaTime &hostTime, const QString &name,
+                                     const plat::SampleBufferPtr &buffer);
+    void sendStopMessageToWriter(const QLXAVWorkHandler &handler);
+    void failStartAfterTimeout(const QString &requiredTrack);
+
+    const QLXSessionDataPtr m_sessionData;
+
+    mutable std::recursive_mutex m_initLock;
+    int m_phase = kPhaseNone; // guarded by m_initLock
+
+    // Guarded by the base's m_lock.
+    QString m_requiredTrackName;
+    QLXAVRecordingPtr m_recorder;
+    QLXAVWorkHandler m_completionHandler;
+    plat::MediaTime m_assetWriterSetupHostTime;
+    std::shared_ptr<SleepControl> m_sleepPrevention;
+    QRectF m_screenCleanAperture;
+    QSizeF m_outputVideoSizeInPixels;
+    QVariantMap m_microphoneCompression;
+    QVariantMap m_appAudioCompression;
+    QString m_videoPreset = QStringLiteral("jpeg");
+    QString m_audioPreset = QStringLiteral("kAudioCodecHigh");
+    SampleBufferSyphon m_syphon;
+    FrameEventCallback m_frameEventCallback;
+    FrameProcessorErrorBlock m_frameProcessorErrorBlock;
+    VideoSizeChangedHandler m_videoSizeChangedHandler;
+    WaitingForIOSFramesHandler m_waitingForIOSFramesHandler;
+
+    std::atomic<double> m_expectationTimeout{0.0};
+    std::atomic<double> m_frameTimestampMultiplier{1.0};
+    std::atomic<bool> m_useMovieFileOutput{true};
+    std::atomic<bool> m_recordIOSAudio{true};
+    std::atomic<float> m_applicationAudioVolume{1.0f};
+    std::atomic<float> m_microphoneAudioVolume{1.0f};
+    std::atomic<int> m_expectedColourTypeForCamera{0};
+    std::atomic<bool> m_haveSeenFirstFrames{false};
+    std::atomic<bool> m_letSamplesThrough{false};
+    std::atomic<std::uint64_t> m_startedWaitingForExpectations{0};
+    std::atomic<std::uint64_t> m_expectationGeneration{0};
+    std::atomic<double> m_screenScaling{1.0};
+    std::atomic<float> m_jpegQuality{0.9f};
+
+    std::mutex m_cacheMutex;
+    // Guarded by m_cacheMutex: outputs by address, held weakly.
+    std::map<const plat::CaptureOutput *, std::pair<std::weak_ptr<const plat::CaptureOutput>, QString>> m_trackNameCache;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// Names and callback types shared by the capture library: the three named
+// sessions, the track names of captured buffers, and the outcome handler of
+// input operations (success, changed, error; success with changed false
+// means nothing had to be done).
+//
+// Constants and types only; any thread.
+#include "QLXAVFoundationExport.h"
+
+#include "Platform/Foundation/Error.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+
+QLXAVFOUNDATION_EXPORT extern const QString kSessionNameScreen; // "screen/sf"
+QLXAVFOUNDATION_EXPORT extern const QString kSessionNameCamera; // "camera/mic"
+QLXAVFOUNDATION_EXPORT extern const QString kSessionNameiOS;    // "ios"
+
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameScreen;           // "screen"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameCamera;           // "camera"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameApplicationAudio; // "applicationAudio"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameMicrophoneAudio;  // "microphoneAudio"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameiOSVideo;         // "iOSVideo"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameiOSAudio;         // "iOSAudio"
+
+using QLXAVInputOutcomeHandler = std::function<void(bool success, bool changed, plat::ErrorPtr error)>;
+using QLXAVWorkHandler = std::function<void(bool success, plat::ErrorPtr error)>;
+using QLXAVWorkBlock = std::function<bool(plat::ErrorPtr *error)>;

@@ -1,0 +1,217 @@
+// The screen input against the test X server: a known picture drawn in a
+// window over the whole screen comes back pixel-exact, cropped and at half
+// size, and the cursor is drawn into the frame only when asked.
+#include "Platform/Capture/CaptureScreenInput.h"
+#include "Platform/Capture/CaptureSession.h"
+#include "Platform/Capture/SyntheticCaptureDevice.h"
+#include "Platform/Display/ScreenList.h"
+#include "tests/Platform/Capture/CaptureTestSupport.h"
+#include "tests/support/VkTest.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+using namespace plat;
+using capturetest::RecordingDelegate;
+
+namespace {
+
+// A window over the whole root showing SyntheticScreen's picture.
+class PatternWindow
+{
+public:
+    PatternWindow()
+    {
+        m_connection = xcb_connect(nullptr, nullptr);
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_width = screen->width_in_pixels;
+        m_height = screen->height_in_pixels;
+        m_window = xcb_generate_id(m_connection);
+        const std::uint32_t values[] = {1}; // override redirect: no manager moves it
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, m_width, m_height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(m_connection, m_window);
+        m_gc = xcb_generate_id(m_connection);
+        xcb_create_gc(m_connection, m_gc, m_window, 0, nullptr);
+        sync();
+        draw(screen->root_depth);
+        sync();
+    }
+    ~PatternWindow()
+    {
+        xcb_destroy_window(m_connection, m_window);
+        sync();
+        xcb_disconnect(m_connection);
+    }
+    void warpPointer(int x, int y)
+    {
+        xcb_warp_pointer(m_connection, XCB_NONE, m_window, 0, 0, 0, 0, std::int16_t(x), std::int16_t(y));
+        sync();
+    }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+private:
+    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+    void draw(std::uint8_t depth)
+    {
+        const int rowsPerRequest = 16;
+        std::vector<std::uint32_t> strip(std::size_t(m_width) * rowsPerRequest);
+        for (int top = 0; top < m_height; top += rowsPerRequest) {
+            const int rows = std::min(rowsPerRequest, m_height - top);
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < m_width; ++x)
+                    strip[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = SyntheticScreen::pixelAt(x, top + y);
+            xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc, std::uint16_t(m_width),
+                          std::uint16_t(rows), 0, std::int16_t(top), 0, depth,
+                          std::uint32_t(rows * m_width * 4), reinterpret_cast<const std::uint8_t *>(strip.data()));
+        }
+    }
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_window = 0;
+    xcb_gcontext_t m_gc = 0;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+std::uint32_t screenPixel(const PixelBuffer &buffer, int x, int y)
+{
+    return reinterpret_cast<const std::uint32_t *>(buffer.baseAddress() + std::size_t(y) * buffer.bytesPerRow())[x];
+}
+
+struct ScreenRig
+{
+    CaptureSessionPtr session = CaptureSession::create();
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<CaptureVideoDataOutput> output = std::make_shared<CaptureVideoDataOutput>();
+    CaptureScreenInputPtr input;
+
+    explicit ScreenRig(DisplayID display)
+    {
+        output->setSampleBufferDelegate(delegate, DispatchQueue::createSerial(QStringLiteral("capture.test.screen")));
+        session->addOutput(output);
+        input = CaptureScreenInput::screenInputWithDisplayID(display);
+    }
+    ~ScreenRig() { session->stopRunning(); }
+
+    // The next frame grabbed after now.
+    SampleBufferPtr nextFrame()
+    {
+        const std::size_t have = delegate->sampleCount();
+        if (!delegate->waitForSamples(have + 2))
+            return nullptr;
+        return delegate->takeSamples().back();
+    }
+};
+
+} // namespace
+
+TEST(CaptureScreenX11, CropAndHalfScaleComeBackPixelExact)
+{
+    VK_REQUIRE_DISPLAY();
+    PatternWindow window;
+    const auto screens = ScreenList::shared().refresh()->screens();
+    ASSERT_FALSE(screens.empty());
+    const ScreenPtr screen = screens.front();
+    ScreenRig rig(screen->displayID);
+    ASSERT_TRUE(rig.input);
+    rig.input->setCapturesCursor(false);
+    rig.input->setMinFrameDuration(MediaTime::make(1, 60));
+    // Display points, bottom-left origin: root rows (1080 - 200 - 320) = 560 ... 879.
+    const QRectF crop(96, 200, 512, 320);
+    rig.input->setCropRect(crop);
+    rig.session->addInput(rig.input);
+    ASSERT_TRUE(rig.session->startRunning());
+
+    const int top = screen->pixelBounds.height() - 200 - 320;
+    SampleBufferPtr frame = rig.nextFrame();
+    ASSERT_TRUE(frame);
+    const PixelBufferPtr &full = frame->imageBuffer();
+    ASSERT_EQ(QSize(full->width(), full->height()), QSize(512, 320));
+    EXPECT_TRUE(full->isSurfaceBacked());
+    full->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    int wrong = 0;
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 512; ++x)
+            wrong += screenPixel(*full, x, y) != SyntheticScreen::pixelAt(96 + x, top + y);
+    full->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    EXPECT_EQ(wrong, 0);
+
+    ASSERT_TRUE(rig.input->setScaleFactor(0.5));
+    frame = rig.nextFrame();
+    ASSERT_TRUE(frame);
+    const PixelBufferPtr &half = frame->imageBuffer();
+    ASSERT_EQ(QSize(half->width(), half->height()), QSize(256, 160));
+    half->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    for (int y = 1; y < 160; y += 4)
+        for (int x = 1; x < 256; x += 4)
+            EXPECT_EQ(screenPixel(*half, x, y), SyntheticScreen::pixelAt(96 + 2 * x + 1, top + 2 * y + 1))
+                << x << "," << y;
+    half->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+
+    // Frames are stamped on the host clock when grabbed, paced by the frame
+    // duration (a grab may start a little late, never twice per period).
+    const auto frames = rig.delegate->takeSamples();
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        EXPECT_GE((frames[i]->presentationTimeStamp() - frames[i - 1]->presentationTimeStamp()).seconds(), 0.5 / 60);
+}
+
+TEST(CaptureScreenX11, CursorIsCompositedOnlyWhenAsked)
+{
+    VK_REQUIRE_DISPLAY();
+    PatternWindow window;
+    window.warpPointer(300, 200);
+    const ScreenPtr screen = ScreenList::shared().refresh()->screens().front();
+    ScreenRig rig(screen->displayID);
+    rig.input->setCropRect(QRectF(256, screen->pixelBounds.height() - 264.0, 128, 128)); // root 256 ... 383, 136 ... 263
+    rig.input->setCapturesCursor(false);
+    rig.session->addInput(rig.input);
+    ASSERT_TRUE(rig.session->startRunning());
+
+    const auto differing = [&](const SampleBufferPtr &frame) {
+        const PixelBufferPtr &image = frame->imageBuffer();
+        image->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+        int count = 0;
+        for (int y = 0; y < image->height(); ++y)
+            for (int x = 0; x < image->width(); ++x)
+                count += screenPixel(*image, x, y) != SyntheticScreen::pixelAt(256 + x, 136 + y);
+        image->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+        return count;
+    };
+    SampleBufferPtr frame = rig.nextFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(differing(frame), 0);
+    rig.input->setCapturesCursor(true);
+    frame = rig.nextFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_GT(differing(frame), 10) << "the cursor's pixels near (300, 200)";
+}
+
+TEST(CaptureScreenX11, FourTwoZeroFramesOfTheWholeScreen)
+{
+    VK_REQUIRE_DISPLAY();
+    PatternWindow window;
+    const ScreenPtr screen = ScreenList::shared().refresh()->screens().front();
+    ScreenRig rig(screen->displayID);
+    ASSERT_TRUE(rig.output->setPixelFormat(kPixelFormat420YpCbCr8BiPlanarVideoRange));
+    rig.input->setCapturesCursor(false);
+    rig.session->addInput(rig.input);
+    ASSERT_TRUE(rig.session->startRunning());
+    const SampleBufferPtr frame = rig.nextFrame();
+    ASSERT_TRUE(frame);
+    const PixelBufferPtr &image = frame->imageBuffer();
+    EXPECT_EQ(image->pixelFormatType(), kPixelFormat420YpCbCr8BiPlanarVideoRange);
+    EXPECT_EQ(QSize(image->width(), image->height()), screen->pixelBounds.size());
+    // Back to BGRA: the picture survives the round trip within the rounding of 4:2:0.
+    const PixelBufferPtr back = image->copyConverted(kPixelFormat32BGRA);
+    ASSERT_TRUE(back);
+    back->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    const std::uint32_t got = screenPixel(*back, 4 + 8 * 20, 4 + 8 * 10);
+    const std::uint32_t want = SyntheticScreen::pixelAt(4 + 8 * 20, 4 + 8 * 10);
+    back->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    for (int shift = 0; shift < 24; shift += 8)
+        EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), 4) << shift;
+}

@@ -1,0 +1,367 @@
+// The capture session with synthetic devices: connections, delivery on the
+// delegate's queue in order, dropped frames while the delegate is busy,
+// stopping, configuration batches, device formats and locks, screen crop
+// and scale geometry, cursor compositing and audio levels.
+#include "Platform/Capture/CaptureDevice.h"
+#include "Platform/Capture/CaptureDeviceInput.h"
+#include "Platform/Capture/CaptureScreenInput.h"
+#include "Platform/Capture/CaptureSession.h"
+#include "Platform/Capture/ScreenFrameScalerPrivate.h"
+#include "Platform/Capture/SyntheticCaptureDevice.h"
+#include "tests/Platform/Capture/CaptureTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <semaphore>
+#include <thread>
+
+using namespace plat;
+using capturetest::RecordingDelegate;
+
+namespace {
+
+constexpr std::uint64_t kSecond = 1000000000ull;
+
+struct SessionRig
+{
+    CaptureSessionPtr session = CaptureSession::create();
+    DispatchQueuePtr queue = DispatchQueue::createSerial(QStringLiteral("capture.test.delivery"));
+    std::shared_ptr<RecordingDelegate> videoDelegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<RecordingDelegate> audioDelegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<CaptureVideoDataOutput> videoOutput = std::make_shared<CaptureVideoDataOutput>();
+    std::shared_ptr<CaptureAudioDataOutput> audioOutput = std::make_shared<CaptureAudioDataOutput>();
+
+    SessionRig()
+    {
+        videoOutput->setSampleBufferDelegate(videoDelegate, queue);
+        audioOutput->setSampleBufferDelegate(audioDelegate, queue);
+        session->addOutput(videoOutput);
+        session->addOutput(audioOutput);
+    }
+    ~SessionRig() { session->stopRunning(); }
+};
+
+std::uint32_t pixelOf(const PixelBuffer &buffer, int x, int y)
+{
+    const auto *row = reinterpret_cast<const std::uint32_t *>(const_cast<PixelBuffer &>(buffer).baseAddress()
+                                                               + std::size_t(y) * buffer.bytesPerRow());
+    return row[x];
+}
+
+} // namespace
+
+TEST(CaptureSessionSynthetic, DeliversEveryBufferInOrderOnTheDelegateQueue)
+{
+    auto camera = SyntheticCaptureDevice::patternCamera(QStringLiteral("test.camera.order"), QSize(64, 48), 30,
+                                                        SyntheticCaptureDevice::Pacing::Scripted);
+    auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.mic.order"), 440, 0.5, 48000, 2,
+                                                             480, SyntheticCaptureDevice::Pacing::Scripted);
+    SessionRig rig;
+    rig.videoOutput->setAlwaysDiscardsLateVideoFrames(false);
+    ASSERT_TRUE(rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(camera)));
+    ASSERT_TRUE(rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(microphone)));
+    ASSERT_EQ(rig.session->connections().size(), 2u);
+    ASSERT_TRUE(rig.session->startRunning());
+    EXPECT_EQ(camera->runningSourceCount(), 1);
+
+    for (std::uint64_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(camera->emitNext(kSecond + i * kSecond / 30), 1);
+        EXPECT_EQ(microphone->emitNext(kSecond + i * kSecond / 100), 1);
+    }
+    ASSERT_TRUE(rig.videoDelegate->waitForSamples(20));
+    ASSERT_TRUE(rig.audioDelegate->waitForSamples(20));
+    const auto frames = rig.videoDelegate->takeSamples();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i]->presentationTimeStamp().convertScale(1000000000).value(),
+                  std::int64_t(kSecond + i * kSecond / 30));
+        const PixelBufferPtr &image = frames[i]->imageBuffer();
+        ASSERT_TRUE(image);
+        image->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+        EXPECT_EQ(pixelOf(*image, 0, 0) & 0xFFFFFF, std::uint32_t(i)) << "frame number in the first pixel";
+        image->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    }
+    for (const QString &label : rig.videoDelegate->queueLabels)
+        EXPECT_EQ(label, QStringLiteral("capture.test.delivery"));
+    const auto sound = rig.audioDelegate->takeSamples();
+    EXPECT_EQ(sound.front()->numSamples(), 480);
+    EXPECT_EQ(sound.front()->formatDescription()->channelCount(), 2);
+
+    const auto levels = rig.audioOutput->connectionWithMediaType(CaptureMediaType::Audio)->audioChannels();
+    ASSERT_EQ(levels.size(), 2u);
+    // A sine of amplitude 0.5: mean square 0.125 (-9.03 dB), peak -6.02 dB.
+    EXPECT_NEAR(levels[0].averagePowerLevel, -9.03, 0.1);
+    EXPECT_NEAR(levels[1].peakHoldLevel, -6.02, 0.1);
+}
+
+TEST(CaptureSessionSynthetic, StopEndsDeliveryAndRestartResumes)
+{
+    auto camera = SyntheticCaptureDevice::patternCamera(QStringLiteral("test.camera.stop"), QSize(32, 32), 30,
+                                                        SyntheticCaptureDevice::Pacing::Scripted);
+    SessionRig rig;
+    rig.videoOutput->setAlwaysDiscardsLateVideoFrames(false);
+    rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(camera));
+    ASSERT_TRUE(rig.session->startRunning());
+    EXPECT_EQ(camera->emitNext(1), 1);
+    rig.session->stopRunning();
+    EXPECT_FALSE(rig.session->isRunning());
+    EXPECT_EQ(camera->emitNext(2), 0) << "no source runs after stopRunning";
+    ASSERT_TRUE(rig.videoDelegate->waitForSamples(1));
+    ASSERT_TRUE(rig.session->startRunning());
+    EXPECT_EQ(camera->emitNext(3), 1);
+    ASSERT_TRUE(rig.videoDelegate->waitForSamples(2));
+    rig.queue->sync([] {});
+    EXPECT_EQ(rig.videoDelegate->sampleCount(), 2u);
+}
+
+TEST(CaptureSessionSynthetic, ConfigurationChangesApplyAtTheOutermostCommit)
+{
+    auto first = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.mic.first"), 440, 0.5, 48000, 1, 256,
+                                                        SyntheticCaptureDevice::Pacing::Scripted);
+    auto second = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.mic.second"), 880, 0.5, 48000, 1, 256,
+                                                         SyntheticCaptureDevice::Pacing::Scripted);
+    SessionRig rig;
+    auto firstInput = CaptureDeviceInput::deviceInputWithDevice(first);
+    rig.session->addInput(firstInput);
+    ASSERT_TRUE(rig.session->startRunning());
+    EXPECT_EQ(first->runningSourceCount(), 1);
+
+    rig.session->beginConfiguration();
+    rig.session->beginConfiguration();
+    rig.session->removeInput(firstInput);
+    EXPECT_FALSE(rig.session->addInput(firstInput) && false);
+    rig.session->removeInput(firstInput);
+    rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(second));
+    rig.session->commitConfiguration();
+    EXPECT_EQ(first->runningSourceCount(), 1) << "the inner commit changes nothing";
+    EXPECT_EQ(second->runningSourceCount(), 0);
+    rig.session->commitConfiguration();
+    EXPECT_EQ(first->runningSourceCount(), 0);
+    EXPECT_EQ(second->runningSourceCount(), 1);
+    EXPECT_FALSE(rig.session->isConfiguring());
+
+    ErrorPtr error;
+    EXPECT_FALSE(rig.session->addInput(nullptr, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), CaptureErrorCode::kCannotAddInput);
+}
+
+TEST(CaptureSessionSynthetic, BusyVideoDelegateDropsFramesButAudioIsKept)
+{
+    auto camera = SyntheticCaptureDevice::patternCamera(QStringLiteral("test.camera.busy"), QSize(32, 32), 30,
+                                                        SyntheticCaptureDevice::Pacing::Scripted);
+    auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.mic.busy"), 440, 0.5, 48000, 1, 256,
+                                                             SyntheticCaptureDevice::Pacing::Scripted);
+    SessionRig rig;
+    std::binary_semaphore release{0};
+    std::atomic<bool> blocked{false};
+    rig.videoDelegate->onSample = [&](const SampleBufferPtr &) {
+        if (!blocked.exchange(true))
+            release.acquire(); // the first frame keeps the delegate busy
+    };
+    rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(camera));
+    rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(microphone));
+    ASSERT_TRUE(rig.session->startRunning());
+    camera->emitNext(10);
+    for (std::uint64_t i = 0; i < 4; ++i) {
+        camera->emitNext(20 + i);
+        microphone->emitNext(20 + i);
+    }
+    release.release();
+    ASSERT_TRUE(rig.videoDelegate->waitForSamples(1));
+    ASSERT_TRUE(rig.audioDelegate->waitForSamples(4));
+    rig.queue->sync([] {});
+    std::lock_guard lock(rig.videoDelegate->mutex);
+    EXPECT_EQ(rig.videoDelegate->samples.size(), 1u);
+    ASSERT_EQ(rig.videoDelegate->drops.size(), 4u);
+    EXPECT_EQ(rig.videoDelegate->drops[0].hostTime, 20u);
+    EXPECT_TRUE(rig.videoDelegate->drops[0].sample);
+}
+
+TEST(CaptureSessionSynthetic, VideoOutputConvertsToTheRequestedFormat)
+{
+    auto camera = SyntheticCaptureDevice::patternCamera(QStringLiteral("test.camera.nv12"), QSize(64, 32), 30,
+                                                        SyntheticCaptureDevice::Pacing::Scripted);
+    SessionRig rig;
+    EXPECT_FALSE(rig.videoOutput->setPixelFormat(kPixelFormat422YpCbCr8));
+    ASSERT_TRUE(rig.videoOutput->setPixelFormat(kPixelFormat420YpCbCr8BiPlanarVideoRange));
+    rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(camera));
+    ASSERT_TRUE(rig.session->startRunning());
+    camera->emitNext(5);
+    ASSERT_TRUE(rig.videoDelegate->waitForSamples(1));
+    EXPECT_EQ(rig.videoDelegate->takeSamples().front()->imageBuffer()->pixelFormatType(),
+              kPixelFormat420YpCbCr8BiPlanarVideoRange);
+}
+
+TEST(CaptureSessionSynthetic, RealTimeDevicesPaceThemselves)
+{
+    auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.mic.paced"), 440, 0.25, 48000, 2,
+                                                             480);
+    SessionRig rig;
+    rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(microphone));
+    ASSERT_TRUE(rig.session->startRunning());
+    ASSERT_TRUE(rig.audioDelegate->waitForSamples(10));
+    rig.session->stopRunning();
+    const auto sound = rig.audioDelegate->takeSamples();
+    for (std::size_t i = 1; i < sound.size(); ++i) {
+        const double step = (sound[i]->presentationTimeStamp() - sound[i - 1]->presentationTimeStamp()).seconds();
+        EXPECT_NEAR(step, 0.01, 1e-6) << "blocks of 480 frames at 48 kHz, stamped 10 ms apart";
+    }
+}
+
+TEST(CaptureSessionSynthetic, RegisteredDevicesAreListedAndDisconnectedOnesRefused)
+{
+    auto camera = SyntheticCaptureDevice::patternCamera(QStringLiteral("test.camera.listed"), QSize(32, 32));
+    EXPECT_FALSE(CaptureDevice::deviceWithUniqueID(camera->uniqueID())) << "never shown unless registered";
+    SyntheticCaptureDevice::registerDevice(camera);
+    EXPECT_EQ(CaptureDevice::deviceWithUniqueID(camera->uniqueID()), camera);
+    EXPECT_TRUE(CaptureDevice::devicesWithMediaType(CaptureMediaType::Muxed).empty());
+    camera->setConnected(false);
+    ErrorPtr error;
+    EXPECT_FALSE(CaptureDeviceInput::deviceInputWithDevice(camera, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), CaptureErrorCode::kDeviceNotAvailable);
+    SyntheticCaptureDevice::unregisterDevice(camera->uniqueID());
+    EXPECT_FALSE(CaptureDevice::deviceWithUniqueID(camera->uniqueID()));
+}
+
+TEST(CaptureSessionSynthetic, FormatsAndFrameDurationsNeedTheConfigurationLock)
+{
+    auto camera = SyntheticCaptureDevice::patternCamera(QStringLiteral("test.camera.formats"), QSize(640, 480), 30);
+    const auto formats = camera->formats();
+    ASSERT_EQ(formats.size(), 2u);
+    EXPECT_FALSE(camera->setActiveFormat(formats[1]));
+    ASSERT_TRUE(camera->lockForConfiguration());
+    ASSERT_TRUE(camera->lockForConfiguration());
+    EXPECT_TRUE(camera->setActiveFormat(formats[1]));
+    EXPECT_EQ(camera->activeFormat().dimensions, QSize(320, 240));
+    EXPECT_TRUE(camera->setActiveVideoMinFrameDuration(MediaTime::make(1, 15)));
+    ErrorPtr error;
+    EXPECT_FALSE(camera->setActiveVideoMinFrameDuration(MediaTime::make(1, 60), &error)) << "above 30 fps";
+    EXPECT_EQ(error->code(), CaptureErrorCode::kFormatNotSupported);
+    camera->unlockForConfiguration();
+    EXPECT_TRUE(camera->isLockedForConfiguration()) << "locks are counted";
+    camera->unlockForConfiguration();
+    EXPECT_FALSE(camera->isLockedForConfiguration());
+}
+
+TEST(CaptureScreenGeometry, CropAndScaleInRootPixels)
+{
+    struct Case
+    {
+        QRect display;
+        double backing;
+        QRectF crop;
+        double scale;
+        std::uint32_t format;
+        QRect source;
+        QSize output;
+    };
+    const Case cases[] = {
+        {{0, 0, 1920, 1080}, 1, {}, 1, kPixelFormat32BGRA, {0, 0, 1920, 1080}, {1920, 1080}},
+        // Bottom-left origin: a crop at the display's bottom is at the root's bottom rows.
+        {{0, 0, 1920, 1080}, 1, {0, 0, 100, 50}, 1, kPixelFormat32BGRA, {0, 1030, 100, 50}, {100, 50}},
+        {{1920, 0, 1280, 1024}, 1, {10, 20, 200, 100}, 0.5, kPixelFormat32BGRA, {1930, 904, 200, 100}, {100, 50}},
+        // Backing scale 2: points to pixels.
+        {{0, 0, 2880, 1800}, 2, {0, 0, 1440, 900}, 0.5, kPixelFormat32BGRA, {0, 0, 2880, 1800}, {1440, 900}},
+        // Clipped to the display; 4:2:0 sizes are even.
+        {{0, 0, 800, 600}, 1, {700, 500, 300, 300}, 1, kPixelFormat420YpCbCr8BiPlanarVideoRange, {700, 0, 100, 100},
+         {100, 100}},
+        {{0, 0, 800, 600}, 1, {0, 0, 101, 51}, 1, kPixelFormat420YpCbCr8BiPlanarVideoRange, {0, 549, 101, 51},
+         {100, 50}},
+        // Entirely outside: nothing to grab.
+        {{0, 0, 800, 600}, 1, {900, 0, 10, 10}, 1, kPixelFormat32BGRA, {}, {}},
+    };
+    for (const Case &c : cases) {
+        const ScreenCaptureGeometry g = ScreenCaptureGeometry::compute(c.display, c.backing, c.crop, c.scale, c.format);
+        EXPECT_EQ(g.sourcePixels, c.source) << c.crop.x() << "," << c.crop.y();
+        EXPECT_EQ(g.outputSize, c.output) << c.crop.x() << "," << c.crop.y();
+    }
+}
+
+TEST(CaptureScreenGeometry, ScreenInputRefusesBadSettings)
+{
+    CaptureScreenInput input(1);
+    EXPECT_FALSE(input.setScaleFactor(0));
+    EXPECT_FALSE(input.setScaleFactor(1.5));
+    EXPECT_TRUE(input.setScaleFactor(0.5));
+    EXPECT_EQ(input.scaleFactor(), 0.5);
+    input.setMinFrameDuration(MediaTime::invalid());
+    EXPECT_EQ(input.minFrameDuration(), MediaTime::make(1, 30));
+    ErrorPtr error;
+    EXPECT_FALSE(CaptureScreenInput::screenInputWithDisplayID(0xDEAD0001u, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), CaptureErrorCode::kNoScreen);
+}
+
+TEST(CaptureScreenSynthetic, CropAndHalfScaleArePixelExact)
+{
+    SyntheticScreen screen;
+    screen.displayID = 0x5E5E0001u;
+    screen.pixelSize = QSize(640, 480);
+    screen.pacing = SyntheticCaptureDevice::Pacing::Scripted;
+    SyntheticScreen::registerScreen(screen);
+    auto input = CaptureScreenInput::screenInputWithDisplayID(screen.displayID);
+    ASSERT_TRUE(input);
+    // Points, bottom-left origin: root rows 480-96-160 = 224 ... 383, columns 64 ... 319.
+    input->setCropRect(QRectF(64, 96, 256, 160));
+    SessionRig rig;
+    rig.videoOutput->setAlwaysDiscardsLateVideoFrames(false);
+    rig.session->addInput(input);
+    ASSERT_TRUE(rig.session->startRunning());
+    EXPECT_EQ(SyntheticScreen::emitNext(screen.displayID, 100), 1);
+    input->setScaleFactor(0.5);
+    EXPECT_EQ(SyntheticScreen::emitNext(screen.displayID, 200), 1);
+    ASSERT_TRUE(rig.videoDelegate->waitForSamples(2));
+    rig.session->stopRunning();
+    EXPECT_EQ(SyntheticScreen::emitNext(screen.displayID, 300), 0);
+    SyntheticScreen::unregisterScreen(screen.displayID);
+
+    const auto frames = rig.videoDelegate->takeSamples();
+    const PixelBufferPtr &full = frames[0]->imageBuffer();
+    ASSERT_EQ(QSize(full->width(), full->height()), QSize(256, 160));
+    EXPECT_TRUE(full->isSurfaceBacked());
+    full->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    int wrong = 0;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 256; ++x)
+            wrong += pixelOf(*full, x, y) != SyntheticScreen::pixelAt(64 + x, 224 + y);
+    full->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    EXPECT_EQ(wrong, 0);
+
+    const PixelBufferPtr &half = frames[1]->imageBuffer();
+    ASSERT_EQ(QSize(half->width(), half->height()), QSize(128, 80));
+    half->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    // Pixels whose filter footprint stays inside one 8 x 8 block.
+    for (int y = 1; y < 80; y += 4)
+        for (int x = 1; x < 128; x += 4)
+            EXPECT_EQ(pixelOf(*half, x, y), SyntheticScreen::pixelAt(64 + 2 * x + 1, 224 + 2 * y + 1)) << x << "," << y;
+    half->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+}
+
+TEST(CaptureScreenSynthetic, CursorIsDrawnOverTheImage)
+{
+    std::vector<std::uint32_t> image(16 * 16, 0xFF102030u);
+    // A 2 x 2 cursor: opaque white, half-transparent black (premultiplied), clear.
+    const std::uint32_t cursor[4] = {0xFFFFFFFFu, 0x80000000u, 0x00000000u, 0xFFFFFFFFu};
+    compositeCursorImage(reinterpret_cast<std::uint8_t *>(image.data()), QSize(16, 16), 16 * 4, cursor, QSize(2, 2),
+                         15, 3);
+    EXPECT_EQ(image[3 * 16 + 15], 0xFFFFFFFFu);
+    EXPECT_EQ(image[3 * 16 + 14], 0xFF102030u) << "left of the cursor";
+    EXPECT_EQ(image[4 * 16 + 15], 0xFF102030u) << "the clear pixel";
+    std::vector<std::uint32_t> second(4, 0xFF808080u);
+    compositeCursorImage(reinterpret_cast<std::uint8_t *>(second.data()), QSize(2, 2), 8, cursor, QSize(2, 2), -1, 0);
+    EXPECT_EQ(second[0], 0xFF404040u) << "half-transparent black over grey, clipped at the left";
+}
+
+TEST(CaptureAudioLevels, PowerAndPeakInDecibels)
+{
+    const float interleaved[] = {1.0f, 0.0f, -1.0f, 0.0f, 0.5f, 0.0f, -0.5f, 0.0f};
+    const CaptureAudioChannelLevel left = measureAudioChannel(interleaved, 4, 2, 0);
+    EXPECT_NEAR(left.averagePowerLevel, 10 * std::log10(0.625), 1e-4);
+    EXPECT_NEAR(left.peakHoldLevel, 0.0, 1e-6);
+    const CaptureAudioChannelLevel right = measureAudioChannel(interleaved, 4, 2, 1);
+    EXPECT_TRUE(std::isinf(right.averagePowerLevel) && right.averagePowerLevel < 0);
+    EXPECT_TRUE(std::isinf(measureAudioChannel(interleaved, 4, 2, 2).peakHoldLevel)) << "no such channel";
+}

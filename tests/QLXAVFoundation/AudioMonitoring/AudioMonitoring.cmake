@@ -1,0 +1,23 @@
+# The meter table and the decibel conversions.
+vk_add_gtest(NAME QLXAVFoundationMeterTableTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/MeterTableTest.cpp"
+  LIBS QLXAVFoundation
+  LABELS unit)
+
+# Level monitors of named sessions, with a tone in the test microphone.
+vk_add_gtest(NAME QLXAVFoundationLevelsMonitorTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAVAudioLevelsMonitorTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/LevelsMonitorDeviceProbe.cpp"
+  LIBS QLXAVFoundation PkgConfig::PULSE
+  LABELS audio
+  RESOURCE_LOCK pulse_microphone_feed
+  TIMEOUT 60)
+
+# The audio playthrough to the test server's default output.
+vk_add_gtest(NAME QLXAVFoundationPlaythroughTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAVAudioPlaythroughTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/PlaythroughDeviceProbe.cpp"
+  LIBS QLXAVFoundation
+  LABELS audio
+  RESOURCE_LOCK pulse_default_output
+  TIMEOUT 60)

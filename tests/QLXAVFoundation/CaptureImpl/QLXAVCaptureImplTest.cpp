@@ -1,0 +1,352 @@
+// The capture object's recording road with scripted synthetic devices and a
+// recorder that keeps what it is given: expectations, set-up order, the
+// gate to the recorder, the syphon, volumes, time-out, stop and cancel.
+#include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
+#include "QLXAVFoundation/Source/Capture Interface/QLXAVFoundationSession.h"
+#include "tests/support/VkTest.h"
+
+#include "Platform/Capture/SyntheticCaptureDevice.h"
+#include "Platform/Foundation/HostClock.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+using namespace plat;
+
+namespace {
+
+class KeepingRecorder final : public QLXAVRecording
+{
+public:
+    QUrl url() const override { return m_url; }
+    void setVideoPreset(const QString &) override {}
+    void setAudioPreset(const QString &) override {}
+    void setFrameTimestampMultiplier(double multiplier) override { this->multiplier = multiplier; }
+    void setSessionData(std::shared_ptr<QLXSessionData>) override {}
+    bool addVideoInput(QSizeF frameSize, QSizeF, const QString &name, double, const QVariantMap &, bool, int colourType,
+                       ErrorPtr *) override
+    {
+        std::lock_guard lock(mutex);
+        inputs.push_back(name);
+        sizes[name] = frameSize;
+        colourTypes[name] = colourType;
+        return true;
+    }
+    bool addAudioInput(const QString &, const QString &name, const QVariantMap &, ErrorPtr *) override
+    {
+        std::lock_guard lock(mutex);
+        inputs.push_back(name);
+        return true;
+    }
+    bool addiOSVideoInput(QSizeF, const QString &name, double, const QVariantMap &, ErrorPtr *) override
+    {
+        std::lock_guard lock(mutex);
+        inputs.push_back(name);
+        return true;
+    }
+    bool addiOSAudioInput(const QString &name, const QVariantMap &, ErrorPtr *) override
+    {
+        std::lock_guard lock(mutex);
+        inputs.push_back(name);
+        return true;
+    }
+    bool startRecordingWithSessionStartTime(const MediaTime &, ErrorPtr *) override
+    {
+        started = true;
+        return true;
+    }
+    void stopRecordingWhenDoneCall(CompletionHandler handler) override
+    {
+        stopped = true;
+        if (handler)
+            handler(true, nullptr);
+    }
+    void cancelRecording() override { cancelled = true; }
+    bool readyForMedia() const override { return started.load() && !stopped.load(); }
+    bool recordSampleBuffer(const SampleBufferPtr &buffer, const QString &name, ErrorPtr *error) override
+    {
+        std::lock_guard lock(mutex);
+        if (!inputs.contains(name))
+            return fail(error, Error::make(QStringLiteral("KeepingRecorder"), 7, QStringLiteral("no input %1").arg(name)));
+        written.push_back({name, buffer});
+        return true;
+    }
+    void setRecordingPaused(bool paused, CompletionHandler handler) override
+    {
+        if (paused == m_paused)
+            return;
+        m_paused = paused;
+        if (handler)
+            handler(true, nullptr);
+    }
+    bool recordingPaused() const override { return m_paused; }
+    MediaTime totalPauseTime() const override { return MediaTime::make(2, 1); }
+    MediaTime timeWithTotalPauseSubtracted(const MediaTime &time) const override { return time - MediaTime::make(2, 1); }
+    QVariantMap sampleStatistics() const override { return {}; }
+    double averageVideoFrameRate() const override { return 30; }
+
+    std::vector<std::pair<QString, SampleBufferPtr>> writtenCopy()
+    {
+        std::lock_guard lock(mutex);
+        return written;
+    }
+    QStringList inputsCopy()
+    {
+        std::lock_guard lock(mutex);
+        return inputs;
+    }
+
+    QUrl m_url = QUrl::fromLocalFile(QStringLiteral("/tmp/capture-test.mov"));
+    std::mutex mutex;
+    QStringList inputs;
+    std::map<QString, QSizeF> sizes;
+    std::map<QString, int> colourTypes;
+    std::vector<std::pair<QString, SampleBufferPtr>> written;
+    std::atomic<bool> started{false};
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> cancelled{false};
+    double multiplier = 0;
+    bool m_paused = false;
+};
+
+struct RecordingRig
+{
+    std::shared_ptr<KeepingRecorder> recorder = std::make_shared<KeepingRecorder>();
+    std::shared_ptr<QLXAVCaptureImpl> capture;
+    SyntheticScreen screen;
+    std::shared_ptr<SyntheticCaptureDevice> camera = SyntheticCaptureDevice::patternCamera(
+        QStringLiteral("road.camera"), QSize(128, 72), 30, SyntheticCaptureDevice::Pacing::Scripted);
+
+    RecordingRig()
+    {
+        QLXAVRecorderServices services;
+        services.makeRecorder = [this](const QUrl &, const QString &, ErrorPtr *) { return recorder; };
+        QLXAVRecorderServices::install(services);
+        screen.displayID = 0x40AD0001u;
+        screen.pixelSize = QSize(320, 240);
+        screen.pacing = SyntheticCaptureDevice::Pacing::Scripted;
+        SyntheticScreen::registerScreen(screen);
+        capture = QLXAVFoundationSession::createSession();
+    }
+    ~RecordingRig()
+    {
+        capture->cleanUp();
+        SyntheticScreen::unregisterScreen(screen.displayID);
+        QLXAVRecorderServices::install({});
+    }
+    bool configure(bool withCamera)
+    {
+        std::promise<bool> done;
+        capture->setDisplayID(screen.displayID, [&](bool ok, bool, ErrorPtr) { done.set_value(ok); });
+        if (!done.get_future().get())
+            return false;
+        if (withCamera)
+            return capture->replaceNamedDevice(QStringLiteral("camera"), camera, nullptr);
+        return true;
+    }
+    // Emits a screen frame and a camera frame now, then lets them arrive.
+    void emitFrames(bool withCamera)
+    {
+        SyntheticScreen::emitNext(screen.displayID, HostClock::now());
+        if (withCamera)
+            camera->emitNext(HostClock::now());
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        capture->screenSession()->queue()->serialize([] {});
+        capture->cameraSession()->queue()->serialize([] {});
+    }
+};
+
+std::pair<bool, ErrorPtr> waitForStart(std::shared_ptr<std::promise<std::pair<bool, ErrorPtr>>> &promise, int ms)
+{
+    auto future = promise->get_future();
+    if (future.wait_for(std::chrono::milliseconds(ms)) != std::future_status::ready)
+        return {false, Error::make(QStringLiteral("test"), -99, QStringLiteral("no answer"))};
+    return future.get();
+}
+
+} // namespace
+
+TEST(QLXAVCaptureImplRecording, ExpectationsThenInputsInTrackOrderThenRetimedBuffers)
+{
+    RecordingRig rig;
+    ASSERT_TRUE(rig.configure(true));
+    EXPECT_EQ(rig.capture->expectationTimeout(), 0.0);
+    EXPECT_EQ(rig.capture->frameTimestampMultiplier(), 1.0);
+    rig.capture->setWriterOutputMask(2 + 4);
+    rig.capture->start();
+    auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
+    ASSERT_TRUE(rig.capture->startRecordingToURL(rig.recorder->url(), QString(), [started](bool ok, ErrorPtr error) {
+        started->set_value({ok, error});
+    }));
+    EXPECT_EQ(rig.capture->assetWriterInitializationPhase(), QLXAVCaptureImpl::kPhaseWaiting);
+    EXPECT_EQ(rig.capture->expectedOutputs().size(), 2u) << "screen video and camera video";
+
+    rig.emitFrames(false);
+    rig.emitFrames(false);
+    EXPECT_TRUE(rig.recorder->inputsCopy().isEmpty()) << "the camera has not delivered yet";
+    for (int i = 0; i < 3; ++i)
+        rig.emitFrames(true);
+    const auto [ok, error] = waitForStart(started, 5000);
+    EXPECT_TRUE(ok) << (error ? error->description().toStdString() : "");
+    EXPECT_EQ(rig.recorder->inputsCopy(), (QStringList{QStringLiteral("screen"), QStringLiteral("camera")}));
+    EXPECT_EQ(rig.recorder->colourTypes[QStringLiteral("screen")], 4);
+    EXPECT_EQ(rig.recorder->sizes[QStringLiteral("screen")], QSizeF(320, 240));
+    EXPECT_TRUE(rig.capture->recordingInProgress());
+
+    for (int i = 0; i < 6; ++i)
+        rig.emitFrames(true);
+    const auto written = rig.recorder->writtenCopy();
+    ASSERT_GE(written.size(), 6u);
+    std::map<QString, MediaTime> last;
+    for (const auto &[name, buffer] : written) {
+        const MediaTime time = buffer->presentationTimeStamp();
+        EXPECT_GE(time.seconds(), 0.0) << "times count from the zero offset";
+        if (last.count(name)) {
+            EXPECT_GT(time, last[name]) << name.toStdString();
+        }
+        last[name] = time;
+        EXPECT_FALSE(buffer->timing().decodeTimeStamp.isValid());
+    }
+    EXPECT_TRUE(last.count(QStringLiteral("screen")) && last.count(QStringLiteral("camera")));
+
+    std::atomic<bool> stoppedOnMain{false};
+    rig.capture->stopRecordingWhenDoneCall([&](bool success, ErrorPtr) {
+        EXPECT_TRUE(success);
+        stoppedOnMain = DispatchQueue::isMainThread();
+    });
+    ASSERT_TRUE(vktest::waitUntil([&] { return stoppedOnMain.load(); }, 5000));
+    EXPECT_FALSE(rig.capture->recorder());
+    EXPECT_FALSE(rig.capture->recordingInProgress());
+}
+
+TEST(QLXAVCaptureImplRecording, SyphonDecidesAndFedBuffersTakeTheTracksTime)
+{
+    RecordingRig rig;
+    ASSERT_TRUE(rig.configure(false));
+    rig.capture->setWriterOutputMask(2);
+    std::atomic<int> offered{0};
+    SampleBufferPtr lastOffered;
+    std::mutex offeredMutex;
+    rig.capture->setSampleBufferSyphon([&](const QString &name, const SampleBufferPtr &buffer, bool *pass,
+                                           BufferSyphonFeeder &) {
+        EXPECT_EQ(name, QStringLiteral("screen"));
+        *pass = false; // the application composes the picture itself
+        std::lock_guard lock(offeredMutex);
+        lastOffered = buffer;
+        ++offered;
+    });
+    rig.capture->start();
+    auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
+    rig.capture->startRecordingToURL(rig.recorder->url(), QString(),
+                                     [started](bool ok, ErrorPtr error) { started->set_value({ok, error}); });
+    for (int i = 0; i < 4; ++i)
+        rig.emitFrames(false);
+    ASSERT_TRUE(waitForStart(started, 5000).first);
+    for (int i = 0; i < 3; ++i)
+        rig.emitFrames(false);
+    EXPECT_GE(offered.load(), 7);
+    EXPECT_TRUE(rig.recorder->writtenCopy().empty()) << "nothing the syphon kept reaches the writer";
+    SampleBufferPtr composed;
+    {
+        std::lock_guard lock(offeredMutex);
+        composed = lastOffered;
+    }
+    EXPECT_TRUE(rig.capture->feedSampleBufferToWriter(QStringLiteral("screen"), composed));
+    const auto written = rig.recorder->writtenCopy();
+    ASSERT_EQ(written.size(), 1u);
+    const MediaTime expected = rig.capture->sessionData()->hostTimeOfLastFrame(QStringLiteral("screen"))
+                             - rig.capture->sessionData()->zeroOffsetForFirstWrittenBufferTimeStamp(QStringLiteral("screen"));
+    EXPECT_EQ(written[0].second->presentationTimeStamp(), expected);
+    EXPECT_EQ(written[0].second->imageBuffer(), composed->imageBuffer()) << "re-timed, not copied";
+}
+
+TEST(QLXAVCaptureImplRecording, RequiredTrackTimeoutFailsTheStartAndSetsNothingUp)
+{
+    RecordingRig rig;
+    ASSERT_TRUE(rig.configure(true));
+    rig.capture->setExpectationTimeout(0.3);
+    rig.capture->setRequiredTrackNameToBeginWriting(QStringLiteral("camera"));
+    rig.capture->start();
+    auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
+    rig.capture->startRecordingToURL(rig.recorder->url(), QString(),
+                                     [started](bool ok, ErrorPtr error) { started->set_value({ok, error}); });
+    // Only the screen delivers; the scheduled check notices the time-out.
+    for (int i = 0; i < 4; ++i)
+        rig.emitFrames(false);
+    const auto [ok, error] = waitForStart(started, 5000);
+    EXPECT_FALSE(ok);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(),
+              QStringLiteral("Did not receive any frames from camera within 0 seconds. Please try again or contact "
+                             "support."));
+    for (int i = 0; i < 3; ++i)
+        rig.emitFrames(false);
+    EXPECT_TRUE(rig.recorder->inputsCopy().isEmpty()) << "a start reported as failed sets no writer up";
+    EXPECT_TRUE(rig.recorder->cancelled.load());
+    EXPECT_FALSE(rig.capture->recorder());
+}
+
+TEST(QLXAVCaptureImplRecording, BadMultiplierAndNothingToRecord)
+{
+    RecordingRig rig;
+    rig.capture->setFrameTimestampMultiplier(0);
+    std::pair<bool, ErrorPtr> outcome{true, nullptr};
+    rig.capture->startRecordingToURL(rig.recorder->url(), QString(),
+                                     [&](bool ok, ErrorPtr error) { outcome = {ok, error}; });
+    EXPECT_FALSE(outcome.first);
+    EXPECT_EQ(outcome.second->localizedDescription(), QStringLiteral("The frameTimestampMultiplier is <= 0"));
+    EXPECT_NE(rig.capture->assetWriterInitializationPhase(), QLXAVCaptureImpl::kPhaseWaiting);
+
+    rig.capture->setFrameTimestampMultiplier(1);
+    rig.capture->startRecordingToURL(rig.recorder->url(), QString(),
+                                     [&](bool ok, ErrorPtr error) { outcome = {ok, error}; });
+    EXPECT_FALSE(outcome.first);
+    EXPECT_EQ(outcome.second->domain(), QStringLiteral("QLXAVF"));
+    EXPECT_EQ(outcome.second->localizedDescription(),
+              QStringLiteral("No configured inputs on the capture object, can't record nothing!"));
+}
+
+TEST(QLXAVCaptureImplRecording, CancelUnlocksTheCameraAndPausesGoToTheRecorder)
+{
+    RecordingRig rig;
+    ASSERT_TRUE(rig.configure(true));
+    ASSERT_TRUE(rig.capture->incrementDeviceLockedForConfiguration(rig.camera));
+    rig.capture->start();
+    rig.capture->startRecordingToURL(rig.recorder->url(), QString(), nullptr);
+    EXPECT_EQ(rig.capture->timeWithTotalPauseSubtracted(MediaTime::make(5, 1)), MediaTime::make(3, 1));
+    int pauses = 0;
+    rig.capture->setRecordingPaused(true, [&](bool ok, ErrorPtr) { pauses += ok ? 1 : 0; });
+    rig.capture->setRecordingPaused(true, [&](bool ok, ErrorPtr) { pauses += ok ? 1 : 0; });
+    EXPECT_EQ(pauses, 1) << "no handler for a request that changes nothing";
+    EXPECT_TRUE(rig.capture->recordingPaused());
+    rig.capture->cancelRecording();
+    EXPECT_TRUE(rig.recorder->cancelled.load());
+    EXPECT_FALSE(rig.capture->recorder());
+    EXPECT_FALSE(rig.camera->isLockedForConfiguration()) << "a cancelled recording leaves the camera unlocked";
+    EXPECT_EQ(rig.capture->timeWithTotalPauseSubtracted(MediaTime::make(5, 1)), MediaTime::make(5, 1));
+    EXPECT_TRUE(rig.capture->captureSummary().startsWith(QStringLiteral("Rect: ")));
+}
+
+TEST(QLXAVCaptureImplRecording, VolumeScalesInTheSamplesOwnFormat)
+{
+    auto floatFormat = FormatDescription::audioDescription(48000, 1, FormatDescription::AudioSampleFormat::Float32);
+    QByteArray floats(8, '\0');
+    reinterpret_cast<float *>(floats.data())[0] = 0.8f;
+    reinterpret_cast<float *>(floats.data())[1] = -0.4f;
+    auto floatBuffer = SampleBuffer::createForAudio(floats, 2, floatFormat, {});
+    EXPECT_EQ(QLXAVCaptureImpl::adjustVolume(1.0f, floatBuffer), floatBuffer);
+    auto half = QLXAVCaptureImpl::adjustVolume(0.5f, floatBuffer);
+    EXPECT_FLOAT_EQ(reinterpret_cast<const float *>(half->audioData().constData())[0], 0.4f);
+    EXPECT_FLOAT_EQ(reinterpret_cast<const float *>(half->audioData().constData())[1], -0.2f);
+    EXPECT_FLOAT_EQ(reinterpret_cast<const float *>(floatBuffer->audioData().constData())[0], 0.8f);
+
+    auto intFormat = FormatDescription::audioDescription(48000, 1, FormatDescription::AudioSampleFormat::SignedInt16);
+    QByteArray ints(4, '\0');
+    reinterpret_cast<qint16 *>(ints.data())[0] = 20000;
+    reinterpret_cast<qint16 *>(ints.data())[1] = -1000;
+    auto loud = QLXAVCaptureImpl::adjustVolume(2.0f, SampleBuffer::createForAudio(ints, 2, intFormat, {}));
+    EXPECT_EQ(reinterpret_cast<const qint16 *>(loud->audioData().constData())[0], 32767) << "clipped, not wrapped";
+    EXPECT_EQ(reinterpret_cast<const qint16 *>(loud->audioData().constData())[1], -2000);
+}
