@@ -29,6 +29,8 @@ inline constexpr qint64 kCannotOpenAsset = 4331;
 inline constexpr qint64 kPreviewCannotOpenMovie = 4341;   // not a file FFmpeg reads
 inline constexpr qint64 kPreviewNoVideoStream = 4342;     // no picture to decode
 inline constexpr qint64 kPreviewCannotDecodeFrame = 4343; // the decoder gave no frame
+inline constexpr qint64 kWaveformCannotOpenTrack = 4351;   // no readable sound track
+inline constexpr qint64 kWaveformCannotDecodeTrack = 4352; // reading or decoding stopped
 
 // OpenGL (46xx): pixel formats, contexts, texture transfers, YCbCr
 // conversion, pixel-buffer read-back.
@@ -59,6 +61,7 @@ inline constexpr qint64 kAll[] = {
     kInvalidPixelBufferArgument, kPixelBufferAllocationFailed, kPixelBufferConversionFailed,
     kInvalidFormatDescription, kInvalidSampleBuffer, kCannotOpenAsset,
     kPreviewCannotOpenMovie, kPreviewNoVideoStream, kPreviewCannotDecodeFrame,
+    kWaveformCannotOpenTrack, kWaveformCannotDecodeTrack,
     kGLBadAttribute, kGLBadDisplay, kGLBadPixelFormat, kGLPixelFormatNoWindowSystem,
     kGLContextNoWindowSystem, kGLContextCreationFailed, kGLContextSharingFailed, kGLContextSurfaceFailed,
     kGLContextCurrentElsewhere, kGLContextMakeCurrentFailed, kGLContextMissingFunctions,

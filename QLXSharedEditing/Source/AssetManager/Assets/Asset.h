@@ -1,0 +1,139 @@
+#pragma once
+// One media file of a project (a movie, a sound file, a picture or a PDF):
+// the movie opened by the media layer plus what the editing model keeps
+// beside it: the file's name inside the project, where it was first loaded
+// from, a partial digest that recognises the same file elsewhere, and the
+// answers to track questions in the program's own terms (tracks named by
+// their track names).
+//
+// Threads: the flags, the movie and the original location are fixed at
+// creation; relativePath, the digest and the frame rate are guarded by the
+// asset's own mutex (m_mutex, a leaf: nothing is called while it is held).
+#include "QLXSharedEditingExport.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Media/MediaAsset.h"
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/MediaTimeRange.h"
+
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QLXSHAREDEDITING_EXPORT Asset : public std::enable_shared_from_this<Asset>
+{
+public:
+    using TrackPtr = plat::MediaAssetTrackPtr;
+    using Tracks = std::vector<TrackPtr>;
+
+    // Track reference keys.
+    static const QString kTrackReferenceQLXTrackKey; // "qlxTrack"
+    static const QString kTrackReferenceNameKey;     // "trackName"
+    static const QString kTrackReferenceMediaTypeKey; // "mediaType"
+    static const QString kTrackReferenceIsVideoKey;  // "isVideo"
+    static const QString kTrackReferenceTrackIDKey;  // "trackID"
+
+    // The partial digest reads at most this many chunks of this size (1 GiB).
+    static constexpr std::size_t kPartialDigestChunkBytes = 131072;
+    static constexpr int kPartialDigestChunkLimit = 8192;
+
+    // The asset of the opened movie; a null movie raises "InvalidArgument"
+    // ("AVAsset cannot be nil").
+    static std::shared_ptr<Asset> assetWithAVAsset(const plat::MediaAssetPtr &avasset);
+    explicit Asset(const plat::MediaAssetPtr &avasset);
+    virtual ~Asset();
+    Asset(const Asset &) = delete;
+    Asset &operator=(const Asset &) = delete;
+
+    bool containsAudio() const { return m_containsAudio; }
+    bool isStillImageOnly() const { return m_isStillImageOnly; }
+    bool isAudioOnly() const { return m_isAudioOnly; }
+    QString relativePath() const;
+    void setRelativePath(const QString &relativePath);
+    const plat::MediaAssetPtr &avasset() const { return m_avasset; }
+    // The movie's file, or the original location when there is no movie.
+    QString URL() const;
+    QString originalURL() const { return m_originalURL; }
+    // The files that make up the asset (the movie's file alone; empty when
+    // there is none).
+    virtual QStringList urlsForAsset() const;
+    // The last path component of URL() without its extension.
+    QString readableName() const;
+    QString description() const;
+
+    // Identity.
+    std::optional<QString> md5Hash();
+    void regenerateHash();
+    static std::optional<QString> generatePartialMD5ForFileAtPath(const QString &path);
+    // Whether the file at `path` holds this asset's file content. Undecidable
+    // (a digest that cannot be made) counts as different; files longer than
+    // the partial digest's reach are compared whole.
+    bool isIdenticalToAssetAt(const QString &path);
+    bool isEqualToAsset(const Asset *other) const;
+    std::size_t hash() const;
+    // Key of the asset's cache folders: "<size>-<duration>s-<n>a-<n>v";
+    // null when the asset has no file.
+    QString veryFastToComputeAndAlmostUniqueString() const;
+
+    // Tracks.
+    virtual Tracks tracks() const;
+    Tracks audioTracks() const;
+    Tracks videoTracks() const;
+    QSet<QString> trackNames() const;
+    TrackPtr trackWithQLXTrackName(const QString &name) const;
+    bool managesTrack(const TrackPtr &track) const;
+    // The index in tracks(), or -1.
+    int indexOfTrack(const TrackPtr &track) const;
+    static Tracks getSubsetOfTracksWithNames(const QStringList &names, const Tracks &tracks);
+    Tracks videoTracksMatchingNames(const QStringList &names) const;
+    Tracks audioTracksMatchingNames(const QStringList &names) const;
+    TrackPtr trackToUseForVideoThumbnail() const;
+
+    // Track references.
+    static QVariantMap createTrackReferenceFrom(const TrackPtr &track);
+    static QVariantList createTrackReferencesFrom(const Tracks &tracks);
+    static TrackPtr resolveAssetTrackReference(const QVariantMap &reference, const plat::MediaAsset *asset);
+    TrackPtr resolveAssetTrackReference(const QVariantMap &reference) const;
+    bool resolveReferencesToTracks(Tracks &videoTracks, Tracks &audioTracks, const QVariantList *references,
+                                   plat::ErrorPtr *error = nullptr) const;
+
+    // Time.
+    double fps();
+    plat::MediaTime assetDuration() const;
+    plat::MediaTimeRange durationAsTimeRange() const;
+    plat::MediaTimeRange timeRangeForAsset() const { return durationAsTimeRange(); }
+    plat::MediaTimeRange timeRangeForTrack(const TrackPtr &track) const;
+    plat::MediaTimeRange timeRangeForTracks(const Tracks &tracks) const;
+    // A null name raises "Asset".
+    plat::MediaTimeRange timeRangeForTrackName(const QString &name) const;
+
+    // File kinds, by the file's content and name (MIME types).
+    static QString utiForURL(const QString &path);
+    static bool doesURLRepresentStillImage(const QString &path);
+    static bool doesURLRepresentPDF(const QString &path);
+    static bool doesURLRepresentAudioOnly(const QString &path);
+    static bool doesURLRepresentAVFPlayableMedia(const QString &path);
+
+    // Deletes every file of urlsForAsset() that exists; true when all went
+    // (or there was nothing); *error holds the last failure.
+    bool removeFromDisk(plat::ErrorPtr *error = nullptr);
+
+private:
+    plat::MediaAssetPtr m_avasset;
+    bool m_containsAudio = false;
+    bool m_isStillImageOnly = false;
+    bool m_isAudioOnly = false;
+    QString m_originalURL;
+    mutable std::mutex m_mutex;
+    QString m_relativePath;
+    std::optional<QString> m_md5Hash;
+    double m_cachedFPS = -1.0;
+};
+
+using AssetPtr = std::shared_ptr<Asset>;
