@@ -67,8 +67,9 @@ TEST(WaveformSampleReaderTest, PcmAndAacTracksAtTheirOwnRateAndChannels)
         EXPECT_EQ(reader->status(), plat::WaveformSampleReader::Status::Completed);
         // Two seconds of sound (AAC adds its priming and padding frames).
         EXPECT_NEAR(static_cast<double>(result.frames) / c.rate, 2.0, 0.05);
-        // A sine at -18 dB full scale (ffmpeg's default amplitude of 1/8).
-        EXPECT_NEAR(result.peak, 32767 / 8, 300);
+        // ffmpeg's sine has the amplitude 1/8; spread over two channels it
+        // loses 3 dB.
+        EXPECT_NEAR(result.peak, 32767 / 8 * (c.channels == 2 ? 0.7071 : 1.0), 300);
         ASSERT_FALSE(result.bufferFrames.empty());
         for (std::size_t i = 0; i + 1 < result.bufferFrames.size(); ++i)
             EXPECT_EQ(result.bufferFrames[i], 1024u);
