@@ -31,6 +31,8 @@ inline constexpr qint64 kPreviewNoVideoStream = 4342;     // no picture to decod
 inline constexpr qint64 kPreviewCannotDecodeFrame = 4343; // the decoder gave no frame
 inline constexpr qint64 kWaveformCannotOpenTrack = 4351;   // no readable sound track
 inline constexpr qint64 kWaveformCannotDecodeTrack = 4352; // reading or decoding stopped
+inline constexpr qint64 kImageGeneratorCannotOpenMovie = 4361; // no decodable picture track
+inline constexpr qint64 kImageGeneratorNoFrame = 4362;         // no frame for a time
 
 // OpenGL (46xx): pixel formats, contexts, texture transfers, YCbCr
 // conversion, pixel-buffer read-back.
@@ -61,7 +63,7 @@ inline constexpr qint64 kAll[] = {
     kInvalidPixelBufferArgument, kPixelBufferAllocationFailed, kPixelBufferConversionFailed,
     kInvalidFormatDescription, kInvalidSampleBuffer, kCannotOpenAsset,
     kPreviewCannotOpenMovie, kPreviewNoVideoStream, kPreviewCannotDecodeFrame,
-    kWaveformCannotOpenTrack, kWaveformCannotDecodeTrack,
+    kWaveformCannotOpenTrack, kWaveformCannotDecodeTrack, kImageGeneratorCannotOpenMovie, kImageGeneratorNoFrame,
     kGLBadAttribute, kGLBadDisplay, kGLBadPixelFormat, kGLPixelFormatNoWindowSystem,
     kGLContextNoWindowSystem, kGLContextCreationFailed, kGLContextSharingFailed, kGLContextSurfaceFailed,
     kGLContextCurrentElsewhere, kGLContextMakeCurrentFailed, kGLContextMissingFunctions,
