@@ -97,6 +97,10 @@ void VideoThumbnailCache::main()
                 delegate->videoThumbnailCacheBlockAvailable(*this, thumbnail);
             return true;
         });
+    // A cancelled rebuild lists only the blocks made so far: drop the folder
+    // so the next load does not take that part for the whole.
+    if (isCancelled())
+        m_persistence->deleteDiskCache(nullptr);
     if (const auto delegate = thumbnailDelegate())
         delegate->videoThumbnailCacheCompleted(*this, !loaded || slot != nullptr, slot);
 }
@@ -106,7 +110,7 @@ void VideoThumbnailCache::computeActualSize(const VideoThumbnailImageBlockPtr &b
     const QImage image = block->image();
     std::lock_guard lock(m_sizeMutex);
     if (m_visualTrackHeight <= 0 || image.isNull() || image.height() <= 0
-        || (m_actualThumbnailSize.width() != 0 && m_actualThumbnailSize.height() != 0))
+        || (m_actualThumbnailSize.width() > 0 && m_actualThumbnailSize.height() > 0))
         return;
     m_actualThumbnailSize = QSizeF(std::ceil(double(image.width()) / image.height() * m_visualTrackHeight),
                                    m_visualTrackHeight);
@@ -118,7 +122,7 @@ void VideoThumbnailCache::clear()
         m_blocks.clear();
         m_count.store(0);
         std::lock_guard lock(m_sizeMutex);
-        m_actualThumbnailSize = QSizeF();
+        m_actualThumbnailSize = QSizeF(0, 0);
     });
     m_persistence->deleteDiskCache(nullptr);
 }
@@ -138,7 +142,7 @@ QString VideoThumbnailCache::uniqueKey()
 
 QSizeF VideoThumbnailCache::thumbnailSize()
 {
-    QSizeF size;
+    QSizeF size(0, 0);
     m_arraySerializer->serialize([&] {
         if (m_blocks.empty())
             return;

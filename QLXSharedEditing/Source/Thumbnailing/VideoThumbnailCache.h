@@ -93,7 +93,7 @@ private:
     std::shared_ptr<Serializer> m_arraySerializer;
     std::vector<VideoThumbnailImageBlockPtr> m_blocks; // on m_arraySerializer
     mutable std::mutex m_sizeMutex; // leaf: guards m_actualThumbnailSize
-    QSizeF m_actualThumbnailSize;
+    QSizeF m_actualThumbnailSize{0, 0};
 };
 
 using VideoThumbnailCachePtr = std::shared_ptr<VideoThumbnailCache>;
