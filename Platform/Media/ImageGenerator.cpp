@@ -18,29 +18,29 @@ namespace plat {
 
 namespace image_generator_detail {
 
-struct FormatCloser
+struct ImageGenFormatCloser
 {
     void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
 };
-struct CodecCloser
+struct ImageGenCodecCloser
 {
     void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
 };
-struct FrameCloser
+struct ImageGenFrameCloser
 {
     void operator()(AVFrame *frame) const { av_frame_free(&frame); }
 };
-struct PacketCloser
+struct ImageGenPacketCloser
 {
     void operator()(AVPacket *packet) const { av_packet_free(&packet); }
 };
-struct ScalerCloser
+struct ImageGenScalerCloser
 {
     void operator()(SwsContext *context) const { sws_freeContext(context); }
 };
-using FramePtr = std::unique_ptr<AVFrame, FrameCloser>;
+using ImageGenFramePtr = std::unique_ptr<AVFrame, ImageGenFrameCloser>;
 
-ErrorPtr generatorError(qint64 code, const QString &message, const QString &path)
+ErrorPtr imageGeneratorError(qint64 code, const QString &message, const QString &path)
 {
     QVariantMap userInfo;
     userInfo.insert(kLocalizedDescriptionKey, message);
@@ -55,15 +55,15 @@ using namespace image_generator_detail;
 struct ImageGenerator::Decoder
 {
     QString path;
-    std::unique_ptr<AVFormatContext, FormatCloser> format;
-    std::unique_ptr<AVCodecContext, CodecCloser> codec;
-    std::unique_ptr<AVPacket, PacketCloser> packet;
-    std::unique_ptr<SwsContext, ScalerCloser> scaler;
+    std::unique_ptr<AVFormatContext, ImageGenFormatCloser> format;
+    std::unique_ptr<AVCodecContext, ImageGenCodecCloser> codec;
+    std::unique_ptr<AVPacket, ImageGenPacketCloser> packet;
+    std::unique_ptr<SwsContext, ImageGenScalerCloser> scaler;
     AVStream *stream = nullptr;
     int streamIndex = -1;
     QSize maximumSize;
-    FramePtr previous; // last frame that starts at or before the last time asked
-    FramePtr next;     // decoded already, starts after the last time asked
+    ImageGenFramePtr previous; // last frame that starts at or before the last time asked
+    ImageGenFramePtr next;     // decoded already, starts after the last time asked
     bool started = false;
     bool endOfStream = false;
     bool demuxerDone = false;
@@ -76,9 +76,9 @@ struct ImageGenerator::Decoder
     }
 
     // The next decoded frame; null at the end of the stream or on a failure.
-    FramePtr decodeOne()
+    ImageGenFramePtr decodeOne()
     {
-        FramePtr frame(av_frame_alloc());
+        ImageGenFramePtr frame(av_frame_alloc());
         while (!endOfStream) {
             const int status = avcodec_receive_frame(codec.get(), frame.get());
             if (status == 0) {
@@ -137,7 +137,7 @@ struct ImageGenerator::Decoder
             seekTo(target);
         started = true;
         for (;;) {
-            FramePtr candidate = next ? std::move(next) : decodeOne();
+            ImageGenFramePtr candidate = next ? std::move(next) : decodeOne();
             if (!candidate)
                 break;
             if (startOf(candidate.get()) <= target) {
@@ -168,7 +168,7 @@ struct ImageGenerator::Decoder
                                           static_cast<AVPixelFormat>(frame->format), size.width(), size.height(),
                                           AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!scaler) {
-            fail(error, generatorError(kNoFrame, plat::format("Cannot scale a picture of \"%@\"", path), path));
+            fail(error, imageGeneratorError(kNoFrame, plat::format("Cannot scale a picture of \"%@\"", path), path));
             return nullptr;
         }
         buffer->lockBaseAddress();
@@ -186,7 +186,7 @@ struct ImageGenerator::Decoder
                                                      stream->time_base, AV_ROUND_DOWN);
         const AVFrame *frame = frameAt(target);
         if (!frame) {
-            fail(error, generatorError(kNoFrame, plat::format("No picture of \"%@\" at %f s", path, numeric.seconds()),
+            fail(error, imageGeneratorError(kNoFrame, plat::format("No picture of \"%@\" at %f s", path, numeric.seconds()),
                                        path));
             return nullptr;
         }
@@ -218,7 +218,7 @@ std::unique_ptr<ImageGenerator> ImageGenerator::generatorForTrack(const QString 
     const int status = avformat_open_input(&raw, url.constData(), nullptr, &options);
     av_dict_free(&options);
     const auto refuse = [&](const QString &message) {
-        fail(error, generatorError(kCannotOpenMovie, message, path));
+        fail(error, imageGeneratorError(kCannotOpenMovie, message, path));
         return nullptr;
     };
     if (status < 0)

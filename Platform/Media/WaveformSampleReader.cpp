@@ -19,35 +19,35 @@ namespace plat {
 
 namespace waveform_sample_reader_detail {
 
-struct FormatCloser
+struct WaveformFormatCloser
 {
     void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
 };
-struct CodecCloser
+struct WaveformCodecCloser
 {
     void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
 };
-struct ResamplerCloser
+struct WaveformResamplerCloser
 {
     void operator()(SwrContext *context) const { swr_free(&context); }
 };
-struct PacketCloser
+struct WaveformPacketCloser
 {
     void operator()(AVPacket *packet) const { av_packet_free(&packet); }
 };
-struct FrameCloser
+struct WaveformFrameCloser
 {
     void operator()(AVFrame *frame) const { av_frame_free(&frame); }
 };
 
-QString avErrorText(int status)
+QString waveformAvErrorText(int status)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(status, text, sizeof text);
     return QString::fromUtf8(text);
 }
 
-ErrorPtr readerError(qint64 code, const QString &message, const QString &path)
+ErrorPtr waveformReaderError(qint64 code, const QString &message, const QString &path)
 {
     QVariantMap userInfo;
     userInfo.insert(kLocalizedDescriptionKey, message);
@@ -62,11 +62,11 @@ using namespace waveform_sample_reader_detail;
 struct WaveformSampleReader::State
 {
     QString path;
-    std::unique_ptr<AVFormatContext, FormatCloser> format;
-    std::unique_ptr<AVCodecContext, CodecCloser> codec;
-    std::unique_ptr<SwrContext, ResamplerCloser> resampler;
-    std::unique_ptr<AVPacket, PacketCloser> packet;
-    std::unique_ptr<AVFrame, FrameCloser> frame;
+    std::unique_ptr<AVFormatContext, WaveformFormatCloser> format;
+    std::unique_ptr<AVCodecContext, WaveformCodecCloser> codec;
+    std::unique_ptr<SwrContext, WaveformResamplerCloser> resampler;
+    std::unique_ptr<AVPacket, WaveformPacketCloser> packet;
+    std::unique_ptr<AVFrame, WaveformFrameCloser> frame;
     int streamIndex = -1;
     int channels = 0;
     int rate = 0;
@@ -83,7 +83,7 @@ struct WaveformSampleReader::State
     void fail(const QString &message)
     {
         status = Status::Failed;
-        error = readerError(kCannotDecodeTrack, message, path);
+        error = waveformReaderError(kCannotDecodeTrack, message, path);
     }
 
     bool convert(const AVFrame *source)
@@ -99,7 +99,7 @@ struct WaveformSampleReader::State
                                           source ? source->nb_samples : 0);
         if (converted < 0) {
             pending.resize(before);
-            fail(plat::format("Cannot convert the sound of \"%@\": %@", path, avErrorText(converted)));
+            fail(plat::format("Cannot convert the sound of \"%@\": %@", path, waveformAvErrorText(converted)));
             return false;
         }
         pending.resize(before + static_cast<std::size_t>(converted) * static_cast<std::size_t>(channels));
@@ -117,7 +117,7 @@ struct WaveformSampleReader::State
                 return convert(nullptr);
             }
             if (status < 0) {
-                fail(plat::format("Cannot decode the sound of \"%@\": %@", path, avErrorText(status)));
+                fail(plat::format("Cannot decode the sound of \"%@\": %@", path, waveformAvErrorText(status)));
                 return false;
             }
             const bool converted = convert(frame.get());
@@ -138,7 +138,7 @@ struct WaveformSampleReader::State
                     demuxerDone = true;
                     avcodec_send_packet(codec.get(), nullptr);
                 } else if (status < 0) {
-                    fail(plat::format("Cannot read \"%@\": %@", path, avErrorText(status)));
+                    fail(plat::format("Cannot read \"%@\": %@", path, waveformAvErrorText(status)));
                     return false;
                 } else {
                     const bool ours = packet->stream_index == streamIndex;
@@ -146,7 +146,7 @@ struct WaveformSampleReader::State
                     av_packet_unref(packet.get());
                     // A damaged packet is skipped; the decoder goes on with the next.
                     if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
-                        fail(plat::format("Cannot decode the sound of \"%@\": %@", path, avErrorText(sent)));
+                        fail(plat::format("Cannot decode the sound of \"%@\": %@", path, waveformAvErrorText(sent)));
                         return false;
                     }
                 }
@@ -178,15 +178,15 @@ std::unique_ptr<WaveformSampleReader> WaveformSampleReader::readerForTrack(const
     int status = avformat_open_input(&raw, url.constData(), nullptr, &options);
     av_dict_free(&options);
     if (status < 0) {
-        fail(error, readerError(kCannotOpenTrack,
-                                plat::format("Cannot open \"%@\": %@", path, avErrorText(status)), path));
+        fail(error, waveformReaderError(kCannotOpenTrack,
+                                plat::format("Cannot open \"%@\": %@", path, waveformAvErrorText(status)), path));
         return nullptr;
     }
     state->format.reset(raw);
     status = avformat_find_stream_info(raw, nullptr);
     if (status < 0 || trackID < 0 || static_cast<unsigned>(trackID) >= raw->nb_streams
         || raw->streams[trackID]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
-        fail(error, readerError(kCannotOpenTrack,
+        fail(error, waveformReaderError(kCannotOpenTrack,
                                 plat::format("\"%@\" has no sound track %d", path, trackID), path));
         return nullptr;
     }
@@ -197,7 +197,7 @@ std::unique_ptr<WaveformSampleReader> WaveformSampleReader::readerForTrack(const
     state->codec.reset(decoder ? avcodec_alloc_context3(decoder) : nullptr);
     if (!state->codec || avcodec_parameters_to_context(state->codec.get(), stream->codecpar) < 0
         || avcodec_open2(state->codec.get(), decoder, nullptr) < 0) {
-        fail(error, readerError(kCannotOpenTrack,
+        fail(error, waveformReaderError(kCannotOpenTrack,
                                 plat::format("No decoder for the sound track %d of \"%@\"", trackID, path), path));
         return nullptr;
     }
@@ -214,7 +214,7 @@ std::unique_ptr<WaveformSampleReader> WaveformSampleReader::readerForTrack(const
                                  &codec->ch_layout, codec->sample_fmt, codec->sample_rate, 0, nullptr);
     state->resampler.reset(resampler);
     if (status < 0 || state->rate <= 0 || swr_init(resampler) < 0) {
-        fail(error, readerError(kCannotOpenTrack,
+        fail(error, waveformReaderError(kCannotOpenTrack,
                                 plat::format("Cannot convert the sound track %d of \"%@\"", trackID, path), path));
         return nullptr;
     }

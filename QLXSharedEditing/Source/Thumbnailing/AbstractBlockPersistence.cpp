@@ -20,12 +20,12 @@ const QString AbstractBlockPersistence::kIndexFileName = QStringLiteral("index")
 
 namespace block_persistence_detail {
 
-QString errorText(const plat::ErrorPtr &error)
+QString blockPersistenceErrorText(const plat::ErrorPtr &error)
 {
     return error ? error->localizedDescription() : QString(QLatin1String(""));
 }
 
-QString trackText(const plat::MediaAssetTrackPtr &track)
+QString blockPersistenceTrackText(const plat::MediaAssetTrackPtr &track)
 {
     return track ? QStringLiteral("track %1").arg(track->trackID()) : QStringLiteral("(no track)");
 }
@@ -38,7 +38,7 @@ bool isPlainBlockFileName(const QString &name)
 }
 
 // Writes the data under a temporary name and renames it into place.
-bool writeWholeFile(const QString &path, const QByteArray &data)
+bool writeWholeBlockFile(const QString &path, const QByteArray &data)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -117,7 +117,7 @@ std::optional<QStringList> AbstractBlockPersistence::readIndex(plat::ErrorPtr *e
     if (decodeError || root.metaType() != QMetaType::fromType<QVariantList>()) {
         QLXLogInArea(kLoggingPersistence, kQLXLogFlagError, kQLXLogAsync,
                      "The cache index at %@ is damaged or not a list of block files (%@); rebuilding", path,
-                     errorText(decodeError));
+                     blockPersistenceErrorText(decodeError));
         return std::nullopt;
     }
     QStringList names;
@@ -144,7 +144,7 @@ bool AbstractBlockPersistence::writeIndex(const QStringList &fileNames, plat::Er
     const QString path = indexFilePath(error);
     if (path.isEmpty())
         return false;
-    if (!writeWholeFile(path, data))
+    if (!writeWholeBlockFile(path, data))
         return ErrorDomain::setError(error, "Unable to write the cache index %@", path), false;
     return true;
 }
@@ -154,7 +154,7 @@ bool AbstractBlockPersistence::persistBlock(const ThumbnailImageBlockPtr &block,
 {
     plat::ErrorPtr archiveError;
     const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(block, &archiveError);
-    if (archiveError || !writeWholeFile(path, data)) {
+    if (archiveError || !writeWholeBlockFile(path, data)) {
         ErrorDomain::setError(error, "Unable to write block %@ to path %@", block ? block->filename() : QString(),
                               path);
         return false;
@@ -229,7 +229,7 @@ bool AbstractBlockPersistence::reconstructIndex(const BlockHandler &handler, pla
         const plat::ErrorPtr shown = error && *error ? *error : deleteError;
         QLXLogInArea(kLoggingPersistence, kQLXLogFlagError, kQLXLogAsync,
                      "Can't reconstruct index for %@/%@, Unable to delete waveform files, %@",
-                     ownAsset ? ownAsset->description() : QString(), trackText(ownTrack), errorText(shown));
+                     ownAsset ? ownAsset->description() : QString(), blockPersistenceTrackText(ownTrack), blockPersistenceErrorText(shown));
     }
     const QString folder = indexRootPath(error);
     if (folder.isEmpty() || (error && *error))
@@ -267,5 +267,5 @@ QString AbstractBlockPersistence::description() const
 {
     const auto ownAsset = asset();
     return plat::format("<%@: %@/%@>", QStringLiteral("BlockPersistence"),
-                        ownAsset ? ownAsset->description() : QString(), trackText(track()));
+                        ownAsset ? ownAsset->description() : QString(), blockPersistenceTrackText(track()));
 }

@@ -15,13 +15,13 @@
 
 namespace video_thumbnail_generator_detail {
 
-std::int64_t steadyMilliseconds()
+std::int64_t thumbnailSteadyMilliseconds()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-QString trackText(const plat::MediaAssetTrackPtr &track)
+QString thumbnailTrackText(const plat::MediaAssetTrackPtr &track)
 {
     return track ? QStringLiteral("track %1").arg(track->trackID()) : QStringLiteral("(no track)");
 }
@@ -48,7 +48,7 @@ VideoThumbnailGenerator::videoThumbnailerForAsset(const std::shared_ptr<Asset> &
 {
     if (!track || !track->isVideo()) {
         QLXLogInArea(kLoggingVideo, kQLXLogFlagError, kQLXLogAsync,
-                     "Cannot create thumbnailer for %@, the track isn't of type AVMediaTypeVideo", trackText(track));
+                     "Cannot create thumbnailer for %@, the track isn't of type AVMediaTypeVideo", thumbnailTrackText(track));
         return nullptr;
     }
     return std::make_unique<VideoThumbnailGenerator>(asset, track, trackVisualHeight);
@@ -82,20 +82,20 @@ bool VideoThumbnailGenerator::iterateAllThumbnails(const BlockCallback &callback
     const auto asset = m_asset.lock();
     const auto track = m_track.lock();
     if (!asset || !track || !asset->avasset())
-        return ErrorDomain::setError(error, "Unable to create generator for %@", trackText(track)), false;
+        return ErrorDomain::setError(error, "Unable to create generator for %@", thumbnailTrackText(track)), false;
     const plat::MediaTimeRange range = asset->timeRangeForTrack(track);
     if (!range.isValid() || !range.start().isNumeric() || !range.duration().isNumeric()) {
         QLXLogInArea(kLoggingVideo, kQLXLogFlagError, kQLXLogAsync,
                      "Could not insert track %@ with time range %@ (atTime = track's start time). Error: %@",
-                     trackText(track), StringCMTimeAdditions::stringForCMTimeRange(range), QString());
-        return ErrorDomain::setError(error, "Could not insert track %@ with time range %@", trackText(track),
+                     thumbnailTrackText(track), StringCMTimeAdditions::stringForCMTimeRange(range), QString());
+        return ErrorDomain::setError(error, "Could not insert track %@ with time range %@", thumbnailTrackText(track),
                                      StringCMTimeAdditions::stringForCMTimeRange(range)),
                false;
     }
     const QSizeF natural = track->naturalSize();
     if (natural.width() <= 0 || natural.height() <= 0) {
         return ErrorDomain::setError(error, "The track %@ has no frame size. Can't generate thumbnails",
-                                     trackText(track)),
+                                     thumbnailTrackText(track)),
                false;
     }
     const std::vector<plat::MediaTime> times = requestTimesForRange(range);
@@ -112,7 +112,7 @@ bool VideoThumbnailGenerator::iterateAllThumbnails(const BlockCallback &callback
                                     static_cast<int>(std::lround(height))));
 
     std::atomic<bool> finished{false};
-    std::atomic<std::int64_t> lastActivity{steadyMilliseconds()};
+    std::atomic<std::int64_t> lastActivity{thumbnailSteadyMilliseconds()};
     const plat::MediaTime lastTime = times.back();
     plat::ImageGenerator *generatorPointer = generator.get();
     generator->generateImagesAsynchronouslyForTimes(
@@ -123,14 +123,14 @@ bool VideoThumbnailGenerator::iterateAllThumbnails(const BlockCallback &callback
                          static_cast<long>(result), StringCMTimeAdditions::stringForCMTime(requested),
                          StringCMTimeAdditions::stringForCMTime(actual));
             const bool last = requested == lastTime;
-            lastActivity.store(steadyMilliseconds());
+            lastActivity.store(thumbnailSteadyMilliseconds());
             if (result == plat::ImageGenerator::Result::Succeeded) {
                 const auto block = VideoThumbnailImageBlock::imageBlockWithImage(imageOfPixelBuffer(picture), requested);
                 if (!callback(*this, block, last))
                     generatorPointer->cancelAllImageGeneration();
             } else if (result == plat::ImageGenerator::Result::Failed) {
                 QLXLogInArea(kLoggingVideo, kQLXLogFlagWarning, kQLXLogAsync, "No thumbnail of %@ at %@: %@",
-                             trackText(track), StringCMTimeAdditions::stringForCMTime(requested),
+                             thumbnailTrackText(track), StringCMTimeAdditions::stringForCMTime(requested),
                              pictureError ? pictureError->localizedDescription() : QString());
             }
             if (last)
@@ -142,14 +142,14 @@ bool VideoThumbnailGenerator::iterateAllThumbnails(const BlockCallback &callback
             generator->cancelAllImageGeneration();
             generator->waitUntilDone();
             return ErrorDomain::setError(error, "Timed out while waiting for thumbnails to be generated on %@/%@",
-                                         asset->description(), trackText(track)),
+                                         asset->description(), thumbnailTrackText(track)),
                    false;
         }
         if (finished.load()) {
             generator->waitUntilDone();
             return true;
         }
-        if (steadyMilliseconds() - lastActivity.load() > kStallLimitMilliseconds)
+        if (thumbnailSteadyMilliseconds() - lastActivity.load() > kStallLimitMilliseconds)
             timedOut = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
     }

@@ -12,7 +12,7 @@
 
 namespace waveform_generator_detail {
 
-QString trackName(const plat::MediaAssetTrackPtr &track)
+QString waveformTrackText(const plat::MediaAssetTrackPtr &track)
 {
     return track ? QStringLiteral("track %1").arg(track->trackID()) : QStringLiteral("(no track)");
 }
@@ -32,7 +32,7 @@ std::unique_ptr<WaveformBlockGenerator> WaveformBlockGenerator::readerWithAsset(
     generator->m_asset = asset;
     generator->m_track = track;
     if (!asset || !track || !asset->avasset()) {
-        ErrorDomain::setError(error, "Cannot create reader output for track %@", trackName(track));
+        ErrorDomain::setError(error, "Cannot create reader output for track %@", waveformTrackText(track));
         return nullptr;
     }
     const QList<plat::FormatDescriptionPtr> descriptions = track->formatDescriptions();
@@ -49,7 +49,7 @@ std::unique_ptr<WaveformBlockGenerator> WaveformBlockGenerator::readerWithAsset(
         generator->m_duration = trackDuration;
     if (generator->m_maximumSampleRate <= 0.0) {
         ErrorDomain::setError(error, "Could not find the sample rate of the provided track %@, can't create waveform",
-                              trackName(track));
+                              waveformTrackText(track));
         return nullptr;
     }
     generator->m_numberOfSamplesPerPixel = kSamplesPerPixel;
@@ -58,7 +58,7 @@ std::unique_ptr<WaveformBlockGenerator> WaveformBlockGenerator::readerWithAsset(
                                                                      &readerError);
     if (!generator->m_reader) {
         ErrorDomain::setErrorCausedBy(error, readerError, "Cannot create reader output for track %@",
-                                      trackName(track));
+                                      waveformTrackText(track));
         return nullptr;
     }
     return generator;
@@ -76,7 +76,7 @@ void WaveformBlockGenerator::createImageBlocks(const BlockCallback &callback)
         return;
     if (!m_reader->startReading()) {
         QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync, "Can't begin reading from %@",
-                     trackName(m_track));
+                     waveformTrackText(m_track));
         return;
     }
     const int rate = m_reader->sampleRate();
