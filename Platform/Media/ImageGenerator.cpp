@@ -233,6 +233,11 @@ std::unique_ptr<ImageGenerator> ImageGenerator::generatorForTrack(const QString 
         raw->streams[i]->discard = static_cast<int>(i) == trackID ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const AVCodec *codec = avcodec_find_decoder(decoder->stream->codecpar->codec_id);
     decoder->codec.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (decoder->codec) {
+        // Frame and slice threads as many as the machine has.
+        decoder->codec->thread_count = 0;
+        decoder->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    }
     if (!decoder->codec || avcodec_parameters_to_context(decoder->codec.get(), decoder->stream->codecpar) < 0
         || avcodec_open2(decoder->codec.get(), codec, nullptr) < 0)
         return refuse(plat::format("No decoder for the picture track %d of \"%@\"", trackID, path));

@@ -26,18 +26,6 @@ QString thumbnailTrackText(const plat::MediaAssetTrackPtr &track)
     return track ? QStringLiteral("track %1").arg(track->trackID()) : QStringLiteral("(no track)");
 }
 
-// A 'BGRA' pixel buffer as a picture of its own.
-QImage imageOfPixelBuffer(const plat::PixelBufferPtr &buffer)
-{
-    if (!buffer || !buffer->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly))
-        return {};
-    const QImage view(buffer->baseAddress(), buffer->width(), buffer->height(),
-                      static_cast<qsizetype>(buffer->bytesPerRow()), QImage::Format_ARGB32);
-    QImage copy = view.copy();
-    buffer->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
-    return copy;
-}
-
 } // namespace video_thumbnail_generator_detail
 
 using namespace video_thumbnail_generator_detail;
@@ -125,7 +113,7 @@ bool VideoThumbnailGenerator::iterateAllThumbnails(const BlockCallback &callback
             const bool last = requested == lastTime;
             lastActivity.store(thumbnailSteadyMilliseconds());
             if (result == plat::ImageGenerator::Result::Succeeded) {
-                const auto block = VideoThumbnailImageBlock::imageBlockWithImage(imageOfPixelBuffer(picture), requested);
+                const auto block = VideoThumbnailImageBlock::imageBlockWithImage(Asset::imageFromPixelBuffer(picture), requested);
                 if (!callback(*this, block, last))
                     generatorPointer->cancelAllImageGeneration();
             } else if (result == plat::ImageGenerator::Result::Failed) {

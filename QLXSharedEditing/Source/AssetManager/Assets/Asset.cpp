@@ -1,6 +1,8 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 
+#include "QLXShared/Source/Layers/LayerFunctions.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
 #include "QLXSharedModern/Categories/MediaAssetAdditions.h"
 #include "QLXSharedModern/Categories/MediaAssetTrackAdditions.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -8,6 +10,7 @@
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Media/ImageGenerator.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -412,6 +415,48 @@ plat::MediaTimeRange Asset::timeRangeForTrackName(const QString &name) const
             return timeRangeForTrack(track);
     }
     return plat::MediaTimeRange::invalid();
+}
+
+QImage Asset::copyCGImageRefFromAVSegmentForTargetTime(const plat::MediaTime &time, const TrackPtr &track,
+                                                      plat::ErrorPtr *error) const
+{
+    if (!time.isValid() || !track || !m_avasset)
+        return {};
+    const plat::MediaTimeRange range = timeRangeForTrack(track);
+    plat::MediaTime clamped = time;
+    if (range.start().isNumeric() && clamped < range.start())
+        clamped = range.start();
+    if (range.end().isNumeric() && clamped > range.end())
+        clamped = range.end();
+    std::unique_ptr<plat::ImageGenerator> generator =
+        plat::ImageGenerator::generatorForTrack(m_avasset->path(), track->trackID(), error);
+    if (!generator) {
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
+               "Cannot create still image for %@ at source time %@, could not create a single track composition of %@",
+               readableName(), StringCMTimeAdditions::stringForCMTime(clamped), QString::number(track->trackID()));
+        return {};
+    }
+    QImage image = imageFromPixelBuffer(generator->copyImageAtTime(clamped, nullptr, error));
+    if (image.isNull() && clamped == range.end())
+        image = imageFromPixelBuffer(generator->copyImageAtTime(clamped - plat::MediaTime::make(1, 100), nullptr, error));
+    return image;
+}
+
+QImage Asset::copyImageForAsset() const
+{
+    const QString url = URL();
+    return url.isEmpty() ? QImage() : CreateCGImageFromFile(url);
+}
+
+QImage Asset::imageFromPixelBuffer(const plat::PixelBufferPtr &buffer)
+{
+    if (!buffer || !buffer->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly))
+        return {};
+    const QImage view(buffer->baseAddress(), buffer->width(), buffer->height(),
+                      static_cast<qsizetype>(buffer->bytesPerRow()), QImage::Format_ARGB32);
+    QImage copy = view.copy();
+    buffer->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+    return copy;
 }
 
 QString Asset::utiForURL(const QString &path)

@@ -15,11 +15,13 @@
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MediaTimeRange.h"
+#include "Platform/Media/PixelBuffer.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
+#include <QtGui/QImage>
 
 #include <memory>
 #include <mutex>
@@ -112,6 +114,16 @@ public:
     plat::MediaTimeRange timeRangeForTracks(const Tracks &tracks) const;
     // A null name raises "Asset".
     plat::MediaTimeRange timeRangeForTrackName(const QString &name) const;
+
+    // Images. The frame of the track shown at `time` (clamped into the
+    // track's range; at the very end, 1/100 s earlier when the end gives
+    // none); null for an invalid time or when no picture can be made.
+    QImage copyCGImageRefFromAVSegmentForTargetTime(const plat::MediaTime &time, const TrackPtr &track,
+                                                    plat::ErrorPtr *error = nullptr) const;
+    // The first image of a picture file; null without a file.
+    QImage copyImageForAsset() const;
+    // A 'BGRA' pixel buffer as a picture of its own (null for none).
+    static QImage imageFromPixelBuffer(const plat::PixelBufferPtr &buffer);
 
     // File kinds, by the file's content and name (MIME types).
     static QString utiForURL(const QString &path);

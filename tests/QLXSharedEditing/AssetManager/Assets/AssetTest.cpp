@@ -198,3 +198,39 @@ TEST(AssetTest, FilesBeyondTheDigestReachAreComparedWhole)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AssetTest, FrameShownAtATimeAndPictureFiles)
+{
+    QTemporaryDir folder;
+    const QString movie = folder.filePath(QStringLiteral("steps.mov"));
+    // One grey level per second: 60 x the second.
+    makeAssetFixture({"-f", "lavfi", "-i", "nullsrc=s=64x48:r=10:d=3,format=gray,geq=lum=60*floor(T)", "-c:v",
+                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", movie});
+    const AssetPtr asset = assetAt(movie);
+    ASSERT_TRUE(asset);
+    const auto track = asset->videoTracks().front();
+    const struct
+    {
+        double seconds;
+        int grey;
+    } cases[] = {{1.5, 60}, {-2, 0}, {2.95, 120}, {99, 120}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const QImage image =
+            asset->copyCGImageRefFromAVSegmentForTargetTime(plat::MediaTime::makeWithSeconds(c.seconds, 600), track);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(64, 48));
+        EXPECT_NEAR(qGreen(image.pixel(32, 24)), c.grey, 8);
+    }
+    EXPECT_TRUE(asset->copyCGImageRefFromAVSegmentForTargetTime(plat::MediaTime::invalid(), track).isNull());
+    EXPECT_TRUE(asset->copyImageForAsset().isNull());
+    const QString picture = folder.filePath(QStringLiteral("still.png"));
+    makeAssetFixture({"-f", "lavfi", "-i", "color=c=red:s=20x10", "-frames:v", "1", picture});
+    const AssetPtr still = assetAt(picture);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->copyImageForAsset().size(), QSize(20, 10));
+}
+
+} // namespace
