@@ -33,7 +33,7 @@ QString assetBenchFolder()
 bool runFfmpeg(const QStringList &arguments)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y", "-threads", "3"} + arguments);
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y", "-threads", "3"} + arguments);
     if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
         std::fprintf(stderr, "ffmpeg failed: %s\n", ffmpeg.readAllStandardError().constData());
         return false;
@@ -54,8 +54,8 @@ QString benchSound()
 {
     const QString path = assetBenchFolder() + QStringLiteral("/sound-1h-48k-stereo.m4a");
     if (!QFileInfo::exists(path))
-        runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3600", "-ac", "2", "-c:a",
-                   "aac", "-b:a", "128k", path});
+        runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3600", "-ac", "2", "-c:a", "aac",
+                   "-b:a", "128k", path});
     return path;
 }
 
@@ -85,10 +85,11 @@ void BM_VideoThumbnailsOnePerSecond(benchmark::State &state)
     std::int64_t thumbnails = 0;
     for (auto _ : state) {
         auto generator = VideoThumbnailGenerator::videoThumbnailerForAsset(asset, asset->videoTracks().front(), 50);
-        const bool ok = generator->iterateAllThumbnails([&](VideoThumbnailGenerator &, const VideoThumbnailImageBlockPtr &, bool) {
-            ++thumbnails;
-            return true;
-        });
+        const bool ok = generator->iterateAllThumbnails(
+            [&](VideoThumbnailGenerator &, const VideoThumbnailImageBlockPtr &, bool) {
+                ++thumbnails;
+                return true;
+            });
         if (!ok)
             return state.SkipWithError("thumbnails failed");
     }
@@ -147,8 +148,8 @@ BENCHMARK(BM_FfmpegDecodeSound)->Unit(benchmark::kSecond)->Iterations(1)->UseRea
 void BM_PartialDigest(benchmark::State &state)
 {
     const QString path = benchMovie();
-    const qint64 size = std::min<qint64>(QFileInfo(path).size(), qint64(Asset::kPartialDigestChunkBytes)
-                                                                     * Asset::kPartialDigestChunkLimit);
+    const qint64 size = std::min<qint64>(QFileInfo(path).size(),
+                                         qint64(Asset::kPartialDigestChunkBytes) * Asset::kPartialDigestChunkLimit);
     for (auto _ : state)
         benchmark::DoNotOptimize(Asset::generatePartialMD5ForFileAtPath(path));
     state.SetBytesProcessed(size * static_cast<qint64>(state.iterations()));

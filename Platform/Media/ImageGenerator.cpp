@@ -63,7 +63,7 @@ struct ImageGenerator::Decoder
     int streamIndex = -1;
     QSize maximumSize;
     ImageGenFramePtr previous; // last frame that starts at or before the last time asked
-    ImageGenFramePtr next;     // decoded already, starts after the last time asked
+    ImageGenFramePtr next; // decoded already, starts after the last time asked
     bool started = false;
     bool endOfStream = false;
     bool demuxerDone = false;
@@ -182,12 +182,12 @@ struct ImageGenerator::Decoder
     PixelBufferPtr imageAt(const MediaTime &time, MediaTime *actual, ErrorPtr *error)
     {
         const MediaTime numeric = time.isNumeric() ? time : MediaTime::zero();
-        const std::int64_t target = av_rescale_q_rnd(numeric.value(), AVRational{1, numeric.timescale()},
+        const std::int64_t target = av_rescale_q_rnd(numeric.value(), AVRational {1, numeric.timescale()},
                                                      stream->time_base, AV_ROUND_DOWN);
         const AVFrame *frame = frameAt(target);
         if (!frame) {
-            fail(error, imageGeneratorError(kNoFrame, plat::format("No picture of \"%@\" at %f s", path, numeric.seconds()),
-                                       path));
+            fail(error, imageGeneratorError(
+                            kNoFrame, plat::format("No picture of \"%@\" at %f s", path, numeric.seconds()), path));
             return nullptr;
         }
         if (actual)
@@ -198,8 +198,7 @@ struct ImageGenerator::Decoder
 
 ImageGenerator::ImageGenerator(std::unique_ptr<Decoder> decoder)
     : m_decoder(std::move(decoder))
-{
-}
+{}
 
 ImageGenerator::~ImageGenerator()
 {
@@ -251,10 +250,7 @@ void ImageGenerator::setMaximumSize(const QSize &size)
     m_decoder->maximumSize = size;
 }
 
-QSize ImageGenerator::maximumSize() const
-{
-    return m_decoder->maximumSize;
-}
+QSize ImageGenerator::maximumSize() const { return m_decoder->maximumSize; }
 
 PixelBufferPtr ImageGenerator::copyImageAtTime(const MediaTime &time, MediaTime *actualTime, ErrorPtr *error)
 {
@@ -288,10 +284,7 @@ void ImageGenerator::runBatch(std::vector<MediaTime> times, const Handler &handl
     }
 }
 
-void ImageGenerator::cancelAllImageGeneration()
-{
-    m_cancelGeneration.fetch_add(1);
-}
+void ImageGenerator::cancelAllImageGeneration() { m_cancelGeneration.fetch_add(1); }
 
 void ImageGenerator::waitUntilDone()
 {
@@ -300,14 +293,8 @@ void ImageGenerator::waitUntilDone()
         m_worker.join();
 }
 
-std::int64_t ImageGenerator::decodedFrameCount() const
-{
-    return m_decoder->decodedFrames;
-}
+std::int64_t ImageGenerator::decodedFrameCount() const { return m_decoder->decodedFrames; }
 
-std::int64_t ImageGenerator::seekCount() const
-{
-    return m_decoder->seeks;
-}
+std::int64_t ImageGenerator::seekCount() const { return m_decoder->seeks; }
 
 } // namespace plat

@@ -79,7 +79,7 @@ private:
     std::unique_ptr<Decoder> m_decoder;
     std::mutex m_mutex; // guards m_worker hand-over
     std::thread m_worker;
-    std::atomic<std::uint64_t> m_cancelGeneration{0};
+    std::atomic<std::uint64_t> m_cancelGeneration {0};
 };
 
 } // namespace plat

@@ -74,7 +74,7 @@ struct WaveformSampleReader::State
     Status status = Status::Unknown;
     ErrorPtr error;
     std::vector<std::int16_t> pending; // converted frames not yet delivered
-    std::size_t pendingOffset = 0;     // samples of `pending` already delivered
+    std::size_t pendingOffset = 0; // samples of `pending` already delivered
     bool demuxerDone = false;
     bool decoderDone = false;
 
@@ -160,8 +160,7 @@ struct WaveformSampleReader::State
 
 WaveformSampleReader::WaveformSampleReader(std::unique_ptr<State> state)
     : m_state(std::move(state))
-{
-}
+{}
 
 WaveformSampleReader::~WaveformSampleReader() = default;
 
@@ -178,16 +177,17 @@ std::unique_ptr<WaveformSampleReader> WaveformSampleReader::readerForTrack(const
     int status = avformat_open_input(&raw, url.constData(), nullptr, &options);
     av_dict_free(&options);
     if (status < 0) {
-        fail(error, waveformReaderError(kCannotOpenTrack,
-                                plat::format("Cannot open \"%@\": %@", path, waveformAvErrorText(status)), path));
+        fail(error,
+             waveformReaderError(kCannotOpenTrack,
+                                 plat::format("Cannot open \"%@\": %@", path, waveformAvErrorText(status)), path));
         return nullptr;
     }
     state->format.reset(raw);
     status = avformat_find_stream_info(raw, nullptr);
     if (status < 0 || trackID < 0 || static_cast<unsigned>(trackID) >= raw->nb_streams
         || raw->streams[trackID]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
-        fail(error, waveformReaderError(kCannotOpenTrack,
-                                plat::format("\"%@\" has no sound track %d", path, trackID), path));
+        fail(error,
+             waveformReaderError(kCannotOpenTrack, plat::format("\"%@\" has no sound track %d", path, trackID), path));
         return nullptr;
     }
     AVStream *stream = raw->streams[trackID];
@@ -197,8 +197,9 @@ std::unique_ptr<WaveformSampleReader> WaveformSampleReader::readerForTrack(const
     state->codec.reset(decoder ? avcodec_alloc_context3(decoder) : nullptr);
     if (!state->codec || avcodec_parameters_to_context(state->codec.get(), stream->codecpar) < 0
         || avcodec_open2(state->codec.get(), decoder, nullptr) < 0) {
-        fail(error, waveformReaderError(kCannotOpenTrack,
-                                plat::format("No decoder for the sound track %d of \"%@\"", trackID, path), path));
+        fail(error,
+             waveformReaderError(kCannotOpenTrack,
+                                 plat::format("No decoder for the sound track %d of \"%@\"", trackID, path), path));
         return nullptr;
     }
     AVCodecContext *codec = state->codec.get();
@@ -214,8 +215,9 @@ std::unique_ptr<WaveformSampleReader> WaveformSampleReader::readerForTrack(const
                                  &codec->ch_layout, codec->sample_fmt, codec->sample_rate, 0, nullptr);
     state->resampler.reset(resampler);
     if (status < 0 || state->rate <= 0 || swr_init(resampler) < 0) {
-        fail(error, waveformReaderError(kCannotOpenTrack,
-                                plat::format("Cannot convert the sound track %d of \"%@\"", trackID, path), path));
+        fail(error,
+             waveformReaderError(kCannotOpenTrack,
+                                 plat::format("Cannot convert the sound track %d of \"%@\"", trackID, path), path));
         return nullptr;
     }
     state->packet.reset(av_packet_alloc());
@@ -224,25 +226,13 @@ std::unique_ptr<WaveformSampleReader> WaveformSampleReader::readerForTrack(const
     return std::unique_ptr<WaveformSampleReader>(new WaveformSampleReader(std::move(state)));
 }
 
-int WaveformSampleReader::sampleRate() const
-{
-    return m_state->rate;
-}
+int WaveformSampleReader::sampleRate() const { return m_state->rate; }
 
-int WaveformSampleReader::channelCount() const
-{
-    return m_state->channels;
-}
+int WaveformSampleReader::channelCount() const { return m_state->channels; }
 
-void WaveformSampleReader::setFramesPerBuffer(int frames)
-{
-    m_state->framesPerBuffer = std::max(1, frames);
-}
+void WaveformSampleReader::setFramesPerBuffer(int frames) { m_state->framesPerBuffer = std::max(1, frames); }
 
-int WaveformSampleReader::framesPerBuffer() const
-{
-    return m_state->framesPerBuffer;
-}
+int WaveformSampleReader::framesPerBuffer() const { return m_state->framesPerBuffer; }
 
 bool WaveformSampleReader::startReading()
 {
@@ -260,7 +250,8 @@ bool WaveformSampleReader::copyNextBuffer(std::vector<std::int16_t> &samples)
         return false;
     if (!state.fill())
         return false;
-    const std::size_t wanted = static_cast<std::size_t>(state.framesPerBuffer) * static_cast<std::size_t>(state.channels);
+    const std::size_t wanted = static_cast<std::size_t>(state.framesPerBuffer)
+                               * static_cast<std::size_t>(state.channels);
     const std::size_t count = std::min(wanted, state.pendingSamples());
     if (count == 0) {
         state.status = Status::Completed;
@@ -270,20 +261,15 @@ bool WaveformSampleReader::copyNextBuffer(std::vector<std::int16_t> &samples)
     samples.assign(first, first + static_cast<std::ptrdiff_t>(count));
     state.pendingOffset += count;
     if (state.pendingOffset > state.pending.size() / 2) {
-        state.pending.erase(state.pending.begin(), state.pending.begin() + static_cast<std::ptrdiff_t>(state.pendingOffset));
+        state.pending.erase(state.pending.begin(),
+                            state.pending.begin() + static_cast<std::ptrdiff_t>(state.pendingOffset));
         state.pendingOffset = 0;
     }
     return true;
 }
 
-WaveformSampleReader::Status WaveformSampleReader::status() const
-{
-    return m_state->status;
-}
+WaveformSampleReader::Status WaveformSampleReader::status() const { return m_state->status; }
 
-ErrorPtr WaveformSampleReader::error() const
-{
-    return m_state->error;
-}
+ErrorPtr WaveformSampleReader::error() const { return m_state->error; }
 
 } // namespace plat

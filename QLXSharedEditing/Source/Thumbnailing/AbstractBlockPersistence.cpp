@@ -162,10 +162,7 @@ bool AbstractBlockPersistence::persistBlock(const ThumbnailImageBlockPtr &block,
     return true;
 }
 
-bool AbstractBlockPersistence::isImageBlockValid(const ThumbnailImageBlockPtr &block) const
-{
-    return block != nullptr;
-}
+bool AbstractBlockPersistence::isImageBlockValid(const ThumbnailImageBlockPtr &block) const { return block != nullptr; }
 
 bool AbstractBlockPersistence::checkAndRemoveFileIfItExists(const QString &path, plat::ErrorPtr *error)
 {
@@ -229,7 +226,8 @@ bool AbstractBlockPersistence::reconstructIndex(const BlockHandler &handler, pla
         const plat::ErrorPtr shown = error && *error ? *error : deleteError;
         QLXLogInArea(kLoggingPersistence, kQLXLogFlagError, kQLXLogAsync,
                      "Can't reconstruct index for %@/%@, Unable to delete waveform files, %@",
-                     ownAsset ? ownAsset->description() : QString(), blockPersistenceTrackText(ownTrack), blockPersistenceErrorText(shown));
+                     ownAsset ? ownAsset->description() : QString(), blockPersistenceTrackText(ownTrack),
+                     blockPersistenceErrorText(shown));
     }
     const QString folder = indexRootPath(error);
     if (folder.isEmpty() || (error && *error))

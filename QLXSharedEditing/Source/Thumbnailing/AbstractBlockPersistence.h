@@ -48,8 +48,7 @@ public:
     // A null resolver, track or asset raises "NoResolver", "NoTrack" or
     // "NoAsset", checked in that order.
     AbstractBlockPersistence(const TrackPtr &track, const std::shared_ptr<Asset> &asset,
-                             const std::shared_ptr<AssetManagerResolver> &resolver,
-                             const plat::MediaTimeRange &range);
+                             const std::shared_ptr<AssetManagerResolver> &resolver, const plat::MediaTimeRange &range);
     virtual ~AbstractBlockPersistence();
     AbstractBlockPersistence(const AbstractBlockPersistence &) = delete;
     AbstractBlockPersistence &operator=(const AbstractBlockPersistence &) = delete;

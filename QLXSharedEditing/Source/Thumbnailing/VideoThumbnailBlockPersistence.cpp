@@ -8,10 +8,9 @@
 
 #include <QtCore/QSaveFile>
 
-std::shared_ptr<VideoThumbnailBlockPersistence>
-VideoThumbnailBlockPersistence::iteratorForTrack(const TrackPtr &track, const std::shared_ptr<Asset> &asset,
-                                                 const std::shared_ptr<AssetManagerResolver> &resolver,
-                                                 const plat::MediaTimeRange &range, int visualTrackHeight)
+std::shared_ptr<VideoThumbnailBlockPersistence> VideoThumbnailBlockPersistence::iteratorForTrack(
+    const TrackPtr &track, const std::shared_ptr<Asset> &asset, const std::shared_ptr<AssetManagerResolver> &resolver,
+    const plat::MediaTimeRange &range, int visualTrackHeight)
 {
     return std::make_shared<VideoThumbnailBlockPersistence>(track, asset, resolver, range, visualTrackHeight);
 }
@@ -19,12 +18,10 @@ VideoThumbnailBlockPersistence::iteratorForTrack(const TrackPtr &track, const st
 VideoThumbnailBlockPersistence::VideoThumbnailBlockPersistence(const TrackPtr &track,
                                                                const std::shared_ptr<Asset> &asset,
                                                                const std::shared_ptr<AssetManagerResolver> &resolver,
-                                                               const plat::MediaTimeRange &range,
-                                                               int visualTrackHeight)
+                                                               const plat::MediaTimeRange &range, int visualTrackHeight)
     : AbstractBlockPersistence(track, asset, resolver, range)
     , m_visualTrackHeight(visualTrackHeight)
-{
-}
+{}
 
 VideoThumbnailBlockPersistence::~VideoThumbnailBlockPersistence() = default;
 
@@ -57,17 +54,16 @@ bool VideoThumbnailBlockPersistence::generateBlocksCallingForEach(const PerBlock
 {
     const auto ownAsset = asset();
     const auto ownTrack = track();
-    std::unique_ptr<VideoThumbnailGenerator> generator =
-        VideoThumbnailGenerator::videoThumbnailerForAsset(ownAsset, ownTrack, m_visualTrackHeight);
+    std::unique_ptr<VideoThumbnailGenerator> generator = VideoThumbnailGenerator::videoThumbnailerForAsset(
+        ownAsset, ownTrack, m_visualTrackHeight);
     if (!generator) {
         ErrorDomain::setError(error, "Unable to create generator for %@/%@",
                               ownAsset ? ownAsset->description() : QString(),
                               ownTrack ? QString::number(ownTrack->trackID()) : QString());
         return false;
     }
-    return generator->iterateAllThumbnails(
-        [&callback](VideoThumbnailGenerator &, const VideoThumbnailImageBlockPtr &block, bool) {
-            return callback(block);
-        },
-        error);
+    return generator->iterateAllThumbnails([&callback](VideoThumbnailGenerator &,
+                                                       const VideoThumbnailImageBlockPtr &block,
+                                                       bool) { return callback(block); },
+                                           error);
 }

@@ -13,10 +13,10 @@
 class QLXSHAREDEDITING_EXPORT VideoThumbnailBlockPersistence : public AbstractBlockPersistence
 {
 public:
-    static std::shared_ptr<VideoThumbnailBlockPersistence>
-    iteratorForTrack(const TrackPtr &track, const std::shared_ptr<Asset> &asset,
-                     const std::shared_ptr<AssetManagerResolver> &resolver, const plat::MediaTimeRange &range,
-                     int visualTrackHeight);
+    static std::shared_ptr<VideoThumbnailBlockPersistence> iteratorForTrack(
+        const TrackPtr &track, const std::shared_ptr<Asset> &asset,
+        const std::shared_ptr<AssetManagerResolver> &resolver, const plat::MediaTimeRange &range,
+        int visualTrackHeight);
     VideoThumbnailBlockPersistence(const TrackPtr &track, const std::shared_ptr<Asset> &asset,
                                    const std::shared_ptr<AssetManagerResolver> &resolver,
                                    const plat::MediaTimeRange &range, int visualTrackHeight);

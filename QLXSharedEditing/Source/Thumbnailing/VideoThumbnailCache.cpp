@@ -25,10 +25,9 @@ plat::MediaTime thumbnailSlotAtOrBefore(const plat::MediaTime &time, const plat:
 
 using namespace video_thumbnail_cache_detail;
 
-std::shared_ptr<VideoThumbnailCache>
-VideoThumbnailCache::cacheWithResolver(const std::shared_ptr<AssetManagerResolver> &resolver,
-                                       const std::shared_ptr<Asset> &asset, const plat::MediaAssetTrackPtr &track,
-                                       int visualTrackHeight)
+std::shared_ptr<VideoThumbnailCache> VideoThumbnailCache::cacheWithResolver(
+    const std::shared_ptr<AssetManagerResolver> &resolver, const std::shared_ptr<Asset> &asset,
+    const plat::MediaAssetTrackPtr &track, int visualTrackHeight)
 {
     return std::make_shared<VideoThumbnailCache>(resolver, asset, track, visualTrackHeight);
 }
@@ -42,8 +41,7 @@ VideoThumbnailCache::VideoThumbnailCache(const std::shared_ptr<AssetManagerResol
           track, asset, resolver, asset ? asset->timeRangeForTrack(track) : plat::MediaTimeRange::zero(),
           visualTrackHeight))
     , m_arraySerializer(Serializer::serializerWithQueueName(kSerializerLabel))
-{
-}
+{}
 
 VideoThumbnailCache::~VideoThumbnailCache()
 {
@@ -72,31 +70,31 @@ QSizeF VideoThumbnailCache::actualThumbnailSize() const
 void VideoThumbnailCache::main()
 {
     plat::ErrorPtr slot;
-    const bool loaded = m_persistence->loadBlocksAndCall(
-        &slot, [this](const plat::MediaAssetTrackPtr &, const ThumbnailImageBlockPtr &block, bool reset,
-                      const plat::ErrorPtr &) {
-            if (isCancelled())
-                return false;
-            if (reset && !block) {
-                // Whatever came before is void: the whole set follows again.
-                m_arraySerializer->async([this] {
-                    m_blocks.clear();
-                    m_count.store(0);
-                });
-                return true;
-            }
-            const auto thumbnail = std::dynamic_pointer_cast<VideoThumbnailImageBlock>(block);
-            if (!thumbnail)
-                return true;
-            m_arraySerializer->async([this, thumbnail] {
-                computeActualSize(thumbnail);
-                m_blocks.push_back(thumbnail);
-                m_count.store(static_cast<int>(m_blocks.size()));
+    const bool loaded = m_persistence->loadBlocksAndCall(&slot, [this](const plat::MediaAssetTrackPtr &,
+                                                                       const ThumbnailImageBlockPtr &block, bool reset,
+                                                                       const plat::ErrorPtr &) {
+        if (isCancelled())
+            return false;
+        if (reset && !block) {
+            // Whatever came before is void: the whole set follows again.
+            m_arraySerializer->async([this] {
+                m_blocks.clear();
+                m_count.store(0);
             });
-            if (const auto delegate = thumbnailDelegate())
-                delegate->videoThumbnailCacheBlockAvailable(*this, thumbnail);
             return true;
+        }
+        const auto thumbnail = std::dynamic_pointer_cast<VideoThumbnailImageBlock>(block);
+        if (!thumbnail)
+            return true;
+        m_arraySerializer->async([this, thumbnail] {
+            computeActualSize(thumbnail);
+            m_blocks.push_back(thumbnail);
+            m_count.store(static_cast<int>(m_blocks.size()));
         });
+        if (const auto delegate = thumbnailDelegate())
+            delegate->videoThumbnailCacheBlockAvailable(*this, thumbnail);
+        return true;
+    });
     // A cancelled rebuild lists only the blocks made so far: drop the folder
     // so the next load does not take that part for the whole.
     if (isCancelled())
@@ -152,10 +150,9 @@ QSizeF VideoThumbnailCache::thumbnailSize()
     return size;
 }
 
-std::optional<std::vector<plat::MediaTime>>
-VideoThumbnailCache::frameTimesForSourceRange(const plat::MediaTimeRange &sourceRange,
-                                              const plat::MediaTimeRange &visualizationRange, int,
-                                              const ThumbnailDurationMapper &mapper) const
+std::optional<std::vector<plat::MediaTime>> VideoThumbnailCache::frameTimesForSourceRange(
+    const plat::MediaTimeRange &sourceRange, const plat::MediaTimeRange &visualizationRange, int,
+    const ThumbnailDurationMapper &mapper) const
 {
     const QSizeF size = actualThumbnailSize();
     if (size.width() <= 0 || size.height() <= 0)

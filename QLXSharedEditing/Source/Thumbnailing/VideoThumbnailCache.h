@@ -84,8 +84,8 @@ private:
     void computeActualSize(const VideoThumbnailImageBlockPtr &block);
 
     const int m_visualTrackHeight;
-    std::atomic<bool> m_cancelled{false};
-    std::atomic<int> m_count{0};
+    std::atomic<bool> m_cancelled {false};
+    std::atomic<int> m_count {0};
     mutable std::mutex m_delegateMutex; // leaf: guards m_delegate only
     std::weak_ptr<VideoThumbnailCacheDelegate> m_delegate;
     std::weak_ptr<const plat::MediaAssetTrack> m_track;
@@ -93,7 +93,7 @@ private:
     std::shared_ptr<Serializer> m_arraySerializer;
     std::vector<VideoThumbnailImageBlockPtr> m_blocks; // on m_arraySerializer
     mutable std::mutex m_sizeMutex; // leaf: guards m_actualThumbnailSize
-    QSizeF m_actualThumbnailSize{0, 0};
+    QSizeF m_actualThumbnailSize {0, 0};
 };
 
 using VideoThumbnailCachePtr = std::shared_ptr<VideoThumbnailCache>;

@@ -30,13 +30,13 @@ QString thumbnailTrackText(const plat::MediaAssetTrackPtr &track)
 
 using namespace video_thumbnail_generator_detail;
 
-std::unique_ptr<VideoThumbnailGenerator>
-VideoThumbnailGenerator::videoThumbnailerForAsset(const std::shared_ptr<Asset> &asset,
-                                                  const plat::MediaAssetTrackPtr &track, int trackVisualHeight)
+std::unique_ptr<VideoThumbnailGenerator> VideoThumbnailGenerator::videoThumbnailerForAsset(
+    const std::shared_ptr<Asset> &asset, const plat::MediaAssetTrackPtr &track, int trackVisualHeight)
 {
     if (!track || !track->isVideo()) {
         QLXLogInArea(kLoggingVideo, kQLXLogFlagError, kQLXLogAsync,
-                     "Cannot create thumbnailer for %@, the track isn't of type AVMediaTypeVideo", thumbnailTrackText(track));
+                     "Cannot create thumbnailer for %@, the track isn't of type AVMediaTypeVideo",
+                     thumbnailTrackText(track));
         return nullptr;
     }
     return std::make_unique<VideoThumbnailGenerator>(asset, track, trackVisualHeight);
@@ -47,8 +47,7 @@ VideoThumbnailGenerator::VideoThumbnailGenerator(const std::shared_ptr<Asset> &a
     : m_trackVisualHeight(trackVisualHeight)
     , m_asset(asset)
     , m_track(track)
-{
-}
+{}
 
 VideoThumbnailGenerator::~VideoThumbnailGenerator() = default;
 
@@ -88,8 +87,8 @@ bool VideoThumbnailGenerator::iterateAllThumbnails(const BlockCallback &callback
     }
     const std::vector<plat::MediaTime> times = requestTimesForRange(range);
     plat::ErrorPtr generatorError;
-    std::unique_ptr<plat::ImageGenerator> generator =
-        plat::ImageGenerator::generatorForTrack(asset->avasset()->path(), track->trackID(), &generatorError);
+    std::unique_ptr<plat::ImageGenerator> generator = plat::ImageGenerator::generatorForTrack(
+        asset->avasset()->path(), track->trackID(), &generatorError);
     if (!generator || times.empty()) {
         return ErrorDomain::setErrorCausedBy(error, generatorError, "Failed to create an asset generator for %@",
                                              asset->description()),
@@ -99,21 +98,23 @@ bool VideoThumbnailGenerator::iterateAllThumbnails(const BlockCallback &callback
     generator->setMaximumSize(QSize(static_cast<int>(std::lround(natural.width() / natural.height() * height)),
                                     static_cast<int>(std::lround(height))));
 
-    std::atomic<bool> finished{false};
-    std::atomic<std::int64_t> lastActivity{thumbnailSteadyMilliseconds()};
+    std::atomic<bool> finished {false};
+    std::atomic<std::int64_t> lastActivity {thumbnailSteadyMilliseconds()};
     const plat::MediaTime lastTime = times.back();
     plat::ImageGenerator *generatorPointer = generator.get();
     generator->generateImagesAsynchronouslyForTimes(
         times, [&, generatorPointer](const plat::MediaTime &requested, const plat::PixelBufferPtr &picture,
                                      const plat::MediaTime &actual, plat::ImageGenerator::Result result,
                                      const plat::ErrorPtr &pictureError) {
-            QLXLogInArea(kLoggingVideo, kQLXLogFlagVerbose, kQLXLogAsync, "[%ld], frame for requesteed time %@ is at %@",
-                         static_cast<long>(result), StringCMTimeAdditions::stringForCMTime(requested),
+            QLXLogInArea(kLoggingVideo, kQLXLogFlagVerbose, kQLXLogAsync,
+                         "[%ld], frame for requesteed time %@ is at %@", static_cast<long>(result),
+                         StringCMTimeAdditions::stringForCMTime(requested),
                          StringCMTimeAdditions::stringForCMTime(actual));
             const bool last = requested == lastTime;
             lastActivity.store(thumbnailSteadyMilliseconds());
             if (result == plat::ImageGenerator::Result::Succeeded) {
-                const auto block = VideoThumbnailImageBlock::imageBlockWithImage(Asset::imageFromPixelBuffer(picture), requested);
+                const auto block = VideoThumbnailImageBlock::imageBlockWithImage(Asset::imageFromPixelBuffer(picture),
+                                                                                 requested);
                 if (!callback(*this, block, last))
                     generatorPointer->cancelAllImageGeneration();
             } else if (result == plat::ImageGenerator::Result::Failed) {

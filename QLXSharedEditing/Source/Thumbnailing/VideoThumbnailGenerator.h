@@ -27,8 +27,8 @@ class QLXSHAREDEDITING_EXPORT VideoThumbnailGenerator
 {
 public:
     // (generator, block, last) -> go on.
-    using BlockCallback = std::function<bool(VideoThumbnailGenerator &generator,
-                                             const VideoThumbnailImageBlockPtr &block, bool last)>;
+    using BlockCallback =
+        std::function<bool(VideoThumbnailGenerator &generator, const VideoThumbnailImageBlockPtr &block, bool last)>;
     static constexpr int kStallLimitMilliseconds = 15000;
     static constexpr int kPollMilliseconds = 250;
 

@@ -22,8 +22,8 @@ namespace video_thumbnail_block_detail {
 
 } // namespace video_thumbnail_block_detail
 
-std::shared_ptr<VideoThumbnailImageBlock> VideoThumbnailImageBlock::imageBlockWithImage(const QImage &image,
-                                                                                       const plat::MediaTime &requestTime)
+std::shared_ptr<VideoThumbnailImageBlock> VideoThumbnailImageBlock::imageBlockWithImage(
+    const QImage &image, const plat::MediaTime &requestTime)
 {
     auto block = std::make_shared<VideoThumbnailImageBlock>();
     block->m_image = image;
@@ -40,10 +40,7 @@ QImage VideoThumbnailImageBlock::image() const
     return m_image;
 }
 
-QString VideoThumbnailImageBlock::filename() const
-{
-    return plat::format("%2.4f.thumb", m_frameTime.seconds());
-}
+QString VideoThumbnailImageBlock::filename() const { return plat::format("%2.4f.thumb", m_frameTime.seconds()); }
 
 QString VideoThumbnailImageBlock::description() const
 {
@@ -57,7 +54,8 @@ void VideoThumbnailImageBlock::encodeWithCoder(plat::KeyedArchiver &coder) const
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!image().save(&buffer, "PNG"))
-        coder.failWithError(plat::Error::make(plat::kPlatformErrorDomain, 0, QStringLiteral("A thumbnail without a picture cannot be archived")));
+        coder.failWithError(plat::Error::make(plat::kPlatformErrorDomain, 0,
+                                              QStringLiteral("A thumbnail without a picture cannot be archived")));
     coder.encodeData(png, kImageKey);
 }
 

@@ -18,8 +18,8 @@ class QLXSHAREDEDITING_EXPORT VideoThumbnailImageBlock : public ThumbnailImageBl
 {
 public:
     static const QString kArchiveClassName; // "VideoThumbnailImageBlock"
-    static const QString kFrameTimeKey;     // "frameTime"
-    static const QString kImageKey;         // "image"
+    static const QString kFrameTimeKey; // "frameTime"
+    static const QString kImageKey; // "image"
 
     static std::shared_ptr<VideoThumbnailImageBlock> imageBlockWithImage(const QImage &image,
                                                                          const plat::MediaTime &requestTime);

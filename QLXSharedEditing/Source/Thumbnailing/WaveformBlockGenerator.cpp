@@ -99,7 +99,8 @@ void WaveformBlockGenerator::createImageBlocks(const BlockCallback &callback)
         peak = 0;
         if (!current->isComplete())
             return;
-        current->completeBlockWithRange(plat::MediaTimeRange(timeOfFrames(blockStartFrames), timeOfFrames(elapsedFrames)));
+        current->completeBlockWithRange(
+            plat::MediaTimeRange(timeOfFrames(blockStartFrames), timeOfFrames(elapsedFrames)));
         blockStartFrames += elapsedFrames;
         elapsedFrames = 0;
         const WaveformImageBlockPtr finished = std::move(current);
@@ -132,6 +133,7 @@ void WaveformBlockGenerator::createImageBlocks(const BlockCallback &callback)
         const plat::ErrorPtr readerError = m_reader->error();
         QLXLogInArea(kLoggingAudio, kQLXLogFlagWarning, kQLXLogAsync,
                      "Reader failed with code %d, error: %@ - waveform's may be incomplete",
-                     static_cast<int>(m_reader->status()), readerError ? readerError->localizedDescription() : QString());
+                     static_cast<int>(m_reader->status()),
+                     readerError ? readerError->localizedDescription() : QString());
     }
 }

@@ -27,8 +27,8 @@ class QLXSHAREDEDITING_EXPORT WaveformBlockGenerator
 {
 public:
     // (generator, block or null, last) -> go on.
-    using BlockCallback = std::function<bool(WaveformBlockGenerator &generator, const WaveformImageBlockPtr &block,
-                                             bool last)>;
+    using BlockCallback =
+        std::function<bool(WaveformBlockGenerator &generator, const WaveformImageBlockPtr &block, bool last)>;
 
     static constexpr int kDefaultWidthOfBlocksInPixels = 1000;
     static constexpr int kSamplesPerPixel = 50;

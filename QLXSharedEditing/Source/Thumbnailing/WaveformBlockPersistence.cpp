@@ -6,10 +6,9 @@
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
-std::shared_ptr<WaveformBlockPersistence>
-WaveformBlockPersistence::iteratorForTrack(const TrackPtr &track, const std::shared_ptr<Asset> &asset,
-                                           const std::shared_ptr<AssetManagerResolver> &resolver,
-                                           const plat::MediaTimeRange &range)
+std::shared_ptr<WaveformBlockPersistence> WaveformBlockPersistence::iteratorForTrack(
+    const TrackPtr &track, const std::shared_ptr<Asset> &asset, const std::shared_ptr<AssetManagerResolver> &resolver,
+    const plat::MediaTimeRange &range)
 {
     return std::make_shared<WaveformBlockPersistence>(track, asset, resolver, range);
 }
@@ -18,8 +17,7 @@ WaveformBlockPersistence::WaveformBlockPersistence(const TrackPtr &track, const 
                                                    const std::shared_ptr<AssetManagerResolver> &resolver,
                                                    const plat::MediaTimeRange &range)
     : AbstractBlockPersistence(track, asset, resolver, range)
-{
-}
+{}
 
 WaveformBlockPersistence::~WaveformBlockPersistence() = default;
 
@@ -28,10 +26,7 @@ bool WaveformBlockPersistence::isImageBlockValid(const ThumbnailImageBlockPtr &b
     return std::dynamic_pointer_cast<WaveformImageBlock>(block) != nullptr;
 }
 
-QStringList WaveformBlockPersistence::blockArchiveClasses() const
-{
-    return {WaveformImageBlock::kArchiveClassName};
-}
+QStringList WaveformBlockPersistence::blockArchiveClasses() const { return {WaveformImageBlock::kArchiveClassName}; }
 
 bool WaveformBlockPersistence::generateBlocksCallingForEach(const PerBlockCallback &callback, plat::ErrorPtr *error)
 {

@@ -10,9 +10,9 @@
 class QLXSHAREDEDITING_EXPORT WaveformBlockPersistence : public AbstractBlockPersistence
 {
 public:
-    static std::shared_ptr<WaveformBlockPersistence>
-    iteratorForTrack(const TrackPtr &track, const std::shared_ptr<Asset> &asset,
-                     const std::shared_ptr<AssetManagerResolver> &resolver, const plat::MediaTimeRange &range);
+    static std::shared_ptr<WaveformBlockPersistence> iteratorForTrack(
+        const TrackPtr &track, const std::shared_ptr<Asset> &asset,
+        const std::shared_ptr<AssetManagerResolver> &resolver, const plat::MediaTimeRange &range);
     WaveformBlockPersistence(const TrackPtr &track, const std::shared_ptr<Asset> &asset,
                              const std::shared_ptr<AssetManagerResolver> &resolver, const plat::MediaTimeRange &range);
     ~WaveformBlockPersistence() override;

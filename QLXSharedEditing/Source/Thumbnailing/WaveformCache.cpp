@@ -17,14 +17,13 @@ std::shared_ptr<WaveformCache> WaveformCache::cacheWithResolver(const std::share
     return std::make_shared<WaveformCache>(resolver, asset, track);
 }
 
-WaveformCache::WaveformCache(const std::shared_ptr<AssetManagerResolver> &resolver,
-                             const std::shared_ptr<Asset> &asset, const plat::MediaAssetTrackPtr &track)
+WaveformCache::WaveformCache(const std::shared_ptr<AssetManagerResolver> &resolver, const std::shared_ptr<Asset> &asset,
+                             const plat::MediaAssetTrackPtr &track)
     : m_track(track)
     , m_iterator(WaveformBlockPersistence::iteratorForTrack(
           track, asset, resolver, asset ? asset->timeRangeForTrack(track) : plat::MediaTimeRange::invalid()))
     , m_arraySerializer(Serializer::serializerWithQueueName(kSerializerLabel))
-{
-}
+{}
 
 WaveformCache::~WaveformCache()
 {
@@ -53,38 +52,37 @@ void WaveformCache::main()
             delegate->waveformCacheCompleted(*this, withError, error);
     };
     plat::ErrorPtr slot;
-    m_iterator->loadBlocksAndCall(
-        &slot, [&](const plat::MediaAssetTrackPtr &, const ThumbnailImageBlockPtr &block, bool reset,
-                   const plat::ErrorPtr &error) {
-            if (isCancelled())
-                return false;
-            if (reset && !block) {
-                // Whatever came before is void: the whole set follows again.
-                m_arraySerializer->async([this] {
-                    m_blocks.clear();
-                    m_entryCount.store(0);
-                });
-                return true;
-            }
-            if (error) {
-                // One report; the blocks of a failed rebuild are never kept,
-                // so there is nothing more to read.
-                if (!errorReported)
-                    reportCompletion(true, error);
-                errorReported = true;
-                return false;
-            }
-            const auto waveformBlock = std::dynamic_pointer_cast<WaveformImageBlock>(block);
-            if (!waveformBlock)
-                return true;
-            m_arraySerializer->async([this, waveformBlock] {
-                m_blocks.push_back(waveformBlock);
-                m_entryCount.store(static_cast<int>(m_blocks.size()));
+    m_iterator->loadBlocksAndCall(&slot, [&](const plat::MediaAssetTrackPtr &, const ThumbnailImageBlockPtr &block,
+                                             bool reset, const plat::ErrorPtr &error) {
+        if (isCancelled())
+            return false;
+        if (reset && !block) {
+            // Whatever came before is void: the whole set follows again.
+            m_arraySerializer->async([this] {
+                m_blocks.clear();
+                m_entryCount.store(0);
             });
-            if (const auto delegate = waveformDelegate())
-                delegate->waveformCacheBlockAvailable(*this, waveformBlock);
             return true;
+        }
+        if (error) {
+            // One report; the blocks of a failed rebuild are never kept,
+            // so there is nothing more to read.
+            if (!errorReported)
+                reportCompletion(true, error);
+            errorReported = true;
+            return false;
+        }
+        const auto waveformBlock = std::dynamic_pointer_cast<WaveformImageBlock>(block);
+        if (!waveformBlock)
+            return true;
+        m_arraySerializer->async([this, waveformBlock] {
+            m_blocks.push_back(waveformBlock);
+            m_entryCount.store(static_cast<int>(m_blocks.size()));
         });
+        if (const auto delegate = waveformDelegate())
+            delegate->waveformCacheBlockAvailable(*this, waveformBlock);
+        return true;
+    });
     if (isCancelled())
         cleanupPersistedState();
     if (!slot)

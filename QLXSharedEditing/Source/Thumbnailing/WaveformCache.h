@@ -68,10 +68,10 @@ public:
     QString description() const;
 
 private:
-    std::atomic<bool> m_loaded{false};
-    std::atomic<bool> m_currentlyGenerating{false};
-    std::atomic<bool> m_cancelled{false};
-    std::atomic<int> m_entryCount{0};
+    std::atomic<bool> m_loaded {false};
+    std::atomic<bool> m_currentlyGenerating {false};
+    std::atomic<bool> m_cancelled {false};
+    std::atomic<int> m_entryCount {0};
     mutable std::mutex m_delegateMutex; // leaf: guards m_delegate only
     std::weak_ptr<WaveformCacheDelegate> m_delegate;
     std::weak_ptr<const plat::MediaAssetTrack> m_track;

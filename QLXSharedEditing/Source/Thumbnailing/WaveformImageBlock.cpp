@@ -234,7 +234,8 @@ bool WaveformImageBlock::initWithCoder(plat::KeyedUnarchiver &coder)
     for (const QVariant &member : members) {
         bool ok = false;
         const qlonglong value = member.toLongLong(&ok);
-        const bool isNumber = member.metaType().id() != QMetaType::QString && member.metaType().id() != QMetaType::QByteArray;
+        const bool isNumber = member.metaType().id() != QMetaType::QString
+                              && member.metaType().id() != QMetaType::QByteArray;
         if (!ok || !isNumber || value < std::numeric_limits<std::int16_t>::min()
             || value > std::numeric_limits<std::int16_t>::max())
             return false;

@@ -26,9 +26,9 @@ class QLXSHAREDEDITING_EXPORT WaveformImageBlock : public ThumbnailImageBlock
 {
 public:
     static const QString kArchiveClassName; // "WaveformImageBlock"
-    static const QString kRangeKey;         // "range"
-    static const QString kWidthKey;         // "width"
-    static const QString kSamplesKey;       // "samples"
+    static const QString kRangeKey; // "range"
+    static const QString kWidthKey; // "width"
+    static const QString kSamplesKey; // "samples"
     static constexpr double kImageHeight = 25.0;
 
     // An empty block, as decoding makes it.

@@ -16,9 +16,8 @@ QString makeGreyStepMovie(const QTemporaryDir &folder)
     const QString path = folder.filePath(QStringLiteral("steps.mp4"));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i",
-                  "nullsrc=s=64x48:r=10:d=4,format=gray,geq=lum=60*floor(T)", "-c:v", "libx264", "-preset",
-                  "ultrafast", "-g", "30", "-pix_fmt", "yuv420p", path});
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "nullsrc=s=64x48:r=10:d=4,format=gray,geq=lum=60*floor(T)",
+                  "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p", path});
     EXPECT_TRUE(ffmpeg.waitForFinished(60000));
     EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
     return path;
@@ -35,10 +34,7 @@ int greenOfCentre(const plat::PixelBufferPtr &buffer)
 }
 
 // The grey drawn in that second (full-range grey through limited-range YUV and back).
-int expectedGrey(int second)
-{
-    return 60 * second;
-}
+int expectedGrey(int second) { return 60 * second; }
 
 TEST(ImageGeneratorTest, OnePassBatchGivesTheFrameShownAtEachTime)
 {
@@ -61,15 +57,13 @@ TEST(ImageGeneratorTest, OnePassBatchGivesTheFrameShownAtEachTime)
     for (int second : {4, 0, 1, 2, 3})
         times.push_back(plat::MediaTime::make(second, 1));
     times.push_back(plat::MediaTime::make(25, 10));
-    generator->generateImagesAsynchronouslyForTimes(times, [&](const plat::MediaTime &requested,
-                                                               const plat::PixelBufferPtr &image,
-                                                               const plat::MediaTime &actual,
-                                                               plat::ImageGenerator::Result result,
-                                                               const plat::ErrorPtr &) {
-        ASSERT_EQ(result, plat::ImageGenerator::Result::Succeeded);
-        std::lock_guard lock(mutex);
-        delivered.push_back({requested, actual, greenOfCentre(image), QSize(image->width(), image->height())});
-    });
+    generator->generateImagesAsynchronouslyForTimes(
+        times, [&](const plat::MediaTime &requested, const plat::PixelBufferPtr &image, const plat::MediaTime &actual,
+                   plat::ImageGenerator::Result result, const plat::ErrorPtr &) {
+            ASSERT_EQ(result, plat::ImageGenerator::Result::Succeeded);
+            std::lock_guard lock(mutex);
+            delivered.push_back({requested, actual, greenOfCentre(image), QSize(image->width(), image->height())});
+        });
     generator->waitUntilDone();
     ASSERT_EQ(delivered.size(), 6u);
     const double expectedSeconds[] = {0, 1, 2, 2.5, 3, 4};
@@ -102,9 +96,9 @@ TEST(ImageGeneratorTest, CancellingFromTheHandlerCancelsTheRest)
             generator->cancelAllImageGeneration();
         });
     generator->waitUntilDone();
-    EXPECT_EQ(results, (std::vector<plat::ImageGenerator::Result>{plat::ImageGenerator::Result::Succeeded,
-                                                                  plat::ImageGenerator::Result::Cancelled,
-                                                                  plat::ImageGenerator::Result::Cancelled}));
+    EXPECT_EQ(results, (std::vector<plat::ImageGenerator::Result> {plat::ImageGenerator::Result::Succeeded,
+                                                                   plat::ImageGenerator::Result::Cancelled,
+                                                                   plat::ImageGenerator::Result::Cancelled}));
     // A single picture afterwards still works, and a sound or missing track is refused.
     plat::MediaTime actual;
     EXPECT_TRUE(generator->copyImageAtTime(plat::MediaTime::make(3, 1), &actual));

@@ -14,7 +14,7 @@ namespace {
 void makeWaveformReaderFixture(const QStringList &arguments)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y"} + arguments);
     ASSERT_TRUE(ffmpeg.waitForFinished(60000));
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
 }
@@ -50,12 +50,12 @@ TEST(WaveformSampleReaderTest, PcmAndAacTracksAtTheirOwnRateAndChannels)
         int rate;
         int channels;
     };
-    for (const Case &c : {Case{"pcm.mov", "pcm_s16le", 48000, 2}, Case{"aac.mp4", "aac", 44100, 1}}) {
+    for (const Case &c : {Case {"pcm.mov", "pcm_s16le", 48000, 2}, Case {"aac.mp4", "aac", 44100, 1}}) {
         SCOPED_TRACE(c.name);
         const QString path = folder.filePath(QString::fromLatin1(c.name));
         makeWaveformReaderFixture({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-f", "lavfi", "-i",
-                                   QStringLiteral("sine=frequency=440:sample_rate=%1").arg(c.rate), "-t", "2",
-                                   "-c:v", "libx264", "-preset", "ultrafast", "-c:a", c.codec, "-ac",
+                                   QStringLiteral("sine=frequency=440:sample_rate=%1").arg(c.rate), "-t", "2", "-c:v",
+                                   "libx264", "-preset", "ultrafast", "-c:a", c.codec, "-ac",
                                    QString::number(c.channels), path});
         plat::ErrorPtr error;
         auto reader = plat::WaveformSampleReader::readerForTrack(path, 1, &error);
@@ -84,8 +84,8 @@ TEST(WaveformSampleReaderTest, RefusesWhatIsNoReadableSoundTrack)
     QTemporaryDir folder;
     const QString movie = folder.filePath(QStringLiteral("movie.mov"));
     makeWaveformReaderFixture({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-f", "lavfi", "-i",
-                               "sine=sample_rate=48000", "-t", "1", "-c:v", "libx264", "-preset", "ultrafast",
-                               "-c:a", "pcm_s16le", movie});
+                               "sine=sample_rate=48000", "-t", "1", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
+                               "pcm_s16le", movie});
     // A playlist that would fetch from the network.
     const QString playlist = folder.filePath(QStringLiteral("list.m3u8"));
     QFile file(playlist);
@@ -96,8 +96,8 @@ TEST(WaveformSampleReaderTest, RefusesWhatIsNoReadableSoundTrack)
     {
         QString path;
         int track;
-    } cases[] = {{movie, 0}, {movie, 7}, {movie, -1}, {folder.filePath(QStringLiteral("missing.mov")), 0},
-                 {playlist, 0}};
+    } cases[] = {
+        {movie, 0}, {movie, 7}, {movie, -1}, {folder.filePath(QStringLiteral("missing.mov")), 0}, {playlist, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString() + " track " + std::to_string(c.track));
         plat::ErrorPtr error;

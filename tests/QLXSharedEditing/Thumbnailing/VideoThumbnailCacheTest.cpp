@@ -18,7 +18,8 @@ namespace {
 class RecordingThumbnailDelegate : public VideoThumbnailCacheDelegate
 {
 public:
-    void videoThumbnailCacheBlockAvailable(VideoThumbnailCache &cache, const VideoThumbnailImageBlockPtr &block) override
+    void videoThumbnailCacheBlockAvailable(VideoThumbnailCache &cache,
+                                           const VideoThumbnailImageBlockPtr &block) override
     {
         std::lock_guard lock(mutex);
         blocks.push_back(block);
@@ -74,10 +75,7 @@ protected:
     std::shared_ptr<FolderBasedAssetResolver> m_resolver;
 };
 
-int centreGrey(const QImage &image)
-{
-    return qGreen(image.pixel(image.width() / 2, image.height() / 2));
-}
+int centreGrey(const QImage &image) { return qGreen(image.pixel(image.width() / 2, image.height() / 2)); }
 
 TEST_F(VideoThumbnailTestEnvironment, OnePerSecondStoredAndReadBack)
 {
@@ -96,7 +94,7 @@ TEST_F(VideoThumbnailTestEnvironment, OnePerSecondStoredAndReadBack)
     }
     EXPECT_EQ(cache->actualThumbnailSize(), QSizeF(16, 12));
     EXPECT_EQ(cache->thumbnailSize(), QSizeF(32, 24));
-    QStringList expected{QStringLiteral("index")};
+    QStringList expected {QStringLiteral("index")};
     for (const auto &block : blocks)
         expected << block->filename() << block->filename() + QStringLiteral(".png");
     expected.sort();
@@ -169,8 +167,8 @@ TEST_F(VideoThumbnailTestEnvironment, CancelStopsGenerationAndReportsOnce)
     EXPECT_FALSE(QFile::exists(cache->uniqueKey() + QStringLiteral("/index")));
     // A sound track gets no thumbnailer.
     EXPECT_FALSE(VideoThumbnailGenerator::videoThumbnailerForAsset(m_asset, nullptr, 12));
-    EXPECT_EQ(VideoThumbnailGenerator::requestTimesForRange(plat::MediaTimeRange(
-                  plat::MediaTime::zero(), plat::MediaTime::makeWithSeconds(9.5, 600)))
+    EXPECT_EQ(VideoThumbnailGenerator::requestTimesForRange(
+                  plat::MediaTimeRange(plat::MediaTime::zero(), plat::MediaTime::makeWithSeconds(9.5, 600)))
                   .size(),
               10u);
 }

@@ -22,7 +22,7 @@ namespace {
 void makeWaveformCacheFixture(const QStringList &arguments)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y"} + arguments);
     ASSERT_TRUE(ffmpeg.waitForFinished(60000));
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
 }
@@ -69,7 +69,8 @@ struct GeneratedBlock
     bool last = false;
 };
 
-std::vector<GeneratedBlock> generateAll(const AssetPtr &asset, const plat::MediaAssetTrackPtr &track, int framesPerBuffer)
+std::vector<GeneratedBlock> generateAll(const AssetPtr &asset, const plat::MediaAssetTrackPtr &track,
+                                        int framesPerBuffer)
 {
     plat::ErrorPtr error;
     auto generator = WaveformBlockGenerator::readerWithAsset(asset, track, &error);
@@ -102,7 +103,8 @@ TEST_F(WaveformCacheTestEnvironment, BlocksDoNotDependOnTheBufferSize)
         EXPECT_TRUE(small[i].block->isComplete());
         EXPECT_EQ(small[i].block->widthInPixels(), widths[i]);
         EXPECT_EQ(small[i].block->range().start(), expectedStart);
-        EXPECT_EQ(small[i].block->range().duration(), plat::MediaTime::make(static_cast<std::int64_t>(widths[i]) * 50, 48000));
+        EXPECT_EQ(small[i].block->range().duration(),
+                  plat::MediaTime::make(static_cast<std::int64_t>(widths[i]) * 50, 48000));
         expectedStart = small[i].block->range().end();
         EXPECT_TRUE(small[i].block->isEqualToBlock(*large[i].block));
     }
@@ -149,7 +151,8 @@ struct CacheRun
 CacheRun runCache(const std::shared_ptr<AssetManagerResolver> &resolver, const AssetPtr &asset,
                   const plat::MediaAssetTrackPtr &track, bool cancelAtFirstBlock = false)
 {
-    CacheRun run{WaveformCache::cacheWithResolver(resolver, asset, track), std::make_shared<RecordingWaveformDelegate>()};
+    CacheRun run {WaveformCache::cacheWithResolver(resolver, asset, track),
+                  std::make_shared<RecordingWaveformDelegate>()};
     run.delegate->cancelAtFirstBlock = cancelAtFirstBlock;
     run.cache->setWaveformDelegate(run.delegate);
     run.cache->main();
@@ -174,21 +177,24 @@ TEST_F(WaveformCacheTestEnvironment, RebuildsThenReadsAndRepairsDamage)
     QStringList names;
     for (const auto &block : original)
         names.append(block->filename());
-    EXPECT_EQ(folderEntries(folder), (QStringList{names[0], names[1], names[2], QStringLiteral("index")}));
+    EXPECT_EQ(folderEntries(folder), (QStringList {names[0], names[1], names[2], QStringLiteral("index")}));
 
-    const auto damages = std::vector<std::pair<const char *, std::function<void()>>>{
+    const auto damages = std::vector<std::pair<const char *, std::function<void()>>> {
         {"intact", [] {}},
-        {"garbage index", [&] {
+        {"garbage index",
+         [&] {
              QFile index(folder + QStringLiteral("/index"));
              ASSERT_TRUE(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
              index.write("not an archive");
          }},
-        {"index of the wrong type", [&] {
-             QVariantMap notAList{{QStringLiteral("a"), 1}};
+        {"index of the wrong type",
+         [&] {
+             QVariantMap notAList {{QStringLiteral("a"), 1}};
              ASSERT_TRUE(plat::KeyedArchiver::archiveRootValue(notAList, folder + QStringLiteral("/index")));
          }},
-        {"index naming a file outside", [&] {
-             ASSERT_TRUE(plat::KeyedArchiver::archiveRootValue(QVariantList{names[0], QStringLiteral("../x")},
+        {"index naming a file outside",
+         [&] {
+             ASSERT_TRUE(plat::KeyedArchiver::archiveRootValue(QVariantList {names[0], QStringLiteral("../x")},
                                                                folder + QStringLiteral("/index")));
          }},
         {"missing second block", [&] { ASSERT_TRUE(QFile::remove(folder + QLatin1Char('/') + names[1])); }},
@@ -205,13 +211,14 @@ TEST_F(WaveformCacheTestEnvironment, RebuildsThenReadsAndRepairsDamage)
         ASSERT_EQ(blocks.size(), 3u);
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_TRUE(blocks[i]->isEqualToBlock(*original[i]));
-        EXPECT_EQ(folderEntries(folder), (QStringList{names[0], names[1], names[2], QStringLiteral("index")}));
+        EXPECT_EQ(folderEntries(folder), (QStringList {names[0], names[1], names[2], QStringLiteral("index")}));
         // What overlaps a range: touching at an end is no overlap.
         const plat::MediaTimeRange firstRange = original[0]->range();
         EXPECT_EQ(run.cache->blocksForSourceRange(firstRange).size(), 1u);
-        EXPECT_EQ(run.cache->blocksForSourceRange(plat::MediaTimeRange(firstRange.end(), plat::MediaTime::make(1, 48000)))
-                      .front(),
-                  blocks[1]);
+        EXPECT_EQ(
+            run.cache->blocksForSourceRange(plat::MediaTimeRange(firstRange.end(), plat::MediaTime::make(1, 48000)))
+                .front(),
+            blocks[1]);
     }
 }
 
@@ -249,7 +256,8 @@ TEST_F(WaveformCacheTestEnvironment, CancellingDuringARebuildRemovesTheFolderAnd
 class UnwritableFolderResolver : public FolderBasedAssetResolver
 {
 public:
-    QString waveformPersistenceFolderForAsset(const Asset &, const plat::MediaAssetTrackPtr &, plat::ErrorPtr *) override
+    QString waveformPersistenceFolderForAsset(const Asset &, const plat::MediaAssetTrackPtr &,
+                                              plat::ErrorPtr *) override
     {
         return QStringLiteral("/proc/self/no-such-folder");
     }

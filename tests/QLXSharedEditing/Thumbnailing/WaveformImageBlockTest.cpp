@@ -14,8 +14,8 @@ WaveformImageBlockPtr blockOfPeaks(const std::vector<std::int16_t> &peaks)
     auto block = std::make_shared<WaveformImageBlock>(plat::MediaTimeRange::invalid(), 1000);
     for (std::int16_t peak : peaks)
         block->addSample(peak);
-    block->completePartialBlockWithRange(
-        plat::MediaTimeRange(plat::MediaTime::zero(), plat::MediaTime::make(static_cast<std::int64_t>(peaks.size()) * 50, 48000)));
+    block->completePartialBlockWithRange(plat::MediaTimeRange(
+        plat::MediaTime::zero(), plat::MediaTime::make(static_cast<std::int64_t>(peaks.size()) * 50, 48000)));
     return block;
 }
 
@@ -76,10 +76,10 @@ TEST(WaveformImageBlockTest, ArchiveRoundTripAndRefusedContent)
     EXPECT_EQ(decoded->hash(), block->hash());
 
     // Samples that are texts or outside 16 bits make no block.
-    for (const QVariantList &samples : {QVariantList{1, QStringLiteral("2")}, QVariantList{1, 40000}}) {
+    for (const QVariantList &samples : {QVariantList {1, QStringLiteral("2")}, QVariantList {1, 40000}}) {
         ForgedWaveformBlock::samples = samples;
-        const QByteArray forged =
-            plat::KeyedArchiver::archivedDataWithRootObject(std::make_shared<ForgedWaveformBlock>(), &error);
+        const QByteArray forged = plat::KeyedArchiver::archivedDataWithRootObject(
+            std::make_shared<ForgedWaveformBlock>(), &error);
         ASSERT_FALSE(error);
         plat::KeyedUnarchiver unarchiver(forged);
         unarchiver.setClass(WaveformImageBlock::kArchiveClassName, QStringLiteral("ForgedWaveformBlock"));

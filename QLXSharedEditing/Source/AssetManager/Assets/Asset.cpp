@@ -28,16 +28,11 @@ namespace asset_detail {
 QString mediaTypeText(const plat::MediaAssetTrack &track)
 {
     switch (track.mediaType()) {
-    case plat::MediaAssetTrack::MediaType::Video:
-        return QStringLiteral("vide");
-    case plat::MediaAssetTrack::MediaType::Audio:
-        return QStringLiteral("soun");
-    case plat::MediaAssetTrack::MediaType::Subtitle:
-        return QStringLiteral("sbtl");
-    case plat::MediaAssetTrack::MediaType::Data:
-        return QStringLiteral("meta");
-    case plat::MediaAssetTrack::MediaType::Other:
-        break;
+    case plat::MediaAssetTrack::MediaType::Video: return QStringLiteral("vide");
+    case plat::MediaAssetTrack::MediaType::Audio: return QStringLiteral("soun");
+    case plat::MediaAssetTrack::MediaType::Subtitle: return QStringLiteral("sbtl");
+    case plat::MediaAssetTrack::MediaType::Data: return QStringLiteral("meta");
+    case plat::MediaAssetTrack::MediaType::Other: break;
     }
     return QStringLiteral("unknown");
 }
@@ -90,21 +85,15 @@ void Asset::setRelativePath(const QString &relativePath)
     m_relativePath = relativePath;
 }
 
-QString Asset::URL() const
-{
-    return m_avasset ? m_avasset->path() : m_originalURL;
-}
+QString Asset::URL() const { return m_avasset ? m_avasset->path() : m_originalURL; }
 
 QStringList Asset::urlsForAsset() const
 {
     const QString url = URL();
-    return url.isEmpty() ? QStringList() : QStringList{url};
+    return url.isEmpty() ? QStringList() : QStringList {url};
 }
 
-QString Asset::readableName() const
-{
-    return QFileInfo(URL()).completeBaseName();
-}
+QString Asset::readableName() const { return QFileInfo(URL()).completeBaseName(); }
 
 QString Asset::description() const
 {
@@ -176,10 +165,7 @@ bool Asset::isEqualToAsset(const Asset *other) const
     return relativePath() == other->relativePath();
 }
 
-std::size_t Asset::hash() const
-{
-    return qHash(relativePath());
-}
+std::size_t Asset::hash() const { return qHash(relativePath()); }
 
 QString Asset::veryFastToComputeAndAlmostUniqueString() const
 {
@@ -187,16 +173,12 @@ QString Asset::veryFastToComputeAndAlmostUniqueString() const
     if (url.isEmpty())
         return {};
     const qint64 size = QFileInfo(url).size();
-    return plat::format("%@-%@-%lua-%luv", QString::number(size),
-                        QString::number(assetDuration().seconds(), 'f', 5) + QLatin1Char('s'),
-                        static_cast<unsigned long>(audioTracks().size()),
-                        static_cast<unsigned long>(videoTracks().size()));
+    return plat::format(
+        "%@-%@-%lua-%luv", QString::number(size), QString::number(assetDuration().seconds(), 'f', 5) + QLatin1Char('s'),
+        static_cast<unsigned long>(audioTracks().size()), static_cast<unsigned long>(videoTracks().size()));
 }
 
-Asset::Tracks Asset::tracks() const
-{
-    return m_avasset ? m_avasset->tracks() : Tracks();
-}
+Asset::Tracks Asset::tracks() const { return m_avasset ? m_avasset->tracks() : Tracks(); }
 
 Asset::Tracks Asset::audioTracks() const
 {
@@ -236,10 +218,7 @@ Asset::TrackPtr Asset::trackWithQLXTrackName(const QString &name) const
     return nullptr;
 }
 
-bool Asset::managesTrack(const TrackPtr &track) const
-{
-    return indexOfTrack(track) >= 0;
-}
+bool Asset::managesTrack(const TrackPtr &track) const { return indexOfTrack(track) >= 0; }
 
 int Asset::indexOfTrack(const TrackPtr &track) const
 {
@@ -319,7 +298,7 @@ Asset::TrackPtr Asset::resolveAssetTrackReference(const QVariantMap &reference, 
         return nullptr;
     if (reference.value(kTrackReferenceQLXTrackKey).toBool() && reference.contains(kTrackReferenceNameKey)) {
         if (auto track = MediaAssetAdditions::trackWithQLXTrackName(*asset,
-                                                                   reference.value(kTrackReferenceNameKey).toString()))
+                                                                    reference.value(kTrackReferenceNameKey).toString()))
             return track;
     }
     bool ok = false;
@@ -418,7 +397,7 @@ plat::MediaTimeRange Asset::timeRangeForTrackName(const QString &name) const
 }
 
 QImage Asset::copyCGImageRefFromAVSegmentForTargetTime(const plat::MediaTime &time, const TrackPtr &track,
-                                                      plat::ErrorPtr *error) const
+                                                       plat::ErrorPtr *error) const
 {
     if (!time.isValid() || !track || !m_avasset)
         return {};
@@ -428,8 +407,8 @@ QImage Asset::copyCGImageRefFromAVSegmentForTargetTime(const plat::MediaTime &ti
         clamped = range.start();
     if (range.end().isNumeric() && clamped > range.end())
         clamped = range.end();
-    std::unique_ptr<plat::ImageGenerator> generator =
-        plat::ImageGenerator::generatorForTrack(m_avasset->path(), track->trackID(), error);
+    std::unique_ptr<plat::ImageGenerator> generator = plat::ImageGenerator::generatorForTrack(m_avasset->path(),
+                                                                                              track->trackID(), error);
     if (!generator) {
         QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
                "Cannot create still image for %@ at source time %@, could not create a single track composition of %@",
@@ -438,7 +417,8 @@ QImage Asset::copyCGImageRefFromAVSegmentForTargetTime(const plat::MediaTime &ti
     }
     QImage image = imageFromPixelBuffer(generator->copyImageAtTime(clamped, nullptr, error));
     if (image.isNull() && clamped == range.end())
-        image = imageFromPixelBuffer(generator->copyImageAtTime(clamped - plat::MediaTime::make(1, 100), nullptr, error));
+        image = imageFromPixelBuffer(
+            generator->copyImageAtTime(clamped - plat::MediaTime::make(1, 100), nullptr, error));
     return image;
 }
 

@@ -36,10 +36,10 @@ public:
 
     // Track reference keys.
     static const QString kTrackReferenceQLXTrackKey; // "qlxTrack"
-    static const QString kTrackReferenceNameKey;     // "trackName"
+    static const QString kTrackReferenceNameKey; // "trackName"
     static const QString kTrackReferenceMediaTypeKey; // "mediaType"
-    static const QString kTrackReferenceIsVideoKey;  // "isVideo"
-    static const QString kTrackReferenceTrackIDKey;  // "trackID"
+    static const QString kTrackReferenceIsVideoKey; // "isVideo"
+    static const QString kTrackReferenceTrackIDKey; // "trackID"
 
     // The partial digest reads at most this many chunks of this size (1 GiB).
     static constexpr std::size_t kPartialDigestChunkBytes = 131072;

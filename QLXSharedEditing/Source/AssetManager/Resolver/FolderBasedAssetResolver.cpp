@@ -21,8 +21,8 @@ const QString kWaveformKindName = QStringLiteral("waveforms");
 // A plain folder name: not empty, no separator, not "." or "..".
 bool isPlainFolderName(const QString &name)
 {
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0))
-           && name != QLatin1String(".") && name != QLatin1String("..");
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) && name != QLatin1String(".")
+           && name != QLatin1String("..");
 }
 
 // A relative path of plain folder names.
@@ -79,10 +79,7 @@ void FolderBasedAssetResolver::setUid(const QString &uid)
     m_uid = uid;
 }
 
-QString FolderBasedAssetResolver::assetsURL() const
-{
-    return plat::format("%@/assets", projectURL());
-}
+QString FolderBasedAssetResolver::assetsURL() const { return plat::format("%@/assets", projectURL()); }
 
 QString FolderBasedAssetResolver::resolveRelativePath(const Asset &asset, plat::ErrorPtr *)
 {
@@ -107,15 +104,9 @@ QString FolderBasedAssetResolver::resolveRelativeURLToAbsoluteURL(const QString 
     return base + QLatin1Char('/') + relative;
 }
 
-QString FolderBasedAssetResolver::absolutePathToOriginatingDocument()
-{
-    return projectURL();
-}
+QString FolderBasedAssetResolver::absolutePathToOriginatingDocument() { return projectURL(); }
 
-QString FolderBasedAssetResolver::absolutePathToAssetsFolder()
-{
-    return assetsURL();
-}
+QString FolderBasedAssetResolver::absolutePathToAssetsFolder() { return assetsURL(); }
 
 QString FolderBasedAssetResolver::waveformPersistenceFolderForAsset(const Asset &asset, plat::ErrorPtr *error)
 {
@@ -195,7 +186,7 @@ QString FolderBasedAssetResolver::cachePersistenceSubfolder(const QString &kind,
     if (!isPlainFolderName(cacheKey) || !isPlainRelativePath(relativePath)
         || (track && !isPlainFolderName(trackPart))) {
         ErrorDomain::setError(error, "Refusing the cache folder of %@: the names %@ are not plain folder names",
-                              asset.description(), QStringList{cacheKey, relativePath, trackPart}.join(u", "));
+                              asset.description(), QStringList {cacheKey, relativePath, trackPart}.join(u", "));
         return {};
     }
     const QString path = track ? plat::format("%@/%@/%@/%@", kindFolder, cacheKey, relativePath, trackPart)

@@ -13,7 +13,7 @@ namespace {
 void makeAssetFixture(const QStringList &arguments)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y"} + arguments);
     ASSERT_TRUE(ffmpeg.waitForFinished(60000));
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
 }
@@ -30,11 +30,41 @@ AssetPtr assetAt(const QString &path)
 QString makeRecording(const QTemporaryDir &folder, const QString &name)
 {
     const QString path = folder.filePath(name);
-    makeAssetFixture({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30", "-f", "lavfi", "-i",
-                      "testsrc=size=32x24:rate=30", "-f", "lavfi", "-i", "sine=sample_rate=48000", "-map", "0:v",
-                      "-map", "1:v", "-map", "2:a", "-map", "2:a", "-t", "2", "-c:v", "libx264", "-preset",
-                      "ultrafast", "-c:a", "aac", "-metadata:s:v:0", "handler_name=screen", "-metadata:s:a:0",
-                      "handler_name=microphoneAudio", "-metadata:s:a:1", "handler_name=systemAudio", path});
+    makeAssetFixture({"-f",
+                      "lavfi",
+                      "-i",
+                      "testsrc=size=64x48:rate=30",
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      "testsrc=size=32x24:rate=30",
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      "sine=sample_rate=48000",
+                      "-map",
+                      "0:v",
+                      "-map",
+                      "1:v",
+                      "-map",
+                      "2:a",
+                      "-map",
+                      "2:a",
+                      "-t",
+                      "2",
+                      "-c:v",
+                      "libx264",
+                      "-preset",
+                      "ultrafast",
+                      "-c:a",
+                      "aac",
+                      "-metadata:s:v:0",
+                      "handler_name=screen",
+                      "-metadata:s:a:0",
+                      "handler_name=microphoneAudio",
+                      "-metadata:s:a:1",
+                      "handler_name=systemAudio",
+                      path});
     return path;
 }
 
@@ -49,14 +79,14 @@ TEST(AssetTest, TracksNamesTimesAndCacheKey)
     EXPECT_FALSE(asset->isStillImageOnly());
     EXPECT_EQ(asset->videoTracks().size(), 2u);
     EXPECT_EQ(asset->audioTracks().size(), 2u);
-    EXPECT_EQ(asset->trackNames(),
-              (QSet<QString>{QStringLiteral("screen"), QStringLiteral("microphoneAudio"), QStringLiteral("systemAudio")}));
+    EXPECT_EQ(asset->trackNames(), (QSet<QString> {QStringLiteral("screen"), QStringLiteral("microphoneAudio"),
+                                                   QStringLiteral("systemAudio")}));
     EXPECT_EQ(asset->trackWithQLXTrackName(QStringLiteral("systemAudio")), asset->audioTracks()[1]);
     EXPECT_EQ(asset->trackToUseForVideoThumbnail(), asset->videoTracks()[0]);
     EXPECT_DOUBLE_EQ(asset->fps(), 30.0);
     EXPECT_EQ(Asset::getSubsetOfTracksWithNames({QStringLiteral("systemAudio"), QStringLiteral("microphoneAudio")},
                                                 asset->tracks()),
-              (Asset::Tracks{asset->audioTracks()[1], asset->audioTracks()[0]}));
+              (Asset::Tracks {asset->audioTracks()[1], asset->audioTracks()[0]}));
 
     const QString key = asset->veryFastToComputeAndAlmostUniqueString();
     const QString expected = QStringLiteral("%1-%2s-2a-2v")
@@ -82,7 +112,8 @@ TEST(AssetTest, TrackReferencesResolveByNameThenByIdentifier)
     EXPECT_EQ(references[0].toMap().value(QStringLiteral("trackName")).toString(), QStringLiteral("screen"));
     EXPECT_FALSE(references[1].toMap().contains(QStringLiteral("trackName")));
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(asset->resolveAssetTrackReference(references[i].toMap()), asset->tracks()[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(asset->resolveAssetTrackReference(references[i].toMap()),
+                  asset->tracks()[static_cast<std::size_t>(i)]);
     // A name the asset lacks falls back to the identifier.
     QVariantMap renamed = references[2].toMap();
     renamed.insert(QStringLiteral("trackName"), QStringLiteral("gone"));
@@ -93,7 +124,7 @@ TEST(AssetTest, TrackReferencesResolveByNameThenByIdentifier)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->localizedDescription(), QStringLiteral("No references supplied"));
     QVariantList withUnknown = references;
-    withUnknown.append(QVariantMap{{QStringLiteral("trackID"), 99}});
+    withUnknown.append(QVariantMap {{QStringLiteral("trackID"), 99}});
     EXPECT_TRUE(asset->resolveReferencesToTracks(video, audio, &withUnknown));
     EXPECT_EQ(video.size(), 2u);
     EXPECT_EQ(audio.size(), 2u);
@@ -153,7 +184,10 @@ TEST(AssetTest, SameFileElsewhereIsDecidedByContent)
     {
         QString path;
         bool identical;
-    } cases[] = {{copy, true}, {changed, false}, {shorter, false}, {folder.filePath(QStringLiteral("none")), false},
+    } cases[] = {{copy, true},
+                 {changed, false},
+                 {shorter, false},
+                 {folder.filePath(QStringLiteral("none")), false},
                  {folder.path(), false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -218,8 +252,8 @@ TEST(AssetTest, FrameShownAtATimeAndPictureFiles)
     } cases[] = {{1.5, 60}, {-2, 0}, {2.95, 120}, {99, 120}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.seconds);
-        const QImage image =
-            asset->copyCGImageRefFromAVSegmentForTargetTime(plat::MediaTime::makeWithSeconds(c.seconds, 600), track);
+        const QImage image = asset->copyCGImageRefFromAVSegmentForTargetTime(
+            plat::MediaTime::makeWithSeconds(c.seconds, 600), track);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), QSize(64, 48));
         EXPECT_NEAR(qGreen(image.pixel(32, 24)), c.grey, 8);

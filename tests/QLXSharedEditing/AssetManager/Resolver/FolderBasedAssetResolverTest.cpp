@@ -17,7 +17,7 @@ namespace {
 void makeResolverFixture(const QStringList &arguments)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y"} + arguments);
     ASSERT_TRUE(ffmpeg.waitForFinished(60000));
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
 }
@@ -31,10 +31,32 @@ protected:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cacheHome));
         // A named screen track, an unnamed sound track and one named to climb out.
         m_moviePath = m_folder.filePath(QStringLiteral("clip.mp4"));
-        makeResolverFixture({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-f", "lavfi", "-i",
-                             "sine=sample_rate=48000", "-map", "0:v", "-map", "1:a", "-map", "1:a", "-t", "2",
-                             "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac", "-metadata:s:v:0",
-                             "handler_name=screen", "-metadata:s:a:1", "handler_name=../../../../evil",
+        makeResolverFixture({"-f",
+                             "lavfi",
+                             "-i",
+                             "testsrc=size=64x48:rate=10",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             "sine=sample_rate=48000",
+                             "-map",
+                             "0:v",
+                             "-map",
+                             "1:a",
+                             "-map",
+                             "1:a",
+                             "-t",
+                             "2",
+                             "-c:v",
+                             "libx264",
+                             "-preset",
+                             "ultrafast",
+                             "-c:a",
+                             "aac",
+                             "-metadata:s:v:0",
+                             "handler_name=screen",
+                             "-metadata:s:a:1",
+                             "handler_name=../../../../evil",
                              m_moviePath});
         plat::ErrorPtr error;
         const plat::MediaAssetPtr movie = plat::MediaAsset::assetWithPath(m_moviePath, &error);
@@ -88,8 +110,8 @@ TEST_F(ResolverTestEnvironment, HostileNamesNeverLeaveTheCacheRoot)
         const char *relativePath;
         int track;
     } cases[] = {
-        {"P", "../../../..", -1}, {"P", "/etc", -1},       {"P", "a/./b", -1}, {"P", "a//b", -1},
-        {"P", "", -1},            {"P", "clip.mp4", 2},    {"..", "clip.mp4", -1}, {"a/b", "clip.mp4", -1},
+        {"P", "../../../..", -1}, {"P", "/etc", -1},      {"P", "a/./b", -1},      {"P", "a//b", -1}, {"P", "", -1},
+        {"P", "clip.mp4", 2},     {"..", "clip.mp4", -1}, {"a/b", "clip.mp4", -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.uid) + " " + c.relativePath + " " + std::to_string(c.track));
