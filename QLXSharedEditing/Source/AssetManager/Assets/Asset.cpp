@@ -3,6 +3,7 @@
 #include "QLXShared/Source/Layers/LayerFunctions.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
+#include "QLXSharedModern/AppKit/FileManagerModern.h"
 #include "QLXSharedModern/Categories/MediaAssetAdditions.h"
 #include "QLXSharedModern/Categories/MediaAssetTrackAdditions.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -466,6 +467,12 @@ bool Asset::doesURLRepresentAudioOnly(const QString &path)
 bool Asset::doesURLRepresentAVFPlayableMedia(const QString &path)
 {
     return !path.isEmpty() && mimeTypeIsPlayable(mimeTypeOfFile(path));
+}
+
+bool Asset::moveToTrashWithHandler(
+    const std::function<void(bool allMoved, const QVariantList &items, plat::ErrorPtr error)> &handler)
+{
+    return FileManagerModern::moveFilesToTrash(urlsForAsset(), handler);
 }
 
 bool Asset::removeFromDisk(plat::ErrorPtr *error)

@@ -23,6 +23,7 @@
 #include <QtCore/QVariantMap>
 #include <QtGui/QImage>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -132,6 +133,10 @@ public:
     static bool doesURLRepresentAudioOnly(const QString &path);
     static bool doesURLRepresentAVFPlayableMedia(const QString &path);
 
+    // Moves the asset's files to the user's trash; the handler gets the
+    // undo records (see FileManagerModern). True when every file tried moved.
+    bool moveToTrashWithHandler(
+        const std::function<void(bool allMoved, const QVariantList &items, plat::ErrorPtr error)> &handler);
     // Deletes every file of urlsForAsset() that exists; true when all went
     // (or there was nothing); *error holds the last failure.
     bool removeFromDisk(plat::ErrorPtr *error = nullptr);

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Exception.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -265,6 +266,39 @@ TEST(AssetTest, FrameShownAtATimeAndPictureFiles)
     const AssetPtr still = assetAt(picture);
     ASSERT_TRUE(still);
     EXPECT_EQ(still->copyImageForAsset().size(), QSize(20, 10));
+}
+
+} // namespace
+
+namespace {
+
+TEST(AssetTest, TrashedFilesLeaveTheirFolderForTheUsersTrash)
+{
+    QTemporaryDir folder;
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    // The data folder must exist: without it this Qt puts the trash in the
+    // working folder.
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("data"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
+    const QString movie = folder.filePath(QStringLiteral("clip.mov"));
+    makeAssetFixture({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1", "-c:v", "libx264", "-preset",
+                      "ultrafast", movie});
+    const AssetPtr asset = assetAt(movie);
+    ASSERT_TRUE(asset);
+    bool told = false;
+    QVariantList trashed;
+    EXPECT_TRUE(asset->moveToTrashWithHandler([&](bool allMoved, const QVariantList &items, plat::ErrorPtr) {
+        told = true;
+        EXPECT_TRUE(allMoved);
+        trashed = items;
+    }));
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(QFile::exists(movie));
+    ASSERT_EQ(trashed.size(), 1);
+    const QString inTrash = trashed.front().toMap().value(QStringLiteral("trashedPath")).toString();
+    EXPECT_TRUE(inTrash.startsWith(folder.filePath(QStringLiteral("data/Trash/files/")))) << inTrash.toStdString();
+    EXPECT_TRUE(QFile::exists(inTrash));
+    qputenv("XDG_DATA_HOME", oldDataHome);
 }
 
 } // namespace
