@@ -1,15 +1,21 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 
+#include "QLXSharedEditing/Source/AssetManager/Assets/AssetProxy.h"
+
 #include "QLXShared/Source/Layers/LayerFunctions.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
+#include "QLXSharedModern/Classes/BookmarkablePath.h"
 #include "QLXSharedModern/AppKit/FileManagerModern.h"
 #include "QLXSharedModern/Categories/MediaAssetAdditions.h"
 #include "QLXSharedModern/Categories/MediaAssetTrackAdditions.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/MD5/FileMD5Hash.h"
 
+#include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Media/ImageGenerator.h"
 
@@ -17,7 +23,12 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeDatabase>
 #include <QtCore/QMimeType>
+#include <QtCore/QUrl>
 
+const QString Asset::kArchiveClassName = QStringLiteral("Asset");
+const QString Asset::kBookmarkedURLKey = QStringLiteral("bookmarkedURL");
+const QString Asset::kRelativePathKey = QStringLiteral("kRelativePathKey");
+const QString Asset::kOriginalURLKey = QStringLiteral("kOriginalURLKey");
 const QString Asset::kTrackReferenceQLXTrackKey = QStringLiteral("qlxTrack");
 const QString Asset::kTrackReferenceNameKey = QStringLiteral("trackName");
 const QString Asset::kTrackReferenceMediaTypeKey = QStringLiteral("mediaType");
@@ -51,6 +62,9 @@ bool mimeTypeIsPlayable(const QMimeType &type)
            || type.inherits(QStringLiteral("video/quicktime")) || type.inherits(QStringLiteral("video/mp4"));
 }
 
+[[maybe_unused]] const bool kAssetArchiveClassRegistered = plat::ArchiveClassRegistry::shared().registerClass<Asset>(
+    Asset::kArchiveClassName);
+
 } // namespace asset_detail
 
 using namespace asset_detail;
@@ -72,7 +86,55 @@ Asset::Asset(const plat::MediaAssetPtr &avasset)
     m_containsAudio = !avasset->tracksWithMediaType(plat::MediaAssetTrack::MediaType::Audio).empty();
 }
 
+Asset::Asset() = default;
+
 Asset::~Asset() = default;
+
+void Asset::encodeWithCoder(plat::KeyedArchiver &coder) const
+{
+    const QString url = URL();
+    plat::ErrorPtr bookmarkError;
+    const std::shared_ptr<BookmarkablePath> bookmark = url.isEmpty() ? nullptr
+                                                                     : BookmarkablePath::bookmarkablePathFromString(
+                                                                         url, &bookmarkError);
+    if (bookmark && bookmark->isValid()) {
+        coder.encodeObject(bookmark, kBookmarkedURLKey);
+    } else {
+        QLXLogInArea(kLoggingAssetResolution, kQLXLogFlagWarning, kQLXLogAsync,
+                     "Unable to create a bookmarkable path for asset URL %@ during encoding of Asset object. Might "
+                     "fail to load next time. Error: %@",
+                     url, bookmarkError ? bookmarkError->localizedDescription() : QString());
+    }
+    coder.encodeString(relativePath(), kRelativePathKey);
+    coder.encodeString(url.isEmpty() ? QString() : QUrl::fromLocalFile(url).toString(), kOriginalURLKey);
+}
+
+bool Asset::initWithCoder(plat::KeyedUnarchiver &coder)
+{
+    m_cachedFPS = -1.0;
+    m_relativePath = coder.decodeString(kRelativePathKey);
+    // Only file locations are taken.
+    const QUrl original(coder.decodeString(kOriginalURLKey));
+    m_originalURL = original.isLocalFile() ? original.toLocalFile() : QString();
+    m_bookmarkablePath = coder.decodeObjectOfClass<BookmarkablePath>(kBookmarkedURLKey);
+    if (m_bookmarkablePath) {
+        const QUrl resolved = m_bookmarkablePath->URL();
+        if (resolved.isLocalFile() && !resolved.toLocalFile().isEmpty()) {
+            m_originalURL = resolved.toLocalFile();
+        } else {
+            QLXLogInArea(kLoggingAssetResolution, kQLXLogFlagWarning, kQLXLogAsync,
+                         "Unable to resolve %@ to a scoped URL. Asset may fail to load",
+                         m_bookmarkablePath->description());
+        }
+    }
+    return true;
+}
+
+plat::CodingPtr Asset::awakeAfterDecoding(plat::KeyedUnarchiver &)
+{
+    // Until the project resolves it, a decoded asset answers only its location.
+    return std::make_shared<AssetProxy>(shared_from_this());
+}
 
 QString Asset::relativePath() const
 {

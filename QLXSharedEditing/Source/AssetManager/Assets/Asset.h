@@ -11,6 +11,7 @@
 // asset's own mutex (m_mutex, a leaf: nothing is called while it is held).
 #include "QLXSharedEditingExport.h"
 
+#include "Platform/Foundation/Coding.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaTime.h"
@@ -29,9 +30,16 @@
 #include <optional>
 #include <vector>
 
-class QLXSHAREDEDITING_EXPORT Asset : public std::enable_shared_from_this<Asset>
+class BookmarkablePath;
+
+class QLXSHAREDEDITING_EXPORT Asset : public plat::Coding, public std::enable_shared_from_this<Asset>
 {
 public:
+    // Archive class and keys.
+    static const QString kArchiveClassName; // "Asset"
+    static const QString kBookmarkedURLKey; // "bookmarkedURL"
+    static const QString kRelativePathKey; // "kRelativePathKey"
+    static const QString kOriginalURLKey; // "kOriginalURLKey"
     using TrackPtr = plat::MediaAssetTrackPtr;
     using Tracks = std::vector<TrackPtr>;
 
@@ -50,79 +58,82 @@ public:
     // ("AVAsset cannot be nil").
     static std::shared_ptr<Asset> assetWithAVAsset(const plat::MediaAssetPtr &avasset);
     explicit Asset(const plat::MediaAssetPtr &avasset);
-    virtual ~Asset();
+    // An asset without a movie, as decoding makes it (it answers only its
+    // location until the project resolves it).
+    Asset();
+    ~Asset() override;
     Asset(const Asset &) = delete;
     Asset &operator=(const Asset &) = delete;
 
-    bool containsAudio() const { return m_containsAudio; }
-    bool isStillImageOnly() const { return m_isStillImageOnly; }
-    bool isAudioOnly() const { return m_isAudioOnly; }
-    QString relativePath() const;
-    void setRelativePath(const QString &relativePath);
-    const plat::MediaAssetPtr &avasset() const { return m_avasset; }
+    virtual bool containsAudio() const { return m_containsAudio; }
+    virtual bool isStillImageOnly() const { return m_isStillImageOnly; }
+    virtual bool isAudioOnly() const { return m_isAudioOnly; }
+    virtual QString relativePath() const;
+    virtual void setRelativePath(const QString &relativePath);
+    virtual plat::MediaAssetPtr avasset() const { return m_avasset; }
     // The movie's file, or the original location when there is no movie.
-    QString URL() const;
+    virtual QString URL() const;
     QString originalURL() const { return m_originalURL; }
     // The files that make up the asset (the movie's file alone; empty when
     // there is none).
     virtual QStringList urlsForAsset() const;
     // The last path component of URL() without its extension.
-    QString readableName() const;
-    QString description() const;
+    virtual QString readableName() const;
+    virtual QString description() const;
 
     // Identity.
-    std::optional<QString> md5Hash();
-    void regenerateHash();
+    virtual std::optional<QString> md5Hash();
+    virtual void regenerateHash();
     static std::optional<QString> generatePartialMD5ForFileAtPath(const QString &path);
     // Whether the file at `path` holds this asset's file content. Undecidable
     // (a digest that cannot be made) counts as different; files longer than
     // the partial digest's reach are compared whole.
-    bool isIdenticalToAssetAt(const QString &path);
-    bool isEqualToAsset(const Asset *other) const;
-    std::size_t hash() const;
+    virtual bool isIdenticalToAssetAt(const QString &path);
+    virtual bool isEqualToAsset(const Asset *other) const;
+    virtual std::size_t hash() const;
     // Key of the asset's cache folders: "<size>-<duration>s-<n>a-<n>v";
     // null when the asset has no file.
-    QString veryFastToComputeAndAlmostUniqueString() const;
+    virtual QString veryFastToComputeAndAlmostUniqueString() const;
 
     // Tracks.
     virtual Tracks tracks() const;
-    Tracks audioTracks() const;
-    Tracks videoTracks() const;
-    QSet<QString> trackNames() const;
-    TrackPtr trackWithQLXTrackName(const QString &name) const;
-    bool managesTrack(const TrackPtr &track) const;
+    virtual Tracks audioTracks() const;
+    virtual Tracks videoTracks() const;
+    virtual QSet<QString> trackNames() const;
+    virtual TrackPtr trackWithQLXTrackName(const QString &name) const;
+    virtual bool managesTrack(const TrackPtr &track) const;
     // The index in tracks(), or -1.
-    int indexOfTrack(const TrackPtr &track) const;
+    virtual int indexOfTrack(const TrackPtr &track) const;
     static Tracks getSubsetOfTracksWithNames(const QStringList &names, const Tracks &tracks);
-    Tracks videoTracksMatchingNames(const QStringList &names) const;
-    Tracks audioTracksMatchingNames(const QStringList &names) const;
-    TrackPtr trackToUseForVideoThumbnail() const;
+    virtual Tracks videoTracksMatchingNames(const QStringList &names) const;
+    virtual Tracks audioTracksMatchingNames(const QStringList &names) const;
+    virtual TrackPtr trackToUseForVideoThumbnail() const;
 
     // Track references.
     static QVariantMap createTrackReferenceFrom(const TrackPtr &track);
     static QVariantList createTrackReferencesFrom(const Tracks &tracks);
     static TrackPtr resolveAssetTrackReference(const QVariantMap &reference, const plat::MediaAsset *asset);
-    TrackPtr resolveAssetTrackReference(const QVariantMap &reference) const;
-    bool resolveReferencesToTracks(Tracks &videoTracks, Tracks &audioTracks, const QVariantList *references,
-                                   plat::ErrorPtr *error = nullptr) const;
+    virtual TrackPtr resolveAssetTrackReference(const QVariantMap &reference) const;
+    virtual bool resolveReferencesToTracks(Tracks &videoTracks, Tracks &audioTracks, const QVariantList *references,
+                                           plat::ErrorPtr *error = nullptr) const;
 
     // Time.
-    double fps();
-    plat::MediaTime assetDuration() const;
-    plat::MediaTimeRange durationAsTimeRange() const;
-    plat::MediaTimeRange timeRangeForAsset() const { return durationAsTimeRange(); }
-    plat::MediaTimeRange timeRangeForTrack(const TrackPtr &track) const;
-    plat::MediaTimeRange timeRangeForTracks(const Tracks &tracks) const;
+    virtual double fps();
+    virtual plat::MediaTime assetDuration() const;
+    virtual plat::MediaTimeRange durationAsTimeRange() const;
+    virtual plat::MediaTimeRange timeRangeForAsset() const { return durationAsTimeRange(); }
+    virtual plat::MediaTimeRange timeRangeForTrack(const TrackPtr &track) const;
+    virtual plat::MediaTimeRange timeRangeForTracks(const Tracks &tracks) const;
     // A null name raises "Asset".
-    plat::MediaTimeRange timeRangeForTrackName(const QString &name) const;
+    virtual plat::MediaTimeRange timeRangeForTrackName(const QString &name) const;
 
     // Images. The frame of the track shown at `time` (clamped into the
     // track's range; at the very end, 1/100 s earlier when the end gives
     // none); null for an invalid time or when no picture can be made.
-    QImage copyCGImageRefFromAVSegmentForTargetTime(const plat::MediaTime &time, const TrackPtr &track,
-                                                    plat::ErrorPtr *error = nullptr) const;
+    virtual QImage copyCGImageRefFromAVSegmentForTargetTime(const plat::MediaTime &time, const TrackPtr &track,
+                                                            plat::ErrorPtr *error = nullptr) const;
     // The first image of a picture file; null without a file.
-    QImage copyImageForAsset() const;
+    virtual QImage copyImageForAsset() const;
     // A 'BGRA' pixel buffer as a picture of its own (null for none).
     static QImage imageFromPixelBuffer(const plat::PixelBufferPtr &buffer);
 
@@ -135,11 +146,21 @@ public:
 
     // Moves the asset's files to the user's trash; the handler gets the
     // undo records (see FileManagerModern). True when every file tried moved.
-    bool moveToTrashWithHandler(
+    virtual bool moveToTrashWithHandler(
         const std::function<void(bool allMoved, const QVariantList &items, plat::ErrorPtr error)> &handler);
+    // The bookmark decoded from an archive; null for a freshly made asset.
+    std::shared_ptr<BookmarkablePath> bookmarkablePath() const { return m_bookmarkablePath; }
+
+    // Archive: "bookmarkedURL" (when a bookmark of the file can be made),
+    // "kRelativePathKey", "kOriginalURLKey" (the current location as a file
+    // URL). A decoded asset stands in the decoded graph as an AssetProxy.
+    void encodeWithCoder(plat::KeyedArchiver &coder) const override;
+    bool initWithCoder(plat::KeyedUnarchiver &coder) override;
+    plat::CodingPtr awakeAfterDecoding(plat::KeyedUnarchiver &coder) override;
+
     // Deletes every file of urlsForAsset() that exists; true when all went
     // (or there was nothing); *error holds the last failure.
-    bool removeFromDisk(plat::ErrorPtr *error = nullptr);
+    virtual bool removeFromDisk(plat::ErrorPtr *error = nullptr);
 
 private:
     plat::MediaAssetPtr m_avasset;
@@ -151,6 +172,7 @@ private:
     QString m_relativePath;
     std::optional<QString> m_md5Hash;
     double m_cachedFPS = -1.0;
+    std::shared_ptr<BookmarkablePath> m_bookmarkablePath;
 };
 
 using AssetPtr = std::shared_ptr<Asset>;

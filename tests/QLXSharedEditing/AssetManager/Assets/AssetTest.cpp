@@ -302,3 +302,74 @@ TEST(AssetTest, TrashedFilesLeaveTheirFolderForTheUsersTrash)
 }
 
 } // namespace
+
+#include "QLXSharedEditing/Source/AssetManager/Assets/AssetProxy.h"
+
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
+
+namespace {
+
+std::shared_ptr<Asset> decodeArchivedAsset(const QByteArray &data)
+{
+    plat::ErrorPtr error;
+    const QVariant root = plat::KeyedUnarchiver::unarchivedObjectOfClasses(
+        {Asset::kArchiveClassName, QStringLiteral("BookmarkablePath")}, data, &error);
+    EXPECT_FALSE(error) << (error ? error->description().toStdString() : "");
+    return plat::objectFromVariant<Asset>(root);
+}
+
+TEST(AssetTest, ArchivedAssetsComeBackAsProxiesThatFollowTheirFile)
+{
+    QTemporaryDir folder;
+    const QString movie = makeRecording(folder, QStringLiteral("clip.mov"));
+    const AssetPtr asset = assetAt(movie);
+    ASSERT_TRUE(asset);
+    asset->setRelativePath(QStringLiteral("sub/clip.mov"));
+    plat::ErrorPtr error;
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(asset, &error);
+    ASSERT_FALSE(error);
+
+    const auto decoded = decodeArchivedAsset(data);
+    const auto proxy = std::dynamic_pointer_cast<AssetProxy>(decoded);
+    ASSERT_TRUE(proxy);
+    EXPECT_EQ(proxy->relativePath(), QStringLiteral("sub/clip.mov"));
+    EXPECT_EQ(proxy->URL(), movie);
+    EXPECT_EQ(proxy->md5Hash(), asset->md5Hash());
+    EXPECT_EQ(proxy->description(), QStringLiteral("AssetProxy"));
+    EXPECT_TRUE(AssetProxy::isSelectorAllowed(QStringLiteral("URL")));
+    EXPECT_FALSE(AssetProxy::isSelectorAllowed(QStringLiteral("tracks")));
+    try {
+        proxy->tracks();
+        ADD_FAILURE() << "a proxy answered tracks";
+    } catch (const plat::Exception &exception) {
+        EXPECT_EQ(exception.name(), QStringLiteral("AssetProxy"));
+        EXPECT_TRUE(exception.reason().contains(QStringLiteral("tracks")));
+    }
+    EXPECT_THROW(proxy->removeFromDisk(), plat::Exception);
+    EXPECT_TRUE(QFile::exists(movie));
+    // Saved again before resolution, the reference survives.
+    const auto again = decodeArchivedAsset(plat::KeyedArchiver::archivedDataWithRootObject(proxy, &error));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->relativePath(), QStringLiteral("sub/clip.mov"));
+
+    // The file moved within its folder tree: the bookmark finds it.
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("moved"))));
+    const QString moved = folder.filePath(QStringLiteral("moved/clip.mov"));
+    ASSERT_TRUE(QFile::rename(movie, moved));
+    EXPECT_EQ(decodeArchivedAsset(data)->URL(), moved);
+    // Gone altogether: the archived location stays.
+    ASSERT_TRUE(QFile::remove(moved));
+    EXPECT_EQ(decodeArchivedAsset(data)->URL(), movie);
+
+    // No file to bookmark: only the path and the location are written.
+    const QByteArray withoutBookmark = plat::KeyedArchiver::archivedDataWithRootObject(asset, &error);
+    const auto plain = decodeArchivedAsset(withoutBookmark);
+    ASSERT_TRUE(plain);
+    const auto unwrapped = std::dynamic_pointer_cast<AssetProxy>(plain)->asset();
+    EXPECT_FALSE(unwrapped->bookmarkablePath());
+    EXPECT_EQ(unwrapped->URL(), movie);
+    EXPECT_TRUE(unwrapped->tracks().empty());
+}
+
+} // namespace
