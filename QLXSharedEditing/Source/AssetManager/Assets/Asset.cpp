@@ -1,5 +1,6 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 
+#include "QLXSharedEditing/Source/AssetManager/Assets/AssetAlias.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/AssetProxy.h"
 
 #include "QLXShared/Source/Layers/LayerFunctions.h"
@@ -529,6 +530,12 @@ bool Asset::doesURLRepresentAudioOnly(const QString &path)
 bool Asset::doesURLRepresentAVFPlayableMedia(const QString &path)
 {
     return !path.isEmpty() && mimeTypeIsPlayable(mimeTypeOfFile(path));
+}
+
+std::shared_ptr<AssetAlias> Asset::createVideoAliasWithVideoTracks(const TrackPtr &videoTrack, const QString &name,
+                                                                   plat::ErrorPtr *error)
+{
+    return AssetAlias::aliasWithAsset(shared_from_this(), videoTrack, name, error);
 }
 
 bool Asset::moveToTrashWithHandler(

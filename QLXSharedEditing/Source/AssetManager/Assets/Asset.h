@@ -30,6 +30,7 @@
 #include <optional>
 #include <vector>
 
+class AssetAlias;
 class BookmarkablePath;
 
 class QLXSHAREDEDITING_EXPORT Asset : public plat::Coding, public std::enable_shared_from_this<Asset>
@@ -144,6 +145,9 @@ public:
     static bool doesURLRepresentAudioOnly(const QString &path);
     static bool doesURLRepresentAVFPlayableMedia(const QString &path);
 
+    // An alias over this asset offering the one video track and no sound.
+    std::shared_ptr<AssetAlias> createVideoAliasWithVideoTracks(const TrackPtr &videoTrack, const QString &name,
+                                                                plat::ErrorPtr *error = nullptr);
     // Moves the asset's files to the user's trash; the handler gets the
     // undo records (see FileManagerModern). True when every file tried moved.
     virtual bool moveToTrashWithHandler(

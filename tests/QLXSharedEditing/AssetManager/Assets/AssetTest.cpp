@@ -373,3 +373,67 @@ TEST(AssetTest, ArchivedAssetsComeBackAsProxiesThatFollowTheirFile)
 }
 
 } // namespace
+
+#include "QLXSharedEditing/Source/AssetManager/Assets/AssetAlias.h"
+
+namespace {
+
+TEST(AssetTest, AliasesOfferChosenTracksAndLeaveSharedFilesAlone)
+{
+    QTemporaryDir folder;
+    const QString movie = makeRecording(folder, QStringLiteral("clip.mov"));
+    AssetPtr asset = assetAt(movie);
+    ASSERT_TRUE(asset);
+    const auto screen = asset->videoTracks()[0];
+    const auto microphone = asset->audioTracks()[0];
+
+    plat::ErrorPtr error;
+    const auto alias = AssetAlias::aliasWithAsset(asset, {screen}, {microphone}, QStringLiteral("Screen"), &error);
+    ASSERT_TRUE(alias) << (error ? error->description().toStdString() : "");
+    EXPECT_EQ(alias->readableName(), QStringLiteral("Screen"));
+    EXPECT_EQ(alias->tracks(), (Asset::Tracks {screen, microphone}));
+    EXPECT_EQ(alias->trackNames(), (QSet<QString> {QStringLiteral("screen"), QStringLiteral("microphoneAudio")}));
+    EXPECT_EQ(alias->URL(), movie);
+    const auto videoOnly = asset->createVideoAliasWithVideoTracks(screen, QStringLiteral("Camera"));
+    ASSERT_TRUE(videoOnly);
+    EXPECT_EQ(videoOnly->tracks(), (Asset::Tracks {screen}));
+    EXPECT_TRUE(videoOnly->audioTracks().empty());
+    EXPECT_TRUE(alias->veryFastToComputeAndAlmostUniqueString().endsWith(QStringLiteral("-1a-1v")));
+
+    // Not made without a name or without tracks.
+    const struct
+    {
+        Asset::Tracks video;
+        QString name;
+        const char *message;
+    } refused[] = {{{screen}, QString(), "Must specify a name for the Asset alias"},
+                   {{}, QStringLiteral("x"), "Must specify > 0 videoTracks for an Asset alias"}};
+    for (const auto &r : refused) {
+        plat::ErrorPtr refusal;
+        EXPECT_FALSE(AssetAlias::aliasWithAsset(asset, r.video, {}, r.name, &refusal));
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->localizedDescription(), QString::fromLatin1(r.message));
+    }
+
+    // Moved onto another asset: tracks of the same names.
+    const AssetPtr copy = assetAt(makeRecording(folder, QStringLiteral("copy.mov")));
+    const auto moved = alias->createNewAliasWithThisAsset(copy);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->tracks(), (Asset::Tracks {copy->videoTracks()[0], copy->audioTracks()[0]}));
+    const AssetAlias emptyA(asset, {}, {}, QStringLiteral("n"));
+    const AssetAlias emptyB(copy, {}, {}, QStringLiteral("n"));
+    EXPECT_TRUE(emptyA.isEqualToAlias(&emptyB));
+    EXPECT_EQ(emptyA.hash(), emptyB.hash());
+
+    // The file is the recording's: refused while the asset is held elsewhere.
+    EXPECT_FALSE(alias->removeFromDisk(&error));
+    EXPECT_TRUE(QFile::exists(movie));
+    // The only holder may remove it.
+    const auto lone = AssetAlias::aliasWithAssetThatNeedsToBeRetained(assetAt(movie), {screen}, {},
+                                                                      QStringLiteral("S"));
+    ASSERT_TRUE(lone);
+    EXPECT_TRUE(lone->removeFromDisk(&error));
+    EXPECT_FALSE(QFile::exists(movie));
+}
+
+} // namespace
