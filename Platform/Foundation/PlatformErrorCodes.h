@@ -29,6 +29,10 @@ inline constexpr qint64 kCannotOpenAsset = 4331;
 inline constexpr qint64 kPreviewCannotOpenMovie = 4341;   // not a file FFmpeg reads
 inline constexpr qint64 kPreviewNoVideoStream = 4342;     // no picture to decode
 inline constexpr qint64 kPreviewCannotDecodeFrame = 4343; // the decoder gave no frame
+inline constexpr qint64 kWaveformCannotOpenTrack = 4351;   // no readable sound track
+inline constexpr qint64 kWaveformCannotDecodeTrack = 4352; // reading or decoding stopped
+inline constexpr qint64 kImageGeneratorCannotOpenMovie = 4361; // no decodable picture track
+inline constexpr qint64 kImageGeneratorNoFrame = 4362;         // no frame for a time
 
 // OpenGL (46xx): pixel formats, contexts, texture transfers, YCbCr
 // conversion, pixel-buffer read-back.
@@ -59,6 +63,7 @@ inline constexpr qint64 kAll[] = {
     kInvalidPixelBufferArgument, kPixelBufferAllocationFailed, kPixelBufferConversionFailed,
     kInvalidFormatDescription, kInvalidSampleBuffer, kCannotOpenAsset,
     kPreviewCannotOpenMovie, kPreviewNoVideoStream, kPreviewCannotDecodeFrame,
+    kWaveformCannotOpenTrack, kWaveformCannotDecodeTrack, kImageGeneratorCannotOpenMovie, kImageGeneratorNoFrame,
     kGLBadAttribute, kGLBadDisplay, kGLBadPixelFormat, kGLPixelFormatNoWindowSystem,
     kGLContextNoWindowSystem, kGLContextCreationFailed, kGLContextSharingFailed, kGLContextSurfaceFailed,
     kGLContextCurrentElsewhere, kGLContextMakeCurrentFailed, kGLContextMissingFunctions,

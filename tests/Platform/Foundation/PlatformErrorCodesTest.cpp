@@ -8,11 +8,13 @@
 #include "Platform/GL/GLTextureTransfer.h"
 #include "Platform/GL/GLYCbCrConverter.h"
 #include "Platform/Media/FormatDescription.h"
+#include "Platform/Media/ImageGenerator.h"
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/PixelBuffer.h"
 #include "Platform/Media/PreviewFrameDecoder.h"
 #include "Platform/Media/SampleBuffer.h"
+#include "Platform/Media/WaveformSampleReader.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,13 @@ TEST(PlatformErrorCodesTest, EachClassCodeIsInTheListAndMeansOneThing)
          codes::kPreviewNoVideoStream},
         {"PreviewFrameDecoder::kCannotDecodeFrameError", plat::PreviewFrameDecoder::kCannotDecodeFrameError,
          codes::kPreviewCannotDecodeFrame},
+        {"WaveformSampleReader::kCannotOpenTrack", plat::WaveformSampleReader::kCannotOpenTrack,
+         codes::kWaveformCannotOpenTrack},
+        {"WaveformSampleReader::kCannotDecodeTrack", plat::WaveformSampleReader::kCannotDecodeTrack,
+         codes::kWaveformCannotDecodeTrack},
+        {"ImageGenerator::kCannotOpenMovie", plat::ImageGenerator::kCannotOpenMovie,
+         codes::kImageGeneratorCannotOpenMovie},
+        {"ImageGenerator::kNoFrame", plat::ImageGenerator::kNoFrame, codes::kImageGeneratorNoFrame},
         {"GLPixelFormat::kBadAttribute", plat::GLPixelFormat::kBadAttribute, codes::kGLBadAttribute},
         {"GLPixelFormat::kBadDisplay", plat::GLPixelFormat::kBadDisplay, codes::kGLBadDisplay},
         {"GLPixelFormat::kBadPixelFormat", plat::GLPixelFormat::kBadPixelFormat, codes::kGLBadPixelFormat},

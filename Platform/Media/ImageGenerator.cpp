@@ -1,0 +1,300 @@
+#include "Platform/Media/ImageGenerator.h"
+
+#include "Platform/Foundation/Format.h"
+
+#include <QtCore/QFile>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat {
+
+namespace image_generator_detail {
+
+struct ImageGenFormatCloser
+{
+    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
+};
+struct ImageGenCodecCloser
+{
+    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
+};
+struct ImageGenFrameCloser
+{
+    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+};
+struct ImageGenPacketCloser
+{
+    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
+};
+struct ImageGenScalerCloser
+{
+    void operator()(SwsContext *context) const { sws_freeContext(context); }
+};
+using ImageGenFramePtr = std::unique_ptr<AVFrame, ImageGenFrameCloser>;
+
+ErrorPtr imageGeneratorError(qint64 code, const QString &message, const QString &path)
+{
+    QVariantMap userInfo;
+    userInfo.insert(kLocalizedDescriptionKey, message);
+    userInfo.insert(kFilePathErrorKey, path);
+    return Error::make(kPlatformErrorDomain, code, userInfo);
+}
+
+} // namespace image_generator_detail
+
+using namespace image_generator_detail;
+
+struct ImageGenerator::Decoder
+{
+    QString path;
+    std::unique_ptr<AVFormatContext, ImageGenFormatCloser> format;
+    std::unique_ptr<AVCodecContext, ImageGenCodecCloser> codec;
+    std::unique_ptr<AVPacket, ImageGenPacketCloser> packet;
+    std::unique_ptr<SwsContext, ImageGenScalerCloser> scaler;
+    AVStream *stream = nullptr;
+    int streamIndex = -1;
+    QSize maximumSize;
+    ImageGenFramePtr previous; // last frame that starts at or before the last time asked
+    ImageGenFramePtr next; // decoded already, starts after the last time asked
+    bool started = false;
+    bool endOfStream = false;
+    bool demuxerDone = false;
+    std::int64_t decodedFrames = 0;
+    std::int64_t seeks = 0;
+
+    static std::int64_t startOf(const AVFrame *frame)
+    {
+        return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    }
+
+    // The next decoded frame; null at the end of the stream or on a failure.
+    ImageGenFramePtr decodeOne()
+    {
+        ImageGenFramePtr frame(av_frame_alloc());
+        while (!endOfStream) {
+            const int status = avcodec_receive_frame(codec.get(), frame.get());
+            if (status == 0) {
+                ++decodedFrames;
+                return frame;
+            }
+            if (status == AVERROR_EOF || (status < 0 && status != AVERROR(EAGAIN))) {
+                endOfStream = true;
+                break;
+            }
+            if (demuxerDone) {
+                endOfStream = true;
+                break;
+            }
+            const int read = av_read_frame(format.get(), packet.get());
+            if (read < 0) {
+                demuxerDone = true;
+                avcodec_send_packet(codec.get(), nullptr);
+                continue;
+            }
+            if (packet->stream_index == streamIndex)
+                avcodec_send_packet(codec.get(), packet.get());
+            av_packet_unref(packet.get());
+        }
+        return nullptr;
+    }
+
+    void seekTo(std::int64_t target)
+    {
+        av_seek_frame(format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(codec.get());
+        previous.reset();
+        next.reset();
+        endOfStream = false;
+        demuxerDone = false;
+        ++seeks;
+    }
+
+    // Seek only when the key frame before the target lies past what has been
+    // decoded (or when going back); otherwise decode forward.
+    bool needsSeek(std::int64_t target) const
+    {
+        if (!started || !previous)
+            return true;
+        const std::int64_t decodedUpTo = startOf(previous.get());
+        if (target < decodedUpTo)
+            return true;
+        const int keyIndex = av_index_search_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
+        const AVIndexEntry *key = keyIndex >= 0 ? avformat_index_get_entry(stream, keyIndex) : nullptr;
+        return key && key->timestamp > decodedUpTo;
+    }
+
+    const AVFrame *frameAt(std::int64_t target)
+    {
+        if (needsSeek(target))
+            seekTo(target);
+        started = true;
+        for (;;) {
+            ImageGenFramePtr candidate = next ? std::move(next) : decodeOne();
+            if (!candidate)
+                break;
+            if (startOf(candidate.get()) <= target) {
+                previous = std::move(candidate);
+                continue;
+            }
+            next = std::move(candidate);
+            break;
+        }
+        return previous ? previous.get() : next.get();
+    }
+
+    QSize outputSize(int width, int height) const
+    {
+        if (maximumSize.isEmpty() || (width <= maximumSize.width() && height <= maximumSize.height()))
+            return QSize(width, height);
+        const double scale = std::min(double(maximumSize.width()) / width, double(maximumSize.height()) / height);
+        return QSize(std::max(1, int(width * scale + 0.5)), std::max(1, int(height * scale + 0.5)));
+    }
+
+    PixelBufferPtr convert(const AVFrame *frame, ErrorPtr *error)
+    {
+        const QSize size = outputSize(frame->width, frame->height);
+        PixelBufferPtr buffer = PixelBuffer::create(size.width(), size.height(), kPixelFormat32BGRA, {}, error);
+        if (!buffer)
+            return nullptr;
+        scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
+                                          static_cast<AVPixelFormat>(frame->format), size.width(), size.height(),
+                                          AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!scaler) {
+            fail(error, imageGeneratorError(kNoFrame, plat::format("Cannot scale a picture of \"%@\"", path), path));
+            return nullptr;
+        }
+        buffer->lockBaseAddress();
+        uint8_t *planes[4] = {buffer->baseAddress(), nullptr, nullptr, nullptr};
+        int strides[4] = {static_cast<int>(buffer->bytesPerRow()), 0, 0, 0};
+        sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+        buffer->unlockBaseAddress();
+        return buffer;
+    }
+
+    PixelBufferPtr imageAt(const MediaTime &time, MediaTime *actual, ErrorPtr *error)
+    {
+        const MediaTime numeric = time.isNumeric() ? time : MediaTime::zero();
+        const std::int64_t target = av_rescale_q_rnd(numeric.value(), AVRational {1, numeric.timescale()},
+                                                     stream->time_base, AV_ROUND_DOWN);
+        const AVFrame *frame = frameAt(target);
+        if (!frame) {
+            fail(error, imageGeneratorError(
+                            kNoFrame, plat::format("No picture of \"%@\" at %f s", path, numeric.seconds()), path));
+            return nullptr;
+        }
+        if (actual)
+            *actual = MediaTime::make(startOf(frame) * stream->time_base.num, stream->time_base.den);
+        return convert(frame, error);
+    }
+};
+
+ImageGenerator::ImageGenerator(std::unique_ptr<Decoder> decoder)
+    : m_decoder(std::move(decoder))
+{}
+
+ImageGenerator::~ImageGenerator()
+{
+    cancelAllImageGeneration();
+    waitUntilDone();
+}
+
+std::unique_ptr<ImageGenerator> ImageGenerator::generatorForTrack(const QString &path, int trackID, ErrorPtr *error)
+{
+    auto decoder = std::make_unique<Decoder>();
+    decoder->path = path;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    AVFormatContext *raw = nullptr;
+    const QByteArray url = "file:" + QFile::encodeName(path);
+    const int status = avformat_open_input(&raw, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    const auto refuse = [&](const QString &message) {
+        fail(error, imageGeneratorError(kCannotOpenMovie, message, path));
+        return nullptr;
+    };
+    if (status < 0)
+        return refuse(plat::format("Cannot open \"%@\"", path));
+    decoder->format.reset(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0 || trackID < 0 || static_cast<unsigned>(trackID) >= raw->nb_streams
+        || raw->streams[trackID]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+        return refuse(plat::format("\"%@\" has no picture track %d", path, trackID));
+    decoder->stream = raw->streams[trackID];
+    decoder->streamIndex = trackID;
+    for (unsigned i = 0; i < raw->nb_streams; ++i)
+        raw->streams[i]->discard = static_cast<int>(i) == trackID ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    const AVCodec *codec = avcodec_find_decoder(decoder->stream->codecpar->codec_id);
+    decoder->codec.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (decoder->codec) {
+        // Frame and slice threads as many as the machine has.
+        decoder->codec->thread_count = 0;
+        decoder->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    }
+    if (!decoder->codec || avcodec_parameters_to_context(decoder->codec.get(), decoder->stream->codecpar) < 0
+        || avcodec_open2(decoder->codec.get(), codec, nullptr) < 0)
+        return refuse(plat::format("No decoder for the picture track %d of \"%@\"", trackID, path));
+    decoder->packet.reset(av_packet_alloc());
+    return std::unique_ptr<ImageGenerator>(new ImageGenerator(std::move(decoder)));
+}
+
+void ImageGenerator::setMaximumSize(const QSize &size)
+{
+    waitUntilDone();
+    m_decoder->maximumSize = size;
+}
+
+QSize ImageGenerator::maximumSize() const { return m_decoder->maximumSize; }
+
+PixelBufferPtr ImageGenerator::copyImageAtTime(const MediaTime &time, MediaTime *actualTime, ErrorPtr *error)
+{
+    waitUntilDone();
+    return m_decoder->imageAt(time, actualTime, error);
+}
+
+void ImageGenerator::generateImagesAsynchronouslyForTimes(std::vector<MediaTime> times, Handler handler)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_worker.joinable())
+        m_worker.join();
+    std::sort(times.begin(), times.end());
+    m_worker = std::thread([this, times = std::move(times), handler = std::move(handler)]() mutable {
+        runBatch(std::move(times), handler);
+    });
+}
+
+void ImageGenerator::runBatch(std::vector<MediaTime> times, const Handler &handler)
+{
+    const std::uint64_t generation = m_cancelGeneration.load();
+    for (const MediaTime &time : times) {
+        if (m_cancelGeneration.load() != generation) {
+            handler(time, nullptr, MediaTime::invalid(), Result::Cancelled, nullptr);
+            continue;
+        }
+        MediaTime actual = MediaTime::invalid();
+        ErrorPtr error;
+        const PixelBufferPtr image = m_decoder->imageAt(time, &actual, &error);
+        handler(time, image, actual, image ? Result::Succeeded : Result::Failed, error);
+    }
+}
+
+void ImageGenerator::cancelAllImageGeneration() { m_cancelGeneration.fetch_add(1); }
+
+void ImageGenerator::waitUntilDone()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
+        m_worker.join();
+}
+
+std::int64_t ImageGenerator::decodedFrameCount() const { return m_decoder->decodedFrames; }
+
+std::int64_t ImageGenerator::seekCount() const { return m_decoder->seeks; }
+
+} // namespace plat

@@ -1,0 +1,3 @@
+#include "QLXSharedEditing/Source/AssetManager/Resolver/AssetManagerResolver.h"
+
+AssetManagerResolver::~AssetManagerResolver() = default;

@@ -1,0 +1,3 @@
+#include "QLXSharedEditing/Source/Thumbnailing/ThumbnailImageBlock.h"
+
+ThumbnailImageBlock::~ThumbnailImageBlock() = default;

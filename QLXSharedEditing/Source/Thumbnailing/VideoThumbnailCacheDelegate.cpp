@@ -1,0 +1,3 @@
+#include "QLXSharedEditing/Source/Thumbnailing/VideoThumbnailCacheDelegate.h"
+
+VideoThumbnailCacheDelegate::~VideoThumbnailCacheDelegate() = default;

@@ -1,0 +1,3 @@
+#include "QLXSharedEditing/Source/Thumbnailing/WaveformCacheDelegate.h"
+
+WaveformCacheDelegate::~WaveformCacheDelegate() = default;
