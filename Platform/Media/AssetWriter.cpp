@@ -1,4 +1,5 @@
 #include "Platform/Media/AssetWriter.h"
+#include "Platform/Media/MediaFileOpenPrivate.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
@@ -419,8 +420,7 @@ bool remuxMovie(const QString &sourcePath, const QString &targetPath, ErrorPtr *
         return fail(error, writerError(AssetWriter::kUnsupportedFileType,
                                        plat::format("Unsupported movie file type \"%@\"", fileType)));
     AVFormatContext *input = nullptr;
-    const QByteArray source = QFile::encodeName(sourcePath);
-    int status = avformat_open_input(&input, source.constData(), nullptr, nullptr);
+    int status = media_file::openLocalFile(&input, sourcePath);
     if (status >= 0) {
         status = avformat_find_stream_info(input, nullptr);
         if (status < 0)

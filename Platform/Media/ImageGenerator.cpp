@@ -1,4 +1,5 @@
 #include "Platform/Media/ImageGenerator.h"
+#include "Platform/Media/MediaFileOpenPrivate.h"
 
 #include "Platform/Foundation/Format.h"
 
@@ -210,12 +211,8 @@ std::unique_ptr<ImageGenerator> ImageGenerator::generatorForTrack(const QString 
 {
     auto decoder = std::make_unique<Decoder>();
     decoder->path = path;
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext *raw = nullptr;
-    const QByteArray url = "file:" + QFile::encodeName(path);
-    const int status = avformat_open_input(&raw, url.constData(), nullptr, &options);
-    av_dict_free(&options);
+    const int status = media_file::openLocalFile(&raw, path);
     const auto refuse = [&](const QString &message) {
         fail(error, imageGeneratorError(kCannotOpenMovie, message, path));
         return nullptr;

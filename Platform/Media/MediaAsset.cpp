@@ -1,4 +1,5 @@
 #include "Platform/Media/MediaAsset.h"
+#include "Platform/Media/MediaFileOpenPrivate.h"
 
 #include "Platform/Foundation/Format.h"
 
@@ -112,10 +113,7 @@ MediaAsset::MediaAsset(QString path, MediaTime duration, std::vector<MediaAssetT
 std::shared_ptr<const MediaAsset> MediaAsset::assetWithPath(const QString &path, ErrorPtr *error)
 {
     AVFormatContext *raw = nullptr;
-    const QByteArray encodedPath = QFile::encodeName(path);
-    // Opened as a plain file: the path never selects a protocol or a device.
-    const QByteArray url = "file:" + encodedPath;
-    int status = avformat_open_input(&raw, url.constData(), nullptr, nullptr);
+    int status = media_file::openLocalFile(&raw, path);
     if (status < 0) {
         fail(error, cannotOpen(path, status));
         return nullptr;

@@ -1,4 +1,5 @@
 #include "Platform/Media/MovieAudioMixdown.h"
+#include "Platform/Media/MediaFileOpenPrivate.h"
 
 #include "Platform/Foundation/Format.h"
 #include "Platform/Media/AssetWriterSettings.h"
@@ -53,7 +54,7 @@ using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
 InputPtr openMovie(const QString &path, ErrorPtr *error)
 {
     AVFormatContext *context = nullptr;
-    int status = avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr);
+    int status = media_file::openLocalFile(&context, path);
     if (status >= 0)
         status = avformat_find_stream_info(context, nullptr);
     if (status < 0) {

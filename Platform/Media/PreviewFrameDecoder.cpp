@@ -1,4 +1,5 @@
 #include "Platform/Media/PreviewFrameDecoder.h"
+#include "Platform/Media/MediaFileOpenPrivate.h"
 
 #include <QtCore/QFile>
 
@@ -107,9 +108,7 @@ std::optional<PreviewFrame> PreviewFrameDecoder::decodeFirstFrame(const QString 
                                                                    ErrorPtr *error)
 {
     AVFormatContext *rawFormat = nullptr;
-    // Opened as a plain file: the path never selects a protocol or a device.
-    const QByteArray url = "file:" + QFile::encodeName(path);
-    if (path.isEmpty() || avformat_open_input(&rawFormat, url.constData(), nullptr, nullptr) < 0)
+    if (path.isEmpty() || media_file::openLocalFile(&rawFormat, path) < 0)
         return failWith(error, kCannotOpenMovieError, QStringLiteral("Cannot open the movie %1").arg(path));
     std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
     if (avformat_find_stream_info(format.get(), nullptr) < 0)

@@ -1,4 +1,5 @@
 #include "Platform/Media/WaveformSampleReader.h"
+#include "Platform/Media/MediaFileOpenPrivate.h"
 
 #include "Platform/Foundation/Format.h"
 
@@ -169,13 +170,8 @@ std::unique_ptr<WaveformSampleReader> WaveformSampleReader::readerForTrack(const
 {
     auto state = std::make_unique<State>();
     state->path = path;
-    AVDictionary *options = nullptr;
-    // Plain files only, also for whatever a playlist inside the file names.
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext *raw = nullptr;
-    const QByteArray url = "file:" + QFile::encodeName(path);
-    int status = avformat_open_input(&raw, url.constData(), nullptr, &options);
-    av_dict_free(&options);
+    int status = media_file::openLocalFile(&raw, path);
     if (status < 0) {
         fail(error,
              waveformReaderError(kCannotOpenTrack,
