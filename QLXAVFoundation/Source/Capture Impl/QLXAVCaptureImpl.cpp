@@ -393,8 +393,8 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
             sizeLog += QStringLiteral("Clean aperture set: %1\r\n").arg(captureImplRect(aperture));
         }
         plat::ErrorPtr writerError;
-        if (!recorder->addVideoInput(frameSize, naturalSize, kTrackNameScreenInput, m_screenScaling.load(), QString(), parameters, true,
-                                     CameraFormatSelection::kColourTypeITU709, &writerError))
+        if (!recorder->addVideoInput(frameSize, naturalSize, kTrackNameScreenInput, m_screenScaling.load(), QString(),
+                                     parameters, true, CameraFormatSelection::kColourTypeITU709, &writerError))
             return plat::fail(error, ErrorQLXAdditions::errorWithDomainCausedBy(
                                          kCaptureImplAppErrorDomain, writerError,
                                          "Could not add video input.\r\nSize logging: %@\r\n", sizeLog));

@@ -115,7 +115,8 @@ TEST(QLXAVCaptureMovie, ScreenAndToneMicrophoneMakeADecodableMovie)
     EXPECT_FALSE(micTrack->isVideo);
     EXPECT_EQ(micTrack->channels, 2);
     // The capture object's default audio preset ("kAudioCodecHigh") sets the rate.
-    const QVariantMap audioSettings = QLXAVAssetWriterRecorder::audioSettingsForPreset(QStringLiteral("kAudioCodecHigh"));
+    const QVariantMap audioSettings =
+        QLXAVAssetWriterRecorder::audioSettingsForPreset(QStringLiteral("kAudioCodecHigh"));
     EXPECT_EQ(micTrack->sampleRate, audioSettings.value(kAudioSampleRateKey, 48000.0).toInt());
     EXPECT_GE(micTrack->audioSeconds(), 1.5);
     EXPECT_LE(micTrack->audioSeconds(), 4.0);
