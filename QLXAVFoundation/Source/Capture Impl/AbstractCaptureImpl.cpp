@@ -135,9 +135,9 @@ QLXAVSessionPtr AbstractCaptureImpl::iosSession() const
 
 QLXAVSessionPtr AbstractCaptureImpl::sessionForTrackName(const QString &trackName) const
 {
-    if (trackName == kTrackNameScreen || trackName == kTrackNameApplicationAudio)
+    if (trackName == kTrackNameScreenInput || trackName == kTrackNameApplicationAudio)
         return screenSession();
-    if (trackName == kTrackNameCamera || trackName == kTrackNameMicrophoneAudio)
+    if (trackName == kTrackNameCamera || trackName == kTrackNameMicrophone)
         return cameraSession();
     if (trackName == kTrackNameiOSVideo || trackName == kTrackNameiOSAudio)
         return iosSession();
@@ -299,7 +299,7 @@ bool AbstractCaptureImpl::setDeviceFormat(const plat::CaptureDeviceFormat &forma
 
 void AbstractCaptureImpl::setAudioDataOutputSettingsForMicrophoneDevice(const QVariantMap &settings)
 {
-    setAudioDataOutputSettingsForSessionHavingTrackName(kTrackNameMicrophoneAudio, settings);
+    setAudioDataOutputSettingsForSessionHavingTrackName(kTrackNameMicrophone, settings);
 }
 
 void AbstractCaptureImpl::setAudioDataOutputSettingsForAppAudioDevice(const QVariantMap &settings)

@@ -19,13 +19,12 @@ bool captureDeviceIsAudioDevice(const plat::CaptureDevice &captureDevice, const 
     return mapped && mapped->deviceUID() == device.deviceUID();
 }
 
-QString unmutedAudioDeviceUID(const plat::CaptureDevice &captureDevice)
+std::shared_ptr<AudioDevice> unmutedAudioDevice(const plat::CaptureDevice &captureDevice)
 {
     const AudioDevice::Ptr device = CaptureDevice_AVFAdditions::qlxAudioDevice(captureDevice);
-    if (!device)
-        return {};
-    device->unmuteDevice();
-    return device->deviceUID();
+    if (device)
+        device->unmuteDevice();
+    return device;
 }
 
 } // namespace ApplicationAudioDevicePrivate

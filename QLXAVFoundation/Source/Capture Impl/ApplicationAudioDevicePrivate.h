@@ -6,6 +6,8 @@
 // Plain lookups; any thread.
 #include "Platform/Capture/CaptureDevice.h"
 
+#include <memory>
+
 class AudioDevice;
 
 namespace ApplicationAudioDevicePrivate {
@@ -16,8 +18,8 @@ bool designatedApplicationAudioCaptureDevice(plat::CaptureDevicePtr *captureDevi
 // Whether the capture device maps to an audio device with device's identifier.
 bool captureDeviceIsAudioDevice(const plat::CaptureDevice &captureDevice, const AudioDevice &device);
 
-// The audio device of a capture device, unmuted; its unique identifier, or
-// an empty string when the capture device is no audio device of the model.
-QString unmutedAudioDeviceUID(const plat::CaptureDevice &captureDevice);
+// The audio device of a capture device, unmuted; null when the capture
+// device is no audio device of the model.
+std::shared_ptr<AudioDevice> unmutedAudioDevice(const plat::CaptureDevice &captureDevice);
 
 } // namespace ApplicationAudioDevicePrivate

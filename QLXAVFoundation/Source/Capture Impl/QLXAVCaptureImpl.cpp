@@ -393,8 +393,8 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
             sizeLog += QStringLiteral("Clean aperture set: %1\r\n").arg(captureImplRect(aperture));
         }
         plat::ErrorPtr writerError;
-        if (!recorder->addVideoInput(frameSize, naturalSize, kTrackNameScreen, m_screenScaling.load(), parameters, true,
-                                     CameraFormatSelection::kColourTypeITU709, &writerError))
+        if (!recorder->addVideoInput(frameSize, naturalSize, kTrackNameScreenInput, m_screenScaling.load(), QString(),
+                                     parameters, true, CameraFormatSelection::kColourTypeITU709, &writerError))
             return plat::fail(error, ErrorQLXAdditions::errorWithDomainCausedBy(
                                          kCaptureImplAppErrorDomain, writerError,
                                          "Could not add video input.\r\nSize logging: %@\r\n", sizeLog));
@@ -410,7 +410,7 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
         if (automaticallyManageCameraQuality()
             && !CameraFormatSelection::performAutomaticCameraReduction(*this, cameraDevice, &reductionError))
             return plat::fail(error, reductionError);
-        if (!recorder->addVideoInput(size, size, kTrackNameCamera, 1.0, parameters, true,
+        if (!recorder->addVideoInput(size, size, kTrackNameCamera, 1.0, QString(), parameters, true,
                                      expectedColourTypeForCamera(), error))
             return false;
     }
@@ -420,8 +420,9 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
         const QLXAVSessionPtr screenSessionNow = screenSession();
         const plat::CaptureDevicePtr device =
             screenSessionNow ? screenSessionNow->deviceOnInputOfType(plat::CaptureMediaType::Audio) : nullptr;
-        const QString uid = device ? ApplicationAudioDevicePrivate::unmutedAudioDeviceUID(*device) : QString();
-        if (uid.isEmpty()) {
+        const std::shared_ptr<AudioDevice> audioDevice =
+            device ? ApplicationAudioDevicePrivate::unmutedAudioDevice(*device) : nullptr;
+        if (!audioDevice) {
             QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "No audio device attached to MAIN session, skipping.");
         } else {
             QVariantMap compression;
@@ -429,7 +430,7 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
                 std::lock_guard lock(m_lock);
                 compression = m_appAudioCompression;
             }
-            if (!recorder->addAudioInput(uid, kTrackNameApplicationAudio, compression, error))
+            if (!recorder->addAudioInput(audioDevice, kTrackNameApplicationAudio, compression, error))
                 return false;
         }
     }
@@ -443,8 +444,8 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
                                          kCaptureImplAppErrorDomain,
                                          "Capture error - we should have a microphone, but there isn't one in the "
                                          "camera session"));
-        const QString uid = ApplicationAudioDevicePrivate::unmutedAudioDeviceUID(*device);
-        if (uid.isEmpty()) {
+        const std::shared_ptr<AudioDevice> audioDevice = ApplicationAudioDevicePrivate::unmutedAudioDevice(*device);
+        if (!audioDevice) {
             QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "No audio device attached to OTHER session, skipping.");
         } else {
             QVariantMap compression;
@@ -452,7 +453,7 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
                 std::lock_guard lock(m_lock);
                 compression = m_microphoneCompression;
             }
-            if (!recorder->addAudioInput(uid, kTrackNameMicrophoneAudio, compression, error))
+            if (!recorder->addAudioInput(audioDevice, kTrackNameMicrophone, compression, error))
                 return false;
         }
     }
@@ -470,7 +471,7 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
                                          "frame to use!"));
         if (!recorder->addiOSVideoInput(size, kTrackNameiOSVideo, 1.0, parameters, error))
             return false;
-        if (recordIOSAudio() && !recorder->addiOSAudioInput(kTrackNameiOSAudio, {}, error))
+        if (recordIOSAudio() && !recorder->addiOSAudioInputWithName(kTrackNameiOSAudio, {}, error))
             return false;
     }
 
@@ -513,7 +514,7 @@ void QLXAVCaptureImpl::sendStopMessageToWriter(const QLXAVWorkHandler &handler)
     QLXAVRecordingPtr recorder = this->recorder();
     if (!recorder)
         return;
-    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "stopRecording called on %@", recorder->url().toString());
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "stopRecording called on %@", recorder->url());
     const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
     stopLowDiskSpaceChecks();
     recorder->stopRecordingWhenDoneCall([weakSelf, recorder, handler](bool success, plat::ErrorPtr error) {
@@ -548,7 +549,7 @@ void QLXAVCaptureImpl::cancelRecording()
         sleep = std::move(m_sleepPrevention);
     }
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "cancelRecording called on %@",
-           recorder ? recorder->url().toString() : QStringLiteral("(null)"));
+           recorder ? recorder->url() : QStringLiteral("(null)"));
     if (recorder)
         recorder->cancelRecording();
     stopLowDiskSpaceChecks();
@@ -593,8 +594,8 @@ QString QLXAVCaptureImpl::trackNameForCaptureOutput(const plat::CaptureOutput &o
 {
     const plat::CaptureOutputPtr shared = std::const_pointer_cast<plat::CaptureOutput>(output.shared_from_this());
     const std::pair<QLXAVSessionPtr, std::pair<QString, QString>> table[] = {
-        {screenSession(), {kTrackNameScreen, kTrackNameApplicationAudio}},
-        {cameraSession(), {kTrackNameCamera, kTrackNameMicrophoneAudio}},
+        {screenSession(), {kTrackNameScreenInput, kTrackNameApplicationAudio}},
+        {cameraSession(), {kTrackNameCamera, kTrackNameMicrophone}},
         {iosSession(), {kTrackNameiOSVideo, kTrackNameiOSAudio}},
     };
     for (const auto &[session, names] : table) {
@@ -702,7 +703,7 @@ void QLXAVCaptureImpl::captureOutputDidOutputSampleBuffer(plat::CaptureOutput &o
     plat::SampleBufferPtr buffer = sample;
     if (name == kTrackNameApplicationAudio || name == kTrackNameiOSAudio)
         buffer = adjustVolume(applicationAudioVolume(), buffer);
-    else if (name == kTrackNameMicrophoneAudio)
+    else if (name == kTrackNameMicrophone)
         buffer = adjustVolume(microphoneAudioVolume(), buffer);
     SampleBufferSyphon syphon;
     {
@@ -723,7 +724,7 @@ bool QLXAVCaptureImpl::feedSampleBufferToWriter(const QString &trackName, const 
 
 void QLXAVCaptureImpl::sendBufferToWriter(const plat::SampleBufferPtr &buffer, const QString &name)
 {
-    if (name == kTrackNameMicrophoneAudio && !shouldCreateOutputFor(kWriterOutputMicrophone)) {
+    if (name == kTrackNameMicrophone && !shouldCreateOutputFor(kWriterOutputMicrophone)) {
         QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "Skipping mic audio; we don't want to record it");
         return;
     }
@@ -848,7 +849,7 @@ double QLXAVCaptureImpl::averageWritingVideoFrameRate() const
 QUrl QLXAVCaptureImpl::urlForDiskSpaceChecks() const
 {
     const QLXAVRecordingPtr recorder = this->recorder();
-    return recorder ? recorder->url() : QUrl();
+    return recorder ? QUrl::fromLocalFile(recorder->url()) : QUrl();
 }
 
 QVariantMap QLXAVCaptureImpl::getWriterAudioSettings() const

@@ -21,7 +21,7 @@
 #include "QLXAVFoundationExport.h"
 
 #include "QLXAVFoundation/Source/Capture Impl/AbstractCaptureImpl.h"
-#include "QLXAVFoundation/Source/Capture Impl/QLXAVRecording.h"
+#include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 #include "QLXAVFoundation/Source/Capture Impl/QLXSessionData.h"
 
 #include <QtCore/QRectF>

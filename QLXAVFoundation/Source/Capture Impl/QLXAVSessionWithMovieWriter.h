@@ -7,7 +7,7 @@
 // writer's own queue.
 #include "QLXAVFoundationExport.h"
 
-#include "QLXAVFoundation/Source/Capture Impl/QLXAVRecording.h"
+#include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVSession.h"
 
 #include <QtCore/QUrl>

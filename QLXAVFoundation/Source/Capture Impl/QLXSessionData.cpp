@@ -283,7 +283,7 @@ void QLXSessionData::recordNextExpectedSampleTime(const MediaTime &time, const Q
     });
 }
 
-void QLXSessionData::silencePaddingAddedTo(const MediaTime &duration, const QString &trackName)
+void QLXSessionData::silencePadding(const MediaTime &duration, const QString &trackName)
 {
     sessionDataRequireName(trackName);
     m_serializer->serialize([&] {

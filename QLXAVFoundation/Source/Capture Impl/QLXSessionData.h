@@ -13,6 +13,8 @@
 // delegate is called on that queue, inside the operation that caused it.
 #include "QLXAVFoundationExport.h"
 
+#include "QLXAVFoundation/Source/Recording/QLXAVRecorderSessionTiming.h"
+
 #include "QLXShared/Source/Foundation/Serializer.h"
 
 #include "Platform/Media/MediaTime.h"
@@ -49,7 +51,8 @@ public:
     virtual void qlxSessionDataVideoSizeChanged(const QString &name, QSizeF oldSize, QSizeF newSize) = 0;
 };
 
-class QLXAVFOUNDATION_EXPORT QLXSessionData : public std::enable_shared_from_this<QLXSessionData>
+class QLXAVFOUNDATION_EXPORT QLXSessionData : public QLXAVRecorderSessionTiming,
+                                              public std::enable_shared_from_this<QLXSessionData>
 {
 public:
     static constexpr float kInactivityIntervalSeconds = 0.35f;
@@ -57,7 +60,7 @@ public:
     // Made with its timer running.
     static std::shared_ptr<QLXSessionData> create();
     QLXSessionData();
-    ~QLXSessionData();
+    ~QLXSessionData() override;
     QLXSessionData(const QLXSessionData &) = delete;
     QLXSessionData &operator=(const QLXSessionData &) = delete;
 
@@ -85,9 +88,10 @@ public:
     plat::MediaTime zeroOffsetForFirstWrittenBufferTimeStamp(const QString &outputName);
     void clearZeroOffsetForFirstWrittenBuffer();
     void removeCollectedDataFor(const QString &outputName);
-    plat::MediaTime nextExpectedSampleTime(const QString &trackName);
-    void recordNextExpectedSampleTime(const plat::MediaTime &time, const QString &trackName);
-    void silencePaddingAddedTo(const plat::MediaTime &duration, const QString &trackName);
+    // The movie writer's per-track timing (QLXAVRecorderSessionTiming).
+    plat::MediaTime nextExpectedSampleTime(const QString &trackName) override;
+    void recordNextExpectedSampleTime(const plat::MediaTime &time, const QString &trackName) override;
+    void silencePadding(const plat::MediaTime &duration, const QString &trackName) override;
     QString debugDescription();
     // A copy of the records (for tests and diagnostics).
     QHash<QString, QVariantMap> activeOutputsCopy();

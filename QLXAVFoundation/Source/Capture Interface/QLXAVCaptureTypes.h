@@ -7,6 +7,8 @@
 // Constants and types only; any thread.
 #include "QLXAVFoundationExport.h"
 
+#include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
+
 #include "Platform/Foundation/Error.h"
 
 #include <QtCore/QString>
@@ -17,12 +19,7 @@ QLXAVFOUNDATION_EXPORT extern const QString kSessionNameScreen; // "screen/sf"
 QLXAVFOUNDATION_EXPORT extern const QString kSessionNameCamera; // "camera/mic"
 QLXAVFOUNDATION_EXPORT extern const QString kSessionNameiOS;    // "ios"
 
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameScreen;           // "screen"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameCamera;           // "camera"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameApplicationAudio; // "applicationAudio"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameMicrophoneAudio;  // "microphoneAudio"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameiOSVideo;         // "iOSVideo"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameiOSAudio;         // "iOSAudio"
+// The track names (kTrackName...) come with the recorder protocol.
 
 using QLXAVInputOutcomeHandler = std::function<void(bool success, bool changed, plat::ErrorPtr error)>;
 using QLXAVWorkHandler = std::function<void(bool success, plat::ErrorPtr error)>;

@@ -23,7 +23,9 @@ QLXAVFOUNDATION_EXPORT plat::CaptureDeviceInputPtr inputDeviceForAudioDevice(con
 
 namespace CaptureDevice_AVFAdditions {
 
-// The registered audio device of the capture device's unique identifier, or null.
+// The registered audio device of the capture device's unique identifier, or
+// null; a synthetic microphone gets a model of its own (its format's
+// channels and rate, no hardware controls).
 QLXAVFOUNDATION_EXPORT AudioDevice::Ptr qlxAudioDevice(const plat::CaptureDevice &device);
 
 } // namespace CaptureDevice_AVFAdditions

@@ -19,6 +19,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRectF>
 #include <QtCore/QThread>
+#include <QtCore/QUrl>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,18 +27,9 @@
 #include <random>
 #include <thread>
 
-const QString kTrackNameScreenInput = QStringLiteral("screen");
-const QString kTrackNameMicrophone = QStringLiteral("microphoneAudio");
-const QString kTrackNameCamera = QStringLiteral("camera");
-const QString kTrackNameApplicationAudio = QStringLiteral("applicationAudio");
-const QString kTrackNameiOSVideo = QStringLiteral("iOSVideo");
-const QString kTrackNameiOSAudio = QStringLiteral("iOSAudio");
 const QString kAudioSettingLayoutFullySpecified = QStringLiteral("kAudioSettingLayoutFullySpecified");
 const QString kWriterBuffersAudioIfRequired = QStringLiteral("writerBuffersAudioIfRequired");
 const QString kWriterInsertsPaddingIfRequired = QStringLiteral("writerInsertsPaddingIfRequired");
-const QString kAWRParameterQuality = QStringLiteral("kAWRParameterQuality");
-const QString kAWRParameterCleanAperture = QStringLiteral("kAWRParameterCleanAperture");
-const QString kAWRParameterExpectedSourceFrameRate = QStringLiteral("kAWRParameterExpectedSourceFrameRate");
 
 const QString QLXAVAssetWriterRecorder::kErrorDomain = QStringLiteral("QLXAVAssetWriterRecorder");
 const QString QLXAVAssetWriterRecorder::kExceptionName = QStringLiteral("QLXAVAssetWriter");
@@ -151,6 +143,36 @@ QLXAVAssetWriterRecorder::~QLXAVAssetWriterRecorder()
     }
     m_sampleBufferQueue.clear();
 }
+
+QLXAVRecorderServices QLXAVAssetWriterRecorder::recorderServices()
+{
+    QLXAVRecorderServices services;
+    services.makeRecorder = [](const QUrl &url, const QString &containerType,
+                               plat::ErrorPtr *error) -> QLXAVRecordingPtr {
+        if (!url.isLocalFile()) {
+            plat::fail(error, recorderError(0, plat::format("Movies are written to files only, not to %@",
+                                                            url.toString())));
+            return nullptr;
+        }
+        try {
+            return std::make_shared<QLXAVAssetWriterRecorder>(
+                url.toLocalFile(), containerType.isEmpty() ? plat::kFileTypeQuickTimeMovie : containerType);
+        } catch (const plat::Exception &exception) {
+            plat::fail(error, exception.toError(kErrorDomain, 0));
+            return nullptr;
+        }
+    };
+    services.audioSettingsForPreset = [](const QString &preset) { return audioSettingsForPreset(preset); };
+    return services;
+}
+
+namespace assetwriterrecorder_detail {
+// The capture object finds the movie writer through the installed services.
+const bool kAssetWriterRecorderServicesInstalled = [] {
+    QLXAVRecorderServices::install(QLXAVAssetWriterRecorder::recorderServices());
+    return true;
+}();
+} // namespace assetwriterrecorder_detail
 
 plat::ErrorPtr QLXAVAssetWriterRecorder::recorderError(qint64 code, const QString &message, const plat::ErrorPtr &cause)
 {

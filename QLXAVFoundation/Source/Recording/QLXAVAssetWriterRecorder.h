@@ -46,22 +46,12 @@ namespace plat::audio {
 struct ChannelLayout;
 }
 
-// Track names: the writer's inputs, the movie's tracks.
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameScreenInput; // "screen"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameMicrophone; // "microphoneAudio"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameCamera; // "camera"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameApplicationAudio; // "applicationAudio"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameiOSVideo; // "iOSVideo"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameiOSAudio; // "iOSAudio"
+// The track names and the video inputs' parameter keys are in QLXAVRecording.h.
 // In an audio input's additional parameters: true means they are the complete output settings.
 QLXAVFOUNDATION_EXPORT extern const QString kAudioSettingLayoutFullySpecified;
 // User defaults (registered true and false).
 QLXAVFOUNDATION_EXPORT extern const QString kWriterBuffersAudioIfRequired; // "writerBuffersAudioIfRequired"
 QLXAVFOUNDATION_EXPORT extern const QString kWriterInsertsPaddingIfRequired; // "writerInsertsPaddingIfRequired"
-// Additional parameters of a video input.
-QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterQuality; // double 0 ... 1
-QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterCleanAperture; // QRectF
-QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterExpectedSourceFrameRate; // double
 
 class QLXAVFOUNDATION_EXPORT QLXAVAssetWriterRecorder : public QLXAVRecording,
                                                         public std::enable_shared_from_this<QLXAVAssetWriterRecorder>
@@ -71,7 +61,7 @@ public:
     static const QString kErrorDomain;
     // Buffers refused because the recorder is stopped, paused, the input
     // went away or the frame is out of order: expected, not worth reporting.
-    static constexpr qint64 kBufferRefusedCode = 1202;
+    static constexpr qint64 kBufferRefusedCode = kRecorderStoppedOrPausedCode;
     // Exception name of an impossible construction.
     static const QString kExceptionName; // "QLXAVAssetWriter"
     // Audio buffers held back per track while an input is busy.
@@ -92,7 +82,7 @@ public:
     // --- inputs -------------------------------------------------------------
     bool addVideoInput(const QSizeF &size, const QSizeF &naturalSize, const QString &name, double scale,
                        const QString &scalingMode, const QVariantMap &additionalParameters, bool expectsRealtimeData,
-                       int colourType, plat::ErrorPtr *error = nullptr);
+                       int colourType, plat::ErrorPtr *error = nullptr) override;
     bool addVideoInput(const QSizeF &size, const QString &name, double scale, const QString &scalingMode,
                        const QVariantMap &additionalParameters, bool expectsRealtimeData, int colourType,
                        plat::ErrorPtr *error = nullptr);
@@ -100,18 +90,18 @@ public:
                        plat::ErrorPtr *error = nullptr);
     bool addVideoInput(const QSizeF &size, const QString &name, double scale, plat::ErrorPtr *error = nullptr);
     bool addiOSVideoInput(const QSizeF &size, const QString &name, double scale,
-                          const QVariantMap &additionalParameters, plat::ErrorPtr *error = nullptr);
+                          const QVariantMap &additionalParameters, plat::ErrorPtr *error = nullptr) override;
     bool addiOSVideoAndAudioInput(const QSizeF &size, const QString &videoName, const QString &audioName,
                                   double videoScale, const QVariantMap &videoCompressionParameters,
                                   plat::ErrorPtr *error = nullptr);
     bool addPixelBufferVideoInput(const QSizeF &size, const QString &name, const QVariantMap &additionalParameters,
                                   bool expectsRealtimeData, int colourType, plat::ErrorPtr *error = nullptr);
     bool addAudioInput(const std::shared_ptr<AudioDevice> &device, const QString &name,
-                       const QVariantMap &additionalCompressionParameters, plat::ErrorPtr *error = nullptr);
+                       const QVariantMap &additionalCompressionParameters, plat::ErrorPtr *error = nullptr) override;
     bool addAudioInput(const std::shared_ptr<AudioDevice> &device, const QString &name,
                        plat::ErrorPtr *error = nullptr);
     bool addiOSAudioInputWithName(const QString &name, const QVariantMap &additionalCompressionParameters,
-                                  plat::ErrorPtr *error = nullptr);
+                                  plat::ErrorPtr *error = nullptr) override;
 
     // --- output settings ------------------------------------------------------
     static QVariantMap audioSettingsForPreset(const QString &preset);
@@ -135,7 +125,7 @@ public:
                                             plat::ErrorPtr *error = nullptr) override;
     // True when the buffer was written, queued, or dropped by the busy-input rule.
     bool recordSampleBuffer(const plat::SampleBufferPtr &buffer, const QString &inputName,
-                            plat::ErrorPtr *error = nullptr);
+                            plat::ErrorPtr *error = nullptr) override;
     bool recordPixelBuffer(const plat::PixelBufferPtr &pixelBuffer, const QString &inputName,
                            const plat::MediaTime &presentationTime, plat::ErrorPtr *error = nullptr);
     bool readyOnInputNamed(const QString &name) const;
@@ -145,18 +135,18 @@ public:
     qint64 frameCountForTrack(const QString &trackName) const;
     plat::MediaTime lastPresentationTimeForTrack(const QString &trackName) const;
     QString firstFrameFormatForTrack(const QString &trackName) const;
-    plat::MediaTime timeWithTotalPauseSubtracted(const plat::MediaTime &time) const;
+    plat::MediaTime timeWithTotalPauseSubtracted(const plat::MediaTime &time) const override;
     plat::AssetWriterInputPtr lookupInputWithName(const QString &name) const;
     // Pixel buffers are appended through the video input itself.
     plat::AssetWriterInputPtr lookupPixelBufferAdaptorForInputWithName(const QString &name) const;
     void checkStateOfAllInputs() const;
 
     // --- pause, stop, cancel ----------------------------------------------------
-    void setRecordingPaused(bool paused, std::function<void(bool, const plat::ErrorPtr &)> handler);
+    void setRecordingPaused(bool paused, CompletionHandler handler) override;
     void setRecordingPaused(bool paused);
-    bool recordingPaused() const;
+    bool recordingPaused() const override;
     void stopRecordingWhenDoneCall(StopCompletion completion) override;
-    void cancelRecording();
+    void cancelRecording() override;
     void cleanupWriterAndInputMaps();
     void cleanupWriter();
     void cleanUp() override;
@@ -174,21 +164,21 @@ public:
     quint64 numberOfBuffersWritten() const;
     quint64 numberOfVideoBuffersWritten() const;
     quint64 numberOfAudioBuffersWritten() const;
-    plat::MediaTime totalPauseTime() const;
+    plat::MediaTime totalPauseTime() const override;
     plat::MediaTime pauseStartedAtHostTime() const;
-    double averageVideoFrameRate() const;
+    double averageVideoFrameRate() const override;
     int stopRecordingWhenDoneCallCount() const;
 
     QString videoPreset() const;
-    void setVideoPreset(const QString &codec);
+    void setVideoPreset(const QString &codec) override;
     QString audioPreset() const;
-    void setAudioPreset(const QString &preset);
+    void setAudioPreset(const QString &preset) override;
     double overallScale() const;
     void setOverallScale(double scale);
     double frameTimestampMultiplier() const;
-    void setFrameTimestampMultiplier(double multiplier);
+    void setFrameTimestampMultiplier(double multiplier) override;
     std::shared_ptr<QLXAVRecorderSessionTiming> sessionData() const;
-    void setSessionData(std::shared_ptr<QLXAVRecorderSessionTiming> sessionData);
+    void setSessionData(std::shared_ptr<QLXAVRecorderSessionTiming> sessionData) override;
 
     // Debug switches (off after construction).
     void setSimulateUnableToWriteAudio(bool on) { m_simulateUnableToWriteAudio = on; }
@@ -198,6 +188,10 @@ public:
     {
         m_simulatedGapSize = gap;
     }
+
+    // The services the capture object makes its recorders through (no
+    // movie-file output recorder); installed when the library is loaded.
+    static QLXAVRecorderServices recorderServices();
 
     static bool writerBuffersAudioIfRequired();
     static bool writerInsertsPaddingIfRequired();

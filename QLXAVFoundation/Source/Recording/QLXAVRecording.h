@@ -1,24 +1,61 @@
 #pragma once
-// What every movie recorder offers its owner: start, stop with an outcome,
-// clean-up, its movie file, readiness and statistics.
+// The recorder protocol shared by the capture object and the movie writer:
+// the asset-writer recorder implements QLXAVRecording, and installs at
+// start-up the factory (QLXAVRecorderServices) through which the capture
+// object makes one recorder per recording. The capture object adds one
+// input per track name, starts the recorder with an invalid session start
+// time, hands it re-timed buffers by track name, pauses, stops and cancels
+// it. Also here: the track names (the writer's inputs, the movie's tracks)
+// and the keys of a video input's additional parameters.
+//
+// Threads: a recorder serialises its own work; every member may be called
+// from any thread. Stop and pause handlers may run on any thread (the
+// capture object moves to the main queue itself). The installed services
+// are guarded by a leaf mutex held only while they are copied.
 #include "QLXAVFoundationExport.h"
 
+#include "Platform/Capture/CaptureSession.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Media/MediaTime.h"
+#include "Platform/Media/SampleBuffer.h"
 
+#include <QtCore/QSizeF>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 
 #include <functional>
+#include <memory>
+
+class AudioDevice;
+class QLXAVRecorderSessionTiming;
+
+// Track names: the writer's inputs, the movie's tracks.
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameScreenInput;      // "screen"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameMicrophone;       // "microphoneAudio"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameCamera;           // "camera"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameApplicationAudio; // "applicationAudio"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameiOSVideo;         // "iOSVideo"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameiOSAudio;         // "iOSAudio"
+
+// Keys of a video input's additional parameters, read by the writer.
+QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterQuality;                 // double 0 ... 1
+QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterCleanAperture;           // QRectF
+QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterExpectedSourceFrameRate; // double
 
 class QLXAVFOUNDATION_EXPORT QLXAVRecording
 {
 public:
-    // Called once with the outcome of a stop.
+    // Called once with the outcome of a stop (or of a pause change).
     using StopCompletion = std::function<void(bool success, const plat::ErrorPtr &error)>;
+    using CompletionHandler = StopCompletion;
+    // The writer's error code for a buffer refused because it is stopped,
+    // paused, the input went away or the frame is out of order.
+    static constexpr qint64 kRecorderStoppedOrPausedCode = 1202;
 
     virtual ~QLXAVRecording();
 
+    // --- the protocol of every recorder -------------------------------------
     virtual bool startRecordingWithSessionStartTime(const plat::MediaTime &sessionStartTime,
                                                     plat::ErrorPtr *error = nullptr) = 0;
     virtual void stopRecordingWhenDoneCall(StopCompletion completion) = 0;
@@ -28,4 +65,59 @@ public:
     virtual bool readyForMedia() const = 0;
     virtual QVariantMap sampleStatistics() const = 0;
     virtual bool isStopping() const = 0;
+
+    // --- set-up by the capture object -----------------------------------------
+    virtual void setVideoPreset(const QString &preset) = 0;
+    virtual void setAudioPreset(const QString &preset) = 0;
+    virtual void setFrameTimestampMultiplier(double multiplier) = 0;
+    virtual void setSessionData(std::shared_ptr<QLXAVRecorderSessionTiming> sessionData) = 0;
+
+    // An empty scaling mode means resizing with the aspect kept; colour type
+    // 4 tags the track ITU-R 709-2.
+    virtual bool addVideoInput(const QSizeF &size, const QSizeF &naturalSize, const QString &name, double scale,
+                               const QString &scalingMode, const QVariantMap &additionalParameters,
+                               bool expectsRealtimeData, int colourType, plat::ErrorPtr *error = nullptr) = 0;
+    // The sound of that audio device.
+    virtual bool addAudioInput(const std::shared_ptr<AudioDevice> &device, const QString &name,
+                               const QVariantMap &additionalCompressionParameters, plat::ErrorPtr *error = nullptr) = 0;
+    virtual bool addiOSVideoInput(const QSizeF &size, const QString &name, double scale,
+                                  const QVariantMap &additionalParameters, plat::ErrorPtr *error = nullptr) = 0;
+    virtual bool addiOSAudioInputWithName(const QString &name, const QVariantMap &additionalCompressionParameters,
+                                          plat::ErrorPtr *error = nullptr) = 0;
+
+    // --- running ------------------------------------------------------------------
+    // False and *error (code kRecorderStoppedOrPausedCode when stopped or
+    // paused) when the buffer was not taken.
+    virtual bool recordSampleBuffer(const plat::SampleBufferPtr &buffer, const QString &inputName,
+                                    plat::ErrorPtr *error = nullptr) = 0;
+    virtual void cancelRecording() = 0;
+    // A request that does not change the state calls no handler; a recorder
+    // that is not ready answers false.
+    virtual void setRecordingPaused(bool paused, CompletionHandler handler) = 0;
+    virtual bool recordingPaused() const = 0;
+    virtual plat::MediaTime totalPauseTime() const = 0;
+    virtual plat::MediaTime timeWithTotalPauseSubtracted(const plat::MediaTime &time) const = 0;
+    // Frames per second written lately.
+    virtual double averageVideoFrameRate() const = 0;
+};
+
+using QLXAVRecordingPtr = std::shared_ptr<QLXAVRecording>;
+
+// What the movie writer provides to the capture library.
+struct QLXAVFOUNDATION_EXPORT QLXAVRecorderServices
+{
+    // A new recorder writing to url in the container type (a file type
+    // name; empty: the QuickTime movie); null and *error when it cannot.
+    std::function<QLXAVRecordingPtr(const QUrl &url, const QString &containerType, plat::ErrorPtr *error)> makeRecorder;
+    // A recorder writing what the capture session delivers through an
+    // output of its own (the movie-file output of one named session).
+    std::function<QLXAVRecordingPtr(const QUrl &url, const plat::CaptureSessionPtr &session, plat::ErrorPtr *error)>
+        makeMovieFileOutputRecorder;
+    // The writer's audio settings for an audio preset key.
+    std::function<QVariantMap(const QString &preset)> audioSettingsForPreset;
+
+    // The asset-writer recorder installs its services when the library is
+    // loaded; tests install their own (an empty set removes them).
+    static void install(QLXAVRecorderServices services);
+    static QLXAVRecorderServices installed();
 };

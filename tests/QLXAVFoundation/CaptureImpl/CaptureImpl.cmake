@@ -42,3 +42,11 @@ vk_add_gtest(NAME QLXAVFoundationIndependentCaptureTest
   LIBS QLXAVFoundation
   LABELS unit
   TIMEOUT 60)
+
+# The capture object recording a real movie through the movie writer,
+# decoded again.
+vk_add_gtest(NAME QLXAVFoundationCaptureMovieTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAVCaptureMovieTest.cpp"
+  LIBS QLXAVFoundation PkgConfig::FFMPEG
+  LABELS media
+  TIMEOUT 120)

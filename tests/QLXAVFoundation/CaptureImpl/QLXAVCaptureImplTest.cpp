@@ -20,13 +20,16 @@ namespace {
 class KeepingRecorder final : public QLXAVRecording
 {
 public:
-    QUrl url() const override { return m_url; }
+    QString url() const override { return m_url.toLocalFile(); }
+    QUrl fileURL() const { return m_url; }
+    void cleanUp() override {}
+    bool isStopping() const override { return false; }
     void setVideoPreset(const QString &) override {}
     void setAudioPreset(const QString &) override {}
     void setFrameTimestampMultiplier(double multiplier) override { this->multiplier = multiplier; }
-    void setSessionData(std::shared_ptr<QLXSessionData>) override {}
-    bool addVideoInput(QSizeF frameSize, QSizeF, const QString &name, double, const QVariantMap &, bool, int colourType,
-                       ErrorPtr *) override
+    void setSessionData(std::shared_ptr<QLXAVRecorderSessionTiming>) override {}
+    bool addVideoInput(const QSizeF &frameSize, const QSizeF &, const QString &name, double, const QString &,
+                       const QVariantMap &, bool, int colourType, ErrorPtr *) override
     {
         std::lock_guard lock(mutex);
         inputs.push_back(name);
@@ -34,19 +37,20 @@ public:
         colourTypes[name] = colourType;
         return true;
     }
-    bool addAudioInput(const QString &, const QString &name, const QVariantMap &, ErrorPtr *) override
+    bool addAudioInput(const std::shared_ptr<AudioDevice> &, const QString &name, const QVariantMap &,
+                       ErrorPtr *) override
     {
         std::lock_guard lock(mutex);
         inputs.push_back(name);
         return true;
     }
-    bool addiOSVideoInput(QSizeF, const QString &name, double, const QVariantMap &, ErrorPtr *) override
+    bool addiOSVideoInput(const QSizeF &, const QString &name, double, const QVariantMap &, ErrorPtr *) override
     {
         std::lock_guard lock(mutex);
         inputs.push_back(name);
         return true;
     }
-    bool addiOSAudioInput(const QString &name, const QVariantMap &, ErrorPtr *) override
+    bool addiOSAudioInputWithName(const QString &name, const QVariantMap &, ErrorPtr *) override
     {
         std::lock_guard lock(mutex);
         inputs.push_back(name);
@@ -177,7 +181,7 @@ TEST(QLXAVCaptureImplRecording, ExpectationsThenInputsInTrackOrderThenRetimedBuf
     rig.capture->setWriterOutputMask(2 + 4);
     rig.capture->start();
     auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
-    ASSERT_TRUE(rig.capture->startRecordingToURL(rig.recorder->url(), QString(), [started](bool ok, ErrorPtr error) {
+    ASSERT_TRUE(rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
         started->set_value({ok, error});
     }));
     EXPECT_EQ(rig.capture->assetWriterInitializationPhase(), QLXAVCaptureImpl::kPhaseWaiting);
@@ -239,7 +243,7 @@ TEST(QLXAVCaptureImplRecording, SyphonDecidesAndFedBuffersTakeTheTracksTime)
     });
     rig.capture->start();
     auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
-    rig.capture->startRecordingToURL(rig.recorder->url(), QString(),
+    rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(),
                                      [started](bool ok, ErrorPtr error) { started->set_value({ok, error}); });
     for (int i = 0; i < 4; ++i)
         rig.emitFrames(false);
@@ -270,7 +274,7 @@ TEST(QLXAVCaptureImplRecording, RequiredTrackTimeoutFailsTheStartAndSetsNothingU
     rig.capture->setRequiredTrackNameToBeginWriting(QStringLiteral("camera"));
     rig.capture->start();
     auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
-    rig.capture->startRecordingToURL(rig.recorder->url(), QString(),
+    rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(),
                                      [started](bool ok, ErrorPtr error) { started->set_value({ok, error}); });
     // Only the screen delivers; the scheduled check notices the time-out.
     for (int i = 0; i < 4; ++i)
@@ -293,14 +297,14 @@ TEST(QLXAVCaptureImplRecording, BadMultiplierAndNothingToRecord)
     RecordingRig rig;
     rig.capture->setFrameTimestampMultiplier(0);
     std::pair<bool, ErrorPtr> outcome{true, nullptr};
-    rig.capture->startRecordingToURL(rig.recorder->url(), QString(),
+    rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(),
                                      [&](bool ok, ErrorPtr error) { outcome = {ok, error}; });
     EXPECT_FALSE(outcome.first);
     EXPECT_EQ(outcome.second->localizedDescription(), QStringLiteral("The frameTimestampMultiplier is <= 0"));
     EXPECT_NE(rig.capture->assetWriterInitializationPhase(), QLXAVCaptureImpl::kPhaseWaiting);
 
     rig.capture->setFrameTimestampMultiplier(1);
-    rig.capture->startRecordingToURL(rig.recorder->url(), QString(),
+    rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(),
                                      [&](bool ok, ErrorPtr error) { outcome = {ok, error}; });
     EXPECT_FALSE(outcome.first);
     EXPECT_EQ(outcome.second->domain(), QStringLiteral("QLXAVF"));
@@ -314,7 +318,7 @@ TEST(QLXAVCaptureImplRecording, CancelUnlocksTheCameraAndPausesGoToTheRecorder)
     ASSERT_TRUE(rig.configure(true));
     ASSERT_TRUE(rig.capture->incrementDeviceLockedForConfiguration(rig.camera));
     rig.capture->start();
-    rig.capture->startRecordingToURL(rig.recorder->url(), QString(), nullptr);
+    rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), nullptr);
     EXPECT_EQ(rig.capture->timeWithTotalPauseSubtracted(MediaTime::make(5, 1)), MediaTime::make(3, 1));
     int pauses = 0;
     rig.capture->setRecordingPaused(true, [&](bool ok, ErrorPtr) { pauses += ok ? 1 : 0; });

@@ -25,15 +25,27 @@ public:
         , m_finishes(finishes)
     {
     }
-    QUrl url() const override { return m_url; }
+    QString url() const override { return m_url.toLocalFile(); }
+    void cleanUp() override {}
+    bool isStopping() const override { return false; }
     void setVideoPreset(const QString &) override {}
     void setAudioPreset(const QString &) override {}
     void setFrameTimestampMultiplier(double) override {}
-    void setSessionData(std::shared_ptr<QLXSessionData>) override {}
-    bool addVideoInput(QSizeF, QSizeF, const QString &, double, const QVariantMap &, bool, int, ErrorPtr *) override { return true; }
-    bool addAudioInput(const QString &, const QString &, const QVariantMap &, ErrorPtr *) override { return true; }
-    bool addiOSVideoInput(QSizeF, const QString &, double, const QVariantMap &, ErrorPtr *) override { return true; }
-    bool addiOSAudioInput(const QString &, const QVariantMap &, ErrorPtr *) override { return true; }
+    void setSessionData(std::shared_ptr<QLXAVRecorderSessionTiming>) override {}
+    bool addVideoInput(const QSizeF &, const QSizeF &, const QString &, double, const QString &, const QVariantMap &,
+                       bool, int, ErrorPtr *) override
+    {
+        return true;
+    }
+    bool addAudioInput(const std::shared_ptr<AudioDevice> &, const QString &, const QVariantMap &, ErrorPtr *) override
+    {
+        return true;
+    }
+    bool addiOSVideoInput(const QSizeF &, const QString &, double, const QVariantMap &, ErrorPtr *) override
+    {
+        return true;
+    }
+    bool addiOSAudioInputWithName(const QString &, const QVariantMap &, ErrorPtr *) override { return true; }
     bool startRecordingWithSessionStartTime(const MediaTime &, ErrorPtr *) override
     {
         QFile file(m_url.toLocalFile());

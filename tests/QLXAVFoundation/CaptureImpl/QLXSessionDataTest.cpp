@@ -99,8 +99,8 @@ TEST(QLXAVSessionData, ZeroOffsetStaysFixedUntilCleared)
     EXPECT_FALSE(data->nextExpectedSampleTime("camera").isValid());
     data->recordNextExpectedSampleTime(MediaTime::make(3, 1), "camera");
     EXPECT_EQ(data->nextExpectedSampleTime("camera"), MediaTime::make(3, 1));
-    data->silencePaddingAddedTo(MediaTime::make(1, 2), "microphoneAudio");
-    data->silencePaddingAddedTo(MediaTime::make(1, 4), "microphoneAudio");
+    data->silencePadding(MediaTime::make(1, 2), "microphoneAudio");
+    data->silencePadding(MediaTime::make(1, 4), "microphoneAudio");
     EXPECT_EQ(data->activeOutputsCopy().value("microphoneAudio").value(kActiveOutputsCollectedTotalSilencePadding)
                   .value<MediaTime>(),
               MediaTime::make(3, 4));
