@@ -90,7 +90,17 @@ bool DistributedNotificationCenter::subscribe(ErrorPtr *error)
         m_subscribing = true;
     }
     DistributedNotificationReceiver *receiver = nullptr;
-    const bool subscribed = subscribeOnBus(&receiver, error);
+    bool subscribed = false;
+    try {
+        subscribed = subscribeOnBus(&receiver, error);
+    } catch (...) {
+        {
+            std::lock_guard lock(m_subscriptionMutex);
+            m_subscribing = false;
+        }
+        m_subscriptionChanged.notify_all();
+        throw;
+    }
     {
         std::lock_guard lock(m_subscriptionMutex);
         m_subscribing = false;
