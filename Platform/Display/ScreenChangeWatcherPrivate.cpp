@@ -6,6 +6,7 @@
 #include <xcb/randr.h>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -82,7 +83,10 @@ ScreenChangeWatcherPrivate::ScreenChangeWatcherPrivate(Callback callback)
         return;
     std::promise<void> ready;
     std::future<void> readyFuture = ready.get_future();
-    m_thread = std::thread([this, &ready] { run(ready); });
+    m_thread = std::thread([this, &ready] {
+        pthread_setname_np(pthread_self(), "plat.screens");
+        run(ready);
+    });
     // Events selected before the constructor returns are not missed by a
     // caller that changes the screens right after.
     readyFuture.wait();

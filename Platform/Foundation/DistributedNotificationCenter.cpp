@@ -80,9 +80,39 @@ void DistributedNotificationCenter::removeObserver(ObservationToken &token)
 
 bool DistributedNotificationCenter::subscribe(ErrorPtr *error)
 {
-    std::lock_guard lock(m_subscriptionMutex);
-    if (m_receiver)
-        return true;
+    {
+        // One thread subscribes; the others wait for its answer (without the
+        // mutex held across the bus calls) and try again if it failed.
+        std::unique_lock lock(m_subscriptionMutex);
+        m_subscriptionChanged.wait(lock, [this] { return !m_subscribing; });
+        if (m_receiver)
+            return true;
+        m_subscribing = true;
+    }
+    DistributedNotificationReceiver *receiver = nullptr;
+    bool subscribed = false;
+    try {
+        subscribed = subscribeOnBus(&receiver, error);
+    } catch (...) {
+        {
+            std::lock_guard lock(m_subscriptionMutex);
+            m_subscribing = false;
+        }
+        m_subscriptionChanged.notify_all();
+        throw;
+    }
+    {
+        std::lock_guard lock(m_subscriptionMutex);
+        m_subscribing = false;
+        if (subscribed)
+            m_receiver = receiver;
+    }
+    m_subscriptionChanged.notify_all();
+    return subscribed;
+}
+
+bool DistributedNotificationCenter::subscribeOnBus(DistributedNotificationReceiver **receiverOut, ErrorPtr *error)
+{
     QCoreApplication *application = QCoreApplication::instance();
     if (!application)
         return busError(error, kDistributedNotificationNoBusError,
@@ -108,7 +138,7 @@ bool DistributedNotificationCenter::subscribe(ErrorPtr *error)
     bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                             QStringLiteral("/org/freedesktop/DBus"),
                                             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
-    m_receiver = receiver;
+    *receiverOut = receiver;
     return true;
 }
 

@@ -21,7 +21,8 @@
 // is not a readable dictionary are ignored with a warning.
 //
 // Threads: post and addObserver from any thread; a QCoreApplication must
-// exist. The observer table is guarded by a mutex of the centre.
+// exist. The observer table is guarded by a mutex of the centre; the bus
+// subscription by another (a leaf), never held across a bus call.
 #include "PlatformFoundationExport.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Notification.h"
@@ -30,6 +31,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -74,10 +76,16 @@ private:
     DistributedNotificationCenter();
     ~DistributedNotificationCenter();
     bool subscribe(ErrorPtr *error);
+    // The bus calls of subscribing; made with no lock held.
+    bool subscribeOnBus(DistributedNotificationReceiver **receiver, ErrorPtr *error);
 
     std::shared_ptr<NotificationObserverList> m_observers;
     std::mutex m_subscriptionMutex;
-    // Guarded by m_subscriptionMutex; lives on the main thread once made.
+    std::condition_variable m_subscriptionChanged;
+    // Guarded by m_subscriptionMutex (a leaf, never held across a bus call).
+    // m_subscribing is set while one thread subscribes on the bus; the
+    // receiver lives on the main thread once made.
+    bool m_subscribing = false;
     DistributedNotificationReceiver *m_receiver = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "Platform/Input/KeyboardStatePrivate.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -75,7 +76,10 @@ std::unique_ptr<EventTapReaderPrivate> EventTapReaderPrivate::open(const Setting
     }
     reader->readPointer();
     try {
-        reader->m_thread = std::thread([raw = reader.get()] { raw->run(); });
+        reader->m_thread = std::thread([raw = reader.get()] {
+            pthread_setname_np(pthread_self(), "plat.eventtap");
+            raw->run();
+        });
     } catch (const std::system_error &) {
         if (error)
             *error = tapError(kEventTapThreadError, QStringLiteral("The event tap cannot start its reader thread."));

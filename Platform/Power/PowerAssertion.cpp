@@ -7,6 +7,8 @@
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusUnixFileDescriptor>
 
+#include <utility>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -78,23 +80,29 @@ PowerAssertion::~PowerAssertion()
 
 bool PowerAssertion::take(ErrorPtr *error)
 {
-    std::lock_guard lock(m_mutex);
+    // The requests are made with no lock held; what they granted is stored
+    // under the mutex afterwards.
     QList<ErrorPtr> failures;
+    std::optional<quint32> cookie;
+    int loginInhibitorFd = -1;
     if (m_type == kPreventUserIdleDisplaySleep) {
-        if (ErrorPtr failure = takeScreenSaverInhibition())
+        if (ErrorPtr failure = takeScreenSaverInhibition(&cookie))
             failures.append(failure);
-        if (ErrorPtr failure = takeLoginInhibitor(QStringLiteral("idle")))
+        if (ErrorPtr failure = takeLoginInhibitor(QStringLiteral("idle"), &loginInhibitorFd))
             failures.append(failure);
-    } else if (ErrorPtr failure = takeLoginInhibitor(QStringLiteral("sleep"))) {
+    } else if (ErrorPtr failure = takeLoginInhibitor(QStringLiteral("sleep"), &loginInhibitorFd)) {
         failures.append(failure);
     }
-    if (!m_screenSaverCookie && m_loginInhibitorFd < 0)
+    if (!cookie && loginInhibitorFd < 0)
         return fail(error, combinedFailure(m_type, m_reason, failures));
+    std::lock_guard lock(m_mutex);
+    m_screenSaverCookie = cookie;
+    m_loginInhibitorFd = loginInhibitorFd;
     m_assertionID = power_detail::nextAssertionID();
     return true;
 }
 
-ErrorPtr PowerAssertion::takeScreenSaverInhibition()
+ErrorPtr PowerAssertion::takeScreenSaverInhibition(std::optional<quint32> *cookie) const
 {
     const power_detail::ServiceObject object = power_detail::screenSaverService();
     ErrorPtr failure;
@@ -105,11 +113,11 @@ ErrorPtr PowerAssertion::takeScreenSaverInhibition()
         return failure;
     if (reply->size() != 1 || reply->first().metaType().id() != QMetaType::UInt)
         return malformedReply(object, QStringLiteral("Inhibit"));
-    m_screenSaverCookie = reply->first().toUInt();
+    *cookie = reply->first().toUInt();
     return nullptr;
 }
 
-ErrorPtr PowerAssertion::takeLoginInhibitor(const QString &what)
+ErrorPtr PowerAssertion::takeLoginInhibitor(const QString &what, int *loginInhibitorFd) const
 {
     const power_detail::ServiceObject object = power_detail::loginManagerService();
     ErrorPtr failure;
@@ -125,7 +133,7 @@ ErrorPtr PowerAssertion::takeLoginInhibitor(const QString &what)
     const int fd = lock.isValid() ? ::fcntl(lock.fileDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
     if (fd < 0)
         return malformedReply(object, QStringLiteral("Inhibit"));
-    m_loginInhibitorFd = fd;
+    *loginInhibitorFd = fd;
     return nullptr;
 }
 
@@ -155,36 +163,50 @@ bool PowerAssertion::holdsLoginInhibitor() const
 
 bool PowerAssertion::release(ErrorPtr *error)
 {
+    // What is held is taken out under the mutex and given back with no lock
+    // held; a cookie the service refused to take back is put back.
+    std::optional<quint32> cookie;
+    int loginInhibitorFd = -1;
+    quint32 assertionID = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        cookie = std::exchange(m_screenSaverCookie, std::nullopt);
+        loginInhibitorFd = std::exchange(m_loginInhibitorFd, -1);
+        assertionID = m_assertionID;
+        if (!cookie)
+            m_assertionID = 0;
+    }
+    if (loginInhibitorFd >= 0)
+        ::close(loginInhibitorFd);
+    if (!cookie)
+        return true;
+    ErrorPtr failure;
+    const bool released = releaseScreenSaverInhibition(*cookie, &failure);
     std::lock_guard lock(m_mutex);
-    closeLoginInhibitor();
-    if (!releaseScreenSaverInhibition(error))
-        return false;
-    m_assertionID = 0;
+    if (!released) {
+        // Another release that ran meanwhile found nothing held and counted
+        // the assertion as gone; it is held again.
+        m_screenSaverCookie = cookie;
+        if (m_assertionID == 0)
+            m_assertionID = assertionID;
+        return fail(error, failure);
+    }
+    if (!m_screenSaverCookie)
+        m_assertionID = 0;
     return true;
 }
 
-bool PowerAssertion::releaseScreenSaverInhibition(ErrorPtr *error)
+bool PowerAssertion::releaseScreenSaverInhibition(quint32 cookie, ErrorPtr *error) const
 {
-    if (!m_screenSaverCookie)
-        return true;
     ErrorPtr failure;
     const auto reply = power_detail::callService(m_services.sessionBus(), kSessionBusTitle,
                                                  power_detail::screenSaverService(), QStringLiteral("UnInhibit"),
-                                                 {*m_screenSaverCookie}, m_services.replyTimeoutMs(), &failure);
+                                                 {cookie}, m_services.replyTimeoutMs(), &failure);
     const bool serviceGone = failure && (failure->code() == kPowerServiceUnavailableError
                                          || failure->code() == kPowerNoBusError);
     if (!reply && !serviceGone)
         return fail(error, failure);
-    m_screenSaverCookie.reset();
     return true;
-}
-
-void PowerAssertion::closeLoginInhibitor()
-{
-    if (m_loginInhibitorFd < 0)
-        return;
-    ::close(m_loginInhibitorFd);
-    m_loginInhibitorFd = -1;
 }
 
 } // namespace plat

@@ -25,8 +25,9 @@
 // Each assertion has an identifier of its own (never 0 while held, 0 after
 // release), unique in the process.
 //
-// Threads: the state is guarded by a mutex of the object; the D-Bus
-// requests block the caller at most the services' reply time-out.
+// Threads: the state is guarded by a mutex of the object (a leaf, never held
+// across a D-Bus request); the requests block the caller at most the
+// services' reply time-out.
 #include "PlatformPowerExport.h"
 
 #include "Platform/Foundation/Error.h"
@@ -81,11 +82,11 @@ public:
 
 private:
     bool take(ErrorPtr *error);
-    // Each answers null on success, else the service's failure.
-    ErrorPtr takeScreenSaverInhibition();
-    ErrorPtr takeLoginInhibitor(const QString &what);
-    bool releaseScreenSaverInhibition(ErrorPtr *error);
-    void closeLoginInhibitor();
+    // Each answers null on success (storing what was granted in the out
+    // parameter), else the service's failure. Called with no lock held.
+    ErrorPtr takeScreenSaverInhibition(std::optional<quint32> *cookie) const;
+    ErrorPtr takeLoginInhibitor(const QString &what, int *loginInhibitorFd) const;
+    bool releaseScreenSaverInhibition(quint32 cookie, ErrorPtr *error) const;
 
     const PowerServices m_services;
     const QString m_type;

@@ -27,29 +27,56 @@ std::shared_ptr<AssertionPair> AssertionPair::pairWithAssertionName(const QStrin
 
 bool AssertionPair::enable(plat::ErrorPtr *error)
 {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_assertion)
-        return true;
+    QString assertionName;
+    QString reasonForActivity;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_assertion)
+            return true;
+        assertionName = m_assertionName;
+        reasonForActivity = m_reasonForActivity;
+    }
+    // The power layer's requests are made with no lock held.
     plat::ErrorPtr powerError;
-    m_assertion = plat::PowerAssertion::create(m_services, m_assertionName, m_reasonForActivity, &powerError);
-    if (!m_assertion) {
-        ErrorDomain::setErrorCausedBy(error, powerError, "We could not enable %@.", m_assertionName);
+    plat::PowerAssertionPtr assertion =
+        plat::PowerAssertion::create(m_services, assertionName, reasonForActivity, &powerError);
+    if (!assertion) {
+        ErrorDomain::setErrorCausedBy(error, powerError, "We could not enable %@.", assertionName);
         return false;
     }
+    plat::PowerAssertionPtr surplus;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        // An enable on another thread may have won meanwhile: keep its
+        // assertion and give this one back below, outside the lock.
+        if (m_assertion)
+            surplus = std::move(assertion);
+        else
+            m_assertion = std::move(assertion);
+    }
+    if (surplus)
+        surplus->release();
     return true;
 }
 
 bool AssertionPair::disable()
 {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_assertion || m_assertion->assertionID() == 0) {
-        m_assertion.reset();
-        return true;
+    plat::PowerAssertionPtr assertion;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        assertion = std::move(m_assertion);
     }
-    if (!m_assertion->release())
-        return false;
-    m_assertion.reset();
-    return true;
+    // Released (or, when it holds nothing, dropped) with no lock held.
+    if (!assertion || assertion->assertionID() == 0)
+        return true;
+    if (assertion->release())
+        return true;
+    // The pair stays enabled, to be tried again; an enable that ran meanwhile
+    // keeps its own assertion and this one is given back when it goes.
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_assertion)
+        m_assertion = std::move(assertion);
+    return false;
 }
 
 QString AssertionPair::assertionName() const

@@ -7,8 +7,9 @@
 //
 // A pair that still holds its assertion releases it when it is destroyed.
 //
-// Threads: the state is guarded by the pair's mutex, so any thread may call;
-// taking and releasing block for at most the services' reply time-out.
+// Threads: the state is guarded by the pair's mutex (a leaf, never held
+// across the power layer's requests), so any thread may call; taking and
+// releasing block for at most the services' reply time-out.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Foundation/Error.h"

@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -67,8 +68,36 @@ void disposeRetired()
     // `dying` ends here, without the lock.
 }
 
+// Stores asked to save while the lock was held: synchronize() waits for the
+// settings file queue (disk), so it is made once the outermost holder has
+// released the lock.
+std::vector<QLXDefaultsPtr> &storesToSynchronize()
+{
+    static auto *stores = new std::vector<QLXDefaultsPtr>();
+    return *stores;
+}
+
+void synchronizeAfterUnlocking(const QLXDefaultsPtr &store)
+{
+    std::vector<QLXDefaultsPtr> &stores = storesToSynchronize();
+    if (store && std::find(stores.begin(), stores.end(), store) == stores.end())
+        stores.push_back(store);
+}
+
+void synchronizePendingStores()
+{
+    std::vector<QLXDefaultsPtr> pending;
+    {
+        std::lock_guard lock(qlx_loggingLock);
+        pending.swap(storesToSynchronize());
+    }
+    // Without the lock: the saves wait for the disk.
+    for (const QLXDefaultsPtr &store : pending)
+        store->synchronize();
+}
+
 // qlx_loggingLock for one operation; when the outermost hold ends, what was
-// retired meanwhile is ended.
+// retired meanwhile is ended and the stores asked to save are synchronised.
 class LockScope
 {
 public:
@@ -76,8 +105,10 @@ public:
     ~LockScope()
     {
         qlx_loggingLock.unlock();
-        if (!qlx_loggingLock.isHeldByCurrentThread())
+        if (!qlx_loggingLock.isHeldByCurrentThread()) {
             disposeRetired();
+            synchronizePendingStores();
+        }
     }
     LockScope(const LockScope &) = delete;
     LockScope &operator=(const LockScope &) = delete;
@@ -300,7 +331,7 @@ void Logging::setSharedLoggingLevel(qint32 mask)
     sharedLogLevel.store(mask);
     const QLXDefaultsPtr store = QLXDefaultsFactory::shared();
     store->setInteger(preferencesLevelForLogLevel(mask), kQLXSharedLoggingLevel);
-    store->synchronize();
+    synchronizeAfterUnlocking(store);
 }
 
 qint32 Logging::applicationLoggingLevel()
@@ -548,7 +579,7 @@ void Logging::removeDefaultsObservers()
     const QLXDefaultsPtr store = d->observedStore ? d->observedStore : QLXDefaultsFactory::shared();
     QLXSharedLog(kQLXLogFlagVerbose, kQLXLogAsync, "Removing logging change observers from %@", store);
     retireStoreObservation();
-    store->synchronize();
+    synchronizeAfterUnlocking(store);
     d->observersAdded = false;
 }
 

@@ -26,10 +26,10 @@
 // Lock order: qlx_loggingLock, then the settings store's class lock
 // (QLXDefaultsFactory), then a store's own lock; the loggers' thread takes
 // none of them. The persistent store's synchronize() waits for the settings
-// file queue ("plat.userdefaults.file") under qlx_loggingLock; that queue's
-// blocks take no lock of logging. Observation registrations are ended only
-// after the lock is released, so a callback waiting for the lock never holds
-// up their removal. The broadcast is scheduled on the main queue (it needs the
+// file queue ("plat.userdefaults.file"), so it is made only after the lock is
+// released (before the outermost call returns). Observation registrations are
+// ended only after the lock is released too, so a callback waiting for the
+// lock never holds up their removal. The broadcast is scheduled on the main queue (it needs the
 // application's bus connection) and only once a QCoreApplication exists.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Logging/LoggingKeys.h"

@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include <pthread.h>
+
 namespace {
 
 constexpr auto kRestartPollTimeout = std::chrono::seconds(1);
@@ -24,7 +26,10 @@ constexpr auto kRestartPollTimeout = std::chrono::seconds(1);
 std::shared_ptr<QLXSimpleTimer> QLXSimpleTimer::create(std::shared_ptr<QLXTimerDelegate> delegate)
 {
     auto timer = std::make_shared<QLXSimpleTimer>(ConstructionKey(), std::move(delegate));
-    std::thread([self = timer]() { self->startNSTimerOnThread(); }).detach();
+    std::thread([self = timer]() {
+        pthread_setname_np(pthread_self(), "qlx.timer");
+        self->startNSTimerOnThread();
+    }).detach();
     return timer;
 }
 

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QProcess>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
 
 #include <atomic>
@@ -19,6 +21,19 @@
 using plat::ScreenList;
 
 namespace {
+
+// Whether a thread of this process has the given name (as debuggers and the
+// log formatter see it).
+bool screenListThreadNamed(const QByteArray &name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return true;
+    }
+    return false;
+}
 
 bool xrandr(const QStringList &arguments)
 {
@@ -81,6 +96,12 @@ TEST_F(LiveScreens, TheServersScreenWithItsIdentifier)
     EXPECT_EQ(screen->displayID, plat::DisplayIdentity::mainDisplayID());
     EXPECT_TRUE(ScreenList::shared().isWatchingForChanges());
     EXPECT_FALSE(ScreenList::isDisplayCaptured(screen->displayID));
+}
+
+TEST_F(LiveScreens, TheChangeWatcherThreadIsNamed)
+{
+    ASSERT_TRUE(ScreenList::shared().isWatchingForChanges());
+    EXPECT_TRUE(screenListThreadNamed("plat.screens"));
 }
 
 TEST_F(LiveScreens, DefinedMonitorsArriveAsChangeEvents)

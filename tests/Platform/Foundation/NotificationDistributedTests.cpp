@@ -17,6 +17,7 @@
 using plat::DistributedNotificationCenter;
 using plat::ErrorPtr;
 using plat::Notification;
+using plat::ObservationToken;
 
 namespace {
 
@@ -152,4 +153,39 @@ TEST(DistributedNotificationCenter, AnotherProcessReceivesOurPosts)
     ASSERT_TRUE(vktest::waitUntil([&] { return !replies.notifications.empty(); }, 20000));
     EXPECT_EQ(replies.notifications.front().userInfo(), richUserInfo());
     expectPeerSucceeded(peer);
+}
+
+// Threads subscribing for the first time at once: one subscribes on the bus
+// while the others wait for it, and every one returns subscribed, so a post
+// made after addObserver() reaches each observer exactly once.
+TEST(DistributedNotificationCenter, ConcurrentFirstObserversAreSubscribedOnce)
+{
+    VK_REQUIRE_SESSION_BUS();
+    auto &center = DistributedNotificationCenter::defaultCenter();
+    const QString name = uniqueName("concurrent");
+    constexpr int kObservers = 6;
+    std::vector<Received> received(kObservers);
+    std::vector<ObservationToken> tokens(kObservers);
+    std::vector<std::thread> subscribers;
+    for (int i = 0; i < kObservers; ++i)
+        subscribers.emplace_back([&, i] { tokens[i] = center.addObserver(name, {}, received[i].block()); });
+    for (std::thread &subscriber : subscribers)
+        subscriber.join();
+    for (const ObservationToken &token : tokens)
+        EXPECT_TRUE(token.isActive());
+
+    ASSERT_TRUE(center.post(name, "poster"));
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            for (const Received &r : received)
+                if (r.notifications.empty())
+                    return false;
+            return true;
+        },
+        10000));
+    vktest::spinEventLoop(200);
+    for (const Received &r : received)
+        EXPECT_EQ(r.notifications.size(), 1u);
+    for (ObservationToken &token : tokens)
+        token.cancel();
 }

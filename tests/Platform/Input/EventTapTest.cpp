@@ -13,6 +13,8 @@
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
@@ -563,6 +565,28 @@ TEST(EventTapWithoutDisplay, ReportsWhyNoTapCanBeMade)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain(), plat::kEventTapErrorDomain);
     EXPECT_EQ(error->code(), plat::kEventTapNoDisplayError);
+}
+
+// Whether a thread of this process has the given name (as debuggers and the
+// log formatter see it).
+bool eventTapThreadNamed(const QByteArray &name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(EventTapTest, TheReaderThreadIsNamed)
+{
+    auto tap = makeTap();
+    ASSERT_TRUE(tap);
+    EXPECT_TRUE(vktest::waitUntil([] { return eventTapThreadNamed("plat.eventtap"); }, kWaitMs));
+    tap.reset();
+    EXPECT_FALSE(eventTapThreadNamed("plat.eventtap"));
 }
 
 } // namespace

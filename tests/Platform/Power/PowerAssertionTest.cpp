@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -264,6 +267,60 @@ TEST_F(PowerAssertionTest, AMalformedAnswerIsRefused)
               nullptr);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->code(), plat::kPowerRequestRefusedError);
+}
+
+// Keeps a screen saver request in flight until the test opens the gate (at
+// most 20 s, so a fault cannot hang the test).
+void waitForPowerGate(const std::atomic<bool> &open)
+{
+    const QDeadlineTimer limit(20000);
+    while (!open.load() && !limit.hasExpired())
+        QThread::msleep(5);
+}
+
+bool waitForPowerCall(const FakePowerService &service, const QString &member)
+{
+    const QDeadlineTimer limit(10000);
+    while (!limit.hasExpired()) {
+        for (const FakePowerService::Call &call : service.calls())
+            if (call.member == member)
+                return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+TEST_F(PowerAssertionTest, AReleaseWaitingForTheServiceDoesNotBlockOtherCallers)
+{
+    using namespace std::chrono_literals;
+    std::atomic<bool> open{false};
+    FakePowerService screenSaver(kScreenSaver, kScreenSaverPath, [&open](const QDBusMessage &call) {
+        if (call.member() == QStringLiteral("Inhibit"))
+            return call.createReply(QVariantList{kCookie});
+        waitForPowerGate(open);
+        return call.createReply();
+    });
+    ASSERT_TRUE(screenSaver.isRegistered());
+    const plat::PowerServices services(QDBusConnection::sessionBus(),
+                                       QDBusConnection(QStringLiteral("vktest-no-system-bus")), kRequester, 30000);
+    auto assertion = PowerAssertion::create(services, PowerAssertion::kPreventUserIdleDisplaySleep,
+                                            QStringLiteral("Recording"));
+    ASSERT_NE(assertion, nullptr);
+
+    std::atomic<bool> released{false};
+    std::thread releaser([&] { released = assertion->release(); });
+    ASSERT_TRUE(waitForPowerCall(screenSaver, QStringLiteral("UnInhibit")));
+    // The answer has not come yet; the assertion is still held and says so
+    // at once.
+    auto query = std::async(std::launch::async, [&] { return assertion->isHeld(); });
+    const bool answered = query.wait_for(2s) == std::future_status::ready;
+    open = true;
+    releaser.join();
+    EXPECT_TRUE(answered) << "isHeld() waited for the service's answer to UnInhibit";
+    EXPECT_TRUE(query.get());
+    EXPECT_TRUE(released.load());
+    EXPECT_FALSE(assertion->isHeld());
+    EXPECT_EQ(assertion->assertionID(), 0u);
 }
 
 } // namespace

@@ -8,7 +8,24 @@
 #include "tests/QLXShared/Logging/LogCapture.h"
 #include "tests/QLXShared/Logging/LoggingFixture.h"
 
+#include "Platform/Bundle/Bundle.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "QLXShared/Source/Logging/LoggingState.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QThread>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -186,6 +203,58 @@ TEST_F(LoggingSettingsTest, AReceivedBroadcastTakesOverOnlyTheLoggingKeys)
     EXPECT_FALSE(store()->objectForKey(QStringLiteral("somebodyElsesSetting")).isValid());
     EXPECT_FALSE(store()->objectForKey(kLoggingDistributedNotification).isValid());
     EXPECT_EQ(store()->integerForKey(kQLXSharedLoggingLevel), 4);
+}
+
+// The settings file queue is held up by reading a named pipe (a disk that
+// does not answer) until the test closes the pipe's other end; meanwhile the
+// persistent store's save of a new level waits for that queue. Logging must
+// answer other callers in the meantime.
+TEST_F(LoggingSettingsTest, SavingALevelWaitsForTheDiskWithoutHoldingTheLoggingLock)
+{
+    using namespace std::chrono_literals;
+    Logging::setAutomaticallySynchronizeUserDefaults(true);
+    const qint32 before = Logging::sharedLoggingLevel();
+    const qint32 changed = before == kQLXLogLevelErrors ? kQLXLogLevelWarnings : kQLXLogLevelErrors;
+
+    const QString domain = QStringLiteral("vktest-logging-slow-disk-%1").arg(::getpid());
+    const QString folder = plat::Bundle::main().settingsFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    plat::UserDefaults slowDisk(domain); // no file yet
+    const QString pipePath = folder + QLatin1Char('/') + domain + QStringLiteral(".plist");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipePath).constData(), 0600), 0);
+
+    std::thread stall([&] { slowDisk.synchronize(); });
+    // Once the queue's read has the pipe open, opening the other end works;
+    // the read then waits for this end to be closed.
+    int writeEnd = -1;
+    const QDeadlineTimer openLimit(10000);
+    while (writeEnd < 0 && !openLimit.hasExpired()) {
+        writeEnd = ::open(QFile::encodeName(pipePath).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writeEnd < 0)
+            QThread::msleep(5);
+    }
+    ASSERT_GE(writeEnd, 0) << "the settings file queue never read the pipe";
+
+    std::thread setter([&] { Logging::setSharedLoggingLevel(changed); });
+    const QDeadlineTimer changeLimit(10000);
+    while (sharedLogLevel.load() != changed && !changeLimit.hasExpired())
+        QThread::msleep(5);
+    QThread::msleep(100); // let the setter reach the save
+
+    auto query = std::async(std::launch::async, [] { return Logging::sharedLoggingLevel(); });
+    const bool answered = query.wait_for(2s) == std::future_status::ready;
+    ::close(writeEnd); // the disk answers
+    setter.join();
+    stall.join();
+    EXPECT_TRUE(answered) << "sharedLoggingLevel() waited for the settings file queue";
+    EXPECT_EQ(query.get(), changed);
+    EXPECT_EQ(store()->integerForKey(kQLXSharedLoggingLevel), Logging::preferencesLevelForLogLevel(changed));
+
+    Logging::setSharedLoggingLevel(before);
+    const QStringList leftOver =
+        QDir(folder).entryList({domain + QLatin1Char('*')}, QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString &name : leftOver)
+        QFile::remove(folder + QLatin1Char('/') + name);
 }
 
 } // namespace

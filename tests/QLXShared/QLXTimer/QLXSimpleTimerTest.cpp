@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QThread>
 
 #include <atomic>
@@ -30,6 +32,19 @@
 #include <vector>
 
 namespace {
+
+// Whether a thread of this process has the given name (as debuggers and the
+// log formatter see it).
+bool simpleTimerThreadNamed(const QByteArray &name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return true;
+    }
+    return false;
+}
 
 using namespace std::chrono_literals;
 
@@ -97,6 +112,15 @@ TEST(QLXSimpleTimerTest, RunningTimerTicksOnItsOwnThread)
     EXPECT_EQ(fixture.delegate->lastTimer.load(), fixture.timer.get());
     EXPECT_FALSE(fixture.delegate->onMainThread.load());
     EXPECT_GE(fixture.timer->loopCount(), 5u);
+}
+
+TEST(QLXSimpleTimerTest, TheTickThreadIsNamed)
+{
+    TimerFixture fixture;
+    fixture.timer->start();
+    ASSERT_TRUE(waitForTicks(*fixture.delegate, 1));
+    EXPECT_TRUE(simpleTimerThreadNamed("qlx.timer"));
+    fixture.timer->stop();
 }
 
 TEST(QLXSimpleTimerTest, TicksComeOneIntervalApart)

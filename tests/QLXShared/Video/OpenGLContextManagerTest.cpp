@@ -12,11 +12,26 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QOpenGLContext>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 
 #include <future>
 #include <thread>
 
 namespace {
+
+// Whether a thread of this process has the given name (as debuggers and the
+// log formatter see it).
+bool contextManagerThreadNamed(const QByteArray &name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return true;
+    }
+    return false;
+}
 
 struct RecordingCallback : ContextManagerCleanupCallback
 {
@@ -257,4 +272,18 @@ TEST(OpenGLContextManager, LeakReporterLetsTheManagerGoOnceTheOwnerHas)
     }
     EXPECT_TRUE(vktest::waitUntil([&] { return callback->told != nullptr; }, 15000))
         << "the reporter drops the texture manager and then the last reference";
+}
+
+TEST(OpenGLContextManager, TheLeakReporterThreadIsNamed)
+{
+    VK_REQUIRE_DISPLAY();
+    auto callback = std::make_shared<RecordingCallback>();
+    {
+        auto manager = gltest::makeManager();
+        manager->setCleanupCallback(callback);
+        manager->beginReportingLeakedResources();
+        // The reporter waits while this test still holds the manager.
+        EXPECT_TRUE(vktest::waitUntil([] { return contextManagerThreadNamed("qlx.gl.leaks"); }, 10000));
+    }
+    EXPECT_TRUE(vktest::waitUntil([&] { return callback->told != nullptr; }, 15000));
 }

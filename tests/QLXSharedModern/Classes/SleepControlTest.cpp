@@ -9,6 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QThread>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -162,6 +170,45 @@ TEST_F(SleepControlTest, PairsTakeOnceAndReleaseWhenFreed)
     EXPECT_EQ(error->localizedDescription(), QStringLiteral("We could not enable PreventUserIdleSystemSleep."));
     EXPECT_TRUE(error->underlyingError());
     EXPECT_FALSE(refused.enabled());
+}
+
+// Keeps the screen saver's Inhibit in flight until the test opens the gate
+// (at most 20 s, so a fault cannot hang the test).
+TEST_F(SleepControlTest, PairEnablingWaitsForTheServiceWithoutBlockingOtherCallers)
+{
+    using namespace std::chrono_literals;
+    std::atomic<bool> open{false};
+    FakePowerService screenSaver(kScreenSaver, kScreenSaverPath, [&open](const QDBusMessage &call) {
+        if (call.member() == QStringLiteral("Inhibit")) {
+            const QDeadlineTimer limit(20000);
+            while (!open.load() && !limit.hasExpired())
+                QThread::msleep(5);
+            return call.createReply(QVariantList{kCookie});
+        }
+        return call.createReply();
+    });
+    ASSERT_TRUE(screenSaver.isRegistered());
+    AssertionPair pair(plat::PowerAssertion::kPreventUserIdleDisplaySleep, QStringLiteral("Recording"),
+                       plat::PowerServices(QDBusConnection::sessionBus(), QDBusConnection(QStringLiteral("vktest-none")),
+                                           QStringLiteral("SleepControlTest"), 30000));
+    std::atomic<bool> enabled{false};
+    std::thread enabler([&] { enabled = pair.enable(); });
+    const QDeadlineTimer callLimit(10000);
+    while (countCalls(screenSaver, QStringLiteral("Inhibit")) == 0 && !callLimit.hasExpired())
+        QThread::msleep(5);
+    ASSERT_EQ(countCalls(screenSaver, QStringLiteral("Inhibit")), 1);
+
+    auto query = std::async(std::launch::async, [&] { return pair.enabled(); });
+    const bool answered = query.wait_for(2s) == std::future_status::ready;
+    open = true;
+    enabler.join();
+    EXPECT_TRUE(answered) << "enabled() waited for the service's answer to Inhibit";
+    EXPECT_FALSE(query.get()); // not yet granted when asked
+    EXPECT_TRUE(enabled.load());
+    EXPECT_TRUE(pair.enabled());
+    EXPECT_NE(pair.assertionID(), 0u);
+    EXPECT_TRUE(pair.disable());
+    EXPECT_EQ(countCalls(screenSaver, QStringLiteral("UnInhibit")), 1);
 }
 
 } // namespace

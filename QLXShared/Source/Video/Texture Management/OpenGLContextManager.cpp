@@ -18,6 +18,8 @@
 #include <chrono>
 #include <thread>
 
+#include <pthread.h>
+
 const QString kSGAssociatedOpenGLContext = QStringLiteral("kSGAssociatedOpenGLContext");
 
 namespace {
@@ -216,17 +218,22 @@ std::vector<std::int32_t> OpenGLContextManager::rendererAttributes(std::uint32_t
     return {attr(GLAttribute::DisplayMask), mask, attr(GLAttribute::NoRecovery), attr(GLAttribute::Accelerated), 0};
 }
 
+// The init methods make and set up their contexts (making one waits for the
+// GUI thread, setting one up takes its context lock) with no state lock held,
+// and publish them under it afterwards.
+
 void OpenGLContextManager::initWithRenderer(std::int32_t rendererID, bool fullScreen)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
-    m_rendererID = rendererID;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        m_rendererID = rendererID;
+    }
     std::shared_ptr<DisplaysProvider> provider = requireProvider();
-    const QList<DisplayRecord> displays = provider->activeDisplaysOnRenderer(rendererID);
+    QList<DisplayRecord> displays = provider->activeDisplaysOnRenderer(rendererID);
     if (displays.isEmpty())
         raiseGrabber(plat::format("Unable to initialize, no active displays on renderer %@", rendererID));
-    m_screenConfiguration = displays;
-    m_hasScreenConfiguration = true;
     QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "Using configuration %@", configurationSummary(displays));
+    std::vector<plat::GLContextPtr> contexts;
     for (qsizetype i = 0; i < displays.size(); ++i) {
         const DisplayRecord &record = displays[i];
         const std::uint32_t mask = plat::GLDisplayMasks::maskForDisplay(DisplaysProvider::displayIDForMetadata(&record));
@@ -234,26 +241,31 @@ void OpenGLContextManager::initWithRenderer(std::int32_t rendererID, bool fullSc
         if (!format)
             throw plat::Exception(QStringLiteral("OpenGL"),
                                   QStringLiteral("Cannot create a valid pixel format for the provided pixel attributes"));
-        plat::GLContextPtr context = plat::GLContext::create(format, i > 0 ? m_contexts.front() : nullptr);
+        plat::GLContextPtr context = plat::GLContext::create(format, i > 0 ? contexts.front() : nullptr);
         if (!context)
             plat::Exception::raise(QStringLiteral("OpenGL"), "Unable to create a GL context for display %@",
                                    QVariant(record));
-        addContext(context);
+        enableRectangleTextures(context);
+        contexts.push_back(context);
         QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "Created NSGL context for display %@ with object %@",
                      QVariant(record), context->description());
-        if (i == 0) {
-            setMaximumCaptureTextureSize(context);
-            makeTextureManager();
-        }
-        m_screenConfiguration[i].insert(kSGAssociatedOpenGLContext, qint64(i));
     }
+    for (qsizetype i = 0; i < displays.size(); ++i)
+        displays[i].insert(kSGAssociatedOpenGLContext, qint64(i));
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        m_screenConfiguration = displays;
+        m_hasScreenConfiguration = true;
+        m_contexts.insert(m_contexts.end(), contexts.begin(), contexts.end());
+    }
+    setMaximumCaptureTextureSize(contexts.front());
+    makeTextureManager();
     m_valid = true;
 }
 
 void OpenGLContextManager::initWithCGLPixelFormat(const plat::GLPixelFormatPtr &pixelFormat,
                                                   const plat::GLContextPtr &sharedContext)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     std::shared_ptr<DisplaysProvider> provider = requireProvider();
     std::int32_t displayMask = 0;
     std::int32_t virtualScreens = 0;
@@ -270,24 +282,31 @@ void OpenGLContextManager::initWithCGLPixelFormat(const plat::GLPixelFormatPtr &
     } catch (const plat::Exception &) {
         rendererID = provider->rendererForDisplayMask(displayMask);
     }
-    m_rendererID = rendererID;
-    const QList<DisplayRecord> displays = provider->activeDisplaysOnRenderer(rendererID);
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        m_rendererID = rendererID;
+    }
+    QList<DisplayRecord> displays = provider->activeDisplaysOnRenderer(rendererID);
     if (displays.isEmpty())
         raiseGrabber(plat::format("Unable to initialize, no active displays on renderer %@", rendererID));
-    m_screenConfiguration = displays;
-    m_hasScreenConfiguration = true;
     QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "Using configuration %@", configurationSummary(displays));
     plat::GLContextPtr context = plat::GLContext::create(pixelFormat, sharedContext);
     if (!context)
         plat::Exception::raise(QStringLiteral("OpenGL"), "Unable to create a GL context for display %@",
                                QVariant(DisplaysProvider::detailFor(displayID)));
-    addContext(context);
+    enableRectangleTextures(context);
     QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "Created NSGL context from CGLPixelFormatObj for display with ID %@",
                  QVariant(DisplaysProvider::detailFor(displayID)));
+    for (DisplayRecord &record : displays)
+        record.insert(kSGAssociatedOpenGLContext, qint64(0));
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        m_screenConfiguration = displays;
+        m_hasScreenConfiguration = true;
+        m_contexts.push_back(context);
+    }
     setMaximumCaptureTextureSize(context);
     makeTextureManager();
-    for (DisplayRecord &record : m_screenConfiguration)
-        record.insert(kSGAssociatedOpenGLContext, qint64(0));
     m_valid = true;
 }
 
@@ -296,8 +315,10 @@ void OpenGLContextManager::initWithNSOpenGLContext(const plat::GLContextPtr &con
     if (!context)
         throw plat::Exception(QStringLiteral("NoCurrentNSOpenGLContext"),
                               QStringLiteral("To use this method, you must have a current NSOpenGLContext"));
-    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
-    m_contexts.push_back(context);
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        m_contexts.push_back(context);
+    }
     setMaximumCaptureTextureSize(context);
     makeTextureManager();
     m_valid = true;
@@ -308,23 +329,21 @@ void OpenGLContextManager::initWithCurrentOpenGLContext()
     initWithNSOpenGLContext(plat::GLContext::current());
 }
 
-void OpenGLContextManager::addContext(const plat::GLContextPtr &context)
-{
-    m_contexts.push_back(context);
-    enableRectangleTextures(context);
-}
-
 void OpenGLContextManager::makeTextureManager()
 {
-    m_textureManager = TextureManagerImpl::initWithManager(shared_from_this());
+    std::shared_ptr<TextureManager> textures = TextureManagerImpl::initWithManager(shared_from_this());
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+    m_textureManager = std::move(textures);
 }
 
 void OpenGLContextManager::setMaximumCaptureTextureSize(const plat::GLContextPtr &context)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+    // The context lock is awaited, and the display provider asked, with no
+    // state lock held; only the answer is stored under it.
     if (!context) {
         QLXSharedLog(kQLXLogFlagError, kQLXLogAsync,
                      "** Context was nil. Will assume a maximum texture size of 2048x2048");
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
         m_maximumTextureSize = QSizeF(kAssumedTextureSide, kAssumedTextureSide);
         return;
     }
@@ -337,15 +356,23 @@ void OpenGLContextManager::setMaximumCaptureTextureSize(const plat::GLContextPtr
     QLXSharedLogInArea(kLoggingOpenGL, kQLXLogFlagInfo, kQLXLogAsync,
                        "OpenGL reports GL_MAX_RECTANGLE_TEXTURE_SIZE_EXT as %d", limit);
     const double side = std::min(limit, kMaximumCapturableTextureSide);
-    if (m_rendererID) {
-        QRectF area = DisplaysProvider::defaultProvider()->allScreensFrameForRenderer(*m_rendererID);
+    std::optional<std::int32_t> rendererID;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        rendererID = m_rendererID;
+    }
+    QSizeF size(side, side);
+    if (rendererID) {
+        QRectF area = DisplaysProvider::defaultProvider()->allScreensFrameForRenderer(*rendererID);
         area.moveTo(0, 0);
         QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "Maximum capturable area is %@", area);
-        m_maximumTextureSize = QSizeF(std::min(side, area.width()), std::min(side, area.height()));
-    } else {
-        m_maximumTextureSize = QSizeF(side, side);
+        size = QSizeF(std::min(side, area.width()), std::min(side, area.height()));
     }
-    QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "Maximum texture size set to %@", m_maximumTextureSize);
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+        m_maximumTextureSize = size;
+    }
+    QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "Maximum texture size set to %@", size);
 }
 
 // --- Selection and locking --------------------------------------------------------
@@ -774,6 +801,7 @@ void OpenGLContextManager::beginReportingLeakedResources()
 {
     std::shared_ptr<OpenGLContextManager> self = shared_from_this();
     std::thread([self = std::move(self)]() mutable {
+        pthread_setname_np(pthread_self(), "qlx.gl.leaks");
         self->leakedResourceReportingExpectingRetainCount(2, QStringLiteral("Owner+TexMgr"), self);
         {
             std::lock_guard<std::recursive_mutex> guard(self->m_stateLock);

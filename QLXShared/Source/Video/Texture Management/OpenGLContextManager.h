@@ -126,7 +126,6 @@ public:
 private:
     static std::shared_ptr<OpenGLContextManager> makeEmpty();
     static std::vector<std::int32_t> rendererAttributes(std::uint32_t displayMask, bool fullScreen);
-    void addContext(const plat::GLContextPtr &context);
     void makeTextureManager();
     void markConfiguration(bool byIndex);
     void leakedResourceReportingExpectingRetainCount(long expected, const QString &stage,
