@@ -207,6 +207,11 @@ function(vk_finish_gtests)
         get_property(shared GLOBAL PROPERTY VK_GTEST_SHARED_LOCKS_${source})
         list(APPEND locks ${shared})
       endforeach()
+      # Sound tests share the test server's speakers and microphone feed:
+      # what one plays, another would hear.
+      if("audio" IN_LIST labels)
+        list(APPEND locks pulse_microphone_feed pulse_default_output)
+      endif()
       list(REMOVE_DUPLICATES locks)
       gtest_discover_tests(${group}
         TEST_FILTER "${filter}"
