@@ -13,6 +13,13 @@ vk_add_gtest(NAME PlatformCaptureScreenTest
   LIBS PlatformCapture PkgConfig::XCB
   LABELS x11
   TIMEOUT 60)
+# Any window another test shows could land on the drawn pattern: run alone.
+set(vk_capture_screen_serial_file "${CMAKE_CURRENT_BINARY_DIR}/PlatformCaptureScreenTest_serial.cmake")
+file(WRITE "${vk_capture_screen_serial_file}"
+  "foreach(vk_test IN LISTS PlatformCaptureScreenTest_TESTS)\n"
+  "  set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
+  "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_capture_screen_serial_file}")
 
 # A tone played into the test server's microphone feed, recorded through a
 # session.
