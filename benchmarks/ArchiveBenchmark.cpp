@@ -26,10 +26,7 @@ constexpr int kSegmentCount = 1110;
 constexpr int kKeyframesPerEffect = 7;
 constexpr int kStyleCount = 9;
 // project + styles + segments x (segment + effect + keyframes)
-constexpr int objectCountFor(int segments)
-{
-    return 1 + kStyleCount + segments * (2 + kKeyframesPerEffect);
-}
+constexpr int objectCountFor(int segments) { return 1 + kStyleCount + segments * (2 + kKeyframesPerEffect); }
 constexpr int kObjectCount = objectCountFor(kSegmentCount);
 static_assert(kObjectCount == 10000);
 constexpr int kLargeSegmentCount = 11110;
@@ -192,10 +189,10 @@ void registerClasses()
     static const bool registered = [] {
         auto &registry = plat::ArchiveClassRegistry::shared();
         return registry.registerClass<Style>(QStringLiteral("BenchStyle"))
-            && registry.registerClass<Keyframe>(QStringLiteral("BenchKeyframe"))
-            && registry.registerClass<Effect>(QStringLiteral("BenchEffect"))
-            && registry.registerClass<Segment>(QStringLiteral("BenchSegment"))
-            && registry.registerClass<Project>(QStringLiteral("BenchProject"));
+               && registry.registerClass<Keyframe>(QStringLiteral("BenchKeyframe"))
+               && registry.registerClass<Effect>(QStringLiteral("BenchEffect"))
+               && registry.registerClass<Segment>(QStringLiteral("BenchSegment"))
+               && registry.registerClass<Project>(QStringLiteral("BenchProject"));
     }();
     if (!registered) {
         std::fprintf(stderr, "the benchmark classes could not be registered\n");
@@ -249,7 +246,7 @@ std::shared_ptr<Project> makeProject(int segmentCount = kSegmentCount)
     return project;
 }
 
-template<QByteArray (*Archive)(const std::shared_ptr<const plat::Coding> &, plat::ErrorPtr *)>
+template <QByteArray (*Archive)(const std::shared_ptr<const plat::Coding> &, plat::ErrorPtr *)>
 void archiveGraphWith(benchmark::State &state)
 {
     registerClasses();

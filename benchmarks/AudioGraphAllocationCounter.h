@@ -20,7 +20,7 @@ void __libc_free(void *pointer);
 namespace allocationcounter {
 
 inline thread_local bool t_counting = false;
-inline std::atomic<std::int64_t> g_allocations{0};
+inline std::atomic<std::int64_t> g_allocations {0};
 
 inline void count()
 {
@@ -81,8 +81,5 @@ void *memalign(std::size_t alignment, std::size_t size)
     allocationcounter::count();
     return __libc_memalign(alignment, size);
 }
-void free(void *pointer)
-{
-    __libc_free(pointer);
-}
+void free(void *pointer) { __libc_free(pointer); }
 }

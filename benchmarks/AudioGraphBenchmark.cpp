@@ -88,7 +88,7 @@ void AudioGraphRenderTenMinutes(benchmark::State &state)
     quint64 sampleTime = 0;
     for (quint64 slice = 0; slice < quint64(kOutputRate / kSlice); ++slice, sampleTime += kSlice) {
         UnitRenderFlags flags = 0;
-        end.render(&flags, UnitRenderTime{double(sampleTime), 0}, 0, kSlice, data);
+        end.render(&flags, UnitRenderTime {double(sampleTime), 0}, 0, kSlice, data);
     }
     std::int64_t allocations = 0;
     std::int64_t failures = 0;
@@ -96,14 +96,15 @@ void AudioGraphRenderTenMinutes(benchmark::State &state)
         allocationcounter::Scope counting;
         for (quint64 slice = 0; slice < slices; ++slice, sampleTime += kSlice) {
             UnitRenderFlags flags = 0;
-            failures += end.render(&flags, UnitRenderTime{double(sampleTime), 0}, 0, kSlice, data) != kUnitNoError;
+            failures += end.render(&flags, UnitRenderTime {double(sampleTime), 0}, 0, kSlice, data) != kUnitNoError;
         }
         allocations += counting.allocations();
         benchmark::DoNotOptimize(static_cast<float *>(data[0].data)[0]);
     }
     state.counters["allocations"] = double(allocations);
     state.counters["failed renders"] = double(failures);
-    state.counters["x real time"] = benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x real time"] = benchmark::Counter(kSeconds * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
 }
 BENCHMARK(AudioGraphRenderTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -167,7 +168,7 @@ void AudioGraphTimePitchChangingEverySlice(benchmark::State &state)
             stretcher.setParameter(TimePitchUnit::kParamPitch, UnitScope::Global, 0, cents);
         }
         UnitRenderFlags flags = 0;
-        const UnitStatus status = end.render(&flags, UnitRenderTime{double(slice * kSlice), 0}, 0, kSlice, data);
+        const UnitStatus status = end.render(&flags, UnitRenderTime {double(slice * kSlice), 0}, 0, kSlice, data);
         ++slice;
         return status;
     };
@@ -187,8 +188,8 @@ void AudioGraphTimePitchChangingEverySlice(benchmark::State &state)
     }
     state.counters["allocations"] = double(allocations);
     state.counters["failed renders"] = double(failures);
-    state.counters["x real time"] =
-        benchmark::Counter(kTimePitchSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x real time"] = benchmark::Counter(kTimePitchSeconds * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
 }
 BENCHMARK(AudioGraphTimePitchChangingEverySlice)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -37,17 +37,17 @@ namespace {
 
 double captureBenchProcessCpuSeconds()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 double captureBenchChildrenCpuSeconds()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_CHILDREN, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 // CPU seconds ffmpeg spends grabbing `seconds` of the display; -1 when it
@@ -61,9 +61,16 @@ double captureBenchFfmpegCpuPerSecond(int width, int height, int rate, bool curs
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string framerate = std::to_string(rate);
     const std::string duration = std::to_string(seconds);
-    const char *argv[] = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "x11grab", "-draw_mouse",
-                          cursor ? "1" : "0", "-framerate", framerate.c_str(), "-video_size", size.c_str(), "-i",
-                          display, "-t", duration.c_str(), "-f", "null", "-", nullptr};
+    const char *argv[] = {"ffmpeg",      "-hide_banner",
+                          "-loglevel",   "error",
+                          "-f",          "x11grab",
+                          "-draw_mouse", cursor ? "1" : "0",
+                          "-framerate",  framerate.c_str(),
+                          "-video_size", size.c_str(),
+                          "-i",          display,
+                          "-t",          duration.c_str(),
+                          "-f",          "null",
+                          "-",           nullptr};
     const double before = captureBenchChildrenCpuSeconds();
     pid_t pid = 0;
     if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0)
@@ -86,8 +93,8 @@ public:
         latencyTotal += double(std::int64_t(now) - captured) * 1e-9;
         ++count;
     }
-    std::atomic<std::uint64_t> count{0};
-    std::atomic<double> latencyTotal{0};
+    std::atomic<std::uint64_t> count {0};
+    std::atomic<double> latencyTotal {0};
 };
 
 void BM_ScreenGrab(benchmark::State &state)
@@ -175,9 +182,9 @@ void BM_Microphone440(benchmark::State &state)
         state.SkipWithError("no microphone");
         return;
     }
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop {false};
     std::thread tone([&] {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 1};
+        const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, 48000, 1};
         int error = 0;
         pa_simple *out = pa_simple_new(nullptr, "vk-capture-bench", PA_STREAM_PLAYBACK, "microphone_feed", "tone",
                                        &spec, nullptr, nullptr, &error);
@@ -207,8 +214,9 @@ void BM_Microphone440(benchmark::State &state)
         session->stopRunning();
         state.counters["cpu_s_per_s"] = (captureBenchProcessCpuSeconds() - cpuBefore) / kSeconds;
         state.counters["buffers_per_s"] = double(delegate->count.load()) / kSeconds;
-        state.counters["latency_ms"] =
-            delegate->count.load() ? 1000.0 * delegate->latencyTotal.load() / double(delegate->count.load()) : -1;
+        state.counters["latency_ms"] = delegate->count.load()
+                                           ? 1000.0 * delegate->latencyTotal.load() / double(delegate->count.load())
+                                           : -1;
     }
     stop = true;
     tone.join();

@@ -8,10 +8,7 @@
 
 namespace {
 
-ColourSpacePtr sRGBSpace()
-{
-    return ColourSpace::colourSpaceWithProfile(ColourProfile::createSRGB());
-}
+ColourSpacePtr sRGBSpace() { return ColourSpace::colourSpaceWithProfile(ColourProfile::createSRGB()); }
 
 void BM_TableToHDTV(benchmark::State &state)
 {

@@ -65,7 +65,7 @@ void BM_RendererLookupDuringRefreshes(benchmark::State &state)
         state.SkipWithError("no provider");
         return;
     }
-    static std::atomic<bool> stop{false};
+    static std::atomic<bool> stop {false};
     static std::thread refresher;
     if (state.thread_index() == 0) {
         stop = false;

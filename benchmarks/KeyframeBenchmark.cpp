@@ -57,8 +57,8 @@ void BM_KeyframeQueryVectors(benchmark::State &state)
     auto container = std::make_shared<KeyframeContainerImpl>(1);
     std::vector<KeyframePtr> keyframes;
     for (int i = 0; i < state.range(0); ++i)
-        keyframes.push_back(Keyframe::objectKeyframe(
-            KeyframeValues::fromVector(QLXVector3::vectorWithX(i, i % 3, -i)), i * kStepSeconds));
+        keyframes.push_back(Keyframe::objectKeyframe(KeyframeValues::fromVector(QLXVector3::vectorWithX(i, i % 3, -i)),
+                                                     i * kStepSeconds));
     container->setKeyframes(std::move(keyframes));
     runQueries(state, *container);
 }

@@ -26,16 +26,12 @@ struct Timeline
     std::unique_ptr<plat::LayerHostWidget> host;
     plat::LayerPtr content; // scrolled
     std::vector<plat::LayerPtr> segments;
-    QImage target{kTimelineSize, QImage::Format_ARGB32_Premultiplied};
+    QImage target {kTimelineSize, QImage::Format_ARGB32_Premultiplied};
 
-    void paint(const QRegion &region)
-    {
-        host->render(&target, QPoint(), region, QWidget::RenderFlags());
-    }
+    void paint(const QRegion &region) { host->render(&target, QPoint(), region, QWidget::RenderFlags()); }
 };
 
-template<class Change>
-void timelineChange(Change &&change)
+template <class Change> void timelineChange(Change &&change)
 {
     plat::Transaction::begin();
     plat::Transaction::setDisableActions(true);
@@ -123,9 +119,8 @@ void BM_TimelineHostScrollStep(benchmark::State &state)
     const QRegion everything(QRect(QPoint(0, 0), kTimelineSize));
     int step = 0;
     for (auto _ : state) {
-        timelineChange([&] {
-            timeline->content->setPosition(timeline->content->position() + QPointF((step++ % 2) ? 1 : -1, 0));
-        });
+        timelineChange(
+            [&] { timeline->content->setPosition(timeline->content->position() + QPointF((step++ % 2) ? 1 : -1, 0)); });
         timeline->paint(everything);
     }
     state.counters["layersDrawn"] = timeline->host->lastPaintStatistics().layersDrawn;
@@ -139,9 +134,7 @@ void BM_TimelineHostOneLayerChange(benchmark::State &state)
     const plat::LayerPtr &segment = timeline->segments[1234];
     int step = 0;
     for (auto _ : state) {
-        timelineChange([&] {
-            segment->setBackgroundColor(QColor::fromHsv((step++ * 29) % 360, 120, 200));
-        });
+        timelineChange([&] { segment->setBackgroundColor(QColor::fromHsv((step++ * 29) % 360, 120, 200)); });
         // The segment's area, as the host would be asked to repaint it.
         const QPointF corner = timeline->host->widgetPointFromLayerPoint(QPointF(0, 0), segment.get());
         timeline->paint(QRegion(QRectF(corner - QPointF(2, 22), QSizeF(42, 24)).toAlignedRect()));

@@ -23,8 +23,8 @@ struct Tree
 {
     plat::LayerPtr root;
     std::vector<plat::LayerPtr> tiles;
-    QImage target{kScreen, QImage::Format_ARGB32_Premultiplied};
-    QTransform placement{1, 0, 0, -1, 0, double(kScreen.height())};
+    QImage target {kScreen, QImage::Format_ARGB32_Premultiplied};
+    QTransform placement {1, 0, 0, -1, 0, double(kScreen.height())};
 };
 
 // 50 rows of 100 tiles with backgrounds, borders and rounded corners, in
@@ -104,8 +104,8 @@ void BM_LayerTreeFullRepaintFromScratch(benchmark::State &state)
 {
     Tree tree = makeTree();
     plat::LayerRenderer::PaintStatistics statistics;
-    const QTransform rootToDevice =
-        plat::LayerRenderer::geometryTransform3D(*tree.root).planeProjection() * tree.placement;
+    const QTransform rootToDevice = plat::LayerRenderer::geometryTransform3D(*tree.root).planeProjection()
+                                    * tree.placement;
     for (auto _ : state) {
         statistics = {};
         QPainter painter(&tree.target);
@@ -144,8 +144,8 @@ void BM_LayerTreeScrollStepFromScratch(benchmark::State &state)
 {
     Tree tree = makeTree();
     int step = 0;
-    const QTransform rootToDevice =
-        plat::LayerRenderer::geometryTransform3D(*tree.root).planeProjection() * tree.placement;
+    const QTransform rootToDevice = plat::LayerRenderer::geometryTransform3D(*tree.root).planeProjection()
+                                    * tree.placement;
     for (auto _ : state) {
         const double shift = (step++ % 2) ? 1.0 : -1.0;
         plat::Transaction::begin();

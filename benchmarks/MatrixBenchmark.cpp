@@ -9,8 +9,7 @@
 
 namespace {
 
-template <typename T>
-Matrix<T> wellConditioned(std::int64_t n)
+template <typename T> Matrix<T> wellConditioned(std::int64_t n)
 {
     std::mt19937 random(2024);
     std::uniform_real_distribution<double> entry(-1.0, 1.0);
@@ -21,8 +20,7 @@ Matrix<T> wellConditioned(std::int64_t n)
     return m;
 }
 
-template <typename T>
-void MatrixInverse(benchmark::State &state)
+template <typename T> void MatrixInverse(benchmark::State &state)
 {
     const Matrix<T> source = wellConditioned<T>(state.range(0));
     for (auto _ : state) {
@@ -33,8 +31,7 @@ void MatrixInverse(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
-template <typename T>
-void MatrixCopy(benchmark::State &state)
+template <typename T> void MatrixCopy(benchmark::State &state)
 {
     const Matrix<T> source = wellConditioned<T>(state.range(0));
     for (auto _ : state) {

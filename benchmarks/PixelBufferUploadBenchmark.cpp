@@ -41,15 +41,9 @@ void uploadPixelBuffers(benchmark::State &state, std::uint32_t pixelFormat)
     lock.gl().DeleteTextures(1, &texture);
 }
 
-void BM_PixelBufferUpload_BGRA(benchmark::State &state)
-{
-    uploadPixelBuffers(state, plat::kPixelFormat32BGRA);
-}
+void BM_PixelBufferUpload_BGRA(benchmark::State &state) { uploadPixelBuffers(state, plat::kPixelFormat32BGRA); }
 
-void BM_PixelBufferUpload_2vuy(benchmark::State &state)
-{
-    uploadPixelBuffers(state, plat::kPixelFormat422YpCbCr8);
-}
+void BM_PixelBufferUpload_2vuy(benchmark::State &state) { uploadPixelBuffers(state, plat::kPixelFormat422YpCbCr8); }
 
 void BM_PixelBufferUpload_y420(benchmark::State &state)
 {

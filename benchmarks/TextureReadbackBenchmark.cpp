@@ -100,7 +100,7 @@ void BM_ReadbackSynchronousReadPixels(benchmark::State &state)
     frame->lockBaseAddress();
     gl.PixelStorei(GL_PACK_ROW_LENGTH, GLint(frame->bytesPerRow() / 4));
     std::int64_t n = 0;
-    ReadbackClock::duration blocked{};
+    ReadbackClock::duration blocked {};
     for (auto _ : state) {
         scene.render(n++);
         const auto start = ReadbackClock::now();
@@ -112,9 +112,14 @@ void BM_ReadbackSynchronousReadPixels(benchmark::State &state)
     frame->unlockBaseAddress();
     state.SetItemsProcessed(state.iterations());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["blockedMsPerFrame"] = readbackMilliseconds(blocked) / double(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["blockedMsPerFrame"] = readbackMilliseconds(blocked)
+                                          / double(std::max<std::int64_t>(1, state.iterations()));
 }
-BENCHMARK(BM_ReadbackSynchronousReadPixels)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadbackSynchronousReadPixels)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The ring: render, start the read, take whatever frames have finished.
 void BM_ReadbackPixelPackRing(benchmark::State &state)
@@ -131,8 +136,8 @@ void BM_ReadbackPixelPackRing(benchmark::State &state)
     }
     std::int64_t n = 0;
     std::int64_t taken = 0;
-    ReadbackClock::duration blocked{};
-    ReadbackClock::duration starting{};
+    ReadbackClock::duration blocked {};
+    ReadbackClock::duration starting {};
     plat::GLFrameReadback::Frame frame;
     for (auto _ : state) {
         scene.render(n);
@@ -152,12 +157,14 @@ void BM_ReadbackPixelPackRing(benchmark::State &state)
     readback->finish();
     while (readback->nextReadyFrame(frame))
         ++taken;
-    state.counters["startMsPerFrame"] = readbackMilliseconds(starting) / double(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["startMsPerFrame"] = readbackMilliseconds(starting)
+                                        / double(std::max<std::int64_t>(1, state.iterations()));
     if (taken != n)
         state.SkipWithError("frames were lost");
     state.SetItemsProcessed(state.iterations());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["blockedMsPerFrame"] = readbackMilliseconds(blocked) / double(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["blockedMsPerFrame"] = readbackMilliseconds(blocked)
+                                          / double(std::max<std::int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_ReadbackPixelPackRing)
     ->Args({1920, 1080, 3})

@@ -20,8 +20,7 @@ void drawTitleBars(benchmark::State &state, bool bordered)
     auto theme = std::make_shared<QLXWindowTheme>();
     const TitleBarDrawingBlock block = bordered ? theme->titleDrawingBlock(false, true, nullptr, 3)
                                                 : theme->noTitleDrawingBlock(false, nullptr, true);
-    QImage image(int(kTitleBar.width() * ratio), int(kTitleBar.height() * ratio),
-                 QImage::Format_ARGB32_Premultiplied);
+    QImage image(int(kTitleBar.width() * ratio), int(kTitleBar.height() * ratio), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     for (auto _ : state) {
         QPainter painter(&image);
@@ -34,16 +33,10 @@ void drawTitleBars(benchmark::State &state, bool bordered)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_BorderedTitleBar(benchmark::State &state)
-{
-    drawTitleBars(state, true);
-}
+void BM_BorderedTitleBar(benchmark::State &state) { drawTitleBars(state, true); }
 BENCHMARK(BM_BorderedTitleBar)->Arg(1)->Arg(2);
 
-void BM_BorderlessTitleBarWithIndent(benchmark::State &state)
-{
-    drawTitleBars(state, false);
-}
+void BM_BorderlessTitleBarWithIndent(benchmark::State &state) { drawTitleBars(state, false); }
 BENCHMARK(BM_BorderlessTitleBarWithIndent)->Arg(1)->Arg(2);
 
 // What 100 dark controls read from the table in one frame: the shared
@@ -62,8 +55,8 @@ void BM_TableReadsForHundredControls(benchmark::State &state)
             }
         }
     }
-    state.counters["gradientsPerFrame"] =
-        benchmark::Counter(double(computedGradients) / double(std::max<benchmark::IterationCount>(1, state.iterations())));
+    state.counters["gradientsPerFrame"] = benchmark::Counter(
+        double(computedGradients) / double(std::max<benchmark::IterationCount>(1, state.iterations())));
 }
 BENCHMARK(BM_TableReadsForHundredControls);
 

@@ -123,7 +123,8 @@ Bundle::Bundle(const QString &executablePath)
     if (fromFile)
         m_info.insert(*fromFile);
     else
-        qWarning().noquote() << QStringLiteral("The info file %1 cannot be read; the built-in values are used").arg(path);
+        qWarning().noquote()
+            << QStringLiteral("The info file %1 cannot be read; the built-in values are used").arg(path);
 }
 
 QString Bundle::executableFolder() const
@@ -153,35 +154,17 @@ QString Bundle::infoFilePath() const
     return m_resourcePath.isEmpty() ? QString() : m_resourcePath + QLatin1Char('/') + kInfoFileName;
 }
 
-QVariant Bundle::objectForInfoDictionaryKey(const QString &key) const
-{
-    return m_info.value(key);
-}
+QVariant Bundle::objectForInfoDictionaryKey(const QString &key) const { return m_info.value(key); }
 
-QString Bundle::name() const
-{
-    return m_info.value(kNameKey).toString();
-}
+QString Bundle::name() const { return m_info.value(kNameKey).toString(); }
 
-QString Bundle::executableName() const
-{
-    return m_info.value(kExecutableKey).toString();
-}
+QString Bundle::executableName() const { return m_info.value(kExecutableKey).toString(); }
 
-QString Bundle::identifier() const
-{
-    return m_info.value(kIdentifierKey).toString();
-}
+QString Bundle::identifier() const { return m_info.value(kIdentifierKey).toString(); }
 
-QString Bundle::shortVersion() const
-{
-    return m_info.value(kShortVersionKey).toString();
-}
+QString Bundle::shortVersion() const { return m_info.value(kShortVersionKey).toString(); }
 
-QString Bundle::version() const
-{
-    return m_info.value(kVersionKey).toString();
-}
+QString Bundle::version() const { return m_info.value(kVersionKey).toString(); }
 
 QString Bundle::applicationSupportFolder() const
 {

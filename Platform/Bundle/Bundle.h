@@ -43,12 +43,12 @@ class PLAT_BUNDLE_EXPORT Bundle
 {
 public:
     // Info keys.
-    static const QString kNameKey;         // "CFBundleName"
-    static const QString kExecutableKey;   // "CFBundleExecutable"
-    static const QString kIdentifierKey;   // "CFBundleIdentifier"
+    static const QString kNameKey; // "CFBundleName"
+    static const QString kExecutableKey; // "CFBundleExecutable"
+    static const QString kIdentifierKey; // "CFBundleIdentifier"
     static const QString kShortVersionKey; // "CFBundleShortVersionString"
-    static const QString kVersionKey;      // "CFBundleVersion"
-    static const QString kInfoFileName;    // "Info.plist"
+    static const QString kVersionKey; // "CFBundleVersion"
+    static const QString kInfoFileName; // "Info.plist"
 
     // The running program's bundle.
     static const Bundle &main();

@@ -13,8 +13,7 @@ constexpr int kPreviewMaxChannels = 8;
 
 CaptureAudioPreviewOutput::CaptureAudioPreviewOutput()
     : m_ring(kRingFrames * kPreviewMaxChannels, 0.0f)
-{
-}
+{}
 
 CaptureAudioPreviewOutput::~CaptureAudioPreviewOutput()
 {
@@ -128,7 +127,8 @@ void CaptureAudioPreviewOutput::deliver(const SampleBufferPtr &sample, const Cap
     // Keep ahead of the audio thread's window (twice its largest read); a
     // source that runs too far ahead (a faster clock) loses this buffer
     // rather than being mixed over its own earlier frames.
-    const std::uint64_t lead = std::max<std::uint64_t>(kLeadFrames, 2 * m_largestCallback.load(std::memory_order_relaxed));
+    const std::uint64_t lead = std::max<std::uint64_t>(kLeadFrames,
+                                                       2 * m_largestCallback.load(std::memory_order_relaxed));
     if (write < read + lead)
         write = read + lead;
     if (write > read + kRingFrames / 2)

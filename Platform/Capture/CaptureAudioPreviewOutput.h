@@ -55,11 +55,11 @@ private:
     quintptr m_procID = 0;
     bool m_wanted = false;
 
-    std::atomic<float> m_volume{1.0f};
-    std::atomic<int> m_channels{0};          // of the playing device; 0 while stopped
-    std::vector<float> m_ring;               // kRingFrames x 8 channels at most
-    std::atomic<std::uint64_t> m_readFrame{0}; // advanced by the audio thread
-    std::atomic<quint32> m_largestCallback{0};  // frames, written by the audio thread
+    std::atomic<float> m_volume {1.0f};
+    std::atomic<int> m_channels {0}; // of the playing device; 0 while stopped
+    std::vector<float> m_ring; // kRingFrames x 8 channels at most
+    std::atomic<std::uint64_t> m_readFrame {0}; // advanced by the audio thread
+    std::atomic<quint32> m_largestCallback {0}; // frames, written by the audio thread
 
     std::mutex m_producerMutex;
     // Guarded by m_producerMutex: each connection's next frame in the ring.

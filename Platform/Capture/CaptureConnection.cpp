@@ -5,8 +5,7 @@
 
 namespace plat {
 
-CaptureAudioChannelLevel measureAudioChannel(const float *interleaved, std::int64_t frames, int channels,
-                                             int channel)
+CaptureAudioChannelLevel measureAudioChannel(const float *interleaved, std::int64_t frames, int channels, int channel)
 {
     CaptureAudioChannelLevel level;
     if (!interleaved || frames <= 0 || channel < 0 || channel >= channels)
@@ -31,8 +30,7 @@ CaptureConnection::CaptureConnection(CaptureInputPtr input, std::weak_ptr<Captur
     : m_input(std::move(input))
     , m_output(std::move(output))
     , m_mediaType(mediaType)
-{
-}
+{}
 
 bool CaptureConnection::isEnabled() const
 {

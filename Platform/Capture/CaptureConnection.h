@@ -24,14 +24,14 @@ class CaptureOutput;
 struct PLAT_CAPTURE_EXPORT CaptureAudioChannelLevel
 {
     float averagePowerLevel = -std::numeric_limits<float>::infinity(); // dB of the last buffer's mean square
-    float peakHoldLevel = -std::numeric_limits<float>::infinity();     // dB of the highest peak, held 1 s
+    float peakHoldLevel = -std::numeric_limits<float>::infinity(); // dB of the highest peak, held 1 s
 };
 
 // Mean square and peak of one channel of interleaved float samples, in
 // decibels (10 log10 of the mean square, 20 log10 of the peak); -inf for
 // silence or no samples.
 PLAT_CAPTURE_EXPORT CaptureAudioChannelLevel measureAudioChannel(const float *interleaved, std::int64_t frames,
-                                                               int channels, int channel);
+                                                                 int channels, int channel);
 
 class PLAT_CAPTURE_EXPORT CaptureConnection
 {

@@ -76,15 +76,9 @@ void CaptureDevice::requestAccessForMediaType(CaptureMediaType type, const std::
         handler(authorizationStatusForMediaType(type) == Authorized);
 }
 
-bool CaptureDevice::isConnected() const
-{
-    return true;
-}
+bool CaptureDevice::isConnected() const { return true; }
 
-std::vector<CaptureDeviceFormat> CaptureDevice::formats() const
-{
-    return m_formats;
-}
+std::vector<CaptureDeviceFormat> CaptureDevice::formats() const { return m_formats; }
 
 CaptureDeviceFormat CaptureDevice::activeFormat() const
 {
@@ -98,14 +92,16 @@ bool CaptureDevice::setActiveFormat(const CaptureDeviceFormat &format, ErrorPtr 
     for (const CaptureDeviceFormat &candidate : m_formats)
         known = known || candidate == format;
     if (!known)
-        return fail(error, Error::make(kCaptureErrorDomain, CaptureErrorCode::kFormatNotSupported,
-                                       QStringLiteral("The format %1 is not a format of %2.")
-                                           .arg(format.description(), m_localizedName)));
+        return fail(
+            error,
+            Error::make(
+                kCaptureErrorDomain, CaptureErrorCode::kFormatNotSupported,
+                QStringLiteral("The format %1 is not a format of %2.").arg(format.description(), m_localizedName)));
     std::lock_guard lock(m_mutex);
     if (m_configurationLocks == 0)
-        return fail(error, Error::make(kCaptureErrorDomain, CaptureErrorCode::kDeviceLockedByOther,
-                                       QStringLiteral("The device %1 is not locked for configuration.")
-                                           .arg(m_localizedName)));
+        return fail(error,
+                    Error::make(kCaptureErrorDomain, CaptureErrorCode::kDeviceLockedByOther,
+                                QStringLiteral("The device %1 is not locked for configuration.").arg(m_localizedName)));
     m_activeFormat = format;
     m_minFrameDuration = format.frameRateRanges.empty() ? MediaTime::invalid()
                                                         : format.frameRateRanges.front().minFrameDuration();
@@ -129,9 +125,9 @@ MediaTime CaptureDevice::activeVideoMaxFrameDuration() const
 bool CaptureDevice::checkFrameDurationLocked(const MediaTime &duration, ErrorPtr *error) const
 {
     if (m_configurationLocks == 0)
-        return fail(error, Error::make(kCaptureErrorDomain, CaptureErrorCode::kDeviceLockedByOther,
-                                       QStringLiteral("The device %1 is not locked for configuration.")
-                                           .arg(m_localizedName)));
+        return fail(error,
+                    Error::make(kCaptureErrorDomain, CaptureErrorCode::kDeviceLockedByOther,
+                                QStringLiteral("The device %1 is not locked for configuration.").arg(m_localizedName)));
     if (!duration.isValid())
         return true;
     const double seconds = duration.seconds();

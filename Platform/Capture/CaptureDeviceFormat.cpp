@@ -18,15 +18,9 @@ MediaTime captureDurationOfRate(double frameRate)
 }
 } // namespace
 
-MediaTime CaptureFrameRateRange::minFrameDuration() const
-{
-    return captureDurationOfRate(maxFrameRate);
-}
+MediaTime CaptureFrameRateRange::minFrameDuration() const { return captureDurationOfRate(maxFrameRate); }
 
-MediaTime CaptureFrameRateRange::maxFrameDuration() const
-{
-    return captureDurationOfRate(minFrameRate);
-}
+MediaTime CaptureFrameRateRange::maxFrameDuration() const { return captureDurationOfRate(minFrameRate); }
 
 bool CaptureFrameRateRange::contains(double frameRate) const
 {

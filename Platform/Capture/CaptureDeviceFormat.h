@@ -31,9 +31,9 @@ struct PLAT_CAPTURE_EXPORT CaptureDeviceFormat
 {
     CaptureMediaType mediaType = CaptureMediaType::Video;
     std::uint32_t mediaSubType = 0; // pixel format code, or 'lpcm'
-    QSize dimensions;               // video only
-    double sampleRate = 0;          // audio only
-    int channelCount = 0;           // audio only
+    QSize dimensions; // video only
+    double sampleRate = 0; // audio only
+    int channelCount = 0; // audio only
     std::vector<CaptureFrameRateRange> frameRateRanges;
 
     // The highest frame rate of all ranges (0 without ranges).

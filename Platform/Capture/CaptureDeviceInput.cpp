@@ -17,13 +17,12 @@ std::shared_ptr<CaptureDeviceInput> CaptureDeviceInput::deviceInputWithDevice(co
                                 QStringLiteral("The device %1 is not connected.").arg(device->localizedName())));
         return nullptr;
     }
-    return std::make_shared<CaptureDeviceInput>(ConstructionKey{}, device);
+    return std::make_shared<CaptureDeviceInput>(ConstructionKey {}, device);
 }
 
 CaptureDeviceInput::CaptureDeviceInput(ConstructionKey, CaptureDevicePtr device)
     : m_device(std::move(device))
-{
-}
+{}
 
 std::unique_ptr<CaptureSourcePrivate> CaptureDeviceInput::makeSource(ErrorPtr *error) const
 {

@@ -4,13 +4,11 @@ namespace plat {
 
 void CaptureOutputDelegate::captureOutputDidOutputSampleBuffer(CaptureOutput &, const SampleBufferPtr &,
                                                                CaptureConnection &)
-{
-}
+{}
 
-void CaptureOutputDelegate::captureOutputDidDropSampleBuffer(CaptureOutput &, const SampleBufferPtr &,
-                                                             std::uint64_t, CaptureConnection &)
-{
-}
+void CaptureOutputDelegate::captureOutputDidDropSampleBuffer(CaptureOutput &, const SampleBufferPtr &, std::uint64_t,
+                                                             CaptureConnection &)
+{}
 
 CaptureOutput::~CaptureOutput() = default;
 
@@ -72,8 +70,8 @@ void CaptureOutput::deliver(const SampleBufferPtr &sample, const CaptureConnecti
         return;
     std::shared_ptr<CaptureOutput> self = shared_from_this();
     if (dropsWhileBusy() && m_inFlight.load() > 0) {
-        const std::uint64_t hostTime = std::uint64_t(std::max<std::int64_t>(
-            0, sample->presentationTimeStamp().convertScale(1000000000).value()));
+        const std::uint64_t hostTime = std::uint64_t(
+            std::max<std::int64_t>(0, sample->presentationTimeStamp().convertScale(1000000000).value()));
         queue->async([self, delegate, sample, hostTime, connection] {
             if (auto target = delegate.lock())
                 target->captureOutputDidDropSampleBuffer(*self, sample, hostTime, *connection);

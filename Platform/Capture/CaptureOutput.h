@@ -81,7 +81,7 @@ private:
     DispatchQueuePtr m_queue;
     std::vector<CaptureConnectionPtr> m_connections;
 
-    std::atomic<int> m_inFlight{0};
+    std::atomic<int> m_inFlight {0};
 };
 
 using CaptureOutputPtr = std::shared_ptr<CaptureOutput>;
@@ -106,8 +106,8 @@ protected:
     SampleBufferPtr prepare(const SampleBufferPtr &sample) const override;
 
 private:
-    std::atomic<std::uint32_t> m_pixelFormat{kPixelFormat32BGRA};
-    std::atomic<bool> m_discardsLate{true};
+    std::atomic<std::uint32_t> m_pixelFormat {kPixelFormat32BGRA};
+    std::atomic<bool> m_discardsLate {true};
 };
 
 // Sound to a delegate, as the source records it (float32 interleaved).

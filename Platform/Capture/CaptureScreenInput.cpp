@@ -40,8 +40,7 @@ ScreenCaptureGeometry ScreenCaptureGeometry::compute(const QRect &displayPixels,
     return geometry;
 }
 
-std::shared_ptr<CaptureScreenInput> CaptureScreenInput::screenInputWithDisplayID(DisplayID displayID,
-                                                                                ErrorPtr *error)
+std::shared_ptr<CaptureScreenInput> CaptureScreenInput::screenInputWithDisplayID(DisplayID displayID, ErrorPtr *error)
 {
     SyntheticScreen synthetic;
     bool known = SyntheticScreen::findScreen(displayID, &synthetic);
@@ -57,10 +56,7 @@ std::shared_ptr<CaptureScreenInput> CaptureScreenInput::screenInputWithDisplayID
     return std::make_shared<CaptureScreenInput>(displayID);
 }
 
-CaptureScreenInput::CaptureScreenInput(DisplayID displayID)
-{
-    m_settings.displayID = displayID;
-}
+CaptureScreenInput::CaptureScreenInput(DisplayID displayID) { m_settings.displayID = displayID; }
 
 DisplayID CaptureScreenInput::displayID() const
 {
@@ -89,8 +85,7 @@ MediaTime CaptureScreenInput::minFrameDuration() const
 void CaptureScreenInput::setMinFrameDuration(const MediaTime &duration)
 {
     std::lock_guard lock(m_mutex);
-    m_settings.minFrameDuration =
-        duration.isNumeric() && duration.seconds() > 0 ? duration : MediaTime::make(1, 30);
+    m_settings.minFrameDuration = duration.isNumeric() && duration.seconds() > 0 ? duration : MediaTime::make(1, 30);
 }
 
 double CaptureScreenInput::scaleFactor() const

@@ -27,7 +27,7 @@ namespace plat {
 struct PLAT_CAPTURE_EXPORT ScreenCaptureGeometry
 {
     QRect sourcePixels; // root-window pixels, top-left origin
-    QSize outputSize;   // pixels of the delivered frame
+    QSize outputSize; // pixels of the delivered frame
 
     // For a display at displayPixels (root pixels) with its backing scale:
     // the crop (display points, bottom-left origin; empty = whole display)
@@ -52,8 +52,7 @@ public:
 
     // An input of the display; null and *error when no screen (nor
     // synthetic screen) has that identifier.
-    static std::shared_ptr<CaptureScreenInput> screenInputWithDisplayID(DisplayID displayID,
-                                                                        ErrorPtr *error = nullptr);
+    static std::shared_ptr<CaptureScreenInput> screenInputWithDisplayID(DisplayID displayID, ErrorPtr *error = nullptr);
     explicit CaptureScreenInput(DisplayID displayID);
 
     DisplayID displayID() const;

@@ -13,8 +13,7 @@ public:
     InputSinkPrivate(CaptureSession *session, CaptureInput *input)
         : m_session(session)
         , m_input(input)
-    {
-    }
+    {}
     void sourceDidCapture(const SampleBufferPtr &sample) override { m_session->routeBuffer(m_input, sample); }
     void sourceDidMiss(std::uint64_t hostTime) override { m_session->routeMiss(m_input, hostTime); }
 
@@ -25,13 +24,12 @@ private:
 
 std::shared_ptr<CaptureSession> CaptureSession::create()
 {
-    return std::make_shared<CaptureSession>(ConstructionKey{});
+    return std::make_shared<CaptureSession>(ConstructionKey {});
 }
 
 CaptureSession::CaptureSession(ConstructionKey)
     : m_routes(std::make_shared<const Routes>())
-{
-}
+{}
 
 CaptureSession::~CaptureSession()
 {
@@ -222,7 +220,7 @@ bool CaptureSession::startSourceRunLocked(const CaptureInputPtr &input, ErrorPtr
     auto sink = std::make_unique<InputSinkPrivate>(this, input.get());
     if (!source->start(sink.get(), request, error))
         return false;
-    m_sources[input.get()] = RunningSource{std::move(sink), std::move(source)};
+    m_sources[input.get()] = RunningSource {std::move(sink), std::move(source)};
     return true;
 }
 
@@ -238,7 +236,7 @@ void CaptureSession::applyChanges()
         running = m_running;
         for (const CaptureConnectionPtr &connection : m_connections) {
             if (CaptureOutputPtr output = connection->output())
-                routes->push_back(Route{connection->input().get(), connection, std::move(output)});
+                routes->push_back(Route {connection->input().get(), connection, std::move(output)});
         }
     }
     {

@@ -34,8 +34,7 @@ class CaptureSourcePrivate
 {
 public:
     virtual ~CaptureSourcePrivate() = default;
-    virtual bool start(CaptureSourceSinkPrivate *sink, const CaptureSourceRequestPrivate &request,
-                       ErrorPtr *error) = 0;
+    virtual bool start(CaptureSourceSinkPrivate *sink, const CaptureSourceRequestPrivate &request, ErrorPtr *error) = 0;
     virtual void stop() = 0;
 };
 

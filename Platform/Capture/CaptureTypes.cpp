@@ -7,12 +7,9 @@ const QString kCaptureErrorDomain = QStringLiteral("plat.capture");
 QString captureMediaTypeName(CaptureMediaType type)
 {
     switch (type) {
-    case CaptureMediaType::Video:
-        return QStringLiteral("vide");
-    case CaptureMediaType::Audio:
-        return QStringLiteral("soun");
-    case CaptureMediaType::Muxed:
-        return QStringLiteral("muxx");
+    case CaptureMediaType::Video: return QStringLiteral("vide");
+    case CaptureMediaType::Audio: return QStringLiteral("soun");
+    case CaptureMediaType::Muxed: return QStringLiteral("muxx");
     }
     return {};
 }

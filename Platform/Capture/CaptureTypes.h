@@ -22,14 +22,14 @@ PLAT_CAPTURE_EXPORT QString captureMediaTypeName(CaptureMediaType type);
 // Errors of the capture layer.
 PLAT_CAPTURE_EXPORT extern const QString kCaptureErrorDomain; // "plat.capture"
 namespace CaptureErrorCode {
-inline constexpr qint64 kDeviceNotAvailable = 4801;     // the device went away or cannot be opened
-inline constexpr qint64 kDeviceLockedByOther = 4802;    // configuration lock held by another owner
-inline constexpr qint64 kNoScreen = 4803;               // no screen of the display identifier
-inline constexpr qint64 kScreenGrabFailed = 4804;       // X server connection or shared memory failed
-inline constexpr qint64 kCannotAddInput = 4805;         // session refuses the input
-inline constexpr qint64 kCannotAddOutput = 4806;        // session refuses the output
-inline constexpr qint64 kAudioDeviceFailed = 4807;      // the audio hardware layer refused the device
-inline constexpr qint64 kFormatNotSupported = 4808;     // device format not among the device's formats
+inline constexpr qint64 kDeviceNotAvailable = 4801; // the device went away or cannot be opened
+inline constexpr qint64 kDeviceLockedByOther = 4802; // configuration lock held by another owner
+inline constexpr qint64 kNoScreen = 4803; // no screen of the display identifier
+inline constexpr qint64 kScreenGrabFailed = 4804; // X server connection or shared memory failed
+inline constexpr qint64 kCannotAddInput = 4805; // session refuses the input
+inline constexpr qint64 kCannotAddOutput = 4806; // session refuses the output
+inline constexpr qint64 kAudioDeviceFailed = 4807; // the audio hardware layer refused the device
+inline constexpr qint64 kFormatNotSupported = 4808; // device format not among the device's formats
 } // namespace CaptureErrorCode
 
 // A host-clock instant (CLOCK_MONOTONIC nanoseconds) as a media time.

@@ -37,8 +37,7 @@ public:
     MicrophoneSourcePrivate(quint32 device, QString name)
         : m_device(device)
         , m_name(std::move(name))
-    {
-    }
+    {}
     ~MicrophoneSourcePrivate() override { stop(); }
 
     bool start(CaptureSourceSinkPrivate *sink, const CaptureSourceRequestPrivate &, ErrorPtr *error) override
@@ -48,7 +47,8 @@ public:
         if (m_rate <= 0 || m_channels <= 0)
             return fail(error, Error::make(kCaptureErrorDomain, CaptureErrorCode::kDeviceNotAvailable,
                                            QStringLiteral("The microphone %1 is not available.").arg(m_name)));
-        m_format = FormatDescription::audioDescription(m_rate, m_channels, FormatDescription::AudioSampleFormat::Float32);
+        m_format = FormatDescription::audioDescription(m_rate, m_channels,
+                                                       FormatDescription::AudioSampleFormat::Float32);
         // Two seconds of frames, a power of two so indices wrap by masking.
         std::size_t capacity = 1;
         while (capacity < std::size_t(m_rate * 2))
@@ -67,10 +67,11 @@ public:
         m_procId = microphonehw::startRecording(m_device, &MicrophoneSourcePrivate::arrived, this, &status);
         if (m_procId == 0) {
             stop();
-            return fail(error, Error::make(kCaptureErrorDomain, CaptureErrorCode::kAudioDeviceFailed,
-                                           QStringLiteral("The microphone %1 could not be started (status %2).")
-                                               .arg(m_name)
-                                               .arg(status)));
+            return fail(
+                error,
+                Error::make(
+                    kCaptureErrorDomain, CaptureErrorCode::kAudioDeviceFailed,
+                    QStringLiteral("The microphone %1 could not be started (status %2).").arg(m_name).arg(status)));
         }
         return true;
     }
@@ -186,15 +187,15 @@ private:
 
     std::vector<float> m_ring; // written by the audio thread, read by the delivery thread
     std::size_t m_capacityFrames = 0;
-    std::atomic<std::uint64_t> m_written{0};
-    std::atomic<unsigned> m_stampSequence{0};
-    std::atomic<std::uint64_t> m_stampFrame{0};
-    std::atomic<std::uint64_t> m_stampHost{0};
-    std::counting_semaphore<> m_arrived{0};
-    std::atomic<bool> m_stopping{false};
+    std::atomic<std::uint64_t> m_written {0};
+    std::atomic<unsigned> m_stampSequence {0};
+    std::atomic<std::uint64_t> m_stampFrame {0};
+    std::atomic<std::uint64_t> m_stampHost {0};
+    std::counting_semaphore<> m_arrived {0};
+    std::atomic<bool> m_stopping {false};
     std::uint64_t m_read = 0; // delivery thread only
-    std::uint64_t m_nextHost = 0;        // delivery thread only
-    double m_nextFrameRemainder = 0;     // delivery thread only
+    std::uint64_t m_nextHost = 0; // delivery thread only
+    double m_nextFrameRemainder = 0; // delivery thread only
     std::thread m_worker;
 };
 
@@ -203,10 +204,9 @@ private:
 MicrophoneDevicePrivate::MicrophoneDevicePrivate(QString uniqueID, QString name, quint32 objectID, double sampleRate,
                                                  int channels)
     : CaptureDevice(std::move(uniqueID), name, QStringLiteral("PulseAudio source"), CaptureMediaType::Audio,
-                    {CaptureDeviceFormat{CaptureMediaType::Audio, fourCharCode("lpcm"), {}, sampleRate, channels, {}}})
+                    {CaptureDeviceFormat {CaptureMediaType::Audio, fourCharCode("lpcm"), {}, sampleRate, channels, {}}})
     , m_objectID(objectID)
-{
-}
+{}
 
 std::vector<CaptureDevicePtr> MicrophoneDevicePrivate::microphones()
 {
@@ -221,8 +221,9 @@ std::vector<CaptureDevicePtr> MicrophoneDevicePrivate::microphones()
         auto it = objects.find(fact.uniqueID);
         if (it == objects.end() || it.value()->audioObjectID() != fact.objectID
             || it.value()->activeFormat().channelCount != fact.channels)
-            it = objects.insert(fact.uniqueID, std::make_shared<MicrophoneDevicePrivate>(fact.uniqueID, fact.name, fact.objectID,
-                                                                                     fact.sampleRate, fact.channels));
+            it = objects.insert(fact.uniqueID,
+                                std::make_shared<MicrophoneDevicePrivate>(fact.uniqueID, fact.name, fact.objectID,
+                                                                          fact.sampleRate, fact.channels));
         found.push_back(it.value());
     }
     return found;
@@ -240,10 +241,7 @@ CaptureDevicePtr MicrophoneDevicePrivate::defaultMicrophone()
     return nullptr;
 }
 
-bool MicrophoneDevicePrivate::isConnected() const
-{
-    return microphonehw::isAlive(m_objectID);
-}
+bool MicrophoneDevicePrivate::isConnected() const { return microphonehw::isAlive(m_objectID); }
 
 std::unique_ptr<CaptureSourcePrivate> MicrophoneDevicePrivate::makeSource(ErrorPtr *error) const
 {

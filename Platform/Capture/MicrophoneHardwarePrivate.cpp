@@ -17,8 +17,7 @@ QString microphoneStringProperty(AudioObjectId object, quint32 selectorCode)
 {
     QString value;
     quint32 size = sizeof(QString);
-    if (AudioHardware::getPropertyData(object, {selectorCode, kScopeGlobal, kElementMaster}, 0, nullptr, &size,
-                                       &value)
+    if (AudioHardware::getPropertyData(object, {selectorCode, kScopeGlobal, kElementMaster}, 0, nullptr, &size, &value)
         != kHardwareNoError)
         return {};
     return value;
@@ -27,10 +26,10 @@ QString microphoneStringProperty(AudioObjectId object, quint32 selectorCode)
 bool microphoneHasOutputSide(AudioObjectId object)
 {
     quint32 size = 0;
-    return AudioHardware::getPropertyDataSize(object, {selector::kStreams, kScopeOutput, kElementMaster}, 0,
-                                              nullptr, &size)
+    return AudioHardware::getPropertyDataSize(object, {selector::kStreams, kScopeOutput, kElementMaster}, 0, nullptr,
+                                              &size)
                == kHardwareNoError
-        && size > 0;
+           && size > 0;
 }
 
 struct RecordingClient
@@ -87,7 +86,7 @@ std::vector<InputDeviceFacts> inputDevices()
     if (!AudioHardware::isServerAvailable())
         return found;
     quint32 size = 0;
-    const PropertyAddress devicesAddress{selector::kDevices, kScopeGlobal, kElementMaster};
+    const PropertyAddress devicesAddress {selector::kDevices, kScopeGlobal, kElementMaster};
     if (AudioHardware::getPropertyDataSize(kSystemObjectId, devicesAddress, 0, nullptr, &size) != kHardwareNoError)
         return found;
     std::vector<AudioObjectId> ids(size / sizeof(AudioObjectId));
@@ -123,21 +122,21 @@ bool isAlive(quint32 objectID)
     return AudioHardware::getPropertyData(objectID, {selector::kIsAlive, kScopeGlobal, kElementMaster}, 0, nullptr,
                                           &size, &alive)
                == kHardwareNoError
-        && alive != 0;
+           && alive != 0;
 }
 
 double sampleRate(quint32 objectID)
 {
     double rate = 0;
     quint32 size = sizeof(rate);
-    AudioHardware::getPropertyData(objectID, {selector::kNominalSampleRate, kScopeGlobal, kElementMaster}, 0,
-                                   nullptr, &size, &rate);
+    AudioHardware::getPropertyData(objectID, {selector::kNominalSampleRate, kScopeGlobal, kElementMaster}, 0, nullptr,
+                                   &size, &rate);
     return rate;
 }
 
 int inputChannels(quint32 objectID)
 {
-    const PropertyAddress address{selector::kStreamConfiguration, kScopeInput, kElementMaster};
+    const PropertyAddress address {selector::kStreamConfiguration, kScopeInput, kElementMaster};
     quint32 size = 0;
     if (AudioHardware::getPropertyDataSize(objectID, address, 0, nullptr, &size) != kHardwareNoError
         || size < sizeof(HardwareBufferList))
@@ -154,7 +153,7 @@ int inputChannels(quint32 objectID)
 
 quintptr startRecording(quint32 objectID, BlockHandler handler, void *client, qint32 *status)
 {
-    auto record = std::make_unique<RecordingClient>(RecordingClient{handler, client});
+    auto record = std::make_unique<RecordingClient>(RecordingClient {handler, client});
     IOProcId procId = 0;
     HardwareStatus result = AudioHardware::createIOProcId(objectID, &microphoneIOProc, record.get(), &procId);
     if (result == kHardwareNoError && microphoneHasOutputSide(objectID)) {
@@ -200,20 +199,18 @@ quint32 outputDeviceForUID(const QString &uniqueID)
     if (uniqueID.isEmpty()) {
         AudioObjectId id = 0;
         quint32 size = sizeof(id);
-        if (AudioHardware::getPropertyData(kSystemObjectId,
-                                           {selector::kDefaultOutputDevice, kScopeGlobal, kElementMaster}, 0, nullptr,
-                                           &size, &id)
+        if (AudioHardware::getPropertyData(
+                kSystemObjectId, {selector::kDefaultOutputDevice, kScopeGlobal, kElementMaster}, 0, nullptr, &size, &id)
             != kHardwareNoError)
             return 0;
         return id;
     }
     QString uid = uniqueID;
     AudioObjectId id = 0;
-    ValueTranslation translation{&uid, sizeof(QString), &id, sizeof(id)};
+    ValueTranslation translation {&uid, sizeof(QString), &id, sizeof(id)};
     quint32 size = sizeof(translation);
-    if (AudioHardware::getPropertyData(kSystemObjectId,
-                                       {selector::kTranslateUIDToDevice, kScopeGlobal, kElementMaster}, 0, nullptr,
-                                       &size, &translation)
+    if (AudioHardware::getPropertyData(kSystemObjectId, {selector::kTranslateUIDToDevice, kScopeGlobal, kElementMaster},
+                                       0, nullptr, &size, &translation)
         != kHardwareNoError)
         return 0;
     return id;
@@ -221,7 +218,7 @@ quint32 outputDeviceForUID(const QString &uniqueID)
 
 int outputChannels(quint32 objectID)
 {
-    const PropertyAddress address{selector::kStreamConfiguration, kScopeOutput, kElementMaster};
+    const PropertyAddress address {selector::kStreamConfiguration, kScopeOutput, kElementMaster};
     quint32 size = 0;
     if (AudioHardware::getPropertyDataSize(objectID, address, 0, nullptr, &size) != kHardwareNoError
         || size < sizeof(HardwareBufferList))
@@ -238,7 +235,7 @@ int outputChannels(quint32 objectID)
 
 quintptr startPlayback(quint32 objectID, FillHandler handler, void *client, qint32 *status)
 {
-    auto record = std::make_unique<RecordingClient>(RecordingClient{nullptr, client, handler});
+    auto record = std::make_unique<RecordingClient>(RecordingClient {nullptr, client, handler});
     IOProcId procId = 0;
     HardwareStatus result = AudioHardware::createIOProcId(objectID, &microphoneIOProc, record.get(), &procId);
     if (result == kHardwareNoError) {
@@ -257,9 +254,6 @@ quintptr startPlayback(quint32 objectID, FillHandler handler, void *client, qint
     return procId;
 }
 
-void stopPlayback(quint32 objectID, quintptr procID)
-{
-    stopRecording(objectID, procID);
-}
+void stopPlayback(quint32 objectID, quintptr procID) { stopRecording(objectID, procID); }
 
 } // namespace plat::microphonehw

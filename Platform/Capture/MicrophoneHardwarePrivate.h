@@ -30,8 +30,7 @@ int inputChannels(quint32 objectID);
 
 // Called on the audio thread for every recorded block (interleaved floats;
 // null samples for a hole of `frames` frames).
-using BlockHandler = void (*)(void *client, const float *samples, quint32 channels, quint32 frames,
-                              quint64 hostTime);
+using BlockHandler = void (*)(void *client, const float *samples, quint32 channels, quint32 frames, quint64 hostTime);
 
 // Starts recording; the procedure's id, or 0 with *status set.
 quintptr startRecording(quint32 objectID, BlockHandler handler, void *client, qint32 *status);

@@ -29,38 +29,28 @@ ScreenFramePoolPrivate::Entry *ScreenFramePoolPrivate::take(QSize size, std::uin
     }
     if (m_entries.size() >= kMaxEntries)
         return nullptr; // every buffer is still on its way: the frame is missed
-    PixelBufferPtr buffer = PixelBuffer::create(size.width(), size.height(), pixelFormat, PixelBufferAttributes{true});
+    PixelBufferPtr buffer = PixelBuffer::create(size.width(), size.height(), pixelFormat, PixelBufferAttributes {true});
     if (!buffer)
         return nullptr;
-    m_entries.push_back(Entry{std::move(buffer), 0});
+    m_entries.push_back(Entry {std::move(buffer), 0});
     return &m_entries.back();
 }
 
-ScreenFrameScalerPrivate::~ScreenFrameScalerPrivate()
-{
-    sws_freeContext(m_context);
-}
+ScreenFrameScalerPrivate::~ScreenFrameScalerPrivate() { sws_freeContext(m_context); }
 
 bool ScreenFrameScalerPrivate::scale(const std::uint8_t *source, QSize sourceSize, int sourceBytesPerRow,
                                      PixelBuffer &destination)
 {
     AVPixelFormat target = AV_PIX_FMT_NONE;
     switch (destination.pixelFormatType()) {
-    case kPixelFormat32BGRA:
-        target = AV_PIX_FMT_BGRA;
-        break;
-    case kPixelFormat420YpCbCr8BiPlanarVideoRange:
-        target = AV_PIX_FMT_NV12;
-        break;
-    case kPixelFormat420YpCbCr8Planar:
-        target = AV_PIX_FMT_YUV420P;
-        break;
-    default:
-        return false;
+    case kPixelFormat32BGRA: target = AV_PIX_FMT_BGRA; break;
+    case kPixelFormat420YpCbCr8BiPlanarVideoRange: target = AV_PIX_FMT_NV12; break;
+    case kPixelFormat420YpCbCr8Planar: target = AV_PIX_FMT_YUV420P; break;
+    default: return false;
     }
     m_context = sws_getCachedContext(m_context, sourceSize.width(), sourceSize.height(), AV_PIX_FMT_BGR0,
-                                     destination.width(), destination.height(), target, SWS_BILINEAR, nullptr,
-                                     nullptr, nullptr);
+                                     destination.width(), destination.height(), target, SWS_BILINEAR, nullptr, nullptr,
+                                     nullptr);
     if (!m_context)
         return false;
     if (target != AV_PIX_FMT_BGRA) {

@@ -56,7 +56,7 @@ private:
 
 // Draws a premultiplied ARGB image (cursor) over 32-bit B, G, R, x rows at
 // (left, top) of the image, clipped to it; the image's alpha stays as it was.
-PLAT_CAPTURE_EXPORT void compositeCursorImage(std::uint8_t *image, QSize imageSize, int bytesPerRow, const std::uint32_t *cursor,
-                          QSize cursorSize, int left, int top);
+PLAT_CAPTURE_EXPORT void compositeCursorImage(std::uint8_t *image, QSize imageSize, int bytesPerRow,
+                                              const std::uint32_t *cursor, QSize cursorSize, int left, int top);
 
 } // namespace plat

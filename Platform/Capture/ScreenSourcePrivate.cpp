@@ -32,8 +32,7 @@ class ScreenSourceBasePrivate : public CaptureSourcePrivate
 public:
     explicit ScreenSourceBasePrivate(std::shared_ptr<const CaptureScreenInput> input)
         : m_input(std::move(input))
-    {
-    }
+    {}
 
     bool start(CaptureSourceSinkPrivate *sink, const CaptureSourceRequestPrivate &request, ErrorPtr *error) override
     {
@@ -159,16 +158,16 @@ protected:
             return openFailed(error, QStringLiteral("The X server has no screen %1.").arg(screenNumber));
         m_root = screens.data->root;
         if (screens.data->root_depth != 24 && screens.data->root_depth != 32)
-            return openFailed(error, QStringLiteral("The screen's depth %1 is not supported.")
-                                         .arg(screens.data->root_depth));
-        xcb_shm_query_version_reply_t *shm =
-            xcb_shm_query_version_reply(m_connection, xcb_shm_query_version(m_connection), nullptr);
+            return openFailed(error,
+                              QStringLiteral("The screen's depth %1 is not supported.").arg(screens.data->root_depth));
+        xcb_shm_query_version_reply_t *shm = xcb_shm_query_version_reply(m_connection,
+                                                                         xcb_shm_query_version(m_connection), nullptr);
         if (!shm)
             return openFailed(error, QStringLiteral("The X server has no shared-memory extension."));
         m_canAttachFd = shm->major_version > 1 || (shm->major_version == 1 && shm->minor_version >= 2);
         std::free(shm);
-        xcb_xfixes_query_version_reply_t *fixes =
-            xcb_xfixes_query_version_reply(m_connection, xcb_xfixes_query_version(m_connection, 4, 0), nullptr);
+        xcb_xfixes_query_version_reply_t *fixes = xcb_xfixes_query_version_reply(
+            m_connection, xcb_xfixes_query_version(m_connection, 4, 0), nullptr);
         m_hasCursorImages = fixes && fixes->major_version >= 1;
         std::free(fixes);
         return true;
@@ -209,7 +208,7 @@ protected:
         if (!entry)
             return nullptr;
         const bool direct = m_canAttachFd && pixelFormat() == kPixelFormat32BGRA && geometry.outputSize == sourceSize
-                         && entry->buffer->bytesPerRow() == std::size_t(sourceSize.width()) * 4;
+                            && entry->buffer->bytesPerRow() == std::size_t(sourceSize.width()) * 4;
         if (direct)
             return grabDirect(*entry, geometry, settings.capturesCursor) ? entry->buffer : nullptr;
         if (!ensurePrivateSegment(std::size_t(sourceSize.width()) * std::size_t(sourceSize.height()) * 4))
@@ -239,8 +238,8 @@ private:
                 return false;
             const std::uint32_t segment = xcb_generate_id(m_connection);
             // xcb closes the descriptor once it is sent.
-            if (xcb_generic_error_t *failure =
-                    xcb_request_check(m_connection, xcb_shm_attach_fd_checked(m_connection, segment, fd, 0))) {
+            if (xcb_generic_error_t *failure = xcb_request_check(
+                    m_connection, xcb_shm_attach_fd_checked(m_connection, segment, fd, 0))) {
                 std::free(failure);
                 m_canAttachFd = false;
                 return false;
@@ -307,9 +306,9 @@ private:
         const std::uint32_t segment = xcb_generate_id(m_connection);
         xcb_generic_error_t *failure = memory == reinterpret_cast<void *>(-1)
                                            ? nullptr
-                                           : xcb_request_check(m_connection,
-                                                               xcb_shm_attach_checked(m_connection, segment,
-                                                                                      std::uint32_t(id), 0));
+                                           : xcb_request_check(
+                                               m_connection,
+                                               xcb_shm_attach_checked(m_connection, segment, std::uint32_t(id), 0));
         ::shmctl(id, IPC_RMID, nullptr); // gone once both sides detach
         if (memory == reinterpret_cast<void *>(-1))
             return false;
@@ -376,8 +375,7 @@ public:
     SyntheticScreenSourcePrivate(std::shared_ptr<const CaptureScreenInput> input, SyntheticScreen screen)
         : ScreenSourceBasePrivate(std::move(input))
         , m_screen(screen)
-    {
-    }
+    {}
     ~SyntheticScreenSourcePrivate() override { stop(); }
 
     DisplayID displayID() const { return m_screen.displayID; }
@@ -418,8 +416,8 @@ protected:
             return nullptr;
         const int stride = m_screen.pixelSize.width() * 4;
         const auto *first = reinterpret_cast<const std::uint8_t *>(m_picture.data())
-                          + std::size_t(geometry.sourcePixels.y()) * std::size_t(stride)
-                          + std::size_t(geometry.sourcePixels.x()) * 4;
+                            + std::size_t(geometry.sourcePixels.y()) * std::size_t(stride)
+                            + std::size_t(geometry.sourcePixels.x()) * 4;
         if (!m_scaler.scale(first, geometry.sourcePixels.size(), stride, *entry->buffer))
             return nullptr;
         return entry->buffer;
@@ -476,8 +474,7 @@ int SyntheticScreen::emitNext(DisplayID displayID, std::uint64_t hostTime)
     return grabbed;
 }
 
-std::unique_ptr<CaptureSourcePrivate> makeScreenSource(std::shared_ptr<const CaptureScreenInput> input,
-                                                       ErrorPtr *error)
+std::unique_ptr<CaptureSourcePrivate> makeScreenSource(std::shared_ptr<const CaptureScreenInput> input, ErrorPtr *error)
 {
     SyntheticScreen synthetic;
     if (SyntheticScreen::findScreen(input->displayID(), &synthetic))
@@ -486,9 +483,9 @@ std::unique_ptr<CaptureSourcePrivate> makeScreenSource(std::shared_ptr<const Cap
     for (const ScreenPtr &screen : ScreenList::shared().current()->screens())
         known = known || screen->displayID == input->displayID();
     if (!known) {
-        fail(error, Error::make(kCaptureErrorDomain, CaptureErrorCode::kNoScreen,
-                                QStringLiteral("There is no screen with the display identifier %1.")
-                                    .arg(input->displayID())));
+        fail(error,
+             Error::make(kCaptureErrorDomain, CaptureErrorCode::kNoScreen,
+                         QStringLiteral("There is no screen with the display identifier %1.").arg(input->displayID())));
         return nullptr;
     }
     return std::make_unique<XShmScreenSourcePrivate>(std::move(input));

@@ -32,16 +32,15 @@ class SyntheticSourcePrivate final : public CaptureSourcePrivate
 public:
     explicit SyntheticSourcePrivate(std::shared_ptr<SyntheticCaptureDevice> device)
         : m_device(std::move(device))
-    {
-    }
+    {}
     ~SyntheticSourcePrivate() override { stop(); }
 
     bool start(CaptureSourceSinkPrivate *sink, const CaptureSourceRequestPrivate &, ErrorPtr *error) override
     {
         if (!m_device->isConnected())
-            return fail(error, Error::make(kCaptureErrorDomain, CaptureErrorCode::kDeviceNotAvailable,
-                                           QStringLiteral("The device %1 is not connected.")
-                                               .arg(m_device->localizedName())));
+            return fail(error,
+                        Error::make(kCaptureErrorDomain, CaptureErrorCode::kDeviceNotAvailable,
+                                    QStringLiteral("The device %1 is not connected.").arg(m_device->localizedName())));
         m_sink = sink;
         m_device->attachSink(sink);
         return true;
@@ -67,8 +66,7 @@ SyntheticCaptureDevice::SyntheticCaptureDevice(Kind kind, const QString &uniqueI
     : CaptureDevice(uniqueID, name, QStringLiteral("Synthetic"), type, std::move(formats))
     , m_kind(kind)
     , m_pacing(pacing)
-{
-}
+{}
 
 SyntheticCaptureDevice::~SyntheticCaptureDevice()
 {
@@ -85,10 +83,10 @@ std::shared_ptr<SyntheticCaptureDevice> SyntheticCaptureDevice::toneMicrophone(c
                                                                                double sampleRate, int channels,
                                                                                int blockFrames, Pacing pacing)
 {
-    CaptureDeviceFormat format{CaptureMediaType::Audio, fourCharCode("lpcm"), {}, sampleRate, channels, {}};
-    std::shared_ptr<SyntheticCaptureDevice> device(new SyntheticCaptureDevice(
-        Kind::Tone, uniqueID, QStringLiteral("Test Tone %1 Hz").arg(frequency), CaptureMediaType::Audio, {format},
-        pacing));
+    CaptureDeviceFormat format {CaptureMediaType::Audio, fourCharCode("lpcm"), {}, sampleRate, channels, {}};
+    std::shared_ptr<SyntheticCaptureDevice> device(
+        new SyntheticCaptureDevice(Kind::Tone, uniqueID, QStringLiteral("Test Tone %1 Hz").arg(frequency),
+                                   CaptureMediaType::Audio, {format}, pacing));
     device->m_frequency = frequency;
     device->m_amplitude = amplitude;
     device->m_blockFrames = std::max(1, blockFrames);
@@ -103,8 +101,8 @@ std::shared_ptr<SyntheticCaptureDevice> SyntheticCaptureDevice::patternCamera(co
     std::vector<CaptureDeviceFormat> formats;
     // The full size first (the active format), then half of it.
     for (int divisor : {1, 2}) {
-        formats.push_back(CaptureDeviceFormat{CaptureMediaType::Video, kPixelFormat32BGRA, size / divisor, 0, 0,
-                                              {CaptureFrameRateRange{1, frameRate}}});
+        formats.push_back(CaptureDeviceFormat {
+            CaptureMediaType::Video, kPixelFormat32BGRA, size / divisor, 0, 0, {CaptureFrameRateRange {1, frameRate}}});
     }
     return std::shared_ptr<SyntheticCaptureDevice>(new SyntheticCaptureDevice(
         Kind::Pattern, uniqueID, QStringLiteral("Test Pattern Camera"), CaptureMediaType::Video, formats, pacing));
@@ -113,9 +111,9 @@ std::shared_ptr<SyntheticCaptureDevice> SyntheticCaptureDevice::patternCamera(co
 std::shared_ptr<SyntheticCaptureDevice> SyntheticCaptureDevice::patternCameraWithFormats(
     const QString &uniqueID, std::vector<CaptureDeviceFormat> formats, Pacing pacing)
 {
-    return std::shared_ptr<SyntheticCaptureDevice>(new SyntheticCaptureDevice(
-        Kind::Pattern, uniqueID, QStringLiteral("Test Pattern Camera"), CaptureMediaType::Video, std::move(formats),
-        pacing));
+    return std::shared_ptr<SyntheticCaptureDevice>(
+        new SyntheticCaptureDevice(Kind::Pattern, uniqueID, QStringLiteral("Test Pattern Camera"),
+                                   CaptureMediaType::Video, std::move(formats), pacing));
 }
 
 void SyntheticCaptureDevice::registerDevice(const std::shared_ptr<SyntheticCaptureDevice> &device)
@@ -224,7 +222,7 @@ SampleBufferPtr SyntheticCaptureDevice::makeSampleLocked(std::uint64_t hostTime)
     }
     const QSize size = format.dimensions;
     PixelBufferPtr pixels = PixelBuffer::create(size.width(), size.height(), kPixelFormat32BGRA,
-                                                PixelBufferAttributes{true});
+                                                PixelBufferAttributes {true});
     if (!pixels)
         return nullptr;
     pixels->lockBaseAddress();

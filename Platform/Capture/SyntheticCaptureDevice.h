@@ -43,15 +43,15 @@ public:
     // A microphone playing a sine tone (float32 interleaved, the same
     // sample in every channel), delivered in blocks of blockFrames.
     static std::shared_ptr<SyntheticCaptureDevice> toneMicrophone(const QString &uniqueID, double frequency,
-                                                                   double amplitude, double sampleRate = 48000,
-                                                                   int channels = 2, int blockFrames = 1024,
-                                                                   Pacing pacing = Pacing::RealTime);
+                                                                  double amplitude, double sampleRate = 48000,
+                                                                  int channels = 2, int blockFrames = 1024,
+                                                                  Pacing pacing = Pacing::RealTime);
     // A camera of BGRA frames: vertical bars shifted by the frame number,
     // and the frame number in the first pixel's blue, green and red bytes
     // (low, middle, high byte).
     static std::shared_ptr<SyntheticCaptureDevice> patternCamera(const QString &uniqueID, QSize size,
-                                                                  double frameRate = 30,
-                                                                  Pacing pacing = Pacing::RealTime);
+                                                                 double frameRate = 30,
+                                                                 Pacing pacing = Pacing::RealTime);
 
     // A pattern camera offering the given video formats (the first is
     // active); frames come in the active format's pixel format and size.
@@ -98,8 +98,8 @@ private:
 
     const Kind m_kind;
     const Pacing m_pacing;
-    std::atomic<bool> m_connected{true};
-    std::atomic<std::uint64_t> m_produced{0};
+    std::atomic<bool> m_connected {true};
+    std::atomic<std::uint64_t> m_produced {0};
 
     // Tone and pattern settings (constant after construction).
     double m_frequency = 0;

@@ -61,7 +61,7 @@ private:
     QDBusConnection m_bus;
     const int m_readTimeoutMs;
     bool m_connected = false;
-    std::atomic<int> m_scheme{kUnread}; // a ColourScheme, or kUnread
+    std::atomic<int> m_scheme {kUnread}; // a ColourScheme, or kUnread
     // The portal's unique bus name, as its last answer or the bus told us;
     // only its change signals count. Guarded by m_ownerMutex, which is
     // taken alone and never across a bus call.

@@ -33,15 +33,11 @@ std::vector<const RandRMonitorFacts *> orderedMonitors(const RandRFacts &facts)
         if (monitor.bounds.width() > 0 && monitor.bounds.height() > 0)
             ordered.push_back(&monitor);
     }
-    std::stable_partition(ordered.begin(), ordered.end(),
-                          [](const RandRMonitorFacts *m) { return m->primary; });
+    std::stable_partition(ordered.begin(), ordered.end(), [](const RandRMonitorFacts *m) { return m->primary; });
     return ordered;
 }
 
-double usableScale(double scale)
-{
-    return std::isfinite(scale) && scale > 0 ? scale : 1.0;
-}
+double usableScale(double scale) { return std::isfinite(scale) && scale > 0 ? scale : 1.0; }
 
 QRectF logicalRect(const QRect &pixels, const QRect &screenPixels, double scale)
 {
@@ -129,8 +125,8 @@ void DisplayConfiguration::addScreens(const RandRFacts &facts, const ScaleLookup
         screen->frame = flip(logicalRect(monitor->bounds, monitor->bounds, screen->backingScaleFactor));
         const QRect visible = facts.workArea ? facts.workArea->intersected(monitor->bounds) : QRect();
         screen->visibleFrame = visible.isEmpty()
-            ? screen->frame
-            : flip(logicalRect(visible, monitor->bounds, screen->backingScaleFactor));
+                                   ? screen->frame
+                                   : flip(logicalRect(visible, monitor->bounds, screen->backingScaleFactor));
         m_screens.push_back(screen);
 
         DisplayInfo display;
@@ -196,15 +192,9 @@ double DisplayConfiguration::primaryBottomLogical() const
     return m_primaryPixels.y() + m_primaryPixels.height() / m_primaryScale;
 }
 
-QPointF DisplayConfiguration::primaryOrigin() const
-{
-    return QPointF(m_primaryPixels.x(), m_primaryPixels.y());
-}
+QPointF DisplayConfiguration::primaryOrigin() const { return QPointF(m_primaryPixels.x(), m_primaryPixels.y()); }
 
-ScreenPtr DisplayConfiguration::primaryScreen() const
-{
-    return m_screens.empty() ? nullptr : m_screens.front();
-}
+ScreenPtr DisplayConfiguration::primaryScreen() const { return m_screens.empty() ? nullptr : m_screens.front(); }
 
 ScreenPtr DisplayConfiguration::screenWithID(DisplayID displayID) const
 {
@@ -245,10 +235,7 @@ const DisplayInfo *DisplayConfiguration::displayWithID(DisplayID displayID) cons
     return nullptr;
 }
 
-DisplayID DisplayConfiguration::mainDisplayID() const
-{
-    return m_screens.empty() ? 0 : m_screens.front()->displayID;
-}
+DisplayID DisplayConfiguration::mainDisplayID() const { return m_screens.empty() ? 0 : m_screens.front()->displayID; }
 
 std::vector<DisplayID> DisplayConfiguration::activeDisplayIDs() const
 {
@@ -274,10 +261,7 @@ bool DisplayConfiguration::isActive(DisplayID displayID) const
     return display && display->active;
 }
 
-bool DisplayConfiguration::isOnline(DisplayID displayID) const
-{
-    return displayWithID(displayID) != nullptr;
-}
+bool DisplayConfiguration::isOnline(DisplayID displayID) const { return displayWithID(displayID) != nullptr; }
 
 bool DisplayConfiguration::isInMirrorSet(DisplayID displayID) const
 {

@@ -15,7 +15,7 @@ namespace {
 // Bytes 8-15 of an EDID block: vendor (2), product (2), serial (4).
 constexpr int kEdidIdentityOffset = 8;
 constexpr int kEdidIdentityLength = 8;
-constexpr std::array<unsigned char, 8> kEdidHeader{0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
+constexpr std::array<unsigned char, 8> kEdidHeader {0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
 
 QByteArray edidIdentityBytes(const QByteArray &edid)
 {

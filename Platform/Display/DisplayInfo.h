@@ -20,12 +20,12 @@ namespace plat {
 struct DisplayInfo
 {
     DisplayID displayID = 0;
-    QString outputName;           // empty for a monitor defined without outputs
-    QString name;                 // EDID monitor name, else the output (or monitor) name
+    QString outputName; // empty for a monitor defined without outputs
+    QString name; // EDID monitor name, else the output (or monitor) name
     bool active = false;
     bool inMirrorSet = false;
-    DisplayID mirrorMaster = 0;   // the display this one mirrors; 0 when it mirrors none
-    QRect pixelBounds;            // root-window pixels; empty for a switched-off output
+    DisplayID mirrorMaster = 0; // the display this one mirrors; 0 when it mirrors none
+    QRect pixelBounds; // root-window pixels; empty for a switched-off output
     std::uint32_t openGLDisplayMask = 0; // one bit per display, by position in the list
 };
 

@@ -35,10 +35,9 @@ QByteArray DisplayProfile::iccProfileForScreen(int n)
     QByteArray bytes;
     std::uint32_t offsetUnits = 0;
     for (;;) {
-        const auto cookie = xcb_get_property(x.connection(), 0, x.root(), atom,
-                                             XCB_GET_PROPERTY_TYPE_ANY, offsetUnits, kReadChunkUnits);
-        XcbReply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(x.connection(), cookie, nullptr));
+        const auto cookie = xcb_get_property(x.connection(), 0, x.root(), atom, XCB_GET_PROPERTY_TYPE_ANY, offsetUnits,
+                                             kReadChunkUnits);
+        XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(x.connection(), cookie, nullptr));
         if (!reply || reply->type == XCB_ATOM_NONE)
             return {};
         const int length = xcb_get_property_value_length(reply.get());

@@ -7,9 +7,9 @@ namespace plat {
 namespace {
 
 constexpr int kBaseBlockBytes = 128;
-constexpr std::array<unsigned char, 8> kHeader{0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
+constexpr std::array<unsigned char, 8> kHeader {0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
 // The four 18-byte descriptors of the base block.
-constexpr std::array<int, 4> kDescriptorOffsets{54, 72, 90, 108};
+constexpr std::array<int, 4> kDescriptorOffsets {54, 72, 90, 108};
 constexpr unsigned char kProductNameTag = 0xfc;
 constexpr int kDescriptorTextOffset = 5;
 constexpr int kDescriptorTextBytes = 13;
@@ -27,7 +27,7 @@ bool hasHeader(const QByteArray &edid)
 bool isNameDescriptor(const QByteArray &edid, int offset)
 {
     return edid[offset] == 0 && edid[offset + 1] == 0 && edid[offset + 2] == 0
-        && static_cast<unsigned char>(edid[offset + 3]) == kProductNameTag;
+           && static_cast<unsigned char>(edid[offset + 3]) == kProductNameTag;
 }
 
 QString descriptorText(const QByteArray &edid, int offset)
@@ -45,15 +45,9 @@ QString descriptorText(const QByteArray &edid, int offset)
     return name.trimmed();
 }
 
-bool isUsable(const QByteArray &edid)
-{
-    return edid.size() >= kBaseBlockBytes && hasHeader(edid);
-}
+bool isUsable(const QByteArray &edid) { return edid.size() >= kBaseBlockBytes && hasHeader(edid); }
 
-quint32 byteAt(const QByteArray &edid, int offset)
-{
-    return static_cast<unsigned char>(edid[offset]);
-}
+quint32 byteAt(const QByteArray &edid, int offset) { return static_cast<unsigned char>(edid[offset]); }
 
 } // namespace
 

@@ -40,8 +40,7 @@ struct GlxApi
     const char *(*queryRendererString)(XDisplay *, int, int, int) = nullptr;
 };
 
-template <typename Function>
-bool load(void *library, const char *name, Function &out)
+template <typename Function> bool load(void *library, const char *name, Function &out)
 {
     out = reinterpret_cast<Function>(dlsym(library, name));
     return out != nullptr;
@@ -56,10 +55,11 @@ std::optional<GlxApi> loadApi()
         return std::nullopt;
     GlxApi api;
     const bool loaded = load(x11, "XOpenDisplay", api.openDisplay) && load(x11, "XCloseDisplay", api.closeDisplay)
-        && load(x11, "XDefaultScreen", api.defaultScreen) && load(x11, "XFree", api.freeMemory)
-        && load(gl, "glXGetProcAddressARB", api.getProcAddress)
-        && load(gl, "glXQueryExtensionsString", api.queryExtensionsString)
-        && load(gl, "glXGetFBConfigs", api.getFBConfigs) && load(gl, "glXGetFBConfigAttrib", api.getFBConfigAttrib);
+                        && load(x11, "XDefaultScreen", api.defaultScreen) && load(x11, "XFree", api.freeMemory)
+                        && load(gl, "glXGetProcAddressARB", api.getProcAddress)
+                        && load(gl, "glXQueryExtensionsString", api.queryExtensionsString)
+                        && load(gl, "glXGetFBConfigs", api.getFBConfigs)
+                        && load(gl, "glXGetFBConfigAttrib", api.getFBConfigAttrib);
     if (!loaded)
         return std::nullopt;
     api.queryRendererInteger = reinterpret_cast<decltype(api.queryRendererInteger)>(
@@ -145,7 +145,7 @@ std::optional<std::vector<RendererFacts>> GlxRendererQueryPrivate::query()
     api->closeDisplay(display);
     if (!renderer)
         return std::nullopt;
-    return std::vector<RendererFacts>{*renderer};
+    return std::vector<RendererFacts> {*renderer};
 }
 
 } // namespace plat

@@ -20,33 +20,33 @@ struct RandROutputFacts
     std::uint32_t id = 0;
     QByteArray name;
     bool connected = false;
-    std::uint32_t crtc = 0;   // 0 when the output drives nothing
-    QByteArray edid;          // empty when the monitor reports none
+    std::uint32_t crtc = 0; // 0 when the output drives nothing
+    QByteArray edid; // empty when the monitor reports none
 };
 
 struct RandRCrtcFacts
 {
     std::uint32_t id = 0;
-    QRect bounds;                        // root-window pixels, top-left origin
-    std::vector<std::uint32_t> outputs;  // the outputs showing this CRTC
+    QRect bounds; // root-window pixels, top-left origin
+    std::vector<std::uint32_t> outputs; // the outputs showing this CRTC
 };
 
 struct RandRMonitorFacts
 {
     QByteArray name;
     bool primary = false;
-    bool automatic = false;              // made by the server for a CRTC
-    QRect bounds;                        // root-window pixels, top-left origin
-    std::vector<std::uint32_t> outputs;  // may be empty for a monitor defined by hand
+    bool automatic = false; // made by the server for a CRTC
+    QRect bounds; // root-window pixels, top-left origin
+    std::vector<std::uint32_t> outputs; // may be empty for a monitor defined by hand
 };
 
 struct RandRFacts
 {
     std::vector<RandROutputFacts> outputs;
     std::vector<RandRCrtcFacts> crtcs;
-    std::vector<RandRMonitorFacts> monitors;  // in the server's order
+    std::vector<RandRMonitorFacts> monitors; // in the server's order
     std::uint32_t primaryOutput = 0;
-    std::optional<QRect> workArea;            // _NET_WORKAREA of the current desktop
+    std::optional<QRect> workArea; // _NET_WORKAREA of the current desktop
 };
 
 } // namespace plat

@@ -26,8 +26,8 @@ QByteArray outputEdid(const XcbConnectionPrivate &x, xcb_atom_t edidAtom, xcb_ra
 {
     if (edidAtom == XCB_ATOM_NONE)
         return {};
-    const auto cookie = xcb_randr_get_output_property(x.connection(), output, edidAtom,
-                                                      XCB_GET_PROPERTY_TYPE_ANY, 0, kEdidReadUnits, 0, 0);
+    const auto cookie = xcb_randr_get_output_property(x.connection(), output, edidAtom, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                                      kEdidReadUnits, 0, 0);
     XcbReply<xcb_randr_get_output_property_reply_t> reply(
         xcb_randr_get_output_property_reply(x.connection(), cookie, nullptr));
     if (!reply || reply->format != 8)
@@ -89,8 +89,7 @@ bool readResources(const XcbConnectionPrivate &x, RandRFacts &facts)
     readOutputs(x, xcb_randr_get_screen_resources_current_outputs(resources.get()),
                 xcb_randr_get_screen_resources_current_outputs_length(resources.get()), facts);
     readCrtcs(x, xcb_randr_get_screen_resources_current_crtcs(resources.get()),
-              xcb_randr_get_screen_resources_current_crtcs_length(resources.get()), resources->config_timestamp,
-              facts);
+              xcb_randr_get_screen_resources_current_crtcs_length(resources.get()), resources->config_timestamp, facts);
     XcbReply<xcb_randr_get_output_primary_reply_t> primary(xcb_randr_get_output_primary_reply(
         x.connection(), xcb_randr_get_output_primary(x.connection(), x.root()), nullptr));
     facts.primaryOutput = primary ? primary->output : 0;
@@ -99,8 +98,8 @@ bool readResources(const XcbConnectionPrivate &x, RandRFacts &facts)
 
 void readMonitors(const XcbConnectionPrivate &x, RandRFacts &facts)
 {
-    XcbReply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
-        x.connection(), xcb_randr_get_monitors(x.connection(), x.root(), 1), nullptr));
+    XcbReply<xcb_randr_get_monitors_reply_t> reply(
+        xcb_randr_get_monitors_reply(x.connection(), xcb_randr_get_monitors(x.connection(), x.root(), 1), nullptr));
     if (!reply)
         return;
     for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
@@ -165,15 +164,13 @@ std::optional<QRect> workArea(const XcbConnectionPrivate &x)
     if (atom == XCB_ATOM_NONE)
         return std::nullopt;
     const xcb_atom_t currentAtom = x.existingAtom(QByteArrayLiteral("_NET_CURRENT_DESKTOP"));
-    const std::uint32_t desktop =
-        currentAtom == XCB_ATOM_NONE ? 0 : cardinalProperty(x, currentAtom).value_or(0);
-    const auto cookie =
-        xcb_get_property(x.connection(), 0, x.root(), atom, XCB_ATOM_CARDINAL, desktop * 4, 4);
+    const std::uint32_t desktop = currentAtom == XCB_ATOM_NONE ? 0 : cardinalProperty(x, currentAtom).value_or(0);
+    const auto cookie = xcb_get_property(x.connection(), 0, x.root(), atom, XCB_ATOM_CARDINAL, desktop * 4, 4);
     XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(x.connection(), cookie, nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 16)
         return std::nullopt;
     const auto *v = static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
-    const QRect area{int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+    const QRect area {int(v[0]), int(v[1]), int(v[2]), int(v[3])};
     return area.isEmpty() ? std::nullopt : std::optional<QRect>(area);
 }
 
@@ -199,7 +196,7 @@ std::optional<RandRFacts> RandRReaderPrivate::read(const XcbConnectionPrivate &x
     facts.workArea = workArea(x);
     const int minor = randrMinorVersion(x);
     if (minor < kMinimumMinorVersion || !readResources(x, facts)) {
-        facts = RandRFacts{};
+        facts = RandRFacts {};
         facts.workArea = workArea(x);
         RandRMonitorFacts whole;
         whole.name = QByteArrayLiteral("default");

@@ -15,14 +15,14 @@ struct RendererFacts
     static constexpr std::int32_t kSampleModeSupersample = 1;
     static constexpr std::int32_t kSampleModeMultisample = 2;
 
-    std::int32_t rendererID = 0;     // positive; the same renderer keeps it across runs
-    bool accelerated = false;        // false for software renderers such as llvmpipe
-    bool online = false;             // it drives a screen now
-    std::int32_t sampleModes = 0;    // kSampleMode… bits
-    std::int32_t alphaSamples = 0;   // 1 when multisampled configurations carry alpha
+    std::int32_t rendererID = 0; // positive; the same renderer keeps it across runs
+    bool accelerated = false; // false for software renderers such as llvmpipe
+    bool online = false; // it drives a screen now
+    std::int32_t sampleModes = 0; // kSampleMode… bits
+    std::int32_t alphaSamples = 0; // 1 when multisampled configurations carry alpha
     std::int32_t videoMemoryMegabytes = 0;
     std::int32_t textureMemoryMegabytes = 0; // the driver reports one memory size: the same as video memory
-    QString name;                    // as the renderer string of a context on it reads
+    QString name; // as the renderer string of a context on it reads
 };
 
 } // namespace plat

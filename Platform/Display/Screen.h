@@ -24,14 +24,14 @@ namespace plat {
 struct PLAT_DISPLAY_EXPORT Screen
 {
     DisplayID displayID = 0;
-    QString name;               // the RandR monitor's name (an output name, or one given by hand)
-    QString displayName;        // the monitor's EDID name, else its output's name, else `name`
-    QRectF frame;               // desktop points
-    QRectF visibleFrame;        // desktop points, without the desktop's panels
-    QRect pixelBounds;          // root-window pixels, top-left origin
+    QString name; // the RandR monitor's name (an output name, or one given by hand)
+    QString displayName; // the monitor's EDID name, else its output's name, else `name`
+    QRectF frame; // desktop points
+    QRectF visibleFrame; // desktop points, without the desktop's panels
+    QRect pixelBounds; // root-window pixels, top-left origin
     double backingScaleFactor = 1.0;
-    bool primary = false;       // the first screen, whose bottom-left is the desktop origin
-    quint32 vendorNumber = 0;   // from the monitor's EDID (see EdidInfo); 0 without one
+    bool primary = false; // the first screen, whose bottom-left is the desktop origin
+    quint32 vendorNumber = 0; // from the monitor's EDID (see EdidInfo); 0 without one
     quint32 modelNumber = 0;
     quint32 serialNumber = 0;
 

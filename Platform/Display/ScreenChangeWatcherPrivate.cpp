@@ -44,14 +44,14 @@ xcb_atom_t internAtom(const XcbConnectionPrivate &x, const char *name)
 bool selectEvents(const XcbConnectionPrivate &x, int minor)
 {
     std::uint16_t mask = XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE
-                       | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY;
+                         | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY;
     if (minor >= kResourceChangeMinorVersion)
         mask |= XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE;
     const xcb_void_cookie_t randr = xcb_randr_select_input_checked(x.connection(), x.root(), mask);
     // Monitors defined by hand are announced only by a ConfigureNotify of the root.
     const std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    const xcb_void_cookie_t root =
-        xcb_change_window_attributes_checked(x.connection(), x.root(), XCB_CW_EVENT_MASK, &rootMask);
+    const xcb_void_cookie_t root = xcb_change_window_attributes_checked(x.connection(), x.root(), XCB_CW_EVENT_MASK,
+                                                                        &rootMask);
     // The work area is watched where the server lets us; screens must be.
     XcbReply<xcb_generic_error_t> rootError(xcb_request_check(x.connection(), root));
     XcbReply<xcb_generic_error_t> randrError(xcb_request_check(x.connection(), randr));
@@ -92,10 +92,7 @@ ScreenChangeWatcherPrivate::ScreenChangeWatcherPrivate(Callback callback)
     readyFuture.wait();
 }
 
-ScreenChangeWatcherPrivate::~ScreenChangeWatcherPrivate()
-{
-    stop();
-}
+ScreenChangeWatcherPrivate::~ScreenChangeWatcherPrivate() { stop(); }
 
 void ScreenChangeWatcherPrivate::stop()
 {
@@ -118,13 +115,13 @@ void ScreenChangeWatcherPrivate::run(std::promise<void> &ready)
         return;
     }
     const std::uint8_t randrBase = xcb_get_extension_data(x.connection(), &xcb_randr_id)->first_event;
-    const WatchedAtoms atoms{internAtom(x, "_NET_WORKAREA"), internAtom(x, "_NET_CURRENT_DESKTOP")};
+    const WatchedAtoms atoms {internAtom(x, "_NET_WORKAREA"), internAtom(x, "_NET_CURRENT_DESKTOP")};
     m_watching = true;
     ready.set_value();
     pollfd fds[2] = {{xcb_get_file_descriptor(x.connection()), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
     for (;;) {
         bool changed = false;
-        while (EventPtr event{xcb_poll_for_event(x.connection())})
+        while (EventPtr event {xcb_poll_for_event(x.connection())})
             changed = isScreenEvent(*event, randrBase, atoms) || changed;
         if (xcb_connection_has_error(x.connection()))
             break;

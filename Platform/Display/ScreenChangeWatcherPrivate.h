@@ -36,7 +36,7 @@ private:
 
     Callback m_callback;
     int m_wakeFd = -1;
-    std::atomic<bool> m_watching{false};
+    std::atomic<bool> m_watching {false};
     std::thread m_thread;
 };
 

@@ -14,23 +14,23 @@
 
 namespace plat {
 
-const QString ScreenList::kScreenParametersDidChangeNotification =
-    QStringLiteral("PlatScreenParametersDidChangeNotification");
+const QString ScreenList::kScreenParametersDidChangeNotification = QStringLiteral(
+    "PlatScreenParametersDidChangeNotification");
 
 namespace {
 
 bool sameScreen(const Screen &a, const Screen &b)
 {
     return a.displayID == b.displayID && a.name == b.name && a.displayName == b.displayName && a.frame == b.frame
-        && a.visibleFrame == b.visibleFrame && a.pixelBounds == b.pixelBounds
-        && a.backingScaleFactor == b.backingScaleFactor && a.primary == b.primary;
+           && a.visibleFrame == b.visibleFrame && a.pixelBounds == b.pixelBounds
+           && a.backingScaleFactor == b.backingScaleFactor && a.primary == b.primary;
 }
 
 bool sameDisplay(const DisplayInfo &a, const DisplayInfo &b)
 {
     return a.displayID == b.displayID && a.outputName == b.outputName && a.name == b.name && a.active == b.active
-        && a.inMirrorSet == b.inMirrorSet && a.mirrorMaster == b.mirrorMaster && a.pixelBounds == b.pixelBounds
-        && a.openGLDisplayMask == b.openGLDisplayMask;
+           && a.inMirrorSet == b.inMirrorSet && a.mirrorMaster == b.mirrorMaster && a.pixelBounds == b.pixelBounds
+           && a.openGLDisplayMask == b.openGLDisplayMask;
 }
 
 bool sameConfiguration(const DisplayConfiguration &a, const DisplayConfiguration &b)
@@ -53,7 +53,7 @@ bool fitsRootCoordinates(QPointF p)
     constexpr double low = std::numeric_limits<std::int16_t>::min();
     constexpr double high = std::numeric_limits<std::int16_t>::max();
     return std::isfinite(p.x()) && std::isfinite(p.y()) && p.x() >= low && p.x() <= high && p.y() >= low
-        && p.y() <= high;
+           && p.y() <= high;
 }
 
 } // namespace
@@ -77,10 +77,7 @@ ScreenList::ScreenList()
         m_current = first;
 }
 
-ScreenList::~ScreenList()
-{
-    m_watcher.reset();
-}
+ScreenList::~ScreenList() { m_watcher.reset(); }
 
 DisplayConfigurationPtr ScreenList::current() const
 {
@@ -88,10 +85,7 @@ DisplayConfigurationPtr ScreenList::current() const
     return m_current;
 }
 
-bool ScreenList::isWatchingForChanges() const
-{
-    return m_watcher && m_watcher->isWatching();
-}
+bool ScreenList::isWatchingForChanges() const { return m_watcher && m_watcher->isWatching(); }
 
 XcbConnectionPrivate *ScreenList::requestConnection()
 {
@@ -109,7 +103,7 @@ DisplayConfigurationPtr ScreenList::readNow()
             facts = RandRReaderPrivate::read(*x);
     }
     const ScreenScalesPrivate *scales = m_scales.get();
-    return DisplayConfiguration::fromFacts(facts.value_or(RandRFacts{}),
+    return DisplayConfiguration::fromFacts(facts.value_or(RandRFacts {}),
                                            [scales](const QString &name) { return scales->scaleForScreen(name); });
 }
 
@@ -122,7 +116,7 @@ DisplayConfigurationPtr ScreenList::refresh()
         if (XcbConnectionPrivate *x = requestConnection())
             facts = RandRReaderPrivate::read(*x);
     }
-    publish(facts.value_or(RandRFacts{}));
+    publish(facts.value_or(RandRFacts {}));
     return current();
 }
 
@@ -165,8 +159,8 @@ bool ScreenList::warpPointer(QPointF desktopPoint, ErrorPtr *error)
 {
     const QPointF root = current()->rootPixelFromDesktopPoint(desktopPoint);
     if (!fitsRootCoordinates(root))
-        return fail(error, Error::make(kPlatformErrorDomain, 1,
-                                       QStringLiteral("The pointer cannot be moved to that point.")));
+        return fail(error,
+                    Error::make(kPlatformErrorDomain, 1, QStringLiteral("The pointer cannot be moved to that point.")));
     std::lock_guard lock(m_requestMutex);
     XcbConnectionPrivate *x = requestConnection();
     if (!x)
@@ -177,9 +171,9 @@ bool ScreenList::warpPointer(QPointF desktopPoint, ErrorPtr *error)
     if (xcb_generic_error_t *failure = xcb_request_check(x->connection(), cookie)) {
         const int code = failure->error_code;
         std::free(failure);
-        return fail(error, Error::make(kPlatformErrorDomain, 3,
-                                       QStringLiteral("The X server refused to move the pointer (error %1).")
-                                           .arg(code)));
+        return fail(error,
+                    Error::make(kPlatformErrorDomain, 3,
+                                QStringLiteral("The X server refused to move the pointer (error %1).").arg(code)));
     }
     return true;
 }
@@ -197,8 +191,8 @@ ScreenPtr ScreenList::mainScreen()
             if (window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && window != x->root()) {
                 XcbReply<xcb_get_geometry_reply_t> geometry(
                     xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-                XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
-                    c, xcb_translate_coordinates(c, window, x->root(), 0, 0), nullptr));
+                XcbReply<xcb_translate_coordinates_reply_t> origin(
+                    xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x->root(), 0, 0), nullptr));
                 if (geometry && origin)
                     rootPoint = QPointF(origin->dst_x + geometry->width / 2.0, origin->dst_y + geometry->height / 2.0);
             }
@@ -211,15 +205,13 @@ ScreenPtr ScreenList::mainScreen()
         }
     }
     if (rootPoint) {
-        if (ScreenPtr screen = configuration->screenContainingPoint(configuration->desktopPointFromRootPixel(*rootPoint)))
+        if (ScreenPtr screen = configuration->screenContainingPoint(
+                configuration->desktopPointFromRootPixel(*rootPoint)))
             return screen;
     }
     return configuration->primaryScreen();
 }
 
-bool ScreenList::isDisplayCaptured(DisplayID)
-{
-    return false;
-}
+bool ScreenList::isDisplayCaptured(DisplayID) { return false; }
 
 } // namespace plat

@@ -74,9 +74,9 @@ private:
     XcbConnectionPrivate *requestConnection(); // call with m_requestMutex held
 
     std::unique_ptr<ScreenScalesPrivate> m_scales;
-    mutable std::mutex m_requestMutex;          // guards m_requests, taken before m_mutex
+    mutable std::mutex m_requestMutex; // guards m_requests, taken before m_mutex
     std::unique_ptr<XcbConnectionPrivate> m_requests;
-    mutable std::mutex m_mutex;                 // guards m_current and m_generation
+    mutable std::mutex m_mutex; // guards m_current and m_generation
     DisplayConfigurationPtr m_current;
     quint64 m_generation = 0;
     std::unique_ptr<ScreenChangeWatcherPrivate> m_watcher;

@@ -4,10 +4,7 @@
 
 namespace plat {
 
-void XcbReplyDeleter::operator()(void *reply) const
-{
-    std::free(reply);
-}
+void XcbReplyDeleter::operator()(void *reply) const { std::free(reply); }
 
 XcbConnectionPrivate::XcbConnectionPrivate()
 {
@@ -39,8 +36,8 @@ xcb_atom_t XcbConnectionPrivate::existingAtom(const QByteArray &name) const
 {
     if (!m_connection)
         return XCB_ATOM_NONE;
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(
-        m_connection, 1, static_cast<uint16_t>(name.size()), name.constData());
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(m_connection, 1, static_cast<uint16_t>(name.size()),
+                                                            name.constData());
     XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookie, nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }

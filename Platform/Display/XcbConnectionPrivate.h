@@ -39,7 +39,6 @@ struct XcbReplyDeleter
 {
     void operator()(void *reply) const;
 };
-template <typename Reply>
-using XcbReply = std::unique_ptr<Reply, XcbReplyDeleter>;
+template <typename Reply> using XcbReply = std::unique_ptr<Reply, XcbReplyDeleter>;
 
 } // namespace plat

@@ -88,9 +88,9 @@ struct ArchiveClassRegistry::Private
         root.type = std::type_index(typeid(Coding));
         addBuiltIn(root);
 
-        for (const auto &[name, kind] : {std::pair{kArrayClassName, Kind::Array},
-                                         std::pair{kDictionaryClassName, Kind::Dictionary},
-                                         std::pair{kSetClassName, Kind::Set}}) {
+        for (const auto &[name, kind] :
+             {std::pair {kArrayClassName, Kind::Array}, std::pair {kDictionaryClassName, Kind::Dictionary},
+              std::pair {kSetClassName, Kind::Set}}) {
             Entry entry;
             entry.name = name;
             entry.superclassName = kRootClassName;
@@ -138,14 +138,15 @@ ArchiveClassRegistry &ArchiveClassRegistry::shared()
     return registry;
 }
 
-bool ArchiveClassRegistry::registerClass(const QString &className, const QString &superclassName,
-                                         std::type_index type, Factory factory, ErrorPtr *error)
+bool ArchiveClassRegistry::registerClass(const QString &className, const QString &superclassName, std::type_index type,
+                                         Factory factory, ErrorPtr *error)
 {
     std::unique_lock guard(d->lock);
     if (!d->checkNewName(className, error))
         return false;
     if (superclassName.isEmpty() || superclassName == className)
-        return failRegistration(error, QStringLiteral("The class '%1' needs a superclass other than itself").arg(className));
+        return failRegistration(error,
+                                QStringLiteral("The class '%1' needs a superclass other than itself").arg(className));
     if (!factory)
         return failRegistration(error, QStringLiteral("The class '%1' needs a factory").arg(className));
 
@@ -154,8 +155,8 @@ bool ArchiveClassRegistry::registerClass(const QString &className, const QString
         return failRegistration(error, QStringLiteral("The class name '%1' is taken by another type").arg(className));
     const auto named = d->typeNames.find(type);
     if (named != d->typeNames.end() && named->second != className)
-        return failRegistration(error, QStringLiteral("That type is already registered as '%1', not '%2'")
-                                           .arg(named->second, className));
+        return failRegistration(
+            error, QStringLiteral("That type is already registered as '%1', not '%2'").arg(named->second, className));
 
     Entry entry;
     entry.name = className;
@@ -175,15 +176,16 @@ bool ArchiveClassRegistry::registerValueClass(const QString &className, QMetaTyp
     if (!d->checkNewName(className, error))
         return false;
     if (!type.isValid() || !encode || !decode)
-        return failRegistration(error, QStringLiteral("The value class '%1' needs a type, an encoder and a decoder")
-                                           .arg(className));
+        return failRegistration(
+            error, QStringLiteral("The value class '%1' needs a type, an encoder and a decoder").arg(className));
     const auto existing = d->entries.constFind(className);
     if (existing != d->entries.constEnd() && existing->valueType != type)
         return failRegistration(error, QStringLiteral("The class name '%1' is taken by another type").arg(className));
     const auto named = d->valueTypeNames.constFind(type.id());
     if (named != d->valueTypeNames.constEnd() && *named != className)
-        return failRegistration(error, QStringLiteral("The type %1 is already archived as '%2'")
-                                           .arg(QString::fromLatin1(type.name()), *named));
+        return failRegistration(
+            error,
+            QStringLiteral("The type %1 is already archived as '%2'").arg(QString::fromLatin1(type.name()), *named));
 
     Entry entry;
     entry.name = className;
@@ -205,13 +207,14 @@ QString ArchiveClassRegistry::classNameForType(std::type_index type) const
 }
 
 std::optional<ArchiveClassRegistry::ClassInfo> ArchiveClassRegistry::classInfo(const QString &className,
-                                                                                ErrorPtr *error) const
+                                                                               ErrorPtr *error) const
 {
     std::shared_lock guard(d->lock);
     const auto found = d->entries.constFind(className);
     if (found == d->entries.constEnd()) {
-        fail(error, makeKeyedArchiveError(KeyedArchiveError::UnknownClass,
-                                          QStringLiteral("No class named '%1' is known to the archiver").arg(className)));
+        fail(error,
+             makeKeyedArchiveError(KeyedArchiveError::UnknownClass,
+                                   QStringLiteral("No class named '%1' is known to the archiver").arg(className)));
         return std::nullopt;
     }
 

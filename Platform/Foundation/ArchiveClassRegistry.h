@@ -53,36 +53,36 @@ public:
         QString name;
         Kind kind = Kind::Object;
         QStringList hierarchy; // the class, its superclass, ..., kRootClassName
-        Factory factory;       // objects only; empty for the root class
-        QMetaType valueType;   // value classes only
+        Factory factory; // objects only; empty for the root class
+        QMetaType valueType; // value classes only
         ValueEncoder encodeValue;
         ValueDecoder decodeValue;
     };
 
     // Built-in class names.
-    static const QString kRootClassName;       // ancestor of every class
-    static const QString kArrayClassName;      // QVariantList
+    static const QString kRootClassName; // ancestor of every class
+    static const QString kArrayClassName; // QVariantList
     static const QString kDictionaryClassName; // QVariantMap
-    static const QString kSetClassName;        // a QVariantList of distinct members
-    static const QString kPointClassName;      // QPointF
-    static const QString kSizeClassName;       // QSizeF
-    static const QString kRectClassName;       // QRectF
+    static const QString kSetClassName; // a QVariantList of distinct members
+    static const QString kPointClassName; // QPointF
+    static const QString kSizeClassName; // QSizeF
+    static const QString kRectClassName; // QRectF
 
     static ArchiveClassRegistry &shared();
 
     // Registers T (a Coding subclass) under className, made by std::make_shared<T>().
-    template<class T>
+    template <class T>
     bool registerClass(const QString &className, const QString &superclassName = kRootClassName,
                        ErrorPtr *error = nullptr)
     {
         static_assert(std::is_base_of_v<Coding, T>, "archivable classes derive from plat::Coding");
         static_assert(std::is_default_constructible_v<T>, "give a factory for classes without a default constructor");
-        return registerClass(className, superclassName, std::type_index(typeid(T)),
-                             [] { return std::make_shared<T>(); }, error);
+        return registerClass(
+            className, superclassName, std::type_index(typeid(T)), [] { return std::make_shared<T>(); }, error);
     }
 
     // Registers T under className with its own factory.
-    template<class T>
+    template <class T>
     bool registerClass(const QString &className, const QString &superclassName, Factory factory,
                        ErrorPtr *error = nullptr)
     {
@@ -93,11 +93,11 @@ public:
     // Fails when the name is empty, built in, or already taken by another type,
     // or when the type is already registered under another name. Registering
     // the same type under the same name again replaces the entry.
-    bool registerClass(const QString &className, const QString &superclassName, std::type_index type,
-                       Factory factory, ErrorPtr *error = nullptr);
+    bool registerClass(const QString &className, const QString &superclassName, std::type_index type, Factory factory,
+                       ErrorPtr *error = nullptr);
 
     // Registers a QVariant type archived as a small object of class className.
-    template<class T>
+    template <class T>
     bool registerValueClass(const QString &className, ValueEncoder encode, ValueDecoder decode,
                             ErrorPtr *error = nullptr)
     {
@@ -109,11 +109,7 @@ public:
     // The class name of a registered object type (Coding itself answers
     // kRootClassName); empty when the type is not registered.
     QString classNameForType(std::type_index type) const;
-    template<class T>
-    QString classNameFor() const
-    {
-        return classNameForType(std::type_index(typeid(T)));
-    }
+    template <class T> QString classNameFor() const { return classNameForType(std::type_index(typeid(T))); }
 
     // The class of className with its hierarchy resolved; nullopt (and *error)
     // when the class or one of its superclasses is unknown.
@@ -150,7 +146,7 @@ PLAT_FOUNDATION_EXPORT bool reportArchiveClassRegistration(const QString &classN
 // (made by std::make_shared<T>(), or by `factory`). A refused registration
 // (a name clash: a programming error) is written to the Qt log as a critical
 // message naming the class and the reason. Answers whether T was registered.
-template<class T>
+template <class T>
 bool registerArchiveClassWhenLoaded(const QString &className,
                                     const QString &superclassName = ArchiveClassRegistry::kRootClassName)
 {
@@ -159,13 +155,13 @@ bool registerArchiveClassWhenLoaded(const QString &className,
     return reportArchiveClassRegistration(className, registered, error);
 }
 
-template<class T>
+template <class T>
 bool registerArchiveClassWhenLoaded(const QString &className, const QString &superclassName,
                                     ArchiveClassRegistry::Factory factory)
 {
     ErrorPtr error;
-    const bool registered =
-        ArchiveClassRegistry::shared().registerClass<T>(className, superclassName, std::move(factory), &error);
+    const bool registered = ArchiveClassRegistry::shared().registerClass<T>(className, superclassName,
+                                                                            std::move(factory), &error);
     return reportArchiveClassRegistration(className, registered, error);
 }
 

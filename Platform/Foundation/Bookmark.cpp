@@ -46,7 +46,8 @@ struct Record
 
 std::optional<struct stat> statOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return info;
@@ -154,12 +155,11 @@ public:
     IdentitySearch(const Record &record, int &budget)
         : m_record(record)
         , m_budget(budget)
-    {
-    }
+    {}
 
     std::optional<QString> searchBelow(const QString &root, int maxDepth)
     {
-        std::deque<std::pair<QString, int>> folders{{root, 0}};
+        std::deque<std::pair<QString, int>> folders {{root, 0}};
         while (!folders.empty() && m_budget > 0) {
             auto [folder, depth] = folders.front();
             folders.pop_front();
@@ -195,7 +195,8 @@ private:
             if (name == "." || name == "..")
                 continue;
             const QString path = folder + QLatin1Char('/') + QFile::decodeName(name);
-            struct stat info {};
+            struct stat info
+            {};
             if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
                 continue;
             if (sameItemElsewhere(m_record, info)) {
@@ -273,8 +274,8 @@ std::optional<QString> findByTrashInfo(const Record &record, const QString &tras
         QString deletionDate;
         if (originalPathInTrashInfo(infoFolder.filePath(infoName), trashFolder, &deletionDate) != record.path)
             continue;
-        const QString candidate =
-            trashFolder + QStringLiteral("/files/") + infoName.chopped(int(sizeof(".trashinfo")) - 1);
+        const QString candidate = trashFolder + QStringLiteral("/files/")
+                                  + infoName.chopped(int(sizeof(".trashinfo")) - 1);
         const auto info = statOf(candidate);
         if (!info || bool(S_ISDIR(info->st_mode)) != record.isFolder)
             continue;
@@ -328,18 +329,18 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(const QByteArray &data, st
         return std::nullopt;
     const auto atPath = statOf(record->path);
     if (atPath && sameIdentity(*record, *atPath))
-        return Resolution{record->path, false};
+        return Resolution {record->path, false};
     // A copy put back in its place (same kind, size and modification time) is
     // the item; any other newcomer at the path never takes the item's place.
     if (atPath && sameStamp(*record, *atPath))
-        return Resolution{record->path, true};
+        return Resolution {record->path, true};
     // Each place has its own budget, so a large folder tree cannot hide the trash.
     int folderBudget = kIdentitySearchEntryLimit;
     if (auto found = findInFolderTree(*record, folderBudget))
-        return Resolution{*found, true};
+        return Resolution {*found, true};
     int trashBudget = kIdentitySearchEntryLimit;
     if (auto found = findInTrash(*record, trashBudget))
-        return Resolution{*found, true};
+        return Resolution {*found, true};
     const QString reason = atPath ? plat::format("The item \"%@\" was replaced by another one", record->path)
                                   : plat::format("The item \"%@\" could not be found", record->path);
     fail(error, Error::make(kPlatformErrorDomain, kBookmarkNotResolved, reason));

@@ -46,7 +46,8 @@ void CallbackGate::leave()
     {
         std::lock_guard lock(m_mutex);
         const auto self = std::this_thread::get_id();
-        const auto it = std::find_if(m_inside.begin(), m_inside.end(), [self](const Call &c) { return c.thread == self; });
+        const auto it = std::find_if(m_inside.begin(), m_inside.end(),
+                                     [self](const Call &c) { return c.thread == self; });
         if (it != m_inside.end())
             m_inside.erase(it);
     }

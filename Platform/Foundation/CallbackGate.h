@@ -41,8 +41,7 @@ public:
     bool isOpen() const;
 
     // Runs fn() between enter() and leave(); returns whether it ran.
-    template<class Fn>
-    bool run(Fn &&fn)
+    template <class Fn> bool run(Fn &&fn)
     {
         if (!enter())
             return false;
@@ -68,7 +67,9 @@ public:
 private:
     struct Passage
     {
-        explicit Passage(CallbackGate &g) : gate(g) {}
+        explicit Passage(CallbackGate &g)
+            : gate(g)
+        {}
         ~Passage() { gate.leave(); }
         Passage(const Passage &) = delete;
         Passage &operator=(const Passage &) = delete;

@@ -4,9 +4,6 @@ namespace plat {
 
 Coding::~Coding() = default;
 
-CodingPtr Coding::awakeAfterDecoding(KeyedUnarchiver &)
-{
-    return nullptr;
-}
+CodingPtr Coding::awakeAfterDecoding(KeyedUnarchiver &) { return nullptr; }
 
 } // namespace plat

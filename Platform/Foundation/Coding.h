@@ -65,14 +65,10 @@ Q_DECLARE_METATYPE(plat::CodingPtr)
 namespace plat {
 
 // A QVariant holding the object (a null QVariant for a null object).
-inline QVariant variantFromObject(const CodingPtr &object)
-{
-    return object ? QVariant::fromValue(object) : QVariant();
-}
+inline QVariant variantFromObject(const CodingPtr &object) { return object ? QVariant::fromValue(object) : QVariant(); }
 
 // The object a QVariant holds, when it is a T; null otherwise.
-template<class T>
-std::shared_ptr<T> objectFromVariant(const QVariant &value)
+template <class T> std::shared_ptr<T> objectFromVariant(const QVariant &value)
 {
     if (value.metaType() != QMetaType::fromType<CodingPtr>())
         return nullptr;

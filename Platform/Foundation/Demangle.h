@@ -27,9 +27,6 @@ inline QString demangledName(const char *mangled)
 }
 
 // The readable name of a type, e.g. "std::vector<int, std::allocator<int> >".
-inline QString demangledName(const std::type_info &type)
-{
-    return demangledName(type.name());
-}
+inline QString demangledName(const std::type_info &type) { return demangledName(type.name()); }
 
 } // namespace plat

@@ -8,8 +8,7 @@ thread_local const DispatchFramePrivate *t_topFrame = nullptr;
 
 DispatchFramePrivate::DispatchFramePrivate(DispatchQueue *queue)
     : DispatchFramePrivate(queue, t_topFrame)
-{
-}
+{}
 
 DispatchFramePrivate::DispatchFramePrivate(DispatchQueue *queue, const DispatchFramePrivate *waiterFrame)
     : m_queue(queue)
@@ -19,20 +18,11 @@ DispatchFramePrivate::DispatchFramePrivate(DispatchQueue *queue, const DispatchF
     t_topFrame = this;
 }
 
-DispatchFramePrivate::~DispatchFramePrivate()
-{
-    t_topFrame = m_previousOnThread;
-}
+DispatchFramePrivate::~DispatchFramePrivate() { t_topFrame = m_previousOnThread; }
 
-const DispatchFramePrivate *DispatchFramePrivate::top() noexcept
-{
-    return t_topFrame;
-}
+const DispatchFramePrivate *DispatchFramePrivate::top() noexcept { return t_topFrame; }
 
-DispatchQueue *DispatchFramePrivate::topQueue() noexcept
-{
-    return t_topFrame ? t_topFrame->m_queue : nullptr;
-}
+DispatchQueue *DispatchFramePrivate::topQueue() noexcept { return t_topFrame ? t_topFrame->m_queue : nullptr; }
 
 bool DispatchFramePrivate::chainHolds(const DispatchQueue *queue) noexcept
 {

@@ -19,8 +19,7 @@ class Leaver
 public:
     explicit Leaver(std::shared_ptr<DispatchGroup> group)
         : m_group(std::move(group))
-    {
-    }
+    {}
     ~Leaver()
     {
         try {
@@ -40,10 +39,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<DispatchGroup> DispatchGroup::create()
-{
-    return std::make_shared<DispatchGroup>(ConstructionKey {});
-}
+std::shared_ptr<DispatchGroup> DispatchGroup::create() { return std::make_shared<DispatchGroup>(ConstructionKey {}); }
 
 DispatchGroup::DispatchGroup(ConstructionKey) {}
 

@@ -5,8 +5,7 @@
 
 namespace plat {
 
-void DispatchGuardPrivate::run(const std::function<void()> &block, const QString &label,
-                               const char *what) noexcept
+void DispatchGuardPrivate::run(const std::function<void()> &block, const QString &label, const char *what) noexcept
 {
     try {
         block();
@@ -14,8 +13,7 @@ void DispatchGuardPrivate::run(const std::function<void()> &block, const QString
         report(label, QStringLiteral("%1 threw an exception: %2; continuing")
                           .arg(QString::fromUtf8(what), QString::fromUtf8(e.what())));
     } catch (...) {
-        report(label, QStringLiteral("%1 threw an exception of unknown type; continuing")
-                          .arg(QString::fromUtf8(what)));
+        report(label, QStringLiteral("%1 threw an exception of unknown type; continuing").arg(QString::fromUtf8(what)));
     }
 }
 

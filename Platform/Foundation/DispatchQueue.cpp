@@ -50,8 +50,7 @@ constexpr std::array<GlobalQueueTraits, kPriorityCount> kGlobalQueueTraits {{
 
 DispatchQueue::UsageError::UsageError(const QString &name, const QString &reason)
     : Exception(name, reason)
-{
-}
+{}
 
 DispatchQueue::DispatchQueue(ConstructionKey, QString label, Kind kind, Priority priority)
     : m_label(std::move(label))
@@ -81,8 +80,8 @@ std::shared_ptr<DispatchQueue> DispatchQueue::createSerial(const QString &label)
 std::shared_ptr<DispatchQueue> DispatchQueue::main()
 {
     // Never destroyed, so blocks may still reach it while the process exits.
-    static const auto *queue = new std::shared_ptr<DispatchQueue>(std::make_shared<DispatchQueue>(
-        ConstructionKey {}, QStringLiteral("main"), Kind::Main, Priority::Default));
+    static const auto *queue = new std::shared_ptr<DispatchQueue>(
+        std::make_shared<DispatchQueue>(ConstructionKey {}, QStringLiteral("main"), Kind::Main, Priority::Default));
     return *queue;
 }
 
@@ -183,18 +182,14 @@ void DispatchQueue::async(Block block)
 {
     requireBlock(block);
     switch (m_kind) {
-    case Kind::Serial:
-        m_serial->async(shared_from_this(), std::move(block));
-        return;
+    case Kind::Serial: m_serial->async(shared_from_this(), std::move(block)); return;
     case Kind::Concurrent:
         m_pool->submit([this, block = std::move(block)] {
             DispatchFramePrivate frame(this);
             DispatchGuardPrivate::run(block, m_label);
         });
         return;
-    case Kind::Main:
-        DispatchMainQueuePrivate::instance().async(this, std::move(block));
-        return;
+    case Kind::Main: DispatchMainQueuePrivate::instance().async(this, std::move(block)); return;
     }
 }
 
@@ -202,12 +197,8 @@ void DispatchQueue::sync(const Block &block)
 {
     requireBlock(block);
     switch (m_kind) {
-    case Kind::Serial:
-        syncSerial(block);
-        return;
-    case Kind::Concurrent:
-        syncConcurrent(block);
-        return;
+    case Kind::Serial: syncSerial(block); return;
+    case Kind::Concurrent: syncConcurrent(block); return;
     case Kind::Main:
         if (isMainThread())
             throwDeadlock();
@@ -245,9 +236,8 @@ void DispatchQueue::asyncAt(HostClock::Ticks deadline, Block block)
         return;
     }
     DispatchSchedulerPrivate::instance().schedule(
-        deadline, 0, [self = shared_from_this(), block = std::move(block)]() mutable {
-            self->async(std::move(block));
-        });
+        deadline, 0,
+        [self = shared_from_this(), block = std::move(block)]() mutable { self->async(std::move(block)); });
 }
 
 } // namespace plat

@@ -34,8 +34,7 @@ public:
     // `deadline`, and not later than `leewayNanoseconds` after it where the
     // machine allows. Entries with equal deadlines run in the order they
     // were scheduled.
-    void schedule(HostClock::Ticks deadline, std::uint64_t leewayNanoseconds,
-                  std::function<void()> callback);
+    void schedule(HostClock::Ticks deadline, std::uint64_t leewayNanoseconds, std::function<void()> callback);
 
 private:
     struct Entry

@@ -14,8 +14,7 @@ namespace plat {
 
 DispatchSerialCorePrivate::DispatchSerialCorePrivate(QString label)
     : m_label(std::move(label))
-{
-}
+{}
 
 void DispatchSerialCorePrivate::async(std::shared_ptr<DispatchQueue> queue, std::function<void()> block)
 {

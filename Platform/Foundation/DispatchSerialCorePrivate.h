@@ -72,7 +72,7 @@ private:
     std::condition_variable m_workerWake;
     // Guarded by m_mutex.
     std::deque<Item> m_items;
-    bool m_busy = false;          // a thread runs a block of this queue
+    bool m_busy = false; // a thread runs a block of this queue
     bool m_workerRunning = false; // a worker thread exists
     bool m_closed = false;
 };

@@ -33,8 +33,7 @@ DispatchThreadPoolPrivate::DispatchThreadPoolPrivate(QByteArray threadName, int 
     : m_threadName(threadName.left(15))
     , m_niceIncrement(niceIncrement)
     , m_softThreadLimit(static_cast<int>(std::max(2u, std::thread::hardware_concurrency())))
-{
-}
+{}
 
 void DispatchThreadPoolPrivate::submit(std::function<void()> task)
 {

@@ -41,8 +41,7 @@ std::shared_ptr<DispatchTimerSource> DispatchTimerSource::create(std::shared_ptr
 
 DispatchTimerSource::DispatchTimerSource(ConstructionKey, std::shared_ptr<DispatchQueue> queue)
     : m_queue(std::move(queue))
-{
-}
+{}
 
 DispatchTimerSource::~DispatchTimerSource()
 {
@@ -149,11 +148,10 @@ void DispatchTimerSource::armLocked()
     m_armed = true;
     std::weak_ptr<DispatchTimerSource> weakSelf = weak_from_this();
     const std::uint64_t generation = m_generation;
-    DispatchSchedulerPrivate::instance().schedule(m_nextDeadline, m_leewayNanoseconds,
-                                                  [weakSelf, generation] {
-                                                      if (auto self = weakSelf.lock())
-                                                          self->onDeadline(generation);
-                                                  });
+    DispatchSchedulerPrivate::instance().schedule(m_nextDeadline, m_leewayNanoseconds, [weakSelf, generation] {
+        if (auto self = weakSelf.lock())
+            self->onDeadline(generation);
+    });
 }
 
 void DispatchTimerSource::advancePastNowLocked(HostClock::Ticks now)

@@ -86,10 +86,10 @@ private:
     long m_suspendCount = 1;
     bool m_cancelled = false;
     bool m_cancelHandlerTaken = false;
-    bool m_scheduled = false;      // setTimer() was called
-    bool m_armed = false;          // a scheduler entry of m_generation is pending
-    bool m_parked = false;         // fell due while suspended; re-armed at resume
-    bool m_firePending = false;    // a firing waits for the event handler
+    bool m_scheduled = false; // setTimer() was called
+    bool m_armed = false; // a scheduler entry of m_generation is pending
+    bool m_parked = false; // fell due while suspended; re-armed at resume
+    bool m_firePending = false; // a firing waits for the event handler
     bool m_deliveryQueued = false; // a delivery is queued or running
     std::uint64_t m_generation = 0;
     HostClock::Ticks m_nextDeadline = 0;

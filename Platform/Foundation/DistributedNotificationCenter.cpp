@@ -14,7 +14,8 @@ namespace plat {
 
 const QString kDistributedNotificationErrorDomain = QStringLiteral("PlatDistributedNotificationErrorDomain");
 
-const QString DistributedNotificationCenter::kObjectPath = QStringLiteral("/org/vortiq/Kelvane/DistributedNotifications");
+const QString DistributedNotificationCenter::kObjectPath = QStringLiteral(
+    "/org/vortiq/Kelvane/DistributedNotifications");
 const QString DistributedNotificationCenter::kInterface = QStringLiteral("org.vortiq.Kelvane.DistributedNotifications");
 const QString DistributedNotificationCenter::kSignalName = QStringLiteral("Posted");
 
@@ -29,8 +30,7 @@ bool busError(ErrorPtr *error, qint64 code, const QString &description)
 
 DistributedNotificationCenter::DistributedNotificationCenter()
     : m_observers(std::make_shared<NotificationObserverList>())
-{
-}
+{}
 
 DistributedNotificationCenter::~DistributedNotificationCenter() = default;
 
@@ -47,8 +47,9 @@ bool DistributedNotificationCenter::post(const QString &name, const QString &obj
     ErrorPtr encodeError;
     const QByteArray encoded = PropertyListCodec::encode(userInfo, &encodeError);
     if (encodeError)
-        return busError(error, kDistributedNotificationInvalidValueError,
-                        QStringLiteral("Cannot post \"%1\": user info %2").arg(name, encodeError->localizedDescription()));
+        return busError(
+            error, kDistributedNotificationInvalidValueError,
+            QStringLiteral("Cannot post \"%1\": user info %2").arg(name, encodeError->localizedDescription()));
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -73,10 +74,7 @@ ObservationToken DistributedNotificationCenter::addObserver(const QString &name,
     return ObservationToken(m_observers->add(name, filter, nullptr, std::move(block)));
 }
 
-void DistributedNotificationCenter::removeObserver(ObservationToken &token)
-{
-    token.cancel();
-}
+void DistributedNotificationCenter::removeObserver(ObservationToken &token) { token.cancel(); }
 
 bool DistributedNotificationCenter::subscribe(ErrorPtr *error)
 {
@@ -126,7 +124,7 @@ bool DistributedNotificationCenter::subscribeOnBus(DistributedNotificationReceiv
     if (receiver->thread() != application->thread())
         receiver->moveToThread(application->thread());
     const bool connected = bus.connect(QString(), kObjectPath, kInterface, kSignalName, receiver,
-                                       SLOT(posted(QString,QString,QByteArray)));
+                                       SLOT(posted(QString, QString, QByteArray)));
     if (!connected) {
         receiver->deleteLater();
         return busError(error, kDistributedNotificationNoBusError,

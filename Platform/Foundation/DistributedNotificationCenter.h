@@ -43,8 +43,8 @@ class NotificationObserverList;
 
 PLAT_FOUNDATION_EXPORT extern const QString kDistributedNotificationErrorDomain;
 enum DistributedNotificationError : qint64 {
-    kDistributedNotificationNoBusError = 1,      // no session bus to talk to
-    kDistributedNotificationSendError = 2,       // the bus refused the signal
+    kDistributedNotificationNoBusError = 1, // no session bus to talk to
+    kDistributedNotificationSendError = 2, // the bus refused the signal
     kDistributedNotificationInvalidValueError = 3, // user info that is not property-list values
 };
 

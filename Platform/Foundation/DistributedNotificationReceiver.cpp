@@ -9,8 +9,7 @@ namespace plat {
 
 DistributedNotificationReceiver::DistributedNotificationReceiver(std::shared_ptr<NotificationObserverList> observers)
     : m_observers(std::move(observers))
-{
-}
+{}
 
 void DistributedNotificationReceiver::posted(const QString &name, const QString &object, const QByteArray &userInfo)
 {

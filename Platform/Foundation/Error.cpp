@@ -21,10 +21,7 @@ namespace {
 
 // strerror_r comes in two forms: the GNU one returns the text, the XSI one
 // fills the buffer and returns a status. Both are handled here.
-[[maybe_unused]] QString strerrorText(char *gnuResult, const char *)
-{
-    return QString::fromLocal8Bit(gnuResult);
-}
+[[maybe_unused]] QString strerrorText(char *gnuResult, const char *) { return QString::fromLocal8Bit(gnuResult); }
 
 [[maybe_unused]] QString strerrorText(int xsiStatus, const char *buffer)
 {
@@ -52,8 +49,7 @@ Error::Error(QString domain, qint64 code, QVariantMap userInfo)
     : m_domain(std::move(domain))
     , m_code(code)
     , m_userInfo(std::move(userInfo))
-{
-}
+{}
 
 ErrorPtr Error::make(const QString &domain, qint64 code, const QVariantMap &userInfo)
 {
@@ -62,7 +58,7 @@ ErrorPtr Error::make(const QString &domain, qint64 code, const QVariantMap &user
 
 ErrorPtr Error::make(const QString &domain, qint64 code, const QString &description)
 {
-    return make(domain, code, QVariantMap{{kLocalizedDescriptionKey, description}});
+    return make(domain, code, QVariantMap {{kLocalizedDescriptionKey, description}});
 }
 
 ErrorPtr Error::posix(int errnoValue, const QString &filePath)
@@ -87,15 +83,9 @@ QString Error::localizedDescription() const
     return QStringLiteral("The operation couldn't be completed. (%1 error %2.)").arg(m_domain).arg(m_code);
 }
 
-QString Error::localizedFailureReason() const
-{
-    return stringValue(m_userInfo, kLocalizedFailureReasonKey);
-}
+QString Error::localizedFailureReason() const { return stringValue(m_userInfo, kLocalizedFailureReasonKey); }
 
-QString Error::localizedRecoverySuggestion() const
-{
-    return stringValue(m_userInfo, kLocalizedRecoverySuggestionKey);
-}
+QString Error::localizedRecoverySuggestion() const { return stringValue(m_userInfo, kLocalizedRecoverySuggestionKey); }
 
 ErrorPtr Error::underlyingError() const
 {
@@ -107,7 +97,8 @@ ErrorPtr Error::underlyingError() const
 
 QString Error::description() const
 {
-    QString text = QStringLiteral("Error Domain=%1 Code=%2 \"%3\"").arg(m_domain).arg(m_code).arg(localizedDescription());
+    QString text =
+        QStringLiteral("Error Domain=%1 Code=%2 \"%3\"").arg(m_domain).arg(m_code).arg(localizedDescription());
     if (m_userInfo.isEmpty())
         return text;
     QStringList entries;

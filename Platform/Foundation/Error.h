@@ -18,14 +18,14 @@ class Error;
 using ErrorPtr = std::shared_ptr<const Error>;
 
 // User-info keys.
-PLAT_FOUNDATION_EXPORT extern const QString kLocalizedDescriptionKey;        // QString
-PLAT_FOUNDATION_EXPORT extern const QString kLocalizedFailureReasonKey;      // QString
+PLAT_FOUNDATION_EXPORT extern const QString kLocalizedDescriptionKey; // QString
+PLAT_FOUNDATION_EXPORT extern const QString kLocalizedFailureReasonKey; // QString
 PLAT_FOUNDATION_EXPORT extern const QString kLocalizedRecoverySuggestionKey; // QString
-PLAT_FOUNDATION_EXPORT extern const QString kUnderlyingErrorKey;             // ErrorPtr in a QVariant
-PLAT_FOUNDATION_EXPORT extern const QString kFilePathErrorKey;               // QString
+PLAT_FOUNDATION_EXPORT extern const QString kUnderlyingErrorKey; // ErrorPtr in a QVariant
+PLAT_FOUNDATION_EXPORT extern const QString kFilePathErrorKey; // QString
 
 // Domains of the errors the platform layer itself makes.
-PLAT_FOUNDATION_EXPORT extern const QString kPosixErrorDomain;  // code = errno
+PLAT_FOUNDATION_EXPORT extern const QString kPosixErrorDomain; // code = errno
 PLAT_FOUNDATION_EXPORT extern const QString kPlatformErrorDomain; // codes: PlatformErrorCodes.h
 
 class PLAT_FOUNDATION_EXPORT Error

@@ -47,7 +47,7 @@ QString fileName(const char *path)
 QString symbolLine(int index, void *returnAddress)
 {
     const auto address = reinterpret_cast<quintptr>(returnAddress);
-    Dl_info info{};
+    Dl_info info {};
     QString image = QStringLiteral("???");
     QString symbol = QStringLiteral("<unknown>");
     quint64 offset = 0;
@@ -80,10 +80,7 @@ Exception::~Exception() = default;
 Exception::Exception(const Exception &) = default;
 Exception &Exception::operator=(const Exception &) = default;
 
-const char *Exception::what() const noexcept
-{
-    return m_what.c_str();
-}
+const char *Exception::what() const noexcept { return m_what.c_str(); }
 
 QStringList Exception::callStackSymbols() const
 {

@@ -21,7 +21,7 @@
 namespace plat {
 
 // User-info keys of errors made by Exception::toError().
-PLAT_FOUNDATION_EXPORT extern const QString kExceptionNameKey;      // QString: the exception's name
+PLAT_FOUNDATION_EXPORT extern const QString kExceptionNameKey; // QString: the exception's name
 PLAT_FOUNDATION_EXPORT extern const QString kExceptionCallStackKey; // QString: callStackText()
 
 class PLAT_FOUNDATION_EXPORT Exception : public std::exception

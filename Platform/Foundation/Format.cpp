@@ -25,8 +25,7 @@ QString describeList(const QVariantList &list)
     return QLatin1Char('(') + items.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-template <typename Map>
-QString describeMap(const Map &map)
+template <typename Map> QString describeMap(const Map &map)
 {
     QStringList entries;
     entries.reserve(map.size());
@@ -35,10 +34,7 @@ QString describeMap(const Map &map)
     return QLatin1Char('{') + entries.join(QStringLiteral("; ")) + QLatin1Char('}');
 }
 
-QString shortestNumber(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
+QString shortestNumber(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 
 // Qt's debug text of the value, or nothing when its type has none.
 std::optional<QString> debugText(const QVariant &value)
@@ -67,22 +63,15 @@ QString describe(const QVariant &value)
         return error ? error->description() : QStringLiteral("(null)");
     }
     switch (type.id()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::Double:
-    case QMetaType::Float:
-        return shortestNumber(value.toDouble());
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(value.toByteArray());
+    case QMetaType::Float: return shortestNumber(value.toDouble());
+    case QMetaType::QByteArray: return QString::fromUtf8(value.toByteArray());
     case QMetaType::QVariantList:
-    case QMetaType::QStringList:
-        return describeList(value.toList());
-    case QMetaType::QVariantMap:
-        return describeMap(value.toMap());
-    case QMetaType::QVariantHash:
-        return describeMap(value.toHash());
-    default:
-        break;
+    case QMetaType::QStringList: return describeList(value.toList());
+    case QMetaType::QVariantMap: return describeMap(value.toMap());
+    case QMetaType::QVariantHash: return describeMap(value.toHash());
+    default: break;
     }
     QString text;
     if (QMetaType::convert(type, value.constData(), QMetaType::fromType<QString>(), &text))
@@ -175,32 +164,24 @@ Arg Arg::variant(const QVariant &value)
 {
     const QMetaType type = value.metaType();
     switch (type.id()) {
-    case QMetaType::Bool:
-        return integer(value.toBool() ? 1 : 0, 1, false);
+    case QMetaType::Bool: return integer(value.toBool() ? 1 : 0, 1, false);
     case QMetaType::Int:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::Short:
-    case QMetaType::SChar:
-        return integer(quint64(value.toLongLong()), int(type.sizeOf()), true);
+    case QMetaType::SChar: return integer(quint64(value.toLongLong()), int(type.sizeOf()), true);
     case QMetaType::UInt:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
-    case QMetaType::UChar:
-        return integer(value.toULongLong(), int(type.sizeOf()), false);
+    case QMetaType::UChar: return integer(value.toULongLong(), int(type.sizeOf()), false);
     case QMetaType::Double:
-    case QMetaType::Float:
-        return floating(value.toDouble());
+    case QMetaType::Float: return floating(value.toDouble());
     case QMetaType::Char:
-    case QMetaType::QChar:
-        return character(char32_t(value.toChar().unicode()));
-    case QMetaType::QString:
-        return text(value.toString());
-    case QMetaType::QByteArray:
-        return text(QString::fromUtf8(value.toByteArray()));
-    default:
-        break;
+    case QMetaType::QChar: return character(char32_t(value.toChar().unicode()));
+    case QMetaType::QString: return text(value.toString());
+    case QMetaType::QByteArray: return text(QString::fromUtf8(value.toByteArray()));
+    default: break;
     }
     if (!value.isValid())
         return nullObject();
@@ -218,8 +199,8 @@ namespace {
 struct Directive
 {
     const char *start = nullptr; // the '%'
-    const char *end = nullptr;   // just after the conversion character
-    int position = 0;            // 1-based argument position; 0 = the next argument
+    const char *end = nullptr; // just after the conversion character
+    int position = 0; // 1-based argument position; 0 = the next argument
     QByteArray flags;
     bool widthFromArgument = false;
     int width = -1;
@@ -316,10 +297,7 @@ QString wrongArgument(const Directive &directive, const Arg &arg)
     return marker(directive, QStringLiteral("wrong argument (%1)").arg(QLatin1String(kindName(arg.kind))));
 }
 
-bool isIntegral(const Arg &arg)
-{
-    return arg.kind == Arg::Kind::Integer || arg.kind == Arg::Kind::Character;
-}
+bool isIntegral(const Arg &arg) { return arg.kind == Arg::Kind::Integer || arg.kind == Arg::Kind::Character; }
 
 // The bits of the value as printf sees it after the default promotions:
 // smaller types become int, others keep their size.
@@ -404,8 +382,7 @@ QByteArray cDirective(const Directive &directive, const char *allowedFlags, cons
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-template <typename Value>
-QString cFormat(const QByteArray &conversion, Value value)
+template <typename Value> QString cFormat(const QByteArray &conversion, Value value)
 {
     char buffer[256];
     const int length = std::snprintf(buffer, sizeof buffer, conversion.constData(), value);
@@ -422,7 +399,9 @@ QString cFormat(const QByteArray &conversion, Value value)
 class Formatter
 {
 public:
-    explicit Formatter(std::span<const Arg> args) : m_args(args) {}
+    explicit Formatter(std::span<const Arg> args)
+        : m_args(args)
+    {}
 
     QString run(const char *fmt);
 
@@ -535,24 +514,24 @@ void Formatter::convert(Directive &directive)
         return;
     }
     switch (directive.conversion) {
-    case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
-        m_out += integerConversion(directive, *arg);
-        break;
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-        m_out += floatingConversion(directive, *arg);
-        break;
-    case 'c':
-        m_out += characterConversion(directive, *arg);
-        break;
-    case 's':
-        m_out += stringConversion(directive, *arg);
-        break;
-    case '@':
-        m_out += objectConversion(directive, *arg);
-        break;
-    default:
-        m_out += pointerConversion(directive, *arg);
-        break;
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X': m_out += integerConversion(directive, *arg); break;
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A': m_out += floatingConversion(directive, *arg); break;
+    case 'c': m_out += characterConversion(directive, *arg); break;
+    case 's': m_out += stringConversion(directive, *arg); break;
+    case '@': m_out += objectConversion(directive, *arg); break;
+    default: m_out += pointerConversion(directive, *arg); break;
     }
 }
 
@@ -604,17 +583,12 @@ QString Formatter::objectConversion(const Directive &directive, const Arg &arg) 
     if (arg.isNull)
         return padded(QStringLiteral("(null)"), directive);
     switch (arg.kind) {
-    case Arg::Kind::Integer:
-        return padded(integerText(arg), directive);
-    case Arg::Kind::Floating:
-        return padded(shortestNumber(arg.floatValue), directive);
-    case Arg::Kind::Character:
-        return padded(codePointText(char32_t(arg.bits)), directive);
+    case Arg::Kind::Integer: return padded(integerText(arg), directive);
+    case Arg::Kind::Floating: return padded(shortestNumber(arg.floatValue), directive);
+    case Arg::Kind::Character: return padded(codePointText(char32_t(arg.bits)), directive);
     case Arg::Kind::Text:
-    case Arg::Kind::Object:
-        return padded(arg.textValue, directive);
-    case Arg::Kind::Pointer:
-        break;
+    case Arg::Kind::Object: return padded(arg.textValue, directive);
+    case Arg::Kind::Pointer: break;
     }
     return wrongArgument(directive, arg);
 }

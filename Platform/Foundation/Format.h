@@ -86,38 +86,46 @@ struct PLAT_FOUNDATION_EXPORT Arg
     static Arg variant(const QVariant &value);
 
     Kind kind = Kind::Object;
-    bool isSigned = false;      // Integer
-    bool isNull = false;        // Text or Object made from a null pointer
-    bool hasAddress = false;    // whether %p can print it
-    quint8 byteSize = 0;        // Integer: size of the argument's type
-    quint64 bits = 0;           // Integer: the value's bits; Character: the code point
-    double floatValue = 0;      // Floating
+    bool isSigned = false; // Integer
+    bool isNull = false; // Text or Object made from a null pointer
+    bool hasAddress = false; // whether %p can print it
+    quint8 byteSize = 0; // Integer: size of the argument's type
+    quint64 bits = 0; // Integer: the value's bits; Character: the code point
+    double floatValue = 0; // Floating
     const void *address = nullptr;
-    QString textValue;          // Text, or an Object's description
+    QString textValue; // Text, or an Object's description
 };
 
 template <typename T>
-concept Describable = requires(const T &value) {
-    { value.description() } -> std::convertible_to<QString>;
+concept Describable = requires(const T &value)
+{
+    {
+        value.description()
+        } -> std::convertible_to<QString>;
 };
 
 template <typename T>
-concept HasToString = requires(const T &value) {
-    { value.toString() } -> std::convertible_to<QString>;
+concept HasToString = requires(const T &value)
+{
+    {
+        value.toString()
+        } -> std::convertible_to<QString>;
 };
 
-template <typename T>
-struct SmartPointer : std::false_type {};
-template <typename T>
-struct SmartPointer<std::shared_ptr<T>> : std::true_type { using Element = T; };
-template <typename T, typename D>
-struct SmartPointer<std::unique_ptr<T, D>> : std::true_type { using Element = T; };
+template <typename T> struct SmartPointer : std::false_type
+{};
+template <typename T> struct SmartPointer<std::shared_ptr<T>> : std::true_type
+{
+    using Element = T;
+};
+template <typename T, typename D> struct SmartPointer<std::unique_ptr<T, D>> : std::true_type
+{
+    using Element = T;
+};
 
-template <typename T>
-inline constexpr bool kDependentFalse = false;
+template <typename T> inline constexpr bool kDependentFalse = false;
 
-template <typename P>
-Arg fromPointee(const P *pointee)
+template <typename P> Arg fromPointee(const P *pointee)
 {
     if constexpr (Describable<P>) {
         if (!pointee)
@@ -128,14 +136,15 @@ Arg fromPointee(const P *pointee)
     }
 }
 
-template <typename T>
-Arg makeArg(const T &value)
+template <typename T> Arg makeArg(const T &value)
 {
     using D = std::remove_cvref_t<T>;
     if constexpr (std::is_same_v<D, bool>) {
         return Arg::integer(quint64(value ? 1 : 0), 1, false);
-    } else if constexpr (std::is_same_v<D, char> || std::is_same_v<D, char8_t> || std::is_same_v<D, char16_t>
-                         || std::is_same_v<D, char32_t> || std::is_same_v<D, wchar_t>) {
+    } else if constexpr (
+        std::is_same_v<
+            D,
+            char> || std::is_same_v<D, char8_t> || std::is_same_v<D, char16_t> || std::is_same_v<D, char32_t> || std::is_same_v<D, wchar_t>) {
         return Arg::character(char32_t(std::make_unsigned_t<D>(value)));
     } else if constexpr (std::is_same_v<D, QChar>) {
         return Arg::character(char32_t(value.unicode()));
@@ -165,10 +174,10 @@ Arg makeArg(const T &value)
         return Arg::text(QString::fromUtf8(value.data(), qsizetype(value.size())));
     } else if constexpr (std::is_same_v<D, QVariant>) {
         return Arg::variant(value);
-    } else if constexpr (std::is_same_v<D, QStringList> || std::is_same_v<D, QVariantList>
-                         || std::is_same_v<D, QVariantMap> || std::is_same_v<D, QVariantHash>
-                         || std::is_same_v<D, QPoint> || std::is_same_v<D, QPointF> || std::is_same_v<D, QSize>
-                         || std::is_same_v<D, QSizeF> || std::is_same_v<D, QRect> || std::is_same_v<D, QRectF>) {
+    } else if constexpr (std::
+                             is_same_v<
+                                 D,
+                                 QStringList> || std::is_same_v<D, QVariantList> || std::is_same_v<D, QVariantMap> || std::is_same_v<D, QVariantHash> || std::is_same_v<D, QPoint> || std::is_same_v<D, QPointF> || std::is_same_v<D, QSize> || std::is_same_v<D, QSizeF> || std::is_same_v<D, QRect> || std::is_same_v<D, QRectF>) {
         return Arg::object(describe(QVariant::fromValue(value)), &value);
     } else if constexpr (Describable<D>) {
         return Arg::object(QString(value.description()), &value);
@@ -183,19 +192,14 @@ Arg makeArg(const T &value)
     }
 }
 
-template <typename T>
-Arg makeArg(const std::weak_ptr<T> &value)
-{
-    return makeArg(value.lock());
-}
+template <typename T> Arg makeArg(const std::weak_ptr<T> &value) { return makeArg(value.lock()); }
 
 PLAT_FOUNDATION_EXPORT QString formatArgs(const char *fmt, std::span<const Arg> args);
 
 } // namespace format_detail
 
 // Formats fmt (UTF-8) with args; see above. A null fmt gives an empty text.
-template <typename... Args>
-QString format(const char *fmt, const Args &...args)
+template <typename... Args> QString format(const char *fmt, const Args &...args)
 {
     if constexpr (sizeof...(Args) == 0) {
         return format_detail::formatArgs(fmt, {});
@@ -205,8 +209,7 @@ QString format(const char *fmt, const Args &...args)
     }
 }
 
-template <typename... Args>
-QString format(const QString &fmt, const Args &...args)
+template <typename... Args> QString format(const QString &fmt, const Args &...args)
 {
     const QByteArray utf8 = fmt.toUtf8();
     return format(utf8.constData(), args...);

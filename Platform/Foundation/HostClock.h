@@ -26,18 +26,14 @@ public:
     static Ticks now() noexcept;
 
     // Whole milliseconds in a span of ticks (truncated).
-    static constexpr std::uint64_t toMilliseconds(Ticks ticks) noexcept
-    {
-        return ticks / kTicksPerMillisecond;
-    }
+    static constexpr std::uint64_t toMilliseconds(Ticks ticks) noexcept { return ticks / kTicksPerMillisecond; }
     static constexpr double toSeconds(Ticks ticks) noexcept
     {
         return static_cast<double>(ticks) / static_cast<double>(kTicksPerSecond);
     }
     static constexpr Ticks fromMilliseconds(std::uint64_t milliseconds) noexcept
     {
-        return milliseconds > kMaxTicks / kTicksPerMillisecond ? kMaxTicks
-                                                               : milliseconds * kTicksPerMillisecond;
+        return milliseconds > kMaxTicks / kTicksPerMillisecond ? kMaxTicks : milliseconds * kTicksPerMillisecond;
     }
     // Seconds to ticks, truncated; negative or NaN seconds give 0 and spans
     // beyond the counter's range give the largest tick count.
@@ -50,7 +46,7 @@ public:
     static Ticks ticksUntil(Ticks deadline) noexcept;
 
 private:
-    static constexpr Ticks kMaxTicks = ~Ticks{0};
+    static constexpr Ticks kMaxTicks = ~Ticks {0};
 };
 
 } // namespace plat

@@ -39,10 +39,7 @@ constexpr std::uint64_t kNodeOverheadBytes = 64;
 
 // Offsets, references and UIDs take 1 to 8 bytes (libplist itself writes 3
 // when there are more than 65535 objects).
-bool isValidWidth(std::uint64_t width)
-{
-    return width >= 1 && width <= 8;
-}
+bool isValidWidth(std::uint64_t width) { return width >= 1 && width <= 8; }
 
 std::uint64_t readUnsigned(const unsigned char *bytes, std::uint64_t width)
 {
@@ -61,8 +58,8 @@ struct ObjectInfo
 {
     std::uint8_t marker = 0;
     std::uint64_t refsOffset = 0; // where a container's references start
-    std::uint64_t refCount = 0;   // references (a dictionary: keys then values)
-    std::uint64_t keyCount = 0;   // leading references that must be strings
+    std::uint64_t refCount = 0; // references (a dictionary: keys then values)
+    std::uint64_t keyCount = 0; // leading references that must be strings
     std::uint64_t payloadBytes = 0;
 };
 
@@ -72,8 +69,7 @@ public:
     explicit Checker(const QByteArray &data)
         : m_bytes(reinterpret_cast<const unsigned char *>(data.constData()))
         , m_size(static_cast<std::uint64_t>(data.size()))
-    {
-    }
+    {}
 
     QString run()
     {
@@ -166,22 +162,18 @@ private:
             if (nibble != 2 && nibble != 3)
                 return problem(QStringLiteral("a real number has an unsupported size"));
             return needBytes(pos, std::uint64_t(1) << nibble);
-        case kDate:
-            return checkDate(pos, nibble);
+        case kDate: return checkDate(pos, nibble);
         case kUid:
             if (!isValidWidth(nibble + 1u))
                 return problem(QStringLiteral("a UID has an unsupported size"));
             return needBytes(pos, nibble + 1u);
         case kData:
         case kAsciiString:
-        case kUnicodeString:
-            return parseScalarRun(pos, nibble, info);
+        case kUnicodeString: return parseScalarRun(pos, nibble, info);
         case kArray:
         case kSet:
-        case kDictionary:
-            return parseContainer(pos, nibble, info);
-        default:
-            return problem(QStringLiteral("the property list holds an unknown kind of object"));
+        case kDictionary: return parseContainer(pos, nibble, info);
+        default: return problem(QStringLiteral("the property list holds an unknown kind of object"));
         }
     }
 
@@ -283,7 +275,7 @@ private:
     {
         if (stack.size() >= static_cast<std::size_t>(kMaxPropertyListDepth))
             return problem(QStringLiteral("the property list is nested too deeply"));
-        Frame frame{index, {}, 0};
+        Frame frame {index, {}, 0};
         if (!parseObject(index, frame.info))
             return false;
         m_state[index] = kOpen;
@@ -299,7 +291,7 @@ private:
             return problem(QStringLiteral("an object offset lies outside the data"));
         const std::uint8_t marker = m_bytes[offset] >> 4;
         return marker == kAsciiString || marker == kUnicodeString
-            || problem(QStringLiteral("a dictionary key is not a string"));
+               || problem(QStringLiteral("a dictionary key is not a string"));
     }
 
     bool finish(const Frame &frame)
@@ -329,7 +321,7 @@ private:
     {
         const std::uint64_t maxNodes = saturatingAdd(saturatingAdd(m_referenceCount, 1) * 2, 1024);
         const std::uint64_t maxBytes = saturatingAdd(m_size * 16, std::uint64_t(1) << 20)
-            + maxNodes * kNodeOverheadBytes;
+                                       + maxNodes * kNodeOverheadBytes;
         if (m_nodes[m_rootIndex] > maxNodes || m_bytesNeeded[m_rootIndex] > maxBytes)
             return problem(QStringLiteral("the property list expands far beyond its size"));
         return true;
@@ -353,9 +345,6 @@ private:
 
 } // namespace
 
-QString checkBinaryPropertyList(const QByteArray &data)
-{
-    return Checker(data).run();
-}
+QString checkBinaryPropertyList(const QByteArray &data) { return Checker(data).run(); }
 
 } // namespace plat::keyedarchive

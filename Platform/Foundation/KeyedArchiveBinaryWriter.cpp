@@ -49,10 +49,7 @@ int bplistReferenceSize(std::uint64_t value)
     return value > 0xFFFFu && value <= 0xFFFFFFu ? 3 : bplistByteCount(value);
 }
 
-int bplistLog2(int bytes)
-{
-    return bytes == 8 ? 3 : bytes == 4 ? 2 : bytes == 2 ? 1 : 0;
-}
+int bplistLog2(int bytes) { return bytes == 8 ? 3 : bytes == 4 ? 2 : bytes == 2 ? 1 : 0; }
 
 // Whether a real is written in four bytes: when a float holds it exactly.
 bool bplistRealFitsFloat(double value)
@@ -106,19 +103,14 @@ char *bplistPutMarker(char *out, std::uint8_t marker, std::size_t count)
 
 } // namespace
 
-BinaryPlistBuilder::BinaryPlistBuilder()
-{
-    m_containers.reserve(1024);
-}
+BinaryPlistBuilder::BinaryPlistBuilder() { m_containers.reserve(1024); }
 
-BinaryPlistBuilder::Value BinaryPlistBuilder::real(double value)
-{
-    return {Type::Real, bplistBitsOf(value)};
-}
+BinaryPlistBuilder::Value BinaryPlistBuilder::real(double value) { return {Type::Real, bplistBitsOf(value)}; }
 
 BinaryPlistBuilder::Value BinaryPlistBuilder::date(std::int32_t seconds, std::int32_t microseconds)
 {
-    return {Type::Date, (std::uint64_t(static_cast<std::uint32_t>(seconds)) << 32) | static_cast<std::uint32_t>(microseconds)};
+    return {Type::Date,
+            (std::uint64_t(static_cast<std::uint32_t>(seconds)) << 32) | static_cast<std::uint32_t>(microseconds)};
 }
 
 std::uint32_t BinaryPlistBuilder::stringId(const QString &text)
@@ -185,15 +177,9 @@ void BinaryPlistBuilder::set(Value dict, std::uint32_t key, Value value)
     container.values.push_back(value);
 }
 
-void BinaryPlistBuilder::append(Value array, Value value)
-{
-    m_containers[array.payload].values.push_back(value);
-}
+void BinaryPlistBuilder::append(Value array, Value value) { m_containers[array.payload].values.push_back(value); }
 
-std::size_t BinaryPlistBuilder::count(Value container) const
-{
-    return m_containers[container.payload].values.size();
-}
+std::size_t BinaryPlistBuilder::count(Value container) const { return m_containers[container.payload].values.size(); }
 
 QByteArray BinaryPlistBuilder::write(Value root) const
 {
@@ -221,12 +207,9 @@ QByteArray BinaryPlistBuilder::write(Value root) const
     // The slot that holds value's number, kBplistUnplaced while it has none.
     const auto slot = [&n](Value value, bool key) -> std::uint32_t & {
         switch (value.type) {
-        case Type::Bool:
-            return n.bools[value.payload ? 1 : 0];
-        case Type::Integer:
-            return n.integers.try_emplace(value.payload, kBplistUnplaced).first->second;
-        case Type::Real:
-            return n.reals.try_emplace(value.payload, kBplistUnplaced).first->second;
+        case Type::Bool: return n.bools[value.payload ? 1 : 0];
+        case Type::Integer: return n.integers.try_emplace(value.payload, kBplistUnplaced).first->second;
+        case Type::Real: return n.reals.try_emplace(value.payload, kBplistUnplaced).first->second;
         case Type::Date:
             return n.dates.try_emplace(bplistBitsOf(bplistDateSeconds(value.payload)), kBplistUnplaced).first->second;
         case Type::Uid:
@@ -237,13 +220,10 @@ QByteArray BinaryPlistBuilder::write(Value root) const
                 return n.uids[value.payload];
             }
             return n.largeUids.try_emplace(value.payload, kBplistUnplaced).first->second;
-        case Type::String:
-            return key ? n.keyIndex[value.payload] : n.stringIndex[value.payload];
-        case Type::Data:
-            return n.dataIndex[value.payload]; // one per data() call: equal data is not shared
+        case Type::String: return key ? n.keyIndex[value.payload] : n.stringIndex[value.payload];
+        case Type::Data: return n.dataIndex[value.payload]; // one per data() call: equal data is not shared
         case Type::Dict:
-        case Type::Array:
-            break;
+        case Type::Array: break;
         }
         return n.containerIndex[value.payload];
     };
@@ -257,7 +237,7 @@ QByteArray BinaryPlistBuilder::write(Value root) const
         const Container &container = m_containers[value.payload];
         for (std::size_t i = 0; i < container.values.size(); ++i) {
             if (container.dict)
-                self(self, Value{Type::String, container.keys[i]}, true);
+                self(self, Value {Type::String, container.keys[i]}, true);
             self(self, container.values[i], false);
         }
     };
@@ -271,22 +251,16 @@ QByteArray BinaryPlistBuilder::write(Value root) const
     std::size_t objectBytes = 0;
     for (const Value &value : n.objects) {
         switch (value.type) {
-        case Type::Bool:
-            objectBytes += 1;
-            break;
+        case Type::Bool: objectBytes += 1; break;
         case Type::Integer:
-        case Type::Uid:
-            objectBytes += 1 + static_cast<std::size_t>(bplistByteCount(value.payload));
-            break;
+        case Type::Uid: objectBytes += 1 + static_cast<std::size_t>(bplistByteCount(value.payload)); break;
         case Type::Real: {
             double real = 0;
             std::memcpy(&real, &value.payload, sizeof real);
             objectBytes += bplistRealFitsFloat(real) ? 5 : 9;
             break;
         }
-        case Type::Date:
-            objectBytes += 9;
-            break;
+        case Type::Date: objectBytes += 9; break;
         case Type::String: {
             const Text &text = m_texts[value.payload];
             const std::size_t units = text.ascii ? static_cast<std::size_t>(text.utf8.size())
@@ -303,7 +277,8 @@ QByteArray BinaryPlistBuilder::write(Value root) const
         case Type::Array: {
             const Container &container = m_containers[value.payload];
             const std::size_t entries = container.values.size();
-            objectBytes += 1 + bplistCountSize(entries) + entries * static_cast<std::size_t>(refSize) * (container.dict ? 2 : 1);
+            objectBytes += 1 + bplistCountSize(entries)
+                           + entries * static_cast<std::size_t>(refSize) * (container.dict ? 2 : 1);
             break;
         }
         }
@@ -326,12 +301,8 @@ QByteArray BinaryPlistBuilder::write(Value root) const
         const Value value = n.objects[i];
         offsets = bplistPutBigEndian(offsets, static_cast<std::uint64_t>(p - base), offsetSize);
         switch (value.type) {
-        case Type::Bool:
-            *p++ = static_cast<char>(value.payload ? kBplistTrue : kBplistFalse);
-            break;
-        case Type::Integer:
-            p = bplistPutInt(p, value.payload);
-            break;
+        case Type::Bool: *p++ = static_cast<char>(value.payload ? kBplistTrue : kBplistFalse); break;
+        case Type::Integer: p = bplistPutInt(p, value.payload); break;
         case Type::Uid: {
             const int bytes = bplistByteCount(value.payload);
             *p++ = static_cast<char>(kBplistUid | (bytes - 1));
@@ -386,7 +357,7 @@ QByteArray BinaryPlistBuilder::write(Value root) const
             p = bplistPutMarker(p, container.dict ? kBplistDict : kBplistArray, entries);
             if (container.dict) {
                 for (const std::uint32_t key : container.keys)
-                    p = putRef(p, Value{Type::String, key}, true);
+                    p = putRef(p, Value {Type::String, key}, true);
             }
             for (const Value &child : container.values)
                 p = putRef(p, child, false);
@@ -410,10 +381,8 @@ QByteArray BinaryPlistBuilder::write(Value root) const
 plist_t BinaryPlistBuilder::toLibplist(Value root) const
 {
     switch (root.type) {
-    case Type::Bool:
-        return plist_new_bool(root.payload ? 1 : 0);
-    case Type::Integer:
-        return plist_new_uint(root.payload);
+    case Type::Bool: return plist_new_bool(root.payload ? 1 : 0);
+    case Type::Integer: return plist_new_uint(root.payload);
     case Type::Real: {
         double real = 0;
         std::memcpy(&real, &root.payload, sizeof real);
@@ -422,17 +391,14 @@ plist_t BinaryPlistBuilder::toLibplist(Value root) const
     case Type::Date:
         return plist_new_date(static_cast<std::int32_t>(static_cast<std::uint32_t>(root.payload >> 32)),
                               static_cast<std::int32_t>(static_cast<std::uint32_t>(root.payload & 0xFFFFFFFFu)));
-    case Type::Uid:
-        return plist_new_uid(root.payload);
-    case Type::String:
-        return plist_new_string(m_texts[root.payload].utf8.constData());
+    case Type::Uid: return plist_new_uid(root.payload);
+    case Type::String: return plist_new_string(m_texts[root.payload].utf8.constData());
     case Type::Data: {
         const QByteArray &bytes = m_datas[root.payload];
         return plist_new_data(bytes.constData(), static_cast<uint64_t>(bytes.size()));
     }
     case Type::Dict:
-    case Type::Array:
-        break;
+    case Type::Array: break;
     }
     const Container &container = m_containers[root.payload];
     plist_t node = container.dict ? plist_new_dict() : plist_new_array();

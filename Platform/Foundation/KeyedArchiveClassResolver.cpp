@@ -28,9 +28,9 @@ std::shared_ptr<const ClassResolver::Resolved> ClassResolver::resolve(const std:
     if (classRef && plist_get_node_type(classRef) == PLIST_UID)
         plist_get_uid_val(classRef, &classUid);
     if (classUid == 0 || classUid >= objects.size()) {
-        fail(error, makeKeyedArchiveError(KeyedArchiveError::CorruptArchive,
-                                          QStringLiteral("Object %1 of the archive has no valid class reference")
-                                              .arg(uid)));
+        fail(error,
+             makeKeyedArchiveError(KeyedArchiveError::CorruptArchive,
+                                   QStringLiteral("Object %1 of the archive has no valid class reference").arg(uid)));
         return nullptr;
     }
     const auto cached = m_resolved.find(classUid);
@@ -46,9 +46,11 @@ std::shared_ptr<const ClassResolver::Resolved> ClassResolver::resolve(const std:
     plist_t nameNode = plist_get_node_type(classNode) == PLIST_DICT ? plist_dict_get_item(classNode, kClassNameKey)
                                                                     : nullptr;
     if (!nameNode || plist_get_node_type(nameNode) != PLIST_STRING) {
-        fail(error, makeKeyedArchiveError(
-                        KeyedArchiveError::CorruptArchive,
-                        QStringLiteral("Object %1 of the archive refers to a damaged class entry (%2)").arg(uid).arg(classUid)));
+        fail(error,
+             makeKeyedArchiveError(KeyedArchiveError::CorruptArchive,
+                                   QStringLiteral("Object %1 of the archive refers to a damaged class entry (%2)")
+                                       .arg(uid)
+                                       .arg(classUid)));
         return nullptr;
     }
     const QString archivedName = stringFromPlistNode(nameNode);
@@ -64,8 +66,7 @@ std::shared_ptr<const ClassResolver::Resolved> ClassResolver::resolve(const std:
     if (info) {
         resolved->info = *info;
     } else {
-        const QString via = className == archivedName ? QString()
-                                                      : QStringLiteral(" (read as '%1')").arg(className);
+        const QString via = className == archivedName ? QString() : QStringLiteral(" (read as '%1')").arg(className);
         resolved->error = makeKeyedArchiveError(KeyedArchiveError::UnknownClass,
                                                 QStringLiteral("The archive holds an object of class '%1'%2, which "
                                                                "cannot be decoded: %3")
@@ -108,9 +109,9 @@ ErrorPtr ClassResolver::checkAllowed(const QString &className, const QStringList
     const QStringList &allowed = this->list(list);
     if (ArchiveClassRegistry::isAllowed(hierarchy, allowed))
         return nullptr;
-    return makeKeyedArchiveError(KeyedArchiveError::ClassNotAllowed,
-                                 QStringLiteral("The archive holds an object of class '%1', but %2")
-                                     .arg(className, describeAllowList(allowed)));
+    return makeKeyedArchiveError(
+        KeyedArchiveError::ClassNotAllowed,
+        QStringLiteral("The archive holds an object of class '%1', but %2").arg(className, describeAllowList(allowed)));
 }
 
 } // namespace plat::keyedarchive

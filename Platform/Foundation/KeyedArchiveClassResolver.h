@@ -37,8 +37,8 @@ public:
     // `objects`. Null and *error for a damaged class reference or a class no
     // one registered. Answers are kept per class entry until the
     // substitutions change.
-    std::shared_ptr<const Resolved> resolve(const std::vector<plist_t> &objects, plist_t objectNode,
-                                            std::uint64_t uid, ErrorPtr *error);
+    std::shared_ptr<const Resolved> resolve(const std::vector<plist_t> &objects, plist_t objectNode, std::uint64_t uid,
+                                            ErrorPtr *error);
 
     // Archives naming archivedClassName are read as className (an empty
     // className removes the substitution).

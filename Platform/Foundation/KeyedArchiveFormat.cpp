@@ -7,15 +7,9 @@ namespace plat::keyedarchive {
 
 namespace {
 
-QString number(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
+QString number(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 
-QString pair(double first, double second)
-{
-    return QStringLiteral("{%1, %2}").arg(number(first), number(second));
-}
+QString pair(double first, double second) { return QStringLiteral("{%1, %2}").arg(number(first), number(second)); }
 
 // A cursor over the text forms: "{" number "," number "}" and the nested
 // rectangle form.
@@ -24,8 +18,7 @@ class TextReader
 public:
     explicit TextReader(QStringView text)
         : m_text(text)
-    {
-    }
+    {}
 
     bool expect(QChar c)
     {
@@ -60,7 +53,7 @@ public:
         const auto second = readNumber();
         if (!second || !expect(u'}'))
             return std::nullopt;
-        return std::pair{*first, *second};
+        return std::pair {*first, *second};
     }
 
     bool atEnd()
@@ -102,20 +95,11 @@ QString exceptionText(std::exception_ptr exception)
     }
 }
 
-QString escapedKey(const QString &key)
-{
-    return key.startsWith(u'$') ? QLatin1Char('$') + key : key;
-}
+QString escapedKey(const QString &key) { return key.startsWith(u'$') ? QLatin1Char('$') + key : key; }
 
-QString stringFromPoint(const QPointF &point)
-{
-    return pair(point.x(), point.y());
-}
+QString stringFromPoint(const QPointF &point) { return pair(point.x(), point.y()); }
 
-QString stringFromSize(const QSizeF &size)
-{
-    return pair(size.width(), size.height());
-}
+QString stringFromSize(const QSizeF &size) { return pair(size.width(), size.height()); }
 
 QString stringFromRect(const QRectF &rect)
 {

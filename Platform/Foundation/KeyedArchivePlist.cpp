@@ -23,7 +23,7 @@ std::optional<PlistDate> plistDateFromDateTime(const QDateTime &dateTime)
     const qint64 milliseconds = msecs % 1000;
     if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
-    return PlistDate{static_cast<std::int32_t>(seconds), static_cast<std::int32_t>(milliseconds * 1000)};
+    return PlistDate {static_cast<std::int32_t>(seconds), static_cast<std::int32_t>(milliseconds * 1000)};
 }
 
 namespace {

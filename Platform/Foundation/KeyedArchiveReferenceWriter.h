@@ -21,8 +21,7 @@ namespace plat::keyedarchive {
 // As KeyedArchiver::archivedDataWithRootObject() / ...RootValue().
 PLAT_FOUNDATION_EXPORT QByteArray referenceArchivedDataWithRootObject(const std::shared_ptr<const Coding> &root,
                                                                       ErrorPtr *error = nullptr);
-PLAT_FOUNDATION_EXPORT QByteArray referenceArchivedDataWithRootValue(const QVariant &root,
-                                                                     ErrorPtr *error = nullptr);
+PLAT_FOUNDATION_EXPORT QByteArray referenceArchivedDataWithRootValue(const QVariant &root, ErrorPtr *error = nullptr);
 
 struct KeyedArchiverReferenceAccess
 {

@@ -36,10 +36,7 @@ const QString KeyedArchiver::kRootKey = QStringLiteral("root");
 
 namespace {
 
-ErrorPtr encodingError(const QString &text)
-{
-    return makeKeyedArchiveError(KeyedArchiveError::EncodingFailed, text);
-}
+ErrorPtr encodingError(const QString &text) { return makeKeyedArchiveError(KeyedArchiveError::EncodingFailed, text); }
 
 QString describeException(std::exception_ptr exception)
 {
@@ -165,7 +162,7 @@ struct KeyedArchiver::Private
     // The class entry of info, written once per archive.
     ClassRef classRef(const ArchiveClassRegistry::ClassInfo &info)
     {
-        ClassRef ref{0, info.kind, info.encodeValue};
+        ClassRef ref {0, info.kind, info.encodeValue};
         const auto found = classUids.constFind(info.name);
         if (found != classUids.constEnd()) {
             ref.uid = *found;
@@ -306,8 +303,7 @@ struct KeyedArchiver::Private
 
     // Runs one keyed write; at the top level it then writes every object the
     // write queued, so objects are encoded in the state they have at that call.
-    template<class Write>
-    void keyedWrite(KeyedArchiver &archiver, Write &&write)
+    template <class Write> void keyedWrite(KeyedArchiver &archiver, Write &&write)
     {
         if (!usable())
             return;
@@ -316,8 +312,7 @@ struct KeyedArchiver::Private
             drain(archiver);
     }
 
-    template<class UidMaker>
-    void writeUid(const QString &key, UidMaker &&makeUid)
+    template <class UidMaker> void writeUid(const QString &key, UidMaker &&makeUid)
     {
         const std::optional<quint64> uid = makeUid();
         if (uid)
@@ -335,10 +330,8 @@ std::optional<quint64> KeyedArchiver::Private::variantUid(const QVariant &value)
 {
     switch (value.metaType().id()) {
     case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-        return 0;
-    case QMetaType::Bool:
-        return append(BinaryPlistBuilder::boolean(value.toBool()));
+    case QMetaType::Nullptr: return 0;
+    case QMetaType::Bool: return append(BinaryPlistBuilder::boolean(value.toBool()));
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
@@ -349,31 +342,21 @@ std::optional<quint64> KeyedArchiver::Private::variantUid(const QVariant &value)
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return integerUid(value);
+    case QMetaType::ULongLong: return integerUid(value);
     case QMetaType::Float:
-    case QMetaType::Double:
-        return append(BinaryPlistBuilder::real(value.toDouble()));
-    case QMetaType::QString:
-        return stringUid(value.toString());
-    case QMetaType::QByteArray:
-        return dataUid(value.toByteArray());
-    case QMetaType::QDateTime:
-        return dateUid(value.toDateTime());
+    case QMetaType::Double: return append(BinaryPlistBuilder::real(value.toDouble()));
+    case QMetaType::QString: return stringUid(value.toString());
+    case QMetaType::QByteArray: return dataUid(value.toByteArray());
+    case QMetaType::QDateTime: return dateUid(value.toDateTime());
     case QMetaType::QStringList:
-    case QMetaType::QVariantList:
-        return collectionUid(ArchiveClassRegistry::kArrayClassName, QVariant(value.toList()));
+    case QMetaType::QVariantList: return collectionUid(ArchiveClassRegistry::kArrayClassName, QVariant(value.toList()));
     case QMetaType::QVariantMap:
     case QMetaType::QVariantHash:
         return collectionUid(ArchiveClassRegistry::kDictionaryClassName, QVariant(value.toMap()));
-    case QMetaType::QPoint:
-        return valueObjectUid(QVariant(QPointF(value.toPoint())));
-    case QMetaType::QSize:
-        return valueObjectUid(QVariant(QSizeF(value.toSize())));
-    case QMetaType::QRect:
-        return valueObjectUid(QVariant(QRectF(value.toRect())));
-    default:
-        break;
+    case QMetaType::QPoint: return valueObjectUid(QVariant(QPointF(value.toPoint())));
+    case QMetaType::QSize: return valueObjectUid(QVariant(QSizeF(value.toSize())));
+    case QMetaType::QRect: return valueObjectUid(QVariant(QRectF(value.toRect())));
+    default: break;
     }
     if (value.metaType() == QMetaType::fromType<CodingPtr>())
         return objectUid(value.value<CodingPtr>());
@@ -412,19 +395,11 @@ void KeyedArchiver::Private::writePending(KeyedArchiver &archiver, Pending &item
 {
     current = item.dictionary;
     switch (item.kind) {
-    case Kind::Object:
-        item.object->encodeWithCoder(archiver);
-        break;
+    case Kind::Object: item.object->encodeWithCoder(archiver); break;
     case Kind::Array:
-    case Kind::Set:
-        writeMembers(item.value.toList());
-        break;
-    case Kind::Dictionary:
-        writeDictionary(item.value.toMap());
-        break;
-    case Kind::Value:
-        item.encodeValue(archiver, item.value);
-        break;
+    case Kind::Set: writeMembers(item.value.toList()); break;
+    case Kind::Dictionary: writeDictionary(item.value.toMap()); break;
+    case Kind::Value: item.encodeValue(archiver, item.value); break;
     }
 }
 
@@ -464,32 +439,24 @@ KeyedArchiver::~KeyedArchiver() = default;
 
 // --- Keyed encoding ---------------------------------------------------------
 
-
 void KeyedArchiver::encodeBool(bool value, const QString &key)
 {
     d->keyedWrite(*this, [&] { d->setValue(key, BinaryPlistBuilder::boolean(value)); });
 }
 
-void KeyedArchiver::encodeInt32(qint32 value, const QString &key)
-{
-    encodeInt64(value, key);
-}
+void KeyedArchiver::encodeInt32(qint32 value, const QString &key) { encodeInt64(value, key); }
 
 void KeyedArchiver::encodeInt64(qint64 value, const QString &key)
 {
     d->keyedWrite(*this, [&] { d->setValue(key, BinaryPlistBuilder::integer(static_cast<std::uint64_t>(value))); });
 }
 
-void KeyedArchiver::encodeFloat(float value, const QString &key)
-{
-    encodeDouble(value, key);
-}
+void KeyedArchiver::encodeFloat(float value, const QString &key) { encodeDouble(value, key); }
 
 void KeyedArchiver::encodeDouble(double value, const QString &key)
 {
     d->keyedWrite(*this, [&] { d->setValue(key, BinaryPlistBuilder::real(value)); });
 }
-
 
 void KeyedArchiver::encodeString(const QString &value, const QString &key)
 {
@@ -506,20 +473,11 @@ void KeyedArchiver::encodeDate(const QDateTime &value, const QString &key)
     d->keyedWrite(*this, [&] { d->writeUid(key, [&] { return d->dateUid(value); }); });
 }
 
-void KeyedArchiver::encodePoint(const QPointF &value, const QString &key)
-{
-    encodeString(stringFromPoint(value), key);
-}
+void KeyedArchiver::encodePoint(const QPointF &value, const QString &key) { encodeString(stringFromPoint(value), key); }
 
-void KeyedArchiver::encodeSize(const QSizeF &value, const QString &key)
-{
-    encodeString(stringFromSize(value), key);
-}
+void KeyedArchiver::encodeSize(const QSizeF &value, const QString &key) { encodeString(stringFromSize(value), key); }
 
-void KeyedArchiver::encodeRect(const QRectF &value, const QString &key)
-{
-    encodeString(stringFromRect(value), key);
-}
+void KeyedArchiver::encodeRect(const QRectF &value, const QString &key) { encodeString(stringFromRect(value), key); }
 
 void KeyedArchiver::encodeObject(const std::shared_ptr<const Coding> &object, const QString &key)
 {
@@ -541,8 +499,7 @@ void KeyedArchiver::encodeVariantList(const QVariantList &value, const QString &
 void KeyedArchiver::encodeVariantMap(const QVariantMap &value, const QString &key)
 {
     d->keyedWrite(*this, [&] {
-        d->writeUid(key,
-                 [&] { return d->collectionUid(ArchiveClassRegistry::kDictionaryClassName, QVariant(value)); });
+        d->writeUid(key, [&] { return d->collectionUid(ArchiveClassRegistry::kDictionaryClassName, QVariant(value)); });
     });
 }
 
@@ -560,10 +517,7 @@ void KeyedArchiver::failWithError(ErrorPtr error)
     d->fail(error ? std::move(error) : encodingError(QStringLiteral("An object's encoder failed")));
 }
 
-ErrorPtr KeyedArchiver::error() const
-{
-    return d->error;
-}
+ErrorPtr KeyedArchiver::error() const { return d->error; }
 
 QByteArray KeyedArchiver::finishEncoding(ErrorPtr *error)
 {
@@ -604,8 +558,7 @@ QByteArray KeyedArchiver::finishEncoding(ErrorPtr *error)
 
 namespace {
 
-template<class Encode>
-QByteArray archiveCatching(Encode &&encode, ErrorPtr *error, bool referenceWriter = false)
+template <class Encode> QByteArray archiveCatching(Encode &&encode, ErrorPtr *error, bool referenceWriter = false)
 {
     KeyedArchiver archiver;
     if (referenceWriter)
@@ -631,8 +584,7 @@ QByteArray KeyedArchiver::archivedDataWithRootValue(const QVariant &root, ErrorP
     return archiveCatching([&](KeyedArchiver &archiver) { archiver.encodeVariant(root, kRootKey); }, error);
 }
 
-QByteArray keyedarchive::referenceArchivedDataWithRootObject(const std::shared_ptr<const Coding> &root,
-                                                             ErrorPtr *error)
+QByteArray keyedarchive::referenceArchivedDataWithRootObject(const std::shared_ptr<const Coding> &root, ErrorPtr *error)
 {
     return archiveCatching([&](KeyedArchiver &archiver) { archiver.encodeObject(root, KeyedArchiver::kRootKey); },
                            error, true);
@@ -644,8 +596,7 @@ QByteArray keyedarchive::referenceArchivedDataWithRootValue(const QVariant &root
                            error, true);
 }
 
-bool KeyedArchiver::archiveRootObject(const std::shared_ptr<const Coding> &root, const QString &path,
-                                      ErrorPtr *error)
+bool KeyedArchiver::archiveRootObject(const std::shared_ptr<const Coding> &root, const QString &path, ErrorPtr *error)
 {
     const QByteArray data = archivedDataWithRootObject(root, error);
     return !data.isEmpty() && writeArchiveData(data, path, error);
@@ -660,10 +611,9 @@ bool KeyedArchiver::archiveRootValue(const QVariant &root, const QString &path, 
 bool KeyedArchiver::writeArchiveData(const QByteArray &data, const QString &path, ErrorPtr *error)
 {
     const auto writeFailure = [&](const QString &reason) {
-        return fail(error, makeKeyedArchiveError(KeyedArchiveError::FileWriteFailed,
-                                                 QStringLiteral("The archive %1 could not be written: %2")
-                                                     .arg(path, reason),
-                                                 path));
+        return fail(error, makeKeyedArchiveError(
+                               KeyedArchiveError::FileWriteFailed,
+                               QStringLiteral("The archive %1 could not be written: %2").arg(path, reason), path));
     };
     // Unbuffered, so a short write (a full disk, a file size limit) shows in
     // write()'s count: a buffered flush would take it for success.
@@ -671,8 +621,9 @@ bool KeyedArchiver::writeArchiveData(const QByteArray &data, const QString &path
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return writeFailure(file.errorString());
     if (file.write(data) != data.size()) {
-        const QString reason = file.error() == QFileDevice::NoError ? QStringLiteral("the data was written only in part")
-                                                                    : file.errorString();
+        const QString reason = file.error() == QFileDevice::NoError
+                                   ? QStringLiteral("the data was written only in part")
+                                   : file.errorString();
         file.cancelWriting();
         return writeFailure(reason);
     }

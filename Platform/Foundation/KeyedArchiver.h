@@ -51,7 +51,7 @@ class PLAT_FOUNDATION_EXPORT KeyedArchiver
 {
 public:
     static const QString kArchiverName; // "PlatKeyedArchiver"
-    static const QString kRootKey;      // "root": the key of the root object in $top
+    static const QString kRootKey; // "root": the key of the root object in $top
     static constexpr qint64 kArchiveVersion = 100000;
 
     KeyedArchiver();
@@ -61,8 +61,7 @@ public:
 
     // --- One-shot archives -------------------------------------------------
     // The archive of the graph under root (empty data and *error on failure).
-    static QByteArray archivedDataWithRootObject(const std::shared_ptr<const Coding> &root,
-                                                 ErrorPtr *error = nullptr);
+    static QByteArray archivedDataWithRootObject(const std::shared_ptr<const Coding> &root, ErrorPtr *error = nullptr);
     static QByteArray archivedDataWithRootValue(const QVariant &root, ErrorPtr *error = nullptr);
 
     // Archives to a file: the archive is made in memory, written to a temporary
@@ -107,13 +106,11 @@ public:
     void encodeSet(const QVariantList &members, const QString &key);
 
     // An array or a set of objects from any container of std::shared_ptr<T>.
-    template<class Container>
-    void encodeObjectArray(const Container &objects, const QString &key)
+    template <class Container> void encodeObjectArray(const Container &objects, const QString &key)
     {
         encodeVariantList(objectsToVariantList(objects), key);
     }
-    template<class Container>
-    void encodeObjectSet(const Container &objects, const QString &key)
+    template <class Container> void encodeObjectSet(const Container &objects, const QString &key)
     {
         encodeSet(objectsToVariantList(objects), key);
     }
@@ -129,8 +126,7 @@ public:
     QByteArray finishEncoding(ErrorPtr *error = nullptr);
 
 private:
-    template<class Container>
-    static QVariantList objectsToVariantList(const Container &objects)
+    template <class Container> static QVariantList objectsToVariantList(const Container &objects)
     {
         QVariantList list;
         list.reserve(static_cast<qsizetype>(std::size(objects)));

@@ -37,15 +37,9 @@ constexpr std::uintptr_t kFallbackStackBudgetBytes = 256u * 1024;
 // Largest archive file read.
 constexpr qint64 kMaxArchiveFileBytes = qint64(1) << 30;
 
-ErrorPtr archiveError(KeyedArchiveError code, const QString &text)
-{
-    return makeKeyedArchiveError(code, text);
-}
+ErrorPtr archiveError(KeyedArchiveError code, const QString &text) { return makeKeyedArchiveError(code, text); }
 
-std::uintptr_t currentStackAddress()
-{
-    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-}
+std::uintptr_t currentStackAddress() { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)); }
 
 // How many bytes of this thread's stack nested decoding may still use.
 std::uintptr_t stackBudget(std::uintptr_t stackPointer)
@@ -71,10 +65,8 @@ bool isScalarNode(plist_type type)
     case PLIST_REAL:
     case PLIST_STRING:
     case PLIST_DATA:
-    case PLIST_DATE:
-        return true;
-    default:
-        return false;
+    case PLIST_DATE: return true;
+    default: return false;
     }
 }
 
@@ -86,41 +78,29 @@ QVariant scalarFromNode(plist_t node)
         plist_get_bool_val(node, &value);
         return QVariant(value != 0);
     }
-    case PLIST_UINT:
-        return QVariant(static_cast<qlonglong>(integerFromPlistNode(node)));
+    case PLIST_UINT: return QVariant(static_cast<qlonglong>(integerFromPlistNode(node)));
     case PLIST_REAL: {
         double value = 0;
         plist_get_real_val(node, &value);
         return QVariant(value);
     }
-    case PLIST_STRING:
-        return QVariant(stringFromPlistNode(node));
-    case PLIST_DATA:
-        return QVariant(dataFromPlistNode(node));
-    case PLIST_DATE:
-        return QVariant(dateTimeFromPlistNode(node));
-    default:
-        return QVariant();
+    case PLIST_STRING: return QVariant(stringFromPlistNode(node));
+    case PLIST_DATA: return QVariant(dataFromPlistNode(node));
+    case PLIST_DATE: return QVariant(dateTimeFromPlistNode(node));
+    default: return QVariant();
     }
 }
 
 QString describeScalar(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return QStringLiteral("a boolean");
-    case QMetaType::LongLong:
-        return QStringLiteral("an integer");
-    case QMetaType::Double:
-        return QStringLiteral("a real number");
-    case QMetaType::QString:
-        return QStringLiteral("a string");
-    case QMetaType::QByteArray:
-        return QStringLiteral("data");
-    case QMetaType::QDateTime:
-        return QStringLiteral("a date");
-    default:
-        return QStringLiteral("a value");
+    case QMetaType::Bool: return QStringLiteral("a boolean");
+    case QMetaType::LongLong: return QStringLiteral("an integer");
+    case QMetaType::Double: return QStringLiteral("a real number");
+    case QMetaType::QString: return QStringLiteral("a string");
+    case QMetaType::QByteArray: return QStringLiteral("data");
+    case QMetaType::QDateTime: return QStringLiteral("a date");
+    default: return QStringLiteral("a value");
     }
 }
 
@@ -229,8 +209,7 @@ struct KeyedUnarchiver::Private
         explicit Nesting(Private &owner)
             : d(owner)
             , entered(owner.enterNesting())
-        {
-        }
+        {}
         ~Nesting()
         {
             if (entered)
@@ -301,8 +280,8 @@ bool KeyedUnarchiver::Private::open(const QByteArray &data)
 {
     const QString problem = checkBinaryPropertyList(data);
     if (!problem.isEmpty()) {
-        fail(archiveError(KeyedArchiveError::NotAnArchive, QStringLiteral("The data is not a readable archive: %1")
-                                                               .arg(problem)));
+        fail(archiveError(KeyedArchiveError::NotAnArchive,
+                          QStringLiteral("The data is not a readable archive: %1").arg(problem)));
         return false;
     }
     plist_t parsed = nullptr;
@@ -315,7 +294,8 @@ bool KeyedUnarchiver::Private::open(const QByteArray &data)
     }
     plist_t objectList = plist_get_node_type(parsed) == PLIST_DICT ? plist_dict_get_item(parsed, kObjectsKey) : nullptr;
     plist_t top = plist_get_node_type(parsed) == PLIST_DICT ? plist_dict_get_item(parsed, kTopKey) : nullptr;
-    if (!objectList || plist_get_node_type(objectList) != PLIST_ARRAY || !top || plist_get_node_type(top) != PLIST_DICT) {
+    if (!objectList || plist_get_node_type(objectList) != PLIST_ARRAY || !top
+        || plist_get_node_type(top) != PLIST_DICT) {
         corrupt(QStringLiteral("The data is a property list but not a keyed archive ($objects or $top missing)"));
         return false;
     }
@@ -398,12 +378,9 @@ std::optional<Kind> KeyedUnarchiver::Private::objectKind(const Found &found)
 QVariant KeyedUnarchiver::Private::decodeFound(const Found &found, int list)
 {
     switch (found.kind) {
-    case Found::Scalar:
-        return scalar(found);
-    case Found::Object:
-        return decodeUid(found.uid, list);
-    default:
-        return QVariant();
+    case Found::Scalar: return scalar(found);
+    case Found::Object: return decodeUid(found.uid, list);
+    default: return QVariant();
     }
 }
 
@@ -427,7 +404,7 @@ QVariant KeyedUnarchiver::Private::decodeUid(quint64 uid, int list)
     plist_t node = objects[uid];
     const plist_type type = plist_get_node_type(node);
     if (isScalarNode(type))
-        return scalar(Found{Found::Scalar, node, uid, true});
+        return scalar(Found {Found::Scalar, node, uid, true});
     if (type != PLIST_DICT) {
         corrupt(QStringLiteral("Object %1 of the archive is damaged").arg(uid));
         return QVariant();
@@ -438,14 +415,11 @@ QVariant KeyedUnarchiver::Private::decodeUid(quint64 uid, int list)
     if (!cls)
         return QVariant();
     switch (cls->info.kind) {
-    case Kind::Object:
-        return decodeObjectAt(uid, node, *cls, list);
+    case Kind::Object: return decodeObjectAt(uid, node, *cls, list);
     case Kind::Array:
     case Kind::Set:
-    case Kind::Dictionary:
-        return decodeCollection(uid, node, cls->info.kind, list);
-    case Kind::Value:
-        return decodeValueObject(uid, node, *cls);
+    case Kind::Dictionary: return decodeCollection(uid, node, cls->info.kind, list);
+    case Kind::Value: return decodeValueObject(uid, node, *cls);
     }
     return QVariant();
 }
@@ -538,7 +512,9 @@ QVariant KeyedUnarchiver::Private::decodeDictionary(plist_t node, int list)
     if (!decodeMembers(node, kKeysKey, list, keys) || !decodeMembers(node, kValuesKey, list, values))
         return QVariant();
     if (keys.size() != values.size()) {
-        corrupt(QStringLiteral("A dictionary of the archive has %1 keys but %2 values").arg(keys.size()).arg(values.size()));
+        corrupt(QStringLiteral("A dictionary of the archive has %1 keys but %2 values")
+                    .arg(keys.size())
+                    .arg(values.size()));
         return QVariant();
     }
     QVariantMap map;
@@ -554,7 +530,7 @@ QVariant KeyedUnarchiver::Private::decodeDictionary(plist_t node, int list)
 
 QVariant KeyedUnarchiver::Private::decodeCollection(quint64 uid, plist_t node, Kind kind, int list)
 {
-    const std::pair<quint64, int> key{uid, list};
+    const std::pair<quint64, int> key {uid, list};
     const auto found = collections.find(key);
     if (found != collections.end()) {
         if (found->second.decoding) {
@@ -661,9 +637,9 @@ QVariant KeyedUnarchiver::unarchiveObjectWithFile(const QString &path, const QSt
 std::optional<QByteArray> KeyedUnarchiver::readArchiveFile(const QString &path, ErrorPtr *error)
 {
     const auto readFailure = [&](const QString &reason) {
-        fail(error, makeKeyedArchiveError(KeyedArchiveError::FileReadFailed,
-                                          QStringLiteral("The archive %1 could not be read: %2").arg(path, reason),
-                                          path));
+        fail(error,
+             makeKeyedArchiveError(KeyedArchiveError::FileReadFailed,
+                                   QStringLiteral("The archive %1 could not be read: %2").arg(path, reason), path));
         return std::nullopt;
     };
     QFile file(path);
@@ -686,9 +662,9 @@ QVariant KeyedUnarchiver::decodeTopLevelObjectOfClasses(const QStringList &allow
         try {
             value = decodeObjectOfClasses(key, allowedClasses);
         } catch (...) {
-            d->fail(makeKeyedArchiveError(KeyedArchiveError::DecodingFailed,
-                                          QStringLiteral("The archive could not be decoded: %1")
-                                              .arg(exceptionText(std::current_exception()))));
+            d->fail(makeKeyedArchiveError(
+                KeyedArchiveError::DecodingFailed,
+                QStringLiteral("The archive could not be decoded: %1").arg(exceptionText(std::current_exception()))));
         }
     }
     if (d->error) {
@@ -707,9 +683,9 @@ void KeyedUnarchiver::failWrongTopLevelType(const QString &className, ErrorPtr *
 
 void KeyedUnarchiver::failUnregistered(const char *typeName)
 {
-    d->fail(makeKeyedArchiveError(KeyedArchiveError::UnknownClass,
-                                  QStringLiteral("The type %1 is not registered for archiving")
-                                      .arg(QString::fromLatin1(typeName))));
+    d->fail(makeKeyedArchiveError(
+        KeyedArchiveError::UnknownClass,
+        QStringLiteral("The type %1 is not registered for archiving").arg(QString::fromLatin1(typeName))));
 }
 
 void KeyedUnarchiver::failWrongMemberType(const QString &key, const QString &className)
@@ -742,10 +718,7 @@ QString KeyedUnarchiver::globalClassForClassName(const QString &archivedClassNam
 
 // --- Keyed decoding -----------------------------------------------------------
 
-bool KeyedUnarchiver::containsValueForKey(const QString &key) const
-{
-    return d->valueNode(key) != nullptr;
-}
+bool KeyedUnarchiver::containsValueForKey(const QString &key) const { return d->valueNode(key) != nullptr; }
 
 bool KeyedUnarchiver::decodeBool(const QString &key)
 {
@@ -754,15 +727,10 @@ bool KeyedUnarchiver::decodeBool(const QString &key)
         return false;
     const QVariant &value = *found;
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::LongLong:
-        return value.toLongLong() != 0;
-    case QMetaType::Double:
-        return value.toDouble() != 0;
-    default:
-        d->wrongType(key, QStringLiteral("a boolean"), describeScalar(value));
-        return false;
+    case QMetaType::Bool: return value.toBool();
+    case QMetaType::LongLong: return value.toLongLong() != 0;
+    case QMetaType::Double: return value.toDouble() != 0;
+    default: d->wrongType(key, QStringLiteral("a boolean"), describeScalar(value)); return false;
     }
 }
 
@@ -773,10 +741,8 @@ qint64 KeyedUnarchiver::decodeInt64(const QString &key)
         return 0;
     const QVariant &value = *found;
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    case QMetaType::LongLong:
-        return value.toLongLong();
+    case QMetaType::Bool: return value.toBool() ? 1 : 0;
+    case QMetaType::LongLong: return value.toLongLong();
     case QMetaType::Double: {
         const double real = value.toDouble();
         // Whole part, when it fits in 64 bits.
@@ -785,9 +751,7 @@ qint64 KeyedUnarchiver::decodeInt64(const QString &key)
         d->wrongType(key, QStringLiteral("an integer"), QStringLiteral("a real number out of range"));
         return 0;
     }
-    default:
-        d->wrongType(key, QStringLiteral("an integer"), describeScalar(value));
-        return 0;
+    default: d->wrongType(key, QStringLiteral("an integer"), describeScalar(value)); return 0;
     }
 }
 
@@ -808,27 +772,19 @@ double KeyedUnarchiver::decodeDouble(const QString &key)
         return 0;
     const QVariant &value = *found;
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    case QMetaType::LongLong:
-        return static_cast<double>(value.toLongLong());
-    case QMetaType::Double:
-        return value.toDouble();
-    default:
-        d->wrongType(key, QStringLiteral("a number"), describeScalar(value));
-        return 0;
+    case QMetaType::Bool: return value.toBool() ? 1 : 0;
+    case QMetaType::LongLong: return static_cast<double>(value.toLongLong());
+    case QMetaType::Double: return value.toDouble();
+    default: d->wrongType(key, QStringLiteral("a number"), describeScalar(value)); return 0;
     }
 }
 
-float KeyedUnarchiver::decodeFloat(const QString &key)
-{
-    return static_cast<float>(decodeDouble(key));
-}
+float KeyedUnarchiver::decodeFloat(const QString &key) { return static_cast<float>(decodeDouble(key)); }
 
 namespace {
 
 // The scalar of the expected type under key; nil and absent keys give `empty`.
-template<class Private>
+template <class Private>
 QVariant typedScalar(Private &d, const QString &key, QMetaType::Type type, const QString &expected)
 {
     const auto found = d.findScalar(key, expected);
@@ -861,7 +817,7 @@ QDateTime KeyedUnarchiver::decodeDate(const QString &key)
 
 namespace {
 
-template<class Value, class Parse>
+template <class Value, class Parse>
 Value geometryForKey(KeyedUnarchiver &unarchiver, const QString &key, Parse &&parse,
                      const std::function<void(const QString &)> &reportWrongText)
 {
@@ -962,8 +918,8 @@ QVariantList KeyedUnarchiver::decodeVariantList(const QString &key, const QStrin
 
 QVariantMap KeyedUnarchiver::decodeVariantMap(const QString &key, const QStringList &allowedClasses)
 {
-    return d->decodeCollectionForKey(key, Kind::Dictionary, QStringLiteral("a dictionary"),
-                                     d->internList(allowedClasses))
+    return d
+        ->decodeCollectionForKey(key, Kind::Dictionary, QStringLiteral("a dictionary"), d->internList(allowedClasses))
         .toMap();
 }
 
@@ -981,10 +937,7 @@ void KeyedUnarchiver::failWithError(ErrorPtr error)
                                           QStringLiteral("An object's decoder rejected the archive")));
 }
 
-ErrorPtr KeyedUnarchiver::error() const
-{
-    return d->error;
-}
+ErrorPtr KeyedUnarchiver::error() const { return d->error; }
 
 QStringList KeyedUnarchiver::allowedClasses() const
 {

@@ -74,7 +74,7 @@ public:
     // error when the archive's root is nil).
     static QVariant unarchivedObjectOfClasses(const QStringList &allowedClasses, const QByteArray &data,
                                               ErrorPtr *error = nullptr);
-    template<class T>
+    template <class T>
     static std::shared_ptr<T> unarchivedObjectOfClass(const QByteArray &data, ErrorPtr *error = nullptr)
     {
         KeyedUnarchiver unarchiver(data);
@@ -83,7 +83,7 @@ public:
     // The same from a file.
     static QVariant unarchiveObjectWithFile(const QString &path, const QStringList &allowedClasses,
                                             ErrorPtr *error = nullptr);
-    template<class T>
+    template <class T>
     static std::shared_ptr<T> unarchiveObjectOfClassWithFile(const QString &path, ErrorPtr *error = nullptr)
     {
         const std::optional<QByteArray> data = readArchiveFile(path, error);
@@ -98,8 +98,7 @@ public:
     // this unarchiver's substitutions. Exceptions from decoders become errors.
     QVariant decodeTopLevelObjectOfClasses(const QStringList &allowedClasses, const QString &key,
                                            ErrorPtr *error = nullptr);
-    template<class T>
-    std::shared_ptr<T> decodeTopLevelObjectOfClass(const QString &key, ErrorPtr *error = nullptr)
+    template <class T> std::shared_ptr<T> decodeTopLevelObjectOfClass(const QString &key, ErrorPtr *error = nullptr)
     {
         const QString className = classNameFor<T>();
         if (className.isEmpty()) {
@@ -153,17 +152,15 @@ public:
     // An object under the list in force (anything else is a wrong type).
     CodingPtr decodeObject(const QString &key);
     // An object of class T (or a subclass).
-    template<class T>
-    std::shared_ptr<T> decodeObjectOfClass(const QString &key)
+    template <class T> std::shared_ptr<T> decodeObjectOfClass(const QString &key)
     {
         const QString className = classNameFor<T>();
         if (className.isEmpty()) {
             failUnregistered(typeid(T).name());
             return nullptr;
         }
-        return std::dynamic_pointer_cast<T>(decodeObjectOfClassNamed(key, className, [](const CodingPtr &object) {
-            return std::dynamic_pointer_cast<T>(object) != nullptr;
-        }));
+        return std::dynamic_pointer_cast<T>(decodeObjectOfClassNamed(
+            key, className, [](const CodingPtr &object) { return std::dynamic_pointer_cast<T>(object) != nullptr; }));
     }
 
     // Collections of plain values; objects inside are allowed when their class
@@ -173,13 +170,11 @@ public:
     QVariantList decodeSet(const QString &key, const QStringList &allowedClasses = {});
 
     // An array (or set) of objects of class T; nil members come back null.
-    template<class T>
-    std::vector<std::shared_ptr<T>> decodeObjectArrayOfClass(const QString &key)
+    template <class T> std::vector<std::shared_ptr<T>> decodeObjectArrayOfClass(const QString &key)
     {
         return membersOfClass<T>(key, false);
     }
-    template<class T>
-    std::vector<std::shared_ptr<T>> decodeObjectSetOfClass(const QString &key)
+    template <class T> std::vector<std::shared_ptr<T>> decodeObjectSetOfClass(const QString &key)
     {
         return membersOfClass<T>(key, true);
     }
@@ -193,14 +188,9 @@ public:
     QStringList allowedClasses() const;
 
 private:
-    template<class T>
-    static QString classNameFor()
-    {
-        return ArchiveClassRegistry::shared().classNameFor<T>();
-    }
+    template <class T> static QString classNameFor() { return ArchiveClassRegistry::shared().classNameFor<T>(); }
 
-    template<class T>
-    std::vector<std::shared_ptr<T>> membersOfClass(const QString &key, bool asSet)
+    template <class T> std::vector<std::shared_ptr<T>> membersOfClass(const QString &key, bool asSet)
     {
         std::vector<std::shared_ptr<T>> result;
         const QString className = classNameFor<T>();

@@ -8,7 +8,6 @@ Notification::Notification(QString name, NotificationObject object, QVariantMap 
     : m_name(std::move(name))
     , m_object(std::move(object))
     , m_userInfo(std::move(userInfo))
-{
-}
+{}
 
 } // namespace plat

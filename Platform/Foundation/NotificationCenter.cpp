@@ -6,8 +6,7 @@ namespace plat {
 
 NotificationCenter::NotificationCenter()
     : m_observers(std::make_shared<NotificationObserverList>())
-{
-}
+{}
 
 NotificationCenter::~NotificationCenter() = default;
 
@@ -19,10 +18,7 @@ NotificationCenter &NotificationCenter::defaultCenter()
     return *center;
 }
 
-void NotificationCenter::post(const Notification &notification)
-{
-    m_observers->deliver(notification);
-}
+void NotificationCenter::post(const Notification &notification) { m_observers->deliver(notification); }
 
 void NotificationCenter::post(const QString &name, const NotificationObject &object, const QVariantMap &userInfo)
 {
@@ -42,9 +38,6 @@ ObservationToken NotificationCenter::addObserver(const QString &name, const Noti
     return ObservationToken(m_observers->add(name, object, std::move(queue), std::move(block)));
 }
 
-void NotificationCenter::removeObserver(ObservationToken &token)
-{
-    token.cancel();
-}
+void NotificationCenter::removeObserver(ObservationToken &token) { token.cancel(); }
 
 } // namespace plat

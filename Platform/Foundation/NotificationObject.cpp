@@ -4,13 +4,11 @@ namespace plat {
 
 NotificationObject::NotificationObject(const QString &text)
     : m_value(text)
-{
-}
+{}
 
 NotificationObject::NotificationObject(const char *text)
     : m_value(text ? QVariant(QString::fromUtf8(text)) : QVariant())
-{
-}
+{}
 
 NotificationObject NotificationObject::fromValue(const QVariant &value)
 {

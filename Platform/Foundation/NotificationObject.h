@@ -31,15 +31,13 @@ public:
     NotificationObject(std::nullptr_t) {}
 
     // An object by address; whoever posts keeps it alive during delivery.
-    template<class T>
-        requires(!std::is_same_v<std::remove_cv_t<T>, char>)
-    NotificationObject(T *object)
+    template <class T>
+    requires(!std::is_same_v<std::remove_cv_t<T>, char>) NotificationObject(T *object)
         : m_identity(identityOf(object))
-    {
-    }
+    {}
 
     // A shared object; kept alive while the notification is delivered.
-    template<class T>
+    template <class T>
     NotificationObject(const std::shared_ptr<T> &object)
         : m_identity(identityOf(object.get()))
     {
@@ -61,14 +59,9 @@ public:
     // The identity of an object sender; null for values and for none.
     const void *identity() const { return m_identity; }
     // Whether this is the given object.
-    template<class T>
-    bool is(const T *object) const
-    {
-        return object && m_identity == identityOf(object);
-    }
+    template <class T> bool is(const T *object) const { return object && m_identity == identityOf(object); }
     // The object, when it was posted as std::shared_ptr<T> (exactly that T).
-    template<class T>
-    std::shared_ptr<T> objectAs() const
+    template <class T> std::shared_ptr<T> objectAs() const
     {
         const auto *shared = std::any_cast<std::shared_ptr<std::remove_const_t<T>>>(&m_shared);
         return shared ? *shared : nullptr;
@@ -85,8 +78,7 @@ public:
     bool operator==(const NotificationObject &other) const;
 
     // The address that identifies an object: that of its most-derived part.
-    template<class T>
-    static const void *identityOf(const T *object)
+    template <class T> static const void *identityOf(const T *object)
     {
         if constexpr (std::is_polymorphic_v<T>)
             return object ? dynamic_cast<const void *>(object) : nullptr;

@@ -9,16 +9,15 @@ namespace plat {
 class NotificationObserverList::Entry final : public ObservationToken::Registration
 {
 public:
-    Entry(std::weak_ptr<NotificationObserverList> list, std::uint64_t sequence, QString name,
-          NotificationObject filter, DispatchQueuePtr queue, Block block)
+    Entry(std::weak_ptr<NotificationObserverList> list, std::uint64_t sequence, QString name, NotificationObject filter,
+          DispatchQueuePtr queue, Block block)
         : m_list(std::move(list))
         , m_sequence(sequence)
         , m_name(std::move(name))
         , m_filter(std::move(filter))
         , m_queue(std::move(queue))
         , m_block(std::move(block))
-    {
-    }
+    {}
 
     void cancel() override
     {
@@ -52,9 +51,9 @@ private:
     CallbackGate m_gate;
 };
 
-std::shared_ptr<ObservationToken::Registration>
-NotificationObserverList::add(const QString &name, const NotificationObject &object, DispatchQueuePtr queue,
-                              Block block)
+std::shared_ptr<ObservationToken::Registration> NotificationObserverList::add(const QString &name,
+                                                                              const NotificationObject &object,
+                                                                              DispatchQueuePtr queue, Block block)
 {
     std::lock_guard lock(m_mutex);
     auto entry = std::make_shared<Entry>(weak_from_this(), m_nextSequence++, name, object.filterForm(),
@@ -97,8 +96,8 @@ void NotificationObserverList::remove(const Entry *entry)
         m_byName.erase(it);
 }
 
-std::vector<std::shared_ptr<NotificationObserverList::Entry>>
-NotificationObserverList::matching(const Notification &notification) const
+std::vector<std::shared_ptr<NotificationObserverList::Entry>> NotificationObserverList::matching(
+    const Notification &notification) const
 {
     std::vector<std::shared_ptr<Entry>> result;
     std::lock_guard lock(m_mutex);

@@ -52,7 +52,9 @@ struct KeyPathObservation;
 // Owned by: `mutex`.
 struct ObservableCore
 {
-    explicit ObservableCore(Observable *o) : object(o) {}
+    explicit ObservableCore(Observable *o)
+        : object(o)
+    {}
 
     struct Link
     {
@@ -86,8 +88,7 @@ struct ObservableAccess
 // One observation of a key path on a root object, with the links it has
 // installed on the objects along the path and along the dependencies.
 // The links are owned by `wiringMutex`; the callback is guarded by `gate`.
-struct KeyPathObservation final : ObservationToken::Registration,
-                                  std::enable_shared_from_this<KeyPathObservation>
+struct KeyPathObservation final : ObservationToken::Registration, std::enable_shared_from_this<KeyPathObservation>
 {
     struct Target
     {
@@ -122,8 +123,8 @@ struct KeyPathObservation final : ObservationToken::Registration,
     void deliver(const KeyValueChange &change);
 
 private:
-    static void collect(Observable &object, const QString &path, std::vector<Target> &targets,
-                        QSet<QString> &visited, std::vector<ObservablePtr> &keepAlive, int depth);
+    static void collect(Observable &object, const QString &path, std::vector<Target> &targets, QSet<QString> &visited,
+                        std::vector<ObservablePtr> &keepAlive, int depth);
     static void addTarget(std::vector<Target> &targets, const CorePtr &core, const QString &key);
     static void unlink(const std::vector<Installed> &links);
 };
@@ -292,8 +293,7 @@ void start(Observable &object, const std::shared_ptr<KeyPathObservation> &observ
 
 Observable::Observable()
     : m_core(std::make_shared<ObservableCore>(this))
-{
-}
+{}
 
 Observable::~Observable()
 {
@@ -373,7 +373,8 @@ void Observable::didChange(const QString &key)
         std::lock_guard lock(m_core->mutex);
         const auto it = m_core->pending.find({std::this_thread::get_id(), key});
         if (it == m_core->pending.end()) {
-            qWarning().noquote() << QStringLiteral("didChange(\"%1\") on %2 without a matching willChange on this thread")
+            qWarning().noquote() << QStringLiteral(
+                                        "didChange(\"%1\") on %2 without a matching willChange on this thread")
                                         .arg(key, className(*this));
             return;
         }
@@ -474,7 +475,12 @@ bool Observable::setValueForKey(const QVariant &value, const QString &key, Error
     {
         Observable &object;
         const QString &key;
-        Announcement(Observable &o, const QString &k) : object(o), key(k) { object.willChange(key); }
+        Announcement(Observable &o, const QString &k)
+            : object(o)
+            , key(k)
+        {
+            object.willChange(key);
+        }
         ~Announcement() { object.didChange(key); }
     } announcement(*this, key);
     property->set(*this, converted);
@@ -513,8 +519,8 @@ QVariant Observable::valueForKeyPath(const QString &keyPath, ErrorPtr *error) co
 namespace {
 
 // The object that holds the last key of a key path, or null with *error.
-Observable *ownerOfLastKey(Observable &start, const QStringList &keys, const QString &keyPath,
-                           ObservablePtr &holder, ErrorPtr *error)
+Observable *ownerOfLastKey(Observable &start, const QStringList &keys, const QString &keyPath, ObservablePtr &holder,
+                           ErrorPtr *error)
 {
     Observable *object = &start;
     for (qsizetype i = 0; i + 1 < keys.size(); ++i) {
@@ -590,15 +596,12 @@ Observable *Observable::observableFromValue(const QVariant &value)
     return nullptr;
 }
 
-const PropertyTable *Observable::propertyTable() const
-{
-    return nullptr;
-}
+const PropertyTable *Observable::propertyTable() const { return nullptr; }
 
 bool Observable::undefinedKey(const QString &key, ErrorPtr *error) const
 {
-    return report(error, kKeyValueUndefinedKeyError,
-                  QStringLiteral("%1 has no key \"%2\"").arg(className(*this), key), true);
+    return report(error, kKeyValueUndefinedKeyError, QStringLiteral("%1 has no key \"%2\"").arg(className(*this), key),
+                  true);
 }
 
 } // namespace plat

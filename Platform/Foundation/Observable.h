@@ -70,12 +70,12 @@ struct ObservableAccess;
 
 PLAT_FOUNDATION_EXPORT extern const QString kKeyValueCodingErrorDomain;
 enum KeyValueCodingError : qint64 {
-    kKeyValueUndefinedKeyError = 1,   // the class has no such key
-    kKeyValueReadOnlyKeyError = 2,    // the key has no setter
-    kKeyValueInvalidValueError = 3,   // the value cannot be converted to the key's type
+    kKeyValueUndefinedKeyError = 1, // the class has no such key
+    kKeyValueReadOnlyKeyError = 2, // the key has no setter
+    kKeyValueInvalidValueError = 3, // the value cannot be converted to the key's type
     kKeyValueNotTraversableError = 4, // a key path goes through a value that has no keys
     kKeyValueNilIntermediateError = 5, // setting through a key path with a nil object on the way
-    kKeyValueValidationError = 6,     // a validation hook refused the value
+    kKeyValueValidationError = 6, // a validation hook refused the value
 };
 
 class PLAT_FOUNDATION_EXPORT Observable
@@ -91,14 +91,12 @@ public:
     void didChange(const QString &key);
 
     // --- Observation ----------------------------------------------------
-    [[nodiscard]] ObservationToken observe(const QString &keyPath, ObservingOptions options,
-                                           KeyValueObserver observer);
+    [[nodiscard]] ObservationToken observe(const QString &keyPath, ObservingOptions options, KeyValueObserver observer);
     // Registrations held by this object for an observer identity; adding the
     // same identity and key path twice makes two registrations, and
     // removeObserver removes all of them. Removing what was never added does
     // nothing.
-    void addObserver(const void *observer, const QString &keyPath, ObservingOptions options,
-                     KeyValueObserver callback);
+    void addObserver(const void *observer, const QString &keyPath, ObservingOptions options, KeyValueObserver callback);
     void removeObserver(const void *observer, const QString &keyPath);
     void removeObserver(const void *observer); // every key path
 

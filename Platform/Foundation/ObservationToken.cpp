@@ -6,18 +6,13 @@ namespace plat {
 
 ObservationToken::ObservationToken(std::shared_ptr<Registration> registration)
     : m_registration(std::move(registration))
-{
-}
+{}
 
-ObservationToken::~ObservationToken()
-{
-    cancel();
-}
+ObservationToken::~ObservationToken() { cancel(); }
 
 ObservationToken::ObservationToken(ObservationToken &&other) noexcept
     : m_registration(std::exchange(other.m_registration, nullptr))
-{
-}
+{}
 
 ObservationToken &ObservationToken::operator=(ObservationToken &&other) noexcept
 {
@@ -34,9 +29,6 @@ void ObservationToken::cancel()
         registration->cancel();
 }
 
-bool ObservationToken::isActive() const
-{
-    return m_registration && m_registration->isActive();
-}
+bool ObservationToken::isActive() const { return m_registration && m_registration->isActive(); }
 
 } // namespace plat

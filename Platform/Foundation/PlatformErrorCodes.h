@@ -26,13 +26,13 @@ inline constexpr qint64 kPixelBufferConversionFailed = 4303;
 inline constexpr qint64 kInvalidFormatDescription = 4311;
 inline constexpr qint64 kInvalidSampleBuffer = 4321;
 inline constexpr qint64 kCannotOpenAsset = 4331;
-inline constexpr qint64 kPreviewCannotOpenMovie = 4341;   // not a file FFmpeg reads
-inline constexpr qint64 kPreviewNoVideoStream = 4342;     // no picture to decode
+inline constexpr qint64 kPreviewCannotOpenMovie = 4341; // not a file FFmpeg reads
+inline constexpr qint64 kPreviewNoVideoStream = 4342; // no picture to decode
 inline constexpr qint64 kPreviewCannotDecodeFrame = 4343; // the decoder gave no frame
-inline constexpr qint64 kWaveformCannotOpenTrack = 4351;   // no readable sound track
+inline constexpr qint64 kWaveformCannotOpenTrack = 4351; // no readable sound track
 inline constexpr qint64 kWaveformCannotDecodeTrack = 4352; // reading or decoding stopped
 inline constexpr qint64 kImageGeneratorCannotOpenMovie = 4361; // no decodable picture track
-inline constexpr qint64 kImageGeneratorNoFrame = 4362;         // no frame for a time
+inline constexpr qint64 kImageGeneratorNoFrame = 4362; // no frame for a time
 
 // OpenGL (46xx): pixel formats, contexts, texture transfers, YCbCr
 // conversion, pixel-buffer read-back.
@@ -59,17 +59,41 @@ inline constexpr qint64 kGLCopyFailed = 4642;
 // The whole list, for the check below and for tests.
 inline constexpr qint64 kAll[] = {
     kBadMediaTime,
-    kBadBookmarkData, kUnsupportedBookmarkVersion, kBookmarkNotResolved,
-    kInvalidPixelBufferArgument, kPixelBufferAllocationFailed, kPixelBufferConversionFailed,
-    kInvalidFormatDescription, kInvalidSampleBuffer, kCannotOpenAsset,
-    kPreviewCannotOpenMovie, kPreviewNoVideoStream, kPreviewCannotDecodeFrame,
-    kWaveformCannotOpenTrack, kWaveformCannotDecodeTrack, kImageGeneratorCannotOpenMovie, kImageGeneratorNoFrame,
-    kGLBadAttribute, kGLBadDisplay, kGLBadPixelFormat, kGLPixelFormatNoWindowSystem,
-    kGLContextNoWindowSystem, kGLContextCreationFailed, kGLContextSharingFailed, kGLContextSurfaceFailed,
-    kGLContextCurrentElsewhere, kGLContextMakeCurrentFailed, kGLContextMissingFunctions,
-    kGLUnsupportedPixelFormat, kGLBadLayout, kGLTransferFailed,
-    kGLShaderFailed, kGLConversionFailed,
-    kGLBadSize, kGLIncomplete, kGLCopyFailed,
+    kBadBookmarkData,
+    kUnsupportedBookmarkVersion,
+    kBookmarkNotResolved,
+    kInvalidPixelBufferArgument,
+    kPixelBufferAllocationFailed,
+    kPixelBufferConversionFailed,
+    kInvalidFormatDescription,
+    kInvalidSampleBuffer,
+    kCannotOpenAsset,
+    kPreviewCannotOpenMovie,
+    kPreviewNoVideoStream,
+    kPreviewCannotDecodeFrame,
+    kWaveformCannotOpenTrack,
+    kWaveformCannotDecodeTrack,
+    kImageGeneratorCannotOpenMovie,
+    kImageGeneratorNoFrame,
+    kGLBadAttribute,
+    kGLBadDisplay,
+    kGLBadPixelFormat,
+    kGLPixelFormatNoWindowSystem,
+    kGLContextNoWindowSystem,
+    kGLContextCreationFailed,
+    kGLContextSharingFailed,
+    kGLContextSurfaceFailed,
+    kGLContextCurrentElsewhere,
+    kGLContextMakeCurrentFailed,
+    kGLContextMissingFunctions,
+    kGLUnsupportedPixelFormat,
+    kGLBadLayout,
+    kGLTransferFailed,
+    kGLShaderFailed,
+    kGLConversionFailed,
+    kGLBadSize,
+    kGLIncomplete,
+    kGLCopyFailed,
 };
 
 constexpr bool eachCodeOnce()

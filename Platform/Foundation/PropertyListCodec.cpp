@@ -173,8 +173,7 @@ private:
         return true;
     }
 
-    template<class Map>
-    bool dictionary(const Map &map, const QString &where, int depth)
+    template <class Map> bool dictionary(const Map &map, const QString &where, int depth)
     {
         m_xml.writeStartElement(QStringLiteral("dict"));
         for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
@@ -195,8 +194,7 @@ class Reader
 public:
     explicit Reader(const QByteArray &bytes)
         : m_xml(bytes)
-    {
-    }
+    {}
 
     QVariant document(ErrorPtr *error)
     {
@@ -220,10 +218,9 @@ private:
     QVariant failure(ErrorPtr *error, const QString &reason)
     {
         const QString why = m_xml.hasError() ? m_xml.errorString() : reason;
-        fail(error, Error::make(kPropertyListErrorDomain, kPropertyListUnreadableError,
-                                QStringLiteral("Not a readable property list: %1 (line %2)")
-                                    .arg(why)
-                                    .arg(m_xml.lineNumber())));
+        fail(error, Error::make(
+                        kPropertyListErrorDomain, kPropertyListUnreadableError,
+                        QStringLiteral("Not a readable property list: %1 (line %2)").arg(why).arg(m_xml.lineNumber())));
         return {};
     }
 
@@ -314,7 +311,10 @@ private:
     bool readData(const QString &text, QVariant &out)
     {
         QByteArray base64 = text.toLatin1();
-        base64.replace(' ', QByteArray()).replace('\n', QByteArray()).replace('\t', QByteArray()).replace('\r', QByteArray());
+        base64.replace(' ', QByteArray())
+            .replace('\n', QByteArray())
+            .replace('\t', QByteArray())
+            .replace('\r', QByteArray());
         const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
         out = decoded.decoded;
         return decoded || problem(QStringLiteral("data that is not base64"));
@@ -366,7 +366,7 @@ bool PropertyListCodec::check(const QVariant &value, const QString &where, Error
     if (where.isEmpty())
         return writer.document(value);
     // Name the places below `where` as paths under it.
-    return writer.document(QVariantMap{{where, value}});
+    return writer.document(QVariantMap {{where, value}});
 }
 
 QByteArray PropertyListCodec::encode(const QVariant &value, ErrorPtr *error)
@@ -378,9 +378,6 @@ QByteArray PropertyListCodec::encode(const QVariant &value, ErrorPtr *error)
     return bytes;
 }
 
-QVariant PropertyListCodec::decode(const QByteArray &bytes, ErrorPtr *error)
-{
-    return Reader(bytes).document(error);
-}
+QVariant PropertyListCodec::decode(const QByteArray &bytes, ErrorPtr *error) { return Reader(bytes).document(error); }
 
 } // namespace plat

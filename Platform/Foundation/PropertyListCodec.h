@@ -32,7 +32,7 @@ namespace plat {
 extern const QString kPropertyListErrorDomain;
 enum PropertyListError : qint64 {
     kPropertyListUnsupportedValueError = 1, // a value with no property-list form
-    kPropertyListUnreadableError = 2,       // bytes that are not a property list
+    kPropertyListUnreadableError = 2, // bytes that are not a property list
 };
 
 class PropertyListCodec

@@ -6,8 +6,7 @@ namespace plat {
 
 PropertyTable::PropertyTable(const PropertyTable *base)
     : m_base(base)
-{
-}
+{}
 
 PropertyTable &PropertyTable::addProperty(const QString &key, Property property)
 {
@@ -103,7 +102,8 @@ bool PropertyTable::convertToObject(QVariant &value, QString *problem,
         return true;
     }
     if (value.metaType() != QMetaType::fromType<ObservablePtr>()) {
-        *problem = QStringLiteral("a value of type %1 is not an object").arg(QString::fromUtf8(value.metaType().name()));
+        *problem =
+            QStringLiteral("a value of type %1 is not an object").arg(QString::fromUtf8(value.metaType().name()));
         return false;
     }
     if (!isAcceptable(value.value<ObservablePtr>())) {

@@ -56,14 +56,14 @@ public:
     struct Property
     {
         Getter get;
-        Setter set;         // empty: read-only
-        Converter convert;  // empty: the value is passed as given
+        Setter set; // empty: read-only
+        Converter convert; // empty: the value is passed as given
     };
 
     explicit PropertyTable(const PropertyTable *base = nullptr);
 
     // Closures on the class T (T derives from Observable, non-virtually).
-    template<class T>
+    template <class T>
     PropertyTable &add(const QString &key, std::function<QVariant(const T &)> get,
                        std::function<void(T &, const QVariant &)> set = {})
     {
@@ -76,9 +76,9 @@ public:
 
     // A getter and a setter of a class T (member functions; T derives from
     // Observable, non-virtually).
-    template<class Get, class Set>
-        requires(std::is_member_function_pointer_v<Get> && std::is_member_function_pointer_v<Set>)
-    PropertyTable &add(const QString &key, Get get, Set set)
+    template <class Get, class Set>
+    requires(std::is_member_function_pointer_v<Get> &&std::is_member_function_pointer_v<Set>)
+        PropertyTable &add(const QString &key, Get get, Set set)
     {
         using T = typename SetterTraits<Set>::Class;
         using Value = std::remove_cvref_t<typename SetterTraits<Set>::Argument>;
@@ -90,9 +90,8 @@ public:
     }
 
     // A read-only property (a member getter).
-    template<class Get>
-        requires std::is_member_function_pointer_v<Get>
-    PropertyTable &add(const QString &key, Get get)
+    template <class Get>
+    requires std::is_member_function_pointer_v<Get> PropertyTable &add(const QString &key, Get get)
     {
         Property property;
         property.get = memberGetter(get);
@@ -105,7 +104,7 @@ public:
     PropertyTable &dependsOn(const QString &key, const QStringList &affectingKeyPaths);
 
     // The validation hook of a key (see Observable::validateValueForKey).
-    template<class T>
+    template <class T>
     PropertyTable &validator(const QString &key, std::function<bool(const T &, QVariant &, ErrorPtr *)> check)
     {
         return addValidator(key, [check = std::move(check)](const Observable &o, QVariant &v, ErrorPtr *e) {
@@ -123,8 +122,7 @@ public:
     QStringList keys() const;
 
     // --- Value conversions used by the typed registrations -----------------
-    template<class V>
-    static QVariant toVariant(const V &value)
+    template <class V> static QVariant toVariant(const V &value)
     {
         if constexpr (std::is_same_v<V, QVariant>) {
             return value;
@@ -135,8 +133,7 @@ public:
         }
     }
 
-    template<class V>
-    static V fromVariant(const QVariant &value)
+    template <class V> static V fromVariant(const QVariant &value)
     {
         if constexpr (std::is_same_v<V, QVariant>) {
             return value;
@@ -147,8 +144,7 @@ public:
         }
     }
 
-    template<class V>
-    static bool convertTo(QVariant &value, QString *problem)
+    template <class V> static bool convertTo(QVariant &value, QString *problem)
     {
         if constexpr (std::is_same_v<V, QVariant>) {
             return true;
@@ -163,13 +159,12 @@ public:
     }
 
 private:
-    template<class V>
-    struct IsSharedPtr : std::false_type {};
-    template<class U>
-    struct IsSharedPtr<std::shared_ptr<U>> : std::true_type {};
+    template <class V> struct IsSharedPtr : std::false_type
+    {};
+    template <class U> struct IsSharedPtr<std::shared_ptr<U>> : std::true_type
+    {};
 
-    template<class V>
-    static constexpr bool isObservablePointer()
+    template <class V> static constexpr bool isObservablePointer()
     {
         if constexpr (IsSharedPtr<V>::value)
             return std::is_base_of_v<Observable, typename V::element_type>;
@@ -177,22 +172,31 @@ private:
             return false;
     }
 
-    template<class M>
-    struct GetterTraits;
-    template<class C, class R>
-    struct GetterTraits<R (C::*)() const> { using Class = C; using Result = R; };
-    template<class C, class R>
-    struct GetterTraits<R (C::*)() const noexcept> { using Class = C; using Result = R; };
+    template <class M> struct GetterTraits;
+    template <class C, class R> struct GetterTraits<R (C::*)() const>
+    {
+        using Class = C;
+        using Result = R;
+    };
+    template <class C, class R> struct GetterTraits<R (C::*)() const noexcept>
+    {
+        using Class = C;
+        using Result = R;
+    };
 
-    template<class M>
-    struct SetterTraits;
-    template<class C, class A>
-    struct SetterTraits<void (C::*)(A)> { using Class = C; using Argument = A; };
-    template<class C, class A>
-    struct SetterTraits<void (C::*)(A) noexcept> { using Class = C; using Argument = A; };
+    template <class M> struct SetterTraits;
+    template <class C, class A> struct SetterTraits<void (C::*)(A)>
+    {
+        using Class = C;
+        using Argument = A;
+    };
+    template <class C, class A> struct SetterTraits<void (C::*)(A) noexcept>
+    {
+        using Class = C;
+        using Argument = A;
+    };
 
-    template<class Get>
-    static Getter memberGetter(Get get)
+    template <class Get> static Getter memberGetter(Get get)
     {
         using T = typename GetterTraits<Get>::Class;
         using R = std::remove_cvref_t<typename GetterTraits<Get>::Result>;

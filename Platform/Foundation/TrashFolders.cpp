@@ -12,29 +12,21 @@ namespace plat::TrashFolders {
 
 namespace {
 
-QString userIdText()
-{
-    return QString::number(::getuid());
-}
+QString userIdText() { return QString::number(::getuid()); }
 
 // "$top/.Trash" may serve as a shared trash only when it is a real folder
 // with the sticky bit set (otherwise anyone could replace users' folders).
 bool isUsableSharedTrash(const QString &sharedTrash)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ::lstat(QFile::encodeName(sharedTrash).constData(), &info) == 0 && S_ISDIR(info.st_mode)
            && (info.st_mode & S_ISVTX) != 0;
 }
 
-QString sharedTrashOf(const QString &top)
-{
-    return QDir::cleanPath(top + QStringLiteral("/.Trash"));
-}
+QString sharedTrashOf(const QString &top) { return QDir::cleanPath(top + QStringLiteral("/.Trash")); }
 
-QString privateTrashOf(const QString &top)
-{
-    return QDir::cleanPath(top + QStringLiteral("/.Trash-") + userIdText());
-}
+QString privateTrashOf(const QString &top) { return QDir::cleanPath(top + QStringLiteral("/.Trash-") + userIdText()); }
 
 // The nearest existing folder at or above the path's parent.
 QString nearestExistingFolderAbove(const QString &path)
@@ -69,7 +61,8 @@ QString volumeTrash(const QString &top)
 
 std::optional<QString> trashFor(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     const QStorageInfo volume(QFileInfo(path).absolutePath());
@@ -82,7 +75,7 @@ std::optional<QString> trashFor(const QString &path)
 
 QStringList trashesThatMayHold(const QString &path)
 {
-    QStringList trashes{homeTrash()};
+    QStringList trashes {homeTrash()};
     const QStorageInfo volume(nearestExistingFolderAbove(path));
     if (!volume.isValid() || isOnHomeVolume(volume))
         return trashes;

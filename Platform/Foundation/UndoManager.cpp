@@ -11,8 +11,10 @@ namespace plat {
 
 const QString kUndoManagerCheckpointNotification = QStringLiteral("PlatUndoManagerCheckpointNotification");
 const QString kUndoManagerDidOpenUndoGroupNotification = QStringLiteral("PlatUndoManagerDidOpenUndoGroupNotification");
-const QString kUndoManagerWillCloseUndoGroupNotification = QStringLiteral("PlatUndoManagerWillCloseUndoGroupNotification");
-const QString kUndoManagerDidCloseUndoGroupNotification = QStringLiteral("PlatUndoManagerDidCloseUndoGroupNotification");
+const QString kUndoManagerWillCloseUndoGroupNotification = QStringLiteral(
+    "PlatUndoManagerWillCloseUndoGroupNotification");
+const QString kUndoManagerDidCloseUndoGroupNotification = QStringLiteral(
+    "PlatUndoManagerDidCloseUndoGroupNotification");
 const QString kUndoManagerWillUndoChangeNotification = QStringLiteral("PlatUndoManagerWillUndoChangeNotification");
 const QString kUndoManagerDidUndoChangeNotification = QStringLiteral("PlatUndoManagerDidUndoChangeNotification");
 const QString kUndoManagerWillRedoChangeNotification = QStringLiteral("PlatUndoManagerWillRedoChangeNotification");
@@ -60,8 +62,7 @@ struct UndoManager::Group
 UndoManager::UndoManager(NotificationCenter *center)
     : m_center(center ? center : &NotificationCenter::defaultCenter())
     , m_alive(std::make_shared<char>(0))
-{
-}
+{}
 
 UndoManager::~UndoManager() = default;
 
@@ -88,13 +89,10 @@ void UndoManager::registerUndo(const void *target, Action action)
     }
     if (!m_undoing && !m_redoing)
         m_redoStack.clear();
-    m_openGroups.back()->entries.push_back(Entry{target, std::move(action), nullptr});
+    m_openGroups.back()->entries.push_back(Entry {target, std::move(action), nullptr});
 }
 
-void UndoManager::disableUndoRegistration()
-{
-    ++m_disabledCount;
-}
+void UndoManager::disableUndoRegistration() { ++m_disabledCount; }
 
 void UndoManager::enableUndoRegistration()
 {
@@ -128,7 +126,7 @@ void UndoManager::endUndoGrouping()
     m_openGroups.pop_back();
 
     if (!m_openGroups.empty()) {
-        m_openGroups.back()->entries.push_back(Entry{nullptr, {}, std::move(group)});
+        m_openGroups.back()->entries.push_back(Entry {nullptr, {}, std::move(group)});
         post(kUndoManagerDidCloseUndoGroupNotification);
         if (m_openGroups.size() == 1 && m_eventGroupOpen)
             scheduleEventGroupClose();
@@ -220,10 +218,7 @@ bool UndoManager::canUndo() const
     return !m_openGroups.empty() && !m_undoing && !m_redoing && m_openGroups.front()->hasActions();
 }
 
-bool UndoManager::canRedo() const
-{
-    return !m_redoStack.empty();
-}
+bool UndoManager::canRedo() const { return !m_redoStack.empty(); }
 
 void UndoManager::undo()
 {
@@ -316,9 +311,8 @@ void UndoManager::removeAllActionsWithTarget(const void *target)
     if (!target)
         return;
     for (std::deque<GroupPtr> *stack : {&m_undoStack, &m_redoStack}) {
-        std::erase_if(*stack, [target](const GroupPtr &group) {
-            return group->removeTarget(target) && !group->hasActions();
-        });
+        std::erase_if(*stack,
+                      [target](const GroupPtr &group) { return group->removeTarget(target) && !group->hasActions(); });
     }
     for (const GroupPtr &group : m_openGroups)
         group->removeTarget(target);
@@ -349,20 +343,11 @@ QString UndoManager::undoActionName() const
     return group ? group->actionName : QString();
 }
 
-QString UndoManager::redoActionName() const
-{
-    return m_redoStack.empty() ? QString() : m_redoStack.back()->actionName;
-}
+QString UndoManager::redoActionName() const { return m_redoStack.empty() ? QString() : m_redoStack.back()->actionName; }
 
-QString UndoManager::undoMenuItemTitle() const
-{
-    return undoMenuTitleForUndoActionName(undoActionName());
-}
+QString UndoManager::undoMenuItemTitle() const { return undoMenuTitleForUndoActionName(undoActionName()); }
 
-QString UndoManager::redoMenuItemTitle() const
-{
-    return redoMenuTitleForUndoActionName(redoActionName());
-}
+QString UndoManager::redoMenuItemTitle() const { return redoMenuTitleForUndoActionName(redoActionName()); }
 
 QString UndoManager::undoMenuTitleForUndoActionName(const QString &actionName) const
 {
@@ -376,10 +361,7 @@ QString UndoManager::redoMenuTitleForUndoActionName(const QString &actionName) c
 
 // --- Subclass hooks ------------------------------------------------------------------
 
-void UndoManager::didCloseOutermostUndoGroup(bool isEmpty)
-{
-    Q_UNUSED(isEmpty);
-}
+void UndoManager::didCloseOutermostUndoGroup(bool isEmpty) { Q_UNUSED(isEmpty); }
 
 void UndoManager::discardTopUndoGroup()
 {
@@ -387,9 +369,6 @@ void UndoManager::discardTopUndoGroup()
         m_undoStack.pop_back();
 }
 
-void UndoManager::post(const QString &name)
-{
-    m_center->post(name, NotificationObject(this));
-}
+void UndoManager::post(const QString &name) { m_center->post(name, NotificationObject(this)); }
 
 } // namespace plat

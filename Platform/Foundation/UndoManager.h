@@ -77,8 +77,7 @@ public:
 
     // The same with a shared target that the history does not keep alive:
     // the action is skipped when the target is gone by the time it runs.
-    template <class T>
-    void registerUndoWithTarget(const std::shared_ptr<T> &target, std::function<void(T &)> action)
+    template <class T> void registerUndoWithTarget(const std::shared_ptr<T> &target, std::function<void(T &)> action)
     {
         std::weak_ptr<T> weakTarget = target;
         registerUndo(static_cast<const void *>(target.get()), [weakTarget, action = std::move(action)] {
@@ -173,15 +172,15 @@ private:
     const Group *groupUndoWouldTake() const;
 
     NotificationCenter *m_center;
-    std::shared_ptr<char> m_alive;       // end-of-cycle calls check it is still there
-    std::vector<GroupPtr> m_openGroups;     // outermost first
-    std::vector<Group *> m_runningGroups;   // groups whose actions are running
-    std::deque<GroupPtr> m_undoStack;       // newest last
-    std::deque<GroupPtr> m_redoStack;       // newest last
+    std::shared_ptr<char> m_alive; // end-of-cycle calls check it is still there
+    std::vector<GroupPtr> m_openGroups; // outermost first
+    std::vector<Group *> m_runningGroups; // groups whose actions are running
+    std::deque<GroupPtr> m_undoStack; // newest last
+    std::deque<GroupPtr> m_redoStack; // newest last
     int m_disabledCount = 0;
     int m_levelsOfUndo = 0;
     bool m_groupsByEvent = true;
-    bool m_eventGroupOpen = false;       // the outermost open group was opened by a registration
+    bool m_eventGroupOpen = false; // the outermost open group was opened by a registration
     bool m_eventGroupClosePending = false;
     bool m_undoing = false;
     bool m_redoing = false;

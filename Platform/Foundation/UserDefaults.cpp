@@ -94,7 +94,7 @@ double leadingReal(const QString &text)
 
 ErrorPtr defaultsError(qint64 code, const QString &description, const QString &path = {})
 {
-    QVariantMap info{{kLocalizedDescriptionKey, description}};
+    QVariantMap info {{kLocalizedDescriptionKey, description}};
     if (!path.isEmpty())
         info.insert(kFilePathErrorKey, path);
     return Error::make(kUserDefaultsErrorDomain, code, info);
@@ -114,8 +114,7 @@ public:
         : domainName(std::move(domain))
         , filePath(std::move(path))
         , argumentDomain(std::move(arguments))
-    {
-    }
+    {}
 
     mutable std::mutex mutex;
     const QString domainName;
@@ -177,7 +176,8 @@ public:
         ErrorPtr error;
         QVariantMap written;
         if (!writeMerged(written, &error))
-            qWarning().noquote() << QStringLiteral("Settings \"%1\" not saved: %2").arg(domainName, error->localizedDescription());
+            qWarning().noquote()
+                << QStringLiteral("Settings \"%1\" not saved: %2").arg(domainName, error->localizedDescription());
     }
 
     // Loads the file into the persistent domain (at creation, before the
@@ -239,9 +239,10 @@ private:
         if (!file.exists())
             return FileState::Missing;
         if (!file.open(QIODevice::ReadOnly)) {
-            fail(error, defaultsError(kUserDefaultsReadError,
-                                      QStringLiteral("Cannot read the settings file %1: %2").arg(filePath, file.errorString()),
-                                      filePath));
+            fail(error,
+                 defaultsError(kUserDefaultsReadError,
+                               QStringLiteral("Cannot read the settings file %1: %2").arg(filePath, file.errorString()),
+                               filePath));
             return FileState::Unreadable;
         }
         const QByteArray bytes = file.readAll();
@@ -286,9 +287,10 @@ private:
         const auto writeFailed = [&] {
             const QString reason = file.errorString();
             file.cancelWriting();
-            return fail(error, defaultsError(kUserDefaultsWriteError,
-                                             QStringLiteral("Cannot write the settings file %1: %2").arg(filePath, reason),
-                                             filePath));
+            return fail(error,
+                        defaultsError(kUserDefaultsWriteError,
+                                      QStringLiteral("Cannot write the settings file %1: %2").arg(filePath, reason),
+                                      filePath));
         };
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return writeFailed();
@@ -365,20 +367,11 @@ QStringList UserDefaults::processArguments()
     return arguments;
 }
 
-const QString &UserDefaults::domainName() const
-{
-    return m_state->domainName;
-}
+const QString &UserDefaults::domainName() const { return m_state->domainName; }
 
-bool UserDefaults::isPersistent() const
-{
-    return !m_state->filePath.isEmpty();
-}
+bool UserDefaults::isPersistent() const { return !m_state->filePath.isEmpty(); }
 
-QString UserDefaults::filePath() const
-{
-    return m_state->filePath;
-}
+QString UserDefaults::filePath() const { return m_state->filePath; }
 
 QVariant UserDefaults::objectForKey(const QString &key) const
 {
@@ -410,10 +403,7 @@ double UserDefaults::doubleForKey(const QString &key) const
     return variantIsNumber(value) ? value.toDouble() : 0.0;
 }
 
-float UserDefaults::floatForKey(const QString &key) const
-{
-    return static_cast<float>(doubleForKey(key));
-}
+float UserDefaults::floatForKey(const QString &key) const { return static_cast<float>(doubleForKey(key)); }
 
 bool UserDefaults::boolForKey(const QString &key) const
 {
@@ -454,18 +444,15 @@ QVariantMap UserDefaults::dictionaryRepresentation() const
     return result;
 }
 
-QVariantMap UserDefaults::argumentDomain() const
-{
-    return m_state->argumentDomain;
-}
+QVariantMap UserDefaults::argumentDomain() const { return m_state->argumentDomain; }
 
 bool UserDefaults::setObject(const QVariant &value, const QString &key, ErrorPtr *error)
 {
     ErrorPtr invalid;
     if (value.isValid() && !PropertyListCodec::check(value, key, &invalid))
-        return fail(error, defaultsError(kUserDefaultsInvalidValueError,
-                                         QStringLiteral("Cannot store the setting \"%1\": %2")
-                                             .arg(key, invalid->localizedDescription())));
+        return fail(error,
+                    defaultsError(kUserDefaultsInvalidValueError, QStringLiteral("Cannot store the setting \"%1\": %2")
+                                                                      .arg(key, invalid->localizedDescription())));
     announceAndApply({key}, [&] {
         std::lock_guard lock(m_state->mutex);
         if (value.isValid())
@@ -482,38 +469,29 @@ void UserDefaults::setInteger(qint64 value, const QString &key)
     setObject(QVariant::fromValue<qlonglong>(value), key);
 }
 
-void UserDefaults::setDouble(double value, const QString &key)
-{
-    setObject(value, key);
-}
+void UserDefaults::setDouble(double value, const QString &key) { setObject(value, key); }
 
-void UserDefaults::setFloat(float value, const QString &key)
-{
-    setObject(static_cast<double>(value), key);
-}
+void UserDefaults::setFloat(float value, const QString &key) { setObject(static_cast<double>(value), key); }
 
-void UserDefaults::setBool(bool value, const QString &key)
-{
-    setObject(value, key);
-}
+void UserDefaults::setBool(bool value, const QString &key) { setObject(value, key); }
 
-void UserDefaults::removeObjectForKey(const QString &key)
-{
-    setObject(QVariant(), key);
-}
+void UserDefaults::removeObjectForKey(const QString &key) { setObject(QVariant(), key); }
 
 bool UserDefaults::registerDefaults(const QVariantMap &defaults, ErrorPtr *error)
 {
     ErrorPtr invalid;
     if (!PropertyListCodec::check(defaults, QString(), &invalid))
-        return fail(error, defaultsError(kUserDefaultsInvalidValueError,
-                                         QStringLiteral("Cannot register the defaults: %1").arg(invalid->localizedDescription())));
+        return fail(
+            error,
+            defaultsError(kUserDefaultsInvalidValueError,
+                          QStringLiteral("Cannot register the defaults: %1").arg(invalid->localizedDescription())));
     // Only keys whose looked-up value changes are announced.
     QStringList changing;
     {
         std::lock_guard lock(m_state->mutex);
         for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it) {
-            const bool masked = m_state->argumentDomain.contains(it.key()) || m_state->persistentDomain.contains(it.key());
+            const bool masked = m_state->argumentDomain.contains(it.key())
+                                || m_state->persistentDomain.contains(it.key());
             const auto registered = m_state->registeredDomain.constFind(it.key());
             const bool same = registered != m_state->registeredDomain.constEnd() && registered.value() == it.value();
             if (!masked && !same)
@@ -573,10 +551,7 @@ bool UserDefaults::synchronize(ErrorPtr *error)
     return true;
 }
 
-QVariant UserDefaults::valueForKey(const QString &key, ErrorPtr *) const
-{
-    return objectForKey(key);
-}
+QVariant UserDefaults::valueForKey(const QString &key, ErrorPtr *) const { return objectForKey(key); }
 
 bool UserDefaults::setValueForKey(const QVariant &value, const QString &key, ErrorPtr *error)
 {

@@ -62,8 +62,8 @@ namespace plat {
 PLAT_FOUNDATION_EXPORT extern const QString kUserDefaultsErrorDomain;
 enum UserDefaultsError : qint64 {
     kUserDefaultsInvalidValueError = 1, // a value with no property-list form
-    kUserDefaultsReadError = 2,         // the settings file exists but cannot be read
-    kUserDefaultsWriteError = 3,        // the settings file cannot be written
+    kUserDefaultsReadError = 2, // the settings file exists but cannot be read
+    kUserDefaultsWriteError = 3, // the settings file cannot be written
 };
 
 class PLAT_FOUNDATION_EXPORT UserDefaults : public Observable

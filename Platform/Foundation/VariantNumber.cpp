@@ -17,10 +17,8 @@ bool metaTypeIsInteger(int metaTypeId)
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
+    case QMetaType::ULongLong: return true;
+    default: return false;
     }
 }
 
@@ -29,16 +27,11 @@ bool metaTypeIsNumber(int metaTypeId)
     switch (metaTypeId) {
     case QMetaType::Bool:
     case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return metaTypeIsInteger(metaTypeId);
+    case QMetaType::Double: return true;
+    default: return metaTypeIsInteger(metaTypeId);
     }
 }
 
-bool variantIsNumber(const QVariant &value)
-{
-    return metaTypeIsNumber(value.metaType().id());
-}
+bool variantIsNumber(const QVariant &value) { return metaTypeIsNumber(value.metaType().id()); }
 
 } // namespace plat

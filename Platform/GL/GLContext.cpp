@@ -39,10 +39,7 @@ ErrorPtr contextError(qint64 code, const QString &description)
     return Error::make(kPlatformErrorDomain, code, description);
 }
 
-bool hasGuiApplication()
-{
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-}
+bool hasGuiApplication() { return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr; }
 
 QOffscreenSurface *makeSurface(const QSurfaceFormat &format)
 {
@@ -92,8 +89,7 @@ GLContextPtr GLContext::adoptNative(void *glxContext, const GLContextPtr &shareW
         return nullptr;
     }
     QOpenGLContext *context = QNativeInterface::QGLXContext::fromNative(static_cast<GLXContext>(glxContext),
-                                                                        shareWith ? shareWith->qtContext()
-                                                                                  : nullptr);
+                                                                        shareWith ? shareWith->qtContext() : nullptr);
     if (!context) {
         fail(error, contextError(kCreationFailed, QStringLiteral("The GLX context could not be adopted")));
         return nullptr;
@@ -120,8 +116,9 @@ GLContextPtr GLContext::finishCreation(QOpenGLContext *context, QOffscreenSurfac
     context->moveToThread(nullptr);
     auto result = std::make_shared<GLContext>(ConstructionKey(), context, surface, owned, pixelFormat, shareWith);
     if (!result->m_functions.isComplete()) {
-        fail(error, contextError(kMissingFunctions, plat::format("The OpenGL driver lacks %@",
-                                                                 result->m_functions.missing.join(QStringLiteral(", ")))));
+        fail(error,
+             contextError(kMissingFunctions, plat::format("The OpenGL driver lacks %@",
+                                                          result->m_functions.missing.join(QStringLiteral(", ")))));
         return nullptr;
     }
     std::lock_guard<std::mutex> guard(registryMutex());
@@ -169,15 +166,16 @@ void GLContext::clearCurrent()
     context->doneCurrent();
 }
 
-GLContext::GLContext(ConstructionKey, QOpenGLContext *context, QSurface *surface, bool owned,
-                     GLPixelFormatPtr format, GLContextPtr shareContext)
+GLContext::GLContext(ConstructionKey, QOpenGLContext *context, QSurface *surface, bool owned, GLPixelFormatPtr format,
+                     GLContextPtr shareContext)
     : m_context(context)
     , m_surface(surface)
     , m_owned(owned)
     , m_pixelFormat(std::move(format))
     , m_shareContext(std::move(shareContext))
 {
-    m_functions.resolve([context](const char *name) { return reinterpret_cast<void *>(context->getProcAddress(name)); });
+    m_functions.resolve(
+        [context](const char *name) { return reinterpret_cast<void *>(context->getProcAddress(name)); });
 }
 
 GLContext::~GLContext()
@@ -210,15 +208,9 @@ GLContext::~GLContext()
     disposeSurface(static_cast<QOffscreenSurface *>(m_surface));
 }
 
-bool GLContext::makeCurrent(ErrorPtr *error)
-{
-    return bindToCurrentThread(error);
-}
+bool GLContext::makeCurrent(ErrorPtr *error) { return bindToCurrentThread(error); }
 
-bool GLContext::isCurrent() const
-{
-    return QOpenGLContext::currentContext() == m_context;
-}
+bool GLContext::isCurrent() const { return QOpenGLContext::currentContext() == m_context; }
 
 bool GLContext::bindToCurrentThread(ErrorPtr *error)
 {
@@ -229,22 +221,21 @@ bool GLContext::bindToCurrentThread(ErrorPtr *error)
     {
         std::lock_guard<std::mutex> binding(m_bindingMutex);
         if (m_boundThread && m_boundThread != thread)
-            return fail(error, contextError(kCurrentElsewhere,
-                                            format("The OpenGL context %@ is current on another thread",
-                                                   description())));
+            return fail(error,
+                        contextError(kCurrentElsewhere,
+                                     format("The OpenGL context %@ is current on another thread", description())));
         if (m_context->thread() != thread) {
             if (!m_owned && m_context->thread())
-                return fail(error, contextError(kCurrentElsewhere,
-                                                format("The OpenGL context %@ belongs to another thread",
-                                                       description())));
+                return fail(error,
+                            contextError(kCurrentElsewhere,
+                                         format("The OpenGL context %@ belongs to another thread", description())));
             m_context->moveToThread(thread);
         }
         if (!m_context->makeCurrent(m_surface)) {
             if (m_owned)
                 m_context->moveToThread(nullptr);
             return fail(error, contextError(kMakeCurrentFailed,
-                                            format("The OpenGL context %@ could not be made current",
-                                                   description())));
+                                            format("The OpenGL context %@ could not be made current", description())));
         }
         m_boundThread = thread;
     }
@@ -298,9 +289,8 @@ void GLContext::restoreBinding(const SavedBinding &binding)
 bool GLContext::lock(ErrorPtr *error)
 {
     m_lock.lock();
-    const SavedBinding saved{QOpenGLContext::currentContext(),
-                             QOpenGLContext::currentContext() ? QOpenGLContext::currentContext()->surface()
-                                                              : nullptr};
+    const SavedBinding saved {QOpenGLContext::currentContext(),
+                              QOpenGLContext::currentContext() ? QOpenGLContext::currentContext()->surface() : nullptr};
     if (!bindToCurrentThread(error)) {
         m_lock.unlock();
         return false;
@@ -341,9 +331,6 @@ void *GLContext::nativeGLXContext() const
     return glx ? static_cast<void *>(glx->nativeContext()) : nullptr;
 }
 
-QString GLContext::description() const
-{
-    return format("<GLContext %p>", static_cast<const void *>(this));
-}
+QString GLContext::description() const { return format("<GLContext %p>", static_cast<const void *>(this)); }
 
 } // namespace plat

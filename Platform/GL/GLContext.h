@@ -62,13 +62,13 @@ class PLAT_GL_EXPORT GLContext : public std::enable_shared_from_this<GLContext>
 
 public:
     // Error codes (domain kPlatformErrorDomain).
-    static constexpr qint64 kNoWindowSystem = 4610;     // no QGuiApplication
-    static constexpr qint64 kCreationFailed = 4611;     // the driver made no context
-    static constexpr qint64 kSharingFailed = 4612;      // made, but not sharing with the share context
-    static constexpr qint64 kSurfaceFailed = 4613;      // no offscreen surface
-    static constexpr qint64 kCurrentElsewhere = 4614;   // bound to another thread
-    static constexpr qint64 kMakeCurrentFailed = 4615;  // the driver refused to make it current
-    static constexpr qint64 kMissingFunctions = 4616;   // the driver lacks entry points this system calls
+    static constexpr qint64 kNoWindowSystem = 4610; // no QGuiApplication
+    static constexpr qint64 kCreationFailed = 4611; // the driver made no context
+    static constexpr qint64 kSharingFailed = 4612; // made, but not sharing with the share context
+    static constexpr qint64 kSurfaceFailed = 4613; // no offscreen surface
+    static constexpr qint64 kCurrentElsewhere = 4614; // bound to another thread
+    static constexpr qint64 kMakeCurrentFailed = 4615; // the driver refused to make it current
+    static constexpr qint64 kMissingFunctions = 4616; // the driver lacks entry points this system calls
 
     // A new context of the pixel format (the default format when null),
     // sharing with shareWith when given. Null and *error on failure.
@@ -143,8 +143,8 @@ private:
 
     std::recursive_mutex m_lock;
     std::vector<SavedBinding> m_savedBindings; // guarded by m_lock: one per lock() level
-    std::atomic<int> m_lockDepth{0};           // written under m_lock
-    std::atomic<QThread *> m_lockOwner{nullptr};
+    std::atomic<int> m_lockDepth {0}; // written under m_lock
+    std::atomic<QThread *> m_lockOwner {nullptr};
 
     mutable std::mutex m_bindingMutex;
     QThread *m_boundThread = nullptr; // guarded by m_bindingMutex

@@ -13,10 +13,7 @@ GLContextLock::GLContextLock(const GLContextPtr &context, ErrorPtr *error)
     m_locked = m_context->lock(error);
 }
 
-GLContextLock::~GLContextLock()
-{
-    unlock();
-}
+GLContextLock::~GLContextLock() { unlock(); }
 
 void GLContextLock::unlock()
 {

@@ -16,23 +16,20 @@ namespace {
 // How long finishing a read may wait for its fence before it is given up.
 constexpr GLuint64 kFrameReadbackWaitNanoseconds = 5'000'000'000ull;
 
-ErrorPtr frameReadbackError(qint64 code, const QString &text)
-{
-    return Error::make(kPlatformErrorDomain, code, text);
-}
+ErrorPtr frameReadbackError(qint64 code, const QString &text) { return Error::make(kPlatformErrorDomain, code, text); }
 
 // Drops errors an earlier call left, so the next check sees only our own.
 void clearFrameReadbackErrors(const GLFunctions &gl)
 {
-    for (int i = 0; i < 16 && gl.GetError() != GL_NO_ERROR; ++i) {
-    }
+    for (int i = 0; i < 16 && gl.GetError() != GL_NO_ERROR; ++i) {}
 }
 
 // Pack settings and bindings a read changes, put back when it ends.
 class FrameReadbackPackState
 {
 public:
-    FrameReadbackPackState(const GLFunctions &gl, GLuint framebuffer, GLuint packBuffer) : m_gl(gl)
+    FrameReadbackPackState(const GLFunctions &gl, GLuint framebuffer, GLuint packBuffer)
+        : m_gl(gl)
     {
         gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &m_framebuffer);
         gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &m_packBuffer);
@@ -94,8 +91,8 @@ std::unique_ptr<GLFrameReadback> GLFrameReadback::create(const GLContextPtr &con
     }
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || ringSize < kMinRingSize
         || ringSize > kMaxRingSize) {
-        fail(error, frameReadbackError(kBadSize, format("Frames of %dx%d cannot be read back through %d buffers",
-                                                        width, height, ringSize)));
+        fail(error, frameReadbackError(kBadSize, format("Frames of %dx%d cannot be read back through %d buffers", width,
+                                                        height, ringSize)));
         return nullptr;
     }
     GLContextLock lock(context, error);
@@ -122,8 +119,8 @@ std::unique_ptr<GLFrameReadback> GLFrameReadback::create(const GLContextPtr &con
     }
     gl.BindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previous));
     if (gl.GetError() != GL_NO_ERROR) {
-        fail(error, frameReadbackError(kReadFailed, format("The driver gave no pixel-pack buffers for %dx%d frames",
-                                                           width, height)));
+        fail(error, frameReadbackError(
+                        kReadFailed, format("The driver gave no pixel-pack buffers for %dx%d frames", width, height)));
         return nullptr; // the destructor frees what was made
     }
     return readback;
@@ -159,15 +156,9 @@ GLFrameReadback::~GLFrameReadback()
         gl.DeleteFramebuffersEXT(1, &m_frameBuffer);
 }
 
-void GLFrameReadback::setBufferProvider(BufferProvider provider)
-{
-    m_provider = std::move(provider);
-}
+void GLFrameReadback::setBufferProvider(BufferProvider provider) { m_provider = std::move(provider); }
 
-int GLFrameReadback::pendingFrameCount() const
-{
-    return m_inFlight + m_readyCount;
-}
+int GLFrameReadback::pendingFrameCount() const { return m_inFlight + m_readyCount; }
 
 bool GLFrameReadback::readFramebuffer(GLuint framebuffer, std::int64_t tag, ErrorPtr *error)
 {
@@ -188,8 +179,8 @@ bool GLFrameReadback::readFramebuffer(GLuint framebuffer, std::int64_t tag, Erro
         gl.ReadPixels(0, 0, m_width, m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
     }
     if (gl.GetError() != GL_NO_ERROR)
-        return fail(error, frameReadbackError(kReadFailed, format("The frame buffer %u could not be read back",
-                                                                  framebuffer)));
+        return fail(error,
+                    frameReadbackError(kReadFailed, format("The frame buffer %u could not be read back", framebuffer)));
     return startRead(gl, tag, error);
 }
 
@@ -235,8 +226,9 @@ PixelBufferPtr GLFrameReadback::acquireBuffer(ErrorPtr *error)
 {
     if (m_provider) {
         PixelBufferPtr buffer = m_provider(m_width, m_height, kPixelFormat32BGRA, error);
-        if (buffer && (buffer->width() != m_width || buffer->height() != m_height
-                       || buffer->pixelFormatType() != kPixelFormat32BGRA)) {
+        if (buffer
+            && (buffer->width() != m_width || buffer->height() != m_height
+                || buffer->pixelFormatType() != kPixelFormat32BGRA)) {
             fail(error, frameReadbackError(kNoBuffer, format("The buffer provider gave a %dx%d %@ buffer for a "
                                                              "%dx%d 'BGRA' frame",
                                                              buffer->width(), buffer->height(),
@@ -324,7 +316,8 @@ bool GLFrameReadback::completeOldest(const GLFunctions &gl, bool wait, bool *com
         // Frames are read faster than they are taken: the queue grows (once).
         std::vector<Frame> grown(m_ready.size() * 2);
         for (int i = 0; i < m_readyCount; ++i)
-            grown[static_cast<std::size_t>(i)] = std::move(m_ready[static_cast<std::size_t>((m_readyFirst + i) % m_ready.size())]);
+            grown[static_cast<std::size_t>(i)] = std::move(
+                m_ready[static_cast<std::size_t>((m_readyFirst + i) % m_ready.size())]);
         m_ready = std::move(grown);
         m_readyFirst = 0;
     }

@@ -59,8 +59,8 @@ public:
 
     // A new buffer for a frame of width x height in pixelFormat; null (and
     // *error) when none can be had.
-    using BufferProvider = std::function<PixelBufferPtr(int width, int height, std::uint32_t pixelFormat,
-                                                        ErrorPtr *error)>;
+    using BufferProvider =
+        std::function<PixelBufferPtr(int width, int height, std::uint32_t pixelFormat, ErrorPtr *error)>;
 
     struct Frame
     {
@@ -122,8 +122,8 @@ private:
     const int m_width;
     const int m_height;
     std::unique_ptr<SyncFunctions> m_sync; // null entries: no fences, mapping waits
-    std::vector<Slot> m_slots;             // guarded by the context's lock
-    int m_oldest = 0;                      // first slot in flight
+    std::vector<Slot> m_slots; // guarded by the context's lock
+    int m_oldest = 0; // first slot in flight
     int m_inFlight = 0;
     GLuint m_frameBuffer = 0; // for readTexture, made on first use
     std::vector<Frame> m_ready; // ring of ringSize ready frames

@@ -25,7 +25,9 @@ namespace plat {
 class PLAT_GL_EXPORT GLLockedContext
 {
 public:
-    explicit GLLockedContext(const GLContextPtr &context) : m_context(context) {}
+    explicit GLLockedContext(const GLContextPtr &context)
+        : m_context(context)
+    {}
 
     const GLContextPtr &context() const { return m_context; }
     const GLFunctions &gl() const { return m_context->functions(); }

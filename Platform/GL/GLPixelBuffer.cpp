@@ -7,10 +7,7 @@ namespace plat {
 
 namespace {
 
-ErrorPtr pixelBufferError(qint64 code, const QString &text)
-{
-    return Error::make(kPlatformErrorDomain, code, text);
-}
+ErrorPtr pixelBufferError(qint64 code, const QString &text) { return Error::make(kPlatformErrorDomain, code, text); }
 
 } // namespace
 
@@ -44,8 +41,8 @@ GLPixelBufferPtr GLPixelBuffer::create(int width, int height, const GLPixelForma
     if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
         gl.DeleteFramebuffersEXT(1, &frameBuffer);
         gl.DeleteTextures(1, &texture);
-        fail(error, pixelBufferError(kIncomplete, format("The pixel buffer's frame buffer is incomplete (0x%x)",
-                                                         unsigned(status))));
+        fail(error, pixelBufferError(kIncomplete,
+                                     format("The pixel buffer's frame buffer is incomplete (0x%x)", unsigned(status))));
         return nullptr;
     }
     lock.unlock();
@@ -59,8 +56,7 @@ GLPixelBuffer::GLPixelBuffer(ConstructionKey, int width, int height, GLContextPt
     , m_context(std::move(context))
     , m_texture(texture)
     , m_frameBuffer(frameBuffer)
-{
-}
+{}
 
 GLPixelBuffer::~GLPixelBuffer()
 {
@@ -87,7 +83,7 @@ bool GLPixelBuffer::copyContentToTexture(const GLContextPtr &target, GLuint targ
 {
     if (!target || !target->isSharingWith(*m_context))
         return fail(error, pixelBufferError(kCopyFailed, QStringLiteral("The target context does not share with "
-                                                                         "the pixel buffer's context")));
+                                                                        "the pixel buffer's context")));
     const GLsizeiptr bytes = GLsizeiptr(m_width) * m_height * 4;
     GLuint buffer = 0;
     {
@@ -135,8 +131,8 @@ bool GLPixelBuffer::copyContentToTexture(const GLContextPtr &target, GLuint targ
     gl.BindTexture(GL_TEXTURE_RECTANGLE, GLuint(previousTexture));
     gl.DeleteBuffers(1, &buffer);
     if (const GLenum code = gl.GetError(); code != GL_NO_ERROR)
-        return fail(error, pixelBufferError(kCopyFailed, format("OpenGL error 0x%x while filling the texture",
-                                                                unsigned(code))));
+        return fail(error, pixelBufferError(kCopyFailed,
+                                            format("OpenGL error 0x%x while filling the texture", unsigned(code))));
     return true;
 }
 

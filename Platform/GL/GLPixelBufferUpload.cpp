@@ -42,15 +42,16 @@ ErrorPtr pixelBufferUploadError(qint64 code, const QString &text)
 GLYCbCrConverter::Matrix matrixOfBuffer(const PixelBuffer &buffer)
 {
     return buffer.attachment(kPixelBufferYCbCrMatrixKey).toString() == kColorTagITU_R_709_2
-        ? GLYCbCrConverter::Matrix::Rec709
-        : GLYCbCrConverter::Matrix::Rec601;
+               ? GLYCbCrConverter::Matrix::Rec709
+               : GLYCbCrConverter::Matrix::Rec601;
 }
 
 // Holds the buffer's base address for reading for a scope.
 class PixelBufferReadScope
 {
 public:
-    explicit PixelBufferReadScope(PixelBuffer &buffer) : m_buffer(buffer)
+    explicit PixelBufferReadScope(PixelBuffer &buffer)
+        : m_buffer(buffer)
     {
         m_buffer.lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
     }
@@ -67,7 +68,7 @@ private:
 bool GLPixelBufferUpload::isSupportedPixelFormat(std::uint32_t pixelFormat)
 {
     return GLTextureTransfer::isSupportedPixelFormat(pixelFormat) || pixelFormat == kPixelFormat420YpCbCr8Planar
-        || pixelFormat == kPixelFormat420YpCbCr8BiPlanarVideoRange;
+           || pixelFormat == kPixelFormat420YpCbCr8BiPlanarVideoRange;
 }
 
 std::shared_ptr<GLPixelBufferUpload> GLPixelBufferUpload::forContext(const GLContextPtr &context, ErrorPtr *error)
@@ -95,7 +96,9 @@ std::shared_ptr<GLPixelBufferUpload> GLPixelBufferUpload::forContext(const GLCon
     return entry.upload;
 }
 
-GLPixelBufferUpload::GLPixelBufferUpload(ConstructionKey, const GLContextPtr &context) : m_context(context) {}
+GLPixelBufferUpload::GLPixelBufferUpload(ConstructionKey, const GLContextPtr &context)
+    : m_context(context)
+{}
 
 GLPixelBufferUpload::~GLPixelBufferUpload()
 {
@@ -130,9 +133,9 @@ bool GLPixelBufferUpload::uploadLocked(const GLFunctions &gl, PixelBuffer &buffe
 {
     const std::uint32_t pixelFormat = buffer.pixelFormatType();
     if (!isSupportedPixelFormat(pixelFormat))
-        return fail(error, pixelBufferUploadError(kUnsupportedPixelFormat,
-                                                  format("Textures cannot hold pixel format %@",
-                                                         PixelBuffer::pixelFormatName(pixelFormat))));
+        return fail(error,
+                    pixelBufferUploadError(kUnsupportedPixelFormat, format("Textures cannot hold pixel format %@",
+                                                                           PixelBuffer::pixelFormatName(pixelFormat))));
     if (pixelFormat == kPixelFormat32BGRA || pixelFormat == kPixelFormat32ARGB) {
         const PixelBufferReadScope reading(buffer);
         if (!buffer.baseAddress())
@@ -170,10 +173,9 @@ bool GLPixelBufferUpload::convertLocked(const GLFunctions &gl, PixelBuffer &buff
             // Y, then Cb and Cr ('y420') or CbCr ('420v').
             for (int plane = 0; plane < buffer.planeCount(); ++plane) {
                 const int channels = pixelFormat == kPixelFormat420YpCbCr8BiPlanarVideoRange && plane == 1 ? 2 : 1;
-                if (!GLTextureTransfer::uploadPlane(gl, m_scratch[plane], buffer.widthOfPlane(plane),
-                                                    buffer.heightOfPlane(plane), channels,
-                                                    buffer.baseAddressOfPlane(plane), buffer.bytesPerRowOfPlane(plane),
-                                                    error))
+                if (!GLTextureTransfer::uploadPlane(
+                        gl, m_scratch[plane], buffer.widthOfPlane(plane), buffer.heightOfPlane(plane), channels,
+                        buffer.baseAddressOfPlane(plane), buffer.bytesPerRowOfPlane(plane), error))
                     return false;
             }
         }

@@ -74,7 +74,7 @@ private:
 
     const std::weak_ptr<GLContext> m_context;
     std::unique_ptr<GLYCbCrConverter> m_converter; // guarded by the context's lock
-    GLuint m_scratch[3] = {0, 0, 0};               // guarded by the context's lock: packed or plane textures
+    GLuint m_scratch[3] = {0, 0, 0}; // guarded by the context's lock: packed or plane textures
 };
 
 } // namespace plat

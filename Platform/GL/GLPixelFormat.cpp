@@ -43,9 +43,9 @@ bool parseList(const std::vector<std::int32_t> &attributes, AttributeMap *reques
                                                 format("Pixel-format attribute %d lacks its value", number)));
         const std::int32_t value = attributes[++i];
         if (value < 0 && GLAttribute(number) != GLAttribute::DisplayMask)
-            return fail(error, pixelFormatError(GLPixelFormat::kBadAttribute,
-                                                format("Pixel-format attribute %d has a negative value %d",
-                                                       number, value)));
+            return fail(error,
+                        pixelFormatError(GLPixelFormat::kBadAttribute,
+                                         format("Pixel-format attribute %d has a negative value %d", number, value)));
         requested->insert(number, value);
     }
     return true;
@@ -56,10 +56,7 @@ std::int32_t wish(const AttributeMap &requested, GLAttribute attribute, std::int
     return requested.value(std::int32_t(attribute), fallback);
 }
 
-bool wants(const AttributeMap &requested, GLAttribute attribute)
-{
-    return requested.contains(std::int32_t(attribute));
-}
+bool wants(const AttributeMap &requested, GLAttribute attribute) { return requested.contains(std::int32_t(attribute)); }
 
 int requestedSamples(const AttributeMap &requested)
 {
@@ -123,10 +120,10 @@ AttributeMap realisedValues(const AttributeMap &requested, const QSurfaceFormat 
                             bool accelerated)
 {
     static const GLAttribute policies[] = {
-        GLAttribute::AllRenderers, GLAttribute::MinimumPolicy, GLAttribute::MaximumPolicy,
-        GLAttribute::FullScreen,   GLAttribute::SingleRenderer, GLAttribute::NoRecovery,
-        GLAttribute::ClosestPolicy, GLAttribute::BackingStore, GLAttribute::Window,
-        GLAttribute::Compliant,    GLAttribute::PixelBuffer,    GLAttribute::AuxDepthStencil};
+        GLAttribute::AllRenderers,  GLAttribute::MinimumPolicy,  GLAttribute::MaximumPolicy,
+        GLAttribute::FullScreen,    GLAttribute::SingleRenderer, GLAttribute::NoRecovery,
+        GLAttribute::ClosestPolicy, GLAttribute::BackingStore,   GLAttribute::Window,
+        GLAttribute::Compliant,     GLAttribute::PixelBuffer,    GLAttribute::AuxDepthStencil};
     AttributeMap values;
     auto put = [&values](GLAttribute attribute, std::int32_t value) {
         if (value > 0)
@@ -135,8 +132,8 @@ AttributeMap realisedValues(const AttributeMap &requested, const QSurfaceFormat 
     for (GLAttribute policy : policies)
         put(policy, wants(requested, policy) ? 1 : 0);
     const int alphaBits = std::max(0, actual.alphaBufferSize());
-    put(GLAttribute::ColorSize, actual.redBufferSize() + actual.greenBufferSize() + actual.blueBufferSize()
-                                    + alphaBits);
+    put(GLAttribute::ColorSize,
+        actual.redBufferSize() + actual.greenBufferSize() + actual.blueBufferSize() + alphaBits);
     put(GLAttribute::AlphaSize, alphaBits);
     put(GLAttribute::DepthSize, std::max(0, actual.depthBufferSize()));
     put(GLAttribute::StencilSize, std::max(0, actual.stencilBufferSize()));
@@ -205,8 +202,7 @@ GLPixelFormatPtr GLPixelFormat::choose(const std::vector<std::int32_t> &attribut
     const bool accelerated = renderer && renderer->accelerated;
     std::vector<std::int32_t> list(attributes.begin(), attributes.end());
     return std::make_shared<const GLPixelFormat>(ConstructionKey(), std::move(list), wanted,
-                                                 realisedValues(requested, probe.format(), displayMask,
-                                                                accelerated));
+                                                 realisedValues(requested, probe.format(), displayMask, accelerated));
 }
 
 GLPixelFormat::GLPixelFormat(ConstructionKey, std::vector<std::int32_t> requested, QSurfaceFormat format,
@@ -214,8 +210,7 @@ GLPixelFormat::GLPixelFormat(ConstructionKey, std::vector<std::int32_t> requeste
     : m_requested(std::move(requested))
     , m_format(format)
     , m_values(std::move(values))
-{
-}
+{}
 
 bool GLPixelFormat::describe(GLAttribute attribute, int virtualScreen, std::int32_t *value) const
 {
@@ -226,15 +221,9 @@ bool GLPixelFormat::describe(GLAttribute attribute, int virtualScreen, std::int3
     return true;
 }
 
-std::int32_t GLPixelFormat::value(GLAttribute attribute) const
-{
-    return m_values.value(std::int32_t(attribute), 0);
-}
+std::int32_t GLPixelFormat::value(GLAttribute attribute) const { return m_values.value(std::int32_t(attribute), 0); }
 
-std::uint32_t GLPixelFormat::displayMask() const
-{
-    return std::uint32_t(value(GLAttribute::DisplayMask));
-}
+std::uint32_t GLPixelFormat::displayMask() const { return std::uint32_t(value(GLAttribute::DisplayMask)); }
 
 bool GLPixelFormat::operator==(const GLPixelFormat &other) const
 {

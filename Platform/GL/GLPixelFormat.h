@@ -45,8 +45,8 @@ class PLAT_GL_EXPORT GLPixelFormat
 
 public:
     // Error codes (domain kPlatformErrorDomain).
-    static constexpr qint64 kBadAttribute = 4601;   // an unknown attribute or a bad value
-    static constexpr qint64 kBadDisplay = 4602;     // a display mask that names no display
+    static constexpr qint64 kBadAttribute = 4601; // an unknown attribute or a bad value
+    static constexpr qint64 kBadDisplay = 4602; // a display mask that names no display
     static constexpr qint64 kBadPixelFormat = 4603; // no format of the driver meets the list
     static constexpr qint64 kNoWindowSystem = 4604; // no QGuiApplication with OpenGL
 

@@ -14,10 +14,8 @@ bool glAttributeTakesValue(GLAttribute attribute)
     case GLAttribute::SampleBuffers:
     case GLAttribute::Samples:
     case GLAttribute::DisplayMask:
-    case GLAttribute::VirtualScreenCount:
-        return true;
-    default:
-        return false;
+    case GLAttribute::VirtualScreenCount: return true;
+    default: return false;
     }
 }
 
@@ -53,8 +51,7 @@ bool isKnownGLAttribute(std::int32_t number)
     case GLAttribute::Compliant:
     case GLAttribute::DisplayMask:
     case GLAttribute::PixelBuffer:
-    case GLAttribute::VirtualScreenCount:
-        return true;
+    case GLAttribute::VirtualScreenCount: return true;
     }
     return false;
 }

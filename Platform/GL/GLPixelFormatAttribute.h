@@ -17,17 +17,17 @@ enum class GLAttribute : std::int32_t {
     TripleBuffer = 3,
     DoubleBuffer = 5,
     Stereo = 6,
-    AuxBuffers = 7,          // value
-    ColorSize = 8,           // value: red + green + blue + alpha bits
-    AlphaSize = 11,          // value
-    DepthSize = 12,          // value
-    StencilSize = 13,        // value
-    AccumSize = 14,          // value
+    AuxBuffers = 7, // value
+    ColorSize = 8, // value: red + green + blue + alpha bits
+    AlphaSize = 11, // value
+    DepthSize = 12, // value
+    StencilSize = 13, // value
+    AccumSize = 14, // value
     MinimumPolicy = 51,
     MaximumPolicy = 52,
     FullScreen = 54,
-    SampleBuffers = 55,      // value
-    Samples = 56,            // value
+    SampleBuffers = 55, // value
+    Samples = 56, // value
     AuxDepthStencil = 57,
     ColorFloat = 58,
     Multisample = 59,
@@ -40,7 +40,7 @@ enum class GLAttribute : std::int32_t {
     BackingStore = 76,
     Window = 80,
     Compliant = 83,
-    DisplayMask = 84,        // value
+    DisplayMask = 84, // value
     PixelBuffer = 90,
     VirtualScreenCount = 128 // value (read only)
 };

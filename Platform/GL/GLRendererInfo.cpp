@@ -15,8 +15,7 @@ using QueryCurrentInteger = Bool (*)(int attribute, unsigned int *value);
 using QueryInteger = Bool (*)(Display *, int screen, int renderer, int attribute, unsigned int *value);
 using QueryString = const char *(*)(Display *, int screen, int renderer, int attribute);
 
-template <typename Function>
-Function lookUp(const char *name)
+template <typename Function> Function lookUp(const char *name)
 {
     return reinterpret_cast<Function>(glXGetProcAddressARB(reinterpret_cast<const GLubyte *>(name)));
 }

@@ -16,10 +16,10 @@ namespace plat {
 
 struct PLAT_GL_EXPORT GLRendererInfo
 {
-    QString renderer;                  // GL_RENDERER of a context (empty for the screen query)
+    QString renderer; // GL_RENDERER of a context (empty for the screen query)
     QString vendor;
     QString version;
-    bool hasRendererQuery = false;     // the driver answered GLX_MESA_query_renderer
+    bool hasRendererQuery = false; // the driver answered GLX_MESA_query_renderer
     bool accelerated = false;
     std::uint32_t vendorID = 0;
     std::uint32_t deviceID = 0;

@@ -29,10 +29,7 @@ bool layoutFor(std::uint32_t pixelFormat, TexelLayout *layout)
     return true;
 }
 
-ErrorPtr transferError(qint64 code, const QString &text)
-{
-    return Error::make(kPlatformErrorDomain, code, text);
-}
+ErrorPtr transferError(qint64 code, const QString &text) { return Error::make(kPlatformErrorDomain, code, text); }
 
 bool checkArguments(std::uint32_t pixelFormat, int width, int height, std::size_t bytesPerRow, TexelLayout *layout,
                     ErrorPtr *error)
@@ -107,8 +104,8 @@ GLint rowLengthInTexels(std::size_t bytesPerRow, const TexelLayout &layout)
     return bytesPerRow == 0 ? 0 : GLint(bytesPerRow / std::size_t(layout.bytesPerTexel));
 }
 
-bool uploadThroughBuffer(const GLFunctions &gl, int texels, int height, const TexelLayout &layout,
-                         const void *pixels, std::size_t bytesPerRow, ErrorPtr *error)
+bool uploadThroughBuffer(const GLFunctions &gl, int texels, int height, const TexelLayout &layout, const void *pixels,
+                         std::size_t bytesPerRow, ErrorPtr *error)
 {
     const std::size_t rowBytes = bytesPerRow ? bytesPerRow : std::size_t(texels) * std::size_t(layout.bytesPerTexel);
     const std::size_t totalBytes = rowBytes * std::size_t(height - 1)
@@ -161,9 +158,8 @@ bool GLTextureTransfer::allocate(const GLFunctions &gl, GLuint texture, int widt
     return checkGLError(gl, "allocating a texture", error);
 }
 
-bool GLTextureTransfer::upload(const GLFunctions &gl, GLuint texture, int width, int height,
-                               std::uint32_t pixelFormat, const void *pixels, std::size_t bytesPerRow, Path path,
-                               ErrorPtr *error)
+bool GLTextureTransfer::upload(const GLFunctions &gl, GLuint texture, int width, int height, std::uint32_t pixelFormat,
+                               const void *pixels, std::size_t bytesPerRow, Path path, ErrorPtr *error)
 {
     TexelLayout layout;
     if (!checkArguments(pixelFormat, width, height, bytesPerRow, &layout, error))
@@ -194,7 +190,7 @@ bool GLTextureTransfer::uploadPlane(const GLFunctions &gl, GLuint texture, int w
     if (channels != 1 && channels != 2)
         return fail(error, transferError(kUnsupportedPixelFormat,
                                          format("Plane textures hold one or two channels, not %d", channels)));
-    const TexelLayout layout{GLenum(channels == 1 ? GL_LUMINANCE : GL_LUMINANCE_ALPHA), GL_UNSIGNED_BYTE, channels};
+    const TexelLayout layout {GLenum(channels == 1 ? GL_LUMINANCE : GL_LUMINANCE_ALPHA), GL_UNSIGNED_BYTE, channels};
     if (width <= 0 || height <= 0)
         return fail(error, transferError(kBadLayout, format("A plane of %d x %d texels is empty", width, height)));
     if (bytesPerRow % std::size_t(channels) != 0 || bytesPerRow < std::size_t(width) * std::size_t(channels))

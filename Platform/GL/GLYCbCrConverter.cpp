@@ -52,10 +52,7 @@ void main()
 }
 )";
 
-ErrorPtr converterError(qint64 code, const QString &text)
-{
-    return Error::make(kPlatformErrorDomain, code, text);
-}
+ErrorPtr converterError(qint64 code, const QString &text) { return Error::make(kPlatformErrorDomain, code, text); }
 
 QString infoLog(const GLFunctions &gl, GLhandleARB object)
 {
@@ -115,14 +112,13 @@ std::unique_ptr<GLYCbCrConverter> GLYCbCrConverter::create(const GLContextPtr &c
     return std::make_unique<GLYCbCrConverter>(ConstructionKey(), context, program, program420, frameBuffer);
 }
 
-GLYCbCrConverter::GLYCbCrConverter(ConstructionKey, GLContextPtr context, GLhandleARB program,
-                                   GLhandleARB program420, GLuint frameBuffer)
+GLYCbCrConverter::GLYCbCrConverter(ConstructionKey, GLContextPtr context, GLhandleARB program, GLhandleARB program420,
+                                   GLuint frameBuffer)
     : m_context(std::move(context))
     , m_program(program)
     , m_program420(program420)
     , m_frameBuffer(frameBuffer)
-{
-}
+{}
 
 GLYCbCrConverter::~GLYCbCrConverter()
 {
@@ -151,8 +147,8 @@ void GLYCbCrConverter::drawFullQuad(const GLFunctions &gl, int width, int height
     gl.End();
 }
 
-bool GLYCbCrConverter::convert(GLuint sourceTexture, int width, int height, GLuint destinationTexture,
-                               Matrix matrix, ErrorPtr *error)
+bool GLYCbCrConverter::convert(GLuint sourceTexture, int width, int height, GLuint destinationTexture, Matrix matrix,
+                               ErrorPtr *error)
 {
     return render({m_program, {sourceTexture, 0, 0}, {"source", nullptr, nullptr}, 0.0f}, width, height,
                   destinationTexture, matrix, error);
@@ -171,12 +167,12 @@ bool GLYCbCrConverter::convert420(GLuint lumaTexture, GLuint cbTexture, GLuint c
                   width, height, destinationTexture, matrix, error);
 }
 
-bool GLYCbCrConverter::render(const Sources &sources, int width, int height, GLuint destinationTexture,
-                              Matrix matrix, ErrorPtr *error)
+bool GLYCbCrConverter::render(const Sources &sources, int width, int height, GLuint destinationTexture, Matrix matrix,
+                              ErrorPtr *error)
 {
     if (width <= 0 || height <= 0)
-        return fail(error, converterError(kConversionFailed, format("Cannot convert a picture of %d x %d pixels",
-                                                                    width, height)));
+        return fail(error, converterError(kConversionFailed,
+                                          format("Cannot convert a picture of %d x %d pixels", width, height)));
     const GLContextPtr context = m_context.lock();
     if (!context)
         return fail(error, converterError(kConversionFailed, QStringLiteral("The converter's OpenGL context is gone")));
@@ -195,8 +191,8 @@ bool GLYCbCrConverter::render(const Sources &sources, int width, int height, GLu
     gl.BindTexture(GL_TEXTURE_RECTANGLE, destinationTexture);
     gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
     gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_frameBuffer);
-    gl.FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE,
-                               destinationTexture, 0);
+    gl.FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE, destinationTexture,
+                               0);
     const GLenum status = gl.CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
     bool ok = status == GL_FRAMEBUFFER_COMPLETE_EXT;
     if (ok) {
@@ -246,8 +242,8 @@ bool GLYCbCrConverter::render(const Sources &sources, int width, int height, GLu
     gl.ActiveTexture(GLenum(previousUnit));
     const GLenum glError = gl.GetError();
     if (!ok)
-        return fail(error, converterError(kConversionFailed,
-                                          format("The conversion frame buffer is incomplete (0x%x)", unsigned(status))));
+        return fail(error, converterError(kConversionFailed, format("The conversion frame buffer is incomplete (0x%x)",
+                                                                    unsigned(status))));
     if (glError != GL_NO_ERROR)
         return fail(error, converterError(kConversionFailed,
                                           format("OpenGL error 0x%x while converting Y'CbCr", unsigned(glError))));

@@ -59,9 +59,9 @@ private:
     struct Sources
     {
         GLhandleARB program;
-        GLuint textures[3];   // bound to texture units 0, 1, 2 (0: none)
+        GLuint textures[3]; // bound to texture units 0, 1, 2 (0: none)
         const char *names[3]; // the samplers of those units
-        float interleaved;    // uniform "interleaved"
+        float interleaved; // uniform "interleaved"
     };
     bool render(const Sources &sources, int width, int height, GLuint destinationTexture, Matrix matrix,
                 ErrorPtr *error);

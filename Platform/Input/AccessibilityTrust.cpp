@@ -2,9 +2,6 @@
 
 namespace plat {
 
-bool AccessibilityTrust::isProcessTrusted()
-{
-    return true;
-}
+bool AccessibilityTrust::isProcessTrusted() { return true; }
 
 } // namespace plat

@@ -32,7 +32,7 @@ private:
     HostClock::Ticks m_lastPressTime = 0;
     QPoint m_lastPosition;
     std::int64_t m_count = 0;
-    std::array<std::int64_t, kTrackedButtons> m_countOfLastPress{};
+    std::array<std::int64_t, kTrackedButtons> m_countOfLastPress {};
 };
 
 } // namespace plat

@@ -12,8 +12,7 @@ EventTapDeliveryPrivate::EventTapDeliveryPrivate(Callback callback, int timeoutM
     : m_callback(std::move(callback))
     , m_screens(screens ? std::move(screens) : ScreensSource([] { return ScreenList::shared().current(); }))
     , m_timeoutMs(std::max(0, timeoutMs))
-{
-}
+{}
 
 void EventTapDeliveryPrivate::post(std::shared_ptr<InputEvent> event)
 {
@@ -108,10 +107,7 @@ bool EventTapDeliveryPrivate::isEnabled() const
     return m_enabled;
 }
 
-void EventTapDeliveryPrivate::setTimeoutMs(int timeoutMs)
-{
-    m_timeoutMs.store(std::max(0, timeoutMs));
-}
+void EventTapDeliveryPrivate::setTimeoutMs(int timeoutMs) { m_timeoutMs.store(std::max(0, timeoutMs)); }
 
 void EventTapDeliveryPrivate::close()
 {

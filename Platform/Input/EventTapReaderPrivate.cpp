@@ -20,8 +20,7 @@ struct FreeDeleter
 {
     void operator()(void *pointer) const { std::free(pointer); }
 };
-template <typename Reply>
-using XcbReply = std::unique_ptr<Reply, FreeDeleter>;
+template <typename Reply> using XcbReply = std::unique_ptr<Reply, FreeDeleter>;
 
 constexpr std::uint32_t kLeftButton = 1;
 constexpr std::uint32_t kMiddleButton = 2;
@@ -54,12 +53,12 @@ int buttonNumberOf(std::uint32_t xButton)
 
 } // namespace
 
-EventTapReaderPrivate::EventTapReaderPrivate(const Settings &settings, std::shared_ptr<EventTapDeliveryPrivate> delivery)
+EventTapReaderPrivate::EventTapReaderPrivate(const Settings &settings,
+                                             std::shared_ptr<EventTapDeliveryPrivate> delivery)
     : m_settings(settings)
     , m_delivery(std::move(delivery))
     , m_clicks(settings.doubleClickIntervalTicks, settings.doubleClickDistancePixels)
-{
-}
+{}
 
 std::unique_ptr<EventTapReaderPrivate> EventTapReaderPrivate::open(const Settings &settings,
                                                                    std::shared_ptr<EventTapDeliveryPrivate> delivery,
@@ -109,7 +108,8 @@ bool EventTapReaderPrivate::connect(ErrorPtr *error)
     m_connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(m_connection)) {
         if (error)
-            *error = tapError(kEventTapNoDisplayError, QStringLiteral("The event tap cannot connect to the X display."));
+            *error = tapError(kEventTapNoDisplayError,
+                              QStringLiteral("The event tap cannot connect to the X display."));
         return false;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
@@ -138,8 +138,8 @@ bool EventTapReaderPrivate::selectInputEvents(ErrorPtr *error)
     const xcb_query_extension_reply_t *extension = xcb_get_extension_data(m_connection, &xcb_input_id);
     XcbReply<xcb_input_xi_query_version_reply_t> version;
     if (extension && extension->present)
-        version.reset(xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 2),
-                                                       nullptr));
+        version.reset(
+            xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 2), nullptr));
     if (!version || version->major_version < 2) {
         if (error)
             *error = tapError(kEventTapNoInputExtensionError,
@@ -149,10 +149,11 @@ bool EventTapReaderPrivate::selectInputEvents(ErrorPtr *error)
     m_inputExtensionOpcode = extension->major_opcode;
 
     std::uint32_t rawEvents = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
-        | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+                              | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
     const InputEventMask motionTypes = inputEventMaskBit(InputEventType::MouseMoved)
-        | inputEventMaskBit(InputEventType::LeftMouseDragged) | inputEventMaskBit(InputEventType::RightMouseDragged)
-        | inputEventMaskBit(InputEventType::OtherMouseDragged);
+                                       | inputEventMaskBit(InputEventType::LeftMouseDragged)
+                                       | inputEventMaskBit(InputEventType::RightMouseDragged)
+                                       | inputEventMaskBit(InputEventType::OtherMouseDragged);
     if ((m_settings.mask & motionTypes) != 0)
         rawEvents |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
     struct
@@ -213,11 +214,8 @@ void EventTapReaderPrivate::handleInputExtensionEvent(const xcb_ge_generic_event
         handleButton(reinterpret_cast<const xcb_input_raw_button_press_event_t *>(event),
                      event->event_type == XCB_INPUT_RAW_BUTTON_PRESS);
         break;
-    case XCB_INPUT_RAW_MOTION:
-        handleMotion(reinterpret_cast<const xcb_input_raw_motion_event_t *>(event));
-        break;
-    default:
-        break;
+    case XCB_INPUT_RAW_MOTION: handleMotion(reinterpret_cast<const xcb_input_raw_motion_event_t *>(event)); break;
+    default: break;
     }
 }
 
@@ -226,8 +224,8 @@ void EventTapReaderPrivate::handleKey(const xcb_input_raw_key_press_event_t *raw
     const auto keycode = xcb_keycode_t(raw->detail);
     const KeyboardStatePrivate::Key key = press ? m_keyboard->press(keycode) : m_keyboard->release(keycode);
     const InputEventType type = key.isModifierKey ? InputEventType::FlagsChanged
-        : press                                    ? InputEventType::KeyDown
-                                                   : InputEventType::KeyUp;
+                                : press           ? InputEventType::KeyDown
+                                                  : InputEventType::KeyUp;
     if (!wants(type))
         return;
     readPointer();
@@ -253,7 +251,7 @@ void EventTapReaderPrivate::handleButton(const xcb_input_raw_button_press_event_
     if (buttonNumber < 0 || buttonNumber > kMaxButtonNumber)
         return;
     readPointer();
-    const std::uint32_t bit = std::uint32_t{1} << buttonNumber;
+    const std::uint32_t bit = std::uint32_t {1} << buttonNumber;
     m_buttonsDown = press ? (m_buttonsDown | bit) : (m_buttonsDown & ~bit);
     InputEventType type;
     switch (buttonNumber) {
@@ -263,7 +261,8 @@ void EventTapReaderPrivate::handleButton(const xcb_input_raw_button_press_event_
     }
     auto event = makeEvent(type, raw->time);
     event->buttonNumber = buttonNumber;
-    event->clickCount = press ? m_clicks.press(buttonNumber, event->timestamp, m_pointer) : m_clicks.release(buttonNumber);
+    event->clickCount = press ? m_clicks.press(buttonNumber, event->timestamp, m_pointer)
+                              : m_clicks.release(buttonNumber);
     if (wants(type))
         deliver(std::move(event));
 }
@@ -288,7 +287,7 @@ void EventTapReaderPrivate::handleMotion(const xcb_input_raw_motion_event_t *raw
     // Raw motion also comes for the scroll axes of smooth-scrolling devices;
     // only motion on the x or y axis moves the pointer.
     const bool onPointerAxes = xcb_input_raw_button_press_valuator_mask_length(raw) > 0
-        && (xcb_input_raw_button_press_valuator_mask(raw)[0] & kPointerAxesMask) != 0;
+                               && (xcb_input_raw_button_press_valuator_mask(raw)[0] & kPointerAxesMask) != 0;
     int buttonNumber = 0;
     const InputEventType type = motionType(&buttonNumber);
     if (!onPointerAxes || !wants(type) || !readPointer())
@@ -310,7 +309,7 @@ InputEventType EventTapReaderPrivate::motionType(int *buttonNumber) const
     }
     if (m_buttonsDown != 0) {
         int lowest = 2;
-        while ((m_buttonsDown & (std::uint32_t{1} << lowest)) == 0)
+        while ((m_buttonsDown & (std::uint32_t {1} << lowest)) == 0)
             ++lowest;
         *buttonNumber = lowest;
         return InputEventType::OtherMouseDragged;
@@ -355,14 +354,8 @@ HostClock::Ticks EventTapReaderPrivate::hostTimeOf(xcb_timestamp_t serverTime)
     return time;
 }
 
-bool EventTapReaderPrivate::wants(InputEventType type) const
-{
-    return inputEventMaskContains(m_settings.mask, type);
-}
+bool EventTapReaderPrivate::wants(InputEventType type) const { return inputEventMaskContains(m_settings.mask, type); }
 
-void EventTapReaderPrivate::deliver(std::shared_ptr<InputEvent> event)
-{
-    m_delivery->post(std::move(event));
-}
+void EventTapReaderPrivate::deliver(std::shared_ptr<InputEvent> event) { m_delivery->post(std::move(event)); }
 
 } // namespace plat

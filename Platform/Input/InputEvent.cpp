@@ -12,25 +12,22 @@ bool InputEvent::isMouseButtonEvent() const
     case InputEventType::RightMouseDown:
     case InputEventType::RightMouseUp:
     case InputEventType::OtherMouseDown:
-    case InputEventType::OtherMouseUp:
-        return true;
-    default:
-        return false;
+    case InputEventType::OtherMouseUp: return true;
+    default: return false;
     }
 }
 
 bool InputEvent::isKeyEvent() const
 {
-    return type == InputEventType::KeyDown || type == InputEventType::KeyUp
-        || type == InputEventType::FlagsChanged;
+    return type == InputEventType::KeyDown || type == InputEventType::KeyUp || type == InputEventType::FlagsChanged;
 }
 
 QString InputEvent::description() const
 {
     return format("<InputEvent type=%u time=%.3f location=%.1f,%.1f flags=%#llx button=%d clicks=%lld "
                   "key=%lld chars=\"%@\" repeat=%d>",
-                  static_cast<std::uint32_t>(type), timestampSeconds(), location.x(), location.y(),
-                  eventFlags, buttonNumber, clickCount, keyCode, characters, isARepeat ? 1 : 0);
+                  static_cast<std::uint32_t>(type), timestampSeconds(), location.x(), location.y(), eventFlags,
+                  buttonNumber, clickCount, keyCode, characters, isARepeat ? 1 : 0);
 }
 
 } // namespace plat

@@ -34,13 +34,13 @@ enum class InputEventType : std::uint32_t {
 // A set of event types: bit n stands for type n.
 using InputEventMask = std::uint64_t;
 
-inline constexpr InputEventMask kInputEventMaskAll = ~InputEventMask{0};
+inline constexpr InputEventMask kInputEventMaskAll = ~InputEventMask {0};
 
 // The bit of one type; 0 for types beyond bit 63 (the tap notices).
 constexpr InputEventMask inputEventMaskBit(InputEventType type) noexcept
 {
     const auto number = static_cast<std::uint32_t>(type);
-    return number < 64 ? InputEventMask{1} << number : InputEventMask{0};
+    return number < 64 ? InputEventMask {1} << number : InputEventMask {0};
 }
 
 constexpr bool inputEventMaskContains(InputEventMask mask, InputEventType type) noexcept

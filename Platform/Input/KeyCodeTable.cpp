@@ -168,39 +168,49 @@ bool isKeypadKey(VirtualKey::Code code)
     case VK::kKeypadMinus:
     case VK::kKeypadEquals:
     case VK::kKeypad8:
-    case VK::kKeypad9:
-        return true;
-    default:
-        return isBetween(code, VK::kKeypad0, VK::kKeypad7);
+    case VK::kKeypad9: return true;
+    default: return isBetween(code, VK::kKeypad0, VK::kKeypad7);
     }
 }
 
-bool isArrowKey(VirtualKey::Code code)
-{
-    return isBetween(code, VK::kLeftArrow, VK::kUpArrow);
-}
+bool isArrowKey(VirtualKey::Code code) { return isBetween(code, VK::kLeftArrow, VK::kUpArrow); }
 
 bool isFunctionKey(VirtualKey::Code code)
 {
     switch (code) {
-    case VK::kF1: case VK::kF2: case VK::kF3: case VK::kF4: case VK::kF5:
-    case VK::kF6: case VK::kF7: case VK::kF8: case VK::kF9: case VK::kF10:
-    case VK::kF11: case VK::kF12: case VK::kF13: case VK::kF14: case VK::kF15:
-    case VK::kF16: case VK::kF17: case VK::kF18: case VK::kF19: case VK::kF20:
-    case VK::kHelp: case VK::kHome: case VK::kPageUp: case VK::kForwardDelete:
-    case VK::kEnd: case VK::kPageDown:
-        return true;
-    default:
-        return isArrowKey(code);
+    case VK::kF1:
+    case VK::kF2:
+    case VK::kF3:
+    case VK::kF4:
+    case VK::kF5:
+    case VK::kF6:
+    case VK::kF7:
+    case VK::kF8:
+    case VK::kF9:
+    case VK::kF10:
+    case VK::kF11:
+    case VK::kF12:
+    case VK::kF13:
+    case VK::kF14:
+    case VK::kF15:
+    case VK::kF16:
+    case VK::kF17:
+    case VK::kF18:
+    case VK::kF19:
+    case VK::kF20:
+    case VK::kHelp:
+    case VK::kHome:
+    case VK::kPageUp:
+    case VK::kForwardDelete:
+    case VK::kEnd:
+    case VK::kPageDown: return true;
+    default: return isArrowKey(code);
     }
 }
 
 } // namespace
 
-std::span<const KeyCodeTable::Entry> KeyCodeTable::entries()
-{
-    return kEntries;
-}
+std::span<const KeyCodeTable::Entry> KeyCodeTable::entries() { return kEntries; }
 
 std::optional<VirtualKey::Code> KeyCodeTable::codeForKeyName(QByteArrayView keyName)
 {
@@ -249,10 +259,7 @@ std::optional<std::uint32_t> KeyCodeTable::evdevXKeycodeForCode(VirtualKey::Code
     return *evdev + kEvdevToXKeycodeOffset;
 }
 
-bool KeyCodeTable::isModifierKey(VirtualKey::Code code)
-{
-    return isBetween(code, VK::kRightCommand, VK::kFunction);
-}
+bool KeyCodeTable::isModifierKey(VirtualKey::Code code) { return isBetween(code, VK::kRightCommand, VK::kFunction); }
 
 ModifierFlags::Flags KeyCodeTable::deviceFlagForModifierKey(VirtualKey::Code code)
 {

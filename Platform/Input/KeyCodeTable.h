@@ -39,9 +39,9 @@ public:
     struct Entry
     {
         VirtualKey::Code code;
-        const char *keyName;     // XKB key name; empty when the X server cannot report the key
+        const char *keyName; // XKB key name; empty when the X server cannot report the key
         std::uint32_t evdevCode; // the kernel's key number
-        bool primary;            // false for keys that only map towards the virtual code
+        bool primary; // false for keys that only map towards the virtual code
     };
 
     KeyCodeTable() = delete;

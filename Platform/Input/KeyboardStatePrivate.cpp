@@ -33,8 +33,7 @@ QByteArray utf8Of(xkb_state *state, xcb_keycode_t keycode)
 
 KeyboardStatePrivate::KeyboardStatePrivate(xcb_connection_t *connection)
     : m_connection(connection)
-{
-}
+{}
 
 KeyboardStatePrivate::~KeyboardStatePrivate()
 {
@@ -60,10 +59,11 @@ bool KeyboardStatePrivate::load(QString *problem)
     }
     const std::uint16_t changes = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
     const std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS
-        | XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS
-        | XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
-    xcb_xkb_select_events(m_connection, xcb_xkb_device_spec_t(m_deviceId), changes, 0, changes, mapParts,
-                          mapParts, nullptr);
+                                   | XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS
+                                   | XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS
+                                   | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+    xcb_xkb_select_events(m_connection, xcb_xkb_device_spec_t(m_deviceId), changes, 0, changes, mapParts, mapParts,
+                          nullptr);
     return true;
 }
 
@@ -121,8 +121,8 @@ void KeyboardStatePrivate::handleKeyboardExtensionEvent(const xcb_generic_event_
 {
     const auto *notify = reinterpret_cast<const xcb_xkb_new_keyboard_notify_event_t *>(event);
     const bool keymapChanged = notify->xkbType == XCB_XKB_MAP_NOTIFY
-        || (notify->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY && notify->deviceID == m_deviceId
-            && (notify->changed & XCB_XKB_NKN_DETAIL_KEYCODES) != 0);
+                               || (notify->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY && notify->deviceID == m_deviceId
+                                   && (notify->changed & XCB_XKB_NKN_DETAIL_KEYCODES) != 0);
     if (keymapChanged)
         readKeymap();
 }
@@ -181,8 +181,8 @@ QString KeyboardStatePrivate::textIgnoringModifiers(xcb_keycode_t keycode) const
         return QString();
     const xkb_mod_index_t shiftIndex = xkb_keymap_mod_get_index(m_keymap, XKB_MOD_NAME_SHIFT);
     const xkb_mod_mask_t shiftMask = shiftIndex != XKB_MOD_INVALID && modifierActive(XKB_MOD_NAME_SHIFT)
-        ? xkb_mod_mask_t(1u << shiftIndex)
-        : 0;
+                                         ? xkb_mod_mask_t(1u << shiftIndex)
+                                         : 0;
     xkb_state_update_mask(plain, shiftMask, 0, 0, 0, 0,
                           xkb_state_serialize_layout(m_state, XKB_STATE_LAYOUT_EFFECTIVE));
     QString text = textFor(plain, keycode);

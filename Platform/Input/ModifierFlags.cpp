@@ -11,10 +11,8 @@ struct QtPair
 };
 
 constexpr QtPair kQtPairs[] = {
-    {Qt::ShiftModifier, ModifierFlags::kShift},
-    {Qt::ControlModifier, ModifierFlags::kControl},
-    {Qt::AltModifier, ModifierFlags::kOption},
-    {Qt::MetaModifier, ModifierFlags::kCommand},
+    {Qt::ShiftModifier, ModifierFlags::kShift},       {Qt::ControlModifier, ModifierFlags::kControl},
+    {Qt::AltModifier, ModifierFlags::kOption},        {Qt::MetaModifier, ModifierFlags::kCommand},
     {Qt::KeypadModifier, ModifierFlags::kNumericPad},
 };
 

@@ -2,12 +2,10 @@
 
 namespace plat {
 
-std::shared_ptr<AnimationGroup> AnimationGroup::animation()
-{
-    return std::make_shared<AnimationGroup>();
-}
+std::shared_ptr<AnimationGroup> AnimationGroup::animation() { return std::make_shared<AnimationGroup>(); }
 
-AnimationGroup::AnimationGroup(const AnimationGroup &other) : Animation(other)
+AnimationGroup::AnimationGroup(const AnimationGroup &other)
+    : Animation(other)
 {
     setAnimations(other.m_animations);
 }

@@ -28,38 +28,25 @@ Kind kindOf(const QVariant &v)
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return Kind::Number;
+    case QMetaType::UShort: return Kind::Number;
     case QMetaType::QPointF:
-    case QMetaType::QPoint:
-        return Kind::Point;
+    case QMetaType::QPoint: return Kind::Point;
     case QMetaType::QSizeF:
-    case QMetaType::QSize:
-        return Kind::Size;
+    case QMetaType::QSize: return Kind::Size;
     case QMetaType::QRectF:
-    case QMetaType::QRect:
-        return Kind::Rect;
-    case QMetaType::QColor:
-        return Kind::Color;
-    case QMetaType::QVariantList:
-        return Kind::List;
-    default:
-        break;
+    case QMetaType::QRect: return Kind::Rect;
+    case QMetaType::QColor: return Kind::Color;
+    case QMetaType::QVariantList: return Kind::List;
+    default: break;
     }
     if (v.metaType() == QMetaType::fromType<Transform3D>())
         return Kind::Transform;
     return Kind::Other;
 }
 
-double lerp(double a, double b, double f)
-{
-    return a + (b - a) * f;
-}
+double lerp(double a, double b, double f) { return a + (b - a) * f; }
 
-bool splitsExactly(const Transform3D &t)
-{
-    return TransformComponents::decompose(t).compose().fuzzyEquals(t, 1e-6);
-}
+bool splitsExactly(const Transform3D &t) { return TransformComponents::decompose(t).compose().fuzzyEquals(t, 1e-6); }
 
 Transform3D interpolateTransform(const Transform3D &a, const Transform3D &b, double f)
 {
@@ -103,10 +90,7 @@ QColor interpolateColor(const QColor &a, const QColor &b, double f)
 
 } // namespace
 
-bool AnimationValue::isInterpolable(const QVariant &value)
-{
-    return kindOf(value) != Kind::Other;
-}
+bool AnimationValue::isInterpolable(const QVariant &value) { return kindOf(value) != Kind::Other; }
 
 QVariant AnimationValue::interpolate(const QVariant &from, const QVariant &to, double f)
 {
@@ -114,8 +98,7 @@ QVariant AnimationValue::interpolate(const QVariant &from, const QVariant &to, d
     if (kind != kindOf(from) || kind == Kind::Other)
         return f < 0.5 ? from : to;
     switch (kind) {
-    case Kind::Number:
-        return lerp(from.toDouble(), to.toDouble(), f);
+    case Kind::Number: return lerp(from.toDouble(), to.toDouble(), f);
     case Kind::Point: {
         const QPointF a = from.toPointF(), b = to.toPointF();
         return QPointF(lerp(a.x(), b.x(), f), lerp(a.y(), b.y(), f));
@@ -129,8 +112,7 @@ QVariant AnimationValue::interpolate(const QVariant &from, const QVariant &to, d
         return QRectF(lerp(a.x(), b.x(), f), lerp(a.y(), b.y(), f), lerp(a.width(), b.width(), f),
                       lerp(a.height(), b.height(), f));
     }
-    case Kind::Color:
-        return interpolateColor(from.value<QColor>(), to.value<QColor>(), f);
+    case Kind::Color: return interpolateColor(from.value<QColor>(), to.value<QColor>(), f);
     case Kind::Transform:
         return QVariant::fromValue(interpolateTransform(from.value<Transform3D>(), to.value<Transform3D>(), f));
     case Kind::List: {
@@ -143,8 +125,7 @@ QVariant AnimationValue::interpolate(const QVariant &from, const QVariant &to, d
             r.append(interpolate(a[i], b[i], f));
         return r;
     }
-    case Kind::Other:
-        break;
+    case Kind::Other: break;
     }
     return to;
 }
@@ -155,12 +136,9 @@ QVariant AnimationValue::add(const QVariant &a, const QVariant &b)
     if (kind != kindOf(a))
         return b;
     switch (kind) {
-    case Kind::Number:
-        return a.toDouble() + b.toDouble();
-    case Kind::Point:
-        return a.toPointF() + b.toPointF();
-    case Kind::Size:
-        return a.toSizeF() + b.toSizeF();
+    case Kind::Number: return a.toDouble() + b.toDouble();
+    case Kind::Point: return a.toPointF() + b.toPointF();
+    case Kind::Size: return a.toSizeF() + b.toSizeF();
     case Kind::Rect: {
         const QRectF ra = a.toRectF(), rb = b.toRectF();
         return QRectF(ra.x() + rb.x(), ra.y() + rb.y(), ra.width() + rb.width(), ra.height() + rb.height());
@@ -172,8 +150,7 @@ QVariant AnimationValue::add(const QVariant &a, const QVariant &b)
                   std::min(1.0f, ca.blueF() + cb.blueF()), std::min(1.0f, ca.alphaF() + cb.alphaF()));
         return r;
     }
-    case Kind::Transform:
-        return QVariant::fromValue(a.value<Transform3D>() * b.value<Transform3D>());
+    case Kind::Transform: return QVariant::fromValue(a.value<Transform3D>() * b.value<Transform3D>());
     case Kind::List: {
         const QVariantList la = a.toList(), lb = b.toList();
         if (la.size() != lb.size())
@@ -183,8 +160,7 @@ QVariant AnimationValue::add(const QVariant &a, const QVariant &b)
             r.append(add(la[i], lb[i]));
         return r;
     }
-    case Kind::Other:
-        break;
+    case Kind::Other: break;
     }
     return b;
 }

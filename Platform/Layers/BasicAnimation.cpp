@@ -10,10 +10,7 @@ std::shared_ptr<BasicAnimation> BasicAnimation::animationWithKeyPath(const QStri
     return std::make_shared<BasicAnimation>(keyPath);
 }
 
-std::shared_ptr<Animation> BasicAnimation::copy() const
-{
-    return std::make_shared<BasicAnimation>(*this);
-}
+std::shared_ptr<Animation> BasicAnimation::copy() const { return std::make_shared<BasicAnimation>(*this); }
 
 QVariant BasicAnimation::valueAtProgress(double p, const QVariant &current) const
 {

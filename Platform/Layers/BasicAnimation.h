@@ -20,7 +20,9 @@ class PLAT_LAYERS_EXPORT BasicAnimation : public PropertyAnimation
 {
 public:
     BasicAnimation() = default;
-    explicit BasicAnimation(const QString &keyPath) : PropertyAnimation(keyPath) {}
+    explicit BasicAnimation(const QString &keyPath)
+        : PropertyAnimation(keyPath)
+    {}
     static std::shared_ptr<BasicAnimation> animationWithKeyPath(const QString &keyPath);
 
     std::shared_ptr<Animation> copy() const override;

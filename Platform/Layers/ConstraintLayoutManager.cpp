@@ -53,7 +53,9 @@ void solveAxis(const AxisValues &v, double anchor, double &origin, double &exten
 class Solver
 {
 public:
-    explicit Solver(Layer &superlayer) : m_superlayer(superlayer), m_sublayers(superlayer.sublayers())
+    explicit Solver(Layer &superlayer)
+        : m_superlayer(superlayer)
+        , m_sublayers(superlayer.sublayers())
     {
         for (const auto &sublayer : m_sublayers)
             if (!sublayer->name().isEmpty() && !m_byName.contains(sublayer->name()))
@@ -102,10 +104,14 @@ private:
             const double value = LayoutConstraint::valueOf(c.sourceAttribute(), *source) * c.scale() + c.offset();
             AxisValues &axis = LayoutConstraint::isHorizontal(c.attribute()) ? x : y;
             switch (c.attribute()) {
-            case LayoutConstraint::MinX: case LayoutConstraint::MinY: axis.min = value; break;
-            case LayoutConstraint::MidX: case LayoutConstraint::MidY: axis.mid = value; break;
-            case LayoutConstraint::MaxX: case LayoutConstraint::MaxY: axis.max = value; break;
-            case LayoutConstraint::Width: case LayoutConstraint::Height: axis.extent = value; break;
+            case LayoutConstraint::MinX:
+            case LayoutConstraint::MinY: axis.min = value; break;
+            case LayoutConstraint::MidX:
+            case LayoutConstraint::MidY: axis.mid = value; break;
+            case LayoutConstraint::MaxX:
+            case LayoutConstraint::MaxY: axis.max = value; break;
+            case LayoutConstraint::Width:
+            case LayoutConstraint::Height: axis.extent = value; break;
             }
         }
         const QRectF frame = layer.untransformedFrame();
@@ -113,7 +119,8 @@ private:
         solveAxis(x, layer.anchorPoint().x(), originX, width);
         solveAxis(y, layer.anchorPoint().y(), originY, height);
         layer.setBounds(QRectF(layer.bounds().topLeft(), QSizeF(width, height)));
-        layer.setPosition(QPointF(originX + layer.anchorPoint().x() * width, originY + layer.anchorPoint().y() * height));
+        layer.setPosition(
+            QPointF(originX + layer.anchorPoint().x() * width, originY + layer.anchorPoint().y() * height));
     }
 
     Layer &m_superlayer;
@@ -129,9 +136,6 @@ std::shared_ptr<ConstraintLayoutManager> ConstraintLayoutManager::layoutManager(
     return std::make_shared<ConstraintLayoutManager>();
 }
 
-void ConstraintLayoutManager::layoutSublayersOfLayer(Layer &layer)
-{
-    Solver(layer).run();
-}
+void ConstraintLayoutManager::layoutSublayersOfLayer(Layer &layer) { Solver(layer).run(); }
 
 } // namespace plat

@@ -11,21 +11,23 @@
 
 namespace plat {
 
-GradientLayer::GradientLayer() : m_type(QStringLiteral("axial")) {}
+GradientLayer::GradientLayer()
+    : m_type(QStringLiteral("axial"))
+{}
 
-std::shared_ptr<GradientLayer> GradientLayer::layer()
-{
-    return std::make_shared<GradientLayer>();
-}
+std::shared_ptr<GradientLayer> GradientLayer::layer() { return std::make_shared<GradientLayer>(); }
 
-LayerPtr GradientLayer::makeCopy() const
-{
-    return LayerPtr(new GradientLayer(*this));
-}
+LayerPtr GradientLayer::makeCopy() const { return LayerPtr(new GradientLayer(*this)); }
 
 void GradientLayer::setColors(const QList<QColor> &c) { changeProperty(QStringLiteral("colors"), m_colors, c, false); }
-void GradientLayer::setLocations(const QList<double> &l) { changeProperty(QStringLiteral("locations"), m_locations, l, false); }
-void GradientLayer::setStartPoint(const QPointF &p) { changeProperty(QStringLiteral("startPoint"), m_startPoint, p, false); }
+void GradientLayer::setLocations(const QList<double> &l)
+{
+    changeProperty(QStringLiteral("locations"), m_locations, l, false);
+}
+void GradientLayer::setStartPoint(const QPointF &p)
+{
+    changeProperty(QStringLiteral("startPoint"), m_startPoint, p, false);
+}
 void GradientLayer::setEndPoint(const QPointF &p) { changeProperty(QStringLiteral("endPoint"), m_endPoint, p, false); }
 void GradientLayer::setType(const QString &t) { changeProperty(QStringLiteral("type"), m_type, t, false); }
 
@@ -76,9 +78,12 @@ QVariant GradientLayer::valueForKey(const QString &key) const
             list.append(d);
         return list;
     }
-    if (key == QLatin1String("startPoint")) return m_startPoint;
-    if (key == QLatin1String("endPoint")) return m_endPoint;
-    if (key == QLatin1String("type")) return m_type;
+    if (key == QLatin1String("startPoint"))
+        return m_startPoint;
+    if (key == QLatin1String("endPoint"))
+        return m_endPoint;
+    if (key == QLatin1String("type"))
+        return m_type;
     return Layer::valueForKey(key);
 }
 
@@ -86,28 +91,34 @@ bool GradientLayer::setValueForKey(const QString &key, const QVariant &value)
 {
     const int type = value.metaType().id();
     if (key == QLatin1String("colors")) {
-        if (type != QMetaType::QVariantList) return false;
+        if (type != QMetaType::QVariantList)
+            return false;
         QList<QColor> colors;
         for (const QVariant &v : value.toList()) {
-            if (v.metaType().id() != QMetaType::QColor) return false;
+            if (v.metaType().id() != QMetaType::QColor)
+                return false;
             colors.append(v.value<QColor>());
         }
         setColors(colors);
     } else if (key == QLatin1String("locations")) {
-        if (type != QMetaType::QVariantList) return false;
+        if (type != QMetaType::QVariantList)
+            return false;
         QList<double> locations;
         for (const QVariant &v : value.toList()) {
             bool ok = false;
             const double d = v.toDouble(&ok);
-            if (!ok || v.metaType().id() == QMetaType::QString) return false;
+            if (!ok || v.metaType().id() == QMetaType::QString)
+                return false;
             locations.append(d);
         }
         setLocations(locations);
     } else if (key == QLatin1String("startPoint") || key == QLatin1String("endPoint")) {
-        if (type != QMetaType::QPointF && type != QMetaType::QPoint) return false;
+        if (type != QMetaType::QPointF && type != QMetaType::QPoint)
+            return false;
         key == QLatin1String("startPoint") ? setStartPoint(value.toPointF()) : setEndPoint(value.toPointF());
     } else if (key == QLatin1String("type")) {
-        if (type != QMetaType::QString) return false;
+        if (type != QMetaType::QString)
+            return false;
         setType(value.toString());
     } else {
         return Layer::setValueForKey(key, value);
@@ -118,7 +129,7 @@ bool GradientLayer::setValueForKey(const QString &key, const QVariant &value)
 bool GradientLayer::isAnimatableKey(const QString &key) const
 {
     return key == QLatin1String("colors") || key == QLatin1String("locations") || key == QLatin1String("startPoint")
-        || key == QLatin1String("endPoint") || Layer::isAnimatableKey(key);
+           || key == QLatin1String("endPoint") || Layer::isAnimatableKey(key);
 }
 
 } // namespace plat

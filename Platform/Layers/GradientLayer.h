@@ -46,8 +46,8 @@ protected:
 private:
     QList<QColor> m_colors;
     QList<double> m_locations;
-    QPointF m_startPoint{0.5, 0.0};
-    QPointF m_endPoint{0.5, 1.0};
+    QPointF m_startPoint {0.5, 0.0};
+    QPointF m_endPoint {0.5, 1.0};
     QString m_type;
 };
 

@@ -10,10 +10,7 @@ std::shared_ptr<KeyframeAnimation> KeyframeAnimation::animationWithKeyPath(const
     return std::make_shared<KeyframeAnimation>(keyPath);
 }
 
-std::shared_ptr<Animation> KeyframeAnimation::copy() const
-{
-    return std::make_shared<KeyframeAnimation>(*this);
-}
+std::shared_ptr<Animation> KeyframeAnimation::copy() const { return std::make_shared<KeyframeAnimation>(*this); }
 
 double KeyframeAnimation::keyTime(qsizetype index) const
 {

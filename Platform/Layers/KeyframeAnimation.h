@@ -26,7 +26,9 @@ public:
     enum class CalculationMode { Linear, Discrete };
 
     KeyframeAnimation() = default;
-    explicit KeyframeAnimation(const QString &keyPath) : PropertyAnimation(keyPath) {}
+    explicit KeyframeAnimation(const QString &keyPath)
+        : PropertyAnimation(keyPath)
+    {}
     static std::shared_ptr<KeyframeAnimation> animationWithKeyPath(const QString &keyPath);
 
     std::shared_ptr<Animation> copy() const override;

@@ -32,25 +32,45 @@ constexpr int kLayerMaxImageSide = 32768;
 
 // --- Construction ---------------------------------------------------------------
 
-Layer::Layer() : m_contentsGravity(kLayerDefaultGravity), m_magnificationFilter(kLayerDefaultFilter),
-      m_minificationFilter(kLayerDefaultFilter)
-{
-}
+Layer::Layer()
+    : m_contentsGravity(kLayerDefaultGravity)
+    , m_magnificationFilter(kLayerDefaultFilter)
+    , m_minificationFilter(kLayerDefaultFilter)
+{}
 
 Layer::Layer(const Layer &o)
-    : std::enable_shared_from_this<Layer>(),
-      m_name(o.m_name), m_bounds(o.m_bounds), m_position(o.m_position), m_anchorPoint(o.m_anchorPoint),
-      m_anchorPointZ(o.m_anchorPointZ), m_zPosition(o.m_zPosition), m_transform(o.m_transform),
-      m_sublayerTransform(o.m_sublayerTransform), m_geometryFlipped(o.m_geometryFlipped), m_hidden(o.m_hidden),
-      m_opacity(o.m_opacity), m_masksToBounds(o.m_masksToBounds), m_backgroundColor(o.m_backgroundColor),
-      m_borderColor(o.m_borderColor), m_borderWidth(o.m_borderWidth), m_cornerRadius(o.m_cornerRadius),
-      m_shadowColor(o.m_shadowColor), m_shadowOpacity(o.m_shadowOpacity), m_shadowOffset(o.m_shadowOffset),
-      m_shadowRadius(o.m_shadowRadius), m_contents(o.m_contents), m_contentsGravity(o.m_contentsGravity),
-      m_contentsScale(o.m_contentsScale), m_magnificationFilter(o.m_magnificationFilter),
-      m_minificationFilter(o.m_minificationFilter), m_needsDisplayOnBoundsChange(o.m_needsDisplayOnBoundsChange),
-      m_constraints(o.m_constraints), m_delegate(o.m_delegate), m_actions(o.m_actions), m_mask(o.m_mask)
-{
-}
+    : std::enable_shared_from_this<Layer>()
+    , m_name(o.m_name)
+    , m_bounds(o.m_bounds)
+    , m_position(o.m_position)
+    , m_anchorPoint(o.m_anchorPoint)
+    , m_anchorPointZ(o.m_anchorPointZ)
+    , m_zPosition(o.m_zPosition)
+    , m_transform(o.m_transform)
+    , m_sublayerTransform(o.m_sublayerTransform)
+    , m_geometryFlipped(o.m_geometryFlipped)
+    , m_hidden(o.m_hidden)
+    , m_opacity(o.m_opacity)
+    , m_masksToBounds(o.m_masksToBounds)
+    , m_backgroundColor(o.m_backgroundColor)
+    , m_borderColor(o.m_borderColor)
+    , m_borderWidth(o.m_borderWidth)
+    , m_cornerRadius(o.m_cornerRadius)
+    , m_shadowColor(o.m_shadowColor)
+    , m_shadowOpacity(o.m_shadowOpacity)
+    , m_shadowOffset(o.m_shadowOffset)
+    , m_shadowRadius(o.m_shadowRadius)
+    , m_contents(o.m_contents)
+    , m_contentsGravity(o.m_contentsGravity)
+    , m_contentsScale(o.m_contentsScale)
+    , m_magnificationFilter(o.m_magnificationFilter)
+    , m_minificationFilter(o.m_minificationFilter)
+    , m_needsDisplayOnBoundsChange(o.m_needsDisplayOnBoundsChange)
+    , m_constraints(o.m_constraints)
+    , m_delegate(o.m_delegate)
+    , m_actions(o.m_actions)
+    , m_mask(o.m_mask)
+{}
 
 Layer::~Layer()
 {
@@ -66,20 +86,11 @@ Layer::~Layer()
         m_mask->m_maskOwner.reset();
 }
 
-LayerPtr Layer::layer()
-{
-    return std::make_shared<Layer>();
-}
+LayerPtr Layer::layer() { return std::make_shared<Layer>(); }
 
-LayerPtr Layer::makeCopy() const
-{
-    return LayerPtr(new Layer(*this));
-}
+LayerPtr Layer::makeCopy() const { return LayerPtr(new Layer(*this)); }
 
-double Layer::currentMediaTime()
-{
-    return HostClock::toSeconds(HostClock::now());
-}
+double Layer::currentMediaTime() { return HostClock::toSeconds(HostClock::now()); }
 
 // --- Tree -------------------------------------------------------------------------
 
@@ -184,10 +195,7 @@ void Layer::attachSublayer(const LayerPtr &layer)
     setNeedsLayout();
 }
 
-void Layer::addSublayer(const LayerPtr &layer)
-{
-    insertSublayer(layer, std::numeric_limits<qsizetype>::max());
-}
+void Layer::addSublayer(const LayerPtr &layer) { insertSublayer(layer, std::numeric_limits<qsizetype>::max()); }
 
 void Layer::insertSublayer(const LayerPtr &layer, qsizetype index)
 {
@@ -212,7 +220,8 @@ void Layer::insertSublayerBelow(const LayerPtr &layer, const Layer *sibling)
     qsizetype index = 0;
     {
         std::lock_guard<std::mutex> lock(m_sublayersMutex);
-        auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(), [sibling](const LayerPtr &l) { return l.get() == sibling; });
+        auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(),
+                               [sibling](const LayerPtr &l) { return l.get() == sibling; });
         index = it == m_sublayers.end() ? 0 : it - m_sublayers.begin();
     }
     if (layer && layer->superlayer().get() == this) {
@@ -231,7 +240,8 @@ void Layer::insertSublayerAbove(const LayerPtr &layer, const Layer *sibling)
     qsizetype index = 0;
     {
         std::lock_guard<std::mutex> lock(m_sublayersMutex);
-        auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(), [sibling](const LayerPtr &l) { return l.get() == sibling; });
+        auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(),
+                               [sibling](const LayerPtr &l) { return l.get() == sibling; });
         index = it == m_sublayers.end() ? qsizetype(m_sublayers.size()) : (it - m_sublayers.begin()) + 1;
     }
     if (layer && layer->superlayer().get() == this) {
@@ -309,18 +319,36 @@ void Layer::setOpacity(float opacity)
 {
     changeProperty(QStringLiteral("opacity"), m_opacity, std::clamp(opacity, 0.0f, 1.0f), false);
 }
-void Layer::setMasksToBounds(bool masks) { changeProperty(QStringLiteral("masksToBounds"), m_masksToBounds, masks, true); }
-void Layer::setBackgroundColor(const QColor &c) { changeProperty(QStringLiteral("backgroundColor"), m_backgroundColor, c, false); }
+void Layer::setMasksToBounds(bool masks)
+{
+    changeProperty(QStringLiteral("masksToBounds"), m_masksToBounds, masks, true);
+}
+void Layer::setBackgroundColor(const QColor &c)
+{
+    changeProperty(QStringLiteral("backgroundColor"), m_backgroundColor, c, false);
+}
 void Layer::setBorderColor(const QColor &c) { changeProperty(QStringLiteral("borderColor"), m_borderColor, c, false); }
-void Layer::setBorderWidth(double w) { changeProperty(QStringLiteral("borderWidth"), m_borderWidth, std::max(0.0, w), false); }
-void Layer::setCornerRadius(double r) { changeProperty(QStringLiteral("cornerRadius"), m_cornerRadius, std::max(0.0, r), false); }
+void Layer::setBorderWidth(double w)
+{
+    changeProperty(QStringLiteral("borderWidth"), m_borderWidth, std::max(0.0, w), false);
+}
+void Layer::setCornerRadius(double r)
+{
+    changeProperty(QStringLiteral("cornerRadius"), m_cornerRadius, std::max(0.0, r), false);
+}
 void Layer::setShadowColor(const QColor &c) { changeProperty(QStringLiteral("shadowColor"), m_shadowColor, c, false); }
 void Layer::setShadowOpacity(float o)
 {
     changeProperty(QStringLiteral("shadowOpacity"), m_shadowOpacity, std::clamp(o, 0.0f, 1.0f), true);
 }
-void Layer::setShadowOffset(const QSizeF &o) { changeProperty(QStringLiteral("shadowOffset"), m_shadowOffset, o, true); }
-void Layer::setShadowRadius(double r) { changeProperty(QStringLiteral("shadowRadius"), m_shadowRadius, std::max(0.0, r), true); }
+void Layer::setShadowOffset(const QSizeF &o)
+{
+    changeProperty(QStringLiteral("shadowOffset"), m_shadowOffset, o, true);
+}
+void Layer::setShadowRadius(double r)
+{
+    changeProperty(QStringLiteral("shadowRadius"), m_shadowRadius, std::max(0.0, r), true);
+}
 
 void Layer::setMask(const LayerPtr &mask)
 {
@@ -362,7 +390,10 @@ void Layer::setContents(const QImage &image)
     invalidateRendering(false);
 }
 
-void Layer::setContentsGravity(const QString &g) { changeProperty(QStringLiteral("contentsGravity"), m_contentsGravity, g, false); }
+void Layer::setContentsGravity(const QString &g)
+{
+    changeProperty(QStringLiteral("contentsGravity"), m_contentsGravity, g, false);
+}
 void Layer::setContentsScale(double s)
 {
     if (!(s > 0) || !std::isfinite(s))
@@ -372,8 +403,14 @@ void Layer::setContentsScale(double s)
     if (changed && !m_isPresentationCopy && drawsContent())
         setNeedsDisplay();
 }
-void Layer::setMagnificationFilter(const QString &f) { changeProperty(QStringLiteral("magnificationFilter"), m_magnificationFilter, f, false); }
-void Layer::setMinificationFilter(const QString &f) { changeProperty(QStringLiteral("minificationFilter"), m_minificationFilter, f, false); }
+void Layer::setMagnificationFilter(const QString &f)
+{
+    changeProperty(QStringLiteral("magnificationFilter"), m_magnificationFilter, f, false);
+}
+void Layer::setMinificationFilter(const QString &f)
+{
+    changeProperty(QStringLiteral("minificationFilter"), m_minificationFilter, f, false);
+}
 
 // --- Display ------------------------------------------------------------------------------
 
@@ -388,10 +425,7 @@ void Layer::markAncestorsNeedUpdate()
         link->layerNeedsUpdate();
 }
 
-void Layer::setNeedsDisplay()
-{
-    setNeedsDisplayInRect(m_bounds);
-}
+void Layer::setNeedsDisplay() { setNeedsDisplayInRect(m_bounds); }
 
 void Layer::setNeedsDisplayInRect(const QRectF &rect)
 {
@@ -460,7 +494,7 @@ void Layer::layoutAndDisplayIfNeeded()
     layoutIfNeeded();
     displaySubtreeIfNeeded();
     // Both passes visited every marked layer below.
-    std::vector<Layer *> stack{this};
+    std::vector<Layer *> stack {this};
     while (!stack.empty()) {
         Layer *l = stack.back();
         stack.pop_back();
@@ -598,7 +632,8 @@ QImage Layer::renderToImage(double scale, bool presentation, ErrorPtr *error)
         return {};
     }
     if (widthPx > kLayerMaxImageSide || heightPx > kLayerMaxImageSide) {
-        fail(error, Error::make(kPlatformErrorDomain, 2, QStringLiteral("The layer is too large to render into an image")));
+        fail(error,
+             Error::make(kPlatformErrorDomain, 2, QStringLiteral("The layer is too large to render into an image")));
         return {};
     }
     QImage image(int(widthPx), int(heightPx), QImage::Format_RGBA8888_Premultiplied);
@@ -618,15 +653,9 @@ QImage Layer::renderToImage(double scale, bool presentation, ErrorPtr *error)
     return image;
 }
 
-void Layer::renderContent(QPainter &painter) const
-{
-    LayerRenderer::drawContentsImage(painter, *this);
-}
+void Layer::renderContent(QPainter &painter) const { LayerRenderer::drawContentsImage(painter, *this); }
 
-QRectF Layer::contentDrawingRect() const
-{
-    return m_bounds;
-}
+QRectF Layer::contentDrawingRect() const { return m_bounds; }
 
 QString Layer::description() const
 {

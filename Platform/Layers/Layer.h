@@ -351,8 +351,7 @@ protected:
     // Subclass setters call this: announces the change (action, redraw,
     // layout) and stores the value. geometry: the change may move or resize
     // what the layer draws.
-    template<typename T>
-    void changeProperty(const QString &key, T &field, const T &value, bool geometry)
+    template <typename T> void changeProperty(const QString &key, T &field, const T &value, bool geometry)
     {
         if (m_isPresentationCopy) {
             field = value;
@@ -408,7 +407,7 @@ private:
     QString m_name;
     QRectF m_bounds;
     QPointF m_position;
-    QPointF m_anchorPoint{0.5, 0.5};
+    QPointF m_anchorPoint {0.5, 0.5};
     double m_anchorPointZ = 0;
     double m_zPosition = 0;
     Transform3D m_transform;
@@ -418,12 +417,12 @@ private:
     float m_opacity = 1.0f;
     bool m_masksToBounds = false;
     QColor m_backgroundColor;
-    QColor m_borderColor{0, 0, 0};
+    QColor m_borderColor {0, 0, 0};
     double m_borderWidth = 0;
     double m_cornerRadius = 0;
-    QColor m_shadowColor{0, 0, 0};
+    QColor m_shadowColor {0, 0, 0};
     float m_shadowOpacity = 0;
-    QSizeF m_shadowOffset{0, -3};
+    QSizeF m_shadowOffset {0, -3};
     double m_shadowRadius = 3;
     QImage m_contents;
     QString m_contentsGravity;

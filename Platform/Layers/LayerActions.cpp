@@ -81,13 +81,22 @@ AnimationPtr Layer::defaultActionForKey(const QString &key)
 
 bool Layer::isAnimatableKey(const QString &key) const
 {
-    static const QStringList keys = {
-        QStringLiteral("bounds"), QStringLiteral("position"), QStringLiteral("anchorPoint"),
-        QStringLiteral("anchorPointZ"), QStringLiteral("zPosition"), QStringLiteral("transform"),
-        QStringLiteral("sublayerTransform"), QStringLiteral("opacity"), QStringLiteral("backgroundColor"),
-        QStringLiteral("borderColor"), QStringLiteral("borderWidth"), QStringLiteral("cornerRadius"),
-        QStringLiteral("shadowColor"), QStringLiteral("shadowOpacity"), QStringLiteral("shadowOffset"),
-        QStringLiteral("shadowRadius")};
+    static const QStringList keys = {QStringLiteral("bounds"),
+                                     QStringLiteral("position"),
+                                     QStringLiteral("anchorPoint"),
+                                     QStringLiteral("anchorPointZ"),
+                                     QStringLiteral("zPosition"),
+                                     QStringLiteral("transform"),
+                                     QStringLiteral("sublayerTransform"),
+                                     QStringLiteral("opacity"),
+                                     QStringLiteral("backgroundColor"),
+                                     QStringLiteral("borderColor"),
+                                     QStringLiteral("borderWidth"),
+                                     QStringLiteral("cornerRadius"),
+                                     QStringLiteral("shadowColor"),
+                                     QStringLiteral("shadowOpacity"),
+                                     QStringLiteral("shadowOffset"),
+                                     QStringLiteral("shadowRadius")};
     return keys.contains(key);
 }
 
@@ -196,7 +205,7 @@ bool Layer::tickAnimations(double now)
                 continue;
             }
             // Held after its end: announce once, then leave it in place.
-            AnimationEntry copy{it->key, it->animation, it->beginTime, it->started, false, nullptr};
+            AnimationEntry copy {it->key, it->animation, it->beginTime, it->started, false, nullptr};
             it->settled = true;
             it->completionToken.reset();
             ended.push_back(std::move(copy));

@@ -53,9 +53,6 @@ void LayerAnimationClock::tick()
         m_timer->stop();
 }
 
-bool LayerAnimationClock::isRunning() const
-{
-    return m_timer && m_timer->isActive();
-}
+bool LayerAnimationClock::isRunning() const { return m_timer && m_timer->isActive(); }
 
 } // namespace plat

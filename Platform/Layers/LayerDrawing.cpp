@@ -17,10 +17,7 @@ void flipWithin(QPainter &painter, const QRectF &rect)
 
 } // namespace
 
-bool LayerDrawing::isYAxisUp(const QPainter &painter)
-{
-    return painter.combinedTransform().determinant() < 0;
-}
+bool LayerDrawing::isYAxisUp(const QPainter &painter) { return painter.combinedTransform().determinant() < 0; }
 
 void LayerDrawing::drawImageUpright(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source)
 {

@@ -61,8 +61,8 @@ void Layer::setGeometryFlipped(bool flipped)
 QRectF Layer::untransformedFrame() const
 {
     const QSizeF size = m_bounds.size();
-    return QRectF(m_position.x() - m_anchorPoint.x() * size.width(),
-                  m_position.y() - m_anchorPoint.y() * size.height(), size.width(), size.height());
+    return QRectF(m_position.x() - m_anchorPoint.x() * size.width(), m_position.y() - m_anchorPoint.y() * size.height(),
+                  size.width(), size.height());
 }
 
 QRectF Layer::frame() const
@@ -96,10 +96,7 @@ Transform3D Layer::localToSuperlayer3D() const
     return t;
 }
 
-QTransform Layer::transformToSuperlayer() const
-{
-    return localToSuperlayer3D().planeProjection();
-}
+QTransform Layer::transformToSuperlayer() const { return localToSuperlayer3D().planeProjection(); }
 
 QTransform Layer::transformToAncestor(const Layer *ancestor) const
 {
@@ -128,7 +125,7 @@ const QRectF *Layer::hitBounds()
         // others may answer containsPoint() otherwise.
         const std::type_info &type = typeid(*this);
         m_hitUnbounded = type != typeid(Layer) && type != typeid(TextLayer) && type != typeid(ShapeLayer)
-                      && type != typeid(GradientLayer);
+                         && type != typeid(GradientLayer);
         QRectF area = m_bounds.normalized();
         m_hitSublayerAreas.clear();
         std::vector<LayerPtr> copy;
@@ -147,8 +144,10 @@ const QRectF *Layer::hitBounds()
             }
             // A hair wider, so rounding never keeps out a point on an edge.
             const QRectF mapped = toHere.mapRect(*inner);
-            const double slack = 1e-6 * (1.0 + std::max({std::fabs(mapped.left()), std::fabs(mapped.right()),
-                                                        std::fabs(mapped.top()), std::fabs(mapped.bottom())}));
+            const double slack = 1e-6
+                                 * (1.0
+                                    + std::max({std::fabs(mapped.left()), std::fabs(mapped.right()),
+                                                std::fabs(mapped.top()), std::fabs(mapped.bottom())}));
             m_hitSublayerAreas.push_back(mapped.adjusted(-slack, -slack, slack, slack));
             if (!m_masksToBounds)
                 area = area.united(m_hitSublayerAreas.back());

@@ -6,10 +6,7 @@ namespace plat {
 
 LayerHostLink::~LayerHostLink() = default;
 
-void LayerHostLink::attach(Layer &root, LayerHostLink *link)
-{
-    root.m_host = link;
-}
+void LayerHostLink::attach(Layer &root, LayerHostLink *link) { root.m_host = link; }
 
 void LayerHostLink::detach(Layer &root, LayerHostLink *link)
 {
@@ -17,9 +14,6 @@ void LayerHostLink::detach(Layer &root, LayerHostLink *link)
         root.m_host = nullptr;
 }
 
-LayerHostLink *LayerHostLink::linkOf(const Layer &root)
-{
-    return root.m_host;
-}
+LayerHostLink *LayerHostLink::linkOf(const Layer &root) { return root.m_host; }
 
 } // namespace plat

@@ -24,7 +24,8 @@ void collapse(QRegion &region)
 
 } // namespace
 
-LayerHostWidget::LayerHostWidget(QWidget *parent) : QWidget(parent)
+LayerHostWidget::LayerHostWidget(QWidget *parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_NoSystemBackground, false);
 }
@@ -68,20 +69,11 @@ LayerHostWidget *LayerHostWidget::hostOfLayer(Layer &layer)
     return link ? qobject_cast<LayerHostWidget *>(link->hostWidget()) : nullptr;
 }
 
-QTransform LayerHostWidget::hostToWidget() const
-{
-    return QTransform(1, 0, 0, -1, 0, height());
-}
+QTransform LayerHostWidget::hostToWidget() const { return QTransform(1, 0, 0, -1, 0, height()); }
 
-QPointF LayerHostWidget::hostPointFromWidgetPoint(const QPointF &p) const
-{
-    return QPointF(p.x(), height() - p.y());
-}
+QPointF LayerHostWidget::hostPointFromWidgetPoint(const QPointF &p) const { return QPointF(p.x(), height() - p.y()); }
 
-QPointF LayerHostWidget::widgetPointFromHostPoint(const QPointF &p) const
-{
-    return QPointF(p.x(), height() - p.y());
-}
+QPointF LayerHostWidget::widgetPointFromHostPoint(const QPointF &p) const { return QPointF(p.x(), height() - p.y()); }
 
 QPointF LayerHostWidget::layerPointFromWidgetPoint(const QPointF &widgetPoint, const Layer *layer) const
 {
@@ -97,7 +89,8 @@ QPointF LayerHostWidget::widgetPointFromLayerPoint(const QPointF &layerPoint, co
 {
     if (!m_root)
         return widgetPointFromHostPoint(layerPoint);
-    const QPointF inRoot = (!layer || layer == m_root.get()) ? layerPoint : m_root->convertPointFromLayer(layerPoint, layer);
+    const QPointF inRoot = (!layer || layer == m_root.get()) ? layerPoint
+                                                             : m_root->convertPointFromLayer(layerPoint, layer);
     return widgetPointFromHostPoint(m_root->transformToSuperlayer().map(inRoot));
 }
 
@@ -118,22 +111,17 @@ void LayerHostWidget::layerInvalidated(Layer &layer, bool geometry)
     scheduleFlush();
 }
 
-QWidget *LayerHostWidget::hostWidget()
-{
-    return this;
-}
+QWidget *LayerHostWidget::hostWidget() { return this; }
 
-void LayerHostWidget::layerNeedsUpdate()
-{
-    scheduleFlush();
-}
+void LayerHostWidget::layerNeedsUpdate() { scheduleFlush(); }
 
 void LayerHostWidget::scheduleFlush()
 {
     if (m_flushScheduled)
         return;
     m_flushScheduled = true;
-    QMetaObject::invokeMethod(this, [this] { flushPendingChanges(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { flushPendingChanges(); }, Qt::QueuedConnection);
 }
 
 void LayerHostWidget::prepareForPaint()
@@ -184,8 +172,7 @@ void LayerHostWidget::paintEvent(QPaintEvent *event)
     if (m_frameTime < 0)
         m_frameTime = Layer::currentMediaTime();
     QPainter painter(this);
-    LayerRenderer::paintHostedTree(painter, *m_root, hostToWidget(), region, m_frameTime,
-                                   &m_lastStatistics);
+    LayerRenderer::paintHostedTree(painter, *m_root, hostToWidget(), region, m_frameTime, &m_lastStatistics);
 }
 
 void LayerHostWidget::fitRootLayer()
@@ -226,7 +213,7 @@ void LayerHostWidget::applyBackingScale()
     if (!m_root || scale == m_appliedScale)
         return;
     m_appliedScale = scale;
-    std::vector<std::shared_ptr<Layer>> stack{m_root};
+    std::vector<std::shared_ptr<Layer>> stack {m_root};
     while (!stack.empty()) {
         std::shared_ptr<Layer> layer = stack.back();
         stack.pop_back();

@@ -98,8 +98,7 @@ QVariant subValue(const QVariant &value, const QString &part)
         if (part == QLatin1String("size"))
             return value.toRectF().size();
         break;
-    default:
-        break;
+    default: break;
     }
     return {};
 }
@@ -149,8 +148,7 @@ QVariant withSubValue(const QVariant &value, const QString &part, const QVariant
         }
         return r;
     }
-    default:
-        break;
+    default: break;
     }
     return {};
 }
@@ -257,62 +255,34 @@ QVariant Layer::valueForKey(const QString &key) const
 {
     using layer_key_value::LayerKey;
     switch (layer_key_value::layerKeyOf(key)) {
-    case LayerKey::Unknown:
-        break;
-    case LayerKey::Name:
-        return m_name;
-    case LayerKey::Bounds:
-        return m_bounds;
-    case LayerKey::Position:
-        return m_position;
-    case LayerKey::Frame:
-        return frame();
-    case LayerKey::AnchorPoint:
-        return m_anchorPoint;
-    case LayerKey::AnchorPointZ:
-        return m_anchorPointZ;
-    case LayerKey::ZPosition:
-        return m_zPosition;
-    case LayerKey::Transform:
-        return QVariant::fromValue(m_transform);
-    case LayerKey::SublayerTransform:
-        return QVariant::fromValue(m_sublayerTransform);
-    case LayerKey::GeometryFlipped:
-        return m_geometryFlipped;
-    case LayerKey::Hidden:
-        return m_hidden;
-    case LayerKey::Opacity:
-        return double(m_opacity);
-    case LayerKey::MasksToBounds:
-        return m_masksToBounds;
-    case LayerKey::BackgroundColor:
-        return m_backgroundColor;
-    case LayerKey::BorderColor:
-        return m_borderColor;
-    case LayerKey::BorderWidth:
-        return m_borderWidth;
-    case LayerKey::CornerRadius:
-        return m_cornerRadius;
-    case LayerKey::ShadowColor:
-        return m_shadowColor;
-    case LayerKey::ShadowOpacity:
-        return double(m_shadowOpacity);
-    case LayerKey::ShadowOffset:
-        return m_shadowOffset;
-    case LayerKey::ShadowRadius:
-        return m_shadowRadius;
-    case LayerKey::Contents:
-        return m_contents;
-    case LayerKey::ContentsGravity:
-        return m_contentsGravity;
-    case LayerKey::ContentsScale:
-        return m_contentsScale;
-    case LayerKey::MagnificationFilter:
-        return m_magnificationFilter;
-    case LayerKey::MinificationFilter:
-        return m_minificationFilter;
-    case LayerKey::NeedsDisplayOnBoundsChange:
-        return m_needsDisplayOnBoundsChange;
+    case LayerKey::Unknown: break;
+    case LayerKey::Name: return m_name;
+    case LayerKey::Bounds: return m_bounds;
+    case LayerKey::Position: return m_position;
+    case LayerKey::Frame: return frame();
+    case LayerKey::AnchorPoint: return m_anchorPoint;
+    case LayerKey::AnchorPointZ: return m_anchorPointZ;
+    case LayerKey::ZPosition: return m_zPosition;
+    case LayerKey::Transform: return QVariant::fromValue(m_transform);
+    case LayerKey::SublayerTransform: return QVariant::fromValue(m_sublayerTransform);
+    case LayerKey::GeometryFlipped: return m_geometryFlipped;
+    case LayerKey::Hidden: return m_hidden;
+    case LayerKey::Opacity: return double(m_opacity);
+    case LayerKey::MasksToBounds: return m_masksToBounds;
+    case LayerKey::BackgroundColor: return m_backgroundColor;
+    case LayerKey::BorderColor: return m_borderColor;
+    case LayerKey::BorderWidth: return m_borderWidth;
+    case LayerKey::CornerRadius: return m_cornerRadius;
+    case LayerKey::ShadowColor: return m_shadowColor;
+    case LayerKey::ShadowOpacity: return double(m_shadowOpacity);
+    case LayerKey::ShadowOffset: return m_shadowOffset;
+    case LayerKey::ShadowRadius: return m_shadowRadius;
+    case LayerKey::Contents: return m_contents;
+    case LayerKey::ContentsGravity: return m_contentsGravity;
+    case LayerKey::ContentsScale: return m_contentsScale;
+    case LayerKey::MagnificationFilter: return m_magnificationFilter;
+    case LayerKey::MinificationFilter: return m_minificationFilter;
+    case LayerKey::NeedsDisplayOnBoundsChange: return m_needsDisplayOnBoundsChange;
     }
     return {};
 }
@@ -329,114 +299,140 @@ bool Layer::setValueForKey(const QString &key, const QVariant &value)
     Transform3D t;
     QString text;
     switch (layer_key_value::layerKeyOf(key)) {
-    case LayerKey::Unknown:
-        return false;
+    case LayerKey::Unknown: return false;
     case LayerKey::Name:
-        if (!layer_key_value::readString(value, &text)) return false;
+        if (!layer_key_value::readString(value, &text))
+            return false;
         setName(text);
         break;
     case LayerKey::Bounds:
-        if (!layer_key_value::readRect(value, &r)) return false;
+        if (!layer_key_value::readRect(value, &r))
+            return false;
         setBounds(r);
         break;
     case LayerKey::Position:
-        if (!layer_key_value::readPoint(value, &p)) return false;
+        if (!layer_key_value::readPoint(value, &p))
+            return false;
         setPosition(p);
         break;
     case LayerKey::Frame:
-        if (!layer_key_value::readRect(value, &r)) return false;
+        if (!layer_key_value::readRect(value, &r))
+            return false;
         setFrame(r);
         break;
     case LayerKey::AnchorPoint:
-        if (!layer_key_value::readPoint(value, &p)) return false;
+        if (!layer_key_value::readPoint(value, &p))
+            return false;
         setAnchorPoint(p);
         break;
     case LayerKey::AnchorPointZ:
-        if (!layer_key_value::readDouble(value, &d)) return false;
+        if (!layer_key_value::readDouble(value, &d))
+            return false;
         setAnchorPointZ(d);
         break;
     case LayerKey::ZPosition:
-        if (!layer_key_value::readDouble(value, &d)) return false;
+        if (!layer_key_value::readDouble(value, &d))
+            return false;
         setZPosition(d);
         break;
     case LayerKey::Transform:
-        if (!layer_key_value::readTransform(value, &t)) return false;
+        if (!layer_key_value::readTransform(value, &t))
+            return false;
         setTransform(t);
         break;
     case LayerKey::SublayerTransform:
-        if (!layer_key_value::readTransform(value, &t)) return false;
+        if (!layer_key_value::readTransform(value, &t))
+            return false;
         setSublayerTransform(t);
         break;
     case LayerKey::GeometryFlipped:
-        if (!layer_key_value::readBool(value, &b)) return false;
+        if (!layer_key_value::readBool(value, &b))
+            return false;
         setGeometryFlipped(b);
         break;
     case LayerKey::Hidden:
-        if (!layer_key_value::readBool(value, &b)) return false;
+        if (!layer_key_value::readBool(value, &b))
+            return false;
         setHidden(b);
         break;
     case LayerKey::Opacity:
-        if (!layer_key_value::readDouble(value, &d)) return false;
+        if (!layer_key_value::readDouble(value, &d))
+            return false;
         setOpacity(float(d));
         break;
     case LayerKey::MasksToBounds:
-        if (!layer_key_value::readBool(value, &b)) return false;
+        if (!layer_key_value::readBool(value, &b))
+            return false;
         setMasksToBounds(b);
         break;
     case LayerKey::BackgroundColor:
-        if (!layer_key_value::readColor(value, &c)) return false;
+        if (!layer_key_value::readColor(value, &c))
+            return false;
         setBackgroundColor(c);
         break;
     case LayerKey::BorderColor:
-        if (!layer_key_value::readColor(value, &c)) return false;
+        if (!layer_key_value::readColor(value, &c))
+            return false;
         setBorderColor(c);
         break;
     case LayerKey::BorderWidth:
-        if (!layer_key_value::readDouble(value, &d)) return false;
+        if (!layer_key_value::readDouble(value, &d))
+            return false;
         setBorderWidth(d);
         break;
     case LayerKey::CornerRadius:
-        if (!layer_key_value::readDouble(value, &d)) return false;
+        if (!layer_key_value::readDouble(value, &d))
+            return false;
         setCornerRadius(d);
         break;
     case LayerKey::ShadowColor:
-        if (!layer_key_value::readColor(value, &c)) return false;
+        if (!layer_key_value::readColor(value, &c))
+            return false;
         setShadowColor(c);
         break;
     case LayerKey::ShadowOpacity:
-        if (!layer_key_value::readDouble(value, &d)) return false;
+        if (!layer_key_value::readDouble(value, &d))
+            return false;
         setShadowOpacity(float(d));
         break;
     case LayerKey::ShadowOffset:
-        if (!layer_key_value::readSize(value, &s)) return false;
+        if (!layer_key_value::readSize(value, &s))
+            return false;
         setShadowOffset(s);
         break;
     case LayerKey::ShadowRadius:
-        if (!layer_key_value::readDouble(value, &d)) return false;
+        if (!layer_key_value::readDouble(value, &d))
+            return false;
         setShadowRadius(d);
         break;
     case LayerKey::Contents:
-        if (value.metaType().id() != QMetaType::QImage) return false;
+        if (value.metaType().id() != QMetaType::QImage)
+            return false;
         setContents(value.value<QImage>());
         break;
     case LayerKey::ContentsGravity:
-        if (!layer_key_value::readString(value, &text)) return false;
+        if (!layer_key_value::readString(value, &text))
+            return false;
         setContentsGravity(text);
         break;
     case LayerKey::ContentsScale:
-        if (!layer_key_value::readDouble(value, &d)) return false;
+        if (!layer_key_value::readDouble(value, &d))
+            return false;
         setContentsScale(d);
         break;
     case LayerKey::MagnificationFilter:
-        if (!layer_key_value::readString(value, &text)) return false;
+        if (!layer_key_value::readString(value, &text))
+            return false;
         setMagnificationFilter(text);
         break;
     case LayerKey::MinificationFilter:
-        if (!layer_key_value::readString(value, &text)) return false;
+        if (!layer_key_value::readString(value, &text))
+            return false;
         setMinificationFilter(text);
         break;
     case LayerKey::NeedsDisplayOnBoundsChange:
-        if (!layer_key_value::readBool(value, &b)) return false;
+        if (!layer_key_value::readBool(value, &b))
+            return false;
         setNeedsDisplayOnBoundsChange(b);
         break;
     }

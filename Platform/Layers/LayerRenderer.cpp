@@ -55,19 +55,13 @@ void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass 
 QTransform childTransform(const Layer &childValues, const Layer &parentValues, const QTransform &parentToDevice)
 {
     const Transform3D t = LayerRenderer::geometryTransform3D(childValues)
-                        * LayerRenderer::sublayerSpaceTransform3D(parentValues);
+                          * LayerRenderer::sublayerSpaceTransform3D(parentValues);
     return t.planeProjection() * parentToDevice;
 }
 
-QTransform flipWithinBounds(const QRectF &bounds)
-{
-    return QTransform(1, 0, 0, -1, 0, bounds.top() + bounds.bottom());
-}
+QTransform flipWithinBounds(const QRectF &bounds) { return QTransform(1, 0, 0, -1, 0, bounds.top() + bounds.bottom()); }
 
-double transformScale(const QTransform &t)
-{
-    return std::sqrt(std::fabs(t.m11() * t.m22() - t.m12() * t.m21()));
-}
+double transformScale(const QTransform &t) { return std::sqrt(std::fabs(t.m11() * t.m22() - t.m12() * t.m21())); }
 
 bool hasVisibleBorder(const Layer &v)
 {
@@ -76,15 +70,14 @@ bool hasVisibleBorder(const Layer &v)
 
 bool needsGroup(const Layer &layer, const Layer &v)
 {
-    return v.mask() || v.shadowOpacity() > 0
-        || (v.opacity() < 1.0f && layer.hasSublayers());
+    return v.mask() || v.shadowOpacity() > 0 || (v.opacity() < 1.0f && layer.hasSublayers());
 }
 
 // Where the shadow of content covering rect falls (device space).
 QRectF shadowRect(const QRectF &rect, const Layer &v, const QTransform &toDevice)
 {
     const QPointF delta = toDevice.map(QPointF(v.shadowOffset().width(), v.shadowOffset().height()))
-                        - toDevice.map(QPointF(0, 0));
+                          - toDevice.map(QPointF(0, 0));
     const double blur = v.shadowRadius() * transformScale(toDevice) * 2 + 2;
     return rect.translated(delta).adjusted(-blur, -blur, blur, blur);
 }
@@ -215,8 +208,7 @@ void drawBorder(QPainter &painter, const Layer &v)
 }
 
 // Draws the layer itself and its sublayers, without group effects.
-void drawDirect(QPainter &painter, Layer &layer, const Layer &v, const QTransform &toDevice, Pass &pass,
-                double opacity)
+void drawDirect(QPainter &painter, Layer &layer, const Layer &v, const QTransform &toDevice, Pass &pass, double opacity)
 {
     painter.save();
     painter.setWorldTransform(toDevice);
@@ -254,7 +246,7 @@ void drawGroup(QPainter &painter, Layer &layer, const Layer &v, const QTransform
     if (shadow) {
         // Content outside the visible area can cast its shadow into it.
         const QPointF delta = toDevice.map(QPointF(v.shadowOffset().width(), v.shadowOffset().height()))
-                            - toDevice.map(QPointF(0, 0));
+                              - toDevice.map(QPointF(0, 0));
         const double blur = v.shadowRadius() * transformScale(toDevice) * 2 + 2;
         needed = needed.united(needed.translated(-delta)).adjusted(-blur, -blur, blur, blur);
     }
@@ -283,7 +275,8 @@ void drawGroup(QPainter &painter, Layer &layer, const Layer &v, const QTransform
                 QPainter pm(&maskImage);
                 pm.setRenderHints(painter.renderHints());
                 const Layer &mv = mask->renderValuesForRenderer(pass.mediaTime, pass.presentation);
-                const QTransform maskToDevice = LayerRenderer::geometryTransform3D(mv).planeProjection() * toDevice * shift;
+                const QTransform maskToDevice = LayerRenderer::geometryTransform3D(mv).planeProjection() * toDevice
+                                                * shift;
                 drawNode(pm, *mask, maskToDevice, inner);
             }
             p.resetTransform();
@@ -306,7 +299,7 @@ void drawGroup(QPainter &painter, Layer &layer, const Layer &v, const QTransform
         QImage placed = cast;
         placed.setDevicePixelRatio(dpr);
         const QPointF delta = toDevice.map(QPointF(v.shadowOffset().width(), v.shadowOffset().height()))
-                            - toDevice.map(QPointF(0, 0));
+                              - toDevice.map(QPointF(0, 0));
         painter.drawImage(QPointF(area.topLeft()) + delta - QPointF(marginPx, marginPx) / dpr, placed);
     }
     painter.drawImage(QPointF(area.topLeft()), image);
@@ -324,7 +317,7 @@ bool hasCacheableDrawing(const Layer &layer, const QPainter &painter)
     if (type == typeid(TextLayer)) {
         const QPaintDevice *device = painter.device();
         return device && device->devType() == QInternal::Image
-            && static_cast<const QImage *>(device)->format() == QImage::Format_ARGB32_Premultiplied;
+               && static_cast<const QImage *>(device)->format() == QImage::Format_ARGB32_Premultiplied;
     }
     return type == typeid(Layer) || type == typeid(ShapeLayer) || type == typeid(GradientLayer);
 }
@@ -336,8 +329,8 @@ bool hasCacheableDrawing(const Layer &layer, const QPainter &painter)
 // fractional pixel ratio or a projective transform, or too large.
 bool drawFromCache(QPainter &painter, Layer &layer, const Layer &v, const QTransform &toDevice, Pass &pass)
 {
-    if (!pass.useCaches || &v != &layer || layer.hasSublayers() || v.opacity() < 1.0f
-        || painter.opacity() < 1.0 || !toDevice.isAffine() || !hasCacheableDrawing(layer, painter)
+    if (!pass.useCaches || &v != &layer || layer.hasSublayers() || v.opacity() < 1.0f || painter.opacity() < 1.0
+        || !toDevice.isAffine() || !hasCacheableDrawing(layer, painter)
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -350,7 +343,7 @@ bool drawFromCache(QPainter &painter, Layer &layer, const Layer &v, const QTrans
                            toDevice.dy() - wholeY);
     Layer::RendererCache &cache = layer.rendererCache();
     const bool valid = !cache.contents.isNull() && cache.contentsGeneration == cache.generation
-                    && cache.contentsTransform == local && cache.contentsPixelRatio == dpr;
+                       && cache.contentsTransform == local && cache.contentsPixelRatio == dpr;
     if (!valid) {
         const QRect area = ownDeviceRect(v, local).toAlignedRect();
         if (area.isEmpty() || qint64(area.width()) * area.height() * dpr * dpr > kLayerContentsCacheMaxPixels) {
@@ -423,7 +416,8 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRe
             children = children.united(child->subtreeDeviceRectForRenderer());
         }
         if (v.masksToBounds())
-            children = children.intersected(LayerRenderer::deviceBoundingRect(toDevice, v.bounds()).adjusted(-1, -1, 1, 1));
+            children = children.intersected(
+                LayerRenderer::deviceBoundingRect(toDevice, v.bounds()).adjusted(-1, -1, 1, 1));
         subtree = own.united(children);
         if (v.shadowOpacity() > 0)
             subtree = subtree.united(shadowRect(subtree, v, toDevice));
@@ -473,7 +467,7 @@ Transform3D LayerRenderer::sublayerSpaceTransform3D(const Layer &v)
         const QRectF b = v.bounds();
         const QPointF anchor(b.x() + v.anchorPoint().x() * b.width(), b.y() + v.anchorPoint().y() * b.height());
         t = Transform3D::makeTranslation(-anchor.x(), -anchor.y(), 0) * v.sublayerTransform()
-          * Transform3D::makeTranslation(anchor.x(), anchor.y(), 0);
+            * Transform3D::makeTranslation(anchor.x(), anchor.y(), 0);
     }
     if (v.isGeometryFlipped())
         t = t * Transform3D::fromAffine(flipWithinBounds(v.bounds()));

@@ -13,7 +13,8 @@ void requireLayerMainThread(const char *what, const QString &key)
 {
     if (DispatchQueue::isMainThread()) [[likely]]
         return;
-    const QString call = key.isEmpty() ? QLatin1String(what) : QStringLiteral("%1 (\"%2\")").arg(QLatin1String(what), key);
+    const QString call = key.isEmpty() ? QLatin1String(what)
+                                       : QStringLiteral("%1 (\"%2\")").arg(QLatin1String(what), key);
     const QString reason = QStringLiteral("%1 called off the main thread; layers, transactions and their host "
                                           "widgets belong to the main thread")
                                .arg(call);

@@ -6,10 +6,12 @@ const QString LayoutConstraint::kSuperlayerName = QStringLiteral("superlayer");
 
 LayoutConstraint::LayoutConstraint(Attribute attribute, QString sourceName, Attribute sourceAttribute, double scale,
                                    double offset)
-    : m_attribute(attribute), m_sourceName(std::move(sourceName)), m_sourceAttribute(sourceAttribute),
-      m_scale(scale), m_offset(offset)
-{
-}
+    : m_attribute(attribute)
+    , m_sourceName(std::move(sourceName))
+    , m_sourceAttribute(sourceAttribute)
+    , m_scale(scale)
+    , m_offset(offset)
+{}
 
 double LayoutConstraint::valueOf(Attribute attribute, const QRectF &r)
 {
@@ -29,7 +31,7 @@ double LayoutConstraint::valueOf(Attribute attribute, const QRectF &r)
 bool LayoutConstraint::operator==(const LayoutConstraint &o) const
 {
     return m_attribute == o.m_attribute && m_sourceName == o.m_sourceName && m_sourceAttribute == o.m_sourceAttribute
-        && m_scale == o.m_scale && m_offset == o.m_offset;
+           && m_scale == o.m_scale && m_offset == o.m_offset;
 }
 
 QString LayoutConstraint::description() const

@@ -6,10 +6,7 @@ namespace plat {
 
 LayoutManager::~LayoutManager() = default;
 
-QSizeF LayoutManager::preferredSizeOfLayer(Layer &layer)
-{
-    return layer.bounds().size();
-}
+QSizeF LayoutManager::preferredSizeOfLayer(Layer &layer) { return layer.bounds().size(); }
 
 void LayoutManager::invalidateLayoutOfLayer(Layer &) {}
 

@@ -21,7 +21,9 @@ public:
 
 protected:
     PropertyAnimation() = default;
-    explicit PropertyAnimation(QString keyPath) : m_keyPath(std::move(keyPath)) {}
+    explicit PropertyAnimation(QString keyPath)
+        : m_keyPath(std::move(keyPath))
+    {}
 
 private:
     QString m_keyPath;

@@ -69,7 +69,7 @@ protected:
 
 private:
     QPainterPath m_path;
-    QColor m_fillColor{0, 0, 0};
+    QColor m_fillColor {0, 0, 0};
     QString m_fillRule;
     QColor m_strokeColor;
     double m_lineWidth = 1.0;

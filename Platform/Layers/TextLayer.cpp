@@ -9,17 +9,14 @@
 
 namespace plat {
 
-TextLayer::TextLayer() : m_alignmentMode(QStringLiteral("natural")), m_truncationMode(QStringLiteral("none")) {}
+TextLayer::TextLayer()
+    : m_alignmentMode(QStringLiteral("natural"))
+    , m_truncationMode(QStringLiteral("none"))
+{}
 
-std::shared_ptr<TextLayer> TextLayer::layer()
-{
-    return std::make_shared<TextLayer>();
-}
+std::shared_ptr<TextLayer> TextLayer::layer() { return std::make_shared<TextLayer>(); }
 
-LayerPtr TextLayer::makeCopy() const
-{
-    return LayerPtr(new TextLayer(*this));
-}
+LayerPtr TextLayer::makeCopy() const { return LayerPtr(new TextLayer(*this)); }
 
 void TextLayer::setString(const QString &text) { changeProperty(QStringLiteral("string"), m_string, text, false); }
 void TextLayer::setFont(const QFont &font) { changeProperty(QStringLiteral("font"), m_font, font, false); }
@@ -29,10 +26,19 @@ void TextLayer::setFontSize(double points)
         return;
     changeProperty(QStringLiteral("fontSize"), m_fontSize, points, false);
 }
-void TextLayer::setForegroundColor(const QColor &c) { changeProperty(QStringLiteral("foregroundColor"), m_foregroundColor, c, false); }
-void TextLayer::setAlignmentMode(const QString &m) { changeProperty(QStringLiteral("alignmentMode"), m_alignmentMode, m, false); }
+void TextLayer::setForegroundColor(const QColor &c)
+{
+    changeProperty(QStringLiteral("foregroundColor"), m_foregroundColor, c, false);
+}
+void TextLayer::setAlignmentMode(const QString &m)
+{
+    changeProperty(QStringLiteral("alignmentMode"), m_alignmentMode, m, false);
+}
 void TextLayer::setWrapped(bool w) { changeProperty(QStringLiteral("wrapped"), m_wrapped, w, false); }
-void TextLayer::setTruncationMode(const QString &m) { changeProperty(QStringLiteral("truncationMode"), m_truncationMode, m, false); }
+void TextLayer::setTruncationMode(const QString &m)
+{
+    changeProperty(QStringLiteral("truncationMode"), m_truncationMode, m, false);
+}
 
 QFont TextLayer::effectiveFont() const
 {
@@ -91,13 +97,20 @@ void TextLayer::renderContent(QPainter &painter) const
 
 QVariant TextLayer::valueForKey(const QString &key) const
 {
-    if (key == QLatin1String("string")) return m_string;
-    if (key == QLatin1String("font")) return m_font;
-    if (key == QLatin1String("fontSize")) return m_fontSize;
-    if (key == QLatin1String("foregroundColor")) return m_foregroundColor;
-    if (key == QLatin1String("alignmentMode")) return m_alignmentMode;
-    if (key == QLatin1String("wrapped")) return m_wrapped;
-    if (key == QLatin1String("truncationMode")) return m_truncationMode;
+    if (key == QLatin1String("string"))
+        return m_string;
+    if (key == QLatin1String("font"))
+        return m_font;
+    if (key == QLatin1String("fontSize"))
+        return m_fontSize;
+    if (key == QLatin1String("foregroundColor"))
+        return m_foregroundColor;
+    if (key == QLatin1String("alignmentMode"))
+        return m_alignmentMode;
+    if (key == QLatin1String("wrapped"))
+        return m_wrapped;
+    if (key == QLatin1String("truncationMode"))
+        return m_truncationMode;
     return Layer::valueForKey(key);
 }
 
@@ -105,27 +118,34 @@ bool TextLayer::setValueForKey(const QString &key, const QVariant &value)
 {
     const int type = value.metaType().id();
     if (key == QLatin1String("string")) {
-        if (type != QMetaType::QString) return false;
+        if (type != QMetaType::QString)
+            return false;
         setString(value.toString());
     } else if (key == QLatin1String("font")) {
-        if (type != QMetaType::QFont) return false;
+        if (type != QMetaType::QFont)
+            return false;
         setFont(value.value<QFont>());
     } else if (key == QLatin1String("fontSize")) {
         bool ok = false;
         const double size = value.toDouble(&ok);
-        if (!ok || type == QMetaType::QString) return false;
+        if (!ok || type == QMetaType::QString)
+            return false;
         setFontSize(size);
     } else if (key == QLatin1String("foregroundColor")) {
-        if (type != QMetaType::QColor) return false;
+        if (type != QMetaType::QColor)
+            return false;
         setForegroundColor(value.value<QColor>());
     } else if (key == QLatin1String("alignmentMode")) {
-        if (type != QMetaType::QString) return false;
+        if (type != QMetaType::QString)
+            return false;
         setAlignmentMode(value.toString());
     } else if (key == QLatin1String("wrapped")) {
-        if (type != QMetaType::Bool) return false;
+        if (type != QMetaType::Bool)
+            return false;
         setWrapped(value.toBool());
     } else if (key == QLatin1String("truncationMode")) {
-        if (type != QMetaType::QString) return false;
+        if (type != QMetaType::QString)
+            return false;
         setTruncationMode(value.toString());
     } else {
         return Layer::setValueForKey(key, value);

@@ -59,7 +59,7 @@ private:
     QString m_string;
     QFont m_font;
     double m_fontSize = 36.0;
-    QColor m_foregroundColor{255, 255, 255};
+    QColor m_foregroundColor {255, 255, 255};
     QString m_alignmentMode;
     bool m_wrapped = false;
     QString m_truncationMode;

@@ -24,9 +24,11 @@ double bezierSlope(double p1, double p2, double s)
 
 TimingFunction::TimingFunction(double c1x, double c1y, double c2x, double c2y)
     // x must stay within [0, 1] for the curve to be a function of time.
-    : m_c1x(std::clamp(c1x, 0.0, 1.0)), m_c1y(c1y), m_c2x(std::clamp(c2x, 0.0, 1.0)), m_c2y(c2y)
-{
-}
+    : m_c1x(std::clamp(c1x, 0.0, 1.0))
+    , m_c1y(c1y)
+    , m_c2x(std::clamp(c2x, 0.0, 1.0))
+    , m_c2y(c2y)
+{}
 
 TimingFunction TimingFunction::linear() { return {}; }
 TimingFunction TimingFunction::easeIn() { return {0.42, 0, 1, 1}; }
@@ -53,10 +55,7 @@ TimingFunction TimingFunction::named(const QString &name, bool *known)
     return linear();
 }
 
-bool TimingFunction::isLinear() const
-{
-    return m_c1x == m_c1y && m_c2x == m_c2y;
-}
+bool TimingFunction::isLinear() const { return m_c1x == m_c1y && m_c2x == m_c2y; }
 
 double TimingFunction::valueAt(double t) const
 {

@@ -75,11 +75,11 @@ void scheduleImplicitCommit()
     if (!app)
         return;
     implicitCommitScheduled = true;
-    QMetaObject::invokeMethod(app, [] { commitImplicit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [] { commitImplicit(); }, Qt::QueuedConnection);
 }
 
-template<typename T>
-std::optional<T> lookup(std::optional<T> Frame::*member)
+template <typename T> std::optional<T> lookup(std::optional<T> Frame::*member)
 {
     for (auto it = frames().rbegin(); it != frames().rend(); ++it)
         if ((*it).*member)

@@ -4,13 +4,10 @@
 
 namespace plat {
 
-Transform3D::Transform3D(double m11, double m12, double m13, double m14,
-                         double m21, double m22, double m23, double m24,
-                         double m31, double m32, double m33, double m34,
-                         double m41, double m42, double m43, double m44)
-    : m_{{m11, m12, m13, m14}, {m21, m22, m23, m24}, {m31, m32, m33, m34}, {m41, m42, m43, m44}}
-{
-}
+Transform3D::Transform3D(double m11, double m12, double m13, double m14, double m21, double m22, double m23, double m24,
+                         double m31, double m32, double m33, double m34, double m41, double m42, double m43, double m44)
+    : m_ {{m11, m12, m13, m14}, {m21, m22, m23, m24}, {m31, m32, m33, m34}, {m41, m42, m43, m44}}
+{}
 
 Transform3D Transform3D::makeTranslation(double tx, double ty, double tz)
 {
@@ -43,10 +40,8 @@ Transform3D Transform3D::makeRotation(double angleRadians, double x, double y, d
     const double t = 1 - c;
     // Row-vector form of the axis-angle rotation (the transpose of the
     // column-vector matrix), counterclockwise when looking down the axis.
-    return Transform3D(t * x * x + c, t * x * y + s * z, t * x * z - s * y, 0,
-                       t * x * y - s * z, t * y * y + c, t * y * z + s * x, 0,
-                       t * x * z + s * y, t * y * z - s * x, t * z * z + c, 0,
-                       0, 0, 0, 1);
+    return Transform3D(t * x * x + c, t * x * y + s * z, t * x * z - s * y, 0, t * x * y - s * z, t * y * y + c,
+                       t * y * z + s * x, 0, t * x * z + s * y, t * y * z - s * x, t * z * z + c, 0, 0, 0, 0, 1);
 }
 
 Transform3D Transform3D::fromAffine(const QTransform &a)
@@ -59,10 +54,7 @@ Transform3D Transform3D::translated(double tx, double ty, double tz) const
     return makeTranslation(tx, ty, tz) * *this;
 }
 
-Transform3D Transform3D::scaled(double sx, double sy, double sz) const
-{
-    return makeScale(sx, sy, sz) * *this;
-}
+Transform3D Transform3D::scaled(double sx, double sy, double sz) const { return makeScale(sx, sy, sz) * *this; }
 
 Transform3D Transform3D::rotated(double angleRadians, double x, double y, double z) const
 {
@@ -124,15 +116,9 @@ Transform3D Transform3D::inverted(bool *invertible) const
     return r;
 }
 
-bool Transform3D::isIdentity() const
-{
-    return *this == Transform3D();
-}
+bool Transform3D::isIdentity() const { return *this == Transform3D(); }
 
-bool Transform3D::isAffine() const
-{
-    return m_[0][3] == 0 && m_[1][3] == 0 && m_[3][3] == 1;
-}
+bool Transform3D::isAffine() const { return m_[0][3] == 0 && m_[1][3] == 0 && m_[3][3] == 1; }
 
 QTransform Transform3D::affinePart() const
 {
@@ -141,9 +127,7 @@ QTransform Transform3D::affinePart() const
 
 QTransform Transform3D::planeProjection() const
 {
-    return QTransform(m_[0][0], m_[0][1], m_[0][3],
-                      m_[1][0], m_[1][1], m_[1][3],
-                      m_[3][0], m_[3][1], m_[3][3]);
+    return QTransform(m_[0][0], m_[0][1], m_[0][3], m_[1][0], m_[1][1], m_[1][3], m_[3][0], m_[3][1], m_[3][3]);
 }
 
 QPointF Transform3D::mapPoint(const QPointF &p, bool *inFront) const

@@ -26,10 +26,8 @@ class PLAT_LAYERS_EXPORT Transform3D
 public:
     // The identity.
     Transform3D() = default;
-    Transform3D(double m11, double m12, double m13, double m14,
-                double m21, double m22, double m23, double m24,
-                double m31, double m32, double m33, double m34,
-                double m41, double m42, double m43, double m44);
+    Transform3D(double m11, double m12, double m13, double m14, double m21, double m22, double m23, double m24,
+                double m31, double m32, double m33, double m34, double m41, double m42, double m43, double m44);
 
     static Transform3D identity() { return {}; }
     static Transform3D makeTranslation(double tx, double ty, double tz);

@@ -17,8 +17,8 @@ double rowLength(const Transform3D &t, int row)
 double determinant3(const Transform3D &t)
 {
     return t.m(1, 1) * (t.m(2, 2) * t.m(3, 3) - t.m(2, 3) * t.m(3, 2))
-         - t.m(1, 2) * (t.m(2, 1) * t.m(3, 3) - t.m(2, 3) * t.m(3, 1))
-         + t.m(1, 3) * (t.m(2, 1) * t.m(3, 2) - t.m(2, 2) * t.m(3, 1));
+           - t.m(1, 2) * (t.m(2, 1) * t.m(3, 3) - t.m(2, 3) * t.m(3, 1))
+           + t.m(1, 3) * (t.m(2, 1) * t.m(3, 2) - t.m(2, 2) * t.m(3, 1));
 }
 
 bool toDouble(const QVariant &value, double *out)
@@ -65,11 +65,9 @@ TransformComponents TransformComponents::decompose(const Transform3D &t)
 
 Transform3D TransformComponents::compose() const
 {
-    Transform3D t = Transform3D::makeScale(scaleX, scaleY, scaleZ)
-                  * Transform3D::makeRotation(rotationX, 1, 0, 0)
-                  * Transform3D::makeRotation(rotationY, 0, 1, 0)
-                  * Transform3D::makeRotation(rotationZ, 0, 0, 1)
-                  * Transform3D::makeTranslation(translationX, translationY, translationZ);
+    Transform3D t = Transform3D::makeScale(scaleX, scaleY, scaleZ) * Transform3D::makeRotation(rotationX, 1, 0, 0)
+                    * Transform3D::makeRotation(rotationY, 0, 1, 0) * Transform3D::makeRotation(rotationZ, 0, 0, 1)
+                    * Transform3D::makeTranslation(translationX, translationY, translationZ);
     t.setM(1, 4, perspective[0]);
     t.setM(2, 4, perspective[1]);
     t.setM(3, 4, perspective[2]);

@@ -20,8 +20,7 @@ ErrorPtr invalidDescription(const QString &message)
 FormatDescription::FormatDescription(MediaType type, std::uint32_t subType)
     : m_mediaType(type)
     , m_subType(subType)
-{
-}
+{}
 
 FormatDescriptionPtr FormatDescription::videoDescription(std::uint32_t subType, int width, int height,
                                                          const QVariantMap &extensions, ErrorPtr *error)
@@ -42,12 +41,12 @@ FormatDescriptionPtr FormatDescription::videoDescriptionForImageBuffer(const Pix
                             buffer.attachments(PixelBuffer::AttachmentMode::ShouldPropagate));
 }
 
-FormatDescriptionPtr FormatDescription::audioDescription(double sampleRate, int channelCount,
-                                                         AudioSampleFormat format, bool interleaved, ErrorPtr *error)
+FormatDescriptionPtr FormatDescription::audioDescription(double sampleRate, int channelCount, AudioSampleFormat format,
+                                                         bool interleaved, ErrorPtr *error)
 {
     if (!(sampleRate > 0) || channelCount < 1 || channelCount > kMaxChannels) {
-        fail(error, invalidDescription(
-                        plat::format("Invalid audio format: %f Hz, %d channels", sampleRate, channelCount)));
+        fail(error,
+             invalidDescription(plat::format("Invalid audio format: %f Hz, %d channels", sampleRate, channelCount)));
         return nullptr;
     }
     auto description = std::make_shared<FormatDescription>(MediaType::Audio, kLinearPCM);

@@ -37,23 +37,15 @@ ErrorPtr cannotOpen(const QString &path, int status)
 MediaAssetTrack::MediaType mediaTypeOf(AVMediaType type)
 {
     switch (type) {
-    case AVMEDIA_TYPE_VIDEO:
-        return MediaAssetTrack::MediaType::Video;
-    case AVMEDIA_TYPE_AUDIO:
-        return MediaAssetTrack::MediaType::Audio;
-    case AVMEDIA_TYPE_SUBTITLE:
-        return MediaAssetTrack::MediaType::Subtitle;
-    case AVMEDIA_TYPE_DATA:
-        return MediaAssetTrack::MediaType::Data;
-    default:
-        return MediaAssetTrack::MediaType::Other;
+    case AVMEDIA_TYPE_VIDEO: return MediaAssetTrack::MediaType::Video;
+    case AVMEDIA_TYPE_AUDIO: return MediaAssetTrack::MediaType::Audio;
+    case AVMEDIA_TYPE_SUBTITLE: return MediaAssetTrack::MediaType::Subtitle;
+    case AVMEDIA_TYPE_DATA: return MediaAssetTrack::MediaType::Data;
+    default: return MediaAssetTrack::MediaType::Other;
     }
 }
 
-double rateOf(AVRational rate)
-{
-    return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
-}
+double rateOf(AVRational rate) { return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0; }
 
 std::int32_t timeScaleOf(AVRational timeBase)
 {
@@ -76,7 +68,7 @@ MediaTimeRange timeRangeOf(const AVStream *stream, std::int32_t timeScale)
     if (timeScale <= 0 || stream->duration == AV_NOPTS_VALUE)
         return MediaTimeRange::invalid();
     const std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-    const AVRational scale{1, timeScale};
+    const AVRational scale {1, timeScale};
     return MediaTimeRange(MediaTime::make(av_rescale_q(start, stream->time_base, scale), timeScale),
                           MediaTime::make(av_rescale_q(stream->duration, stream->time_base, scale), timeScale));
 }
@@ -107,8 +99,7 @@ MediaAsset::MediaAsset(QString path, MediaTime duration, std::vector<MediaAssetT
     : m_path(std::move(path))
     , m_duration(duration)
     , m_tracks(std::move(tracks))
-{
-}
+{}
 
 std::shared_ptr<const MediaAsset> MediaAsset::assetWithPath(const QString &path, ErrorPtr *error)
 {
@@ -127,9 +118,8 @@ std::shared_ptr<const MediaAsset> MediaAsset::assetWithPath(const QString &path,
     std::vector<MediaAssetTrackPtr> tracks;
     for (unsigned i = 0; i < context->nb_streams; ++i)
         tracks.push_back(trackOf(context->streams[i]));
-    const MediaTime duration = context->duration == AV_NOPTS_VALUE
-                                   ? MediaTime::invalid()
-                                   : MediaTime::make(context->duration, AV_TIME_BASE);
+    const MediaTime duration = context->duration == AV_NOPTS_VALUE ? MediaTime::invalid()
+                                                                   : MediaTime::make(context->duration, AV_TIME_BASE);
     return std::make_shared<const MediaAsset>(path, duration, std::move(tracks));
 }
 

@@ -13,8 +13,7 @@ const QString MediaAssetTrack::kTitleKey = QStringLiteral("title");
 
 MediaAssetTrack::MediaAssetTrack(Properties properties)
     : m_properties(std::move(properties))
-{
-}
+{}
 
 QString MediaAssetTrack::metadataValue(const QString &key) const
 {
@@ -34,19 +33,26 @@ QList<FormatDescriptionPtr> MediaAssetTrack::formatDescriptions() const
     else if (isVideo())
         description = FormatDescription::videoDescription(fourCharCode("avc1"), int(m_properties.naturalSize.width()),
                                                           int(m_properties.naturalSize.height()));
-    return description ? QList<FormatDescriptionPtr>{description} : QList<FormatDescriptionPtr>{};
+    return description ? QList<FormatDescriptionPtr> {description} : QList<FormatDescriptionPtr> {};
 }
 
 bool MediaAssetTrack::isDefaultHandlerName(const QString &name)
 {
     static const QSet<QString> placeholders = {
-        QStringLiteral("VideoHandler"),     QStringLiteral("SoundHandler"),
-        QStringLiteral("DataHandler"),      QStringLiteral("SubtitleHandler"),
-        QStringLiteral("TextHandler"),      QStringLiteral("HintHandler"),
-        QStringLiteral("Core Media Video"), QStringLiteral("Core Media Audio"),
-        QStringLiteral("Core Media Data"),  QStringLiteral("Core Media Metadata"),
-        QStringLiteral("GPAC ISO Video Handler"), QStringLiteral("GPAC ISO Audio Handler"),
-        QStringLiteral("L-SMASH Video Handler"),  QStringLiteral("L-SMASH Audio Handler"),
+        QStringLiteral("VideoHandler"),
+        QStringLiteral("SoundHandler"),
+        QStringLiteral("DataHandler"),
+        QStringLiteral("SubtitleHandler"),
+        QStringLiteral("TextHandler"),
+        QStringLiteral("HintHandler"),
+        QStringLiteral("Core Media Video"),
+        QStringLiteral("Core Media Audio"),
+        QStringLiteral("Core Media Data"),
+        QStringLiteral("Core Media Metadata"),
+        QStringLiteral("GPAC ISO Video Handler"),
+        QStringLiteral("GPAC ISO Audio Handler"),
+        QStringLiteral("L-SMASH Video Handler"),
+        QStringLiteral("L-SMASH Audio Handler"),
     };
     return placeholders.contains(name.trimmed());
 }

@@ -35,18 +35,18 @@ public:
 
     // Metadata keys of the track name.
     static const QString kHandlerNameKey; // "handler_name"
-    static const QString kTitleKey;       // "title"
+    static const QString kTitleKey; // "title"
 
     struct Properties
     {
         int trackID = 0; // the stream index
         MediaType mediaType = MediaType::Other;
         QList<QPair<QString, QString>> metadata; // in the order the file lists it
-        double nominalFrameRate = 0;             // video only
+        double nominalFrameRate = 0; // video only
         std::int32_t naturalTimeScale = 0;
-        QSizeF naturalSize{0, 0}; // video only
-        double sampleRate = 0;  // audio only
-        int channelCount = 0;   // audio only
+        QSizeF naturalSize {0, 0}; // video only
+        double sampleRate = 0; // audio only
+        int channelCount = 0; // audio only
         MediaTimeRange timeRange;
     };
 

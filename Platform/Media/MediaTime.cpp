@@ -34,10 +34,7 @@ UInt128 gcd(UInt128 a, UInt128 b)
     return a;
 }
 
-UInt128 magnitude(Int128 v)
-{
-    return v < 0 ? UInt128(0) - UInt128(v) : UInt128(v);
-}
+UInt128 magnitude(Int128 v) { return v < 0 ? UInt128(0) - UInt128(v) : UInt128(v); }
 
 int bitLength(UInt128 x)
 {
@@ -101,8 +98,7 @@ struct Rounded
 
 // The signed value (negative ? -1 : 1) x (q + r/d) rounded by `method` to a
 // whole number. `toCoarserTimescale` steers the QuickTime method.
-Rounded roundQuotient(bool negative, const Quotient &q, UInt128 d, RoundingMethod method,
-                      bool toCoarserTimescale)
+Rounded roundQuotient(bool negative, const Quotient &q, UInt128 d, RoundingMethod method, bool toCoarserTimescale)
 {
     Rounded out;
     if (q.overflow)
@@ -115,21 +111,11 @@ Rounded roundQuotient(bool negative, const Quotient &q, UInt128 d, RoundingMetho
         case RoundingMethod::RoundHalfAwayFromZero:
             awayFromZero = q.remainder >= d - q.remainder; // 2r >= d
             break;
-        case RoundingMethod::RoundTowardZero:
-            awayFromZero = false;
-            break;
-        case RoundingMethod::RoundAwayFromZero:
-            awayFromZero = true;
-            break;
-        case RoundingMethod::QuickTime:
-            awayFromZero = !toCoarserTimescale;
-            break;
-        case RoundingMethod::RoundTowardPositiveInfinity:
-            awayFromZero = !negative;
-            break;
-        case RoundingMethod::RoundTowardNegativeInfinity:
-            awayFromZero = negative;
-            break;
+        case RoundingMethod::RoundTowardZero: awayFromZero = false; break;
+        case RoundingMethod::RoundAwayFromZero: awayFromZero = true; break;
+        case RoundingMethod::QuickTime: awayFromZero = !toCoarserTimescale; break;
+        case RoundingMethod::RoundTowardPositiveInfinity: awayFromZero = !negative; break;
+        case RoundingMethod::RoundTowardNegativeInfinity: awayFromZero = negative; break;
         }
         if (awayFromZero)
             m += 1;
@@ -140,15 +126,14 @@ Rounded roundQuotient(bool negative, const Quotient &q, UInt128 d, RoundingMetho
     if (m > limit)
         return out;
     out.fits = true;
-    out.value = negative ? static_cast<std::int64_t>(-static_cast<Int128>(m))
-                         : static_cast<std::int64_t>(m);
+    out.value = negative ? static_cast<std::int64_t>(-static_cast<Int128>(m)) : static_cast<std::int64_t>(m);
     return out;
 }
 
 // The value at timescale T of the exact quantity (negative ? -1 : 1) x a x b / d
 // seconds. Callers keep a <= 2^95 (so a x T stays below 2^127) and d < 2^127.
-Rounded valueAtTimescale(bool negative, UInt128 a, UInt128 b, UInt128 d, std::int32_t timescale,
-                         RoundingMethod method, bool toCoarserTimescale)
+Rounded valueAtTimescale(bool negative, UInt128 a, UInt128 b, UInt128 d, std::int32_t timescale, RoundingMethod method,
+                         bool toCoarserTimescale)
 {
     const Quotient q = multiplyDivide(a * UInt128(timescale), b, d);
     return roundQuotient(negative, q, d, method, toCoarserTimescale);
@@ -187,8 +172,7 @@ std::optional<qint64> wholeNumber(const QVariant &v)
     case QMetaType::Int:
     case QMetaType::Long:
     case QMetaType::LongLong:
-    case QMetaType::Short:
-        return v.toLongLong();
+    case QMetaType::Short: return v.toLongLong();
     case QMetaType::UInt:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
@@ -205,13 +189,12 @@ std::optional<qint64> wholeNumber(const QVariant &v)
             return std::nullopt;
         return qint64(d);
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
-std::optional<qint64> dictionaryField(const QVariantMap &dictionary, const QString &key,
-                                      qint64 minimum, qint64 maximum, ErrorPtr *error)
+std::optional<qint64> dictionaryField(const QVariantMap &dictionary, const QString &key, qint64 minimum, qint64 maximum,
+                                      ErrorPtr *error)
 {
     const auto it = dictionary.constFind(key);
     if (it == dictionary.constEnd()) {
@@ -235,15 +218,13 @@ std::optional<qint64> dictionaryField(const QVariantMap &dictionary, const QStri
 // The quantity (negative ? -1 : 1) x a x b / d seconds at timescale T, where T is
 // halved (rounding half away from zero) until the value fits in 64 bits; at
 // timescale 1 a value that still does not fit becomes an infinity.
-static MediaTime fitWithHalving(bool negative, UInt128 a, UInt128 b, UInt128 d,
-                                std::int32_t timescale, std::int64_t epoch, bool rounded)
+static MediaTime fitWithHalving(bool negative, UInt128 a, UInt128 b, UInt128 d, std::int32_t timescale,
+                                std::int64_t epoch, bool rounded)
 {
     for (;;) {
-        const Rounded r = valueAtTimescale(negative, a, b, d, timescale,
-                                           RoundingMethod::Default, false);
+        const Rounded r = valueAtTimescale(negative, a, b, d, timescale, RoundingMethod::Default, false);
         if (r.fits) {
-            const std::uint32_t flags =
-                MediaTime::Valid | ((rounded || r.inexact) ? MediaTime::HasBeenRounded : 0u);
+            const std::uint32_t flags = MediaTime::Valid | ((rounded || r.inexact) ? MediaTime::HasBeenRounded : 0u);
             return MediaTime::fromFields(r.value, timescale, flags, epoch).value();
         }
         if (timescale <= 1)
@@ -255,8 +236,8 @@ static MediaTime fitWithHalving(bool negative, UInt128 a, UInt128 b, UInt128 d,
 // Like fitWithHalving(), starting at the timescale that holds a x b / d exactly
 // when there is one: `base` itself, or a common multiple of it up to
 // kMaxTimescale; otherwise kMaxTimescale (or base when that is larger).
-static MediaTime fitAtBestTimescale(bool negative, UInt128 a, UInt128 b, UInt128 d,
-                                    std::int32_t base, std::int64_t epoch, bool rounded)
+static MediaTime fitAtBestTimescale(bool negative, UInt128 a, UInt128 b, UInt128 d, std::int32_t base,
+                                    std::int64_t epoch, bool rounded)
 {
     const UInt128 afterA = d / gcd(a, d);
     const UInt128 reducedDenominator = afterA / gcd(b, afterA);
@@ -266,8 +247,7 @@ static MediaTime fitAtBestTimescale(bool negative, UInt128 a, UInt128 b, UInt128
     if (baseTimescale % reducedDenominator == 0) {
         timescale = baseTimescale;
     } else if (reducedDenominator <= maxTimescale) {
-        const UInt128 common = baseTimescale / gcd(baseTimescale, reducedDenominator)
-                               * reducedDenominator;
+        const UInt128 common = baseTimescale / gcd(baseTimescale, reducedDenominator) * reducedDenominator;
         if (common <= maxTimescale)
             timescale = common;
     }
@@ -301,13 +281,11 @@ MediaTime MediaTime::makeWithSeconds(double seconds, std::int32_t preferredTimes
     }
 }
 
-std::optional<MediaTime> MediaTime::fromFields(std::int64_t value, std::int32_t timescale,
-                                               std::uint32_t flags, std::int64_t epoch,
-                                               ErrorPtr *error)
+std::optional<MediaTime> MediaTime::fromFields(std::int64_t value, std::int32_t timescale, std::uint32_t flags,
+                                               std::int64_t epoch, ErrorPtr *error)
 {
     if ((flags & ~kKnownFlags) != 0) {
-        fail(error, badMediaTime(QStringLiteral("Media time flags 0x%1 hold unknown bits")
-                                     .arg(flags, 0, 16)));
+        fail(error, badMediaTime(QStringLiteral("Media time flags 0x%1 hold unknown bits").arg(flags, 0, 16)));
         return std::nullopt;
     }
     if ((flags & Valid) == 0)
@@ -322,8 +300,7 @@ std::optional<MediaTime> MediaTime::fromFields(std::int64_t value, std::int32_t 
     if (implied != 0)
         return MediaTime(0, 0, Valid | implied | (flags & HasBeenRounded), 0);
     if (timescale <= 0) {
-        fail(error, badMediaTime(QStringLiteral("Media time timescale %1 is not positive")
-                                     .arg(timescale)));
+        fail(error, badMediaTime(QStringLiteral("Media time timescale %1 is not positive").arg(timescale)));
         return std::nullopt;
     }
     return MediaTime(value, timescale, flags, epoch);
@@ -373,28 +350,19 @@ static MediaTime combine(const MediaTime &a, const MediaTime &b, bool subtract)
         sum = subtract ? Int128(a.value()) - b.value() : Int128(a.value()) + b.value();
     } else {
         const std::int64_t common = std::int64_t(a.timescale())
-                                    / std::int64_t(gcd(UInt128(a.timescale()), UInt128(b.timescale())))
-                                    * b.timescale();
+                                    / std::int64_t(gcd(UInt128(a.timescale()), UInt128(b.timescale()))) * b.timescale();
         const Int128 aPart = Int128(a.value()) * (common / a.timescale());
         const Int128 bPart = Int128(b.value()) * (common / b.timescale());
         sum = subtract ? aPart - bPart : aPart + bPart;
         denominator = common;
-        timescale = common <= MediaTime::kMaxTimescale ? std::int32_t(common)
-                                                       : MediaTime::kMaxTimescale;
+        timescale = common <= MediaTime::kMaxTimescale ? std::int32_t(common) : MediaTime::kMaxTimescale;
     }
-    return fitWithHalving(sum < 0, magnitude(sum), 1, UInt128(denominator), timescale, epoch,
-                          rounded);
+    return fitWithHalving(sum < 0, magnitude(sum), 1, UInt128(denominator), timescale, epoch, rounded);
 }
 
-MediaTime MediaTime::add(const MediaTime &other) const
-{
-    return combine(*this, other, false);
-}
+MediaTime MediaTime::add(const MediaTime &other) const { return combine(*this, other, false); }
 
-MediaTime MediaTime::subtract(const MediaTime &other) const
-{
-    return combine(*this, other, true);
-}
+MediaTime MediaTime::subtract(const MediaTime &other) const { return combine(*this, other, true); }
 
 MediaTime MediaTime::multiply(std::int32_t multiplier) const
 {
@@ -405,8 +373,8 @@ MediaTime MediaTime::multiply(std::int32_t multiplier) const
     if (isIndefinite())
         return indefinite();
     const Int128 product = Int128(m_value) * multiplier;
-    return fitWithHalving(product < 0, magnitude(product), 1, UInt128(m_timescale), m_timescale,
-                          m_epoch, hasBeenRounded());
+    return fitWithHalving(product < 0, magnitude(product), 1, UInt128(m_timescale), m_timescale, m_epoch,
+                          hasBeenRounded());
 }
 
 MediaTime MediaTime::multiplyByFloat64(double multiplier) const
@@ -426,13 +394,12 @@ MediaTime MediaTime::multiplyByFloat64(double multiplier) const
     const bool valueExact = Int128(double(m_value)) == Int128(m_value);
     std::int32_t timescale = m_timescale;
     for (;;) {
-        const double scaled =
-            timescale == m_timescale ? product : product * double(timescale) / double(m_timescale);
+        const double scaled = timescale == m_timescale ? product : product * double(timescale) / double(m_timescale);
         const double rounded = std::round(scaled);
         if (rounded >= -kTwoToThe63 && rounded < kTwoToThe63) {
             const bool flagRounded = hasBeenRounded() || !valueExact || rounded != scaled;
-            return MediaTime(static_cast<std::int64_t>(rounded), timescale,
-                             Valid | (flagRounded ? HasBeenRounded : 0u), m_epoch);
+            return MediaTime(static_cast<std::int64_t>(rounded), timescale, Valid | (flagRounded ? HasBeenRounded : 0u),
+                             m_epoch);
         }
         if (timescale == 1)
             return signedInfinity(product < 0);
@@ -451,8 +418,7 @@ MediaTime MediaTime::multiplyByRatio(std::int32_t multiplier, std::int32_t divis
     const Int128 product = Int128(m_value) * multiplier;
     const bool negative = product != 0 && ((product < 0) != (divisor < 0));
     const UInt128 denominator = UInt128(m_timescale) * magnitude(divisor);
-    return fitAtBestTimescale(negative, magnitude(product), 1, denominator, m_timescale, m_epoch,
-                              hasBeenRounded());
+    return fitAtBestTimescale(negative, magnitude(product), 1, denominator, m_timescale, m_epoch, hasBeenRounded());
 }
 
 MediaTime MediaTime::scaledByDurationRatio(const MediaTime &value, const MediaTime &numerator,
@@ -464,12 +430,10 @@ MediaTime MediaTime::scaledByDurationRatio(const MediaTime &value, const MediaTi
     const UInt128 common = gcd(p, q);
     p /= common;
     q /= common;
-    const bool rounded =
-        value.hasBeenRounded() || numerator.hasBeenRounded() || denominator.hasBeenRounded();
+    const bool rounded = value.hasBeenRounded() || numerator.hasBeenRounded() || denominator.hasBeenRounded();
     // Preferably at the numerator's timescale (the timescale of the range mapped onto).
-    return fitAtBestTimescale(value.value() < 0, magnitude(value.value()), p,
-                              UInt128(value.timescale()) * q, numerator.timescale(),
-                              value.epoch(), rounded);
+    return fitAtBestTimescale(value.value() < 0, magnitude(value.value()), p, UInt128(value.timescale()) * q,
+                              numerator.timescale(), value.epoch(), rounded);
 }
 
 MediaTime MediaTime::convertScale(std::int32_t newTimescale, RoundingMethod method) const
@@ -480,8 +444,8 @@ MediaTime MediaTime::convertScale(std::int32_t newTimescale, RoundingMethod meth
         return *this;
     if (newTimescale == m_timescale)
         return MediaTime(m_value, m_timescale, Valid, m_epoch);
-    const Rounded r = valueAtTimescale(m_value < 0, magnitude(m_value), 1, UInt128(m_timescale),
-                                       newTimescale, method, newTimescale < m_timescale);
+    const Rounded r = valueAtTimescale(m_value < 0, magnitude(m_value), 1, UInt128(m_timescale), newTimescale, method,
+                                       newTimescale < m_timescale);
     if (!r.fits)
         return signedInfinity(m_value < 0);
     return MediaTime(r.value, newTimescale, Valid | (r.inexact ? HasBeenRounded : 0u), m_epoch);
@@ -502,15 +466,9 @@ int MediaTime::compare(const MediaTime &other) const
     return left < right ? -1 : (left > right ? 1 : 0);
 }
 
-MediaTime MediaTime::minimum(const MediaTime &a, const MediaTime &b)
-{
-    return b.compare(a) < 0 ? b : a;
-}
+MediaTime MediaTime::minimum(const MediaTime &a, const MediaTime &b) { return b.compare(a) < 0 ? b : a; }
 
-MediaTime MediaTime::maximum(const MediaTime &a, const MediaTime &b)
-{
-    return b.compare(a) > 0 ? b : a;
-}
+MediaTime MediaTime::maximum(const MediaTime &a, const MediaTime &b) { return b.compare(a) > 0 ? b : a; }
 
 MediaTime MediaTime::absoluteValue() const
 {
@@ -518,8 +476,7 @@ MediaTime MediaTime::absoluteValue() const
         return positiveInfinity();
     if (!isNumeric() || m_value >= 0)
         return *this;
-    return fitWithHalving(false, magnitude(m_value), 1, UInt128(m_timescale), m_timescale, m_epoch,
-                          hasBeenRounded());
+    return fitWithHalving(false, magnitude(m_value), 1, UInt128(m_timescale), m_timescale, m_epoch, hasBeenRounded());
 }
 
 QString MediaTime::description() const
@@ -532,8 +489,7 @@ QString MediaTime::description() const
         return QStringLiteral("{-INFINITY}");
     if (isIndefinite())
         return QStringLiteral("{INDEFINITE}");
-    QString text = QString::asprintf("{%lld/%d = %.3f", static_cast<long long>(m_value), m_timescale,
-                                     seconds());
+    QString text = QString::asprintf("{%lld/%d = %.3f", static_cast<long long>(m_value), m_timescale, seconds());
     if (hasBeenRounded())
         text += QStringLiteral(", rounded");
     if (m_epoch != 0)
@@ -559,13 +515,11 @@ std::optional<MediaTime> MediaTime::fromDictionary(const QVariantMap &dictionary
     const auto value = dictionaryField(dictionary, kValueKey, int64Min, int64Max, error);
     if (!value)
         return std::nullopt;
-    const auto timescale = dictionaryField(dictionary, kTimescaleKey,
-                                           std::numeric_limits<std::int32_t>::min(),
+    const auto timescale = dictionaryField(dictionary, kTimescaleKey, std::numeric_limits<std::int32_t>::min(),
                                            std::numeric_limits<std::int32_t>::max(), error);
     if (!timescale)
         return std::nullopt;
-    const auto flags = dictionaryField(dictionary, kFlagsKey, 0,
-                                       std::numeric_limits<std::uint32_t>::max(), error);
+    const auto flags = dictionaryField(dictionary, kFlagsKey, 0, std::numeric_limits<std::uint32_t>::max(), error);
     if (!flags)
         return std::nullopt;
     const auto epoch = dictionaryField(dictionary, kEpochKey, int64Min, int64Max, error);

@@ -46,8 +46,8 @@ public:
         NegativeInfinity = 1u << 3,
         Indefinite = 1u << 4,
     };
-    static constexpr std::uint32_t kKnownFlags =
-        Valid | HasBeenRounded | PositiveInfinity | NegativeInfinity | Indefinite;
+    static constexpr std::uint32_t kKnownFlags = Valid | HasBeenRounded | PositiveInfinity | NegativeInfinity
+                                                 | Indefinite;
     static constexpr std::uint32_t kImpliedValueFlags = PositiveInfinity | NegativeInfinity | Indefinite;
 
     // The largest timescale arithmetic picks by itself (sums of times whose
@@ -56,12 +56,12 @@ public:
 
     // How a value is rounded when it moves to another timescale.
     enum class RoundingMethod {
-        RoundHalfAwayFromZero = 1,   // nearest; exact halves away from zero
-        RoundTowardZero = 2,         // truncate
-        RoundAwayFromZero = 3,       // any fraction moves away from zero
-        QuickTime = 4,               // toward zero when moving to a coarser timescale, away from
-                                     // zero when moving to a finer one; a negative value never
-                                     // becomes zero (it becomes -1/newTimescale instead)
+        RoundHalfAwayFromZero = 1, // nearest; exact halves away from zero
+        RoundTowardZero = 2, // truncate
+        RoundAwayFromZero = 3, // any fraction moves away from zero
+        QuickTime = 4, // toward zero when moving to a coarser timescale, away from
+        // zero when moving to a finer one; a negative value never
+        // becomes zero (it becomes -1/newTimescale instead)
         RoundTowardPositiveInfinity = 5,
         RoundTowardNegativeInfinity = 6,
         Default = RoundHalfAwayFromZero,
@@ -91,9 +91,8 @@ public:
     // the infinity/indefinite flags, or a numeric time with a timescale of 0 or
     // less give nullopt (and *error). A flags word without Valid gives the
     // invalid time; infinite and indefinite times keep only their flags.
-    static std::optional<MediaTime> fromFields(std::int64_t value, std::int32_t timescale,
-                                               std::uint32_t flags, std::int64_t epoch,
-                                               ErrorPtr *error = nullptr);
+    static std::optional<MediaTime> fromFields(std::int64_t value, std::int32_t timescale, std::uint32_t flags,
+                                               std::int64_t epoch, ErrorPtr *error = nullptr);
 
     std::int64_t value() const { return m_value; }
     std::int32_t timescale() const { return m_timescale; }
@@ -137,8 +136,7 @@ public:
     // flag says whether this conversion rounded). Non-numeric times come back
     // unchanged; a timescale of 0 or less gives invalid; a value that does not
     // fit at newTimescale gives +/- infinity.
-    MediaTime convertScale(std::int32_t newTimescale,
-                           RoundingMethod method = RoundingMethod::Default) const;
+    MediaTime convertScale(std::int32_t newTimescale, RoundingMethod method = RoundingMethod::Default) const;
 
     // -1, 0 or 1. A total order, so lists of times sort safely:
     // -infinity < numeric times < indefinite < +infinity < invalid; all invalid
@@ -159,8 +157,7 @@ public:
     QVariantMap toDictionary() const;
     // The reverse; a missing key, a value that is not a whole number in range, or
     // fields fromFields() refuses give nullopt (and *error).
-    static std::optional<MediaTime> fromDictionary(const QVariantMap &dictionary,
-                                                   ErrorPtr *error = nullptr);
+    static std::optional<MediaTime> fromDictionary(const QVariantMap &dictionary, ErrorPtr *error = nullptr);
 
     friend bool operator==(const MediaTime &a, const MediaTime &b) { return a.compare(b) == 0; }
     friend std::weak_ordering operator<=>(const MediaTime &a, const MediaTime &b)
@@ -187,11 +184,12 @@ public:
 private:
     friend class MediaTimeRange;
 
-    constexpr MediaTime(std::int64_t value, std::int32_t timescale, std::uint32_t flags,
-                        std::int64_t epoch)
-        : m_value(value), m_timescale(timescale), m_flags(flags), m_epoch(epoch)
-    {
-    }
+    constexpr MediaTime(std::int64_t value, std::int32_t timescale, std::uint32_t flags, std::int64_t epoch)
+        : m_value(value)
+        , m_timescale(timescale)
+        , m_flags(flags)
+        , m_epoch(epoch)
+    {}
 
     // value x numerator / denominator where both are numeric, positive
     // durations (used to map times between ranges); exact where possible,
@@ -209,8 +207,7 @@ PLAT_MEDIA_EXPORT QDebug operator<<(QDebug debug, const MediaTime &time);
 
 } // namespace plat
 
-template<>
-struct std::hash<plat::MediaTime>
+template <> struct std::hash<plat::MediaTime>
 {
     std::size_t operator()(const plat::MediaTime &time) const noexcept { return time.hash(); }
 };

@@ -68,17 +68,16 @@ QVariant decodeRange(KeyedUnarchiver &coder)
 }
 
 // The value under key when it is a T; invalid T for absent and nil keys.
-template<class T>
-T decodeValue(KeyedUnarchiver &coder, const QString &key, const QString &className)
+template <class T> T decodeValue(KeyedUnarchiver &coder, const QString &key, const QString &className)
 {
     // No object classes are allowed: only values can be read here.
     const QVariant value = coder.decodeObjectOfClasses(key, {});
     if (value.metaType() == QMetaType::fromType<T>())
         return value.value<T>();
     if (value.isValid() && !coder.error()) {
-        coder.failWithError(makeKeyedArchiveError(
-            KeyedArchiveError::WrongValueType,
-            QStringLiteral("The archive's value for key '%1' is not a %2").arg(key, className)));
+        coder.failWithError(
+            makeKeyedArchiveError(KeyedArchiveError::WrongValueType,
+                                  QStringLiteral("The archive's value for key '%1' is not a %2").arg(key, className)));
     }
     return T();
 }
@@ -96,7 +95,7 @@ bool registerMediaTimeArchiveClasses(ErrorPtr *error)
                    encodeFields(coder, value.value<MediaTime>(), QString());
                },
                decodeTime, error)
-        && registry.registerValueClass<MediaTimeRange>(
+           && registry.registerValueClass<MediaTimeRange>(
                kMediaTimeRangeArchiveClassName,
                [](KeyedArchiver &coder, const QVariant &value) {
                    const auto range = value.value<MediaTimeRange>();

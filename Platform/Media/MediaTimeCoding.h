@@ -26,7 +26,7 @@ namespace plat {
 class KeyedArchiver;
 class KeyedUnarchiver;
 
-PLAT_MEDIA_EXPORT extern const QString kMediaTimeArchiveClassName;      // "PlatMediaTime"
+PLAT_MEDIA_EXPORT extern const QString kMediaTimeArchiveClassName; // "PlatMediaTime"
 PLAT_MEDIA_EXPORT extern const QString kMediaTimeRangeArchiveClassName; // "PlatMediaTimeRange"
 
 // Registers the two value classes (already done when the library loads;

@@ -11,18 +11,14 @@ const QString MediaTimeRange::kDurationKey = QStringLiteral("duration");
 
 namespace {
 
-bool isPositiveNumericDuration(const MediaTime &duration)
-{
-    return duration.isNumeric() && duration.value() > 0;
-}
+bool isPositiveNumericDuration(const MediaTime &duration) { return duration.isNumeric() && duration.value() > 0; }
 
 ErrorPtr badRange(const QString &reason)
 {
     return Error::make(kPlatformErrorDomain, MediaTime::kBadMediaTimeError, reason);
 }
 
-std::optional<MediaTime> timeField(const QVariantMap &dictionary, const QString &key,
-                                   ErrorPtr *error)
+std::optional<MediaTime> timeField(const QVariantMap &dictionary, const QString &key, ErrorPtr *error)
 {
     const auto it = dictionary.constFind(key);
     if (it == dictionary.constEnd() || it->typeId() != QMetaType::QVariantMap) {
@@ -46,26 +42,16 @@ MediaTimeRange MediaTimeRange::makeFromTimeToTime(const MediaTime &start, const 
     return MediaTimeRange(start, end.subtract(start));
 }
 
-MediaTime MediaTimeRange::end() const
-{
-    return m_start.add(m_duration);
-}
+MediaTime MediaTimeRange::end() const { return m_start.add(m_duration); }
 
 bool MediaTimeRange::isValid() const
 {
-    return m_start.isValid() && m_duration.isValid() && m_duration.epoch() == 0
-           && m_duration.value() >= 0;
+    return m_start.isValid() && m_duration.isValid() && m_duration.epoch() == 0 && m_duration.value() >= 0;
 }
 
-bool MediaTimeRange::isEmpty() const
-{
-    return isValid() && m_duration.compare(MediaTime::zero()) == 0;
-}
+bool MediaTimeRange::isEmpty() const { return isValid() && m_duration.compare(MediaTime::zero()) == 0; }
 
-bool MediaTimeRange::isIndefinite() const
-{
-    return isValid() && (m_start.isIndefinite() || m_duration.isIndefinite());
-}
+bool MediaTimeRange::isIndefinite() const { return isValid() && (m_start.isIndefinite() || m_duration.isIndefinite()); }
 
 bool MediaTimeRange::containsTime(const MediaTime &time) const
 {
@@ -85,8 +71,7 @@ MediaTimeRange MediaTimeRange::unionWith(const MediaTimeRange &other) const
 {
     if (!isValid() || !other.isValid())
         return invalid();
-    return makeFromTimeToTime(MediaTime::minimum(m_start, other.m_start),
-                              MediaTime::maximum(end(), other.end()));
+    return makeFromTimeToTime(MediaTime::minimum(m_start, other.m_start), MediaTime::maximum(end(), other.end()));
 }
 
 MediaTimeRange MediaTimeRange::intersectionWith(const MediaTimeRange &other) const
@@ -112,8 +97,7 @@ MediaTime MediaTimeRange::clampTime(const MediaTime &time) const
     return time;
 }
 
-MediaTime MediaTimeRange::mapTime(const MediaTime &time, const MediaTimeRange &from,
-                                  const MediaTimeRange &to)
+MediaTime MediaTimeRange::mapTime(const MediaTime &time, const MediaTimeRange &from, const MediaTimeRange &to)
 {
     if (!from.isValid() || !to.isValid() || from.isEmpty() || to.isEmpty())
         return MediaTime::invalid();
@@ -126,12 +110,10 @@ MediaTime MediaTimeRange::mapTime(const MediaTime &time, const MediaTimeRange &f
         return MediaTime::invalid();
     if (!offset.isNumeric())
         return offset.add(to.m_start);
-    return MediaTime::scaledByDurationRatio(offset, to.m_duration, from.m_duration)
-        .add(to.m_start);
+    return MediaTime::scaledByDurationRatio(offset, to.m_duration, from.m_duration).add(to.m_start);
 }
 
-MediaTime MediaTimeRange::mapDuration(const MediaTime &duration, const MediaTimeRange &from,
-                                      const MediaTimeRange &to)
+MediaTime MediaTimeRange::mapDuration(const MediaTime &duration, const MediaTimeRange &from, const MediaTimeRange &to)
 {
     if (!from.isValid() || !to.isValid() || from.isEmpty() || to.isEmpty())
         return MediaTime::invalid();
@@ -159,8 +141,7 @@ QVariantMap MediaTimeRange::toDictionary() const
     };
 }
 
-std::optional<MediaTimeRange> MediaTimeRange::fromDictionary(const QVariantMap &dictionary,
-                                                             ErrorPtr *error)
+std::optional<MediaTimeRange> MediaTimeRange::fromDictionary(const QVariantMap &dictionary, ErrorPtr *error)
 {
     const std::optional<MediaTime> start = timeField(dictionary, kStartKey, error);
     if (!start)

@@ -23,9 +23,9 @@ public:
     // The invalid range (both times invalid).
     constexpr MediaTimeRange() = default;
     constexpr MediaTimeRange(const MediaTime &start, const MediaTime &duration)
-        : m_start(start), m_duration(duration)
-    {
-    }
+        : m_start(start)
+        , m_duration(duration)
+    {}
 
     static constexpr MediaTimeRange invalid() { return MediaTimeRange(); }
     // Start 0, duration 0.
@@ -78,21 +78,18 @@ public:
     // to.duration's timescale, or a common multiple of it up to
     // MediaTime::kMaxTimescale, holds it (rounded at kMaxTimescale otherwise);
     // adding to.start follows MediaTime::add().
-    static MediaTime mapTime(const MediaTime &time, const MediaTimeRange &from,
-                             const MediaTimeRange &to);
+    static MediaTime mapTime(const MediaTime &time, const MediaTimeRange &from, const MediaTimeRange &to);
     // duration x to.duration / from.duration. Invalid when duration's epoch is
     // not 0 or under the same range conditions as mapTime(); both durations
     // +infinity give the duration unchanged.
-    static MediaTime mapDuration(const MediaTime &duration, const MediaTimeRange &from,
-                                 const MediaTimeRange &to);
+    static MediaTime mapDuration(const MediaTime &duration, const MediaTimeRange &from, const MediaTimeRange &to);
 
     // "{<start description>, <duration description>}".
     QString description() const;
 
     // {"start": time dictionary, "duration": time dictionary}.
     QVariantMap toDictionary() const;
-    static std::optional<MediaTimeRange> fromDictionary(const QVariantMap &dictionary,
-                                                        ErrorPtr *error = nullptr);
+    static std::optional<MediaTimeRange> fromDictionary(const QVariantMap &dictionary, ErrorPtr *error = nullptr);
 
     // Start and duration each equal by MediaTime::compare().
     friend bool operator==(const MediaTimeRange &a, const MediaTimeRange &b)
@@ -114,8 +111,7 @@ PLAT_MEDIA_EXPORT QDebug operator<<(QDebug debug, const MediaTimeRange &range);
 
 } // namespace plat
 
-template<>
-struct std::hash<plat::MediaTimeRange>
+template <> struct std::hash<plat::MediaTimeRange>
 {
     std::size_t operator()(const plat::MediaTimeRange &range) const noexcept { return range.hash(); }
 };

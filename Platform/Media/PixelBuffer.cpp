@@ -74,9 +74,7 @@ int shapesFor(std::uint32_t format, int width, int height, PlaneShape *shapes)
     const int halfHeight = (height + 1) / 2;
     switch (format) {
     case kPixelFormat32BGRA:
-    case kPixelFormat32ARGB:
-        shapes[0] = {width, height, 4};
-        return 1;
+    case kPixelFormat32ARGB: shapes[0] = {width, height, 4}; return 1;
     case kPixelFormat422YpCbCr8:
         // Two pixels share one Cb Y Cr Y group of four bytes.
         shapes[0] = {halfWidth * 2, height, 2};
@@ -90,26 +88,19 @@ int shapesFor(std::uint32_t format, int width, int height, PlaneShape *shapes)
         shapes[0] = {width, height, 1};
         shapes[1] = {halfWidth, halfHeight, 2};
         return 2;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
 AVPixelFormat avFormatFor(std::uint32_t format)
 {
     switch (format) {
-    case kPixelFormat32BGRA:
-        return AV_PIX_FMT_BGRA;
-    case kPixelFormat32ARGB:
-        return AV_PIX_FMT_ARGB;
-    case kPixelFormat422YpCbCr8:
-        return AV_PIX_FMT_UYVY422;
-    case kPixelFormat420YpCbCr8Planar:
-        return AV_PIX_FMT_YUV420P;
-    case kPixelFormat420YpCbCr8BiPlanarVideoRange:
-        return AV_PIX_FMT_NV12;
-    default:
-        return AV_PIX_FMT_NONE;
+    case kPixelFormat32BGRA: return AV_PIX_FMT_BGRA;
+    case kPixelFormat32ARGB: return AV_PIX_FMT_ARGB;
+    case kPixelFormat422YpCbCr8: return AV_PIX_FMT_UYVY422;
+    case kPixelFormat420YpCbCr8Planar: return AV_PIX_FMT_YUV420P;
+    case kPixelFormat420YpCbCr8BiPlanarVideoRange: return AV_PIX_FMT_NV12;
+    default: return AV_PIX_FMT_NONE;
     }
 }
 
@@ -178,9 +169,9 @@ std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, std::uin
     }
     std::shared_ptr<Storage> storage = allocateStorage(offset + kPadding, attributes.surfaceBacked);
     if (!storage) {
-        fail(error, pixelBufferError(kPixelBufferAllocationFailed,
-                                     plat::format("Could not allocate a %dx%d pixel buffer: %s", width, height,
-                                                  std::strerror(errno))));
+        fail(error,
+             pixelBufferError(kPixelBufferAllocationFailed, plat::format("Could not allocate a %dx%d pixel buffer: %s",
+                                                                         width, height, std::strerror(errno))));
         return nullptr;
     }
     return std::make_shared<PixelBuffer>(ConstructionKey(), width, height, pixelFormat, planeCount, planes,
@@ -270,15 +261,9 @@ std::uint8_t *PixelBuffer::baseAddressOfPlane(int plane) const
     return m_storage->data + m_planes[plane].offset;
 }
 
-bool PixelBuffer::isSurfaceBacked() const
-{
-    return m_storage->fd >= 0;
-}
+bool PixelBuffer::isSurfaceBacked() const { return m_storage->fd >= 0; }
 
-int PixelBuffer::surfaceFileDescriptor() const
-{
-    return m_storage->fd;
-}
+int PixelBuffer::surfaceFileDescriptor() const { return m_storage->fd; }
 
 void PixelBuffer::setAttachment(const QString &key, const QVariant &value, AttachmentMode mode)
 {
@@ -335,8 +320,8 @@ AVFrame *PixelBuffer::createFrameReference(ErrorPtr *error) const
     const AVPixelFormat format = avFormatFor(m_pixelFormat);
     AVFrame *frame = format == AV_PIX_FMT_NONE ? nullptr : av_frame_alloc();
     if (!frame) {
-        fail(error, pixelBufferError(kPixelBufferConversionFailed,
-                                     plat::format("No FFmpeg frame for pixel format %@", pixelFormatName(m_pixelFormat))));
+        fail(error, pixelBufferError(kPixelBufferConversionFailed, plat::format("No FFmpeg frame for pixel format %@",
+                                                                                pixelFormatName(m_pixelFormat))));
         return nullptr;
     }
     auto *reference = new std::shared_ptr<Storage>(m_storage);
@@ -367,14 +352,15 @@ std::shared_ptr<PixelBuffer> PixelBuffer::copyConverted(std::uint32_t pixelForma
     const AVPixelFormat targetFormat = avFormatFor(pixelFormat);
     // Frames of a stream convert alike: each thread keeps its scaler and
     // rebuilds it only when the sizes or formats change.
-    struct CachedScaler {
+    struct CachedScaler
+    {
         SwsContext *context = nullptr;
         ~CachedScaler() { sws_freeContext(context); }
     };
     thread_local CachedScaler cached;
     cached.context = sws_getCachedContext(cached.context, m_width, m_height, sourceFormat, m_width, m_height,
-                                          targetFormat, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
-                                          nullptr, nullptr, nullptr);
+                                          targetFormat, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                                          nullptr, nullptr);
     SwsContext *context = cached.context;
     if (!context) {
         fail(error, pixelBufferError(kPixelBufferConversionFailed,
@@ -387,8 +373,8 @@ std::shared_ptr<PixelBuffer> PixelBuffer::copyConverted(std::uint32_t pixelForma
     // Y'CbCr here is video range; RGB is full range.
     const bool sourceIsRGB = m_pixelFormat == kPixelFormat32BGRA || m_pixelFormat == kPixelFormat32ARGB;
     const bool targetIsRGB = pixelFormat == kPixelFormat32BGRA || pixelFormat == kPixelFormat32ARGB;
-    sws_setColorspaceDetails(context, coefficients, sourceIsRGB ? 1 : 0, coefficients, targetIsRGB ? 1 : 0, 0,
-                             1 << 16, 1 << 16);
+    sws_setColorspaceDetails(context, coefficients, sourceIsRGB ? 1 : 0, coefficients, targetIsRGB ? 1 : 0, 0, 1 << 16,
+                             1 << 16);
     const std::uint8_t *sourcePlanes[kMaxPlanes + 1] = {};
     int sourceStrides[kMaxPlanes + 1] = {};
     std::uint8_t *targetPlanes[kMaxPlanes + 1] = {};

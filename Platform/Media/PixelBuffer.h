@@ -47,13 +47,13 @@ inline constexpr std::uint32_t kPixelFormat420YpCbCr8Planar = fourCharCode("y420
 inline constexpr std::uint32_t kPixelFormat420YpCbCr8BiPlanarVideoRange = fourCharCode("420v");
 
 // Attachment keys of the colour tags, and their values for Rec. 709.
-PLAT_MEDIA_EXPORT extern const QString kPixelBufferColorSpaceKey;       // QString: colour space name
-PLAT_MEDIA_EXPORT extern const QString kPixelBufferGammaLevelKey;       // double
-PLAT_MEDIA_EXPORT extern const QString kPixelBufferYCbCrMatrixKey;      // QString
-PLAT_MEDIA_EXPORT extern const QString kPixelBufferColorPrimariesKey;   // QString
+PLAT_MEDIA_EXPORT extern const QString kPixelBufferColorSpaceKey; // QString: colour space name
+PLAT_MEDIA_EXPORT extern const QString kPixelBufferGammaLevelKey; // double
+PLAT_MEDIA_EXPORT extern const QString kPixelBufferYCbCrMatrixKey; // QString
+PLAT_MEDIA_EXPORT extern const QString kPixelBufferColorPrimariesKey; // QString
 PLAT_MEDIA_EXPORT extern const QString kPixelBufferTransferFunctionKey; // QString
-PLAT_MEDIA_EXPORT extern const QString kColorTagITU_R_709_2;            // "ITU_R_709_2"
-PLAT_MEDIA_EXPORT extern const QString kColorSpaceNameRec709;           // "Rec. 709"
+PLAT_MEDIA_EXPORT extern const QString kColorTagITU_R_709_2; // "ITU_R_709_2"
+PLAT_MEDIA_EXPORT extern const QString kColorSpaceNameRec709; // "Rec. 709"
 
 // How a new buffer is made.
 struct PixelBufferAttributes
@@ -101,8 +101,8 @@ public:
         std::size_t bytesPerRow = 0;
     };
 
-    PixelBuffer(ConstructionKey, int width, int height, std::uint32_t pixelFormat, int planeCount,
-                const Plane *planes, std::shared_ptr<Storage> storage);
+    PixelBuffer(ConstructionKey, int width, int height, std::uint32_t pixelFormat, int planeCount, const Plane *planes,
+                std::shared_ptr<Storage> storage);
     ~PixelBuffer();
     PixelBuffer(const PixelBuffer &) = delete;
     PixelBuffer &operator=(const PixelBuffer &) = delete;

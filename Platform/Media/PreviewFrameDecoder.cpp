@@ -105,7 +105,7 @@ std::optional<PreviewFrame> convert(const AVFrame *frame, int maxSide)
 } // namespace
 
 std::optional<PreviewFrame> PreviewFrameDecoder::decodeFirstFrame(const QString &path, int maxSidePixels,
-                                                                   ErrorPtr *error)
+                                                                  ErrorPtr *error)
 {
     AVFormatContext *rawFormat = nullptr;
     if (path.isEmpty() || media_file::openLocalFile(&rawFormat, path) < 0)
@@ -122,16 +122,14 @@ std::optional<PreviewFrame> PreviewFrameDecoder::decodeFirstFrame(const QString 
     std::unique_ptr<AVCodecContext, CodecFreer> codec(avcodec_alloc_context3(decoder));
     if (!codec || avcodec_parameters_to_context(codec.get(), format->streams[streamIndex]->codecpar) < 0
         || avcodec_open2(codec.get(), decoder, nullptr) < 0)
-        return failWith(error, kCannotDecodeFrameError,
-                        QStringLiteral("Cannot decode the pictures of %1").arg(path));
+        return failWith(error, kCannotDecodeFrameError, QStringLiteral("Cannot decode the pictures of %1").arg(path));
 
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
     if (!frame || !decodeOneFrame(format.get(), codec.get(), streamIndex, frame.get()))
         return failWith(error, kCannotDecodeFrameError, QStringLiteral("No picture decoded from %1").arg(path));
     std::optional<PreviewFrame> result = convert(frame.get(), maxSidePixels);
     if (!result)
-        return failWith(error, kCannotDecodeFrameError,
-                        QStringLiteral("Cannot convert the picture of %1").arg(path));
+        return failWith(error, kCannotDecodeFrameError, QStringLiteral("Cannot convert the picture of %1").arg(path));
     return result;
 }
 

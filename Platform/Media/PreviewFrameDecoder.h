@@ -20,7 +20,7 @@ struct PreviewFrame
     int width = 0;
     int height = 0;
     int bytesPerRow = 0; // width x 4
-    QByteArray rgba;     // height x bytesPerRow bytes
+    QByteArray rgba; // height x bytesPerRow bytes
 };
 
 class PLAT_MEDIA_EXPORT PreviewFrameDecoder

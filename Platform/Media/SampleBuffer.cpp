@@ -57,8 +57,8 @@ std::shared_ptr<SampleBuffer> SampleBuffer::createForImageBuffer(PixelBufferPtr 
         return nullptr;
     }
     Contents contents;
-    contents.formatDescription =
-        formatDescription ? std::move(formatDescription) : FormatDescription::videoDescriptionForImageBuffer(*imageBuffer);
+    contents.formatDescription = formatDescription ? std::move(formatDescription)
+                                                   : FormatDescription::videoDescriptionForImageBuffer(*imageBuffer);
     contents.timing = timing;
     contents.imageBuffer = std::move(imageBuffer);
     contents.sampleCount = 1;
@@ -68,8 +68,8 @@ std::shared_ptr<SampleBuffer> SampleBuffer::createForImageBuffer(PixelBufferPtr 
 }
 
 std::shared_ptr<SampleBuffer> SampleBuffer::createForAudio(const QByteArray &data, std::int64_t sampleCount,
-                                                           FormatDescriptionPtr formatDescription,
-                                                           const Timing &timing, ErrorPtr *error)
+                                                           FormatDescriptionPtr formatDescription, const Timing &timing,
+                                                           ErrorPtr *error)
 {
     Contents contents;
     contents.formatDescription = std::move(formatDescription);
@@ -87,8 +87,7 @@ std::shared_ptr<SampleBuffer> SampleBuffer::createForAudio(const QByteArray &dat
 
 SampleBuffer::SampleBuffer(Contents contents)
     : SampleBuffer(Checked(), checkedContents(std::move(contents)))
-{
-}
+{}
 
 SampleBuffer::SampleBuffer(Checked, Contents contents)
     : m_contents(std::move(contents))
@@ -121,10 +120,7 @@ MediaTime SampleBuffer::decodeTimeStamp() const
                                                        : m_contents.timing.presentationTimeStamp;
 }
 
-std::int64_t SampleBuffer::numSamples() const
-{
-    return m_contents.sampleCount;
-}
+std::int64_t SampleBuffer::numSamples() const { return m_contents.sampleCount; }
 
 void SampleBuffer::setAttachment(const QString &key, const QVariant &value)
 {

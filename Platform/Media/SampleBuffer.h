@@ -57,7 +57,6 @@ private:
     };
 
 public:
-
     // A video sample of the image buffer; the description is made from the
     // buffer when null, and must match it otherwise.
     static std::shared_ptr<SampleBuffer> createForImageBuffer(PixelBufferPtr imageBuffer, const Timing &timing,

@@ -17,25 +17,19 @@ ErrorPtr displayError(const QString &description)
     return Error::make(kPowerErrorDomain, kPowerDisplayUnavailableError, description);
 }
 
-template <typename Reply>
-struct FreeReply
+template <typename Reply> struct FreeReply
 {
     void operator()(Reply *reply) const { std::free(reply); }
 };
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, FreeReply<Reply>>;
+template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, FreeReply<Reply>>;
 
 DisplayPowerState stateForLevel(quint16 level)
 {
     switch (level) {
-    case XCB_DPMS_DPMS_MODE_STANDBY:
-        return DisplayPowerState::Standby;
-    case XCB_DPMS_DPMS_MODE_SUSPEND:
-        return DisplayPowerState::Suspend;
-    case XCB_DPMS_DPMS_MODE_OFF:
-        return DisplayPowerState::Off;
-    default:
-        return DisplayPowerState::On;
+    case XCB_DPMS_DPMS_MODE_STANDBY: return DisplayPowerState::Standby;
+    case XCB_DPMS_DPMS_MODE_SUSPEND: return DisplayPowerState::Suspend;
+    case XCB_DPMS_DPMS_MODE_OFF: return DisplayPowerState::Off;
+    default: return DisplayPowerState::On;
     }
 }
 
@@ -68,8 +62,7 @@ public:
 
     std::optional<DisplayPowerState> read(ErrorPtr *error)
     {
-        ReplyPtr<xcb_dpms_info_reply_t> info(
-            xcb_dpms_info_reply(m_connection, xcb_dpms_info(m_connection), nullptr));
+        ReplyPtr<xcb_dpms_info_reply_t> info(xcb_dpms_info_reply(m_connection, xcb_dpms_info(m_connection), nullptr));
         if (!info) {
             fail(error, displayError(QStringLiteral("The X server did not answer the DPMS state request.")));
             return std::nullopt;
@@ -78,7 +71,9 @@ public:
     }
 
 private:
-    explicit Connection(xcb_connection_t *connection) : m_connection(connection) {}
+    explicit Connection(xcb_connection_t *connection)
+        : m_connection(connection)
+    {}
 
     bool hasDpms() const
     {
@@ -103,8 +98,7 @@ std::unique_ptr<DisplayPower> DisplayPower::open(ErrorPtr *error)
 
 DisplayPower::DisplayPower(std::unique_ptr<Connection> connection)
     : m_connection(std::move(connection))
-{
-}
+{}
 
 DisplayPower::~DisplayPower() = default;
 

@@ -24,9 +24,9 @@ const QString kSystemBusTitle = QStringLiteral("system");
 
 ErrorPtr malformedReply(const power_detail::ServiceObject &object, const QString &method)
 {
-    return Error::make(kPowerErrorDomain, kPowerRequestRefusedError,
-                       format("%@ answered %@ with something other than what it is documented to answer.",
-                              object.title, method));
+    return Error::make(
+        kPowerErrorDomain, kPowerRequestRefusedError,
+        format("%@ answered %@ with something other than what it is documented to answer.", object.title, method));
 }
 
 // The first failure's domain and code, described by every failure in turn.
@@ -35,9 +35,9 @@ ErrorPtr combinedFailure(const QString &type, const QString &reason, const QList
     QStringList texts;
     for (const ErrorPtr &failure : failures)
         texts.append(failure->localizedDescription());
-    return Error::make(kPowerErrorDomain, failures.first()->code(),
-                       format("Could not take the power assertion %@ (%@). %@", type, reason,
-                              texts.join(QLatin1Char(' '))));
+    return Error::make(
+        kPowerErrorDomain, failures.first()->code(),
+        format("Could not take the power assertion %@ (%@). %@", type, reason, texts.join(QLatin1Char(' '))));
 }
 
 } // namespace
@@ -70,13 +70,9 @@ PowerAssertion::PowerAssertion(ConstructionKey, PowerServices services, QString 
     : m_services(std::move(services))
     , m_type(std::move(type))
     , m_reason(std::move(reason))
-{
-}
+{}
 
-PowerAssertion::~PowerAssertion()
-{
-    release();
-}
+PowerAssertion::~PowerAssertion() { release(); }
 
 bool PowerAssertion::take(ErrorPtr *error)
 {
@@ -202,8 +198,9 @@ bool PowerAssertion::releaseScreenSaverInhibition(quint32 cookie, ErrorPtr *erro
     const auto reply = power_detail::callService(m_services.sessionBus(), kSessionBusTitle,
                                                  power_detail::screenSaverService(), QStringLiteral("UnInhibit"),
                                                  {cookie}, m_services.replyTimeoutMs(), &failure);
-    const bool serviceGone = failure && (failure->code() == kPowerServiceUnavailableError
-                                         || failure->code() == kPowerNoBusError);
+    const bool serviceGone = failure
+                             && (failure->code() == kPowerServiceUnavailableError
+                                 || failure->code() == kPowerNoBusError);
     if (!reply && !serviceGone)
         return fail(error, failure);
     return true;

@@ -50,7 +50,7 @@ class PLAT_POWER_EXPORT PowerAssertion
 
 public:
     static const QString kPreventUserIdleDisplaySleep; // "PreventUserIdleDisplaySleep"
-    static const QString kPreventUserIdleSystemSleep;  // "PreventUserIdleSystemSleep"
+    static const QString kPreventUserIdleSystemSleep; // "PreventUserIdleSystemSleep"
 
     static bool isKnownType(const QString &type);
 

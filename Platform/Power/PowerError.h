@@ -13,12 +13,12 @@ namespace plat {
 PLAT_POWER_EXPORT extern const QString kPowerErrorDomain; // "PlatformPowerErrorDomain"
 
 enum PowerError : qint64 {
-    kPowerNoBusError = 1,                // the session or system bus cannot be reached
-    kPowerServiceUnavailableError = 2,   // no program serves the service on its bus
-    kPowerRequestRefusedError = 3,       // the service answered with an error or a malformed reply
-    kPowerNoReplyError = 4,              // the service did not answer in time
+    kPowerNoBusError = 1, // the session or system bus cannot be reached
+    kPowerServiceUnavailableError = 2, // no program serves the service on its bus
+    kPowerRequestRefusedError = 3, // the service answered with an error or a malformed reply
+    kPowerNoReplyError = 4, // the service did not answer in time
     kPowerUnknownAssertionTypeError = 5, // an assertion type this layer does not know
-    kPowerDisplayUnavailableError = 6,   // no X server, or one without DPMS
+    kPowerDisplayUnavailableError = 6, // no X server, or one without DPMS
 };
 
 } // namespace plat

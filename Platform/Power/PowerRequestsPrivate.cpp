@@ -26,16 +26,16 @@ ErrorPtr errorForReply(const QDBusMessage &reply, const QString &busTitle, const
 {
     const QString name = reply.errorName();
     if (isOneOf(name, {"org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.NameHasNoOwner"}))
-        return Error::make(kPowerErrorDomain, kPowerServiceUnavailableError,
-                           format("%@ (%@) is not running on the D-Bus %@ bus.", object.title, object.service,
-                                  busTitle));
+        return Error::make(
+            kPowerErrorDomain, kPowerServiceUnavailableError,
+            format("%@ (%@) is not running on the D-Bus %@ bus.", object.title, object.service, busTitle));
     if (isOneOf(name, {"org.freedesktop.DBus.Error.NoReply", "org.freedesktop.DBus.Error.Timeout"}))
         return Error::make(kPowerErrorDomain, kPowerNoReplyError,
                            format("%@ (%@) did not answer %@ in time.", object.title, object.service, method));
     if (name == QLatin1String("org.freedesktop.DBus.Error.Disconnected"))
-        return Error::make(kPowerErrorDomain, kPowerNoBusError,
-                           format("The D-Bus %@ bus went away while asking %@ for %@.", busTitle, object.title,
-                                  method));
+        return Error::make(
+            kPowerErrorDomain, kPowerNoBusError,
+            format("The D-Bus %@ bus went away while asking %@ for %@.", busTitle, object.title, method));
     return Error::make(kPowerErrorDomain, kPowerRequestRefusedError,
                        format("%@ refused %@: %@ (%@)", object.title, method, reply.errorMessage(), name));
 }
@@ -76,7 +76,7 @@ std::optional<QVariantList> callService(const QDBusConnection &bus, const QStrin
 
 quint32 nextAssertionID()
 {
-    static std::atomic<quint32> counter{0};
+    static std::atomic<quint32> counter {0};
     quint32 id = ++counter;
     while (id == 0)
         id = ++counter;

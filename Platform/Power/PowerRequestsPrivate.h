@@ -17,10 +17,10 @@ namespace plat::power_detail {
 // One service object and how error texts name it.
 struct ServiceObject
 {
-    QString service;   // bus name
-    QString path;      // object path
+    QString service; // bus name
+    QString path; // object path
     QString interface; // interface of the methods called
-    QString title;     // "the desktop's screen saver service"
+    QString title; // "the desktop's screen saver service"
 };
 
 ServiceObject screenSaverService();

@@ -16,7 +16,6 @@ PowerServices::PowerServices(QDBusConnection sessionBus, QDBusConnection systemB
     , m_systemBus(std::move(systemBus))
     , m_requesterName(std::move(requesterName))
     , m_replyTimeoutMs(replyTimeoutMs > 0 ? replyTimeoutMs : kDefaultReplyTimeoutMs)
-{
-}
+{}
 
 } // namespace plat

@@ -132,9 +132,6 @@ bool ProcessTable::isRunning(qint64 processID)
     return ::kill(pid_t(processID), 0) == 0 || errno == EPERM;
 }
 
-qint64 ProcessTable::currentProcessID()
-{
-    return qint64(::getpid());
-}
+qint64 ProcessTable::currentProcessID() { return qint64(::getpid()); }
 
 } // namespace plat

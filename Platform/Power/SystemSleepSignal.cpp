@@ -28,9 +28,6 @@ SystemSleepSignal::~SystemSleepSignal()
                      SLOT(loginManagerPreparesForSleep(bool)));
 }
 
-void SystemSleepSignal::loginManagerPreparesForSleep(bool goingToSleep)
-{
-    Q_EMIT prepareForSleep(goingToSleep);
-}
+void SystemSleepSignal::loginManagerPreparesForSleep(bool goingToSleep) { Q_EMIT prepareForSleep(goingToSleep); }
 
 } // namespace plat

@@ -10,14 +10,12 @@ bool UserActivity::declare(const QString &reason, quint32 *assertionID, ErrorPtr
     return declare(PowerServices::standard(), reason, assertionID, error);
 }
 
-bool UserActivity::declare(const PowerServices &services, const QString &reason, quint32 *assertionID,
-                           ErrorPtr *error)
+bool UserActivity::declare(const PowerServices &services, const QString &reason, quint32 *assertionID, ErrorPtr *error)
 {
     ErrorPtr failure;
-    const auto reply = power_detail::callService(services.sessionBus(), QStringLiteral("session"),
-                                                 power_detail::screenSaverService(),
-                                                 QStringLiteral("SimulateUserActivity"), {},
-                                                 services.replyTimeoutMs(), &failure);
+    const auto reply = power_detail::callService(
+        services.sessionBus(), QStringLiteral("session"), power_detail::screenSaverService(),
+        QStringLiteral("SimulateUserActivity"), {}, services.replyTimeoutMs(), &failure);
     if (!reply) {
         QVariantMap info = failure->userInfo();
         info.insert(kLocalizedDescriptionKey,

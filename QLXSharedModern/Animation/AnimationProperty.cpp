@@ -11,7 +11,9 @@ AnimationProperty::AnimationProperty() = default;
 
 AnimationProperty::AnimationProperty(const std::shared_ptr<plat::Observable> &target, const QString &property,
                                      std::int32_t motionType)
-    : KeyframeContainerImpl(motionType), m_target(target), m_property(property)
+    : KeyframeContainerImpl(motionType)
+    , m_target(target)
+    , m_property(property)
 {
     if (!target)
         return;

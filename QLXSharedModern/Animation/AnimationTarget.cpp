@@ -1,6 +1,8 @@
 #include "QLXSharedModern/Animation/AnimationTarget.h"
 
-AnimationTarget::AnimationTarget(const std::shared_ptr<plat::Observable> &target) : m_target(target) {}
+AnimationTarget::AnimationTarget(const std::shared_ptr<plat::Observable> &target)
+    : m_target(target)
+{}
 
 AnimationTarget::~AnimationTarget() = default;
 

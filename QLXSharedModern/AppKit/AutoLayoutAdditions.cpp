@@ -122,8 +122,8 @@ LayoutConstraintList autoVerticallyLayoutViewInSuperviewWithSpacing(const Object
 LayoutConstraintList autoVerticallyLayoutViewInSuperviewWithSpacing(const ObjectList &views, double spacing,
                                                                     double topInset, double bottomInset)
 {
-    return autoVerticallyLayoutViewInSuperviewWithSpacing(views, spacing, topInset, bottomInset,
-                                                          LayoutRelation::Equal, LayoutRelation::Equal);
+    return autoVerticallyLayoutViewInSuperviewWithSpacing(views, spacing, topInset, bottomInset, LayoutRelation::Equal,
+                                                          LayoutRelation::Equal);
 }
 
 LayoutConstraintList autoVerticallyLayoutViewInSuperviewWithSpacing(const ObjectList &views, double spacing,
@@ -139,8 +139,8 @@ LayoutConstraintList autoVerticallyLayoutViewInSuperviewWithSpacing(const Object
                                                                     LayoutRelation topRelation,
                                                                     LayoutRelation bottomRelation)
 {
-    return layoutInSuperview(views, spacing, topInset, bottomInset, topRelation, bottomRelation,
-                             LayoutAttribute::Top, LayoutAttribute::Bottom);
+    return layoutInSuperview(views, spacing, topInset, bottomInset, topRelation, bottomRelation, LayoutAttribute::Top,
+                             LayoutAttribute::Bottom);
 }
 
 LayoutConstraintList autoHorizontallyLayoutViewInSuperviewWithSpacing(const ObjectList &views, double spacing)

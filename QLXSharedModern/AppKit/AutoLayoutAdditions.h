@@ -37,18 +37,23 @@ QLXSHAREDMODERN_EXPORT LayoutConstraintList autoPinViewsToSuperviewEdge(const Ob
 // superview's. Any other axis: nothing made and nullopt.
 QLXSHAREDMODERN_EXPORT std::optional<LayoutConstraintList> autoCentreInSuperviewOnAxis(const ObjectList &views,
                                                                                        LayoutAttribute axis);
-QLXSHAREDMODERN_EXPORT std::optional<LayoutConstraintList>
-autoCentreInSuperviewOnAxis(const ObjectList &views, LayoutAttribute axis, double spacing);
-QLXSHAREDMODERN_EXPORT std::optional<LayoutConstraintList>
-autoCentreInSuperviewOnAxis(const ObjectList &views, LayoutAttribute axis, double spacing, LayoutRelation relation);
+QLXSHAREDMODERN_EXPORT std::optional<LayoutConstraintList> autoCentreInSuperviewOnAxis(const ObjectList &views,
+                                                                                       LayoutAttribute axis,
+                                                                                       double spacing);
+QLXSHAREDMODERN_EXPORT std::optional<LayoutConstraintList> autoCentreInSuperviewOnAxis(const ObjectList &views,
+                                                                                       LayoutAttribute axis,
+                                                                                       double spacing,
+                                                                                       LayoutRelation relation);
 
 // The first view's top pinned to the superview's top (inset, relation),
 // each later view's top to the bottom of the one before plus the spacing,
 // and the last view's bottom to the superview's bottom (inset, relation).
 QLXSHAREDMODERN_EXPORT LayoutConstraintList autoVerticallyLayoutViewInSuperviewWithSpacing(const ObjectList &views,
                                                                                            double spacing);
-QLXSHAREDMODERN_EXPORT LayoutConstraintList autoVerticallyLayoutViewInSuperviewWithSpacing(
-    const ObjectList &views, double spacing, double topInset, double bottomInset);
+QLXSHAREDMODERN_EXPORT LayoutConstraintList autoVerticallyLayoutViewInSuperviewWithSpacing(const ObjectList &views,
+                                                                                           double spacing,
+                                                                                           double topInset,
+                                                                                           double bottomInset);
 QLXSHAREDMODERN_EXPORT LayoutConstraintList autoVerticallyLayoutViewInSuperviewWithSpacing(
     const ObjectList &views, double spacing, LayoutRelation topRelation, LayoutRelation bottomRelation);
 QLXSHAREDMODERN_EXPORT LayoutConstraintList autoVerticallyLayoutViewInSuperviewWithSpacing(
@@ -58,8 +63,10 @@ QLXSHAREDMODERN_EXPORT LayoutConstraintList autoVerticallyLayoutViewInSuperviewW
 // The same across: leading for top, trailing for bottom.
 QLXSHAREDMODERN_EXPORT LayoutConstraintList autoHorizontallyLayoutViewInSuperviewWithSpacing(const ObjectList &views,
                                                                                              double spacing);
-QLXSHAREDMODERN_EXPORT LayoutConstraintList autoHorizontallyLayoutViewInSuperviewWithSpacing(
-    const ObjectList &views, double spacing, double leadingInset, double trailingInset);
+QLXSHAREDMODERN_EXPORT LayoutConstraintList autoHorizontallyLayoutViewInSuperviewWithSpacing(const ObjectList &views,
+                                                                                             double spacing,
+                                                                                             double leadingInset,
+                                                                                             double trailingInset);
 QLXSHAREDMODERN_EXPORT LayoutConstraintList autoHorizontallyLayoutViewInSuperviewWithSpacing(
     const ObjectList &views, double spacing, LayoutRelation leadingRelation, LayoutRelation trailingRelation);
 QLXSHAREDMODERN_EXPORT LayoutConstraintList autoHorizontallyLayoutViewInSuperviewWithSpacing(

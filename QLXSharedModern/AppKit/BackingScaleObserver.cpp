@@ -17,10 +17,7 @@ BackingScaleObserver::BackingScaleObserver(QWidget *window, std::vector<std::sha
     }
 }
 
-BackingScaleObserver::~BackingScaleObserver()
-{
-    stop();
-}
+BackingScaleObserver::~BackingScaleObserver() { stop(); }
 
 void BackingScaleObserver::backingPropertiesChanged()
 {

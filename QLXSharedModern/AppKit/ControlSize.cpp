@@ -18,14 +18,10 @@ qreal pointSizeFor(quint64 size)
 {
     const qreal base = QApplication::font().pointSizeF() > 0 ? QApplication::font().pointSizeF() : 10.0;
     switch (size) {
-    case ControlSize::kSmall:
-        return std::max<qreal>(6.0, base - 2.0);
-    case ControlSize::kMini:
-        return std::max<qreal>(6.0, base - 4.0);
-    case ControlSize::kLarge:
-        return base + 2.0;
-    default:
-        return base;
+    case ControlSize::kSmall: return std::max<qreal>(6.0, base - 2.0);
+    case ControlSize::kMini: return std::max<qreal>(6.0, base - 4.0);
+    case ControlSize::kLarge: return base + 2.0;
+    default: return base;
     }
 }
 

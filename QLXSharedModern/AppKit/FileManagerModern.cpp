@@ -39,15 +39,9 @@ bool itemExists(const QString &path)
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-QString absoluteClean(const QString &path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
+QString absoluteClean(const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
-QStringList components(const QString &path)
-{
-    return absoluteClean(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-}
+QStringList components(const QString &path) { return absoluteClean(path).split(QLatin1Char('/'), Qt::SkipEmptyParts); }
 
 bool componentsBegin(const QStringList &path, const QStringList &prefix)
 {
@@ -73,10 +67,7 @@ bool isInside(const QString &path, const QString &folder)
            || componentsBegin(components(resolved(path)), components(resolved(folder)));
 }
 
-bool samePath(const QString &first, const QString &second)
-{
-    return components(first) == components(second);
-}
+bool samePath(const QString &first, const QString &second) { return components(first) == components(second); }
 
 // Where a trashed file is now: the bookmark's answer, unless that is a
 // different file that took the old name meanwhile; then where the trash put it.
@@ -112,8 +103,8 @@ void forgetTrashInfo(const QString &trashedPath)
 bool restoreItem(const QString &current, const QString &original, QString *restoredPath, plat::ErrorPtr *error)
 {
     const QFileInfo former(original);
-    const QString destination =
-        FileManagerNameForTempFile::fileOnFilePrefixExt(former.absolutePath(), former.completeBaseName(), former.suffix());
+    const QString destination = FileManagerNameForTempFile::fileOnFilePrefixExt(
+        former.absolutePath(), former.completeBaseName(), former.suffix());
     QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync, "Undo: Moving %@ to %@", current, destination);
     QFile file(current);
     if (!file.rename(destination)) {
@@ -154,9 +145,9 @@ QVariantList trashPaths(const QStringList &paths, bool *allMoved)
         QString pathInTrash;
         const bool moved = trashFile(path, &pathInTrash);
         if (bookmark && bookmark->isValid()) {
-            QVariantMap item{{kTrashItemOriginalFilenameKey, path},
-                             {kTrashItemBookmarkKey, QVariant::fromValue(bookmark)},
-                             {kTrashItemWasMovedToTrashKey, moved}};
+            QVariantMap item {{kTrashItemOriginalFilenameKey, path},
+                              {kTrashItemBookmarkKey, QVariant::fromValue(bookmark)},
+                              {kTrashItemWasMovedToTrashKey, moved}};
             if (moved)
                 item.insert(kTrashItemTrashedPathKey, pathInTrash);
             items.append(item);
@@ -171,7 +162,7 @@ QVariantList trashPaths(const QStringList &paths, bool *allMoved)
 
 bool moveFileToTrash(const QString &path, plat::UndoManager *undoManager, const UndoHandler &undoHandler)
 {
-    return moveFilesToTrash(QStringList{path}, undoManager, undoHandler);
+    return moveFilesToTrash(QStringList {path}, undoManager, undoHandler);
 }
 
 bool moveFilesToTrash(const QStringList &paths, const TrashHandler &trashHandler)
@@ -198,16 +189,15 @@ bool moveFileToTrash(const QString &path, plat::UndoManager *undoManager, QObjec
 {
     const QPointer<QObject> weakTarget = target;
     const QByteArray methodName(method ? method : "");
-    return moveFileToTrash(path, undoManager,
-                           [weakTarget, methodName](bool, const QStringList &restoredPaths, plat::ErrorPtr) {
-                               if (!weakTarget || restoredPaths.isEmpty() || methodName.isEmpty())
-                                   return;
-                               if (!QMetaObject::invokeMethod(weakTarget.data(), methodName.constData(),
-                                                              Q_ARG(QString, restoredPaths.first())))
-                                   QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync,
-                                                "Unable to tell %@ about the restored file %@", methodName,
-                                                restoredPaths.first());
-                           });
+    return moveFileToTrash(
+        path, undoManager, [weakTarget, methodName](bool, const QStringList &restoredPaths, plat::ErrorPtr) {
+            if (!weakTarget || restoredPaths.isEmpty() || methodName.isEmpty())
+                return;
+            if (!QMetaObject::invokeMethod(weakTarget.data(), methodName.constData(),
+                                           Q_ARG(QString, restoredPaths.first())))
+                QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync, "Unable to tell %@ about the restored file %@",
+                             methodName, restoredPaths.first());
+        });
 }
 
 void moveFromTrashAndNotify(const QVariantMap &record)
@@ -227,9 +217,10 @@ void moveFromTrashAndNotify(const QVariantMap &record)
             const BookmarkablePathPtr bookmark = item.value(kTrashItemBookmarkKey).value<BookmarkablePathPtr>();
             const QString current = currentLocation(item, bookmark, original);
             if (current.isEmpty() || !itemExists(current)) {
-                QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync,
-                             "Ignored original file %@ because it was in the trash and isn't any longer. Trash been emptied?",
-                             original);
+                QLXSharedLog(
+                    kQLXLogFlagInfo, kQLXLogAsync,
+                    "Ignored original file %@ because it was in the trash and isn't any longer. Trash been emptied?",
+                    original);
                 continue;
             }
             if (samePath(current, original)) {
@@ -251,15 +242,9 @@ void moveFromTrashAndNotify(const QVariantMap &record)
         handler(allRestored, restored, lastError);
 }
 
-bool moveFileToTrash(const QString &path)
-{
-    return trashFile(path, nullptr);
-}
+bool moveFileToTrash(const QString &path) { return trashFile(path, nullptr); }
 
-std::optional<QString> trashFolderForPath(const QString &path)
-{
-    return plat::TrashFolders::trashFor(path);
-}
+std::optional<QString> trashFolderForPath(const QString &path) { return plat::TrashFolders::trashFor(path); }
 
 bool isFileInTheTrash(const QString &path, plat::ErrorPtr *error)
 {

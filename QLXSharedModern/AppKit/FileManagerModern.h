@@ -45,9 +45,9 @@ class UndoManager;
 namespace FileManagerModern {
 
 QLXSHAREDMODERN_EXPORT extern const QString kTrashItemOriginalFilenameKey; // "originalFilename"
-QLXSHAREDMODERN_EXPORT extern const QString kTrashItemBookmarkKey;         // "bookmark"
-QLXSHAREDMODERN_EXPORT extern const QString kTrashItemWasMovedToTrashKey;  // "wasMovedToTrash"
-QLXSHAREDMODERN_EXPORT extern const QString kTrashItemTrashedPathKey;      // "trashedPath"
+QLXSHAREDMODERN_EXPORT extern const QString kTrashItemBookmarkKey; // "bookmark"
+QLXSHAREDMODERN_EXPORT extern const QString kTrashItemWasMovedToTrashKey; // "wasMovedToTrash"
+QLXSHAREDMODERN_EXPORT extern const QString kTrashItemTrashedPathKey; // "trashedPath"
 
 // Told once after all paths were handled: whether every file tried was
 // moved, the items, and an error that is always null.

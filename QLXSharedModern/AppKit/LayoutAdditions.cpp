@@ -84,9 +84,6 @@ void removeAllConstraintsRecursive(QWidget *view)
     removeAllConstraints(view);
 }
 
-void layoutSubtreeIfNeeded(QWidget *view)
-{
-    ConstraintLayoutEngine::layoutSubtreeIfNeeded(view);
-}
+void layoutSubtreeIfNeeded(QWidget *view) { ConstraintLayoutEngine::layoutSubtreeIfNeeded(view); }
 
 } // namespace LayoutAdditions

@@ -31,10 +31,7 @@ QScreen *qtScreenOf(const plat::Screen &screen)
     return nullptr;
 }
 
-std::uint32_t numberOf(const QVariant &value)
-{
-    return std::uint32_t(value.toULongLong());
-}
+std::uint32_t numberOf(const QVariant &value) { return std::uint32_t(value.toULongLong()); }
 
 double intersectionArea(const QRectF &a, const QRectF &b)
 {
@@ -44,30 +41,15 @@ double intersectionArea(const QRectF &a, const QRectF &b)
 
 } // namespace
 
-QString uniqueID(const plat::Screen &screen)
-{
-    return QString::number(screen.displayID);
-}
+QString uniqueID(const plat::Screen &screen) { return QString::number(screen.displayID); }
 
-QRectF zeroedScreenFrame(const plat::Screen &screen)
-{
-    return QRectF(QPointF(0, 0), screen.frame.size());
-}
+QRectF zeroedScreenFrame(const plat::Screen &screen) { return QRectF(QPointF(0, 0), screen.frame.size()); }
 
-std::uint32_t modelNumber(const plat::Screen &screen)
-{
-    return screen.modelNumber;
-}
+std::uint32_t modelNumber(const plat::Screen &screen) { return screen.modelNumber; }
 
-std::uint32_t serialNumber(const plat::Screen &screen)
-{
-    return screen.serialNumber;
-}
+std::uint32_t serialNumber(const plat::Screen &screen) { return screen.serialNumber; }
 
-std::uint32_t vendorNumber(const plat::Screen &screen)
-{
-    return screen.vendorNumber;
-}
+std::uint32_t vendorNumber(const plat::Screen &screen) { return screen.vendorNumber; }
 
 QString humanReadableName(const plat::Screen &screen)
 {
@@ -90,8 +72,8 @@ std::vector<ScreenFacts> connectedScreens()
 {
     std::vector<ScreenFacts> facts;
     for (const plat::ScreenPtr &screen : plat::ScreenList::shared().current()->screens())
-        facts.push_back(ScreenFacts{screen, humanReadableName(*screen), modelNumber(*screen), serialNumber(*screen),
-                                    vendorNumber(*screen)});
+        facts.push_back(ScreenFacts {screen, humanReadableName(*screen), modelNumber(*screen), serialNumber(*screen),
+                                     vendorNumber(*screen)});
     return facts;
 }
 
@@ -109,10 +91,7 @@ bool isScreenAvailable(const QVariantMap &info)
     return screenFromUniqueID(info.value(kScreenInfoScreenNumber).toString()) != nullptr;
 }
 
-plat::ScreenPtr screenFromInfo(const QVariantMap &info)
-{
-    return screenFromInfo(info, connectedScreens());
-}
+plat::ScreenPtr screenFromInfo(const QVariantMap &info) { return screenFromInfo(info, connectedScreens()); }
 
 plat::ScreenPtr screenFromInfo(const QVariantMap &info, const std::vector<ScreenFacts> &screens)
 {
@@ -157,10 +136,7 @@ plat::ScreenPtr screenFromInfo(const QVariantMap &info, const std::vector<Screen
     return best;
 }
 
-QString stringFromRect(const QRectF &rect)
-{
-    return ScreenNiceDisplay::rectText(rect);
-}
+QString stringFromRect(const QRectF &rect) { return ScreenNiceDisplay::rectText(rect); }
 
 std::optional<QRectF> rectFromString(const QString &text)
 {

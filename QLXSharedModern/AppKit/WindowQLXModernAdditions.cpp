@@ -2,8 +2,8 @@
 
 namespace WindowQLXModernAdditions {
 
-std::shared_ptr<BackingScaleObserver>
-adjustLayerContentsScaleWhenWindowBackingChanges(QWidget *window, const std::vector<std::shared_ptr<plat::Layer>> &layers)
+std::shared_ptr<BackingScaleObserver> adjustLayerContentsScaleWhenWindowBackingChanges(
+    QWidget *window, const std::vector<std::shared_ptr<plat::Layer>> &layers)
 {
     if (!window)
         return nullptr;

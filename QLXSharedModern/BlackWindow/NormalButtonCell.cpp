@@ -2,12 +2,14 @@
 
 #include <QtWidgets/QAbstractButton>
 
-NormalButtonCell::NormalButtonCell(QAbstractButton *control) : QLXControlCell(control) {}
+NormalButtonCell::NormalButtonCell(QAbstractButton *control)
+    : QLXControlCell(control)
+{}
 
 NormalButtonCell::~NormalButtonCell() = default;
 
 void NormalButtonCell::setCustomUndoTrackingTarget(const std::weak_ptr<ZephroCustomUndoTrackingTarget> &target,
-                                                const QString &keyPath)
+                                                   const QString &keyPath)
 {
     m_tracking.setTrackingTarget(target);
     m_tracking.setKeyPath(keyPath);

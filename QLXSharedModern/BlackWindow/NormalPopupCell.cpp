@@ -4,7 +4,8 @@
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
 
-NormalPopupCell::NormalPopupCell(QComboBox *control) : QLXControlCell(control)
+NormalPopupCell::NormalPopupCell(QComboBox *control)
+    : QLXControlCell(control)
 {
     if (!control)
         return;
@@ -37,15 +38,9 @@ void NormalPopupCell::setCustomUndoTrackingTarget(const std::weak_ptr<ZephroCust
     m_followsMenu = true;
 }
 
-bool NormalPopupCell::validateMenuItem(int) const
-{
-    return true;
-}
+bool NormalPopupCell::validateMenuItem(int) const { return true; }
 
-void NormalPopupCell::menuWillOpen()
-{
-    m_tracking.sendUndoEventStarted();
-}
+void NormalPopupCell::menuWillOpen() { m_tracking.sendUndoEventStarted(); }
 
 void NormalPopupCell::menuItemWasSelected(int)
 {

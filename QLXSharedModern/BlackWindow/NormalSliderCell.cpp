@@ -2,12 +2,14 @@
 
 #include <QtWidgets/QSlider>
 
-NormalSliderCell::NormalSliderCell(QSlider *control) : QLXControlCell(control) {}
+NormalSliderCell::NormalSliderCell(QSlider *control)
+    : QLXControlCell(control)
+{}
 
 NormalSliderCell::~NormalSliderCell() = default;
 
 void NormalSliderCell::setCustomUndoTrackingTarget(const std::weak_ptr<ZephroCustomUndoTrackingTarget> &target,
-                                                const QString &keyPath)
+                                                   const QString &keyPath)
 {
     m_tracking.setTrackingTarget(target);
     m_tracking.setKeyPath(keyPath);

@@ -2,12 +2,14 @@
 
 #include "QLXSharedModern/BlackWindow/QLXStepper.h"
 
-NormalStepperCell::NormalStepperCell(QLXStepper *control) : QLXControlCell(control) {}
+NormalStepperCell::NormalStepperCell(QLXStepper *control)
+    : QLXControlCell(control)
+{}
 
 NormalStepperCell::~NormalStepperCell() = default;
 
 void NormalStepperCell::setCustomUndoTrackingTarget(const std::weak_ptr<ZephroCustomUndoTrackingTarget> &target,
-                                                const QString &keyPath)
+                                                    const QString &keyPath)
 {
     m_tracking.setTrackingTarget(target);
     m_tracking.setKeyPath(keyPath);

@@ -21,7 +21,10 @@ public:
                                      const QString &keyPath) override;
 
     std::shared_ptr<ZephroCustomUndoTrackingTarget> trackingTarget() const { return m_tracking.trackingTarget(); }
-    void setTrackingTarget(const std::weak_ptr<ZephroCustomUndoTrackingTarget> &target) { m_tracking.setTrackingTarget(target); }
+    void setTrackingTarget(const std::weak_ptr<ZephroCustomUndoTrackingTarget> &target)
+    {
+        m_tracking.setTrackingTarget(target);
+    }
     const QString &keyPath() const { return m_tracking.keyPath(); }
     void setKeyPath(const QString &keyPath) { m_tracking.setKeyPath(keyPath); }
 

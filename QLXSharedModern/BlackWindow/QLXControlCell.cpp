@@ -4,7 +4,9 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QWidget>
 
-QLXControlCell::QLXControlCell(QWidget *control) : QObject(nullptr), m_control(control)
+QLXControlCell::QLXControlCell(QWidget *control)
+    : QObject(nullptr)
+    , m_control(control)
 {
     if (!control)
         return;

@@ -3,23 +3,34 @@
 #include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
 
 namespace dark_hud_theme_detail {
-std::shared_ptr<QLXWindowTheme> currentWindowTheme()
-{
-    return QLXWindowTheme::theme();
-}
+std::shared_ptr<QLXWindowTheme> currentWindowTheme() { return QLXWindowTheme::theme(); }
 } // namespace dark_hud_theme_detail
 
-
-QLXHUDGradientTheme::GradientRef QLXDarkGradientHUDTheme::normalGradient() const { return dark_hud_theme_detail::currentWindowTheme()->texturedButtonGradient(); }
+QLXHUDGradientTheme::GradientRef QLXDarkGradientHUDTheme::normalGradient() const
+{
+    return dark_hud_theme_detail::currentWindowTheme()->texturedButtonGradient();
+}
 QLXHUDGradientTheme::GradientRef QLXDarkGradientHUDTheme::disabledNormalGradient() const
 {
     return dark_hud_theme_detail::currentWindowTheme()->texturedButtonDisabledGradient();
 }
-QLXHUDGradientTheme::GradientRef QLXDarkGradientHUDTheme::highlightGradient() const { return dark_hud_theme_detail::currentWindowTheme()->texturedButtonGradient(); }
+QLXHUDGradientTheme::GradientRef QLXDarkGradientHUDTheme::highlightGradient() const
+{
+    return dark_hud_theme_detail::currentWindowTheme()->texturedButtonGradient();
+}
 double QLXDarkGradientHUDTheme::alphaValue() const { return 1.0; }
-QColor QLXDarkGradientHUDTheme::strokeColor() const { return dark_hud_theme_detail::currentWindowTheme()->strokeColor(); }
-QColor QLXDarkGradientHUDTheme::disabledStrokeColor() const { return dark_hud_theme_detail::currentWindowTheme()->disabledStrokeColor(); }
-QColor QLXDarkGradientHUDTheme::darkStrokeColor() const { return dark_hud_theme_detail::currentWindowTheme()->indentDark(); }
+QColor QLXDarkGradientHUDTheme::strokeColor() const
+{
+    return dark_hud_theme_detail::currentWindowTheme()->strokeColor();
+}
+QColor QLXDarkGradientHUDTheme::disabledStrokeColor() const
+{
+    return dark_hud_theme_detail::currentWindowTheme()->disabledStrokeColor();
+}
+QColor QLXDarkGradientHUDTheme::darkStrokeColor() const
+{
+    return dark_hud_theme_detail::currentWindowTheme()->indentDark();
+}
 QColor QLXDarkGradientHUDTheme::tableBackgroundColor() const { return QColor(Qt::transparent); }
 QColor QLXDarkGradientHUDTheme::selectionTextActiveColor() const
 {
@@ -29,13 +40,19 @@ QColor QLXDarkGradientHUDTheme::selectionTextInActiveColor() const
 {
     return dark_hud_theme_detail::currentWindowTheme()->selectionTextInActiveColor();
 }
-QColor QLXDarkGradientHUDTheme::placeholderTextColor() const { return dark_hud_theme_detail::currentWindowTheme()->placeholderTextColor(); }
+QColor QLXDarkGradientHUDTheme::placeholderTextColor() const
+{
+    return dark_hud_theme_detail::currentWindowTheme()->placeholderTextColor();
+}
 QColor QLXDarkGradientHUDTheme::textColor() const { return dark_hud_theme_detail::currentWindowTheme()->textColor(); }
 QColor QLXDarkGradientHUDTheme::highlightTextColor() const
 {
     return dark_hud_theme_detail::currentWindowTheme()->selectionHighlightActiveColor();
 }
-QColor QLXDarkGradientHUDTheme::disabledTextColor() const { return dark_hud_theme_detail::currentWindowTheme()->disabledTextColor(); }
+QColor QLXDarkGradientHUDTheme::disabledTextColor() const
+{
+    return dark_hud_theme_detail::currentWindowTheme()->disabledTextColor();
+}
 QColor QLXDarkGradientHUDTheme::tableHeaderCellBorderColor() const
 {
     return colorAtIndex(0, dark_hud_theme_detail::currentWindowTheme()->tableTextFieldHighlightedFillGradient());
@@ -64,7 +81,10 @@ QColor QLXDarkGradientHUDTheme::tokenBorder() const
 {
     return dark_hud_theme_detail::currentWindowTheme()->texturedButtonHighlightedBorderColor();
 }
-QColor QLXDarkGradientHUDTheme::tokenTextColor() const { return dark_hud_theme_detail::currentWindowTheme()->textColor(); }
+QColor QLXDarkGradientHUDTheme::tokenTextColor() const
+{
+    return dark_hud_theme_detail::currentWindowTheme()->textColor();
+}
 QLXHUDGradientTheme::GradientRef QLXDarkGradientHUDTheme::knobColor() const
 {
     return dark_hud_theme_detail::currentWindowTheme()->texturedButtonHighlightedGradient();
@@ -73,4 +93,7 @@ QLXHUDGradientTheme::GradientRef QLXDarkGradientHUDTheme::highlightKnobColor() c
 {
     return dark_hud_theme_detail::currentWindowTheme()->texturedButtonHighlightedGradientReversed();
 }
-QColor QLXDarkGradientHUDTheme::sliderTrackColor() const { return dark_hud_theme_detail::currentWindowTheme()->disabledStrokeColor(); }
+QColor QLXDarkGradientHUDTheme::sliderTrackColor() const
+{
+    return dark_hud_theme_detail::currentWindowTheme()->disabledStrokeColor();
+}

@@ -22,14 +22,13 @@ std::shared_ptr<const QLXGradient> hudTwoGreys(double top, double bottom, double
 using namespace hud_gradient_theme_detail;
 
 QLXHUDGradientTheme::QLXHUDGradientTheme()
-    : m_normalGradient(hudTwoGreys(0.25, 0.15)),
-      m_disabledGradient(hudTwoGreys(0.25, 0.15, 0.5)),
-      m_highlightGradient(hudTwoGreys(0.4, 0.25)),
-      m_pushedGradient(hudTwoGreys(0.15, 0.25)),
-      m_dropShadow(QLXShadow::shadow(hudGrey(0.1), 1, QSizeF(0, -1))),
-      m_focusRing(QLXShadow::shadow(hudGrey(1), 3, QSizeF(0, 0)))
-{
-}
+    : m_normalGradient(hudTwoGreys(0.25, 0.15))
+    , m_disabledGradient(hudTwoGreys(0.25, 0.15, 0.5))
+    , m_highlightGradient(hudTwoGreys(0.4, 0.25))
+    , m_pushedGradient(hudTwoGreys(0.15, 0.25))
+    , m_dropShadow(QLXShadow::shadow(hudGrey(0.1), 1, QSizeF(0, -1)))
+    , m_focusRing(QLXShadow::shadow(hudGrey(1), 3, QSizeF(0, 0)))
+{}
 
 QLXHUDGradientTheme::~QLXHUDGradientTheme() = default;
 
@@ -48,7 +47,10 @@ QLXHUDGradientTheme::GradientRef QLXHUDGradientTheme::pushedGradient() const { r
 QLXHUDGradientTheme::GradientRef QLXHUDGradientTheme::normalComplexGradient() const { return normalGradient(); }
 QLXHUDGradientTheme::GradientRef QLXHUDGradientTheme::highlightComplexGradient() const { return highlightGradient(); }
 QLXHUDGradientTheme::GradientRef QLXHUDGradientTheme::pushedComplexGradient() const { return pushedGradient(); }
-QLXHUDGradientTheme::GradientRef QLXHUDGradientTheme::disabledNormalComplexGradient() const { return disabledNormalGradient(); }
+QLXHUDGradientTheme::GradientRef QLXHUDGradientTheme::disabledNormalComplexGradient() const
+{
+    return disabledNormalGradient();
+}
 QColor QLXHUDGradientTheme::disabledNormalSolidFill() const { return colorAtIndex(0, disabledNormalGradient()); }
 QColor QLXHUDGradientTheme::normalSolidFill() const { return colorAtIndex(0, normalGradient()); }
 QColor QLXHUDGradientTheme::highlightSolidFill() const { return colorAtIndex(0, highlightGradient()); }
@@ -72,7 +74,10 @@ QColor QLXHUDGradientTheme::tableBackgroundColor() const { return QColor(Qt::tra
 QColor QLXHUDGradientTheme::tableHeaderCellBorderColor() const { return strokeColor(); }
 QLXHUDGradientTheme::GradientRef QLXHUDGradientTheme::tableHeaderCellNormalFill() const { return normalGradient(); }
 QLXHUDGradientTheme::GradientRef QLXHUDGradientTheme::tableHeaderCellPushedFill() const { return pushedGradient(); }
-QLXHUDGradientTheme::GradientRef QLXHUDGradientTheme::tableHeaderCellSelectedFill() const { return highlightGradient(); }
+QLXHUDGradientTheme::GradientRef QLXHUDGradientTheme::tableHeaderCellSelectedFill() const
+{
+    return highlightGradient();
+}
 QColor QLXHUDGradientTheme::tokenFillNormal() const { return colorAtIndex(1, highlightGradient()); }
 QColor QLXHUDGradientTheme::tokenFillHighlight() const { return colorAtIndex(0, highlightGradient()); }
 QColor QLXHUDGradientTheme::tokenBorder() const { return strokeColor(); }

@@ -16,9 +16,10 @@ class QLXSHAREDMODERN_EXPORT QLXShadow
 {
 public:
     QLXShadow(const QColor &shadowColor, double shadowBlurRadius, const QSizeF &shadowOffset)
-        : m_shadowColor(shadowColor), m_shadowBlurRadius(shadowBlurRadius), m_shadowOffset(shadowOffset)
-    {
-    }
+        : m_shadowColor(shadowColor)
+        , m_shadowBlurRadius(shadowBlurRadius)
+        , m_shadowOffset(shadowOffset)
+    {}
 
     static std::shared_ptr<const QLXShadow> shadow(const QColor &colour, double blurRadius, const QSizeF &offset)
     {

@@ -14,7 +14,9 @@ constexpr int kStepperFirstRepeatMs = 500;
 constexpr int kStepperRepeatIntervalMs = 100;
 } // namespace qlx_stepper_detail
 
-QLXStepper::QLXStepper(QWidget *parent) : QWidget(parent), m_repeatTimer(new QTimer(this))
+QLXStepper::QLXStepper(QWidget *parent)
+    : QWidget(parent)
+    , m_repeatTimer(new QTimer(this))
 {
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -56,15 +58,9 @@ void QLXStepper::step(int direction)
     emit stepped(m_value);
 }
 
-int QLXStepper::directionAt(const QPointF &point) const
-{
-    return point.y() < height() / 2.0 ? 1 : -1;
-}
+int QLXStepper::directionAt(const QPointF &point) const { return point.y() < height() / 2.0 ? 1 : -1; }
 
-QSize QLXStepper::sizeHint() const
-{
-    return QSize(15, 22);
-}
+QSize QLXStepper::sizeHint() const { return QSize(15, 22); }
 
 void QLXStepper::paintEvent(QPaintEvent *)
 {

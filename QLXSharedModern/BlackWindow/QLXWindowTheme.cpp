@@ -40,7 +40,7 @@ std::shared_ptr<QLXWindowTheme> &sharedTheme()
 
 std::atomic<bool> &themeDisabledFlag()
 {
-    static std::atomic<bool> flag{false};
+    static std::atomic<bool> flag {false};
     return flag;
 }
 
@@ -82,7 +82,7 @@ QPainterPath themeRoundedTopOutline(const QRectF &rect, double radius)
 }
 
 void themeFillWithGradient(QPainter &painter, const QLXGradientRef &gradient, const QRectF &rect, double angle,
-                      bool yAxisUp)
+                           bool yAxisUp)
 {
     if (!gradient || gradient->colors().isEmpty())
         return;
@@ -96,10 +96,7 @@ double themeBackingScaleOf(QPainter &painter)
     return scale > 0 ? scale : 1.0;
 }
 
-bool themeWindowIsFullScreen(const QWidget *window)
-{
-    return window && (window->windowState() & Qt::WindowFullScreen);
-}
+bool themeWindowIsFullScreen(const QWidget *window) { return window && (window->windowState() & Qt::WindowFullScreen); }
 
 QString themeWindowDescription(const QWidget *window)
 {
@@ -141,7 +138,8 @@ std::shared_ptr<QLXWindowTheme> QLXWindowTheme::theme()
     }
     // Built outside the lock (the table reads the palette and the system
     // version); the first one stored wins.
-    std::shared_ptr<QLXWindowTheme> made = disabled() ? std::shared_ptr<QLXWindowTheme>(std::make_shared<QLXWindowThemeWhite>())
+    std::shared_ptr<QLXWindowTheme> made = disabled() ? std::shared_ptr<QLXWindowTheme>(
+                                               std::make_shared<QLXWindowThemeWhite>())
                                                       : std::make_shared<QLXWindowTheme>();
     std::lock_guard<std::mutex> lock(sharedThemeMutex());
     if (!sharedTheme())
@@ -161,10 +159,7 @@ void QLXWindowTheme::disableAllThemes()
     // The replaced theme goes when its last holder lets go, outside the lock.
 }
 
-bool QLXWindowTheme::disabled()
-{
-    return themeDisabledFlag().load();
-}
+bool QLXWindowTheme::disabled() { return themeDisabledFlag().load(); }
 
 // ---------------------------------------------------------------------------
 // The table
@@ -175,10 +170,7 @@ QLXWindowTheme::QLXWindowTheme()
     fillTable(version ? *version : Version(10, 10, 0));
 }
 
-QLXWindowTheme::QLXWindowTheme(const Version &systemVersion)
-{
-    fillTable(systemVersion);
-}
+QLXWindowTheme::QLXWindowTheme(const Version &systemVersion) { fillTable(systemVersion); }
 
 QLXWindowTheme::~QLXWindowTheme() = default;
 
@@ -240,13 +232,13 @@ void QLXWindowTheme::fillTable(const Version &systemVersion)
     m_texturedButtonHighlightedMidColor2 = themeRgb255(33, 53, 105);
     m_texturedButtonHighlightedBottomColor = themeRgb255(42, 68, 135);
     m_texturedButtonHighlightedGradient = themeGradientOf({{m_texturedButtonHighlightedTopColor, 0.0f},
-                                                      {m_texturedButtonHighlightedMidColor1, 0.49f},
-                                                      {m_texturedButtonHighlightedMidColor2, 0.51f},
-                                                      {m_texturedButtonHighlightedBottomColor, 1.0f}});
+                                                           {m_texturedButtonHighlightedMidColor1, 0.49f},
+                                                           {m_texturedButtonHighlightedMidColor2, 0.51f},
+                                                           {m_texturedButtonHighlightedBottomColor, 1.0f}});
     m_texturedButtonHighlightedGradientReversed = themeGradientOf({{m_texturedButtonHighlightedBottomColor, 0.0f},
-                                                              {m_texturedButtonHighlightedMidColor1, 0.49f},
-                                                              {m_texturedButtonHighlightedMidColor2, 0.51f},
-                                                              {m_texturedButtonHighlightedTopColor, 1.0f}});
+                                                                   {m_texturedButtonHighlightedMidColor1, 0.49f},
+                                                                   {m_texturedButtonHighlightedMidColor2, 0.51f},
+                                                                   {m_texturedButtonHighlightedTopColor, 1.0f}});
 
     m_texturedButtonBorderColor = themeGrey(0.38);
     // Disabled textured buttons have a dimmer border than enabled ones.
@@ -260,9 +252,9 @@ void QLXWindowTheme::fillTable(const Version &systemVersion)
     m_texturedButtonGradient = themeGradientOf({{top, 0.0f}, {mid1, 0.45f}, {mid2, 0.56f}, {bottom, 1.0f}});
     m_texturedButtonGradientReversed = themeGradientOf({{bottom, 0.0f}, {mid2, 0.49f}, {mid1, 0.51f}, {top, 1.0f}});
     m_texturedButtonDisabledGradient = themeGradientOf({{themeWithAlpha(bottom, 0.5), 0.0f},
-                                                   {themeWithAlpha(mid1, 0.5), 0.49f},
-                                                   {themeWithAlpha(mid2, 0.5), 0.51f},
-                                                   {themeWithAlpha(bottom, 0.5), 1.0f}});
+                                                        {themeWithAlpha(mid1, 0.5), 0.49f},
+                                                        {themeWithAlpha(mid2, 0.5), 0.51f},
+                                                        {themeWithAlpha(bottom, 0.5), 1.0f}});
 
     m_scrollerInnerLightColor = m_texturedButtonTopColor;
     m_scrollerInnerDarkColor = m_texturedButtonMidColor1;
@@ -294,9 +286,9 @@ void QLXWindowTheme::fillTable(const Version &systemVersion)
     m_playheadBackgroundMid2 = themeGrey(0.05);
     m_playheadBackgroundBottom = themeGrey(0.13);
     m_playheadBackgroundGradient = themeGradientOf({{m_playheadBackgroundTop, 0.0f},
-                                               {m_playheadBackgroundMid1, 0.49f},
-                                               {m_playheadBackgroundMid2, 0.5f},
-                                               {m_playheadBackgroundBottom, 1.0f}});
+                                                    {m_playheadBackgroundMid1, 0.49f},
+                                                    {m_playheadBackgroundMid2, 0.5f},
+                                                    {m_playheadBackgroundBottom, 1.0f}});
 
     m_rampStrokeLightColour = systemYellow;
     m_rampStrokeDarkColour = mixWithBlack(systemYellow, 0.1);
@@ -325,12 +317,12 @@ void QLXWindowTheme::setupFlatBlackTheme()
     m_playheadBackgroundGradient = themeTwoColourGradient(m_playheadBackgroundTop, m_playheadBackgroundBottom);
     m_texturedButtonGradient = themeTwoColourGradient(m_texturedButtonTopColor, m_texturedButtonBottomColor);
     m_texturedButtonGradientReversed = themeTwoColourGradient(m_texturedButtonBottomColor, m_texturedButtonTopColor);
-    m_texturedButtonDisabledGradient =
-        themeTwoColourGradient(themeWithAlpha(m_texturedButtonBottomColor, 0.5), themeWithAlpha(m_texturedButtonBottomColor, 0.5));
-    m_texturedButtonHighlightedGradient =
-        themeTwoColourGradient(m_texturedButtonHighlightedTopColor, m_texturedButtonHighlightedBottomColor);
-    m_texturedButtonHighlightedGradientReversed =
-        themeTwoColourGradient(m_texturedButtonHighlightedBottomColor, m_texturedButtonHighlightedTopColor);
+    m_texturedButtonDisabledGradient = themeTwoColourGradient(themeWithAlpha(m_texturedButtonBottomColor, 0.5),
+                                                              themeWithAlpha(m_texturedButtonBottomColor, 0.5));
+    m_texturedButtonHighlightedGradient = themeTwoColourGradient(m_texturedButtonHighlightedTopColor,
+                                                                 m_texturedButtonHighlightedBottomColor);
+    m_texturedButtonHighlightedGradientReversed = themeTwoColourGradient(m_texturedButtonHighlightedBottomColor,
+                                                                         m_texturedButtonHighlightedTopColor);
     m_tableTextFieldHighlightedFillGradient = m_texturedButtonHighlightedGradient;
 }
 
@@ -352,10 +344,7 @@ QLXGradientRef QLXWindowTheme::encodingGradient() const
     return themeTwoColourGradient(m_encodingGradientTopColour, m_encodingGradientBottomColour);
 }
 
-QLXGradientRef QLXWindowTheme::indentGradient() const
-{
-    return themeTwoColourGradient(m_indentDark, m_indentLight);
-}
+QLXGradientRef QLXWindowTheme::indentGradient() const { return themeTwoColourGradient(m_indentDark, m_indentLight); }
 
 QLXGradientRef QLXWindowTheme::propertiesHeaderGradient() const
 {
@@ -414,8 +403,8 @@ TitleBarDrawingBlock QLXWindowTheme::customTitleDrawingBlock(bool, bool roundTop
 {
     const WindowColourSetRef set = colourSet ? colourSet : std::make_shared<WindowColourSet>();
     QPointer<QWidget> weakWindow(window);
-    return [set, weakWindow, roundTopCorners, cornerRadius](QPainter &painter, bool drawsAsMain,
-                                                            const QRectF &rect, int, const QPainterPath &) {
+    return [set, weakWindow, roundTopCorners, cornerRadius](QPainter &painter, bool drawsAsMain, const QRectF &rect,
+                                                            int, const QPainterPath &) {
         const double radius = roundTopCorners ? cornerRadius : 0.0;
         const double scale = themeBackingScaleOf(painter);
         painter.save();
@@ -431,23 +420,25 @@ TitleBarDrawingBlock QLXWindowTheme::customTitleDrawingBlock(bool, bool roundTop
         painter.setRenderHint(QPainter::Antialiasing, true);
         // Outer border.
         painter.setClipPath(themeRoundedTopOutline(rect, radius), Qt::IntersectClip);
-        themeFillWithGradient(painter, themeTwoColourGradient(set->windowBorderStart, set->windowBorderEnd), rect, 270, true);
+        themeFillWithGradient(painter, themeTwoColourGradient(set->windowBorderStart, set->windowBorderEnd), rect, 270,
+                              true);
         // Highlight rim, one device pixel in from the sides and a point from top and bottom.
         const float onePixel = float(1.0 / scale);
         const QRectF rim = rect.adjusted(onePixel, 1, -onePixel, -1);
         painter.setClipPath(themeRoundedTopOutline(rim, std::max(radius - 1, 0.0)), Qt::IntersectClip);
         themeFillWithGradient(painter,
-                         themeGradientOf({{set->windowBorderHighlightStart, 0.0f},
-                                     {set->windowBorderHighlightCloseButtonMid, 0.1f},
-                                     {set->windowBorderHighlightEnd, 1.0f}}),
-                         rim, 270, true);
+                              themeGradientOf({{set->windowBorderHighlightStart, 0.0f},
+                                               {set->windowBorderHighlightCloseButtonMid, 0.1f},
+                                               {set->windowBorderHighlightEnd, 1.0f}}),
+                              rim, 270, true);
         // Fill.
         const QRectF fill = rim.adjusted(onePixel, 1, -onePixel, -1);
         painter.setClipPath(themeRoundedTopOutline(fill, std::max(radius - 2, 0.0)), Qt::IntersectClip);
-        themeFillWithGradient(painter,
-                         drawsAsMain ? themeTwoColourGradient(set->titleBarStartColor, set->titleBarEndColor)
-                                     : themeTwoColourGradient(set->inactiveTitleBarStartColor, set->inactiveTitleBarEndColor),
-                         fill, 270, true);
+        themeFillWithGradient(
+            painter,
+            drawsAsMain ? themeTwoColourGradient(set->titleBarStartColor, set->titleBarEndColor)
+                        : themeTwoColourGradient(set->inactiveTitleBarStartColor, set->inactiveTitleBarEndColor),
+            fill, 270, true);
         painter.restore();
     };
 }
@@ -475,7 +466,7 @@ TitleBarDrawingBlock QLXWindowTheme::noTitleDrawingBlock(bool, QWidget *window, 
         if (showIndent) {
             const double lineHeight = 2.0 / themeBackingScaleOf(painter);
             themeFillWithGradient(painter, self->indentGradient(), QRectF(0, rect.y(), rect.width(), lineHeight), 270,
-                             true);
+                                  true);
         }
         painter.restore();
     };
@@ -509,9 +500,8 @@ QImage QLXWindowTheme::getImageForTopRoundedCornersGradient(const QLXGradientRef
     return image;
 }
 
-QImage QLXWindowTheme::getImageForBottomRoundedCornersGradient(const QLXGradientRef &gradient,
-                                                               const QSizeF &imageSize, float cornerRadius,
-                                                               double devicePixelRatio) const
+QImage QLXWindowTheme::getImageForBottomRoundedCornersGradient(const QLXGradientRef &gradient, const QSizeF &imageSize,
+                                                               float cornerRadius, double devicePixelRatio) const
 {
     // The same drawing without turning y upwards: the rounded corners and
     // the first colour end up at the bottom.

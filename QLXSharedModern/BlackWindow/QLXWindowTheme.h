@@ -42,100 +42,99 @@ using QLXGradientRef = std::shared_ptr<const QLXGradient>;
 // The title bar's drawing: called with the painter (y growing upwards, in
 // the title bar's coordinates), whether the window draws as main, the
 // title-bar rectangle, the edge and a clipping path.
-using TitleBarDrawingBlock =
-    std::function<void(QPainter &painter, bool drawsAsMain, const QRectF &titleBarRect, int edge,
-                       const QPainterPath &clipPath)>;
+using TitleBarDrawingBlock = std::function<void(QPainter &painter, bool drawsAsMain, const QRectF &titleBarRect,
+                                                int edge, const QPainterPath &clipPath)>;
 
 // Every entry of the table: type, getter, setter.
-#define QLX_WINDOW_THEME_TABLE(X)                                                                    \
-    X(float, windowCornerRadius, setWindowCornerRadius)                                              \
-    X(float, panelCornerRadius, setPanelCornerRadius)                                                \
-    X(float, windowOpacity, setWindowOpacity)                                                        \
-    X(QColor, titleBarStartColor, setTitleBarStartColor)                                             \
-    X(QColor, titleBarEndColor, setTitleBarEndColor)                                                 \
-    X(QColor, titleTextColor, setTitleTextColor)                                                     \
-    X(QLXShadowRef, titleTextShadow, setTitleTextShadow)                                             \
-    X(QColor, baselineSeparatorColor, setBaselineSeparatorColor)                                     \
-    X(QColor, inactiveTitleBarStartColor, setInactiveTitleBarStartColor)                             \
-    X(QColor, inactiveTitleBarEndColor, setInactiveTitleBarEndColor)                                 \
-    X(QColor, inactiveBaselineSeparatorColor, setInactiveBaselineSeparatorColor)                     \
-    X(QColor, inactiveTitleTextColor, setInactiveTitleTextColor)                                     \
-    X(QLXShadowRef, inactiveTitleTextShadow, setInactiveTitleTextShadow)                             \
-    X(QColor, trackEditorBackgroundColor, setTrackEditorBackgroundColor)                             \
-    X(QColor, windowGradientTopColour, setWindowGradientTopColour)                                   \
-    X(QColor, windowGradientBottomColour, setWindowGradientBottomColour)                             \
-    X(QColor, windowBorderStart, setWindowBorderStart)                                               \
-    X(QColor, windowBorderEnd, setWindowBorderEnd)                                                   \
-    X(QColor, windowBorderHighlightStart, setWindowBorderHighlightStart)                             \
-    X(QColor, windowBorderHighlightCloseButtonMid, setWindowBorderHighlightCloseButtonMid)           \
-    X(QColor, windowBorderHighlightEnd, setWindowBorderHighlightEnd)                                 \
-    X(QColor, indentDark, setIndentDark)                                                             \
-    X(QColor, indentLight, setIndentLight)                                                           \
-    X(QLXShadowRef, buttonDropShadow, setButtonDropShadow)                                           \
-    X(double, activeButtonImageAlpha, setActiveButtonImageAlpha)                                     \
-    X(double, inactiveButtonImageAlpha, setInactiveButtonImageAlpha)                                 \
-    X(double, normalButtonRadius, setNormalButtonRadius)                                             \
-    X(double, smallButtonRadius, setSmallButtonRadius)                                               \
-    X(QColor, buttonBackgroundColor, setButtonBackgroundColor)                                       \
-    X(QColor, texturedButtonHighlightedBorderColor, setTexturedButtonHighlightedBorderColor)         \
-    X(QLXGradientRef, texturedButtonHighlightedGradient, setTexturedButtonHighlightedGradient)       \
-    X(QColor, texturedButtonBorderInactiveColor, setTexturedButtonBorderInactiveColor)               \
-    X(QLXGradientRef, texturedButtonGradient, setTexturedButtonGradient)                             \
-    X(QLXGradientRef, texturedButtonGradientReversed, setTexturedButtonGradientReversed)             \
-    X(QColor, texturedButtonBorderColor, setTexturedButtonBorderColor)                               \
-    X(QLXGradientRef, texturedButtonDisabledGradient, setTexturedButtonDisabledGradient)             \
-    X(QColor, labelColour, setLabelColour)                                                           \
-    X(QLXShadowRef, focusRing, setFocusRing)                                                         \
-    X(QColor, strokeColor, setStrokeColor)                                                           \
-    X(QColor, disabledStrokeColor, setDisabledStrokeColor)                                           \
-    X(QColor, selectionHighlightActiveColor, setSelectionHighlightActiveColor)                       \
-    X(QColor, selectionHighlightInActiveColor, setSelectionHighlightInActiveColor)                   \
-    X(QColor, textColor, setTextColor)                                                               \
-    X(QColor, disabledTextColor, setDisabledTextColor)                                               \
-    X(QColor, placeholderTextColor, setPlaceholderTextColor)                                         \
-    X(QLXGradientRef, tableTextFieldHighlightedFillGradient, setTableTextFieldHighlightedFillGradient) \
-    X(double, checkboxCornerRadius, setCheckboxCornerRadius)                                         \
-    X(QColor, checkboxTickColour, setCheckboxTickColour)                                             \
-    X(QColor, selectionTextActiveColor, setSelectionTextActiveColor)                                 \
-    X(QColor, selectionTextInActiveColor, setSelectionTextInActiveColor)                             \
-    X(QLXGradientRef, texturedButtonHighlightedGradientReversed, setTexturedButtonHighlightedGradientReversed) \
-    X(QColor, texturedButtonTopColor, setTexturedButtonTopColor)                                     \
-    X(QColor, texturedButtonBottomColor, setTexturedButtonBottomColor)                               \
-    X(QColor, texturedButtonMidColor2, setTexturedButtonMidColor2)                                   \
-    X(QColor, texturedButtonMidColor1, setTexturedButtonMidColor1)                                   \
-    X(QColor, sliderKnobStrokeColor, setSliderKnobStrokeColor)                                       \
-    X(QColor, sliderKnobStrokeDisabledStrokeColor, setSliderKnobStrokeDisabledStrokeColor)           \
-    X(QLXShadowRef, sliderDropShadow, setSliderDropShadow)                                           \
-    X(QColor, sliderInsideTrackColor, setSliderInsideTrackColor)                                     \
-    X(QLXGradientRef, sliderOuterTrackStrokeGradient, setSliderOuterTrackStrokeGradient)             \
-    X(QColor, playheadBackgroundOutline, setPlayheadBackgroundOutline)                               \
-    X(QColor, playheadBackgroundTop, setPlayheadBackgroundTop)                                       \
-    X(QColor, playheadBackgroundMid1, setPlayheadBackgroundMid1)                                     \
-    X(QColor, playheadBackgroundMid2, setPlayheadBackgroundMid2)                                     \
-    X(QColor, playheadBackgroundBottom, setPlayheadBackgroundBottom)                                 \
-    X(QLXGradientRef, playheadBackgroundGradient, setPlayheadBackgroundGradient)                     \
-    X(QColor, rampStrokeLightColour, setRampStrokeLightColour)                                       \
-    X(QColor, rampStrokeDarkColour, setRampStrokeDarkColour)                                         \
-    X(QLXGradientRef, rampFillGradient, setRampFillGradient)                                         \
-    X(QColor, propertiesHeaderTopColour, setPropertiesHeaderTopColour)                               \
-    X(QColor, propertiesHeaderBottomColour, setPropertiesHeaderBottomColour)                         \
-    X(QColor, propertiesBackgroundColour, setPropertiesBackgroundColour)                             \
-    X(QColor, texturedButtonHighlightedBorderInactiveColor, setTexturedButtonHighlightedBorderInactiveColor) \
-    X(QColor, texturedButtonHighlightedTopColor, setTexturedButtonHighlightedTopColor)               \
-    X(QColor, texturedButtonHighlightedMidColor1, setTexturedButtonHighlightedMidColor1)             \
-    X(QColor, texturedButtonHighlightedMidColor2, setTexturedButtonHighlightedMidColor2)             \
-    X(QColor, texturedButtonHighlightedBottomColor, setTexturedButtonHighlightedBottomColor)         \
-    X(QColor, timeControlLightColor, setTimeControlLightColor)                                       \
-    X(QColor, timeControlDarkColor, setTimeControlDarkColor)                                         \
-    X(QColor, scrollerInnerLightColor, setScrollerInnerLightColor)                                   \
-    X(QColor, scrollerInnerDarkColor, setScrollerInnerDarkColor)                                     \
-    X(QLXGradientRef, scrollerInnerGradient, setScrollerInnerGradient)                               \
-    X(QColor, encodingGradientBottomColour, setEncodingGradientBottomColour)                         \
-    X(QColor, encodingGradientTopColour, setEncodingGradientTopColour)                               \
-    X(QColor, trimSelectionTopOfTrimHandle, setTrimSelectionTopOfTrimHandle)                         \
-    X(QColor, trimSelectionBottomOfTrimHandle, setTrimSelectionBottomOfTrimHandle)                   \
-    X(QColor, trimSelectionHandleInsetInside, setTrimSelectionHandleInsetInside)                     \
-    X(QColor, trimSelectionHandleInsetTop, setTrimSelectionHandleInsetTop)                           \
+#define QLX_WINDOW_THEME_TABLE(X)                                                                                      \
+    X(float, windowCornerRadius, setWindowCornerRadius)                                                                \
+    X(float, panelCornerRadius, setPanelCornerRadius)                                                                  \
+    X(float, windowOpacity, setWindowOpacity)                                                                          \
+    X(QColor, titleBarStartColor, setTitleBarStartColor)                                                               \
+    X(QColor, titleBarEndColor, setTitleBarEndColor)                                                                   \
+    X(QColor, titleTextColor, setTitleTextColor)                                                                       \
+    X(QLXShadowRef, titleTextShadow, setTitleTextShadow)                                                               \
+    X(QColor, baselineSeparatorColor, setBaselineSeparatorColor)                                                       \
+    X(QColor, inactiveTitleBarStartColor, setInactiveTitleBarStartColor)                                               \
+    X(QColor, inactiveTitleBarEndColor, setInactiveTitleBarEndColor)                                                   \
+    X(QColor, inactiveBaselineSeparatorColor, setInactiveBaselineSeparatorColor)                                       \
+    X(QColor, inactiveTitleTextColor, setInactiveTitleTextColor)                                                       \
+    X(QLXShadowRef, inactiveTitleTextShadow, setInactiveTitleTextShadow)                                               \
+    X(QColor, trackEditorBackgroundColor, setTrackEditorBackgroundColor)                                               \
+    X(QColor, windowGradientTopColour, setWindowGradientTopColour)                                                     \
+    X(QColor, windowGradientBottomColour, setWindowGradientBottomColour)                                               \
+    X(QColor, windowBorderStart, setWindowBorderStart)                                                                 \
+    X(QColor, windowBorderEnd, setWindowBorderEnd)                                                                     \
+    X(QColor, windowBorderHighlightStart, setWindowBorderHighlightStart)                                               \
+    X(QColor, windowBorderHighlightCloseButtonMid, setWindowBorderHighlightCloseButtonMid)                             \
+    X(QColor, windowBorderHighlightEnd, setWindowBorderHighlightEnd)                                                   \
+    X(QColor, indentDark, setIndentDark)                                                                               \
+    X(QColor, indentLight, setIndentLight)                                                                             \
+    X(QLXShadowRef, buttonDropShadow, setButtonDropShadow)                                                             \
+    X(double, activeButtonImageAlpha, setActiveButtonImageAlpha)                                                       \
+    X(double, inactiveButtonImageAlpha, setInactiveButtonImageAlpha)                                                   \
+    X(double, normalButtonRadius, setNormalButtonRadius)                                                               \
+    X(double, smallButtonRadius, setSmallButtonRadius)                                                                 \
+    X(QColor, buttonBackgroundColor, setButtonBackgroundColor)                                                         \
+    X(QColor, texturedButtonHighlightedBorderColor, setTexturedButtonHighlightedBorderColor)                           \
+    X(QLXGradientRef, texturedButtonHighlightedGradient, setTexturedButtonHighlightedGradient)                         \
+    X(QColor, texturedButtonBorderInactiveColor, setTexturedButtonBorderInactiveColor)                                 \
+    X(QLXGradientRef, texturedButtonGradient, setTexturedButtonGradient)                                               \
+    X(QLXGradientRef, texturedButtonGradientReversed, setTexturedButtonGradientReversed)                               \
+    X(QColor, texturedButtonBorderColor, setTexturedButtonBorderColor)                                                 \
+    X(QLXGradientRef, texturedButtonDisabledGradient, setTexturedButtonDisabledGradient)                               \
+    X(QColor, labelColour, setLabelColour)                                                                             \
+    X(QLXShadowRef, focusRing, setFocusRing)                                                                           \
+    X(QColor, strokeColor, setStrokeColor)                                                                             \
+    X(QColor, disabledStrokeColor, setDisabledStrokeColor)                                                             \
+    X(QColor, selectionHighlightActiveColor, setSelectionHighlightActiveColor)                                         \
+    X(QColor, selectionHighlightInActiveColor, setSelectionHighlightInActiveColor)                                     \
+    X(QColor, textColor, setTextColor)                                                                                 \
+    X(QColor, disabledTextColor, setDisabledTextColor)                                                                 \
+    X(QColor, placeholderTextColor, setPlaceholderTextColor)                                                           \
+    X(QLXGradientRef, tableTextFieldHighlightedFillGradient, setTableTextFieldHighlightedFillGradient)                 \
+    X(double, checkboxCornerRadius, setCheckboxCornerRadius)                                                           \
+    X(QColor, checkboxTickColour, setCheckboxTickColour)                                                               \
+    X(QColor, selectionTextActiveColor, setSelectionTextActiveColor)                                                   \
+    X(QColor, selectionTextInActiveColor, setSelectionTextInActiveColor)                                               \
+    X(QLXGradientRef, texturedButtonHighlightedGradientReversed, setTexturedButtonHighlightedGradientReversed)         \
+    X(QColor, texturedButtonTopColor, setTexturedButtonTopColor)                                                       \
+    X(QColor, texturedButtonBottomColor, setTexturedButtonBottomColor)                                                 \
+    X(QColor, texturedButtonMidColor2, setTexturedButtonMidColor2)                                                     \
+    X(QColor, texturedButtonMidColor1, setTexturedButtonMidColor1)                                                     \
+    X(QColor, sliderKnobStrokeColor, setSliderKnobStrokeColor)                                                         \
+    X(QColor, sliderKnobStrokeDisabledStrokeColor, setSliderKnobStrokeDisabledStrokeColor)                             \
+    X(QLXShadowRef, sliderDropShadow, setSliderDropShadow)                                                             \
+    X(QColor, sliderInsideTrackColor, setSliderInsideTrackColor)                                                       \
+    X(QLXGradientRef, sliderOuterTrackStrokeGradient, setSliderOuterTrackStrokeGradient)                               \
+    X(QColor, playheadBackgroundOutline, setPlayheadBackgroundOutline)                                                 \
+    X(QColor, playheadBackgroundTop, setPlayheadBackgroundTop)                                                         \
+    X(QColor, playheadBackgroundMid1, setPlayheadBackgroundMid1)                                                       \
+    X(QColor, playheadBackgroundMid2, setPlayheadBackgroundMid2)                                                       \
+    X(QColor, playheadBackgroundBottom, setPlayheadBackgroundBottom)                                                   \
+    X(QLXGradientRef, playheadBackgroundGradient, setPlayheadBackgroundGradient)                                       \
+    X(QColor, rampStrokeLightColour, setRampStrokeLightColour)                                                         \
+    X(QColor, rampStrokeDarkColour, setRampStrokeDarkColour)                                                           \
+    X(QLXGradientRef, rampFillGradient, setRampFillGradient)                                                           \
+    X(QColor, propertiesHeaderTopColour, setPropertiesHeaderTopColour)                                                 \
+    X(QColor, propertiesHeaderBottomColour, setPropertiesHeaderBottomColour)                                           \
+    X(QColor, propertiesBackgroundColour, setPropertiesBackgroundColour)                                               \
+    X(QColor, texturedButtonHighlightedBorderInactiveColor, setTexturedButtonHighlightedBorderInactiveColor)           \
+    X(QColor, texturedButtonHighlightedTopColor, setTexturedButtonHighlightedTopColor)                                 \
+    X(QColor, texturedButtonHighlightedMidColor1, setTexturedButtonHighlightedMidColor1)                               \
+    X(QColor, texturedButtonHighlightedMidColor2, setTexturedButtonHighlightedMidColor2)                               \
+    X(QColor, texturedButtonHighlightedBottomColor, setTexturedButtonHighlightedBottomColor)                           \
+    X(QColor, timeControlLightColor, setTimeControlLightColor)                                                         \
+    X(QColor, timeControlDarkColor, setTimeControlDarkColor)                                                           \
+    X(QColor, scrollerInnerLightColor, setScrollerInnerLightColor)                                                     \
+    X(QColor, scrollerInnerDarkColor, setScrollerInnerDarkColor)                                                       \
+    X(QLXGradientRef, scrollerInnerGradient, setScrollerInnerGradient)                                                 \
+    X(QColor, encodingGradientBottomColour, setEncodingGradientBottomColour)                                           \
+    X(QColor, encodingGradientTopColour, setEncodingGradientTopColour)                                                 \
+    X(QColor, trimSelectionTopOfTrimHandle, setTrimSelectionTopOfTrimHandle)                                           \
+    X(QColor, trimSelectionBottomOfTrimHandle, setTrimSelectionBottomOfTrimHandle)                                     \
+    X(QColor, trimSelectionHandleInsetInside, setTrimSelectionHandleInsetInside)                                       \
+    X(QColor, trimSelectionHandleInsetTop, setTrimSelectionHandleInsetTop)                                             \
     X(QColor, trimSelectionHandleInsetBottom, setTrimSelectionHandleInsetBottom)
 
 class QLXSHAREDMODERN_EXPORT QLXWindowTheme : public std::enable_shared_from_this<QLXWindowTheme>
@@ -163,16 +162,16 @@ public:
     bool isEnabled() const { return enabled(); }
 
     // --- The table -----------------------------------------------------------
-#define QLX_THEME_ACCESSORS_(Type, name, setter)                                                     \
-    const Type &name() const { return m_##name; }                                                    \
+#define QLX_THEME_ACCESSORS_(Type, name, setter)                                                                       \
+    const Type &name() const { return m_##name; }                                                                      \
     void setter(const Type &value) { m_##name = value; }
     QLX_WINDOW_THEME_TABLE(QLX_THEME_ACCESSORS_)
 #undef QLX_THEME_ACCESSORS_
 
     // Computed on every read from the colours stored at that moment.
-    QLXGradientRef windowGradient() const;    // windowGradientTopColour -> windowGradientBottomColour
-    QLXGradientRef encodingGradient() const;  // encodingGradientTopColour -> encodingGradientBottomColour
-    QLXGradientRef indentGradient() const;    // indentDark -> indentLight
+    QLXGradientRef windowGradient() const; // windowGradientTopColour -> windowGradientBottomColour
+    QLXGradientRef encodingGradient() const; // encodingGradientTopColour -> encodingGradientBottomColour
+    QLXGradientRef indentGradient() const; // indentDark -> indentLight
     QLXGradientRef propertiesHeaderGradient() const; // propertiesHeaderTopColour -> ...BottomColour
     // Stored, never read (the getter computes).
     void setPropertiesHeaderGradient(const QLXGradientRef &gradient) { m_propertiesHeaderGradient = gradient; }
@@ -182,8 +181,8 @@ public:
     TitleBarDrawingBlock titleDrawingBlock(bool unused, bool roundTopCorners, QWidget *window, float cornerRadius);
     // Outer border, highlight rim and fill, each clipped to a rounded-top
     // outline inside the last; a full-screen window gets a clear bar.
-    TitleBarDrawingBlock customTitleDrawingBlock(bool unused, bool roundTopCorners, QWidget *window,
-                                                 float cornerRadius, const WindowColourSetRef &colourSet);
+    TitleBarDrawingBlock customTitleDrawingBlock(bool unused, bool roundTopCorners, QWidget *window, float cornerRadius,
+                                                 const WindowColourSetRef &colourSet);
     // The borderless callback with this theme's own colour set.
     TitleBarDrawingBlock noTitleDrawingBlock(bool unused, QWidget *window, bool showIndent);
     // One fill clipped to the rounded top, darkened when not main, with an
@@ -230,7 +229,7 @@ private:
     void setupFlatBlackTheme();
 
     WindowColourSetRef m_blackWindowTitleColourSet;
-#define QLX_THEME_FIELDS_(Type, name, setter) Type m_##name{};
+#define QLX_THEME_FIELDS_(Type, name, setter) Type m_##name {};
     QLX_WINDOW_THEME_TABLE(QLX_THEME_FIELDS_)
 #undef QLX_THEME_FIELDS_
     QLXGradientRef m_propertiesHeaderGradient;

@@ -13,12 +13,10 @@ QColor systemColourWithAlpha(QColor colour, double alpha)
 
 } // namespace window_theme_white_detail
 
-QLXWindowThemeWhite::QLXWindowThemeWhite()
-{
-    applyWhiteOverrides();
-}
+QLXWindowThemeWhite::QLXWindowThemeWhite() { applyWhiteOverrides(); }
 
-QLXWindowThemeWhite::QLXWindowThemeWhite(const Version &systemVersion) : QLXWindowTheme(systemVersion)
+QLXWindowThemeWhite::QLXWindowThemeWhite(const Version &systemVersion)
+    : QLXWindowTheme(systemVersion)
 {
     applyWhiteOverrides();
 }
@@ -31,7 +29,8 @@ void QLXWindowThemeWhite::applyWhiteOverrides()
     // The platform's colours are the application palette's.
     const QPalette palette = QGuiApplication::palette();
     setSliderKnobStrokeColor(systemColourWithAlpha(palette.color(QPalette::Active, QPalette::Highlight), 0.35));
-    setSliderKnobStrokeDisabledStrokeColor(systemColourWithAlpha(palette.color(QPalette::Active, QPalette::Button), 0.35));
+    setSliderKnobStrokeDisabledStrokeColor(
+        systemColourWithAlpha(palette.color(QPalette::Active, QPalette::Button), 0.35));
     setTextColor(palette.color(QPalette::Active, QPalette::WindowText));
     setDisabledStrokeColor(palette.color(QPalette::Disabled, QPalette::WindowText));
     setPropertiesHeaderBottomColour(mixWithBlack(palette.color(QPalette::Active, QPalette::Base), 0.1));

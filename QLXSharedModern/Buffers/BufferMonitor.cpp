@@ -21,13 +21,9 @@ std::shared_ptr<BufferMonitor> BufferMonitor::create()
 
 BufferMonitor::BufferMonitor(ConstructionKey)
     : m_serializer(Serializer::serializerWithQueueName(kSerializerName))
-{
-}
+{}
 
-BufferMonitor::~BufferMonitor()
-{
-    cleanUp();
-}
+BufferMonitor::~BufferMonitor() { cleanUp(); }
 
 void BufferMonitor::cleanUp()
 {
@@ -117,7 +113,4 @@ void BufferMonitor::setBuffersInCompression(const QList<BufferMonitorItemPtr> &i
     });
 }
 
-CountingAllocator &BufferMonitor::countingDefaultAllocator()
-{
-    return CountingAllocator::shared();
-}
+CountingAllocator &BufferMonitor::countingDefaultAllocator() { return CountingAllocator::shared(); }

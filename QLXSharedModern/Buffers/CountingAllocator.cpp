@@ -25,10 +25,7 @@ std::uint64_t readWord(const unsigned char *at)
     return word;
 }
 
-void writeWord(unsigned char *at, std::uint64_t word)
-{
-    std::memcpy(at, &word, sizeof word);
-}
+void writeWord(unsigned char *at, std::uint64_t word) { std::memcpy(at, &word, sizeof word); }
 
 void announceFree(std::uint64_t objectAddress)
 {
@@ -47,15 +44,9 @@ CountingAllocator &CountingAllocator::shared()
     return *allocator;
 }
 
-std::size_t CountingAllocator::roundedSize(std::size_t bytes)
-{
-    return (bytes + 7) / 8 * 8;
-}
+std::size_t CountingAllocator::roundedSize(std::size_t bytes) { return (bytes + 7) / 8 * 8; }
 
-bool CountingAllocator::fitsInABlock(std::size_t bytes)
-{
-    return bytes <= kMaxRequestBytes;
-}
+bool CountingAllocator::fitsInABlock(std::size_t bytes) { return bytes <= kMaxRequestBytes; }
 
 void CountingAllocator::writeGuards(unsigned char *block, std::size_t roundedBytes)
 {

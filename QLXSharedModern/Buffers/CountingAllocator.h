@@ -48,8 +48,7 @@ public:
     static CountingAllocator &shared();
 
     // The largest request: its block size (L + 48) still fits in a size_t.
-    static constexpr std::size_t kMaxRequestBytes =
-        (SIZE_MAX - kHeaderBytes - kTrailerBytes) / 8 * 8;
+    static constexpr std::size_t kMaxRequestBytes = (SIZE_MAX - kHeaderBytes - kTrailerBytes) / 8 * 8;
 
     // L for a request of n bytes (n at most kMaxRequestBytes).
     static std::size_t roundedSize(std::size_t bytes);
@@ -71,8 +70,7 @@ public:
     // last reference goes. T's constructor does the checking (a SampleBuffer
     // refuses contents its factories would refuse); when it throws, the
     // block is freed and the exception passes on.
-    template <typename T, typename... Args>
-    std::shared_ptr<T> make(Args &&...args)
+    template <typename T, typename... Args> std::shared_ptr<T> make(Args &&...args)
     {
         static_assert(alignof(T) <= kObjectOffset, "objects sit 8 bytes into a 16-byte aligned block");
         void *bytes = allocate(kObjectOffset + sizeof(T));
@@ -100,5 +98,5 @@ private:
     // Aborts when a guard word was overwritten.
     static void checkGuards(const unsigned char *block);
 
-    std::atomic<std::int64_t> m_liveBlocks{0};
+    std::atomic<std::int64_t> m_liveBlocks {0};
 };

@@ -13,10 +13,7 @@ constexpr int kTextureCacheInvalidContextStatus = -6661;
 
 QLXOpenGLTextureCache::QLXOpenGLTextureCache() = default;
 
-QLXOpenGLTextureCache::~QLXOpenGLTextureCache()
-{
-    cleanUpOpenGLResources();
-}
+QLXOpenGLTextureCache::~QLXOpenGLTextureCache() { cleanUpOpenGLResources(); }
 
 void QLXOpenGLTextureCache::cleanUpOpenGLResources()
 {

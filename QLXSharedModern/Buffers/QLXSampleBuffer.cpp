@@ -47,10 +47,7 @@ QLXSampleBuffer::QLXSampleBuffer(const plat::PixelBufferPtr &pixelBuffer)
     m_bytesPerRow = std::uint64_t(pixelBuffer->bytesPerRow());
 }
 
-QLXSampleBuffer::~QLXSampleBuffer()
-{
-    releaseCMSampleBuffer();
-}
+QLXSampleBuffer::~QLXSampleBuffer() { releaseCMSampleBuffer(); }
 
 QLXSampleBufferInternal QLXSampleBuffer::getInternal() const
 {
@@ -119,10 +116,7 @@ plat::PixelBufferPtr QLXSampleBuffer::pixelBuffer() const
     return m_pixelBuffer;
 }
 
-QSizeF QLXSampleBuffer::size() const
-{
-    return QSizeF(double(width()), double(height()));
-}
+QSizeF QLXSampleBuffer::size() const { return QSizeF(double(width()), double(height())); }
 
 void QLXSampleBuffer::updateTextureFromSampleBuffer(std::uint32_t textureName)
 {
@@ -154,20 +148,11 @@ plat::PixelBufferPtr QLXSampleBuffer::ioSurface() const
     return buffer;
 }
 
-QString QLXSampleBuffer::description() const
-{
-    return plat::format("[QLXSampleBuffer: %zdx%zd]", width(), height());
-}
+QString QLXSampleBuffer::description() const { return plat::format("[QLXSampleBuffer: %zdx%zd]", width(), height()); }
 
-std::uint32_t QLXSampleBuffer::yuvPixelFormatType()
-{
-    return plat::kPixelFormat422YpCbCr8;
-}
+std::uint32_t QLXSampleBuffer::yuvPixelFormatType() { return plat::kPixelFormat422YpCbCr8; }
 
-std::uint32_t QLXSampleBuffer::rgbPixelFormatType()
-{
-    return plat::kPixelFormat32BGRA;
-}
+std::uint32_t QLXSampleBuffer::rgbPixelFormatType() { return plat::kPixelFormat32BGRA; }
 
 std::uint32_t QLXSampleBuffer::pixelBufferFormatType(bool yuv)
 {

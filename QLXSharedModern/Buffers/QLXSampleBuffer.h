@@ -98,7 +98,7 @@ private:
     plat::PixelBufferPtr m_pixelBuffer;
     plat::PixelBufferPtr m_ioSurface;
     // Read without the mutex.
-    std::atomic<std::uint64_t> m_width{0};
-    std::atomic<std::uint64_t> m_height{0};
-    std::atomic<std::uint64_t> m_bytesPerRow{0};
+    std::atomic<std::uint64_t> m_width {0};
+    std::atomic<std::uint64_t> m_height {0};
+    std::atomic<std::uint64_t> m_bytesPerRow {0};
 };

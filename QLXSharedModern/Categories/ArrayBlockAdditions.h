@@ -36,20 +36,16 @@ inline const char *const kInvalidArgumentReason = "Invalid Argument";
 
 namespace detail {
 
-template <typename List>
-using ElementOf = typename List::value_type;
+template <typename List> using ElementOf = typename List::value_type;
 
-template <typename P>
-struct PointeeOf;
-template <typename T>
-struct PointeeOf<std::shared_ptr<T>>
+template <typename P> struct PointeeOf;
+template <typename T> struct PointeeOf<std::shared_ptr<T>>
 {
     using type = T;
 };
 
 // Whether a value the iteration block made counts as a result (non-null).
-template <typename R>
-bool isPresent(const R &value)
+template <typename R> bool isPresent(const R &value)
 {
     if constexpr (std::is_same_v<R, QVariant>)
         return value.isValid();
@@ -57,14 +53,12 @@ bool isPresent(const R &value)
         return static_cast<bool>(value);
 }
 
-template <typename R>
-struct ResultValue
+template <typename R> struct ResultValue
 {
     using type = R;
     static R take(R &&value) { return std::move(value); }
 };
-template <typename T>
-struct ResultValue<std::optional<T>>
+template <typename T> struct ResultValue<std::optional<T>>
 {
     using type = T;
     static T take(std::optional<T> &&value) { return std::move(*value); }
@@ -73,8 +67,7 @@ struct ResultValue<std::optional<T>>
 } // namespace detail
 
 // A class to test list elements of the pointer type Element against.
-template <typename Element>
-struct ObjectClass
+template <typename Element> struct ObjectClass
 {
     QString name;
     std::function<bool(const Element &element)> isKindOf;
@@ -82,8 +75,7 @@ struct ObjectClass
 };
 
 // The class T for lists of std::shared_ptr<Base> (Base polymorphic).
-template <typename T, typename Base>
-ObjectClass<std::shared_ptr<Base>> classOf()
+template <typename T, typename Base> ObjectClass<std::shared_ptr<Base>> classOf()
 {
     static_assert(std::is_polymorphic_v<Base>, "class tests need a polymorphic base class");
     ObjectClass<std::shared_ptr<Base>> objectClass;
@@ -99,8 +91,7 @@ ObjectClass<std::shared_ptr<Base>> classOf()
 
 // The elements for which the test answers true, in order. An empty test
 // throws plat::Exception "NSArray (BlockAdditions)" (also for an empty list).
-template <typename List, typename Test>
-List filteredArrayUsingBlock(const List &list, const Test &test)
+template <typename List, typename Test> List filteredArrayUsingBlock(const List &list, const Test &test)
 {
     const std::function<bool(const detail::ElementOf<List> &)> predicate(test);
     if (!predicate)
@@ -115,12 +106,10 @@ List filteredArrayUsingBlock(const List &list, const Test &test)
 }
 
 // The elements that are kinds of T.
-template <typename T, typename List>
-List filteredArrayOfClass(const List &list)
+template <typename T, typename List> List filteredArrayOfClass(const List &list)
 {
-    return filteredArrayUsingBlock(list, [](const detail::ElementOf<List> &element) {
-        return dynamic_cast<const T *>(element.get()) != nullptr;
-    });
+    return filteredArrayUsingBlock(
+        list, [](const detail::ElementOf<List> &element) { return dynamic_cast<const T *>(element.get()) != nullptr; });
 }
 
 // For each element: going through the classes in order, an element that is a
@@ -170,8 +159,7 @@ void iterateArrayWithBlock(const List &list, const std::function<void(const deta
 
 // The block's non-null results (null pointers, empty optionals and invalid
 // variants are skipped), in order; an empty block gives an empty list.
-template <typename List, typename Block>
-auto createNewArrayByIteration(const List &list, const Block &block)
+template <typename List, typename Block> auto createNewArrayByIteration(const List &list, const Block &block)
 {
     using Result = std::remove_cvref_t<std::invoke_result_t<const Block &, const detail::ElementOf<List> &>>;
     std::vector<typename detail::ResultValue<Result>::type> results;
@@ -199,12 +187,11 @@ detail::ElementOf<List> firstObjectMatching(const List &list,
                 return element;
         }
     }
-    return detail::ElementOf<List>{};
+    return detail::ElementOf<List> {};
 }
 
 // The first element that is a kind of T, as T; null when none is.
-template <typename T, typename List>
-std::shared_ptr<T> firstObjectOfClass(const List &list)
+template <typename T, typename List> std::shared_ptr<T> firstObjectOfClass(const List &list)
 {
     for (const auto &element : list) {
         if (auto object = std::dynamic_pointer_cast<T>(element))

@@ -21,15 +21,15 @@ namespace ArrayQLXJSONAdditions {
 
 namespace detail {
 template <typename T>
-concept Hydratable = requires(const QJsonValue &json) {
-    { T::objectFromQLXJSONRepresentation(json) };
+concept Hydratable = requires(const QJsonValue &json)
+{
+    {T::objectFromQLXJSONRepresentation(json)};
 };
 } // namespace detail
 
 // The JSON form of each element that has one (is a QLXJSONSerialization);
 // other elements are skipped.
-template <typename List>
-QJsonArray qlxJSONRepresentation(const List &list)
+template <typename List> QJsonArray qlxJSONRepresentation(const List &list)
 {
     QJsonArray array;
     for (const auto &element : list) {
@@ -42,8 +42,7 @@ QJsonArray qlxJSONRepresentation(const List &list)
 // The objects ItemClass makes of each element, null results skipped. A class
 // without a static objectFromQLXJSONRepresentation(const QJsonValue &) throws
 // plat::Exception "CantHydrate" before anything is read.
-template <typename ItemClass>
-auto objectFromQLXJSONRepresentation(const QJsonArray &array)
+template <typename ItemClass> auto objectFromQLXJSONRepresentation(const QJsonArray &array)
 {
     if constexpr (detail::Hydratable<ItemClass>) {
         using Made = std::remove_cvref_t<decltype(ItemClass::objectFromQLXJSONRepresentation(QJsonValue()))>;

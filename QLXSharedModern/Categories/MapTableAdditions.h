@@ -21,8 +21,7 @@ namespace MapTableAdditions {
 
 namespace detail {
 
-template <typename Map, typename Iterator>
-const auto &keyOf(const Iterator &it)
+template <typename Map, typename Iterator> const auto &keyOf(const Iterator &it)
 {
     if constexpr (requires { it.key(); })
         return it.key();
@@ -30,8 +29,7 @@ const auto &keyOf(const Iterator &it)
         return it->first;
 }
 
-template <typename Map, typename Iterator>
-const auto &valueOf(const Iterator &it)
+template <typename Map, typename Iterator> const auto &valueOf(const Iterator &it)
 {
     if constexpr (requires { it.value(); })
         return it.value();
@@ -43,8 +41,7 @@ const auto &valueOf(const Iterator &it)
 
 // A new set holding the map's keys themselves (shared pointers are shared,
 // not copied objects).
-template <typename Map>
-auto setOfAllKeysWithoutCopying(const Map &table)
+template <typename Map> auto setOfAllKeysWithoutCopying(const Map &table)
 {
     std::set<std::remove_cvref_t<typename Map::key_type>> keys;
     for (auto it = table.begin(); it != table.end(); ++it)
@@ -54,8 +51,7 @@ auto setOfAllKeysWithoutCopying(const Map &table)
 
 // "<className> {}" for an empty map; otherwise "<className> {\n", one line
 // "\t<key> -> <value>\n" per key in ascending order (operator<), then "}\n".
-template <typename Map>
-QString descriptionViaSortedKeys(const Map &table, const QString &className)
+template <typename Map> QString descriptionViaSortedKeys(const Map &table, const QString &className)
 {
     if (table.begin() == table.end())
         return plat::format("%@ {}", className);
@@ -63,9 +59,8 @@ QString descriptionViaSortedKeys(const Map &table, const QString &className)
     std::vector<Iterator> entries;
     for (auto it = table.begin(); it != table.end(); ++it)
         entries.push_back(it);
-    std::sort(entries.begin(), entries.end(), [](const Iterator &a, const Iterator &b) {
-        return detail::keyOf<Map>(a) < detail::keyOf<Map>(b);
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const Iterator &a, const Iterator &b) { return detail::keyOf<Map>(a) < detail::keyOf<Map>(b); });
     QString text = plat::format("%@ {\n", className);
     for (const Iterator &it : entries)
         text += plat::format("\t%@ -> %@\n", detail::keyOf<Map>(it), detail::valueOf<Map>(it));

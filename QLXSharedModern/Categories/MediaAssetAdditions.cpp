@@ -18,10 +18,7 @@ std::uint64_t uniqueAssetID(const plat::MediaAsset &asset)
     return std::uint64_t(reinterpret_cast<std::uintptr_t>(&asset));
 }
 
-QSet<QString> qlxMetadataTrackNames(const plat::MediaAsset &asset)
-{
-    return getTrackNamesForTracks(asset.tracks());
-}
+QSet<QString> qlxMetadataTrackNames(const plat::MediaAsset &asset) { return getTrackNamesForTracks(asset.tracks()); }
 
 plat::MediaAssetTrackPtr trackWithQLXTrackName(const plat::MediaAsset &asset, const QString &name)
 {
@@ -99,7 +96,4 @@ QSizeF largestNaturalSize(const plat::MediaAsset &asset)
 
 } // namespace MediaAssetAdditions
 
-QVariantMap NSDictionaryFromCMTimeRange(const plat::MediaTimeRange &range)
-{
-    return range.toDictionary();
-}
+QVariantMap NSDictionaryFromCMTimeRange(const plat::MediaTimeRange &range) { return range.toDictionary(); }

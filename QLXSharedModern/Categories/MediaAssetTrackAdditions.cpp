@@ -5,15 +5,9 @@
 
 namespace MediaAssetTrackAdditions {
 
-bool isAudioTrack(const plat::MediaAssetTrack &track)
-{
-    return track.isAudio();
-}
+bool isAudioTrack(const plat::MediaAssetTrack &track) { return track.isAudio(); }
 
-bool isVideoTrack(const plat::MediaAssetTrack &track)
-{
-    return track.isVideo();
-}
+bool isVideoTrack(const plat::MediaAssetTrack &track) { return track.isVideo(); }
 
 QString qlxMetadataTrackName(const plat::MediaAssetTrack &track)
 {

@@ -73,10 +73,10 @@ Result checkWithID(const std::function<Result()> &block, plat::ErrorPtr *error, 
     try {
         if (block)
             return block();
-        return Result{};
+        return Result {};
     } catch (const plat::Exception &exception) {
         ErrorDomain::setErrorCausedByExceptionWithFormat(error, exception, "%@", plat::format(failFormat, args...));
-        return Result{};
+        return Result {};
     }
 }
 

@@ -5,14 +5,10 @@ namespace PlayerAdditions {
 QString stringForStatus(std::int64_t status)
 {
     switch (status) {
-    case kPlayerStatusUnknown:
-        return QStringLiteral("AVPlayerStatusUnknown");
-    case kPlayerStatusReadyToPlay:
-        return QStringLiteral("AVPlayerStatusReadyToPlay");
-    case kPlayerStatusFailed:
-        return QStringLiteral("AVPlayerStatusFailed");
-    default:
-        return QStringLiteral("<unknown status>");
+    case kPlayerStatusUnknown: return QStringLiteral("AVPlayerStatusUnknown");
+    case kPlayerStatusReadyToPlay: return QStringLiteral("AVPlayerStatusReadyToPlay");
+    case kPlayerStatusFailed: return QStringLiteral("AVPlayerStatusFailed");
+    default: return QStringLiteral("<unknown status>");
     }
 }
 

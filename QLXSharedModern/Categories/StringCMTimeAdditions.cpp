@@ -51,30 +51,21 @@ std::int64_t wholePart(double value)
 
 } // namespace
 
-QString stringForCMTime(const plat::MediaTime &time)
-{
-    return time.description();
-}
+QString stringForCMTime(const plat::MediaTime &time) { return time.description(); }
 
-QString stringForCMTimeRange(const plat::MediaTimeRange &range)
-{
-    return range.description();
-}
+QString stringForCMTimeRange(const plat::MediaTimeRange &range) { return range.description(); }
 
 QString niceStringForCMTime(const plat::MediaTime &time, int decimals)
 {
     const int places = decimals < 0 ? 0 : (decimals > kMaxDecimals ? kMaxDecimals : decimals);
     const QString words = attributeWords(time);
     // The number format is built from our own integer only.
-    const QString numberFormat =
-        words.isEmpty() ? plat::format("%%2.%dfs", places) : plat::format("%%2.%dfs (attrs: %%@)", places);
+    const QString numberFormat = words.isEmpty() ? plat::format("%%2.%dfs", places)
+                                                 : plat::format("%%2.%dfs (attrs: %%@)", places);
     return plat::format(numberFormat, time.seconds(), words);
 }
 
-QString niceStringForCMTime(const plat::MediaTime &time)
-{
-    return niceStringForCMTime(time, kDefaultDecimals);
-}
+QString niceStringForCMTime(const plat::MediaTime &time) { return niceStringForCMTime(time, kDefaultDecimals); }
 
 CMTimeBreakdown breakdownCMTime(const plat::MediaTime &time)
 {
@@ -114,10 +105,7 @@ QString formattedHHMMSSForCMTime(const plat::MediaTime &time, bool includeSecond
                                : plat::format("%02d:%02d:%02d", breakdown.hours, breakdown.minutes, wholeSeconds);
 }
 
-QString formattedHHMMSSForCMTime(const plat::MediaTime &time)
-{
-    return formattedHHMMSSForCMTime(time, true);
-}
+QString formattedHHMMSSForCMTime(const plat::MediaTime &time) { return formattedHHMMSSForCMTime(time, true); }
 
 namespace {
 
@@ -159,10 +147,7 @@ QString formattedStringForCMTime(const plat::MediaTime &time, bool showHMS)
     return subSecondText(b.seconds);
 }
 
-QString formattedStringForCMTime(const plat::MediaTime &time)
-{
-    return formattedStringForCMTime(time, true);
-}
+QString formattedStringForCMTime(const plat::MediaTime &time) { return formattedStringForCMTime(time, true); }
 
 QString niceStringForCMTimeRange(const plat::MediaTimeRange &range, int decimals)
 {

@@ -18,7 +18,7 @@
 struct CMTimeBreakdown
 {
     std::int32_t days = 0;
-    std::int32_t hours = 0;   // within the day, 0-23
+    std::int32_t hours = 0; // within the day, 0-23
     std::int32_t minutes = 0; // within the hour, 0-59
     // From 60 s on the whole seconds within the minute (0-59); under 60 s the
     // full seconds value with its fraction.

@@ -17,7 +17,7 @@ bool failWithErrno(plat::ErrorPtr *error, int errnoValue)
 
 bool turnEchoOff(int fd)
 {
-    termios settings{};
+    termios settings {};
     if (::tcgetattr(fd, &settings) != 0)
         return false;
     settings.c_lflag &= ~tcflag_t(ECHO);

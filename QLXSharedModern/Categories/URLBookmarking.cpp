@@ -6,20 +6,11 @@
 
 namespace URLBookmarking {
 
-bool isSandboxed()
-{
-    return false;
-}
+bool isSandboxed() { return false; }
 
-std::uint32_t bookmarkCreationOptions()
-{
-    return isSandboxed() ? plat::Bookmark::kCreationSecurityScope : 0;
-}
+std::uint32_t bookmarkCreationOptions() { return isSandboxed() ? plat::Bookmark::kCreationSecurityScope : 0; }
 
-std::uint32_t bookmarkResolutionOptions()
-{
-    return isSandboxed() ? plat::Bookmark::kResolutionSecurityScope : 0;
-}
+std::uint32_t bookmarkResolutionOptions() { return isSandboxed() ? plat::Bookmark::kResolutionSecurityScope : 0; }
 
 QByteArray qlxBookmarkWithSanity(const QUrl &url, plat::ErrorPtr *error)
 {
@@ -44,8 +35,8 @@ std::optional<QUrl> qlxResolveBookmarkWithSanity(const QByteArray &data, plat::E
 
 std::optional<QUrl> qlxResolveBookmarkWithSanity(const QByteArray &data, bool *isStale, plat::ErrorPtr *error)
 {
-    std::optional<plat::Bookmark::Resolution> resolution =
-        plat::Bookmark::resolve(data, bookmarkResolutionOptions(), error);
+    std::optional<plat::Bookmark::Resolution> resolution = plat::Bookmark::resolve(data, bookmarkResolutionOptions(),
+                                                                                   error);
     if (!resolution && bookmarkResolutionOptions() != 0)
         resolution = plat::Bookmark::resolve(data, 0, error);
     if (!resolution)

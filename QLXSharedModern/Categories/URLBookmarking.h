@@ -33,7 +33,7 @@ QLXSHAREDMODERN_EXPORT QByteArray qlxBookmarkWithSanity(const QUrl &url, plat::E
 // Runs the block inside the URL's security-scoped access and answers true
 // (an empty block does nothing). Access, once started, is never stopped.
 QLXSHAREDMODERN_EXPORT bool startAccessingSecurityScopedResourceNeverStop(const QUrl &url,
-                                                                         const std::function<void()> &block);
+                                                                          const std::function<void()> &block);
 
 // The file URL the data resolves to, tried with the resolution options and
 // then without; nullopt (and *error) when neither finds the item, and

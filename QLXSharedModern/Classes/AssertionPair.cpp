@@ -4,20 +4,15 @@
 
 AssertionPair::AssertionPair(QString assertionName, QString reasonForActivity)
     : AssertionPair(std::move(assertionName), std::move(reasonForActivity), plat::PowerServices::standard())
-{
-}
+{}
 
 AssertionPair::AssertionPair(QString assertionName, QString reasonForActivity, plat::PowerServices services)
     : m_services(std::move(services))
     , m_assertionName(std::move(assertionName))
     , m_reasonForActivity(std::move(reasonForActivity))
-{
-}
+{}
 
-AssertionPair::~AssertionPair()
-{
-    disable();
-}
+AssertionPair::~AssertionPair() { disable(); }
 
 std::shared_ptr<AssertionPair> AssertionPair::pairWithAssertionName(const QString &assertionName,
                                                                     const QString &reasonForActivity)
@@ -38,8 +33,8 @@ bool AssertionPair::enable(plat::ErrorPtr *error)
     }
     // The power layer's requests are made with no lock held.
     plat::ErrorPtr powerError;
-    plat::PowerAssertionPtr assertion =
-        plat::PowerAssertion::create(m_services, assertionName, reasonForActivity, &powerError);
+    plat::PowerAssertionPtr assertion = plat::PowerAssertion::create(m_services, assertionName, reasonForActivity,
+                                                                     &powerError);
     if (!assertion) {
         ErrorDomain::setErrorCausedBy(error, powerError, "We could not enable %@.", assertionName);
         return false;

@@ -13,7 +13,7 @@ namespace {
 // What the row blocks of one check share.
 struct CheckState
 {
-    std::atomic<bool> foundNonBlackPixel{false};
+    std::atomic<bool> foundNonBlackPixel {false};
 };
 
 struct FrameLayout
@@ -72,8 +72,8 @@ bool BadFrameChecker::isPixelBufferBad(const plat::PixelBufferPtr &pixelBuffer, 
     if (!pixelBuffer || !pixelBuffer->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadWrite))
         return true;
     if (!holdsThirtyTwoBitPixels(*pixelBuffer) || !pixelBuffer->baseAddress()) {
-        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Cannot check frame %ld: %@ does not hold 32-bit pixels",
-               frameNumber, pixelBuffer);
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Cannot check frame %ld: %@ does not hold 32-bit pixels", frameNumber,
+               pixelBuffer);
         pixelBuffer->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadWrite);
         return true;
     }

@@ -73,10 +73,7 @@ bool BookmarkablePath::setPathLocked(const QString &path, plat::ErrorPtr *error)
     return m_isValid;
 }
 
-QString BookmarkablePath::path()
-{
-    return URL().toLocalFile();
-}
+QString BookmarkablePath::path() { return URL().toLocalFile(); }
 
 QUrl BookmarkablePath::URL()
 {
@@ -206,7 +203,8 @@ std::size_t BookmarkablePath::hash()
 QString BookmarkablePath::description()
 {
     const QUrl url = URL();
-    return QStringLiteral("<BookmarkablePath: ") + plat::format("self.URL=%@", url.isEmpty() ? QString("(null)") : url.toString())
+    return QStringLiteral("<BookmarkablePath: ")
+           + plat::format("self.URL=%@", url.isEmpty() ? QString("(null)") : url.toString())
            + plat::format(", self.isValid=%d", isValid()) + QStringLiteral(">");
 }
 
@@ -220,15 +218,9 @@ std::shared_ptr<BookmarkablePath> BookmarkablePath::copy() const
     return copied;
 }
 
-std::uint32_t BookmarkablePath::bookmarkCreationOptions()
-{
-    return URLBookmarking::bookmarkCreationOptions();
-}
+std::uint32_t BookmarkablePath::bookmarkCreationOptions() { return URLBookmarking::bookmarkCreationOptions(); }
 
-std::uint32_t BookmarkablePath::bookmarkResolutionOptions()
-{
-    return URLBookmarking::bookmarkResolutionOptions();
-}
+std::uint32_t BookmarkablePath::bookmarkResolutionOptions() { return URLBookmarking::bookmarkResolutionOptions(); }
 
 QByteArray BookmarkablePath::bookmarkDataForPath(const QString &path, plat::ErrorPtr *error)
 {
@@ -238,16 +230,12 @@ QByteArray BookmarkablePath::bookmarkDataForPath(const QString &path, plat::Erro
 QByteArray BookmarkablePath::bookmarkDataForURL(const QUrl &url, plat::ErrorPtr *error)
 {
     QByteArray data;
-    URLBookmarking::startAccessingSecurityScopedResourceNeverStop(url, [&] {
-        data = plat::Bookmark::create(url.toLocalFile(), bookmarkCreationOptions(), error);
-    });
+    URLBookmarking::startAccessingSecurityScopedResourceNeverStop(
+        url, [&] { data = plat::Bookmark::create(url.toLocalFile(), bookmarkCreationOptions(), error); });
     return data;
 }
 
-bool BookmarkablePath::isSandboxed()
-{
-    return URLBookmarking::isSandboxed();
-}
+bool BookmarkablePath::isSandboxed() { return URLBookmarking::isSandboxed(); }
 
 void BookmarkablePath::encodeWithCoder(plat::KeyedArchiver &coder) const
 {

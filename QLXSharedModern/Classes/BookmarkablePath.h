@@ -29,8 +29,8 @@
 class QLXSHAREDMODERN_EXPORT BookmarkablePath : public plat::Coding
 {
 public:
-    static const QString kArchiveClassName;   // "BookmarkablePath"
-    static const QString kBookmarkDataKey;    // "self.bookmarkData"
+    static const QString kArchiveClassName; // "BookmarkablePath"
+    static const QString kBookmarkDataKey; // "self.bookmarkData"
 
     // An empty path (for decoding); use the factories.
     BookmarkablePath();
@@ -43,7 +43,7 @@ public:
     // A path for the (tilde-expanded) path text. A null text stores "Path
     // cannot be nil" and gives null; otherwise as above.
     static std::shared_ptr<BookmarkablePath> bookmarkablePathFromString(const QString &path,
-                                                                         plat::ErrorPtr *error = nullptr);
+                                                                        plat::ErrorPtr *error = nullptr);
 
     // Makes fresh bookmark data for the path (keeping the old data when that
     // fails); isValid() tells whether it worked. The URL is not changed.

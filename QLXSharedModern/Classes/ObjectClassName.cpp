@@ -7,9 +7,6 @@
 
 namespace ObjectClassName {
 
-QString nameOfType(const std::type_info &type)
-{
-    return plat::demangledName(type);
-}
+QString nameOfType(const std::type_info &type) { return plat::demangledName(type); }
 
 } // namespace ObjectClassName

@@ -15,10 +15,6 @@ namespace ObjectClassName {
 QLXSHAREDMODERN_EXPORT QString nameOfType(const std::type_info &type);
 
 // The name of the object's dynamic type.
-template <typename T>
-QString nameOfObject(const T &object)
-{
-    return nameOfType(typeid(object));
-}
+template <typename T> QString nameOfObject(const T &object) { return nameOfType(typeid(object)); }
 
 } // namespace ObjectClassName

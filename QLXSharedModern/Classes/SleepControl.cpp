@@ -13,14 +13,12 @@ const QString SleepControl::kPreventSleepReason = QStringLiteral("Prevent Sleep 
 
 SleepControl::SleepControl()
     : SleepControl(plat::PowerServices::standard())
-{
-}
+{}
 
 SleepControl::SleepControl(plat::PowerServices services)
     : m_services(std::move(services))
     , m_lockyThing(Serializer::serializerWithQueueName(kSleepControlQueueName))
-{
-}
+{}
 
 SleepControl::~SleepControl() = default;
 

@@ -29,7 +29,7 @@ class QLXSHAREDMODERN_EXPORT SleepControl
 {
 public:
     static const QString kSleepControlQueueName; // "com.qlx.sleep.control"
-    static const QString kPreventSleepReason;    // "Prevent Sleep or Screensaver"
+    static const QString kPreventSleepReason; // "Prevent Sleep or Screensaver"
 
     // Assertions on the standard services.
     SleepControl();

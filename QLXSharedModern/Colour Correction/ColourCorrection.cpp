@@ -29,7 +29,6 @@ constexpr int kRec709TransferTableSize = 1024;
 // Width the bundled profiles' names are brought to in the check's log.
 constexpr int kCheckLogNameWidth = 25;
 
-
 // Guards s_currentCorrectionTargets.
 std::mutex s_targetsMutex;
 QSet<QString> s_currentCorrectionTargets;
@@ -94,8 +93,8 @@ QByteArray sampleGrid(const OpenTransform &open, int gridPoints)
     for (std::size_t entry = 0; entry < entries; ++entry) {
         std::size_t rest = entry;
         for (int channel = open.inputChannels - 1; channel >= 0; --channel) {
-            input[entry * std::size_t(open.inputChannels) + std::size_t(channel)] =
-                gridValue(int(rest % std::size_t(gridPoints)), gridPoints);
+            input[entry * std::size_t(open.inputChannels) + std::size_t(channel)] = gridValue(
+                int(rest % std::size_t(gridPoints)), gridPoints);
             rest /= std::size_t(gridPoints);
         }
     }
@@ -108,15 +107,12 @@ QString describeSteps(const ColourConversionData &data)
 {
     QStringList steps;
     for (const ColourConversionStep &step : data)
-        steps << plat::format("{gridPoints = %d; inputChannels = %d; outputChannels = %d; bytes = %d}",
-                              step.gridPoints, step.inputChannels, step.outputChannels, step.lut3D.size());
+        steps << plat::format("{gridPoints = %d; inputChannels = %d; outputChannels = %d; bytes = %d}", step.gridPoints,
+                              step.inputChannels, step.outputChannels, step.lut3D.size());
     return QStringLiteral("(") + steps.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
 
-QString nameInColumn(const QString &name)
-{
-    return name.leftJustified(kCheckLogNameWidth, QLatin1Char(' '), true);
-}
+QString nameInColumn(const QString &name) { return name.leftJustified(kCheckLogNameWidth, QLatin1Char(' '), true); }
 
 // Rec. 709 decoding (encoded value to linear light), for Qt's transfer table.
 double rec709ToLinear(double encoded)
@@ -131,13 +127,9 @@ double rec709ToLinear(double encoded)
 ColourCorrection::ColourCorrection(ConstructionKey, ColourSpacePtr source, ColourSpacePtr destination)
     : m_sourceProfile(std::move(source))
     , m_destinationProfile(std::move(destination))
-{
-}
+{}
 
-ColourCorrection::~ColourCorrection()
-{
-    DeallocationLogging::QLXLogDeallocation(this);
-}
+ColourCorrection::~ColourCorrection() { DeallocationLogging::QLXLogDeallocation(this); }
 
 std::shared_ptr<ColourCorrection> ColourCorrection::withSourceAndDestinationProfile(const ColourSpacePtr &source,
                                                                                     const ColourSpacePtr &destination)
@@ -182,9 +174,8 @@ bool ColourCorrection::regenerateLookups(plat::ErrorPtr *error)
                                         destination ? destination->colourProfile() : nullptr, true, error);
 }
 
-bool ColourCorrection::setupTransformation3DLUTFrom(const ColourProfilePtr &source,
-                                                    const ColourProfilePtr &destination, bool blackPointCompensation,
-                                                    plat::ErrorPtr *error)
+bool ColourCorrection::setupTransformation3DLUTFrom(const ColourProfilePtr &source, const ColourProfilePtr &destination,
+                                                    bool blackPointCompensation, plat::ErrorPtr *error)
 {
     if (!source)
         plat::Exception::raise(QStringLiteral("BadSourceProfile"),
@@ -198,8 +189,8 @@ bool ColourCorrection::setupTransformation3DLUTFrom(const ColourProfilePtr &sour
     const QString sourceDescription = source->descriptionString();
     const QString destinationDescription = destination->descriptionString();
 
-    const std::optional<ColourConversionData> data =
-        createSyncTransformCodeFragment(source, destination, blackPointCompensation, error);
+    const std::optional<ColourConversionData> data = createSyncTransformCodeFragment(source, destination,
+                                                                                     blackPointCompensation, error);
     if (!data)
         return false;
     addColourCorrectionTargetNamed(destinationDescription);
@@ -260,8 +251,8 @@ void ColourCorrection::printCLUTData() const
                 std::memcpy(entry, table.constData() + offset, sizeof entry);
                 if (entry[0] == 0)
                     continue;
-                QLXLogInArea(kLoggingColourCorrection, kQLXLogFlagVerbose, kQLXLogAsync, "R: %d, %d, %d = %d,%d,%d",
-                             a, b, c, entry[0], entry[1], entry[2]);
+                QLXLogInArea(kLoggingColourCorrection, kQLXLogFlagVerbose, kQLXLogAsync, "R: %d, %d, %d = %d,%d,%d", a,
+                             b, c, entry[0], entry[1], entry[2]);
             }
         }
     }
@@ -344,10 +335,7 @@ void ColourCorrection::ensureClassInitialised()
     });
 }
 
-void ColourCorrection::initialize()
-{
-    ensureClassInitialised();
-}
+void ColourCorrection::initialize() { ensureClassInitialised(); }
 
 void ColourCorrection::runClassSetUp()
 {
@@ -388,8 +376,7 @@ bool ColourCorrection::canTransformFrom(const ColourProfilePtr &source, const Co
     return openTransform(source, destination, true, nullptr) != nullptr;
 }
 
-QColorSpace ColourCorrection::createCGColorSpaceFromColorSyncProfile(const ColourProfilePtr &profile,
-                                                                    plat::ErrorPtr *)
+QColorSpace ColourCorrection::createCGColorSpaceFromColorSyncProfile(const ColourProfilePtr &profile, plat::ErrorPtr *)
 {
     ensureClassInitialised();
     if (!profile)
@@ -492,10 +479,10 @@ std::optional<ColourConversionData> ColourCorrection::createSyncTransformCodeFra
     plat::ErrorPtr *error)
 {
     ensureClassInitialised();
-    const ColourTransformProfileOptions sourceOptions =
-        constructProfileOptions(source, ColourTransformTag::DeviceToPCS, blackPointCompensation);
-    const ColourTransformProfileOptions destinationOptions =
-        constructProfileOptions(destination, ColourTransformTag::PCSToDevice, blackPointCompensation);
+    const ColourTransformProfileOptions sourceOptions = constructProfileOptions(source, ColourTransformTag::DeviceToPCS,
+                                                                                blackPointCompensation);
+    const ColourTransformProfileOptions destinationOptions = constructProfileOptions(
+        destination, ColourTransformTag::PCSToDevice, blackPointCompensation);
     QStringList messages;
     const std::unique_ptr<OpenTransform> open = openTransform(source, destination, blackPointCompensation, &messages);
     const bool canSample = open && open->inputChannels >= 1 && open->inputChannels <= kMaximumInputChannels
@@ -512,7 +499,7 @@ std::optional<ColourConversionData> ColourCorrection::createSyncTransformCodeFra
     step.inputChannels = open->inputChannels;
     step.outputChannels = open->outputChannels;
     step.lut3D = sampleGrid(*open, kRequestedGridPoints);
-    return ColourConversionData{step};
+    return ColourConversionData {step};
 }
 
 void ColourCorrection::clearCurrentCorrectionTargets()

@@ -29,7 +29,7 @@ bool setDescription(cmsContext context, cmsHPROFILE profile, const wchar_t *text
 QByteArray hdtvProfileBytes()
 {
     LittleCMSContext context;
-    const cmsCIExyY white{0.3127, 0.3290, 1.0}; // D65
+    const cmsCIExyY white {0.3127, 0.3290, 1.0}; // D65
     const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
     std::unique_ptr<cmsToneCurve, void (*)(cmsToneCurve *)> curve(
         cmsBuildParametricToneCurve(context.handle(), kParametricCurveWithLinearSegment, kRec709Curve),
@@ -65,8 +65,7 @@ ColourProfile::ColourProfile(ConstructionKey, QByteArray iccData, QString descri
     : m_iccData(std::move(iccData))
     , m_descriptionString(std::move(descriptionString))
     , m_channelCount(channelCount)
-{
-}
+{}
 
 ColourProfilePtr ColourProfile::createWithData(const QByteArray &iccData, plat::ErrorPtr *error)
 {
@@ -112,13 +111,10 @@ ColourProfilePtr ColourProfile::createWithDisplayID(plat::DisplayID displayID)
         plat::ErrorPtr error;
         if (ColourProfilePtr profile = createWithData(published, &error))
             return profile;
-        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "The profile of display %u is not usable, using sRGB: %@",
-               displayID, error);
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "The profile of display %u is not usable, using sRGB: %@", displayID,
+               error);
     }
     return createSRGB();
 }
 
-QString ColourProfile::description() const
-{
-    return QStringLiteral("<ColourProfile: %1>").arg(m_descriptionString);
-}
+QString ColourProfile::description() const { return QStringLiteral("<ColourProfile: %1>").arg(m_descriptionString); }

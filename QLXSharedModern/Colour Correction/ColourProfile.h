@@ -22,7 +22,7 @@ using ColourProfilePtr = std::shared_ptr<const ColourProfile>;
 QLXSHAREDMODERN_EXPORT extern const QString kColourProfileErrorDomain;
 enum ColourProfileErrorCode : qint64 {
     kColourProfileNotAProfile = 1, // the bytes are not an ICC profile
-    kColourProfileCannotMake = 2,  // a built-in profile could not be made
+    kColourProfileCannotMake = 2, // a built-in profile could not be made
 };
 
 class QLXSHAREDMODERN_EXPORT ColourProfile

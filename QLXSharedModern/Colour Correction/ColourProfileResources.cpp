@@ -13,7 +13,6 @@ namespace {
 // Profiles larger than this are not read as resources.
 constexpr qint64 kMaximumProfileBytes = 64 * 1024 * 1024;
 
-
 QByteArray builtInData(const QString &name)
 {
     ColourProfilePtr profile;

@@ -3,8 +3,7 @@
 ColourSpace::ColourSpace(ConstructionKey, ColourProfilePtr profile, QString localizedName)
     : m_profile(std::move(profile))
     , m_localizedName(std::move(localizedName))
-{
-}
+{}
 
 ColourSpacePtr ColourSpace::colourSpaceWithProfile(const ColourProfilePtr &profile)
 {

@@ -8,7 +8,7 @@ QString ColourTransformProfileOptions::description() const
                                ? QStringLiteral("relativeColorimetric")
                                : QStringLiteral("perceptual");
     const QString tag = transformTag == ColourTransformTag::DeviceToPCS ? QStringLiteral("deviceToPCS")
-                                                                          : QStringLiteral("PCSToDevice");
+                                                                        : QStringLiteral("PCSToDevice");
     return plat::format("{profile = %@; renderingIntent = %@; transformTag = %@; blackPointCompensation = %d}",
                         profile ? profile->descriptionString() : QStringLiteral("(null)"), intent, tag,
                         blackPointCompensation ? 1 : 0);

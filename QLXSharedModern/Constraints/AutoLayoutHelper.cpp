@@ -41,8 +41,8 @@ LayoutConstraintPtr AutoLayoutHelper::pinEdgeToSuperviewEdge(QWidget *view, Layo
     return activated(LayoutConstraint::constraintWithItem(view, edge, relation, superview, edge, 1.0, inset));
 }
 
-LayoutConstraintPtr AutoLayoutHelper::pinEdgeToEdgeOfView(QWidget *view, LayoutAttribute edge,
-                                                          LayoutAttribute toEdge, QWidget *other, double offset)
+LayoutConstraintPtr AutoLayoutHelper::pinEdgeToEdgeOfView(QWidget *view, LayoutAttribute edge, LayoutAttribute toEdge,
+                                                          QWidget *other, double offset)
 {
     if (!view || !other)
         return nullptr;

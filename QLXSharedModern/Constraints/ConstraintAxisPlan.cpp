@@ -161,7 +161,7 @@ void ConstraintAxisPlan::buildSlots(const std::vector<ConstraintAxisRelation> &r
         if (track > 0)
             m_slots.push_back(gaps[size_t(track - 1)].toSlot(false));
         m_slotOfTrack.push_back(int(m_slots.size()));
-        m_slots.push_back(Slot{SlotKind::Track, 0, SpacerPolicy::Fixed, equalSizeTracks.count(track) ? 1 : 0});
+        m_slots.push_back(Slot {SlotKind::Track, 0, SpacerPolicy::Fixed, equalSizeTracks.count(track) ? 1 : 0});
     }
 }
 
@@ -225,7 +225,8 @@ void ConstraintAxisPlan::placeViews(const std::vector<ConstraintAxisRelation> &r
         } else if (pinnedToEnd.count(index) && !after) {
             lastTrack = m_trackCount - 1;
         }
-        Placement placement{m_views[i], m_slotOfTrack[size_t(firstTrack)], m_slotOfTrack[size_t(lastTrack)], {}, {}, 0};
+        Placement placement {m_views[i], m_slotOfTrack[size_t(firstTrack)], m_slotOfTrack[size_t(lastTrack)], {}, {},
+                             0};
         setInsets(placement, index, relations, before, after);
         m_placements.push_back(placement);
     }

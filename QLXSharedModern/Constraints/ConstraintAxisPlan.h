@@ -30,10 +30,10 @@ class QWidget;
 struct ConstraintAxisRelation
 {
     enum class Kind {
-        Gap,       // `first` ends, then `second` starts `constant` later (relation on the distance)
-        Lead,      // `first` starts `constant` after the container's start
-        Trail,     // `first` ends `constant` before the container's end
-        Center,    // `first`'s centre is `constant` past the container's centre
+        Gap, // `first` ends, then `second` starts `constant` later (relation on the distance)
+        Lead, // `first` starts `constant` after the container's start
+        Trail, // `first` ends `constant` before the container's end
+        Center, // `first`'s centre is `constant` past the container's centre
         SameTrack, // `first` and `second` are aligned
         EqualSize, // `first` and `second` have the same size
     };
@@ -53,7 +53,7 @@ public:
     struct Slot
     {
         SlotKind kind = SlotKind::Spacer;
-        double size = 0;                       // spacers
+        double size = 0; // spacers
         SpacerPolicy policy = SpacerPolicy::Fixed;
         int stretch = 0;
     };
@@ -63,8 +63,8 @@ public:
         QWidget *view = nullptr;
         int firstSlot = 0;
         int lastSlot = 0;
-        Slot lead;               // before the view, inside its cell
-        Slot trail;              // after the view, inside its cell
+        Slot lead; // before the view, inside its cell
+        Slot trail; // after the view, inside its cell
         double centreOffset = 0; // a fixed spacer of twice this before (> 0) or after (< 0) the view
     };
 
@@ -99,7 +99,7 @@ private:
     void placeViews(const std::vector<ConstraintAxisRelation> &relations);
 
     std::vector<QWidget *> m_views;
-    std::vector<int> m_parent;      // union-find over views
+    std::vector<int> m_parent; // union-find over views
     std::vector<int> m_trackOfView;
     int m_trackCount = 0;
     std::vector<int> m_slotOfTrack;

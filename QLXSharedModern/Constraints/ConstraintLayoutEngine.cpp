@@ -34,16 +34,13 @@ Axis axisOf(LayoutAttribute attribute)
     case LayoutAttribute::Leading:
     case LayoutAttribute::Trailing:
     case LayoutAttribute::Width:
-    case LayoutAttribute::CenterX:
-        return Axis::Horizontal;
+    case LayoutAttribute::CenterX: return Axis::Horizontal;
     case LayoutAttribute::Top:
     case LayoutAttribute::Bottom:
     case LayoutAttribute::Height:
     case LayoutAttribute::CenterY:
-    case LayoutAttribute::Baseline:
-        return Axis::Vertical;
-    case LayoutAttribute::NotAnAttribute:
-        break;
+    case LayoutAttribute::Baseline: return Axis::Vertical;
+    case LayoutAttribute::NotAnAttribute: break;
     }
     return Axis::None;
 }
@@ -55,21 +52,16 @@ Edge edgeOf(LayoutAttribute attribute)
     switch (attribute) {
     case LayoutAttribute::Left:
     case LayoutAttribute::Leading:
-    case LayoutAttribute::Top:
-        return Edge::Start;
+    case LayoutAttribute::Top: return Edge::Start;
     case LayoutAttribute::Right:
     case LayoutAttribute::Trailing:
-    case LayoutAttribute::Bottom:
-        return Edge::End;
+    case LayoutAttribute::Bottom: return Edge::End;
     case LayoutAttribute::CenterX:
     case LayoutAttribute::CenterY:
-    case LayoutAttribute::Baseline:
-        return Edge::Center;
+    case LayoutAttribute::Baseline: return Edge::Center;
     case LayoutAttribute::Width:
-    case LayoutAttribute::Height:
-        return Edge::Size;
-    case LayoutAttribute::NotAnAttribute:
-        break;
+    case LayoutAttribute::Height: return Edge::Size;
+    case LayoutAttribute::NotAnAttribute: break;
     }
     return Edge::None;
 }
@@ -127,13 +119,13 @@ bool relationBetweenSiblings(const LayoutConstraint &constraint, Edge firstEdge,
     QWidget *first = constraint.firstItem();
     QWidget *second = constraint.secondItem();
     if (firstEdge == Edge::Start && secondEdge == Edge::End) {
-        out = Relation{Kind::Gap, second, first, constraint.constant(), constraint.relation()};
+        out = Relation {Kind::Gap, second, first, constraint.constant(), constraint.relation()};
     } else if (firstEdge == Edge::End && secondEdge == Edge::Start) {
-        out = Relation{Kind::Gap, first, second, -constraint.constant(), reversedRelation(constraint.relation())};
+        out = Relation {Kind::Gap, first, second, -constraint.constant(), reversedRelation(constraint.relation())};
     } else if (firstEdge == secondEdge && firstEdge == Edge::Size) {
-        out = Relation{Kind::EqualSize, first, second, 0, LayoutRelation::Equal};
+        out = Relation {Kind::EqualSize, first, second, 0, LayoutRelation::Equal};
     } else if (firstEdge == secondEdge) {
-        out = Relation{Kind::SameTrack, first, second, 0, LayoutRelation::Equal};
+        out = Relation {Kind::SameTrack, first, second, 0, LayoutRelation::Equal};
     } else {
         warnIgnored(constraint, "a grid cannot tie these edges of two views together");
         return false;
@@ -169,20 +161,14 @@ bool axisRelation(const LayoutConstraint &constraint, QWidget *container, Relati
 QSizePolicy::Policy policyOf(const ConstraintAxisPlan::Slot &slot)
 {
     switch (slot.policy) {
-    case ConstraintAxisPlan::SpacerPolicy::Fixed:
-        return QSizePolicy::Fixed;
-    case ConstraintAxisPlan::SpacerPolicy::AtLeast:
-        return QSizePolicy::MinimumExpanding;
-    case ConstraintAxisPlan::SpacerPolicy::AtMost:
-        return QSizePolicy::Maximum;
+    case ConstraintAxisPlan::SpacerPolicy::Fixed: return QSizePolicy::Fixed;
+    case ConstraintAxisPlan::SpacerPolicy::AtLeast: return QSizePolicy::MinimumExpanding;
+    case ConstraintAxisPlan::SpacerPolicy::AtMost: return QSizePolicy::Maximum;
     }
     return QSizePolicy::Fixed;
 }
 
-int pixels(double points)
-{
-    return int(std::lround(points));
-}
+int pixels(double points) { return int(std::lround(points)); }
 
 QSpacerItem *spacerFor(const ConstraintAxisPlan::Slot &slot, Qt::Orientation orientation)
 {
@@ -199,8 +185,8 @@ void addSpacer(QBoxLayout &box, const ConstraintAxisPlan::Slot &slot, Qt::Orient
 
 void addOffset(QBoxLayout &box, double offset, Qt::Orientation orientation)
 {
-    const ConstraintAxisPlan::Slot slot{ConstraintAxisPlan::SlotKind::Spacer, 2 * std::fabs(offset),
-                                        ConstraintAxisPlan::SpacerPolicy::Fixed, 0};
+    const ConstraintAxisPlan::Slot slot {ConstraintAxisPlan::SlotKind::Spacer, 2 * std::fabs(offset),
+                                         ConstraintAxisPlan::SpacerPolicy::Fixed, 0};
     addSpacer(box, slot, orientation);
 }
 
@@ -284,7 +270,8 @@ void ConstraintLayoutEngine::setNeedsLayout(QWidget *container)
         return;
     if (QCoreApplication *application = QCoreApplication::instance()) {
         flushQueued() = true;
-        QMetaObject::invokeMethod(application, [] { flushPending(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application, [] { flushPending(); }, Qt::QueuedConnection);
     }
 }
 
@@ -332,8 +319,8 @@ void ConstraintLayoutEngine::rebuild(QWidget *container)
 {
     QLayout *existing = container->layout();
     if (existing && !qobject_cast<ConstraintGridLayout *>(existing)) {
-        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
-               "View %@ has a layout of its own; its constraints do not replace it", container->objectName());
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "View %@ has a layout of its own; its constraints do not replace it",
+               container->objectName());
         return;
     }
     std::vector<QWidget *> views;

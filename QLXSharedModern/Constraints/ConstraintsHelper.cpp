@@ -33,10 +33,7 @@ QString viewText(const QWidget *view)
 
 } // namespace
 
-ConstraintsHelper::ConstraintsHelper()
-{
-    clearConstraints();
-}
+ConstraintsHelper::ConstraintsHelper() { clearConstraints(); }
 
 ConstraintsHelper::ConstraintsHelper(const ViewDictionary &views, const std::optional<QVariantMap> &metrics)
     : ConstraintsHelper()
@@ -51,8 +48,7 @@ ConstraintsHelper::ConstraintsHelper(const ViewDictionary &views, const std::opt
 
 ConstraintsHelper::ConstraintsHelper(const ViewDictionary &views)
     : ConstraintsHelper(views, std::nullopt)
-{
-}
+{}
 
 ConstraintsHelper::~ConstraintsHelper() = default;
 
@@ -67,22 +63,20 @@ LayoutConstraintList ConstraintsHelper::constraintsWithAsciiArt(const QString &f
     return LayoutConstraint::constraintsWithVisualFormat(format, metrics.value_or(QVariantMap()), plainViews(views));
 }
 
-ConstraintsHelper::ViewDictionary
-ConstraintsHelper::constructViewDictionaryUsingViewControllers(const ControllerList &controllers,
-                                                               const NamingBlock &namingBlock)
+ConstraintsHelper::ViewDictionary ConstraintsHelper::constructViewDictionaryUsingViewControllers(
+    const ControllerList &controllers, const NamingBlock &namingBlock)
 {
     ViewDictionary dictionary;
     for (const std::shared_ptr<ViewController> &controller : controllers) {
         const QString name = namingBlock ? namingBlock(controller) : QString();
         if (name.isNull())
-            plat::Exception::raise(QStringLiteral("InvalidName"), "No name was returned for controller %@",
-                                   controller);
+            plat::Exception::raise(QStringLiteral("InvalidName"), "No name was returned for controller %@", controller);
         if (dictionary.contains(name)) {
             QStringList known;
             for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it)
                 known.append(plat::format("%@ = %@", it.key(), viewText(it.value())));
-            plat::Exception::raise(QStringLiteral("InvalidName"), "Name '%@' is already in use. Dictionary so far is %@",
-                                   name, known);
+            plat::Exception::raise(QStringLiteral("InvalidName"),
+                                   "Name '%@' is already in use. Dictionary so far is %@", name, known);
         }
         QWidget *view = controller ? controller->view() : nullptr;
         if (!view)
@@ -107,10 +101,7 @@ void ConstraintsHelper::clearConstraints()
     m_mutableConstraints = LayoutConstraintList();
 }
 
-void ConstraintsHelper::addConstraint(const QString &format)
-{
-    m_deferredConstraintStrings.append(format);
-}
+void ConstraintsHelper::addConstraint(const QString &format) { m_deferredConstraintStrings.append(format); }
 
 LayoutConstraintList ConstraintsHelper::addLayoutConstraints(const LayoutConstraintList &constraints)
 {
@@ -200,9 +191,10 @@ void ConstraintsHelper::makeAllViewsFillAvailableHorizontalSpace(const Controlle
         QWidget *view = controller ? controller->view() : nullptr;
         const std::optional<QString> name = lookupNameOfView(view);
         if (!name)
-            plat::Exception::raise(QStringLiteral("CantFindView"),
-                                   "Don't know the name of view %@. It's not in the view dictionary. We know of views: %@",
-                                   viewText(view), dictionaryText());
+            plat::Exception::raise(
+                QStringLiteral("CantFindView"),
+                "Don't know the name of view %@. It's not in the view dictionary. We know of views: %@", viewText(view),
+                dictionaryText());
         addConstraint(plat::format("|-0-[%@]-0-|", *name));
     }
 }
@@ -271,8 +263,9 @@ void ConstraintsHelper::processDeferredConstraints()
             m_mutableConstraints.insert(m_mutableConstraints.end(), converted.begin(), converted.end());
             m_deferredConstraintStrings.removeOne(format);
         } catch (const std::exception &exception) {
-            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Couldn't convert constraint '%@' to a NSLayoutConstraint because %@",
-                   format, QString::fromUtf8(exception.what()));
+            QLXLog(kQLXLogFlagError, kQLXLogAsync,
+                   "Couldn't convert constraint '%@' to a NSLayoutConstraint because %@", format,
+                   QString::fromUtf8(exception.what()));
         }
     }
 }
@@ -290,10 +283,7 @@ LayoutConstraintList ConstraintsHelper::constraintsCopy()
     return m_mutableConstraints;
 }
 
-void ConstraintsHelper::positionViewToMidOfSuperview(QWidget *view)
-{
-    positionViewToMidOfSuperview(view, 0);
-}
+void ConstraintsHelper::positionViewToMidOfSuperview(QWidget *view) { positionViewToMidOfSuperview(view, 0); }
 
 void ConstraintsHelper::positionViewToMidOfSuperview(QWidget *view, std::int32_t verticalOffset)
 {
@@ -317,8 +307,8 @@ void ConstraintsHelper::setupRegisteredViewsForAutoLayoutAndRemoveConstraints(QW
         return;
     const LayoutConstraintList held = LayoutAdditions::constraints(container).value_or(LayoutConstraintList());
     for (const LayoutConstraintPtr &constraint : held) {
-        const bool aboutRegistered =
-            registered.contains(constraint->firstItem()) || registered.contains(constraint->secondItem());
+        const bool aboutRegistered = registered.contains(constraint->firstItem())
+                                     || registered.contains(constraint->secondItem());
         if (constraint->isPrototyping() || aboutRegistered)
             LayoutAdditions::removeConstraints(container, {constraint});
     }

@@ -73,8 +73,7 @@ public:
     QString safeVariantOfName(const QString &name) const { return safeVariantOfNameStatic(name); }
     void addConstraint(const QString &format);
     // The string made from the format and arguments, queued.
-    template <typename... Args>
-    void addConstraintFormat(const char *format, const Args &...args)
+    template <typename... Args> void addConstraintFormat(const char *format, const Args &...args)
     {
         addConstraint(plat::format(format, args...));
     }

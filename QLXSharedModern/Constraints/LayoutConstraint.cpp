@@ -27,12 +27,9 @@ QString nameOfItem(const QWidget *item)
 QString relationText(LayoutRelation relation)
 {
     switch (relation) {
-    case LayoutRelation::LessThanOrEqual:
-        return QStringLiteral("<=");
-    case LayoutRelation::Equal:
-        return QStringLiteral("==");
-    case LayoutRelation::GreaterThanOrEqual:
-        return QStringLiteral(">=");
+    case LayoutRelation::LessThanOrEqual: return QStringLiteral("<=");
+    case LayoutRelation::Equal: return QStringLiteral("==");
+    case LayoutRelation::GreaterThanOrEqual: return QStringLiteral(">=");
     }
     return QStringLiteral("==");
 }
@@ -81,8 +78,7 @@ LayoutConstraint::LayoutConstraint(QWidget *firstItem, LayoutAttribute firstAttr
     , m_secondAttribute(secondItem ? secondAttribute : LayoutAttribute::NotAnAttribute)
     , m_multiplier(multiplier)
     , m_constant(constant)
-{
-}
+{}
 
 LayoutConstraint::~LayoutConstraint() = default;
 
@@ -105,8 +101,8 @@ void LayoutConstraint::setActive(bool active)
     }
     QWidget *holder = ViewConstraintStore::nearestCommonAncestor(firstItem(), secondItem());
     if (!holder) {
-        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
-               "Unable to activate constraint %@: its items have no common ancestor", description());
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Unable to activate constraint %@: its items have no common ancestor",
+               description());
         return;
     }
     ViewConstraintStore::hold(holder, shared_from_this());
@@ -126,30 +122,18 @@ QString LayoutConstraint::description() const
 QString LayoutConstraint::nameOfAttribute(LayoutAttribute attribute)
 {
     switch (attribute) {
-    case LayoutAttribute::NotAnAttribute:
-        return QStringLiteral("notAnAttribute");
-    case LayoutAttribute::Left:
-        return QStringLiteral("left");
-    case LayoutAttribute::Right:
-        return QStringLiteral("right");
-    case LayoutAttribute::Top:
-        return QStringLiteral("top");
-    case LayoutAttribute::Bottom:
-        return QStringLiteral("bottom");
-    case LayoutAttribute::Leading:
-        return QStringLiteral("leading");
-    case LayoutAttribute::Trailing:
-        return QStringLiteral("trailing");
-    case LayoutAttribute::Width:
-        return QStringLiteral("width");
-    case LayoutAttribute::Height:
-        return QStringLiteral("height");
-    case LayoutAttribute::CenterX:
-        return QStringLiteral("centerX");
-    case LayoutAttribute::CenterY:
-        return QStringLiteral("centerY");
-    case LayoutAttribute::Baseline:
-        return QStringLiteral("baseline");
+    case LayoutAttribute::NotAnAttribute: return QStringLiteral("notAnAttribute");
+    case LayoutAttribute::Left: return QStringLiteral("left");
+    case LayoutAttribute::Right: return QStringLiteral("right");
+    case LayoutAttribute::Top: return QStringLiteral("top");
+    case LayoutAttribute::Bottom: return QStringLiteral("bottom");
+    case LayoutAttribute::Leading: return QStringLiteral("leading");
+    case LayoutAttribute::Trailing: return QStringLiteral("trailing");
+    case LayoutAttribute::Width: return QStringLiteral("width");
+    case LayoutAttribute::Height: return QStringLiteral("height");
+    case LayoutAttribute::CenterX: return QStringLiteral("centerX");
+    case LayoutAttribute::CenterY: return QStringLiteral("centerY");
+    case LayoutAttribute::Baseline: return QStringLiteral("baseline");
     }
     return QStringLiteral("?");
 }

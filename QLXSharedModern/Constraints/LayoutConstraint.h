@@ -44,8 +44,7 @@ public:
     // constraint compares with the constant alone).
     static LayoutConstraintPtr constraintWithItem(QWidget *firstItem, LayoutAttribute firstAttribute,
                                                   LayoutRelation relation, QWidget *secondItem,
-                                                  LayoutAttribute secondAttribute, double multiplier,
-                                                  double constant);
+                                                  LayoutAttribute secondAttribute, double multiplier, double constant);
 
     // The constraints of one visual-format string, in the order the string
     // gives them. metrics maps names to numbers (QVariant convertible to
@@ -57,8 +56,8 @@ public:
     static void activateConstraints(const LayoutConstraintList &constraints);
     static void deactivateConstraints(const LayoutConstraintList &constraints);
 
-    LayoutConstraint(QWidget *firstItem, LayoutAttribute firstAttribute, LayoutRelation relation,
-                     QWidget *secondItem, LayoutAttribute secondAttribute, double multiplier, double constant);
+    LayoutConstraint(QWidget *firstItem, LayoutAttribute firstAttribute, LayoutRelation relation, QWidget *secondItem,
+                     LayoutAttribute secondAttribute, double multiplier, double constant);
     ~LayoutConstraint();
     LayoutConstraint(const LayoutConstraint &) = delete;
     LayoutConstraint &operator=(const LayoutConstraint &) = delete;

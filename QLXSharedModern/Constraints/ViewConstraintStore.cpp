@@ -21,17 +21,12 @@ QHash<const QWidget *, LayoutConstraintList> &heldLists()
 
 void forgetWhenDestroyed(QWidget *holder)
 {
-    QObject::connect(holder, &QObject::destroyed, [holder](QObject *) {
-        heldLists().remove(holder);
-    });
+    QObject::connect(holder, &QObject::destroyed, [holder](QObject *) { heldLists().remove(holder); });
 }
 
 } // namespace
 
-LayoutConstraintList ViewConstraintStore::constraintsHeldBy(const QWidget *view)
-{
-    return heldLists().value(view);
-}
+LayoutConstraintList ViewConstraintStore::constraintsHeldBy(const QWidget *view) { return heldLists().value(view); }
 
 LayoutConstraintList ViewConstraintStore::allActiveConstraints()
 {

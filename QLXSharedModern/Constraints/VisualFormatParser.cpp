@@ -13,8 +13,7 @@ VisualFormatParser::VisualFormatParser(const QString &format, const QVariantMap 
     : m_format(format)
     , m_metrics(metrics)
     , m_views(views)
-{
-}
+{}
 
 void VisualFormatParser::fail(const QString &reason) const
 {
@@ -262,8 +261,8 @@ void VisualFormatParser::add(QWidget *first, LayoutAttribute firstAttribute, con
                              QWidget *second, LayoutAttribute secondAttribute)
 {
     const double constant = predicate.view ? 0.0 : predicate.constant;
-    LayoutConstraintPtr constraint = LayoutConstraint::constraintWithItem(
-        first, firstAttribute, predicate.relation, second, secondAttribute, 1.0, constant);
+    LayoutConstraintPtr constraint = LayoutConstraint::constraintWithItem(first, firstAttribute, predicate.relation,
+                                                                          second, secondAttribute, 1.0, constant);
     constraint->setPriority(predicate.priority);
     m_constraints.push_back(std::move(constraint));
 }

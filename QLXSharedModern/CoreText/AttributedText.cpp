@@ -6,7 +6,7 @@ AttributedText::AttributedText(const QString &text, const QVariantMap &attribute
     : m_text(text)
 {
     if (!text.isEmpty())
-        m_runs.append(Run{0, text.size(), attributes});
+        m_runs.append(Run {0, text.size(), attributes});
 }
 
 QVariantMap AttributedText::attributesAt(qsizetype position) const
@@ -39,7 +39,7 @@ void AttributedText::splitAt(qsizetype position)
     for (qsizetype i = 0; i < m_runs.size(); ++i) {
         Run &run = m_runs[i];
         if (position > run.start && position < run.start + run.length) {
-            Run tail{position, run.start + run.length - position, run.attributes};
+            Run tail {position, run.start + run.length - position, run.attributes};
             run.length = position - run.start;
             m_runs.insert(i + 1, tail);
             return;

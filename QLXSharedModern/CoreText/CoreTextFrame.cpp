@@ -56,10 +56,7 @@ void CoreTextFrame::prepareForDrawingInContext(QPainter &painter) const
     painter.translate(0.0, -m_bounds.height());
 }
 
-QRectF CoreTextFrame::suggestedFrameRect()
-{
-    return QRectF(QPointF(0, 0), suggestedFrameSize());
-}
+QRectF CoreTextFrame::suggestedFrameRect() { return QRectF(QPointF(0, 0), suggestedFrameSize()); }
 
 QSizeF CoreTextFrame::suggestedFrameSize()
 {
@@ -126,7 +123,7 @@ std::optional<QString> CoreTextFrame::rightmostOfStringThatFitsInLayoutRectangle
     const QVariantMap attributes = m_attributes.value_or(QVariantMap());
     QString candidate = *string;
     while (!candidate.isEmpty()) {
-        const TextFramesetter framesetter{AttributedText(candidate, attributes)};
+        const TextFramesetter framesetter {AttributedText(candidate, attributes)};
         TextFramesetter::Range range;
         framesetter.suggestFrameSize(box, &range);
         if (range.length >= candidate.size())
@@ -160,7 +157,7 @@ double CoreTextFrame::maximumPointSizeForText(const QString &text, double height
         QFont sized = *font;
         sized.setPointSizeF(size);
         attributes.insert(kTextFontAttribute, sized);
-        const TextFramesetter framesetter{AttributedText(text, attributes)};
+        const TextFramesetter framesetter {AttributedText(text, attributes)};
         if (!fitsFully(framesetter, QSizeF(width, height), text.size()) || size >= kLargestTriedPointSize)
             break;
     }
@@ -192,10 +189,7 @@ void CoreTextFrame::setAttributes(const std::optional<QVariantMap> &attributes)
     invalidateCFText();
 }
 
-QVariantMap CoreTextFrame::modifiedAttributes(const QVariantMap &attributes) const
-{
-    return attributes;
-}
+QVariantMap CoreTextFrame::modifiedAttributes(const QVariantMap &attributes) const { return attributes; }
 
 void CoreTextFrame::invalidateCFText()
 {
@@ -230,17 +224,8 @@ void CoreTextFrame::setAttributedText(const AttributedText &text)
     ++m_generation;
 }
 
-void CoreTextFrame::releaseFramesetter()
-{
-    m_framesetter.reset();
-}
+void CoreTextFrame::releaseFramesetter() { m_framesetter.reset(); }
 
-void CoreTextFrame::releaseAttributedString()
-{
-    m_attributedString.reset();
-}
+void CoreTextFrame::releaseAttributedString() { m_attributedString.reset(); }
 
-void CoreTextFrame::setLayoutBounds(const QRectF &rect)
-{
-    m_layoutBounds = QRectF(QPointF(0, 0), rect.size());
-}
+void CoreTextFrame::setLayoutBounds(const QRectF &rect) { m_layoutBounds = QRectF(QPointF(0, 0), rect.size()); }

@@ -77,8 +77,7 @@ public:
     // 5 until one does not fit, 1000 at most. A box side of
     // std::numeric_limits<double>::max() is unlimited. Throws kNoFontException
     // without a font.
-    double maximumPointSizeForText(const QString &text, double height, double width,
-                                   const std::optional<QFont> &font);
+    double maximumPointSizeForText(const QString &text, double height, double width, const std::optional<QFont> &font);
     double maximumPointSizeForText(const QString &text, double height, double width, const std::optional<QFont> &font,
                                    bool preventLineBreaks);
 

@@ -14,9 +14,9 @@
 #include <QtCore/QVariantMap>
 #include <QtGui/QFont>
 
-QLXSHAREDMODERN_EXPORT extern const QString kTextFontAttribute;            // "font"
+QLXSHAREDMODERN_EXPORT extern const QString kTextFontAttribute; // "font"
 QLXSHAREDMODERN_EXPORT extern const QString kTextForegroundColorAttribute; // "foregroundColor"
-QLXSHAREDMODERN_EXPORT extern const QString kTextParagraphStyleAttribute;  // "paragraphStyle"
+QLXSHAREDMODERN_EXPORT extern const QString kTextParagraphStyleAttribute; // "paragraphStyle"
 
 struct QLXSHAREDMODERN_EXPORT TextParagraphStyle
 {

@@ -27,23 +27,13 @@ QTextOption optionFor(const TextParagraphStyle &style, bool limitedWidth)
     case TextParagraphStyle::LineBreakMode::CharWrapping:
         option.setWrapMode(limitedWidth ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
         break;
-    case TextParagraphStyle::LineBreakMode::Clipping:
-        option.setWrapMode(QTextOption::NoWrap);
-        break;
+    case TextParagraphStyle::LineBreakMode::Clipping: option.setWrapMode(QTextOption::NoWrap); break;
     }
     switch (style.alignment) {
-    case TextParagraphStyle::Alignment::Left:
-        option.setAlignment(Qt::AlignLeft);
-        break;
-    case TextParagraphStyle::Alignment::Center:
-        option.setAlignment(Qt::AlignHCenter);
-        break;
-    case TextParagraphStyle::Alignment::Right:
-        option.setAlignment(Qt::AlignRight);
-        break;
-    case TextParagraphStyle::Alignment::Justified:
-        option.setAlignment(Qt::AlignJustify);
-        break;
+    case TextParagraphStyle::Alignment::Left: option.setAlignment(Qt::AlignLeft); break;
+    case TextParagraphStyle::Alignment::Center: option.setAlignment(Qt::AlignHCenter); break;
+    case TextParagraphStyle::Alignment::Right: option.setAlignment(Qt::AlignRight); break;
+    case TextParagraphStyle::Alignment::Justified: option.setAlignment(Qt::AlignJustify); break;
     }
     return option;
 }
@@ -61,7 +51,7 @@ QList<QTextLayout::FormatRange> formatsFor(const AttributedText &text, qsizetype
         const QVariant colour = run.attributes.value(kTextForegroundColorAttribute);
         if (colour.canConvert<QColor>())
             format.setForeground(colour.value<QColor>());
-        formats.append(QTextLayout::FormatRange{int(from - start), int(to - from), format});
+        formats.append(QTextLayout::FormatRange {int(from - start), int(to - from), format});
     }
     return formats;
 }
@@ -80,8 +70,7 @@ struct TextFramesetter::Line
 
 TextFramesetter::TextFramesetter(const AttributedText &text)
     : m_text(text)
-{
-}
+{}
 
 std::vector<TextFramesetter::Line> TextFramesetter::layoutLines(double width, double height) const
 {
@@ -96,7 +85,8 @@ std::vector<TextFramesetter::Line> TextFramesetter::layoutLines(double width, do
         const bool last = end < 0;
         if (last)
             end = all.size();
-        const QVariantMap attributes = m_text.attributesAt(start < all.size() ? start : std::max<qsizetype>(0, start - 1));
+        const QVariantMap attributes = m_text.attributesAt(start < all.size() ? start
+                                                                              : std::max<qsizetype>(0, start - 1));
         auto layout = std::make_shared<QTextLayout>(all.mid(start, end - start), TextAttributes::fontOf(attributes));
         layout->setTextOption(optionFor(TextAttributes::paragraphStyleOf(attributes), limitedWidth));
         layout->setFormats(formatsFor(m_text, start, end - start));
@@ -110,9 +100,9 @@ std::vector<TextFramesetter::Line> TextFramesetter::layoutLines(double width, do
             }
             const qsizetype lineEnd = start + line.textStart() + line.textLength();
             const bool paragraphEnd = lineEnd >= end;
-            lines.push_back(Line{layout, line.lineNumber(), top, line.height(),
-                                 std::min(line.naturalTextWidth(), limitedWidth ? width : kUnlimited),
-                                 paragraphEnd && !last ? end + 1 : lineEnd});
+            lines.push_back(Line {layout, line.lineNumber(), top, line.height(),
+                                  std::min(line.naturalTextWidth(), limitedWidth ? width : kUnlimited),
+                                  paragraphEnd && !last ? end + 1 : lineEnd});
             top += line.height();
         }
         layout->endLayout();
@@ -133,7 +123,7 @@ QSizeF TextFramesetter::suggestFrameSize(const QSizeF &constraints, Range *fitRa
         height = line.top + line.height;
     }
     if (fitRange)
-        *fitRange = Range{0, lines.empty() ? 0 : std::min(lines.back().end, m_text.length())};
+        *fitRange = Range {0, lines.empty() ? 0 : std::min(lines.back().end, m_text.length())};
     return {width, height};
 }
 

@@ -22,7 +22,7 @@ QList<Token> tokenize(const QString &pattern)
     QList<Token> tokens;
     auto addLiteral = [&tokens](QChar c) {
         if (tokens.isEmpty() || !tokens.last().letter.isNull())
-            tokens.append(Token{});
+            tokens.append(Token {});
         tokens.last().literal += c;
     };
     for (qsizetype i = 0; i < pattern.size(); ++i) {
@@ -43,7 +43,7 @@ QList<Token> tokenize(const QString &pattern)
                 ++count;
                 ++i;
             }
-            tokens.append(Token{c, count, QString()});
+            tokens.append(Token {c, count, QString()});
             continue;
         }
         addLiteral(c);
@@ -51,10 +51,7 @@ QList<Token> tokenize(const QString &pattern)
     return tokens;
 }
 
-QString padded(int value, int width)
-{
-    return QString::number(value).rightJustified(width, QLatin1Char('0'));
-}
+QString padded(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char('0')); }
 
 QString zoneText(const QDateTime &date, const QTimeZone &zone)
 {
@@ -74,32 +71,22 @@ QString fieldText(const Token &token, const QDateTime &local, const QTimeZone &z
     const QDate date = local.date();
     const QTime time = local.time();
     switch (token.letter.unicode()) {
-    case 'y':
-        return token.count == 2 ? padded(date.year() % 100, 2) : padded(date.year(), token.count);
+    case 'y': return token.count == 2 ? padded(date.year() % 100, 2) : padded(date.year(), token.count);
     case 'M':
         if (token.count >= 4)
             return c.monthName(date.month(), QLocale::LongFormat);
         if (token.count == 3)
             return c.monthName(date.month(), QLocale::ShortFormat);
         return padded(date.month(), token.count);
-    case 'd':
-        return padded(date.day(), token.count);
-    case 'H':
-        return padded(time.hour(), token.count);
-    case 'h':
-        return padded(time.hour() % 12 == 0 ? 12 : time.hour() % 12, token.count);
-    case 'm':
-        return padded(time.minute(), token.count);
-    case 's':
-        return padded(time.second(), token.count);
-    case 'a':
-        return time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
-    case 'z':
-        return zoneText(local, zone);
-    case 'E':
-        return c.dayName(date.dayOfWeek(), token.count >= 4 ? QLocale::LongFormat : QLocale::ShortFormat);
-    default:
-        return QString();
+    case 'd': return padded(date.day(), token.count);
+    case 'H': return padded(time.hour(), token.count);
+    case 'h': return padded(time.hour() % 12 == 0 ? 12 : time.hour() % 12, token.count);
+    case 'm': return padded(time.minute(), token.count);
+    case 's': return padded(time.second(), token.count);
+    case 'a': return time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+    case 'z': return zoneText(local, zone);
+    case 'E': return c.dayName(date.dayOfWeek(), token.count >= 4 ? QLocale::LongFormat : QLocale::ShortFormat);
+    default: return QString();
     }
 }
 
@@ -172,29 +159,21 @@ bool readField(const Token &token, const QString &text, qsizetype &pos, Fields &
         if (token.count >= 3)
             return readName(text, pos, true, token.count >= 4 ? QLocale::LongFormat : QLocale::ShortFormat, &f.month);
         return readNumber(text, pos, 2, &f.month);
-    case 'd':
-        return readNumber(text, pos, 2, &f.day);
-    case 'H':
-        return readNumber(text, pos, 2, &f.hour);
-    case 'h':
-        f.twelveHour = true;
-        return readNumber(text, pos, 2, &f.hour);
-    case 'm':
-        return readNumber(text, pos, 2, &f.minute);
-    case 's':
-        return readNumber(text, pos, 2, &f.second);
+    case 'd': return readNumber(text, pos, 2, &f.day);
+    case 'H': return readNumber(text, pos, 2, &f.hour);
+    case 'h': f.twelveHour = true; return readNumber(text, pos, 2, &f.hour);
+    case 'm': return readNumber(text, pos, 2, &f.minute);
+    case 's': return readNumber(text, pos, 2, &f.second);
     case 'a':
         if (readWord(text, pos, QStringLiteral("AM")))
             f.pm = false;
         else if (readWord(text, pos, QStringLiteral("PM")))
             f.pm = true;
         return f.pm.has_value();
-    case 'z':
-        return readZone(text, pos, &f.zone);
+    case 'z': return readZone(text, pos, &f.zone);
     case 'E':
         return readName(text, pos, false, token.count >= 4 ? QLocale::LongFormat : QLocale::ShortFormat, &ignored);
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -293,8 +272,7 @@ QDateTime dateFromFields(Fields f, const QTimeZone &ownZone)
 DateTimeFormatter::DateTimeFormatter(QString dateFormat)
     : m_dateFormat(std::move(dateFormat))
     , m_timeZone(QTimeZone::systemTimeZone())
-{
-}
+{}
 
 QString DateTimeFormatter::stringFromDate(const QDateTime &date) const
 {

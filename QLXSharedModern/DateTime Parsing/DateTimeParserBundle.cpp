@@ -12,7 +12,8 @@ namespace {
 
 // The scripts the library carries.
 // The parsing core both scripts share; each script is its head, the core and its tail.
-const char kParserCore[] = R"PYTHON(WEEKDAYS = ["monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"]
+const char kParserCore[] =
+    R"PYTHON(WEEKDAYS = ["monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"]
 UNITS = {
     "s": 1, "sec": 1, "secs": 1, "second": 1, "seconds": 1,
     "m": 60, "min": 60, "mins": 60, "minute": 60, "minutes": 60,
@@ -231,8 +232,7 @@ class DateTimeParserBundle::LibraryBundle : public DateTimeParserBundle
 public:
     LibraryBundle()
         : DateTimeParserBundle(QString())
-    {
-    }
+    {}
 
     QString pathForResource(const QString &name, const QString &type) const override
     {
@@ -267,8 +267,7 @@ private:
 
 DateTimeParserBundle::DateTimeParserBundle(QString folderPath)
     : m_folderPath(std::move(folderPath))
-{
-}
+{}
 
 DateTimeParserBundle::~DateTimeParserBundle() = default;
 

@@ -60,10 +60,7 @@ QByteArray requestLine(const QString &command, const QVariantMap &arguments, qin
 
 FasterQLXDateTimeParser::FasterQLXDateTimeParser() = default;
 
-FasterQLXDateTimeParser::~FasterQLXDateTimeParser()
-{
-    stopTask();
-}
+FasterQLXDateTimeParser::~FasterQLXDateTimeParser() { stopTask(); }
 
 void FasterQLXDateTimeParser::stopTask()
 {
@@ -165,7 +162,7 @@ bool FasterQLXDateTimeParser::writeRequest(const QByteArray &line)
     while (written < line.size()) {
         const ssize_t count = ::write(m_masterFd, line.constData() + written, size_t(line.size() - written));
         if (count < 0 && errno == EAGAIN) {
-            pollfd waitFor{m_masterFd, POLLOUT, 0};
+            pollfd waitFor {m_masterFd, POLLOUT, 0};
             if (::poll(&waitFor, 1, kCommandTimeoutMs) <= 0)
                 return false;
             continue;
@@ -179,7 +176,7 @@ bool FasterQLXDateTimeParser::writeRequest(const QByteArray &line)
 
 void FasterQLXDateTimeParser::readAvailable(int timeoutMs)
 {
-    pollfd waitFor{m_masterFd, POLLIN, 0};
+    pollfd waitFor {m_masterFd, POLLIN, 0};
     if (::poll(&waitFor, 1, timeoutMs) <= 0)
         return;
     char chunk[4096];
@@ -207,8 +204,8 @@ std::optional<QVariantMap> FasterQLXDateTimeParser::takeResponseLine(qint64 requ
             // this command's answer. Scripts that echo no id are taken at their word.
             if (response.contains(kRequestIdKey) && response.value(kRequestIdKey).toLongLong() != requestId)
                 continue;
-            QLXLogInArea(kLoggingRecordingTimer, kQLXLogFlagVerbose, kQLXLogAsync, "Parsed response %@ at %@",
-                         response, QStringLiteral("{0, %1}").arg(end + 1));
+            QLXLogInArea(kLoggingRecordingTimer, kQLXLogFlagVerbose, kQLXLogAsync, "Parsed response %@ at %@", response,
+                         QStringLiteral("{0, %1}").arg(end + 1));
             return response;
         }
     }
@@ -240,8 +237,7 @@ std::optional<QVariantMap> FasterQLXDateTimeParser::sendCommand(const QString &c
         readAvailable(int(qMin<qint64>(100, kCommandTimeoutMs - waited)));
         if (std::optional<QVariantMap> response = takeResponseLine(requestId))
             return response;
-        QLXLogInArea(kLoggingRecordingTimer, kQLXLogFlagVerbose, kQLXLogAsync, "Current data: %@",
-                     m_accumulatedData);
+        QLXLogInArea(kLoggingRecordingTimer, kQLXLogFlagVerbose, kQLXLogAsync, "Current data: %@", m_accumulatedData);
     }
     return QVariantMap();
 }
@@ -273,9 +269,9 @@ QDateTime FasterQLXDateTimeParser::parseStringToNSDate(const QString &text, plat
         return QDateTime();
     if (!m_pythonTask && !runPythonTask(error))
         return QDateTime();
-    const QVariantMap arguments{{QStringLiteral("timezone"), currentTimeZoneAbbreviation()},
-                                {QStringLiteral("offset"), qint64(secondsFromGMT())},
-                                {QStringLiteral("time"), text}};
+    const QVariantMap arguments {{QStringLiteral("timezone"), currentTimeZoneAbbreviation()},
+                                 {QStringLiteral("offset"), qint64(secondsFromGMT())},
+                                 {QStringLiteral("time"), text}};
     const std::optional<QVariantMap> response = sendCommand(QStringLiteral("PARSE"), arguments, error);
     if (!response)
         return QDateTime();

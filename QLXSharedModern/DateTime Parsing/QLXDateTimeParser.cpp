@@ -24,15 +24,11 @@ QLXDateTimeParser::QLXDateTimeParser()
     : m_cocoaFormatter(QString::fromLatin1(kCocoaFormat))
     , m_timeFormatter(QString::fromLatin1(kTimeFormat))
     , m_bundle(DateTimeParserBundle::libraryBundle())
-{
-}
+{}
 
 QLXDateTimeParser::~QLXDateTimeParser() = default;
 
-QLocale QLXDateTimeParser::posixLocale()
-{
-    return QLocale::c();
-}
+QLocale QLXDateTimeParser::posixLocale() { return QLocale::c(); }
 
 std::int64_t QLXDateTimeParser::secondsFromGMT()
 {
@@ -84,10 +80,7 @@ QString QLXDateTimeParser::hoursMinutesAMPMForDate(const QDateTime &date) const
     return m_timeFormatter.stringFromDate(date);
 }
 
-QString QLXDateTimeParser::pythonPath()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("python3"));
-}
+QString QLXDateTimeParser::pythonPath() { return QStandardPaths::findExecutable(QStringLiteral("python3")); }
 
 bool QLXDateTimeParser::checkTextLength(const QString &text, plat::ErrorPtr *error)
 {
@@ -103,7 +96,7 @@ QDateTime QLXDateTimeParser::parseStringToNSDate(const QString &text, plat::Erro
     if (text.isNull() || !checkTextLength(text, error))
         return QDateTime();
     const QString script = m_bundle ? m_bundle->pathForResource(QStringLiteral("ParseTime"), QStringLiteral("py"))
-                                     : QString();
+                                    : QString();
     if (script.isEmpty()) {
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "No script found");
         ErrorDomain::setError(error, "Python script to parse date/time not found");

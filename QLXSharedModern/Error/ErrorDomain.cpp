@@ -115,8 +115,8 @@ bool ErrorDomain::setErrorCausedByErrors(plat::ErrorPtr *error, const QVariantLi
         return true;
     const std::function<QString(const QVariant &)> summaryCreator = summaryLineForCause;
     const QString summary = ArrayVariousAdditions::stringWithItemsJoinedBy(causes, kCrLf, summaryCreator);
-    const plat::ErrorPtr cause =
-        ErrorQLXAdditions::errorWithDomainCode(kHelperErrorDomain, 0, "With multiple causes: %@", summary);
+    const plat::ErrorPtr cause = ErrorQLXAdditions::errorWithDomainCode(kHelperErrorDomain, 0,
+                                                                        "With multiple causes: %@", summary);
     return setErrorCausedBy(error, cause, message);
 }
 
@@ -126,10 +126,7 @@ void ErrorDomain::addToErrorForSupport(const plat::ErrorPtr &error, const QStrin
         qlxError->addToErrorForSupport(name, value);
 }
 
-QString ErrorDomain::sectionHeadingUnderline()
-{
-    return QString(36, QLatin1Char('=')) + kCrLf;
-}
+QString ErrorDomain::sectionHeadingUnderline() { return QString(36, QLatin1Char('=')) + kCrLf; }
 
 void ErrorDomain::appendKVPairToBody(QString &body, const QString &nameOrHeading, const QString &text,
                                      const QString &indentString)

@@ -83,8 +83,7 @@ public:
     static bool setError(plat::ErrorPtr *error, quint32 code);
 
     // The code's standard message used as the format of the arguments.
-    template <typename... Args>
-    static bool setErrorWithFormat(plat::ErrorPtr *error, quint32 code, const Args &...args)
+    template <typename... Args> static bool setErrorWithFormat(plat::ErrorPtr *error, quint32 code, const Args &...args)
     {
         if (!error)
             return true;
@@ -124,7 +123,7 @@ public:
     // exception (domain "ErrorDomain", code -1, the exception's reason as its
     // message and its stack trace).
     template <typename Format, typename... Args>
-        requires error_domain_detail::FormatText<Format>
+    requires error_domain_detail::FormatText<Format>
     static bool setErrorCausedByExceptionWithFormat(plat::ErrorPtr *error, const plat::Exception &exception,
                                                     const Format &fmt, const Args &...args)
     {
@@ -135,7 +134,7 @@ public:
 
     // Code 0, the caller's message with a failure reason.
     template <typename Format, typename... Args>
-        requires error_domain_detail::FormatText<Format>
+    requires error_domain_detail::FormatText<Format>
     static bool setErrorWithFailureReason(plat::ErrorPtr *error, const QString &failureReason, const Format &fmt,
                                           const Args &...args)
     {
@@ -155,7 +154,7 @@ public:
 
     // Code 0, the caller's message with the cause as underlying error.
     template <typename Format, typename... Args>
-        requires error_domain_detail::FormatText<Format>
+    requires error_domain_detail::FormatText<Format>
     static bool setErrorCausedBy(plat::ErrorPtr *error, const plat::ErrorPtr &cause, const Format &fmt,
                                  const Args &...args)
     {
@@ -166,7 +165,7 @@ public:
 
     // The caller's code and message.
     template <typename Format, typename... Args>
-        requires error_domain_detail::FormatText<Format>
+    requires error_domain_detail::FormatText<Format>
     static bool setError(plat::ErrorPtr *error, qint64 code, const Format &fmt, const Args &...args)
     {
         if (!error)
@@ -176,7 +175,7 @@ public:
 
     // Code 0, the caller's message.
     template <typename Format, typename... Args>
-        requires error_domain_detail::FormatText<Format>
+    requires error_domain_detail::FormatText<Format>
     static bool setError(plat::ErrorPtr *error, const Format &fmt, const Args &...args)
     {
         if (!error)

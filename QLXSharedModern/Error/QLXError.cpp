@@ -4,16 +4,14 @@
 
 QLXError::QLXError(QString domain, qint64 code, QVariantMap userInfo)
     : plat::Error(std::move(domain), code, std::move(userInfo))
-{
-}
+{}
 
 QLXError::~QLXError() = default;
 
 QLXError::QLXError(const QLXError &other)
     : plat::Error(other)
     , m_supportValues(other.supportValues())
-{
-}
+{}
 
 QLXError &QLXError::operator=(const QLXError &other)
 {
@@ -24,10 +22,7 @@ QLXError &QLXError::operator=(const QLXError &other)
     return *this;
 }
 
-std::shared_ptr<QLXError> QLXError::copy() const
-{
-    return std::make_shared<QLXError>(*this);
-}
+std::shared_ptr<QLXError> QLXError::copy() const { return std::make_shared<QLXError>(*this); }
 
 void QLXError::addToErrorForSupport(const QString &name, const QVariant &value) const
 {
@@ -36,18 +31,12 @@ void QLXError::addToErrorForSupport(const QString &name, const QVariant &value) 
         m_supportValues = QVariantList();
     if (name.isNull() || !value.isValid())
         return;
-    m_supportValues->append(QVariant(QVariantList{name, value}));
+    m_supportValues->append(QVariant(QVariantList {name, value}));
 }
 
-QLXError::SupportValues QLXError::supportErrors() const
-{
-    return supportValues();
-}
+QLXError::SupportValues QLXError::supportErrors() const { return supportValues(); }
 
-void QLXError::takeCopyOfSupportValues(const QLXError &other) const
-{
-    setSupportValues(other.supportValues());
-}
+void QLXError::takeCopyOfSupportValues(const QLXError &other) const { setSupportValues(other.supportValues()); }
 
 QLXError::SupportValues QLXError::supportValues() const
 {

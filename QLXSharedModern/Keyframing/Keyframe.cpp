@@ -32,7 +32,7 @@ namespace {
 
 [[maybe_unused]] const bool kKeyframeRegistered = plat::registerArchiveClassWhenLoaded<Keyframe>(Keyframe::kClassName);
 
-std::atomic<std::uint64_t> gTimeChangeCount{0};
+std::atomic<std::uint64_t> gTimeChangeCount {0};
 
 // The JSON time: seconds cut toward zero to five decimals. The step count is
 // a 64-bit integer, so times of any length stay exact to 10 µs; times too
@@ -55,17 +55,12 @@ QJsonValue jsonTime(double seconds)
 std::optional<double> jsonDouble(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::Double:
-        return value.toDouble();
-    case QJsonValue::String:
-        return QLXVector3::nonLocaleAwareDoubleFromString(value.toString());
-    case QJsonValue::Bool:
-        return value.toBool() ? 1.0 : 0.0;
+    case QJsonValue::Double: return value.toDouble();
+    case QJsonValue::String: return QLXVector3::nonLocaleAwareDoubleFromString(value.toString());
+    case QJsonValue::Bool: return value.toBool() ? 1.0 : 0.0;
     case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return 0.0;
-    default:
-        return std::nullopt;
+    case QJsonValue::Undefined: return 0.0;
+    default: return std::nullopt;
     }
 }
 
@@ -74,9 +69,9 @@ std::optional<double> jsonDouble(const QJsonValue &value)
 Keyframe::Keyframe() = default;
 
 Keyframe::Keyframe(const QVariant &value, double seconds)
-    : m_value(value), m_time(plat::MediaTime::makeWithSeconds(seconds, kTimescale))
-{
-}
+    : m_value(value)
+    , m_time(plat::MediaTime::makeWithSeconds(seconds, kTimescale))
+{}
 
 Keyframe::~Keyframe() = default;
 
@@ -159,15 +154,9 @@ void Keyframe::setCmTime(const plat::MediaTime &time)
     gTimeChangeCount.fetch_add(1, std::memory_order_release);
 }
 
-std::uint64_t Keyframe::timeChangeCount()
-{
-    return gTimeChangeCount.load(std::memory_order_acquire);
-}
+std::uint64_t Keyframe::timeChangeCount() { return gTimeChangeCount.load(std::memory_order_acquire); }
 
-double Keyframe::timeInSeconds() const
-{
-    return cmTime().seconds();
-}
+double Keyframe::timeInSeconds() const { return cmTime().seconds(); }
 
 QVariant Keyframe::numberValue() const
 {
@@ -175,10 +164,7 @@ QVariant Keyframe::numberValue() const
     return plat::variantIsNumber(current) ? current : QVariant();
 }
 
-void Keyframe::setNumberValue(const QVariant &number)
-{
-    setValue(number);
-}
+void Keyframe::setNumberValue(const QVariant &number) { setValue(number); }
 
 double Keyframe::doubleValue() const
 {
@@ -186,10 +172,7 @@ double Keyframe::doubleValue() const
     return number.isValid() ? number.toDouble() : 0.0;
 }
 
-void Keyframe::setDoubleValue(double value)
-{
-    setValue(QVariant(value));
-}
+void Keyframe::setDoubleValue(double value) { setValue(QVariant(value)); }
 
 bool Keyframe::isEqual(const Keyframe *other) const
 {
@@ -239,15 +222,15 @@ void Keyframe::encodeWithCoder(plat::KeyedArchiver &coder) const
 bool Keyframe::initWithCoder(plat::KeyedUnarchiver &coder)
 {
     const plat::MediaTime time = plat::decodeMediaTime(coder, kTimeKey);
-    const QVariant value =
-        coder.decodeObjectOfClasses(kValueKey, {QLXVector3::kClassName, PositionAndScale::kClassName});
+    const QVariant value = coder.decodeObjectOfClasses(kValueKey,
+                                                       {QLXVector3::kClassName, PositionAndScale::kClassName});
     if (coder.error())
         return false;
     // Only values an interpolator takes: anything else would first fail when
     // the keyframe is drawn, far from the archive that held it.
     if (KeyframeValues::kindOf(value) == KeyframeValues::Kind::None) {
         const QString reason = value.isValid() ? plat::format("A keyframe holds %@, which cannot be animated",
-                                                             KeyframeValues::className(value))
+                                                              KeyframeValues::className(value))
                                                : QStringLiteral("A keyframe holds no value");
         coder.failWithError(plat::makeKeyedArchiveError(plat::KeyedArchiveError::WrongValueType, reason));
         return false;

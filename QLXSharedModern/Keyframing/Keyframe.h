@@ -38,11 +38,11 @@ using KeyframePtr = std::shared_ptr<Keyframe>;
 class QLXSHAREDMODERN_EXPORT Keyframe : public plat::Coding, public QLXJSONSerialization
 {
 public:
-    static const QString kClassName;     // "Keyframe"
-    static const QString kTimeKey;       // "self.cmTime"
-    static const QString kValueKey;      // "self.value"
-    static const QString kJSONTimeKey;   // "t"
-    static const QString kJSONValueKey;  // "v"
+    static const QString kClassName; // "Keyframe"
+    static const QString kTimeKey; // "self.cmTime"
+    static const QString kValueKey; // "self.value"
+    static const QString kJSONTimeKey; // "t"
+    static const QString kJSONValueKey; // "v"
     static constexpr std::int32_t kTimescale = 100000;
 
     // No value, the invalid time (for decoding).

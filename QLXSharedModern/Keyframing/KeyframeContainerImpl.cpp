@@ -6,7 +6,6 @@
 #include "QLXSharedModern/PropertyAnimation/PropertyInterpolator.h"
 #include "QLXSharedModern/PropertyAnimation/PropertyInterpolatorFactory.h"
 
-
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
@@ -97,9 +96,13 @@ QString describeKinds(const std::vector<KeyframePtr> &keyframes)
 
 } // namespace
 
-KeyframeContainerImpl::KeyframeContainerImpl() : KeyframeContainerImpl(KeyframeEasing::kMotionTypeLinear) {}
+KeyframeContainerImpl::KeyframeContainerImpl()
+    : KeyframeContainerImpl(KeyframeEasing::kMotionTypeLinear)
+{}
 
-KeyframeContainerImpl::KeyframeContainerImpl(std::int32_t motionType) : m_motionType(motionType) {}
+KeyframeContainerImpl::KeyframeContainerImpl(std::int32_t motionType)
+    : m_motionType(motionType)
+{}
 
 KeyframeContainerImpl::~KeyframeContainerImpl() = default;
 
@@ -164,10 +167,7 @@ void KeyframeContainerImpl::sortKeyframes()
     orderChangedLocked();
 }
 
-std::vector<KeyframePtr> KeyframeContainerImpl::sortedKeyframes() const
-{
-    return keyframes();
-}
+std::vector<KeyframePtr> KeyframeContainerImpl::sortedKeyframes() const { return keyframes(); }
 
 std::vector<KeyframePtr> KeyframeContainerImpl::keyframes() const
 {
@@ -313,10 +313,7 @@ void KeyframeContainerImpl::optimizeOutDuplicates()
 
 // --- Values at a time --------------------------------------------------------------
 
-void KeyframeContainerImpl::orderChangedLocked()
-{
-    m_orderChecked = false;
-}
+void KeyframeContainerImpl::orderChangedLocked() { m_orderChecked = false; }
 
 bool KeyframeContainerImpl::isOrderedLocked() const
 {
@@ -382,10 +379,10 @@ KeyframeContainerImpl::Neighbours KeyframeContainerImpl::neighboursLocked(const 
 {
     const KeyframePtr &first = m_keyframes.front();
     if (query.compare(first->cmTime()) < 0)
-        return Neighbours{first, nullptr, true};
+        return Neighbours {first, nullptr, true};
     const KeyframePtr &last = m_keyframes.back();
     if (query.compare(last->cmTime()) > 0)
-        return Neighbours{last, nullptr, true};
+        return Neighbours {last, nullptr, true};
     Neighbours found = isOrderedLocked() ? searchLocked(query) : walkLocked(query);
     if (!found.left)
         throw plat::Exception(kBoomException,
@@ -481,10 +478,7 @@ std::shared_ptr<KeyframeContainerImpl> KeyframeContainerImpl::copy() const
     return copy;
 }
 
-KeyframeContainerPtr KeyframeContainerImpl::copyContainer() const
-{
-    return copy();
-}
+KeyframeContainerPtr KeyframeContainerImpl::copyContainer() const { return copy(); }
 
 bool KeyframeContainerImpl::isEqual(const KeyframeContainerImpl *other) const
 {
@@ -503,10 +497,9 @@ bool KeyframeContainerImpl::isEqualToContainer(const KeyframeContainerImpl *othe
         return false;
     const std::vector<KeyframePtr> mine = keyframes();
     const std::vector<KeyframePtr> theirs = other->keyframes();
-    const bool sameKeyframes = std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
-                                          [](const KeyframePtr &a, const KeyframePtr &b) {
-                                              return a == b || a->isEqual(b.get());
-                                          });
+    const bool sameKeyframes = std::equal(
+        mine.begin(), mine.end(), theirs.begin(), theirs.end(),
+        [](const KeyframePtr &a, const KeyframePtr &b) { return a == b || a->isEqual(b.get()); });
     return sameKeyframes && motionType() == other->motionType();
 }
 

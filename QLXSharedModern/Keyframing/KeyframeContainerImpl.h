@@ -45,14 +45,14 @@ class PropertyInterpolator;
 class QLXSHAREDMODERN_EXPORT KeyframeContainerImpl : public KeyframeContainer
 {
 public:
-    static const QString kClassName;          // "KeyframeContainerImpl"
-    static const QString kKeyframesKey;       // "self.keyframes"
-    static const QString kMotionTypeKey;      // "motionType"
-    static const QString kJSONMotionTypeKey;  // "motionType"
-    static const QString kJSONKeyframesKey;   // "keyframes"
+    static const QString kClassName; // "KeyframeContainerImpl"
+    static const QString kKeyframesKey; // "self.keyframes"
+    static const QString kMotionTypeKey; // "motionType"
+    static const QString kJSONMotionTypeKey; // "motionType"
+    static const QString kJSONKeyframesKey; // "keyframes"
     static const QString kCantAddNilException; // "CantAddNil"
     static const QString kBadKeyframesException; // "Huh?"
-    static const QString kBoomException;      // "Boom"
+    static const QString kBoomException; // "Boom"
 
     // Motion type 1 (linear).
     KeyframeContainerImpl();

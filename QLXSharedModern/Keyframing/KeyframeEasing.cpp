@@ -15,7 +15,11 @@ constexpr double kY2 = 1.0;
 struct Cubic
 {
     double a, b, c;
-    constexpr Cubic(double p1, double p2) : a(1.0 - 3.0 * p2 + 3.0 * p1), b(3.0 * p2 - 6.0 * p1), c(3.0 * p1) {}
+    constexpr Cubic(double p1, double p2)
+        : a(1.0 - 3.0 * p2 + 3.0 * p1)
+        , b(3.0 * p2 - 6.0 * p1)
+        , c(3.0 * p1)
+    {}
     double at(double t) const { return ((a * t + b) * t + c) * t; }
     double slopeAt(double t) const { return (3.0 * a * t + 2.0 * b) * t + c; }
 };

@@ -12,7 +12,6 @@
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MediaTimeRange.h"
 
-
 #include <cstdlib>
 #include <typeinfo>
 
@@ -25,20 +24,11 @@ plat::CodingPtr objectOf(const QVariant &value)
     return value.value<plat::CodingPtr>();
 }
 
-QString demangledName(const std::type_info &type)
-{
-    return plat::demangledName(type);
-}
+QString demangledName(const std::type_info &type) { return plat::demangledName(type); }
 
-bool isMediaTime(const QVariant &value)
-{
-    return value.metaType() == QMetaType::fromType<plat::MediaTime>();
-}
+bool isMediaTime(const QVariant &value) { return value.metaType() == QMetaType::fromType<plat::MediaTime>(); }
 
-bool isMediaTimeRange(const QVariant &value)
-{
-    return value.metaType() == QMetaType::fromType<plat::MediaTimeRange>();
-}
+bool isMediaTimeRange(const QVariant &value) { return value.metaType() == QMetaType::fromType<plat::MediaTimeRange>(); }
 
 } // namespace
 
@@ -69,22 +59,17 @@ std::shared_ptr<PositionAndScale> positionAndScaleValue(const QVariant &value)
     return std::dynamic_pointer_cast<PositionAndScale>(objectOf(value));
 }
 
-QVariant fromVector(const std::shared_ptr<QLXVector3> &vector)
-{
-    return plat::variantFromObject(vector);
-}
+QVariant fromVector(const std::shared_ptr<QLXVector3> &vector) { return plat::variantFromObject(vector); }
 
-QVariant fromPositionAndScale(const std::shared_ptr<PositionAndScale> &value)
-{
-    return plat::variantFromObject(value);
-}
+QVariant fromPositionAndScale(const std::shared_ptr<PositionAndScale> &value) { return plat::variantFromObject(value); }
 
 bool isEqual(const QVariant &a, const QVariant &b)
 {
     if (!a.isValid() || !b.isValid())
         return a.isValid() == b.isValid();
     if (plat::variantIsNumber(a) || plat::variantIsNumber(b))
-        return plat::variantIsNumber(a) && plat::variantIsNumber(b) && QVariant::compare(a, b) == QPartialOrdering::Equivalent;
+        return plat::variantIsNumber(a) && plat::variantIsNumber(b)
+               && QVariant::compare(a, b) == QPartialOrdering::Equivalent;
     if (isMediaTime(a) || isMediaTime(b))
         return isMediaTime(a) && isMediaTime(b) && a.value<plat::MediaTime>() == b.value<plat::MediaTime>();
     if (isMediaTimeRange(a) || isMediaTimeRange(b))

@@ -19,6 +19,5 @@ inline constexpr std::size_t kFileMD5HashDefaultChunkSizeBytes = 4096;
 // bytes; chunkLimit 0 (or less) means the whole file, otherwise at most that
 // many chunks are read. nullopt when the path is not a readable regular file
 // (a folder included) or a read fails.
-QLXSHAREDMODERN_EXPORT std::optional<QString> FileMD5HashCreateWithPath(const QString &path,
-                                                                        std::size_t chunkSizeBytes,
+QLXSHAREDMODERN_EXPORT std::optional<QString> FileMD5HashCreateWithPath(const QString &path, std::size_t chunkSizeBytes,
                                                                         int chunkLimit);

@@ -14,13 +14,13 @@ namespace mouse_movement_window_detail {
 
 QString handlerDescription(const std::shared_ptr<MouseMovementEventHandler> &handler)
 {
-    return QStringLiteral("<MouseMovementEventHandler: 0x%1>")
-        .arg(quintptr(handler.get()), 0, 16);
+    return QStringLiteral("<MouseMovementEventHandler: 0x%1>").arg(quintptr(handler.get()), 0, 16);
 }
 
 } // namespace mouse_movement_window_detail
 
-MouseMovementWindow::MouseMovementWindow(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
+MouseMovementWindow::MouseMovementWindow(QWidget *parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags)
 {
     commonInit();
 }
@@ -62,11 +62,8 @@ bool MouseMovementWindow::event(QEvent *event)
     switch (event->type()) {
     case QEvent::WinIdChange:
     case QEvent::Show:
-    case QEvent::PlatformSurface:
-        watchPlatformWindow();
-        break;
-    default:
-        break;
+    case QEvent::PlatformSurface: watchPlatformWindow(); break;
+    default: break;
     }
     return QWidget::event(event);
 }
@@ -100,8 +97,7 @@ bool MouseMovementWindow::eventFilter(QObject *watched, QEvent *event)
             mouseMoved(mouse);
         return false;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -161,15 +157,9 @@ void MouseMovementWindow::mouseUp(QMouseEvent *event)
     m_handler.reset();
 }
 
-void MouseMovementWindow::rightMouseDown(QMouseEvent *event)
-{
-    notifyRightMouse(event, true);
-}
+void MouseMovementWindow::rightMouseDown(QMouseEvent *event) { notifyRightMouse(event, true); }
 
-void MouseMovementWindow::rightMouseUp(QMouseEvent *event)
-{
-    notifyRightMouse(event, false);
-}
+void MouseMovementWindow::rightMouseUp(QMouseEvent *event) { notifyRightMouse(event, false); }
 
 void MouseMovementWindow::notifyRightMouse(QMouseEvent *event, bool down)
 {

@@ -60,8 +60,7 @@ public:
 
     // Right-mouse observers are held weakly; only those that are
     // MouseMovementRightMouse are told anything.
-    template <typename T>
-    void addRightMouseObserver(const std::shared_ptr<T> &observer)
+    template <typename T> void addRightMouseObserver(const std::shared_ptr<T> &observer)
     {
         MouseMovementRightMouse *rightMouse = nullptr;
         if constexpr (std::is_polymorphic_v<T>)
@@ -69,8 +68,7 @@ public:
         addRightMouseObserverAs(std::const_pointer_cast<void>(std::static_pointer_cast<const void>(observer)),
                                 rightMouse);
     }
-    template <typename T>
-    void removeRightMouseObserver(const std::shared_ptr<T> &observer)
+    template <typename T> void removeRightMouseObserver(const std::shared_ptr<T> &observer)
     {
         removeRightMouseObserverAs(std::const_pointer_cast<void>(std::static_pointer_cast<const void>(observer)));
     }
@@ -116,8 +114,7 @@ private:
     QPointer<QWindow> m_watchedWindow;
     // Stands for the window with the deallocation tracker: freed with it.
     struct DeallocationToken
-    {
-    };
+    {};
     std::shared_ptr<DeallocationToken> m_deallocationToken;
     bool m_acceptsMouseMovedEvents = false;
 };

@@ -18,8 +18,7 @@ namespace DeallocationLogging {
 
 // "<class name> released [ptr: 0x…]". The class is the static type of the
 // pointer (a destructor's own class).
-template <typename T>
-void QLXLogDeallocation(const T *object)
+template <typename T> void QLXLogDeallocation(const T *object)
 {
     QLXLogInArea(kLoggingDeallocDebugging, kQLXLogFlagVerbose, kQLXLogAsync, "%@ released [ptr: %p]",
                  ObjectClassName::nameOfType(typeid(T)), static_cast<const void *>(object));
@@ -31,8 +30,7 @@ template <typename T, typename Format, typename... Args>
 void QLXLogDeallocationWithFormat(const T *object, const Format &fmt, const Args &...args)
 {
     QLXLogInArea(kLoggingDeallocDebugging, kQLXLogFlagVerbose, kQLXLogAsync, "%@ released [ptr: %p], %@",
-                 ObjectClassName::nameOfType(typeid(T)), static_cast<const void *>(object),
-                 plat::format(fmt, args...));
+                 ObjectClassName::nameOfType(typeid(T)), static_cast<const void *>(object), plat::format(fmt, args...));
 }
 
 } // namespace DeallocationLogging

@@ -19,15 +19,12 @@ void ObjectDeallocationManager::setOnlyLogOnDemand(bool onlyOnDemand)
     instance()->currentSession()->setOnlyLogOnDemand(onlyOnDemand);
 }
 
-void ObjectDeallocationManager::logTrackedObjects()
-{
-    instance()->currentSession()->logTrackedObjects();
-}
+void ObjectDeallocationManager::logTrackedObjects() { instance()->currentSession()->logTrackedObjects(); }
 
 ObjectDeallocationTrackingSessionPtr ObjectDeallocationManager::makeSession(bool makeCurrent)
 {
-    ObjectDeallocationTrackingSessionPtr session =
-        ObjectDeallocationTrackingSession::trackingSessionWithReporter(shared_from_this());
+    ObjectDeallocationTrackingSessionPtr session = ObjectDeallocationTrackingSession::trackingSessionWithReporter(
+        shared_from_this());
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (makeCurrent)
         m_currentSession = session;
@@ -35,10 +32,7 @@ ObjectDeallocationTrackingSessionPtr ObjectDeallocationManager::makeSession(bool
     return session;
 }
 
-ObjectDeallocationTrackingSessionPtr ObjectDeallocationManager::createNewSession()
-{
-    return makeSession(true);
-}
+ObjectDeallocationTrackingSessionPtr ObjectDeallocationManager::createNewSession() { return makeSession(true); }
 
 ObjectDeallocationTrackingSessionPtr ObjectDeallocationManager::createNewUnregisteredSession()
 {

@@ -31,8 +31,7 @@ public:
 
     // Registers the object with the shared manager's current session (made
     // when needed); false for null or an object that session already tracks.
-    template <typename T>
-    static bool trackObject(const std::shared_ptr<T> &object)
+    template <typename T> static bool trackObject(const std::shared_ptr<T> &object)
     {
         if (!object)
             return false;

@@ -9,8 +9,7 @@ ObjectDeallocationTrackedObject::ObjectDeallocationTrackedObject(
     , m_address(object.get())
     , m_describer(std::move(describer))
     , m_session(session)
-{
-}
+{}
 
 bool ObjectDeallocationTrackedObject::isEqual(const ObjectDeallocationTrackedObject &other) const
 {
@@ -19,10 +18,7 @@ bool ObjectDeallocationTrackedObject::isEqual(const ObjectDeallocationTrackedObj
     return address() == other.address();
 }
 
-bool ObjectDeallocationTrackedObject::holdsObject(const void *object) const
-{
-    return object && address() == object;
-}
+bool ObjectDeallocationTrackedObject::holdsObject(const void *object) const { return object && address() == object; }
 
 std::size_t ObjectDeallocationTrackedObject::hash() const
 {

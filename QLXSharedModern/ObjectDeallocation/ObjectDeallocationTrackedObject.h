@@ -31,9 +31,8 @@ public:
     // A record of the object for the session; the object's description() when
     // it has one, else "<ClassName: 0xADDRESS>".
     template <typename T>
-    static std::shared_ptr<ObjectDeallocationTrackedObject>
-    trackedObjectForSession(const std::weak_ptr<ObjectDeallocationTrackingSession> &session,
-                            const std::shared_ptr<T> &object)
+    static std::shared_ptr<ObjectDeallocationTrackedObject> trackedObjectForSession(
+        const std::weak_ptr<ObjectDeallocationTrackingSession> &session, const std::shared_ptr<T> &object)
     {
         return std::make_shared<ObjectDeallocationTrackedObject>(object, describerFor<T>(), session);
     }
@@ -59,13 +58,14 @@ public:
     QString description() const;
 
 private:
-    template <typename T>
-    static Describer describerFor()
+    template <typename T> static Describer describerFor()
     {
         return [](const std::shared_ptr<void> &object) -> QString {
             const T *typed = static_cast<const T *>(object.get());
             if constexpr (requires(const T &value) {
-                              { value.description() } -> std::convertible_to<QString>;
+                              {
+                                  value.description()
+                                  } -> std::convertible_to<QString>;
                           })
                 return QString(typed->description());
             else

@@ -14,12 +14,12 @@ const QString ObjectDeallocationTrackingSession::kReportingTimerName = QStringLi
 namespace {
 
 // Session numbers of the run: the first session is 1.
-std::atomic<int> s_nextSessionID{1};
+std::atomic<int> s_nextSessionID {1};
 
 } // namespace
 
-std::shared_ptr<ObjectDeallocationTrackingSession>
-ObjectDeallocationTrackingSession::trackingSessionWithReporter(const std::shared_ptr<ObjectDeallocationManager> &reporter)
+std::shared_ptr<ObjectDeallocationTrackingSession> ObjectDeallocationTrackingSession::trackingSessionWithReporter(
+    const std::shared_ptr<ObjectDeallocationManager> &reporter)
 {
     if (!reporter)
         plat::Exception::raise(QStringLiteral("BadArg"), "Can't pass nil for reporter");
@@ -32,8 +32,7 @@ ObjectDeallocationTrackingSession::ObjectDeallocationTrackingSession(
     ConstructionKey, const std::shared_ptr<ObjectDeallocationManager> &reporter)
     : m_sessionID(s_nextSessionID.fetch_add(1))
     , m_reporter(reporter)
-{
-}
+{}
 
 ObjectDeallocationTrackingSession::~ObjectDeallocationTrackingSession()
 {
@@ -45,9 +44,8 @@ void ObjectDeallocationTrackingSession::startReporting()
 {
     // The handler holds the session until cleanUp() drops the handler.
     std::shared_ptr<ObjectDeallocationTrackingSession> self = shared_from_this();
-    auto timer = QLXDispatchTimer::dispatchTimerWithName(kReportingTimerName, [self](const auto &) {
-        plat::DispatchQueue::main()->async([self] { self->tick(); });
-    });
+    auto timer = QLXDispatchTimer::dispatchTimerWithName(
+        kReportingTimerName, [self](const auto &) { plat::DispatchQueue::main()->async([self] { self->tick(); }); });
     timer->setInterval(kDefaultReportingIntervalSeconds);
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -101,10 +99,9 @@ bool ObjectDeallocationTrackingSession::trackRecord(const ObjectDeallocationTrac
     if (!record || !record->isAlive())
         return false;
     const std::lock_guard<std::mutex> lock(m_mutex);
-    const bool present = std::any_of(m_trackedObjects.begin(), m_trackedObjects.end(),
-                                     [&](const ObjectDeallocationTrackedObjectPtr &tracked) {
-                                         return tracked->isEqual(*record);
-                                     });
+    const bool present = std::any_of(
+        m_trackedObjects.begin(), m_trackedObjects.end(),
+        [&](const ObjectDeallocationTrackedObjectPtr &tracked) { return tracked->isEqual(*record); });
     if (present)
         return false;
     m_trackedObjects.push_back(record);

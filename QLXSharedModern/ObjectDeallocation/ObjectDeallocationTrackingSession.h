@@ -38,8 +38,8 @@ public:
 
     // A running session reporting to the manager; a null manager throws
     // plat::Exception "BadArg" ("Can't pass nil for reporter").
-    static std::shared_ptr<ObjectDeallocationTrackingSession>
-    trackingSessionWithReporter(const std::shared_ptr<ObjectDeallocationManager> &reporter);
+    static std::shared_ptr<ObjectDeallocationTrackingSession> trackingSessionWithReporter(
+        const std::shared_ptr<ObjectDeallocationManager> &reporter);
 
     ObjectDeallocationTrackingSession(ConstructionKey, const std::shared_ptr<ObjectDeallocationManager> &reporter);
     ~ObjectDeallocationTrackingSession();
@@ -56,8 +56,7 @@ public:
     void logTrackedObjects() const;
 
     // Registers the object: false for null or an object already registered.
-    template <typename T>
-    bool trackObject(const std::shared_ptr<T> &object)
+    template <typename T> bool trackObject(const std::shared_ptr<T> &object)
     {
         if (!object)
             return false;
@@ -66,8 +65,7 @@ public:
     bool trackRecord(const ObjectDeallocationTrackedObjectPtr &record);
     // Removes every record of the object.
     void untrackObject(const void *object);
-    template <typename T>
-    void untrackObject(const std::shared_ptr<T> &object)
+    template <typename T> void untrackObject(const std::shared_ptr<T> &object)
     {
         untrackObject(static_cast<const void *>(object.get()));
     }
@@ -97,7 +95,7 @@ private:
     void tick();
 
     const int m_sessionID;
-    std::atomic<bool> m_onlyLogOnDemand{false};
+    std::atomic<bool> m_onlyLogOnDemand {false};
 
     mutable std::mutex m_mutex;
     // Guarded by m_mutex.

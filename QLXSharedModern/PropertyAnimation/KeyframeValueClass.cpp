@@ -9,15 +9,14 @@
 KeyframeValueClass::KeyframeValueClass() = default;
 
 KeyframeValueClass::KeyframeValueClass(QString name, std::function<bool(const QVariant &)> test)
-    : m_name(std::move(name)), m_test(std::move(test))
-{
-}
+    : m_name(std::move(name))
+    , m_test(std::move(test))
+{}
 
 KeyframeValueClass KeyframeValueClass::number()
 {
-    return KeyframeValueClass(QStringLiteral("number"), [](const QVariant &value) {
-        return plat::variantIsNumber(value);
-    });
+    return KeyframeValueClass(QStringLiteral("number"),
+                              [](const QVariant &value) { return plat::variantIsNumber(value); });
 }
 
 KeyframeValueClass KeyframeValueClass::plainValue()

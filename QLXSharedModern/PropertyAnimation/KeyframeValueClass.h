@@ -30,8 +30,7 @@ public:
     static KeyframeValueClass mediaTime();
     static KeyframeValueClass mediaTimeRange();
     // Objects of class T or a subclass, named by T's archive class name.
-    template<class T>
-    static KeyframeValueClass objectOf()
+    template <class T> static KeyframeValueClass objectOf()
     {
         QString name = plat::ArchiveClassRegistry::shared().classNameFor<T>();
         if (name.isEmpty())

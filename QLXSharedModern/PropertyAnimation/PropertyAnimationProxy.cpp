@@ -3,24 +3,20 @@
 #include "Platform/Foundation/Demangle.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
-
 #include <cstdlib>
 #include <typeinfo>
 
 namespace {
 
-QString classNameOf(const plat::Observable &object)
-{
-    return plat::demangledName(typeid(object));
-}
+QString classNameOf(const plat::Observable &object) { return plat::demangledName(typeid(object)); }
 
 } // namespace
 
 PropertyAnimationProxy::PropertyAnimationProxy(const std::shared_ptr<plat::Observable> &instance,
                                                std::shared_ptr<PropertyAnimationTime> timeContext)
-    : m_target(instance), m_timeContext(std::move(timeContext))
-{
-}
+    : m_target(instance)
+    , m_timeContext(std::move(timeContext))
+{}
 
 PropertyAnimationProxy::~PropertyAnimationProxy() = default;
 
@@ -44,7 +40,7 @@ bool PropertyAnimationProxy::setKeyframes(const KeyframeContainerPtr &container,
         && error->code() == plat::kKeyValueUndefinedKeyError)
         return false;
     std::lock_guard lock(m_mutex);
-    m_mapping.insert(propertyName, KeyframeMapping{container, expectedClass});
+    m_mapping.insert(propertyName, KeyframeMapping {container, expectedClass});
     return true;
 }
 
@@ -85,8 +81,8 @@ bool PropertyAnimationProxy::forwardInvocation(PropertyInvocation &invocation, p
 {
     const std::shared_ptr<plat::Observable> target = targetObject();
     if (!target) {
-        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
-               "Didn't forward invocation %@ to original object - object is now dead", invocation);
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Didn't forward invocation %@ to original object - object is now dead",
+               invocation);
         return true;
     }
     // A registered name was checked against the object when it was
@@ -108,8 +104,7 @@ bool PropertyAnimationProxy::forwardInvocation(PropertyInvocation &invocation, p
 QVariant PropertyAnimationProxy::valueForKey(const QString &key, plat::ErrorPtr *error) const
 {
     if (!targetObject()) {
-        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
-               "Didn't return method sig for original object - object is now dead");
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Didn't return method sig for original object - object is now dead");
         return {};
     }
     PropertyInvocation invocation = PropertyInvocation::getter(key);
@@ -122,8 +117,7 @@ bool PropertyAnimationProxy::setValueForKey(const QVariant &value, const QString
 {
     const std::shared_ptr<plat::Observable> target = targetObject();
     if (!target) {
-        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
-               "Didn't return method sig for original object - object is now dead");
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Didn't return method sig for original object - object is now dead");
         return false;
     }
     return target->setValueForKey(value, key, error);

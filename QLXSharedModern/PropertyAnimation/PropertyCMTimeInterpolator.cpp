@@ -5,13 +5,9 @@ std::shared_ptr<PropertyInterpolator> PropertyCMTimeInterpolator::copy() const
     return std::make_shared<PropertyCMTimeInterpolator>();
 }
 
-bool PropertyCMTimeInterpolator::canInterpolate(const plat::MediaTime &time) const
-{
-    return time.isValid();
-}
+bool PropertyCMTimeInterpolator::canInterpolate(const plat::MediaTime &time) const { return time.isValid(); }
 
-plat::MediaTime PropertyCMTimeInterpolator::interpolateBetweenCMTime(const plat::MediaTime &a,
-                                                                     const plat::MediaTime &b,
+plat::MediaTime PropertyCMTimeInterpolator::interpolateBetweenCMTime(const plat::MediaTime &a, const plat::MediaTime &b,
                                                                      float percentage) const
 {
     return a.add(b.subtract(a).multiplyByFloat64(static_cast<double>(percentage)));
@@ -28,8 +24,7 @@ QVariant PropertyCMTimeInterpolator::interpolateBetween(const QVariant &first, c
 {
     validateTimeValue(first, PropertyInvocation::kMediaTimeTypeEncoding);
     validateTimeValue(second, PropertyInvocation::kMediaTimeTypeEncoding);
-    return QVariant::fromValue(interpolateBetweenCMTime(first.value<plat::MediaTime>(),
-                                                        second.value<plat::MediaTime>(),
+    return QVariant::fromValue(interpolateBetweenCMTime(first.value<plat::MediaTime>(), second.value<plat::MediaTime>(),
                                                         limitedFraction(percentage)));
 }
 

@@ -21,8 +21,7 @@ namespace {
 // A number as the integer type T: floating values truncated toward zero and
 // saturated (NaN gives 0), integer values converted as the number's own
 // integer conversion does.
-template<class T>
-T integerOf(const QVariant &number)
+template <class T> T integerOf(const QVariant &number)
 {
     const QMetaType type = number.metaType();
     if (type == QMetaType::fromType<double>() || type == QMetaType::fromType<float>()) {
@@ -41,11 +40,7 @@ T integerOf(const QVariant &number)
         return static_cast<T>(number.toULongLong());
 }
 
-template<class T>
-QVariant variantOf(const QVariant &number)
-{
-    return QVariant::fromValue(integerOf<T>(number));
-}
+template <class T> QVariant variantOf(const QVariant &number) { return QVariant::fromValue(integerOf<T>(number)); }
 
 } // namespace
 
@@ -88,8 +83,7 @@ void PropertyInterpolator::validateReturnType(const PropertyInvocation &invocati
                                invocation.selectorName(), invocation.methodReturnType(), expecting);
 }
 
-QVariant PropertyInterpolator::interpolateBetween(const QVariant &first, const QVariant &second,
-                                                  float percentage) const
+QVariant PropertyInterpolator::interpolateBetween(const QVariant &first, const QVariant &second, float percentage) const
 {
     validateObject(first, KeyframeValueClass::number());
     validateObject(second, KeyframeValueClass::number());
@@ -107,55 +101,24 @@ void PropertyInterpolator::setReturnValueOf(PropertyInvocation &invocation, cons
     const QByteArray &type = invocation.methodReturnType();
     const char kind = type.isEmpty() ? 'v' : type.front();
     switch (kind) {
-    case 'B':
-        invocation.setReturnValue(QVariant(currentValue.toDouble() != 0.0));
-        return;
-    case 'c':
-        invocation.setReturnValue(variantOf<signed char>(currentValue));
-        return;
-    case 'C':
-        invocation.setReturnValue(variantOf<unsigned char>(currentValue));
-        return;
-    case 's':
-        invocation.setReturnValue(variantOf<short>(currentValue));
-        return;
-    case 'S':
-        invocation.setReturnValue(variantOf<unsigned short>(currentValue));
-        return;
-    case 'i':
-        invocation.setReturnValue(variantOf<int>(currentValue));
-        return;
-    case 'I':
-        invocation.setReturnValue(variantOf<unsigned int>(currentValue));
-        return;
-    case 'l':
-        invocation.setReturnValue(variantOf<long>(currentValue));
-        return;
-    case 'L':
-        invocation.setReturnValue(variantOf<unsigned long>(currentValue));
-        return;
-    case 'q':
-        invocation.setReturnValue(variantOf<long long>(currentValue));
-        return;
-    case 'Q':
-        invocation.setReturnValue(variantOf<unsigned long long>(currentValue));
-        return;
-    case 'f':
-        invocation.setReturnValue(QVariant(currentValue.toFloat()));
-        return;
-    case 'd':
-        invocation.setReturnValue(QVariant(currentValue.toDouble()));
-        return;
-    case '@':
-        invocation.setReturnValue(currentValue);
-        return;
+    case 'B': invocation.setReturnValue(QVariant(currentValue.toDouble() != 0.0)); return;
+    case 'c': invocation.setReturnValue(variantOf<signed char>(currentValue)); return;
+    case 'C': invocation.setReturnValue(variantOf<unsigned char>(currentValue)); return;
+    case 's': invocation.setReturnValue(variantOf<short>(currentValue)); return;
+    case 'S': invocation.setReturnValue(variantOf<unsigned short>(currentValue)); return;
+    case 'i': invocation.setReturnValue(variantOf<int>(currentValue)); return;
+    case 'I': invocation.setReturnValue(variantOf<unsigned int>(currentValue)); return;
+    case 'l': invocation.setReturnValue(variantOf<long>(currentValue)); return;
+    case 'L': invocation.setReturnValue(variantOf<unsigned long>(currentValue)); return;
+    case 'q': invocation.setReturnValue(variantOf<long long>(currentValue)); return;
+    case 'Q': invocation.setReturnValue(variantOf<unsigned long long>(currentValue)); return;
+    case 'f': invocation.setReturnValue(QVariant(currentValue.toFloat())); return;
+    case 'd': invocation.setReturnValue(QVariant(currentValue.toDouble())); return;
+    case '@': invocation.setReturnValue(currentValue); return;
     default:
         plat::Exception::raise(kBadTypeException, "Can't process object %@ - type %c. Don't know how",
                                KeyframeValues::description(currentValue), kind);
     }
 }
 
-bool PropertyInterpolator::canInterpolateValue(const QVariant &value) const
-{
-    return plat::variantIsNumber(value);
-}
+bool PropertyInterpolator::canInterpolateValue(const QVariant &value) const { return plat::variantIsNumber(value); }

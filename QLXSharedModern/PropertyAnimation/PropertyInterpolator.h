@@ -24,8 +24,8 @@
 class QLXSHAREDMODERN_EXPORT PropertyInterpolator
 {
 public:
-    static const QString kCantSupportException;  // "CantSupport"
-    static const QString kBadTypeException;      // "BadType"
+    static const QString kCantSupportException; // "CantSupport"
+    static const QString kBadTypeException; // "BadType"
     static const QString kBadValueTypeException; // "BadValueType"
 
     PropertyInterpolator();

@@ -21,30 +21,19 @@ QByteArray PropertyInterpolatorFactory::typeEncodingOf(const QVariant &value)
     switch (value.metaType().id()) {
     case QMetaType::Bool:
     case QMetaType::Char:
-    case QMetaType::SChar:
-        return QByteArrayLiteral("c");
-    case QMetaType::UChar:
-        return QByteArrayLiteral("C");
-    case QMetaType::Short:
-        return QByteArrayLiteral("s");
-    case QMetaType::UShort:
-        return QByteArrayLiteral("S");
-    case QMetaType::Int:
-        return QByteArrayLiteral("i");
-    case QMetaType::UInt:
-        return QByteArrayLiteral("I");
+    case QMetaType::SChar: return QByteArrayLiteral("c");
+    case QMetaType::UChar: return QByteArrayLiteral("C");
+    case QMetaType::Short: return QByteArrayLiteral("s");
+    case QMetaType::UShort: return QByteArrayLiteral("S");
+    case QMetaType::Int: return QByteArrayLiteral("i");
+    case QMetaType::UInt: return QByteArrayLiteral("I");
     case QMetaType::Long:
-    case QMetaType::LongLong:
-        return QByteArrayLiteral("q");
+    case QMetaType::LongLong: return QByteArrayLiteral("q");
     case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return QByteArrayLiteral("Q");
-    case QMetaType::Float:
-        return QByteArrayLiteral("f");
-    case QMetaType::Double:
-        return QByteArrayLiteral("d");
-    default:
-        return {};
+    case QMetaType::ULongLong: return QByteArrayLiteral("Q");
+    case QMetaType::Float: return QByteArrayLiteral("f");
+    case QMetaType::Double: return QByteArrayLiteral("d");
+    default: return {};
     }
 }
 

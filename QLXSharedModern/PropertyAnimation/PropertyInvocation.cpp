@@ -8,10 +8,10 @@ const QByteArray PropertyInvocation::kMediaTimeRangeTypeEncoding = QByteArrayLit
 const QByteArray PropertyInvocation::kObjectTypeEncoding = QByteArrayLiteral("@");
 
 PropertyInvocation::PropertyInvocation(QString selectorName, QByteArray methodReturnType, QVariantList arguments)
-    : m_selectorName(std::move(selectorName)), m_returnType(std::move(methodReturnType)),
-      m_arguments(std::move(arguments))
-{
-}
+    : m_selectorName(std::move(selectorName))
+    , m_returnType(std::move(methodReturnType))
+    , m_arguments(std::move(arguments))
+{}
 
 PropertyInvocation PropertyInvocation::getter(const QString &key, const QByteArray &returnType)
 {
@@ -49,7 +49,4 @@ bool PropertyInvocation::invokeWithTarget(plat::Observable &target, plat::ErrorP
     return true;
 }
 
-QString PropertyInvocation::description() const
-{
-    return plat::format("<PropertyInvocation: %@>", m_selectorName);
-}
+QString PropertyInvocation::description() const { return plat::format("<PropertyInvocation: %@>", m_selectorName); }

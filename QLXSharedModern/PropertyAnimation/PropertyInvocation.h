@@ -26,9 +26,9 @@ class QLXSHAREDMODERN_EXPORT PropertyInvocation
 {
 public:
     // The type encodings of media times and time ranges.
-    static const QByteArray kMediaTimeTypeEncoding;      // "{?=qiIq}"
+    static const QByteArray kMediaTimeTypeEncoding; // "{?=qiIq}"
     static const QByteArray kMediaTimeRangeTypeEncoding; // "{?={?=qiIq}{?=qiIq}}"
-    static const QByteArray kObjectTypeEncoding;         // "@"
+    static const QByteArray kObjectTypeEncoding; // "@"
 
     PropertyInvocation(QString selectorName, QByteArray methodReturnType = kObjectTypeEncoding,
                        QVariantList arguments = {});

@@ -19,5 +19,5 @@ public:
     void setCurrentAnimationTime(double seconds);
 
 private:
-    std::atomic<double> m_seconds{0.0};
+    std::atomic<double> m_seconds {0.0};
 };

@@ -20,8 +20,7 @@ Storyboard::Storyboard(QString name, QString initialSceneIdentifier, QHash<QStri
     : m_name(std::move(name))
     , m_initialSceneIdentifier(std::move(initialSceneIdentifier))
     , m_scenes(std::move(scenes))
-{
-}
+{}
 
 void Storyboard::registerStoryboard(const std::shared_ptr<Storyboard> &storyboard)
 {
@@ -29,17 +28,13 @@ void Storyboard::registerStoryboard(const std::shared_ptr<Storyboard> &storyboar
         registry().insert(storyboard->name(), storyboard);
 }
 
-void Storyboard::unregisterStoryboard(const QString &name)
-{
-    registry().remove(name);
-}
+void Storyboard::unregisterStoryboard(const QString &name) { registry().remove(name); }
 
 std::shared_ptr<Storyboard> Storyboard::storyboardWithName(const QString &name)
 {
     const std::shared_ptr<Storyboard> storyboard = registry().value(name);
     if (!storyboard)
-        plat::Exception::raise(kStoryboardNotFoundException, "No storyboard named %@ is registered",
-                               name);
+        plat::Exception::raise(kStoryboardNotFoundException, "No storyboard named %@ is registered", name);
     return storyboard;
 }
 
@@ -54,7 +49,7 @@ std::shared_ptr<StoryboardScene> Storyboard::instantiateControllerWithIdentifier
 {
     const auto found = m_scenes.constFind(identifier);
     if (found == m_scenes.constEnd() || !found.value())
-        plat::Exception::raise(kSceneNotFoundException, "Storyboard (%@) doesn't contain a controller with identifier '%@'",
-                               m_name, identifier);
+        plat::Exception::raise(kSceneNotFoundException,
+                               "Storyboard (%@) doesn't contain a controller with identifier '%@'", m_name, identifier);
     return found.value()();
 }

@@ -26,7 +26,7 @@ public:
     using SceneFactory = std::function<std::shared_ptr<StoryboardScene>()>;
 
     static const QString kStoryboardNotFoundException; // "StoryboardNotFound"
-    static const QString kSceneNotFoundException;      // "SceneNotFound"
+    static const QString kSceneNotFoundException; // "SceneNotFound"
 
     Storyboard(QString name, QString initialSceneIdentifier, QHash<QString, SceneFactory> scenes);
 

@@ -7,8 +7,7 @@ StoryboardSegue::StoryboardSegue(QString identifier, std::shared_ptr<ViewControl
     : m_identifier(std::move(identifier))
     , m_source(std::move(source))
     , m_destination(std::move(destination))
-{
-}
+{}
 
 StoryboardSegue::~StoryboardSegue() = default;
 

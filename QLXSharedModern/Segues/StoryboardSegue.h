@@ -37,7 +37,10 @@ public:
     void prepareAndPerform(const std::function<void(StoryboardSegue &segue)> &prepare);
 
 protected:
-    void setDestinationController(std::shared_ptr<StoryboardScene> destination) { m_destination = std::move(destination); }
+    void setDestinationController(std::shared_ptr<StoryboardScene> destination)
+    {
+        m_destination = std::move(destination);
+    }
 
 private:
     QString m_identifier;

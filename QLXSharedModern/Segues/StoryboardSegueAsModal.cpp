@@ -11,13 +11,12 @@ const QString StoryboardSegueAsModal::kInvalidDestinationException = QStringLite
 StoryboardSegueAsModal::StoryboardSegueAsModal(QString identifier, std::shared_ptr<ViewController> source,
                                                const std::shared_ptr<StoryboardLink> &destination)
     : StoryboardSegue(std::move(identifier), std::move(source), theViewController(destination))
-{
-}
+{}
 
 StoryboardSegueAsModal::~StoryboardSegueAsModal() = default;
 
 std::shared_ptr<StoryboardScene> StoryboardSegueAsModal::loadViewControllerFromStoryboard(const QString &storyboardName,
-                                                                                        const QString &identifier)
+                                                                                          const QString &identifier)
 {
     const std::shared_ptr<Storyboard> storyboard = Storyboard::storyboardWithName(storyboardName);
     if (identifier.isNull())
@@ -37,12 +36,10 @@ std::shared_ptr<ViewController> StoryboardSegueAsModal::requireDestination() con
     const std::shared_ptr<ViewController> destination = destinationViewController();
     if (!destination || !sourceController())
         plat::Exception::raise(kInvalidDestinationException, "Segue '%@' cannot present %@ from %@", identifier(),
-                               destinationController() ? destinationController()->sceneClassName() : QStringLiteral("nothing"),
+                               destinationController() ? destinationController()->sceneClassName()
+                                                       : QStringLiteral("nothing"),
                                sourceController());
     return destination;
 }
 
-void StoryboardSegueAsModal::perform()
-{
-    sourceController()->presentViewControllerAsModalWindow(requireDestination());
-}
+void StoryboardSegueAsModal::perform() { sourceController()->presentViewControllerAsModalWindow(requireDestination()); }

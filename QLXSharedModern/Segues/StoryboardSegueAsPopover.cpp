@@ -17,7 +17,8 @@ void StoryboardSegueAsPopover::perform()
     const std::shared_ptr<ViewController> destination = requireDestination();
     const auto edge = m_preferredEdge <= ViewController::kMaxYEdge ? ViewController::RectEdge(m_preferredEdge)
                                                                    : ViewController::kMinYEdge;
-    const auto behavior = m_behavior >= ViewController::kApplicationDefined && m_behavior <= ViewController::kSemitransient
+    const auto behavior = m_behavior >= ViewController::kApplicationDefined
+                                  && m_behavior <= ViewController::kSemitransient
                               ? ViewController::PopoverBehavior(m_behavior)
                               : ViewController::kTransient;
     sourceController()->presentViewControllerAsPopover(destination, m_positioningRect, m_positioningView.data(), edge,

@@ -4,7 +4,4 @@
 
 StoryboardSegueAsSheet::~StoryboardSegueAsSheet() = default;
 
-void StoryboardSegueAsSheet::perform()
-{
-    sourceController()->presentViewControllerAsSheet(requireDestination());
-}
+void StoryboardSegueAsSheet::perform() { sourceController()->presentViewControllerAsSheet(requireDestination()); }

@@ -12,21 +12,17 @@ TabInStoryboard::TabInStoryboard() = default;
 TabInStoryboard::TabInStoryboard(QString storyboardName, QString sceneIdentifier)
     : m_storyboardName(std::move(storyboardName))
     , m_sceneIdentifier(std::move(sceneIdentifier))
-{
-}
+{}
 
 TabInStoryboard::~TabInStoryboard() = default;
 
-QString TabInStoryboard::sceneClassName() const
-{
-    return QStringLiteral("TabInStoryboard");
-}
+QString TabInStoryboard::sceneClassName() const { return QStringLiteral("TabInStoryboard"); }
 
 void TabInStoryboard::viewDidLoad()
 {
     ViewController::viewDidLoad();
-    const std::shared_ptr<StoryboardScene> scene =
-        StoryboardSegueAsModal::loadViewControllerFromStoryboard(m_storyboardName, m_sceneIdentifier);
+    const std::shared_ptr<StoryboardScene> scene = StoryboardSegueAsModal::loadViewControllerFromStoryboard(
+        m_storyboardName, m_sceneIdentifier);
     std::shared_ptr<ViewController> child = std::dynamic_pointer_cast<ViewController>(scene);
     if (!child) {
         QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Child %@ isn't an NSViewController, it's a %@. Not loaded",
@@ -42,7 +38,7 @@ void TabInStoryboard::viewDidLoad()
     LayoutAdditions::setupViewForAutoLayout(childView);
     childView->setParent(tabView);
     childView->show();
-    const QHash<QString, QWidget *> views{{QStringLiteral("view"), childView}};
+    const QHash<QString, QWidget *> views {{QStringLiteral("view"), childView}};
     for (const char *format : {"|-0-[view]-0-|", "V:|-0-[view]-(>=8)-|"})
         LayoutAdditions::addConstraints(
             tabView, LayoutConstraint::constraintsWithVisualFormat(QString::fromLatin1(format), {}, views));

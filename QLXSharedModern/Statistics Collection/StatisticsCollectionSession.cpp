@@ -33,10 +33,7 @@ QString applicationSupportFolderPath()
 
 // The real distribution and release (from /etc/os-release): the version
 // gates' fixed platform release says nothing about this computer.
-QString systemVersionText()
-{
-    return QSysInfo::prettyProductName();
-}
+QString systemVersionText() { return QSysInfo::prettyProductName(); }
 
 void readEarlierSession(const QString &folderPath, const QString &entry)
 {
@@ -70,13 +67,9 @@ std::shared_ptr<StatisticsCollectionSession> StatisticsCollectionSession::create
 
 StatisticsCollectionSession::StatisticsCollectionSession(ConstructionKey)
     : m_uuid(generateUuidString())
-{
-}
+{}
 
-StatisticsCollectionSession::~StatisticsCollectionSession()
-{
-    QObject::disconnect(m_quitConnection);
-}
+StatisticsCollectionSession::~StatisticsCollectionSession() { QObject::disconnect(m_quitConnection); }
 
 QString StatisticsCollectionSession::generateUuidString()
 {
@@ -105,8 +98,8 @@ void StatisticsCollectionSession::listenForQuit()
     if (!application)
         return;
     const std::weak_ptr<StatisticsCollectionSession> weakSelf = weak_from_this();
-    const QMetaObject::Connection connection =
-        QObject::connect(application, &QCoreApplication::aboutToQuit, application, [weakSelf] {
+    const QMetaObject::Connection connection = QObject::connect(
+        application, &QCoreApplication::aboutToQuit, application, [weakSelf] {
             if (const std::shared_ptr<StatisticsCollectionSession> session = weakSelf.lock())
                 session->endSession();
         });
@@ -179,10 +172,7 @@ QVariantMap StatisticsCollectionSession::statistics() const
     return m_statistics;
 }
 
-void StatisticsCollectionSession::initialize()
-{
-    std::call_once(s_earlierSessionsRead, readEarlierSessions);
-}
+void StatisticsCollectionSession::initialize() { std::call_once(s_earlierSessionsRead, readEarlierSessions); }
 
 void StatisticsCollectionSession::readEarlierSessions()
 {
@@ -217,7 +207,4 @@ QString StatisticsCollectionSession::statisticsDirectoryPath()
     return path;
 }
 
-QString StatisticsCollectionSession::statisticsDirectoryName()
-{
-    return QStringLiteral("Statistics");
-}
+QString StatisticsCollectionSession::statisticsDirectoryName() { return QStringLiteral("Statistics"); }

@@ -29,7 +29,8 @@ QVariantList audioDevices(const std::vector<AudioDevice::Ptr> &devices, bool rec
         if (!device)
             continue;
         const quint32 channels = recordingSide ? device->recordingChannelCount() : device->playbackChannelCount();
-        entries.append(QVariantMap{{kName, device->deviceName()}, {kId, device->deviceUID()}, {kNumChannels, channels}});
+        entries.append(
+            QVariantMap {{kName, device->deviceName()}, {kId, device->deviceUID()}, {kNumChannels, channels}});
     }
     return entries;
 }
@@ -48,7 +49,8 @@ bool queryCapabilities(const QString &path, v4l2_capability *capability)
 
 QString fixedText(const __u8 *text, std::size_t size)
 {
-    return QString::fromUtf8(reinterpret_cast<const char *>(text), qsizetype(::strnlen(reinterpret_cast<const char *>(text), size)));
+    return QString::fromUtf8(reinterpret_cast<const char *>(text),
+                             qsizetype(::strnlen(reinterpret_cast<const char *>(text), size)));
 }
 
 } // namespace
@@ -60,22 +62,16 @@ QVariantList StatisticsDeviceCensus::screens()
         return screens;
     for (const QScreen *screen : QGuiApplication::screens()) {
         const QRect frame = screen->geometry();
-        screens.append(QVariantMap{{kName, ScreenNiceDisplay::humanReadableName(screen)},
-                                   {QStringLiteral("width"), frame.width()},
-                                   {QStringLiteral("height"), frame.height()}});
+        screens.append(QVariantMap {{kName, ScreenNiceDisplay::humanReadableName(screen)},
+                                    {QStringLiteral("width"), frame.width()},
+                                    {QStringLiteral("height"), frame.height()}});
     }
     return screens;
 }
 
-QVariantList StatisticsDeviceCensus::audioInputDevices()
-{
-    return audioDevices(AudioDevice::inputDevices(), true);
-}
+QVariantList StatisticsDeviceCensus::audioInputDevices() { return audioDevices(AudioDevice::inputDevices(), true); }
 
-QVariantList StatisticsDeviceCensus::audioOutputDevices()
-{
-    return audioDevices(AudioDevice::outputDevices(), false);
-}
+QVariantList StatisticsDeviceCensus::audioOutputDevices() { return audioDevices(AudioDevice::outputDevices(), false); }
 
 QVariantList StatisticsDeviceCensus::videoInputDevices()
 {
@@ -83,20 +79,17 @@ QVariantList StatisticsDeviceCensus::videoInputDevices()
     const QDir folder(QStringLiteral("/dev"));
     const QStringList nodes = folder.entryList({QStringLiteral("video*")}, QDir::System | QDir::Files, QDir::Name);
     for (const QString &node : nodes) {
-        v4l2_capability capability{};
+        v4l2_capability capability {};
         if (!queryCapabilities(folder.filePath(node), &capability))
             continue;
         const __u32 caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps
                                                                             : capability.capabilities;
         if (!(caps & V4L2_CAP_VIDEO_CAPTURE))
             continue;
-        devices.append(QVariantMap{{kName, fixedText(capability.card, sizeof capability.card)},
-                                   {kId, fixedText(capability.bus_info, sizeof capability.bus_info)}});
+        devices.append(QVariantMap {{kName, fixedText(capability.card, sizeof capability.card)},
+                                    {kId, fixedText(capability.bus_info, sizeof capability.bus_info)}});
     }
     return devices;
 }
 
-QVariantList StatisticsDeviceCensus::iosDevices()
-{
-    return QVariantList();
-}
+QVariantList StatisticsDeviceCensus::iosDevices() { return QVariantList(); }

@@ -52,7 +52,7 @@ QTimer *timerFor(QObject *receiver, const QByteArray &method)
             QMetaObject::invokeMethod(target.data(), method.constData(), Qt::DirectConnection);
         timer->deleteLater();
     });
-    t_pendingCalls.push_back(PendingCall{target, receiver, method, timer});
+    t_pendingCalls.push_back(PendingCall {target, receiver, method, timer});
     return timer;
 }
 

@@ -39,7 +39,7 @@ void observe(const std::shared_ptr<plat::Observable> &receiver, const std::share
 {
     if (!receiver || !target)
         return;
-    auto registration = std::make_shared<Registration>(Registration{receiver, target, keyPath, willChangeKey});
+    auto registration = std::make_shared<Registration>(Registration {receiver, target, keyPath, willChangeKey});
     const void *identity = registration.get();
     target->addObserver(identity, keyPath, options, [registration](const plat::KeyValueChange &) {
         // Held locally: removing the registration may destroy this callback.

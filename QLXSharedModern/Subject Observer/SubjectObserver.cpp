@@ -32,8 +32,7 @@ bool sameObject(const std::weak_ptr<void> &entry, const std::shared_ptr<void> &o
 
 SubjectObserver::SubjectObserver()
     : m_observerSeralizer(Serializer::serializerWithQueueName(kObserverQueueName))
-{
-}
+{}
 
 SubjectObserver::~SubjectObserver() = default;
 
@@ -75,9 +74,8 @@ void SubjectObserver::removeSubjectObserver(const ObserverPtr &observer)
     if (!observer)
         return;
     const std::lock_guard<std::mutex> lock(m_mutex);
-    std::erase_if(m_observerMapping, [&](const std::weak_ptr<void> &entry) {
-        return entry.expired() || sameObject(entry, observer);
-    });
+    std::erase_if(m_observerMapping,
+                  [&](const std::weak_ptr<void> &entry) { return entry.expired() || sameObject(entry, observer); });
 }
 
 std::vector<SubjectObserver::ObserverPtr> SubjectObserver::observers() const

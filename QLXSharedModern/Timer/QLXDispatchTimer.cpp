@@ -18,8 +18,7 @@ std::shared_ptr<QLXDispatchTimer> QLXDispatchTimer::dispatchTimerWithName(const 
 }
 
 std::shared_ptr<QLXDispatchTimer> QLXDispatchTimer::dispatchTimerWithName(const QString &name,
-                                                                         plat::DispatchQueuePtr queue,
-                                                                         Handler handler)
+                                                                          plat::DispatchQueuePtr queue, Handler handler)
 {
     if (!handler)
         throw plat::Exception(QStringLiteral("NoBlock"), QStringLiteral("You must pass in a non-nil handler block"));
@@ -34,10 +33,7 @@ QLXDispatchTimer::QLXDispatchTimer(ConstructionKey, const QString &name)
     setName(name);
 }
 
-QLXDispatchTimer::~QLXDispatchTimer()
-{
-    QLXDispatchTimer::cleanUp();
-}
+QLXDispatchTimer::~QLXDispatchTimer() { QLXDispatchTimer::cleanUp(); }
 
 void QLXDispatchTimer::setUp(plat::DispatchQueuePtr queue, Handler handler)
 {
@@ -102,17 +98,8 @@ void QLXDispatchTimer::setInterval(float intervalSeconds)
         armSource();
 }
 
-QLXDispatchTimer::DispatchBlock QLXDispatchTimer::timeDispatchBlock() const
-{
-    return m_timeDispatchBlock;
-}
+QLXDispatchTimer::DispatchBlock QLXDispatchTimer::timeDispatchBlock() const { return m_timeDispatchBlock; }
 
-void QLXDispatchTimer::setTimeDispatchBlock(DispatchBlock block)
-{
-    m_timeDispatchBlock = std::move(block);
-}
+void QLXDispatchTimer::setTimeDispatchBlock(DispatchBlock block) { m_timeDispatchBlock = std::move(block); }
 
-QString QLXDispatchTimer::className() const
-{
-    return kClassName;
-}
+QString QLXDispatchTimer::className() const { return kClassName; }

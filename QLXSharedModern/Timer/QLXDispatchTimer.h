@@ -49,8 +49,8 @@ public:
     // A stopped timer. An empty handler throws plat::Exception "NoBlock";
     // failures of the dispatch runtime throw one named "QLXDispatchTimer".
     static std::shared_ptr<QLXDispatchTimer> dispatchTimerWithName(const QString &name, Handler handler);
-    static std::shared_ptr<QLXDispatchTimer> dispatchTimerWithName(const QString &name,
-                                                                   plat::DispatchQueuePtr queue, Handler handler);
+    static std::shared_ptr<QLXDispatchTimer> dispatchTimerWithName(const QString &name, plat::DispatchQueuePtr queue,
+                                                                   Handler handler);
 
     QLXDispatchTimer(ConstructionKey, const QString &name);
     ~QLXDispatchTimer() override;

@@ -29,8 +29,8 @@ bool qlxIsColourVerySimilarTo(const QColor &colour, const QColor &other)
 {
     const QColor a = colour.toRgb();
     const QColor b = other.toRgb();
-    const double pairs[4][2] = {{a.redF(), b.redF()}, {a.greenF(), b.greenF()}, {a.blueF(), b.blueF()},
-                                {a.alphaF(), b.alphaF()}};
+    const double pairs[4][2] = {
+        {a.redF(), b.redF()}, {a.greenF(), b.greenF()}, {a.blueF(), b.blueF()}, {a.alphaF(), b.alphaF()}};
     for (const auto &pair : pairs) {
         if (std::fabs(pair[0] - pair[1]) > kSimilarityTolerance)
             return false;
@@ -40,9 +40,7 @@ bool qlxIsColourVerySimilarTo(const QColor &colour, const QColor &other)
 
 std::optional<QColor> qlxColourFromJSONRepresentation(const QVariantMap &json)
 {
-    const auto component = [&json](const char *key) {
-        return json.value(QString::fromLatin1(key)).toFloat();
-    };
+    const auto component = [&json](const char *key) { return json.value(QString::fromLatin1(key)).toFloat(); };
     return qlxSafeRGBComponentAccessibleColor(
         QColor::fromRgbF(component("r"), component("g"), component("b"), component("a")));
 }

@@ -5,13 +5,11 @@
 
 DisableableLabel::DisableableLabel(QWidget *parent)
     : QLabel(parent)
-{
-}
+{}
 
 DisableableLabel::DisableableLabel(const QString &text, QWidget *parent)
     : QLabel(text, parent)
-{
-}
+{}
 
 DisableableLabel::~DisableableLabel() = default;
 
@@ -28,10 +26,7 @@ void DisableableLabel::setEnabled(bool enabled)
     QLabel::setEnabled(enabled);
 }
 
-QColor DisableableLabel::textColor() const
-{
-    return palette().color(QPalette::Active, QPalette::WindowText);
-}
+QColor DisableableLabel::textColor() const { return palette().color(QPalette::Active, QPalette::WindowText); }
 
 void DisableableLabel::setTextColor(const QColor &colour)
 {

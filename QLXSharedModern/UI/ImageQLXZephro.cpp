@@ -11,7 +11,9 @@ constexpr double kThumbWidth = 128.0;
 // Ends the painter whatever happens while it draws.
 struct PainterScope
 {
-    explicit PainterScope(QImage &image) : painter(&image) {}
+    explicit PainterScope(QImage &image)
+        : painter(&image)
+    {}
     ~PainterScope()
     {
         if (painter.isActive())

@@ -16,10 +16,7 @@ QString itemText(const QAction *item)
 
 } // namespace
 
-int MenuChecker::tagOfItem(const QAction *item)
-{
-    return item ? item->property(kTagProperty).toInt() : 0;
-}
+int MenuChecker::tagOfItem(const QAction *item) { return item ? item->property(kTagProperty).toInt() : 0; }
 
 void MenuChecker::setTagOfItem(QAction *item, int tag)
 {
@@ -48,11 +45,12 @@ void MenuChecker::checkMenuForDuplicateTags(QMenu *menu, QMenu *top, const QSet<
             continue;
         if (found) {
             if (!ignore.contains(tag))
-                QLXLog(kQLXLogFlagError, kQLXLogAsync, " ** ERROR: The item %@ duplicates the item %@. Both have tag %d",
-                       itemText(found), itemText(item), tag);
+                QLXLog(kQLXLogFlagError, kQLXLogAsync,
+                       " ** ERROR: The item %@ duplicates the item %@. Both have tag %d", itemText(found),
+                       itemText(item), tag);
         } else {
-            QLXLog(kQLXLogFlagWarning, kQLXLogAsync, " ** WARN: Cannot find item %d:%@ within the top level menu provided!",
-                   tag, itemText(item));
+            QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
+                   " ** WARN: Cannot find item %d:%@ within the top level menu provided!", tag, itemText(item));
         }
     }
 }

@@ -7,8 +7,7 @@ const QString NSAlertDidStopRunningModal = QStringLiteral("NSAlertDidStopRunning
 
 NotifyingAlert::NotifyingAlert(QWidget *parent)
     : ModalAlert(parent)
-{
-}
+{}
 
 NotifyingAlert::~NotifyingAlert() = default;
 

@@ -11,7 +11,7 @@
 
 #include <QtCore/QString>
 
-QLXSHAREDMODERN_EXPORT extern const QString NSAlertWillRunModal;        // "NSAlertWillRunModal"
+QLXSHAREDMODERN_EXPORT extern const QString NSAlertWillRunModal; // "NSAlertWillRunModal"
 QLXSHAREDMODERN_EXPORT extern const QString NSAlertDidStopRunningModal; // "NSAlertDidStopRunningModal"
 
 class QLXSHAREDMODERN_EXPORT NotifyingAlert : public ModalAlert

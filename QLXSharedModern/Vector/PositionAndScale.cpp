@@ -17,21 +17,21 @@ const QString PositionAndScale::kScaleKey = QStringLiteral("scaled");
 
 namespace {
 
-[[maybe_unused]] const bool kPositionAndScaleRegistered =
-    plat::registerArchiveClassWhenLoaded<PositionAndScale>(PositionAndScale::kClassName);
+[[maybe_unused]] const bool kPositionAndScaleRegistered = plat::registerArchiveClassWhenLoaded<PositionAndScale>(
+    PositionAndScale::kClassName);
 
 } // namespace
 
 PositionAndScale::PositionAndScale() = default;
 
-PositionAndScale::PositionAndScale(QPointF position, double scale) : m_position(position), m_scale(scale) {}
+PositionAndScale::PositionAndScale(QPointF position, double scale)
+    : m_position(position)
+    , m_scale(scale)
+{}
 
 PositionAndScale::~PositionAndScale() = default;
 
-std::shared_ptr<PositionAndScale> PositionAndScale::identity()
-{
-    return std::make_shared<PositionAndScale>();
-}
+std::shared_ptr<PositionAndScale> PositionAndScale::identity() { return std::make_shared<PositionAndScale>(); }
 
 std::shared_ptr<PositionAndScale> PositionAndScale::positionWithScale(QPointF position, double scale)
 {

@@ -22,9 +22,9 @@
 class QLXSHAREDMODERN_EXPORT PositionAndScale : public plat::Coding
 {
 public:
-    static const QString kClassName;   // "PositionAndScale"
+    static const QString kClassName; // "PositionAndScale"
     static const QString kPositionKey; // "position"
-    static const QString kScaleKey;    // "scaled"
+    static const QString kScaleKey; // "scaled"
 
     // Position (0, 0), scale 1.
     PositionAndScale();
@@ -57,6 +57,6 @@ public:
 
 private:
     mutable std::mutex m_mutex; // guards m_position and m_scale
-    QPointF m_position{0, 0};
+    QPointF m_position {0, 0};
     double m_scale = 1.0;
 };

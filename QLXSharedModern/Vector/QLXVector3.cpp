@@ -29,8 +29,8 @@ const QString QLXVector3::kBadFormatException = QStringLiteral("BadFormat");
 
 namespace {
 
-[[maybe_unused]] const bool kQLXVector3Registered =
-    plat::registerArchiveClassWhenLoaded<QLXVector3>(QLXVector3::kClassName);
+[[maybe_unused]] const bool kQLXVector3Registered = plat::registerArchiveClassWhenLoaded<QLXVector3>(
+    QLXVector3::kClassName);
 
 const QString kXProperty = QStringLiteral("x");
 const QString kYProperty = QStringLiteral("y");
@@ -41,15 +41,9 @@ const QString kUniformScaleProperty = QStringLiteral("uniformScaleInXZ");
 // The smallest x or z the uniform scale leaves (the single-precision 0.001).
 constexpr double kMinimumComponent = static_cast<double>(0.001f);
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Index of the first character after the blanks at the start.
 qsizetype skipBlanks(const QByteArray &text)
@@ -69,16 +63,17 @@ qsizetype skipDigits(const QByteArray &text, qsizetype i)
 }
 
 // The component text of the text form: six decimals, C locale.
-QString componentText(double value)
-{
-    return QString::number(value, 'f', 6);
-}
+QString componentText(double value) { return QString::number(value, 'f', 6); }
 
 } // namespace
 
 QLXVector3::QLXVector3() = default;
 
-QLXVector3::QLXVector3(double x, double y, double z) : m_x(x), m_y(y), m_z(z) {}
+QLXVector3::QLXVector3(double x, double y, double z)
+    : m_x(x)
+    , m_y(y)
+    , m_z(z)
+{}
 
 QLXVector3::~QLXVector3() = default;
 
@@ -92,15 +87,9 @@ std::shared_ptr<QLXVector3> QLXVector3::vectorWithSizeAsXZ(QSizeF size)
     return vectorWithX(size.width(), 0, size.height());
 }
 
-std::shared_ptr<QLXVector3> QLXVector3::identity()
-{
-    return vectorWithX(1, 1, 1);
-}
+std::shared_ptr<QLXVector3> QLXVector3::identity() { return vectorWithX(1, 1, 1); }
 
-std::shared_ptr<QLXVector3> QLXVector3::zero()
-{
-    return vectorWithX(0, 0, 0);
-}
+std::shared_ptr<QLXVector3> QLXVector3::zero() { return vectorWithX(0, 0, 0); }
 
 std::int64_t QLXVector3::nonLocaleAwareIntFromString(const QString &text)
 {
@@ -182,20 +171,11 @@ void QLXVector3::setComponent(double &component, double value, const QString &ke
     didChange(key);
 }
 
-void QLXVector3::setX(double x)
-{
-    setComponent(m_x, x, kXProperty);
-}
+void QLXVector3::setX(double x) { setComponent(m_x, x, kXProperty); }
 
-void QLXVector3::setY(double y)
-{
-    setComponent(m_y, y, kYProperty);
-}
+void QLXVector3::setY(double y) { setComponent(m_y, y, kYProperty); }
 
-void QLXVector3::setZ(double z)
-{
-    setComponent(m_z, z, kZProperty);
-}
+void QLXVector3::setZ(double z) { setComponent(m_z, z, kZProperty); }
 
 void QLXVector3::setLocked(bool locked)
 {
@@ -204,10 +184,7 @@ void QLXVector3::setLocked(bool locked)
     didChange(kLockedProperty);
 }
 
-double QLXVector3::uniformScaleInXZ() const
-{
-    return std::sqrt(m_x * m_z);
-}
+double QLXVector3::uniformScaleInXZ() const { return std::sqrt(m_x * m_z); }
 
 void QLXVector3::setUniformScaleInXZ(double s)
 {
@@ -241,15 +218,9 @@ void QLXVector3::setUniformScaleInXZ(double s)
     didChange(kUniformScaleProperty);
 }
 
-bool QLXVector3::isZero() const
-{
-    return m_x == 0 && m_y == 0 && m_z == 0;
-}
+bool QLXVector3::isZero() const { return m_x == 0 && m_y == 0 && m_z == 0; }
 
-bool QLXVector3::isIdentity() const
-{
-    return m_x == 1 && m_y == 1 && m_z == 1;
-}
+bool QLXVector3::isIdentity() const { return m_x == 1 && m_y == 1 && m_z == 1; }
 
 void QLXVector3::takeValuesFromOtherVector(const QLXVector3 &other)
 {

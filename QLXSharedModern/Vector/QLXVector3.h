@@ -35,11 +35,11 @@
 class QLXSHAREDMODERN_EXPORT QLXVector3 : public plat::Coding, public plat::Observable
 {
 public:
-    static const QString kClassName;          // "QLXVector3"
-    static const QString kXKey;               // "xval"
-    static const QString kYKey;               // "yval"
-    static const QString kZKey;               // "zval"
-    static const QString kLockedKey;          // "locked"
+    static const QString kClassName; // "QLXVector3"
+    static const QString kXKey; // "xval"
+    static const QString kYKey; // "yval"
+    static const QString kZKey; // "zval"
+    static const QString kLockedKey; // "locked"
     static const QString kBadFormatException; // "BadFormat"
 
     // (0, 0, 0), unlocked.
@@ -52,7 +52,7 @@ public:
     // (width, 0, height).
     static std::shared_ptr<QLXVector3> vectorWithSizeAsXZ(QSizeF size);
     static std::shared_ptr<QLXVector3> identity(); // (1, 1, 1)
-    static std::shared_ptr<QLXVector3> zero();     // (0, 0, 0)
+    static std::shared_ptr<QLXVector3> zero(); // (0, 0, 0)
     // Reads the text form. Throws plat::Exception kBadFormatException ("Bad
     // number format for vector, expected 3 numbers") unless the text has
     // exactly four comma-separated parts; parts that are not numbers read as
@@ -131,5 +131,5 @@ private:
     double m_x = 0;
     double m_y = 0;
     double m_z = 0;
-    std::atomic<bool> m_locked{false};
+    std::atomic<bool> m_locked {false};
 };

@@ -8,10 +8,7 @@ BaseViewController::BaseViewController() = default;
 
 BaseViewController::~BaseViewController() = default;
 
-QString BaseViewController::sceneClassName() const
-{
-    return QStringLiteral("BaseViewController");
-}
+QString BaseViewController::sceneClassName() const { return QStringLiteral("BaseViewController"); }
 
 void BaseViewController::updateViewConstraints()
 {
@@ -30,11 +27,6 @@ bool BaseViewController::setupConstraintsPossibly()
     return true;
 }
 
-void BaseViewController::setupConstraints()
-{
-}
+void BaseViewController::setupConstraints() {}
 
-bool BaseViewController::automaticallyKillExistingConstraints() const
-{
-    return true;
-}
+bool BaseViewController::automaticallyKillExistingConstraints() const { return true; }

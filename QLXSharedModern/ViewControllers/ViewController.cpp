@@ -27,14 +27,10 @@ void adoptView(QWidget *window, QWidget *view)
 QPoint popoverOrigin(const QRect &anchor, const QSize &size, ViewController::RectEdge edge)
 {
     switch (edge) {
-    case ViewController::kMinXEdge:
-        return {anchor.left() - size.width(), anchor.center().y() - size.height() / 2};
-    case ViewController::kMaxXEdge:
-        return {anchor.right() + 1, anchor.center().y() - size.height() / 2};
-    case ViewController::kMaxYEdge:
-        return {anchor.center().x() - size.width() / 2, anchor.top() - size.height()};
-    case ViewController::kMinYEdge:
-        break;
+    case ViewController::kMinXEdge: return {anchor.left() - size.width(), anchor.center().y() - size.height() / 2};
+    case ViewController::kMaxXEdge: return {anchor.right() + 1, anchor.center().y() - size.height() / 2};
+    case ViewController::kMaxYEdge: return {anchor.center().x() - size.width() / 2, anchor.top() - size.height()};
+    case ViewController::kMinYEdge: break;
     }
     return {anchor.center().x() - size.width() / 2, anchor.bottom() + 1};
 }
@@ -53,15 +49,9 @@ ViewController::~ViewController()
         delete m_view.data();
 }
 
-QString ViewController::sceneClassName() const
-{
-    return QStringLiteral("ViewController");
-}
+QString ViewController::sceneClassName() const { return QStringLiteral("ViewController"); }
 
-QString ViewController::description() const
-{
-    return plat::format("<%@: %@>", sceneClassName(), m_title);
-}
+QString ViewController::description() const { return plat::format("<%@: %@>", sceneClassName(), m_title); }
 
 QWidget *ViewController::view()
 {
@@ -84,19 +74,11 @@ void ViewController::setView(QWidget *view)
         m_watcher = new ViewControllerViewWatcher(view, ViewControllerViewWatcher::Role::View, weak_from_this(), this);
 }
 
-void ViewController::loadView()
-{
-    setView(new QWidget);
-}
+void ViewController::loadView() { setView(new QWidget); }
 
-void ViewController::viewDidLoad()
-{
-}
+void ViewController::viewDidLoad() {}
 
-void ViewController::setRepresentedObject(const QVariant &object)
-{
-    m_representedObject = object;
-}
+void ViewController::setRepresentedObject(const QVariant &object) { m_representedObject = object; }
 
 void ViewController::addChildViewController(const std::shared_ptr<ViewController> &child)
 {
@@ -146,8 +128,8 @@ void ViewController::presentViewControllerAsPopover(const std::shared_ptr<ViewCo
     if (!controller)
         return;
     QWidget *anchorView = positioningView ? positioningView : view();
-    const Qt::WindowFlags flags =
-        behavior == kTransient ? Qt::WindowFlags(Qt::Popup) : Qt::WindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    const Qt::WindowFlags flags = behavior == kTransient ? Qt::WindowFlags(Qt::Popup)
+                                                         : Qt::WindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     auto *popup = new QFrame(anchorView, flags);
     popup->setFrameShape(QFrame::StyledPanel);
     controller->m_popoverEdge = preferredEdge;
@@ -233,6 +215,4 @@ void ViewController::runConstraintsPass()
         updateViewConstraints();
 }
 
-void ViewController::updateViewConstraints()
-{
-}
+void ViewController::updateViewConstraints() {}

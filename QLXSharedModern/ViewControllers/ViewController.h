@@ -34,7 +34,7 @@ class QObject;
 class ViewControllerViewWatcher;
 
 class QLXSHAREDMODERN_EXPORT ViewController : public StoryboardScene,
-                                             public std::enable_shared_from_this<ViewController>
+                                              public std::enable_shared_from_this<ViewController>
 {
 public:
     // The sides of a rectangle, as callers number them. The Y sides are named
@@ -82,8 +82,8 @@ public:
     void presentViewControllerAsSheet(const std::shared_ptr<ViewController> &controller);
     // positioningRect is in positioningView's coordinates.
     void presentViewControllerAsPopover(const std::shared_ptr<ViewController> &controller,
-                                        const QRectF &positioningRect, QWidget *positioningView,
-                                        RectEdge preferredEdge, PopoverBehavior behavior);
+                                        const QRectF &positioningRect, QWidget *positioningView, RectEdge preferredEdge,
+                                        PopoverBehavior behavior);
     // Closes a controller this one presented.
     void dismissViewController(const std::shared_ptr<ViewController> &controller);
     // A presented controller dismisses itself.

@@ -14,8 +14,7 @@ struct AxisOptions
     Rounding extent = Rounding::None;
 };
 
-Rounding roundingOf(AlignmentOptions options, AlignmentOption inward, AlignmentOption outward,
-                    AlignmentOption nearest)
+Rounding roundingOf(AlignmentOptions options, AlignmentOption inward, AlignmentOption outward, AlignmentOption nearest)
 {
     if (options.testFlag(outward))
         return Rounding::Outward;
@@ -31,14 +30,10 @@ Rounding roundingOf(AlignmentOptions options, AlignmentOption inward, AlignmentO
 double roundUpward(double value, Rounding rounding)
 {
     switch (rounding) {
-    case Rounding::Outward:
-        return std::ceil(value);
-    case Rounding::Inward:
-        return std::floor(value);
-    case Rounding::Nearest:
-        return std::floor(value + 0.5);
-    case Rounding::None:
-        break;
+    case Rounding::Outward: return std::ceil(value);
+    case Rounding::Inward: return std::floor(value);
+    case Rounding::Nearest: return std::floor(value + 0.5);
+    case Rounding::None: break;
     }
     return value;
 }
@@ -46,12 +41,9 @@ double roundUpward(double value, Rounding rounding)
 double roundMinimumEdge(double value, Rounding rounding)
 {
     switch (rounding) {
-    case Rounding::Outward:
-        return std::floor(value);
-    case Rounding::Inward:
-        return std::ceil(value);
-    default:
-        return roundUpward(value, rounding);
+    case Rounding::Outward: return std::floor(value);
+    case Rounding::Inward: return std::ceil(value);
+    default: return roundUpward(value, rounding);
     }
 }
 
@@ -81,12 +73,12 @@ std::pair<double, double> alignAxis(double minimum, double extent, const AxisOpt
 QRectF integralRectWithOptions(const QRectF &rect, AlignmentOptions options)
 {
     using O = AlignmentOption;
-    const AxisOptions x{roundingOf(options, O::MinXInward, O::MinXOutward, O::MinXNearest),
-                        roundingOf(options, O::MaxXInward, O::MaxXOutward, O::MaxXNearest),
-                        roundingOf(options, O::WidthInward, O::WidthOutward, O::WidthNearest)};
-    const AxisOptions y{roundingOf(options, O::MinYInward, O::MinYOutward, O::MinYNearest),
-                        roundingOf(options, O::MaxYInward, O::MaxYOutward, O::MaxYNearest),
-                        roundingOf(options, O::HeightInward, O::HeightOutward, O::HeightNearest)};
+    const AxisOptions x {roundingOf(options, O::MinXInward, O::MinXOutward, O::MinXNearest),
+                         roundingOf(options, O::MaxXInward, O::MaxXOutward, O::MaxXNearest),
+                         roundingOf(options, O::WidthInward, O::WidthOutward, O::WidthNearest)};
+    const AxisOptions y {roundingOf(options, O::MinYInward, O::MinYOutward, O::MinYNearest),
+                         roundingOf(options, O::MaxYInward, O::MaxYOutward, O::MaxYNearest),
+                         roundingOf(options, O::HeightInward, O::HeightOutward, O::HeightNearest)};
     const auto [left, width] = alignAxis(rect.x(), rect.width(), x);
     const auto [bottom, height] = alignAxis(rect.y(), rect.height(), y);
     return QRectF(left, bottom, width, height);

@@ -25,8 +25,8 @@ namespace {
 
 using namespace zephro_properties;
 
-[[maybe_unused]] const bool kZephroGeometryRegistered =
-    plat::registerArchiveClassWhenLoaded<ZephroGeometry>(ZephroGeometry::kClassName);
+[[maybe_unused]] const bool kZephroGeometryRegistered = plat::registerArchiveClassWhenLoaded<ZephroGeometry>(
+    ZephroGeometry::kClassName);
 
 const QString kRecordingScaleProperty = QStringLiteral("recordingScale");
 
@@ -116,10 +116,7 @@ bool ZephroGeometry::isEqual(const ZephroGeometry *other) const
     return isEqualToSameClass(*other);
 }
 
-bool ZephroGeometry::isEqualToSameClass(const ZephroGeometry &other) const
-{
-    return isEqualToGeometry(other);
-}
+bool ZephroGeometry::isEqualToSameClass(const ZephroGeometry &other) const { return isEqualToGeometry(other); }
 
 bool ZephroGeometry::isEqualToGeometry(const ZephroGeometry &other) const
 {
@@ -147,26 +144,16 @@ QString ZephroGeometry::geometryDescriptionWith(const QString &details) const
     return text;
 }
 
-std::shared_ptr<ZephroGeometry> ZephroGeometry::roundGeometryWidthToMultipleOf32() const
-{
-    return copyGeometry();
-}
+std::shared_ptr<ZephroGeometry> ZephroGeometry::roundGeometryWidthToMultipleOf32() const { return copyGeometry(); }
 
-std::shared_ptr<ZephroGeometry> ZephroGeometry::integralizeGeometry(AlignmentOptions) const
-{
-    return copyGeometry();
-}
+std::shared_ptr<ZephroGeometry> ZephroGeometry::integralizeGeometry(AlignmentOptions) const { return copyGeometry(); }
 
-bool ZephroGeometry::isUsableScale(double scale)
-{
-    return scale != 0.0 && std::isfinite(scale);
-}
+bool ZephroGeometry::isUsableScale(double scale) { return scale != 0.0 && std::isfinite(scale); }
 
 void ZephroGeometry::setRecordingScale(double recordingScale)
 {
     if (!isUsableScale(recordingScale)) {
-        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Refused the recording scale %f of %@", recordingScale,
-               description());
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Refused the recording scale %f of %@", recordingScale, description());
         return;
     }
     willChange(kRecordingScaleProperty);
@@ -198,15 +185,9 @@ bool ZephroGeometry::initWithCoder(plat::KeyedUnarchiver &coder)
     return true;
 }
 
-QString ZephroGeometry::className() const
-{
-    return kClassName;
-}
+QString ZephroGeometry::className() const { return kClassName; }
 
-const plat::PropertyTable *ZephroGeometry::propertyTable() const
-{
-    return staticPropertyTable();
-}
+const plat::PropertyTable *ZephroGeometry::propertyTable() const { return staticPropertyTable(); }
 
 const plat::PropertyTable *ZephroGeometry::staticPropertyTable()
 {

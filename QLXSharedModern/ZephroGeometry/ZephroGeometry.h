@@ -40,11 +40,11 @@
 class QLXSHAREDMODERN_EXPORT ZephroGeometry : public plat::Coding, public plat::Observable
 {
 public:
-    static const QString kClassName;                 // "ZephroGeometry"
-    static const QString kBackingScaleKey;           // "_backingScale"
-    static const QString kRecordingScaleKey;         // "_recordingScale"
+    static const QString kClassName; // "ZephroGeometry"
+    static const QString kBackingScaleKey; // "_backingScale"
+    static const QString kRecordingScaleKey; // "_recordingScale"
     static const QString kBadRecordingScaleException; // "BadRecordingScale"
-    static const QString kBadBackingScaleException;   // "BadBackingScale"
+    static const QString kBadBackingScaleException; // "BadBackingScale"
 
     // Both scales 1; used by copying and decoding, which check nothing.
     ZephroGeometry();
@@ -78,10 +78,7 @@ public:
     // The base answers an unchanged copy; the subclasses round their measures.
     // (Each subclass offers the same two under these names with its own type.)
     std::shared_ptr<ZephroGeometry> roundWidthToMultipleOf32() const { return roundGeometryWidthToMultipleOf32(); }
-    std::shared_ptr<ZephroGeometry> integralize(AlignmentOptions options) const
-    {
-        return integralizeGeometry(options);
-    }
+    std::shared_ptr<ZephroGeometry> integralize(AlignmentOptions options) const { return integralizeGeometry(options); }
     virtual std::shared_ptr<ZephroGeometry> roundGeometryWidthToMultipleOf32() const;
     virtual std::shared_ptr<ZephroGeometry> integralizeGeometry(AlignmentOptions options) const;
 

@@ -15,8 +15,8 @@ const QString ZephroPoint::kPointInPixelsKey = QStringLiteral("_pointInPixels");
 
 namespace {
 
-[[maybe_unused]] const bool kZephroPointRegistered =
-    plat::registerArchiveClassWhenLoaded<ZephroPoint>(ZephroPoint::kClassName, ZephroGeometry::kClassName);
+[[maybe_unused]] const bool kZephroPointRegistered = plat::registerArchiveClassWhenLoaded<ZephroPoint>(
+    ZephroPoint::kClassName, ZephroGeometry::kClassName);
 
 const QString kPointInPointsProperty = QStringLiteral("pointInPoints");
 const QString kPointInPixelsProperty = QStringLiteral("pointInPixels");
@@ -63,10 +63,7 @@ void ZephroPoint::copyPointInto(ZephroPoint &copy) const
     copy.m_pointInPixels = m_pointInPixels;
 }
 
-std::shared_ptr<ZephroPoint> ZephroPoint::copy() const
-{
-    return std::static_pointer_cast<ZephroPoint>(copyGeometry());
-}
+std::shared_ptr<ZephroPoint> ZephroPoint::copy() const { return std::static_pointer_cast<ZephroPoint>(copyGeometry()); }
 
 QPointF ZephroPoint::pixelsToPoints(QPointF pixels) const
 {
@@ -168,10 +165,7 @@ bool ZephroPoint::initWithCoder(plat::KeyedUnarchiver &coder)
     return true;
 }
 
-QString ZephroPoint::className() const
-{
-    return kClassName;
-}
+QString ZephroPoint::className() const { return kClassName; }
 
 const plat::PropertyTable *ZephroPoint::propertyTable() const
 {

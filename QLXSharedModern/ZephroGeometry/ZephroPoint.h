@@ -19,9 +19,9 @@
 class QLXSHAREDMODERN_EXPORT ZephroPoint : public ZephroGeometry
 {
 public:
-    static const QString kClassName;         // "ZephroPoint"
-    static const QString kPointInPointsKey;  // "_pointInPoints"
-    static const QString kPointInPixelsKey;  // "_pointInPixels"
+    static const QString kClassName; // "ZephroPoint"
+    static const QString kPointInPointsKey; // "_pointInPoints"
+    static const QString kPointInPixelsKey; // "_pointInPixels"
 
     // The origin at both scales 1 (for copying and decoding).
     ZephroPoint();

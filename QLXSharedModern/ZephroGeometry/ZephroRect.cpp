@@ -20,8 +20,8 @@ namespace {
 
 using namespace zephro_properties;
 
-[[maybe_unused]] const bool kZephroRectRegistered =
-    plat::registerArchiveClassWhenLoaded<ZephroRect>(ZephroRect::kClassName, ZephroGeometry::kClassName);
+[[maybe_unused]] const bool kZephroRectRegistered = plat::registerArchiveClassWhenLoaded<ZephroRect>(
+    ZephroRect::kClassName, ZephroGeometry::kClassName);
 
 const QString kOriginProperty = QStringLiteral("origin");
 const QString kSizeProperty = QStringLiteral("size");
@@ -33,9 +33,9 @@ const QString kRectInPixelsProperty = QStringLiteral("rectInPixels");
 } // namespace
 
 ZephroRect::ZephroRect()
-    : m_origin(std::make_shared<ZephroPoint>()), m_size(std::make_shared<ZephroSize>())
-{
-}
+    : m_origin(std::make_shared<ZephroPoint>())
+    , m_size(std::make_shared<ZephroSize>())
+{}
 
 ZephroRect::ZephroRect(QPointF origin, QSizeF size, ZephroUnit unit, double backingScale, double recordingScale)
     : ZephroGeometry(recordingScale, backingScale)
@@ -51,15 +51,13 @@ ZephroRect::ZephroRect(QPointF origin, QSizeF size, ZephroUnit unit, double back
 
 ZephroRect::~ZephroRect() = default;
 
-std::shared_ptr<ZephroRect> ZephroRect::rectWithPoints(const QRectF &points, double backingScale,
-                                                       double recordingScale)
+std::shared_ptr<ZephroRect> ZephroRect::rectWithPoints(const QRectF &points, double backingScale, double recordingScale)
 {
     return std::make_shared<ZephroRect>(points.topLeft(), points.size(), ZephroUnit::Points, backingScale,
                                         recordingScale);
 }
 
-std::shared_ptr<ZephroRect> ZephroRect::rectWithPixels(const QRectF &pixels, double backingScale,
-                                                       double recordingScale)
+std::shared_ptr<ZephroRect> ZephroRect::rectWithPixels(const QRectF &pixels, double backingScale, double recordingScale)
 {
     return std::make_shared<ZephroRect>(pixels.topLeft(), pixels.size(), ZephroUnit::Pixels, backingScale,
                                         recordingScale);
@@ -74,10 +72,7 @@ std::shared_ptr<ZephroGeometry> ZephroRect::copyGeometry() const
     return copy;
 }
 
-std::shared_ptr<ZephroRect> ZephroRect::copy() const
-{
-    return std::static_pointer_cast<ZephroRect>(copyGeometry());
-}
+std::shared_ptr<ZephroRect> ZephroRect::copy() const { return std::static_pointer_cast<ZephroRect>(copyGeometry()); }
 
 std::shared_ptr<ZephroRect> ZephroRect::roundWidthToMultipleOf32() const
 {
@@ -163,35 +158,17 @@ void ZephroRect::replaceParts(std::shared_ptr<ZephroPoint> origin, std::shared_p
     didChange(announcedKey);
 }
 
-QPointF ZephroRect::originInPoints() const
-{
-    return origin()->pointInPoints();
-}
+QPointF ZephroRect::originInPoints() const { return origin()->pointInPoints(); }
 
-QPointF ZephroRect::originInPixels() const
-{
-    return origin()->pointInPixels();
-}
+QPointF ZephroRect::originInPixels() const { return origin()->pointInPixels(); }
 
-QSizeF ZephroRect::sizeInPoints() const
-{
-    return size()->sizeInPoints();
-}
+QSizeF ZephroRect::sizeInPoints() const { return size()->sizeInPoints(); }
 
-QSizeF ZephroRect::sizeInPixels() const
-{
-    return size()->sizeInPixels();
-}
+QSizeF ZephroRect::sizeInPixels() const { return size()->sizeInPixels(); }
 
-QRectF ZephroRect::rectInPoints() const
-{
-    return QRectF(originInPoints(), sizeInPoints());
-}
+QRectF ZephroRect::rectInPoints() const { return QRectF(originInPoints(), sizeInPoints()); }
 
-QRectF ZephroRect::rectInPixels() const
-{
-    return QRectF(originInPixels(), sizeInPixels());
-}
+QRectF ZephroRect::rectInPixels() const { return QRectF(originInPixels(), sizeInPixels()); }
 
 double ZephroRect::aspectRatio() const
 {
@@ -213,14 +190,12 @@ void ZephroRect::setRectInPixels(const QRectF &pixels)
 
 void ZephroRect::setSizeInPoints(QSizeF points)
 {
-    replaceParts(nullptr, ZephroSize::sizeWithPoints(points, backingScale(), recordingScale()),
-                 kSizeInPointsProperty);
+    replaceParts(nullptr, ZephroSize::sizeWithPoints(points, backingScale(), recordingScale()), kSizeInPointsProperty);
 }
 
 void ZephroRect::setSizeInPixels(QSizeF pixels)
 {
-    replaceParts(nullptr, ZephroSize::sizeWithPixels(pixels, backingScale(), recordingScale()),
-                 kSizeInPixelsProperty);
+    replaceParts(nullptr, ZephroSize::sizeWithPixels(pixels, backingScale(), recordingScale()), kSizeInPixelsProperty);
 }
 
 void ZephroRect::setOriginInPixels(QPointF pixels)
@@ -229,10 +204,7 @@ void ZephroRect::setOriginInPixels(QPointF pixels)
                  kOriginInPixelsProperty);
 }
 
-double ZephroRect::backingScale() const
-{
-    return size()->backingScale();
-}
+double ZephroRect::backingScale() const { return size()->backingScale(); }
 
 void ZephroRect::setBackingScale(double backingScale)
 {
@@ -275,10 +247,11 @@ QString ZephroRect::description() const
 {
     const QRectF points = rectInPoints();
     const QRectF pixels = rectInPixels();
-    const QString text =
-        plat::format(" points: {%.0f,%.0f %.0f,%.0f}", points.x(), points.y(), points.width(), points.height())
-        + plat::format(", pixels: {%.0f,%.0f %.0f,%.0f}", pixels.x(), pixels.y(), pixels.width(), pixels.height())
-        + plat::format(", back.scale=%0.2f, rec.scale=%0.2f", backingScale(), recordingScale());
+    const QString text = plat::format(" points: {%.0f,%.0f %.0f,%.0f}", points.x(), points.y(), points.width(),
+                                      points.height())
+                         + plat::format(", pixels: {%.0f,%.0f %.0f,%.0f}", pixels.x(), pixels.y(), pixels.width(),
+                                        pixels.height())
+                         + plat::format(", back.scale=%0.2f, rec.scale=%0.2f", backingScale(), recordingScale());
     return plat::format("<%@: %@>", className(), text);
 }
 
@@ -321,10 +294,7 @@ bool ZephroRect::initWithCoder(plat::KeyedUnarchiver &coder)
     return true;
 }
 
-QString ZephroRect::className() const
-{
-    return kClassName;
-}
+QString ZephroRect::className() const { return kClassName; }
 
 const plat::PropertyTable *ZephroRect::propertyTable() const
 {

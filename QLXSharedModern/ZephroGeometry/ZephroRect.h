@@ -37,7 +37,7 @@ class QLXSHAREDMODERN_EXPORT ZephroRect : public ZephroGeometry
 public:
     static const QString kClassName; // "ZephroRect"
     static const QString kOriginKey; // "_origin"
-    static const QString kSizeKey;   // "_size"
+    static const QString kSizeKey; // "_size"
 
     // A zero origin and size at scales 1 (for copying and decoding).
     ZephroRect();
@@ -46,10 +46,8 @@ public:
     ZephroRect(QPointF origin, QSizeF size, ZephroUnit unit, double backingScale, double recordingScale);
     ~ZephroRect() override;
 
-    static std::shared_ptr<ZephroRect> rectWithPoints(const QRectF &points, double backingScale,
-                                                      double recordingScale);
-    static std::shared_ptr<ZephroRect> rectWithPixels(const QRectF &pixels, double backingScale,
-                                                      double recordingScale);
+    static std::shared_ptr<ZephroRect> rectWithPoints(const QRectF &points, double backingScale, double recordingScale);
+    static std::shared_ptr<ZephroRect> rectWithPixels(const QRectF &pixels, double backingScale, double recordingScale);
 
     std::shared_ptr<ZephroGeometry> copyGeometry() const override;
     // The scales and copies (not shared references) of origin and size.

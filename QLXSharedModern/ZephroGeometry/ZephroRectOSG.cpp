@@ -4,20 +4,11 @@
 
 #include <algorithm>
 
-QRectF ZephroRect::rectForGeometryUse() const
-{
-    return rectInPoints();
-}
+QRectF ZephroRect::rectForGeometryUse() const { return rectInPoints(); }
 
-QRectF ZephroRect::rectForTextureUse() const
-{
-    return rectInPixels();
-}
+QRectF ZephroRect::rectForTextureUse() const { return rectInPixels(); }
 
-QPointF ZephroRect::originForGeometryUse() const
-{
-    return originInPoints();
-}
+QPointF ZephroRect::originForGeometryUse() const { return originInPoints(); }
 
 std::shared_ptr<ZephroRect> ZephroRect::fitCroppingRectInsideReceiverRect(const ZephroRect &crop) const
 {

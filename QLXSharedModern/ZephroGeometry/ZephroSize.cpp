@@ -24,8 +24,8 @@ namespace {
 
 using namespace zephro_properties;
 
-[[maybe_unused]] const bool kZephroSizeRegistered =
-    plat::registerArchiveClassWhenLoaded<ZephroSize>(ZephroSize::kClassName, ZephroGeometry::kClassName);
+[[maybe_unused]] const bool kZephroSizeRegistered = plat::registerArchiveClassWhenLoaded<ZephroSize>(
+    ZephroSize::kClassName, ZephroGeometry::kClassName);
 
 const QString kLabelProperty = QStringLiteral("label");
 const QString kLabelPostfixProperty = QStringLiteral("labelPostfix");
@@ -36,10 +36,7 @@ QSizeF decodedSize(plat::KeyedUnarchiver &coder, const QString &key)
     return coder.containsValueForKey(key) ? coder.decodeSize(key) : QSizeF(0, 0);
 }
 
-int wholeLabelNumber(double value)
-{
-    return static_cast<int>(zephro_detail::truncateThroughInt32(value));
-}
+int wholeLabelNumber(double value) { return static_cast<int>(zephro_detail::truncateThroughInt32(value)); }
 
 } // namespace
 
@@ -69,10 +66,9 @@ void ZephroSize::storeUnits(QSizeF points, QSizeF pixels)
 void ZephroSize::makeLabel(const QString &prefix)
 {
     const QSizeF points = sizeInPoints();
-    const QString text = (points.width() >= 0 && points.height() >= 0)
-                             ? plat::format("%@%d x %d", prefix, wholeLabelNumber(points.width()),
-                                            wholeLabelNumber(points.height()))
-                             : prefix;
+    const QString text = (points.width() >= 0 && points.height() >= 0) ? plat::format(
+                             "%@%d x %d", prefix, wholeLabelNumber(points.width()), wholeLabelNumber(points.height()))
+                                                                       : prefix;
     std::lock_guard lock(m_mutex);
     m_label = text;
     m_labelPostfix = QString(QLatin1String(""));
@@ -86,9 +82,8 @@ std::shared_ptr<ZephroSize> ZephroSize::sizeWithPoints(QSizeF points, QSizeF pix
     if (isUsableScale(ratio))
         size->setRecordingScale(ratio);
     else
-        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
-               "No recording scale from %f pixels over %f points; keeping 1", pixels.width(),
-               size->sizeInPoints().width());
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "No recording scale from %f pixels over %f points; keeping 1",
+               pixels.width(), size->sizeInPoints().width());
     return size;
 }
 
@@ -123,10 +118,7 @@ std::shared_ptr<ZephroSize> ZephroSize::sizeWithLabel(const QString &labelPrefix
     return std::make_shared<ZephroSize>(labelPrefix, points, ZephroUnit::Points, backingScale, recordingScale);
 }
 
-std::shared_ptr<ZephroSize> ZephroSize::zeroSize()
-{
-    return sizeWithPixels(QSizeF(0, 0), 1.0, 1.0);
-}
+std::shared_ptr<ZephroSize> ZephroSize::zeroSize() { return sizeWithPixels(QSizeF(0, 0), 1.0, 1.0); }
 
 std::shared_ptr<ZephroGeometry> ZephroSize::copyGeometry() const
 {
@@ -145,10 +137,7 @@ void ZephroSize::copySizeInto(ZephroSize &copy) const
     copy.m_sizeInPixels = m_sizeInPixels;
 }
 
-std::shared_ptr<ZephroSize> ZephroSize::copy() const
-{
-    return std::static_pointer_cast<ZephroSize>(copyGeometry());
-}
+std::shared_ptr<ZephroSize> ZephroSize::copy() const { return std::static_pointer_cast<ZephroSize>(copyGeometry()); }
 
 QSizeF ZephroSize::pixelsToPoints(QSizeF pixels) const
 {
@@ -193,10 +182,7 @@ double ZephroSize::areaInPoints() const
     return points.width() * points.height();
 }
 
-QString ZephroSize::labelIncludingPostfix() const
-{
-    return plat::format("%@ %@", label(), labelPostfix());
-}
+QString ZephroSize::labelIncludingPostfix() const { return plat::format("%@ %@", label(), labelPostfix()); }
 
 bool ZephroSize::isEmpty() const
 {
@@ -384,10 +370,7 @@ bool ZephroSize::initWithCoder(plat::KeyedUnarchiver &coder)
     return true;
 }
 
-QString ZephroSize::className() const
-{
-    return kClassName;
-}
+QString ZephroSize::className() const { return kClassName; }
 
 const plat::PropertyTable *ZephroSize::propertyTable() const
 {

@@ -31,10 +31,10 @@ class ZephroRect;
 class QLXSHAREDMODERN_EXPORT ZephroSize : public ZephroGeometry
 {
 public:
-    static const QString kClassName;        // "ZephroSize"
-    static const QString kLabelKey;         // "_label"
-    static const QString kSizeInPointsKey;  // "_sizeInPoints"
-    static const QString kSizeInPixelsKey;  // "_sizeInPixels"
+    static const QString kClassName; // "ZephroSize"
+    static const QString kLabelKey; // "_label"
+    static const QString kSizeInPointsKey; // "_sizeInPoints"
+    static const QString kSizeInPixelsKey; // "_sizeInPixels"
 
     // 0 x 0 at both scales 1 with empty texts (for copying and decoding).
     ZephroSize();
@@ -147,6 +147,6 @@ private:
     mutable std::mutex m_mutex; // guards the four fields below
     QString m_label;
     QString m_labelPostfix;
-    QSizeF m_sizeInPoints{0, 0};
-    QSizeF m_sizeInPixels{0, 0};
+    QSizeF m_sizeInPoints {0, 0};
+    QSizeF m_sizeInPixels {0, 0};
 };

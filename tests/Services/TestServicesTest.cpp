@@ -79,19 +79,18 @@ TEST(TestServices, MicrophoneHearsTheToneOfItsFeed)
     VK_REQUIRE_PULSE();
     constexpr int kRate = 48000;
     constexpr double kTone = 1000.0;
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 1};
+    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, kRate, 1};
     int error = 0;
 
-    pa_simple *recorder = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "microphone",
-                                        "record", &spec, nullptr, nullptr, &error);
+    pa_simple *recorder = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "microphone", "record", &spec, nullptr,
+                                        nullptr, &error);
     ASSERT_NE(recorder, nullptr) << pa_strerror(error);
 
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop {false};
     std::thread player([&] {
         int playError = 0;
-        pa_simple *out = pa_simple_new(nullptr, "vk-tests", PA_STREAM_PLAYBACK,
-                                       "microphone_feed", "tone", &spec, nullptr, nullptr,
-                                       &playError);
+        pa_simple *out = pa_simple_new(nullptr, "vk-tests", PA_STREAM_PLAYBACK, "microphone_feed", "tone", &spec,
+                                       nullptr, nullptr, &playError);
         if (!out)
             return;
         std::vector<float> block(kRate / 10);

@@ -148,8 +148,7 @@ public:
 };
 
 class FuzzLeaf : public FuzzNode
-{
-};
+{};
 
 inline plat::CodingPtr FuzzNode::awakeAfterDecoding(plat::KeyedUnarchiver &)
 {
@@ -169,8 +168,7 @@ inline std::vector<std::weak_ptr<FuzzNode>> &madeNodes()
     return nodes;
 }
 
-template<class T>
-plat::ArchiveClassRegistry::Factory recordingFactory()
+template <class T> plat::ArchiveClassRegistry::Factory recordingFactory()
 {
     return [] {
         auto node = std::make_shared<T>();
@@ -195,7 +193,7 @@ inline void registerFuzzClasses()
         auto &registry = plat::ArchiveClassRegistry::shared();
         return registry.registerClass<FuzzNode>(kNodeClass, plat::ArchiveClassRegistry::kRootClassName,
                                                 recordingFactory<FuzzNode>())
-            && registry.registerClass<FuzzLeaf>(kLeafClass, kNodeClass, recordingFactory<FuzzLeaf>());
+               && registry.registerClass<FuzzLeaf>(kLeafClass, kNodeClass, recordingFactory<FuzzLeaf>());
     }();
     if (!registered) {
         std::fprintf(stderr, "the fuzz classes could not be registered\n");
@@ -209,7 +207,7 @@ inline std::vector<std::shared_ptr<FuzzNode>> reachableNodes(const QVariant &roo
 {
     std::vector<std::shared_ptr<FuzzNode>> nodes;
     std::unordered_set<const void *> seen;
-    std::vector<QVariant> pending{root};
+    std::vector<QVariant> pending {root};
     while (!pending.empty()) {
         const QVariant value = std::move(pending.back());
         pending.pop_back();

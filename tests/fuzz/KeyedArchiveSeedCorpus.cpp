@@ -20,8 +20,7 @@ namespace {
 
 // Written under the class name of an older version of FuzzNode.
 class OldFuzzNode : public FuzzNode
-{
-};
+{};
 
 std::shared_ptr<FuzzNode> fullNode()
 {
@@ -37,7 +36,7 @@ std::shared_ptr<FuzzNode> fullNode()
     node->point = QPointF(1.25, -2);
     node->size = QSizeF(1280, 720);
     node->rect = QRectF(0, 0.5, 100, 50);
-    node->anything = QVariantMap{{QStringLiteral("k"), QVariantList{1, 2.5, QStringLiteral("s")}}};
+    node->anything = QVariantMap {{QStringLiteral("k"), QVariantList {1, 2.5, QStringLiteral("s")}}};
     node->list = {true, QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc()), QPointF(3, 4)};
     node->map = {{QStringLiteral("size"), QSizeF(2, 3)}, {QStringLiteral("rect"), QRectF(1, 2, 3, 4)}};
     node->set = {QStringLiteral("a"), QStringLiteral("b")};
@@ -87,9 +86,9 @@ std::vector<std::pair<QString, QByteArray>> seeds()
         dismantle(plat::variantFromObject(a));
     }
     {
-        QVariantList level{QStringLiteral("leaf"), 1.5};
+        QVariantList level {QStringLiteral("leaf"), 1.5};
         for (int i = 0; i < 6; ++i)
-            level = QVariantList{level, QVariantMap{{QStringLiteral("inner"), level}}, level};
+            level = QVariantList {level, QVariantMap {{QStringLiteral("inner"), level}}, level};
         auto node = std::make_shared<FuzzNode>();
         node->anything = level;
         result.emplace_back(QStringLiteral("nested-values"), rootArchive(node));
@@ -128,10 +127,10 @@ std::vector<std::pair<QString, QByteArray>> seeds()
                             a.encodeRect(QRectF(1, 2, 3, 4), QStringLiteral("frame"));
                             a.encodeObject(fullNode(), KeyedArchiver::kRootKey);
                         }));
-    result.emplace_back(QStringLiteral("string-list-root"), archive([](KeyedArchiver &a) {
-                            a.encodeVariant(QStringList{QStringLiteral("one"), QStringLiteral("two")},
-                                            KeyedArchiver::kRootKey);
-                        }));
+    result.emplace_back(
+        QStringLiteral("string-list-root"), archive([](KeyedArchiver &a) {
+            a.encodeVariant(QStringList {QStringLiteral("one"), QStringLiteral("two")}, KeyedArchiver::kRootKey);
+        }));
     return result;
 }
 

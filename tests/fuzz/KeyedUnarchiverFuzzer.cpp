@@ -19,8 +19,7 @@ namespace {
 
 [[noreturn]] void failInvariant(const char *what, const plat::ErrorPtr &error)
 {
-    std::fprintf(stderr, "invariant broken: %s (%s)\n", what,
-                 error ? qPrintable(error->description()) : "no error");
+    std::fprintf(stderr, "invariant broken: %s (%s)\n", what, error ? qPrintable(error->description()) : "no error");
     std::abort();
 }
 

@@ -32,9 +32,6 @@ bool hasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
 bool hasSessionBus() { return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"); }
 bool hasPulseServer() { return !qEnvironmentVariableIsEmpty("PULSE_SERVER"); }
 
-QString fixturePath(const QString &relative)
-{
-    return QStringLiteral(VK_FIXTURES_DIR "/") + relative;
-}
+QString fixturePath(const QString &relative) { return QStringLiteral(VK_FIXTURES_DIR "/") + relative; }
 
 } // namespace vktest

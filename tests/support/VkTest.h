@@ -26,9 +26,18 @@ QString fixturePath(const QString &relative);
 
 // Skips the current test with a message when a service is missing. Under
 // scripts/test every service is present, so nothing is skipped there.
-#define VK_REQUIRE_DISPLAY() \
-    do { if (!vktest::hasDisplay()) GTEST_SKIP() << "no X server (run under scripts/with-test-services)"; } while (0)
-#define VK_REQUIRE_SESSION_BUS() \
-    do { if (!vktest::hasSessionBus()) GTEST_SKIP() << "no D-Bus session bus (run under scripts/with-test-services)"; } while (0)
-#define VK_REQUIRE_PULSE() \
-    do { if (!vktest::hasPulseServer()) GTEST_SKIP() << "no PulseAudio server (run under scripts/with-test-services)"; } while (0)
+#define VK_REQUIRE_DISPLAY()                                                                                           \
+    do {                                                                                                               \
+        if (!vktest::hasDisplay())                                                                                     \
+            GTEST_SKIP() << "no X server (run under scripts/with-test-services)";                                      \
+    } while (0)
+#define VK_REQUIRE_SESSION_BUS()                                                                                       \
+    do {                                                                                                               \
+        if (!vktest::hasSessionBus())                                                                                  \
+            GTEST_SKIP() << "no D-Bus session bus (run under scripts/with-test-services)";                             \
+    } while (0)
+#define VK_REQUIRE_PULSE()                                                                                             \
+    do {                                                                                                               \
+        if (!vktest::hasPulseServer())                                                                                 \
+            GTEST_SKIP() << "no PulseAudio server (run under scripts/with-test-services)";                             \
+    } while (0)

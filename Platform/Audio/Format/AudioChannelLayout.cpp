@@ -63,12 +63,11 @@ constexpr LabelName kLabelNames[] = {
     {kChannelLabelDiscrete, "Discrete"},
 };
 
-constexpr quint32 L = kChannelLabelLeft, R = kChannelLabelRight, C = kChannelLabelCenter,
-                  LFE = kChannelLabelLFEScreen, Ls = kChannelLabelLeftSurround, Rs = kChannelLabelRightSurround,
-                  Lc = kChannelLabelLeftCenter, Rc = kChannelLabelRightCenter, Cs = kChannelLabelCenterSurround,
-                  Rls = kChannelLabelRearSurroundLeft, Rrs = kChannelLabelRearSurroundRight,
-                  Lw = kChannelLabelLeftWide, Rw = kChannelLabelRightWide, Lt = kChannelLabelLeftTotal,
-                  Rt = kChannelLabelRightTotal, Vhl = kChannelLabelVerticalHeightLeft,
+constexpr quint32 L = kChannelLabelLeft, R = kChannelLabelRight, C = kChannelLabelCenter, LFE = kChannelLabelLFEScreen,
+                  Ls = kChannelLabelLeftSurround, Rs = kChannelLabelRightSurround, Lc = kChannelLabelLeftCenter,
+                  Rc = kChannelLabelRightCenter, Cs = kChannelLabelCenterSurround, Rls = kChannelLabelRearSurroundLeft,
+                  Rrs = kChannelLabelRearSurroundRight, Lw = kChannelLabelLeftWide, Rw = kChannelLabelRightWide,
+                  Lt = kChannelLabelLeftTotal, Rt = kChannelLabelRightTotal, Vhl = kChannelLabelVerticalHeightLeft,
                   Vhr = kChannelLabelVerticalHeightRight, Tbl = kChannelLabelTopBackLeft,
                   Tbr = kChannelLabelTopBackRight;
 

@@ -153,7 +153,7 @@ enum ChannelLayoutTagValue : quint32 {
     kChannelLayoutTagITU_2_2 = channelLayoutTag(132, 4),
     kChannelLayoutTagDVD_4 = channelLayoutTag(133, 3),
     kChannelLayoutTagDiscreteInOrder = channelLayoutTag(147, 0), // | channel count
-    kChannelLayoutTagUnknown = 0xFFFF0000,                      // | channel count
+    kChannelLayoutTagUnknown = 0xFFFF0000, // | channel count
 };
 
 // Channel-bitmap bits: bit i stands for label i + 1 (Left … TopBackRight).

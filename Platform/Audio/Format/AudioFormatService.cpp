@@ -101,14 +101,14 @@ FormatStatus swrMixMap(const std::vector<quint32> &in, const std::vector<quint32
     const std::optional<uint64_t> outMask = speakerMask(out, &outChannels);
     if (!inMask || !outMask)
         return kFormatUnsupportedLayoutError;
-    AVChannelLayout inLayout{}, outLayout{};
+    AVChannelLayout inLayout {}, outLayout {};
     if (av_channel_layout_from_mask(&inLayout, *inMask) < 0 || av_channel_layout_from_mask(&outLayout, *outMask) < 0)
         return kFormatUnsupportedLayoutError;
     const int inCount = inLayout.nb_channels;
     const int outCount = outLayout.nb_channels;
     std::vector<double> matrix(std::size_t(inCount) * std::size_t(outCount), 0.0);
-    const int rc = swr_build_matrix2(&inLayout, &outLayout, M_SQRT1_2, M_SQRT1_2, 0.0, 1.0, 1.0, matrix.data(),
-                                     inCount, AV_MATRIX_ENCODING_NONE, nullptr);
+    const int rc = swr_build_matrix2(&inLayout, &outLayout, M_SQRT1_2, M_SQRT1_2, 0.0, 1.0, 1.0, matrix.data(), inCount,
+                                     AV_MATRIX_ENCODING_NONE, nullptr);
     if (rc < 0) {
         av_channel_layout_uninit(&inLayout);
         av_channel_layout_uninit(&outLayout);
@@ -119,7 +119,8 @@ FormatStatus swrMixMap(const std::vector<quint32> &in, const std::vector<quint32
         const int inIndex = av_channel_layout_index_from_channel(&inLayout, inChannels[i]);
         for (std::size_t o = 0; o < outChannels.size(); ++o) {
             const int outIndex = av_channel_layout_index_from_channel(&outLayout, outChannels[o]);
-            gains[i * out.size() + o] = float(matrix[std::size_t(outIndex) * std::size_t(inCount) + std::size_t(inIndex)]);
+            gains[i * out.size() + o] = float(
+                matrix[std::size_t(outIndex) * std::size_t(inCount) + std::size_t(inIndex)]);
         }
     }
     av_channel_layout_uninit(&inLayout);

@@ -31,15 +31,15 @@ namespace plat::audio {
 
 using FormatStatus = qint32;
 
-inline constexpr quint32 kFormatPropertyChannelName = 0x636E616D;  // 'cnam'
+inline constexpr quint32 kFormatPropertyChannelName = 0x636E616D; // 'cnam'
 inline constexpr quint32 kFormatPropertyMatrixMixMap = 0x6D6D6170; // 'mmap'
 
 inline constexpr FormatStatus kFormatNoError = 0;
-inline constexpr FormatStatus kFormatUnspecifiedError = 0x77686174;      // 'what'
+inline constexpr FormatStatus kFormatUnspecifiedError = 0x77686174; // 'what'
 inline constexpr FormatStatus kFormatUnsupportedPropertyError = 0x70726F70; // 'prop'
-inline constexpr FormatStatus kFormatBadPropertySizeError = 0x2173697A;  // '!siz'
+inline constexpr FormatStatus kFormatBadPropertySizeError = 0x2173697A; // '!siz'
 inline constexpr FormatStatus kFormatBadSpecifierSizeError = 0x21737063; // '!spc'
-inline constexpr FormatStatus kFormatUnknownFormatError = 0x21666D74;    // '!fmt'
+inline constexpr FormatStatus kFormatUnknownFormatError = 0x21666D74; // '!fmt'
 inline constexpr FormatStatus kFormatUnsupportedLayoutError = 0x216C6179; // '!lay'
 
 class PLAT_AUDIO_EXPORT AudioFormatService
@@ -49,8 +49,8 @@ public:
     static FormatStatus getPropertyInfo(quint32 property, quint32 specifierSize, const void *specifier,
                                         quint32 *outDataSize);
     // Fills data (ioDataSize bytes available; set to the bytes written).
-    static FormatStatus getProperty(quint32 property, quint32 specifierSize, const void *specifier,
-                                    quint32 *ioDataSize, void *outData);
+    static FormatStatus getProperty(quint32 property, quint32 specifierSize, const void *specifier, quint32 *ioDataSize,
+                                    void *outData);
 
     // Typed forms of the two properties.
     static FormatStatus channelName(const ChannelDescription &description, QString *outName);

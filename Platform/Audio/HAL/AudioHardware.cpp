@@ -12,10 +12,7 @@ using namespace detail;
 
 namespace {
 
-PulseBackendPrivate &backend()
-{
-    return PulseBackendPrivate::instance();
-}
+PulseBackendPrivate &backend() { return PulseBackendPrivate::instance(); }
 
 std::shared_ptr<const DeviceView> currentView()
 {
@@ -23,10 +20,7 @@ std::shared_ptr<const DeviceView> currentView()
     return backend().view();
 }
 
-bool isSideScope(quint32 scope)
-{
-    return scope == kScopeOutput || scope == kScopeInput;
-}
+bool isSideScope(quint32 scope) { return scope == kScopeOutput || scope == kScopeInput; }
 
 // The side a device or stream object names with this scope (streams: their own side).
 const SideRecord *sideOf(const DeviceView &view, AudioObjectId object, quint32 scope)
@@ -108,8 +102,7 @@ HardwareStatus copyValue(const PropertyValue &value, quint32 *ioDataSize, void *
     return kHardwareNoError;
 }
 
-template <typename T>
-bool readInput(quint32 dataSize, const void *data, T *out)
+template <typename T> bool readInput(quint32 dataSize, const void *data, T *out)
 {
     if (dataSize < sizeof(T) || !data)
         return false;
@@ -164,8 +157,7 @@ HardwareStatus setDeviceProperty(const DeviceView &view, AudioObjectId object, c
             return kHardwareBadPropertySizeError;
         if (std::isnan(value))
             return kHardwareIllegalOperationError;
-        return setVolume(*side, address,
-                         address.selector == selector::kVolumeScalar ? value : scalarOfDecibels(value));
+        return setVolume(*side, address, address.selector == selector::kVolumeScalar ? value : scalarOfDecibels(value));
     }
     case selector::kMute: {
         quint32 mute = 0;
@@ -181,15 +173,14 @@ HardwareStatus setDeviceProperty(const DeviceView &view, AudioObjectId object, c
             return kHardwareIllegalOperationError;
         return backend().setActivePort(*side, side->ports[sourceId - 1].name);
     }
-    default:
-        return kHardwareUnsupportedOperationError;
+    default: return kHardwareUnsupportedOperationError;
     }
 }
 
 } // namespace
 
-HardwareStatus AudioHardware::getPropertyDataSize(AudioObjectId object, const PropertyAddress &address,
-                                                  quint32, const void *, quint32 *outDataSize)
+HardwareStatus AudioHardware::getPropertyDataSize(AudioObjectId object, const PropertyAddress &address, quint32,
+                                                  const void *, quint32 *outDataSize)
 {
     if (!outDataSize)
         return kHardwareBadPropertySizeError;
@@ -215,15 +206,12 @@ HardwareStatus AudioHardware::getPropertyData(AudioObjectId object, const Proper
     if (value.status != kHardwareNoError)
         return value.status;
     switch (address.selector) {
-    case selector::kTranslateUIDToDevice:
-        return translateUID(*view, ioDataSize, outData);
+    case selector::kTranslateUIDToDevice: return translateUID(*view, ioDataSize, outData);
     case selector::kDataSourceNameForID:
         return translateDataSourceName(*sideOf(*view, object, address.scope), ioDataSize, outData);
     case selector::kVolumeDecibelsToScalar:
-    case selector::kVolumeScalarToDecibels:
-        return translateVolume(address.selector, ioDataSize, outData);
-    default:
-        return copyValue(value, ioDataSize, outData);
+    case selector::kVolumeScalarToDecibels: return translateVolume(address.selector, ioDataSize, outData);
+    default: return copyValue(value, ioDataSize, outData);
     }
 }
 
@@ -343,17 +331,14 @@ HardwareStatus AudioHardware::deviceTranslateTime(AudioObjectId device, const Ha
     return IOProcEnginePrivate::instance().translateTime(device, inTime, outTime);
 }
 
-HardwareStatus AudioHardware::deviceGetNearestStartTime(AudioObjectId device,
-                                                        HardwareTimeStamp *ioRequestedStartTime, quint32)
+HardwareStatus AudioHardware::deviceGetNearestStartTime(AudioObjectId device, HardwareTimeStamp *ioRequestedStartTime,
+                                                        quint32)
 {
     if (!ioRequestedStartTime)
         return kHardwareIllegalOperationError;
     return deviceGetCurrentTime(device, ioRequestedStartTime);
 }
 
-bool AudioHardware::isServerAvailable()
-{
-    return backend().ensureConnected();
-}
+bool AudioHardware::isServerAvailable() { return backend().ensureConnected(); }
 
 } // namespace plat::audio

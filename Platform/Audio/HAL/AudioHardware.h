@@ -74,15 +74,12 @@ public:
     // --- Properties ---------------------------------------------------------
     static HardwareStatus getPropertyDataSize(AudioObjectId object, const PropertyAddress &address,
                                               quint32 qualifierSize, const void *qualifier, quint32 *outDataSize);
-    static HardwareStatus getPropertyData(AudioObjectId object, const PropertyAddress &address,
-                                          quint32 qualifierSize, const void *qualifier, quint32 *ioDataSize,
-                                          void *outData);
-    static HardwareStatus setPropertyData(AudioObjectId object, const PropertyAddress &address,
-                                          quint32 qualifierSize, const void *qualifier, quint32 dataSize,
-                                          const void *data);
+    static HardwareStatus getPropertyData(AudioObjectId object, const PropertyAddress &address, quint32 qualifierSize,
+                                          const void *qualifier, quint32 *ioDataSize, void *outData);
+    static HardwareStatus setPropertyData(AudioObjectId object, const PropertyAddress &address, quint32 qualifierSize,
+                                          const void *qualifier, quint32 dataSize, const void *data);
     static bool hasProperty(AudioObjectId object, const PropertyAddress &address);
-    static HardwareStatus isPropertySettable(AudioObjectId object, const PropertyAddress &address,
-                                             bool *outIsSettable);
+    static HardwareStatus isPropertySettable(AudioObjectId object, const PropertyAddress &address, bool *outIsSettable);
 
     // --- Listeners ----------------------------------------------------------
     static HardwareStatus addPropertyListenerBlock(AudioObjectId object, const PropertyAddress &address,

@@ -63,9 +63,9 @@ constexpr bool addressMatches(const PropertyAddress &pattern, const PropertyAddr
 {
     return (pattern.selector == kSelectorWildcard || address.selector == kSelectorWildcard
             || pattern.selector == address.selector)
-        && (pattern.scope == kScopeWildcard || address.scope == kScopeWildcard || pattern.scope == address.scope)
-        && (pattern.element == kElementWildcard || address.element == kElementWildcard
-            || pattern.element == address.element);
+           && (pattern.scope == kScopeWildcard || address.scope == kScopeWildcard || pattern.scope == address.scope)
+           && (pattern.element == kElementWildcard || address.element == kElementWildcard
+               || pattern.element == address.element);
 }
 
 // --- Selectors the layer answers -------------------------------------------------

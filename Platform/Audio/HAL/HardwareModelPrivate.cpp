@@ -25,10 +25,7 @@ const SideRecord *sideForSideScope(const DeviceRecord &device, quint32 scope)
     return isSideScope(scope) ? device.side(isInputScope(scope)) : nullptr;
 }
 
-const SideRecord &primarySide(const DeviceRecord &device)
-{
-    return device.output ? *device.output : *device.input;
-}
+const SideRecord &primarySide(const DeviceRecord &device) { return device.output ? *device.output : *device.input; }
 
 quint32 transportTypeOf(const DeviceRecord &device)
 {
@@ -148,8 +145,7 @@ std::vector<quint32> dataSourceIds(const SideRecord &side)
 PropertyValue readSideCommon(const SideRecord &side, const PropertyAddress &address)
 {
     switch (address.selector) {
-    case selector::kLatency:
-        return PropertyValue::ofValue(framesOfMicroseconds(side.latencyUsec, side.spec.rate));
+    case selector::kLatency: return PropertyValue::ofValue(framesOfMicroseconds(side.latencyUsec, side.spec.rate));
     case selector::kIsConnected:
         if (side.activePort < 0 || side.ports[std::size_t(side.activePort)].availability == PA_PORT_AVAILABLE_UNKNOWN)
             return PropertyValue::failure(kHardwareUnknownPropertyError);
@@ -166,9 +162,8 @@ PropertyValue readSideCommon(const SideRecord &side, const PropertyAddress &addr
     case selector::kDataSourceNameForID:
         if (side.ports.empty())
             return PropertyValue::failure(kHardwareUnknownPropertyError);
-        return PropertyValue::ofValue(ValueTranslation{});
-    default:
-        return PropertyValue::failure(kHardwareUnknownPropertyError);
+        return PropertyValue::ofValue(ValueTranslation {});
+    default: return PropertyValue::failure(kHardwareUnknownPropertyError);
     }
 }
 
@@ -180,8 +175,7 @@ PropertyValue readVolume(const SideRecord *side, const PropertyAddress &address)
     if (!scalar)
         return PropertyValue::failure(kHardwareUnknownPropertyError);
     switch (address.selector) {
-    case selector::kVolumeScalar:
-        return PropertyValue::ofValue(*scalar);
+    case selector::kVolumeScalar: return PropertyValue::ofValue(*scalar);
     case selector::kVolumeDecibels:
         if (!side->hasDecibelVolume())
             return PropertyValue::failure(kHardwareUnknownPropertyError);
@@ -203,14 +197,10 @@ PropertyValue readSystem(const DeviceView &view, const PropertyAddress &address)
         return PropertyValue::ofList(ids);
     }
     case selector::kDefaultOutputDevice:
-    case selector::kDefaultSystemOutputDevice:
-        return PropertyValue::ofValue(view.defaultOutput);
-    case selector::kDefaultInputDevice:
-        return PropertyValue::ofValue(view.defaultInput);
-    case selector::kTranslateUIDToDevice:
-        return PropertyValue::ofValue(ValueTranslation{});
-    default:
-        return PropertyValue::failure(kHardwareUnknownPropertyError);
+    case selector::kDefaultSystemOutputDevice: return PropertyValue::ofValue(view.defaultOutput);
+    case selector::kDefaultInputDevice: return PropertyValue::ofValue(view.defaultInput);
+    case selector::kTranslateUIDToDevice: return PropertyValue::ofValue(ValueTranslation {});
+    default: return PropertyValue::failure(kHardwareUnknownPropertyError);
     }
 }
 
@@ -231,38 +221,30 @@ PropertyValue readDevice(const DeviceView &view, const DeviceRecord &device, con
 {
     const SideRecord &primary = primarySide(device);
     switch (address.selector) {
-    case selector::kName:
-        return PropertyValue::ofText(device.name);
+    case selector::kName: return PropertyValue::ofText(device.name);
     case selector::kManufacturer:
         return primary.vendor.isEmpty() ? PropertyValue::failure(kHardwareUnknownPropertyError)
                                         : PropertyValue::ofText(primary.vendor);
-    case selector::kDeviceUID:
-        return PropertyValue::ofText(device.uid);
+    case selector::kDeviceUID: return PropertyValue::ofText(device.uid);
     case selector::kModelUID:
         return primary.product.isEmpty() ? PropertyValue::failure(kHardwareUnknownPropertyError)
                                          : PropertyValue::ofText(primary.product);
-    case selector::kTransportType:
-        return PropertyValue::ofValue(transportTypeOf(device));
+    case selector::kTransportType: return PropertyValue::ofValue(transportTypeOf(device));
     case selector::kCanBeDefaultDevice:
     case selector::kCanBeDefaultSystemDevice:
         return PropertyValue::ofValue(
             quint32(isSideScope(address.scope) ? (device.side(isInputScope(address.scope)) ? 1 : 0) : 1));
-    case selector::kIsAlive:
-        return PropertyValue::ofValue(quint32(1));
+    case selector::kIsAlive: return PropertyValue::ofValue(quint32(1));
     case selector::kIsRunning:
     case selector::kIsRunningSomewhere:
-        return PropertyValue::ofValue(
-            quint32(((device.output && isRunning(*device.output)) || (device.input && isRunning(*device.input))) ? 1
-                                                                                                                   : 0));
+        return PropertyValue::ofValue(quint32(
+            ((device.output && isRunning(*device.output)) || (device.input && isRunning(*device.input))) ? 1 : 0));
     case selector::kNominalSampleRate:
-    case selector::kActualSampleRate:
-        return PropertyValue::ofValue(double(primary.spec.rate));
+    case selector::kActualSampleRate: return PropertyValue::ofValue(double(primary.spec.rate));
     case selector::kAvailableNominalSampleRates:
-        return PropertyValue::ofList(std::vector<ValueRange>{{double(primary.spec.rate), double(primary.spec.rate)}});
-    case selector::kBufferFrameSize:
-        return PropertyValue::ofValue(device.bufferFrameSize);
-    case selector::kRelatedDevices:
-        return PropertyValue::ofList(relatedDevices(view, device));
+        return PropertyValue::ofList(std::vector<ValueRange> {{double(primary.spec.rate), double(primary.spec.rate)}});
+    case selector::kBufferFrameSize: return PropertyValue::ofValue(device.bufferFrameSize);
+    case selector::kRelatedDevices: return PropertyValue::ofList(relatedDevices(view, device));
     case selector::kStreams: {
         std::vector<AudioObjectId> streams;
         const bool wantsOutput = address.scope != kScopeInput;
@@ -275,9 +257,8 @@ PropertyValue readDevice(const DeviceView &view, const DeviceRecord &device, con
         return PropertyValue::ofList(streams);
     }
     case selector::kStreamConfiguration:
-        return streamConfiguration(isSideScope(address.scope) || address.scope == kScopeGlobal
-                                       ? device.sideForScope(address.scope)
-                                       : nullptr);
+        return streamConfiguration(
+            isSideScope(address.scope) || address.scope == kScopeGlobal ? device.sideForScope(address.scope) : nullptr);
     case selector::kPreferredChannelLayout: {
         const SideRecord *side = device.sideForScope(address.scope);
         return side ? preferredLayout(*side) : PropertyValue::failure(kHardwareUnknownPropertyError);
@@ -295,8 +276,7 @@ PropertyValue readDevice(const DeviceView &view, const DeviceRecord &device, con
     case selector::kVolumeScalar:
     case selector::kVolumeDecibels:
     case selector::kVolumeDecibelsToScalar:
-    case selector::kVolumeScalarToDecibels:
-        return readVolume(sideForSideScope(device, address.scope), address);
+    case selector::kVolumeScalarToDecibels: return readVolume(sideForSideScope(device, address.scope), address);
     default: {
         const SideRecord *side = sideForSideScope(device, address.scope);
         if (!side)
@@ -310,34 +290,24 @@ PropertyValue readStream(const DeviceRecord &device, bool isInput, const Propert
 {
     const SideRecord &side = *device.side(isInput);
     switch (address.selector) {
-    case selector::kName:
-        return PropertyValue::ofText(side.description);
-    case selector::kOwningDevice:
-        return PropertyValue::ofValue(device.id);
-    case selector::kDirection:
-        return PropertyValue::ofValue(quint32(isInput ? 1 : 0));
-    case selector::kTerminalType:
-        return PropertyValue::ofValue(terminalTypeOf(side, isInput));
-    case selector::kStartingChannel:
-        return PropertyValue::ofValue(quint32(1));
-    case selector::kVirtualFormat:
-        return PropertyValue::ofValue(pulse::floatStreamFormatOfSampleSpec(side.spec));
+    case selector::kName: return PropertyValue::ofText(side.description);
+    case selector::kOwningDevice: return PropertyValue::ofValue(device.id);
+    case selector::kDirection: return PropertyValue::ofValue(quint32(isInput ? 1 : 0));
+    case selector::kTerminalType: return PropertyValue::ofValue(terminalTypeOf(side, isInput));
+    case selector::kStartingChannel: return PropertyValue::ofValue(quint32(1));
+    case selector::kVirtualFormat: return PropertyValue::ofValue(pulse::floatStreamFormatOfSampleSpec(side.spec));
     case selector::kAvailableVirtualFormats:
-        return PropertyValue::ofList(std::vector<AudioStreamFormat>{pulse::floatStreamFormatOfSampleSpec(side.spec)});
-    case selector::kPhysicalFormat:
-        return PropertyValue::ofValue(pulse::streamFormatOfSampleSpec(side.spec));
+        return PropertyValue::ofList(std::vector<AudioStreamFormat> {pulse::floatStreamFormatOfSampleSpec(side.spec)});
+    case selector::kPhysicalFormat: return PropertyValue::ofValue(pulse::streamFormatOfSampleSpec(side.spec));
     case selector::kAvailablePhysicalFormats:
-        return PropertyValue::ofList(std::vector<AudioStreamFormat>{pulse::streamFormatOfSampleSpec(side.spec)});
+        return PropertyValue::ofList(std::vector<AudioStreamFormat> {pulse::streamFormatOfSampleSpec(side.spec)});
     default: {
         return readSideCommon(side, address);
     }
     }
 }
 
-bool sameVolume(const pa_cvolume &a, const pa_cvolume &b)
-{
-    return pa_cvolume_equal(&a, &b) != 0;
-}
+bool sameVolume(const pa_cvolume &a, const pa_cvolume &b) { return pa_cvolume_equal(&a, &b) != 0; }
 
 void diffSide(const SideRecord &before, const SideRecord &after, quint32 scope, std::vector<PropertyAddress> *out,
               std::vector<PropertyAddress> *streamOut)
@@ -405,10 +375,7 @@ void diffDevice(const DeviceRecord &before, const DeviceRecord &after, std::vect
 
 } // namespace
 
-bool SideRecord::isNullSink() const
-{
-    return driver.startsWith("module-null-sink");
-}
+bool SideRecord::isNullSink() const { return driver.startsWith("module-null-sink"); }
 
 bool SideRecord::hasDecibelVolume() const
 {
@@ -469,8 +436,8 @@ DeviceView buildDeviceView(const ServerState &state, ObjectIdTablePrivate &ids,
             device.inputStream = ids.idFor("stream:" + device.input->paName);
         const auto chosen = bufferFrameSizes.find(device.id);
         device.bufferFrameSize = chosen != bufferFrameSizes.end()
-            ? chosen->second
-            : std::max<quint32>(1, primary.spec.rate / kDefaultBufferDurationDivisor);
+                                     ? chosen->second
+                                     : std::max<quint32>(1, primary.spec.rate / kDefaultBufferDurationDivisor);
         view.devices.push_back(std::move(device));
     };
     for (const auto &[index, sink] : state.sinks) {
@@ -576,11 +543,11 @@ HardwareStatus propertySettable(const DeviceView &view, AudioObjectId object, co
     bool settable = false;
     if (object == kSystemObjectId) {
         settable = address.selector == selector::kDefaultOutputDevice
-            || address.selector == selector::kDefaultInputDevice;
+                   || address.selector == selector::kDefaultInputDevice;
     } else if (view.device(object)) {
         settable = address.selector == selector::kVolumeScalar || address.selector == selector::kVolumeDecibels
-            || address.selector == selector::kMute || address.selector == selector::kDataSource
-            || address.selector == selector::kBufferFrameSize;
+                   || address.selector == selector::kMute || address.selector == selector::kDataSource
+                   || address.selector == selector::kBufferFrameSize;
     } else {
         settable = address.selector == selector::kDataSource;
     }
@@ -600,10 +567,7 @@ pa_volume_t volumeOfScalar(float scalar)
     return pa_volume_t(std::lround(clamped * double(PA_VOLUME_NORM)));
 }
 
-float decibelsOfScalar(float scalar)
-{
-    return float(pa_sw_volume_to_dB(volumeOfScalar(scalar)));
-}
+float decibelsOfScalar(float scalar) { return float(pa_sw_volume_to_dB(volumeOfScalar(scalar))); }
 
 float scalarOfDecibels(float decibels)
 {

@@ -41,9 +41,9 @@ struct SideRecord
     QByteArray driver;
     quint32 card = 0xFFFFFFFF;
     quint32 flags = 0;
-    pa_sample_spec spec{};
-    pa_channel_map map{};
-    pa_cvolume volume{};
+    pa_sample_spec spec {};
+    pa_channel_map map {};
+    pa_cvolume volume {};
     bool mute = false;
     quint64 latencyUsec = 0;
     int state = 0; // PA_SINK_* / PA_SOURCE_* state
@@ -73,7 +73,10 @@ struct DeviceRecord
     AudioObjectId inputStream = 0;
     quint32 bufferFrameSize = 0;
 
-    const SideRecord *side(bool isInput) const { return isInput ? (input ? &*input : nullptr) : (output ? &*output : nullptr); }
+    const SideRecord *side(bool isInput) const
+    {
+        return isInput ? (input ? &*input : nullptr) : (output ? &*output : nullptr);
+    }
     // The side a scope names; for the global scope the output side, else the input side.
     const SideRecord *sideForScope(quint32 scope) const;
 };
@@ -127,15 +130,13 @@ struct PropertyValue
 
     static PropertyValue failure(HardwareStatus status);
     static PropertyValue ofText(const QString &text);
-    template <typename T>
-    static PropertyValue ofValue(const T &value)
+    template <typename T> static PropertyValue ofValue(const T &value)
     {
         PropertyValue v;
         v.bytes = QByteArray(reinterpret_cast<const char *>(&value), sizeof(T));
         return v;
     }
-    template <typename T>
-    static PropertyValue ofList(const std::vector<T> &values)
+    template <typename T> static PropertyValue ofList(const std::vector<T> &values)
     {
         PropertyValue v;
         v.bytes = QByteArray(reinterpret_cast<const char *>(values.data()), qsizetype(values.size() * sizeof(T)));

@@ -41,7 +41,7 @@ void IOProcEnginePrivate::ProcRecord::playbackBlock(float *interleaved, quint32 
     anchorHostTime = hostTime;
     HardwareBufferList list;
     list.numberBuffers = 1;
-    list.buffers[0] = HardwareBuffer{channels, quint32(frames * sizeof(float) * channels), interleaved};
+    list.buffers[0] = HardwareBuffer {channels, quint32(frames * sizeof(float) * channels), interleaved};
     const quint64 host = HostClock::now();
     const HardwareTimeStamp now = timeStampOf(ioProcSampleTimeAt(*this, host), host);
     const HardwareTimeStamp outputTime = timeStampOf(anchorSampleTime, hostTime);
@@ -56,8 +56,8 @@ void IOProcEnginePrivate::ProcRecord::recordedBlock(const float *interleaved, qu
     if (interleaved) {
         HardwareBufferList list;
         list.numberBuffers = 1;
-        list.buffers[0] =
-            HardwareBuffer{channels, quint32(frames * sizeof(float) * channels), const_cast<float *>(interleaved)};
+        list.buffers[0] = HardwareBuffer {channels, quint32(frames * sizeof(float) * channels),
+                                          const_cast<float *>(interleaved)};
         const quint64 host = HostClock::now();
         const HardwareTimeStamp now = timeStampOf(ioProcSampleTimeAt(*this, host), host);
         const HardwareTimeStamp inputTime = timeStampOf(anchorSampleTime, hostTime);
@@ -89,8 +89,7 @@ IOProcEnginePrivate &IOProcEnginePrivate::instance()
 IOProcEnginePrivate::IOProcEnginePrivate()
     : m_backend(PulseBackendPrivate::instance())
     , m_streams(pulse::PulseConnection::streams())
-{
-}
+{}
 
 IOProcEnginePrivate::ProcRecord *IOProcEnginePrivate::recordLocked(AudioObjectId device, IOProcId procId)
 {
@@ -273,8 +272,7 @@ HardwareStatus IOProcEnginePrivate::getStreamUsage(AudioObjectId device, quint32
     return kHardwareNoError;
 }
 
-HardwareStatus IOProcEnginePrivate::setStreamUsage(AudioObjectId device, quint32 scope, quint32 size,
-                                                   const void *data)
+HardwareStatus IOProcEnginePrivate::setStreamUsage(AudioObjectId device, quint32 scope, quint32 size, const void *data)
 {
     quint32 needed = 0;
     if (const HardwareStatus status = streamUsageSize(device, scope, &needed))

@@ -6,8 +6,7 @@ namespace plat::audio::detail {
 
 ListenerRegistryPrivate::ListenerRegistryPrivate()
     : m_procQueue(DispatchQueue::createSerial(QStringLiteral("plat.audio.hardware.notifications")))
-{
-}
+{}
 
 HardwareStatus ListenerRegistryPrivate::addBlock(AudioObjectId object, const PropertyAddress &address,
                                                  const DispatchQueuePtr &queue, const PropertyListenerBlockPtr &block)
@@ -20,7 +19,7 @@ HardwareStatus ListenerRegistryPrivate::addBlock(AudioObjectId object, const Pro
             return kHardwareIllegalOperationError;
     }
     m_registrations.push_back(
-        Registration{object, address, queue, block, nullptr, nullptr, std::make_shared<std::atomic<bool>>(true)});
+        Registration {object, address, queue, block, nullptr, nullptr, std::make_shared<std::atomic<bool>>(true)});
     return kHardwareNoError;
 }
 
@@ -49,8 +48,8 @@ HardwareStatus ListenerRegistryPrivate::addProc(AudioObjectId object, const Prop
         if (r.object == object && r.address == address && r.proc == proc && r.clientData == clientData)
             return kHardwareIllegalOperationError;
     }
-    m_registrations.push_back(Registration{object, address, m_procQueue, nullptr, proc, clientData,
-                                           std::make_shared<std::atomic<bool>>(true)});
+    m_registrations.push_back(Registration {object, address, m_procQueue, nullptr, proc, clientData,
+                                            std::make_shared<std::atomic<bool>>(true)});
     return kHardwareNoError;
 }
 

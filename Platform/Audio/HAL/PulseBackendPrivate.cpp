@@ -29,15 +29,14 @@ void applyPorts(SideRecord &record, PortInfo **ports, quint32 count, const PortI
     record.activePort = -1;
     for (quint32 i = 0; i < count; ++i) {
         const PortInfo *port = ports[i];
-        record.ports.push_back(PortRecord{QByteArray(port->name), QString::fromUtf8(port->description),
-                                          int(port->available)});
+        record.ports.push_back(
+            PortRecord {QByteArray(port->name), QString::fromUtf8(port->description), int(port->available)});
         if (active && std::strcmp(active->name, port->name) == 0)
             record.activePort = int(i);
     }
 }
 
-template <typename Info>
-SideRecord sideOf(const Info &info, bool isSink)
+template <typename Info> SideRecord sideOf(const Info &info, bool isSink)
 {
     SideRecord record;
     record.isSink = isSink;
@@ -83,7 +82,7 @@ void PulseBackendPrivate::serverLost()
     if (!m_ready)
         return;
     m_ready = false;
-    m_state = ServerState{};
+    m_state = ServerState {};
     publish();
 }
 
@@ -97,8 +96,8 @@ bool PulseBackendPrivate::ensureConnected()
     pulse::PulseConnection::Lock lock(m_connection);
     bool ready = m_ready && m_connection.isReadyLocked();
     const auto now = std::chrono::steady_clock::now();
-    const bool mayTry = m_lastAttempt == std::chrono::steady_clock::time_point{}
-        || now - m_lastAttempt >= kReconnectInterval;
+    const bool mayTry = m_lastAttempt == std::chrono::steady_clock::time_point {}
+                        || now - m_lastAttempt >= kReconnectInterval;
     if (!ready && mayTry) {
         m_lastAttempt = now;
         ready = connectLocked();
@@ -121,7 +120,7 @@ bool PulseBackendPrivate::connectLocked()
         return false;
     pa_context *context = m_connection.context();
     pa_context_set_subscribe_callback(context, &PulseBackendPrivate::subscribeCallback, this);
-    OperationResult result{&m_connection};
+    OperationResult result {&m_connection};
     const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE
                                              | PA_SUBSCRIPTION_MASK_SERVER);
     pa_operation *op = pa_context_subscribe(context, mask, &PulseBackendPrivate::successCallback, &result);
@@ -134,7 +133,7 @@ bool PulseBackendPrivate::connectLocked()
 // Called with the connection's lock held, once connected.
 void PulseBackendPrivate::loadEverything()
 {
-    m_state = ServerState{};
+    m_state = ServerState {};
     m_loading = true;
     pa_context *context = m_connection.context();
     const auto wait = [this](pa_operation *op) { m_connection.finishOperationLocked(op, pulse::kServerTimeoutMs); };
@@ -172,11 +171,10 @@ bool PulseBackendPrivate::runAndWait(const std::function<pa_operation *(pa_conte
     return m_connection.finishOperationLocked(op, pulse::kServerTimeoutMs);
 }
 
-HardwareStatus PulseBackendPrivate::runWrite(
-    const std::function<pa_operation *(pa_context *, int *success)> &issue, const SideRecord *refresh,
-    bool refreshServer)
+HardwareStatus PulseBackendPrivate::runWrite(const std::function<pa_operation *(pa_context *, int *success)> &issue,
+                                             const SideRecord *refresh, bool refreshServer)
 {
-    OperationResult result{&m_connection};
+    OperationResult result {&m_connection};
     const bool done = runAndWait([&](pa_context *context) { return issue(context, &result.success); });
     if (!done)
         return kHardwareNotRunningError;
@@ -194,9 +192,10 @@ HardwareStatus PulseBackendPrivate::runWrite(
 void PulseBackendPrivate::refreshSide(const SideRecord &side)
 {
     runAndWait([this, &side](pa_context *c) {
-        return side.isSink ? pa_context_get_sink_info_by_index(c, side.paIndex, &PulseBackendPrivate::sinkInfoCallback, this)
-                           : pa_context_get_source_info_by_index(c, side.paIndex,
-                                                                 &PulseBackendPrivate::sourceInfoCallback, this);
+        return side.isSink
+                   ? pa_context_get_sink_info_by_index(c, side.paIndex, &PulseBackendPrivate::sinkInfoCallback, this)
+                   : pa_context_get_source_info_by_index(c, side.paIndex, &PulseBackendPrivate::sourceInfoCallback,
+                                                         this);
     });
 }
 
@@ -220,7 +219,7 @@ void writeDone(pa_context *, int success, void *userdata)
 
 HardwareStatus PulseBackendPrivate::setDefaultDevice(const SideRecord &side)
 {
-    WriteTarget target{&m_connection, nullptr};
+    WriteTarget target {&m_connection, nullptr};
     return runWrite(
         [&](pa_context *c, int *success) {
             target.success = success;
@@ -232,7 +231,7 @@ HardwareStatus PulseBackendPrivate::setDefaultDevice(const SideRecord &side)
 
 HardwareStatus PulseBackendPrivate::setVolume(const SideRecord &side, const pa_cvolume &volume)
 {
-    WriteTarget target{&m_connection, nullptr};
+    WriteTarget target {&m_connection, nullptr};
     return runWrite(
         [&](pa_context *c, int *success) {
             target.success = success;
@@ -244,7 +243,7 @@ HardwareStatus PulseBackendPrivate::setVolume(const SideRecord &side, const pa_c
 
 HardwareStatus PulseBackendPrivate::setMute(const SideRecord &side, bool mute)
 {
-    WriteTarget target{&m_connection, nullptr};
+    WriteTarget target {&m_connection, nullptr};
     return runWrite(
         [&](pa_context *c, int *success) {
             target.success = success;
@@ -256,13 +255,14 @@ HardwareStatus PulseBackendPrivate::setMute(const SideRecord &side, bool mute)
 
 HardwareStatus PulseBackendPrivate::setActivePort(const SideRecord &side, const QByteArray &portName)
 {
-    WriteTarget target{&m_connection, nullptr};
+    WriteTarget target {&m_connection, nullptr};
     return runWrite(
         [&](pa_context *c, int *success) {
             target.success = success;
             return side.isSink
-                ? pa_context_set_sink_port_by_index(c, side.paIndex, portName.constData(), &writeDone, &target)
-                : pa_context_set_source_port_by_index(c, side.paIndex, portName.constData(), &writeDone, &target);
+                       ? pa_context_set_sink_port_by_index(c, side.paIndex, portName.constData(), &writeDone, &target)
+                       : pa_context_set_source_port_by_index(c, side.paIndex, portName.constData(), &writeDone,
+                                                             &target);
         },
         &side, false);
 }
@@ -323,15 +323,13 @@ void PulseBackendPrivate::handleEvent(pa_subscription_event_type_t type, quint32
             if (!m_loading)
                 publish();
         } else {
-            op = pa_context_get_source_info_by_index(context, index, &PulseBackendPrivate::sourceInfoCallback,
-                                                     this);
+            op = pa_context_get_source_info_by_index(context, index, &PulseBackendPrivate::sourceInfoCallback, this);
         }
         break;
     case PA_SUBSCRIPTION_EVENT_SERVER:
         op = pa_context_get_server_info(context, &PulseBackendPrivate::serverInfoCallback, this);
         break;
-    default:
-        break;
+    default: break;
     }
     if (op)
         pa_operation_unref(op);

@@ -73,12 +73,12 @@ private:
     static void successCallback(pa_context *context, int success, void *userdata);
 
     pulse::PulseConnection &m_connection;
-    bool m_ready = false;            // connection lock: connected and subscribed
-    bool m_loading = false;          // connection lock: no publishing while the first state loads
-    std::chrono::steady_clock::time_point m_lastAttempt{}; // m_connectMutex
-    std::mutex m_connectMutex;       // serialises connection attempts (taken before the connection lock)
+    bool m_ready = false; // connection lock: connected and subscribed
+    bool m_loading = false; // connection lock: no publishing while the first state loads
+    std::chrono::steady_clock::time_point m_lastAttempt {}; // m_connectMutex
+    std::mutex m_connectMutex; // serialises connection attempts (taken before the connection lock)
 
-    ServerState m_state;                                // connection lock
+    ServerState m_state; // connection lock
     std::map<AudioObjectId, quint32> m_bufferFrameSizes; // connection lock
     ObjectIdTablePrivate m_ids;
     std::mutex m_modelMutex;

@@ -16,12 +16,11 @@ struct PulseSpecQuery
     PulseConnection *connection = nullptr;
     bool done = false;
     bool found = false;
-    pa_sample_spec spec{};
-    pa_channel_map map{};
+    pa_sample_spec spec {};
+    pa_channel_map map {};
 };
 
-template <typename Info>
-void takePulseSpec(pa_context *, const Info *info, int eol, void *userdata)
+template <typename Info> void takePulseSpec(pa_context *, const Info *info, int eol, void *userdata)
 {
     auto *query = static_cast<PulseSpecQuery *>(userdata);
     if (eol != 0 || !info) {
@@ -90,10 +89,7 @@ PulseConnection::Lock::~Lock()
         pa_threaded_mainloop_unlock(m_mainloop);
 }
 
-bool PulseConnection::inLoopThread() const
-{
-    return m_mainloop && pa_threaded_mainloop_in_thread(m_mainloop);
-}
+bool PulseConnection::inLoopThread() const { return m_mainloop && pa_threaded_mainloop_in_thread(m_mainloop); }
 
 void PulseConnection::signal()
 {
@@ -101,10 +97,7 @@ void PulseConnection::signal()
         pa_threaded_mainloop_signal(m_mainloop, 0);
 }
 
-bool PulseConnection::isReadyLocked() const
-{
-    return m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
-}
+bool PulseConnection::isReadyLocked() const { return m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY; }
 
 void PulseConnection::disconnectLocked()
 {
@@ -154,8 +147,8 @@ bool PulseConnection::finishOperationLocked(pa_operation *operation, int timeout
 {
     if (!operation)
         return false;
-    const bool finished =
-        waitLocked([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeoutMs);
+    const bool finished = waitLocked([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; },
+                                     timeoutMs);
     if (!finished)
         pa_operation_cancel(operation);
     const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
@@ -212,10 +205,10 @@ bool PulseConnection::deviceSpec(const QByteArray &name, bool isSource, pa_sampl
     PulseSpecQuery query;
     query.connection = this;
     const QByteArray target = !name.isEmpty() ? name : QByteArray(isSource ? "@DEFAULT_SOURCE@" : "@DEFAULT_SINK@");
-    pa_operation *operation =
-        isSource ? pa_context_get_source_info_by_name(m_context, target.constData(), &takePulseSpec<pa_source_info>,
-                                                      &query)
-                 : pa_context_get_sink_info_by_name(m_context, target.constData(), &takePulseSpec<pa_sink_info>, &query);
+    pa_operation *operation = isSource ? pa_context_get_source_info_by_name(m_context, target.constData(),
+                                                                            &takePulseSpec<pa_source_info>, &query)
+                                       : pa_context_get_sink_info_by_name(m_context, target.constData(),
+                                                                          &takePulseSpec<pa_sink_info>, &query);
     if (!finishOperationLocked(operation, timeoutMs) || !query.found)
         return false;
     *spec = query.spec;

@@ -81,15 +81,14 @@ public:
 
     // The sample spec and channel map of a sink or source (an empty name is
     // the server's default one); false when there is none.
-    bool deviceSpec(const QByteArray &name, bool isSource, pa_sample_spec *spec, pa_channel_map *map,
-                    int timeoutMs);
+    bool deviceSpec(const QByteArray &name, bool isSource, pa_sample_spec *spec, pa_channel_map *map, int timeoutMs);
 
 private:
     static void contextStateChanged(pa_context *context, void *userdata);
 
     pa_threaded_mainloop *m_mainloop = nullptr;
     pa_context *m_context = nullptr; // lock
-    bool m_wasReady = false;         // lock
+    bool m_wasReady = false; // lock
     std::function<void()> m_lostHandler;
 };
 

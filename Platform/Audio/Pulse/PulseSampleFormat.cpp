@@ -18,19 +18,11 @@ AudioStreamFormat streamFormatOfSampleSpec(const pa_sample_spec &spec)
     format.bytesPerPacket = format.bytesPerFrame;
     format.bitsPerChannel = sampleBytes * 8;
     switch (spec.format) {
-    case PA_SAMPLE_U8:
-        format.formatFlags = kAudioFormatFlagIsPacked;
-        break;
-    case PA_SAMPLE_ALAW:
-        format.formatID = kAudioFormatALaw;
-        break;
-    case PA_SAMPLE_ULAW:
-        format.formatID = kAudioFormatULaw;
-        break;
+    case PA_SAMPLE_U8: format.formatFlags = kAudioFormatFlagIsPacked; break;
+    case PA_SAMPLE_ALAW: format.formatID = kAudioFormatALaw; break;
+    case PA_SAMPLE_ULAW: format.formatID = kAudioFormatULaw; break;
     case PA_SAMPLE_FLOAT32LE:
-    case PA_SAMPLE_FLOAT32BE:
-        format.formatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
-        break;
+    case PA_SAMPLE_FLOAT32BE: format.formatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked; break;
     case PA_SAMPLE_S24_32LE:
     case PA_SAMPLE_S24_32BE:
         // 24 significant bits in the low bytes of a 32-bit word.

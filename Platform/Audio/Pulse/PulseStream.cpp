@@ -9,10 +9,7 @@
 
 namespace plat::audio::pulse {
 
-PulseStream::~PulseStream()
-{
-    close();
-}
+PulseStream::~PulseStream() { close(); }
 
 bool PulseStream::open(const Setup &setup, PulseStreamClient *client, int timeoutMs)
 {
@@ -25,10 +22,10 @@ bool PulseStream::open(const Setup &setup, PulseStreamClient *client, int timeou
 bool PulseStream::openLocked(const Setup &setup, PulseStreamClient *client, int timeoutMs)
 {
     closeLocked();
-    if (!client || setup.channels == 0 || setup.channels > PA_CHANNELS_MAX || setup.rate == 0
-        || setup.bufferFrames == 0 || !m_connection.connectLocked(timeoutMs))
+    if (!client || setup.channels == 0 || setup.channels > PA_CHANNELS_MAX || setup.rate == 0 || setup.bufferFrames == 0
+        || !m_connection.connectLocked(timeoutMs))
         return false;
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, setup.rate, quint8(setup.channels)};
+    const pa_sample_spec spec {PA_SAMPLE_FLOAT32NE, setup.rate, quint8(setup.channels)};
     pa_channel_map map;
     if (setup.map && setup.map->channels == setup.channels) {
         map = *setup.map;
@@ -50,8 +47,8 @@ bool PulseStream::openLocked(const Setup &setup, PulseStreamClient *client, int 
     attributes.prebuf = quint32(-1);
     attributes.minreq = recording ? quint32(-1) : bufferBytes;
     attributes.fragsize = recording ? bufferBytes : quint32(-1);
-    const auto flags =
-        pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE
+                                         | PA_STREAM_INTERPOLATE_TIMING);
     pa_stream_set_state_callback(stream, &PulseStream::stateChanged, &m_connection);
     const char *device = setup.deviceName.isEmpty() ? nullptr : setup.deviceName.constData();
     int connected;
@@ -63,13 +60,13 @@ bool PulseStream::openLocked(const Setup &setup, PulseStreamClient *client, int 
         connected = pa_stream_connect_playback(stream, device, &attributes, flags, nullptr, nullptr);
     }
     const bool ready = connected == 0
-        && m_connection.waitLocked(
-            [stream] {
-                const pa_stream_state_t state = pa_stream_get_state(stream);
-                return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-            },
-            timeoutMs)
-        && pa_stream_get_state(stream) == PA_STREAM_READY;
+                       && m_connection.waitLocked(
+                           [stream] {
+                               const pa_stream_state_t state = pa_stream_get_state(stream);
+                               return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+                           },
+                           timeoutMs)
+                       && pa_stream_get_state(stream) == PA_STREAM_READY;
     if (!ready)
         closeLocked();
     return ready;
@@ -96,10 +93,7 @@ void PulseStream::closeLocked()
     m_client = nullptr;
 }
 
-void PulseStream::stateChanged(pa_stream *, void *userdata)
-{
-    static_cast<PulseConnection *>(userdata)->signal();
-}
+void PulseStream::stateChanged(pa_stream *, void *userdata) { static_cast<PulseConnection *>(userdata)->signal(); }
 
 quint64 PulseStream::latencyTicks() const
 {
@@ -143,8 +137,8 @@ void PulseStream::readAvailable(pa_stream *stream, size_t, void *userdata)
         const quint64 now = HostClock::now();
         const quint64 latency = self->latencyTicks();
         const quint64 firstTime = now > latency ? now - latency : 0;
-        const double ticksPerFrame =
-            double(HostClock::kTicksPerSecond) / double(pa_stream_get_sample_spec(stream)->rate);
+        const double ticksPerFrame = double(HostClock::kTicksPerSecond)
+                                     / double(pa_stream_get_sample_spec(stream)->rate);
         const auto *samples = static_cast<const float *>(data);
         for (quint32 done = 0; done < frames;) {
             const quint32 slice = std::min(frames - done, self->m_bufferFrames);

@@ -46,13 +46,9 @@ AVSampleFormat sampleFormatFor(const AudioStreamFormat &format)
 
 ConverterUnit::ConverterUnit(const UnitDescription &description, QString componentName)
     : ProcessingUnit(description, std::move(componentName), 1, 1, AudioStreamFormat::canonical(44100, 2))
-{
-}
+{}
 
-ConverterUnit::~ConverterUnit()
-{
-    swr_free(&m_resampler);
-}
+ConverterUnit::~ConverterUnit() { swr_free(&m_resampler); }
 
 bool ConverterUnit::supportsFormat(const AudioStreamFormat &format)
 {
@@ -74,8 +70,9 @@ UnitStatus ConverterUnit::prepareToRender()
     AVChannelLayout outLayout;
     av_channel_layout_default(&inLayout, int(in.channelsPerFrame));
     av_channel_layout_default(&outLayout, int(out.channelsPerFrame));
-    const int made = swr_alloc_set_opts2(&m_resampler, &outLayout, sampleFormatFor(out), int(std::lround(out.sampleRate)),
-                                         &inLayout, sampleFormatFor(in), int(std::lround(in.sampleRate)), 0, nullptr);
+    const int made = swr_alloc_set_opts2(&m_resampler, &outLayout, sampleFormatFor(out),
+                                         int(std::lround(out.sampleRate)), &inLayout, sampleFormatFor(in),
+                                         int(std::lround(in.sampleRate)), 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
     if (made < 0 || !m_resampler || swr_init(m_resampler) < 0) {
@@ -84,8 +81,7 @@ UnitStatus ConverterUnit::prepareToRender()
     }
     const double ratio = out.sampleRate / in.sampleRate;
     m_inputChunkFrames = maximumFramesPerSlice();
-    const quint32 capacity =
-        maximumFramesPerSlice() + quint32(std::ceil(m_inputChunkFrames * ratio)) + 256;
+    const quint32 capacity = maximumFramesPerSlice() + quint32(std::ceil(m_inputChunkFrames * ratio)) + 256;
     if (!m_pending.allocate(out, capacity)) {
         releaseRenderResources();
         return kUnitErrorOutOfMemory;
@@ -140,7 +136,7 @@ UnitStatus ConverterUnit::fillPending(const UnitRenderTime &time, quint32 frames
         quint32 chunk = resampling ? quint32(std::ceil(missing * inputPerOutput)) + 1 : missing;
         chunk = std::clamp<quint32>(chunk, 1, m_inputChunkFrames);
         AudioPlaneList *input = nullptr;
-        const UnitRenderTime inputTime{m_inputSampleTime, time.hostTime};
+        const UnitRenderTime inputTime {m_inputSampleTime, time.hostTime};
         if (const UnitStatus status = pullInput(0, inputTime, chunk, input); status != kUnitNoError)
             return status;
         for (quint32 p = 0; p < m_inputPointers.size(); ++p)
@@ -148,8 +144,8 @@ UnitStatus ConverterUnit::fillPending(const UnitRenderTime &time, quint32 frames
         for (quint32 p = 0; p < m_outputPointers.size(); ++p)
             m_outputPointers[p] = reinterpret_cast<std::uint8_t *>(m_pending.frameAddress(p, m_pendingFrames));
         const int room = int(m_pending.capacityFrames() - m_pendingFrames);
-        const int converted =
-            swr_convert(m_resampler, m_outputPointers.data(), room, m_inputPointers.data(), int(chunk));
+        const int converted = swr_convert(m_resampler, m_outputPointers.data(), room, m_inputPointers.data(),
+                                          int(chunk));
         if (converted < 0)
             return kUnitErrorFormatNotSupported;
         m_pendingFrames += quint32(converted);

@@ -6,8 +6,7 @@ namespace plat {
 
 GenericOutputUnit::GenericOutputUnit(const UnitDescription &description, QString componentName)
     : ProcessingUnit(description, std::move(componentName), 1, 1, AudioStreamFormat::canonical(44100, 2))
-{
-}
+{}
 
 UnitStatus GenericOutputUnit::validateStreamFormat(UnitScope, quint32, const AudioStreamFormat &format) const
 {

@@ -109,8 +109,7 @@ bool HardwareIOUnit::isStreamFormatWritable(UnitScope scope, quint32 element) co
 UnitStatus HardwareIOUnit::validateStreamFormat(UnitScope, quint32, const AudioStreamFormat &format) const
 {
     const bool floatPCM = format.isLinearPCM() && format.isFloat() && !format.isBigEndian()
-                          && format.bitsPerChannel == 32 && format.sampleWordSize() == 4
-                          && format.framesPerPacket == 1;
+                          && format.bitsPerChannel == 32 && format.sampleWordSize() == 4 && format.framesPerPacket == 1;
     if (!floatPCM || format.channelsPerFrame == 0 || format.channelsPerFrame > kMaximumStreamChannels
         || !(format.sampleRate >= 1 && format.sampleRate <= PA_RATE_MAX))
         return kUnitErrorFormatNotSupported;
@@ -120,8 +119,8 @@ UnitStatus HardwareIOUnit::validateStreamFormat(UnitScope, quint32, const AudioS
 void HardwareIOUnit::readDeviceFormats()
 {
     auto &connection = audio::pulse::PulseConnection::streams();
-    pa_sample_spec spec{};
-    pa_channel_map map{};
+    pa_sample_spec spec {};
+    pa_channel_map map {};
     if (connection.deviceSpec(m_sinkName, false, &spec, &map, audio::pulse::kServerTimeoutMs))
         assignStreamFormat(UnitScope::Output, kOutputElement, audio::pulse::streamFormatOfSampleSpec(spec));
     if (connection.deviceSpec(m_sourceName, true, &spec, &map, audio::pulse::kServerTimeoutMs))
@@ -133,8 +132,8 @@ quint32 HardwareIOUnit::bufferDevice() const
     if (m_deviceId != 0)
         return m_deviceId;
     using namespace plat::audio;
-    const PropertyAddress address{m_outputEnabled ? selector::kDefaultOutputDevice : selector::kDefaultInputDevice,
-                                  kScopeGlobal, kElementMaster};
+    const PropertyAddress address {m_outputEnabled ? selector::kDefaultOutputDevice : selector::kDefaultInputDevice,
+                                   kScopeGlobal, kElementMaster};
     AudioObjectId device = 0;
     quint32 size = sizeof(device);
     if (AudioHardware::getPropertyData(kSystemObjectId, address, 0, nullptr, &size, &device) != kHardwareNoError)
@@ -149,7 +148,7 @@ quint32 HardwareIOUnit::bufferFrameSize() const
         using namespace plat::audio;
         if (const quint32 device = bufferDevice()) {
             quint32 size = sizeof(frames);
-            const PropertyAddress address{selector::kBufferFrameSize, kScopeGlobal, kElementMaster};
+            const PropertyAddress address {selector::kBufferFrameSize, kScopeGlobal, kElementMaster};
             if (AudioHardware::getPropertyData(device, address, 0, nullptr, &size, &frames) != kHardwareNoError)
                 frames = 0;
         }
@@ -165,7 +164,7 @@ UnitStatus HardwareIOUnit::setBufferFrameSize(quint32 frames)
         return kUnitErrorInvalidPropertyValue;
     using namespace plat::audio;
     if (const quint32 device = bufferDevice()) {
-        const PropertyAddress address{selector::kBufferFrameSize, kScopeGlobal, kElementMaster};
+        const PropertyAddress address {selector::kBufferFrameSize, kScopeGlobal, kElementMaster};
         if (AudioHardware::setPropertyData(device, address, 0, nullptr, sizeof(frames), &frames) != kHardwareNoError)
             return kUnitErrorInvalidPropertyValue;
     }
@@ -175,8 +174,8 @@ UnitStatus HardwareIOUnit::setBufferFrameSize(quint32 frames)
 
 // --- properties ---------------------------------------------------------------
 
-UnitStatus HardwareIOUnit::customPropertyInfo(UnitPropertyId id, UnitScope scope, quint32 element,
-                                              quint32 *dataSize, bool *writable)
+UnitStatus HardwareIOUnit::customPropertyInfo(UnitPropertyId id, UnitScope scope, quint32 element, quint32 *dataSize,
+                                              bool *writable)
 {
     quint32 size = sizeof(quint32);
     bool canWrite = true;
@@ -199,8 +198,7 @@ UnitStatus HardwareIOUnit::customPropertyInfo(UnitPropertyId id, UnitScope scope
             return kUnitErrorInvalidScope;
         size = sizeof(UnitRenderCallbackRecord);
         break;
-    default:
-        return kUnitErrorInvalidProperty;
+    default: return kUnitErrorInvalidProperty;
     }
     if (dataSize)
         *dataSize = size;
@@ -256,10 +254,8 @@ UnitStatus HardwareIOUnit::setCustomProperty(UnitPropertyId id, UnitScope scope,
     case kUnitPropertyEnableIO:
         (scope == UnitScope::Input ? m_inputEnabled : m_outputEnabled) = value != 0;
         return kUnitNoError;
-    case kUnitPropertyCurrentDevice:
-        return setCurrentDevice(value);
-    default:
-        return setBufferFrameSize(value);
+    case kUnitPropertyCurrentDevice: return setCurrentDevice(value);
+    default: return setBufferFrameSize(value);
     }
 }
 
@@ -324,10 +320,7 @@ UnitStatus HardwareIOUnit::startOutput()
     return startStreams();
 }
 
-void HardwareIOUnit::stopOutput()
-{
-    stopStreams();
-}
+void HardwareIOUnit::stopOutput() { stopStreams(); }
 
 UnitStatus HardwareIOUnit::startStreams()
 {
@@ -379,7 +372,7 @@ void HardwareIOUnit::stopStreams()
 
 void HardwareIOUnit::writePlayback(float *interleaved, quint32 frames, quint64 hostTime)
 {
-    const UnitRenderTime time{m_playbackSampleTime, hostTime};
+    const UnitRenderTime time {m_playbackSampleTime, hostTime};
     m_playbackSampleTime += frames;
     if (!renderGate().tryEnter())
         return; // reconfiguring: this block stays silent
@@ -387,16 +380,16 @@ void HardwareIOUnit::writePlayback(float *interleaved, quint32 frames, quint64 h
         const AudioStreamFormat &format = inputFormatForRender(kOutputElement);
         AudioPlaneList *target = &m_playbackTarget;
         if (format.isInterleaved())
-            m_playbackTarget[0] = AudioPlane{format.channelsPerFrame, quint32(frames * format.bytesPerFrame),
-                                             interleaved};
+            m_playbackTarget[0] = AudioPlane {format.channelsPerFrame, quint32(frames * format.bytesPerFrame),
+                                              interleaved};
         else
             target = &m_playbackPlanes.prepare(frames);
         callRenderNotifications(kUnitRenderPreRender, time, kOutputElement, frames, *target);
         const UnitStatus status = pullInputInto(kOutputElement, time, frames, *target);
         if (status != kUnitNoError)
             target->zeroData();
-        callRenderNotifications(kUnitRenderPostRender | (status ? kUnitRenderPostRenderError : 0), time,
-                                kOutputElement, frames, *target);
+        callRenderNotifications(kUnitRenderPostRender | (status ? kUnitRenderPostRenderError : 0), time, kOutputElement,
+                                frames, *target);
         if (status == kUnitNoError && !format.isInterleaved())
             interleave(*target, frames, interleaved);
     }
@@ -408,7 +401,7 @@ void HardwareIOUnit::writePlayback(float *interleaved, quint32 frames, quint64 h
 // made and released only while no stream runs.
 void HardwareIOUnit::storeRecorded(const float *interleaved, quint32 frames, quint64 hostTime)
 {
-    const UnitRenderTime time{m_recordedSampleTime, hostTime};
+    const UnitRenderTime time {m_recordedSampleTime, hostTime};
     m_recordedSampleTime += frames;
     // Before the unit is ready nothing is kept; a hole in the recording lets
     // its time pass and the ring reads silence there.

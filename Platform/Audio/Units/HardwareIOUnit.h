@@ -113,14 +113,14 @@ private:
 
     // Render state (made by prepareToRender while no stream runs; used by
     // the stream callbacks and by rendering inside the gate).
-    AudioPlaneStorage m_playbackPlanes;  // client format when non-interleaved
-    AudioPlaneList m_playbackTarget;     // one plane over the server's buffer
-    AudioPlaneStorage m_recordedPlanes;  // non-interleaved staging for the ring
-    AudioPlaneStorage m_fetchPlanes;     // non-interleaved staging for interleaved clients
+    AudioPlaneStorage m_playbackPlanes; // client format when non-interleaved
+    AudioPlaneList m_playbackTarget; // one plane over the server's buffer
+    AudioPlaneStorage m_recordedPlanes; // non-interleaved staging for the ring
+    AudioPlaneStorage m_fetchPlanes; // non-interleaved staging for interleaved clients
     AudioRingBuffer m_recorded;
     double m_playbackSampleTime = 0;
     double m_recordedSampleTime = 0;
-    std::atomic<qint64> m_readSampleTime{-1};
+    std::atomic<qint64> m_readSampleTime {-1};
 };
 
 } // namespace plat

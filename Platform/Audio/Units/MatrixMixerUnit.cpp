@@ -43,8 +43,7 @@ quint32 MatrixMixerUnit::channelCount(UnitScope scope, const AudioStreamFormat *
     quint32 total = 0;
     const quint32 buses = elementCount(scope);
     for (quint32 bus = 0; bus < buses; ++bus) {
-        const AudioStreamFormat format =
-            (changed && bus == changedElement) ? *changed : streamFormat(scope, bus);
+        const AudioStreamFormat format = (changed && bus == changedElement) ? *changed : streamFormat(scope, bus);
         total += format.channelsPerFrame;
     }
     return total;
@@ -65,8 +64,7 @@ quint32 MatrixMixerUnit::outputChannelCount() const
 UnitStatus MatrixMixerUnit::validateStreamFormat(UnitScope scope, quint32 element,
                                                  const AudioStreamFormat &format) const
 {
-    if (const UnitStatus status = ProcessingUnit::validateStreamFormat(scope, element, format);
-        status != kUnitNoError)
+    if (const UnitStatus status = ProcessingUnit::validateStreamFormat(scope, element, format); status != kUnitNoError)
         return status;
     if (channelCount(scope, &format, element) > kMaxChannels)
         return kUnitErrorFormatNotSupported;
@@ -214,10 +212,8 @@ std::atomic<float> *MatrixMixerUnit::gainFor(UnitScope scope, quint32 element, q
             return &m_crosspoints[input * kMaxChannels + output];
         return nullptr;
     }
-    case UnitScope::Input:
-        return element < inputs ? &m_inputVolumes[element] : nullptr;
-    case UnitScope::Output:
-        return element < outputs ? &m_outputVolumes[element] : nullptr;
+    case UnitScope::Input: return element < inputs ? &m_inputVolumes[element] : nullptr;
+    case UnitScope::Output: return element < outputs ? &m_outputVolumes[element] : nullptr;
     }
     return nullptr;
 }
@@ -227,8 +223,7 @@ std::atomic<float> *MatrixMixerUnit::levelFor(UnitParameterId id, UnitScope scop
 {
     if ((id == kParamPreAveragePower || id == kParamPrePeakLevel) && scope == UnitScope::Input && element < inputs)
         return id == kParamPreAveragePower ? &m_preAveragePower[element] : &m_prePeak[element];
-    if ((id == kParamPostAveragePower || id == kParamPostPeakLevel) && scope == UnitScope::Output
-        && element < outputs)
+    if ((id == kParamPostAveragePower || id == kParamPostPeakLevel) && scope == UnitScope::Output && element < outputs)
         return id == kParamPostAveragePower ? &m_postAveragePower[element] : &m_postPeak[element];
     return nullptr;
 }
@@ -278,8 +273,7 @@ UnitStatus MatrixMixerUnit::setParameterValue(UnitParameterId id, UnitScope scop
         value = value != 0.0f ? 1.0f : 0.0f;
     } else if (id == kParamPreAveragePower || id == kParamPrePeakLevel || id == kParamPostAveragePower
                || id == kParamPostPeakLevel) {
-        return levelFor(id, scope, element, inputs, outputs) ? kUnitErrorPropertyNotWritable
-                                                             : kUnitErrorInvalidElement;
+        return levelFor(id, scope, element, inputs, outputs) ? kUnitErrorPropertyNotWritable : kUnitErrorInvalidElement;
     } else {
         return kUnitErrorInvalidParameter;
     }
@@ -295,16 +289,13 @@ UnitStatus MatrixMixerUnit::customPropertyInfo(UnitPropertyId id, UnitScope scop
                                                bool *writable)
 {
     if (scope != UnitScope::Global)
-        return id == kUnitPropertyMatrixLevels || id == kUnitPropertyMatrixDimensions
-                       || id == kUnitPropertyMeteringMode
+        return id == kUnitPropertyMatrixLevels || id == kUnitPropertyMatrixDimensions || id == kUnitPropertyMeteringMode
                    ? kUnitErrorInvalidScope
                    : kUnitErrorInvalidProperty;
     quint32 size = 0;
     bool canWrite = false;
     switch (id) {
-    case kUnitPropertyMatrixDimensions:
-        size = 2 * sizeof(quint32);
-        break;
+    case kUnitPropertyMatrixDimensions: size = 2 * sizeof(quint32); break;
     case kUnitPropertyMatrixLevels: {
         const quint32 inputs = std::min(channelCount(UnitScope::Input, nullptr, 0), kMaxChannels);
         const quint32 outputs = std::min(channelCount(UnitScope::Output, nullptr, 0), kMaxChannels);
@@ -315,8 +306,7 @@ UnitStatus MatrixMixerUnit::customPropertyInfo(UnitPropertyId id, UnitScope scop
         size = sizeof(quint32);
         canWrite = true;
         break;
-    default:
-        return kUnitErrorInvalidProperty;
+    default: return kUnitErrorInvalidProperty;
     }
     if (dataSize)
         *dataSize = size;

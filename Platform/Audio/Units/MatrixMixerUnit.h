@@ -76,26 +76,24 @@ private:
     static constexpr quint32 kMaxBuses = kMaximumChannels;
 
     std::atomic<float> *gainFor(UnitScope scope, quint32 element, quint32 inputs, quint32 outputs);
-    std::atomic<float> *levelFor(UnitParameterId id, UnitScope scope, quint32 element, quint32 inputs,
-                                 quint32 outputs);
+    std::atomic<float> *levelFor(UnitParameterId id, UnitScope scope, quint32 element, quint32 inputs, quint32 outputs);
     quint32 channelCount(UnitScope scope, const AudioStreamFormat *changed, quint32 changedElement) const;
     void pullInputs(const UnitRenderTime &time, quint32 frames);
     void mixChannel(quint32 outputChannel, quint32 frames, float *destination);
-    static void meter(const float *samples, quint32 frames, std::atomic<float> &averagePower,
-                      std::atomic<float> &peak);
+    static void meter(const float *samples, quint32 frames, std::atomic<float> &averagePower, std::atomic<float> &peak);
 
     // Gains (atomics; written by configuration, read by rendering).
-    std::array<std::atomic<float>, kMaximumChannels * kMaximumChannels> m_crosspoints{};
-    std::array<std::atomic<float>, kMaximumChannels> m_inputVolumes{};
-    std::array<std::atomic<float>, kMaximumChannels> m_outputVolumes{};
-    std::atomic<float> m_masterVolume{0};
-    std::array<std::atomic<float>, kMaxBuses> m_inputEnables{};
-    std::array<std::atomic<float>, kMaxBuses> m_outputEnables{};
-    std::atomic<bool> m_metering{false};
-    std::array<std::atomic<float>, kMaximumChannels> m_preAveragePower{};
-    std::array<std::atomic<float>, kMaximumChannels> m_prePeak{};
-    std::array<std::atomic<float>, kMaximumChannels> m_postAveragePower{};
-    std::array<std::atomic<float>, kMaximumChannels> m_postPeak{};
+    std::array<std::atomic<float>, kMaximumChannels * kMaximumChannels> m_crosspoints {};
+    std::array<std::atomic<float>, kMaximumChannels> m_inputVolumes {};
+    std::array<std::atomic<float>, kMaximumChannels> m_outputVolumes {};
+    std::atomic<float> m_masterVolume {0};
+    std::array<std::atomic<float>, kMaxBuses> m_inputEnables {};
+    std::array<std::atomic<float>, kMaxBuses> m_outputEnables {};
+    std::atomic<bool> m_metering {false};
+    std::array<std::atomic<float>, kMaximumChannels> m_preAveragePower {};
+    std::array<std::atomic<float>, kMaximumChannels> m_prePeak {};
+    std::array<std::atomic<float>, kMaximumChannels> m_postAveragePower {};
+    std::array<std::atomic<float>, kMaximumChannels> m_postPeak {};
 
     // Render state, sized by prepareToRender.
     std::vector<const float *> m_inputChannels; // per input channel, null when its bus gave nothing

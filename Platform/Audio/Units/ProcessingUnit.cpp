@@ -9,13 +9,9 @@ namespace {
 
 using ConfigLock = std::lock_guard<std::recursive_mutex>;
 
-bool isBusScope(UnitScope scope)
-{
-    return scope == UnitScope::Input || scope == UnitScope::Output;
-}
+bool isBusScope(UnitScope scope) { return scope == UnitScope::Input || scope == UnitScope::Output; }
 
-template <typename T>
-UnitStatus copyOut(const T &value, void *data, quint32 *ioDataSize)
+template <typename T> UnitStatus copyOut(const T &value, void *data, quint32 *ioDataSize)
 {
     if (!data || !ioDataSize || *ioDataSize < sizeof(T))
         return kUnitErrorBadParameter;
@@ -24,8 +20,7 @@ UnitStatus copyOut(const T &value, void *data, quint32 *ioDataSize)
     return kUnitNoError;
 }
 
-template <typename T>
-bool readIn(const void *data, quint32 dataSize, T &value)
+template <typename T> bool readIn(const void *data, quint32 dataSize, T &value)
 {
     if (!data || dataSize != sizeof(T))
         return false;
@@ -218,12 +213,9 @@ void ProcessingUnit::assignStreamFormat(UnitScope scope, quint32 element, const 
 quint32 ProcessingUnit::elementCount(UnitScope scope) const
 {
     switch (scope) {
-    case UnitScope::Input:
-        return quint32(m_inputs.size());
-    case UnitScope::Output:
-        return quint32(m_outputFormats.size());
-    case UnitScope::Global:
-        return 1;
+    case UnitScope::Input: return quint32(m_inputs.size());
+    case UnitScope::Output: return quint32(m_outputFormats.size());
+    case UnitScope::Global: return 1;
     }
     return 0;
 }
@@ -278,9 +270,9 @@ void ProcessingUnit::disconnectInput(quint32 bus)
         input.source = nullptr;
     }
     auto &list = source->m_downstream;
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const Downstream &d) { return d.unit == this && d.bus == bus; }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [&](const Downstream &d) { return d.unit == this && d.bus == bus; }),
+        list.end());
 }
 
 UnitStatus ProcessingUnit::setConnection(quint32 bus, const UnitConnection &connection)
@@ -309,7 +301,7 @@ UnitStatus ProcessingUnit::setConnection(quint32 bus, const UnitConnection &conn
         input.sourceBus = connection.sourceOutputNumber;
         input.callback = UnitRenderCallbackRecord();
     }
-    source->m_downstream.push_back(Downstream{this, bus});
+    source->m_downstream.push_back(Downstream {this, bus});
     return kUnitNoError;
 }
 
@@ -330,8 +322,8 @@ bool ProcessingUnit::hasInputSource(quint32 bus) const
 
 // --- properties ---------------------------------------------------------------
 
-UnitStatus ProcessingUnit::standardPropertyInfo(UnitPropertyId id, UnitScope scope, quint32 element,
-                                                quint32 *dataSize, bool *writable, bool *handled)
+UnitStatus ProcessingUnit::standardPropertyInfo(UnitPropertyId id, UnitScope scope, quint32 element, quint32 *dataSize,
+                                                bool *writable, bool *handled)
 {
     *handled = true;
     quint32 size = 0;
@@ -350,9 +342,7 @@ UnitStatus ProcessingUnit::standardPropertyInfo(UnitPropertyId id, UnitScope sco
         canWrite = isBusScope(scope) && canChangeElementCount(scope);
         break;
     case kUnitPropertyMaximumFramesPerSlice:
-    case kUnitPropertyBypassEffect:
-        size = sizeof(quint32);
-        break;
+    case kUnitPropertyBypassEffect: size = sizeof(quint32); break;
     case kUnitPropertyIsRunning:
         size = sizeof(quint32);
         canWrite = false;
@@ -367,9 +357,7 @@ UnitStatus ProcessingUnit::standardPropertyInfo(UnitPropertyId id, UnitScope sco
             return kUnitErrorInvalidScope;
         size = sizeof(UnitRenderCallbackRecord);
         break;
-    default:
-        *handled = false;
-        return kUnitErrorInvalidProperty;
+    default: *handled = false; return kUnitErrorInvalidProperty;
     }
     if (dataSize)
         *dataSize = size;
@@ -398,21 +386,17 @@ UnitStatus ProcessingUnit::getStandardProperty(UnitPropertyId id, UnitScope scop
         if (element >= elementCount(scope))
             return kUnitErrorInvalidElement;
         return copyOut(streamFormat(scope, element), data, ioDataSize);
-    case kUnitPropertyElementCount:
-        return copyOut(elementCount(scope), data, ioDataSize);
-    case kUnitPropertyMaximumFramesPerSlice:
-        return copyOut(m_maximumFramesPerSlice, data, ioDataSize);
-    case kUnitPropertyBypassEffect:
-        return copyOut(quint32(m_bypassed.load() ? 1 : 0), data, ioDataSize);
-    case kUnitPropertyIsRunning:
-        return copyOut(quint32(isRunning() ? 1 : 0), data, ioDataSize);
+    case kUnitPropertyElementCount: return copyOut(elementCount(scope), data, ioDataSize);
+    case kUnitPropertyMaximumFramesPerSlice: return copyOut(m_maximumFramesPerSlice, data, ioDataSize);
+    case kUnitPropertyBypassEffect: return copyOut(quint32(m_bypassed.load() ? 1 : 0), data, ioDataSize);
+    case kUnitPropertyIsRunning: return copyOut(quint32(isRunning() ? 1 : 0), data, ioDataSize);
     case kUnitPropertyMakeConnection: {
         if (scope != UnitScope::Input)
             return kUnitErrorInvalidScope;
         if (element >= m_inputs.size())
             return kUnitErrorInvalidElement;
         const InputBus &input = *m_inputs[element];
-        return copyOut(UnitConnection{input.source, input.sourceBus, element}, data, ioDataSize);
+        return copyOut(UnitConnection {input.source, input.sourceBus, element}, data, ioDataSize);
     }
     case kUnitPropertySetRenderCallback:
         if (scope != UnitScope::Input)
@@ -420,9 +404,7 @@ UnitStatus ProcessingUnit::getStandardProperty(UnitPropertyId id, UnitScope scop
         if (element >= m_inputs.size())
             return kUnitErrorInvalidElement;
         return copyOut(m_inputs[element]->callback, data, ioDataSize);
-    default:
-        *handled = false;
-        return kUnitErrorInvalidProperty;
+    default: *handled = false; return kUnitErrorInvalidProperty;
     }
 }
 
@@ -435,8 +417,8 @@ UnitStatus ProcessingUnit::getProperty(UnitPropertyId id, UnitScope scope, quint
     return handled ? status : getCustomProperty(id, scope, element, data, ioDataSize);
 }
 
-UnitStatus ProcessingUnit::setStandardProperty(UnitPropertyId id, UnitScope scope, quint32 element,
-                                               const void *data, quint32 dataSize, bool *handled)
+UnitStatus ProcessingUnit::setStandardProperty(UnitPropertyId id, UnitScope scope, quint32 element, const void *data,
+                                               quint32 dataSize, bool *handled)
 {
     *handled = true;
     switch (id) {
@@ -465,8 +447,7 @@ UnitStatus ProcessingUnit::setStandardProperty(UnitPropertyId id, UnitScope scop
         m_bypassed.store(value != 0);
         return kUnitNoError;
     }
-    case kUnitPropertyIsRunning:
-        return kUnitErrorPropertyNotWritable;
+    case kUnitPropertyIsRunning: return kUnitErrorPropertyNotWritable;
     case kUnitPropertyMakeConnection: {
         UnitConnection connection;
         if (scope != UnitScope::Input)
@@ -485,9 +466,7 @@ UnitStatus ProcessingUnit::setStandardProperty(UnitPropertyId id, UnitScope scop
             return kUnitErrorBadParameter;
         return setRenderCallback(element, record);
     }
-    default:
-        *handled = false;
-        return kUnitErrorInvalidProperty;
+    default: *handled = false; return kUnitErrorInvalidProperty;
     }
 }
 
@@ -553,7 +532,7 @@ UnitStatus ProcessingUnit::addRenderNotify(UnitRenderCallback function, void *re
     }
     if (m_notificationCount == kMaximumRenderNotifications)
         return kUnitErrorOutOfMemory;
-    m_notifications[size_t(m_notificationCount++)] = UnitRenderCallbackRecord{function, refCon};
+    m_notifications[size_t(m_notificationCount++)] = UnitRenderCallbackRecord {function, refCon};
     return kUnitNoError;
 }
 
@@ -574,8 +553,8 @@ UnitStatus ProcessingUnit::removeRenderNotify(UnitRenderCallback function, void 
 
 // --- rendering ----------------------------------------------------------------
 
-UnitStatus ProcessingUnit::render(UnitRenderFlags *flags, const UnitRenderTime &time, quint32 outputBus,
-                                  quint32 frames, AudioPlaneList &data)
+UnitStatus ProcessingUnit::render(UnitRenderFlags *flags, const UnitRenderTime &time, quint32 outputBus, quint32 frames,
+                                  AudioPlaneList &data)
 {
     UnitRenderFlags localFlags = flags ? *flags : 0;
     if (!m_gate.tryEnter()) {
@@ -633,8 +612,7 @@ bool ProcessingUnit::canBypass(quint32 outputBus) const
     return !m_inputs.empty() && m_inputs[0]->format == m_outputFormats[outputBus] && hasInputSource(0);
 }
 
-UnitStatus ProcessingUnit::pullInputInto(quint32 bus, const UnitRenderTime &time, quint32 frames,
-                                         AudioPlaneList &data)
+UnitStatus ProcessingUnit::pullInputInto(quint32 bus, const UnitRenderTime &time, quint32 frames, AudioPlaneList &data)
 {
     if (bus >= m_inputs.size())
         return kUnitErrorInvalidElement;

@@ -74,13 +74,11 @@ public:
     void setRunningInGraph(bool running);
 
     // --- properties ---------------------------------------------------------
-    UnitStatus getPropertyInfo(UnitPropertyId id, UnitScope scope, quint32 element, quint32 *dataSize,
-                               bool *writable);
+    UnitStatus getPropertyInfo(UnitPropertyId id, UnitScope scope, quint32 element, quint32 *dataSize, bool *writable);
     UnitStatus getProperty(UnitPropertyId id, UnitScope scope, quint32 element, void *data, quint32 *ioDataSize);
     UnitStatus setProperty(UnitPropertyId id, UnitScope scope, quint32 element, const void *data, quint32 dataSize);
 
-    template <typename T>
-    UnitStatus getPropertyValue(UnitPropertyId id, UnitScope scope, quint32 element, T &value)
+    template <typename T> UnitStatus getPropertyValue(UnitPropertyId id, UnitScope scope, quint32 element, T &value)
     {
         quint32 size = sizeof(T);
         return getProperty(id, scope, element, &value, &size);
@@ -113,8 +111,8 @@ public:
                       AudioPlaneList &data);
 
 protected:
-    ProcessingUnit(const UnitDescription &description, QString componentName, quint32 inputBuses,
-                   quint32 outputBuses, const AudioStreamFormat &defaultFormat);
+    ProcessingUnit(const UnitDescription &description, QString componentName, quint32 inputBuses, quint32 outputBuses,
+                   const AudioStreamFormat &defaultFormat);
 
     // Hooks, called with the configuration mutex held and the render gate
     // entered. prepareToRender allocates what renderBus needs (the formats
@@ -123,8 +121,8 @@ protected:
     virtual UnitStatus prepareToRender() { return kUnitNoError; }
     virtual void releaseRenderResources() {}
     // Render thread, inside the gate; data is sized for `frames` frames.
-    virtual UnitStatus renderBus(UnitRenderFlags &flags, const UnitRenderTime &time, quint32 outputBus,
-                                 quint32 frames, AudioPlaneList &data) = 0;
+    virtual UnitStatus renderBus(UnitRenderFlags &flags, const UnitRenderTime &time, quint32 outputBus, quint32 frames,
+                                 AudioPlaneList &data) = 0;
 
     // Whether a format is acceptable on a bus; the default accepts
     // non-interleaved 32-bit float with 1 to kMaximumChannels channels.
@@ -192,8 +190,8 @@ private:
     void prepareForDestruction();
     UnitStatus initializeLocked();
     void uninitializeLocked();
-    UnitStatus renderInsideGate(UnitRenderFlags &flags, const UnitRenderTime &time, quint32 outputBus,
-                                quint32 frames, AudioPlaneList &data);
+    UnitStatus renderInsideGate(UnitRenderFlags &flags, const UnitRenderTime &time, quint32 outputBus, quint32 frames,
+                                AudioPlaneList &data);
     bool canBypass(quint32 outputBus) const;
 
     UnitStatus setConnection(quint32 bus, const UnitConnection &connection);
@@ -201,8 +199,8 @@ private:
     void disconnectInput(quint32 bus);
     UnitStatus setElementCount(UnitScope scope, quint32 count);
     UnitStatus setMaximumFramesPerSlice(quint32 frames);
-    UnitStatus getStandardProperty(UnitPropertyId id, UnitScope scope, quint32 element, void *data,
-                                   quint32 *ioDataSize, bool *handled);
+    UnitStatus getStandardProperty(UnitPropertyId id, UnitScope scope, quint32 element, void *data, quint32 *ioDataSize,
+                                   bool *handled);
     UnitStatus setStandardProperty(UnitPropertyId id, UnitScope scope, quint32 element, const void *data,
                                    quint32 dataSize, bool *handled);
     UnitStatus standardPropertyInfo(UnitPropertyId id, UnitScope scope, quint32 element, quint32 *dataSize,
@@ -213,15 +211,15 @@ private:
     const AudioStreamFormat m_defaultFormat;
 
     UnitRenderGate m_gate;
-    std::atomic<bool> m_initialized{false};
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_bypassed{false};
+    std::atomic<bool> m_initialized {false};
+    std::atomic<bool> m_running {false};
+    std::atomic<bool> m_bypassed {false};
     quint32 m_maximumFramesPerSlice = kDefaultMaximumFramesPerSlice;
 
     std::vector<std::unique_ptr<InputBus>> m_inputs;
     std::vector<AudioStreamFormat> m_outputFormats;
     std::vector<Downstream> m_downstream;
-    std::array<UnitRenderCallbackRecord, kMaximumRenderNotifications> m_notifications{};
+    std::array<UnitRenderCallbackRecord, kMaximumRenderNotifications> m_notifications {};
     int m_notificationCount = 0;
 };
 

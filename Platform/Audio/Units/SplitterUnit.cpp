@@ -5,10 +5,8 @@
 namespace plat {
 
 SplitterUnit::SplitterUnit(const UnitDescription &description, QString componentName)
-    : ProcessingUnit(description, std::move(componentName), 1, kOutputBusCount,
-                     AudioStreamFormat::canonical(44100, 2))
-{
-}
+    : ProcessingUnit(description, std::move(componentName), 1, kOutputBusCount, AudioStreamFormat::canonical(44100, 2))
+{}
 
 UnitStatus SplitterUnit::prepareToRender()
 {
@@ -30,8 +28,8 @@ void SplitterUnit::releaseRenderResources()
     m_served[0] = m_served[1] = false;
 }
 
-UnitStatus SplitterUnit::renderBus(UnitRenderFlags &, const UnitRenderTime &time, quint32 outputBus,
-                                   quint32 frames, AudioPlaneList &data)
+UnitStatus SplitterUnit::renderBus(UnitRenderFlags &, const UnitRenderTime &time, quint32 outputBus, quint32 frames,
+                                   AudioPlaneList &data)
 {
     const bool newCycle = m_pulled == nullptr || m_served[outputBus] || time.sampleTime != m_pulledSampleTime
                           || frames != m_pulledFrames;

@@ -16,17 +16,13 @@ constexpr quint32 kProcessFrames = 1024;
 // takes a bounded number of pulls.
 constexpr quint32 kTimePitchMinimumPullFrames = 64;
 
-double pitchScale(float cents)
-{
-    return std::pow(2.0, double(cents) / 1200.0);
-}
+double pitchScale(float cents) { return std::pow(2.0, double(cents) / 1200.0); }
 
 } // namespace
 
 TimePitchUnit::TimePitchUnit(const UnitDescription &description, QString componentName)
     : ProcessingUnit(description, std::move(componentName), 1, 1, AudioStreamFormat::canonical(44100, 2))
-{
-}
+{}
 
 TimePitchUnit::~TimePitchUnit() = default;
 
@@ -40,10 +36,10 @@ UnitStatus TimePitchUnit::prepareToRender()
     using Stretcher = RubberBand::RubberBandStretcher;
     m_appliedRate = m_rate.load();
     m_appliedPitchCents = m_pitchCents.load();
-    m_stretcher = std::make_unique<Stretcher>(
-        size_t(std::lround(in.sampleRate)), in.channelsPerFrame,
-        Stretcher::OptionProcessRealTime | Stretcher::OptionThreadingNever | Stretcher::OptionPitchHighConsistency,
-        1.0 / m_appliedRate, pitchScale(m_appliedPitchCents));
+    m_stretcher = std::make_unique<Stretcher>(size_t(std::lround(in.sampleRate)), in.channelsPerFrame,
+                                              Stretcher::OptionProcessRealTime | Stretcher::OptionThreadingNever
+                                                  | Stretcher::OptionPitchHighConsistency,
+                                              1.0 / m_appliedRate, pitchScale(m_appliedPitchCents));
     m_processFrames = std::min(kProcessFrames, maximumFramesPerSlice());
     m_stretcher->setMaxProcessSize(m_processFrames);
     warmStretcherForChanges(in.channelsPerFrame);
@@ -78,8 +74,8 @@ void TimePitchUnit::warmStretcherForChanges(quint32 channels)
             for (int block = 0; block < 4; ++block) {
                 m_stretcher->process(input.data(), m_processFrames, false);
                 while (m_stretcher->available() > 0)
-                    m_stretcher->retrieve(output.data(), std::min<size_t>(size_t(m_stretcher->available()),
-                                                                          scratch.size()));
+                    m_stretcher->retrieve(output.data(),
+                                          std::min<size_t>(size_t(m_stretcher->available()), scratch.size()));
             }
         }
     }
@@ -122,7 +118,7 @@ UnitStatus TimePitchUnit::feedStretcher(const UnitRenderTime &time, quint32 fram
         const size_t required = m_stretcher->getSamplesRequired();
         const quint32 chunk = quint32(std::clamp<size_t>(required, minimumPull, m_processFrames));
         AudioPlaneList *input = nullptr;
-        const UnitStatus status = pullInput(0, UnitRenderTime{m_inputSampleTime, time.hostTime}, chunk, input);
+        const UnitStatus status = pullInput(0, UnitRenderTime {m_inputSampleTime, time.hostTime}, chunk, input);
         if (status != kUnitNoError)
             return status;
         for (quint32 c = 0; c < m_inputPointers.size(); ++c)

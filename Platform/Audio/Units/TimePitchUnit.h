@@ -53,8 +53,8 @@ private:
     void applyParameters();
     UnitStatus feedStretcher(const UnitRenderTime &time, quint32 frames);
 
-    std::atomic<float> m_rate{1.0f};
-    std::atomic<float> m_pitchCents{0.0f};
+    std::atomic<float> m_rate {1.0f};
+    std::atomic<float> m_pitchCents {0.0f};
 
     // Render state (made by prepareToRender).
     std::unique_ptr<RubberBand::RubberBandStretcher> m_stretcher;

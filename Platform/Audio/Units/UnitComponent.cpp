@@ -11,8 +11,7 @@ UnitComponent::UnitComponent(const UnitDescription &description, QString name, F
     : m_description(description)
     , m_name(std::move(name))
     , m_factory(std::move(factory))
-{
-}
+{}
 
 std::shared_ptr<ProcessingUnit> UnitComponent::instantiate(UnitStatus *status) const
 {

@@ -17,8 +17,8 @@ QString UnitDescription::text() const
 
 bool UnitDescription::operator==(const UnitDescription &other) const
 {
-    return type == other.type && subType == other.subType && manufacturer == other.manufacturer
-           && flags == other.flags && flagsMask == other.flagsMask;
+    return type == other.type && subType == other.subType && manufacturer == other.manufacturer && flags == other.flags
+           && flagsMask == other.flagsMask;
 }
 
 } // namespace plat

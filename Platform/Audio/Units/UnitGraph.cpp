@@ -17,16 +17,13 @@ using ConfigLock = std::lock_guard<std::recursive_mutex>;
 
 bool UnitGraph::Interaction::operator==(const Interaction &other) const
 {
-    return source == other.source && sourceOutput == other.sourceOutput
-           && callback.function == other.callback.function && callback.refCon == other.callback.refCon;
+    return source == other.source && sourceOutput == other.sourceOutput && callback.function == other.callback.function
+           && callback.refCon == other.callback.refCon;
 }
 
 UnitGraph::UnitGraph() = default;
 
-UnitGraph::~UnitGraph()
-{
-    close();
-}
+UnitGraph::~UnitGraph() { close(); }
 
 bool UnitGraph::isOpen() const
 {
@@ -74,7 +71,7 @@ UnitStatus UnitGraph::addNode(const UnitDescription &description, Node *outNode)
     ConfigLock lock(ProcessingUnit::configurationMutex());
     if (!UnitComponent::find(description))
         return kUnitErrorComponentNotFound;
-    NodeRecord record{description, nullptr};
+    NodeRecord record {description, nullptr};
     if (m_open) {
         if (const UnitStatus status = instantiate(record); status != kUnitNoError)
             return status;
@@ -125,7 +122,7 @@ UnitStatus UnitGraph::nodeInfo(Node node, UnitDescription *description, std::sha
 bool UnitGraph::reaches(Node from, Node to) const
 {
     // Whether `to` feeds `from` through the wanted connections.
-    std::vector<Node> pending{from};
+    std::vector<Node> pending {from};
     std::set<Node> seen;
     while (!pending.empty()) {
         const Node node = pending.back();
@@ -149,7 +146,7 @@ UnitStatus UnitGraph::connectNodeInput(Node source, quint32 sourceOutput, Node d
         return kGraphErrorNodeNotFound;
     if (source == destination || reaches(source, destination))
         return kGraphErrorInvalidConnection;
-    m_interactions[{destination, destinationInput}] = Interaction{source, sourceOutput, {}};
+    m_interactions[{destination, destinationInput}] = Interaction {source, sourceOutput, {}};
     return m_initialized ? kUnitNoError : applyInteractions();
 }
 
@@ -169,7 +166,7 @@ UnitStatus UnitGraph::setNodeInputCallback(Node destination, quint32 destination
     if (!m_nodes.count(destination))
         return kGraphErrorNodeNotFound;
     if (record.function)
-        m_interactions[{destination, destinationInput}] = Interaction{0, 0, record};
+        m_interactions[{destination, destinationInput}] = Interaction {0, 0, record};
     else
         m_interactions.erase({destination, destinationInput});
     return m_initialized ? kUnitNoError : applyInteractions();
@@ -203,7 +200,7 @@ UnitStatus UnitGraph::applyInteraction(const InputKey &key, const Interaction *i
         const auto source = m_nodes.find(interaction->source);
         if (source == m_nodes.end() || !source->second.unit)
             return kGraphErrorNodeNotFound;
-        const UnitConnection connection{source->second.unit.get(), interaction->sourceOutput, key.second};
+        const UnitConnection connection {source->second.unit.get(), interaction->sourceOutput, key.second};
         return unit.setPropertyValue(kUnitPropertyMakeConnection, UnitScope::Input, key.second, connection);
     }
     if (interaction)
@@ -211,7 +208,7 @@ UnitStatus UnitGraph::applyInteraction(const InputKey &key, const Interaction *i
                                      interaction->callback);
     // Nothing wanted: whatever feeds the input is removed.
     const UnitStatus status = unit.setPropertyValue(kUnitPropertyMakeConnection, UnitScope::Input, key.second,
-                                                    UnitConnection{nullptr, 0, key.second});
+                                                    UnitConnection {nullptr, 0, key.second});
     if (status != kUnitNoError)
         return status;
     return unit.setPropertyValue(kUnitPropertySetRenderCallback, UnitScope::Input, key.second,

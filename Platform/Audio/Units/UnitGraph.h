@@ -89,7 +89,7 @@ private:
 
     std::map<Node, NodeRecord> m_nodes;
     std::map<InputKey, Interaction> m_interactions; // what is wanted
-    std::map<InputKey, Interaction> m_applied;      // what the units have
+    std::map<InputKey, Interaction> m_applied; // what the units have
     Node m_nextNode = 1;
     bool m_open = false;
     bool m_initialized = false;

@@ -12,13 +12,11 @@ namespace plat {
 
 namespace {
 
-template <typename Unit>
-std::shared_ptr<const UnitComponent> builtIn(quint32 type, quint32 subType, const char *name)
+template <typename Unit> std::shared_ptr<const UnitComponent> builtIn(quint32 type, quint32 subType, const char *name)
 {
-    const UnitDescription description{type, subType, kUnitManufacturerBuiltIn, 0, 0};
+    const UnitDescription description {type, subType, kUnitManufacturerBuiltIn, 0, 0};
     return std::make_shared<const UnitComponent>(
-        description, QString::fromUtf8(name),
-        [](const UnitComponent &component) -> std::unique_ptr<ProcessingUnit> {
+        description, QString::fromUtf8(name), [](const UnitComponent &component) -> std::unique_ptr<ProcessingUnit> {
             return std::make_unique<Unit>(component.description(), component.name());
         });
 }

@@ -18,8 +18,7 @@ public:
     bool tryEnter() noexcept
     {
         bool expected = false;
-        return m_inside.compare_exchange_strong(expected, true, std::memory_order_acquire,
-                                                std::memory_order_relaxed);
+        return m_inside.compare_exchange_strong(expected, true, std::memory_order_acquire, std::memory_order_relaxed);
     }
 
     // Configuration threads: waits for the render cycle inside to finish.
@@ -32,7 +31,7 @@ public:
     void leave() noexcept { m_inside.store(false, std::memory_order_release); }
 
 private:
-    std::atomic<bool> m_inside{false};
+    std::atomic<bool> m_inside {false};
 };
 
 // Holds a gate entered (configuration side) for a scope.

@@ -51,18 +51,18 @@ inline constexpr UnitStatus kUnitErrorDeviceUnavailable = fourCharCode("nope");
 
 // Properties (identifier: scope, element → value).
 using UnitPropertyId = quint32;
-inline constexpr UnitPropertyId kUnitPropertyMakeConnection = 1;     // input, bus → UnitConnection
-inline constexpr UnitPropertyId kUnitPropertyStreamFormat = 8;       // input/output, bus → AudioStreamFormat
-inline constexpr UnitPropertyId kUnitPropertyElementCount = 11;      // input/output → quint32
+inline constexpr UnitPropertyId kUnitPropertyMakeConnection = 1; // input, bus → UnitConnection
+inline constexpr UnitPropertyId kUnitPropertyStreamFormat = 8; // input/output, bus → AudioStreamFormat
+inline constexpr UnitPropertyId kUnitPropertyElementCount = 11; // input/output → quint32
 inline constexpr UnitPropertyId kUnitPropertyMaximumFramesPerSlice = 14; // global → quint32
-inline constexpr UnitPropertyId kUnitPropertyBypassEffect = 21;      // global → quint32 (0/1)
+inline constexpr UnitPropertyId kUnitPropertyBypassEffect = 21; // global → quint32 (0/1)
 inline constexpr UnitPropertyId kUnitPropertySetRenderCallback = 23; // input, bus → UnitRenderCallbackRecord
-inline constexpr UnitPropertyId kUnitPropertyCurrentDevice = 2000;   // global → quint32 device id
-inline constexpr UnitPropertyId kUnitPropertyIsRunning = 2001;       // global → quint32 (0/1)
-inline constexpr UnitPropertyId kUnitPropertyEnableIO = 2003;        // input bus 1 / output bus 0 → quint32
+inline constexpr UnitPropertyId kUnitPropertyCurrentDevice = 2000; // global → quint32 device id
+inline constexpr UnitPropertyId kUnitPropertyIsRunning = 2001; // global → quint32 (0/1)
+inline constexpr UnitPropertyId kUnitPropertyEnableIO = 2003; // input bus 1 / output bus 0 → quint32
 inline constexpr UnitPropertyId kUnitPropertySetInputCallback = 2005; // global → UnitRenderCallbackRecord
-inline constexpr UnitPropertyId kUnitPropertyMatrixLevels = 3006;    // global → floats
-inline constexpr UnitPropertyId kUnitPropertyMeteringMode = 3007;    // global → quint32 (0/1)
+inline constexpr UnitPropertyId kUnitPropertyMatrixLevels = 3006; // global → floats
+inline constexpr UnitPropertyId kUnitPropertyMeteringMode = 3007; // global → quint32 (0/1)
 inline constexpr UnitPropertyId kUnitPropertyMatrixDimensions = 3009; // global → two quint32
 inline constexpr UnitPropertyId kUnitPropertyBufferFrameSize = fourCharCode("fsiz"); // global → quint32
 
@@ -90,8 +90,8 @@ struct UnitRenderTime
 // is null for them) and render notifications (called before and after each
 // render with kUnitRenderPreRender or kUnitRenderPostRender set).
 // Runs on the render thread: must not block or allocate.
-using UnitRenderCallback = UnitStatus (*)(void *refCon, UnitRenderFlags *flags, const UnitRenderTime *time,
-                                          quint32 bus, quint32 frames, AudioPlaneList *data);
+using UnitRenderCallback = UnitStatus (*)(void *refCon, UnitRenderFlags *flags, const UnitRenderTime *time, quint32 bus,
+                                          quint32 frames, AudioPlaneList *data);
 
 struct UnitRenderCallbackRecord
 {

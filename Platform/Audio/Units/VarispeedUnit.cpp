@@ -9,8 +9,7 @@ namespace plat {
 
 VarispeedUnit::VarispeedUnit(const UnitDescription &description, QString componentName)
     : ProcessingUnit(description, std::move(componentName), 1, 1, AudioStreamFormat::canonical(44100, 2))
-{
-}
+{}
 
 VarispeedUnit::~VarispeedUnit()
 {
@@ -84,7 +83,7 @@ UnitStatus VarispeedUnit::renderBus(UnitRenderFlags &, const UnitRenderTime &tim
         if (offered == 0 && idleRounds > 0) {
             const auto wanted = quint32(std::ceil(double(frames - produced) * inputPerOutput));
             const quint32 chunk = std::clamp<quint32>(wanted, kMinimumPullFrames, maximumFramesPerSlice());
-            const UnitStatus status = pullInput(0, UnitRenderTime{m_inputSampleTime, time.hostTime}, chunk, m_pending);
+            const UnitStatus status = pullInput(0, UnitRenderTime {m_inputSampleTime, time.hostTime}, chunk, m_pending);
             if (status != kUnitNoError)
                 return status;
             m_pendingFrames = offered = chunk;

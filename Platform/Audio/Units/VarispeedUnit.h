@@ -47,7 +47,7 @@ protected:
 private:
     double ioRatio(float rate) const;
 
-    std::atomic<float> m_rate{1.0f};
+    std::atomic<float> m_rate {1.0f};
 
     // Render state (made by prepareToRender).
     soxr *m_resampler = nullptr;

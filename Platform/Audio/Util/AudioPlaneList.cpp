@@ -7,13 +7,9 @@ namespace plat {
 
 AudioPlaneList::AudioPlaneList(quint32 planeCount)
     : m_planes(planeCount)
-{
-}
+{}
 
-void AudioPlaneList::resize(quint32 planeCount)
-{
-    m_planes.resize(planeCount);
-}
+void AudioPlaneList::resize(quint32 planeCount) { m_planes.resize(planeCount); }
 
 bool AudioPlaneList::fits(const AudioStreamFormat &format, quint32 frames) const
 {

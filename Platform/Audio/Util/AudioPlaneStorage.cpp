@@ -15,7 +15,7 @@ bool AudioPlaneStorage::allocate(const AudioStreamFormat &format, quint32 capaci
     try {
         m_data.resize(planes);
         for (auto &plane : m_data)
-            plane.assign(std::max<quint64>(bytes, 1), std::byte{0});
+            plane.assign(std::max<quint64>(bytes, 1), std::byte {0});
         m_list.resize(planes);
     } catch (const std::bad_alloc &) {
         release();

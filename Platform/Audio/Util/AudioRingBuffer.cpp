@@ -33,7 +33,7 @@ void AudioRingBuffer::Allocate(int channels, quint32 bytesPerFrame, quint32 capa
     const quint64 planeBytes = quint64(frames) * bytesPerFrame;
     if (planeBytes > 0x7FFFFFFFu || planeBytes * quint64(channels) > (quint64(1) << 40))
         return;
-    m_storage.assign(planeBytes * quint64(channels), std::byte{0});
+    m_storage.assign(planeBytes * quint64(channels), std::byte {0});
     m_buffers.resize(size_t(channels));
     for (int i = 0; i < channels; ++i)
         m_buffers[size_t(i)] = m_storage.data() + planeBytes * quint64(i);
@@ -112,8 +112,7 @@ void AudioRingBuffer::zeroRange(quint32 offset, quint32 bytes)
         std::memset(buffer + offset, 0, bytes);
 }
 
-void AudioRingBuffer::storePlanes(quint32 ringOffset, const AudioPlaneList *source, quint32 sourceOffset,
-                                  quint32 bytes)
+void AudioRingBuffer::storePlanes(quint32 ringOffset, const AudioPlaneList *source, quint32 sourceOffset, quint32 bytes)
 {
     for (size_t i = 0; i < m_buffers.size(); ++i) {
         std::byte *to = m_buffers[i] + ringOffset;

@@ -35,7 +35,7 @@ public:
     // Result codes of Store, Fetch and GetTimeBounds.
     enum : qint32 {
         kOK = 0,
-        kTooMuch = 3,     // a store beyond the capacity, or a fetch reaching past both ends
+        kTooMuch = 3, // a store beyond the capacity, or a fetch reaching past both ends
         kCPUOverload = 4, // no consistent time bounds could be read
     };
 
@@ -70,9 +70,9 @@ public:
 private:
     struct TimeBounds
     {
-        std::atomic<SampleTime> startTime{0};
-        std::atomic<SampleTime> endTime{0};
-        std::atomic<quint32> updateCounter{0};
+        std::atomic<SampleTime> startTime {0};
+        std::atomic<SampleTime> endTime {0};
+        std::atomic<quint32> updateCounter {0};
     };
     static constexpr quint32 kTimeBoundsQueueSize = 32;
     static constexpr quint32 kTimeBoundsQueueMask = kTimeBoundsQueueSize - 1;
@@ -94,7 +94,7 @@ private:
     quint32 m_capacityBytes = 0;
 
     TimeBounds m_timeBoundsQueue[kTimeBoundsQueueSize];
-    std::atomic<quint32> m_timeBoundsQueuePtr{0};
+    std::atomic<quint32> m_timeBoundsQueuePtr {0};
 };
 
 } // namespace plat

@@ -28,15 +28,9 @@ AudioStreamFormat AudioStreamFormat::linearPCM(double sampleRate, quint32 channe
     return format;
 }
 
-quint32 AudioStreamFormat::planeCount() const
-{
-    return isInterleaved() ? 1u : channelsPerFrame;
-}
+quint32 AudioStreamFormat::planeCount() const { return isInterleaved() ? 1u : channelsPerFrame; }
 
-quint32 AudioStreamFormat::channelsPerPlane() const
-{
-    return isInterleaved() ? channelsPerFrame : 1u;
-}
+quint32 AudioStreamFormat::channelsPerPlane() const { return isInterleaved() ? channelsPerFrame : 1u; }
 
 quint32 AudioStreamFormat::sampleWordSize() const
 {
@@ -44,10 +38,7 @@ quint32 AudioStreamFormat::sampleWordSize() const
     return (bytesPerFrame > 0 && channels > 0) ? bytesPerFrame / channels : 0;
 }
 
-bool AudioStreamFormat::packednessIsSignificant() const
-{
-    return (sampleWordSize() << 3) != bitsPerChannel;
-}
+bool AudioStreamFormat::packednessIsSignificant() const { return (sampleWordSize() << 3) != bitsPerChannel; }
 
 bool AudioStreamFormat::alignmentIsSignificant() const
 {

@@ -49,8 +49,8 @@ struct PLAT_AUDIO_EXPORT AudioStreamFormat
 
     // Packed native-endian linear PCM of the given sample size (8, 16, 24
     // or 32 bits integer; 32 or 64 bits float).
-    static AudioStreamFormat linearPCM(double sampleRate, quint32 channels, quint32 bitsPerChannel,
-                                       bool isFloat, bool interleaved);
+    static AudioStreamFormat linearPCM(double sampleRate, quint32 channels, quint32 bitsPerChannel, bool isFloat,
+                                       bool interleaved);
 
     bool isLinearPCM() const { return formatID == kAudioFormatLinearPCM; }
     bool isFloat() const { return (formatFlags & kAudioFormatFlagIsFloat) != 0; }

@@ -3,15 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-double dbamp(double decibels)
-{
-    return std::pow(10.0, 0.05 * decibels);
-}
+double dbamp(double decibels) { return std::pow(10.0, 0.05 * decibels); }
 
-double ampdb(double amplitude)
-{
-    return 20.0 * std::log10(amplitude);
-}
+double ampdb(double amplitude) { return 20.0 * std::log10(amplitude); }
 
 MeterTable::MeterTable(float minimumDecibels, unsigned long tableSize, float root)
     : m_minimumDecibels(minimumDecibels)

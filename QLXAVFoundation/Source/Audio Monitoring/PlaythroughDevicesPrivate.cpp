@@ -7,30 +7,18 @@
 
 namespace PlaythroughDevicesPrivate {
 
-QString deviceUID(const std::shared_ptr<AudioDevice> &device)
-{
-    return device ? device->deviceUID() : QString();
-}
+QString deviceUID(const std::shared_ptr<AudioDevice> &device) { return device ? device->deviceUID() : QString(); }
 
-quint32 deviceID(const std::shared_ptr<AudioDevice> &device)
-{
-    return device ? device->deviceID() : 0;
-}
+quint32 deviceID(const std::shared_ptr<AudioDevice> &device) { return device ? device->deviceID() : 0; }
 
 QString deviceDescription(const std::shared_ptr<AudioDevice> &device)
 {
     return device ? device->deviceUID() : QStringLiteral("(null)");
 }
 
-std::shared_ptr<AudioDevice> defaultOutputDevice()
-{
-    return AudioDevice::defaultOutputDevice();
-}
+std::shared_ptr<AudioDevice> defaultOutputDevice() { return AudioDevice::defaultOutputDevice(); }
 
-std::shared_ptr<AudioDevice> firstAppleOutputDevice()
-{
-    return AudioDevice::firstAppleOutputDevice();
-}
+std::shared_ptr<AudioDevice> firstAppleOutputDevice() { return AudioDevice::firstAppleOutputDevice(); }
 
 bool isApplicationAudioCaptureDevice(const std::shared_ptr<AudioDevice> &device)
 {
@@ -49,8 +37,8 @@ plat::CaptureDevicePtr captureDeviceFor(const std::shared_ptr<AudioDevice> &devi
 
 plat::ObservationToken observeDefaultOutputChanges(std::function<void()> changed)
 {
-    return plat::NotificationCenter::defaultCenter().addObserver(
-        kAudioDevicesDefaultOutputChanged, nullptr, [changed](const plat::Notification &) { changed(); });
+    return plat::NotificationCenter::defaultCenter().addObserver(kAudioDevicesDefaultOutputChanged, nullptr,
+                                                                 [changed](const plat::Notification &) { changed(); });
 }
 
 void postPlaythroughOutputDeviceChanged(const std::shared_ptr<AudioDevice> &device)

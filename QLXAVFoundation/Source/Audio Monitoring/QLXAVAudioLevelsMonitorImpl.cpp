@@ -30,13 +30,9 @@ std::shared_ptr<QLXAVAudioLevelsMonitorImpl> QLXAVAudioLevelsMonitorImpl::monito
 QLXAVAudioLevelsMonitorImpl::QLXAVAudioLevelsMonitorImpl(const QString &name)
     : m_name(name)
     , m_meterTable(MeterTable::kMinimumDecibels, MeterTable::kTableSize, MeterTable::kRoot)
-{
-}
+{}
 
-QLXAVAudioLevelsMonitorImpl::~QLXAVAudioLevelsMonitorImpl()
-{
-    cleanUp();
-}
+QLXAVAudioLevelsMonitorImpl::~QLXAVAudioLevelsMonitorImpl() { cleanUp(); }
 
 QString QLXAVAudioLevelsMonitorImpl::description() const
 {
@@ -50,8 +46,8 @@ bool QLXAVAudioLevelsMonitorImpl::startLevelsMonitorOnSession(const plat::Captur
     {
         std::lock_guard lock(m_mutex);
         if (m_running) {
-            QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync, "Monitor %@ already running - not running twice",
-                         description());
+            QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync,
+                         "Monitor %@ already running - not running twice", description());
             return true;
         }
         if (!session) {
@@ -76,8 +72,8 @@ void QLXAVAudioLevelsMonitorImpl::stopLevelsMonitor()
     {
         std::lock_guard lock(m_mutex);
         if (!m_running) {
-            QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync, "Monitor %@ already stopped - not stopping twice",
-                         description());
+            QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync,
+                         "Monitor %@ already stopped - not stopping twice", description());
             return;
         }
         m_running = false;

@@ -32,8 +32,7 @@ QLXAVAudioPlaythroughImpl::QLXAVAudioPlaythroughImpl()
     : m_serializer(Serializer::serializerWithQueueName(QStringLiteral("com.quillobrantex.qlxavf.playthru")))
     , m_meterTable(MeterTable::kMinimumDecibels, MeterTable::kTableSize, MeterTable::kRoot)
     , m_lastSelectedNonSFOutputDevice(PlaythroughDevicesPrivate::defaultOutputDevice())
-{
-}
+{}
 
 QLXAVAudioPlaythroughImpl::~QLXAVAudioPlaythroughImpl()
 {
@@ -142,12 +141,14 @@ bool QLXAVAudioPlaythroughImpl::reconfigureSessionInputs(plat::ErrorPtr *error)
     bool ok = true;
     try {
         for (const Source &source : sources) {
-            const plat::CaptureDevicePtr device =
-                source.captureDevice ? source.captureDevice : PlaythroughDevicesPrivate::captureDeviceFor(source.audioDevice);
+            const plat::CaptureDevicePtr device = source.captureDevice
+                                                      ? source.captureDevice
+                                                      : PlaythroughDevicesPrivate::captureDeviceFor(source.audioDevice);
             if (!device)
                 continue;
             plat::ErrorPtr inputError;
-            const plat::CaptureDeviceInputPtr input = plat::CaptureDeviceInput::deviceInputWithDevice(device, &inputError);
+            const plat::CaptureDeviceInputPtr input = plat::CaptureDeviceInput::deviceInputWithDevice(device,
+                                                                                                      &inputError);
             if (!input) {
                 if (current)
                     current->commitConfiguration();
@@ -161,8 +162,8 @@ bool QLXAVAudioPlaythroughImpl::reconfigureSessionInputs(plat::ErrorPtr *error)
     } catch (const plat::Exception &exception) {
         ok = false;
         if (error)
-            *error = ErrorQLXAdditions::errorWithException(exception, QStringLiteral("Unable to reconfigure playthrough inputs"),
-                                                           0, kPlaythroughErrorDomain);
+            *error = ErrorQLXAdditions::errorWithException(
+                exception, QStringLiteral("Unable to reconfigure playthrough inputs"), 0, kPlaythroughErrorDomain);
     }
     if (current)
         current->commitConfiguration();
@@ -212,25 +213,25 @@ void QLXAVAudioPlaythroughImpl::addSourceAudioDevice(const AudioDevicePtr &devic
 void QLXAVAudioPlaythroughImpl::addSourceAudioDevice(const AudioDevicePtr &device, bool autoReconfigure)
 {
     if (device)
-        addSource(Source{device, nullptr}, autoReconfigure);
+        addSource(Source {device, nullptr}, autoReconfigure);
 }
 
 void QLXAVAudioPlaythroughImpl::addSourceAVCaptureDevice(const plat::CaptureDevicePtr &device)
 {
     if (device)
-        addSource(Source{nullptr, device}, true);
+        addSource(Source {nullptr, device}, true);
 }
 
 void QLXAVAudioPlaythroughImpl::removeAudioDevice(const AudioDevicePtr &device)
 {
     if (device)
-        removeSource(Source{device, nullptr});
+        removeSource(Source {device, nullptr});
 }
 
 void QLXAVAudioPlaythroughImpl::removeSourceAVCaptureDevice(const plat::CaptureDevicePtr &device)
 {
     if (device)
-        removeSource(Source{nullptr, device});
+        removeSource(Source {nullptr, device});
 }
 
 void QLXAVAudioPlaythroughImpl::removeAllAudioDevices()
@@ -247,7 +248,8 @@ bool QLXAVAudioPlaythroughImpl::isPreviewingDevice(const AudioDevicePtr &device)
     bool found = false;
     if (device)
         m_serializer->serialize([&] {
-            found = std::find(m_sourceDevices.begin(), m_sourceDevices.end(), Source{device, nullptr}) != m_sourceDevices.end();
+            found = std::find(m_sourceDevices.begin(), m_sourceDevices.end(), Source {device, nullptr})
+                    != m_sourceDevices.end();
         });
     return found;
 }
@@ -257,7 +259,8 @@ bool QLXAVAudioPlaythroughImpl::isPreviewingCaptureDevice(const plat::CaptureDev
     bool found = false;
     if (device)
         m_serializer->serialize([&] {
-            found = std::find(m_sourceDevices.begin(), m_sourceDevices.end(), Source{nullptr, device}) != m_sourceDevices.end();
+            found = std::find(m_sourceDevices.begin(), m_sourceDevices.end(), Source {nullptr, device})
+                    != m_sourceDevices.end();
         });
     return found;
 }
@@ -319,12 +322,13 @@ void QLXAVAudioPlaythroughImpl::addAudioDataOutputLocked()
     if (m_levelsOutput || !m_session)
         return;
     m_levelsOutput = std::make_shared<plat::CaptureAudioDataOutput>();
-    m_levelsOutput->setAudioSettings(QVariantMap{{QStringLiteral("AVFormatIDKey"), quint32(plat::fourCharCode("lpcm"))},
-                                                 {QStringLiteral("AVSampleRateKey"), 48000.0},
-                                                 {QStringLiteral("AVLinearPCMBitDepthKey"), 32},
-                                                 {QStringLiteral("AVLinearPCMIsFloatKey"), true},
-                                                 {QStringLiteral("AVLinearPCMIsBigEndianKey"), false},
-                                                 {QStringLiteral("AVLinearPCMIsNonInterleaved"), false}});
+    m_levelsOutput->setAudioSettings(
+        QVariantMap {{QStringLiteral("AVFormatIDKey"), quint32(plat::fourCharCode("lpcm"))},
+                     {QStringLiteral("AVSampleRateKey"), 48000.0},
+                     {QStringLiteral("AVLinearPCMBitDepthKey"), 32},
+                     {QStringLiteral("AVLinearPCMIsFloatKey"), true},
+                     {QStringLiteral("AVLinearPCMIsBigEndianKey"), false},
+                     {QStringLiteral("AVLinearPCMIsNonInterleaved"), false}});
     m_levelsOutput->setSampleBufferDelegate(weak_from_this(), m_serializer->queue());
     m_session->addOutput(m_levelsOutput);
 }
@@ -402,7 +406,8 @@ void QLXAVAudioPlaythroughImpl::defaultOutputDeviceChanged()
     bool changed = false;
     {
         std::lock_guard lock(m_mutex);
-        if (PlaythroughDevicesPrivate::deviceID(m_lastSelectedNonSFOutputDevice) != PlaythroughDevicesPrivate::deviceID(device)) {
+        if (PlaythroughDevicesPrivate::deviceID(m_lastSelectedNonSFOutputDevice)
+            != PlaythroughDevicesPrivate::deviceID(device)) {
             m_lastSelectedNonSFOutputDevice = device;
             changed = true;
         }

@@ -19,8 +19,7 @@
 
 void QLXAVCaptureDelegate::qlxAVCaptureLowDiskSpaceNotification(AbstractCaptureImpl &, const QString &, const QUrl &,
                                                                 quint64)
-{
-}
+{}
 
 void QLXAVCaptureDelegate::qlxAVCaptureDroppedFrame(AbstractCaptureImpl &, const QString &) {}
 
@@ -56,13 +55,9 @@ bool captureImplScreenFacts(plat::DisplayID displayID, QSizeF *pointSize, double
 AbstractCaptureImpl::AbstractCaptureImpl()
     : m_sessionQueue(Serializer::serializerWithQueueName(QStringLiteral("com.quillobrantex.avf.sessionq")))
     , m_power(std::make_shared<Power>())
-{
-}
+{}
 
-AbstractCaptureImpl::~AbstractCaptureImpl()
-{
-    cleanUp();
-}
+AbstractCaptureImpl::~AbstractCaptureImpl() { cleanUp(); }
 
 QLXAVSessionPtr AbstractCaptureImpl::makeSession(const QString &name)
 {
@@ -118,20 +113,11 @@ QLXAVSessionPtr AbstractCaptureImpl::sessionNamed(const QString &name) const
     return it == m_sessionsMap.end() ? nullptr : it->second;
 }
 
-QLXAVSessionPtr AbstractCaptureImpl::screenSession() const
-{
-    return sessionNamed(kSessionNameScreen);
-}
+QLXAVSessionPtr AbstractCaptureImpl::screenSession() const { return sessionNamed(kSessionNameScreen); }
 
-QLXAVSessionPtr AbstractCaptureImpl::cameraSession() const
-{
-    return sessionNamed(kSessionNameCamera);
-}
+QLXAVSessionPtr AbstractCaptureImpl::cameraSession() const { return sessionNamed(kSessionNameCamera); }
 
-QLXAVSessionPtr AbstractCaptureImpl::iosSession() const
-{
-    return sessionNamed(kSessionNameiOS);
-}
+QLXAVSessionPtr AbstractCaptureImpl::iosSession() const { return sessionNamed(kSessionNameiOS); }
 
 QLXAVSessionPtr AbstractCaptureImpl::sessionForTrackName(const QString &trackName) const
 {
@@ -209,20 +195,14 @@ void AbstractCaptureImpl::stopRecordingWhenDoneCall(const QLXAVWorkHandler &) {}
 
 void AbstractCaptureImpl::cancelRecording() {}
 
-std::vector<QUrl> AbstractCaptureImpl::destinationURLsGivenURL(const QUrl &url) const
-{
-    return {url};
-}
+std::vector<QUrl> AbstractCaptureImpl::destinationURLsGivenURL(const QUrl &url) const { return {url}; }
 
 bool AbstractCaptureImpl::shouldCreateOutputFor(qint32 bits) const
 {
     return (m_writerOutputSetupMask.load() & bits) == bits;
 }
 
-void AbstractCaptureImpl::setWriterOutputMask(qint32 mask)
-{
-    m_writerOutputSetupMask.store(mask);
-}
+void AbstractCaptureImpl::setWriterOutputMask(qint32 mask) { m_writerOutputSetupMask.store(mask); }
 
 void AbstractCaptureImpl::addToWriterOutputMask(qint32 value)
 {
@@ -352,8 +332,8 @@ void AbstractCaptureImpl::setDisplayID(plat::DisplayID displayID, const plat::Me
         cursor = m_recordMouseCursor;
         currentInput = m_screenInput;
         unchanged = displayID == m_displayID && duration == m_frameDuration
-                 && m_recordInRetinaResolution.load() == m_lastRetinaValue
-                 && (!haveScreen || backingScale == m_lastBackingScale) && effectiveCrop == m_screenCropRect;
+                    && m_recordInRetinaResolution.load() == m_lastRetinaValue
+                    && (!haveScreen || backingScale == m_lastBackingScale) && effectiveCrop == m_screenCropRect;
         if (!unchanged) {
             m_displayID = displayID;
             m_lastRetinaValue = m_recordInRetinaResolution.load();
@@ -376,7 +356,8 @@ void AbstractCaptureImpl::setDisplayID(plat::DisplayID displayID, const plat::Me
                 currentInput->setCapturesCursor(cursor);
                 return true;
             },
-            m_sessionQueue, [handler](bool success, plat::ErrorPtr error) {
+            m_sessionQueue,
+            [handler](bool success, plat::ErrorPtr error) {
                 if (handler)
                     handler(success, true, error);
             });
@@ -434,7 +415,8 @@ void AbstractCaptureImpl::setDisplayID(plat::DisplayID displayID, const plat::Me
             session->addInput(input);
             return true;
         },
-        m_sessionQueue, [weakSelf, displayID, handler](bool success, plat::ErrorPtr error) {
+        m_sessionQueue,
+        [weakSelf, displayID, handler](bool success, plat::ErrorPtr error) {
             if (success && displayID == 0) {
                 if (const auto self = weakSelf.lock()) {
                     std::lock_guard lock(self->m_lock);
@@ -465,7 +447,8 @@ void AbstractCaptureImpl::setScreenCropRect(const QRectF &rect, const QLXAVInput
             }
             return true;
         },
-        m_sessionQueue, [handler](bool success, plat::ErrorPtr error) {
+        m_sessionQueue,
+        [handler](bool success, plat::ErrorPtr error) {
             if (handler)
                 handler(success, true, error);
         });
@@ -565,8 +548,8 @@ void AbstractCaptureImpl::setRecordApplicationAudio(bool record, const QLXAVInpu
                                "Hrm, the audio capture device is already attached, ignoring");
                     } else {
                         plat::ErrorPtr inputError;
-                        plat::CaptureDeviceInputPtr input =
-                            plat::CaptureDeviceInput::deviceInputWithDevice(captureDevice, &inputError);
+                        plat::CaptureDeviceInputPtr input = plat::CaptureDeviceInput::deviceInputWithDevice(
+                            captureDevice, &inputError);
                         if (!input || !session->addInput(input)) {
                             QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to add audio capture device: %@",
                                    inputError ? inputError->description() : QString());
@@ -604,7 +587,8 @@ void AbstractCaptureImpl::setRecordApplicationAudio(bool record, const QLXAVInpu
                 return false;
             }
         },
-        m_sessionQueue, [handler](bool success, plat::ErrorPtr error) {
+        m_sessionQueue,
+        [handler](bool success, plat::ErrorPtr error) {
             if (handler)
                 handler(success, true, error);
         });
@@ -643,8 +627,8 @@ bool AbstractCaptureImpl::replaceNamedDevice(const QString &trackName, const pla
     if (!session) {
         if (handler)
             handler(false, false,
-                    ErrorQLXAdditions::errorWithDomainCode(className(), 0, "There is no session that can handle name: %@",
-                                                           trackName));
+                    ErrorQLXAdditions::errorWithDomainCode(className(), 0,
+                                                           "There is no session that can handle name: %@", trackName));
         return false;
     }
     if (session == screenSession()) {

@@ -219,17 +219,17 @@ private:
     std::shared_ptr<QLXDispatchTimer> m_diskSpaceCheck;
     bool m_cleanedUp = false;
 
-    std::atomic<qint32> m_writerOutputSetupMask{255};
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_recordingInProgress{false};
-    std::atomic<bool> m_recordApplicationAudio{false};
-    std::atomic<bool> m_recordInRetinaResolution{false};
-    std::atomic<bool> m_automaticallyManageCameraQuality{false};
-    std::atomic<bool> m_preventSleepWhileRecording{true};
-    std::atomic<qint32> m_frameCounter{0};
-    std::atomic<quint64> m_stopRecordingThreshold{0};
-    std::atomic<quint64> m_minimumSpaceOnVolume{0};
-    std::atomic<bool> m_lowDiskSpaceNotificationSent{false};
+    std::atomic<qint32> m_writerOutputSetupMask {255};
+    std::atomic<bool> m_running {false};
+    std::atomic<bool> m_recordingInProgress {false};
+    std::atomic<bool> m_recordApplicationAudio {false};
+    std::atomic<bool> m_recordInRetinaResolution {false};
+    std::atomic<bool> m_automaticallyManageCameraQuality {false};
+    std::atomic<bool> m_preventSleepWhileRecording {true};
+    std::atomic<qint32> m_frameCounter {0};
+    std::atomic<quint64> m_stopRecordingThreshold {0};
+    std::atomic<quint64> m_minimumSpaceOnVolume {0};
+    std::atomic<bool> m_lowDiskSpaceNotificationSent {false};
 
     mutable std::mutex m_callbackMutex;
     // Guarded by m_callbackMutex.

@@ -24,10 +24,7 @@ bool cameraFormatIs422(const plat::CaptureDeviceFormat &format)
     return format.mediaSubType == plat::kPixelFormat422YpCbCr8 || format.mediaSubType == plat::fourCharCode("yuvs");
 }
 
-QString cameraSizeText(QSizeF size)
-{
-    return QStringLiteral("{%1, %2}").arg(size.width()).arg(size.height());
-}
+QString cameraSizeText(QSizeF size) { return QStringLiteral("{%1, %2}").arg(size.width()).arg(size.height()); }
 
 } // namespace
 
@@ -38,8 +35,7 @@ std::vector<plat::CaptureDeviceFormat> sortVideoDescriptors(std::vector<plat::Ca
             return 2;
         return cameraFormatIs422(format) ? 0 : 1;
     };
-    std::stable_sort(formats.begin(), formats.end(),
-                     [&](const auto &a, const auto &b) { return rank(a) < rank(b); });
+    std::stable_sort(formats.begin(), formats.end(), [&](const auto &a, const auto &b) { return rank(a) < rank(b); });
     return formats;
 }
 
@@ -60,7 +56,8 @@ QSizeF getConstrainedCameraOutputSizeForDevice(const plat::CaptureDevicePtr &dev
             if (!maxDimensions.isEmpty() && (width > maxDimensions.width() || height > maxDimensions.height())) {
                 QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync,
                              "Skipping size %@ for %@, because it has a greater dimension than %@",
-                             cameraSizeText(QSizeF(width, height)), device->description(), cameraSizeText(maxDimensions));
+                             cameraSizeText(QSizeF(width, height)), device->description(),
+                             cameraSizeText(maxDimensions));
                 continue;
             }
             if (height <= 0)
@@ -98,8 +95,8 @@ std::optional<plat::CaptureDeviceFormat> getFormatClosestToSize(QSizeF size, con
         const float aspect = float(format.dimensions.width()) / float(format.dimensions.height());
         if (std::fabs(double(aspect) - targetAspect) > kAspectTolerance)
             continue;
-        const double difference =
-            std::fabs(targetArea - double(qint32(format.dimensions.width() * format.dimensions.height())));
+        const double difference = std::fabs(targetArea
+                                            - double(qint32(format.dimensions.width() * format.dimensions.height())));
         if (difference < smallest) {
             smallest = difference;
             closest = format;
@@ -119,8 +116,9 @@ bool performAutomaticCameraReduction(AbstractCaptureImpl &capture, const plat::C
     const QSizeF full = getConstrainedCameraOutputSizeForDevice(device, QSizeF(0, 0));
     QSizeF aim = getConstrainedCameraOutputSizeForDevice(device, kReductionCeiling);
     if (aim.isEmpty()) {
-        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "No frame smaller than 720p for %@. Using %@. Might have performance issues?",
-               device->description(), cameraSizeText(full));
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
+               "No frame smaller than 720p for %@. Using %@. Might have performance issues?", device->description(),
+               cameraSizeText(full));
         aim = full;
     }
     const plat::CaptureDeviceFormat current = device->activeFormat();

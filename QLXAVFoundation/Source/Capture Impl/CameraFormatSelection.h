@@ -31,13 +31,13 @@ inline constexpr int kColourTypeITU709 = 4;
 inline constexpr double kReductionWantedFrameRate = 20.0;
 inline const QSizeF kReductionCeiling(1280, 720);
 
-QLXAVFOUNDATION_EXPORT std::vector<plat::CaptureDeviceFormat>
-sortVideoDescriptors(std::vector<plat::CaptureDeviceFormat> formats);
+QLXAVFOUNDATION_EXPORT std::vector<plat::CaptureDeviceFormat> sortVideoDescriptors(
+    std::vector<plat::CaptureDeviceFormat> formats);
 // The zero size means no maximum; the zero size is answered when nothing fits.
 QLXAVFOUNDATION_EXPORT QSizeF getConstrainedCameraOutputSizeForDevice(const plat::CaptureDevicePtr &device,
                                                                       QSizeF maxDimensions);
-QLXAVFOUNDATION_EXPORT std::optional<plat::CaptureDeviceFormat>
-getFormatClosestToSize(QSizeF size, const plat::CaptureDevicePtr &device);
+QLXAVFOUNDATION_EXPORT std::optional<plat::CaptureDeviceFormat> getFormatClosestToSize(
+    QSizeF size, const plat::CaptureDevicePtr &device);
 QLXAVFOUNDATION_EXPORT bool performAutomaticCameraReduction(AbstractCaptureImpl &capture,
                                                             const plat::CaptureDevicePtr &device,
                                                             plat::ErrorPtr *error = nullptr);

@@ -21,18 +21,15 @@
 #include <limits>
 
 const QString kUseMovieFileOutputForiOSRecording = QStringLiteral("useMovieFileOutputForiOSRecording");
-const QString kIncludeMicAndAppAudioWhenUsingMFOForiOSRecording =
-    QStringLiteral("includeMicAndAppAudioWhenUsingMOFForiOSRecording");
+const QString kIncludeMicAndAppAudioWhenUsingMFOForiOSRecording = QStringLiteral(
+    "includeMicAndAppAudioWhenUsingMOFForiOSRecording");
 
 namespace {
 
 const QString kCaptureImplAppErrorDomain = QStringLiteral("v3AppErrorDomain");
 const QString kCaptureImplAVFErrorDomain = QStringLiteral("QLXAVF");
 
-QString captureImplSizeText(QSizeF size)
-{
-    return QStringLiteral("{%1, %2}").arg(size.width()).arg(size.height());
-}
+QString captureImplSizeText(QSizeF size) { return QStringLiteral("{%1, %2}").arg(size.width()).arg(size.height()); }
 
 QString captureImplRect(const QRectF &rect)
 {
@@ -77,10 +74,7 @@ QLXAVCaptureImpl::QLXAVCaptureImpl()
     setRecordInRetinaResolution(true);
 }
 
-QLXAVCaptureImpl::~QLXAVCaptureImpl()
-{
-    cleanUp();
-}
+QLXAVCaptureImpl::~QLXAVCaptureImpl() { cleanUp(); }
 
 std::weak_ptr<QLXAVCaptureImpl> QLXAVCaptureImpl::weakCaptureImpl()
 {
@@ -205,8 +199,7 @@ bool QLXAVCaptureImpl::haveMetBufferExpectations()
     if (m_haveSeenFirstFrames.load())
         return true;
     const double timeout = expectationTimeout();
-    const double waited =
-        plat::HostClock::toSeconds(plat::HostClock::now() - m_startedWaitingForExpectations.load());
+    const double waited = plat::HostClock::toSeconds(plat::HostClock::now() - m_startedWaitingForExpectations.load());
     if (timeout > 0 && std::fabs(waited) > double(float(timeout))) {
         const QString required = requiredTrackNameToBeginWriting();
         WaitingForIOSFramesHandler waiting;
@@ -269,8 +262,8 @@ bool QLXAVCaptureImpl::startRecordingToURL(const QUrl &url, const QString &conta
     sessionQueue()->serialize([&] {
         const QLXAVRecorderServices services = QLXAVRecorderServices::installed();
         plat::ErrorPtr error;
-        QLXAVRecordingPtr recorder =
-            services.makeRecorder ? services.makeRecorder(url, containerType, &error) : nullptr;
+        QLXAVRecordingPtr recorder = services.makeRecorder ? services.makeRecorder(url, containerType, &error)
+                                                           : nullptr;
         if (!recorder) {
             if (handler)
                 handler(false, error ? error
@@ -329,9 +322,8 @@ void QLXAVCaptureImpl::setupAssetWriterRecorder()
         }
         unlockCameraDeviceForConfiguration();
     }
-    const plat::MediaTime now =
-        plat::MediaTime::make(std::int64_t(plat::HostClock::now()), 1000000000)
-            .convertScale(30, plat::MediaTime::RoundingMethod::RoundTowardPositiveInfinity);
+    const plat::MediaTime now = plat::MediaTime::make(std::int64_t(plat::HostClock::now()), 1000000000)
+                                    .convertScale(30, plat::MediaTime::RoundingMethod::RoundTowardPositiveInfinity);
     QLXAVWorkHandler handler;
     {
         std::lock_guard lock(m_lock);
@@ -346,7 +338,7 @@ void QLXAVCaptureImpl::setupAssetWriterRecorder()
 bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
 {
     QLXAVRecordingPtr recorder;
-    QVariantMap parameters{{kAWRParameterQuality, m_jpegQuality.load()}};
+    QVariantMap parameters {{kAWRParameterQuality, m_jpegQuality.load()}};
     QString sizeLog;
     {
         std::lock_guard lock(m_lock);
@@ -385,7 +377,8 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
                            .arg(captureImplSizeText(outputSize));
         } else if (recordInRetinaResolution()) {
             frameSize = crop * backing;
-            sizeLog += QStringLiteral("Retina mode enabled. Frame size now: %1\r\n").arg(captureImplSizeText(frameSize));
+            sizeLog +=
+                QStringLiteral("Retina mode enabled. Frame size now: %1\r\n").arg(captureImplSizeText(frameSize));
         }
         const QRectF aperture = screenCleanAperture();
         if (!aperture.isEmpty()) {
@@ -402,8 +395,8 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
 
     // Camera.
     const QLXAVSessionPtr camera = cameraSession();
-    const plat::CaptureDevicePtr cameraDevice =
-        camera ? camera->deviceOnInputOfType(plat::CaptureMediaType::Video) : nullptr;
+    const plat::CaptureDevicePtr cameraDevice = camera ? camera->deviceOnInputOfType(plat::CaptureMediaType::Video)
+                                                       : nullptr;
     if (shouldCreateOutputFor(kWriterOutputCamera) && cameraDevice) {
         const QSizeF size = CameraFormatSelection::getConstrainedCameraOutputSizeForDevice(cameraDevice, QSizeF(0, 0));
         plat::ErrorPtr reductionError;
@@ -418,10 +411,12 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
     // Application audio.
     if (shouldCreateOutputFor(kWriterOutputApplicationAudio)) {
         const QLXAVSessionPtr screenSessionNow = screenSession();
-        const plat::CaptureDevicePtr device =
-            screenSessionNow ? screenSessionNow->deviceOnInputOfType(plat::CaptureMediaType::Audio) : nullptr;
-        const std::shared_ptr<AudioDevice> audioDevice =
-            device ? ApplicationAudioDevicePrivate::unmutedAudioDevice(*device) : nullptr;
+        const plat::CaptureDevicePtr device = screenSessionNow
+                                                  ? screenSessionNow->deviceOnInputOfType(plat::CaptureMediaType::Audio)
+                                                  : nullptr;
+        const std::shared_ptr<AudioDevice> audioDevice = device ? ApplicationAudioDevicePrivate::unmutedAudioDevice(
+                                                             *device)
+                                                                : nullptr;
         if (!audioDevice) {
             QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "No audio device attached to MAIN session, skipping.");
         } else {
@@ -437,8 +432,8 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
 
     // Microphone.
     if (shouldCreateOutputFor(kWriterOutputMicrophone)) {
-        const plat::CaptureDevicePtr device =
-            camera ? camera->deviceOnInputOfType(plat::CaptureMediaType::Audio) : nullptr;
+        const plat::CaptureDevicePtr device = camera ? camera->deviceOnInputOfType(plat::CaptureMediaType::Audio)
+                                                     : nullptr;
         if (!device)
             return plat::fail(error, ErrorQLXAdditions::errorWithDomain(
                                          kCaptureImplAppErrorDomain,
@@ -564,7 +559,8 @@ void QLXAVCaptureImpl::cancelRecording()
 void QLXAVCaptureImpl::unlockCameraDeviceForConfiguration()
 {
     const QLXAVSessionPtr camera = cameraSession();
-    if (const plat::CaptureDevicePtr device = camera ? camera->deviceOnInputOfType(plat::CaptureMediaType::Video) : nullptr)
+    if (const plat::CaptureDevicePtr device = camera ? camera->deviceOnInputOfType(plat::CaptureMediaType::Video)
+                                                     : nullptr)
         decrementDeviceLockedForConfiguration(device, true);
 }
 
@@ -643,8 +639,8 @@ plat::SampleBufferPtr QLXAVCaptureImpl::adjustVolume(float volume, const plat::S
             samples[i] = qint16(std::clamp(std::lround(float(samples[i]) * volume), -32768L, 32767L));
     }
     plat::ErrorPtr error;
-    plat::SampleBufferPtr scaled = plat::SampleBuffer::createForAudio(data, buffer->numSamples(),
-                                                                      buffer->formatDescription(), buffer->timing(), &error);
+    plat::SampleBufferPtr scaled = plat::SampleBuffer::createForAudio(
+        data, buffer->numSamples(), buffer->formatDescription(), buffer->timing(), &error);
     if (!scaled) {
         QLXLogInArea(kLoggingQLXAVFoundation | kLoggingAudio, kQLXLogFlagError, kQLXLogAsync,
                      "Error setting volume of sample buffer: %@", error ? error->description() : QString());
@@ -662,20 +658,21 @@ void QLXAVCaptureImpl::recordActiveOutputTimestamp(const plat::MediaTime &hostTi
     if (name.isNull())
         return;
     const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
-    m_sessionData->asyncRecordActiveOutputTimestamp(hostTime, buffer, name, [weakSelf, name, buffer](bool first, QVariant) {
-        if (!first)
-            return;
-        const auto self = weakSelf.lock();
-        if (!self)
-            return;
-        FrameEventCallback callback;
-        {
-            std::lock_guard lock(self->m_lock);
-            callback = self->m_frameEventCallback;
-        }
-        if (callback)
-            callback(name, false, buffer);
-    });
+    m_sessionData->asyncRecordActiveOutputTimestamp(hostTime, buffer, name,
+                                                    [weakSelf, name, buffer](bool first, QVariant) {
+                                                        if (!first)
+                                                            return;
+                                                        const auto self = weakSelf.lock();
+                                                        if (!self)
+                                                            return;
+                                                        FrameEventCallback callback;
+                                                        {
+                                                            std::lock_guard lock(self->m_lock);
+                                                            callback = self->m_frameEventCallback;
+                                                        }
+                                                        if (callback)
+                                                            callback(name, false, buffer);
+                                                    });
 }
 
 void QLXAVCaptureImpl::captureOutputDidOutputSampleBuffer(plat::CaptureOutput &output,
@@ -745,8 +742,8 @@ void QLXAVCaptureImpl::sendBufferToWriter(const plat::SampleBufferPtr &buffer, c
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Dropping %@ frame; asset writer not ready for more media", name);
         return;
     }
-    const plat::MediaTime hostTime =
-        m_sessionData->presentationTimeToHostTimeForOutput(buffer->presentationTimeStamp(), name);
+    const plat::MediaTime hostTime = m_sessionData->presentationTimeToHostTimeForOutput(buffer->presentationTimeStamp(),
+                                                                                        name);
     if (hostTime.isValid() && hostTime <= assetWriterSetupHostTime()) {
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync,
                "Dropping frame for track %@ because it is timestamped before asset writer setup time", name);
@@ -754,9 +751,10 @@ void QLXAVCaptureImpl::sendBufferToWriter(const plat::SampleBufferPtr &buffer, c
     }
     const QString required = requiredTrackNameToBeginWriting();
     if (!required.isEmpty() && !m_letSamplesThrough.load() && !haveSeenBufferWithName(required)) {
-        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
-               "Ignoring request to wait for samples of type %@. No such sample has been seen to date, and isn't expected",
-               required);
+        QLXLog(
+            kQLXLogFlagWarning, kQLXLogAsync,
+            "Ignoring request to wait for samples of type %@. No such sample has been seen to date, and isn't expected",
+            required);
         m_letSamplesThrough.store(true);
         setRequiredTrackNameToBeginWriting(QString());
     }
@@ -765,10 +763,11 @@ void QLXAVCaptureImpl::sendBufferToWriter(const plat::SampleBufferPtr &buffer, c
     const QString requiredNow = requiredTrackNameToBeginWriting();
     if (!m_letSamplesThrough.load() && name != requiredNow) {
         if (requiredNow.isEmpty())
-            QLXLog(kQLXLogFlagError, kQLXLogAsync, "requiredTrackNameToBeginWriting is nil, yet letSamplesThroughToMovieWriter is NO");
+            QLXLog(kQLXLogFlagError, kQLXLogAsync,
+                   "requiredTrackNameToBeginWriting is nil, yet letSamplesThroughToMovieWriter is NO");
         else
-            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Caller requested first frame be of type %@. Discarding sample of type: %@",
-                   requiredNow, name);
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync,
+                   "Caller requested first frame be of type %@. Discarding sample of type: %@", requiredNow, name);
         return;
     }
     const plat::MediaTime zero = m_sessionData->zeroOffsetForFirstWrittenBufferTimeStamp(name);

@@ -42,7 +42,8 @@ public:
 };
 
 QLXAVFOUNDATION_EXPORT extern const QString kUseMovieFileOutputForiOSRecording; // "useMovieFileOutputForiOSRecording"
-QLXAVFOUNDATION_EXPORT extern const QString kIncludeMicAndAppAudioWhenUsingMFOForiOSRecording; // "includeMicAndAppAudioWhenUsingMOFForiOSRecording"
+QLXAVFOUNDATION_EXPORT extern const QString
+    kIncludeMicAndAppAudioWhenUsingMFOForiOSRecording; // "includeMicAndAppAudioWhenUsingMOFForiOSRecording"
 
 class QLXAVFOUNDATION_EXPORT QLXAVCaptureImpl : public AbstractCaptureImpl,
                                                 public QLXSessionDataDelegate,
@@ -188,21 +189,22 @@ private:
     VideoSizeChangedHandler m_videoSizeChangedHandler;
     WaitingForIOSFramesHandler m_waitingForIOSFramesHandler;
 
-    std::atomic<double> m_expectationTimeout{0.0};
-    std::atomic<double> m_frameTimestampMultiplier{1.0};
-    std::atomic<bool> m_useMovieFileOutput{true};
-    std::atomic<bool> m_recordIOSAudio{true};
-    std::atomic<float> m_applicationAudioVolume{1.0f};
-    std::atomic<float> m_microphoneAudioVolume{1.0f};
-    std::atomic<int> m_expectedColourTypeForCamera{0};
-    std::atomic<bool> m_haveSeenFirstFrames{false};
-    std::atomic<bool> m_letSamplesThrough{false};
-    std::atomic<std::uint64_t> m_startedWaitingForExpectations{0};
-    std::atomic<std::uint64_t> m_expectationGeneration{0};
-    std::atomic<double> m_screenScaling{1.0};
-    std::atomic<float> m_jpegQuality{0.9f};
+    std::atomic<double> m_expectationTimeout {0.0};
+    std::atomic<double> m_frameTimestampMultiplier {1.0};
+    std::atomic<bool> m_useMovieFileOutput {true};
+    std::atomic<bool> m_recordIOSAudio {true};
+    std::atomic<float> m_applicationAudioVolume {1.0f};
+    std::atomic<float> m_microphoneAudioVolume {1.0f};
+    std::atomic<int> m_expectedColourTypeForCamera {0};
+    std::atomic<bool> m_haveSeenFirstFrames {false};
+    std::atomic<bool> m_letSamplesThrough {false};
+    std::atomic<std::uint64_t> m_startedWaitingForExpectations {0};
+    std::atomic<std::uint64_t> m_expectationGeneration {0};
+    std::atomic<double> m_screenScaling {1.0};
+    std::atomic<float> m_jpegQuality {0.9f};
 
     std::mutex m_cacheMutex;
     // Guarded by m_cacheMutex: outputs by address, held weakly.
-    std::map<const plat::CaptureOutput *, std::pair<std::weak_ptr<const plat::CaptureOutput>, QString>> m_trackNameCache;
+    std::map<const plat::CaptureOutput *, std::pair<std::weak_ptr<const plat::CaptureOutput>, QString>>
+        m_trackNameCache;
 };

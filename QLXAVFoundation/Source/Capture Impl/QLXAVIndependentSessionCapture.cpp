@@ -102,9 +102,9 @@ void QLXAVIndependentSessionCapture::stopRecordingWhenDoneCall(const QLXAVWorkHa
     bool finished = false;
     {
         std::unique_lock lock(wait->mutex);
-        finished = wait->done.wait_for(lock, std::chrono::duration<double>(kStopTimeoutSeconds),
-                                       [&] { return wait->pending == 0; })
-                && wait->allSucceeded;
+        finished = wait->done.wait_for(lock, std::chrono::duration<double>(kStopTimeoutSeconds), [&] {
+            return wait->pending == 0;
+        }) && wait->allSucceeded;
     }
     setRecordingInProgress(false);
     if (!handler)
@@ -112,8 +112,8 @@ void QLXAVIndependentSessionCapture::stopRecordingWhenDoneCall(const QLXAVWorkHa
     if (finished)
         handler(true, nullptr);
     else
-        handler(false, ErrorQLXAdditions::errorWithDomain(className(),
-                                                          "Timed out, or other error while waiting for recording to stop"));
+        handler(false, ErrorQLXAdditions::errorWithDomain(
+                           className(), "Timed out, or other error while waiting for recording to stop"));
 }
 
 void QLXAVIndependentSessionCapture::cancelRecording()
@@ -121,8 +121,9 @@ void QLXAVIndependentSessionCapture::cancelRecording()
     for (const auto &session : writerSessions()) {
         const QUrl url = session->writerURL();
         session->stopMovieWriterAndWhenDoneCall([url](bool success, plat::ErrorPtr error) {
-            QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Cancelled writing of %@. Success: %d, Error: %@",
-                         url.toString(), int(success), error ? error->description() : QString());
+            QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync,
+                         "Cancelled writing of %@. Success: %d, Error: %@", url.toString(), int(success),
+                         error ? error->description() : QString());
             if (url.isEmpty())
                 return;
             QFile file(url.toLocalFile());

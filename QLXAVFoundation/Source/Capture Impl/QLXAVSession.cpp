@@ -40,10 +40,7 @@ QLXAVSession::QLXAVSession(const QString &name, std::weak_ptr<plat::CaptureOutpu
     m_levelsMonitor = QLXAVAudioLevelsMonitorImpl::monitorWithName(name);
 }
 
-QLXAVSession::~QLXAVSession()
-{
-    cleanUp();
-}
+QLXAVSession::~QLXAVSession() { cleanUp(); }
 
 void QLXAVSession::cleanUp()
 {
@@ -73,12 +70,12 @@ void QLXAVSession::cleanUp()
 
 QVariantMap QLXAVSession::audioSettings()
 {
-    return QVariantMap{{kFormatIDKey, quint32(plat::fourCharCode("lpcm"))},
-                       {kSampleRateKey, 48000.0f},
-                       {kLinearPCMBitDepthKey, 32},
-                       {kLinearPCMIsFloatKey, true},
-                       {kLinearPCMIsBigEndianKey, false},
-                       {kLinearPCMIsNonInterleavedKey, false}};
+    return QVariantMap {{kFormatIDKey, quint32(plat::fourCharCode("lpcm"))},
+                        {kSampleRateKey, 48000.0f},
+                        {kLinearPCMBitDepthKey, 32},
+                        {kLinearPCMIsFloatKey, true},
+                        {kLinearPCMIsBigEndianKey, false},
+                        {kLinearPCMIsNonInterleavedKey, false}};
 }
 
 plat::CaptureSessionPtr QLXAVSession::session() const
@@ -145,8 +142,8 @@ void QLXAVSession::startRunning()
     if (const plat::CaptureSessionPtr platformSession = session()) {
         plat::ErrorPtr error;
         if (!platformSession->startRunning(&error))
-            QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagWarning, kQLXLogAsync,
-                         "An input of %@ did not start: %@", m_name, error ? error->description() : QString());
+            QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagWarning, kQLXLogAsync, "An input of %@ did not start: %@",
+                         m_name, error ? error->description() : QString());
     }
     QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Starting AV Capture for %@", m_name);
 }
@@ -284,8 +281,7 @@ void QLXAVSession::doWork(QLXAVWorkBlock work, const SerializerPtr &queue, QLXAV
         } catch (const plat::Exception &exception) {
             error = ErrorQLXAdditions::errorWithException(exception, QStringLiteral("Unable to perform work"),
                                                           self->className());
-            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to perform work with exception: %@",
-                   exception.reason());
+            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to perform work with exception: %@", exception.reason());
             result = false;
         } catch (const std::exception &exception) {
             const plat::Exception wrapped(QStringLiteral("std::exception"), QString::fromUtf8(exception.what()));
@@ -434,7 +430,4 @@ bool QLXAVSession::setAudioOutputSettings(const QVariantMap &settings)
     return true;
 }
 
-QString QLXAVSession::description() const
-{
-    return QStringLiteral("<%1: self.name=%2>").arg(className(), m_name);
-}
+QString QLXAVSession::description() const { return QStringLiteral("<%1: self.name=%2>").arg(className(), m_name); }

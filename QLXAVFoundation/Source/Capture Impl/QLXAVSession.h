@@ -82,8 +82,7 @@ public:
     plat::CaptureDevicePtr deviceOnInputOfType(plat::CaptureMediaType type) const;
     bool hasInputs() const;
     // The first input of the class T (or derived from it).
-    template <typename T>
-    std::shared_ptr<T> inputOfType() const
+    template <typename T> std::shared_ptr<T> inputOfType() const
     {
         const plat::CaptureSessionPtr platformSession = session();
         if (!platformSession)

@@ -13,8 +13,8 @@ QUrl QLXAVSessionWithMovieWriter::uniqueSessionURLFor(const QUrl &url) const
     QString sessionPart = name();
     for (const QChar c : {QLatin1Char('/'), QLatin1Char('%'), QLatin1Char('^'), QLatin1Char('&'), QLatin1Char('*')})
         sessionPart.replace(c, QLatin1Char('_'));
-    return QUrl::fromLocalFile(file.dir().filePath(file.completeBaseName() + QLatin1Char('-') + sessionPart
-                                                   + QStringLiteral(".m4v")));
+    return QUrl::fromLocalFile(
+        file.dir().filePath(file.completeBaseName() + QLatin1Char('-') + sessionPart + QStringLiteral(".m4v")));
 }
 
 QLXAVRecordingPtr QLXAVSessionWithMovieWriter::createMovieWriterForURL(const QUrl &url, plat::ErrorPtr *error)
@@ -24,8 +24,9 @@ QLXAVRecordingPtr QLXAVSessionWithMovieWriter::createMovieWriterForURL(const QUr
         std::lock_guard lock(m_writerMutex);
         m_writerURL = url;
     }
-    QLXAVRecordingPtr writer =
-        services.makeMovieFileOutputRecorder ? services.makeMovieFileOutputRecorder(url, session(), error) : nullptr;
+    QLXAVRecordingPtr writer = services.makeMovieFileOutputRecorder
+                                   ? services.makeMovieFileOutputRecorder(url, session(), error)
+                                   : nullptr;
     std::lock_guard lock(m_writerMutex);
     m_writer = writer;
     return writer;
@@ -35,9 +36,9 @@ bool QLXAVSessionWithMovieWriter::startMovieWriter(plat::ErrorPtr *error)
 {
     const QLXAVRecordingPtr current = writer();
     if (!current)
-        return plat::fail(error, ErrorQLXAdditions::errorWithDomain(
-                                     className(), "No writer created for session %@. Please create one first",
-                                     description()));
+        return plat::fail(error,
+                          ErrorQLXAdditions::errorWithDomain(
+                              className(), "No writer created for session %@. Please create one first", description()));
     return current->startRecordingWithSessionStartTime(plat::MediaTime::invalid(), error);
 }
 

@@ -30,8 +30,9 @@ void sessionDataRequireName(const QString &name)
 
 MediaTime sessionDataTime(const QVariant &value)
 {
-    return value.canConvert<MediaTime>() && value.metaType() == QMetaType::fromType<MediaTime>() ? value.value<MediaTime>()
-                                                                                                : MediaTime::invalid();
+    return value.canConvert<MediaTime>() && value.metaType() == QMetaType::fromType<MediaTime>()
+               ? value.value<MediaTime>()
+               : MediaTime::invalid();
 }
 
 QString sessionDataSeconds(const MediaTime &time)
@@ -45,12 +46,12 @@ std::shared_ptr<QLXSessionData> QLXSessionData::create()
 {
     auto data = std::make_shared<QLXSessionData>();
     std::weak_ptr<QLXSessionData> weak = data;
-    data->m_timer = QLXDispatchTimer::dispatchTimerWithName(
-        QStringLiteral("com.qlx.session.data.timer"), data->m_serializer->queue(),
-        [weak](const std::shared_ptr<QLXDispatchTimer> &) {
-            if (const auto self = weak.lock())
-                self->cleanupInactiveOutputsLocked();
-        });
+    data->m_timer = QLXDispatchTimer::dispatchTimerWithName(QStringLiteral("com.qlx.session.data.timer"),
+                                                            data->m_serializer->queue(),
+                                                            [weak](const std::shared_ptr<QLXDispatchTimer> &) {
+                                                                if (const auto self = weak.lock())
+                                                                    self->cleanupInactiveOutputsLocked();
+                                                            });
     data->m_timer->setInterval(kInactivityIntervalSeconds);
     data->m_timer->start();
     return data;
@@ -62,10 +63,7 @@ QLXSessionData::QLXSessionData()
     m_activeOutputsCollectedData.reserve(4);
 }
 
-QLXSessionData::~QLXSessionData()
-{
-    cleanUp();
-}
+QLXSessionData::~QLXSessionData() { cleanUp(); }
 
 void QLXSessionData::cleanUp()
 {
@@ -97,8 +95,7 @@ QVariantMap *QLXSessionData::collectedDataLocked(const QString &name, bool creat
     return &it.value();
 }
 
-bool QLXSessionData::recordLocked(const MediaTime &hostTimestamp, const plat::SampleBuffer &buffer,
-                                  const QString &name)
+bool QLXSessionData::recordLocked(const MediaTime &hostTimestamp, const plat::SampleBuffer &buffer, const QString &name)
 {
     const MediaTime pts = buffer.presentationTimeStamp();
     const QVariantMap attachments = buffer.attachments();
@@ -190,7 +187,8 @@ MediaTime QLXSessionData::hostTimeOfFirstFrame(const QString &outputName)
 {
     sessionDataRequireName(outputName);
     MediaTime time;
-    m_serializer->serialize([&] { time = timeInRecordLocked(outputName, kActiveOutputsCollectedHostTimeOfFirstFrame); });
+    m_serializer->serialize(
+        [&] { time = timeInRecordLocked(outputName, kActiveOutputsCollectedHostTimeOfFirstFrame); });
     return time;
 }
 
@@ -198,7 +196,8 @@ MediaTime QLXSessionData::hostTimeOfLastFrame(const QString &outputName)
 {
     sessionDataRequireName(outputName);
     MediaTime time;
-    m_serializer->serialize([&] { time = timeInRecordLocked(outputName, kActiveOutputsCollectedHostTimeLastFrameTime); });
+    m_serializer->serialize(
+        [&] { time = timeInRecordLocked(outputName, kActiveOutputsCollectedHostTimeLastFrameTime); });
     return time;
 }
 
@@ -243,7 +242,8 @@ MediaTime QLXSessionData::zeroOffsetForFirstWrittenBufferTimeStamp(const QString
     MediaTime offset;
     m_serializer->serialize([&] {
         if (!m_firstWrittenSampleBufferTime.isValid()) {
-            m_firstWrittenSampleBufferTime = timeInRecordLocked(outputName, kActiveOutputsCollectedHostTimeLastFrameTime);
+            m_firstWrittenSampleBufferTime = timeInRecordLocked(outputName,
+                                                                kActiveOutputsCollectedHostTimeLastFrameTime);
             QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "First written sample time: %@",
                          sessionDataSeconds(m_firstWrittenSampleBufferTime));
             QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "State at first write: %@",
@@ -270,7 +270,8 @@ MediaTime QLXSessionData::nextExpectedSampleTime(const QString &trackName)
 {
     sessionDataRequireName(trackName);
     MediaTime time;
-    m_serializer->serialize([&] { time = timeInRecordLocked(trackName, kActiveOutputsCollectedNextExpectedSampleTime); });
+    m_serializer->serialize(
+        [&] { time = timeInRecordLocked(trackName, kActiveOutputsCollectedNextExpectedSampleTime); });
     return time;
 }
 
@@ -278,8 +279,8 @@ void QLXSessionData::recordNextExpectedSampleTime(const MediaTime &time, const Q
 {
     sessionDataRequireName(trackName);
     m_serializer->serialize([&] {
-        collectedDataLocked(trackName, true)->insert(kActiveOutputsCollectedNextExpectedSampleTime,
-                                                     QVariant::fromValue(time));
+        collectedDataLocked(trackName, true)
+            ->insert(kActiveOutputsCollectedNextExpectedSampleTime, QVariant::fromValue(time));
     });
 }
 
@@ -328,14 +329,17 @@ QString QLXSessionData::debugDescriptionLocked()
             text += QStringLiteral("\r\n  [%1=%2], No data yet").arg(index).arg(it.key());
             continue;
         }
-        text += QStringLiteral("\r\n  [%1=%2], %3 samples, Host, First: %4, Last, %5. Presentation, First: %6, Last: %7,")
-                    .arg(index)
-                    .arg(it.key())
-                    .arg(record.value(kActiveOutputsCollectedDataSampleCount).toLongLong())
-                    .arg(sessionDataSeconds(sessionDataTime(record.value(kActiveOutputsCollectedHostTimeOfFirstFrame))),
-                         sessionDataSeconds(sessionDataTime(record.value(kActiveOutputsCollectedHostTimeLastFrameTime))),
-                         sessionDataSeconds(sessionDataTime(record.value(kActiveOutputsCollectedFirstFramePresentationTime))),
-                         sessionDataSeconds(sessionDataTime(record.value(kActiveOutputsCollectedLastSeenPresentationTime))));
+        text +=
+            QStringLiteral("\r\n  [%1=%2], %3 samples, Host, First: %4, Last, %5. Presentation, First: %6, Last: %7,")
+                .arg(index)
+                .arg(it.key())
+                .arg(record.value(kActiveOutputsCollectedDataSampleCount).toLongLong())
+                .arg(
+                    sessionDataSeconds(sessionDataTime(record.value(kActiveOutputsCollectedHostTimeOfFirstFrame))),
+                    sessionDataSeconds(sessionDataTime(record.value(kActiveOutputsCollectedHostTimeLastFrameTime))),
+                    sessionDataSeconds(
+                        sessionDataTime(record.value(kActiveOutputsCollectedFirstFramePresentationTime))),
+                    sessionDataSeconds(sessionDataTime(record.value(kActiveOutputsCollectedLastSeenPresentationTime))));
     }
     return text;
 }

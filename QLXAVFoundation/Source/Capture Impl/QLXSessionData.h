@@ -30,15 +30,15 @@
 
 class QLXDispatchTimer;
 
-QLXAVFOUNDATION_EXPORT extern const QString kActiveOutputsCollectedHostTimeOfFirstFrame;     // "hostTimeOfFirstFrame"
-QLXAVFOUNDATION_EXPORT extern const QString kActiveOutputsCollectedHostTimeLastFrameTime;    // "lastFrameTime"
+QLXAVFOUNDATION_EXPORT extern const QString kActiveOutputsCollectedHostTimeOfFirstFrame; // "hostTimeOfFirstFrame"
+QLXAVFOUNDATION_EXPORT extern const QString kActiveOutputsCollectedHostTimeLastFrameTime; // "lastFrameTime"
 QLXAVFOUNDATION_EXPORT extern const QString kActiveOutputsCollectedFirstFramePresentationTime; // "firstFrameTime"
 QLXAVFOUNDATION_EXPORT extern const QString kActiveOutputsCollectedLastSeenPresentationTime; // "lastPresentationTime"
-QLXAVFOUNDATION_EXPORT extern const QString kActiveOutputsCollectedFrameSize;                // "videoSize"
-QLXAVFOUNDATION_EXPORT extern const QString kActiveOutputsCollectedDataSampleCount;          // "sampleCount"
-QLXAVFOUNDATION_EXPORT extern const QString kActiveOutputsCollectedNextExpectedSampleTime;   // "nextExpectedSampleTime"
-QLXAVFOUNDATION_EXPORT extern const QString kActiveOutputsCollectedLastBufferAttachments;    // "lastBufferAttachments"
-QLXAVFOUNDATION_EXPORT extern const QString kActiveOutputsCollectedTotalSilencePadding;      // "totalSilencePadding"
+QLXAVFOUNDATION_EXPORT extern const QString kActiveOutputsCollectedFrameSize; // "videoSize"
+QLXAVFOUNDATION_EXPORT extern const QString kActiveOutputsCollectedDataSampleCount; // "sampleCount"
+QLXAVFOUNDATION_EXPORT extern const QString kActiveOutputsCollectedNextExpectedSampleTime; // "nextExpectedSampleTime"
+QLXAVFOUNDATION_EXPORT extern const QString kActiveOutputsCollectedLastBufferAttachments; // "lastBufferAttachments"
+QLXAVFOUNDATION_EXPORT extern const QString kActiveOutputsCollectedTotalSilencePadding; // "totalSilencePadding"
 // A buffer attachment: the host time (nanoseconds) the buffer was captured at.
 QLXAVFOUNDATION_EXPORT extern const QString kCMBufferAttachment_HostTime; // "com.apple.cmio.buffer_attachment.hosttime"
 

@@ -22,9 +22,8 @@ QString permissionText(const char *format)
 
 AskForPermission::AskForPermission()
     : m_alertRunner([](const QString &title, const QString &message) {
-        auto alert = QLXAlert::alertWithTwoButtons(title, QStringLiteral("OK"),
-                                                   std::optional<QString>(QStringLiteral("Privacy Settings")), "%@",
-                                                   message);
+        auto alert = QLXAlert::alertWithTwoButtons(
+            title, QStringLiteral("OK"), std::optional<QString>(QStringLiteral("Privacy Settings")), "%@", message);
         return alert->runModal();
     })
     , m_opener([](bool audio) {
@@ -34,24 +33,16 @@ AskForPermission::AskForPermission()
         else
             controller.openCameraPrivacySettings();
     })
-{
-}
+{}
 
-QString AskForPermission::audioTitle()
-{
-    return permissionText("%@ needs your permission to record audio");
-}
+QString AskForPermission::audioTitle() { return permissionText("%@ needs your permission to record audio"); }
 
 QString AskForPermission::audioMessage()
 {
-    return permissionText(
-        "Please go to System Preferences, Security & Privacy, and give %@ access to the Microphone.");
+    return permissionText("Please go to System Preferences, Security & Privacy, and give %@ access to the Microphone.");
 }
 
-QString AskForPermission::cameraTitle()
-{
-    return permissionText("%@ needs your permission to record the camera");
-}
+QString AskForPermission::cameraTitle() { return permissionText("%@ needs your permission to record the camera"); }
 
 QString AskForPermission::cameraMessage()
 {

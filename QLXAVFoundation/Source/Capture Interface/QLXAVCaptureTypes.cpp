@@ -3,4 +3,3 @@
 const QString kSessionNameScreen = QStringLiteral("screen/sf");
 const QString kSessionNameCamera = QStringLiteral("camera/mic");
 const QString kSessionNameiOS = QStringLiteral("ios");
-

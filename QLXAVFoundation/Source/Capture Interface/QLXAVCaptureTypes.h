@@ -17,7 +17,7 @@
 
 QLXAVFOUNDATION_EXPORT extern const QString kSessionNameScreen; // "screen/sf"
 QLXAVFOUNDATION_EXPORT extern const QString kSessionNameCamera; // "camera/mic"
-QLXAVFOUNDATION_EXPORT extern const QString kSessionNameiOS;    // "ios"
+QLXAVFOUNDATION_EXPORT extern const QString kSessionNameiOS; // "ios"
 
 // The track names (kTrackName...) come with the recorder protocol.
 

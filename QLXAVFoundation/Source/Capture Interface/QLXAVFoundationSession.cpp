@@ -4,10 +4,7 @@
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVIndependentSessionCapture.h"
 
-std::shared_ptr<QLXAVCaptureImpl> QLXAVFoundationSession::createSession()
-{
-    return QLXAVCaptureImpl::create();
-}
+std::shared_ptr<QLXAVCaptureImpl> QLXAVFoundationSession::createSession() { return QLXAVCaptureImpl::create(); }
 
 std::shared_ptr<QLXAVIndependentSessionCapture> QLXAVFoundationSession::createIndependentSession()
 {

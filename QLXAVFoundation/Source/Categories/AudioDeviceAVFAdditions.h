@@ -17,7 +17,7 @@ QLXAVFOUNDATION_EXPORT plat::CaptureDevicePtr captureDeviceForAudioDevice(const 
 // A device input of that capture device (the factory fills *error on
 // failure); null without touching *error when there is no capture device.
 QLXAVFOUNDATION_EXPORT plat::CaptureDeviceInputPtr inputDeviceForAudioDevice(const AudioDevice &device,
-                                                                            plat::ErrorPtr *error = nullptr);
+                                                                             plat::ErrorPtr *error = nullptr);
 
 } // namespace AudioDevice_AVFAdditions
 

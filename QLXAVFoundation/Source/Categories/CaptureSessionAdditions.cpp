@@ -38,9 +38,9 @@ QString descriptionForPorts(const std::vector<plat::CaptureConnectionPtr> &ports
 {
     QStringList items;
     for (const plat::CaptureConnectionPtr &port : ports)
-        items.push_back(QStringLiteral("%1:%2").arg(port->isEnabled() ? QStringLiteral("Enabled")
-                                                                       : QStringLiteral("DISABLED"),
-                                                     plat::captureMediaTypeName(port->mediaType())));
+        items.push_back(
+            QStringLiteral("%1:%2").arg(port->isEnabled() ? QStringLiteral("Enabled") : QStringLiteral("DISABLED"),
+                                        plat::captureMediaTypeName(port->mediaType())));
     return QStringLiteral("(%1l ports) (%2)").arg(ports.size()).arg(items.join(QStringLiteral(", ")));
 }
 
@@ -54,7 +54,8 @@ void logInputConfiguration(const plat::CaptureSession &session)
             if (connection->input() == input)
                 ports.push_back(connection);
         }
-        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "   Input: %@ %@", sessionAdditionsInputText(input), descriptionForPorts(ports));
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "   Input: %@ %@", sessionAdditionsInputText(input),
+               descriptionForPorts(ports));
     }
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Current output configuration for %@", QStringLiteral("capture session"));
     for (const plat::CaptureOutputPtr &output : session.outputs()) {
@@ -78,7 +79,8 @@ QString fullDescription(const plat::CaptureSession &session)
                     .arg(sessionAdditionsOutputText(*output))
                     .arg(connections.size());
         for (const plat::CaptureConnectionPtr &connection : connections)
-            text += QStringLiteral("\t\t%1 -> %2\r\n").arg(descriptionForPort(*connection), QStringLiteral("CaptureOutput"));
+            text += QStringLiteral("\t\t%1 -> %2\r\n")
+                        .arg(descriptionForPort(*connection), QStringLiteral("CaptureOutput"));
     }
     return text;
 }

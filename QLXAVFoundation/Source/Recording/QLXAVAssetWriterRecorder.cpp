@@ -150,8 +150,8 @@ QLXAVRecorderServices QLXAVAssetWriterRecorder::recorderServices()
     services.makeRecorder = [](const QUrl &url, const QString &containerType,
                                plat::ErrorPtr *error) -> QLXAVRecordingPtr {
         if (!url.isLocalFile()) {
-            plat::fail(error, recorderError(0, plat::format("Movies are written to files only, not to %@",
-                                                            url.toString())));
+            plat::fail(error,
+                       recorderError(0, plat::format("Movies are written to files only, not to %@", url.toString())));
             return nullptr;
         }
         try {

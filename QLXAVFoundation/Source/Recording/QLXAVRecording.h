@@ -31,16 +31,16 @@ class AudioDevice;
 class QLXAVRecorderSessionTiming;
 
 // Track names: the writer's inputs, the movie's tracks.
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameScreenInput;      // "screen"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameMicrophone;       // "microphoneAudio"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameCamera;           // "camera"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameScreenInput; // "screen"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameMicrophone; // "microphoneAudio"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameCamera; // "camera"
 QLXAVFOUNDATION_EXPORT extern const QString kTrackNameApplicationAudio; // "applicationAudio"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameiOSVideo;         // "iOSVideo"
-QLXAVFOUNDATION_EXPORT extern const QString kTrackNameiOSAudio;         // "iOSAudio"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameiOSVideo; // "iOSVideo"
+QLXAVFOUNDATION_EXPORT extern const QString kTrackNameiOSAudio; // "iOSAudio"
 
 // Keys of a video input's additional parameters, read by the writer.
-QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterQuality;                 // double 0 ... 1
-QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterCleanAperture;           // QRectF
+QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterQuality; // double 0 ... 1
+QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterCleanAperture; // QRectF
 QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterExpectedSourceFrameRate; // double
 
 class QLXAVFOUNDATION_EXPORT QLXAVRecording

@@ -35,10 +35,8 @@ bool timeDictionaryIsBoxedValue(const QVariant &value)
     case QMetaType::QRect:
     case QMetaType::QRectF:
     case QMetaType::QLine:
-    case QMetaType::QLineF:
-        return true;
-    default:
-        return false;
+    case QMetaType::QLineF: return true;
+    default: return false;
     }
 }
 
@@ -50,8 +48,8 @@ QVariantMap QLXCMTimeDictionaryUtils::convertCMTimesToDictionaryRep(const QVaria
     for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
         const QVariant &value = it.value();
         if (value.metaType() == QMetaType::fromType<plat::MediaTime>()) {
-            result.insert(it.key(), QVariantMap{{kValueKey, value.value<plat::MediaTime>().toDictionary()},
-                                                {kIsTimeKey, QStringLiteral("YES")}});
+            result.insert(it.key(), QVariantMap {{kValueKey, value.value<plat::MediaTime>().toDictionary()},
+                                                 {kIsTimeKey, QStringLiteral("YES")}});
         } else if (!timeDictionaryIsBoxedValue(value)) {
             result.insert(it.key(), value);
         }

@@ -24,6 +24,6 @@ public:
     static QVariantMap convertFromCMTimeBasedToDictionaryBased(const QVariantMap &dictionary);
     static QVariantMap convertFromDictionaryBasedToCMTimeBased(const QVariantMap &dictionary);
 
-    static const QString kValueKey;  // "value"
+    static const QString kValueKey; // "value"
     static const QString kIsTimeKey; // "isTime"
 };

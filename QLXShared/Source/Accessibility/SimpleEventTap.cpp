@@ -25,10 +25,7 @@ void eventTapCallback(const std::weak_ptr<SimpleEventTap> &userInfo, const plat:
 
 } // namespace
 
-std::shared_ptr<SimpleEventTap> SimpleEventTap::init()
-{
-    return initListeningToAllEvents(false);
-}
+std::shared_ptr<SimpleEventTap> SimpleEventTap::init() { return initListeningToAllEvents(false); }
 
 std::shared_ptr<SimpleEventTap> SimpleEventTap::initListeningToAllEvents(bool allEvents)
 {
@@ -50,8 +47,7 @@ std::shared_ptr<SimpleEventTap> SimpleEventTap::initListeningToEvents(plat::Inpu
 
 SimpleEventTap::SimpleEventTap(ConstructionKey, plat::InputEventMask eventMask)
     : m_eventMask(eventMask)
-{
-}
+{}
 
 void SimpleEventTap::beginCreation(const plat::UserDefaults &settings)
 {
@@ -64,9 +60,8 @@ void SimpleEventTap::beginCreation(const plat::UserDefaults &settings)
     m_delegate.reset();
     QLXSharedLog(kQLXLogFlagVerbose, kQLXLogAsync, "Will begin event tap creation in 1s");
     m_state = State::WaitingToCreate;
-    Serializer::asyncDelayedOnMainAfter(kStepDelaySeconds, [self = shared_from_this()] {
-        self->createEventTap(self->m_eventMask);
-    });
+    Serializer::asyncDelayedOnMainAfter(kStepDelaySeconds,
+                                        [self = shared_from_this()] { self->createEventTap(self->m_eventMask); });
 }
 
 SimpleEventTap::~SimpleEventTap()
@@ -79,10 +74,7 @@ SimpleEventTap::~SimpleEventTap()
     }
 }
 
-bool SimpleEventTap::assistiveEnabledOrProcessTrusted() const
-{
-    return TrustController::isProcessTrusted();
-}
+bool SimpleEventTap::assistiveEnabledOrProcessTrusted() const { return TrustController::isProcessTrusted(); }
 
 void SimpleEventTap::createEventTap(plat::InputEventMask eventMask)
 {
@@ -140,20 +132,11 @@ void SimpleEventTap::stopEventTap()
     m_state = State::Stopped;
 }
 
-void SimpleEventTap::setDelegate(const std::weak_ptr<SimpleEventTapDelegate> &delegate)
-{
-    m_delegate = delegate;
-}
+void SimpleEventTap::setDelegate(const std::weak_ptr<SimpleEventTapDelegate> &delegate) { m_delegate = delegate; }
 
-std::shared_ptr<SimpleEventTapDelegate> SimpleEventTap::delegate() const
-{
-    return m_delegate.lock();
-}
+std::shared_ptr<SimpleEventTapDelegate> SimpleEventTap::delegate() const { return m_delegate.lock(); }
 
-bool SimpleEventTap::isTapEnabled() const
-{
-    return m_eventTap && m_eventTap->isEnabled();
-}
+bool SimpleEventTap::isTapEnabled() const { return m_eventTap && m_eventTap->isEnabled(); }
 
 plat::InputEventPtr SimpleEventTap::tapCallback(std::uint32_t eventType, const plat::InputEventPtr &event)
 {

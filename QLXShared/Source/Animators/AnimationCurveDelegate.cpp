@@ -4,4 +4,7 @@ AnimationCurveDelegate::~AnimationCurveDelegate() = default;
 bool AnimationCurveDelegate::animationShouldStart(CurvedAnimation &) { return true; }
 void AnimationCurveDelegate::animationDidStop(CurvedAnimation &) {}
 void AnimationCurveDelegate::animationDidEnd(CurvedAnimation &) {}
-std::optional<float> AnimationCurveDelegate::animationValueForProgress(CurvedAnimation &, float) { return std::nullopt; }
+std::optional<float> AnimationCurveDelegate::animationValueForProgress(CurvedAnimation &, float)
+{
+    return std::nullopt;
+}

@@ -15,7 +15,9 @@ QEasingCurve CurvedAnimation::defaultCurve()
     return curve;
 }
 
-CurvedAnimation::CurvedAnimation(QObject *parent) : QVariantAnimation(parent), m_curve(defaultCurve())
+CurvedAnimation::CurvedAnimation(QObject *parent)
+    : QVariantAnimation(parent)
+    , m_curve(defaultCurve())
 {
     // The value Qt animates is the plain progress; the curve is applied here.
     setStartValue(0.0);

@@ -7,8 +7,7 @@
 
 NSAnimationIntegrator::NSAnimationIntegrator(std::shared_ptr<CurvedAnimation> animation)
     : m_animation(std::move(animation))
-{
-}
+{}
 
 std::shared_ptr<NSAnimationIntegrator> NSAnimationIntegrator::integratorFor(std::shared_ptr<CurvedAnimation> animation)
 {
@@ -28,10 +27,7 @@ double NSAnimationIntegrator::currentValueForProgress(float progress)
     return v;
 }
 
-double NSAnimationIntegrator::partitionIncrement() const
-{
-    return 1.0 / m_slices;
-}
+double NSAnimationIntegrator::partitionIncrement() const { return 1.0 / m_slices; }
 
 double NSAnimationIntegrator::integralForProgress(double x)
 {

@@ -93,7 +93,8 @@ void PropertyAnimator::progressChanged(float curveValue)
         return;
     }
     const float value = m_start + (m_end - m_start) * curveValue;
-    QMetaObject::invokeMethod(target.get(), selector.constData(), Qt::DirectConnection, Q_ARG(QVariant, QVariant(value)));
+    QMetaObject::invokeMethod(target.get(), selector.constData(), Qt::DirectConnection,
+                              Q_ARG(QVariant, QVariant(value)));
     plat::NotificationCenter::defaultCenter().post(kPropertyAnimatorAnimationFired, target);
 }
 
@@ -123,7 +124,7 @@ void PropertyAnimator::animationDidEnd()
         QMetaObject::invokeMethod(target.get(), selector.constData(), Qt::DirectConnection);
     // Let go of ourselves once this signal has returned.
     if (m_selfWhileRunning)
-        QMetaObject::invokeMethod(QCoreApplication::instance(),
-                                  [keep = std::move(m_selfWhileRunning)]() mutable { keep.reset(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [keep = std::move(m_selfWhileRunning)]() mutable { keep.reset(); },
+            Qt::QueuedConnection);
 }

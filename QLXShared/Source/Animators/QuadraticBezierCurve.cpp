@@ -1,9 +1,10 @@
 #include "QLXShared/Source/Animators/QuadraticBezierCurve.h"
 
 QuadraticBezierCurve::QuadraticBezierCurve(const QPointF &p0, const QPointF &p1, const QPointF &p2)
-    : m_p0(p0), m_p1(p1), m_p2(p2)
-{
-}
+    : m_p0(p0)
+    , m_p1(p1)
+    , m_p2(p2)
+{}
 
 std::shared_ptr<QuadraticBezierCurve> QuadraticBezierCurve::curveWithPoints(const QPointF &p0, const QPointF &p1,
                                                                             const QPointF &p2)

@@ -15,7 +15,8 @@ class QLXSHARED_EXPORT QuadraticBezierCurve : public AnimationCurveDelegate
 {
 public:
     QuadraticBezierCurve(const QPointF &p0, const QPointF &p1, const QPointF &p2);
-    static std::shared_ptr<QuadraticBezierCurve> curveWithPoints(const QPointF &p0, const QPointF &p1, const QPointF &p2);
+    static std::shared_ptr<QuadraticBezierCurve> curveWithPoints(const QPointF &p0, const QPointF &p1,
+                                                                 const QPointF &p2);
     // (0, 1), (0.5, 0.25), (1, 0): from 1 down to 0.
     static std::shared_ptr<QuadraticBezierCurve> slideDown();
 

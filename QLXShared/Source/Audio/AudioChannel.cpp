@@ -214,7 +214,7 @@ bool AudioChannel::canSetVolumeOnSection(quint8 section) const
         return false;
     try {
         return device->HasVolumeControl(coreAudioChannelIndex(), section)
-            && device->VolumeControlIsSettable(coreAudioChannelIndex(), section);
+               && device->VolumeControlIsSettable(coreAudioChannelIndex(), section);
     } catch (const CAException &) {
         QLXSharedLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync,
                            "Object %@ doesn't have a settable volume, index %d", this, m_index);
@@ -269,19 +269,16 @@ bool AudioChannel::peakCanDropoff() const
     return plat::HostClock::toSeconds(span) > kPeakHoldSeconds;
 }
 
-void AudioChannel::resetPeakTime()
-{
-    m_lastPeakTime.store(plat::HostClock::now(), std::memory_order_relaxed);
-}
+void AudioChannel::resetPeakTime() { m_lastPeakTime.store(plat::HostClock::now(), std::memory_order_relaxed); }
 
 QVariantMap AudioChannel::momentoDictionary() const
 {
     const std::shared_ptr<ChannelLabel> label = selectedLabel();
-    return QVariantMap{{kIndexKey, m_index},
-                       {kProxyVolumeKey, proxyVolume()},
-                       {kProxyOutputVolumeKey, proxyOutputVolume()},
-                       {kEnabledKey, enabled()},
-                       {kSelectedLabelKey, label ? plat::variantFromObject(label) : QVariant()}};
+    return QVariantMap {{kIndexKey, m_index},
+                        {kProxyVolumeKey, proxyVolume()},
+                        {kProxyOutputVolumeKey, proxyOutputVolume()},
+                        {kEnabledKey, enabled()},
+                        {kSelectedLabelKey, label ? plat::variantFromObject(label) : QVariant()}};
 }
 
 void AudioChannel::setMomentoDictionary(const QVariantMap &memento)

@@ -115,13 +115,13 @@ private:
     static constexpr plat::HostClock::Ticks kNoPeakTime = ~plat::HostClock::Ticks(0);
 
     std::shared_ptr<ChannelLabel> m_selectedLabel;
-    std::atomic<bool> m_enabled{true};
-    std::atomic<bool> m_levelChanged{false};
+    std::atomic<bool> m_enabled {true};
+    std::atomic<bool> m_levelChanged {false};
     int m_index = 0;
-    std::atomic<float> m_level{0};
-    std::atomic<float> m_peak{0};
-    std::atomic<float> m_proxyVolume{1.0f};
-    std::atomic<float> m_proxyOutputVolume{1.0f};
+    std::atomic<float> m_level {0};
+    std::atomic<float> m_peak {0};
+    std::atomic<float> m_proxyVolume {1.0f};
+    std::atomic<float> m_proxyOutputVolume {1.0f};
     std::weak_ptr<AudioDevice> m_device;
-    std::atomic<plat::HostClock::Ticks> m_lastPeakTime{kNoPeakTime};
+    std::atomic<plat::HostClock::Ticks> m_lastPeakTime {kNoPeakTime};
 };

@@ -49,10 +49,11 @@ struct ClassState
 {
     std::recursive_mutex registryLock;
     std::map<QString, AudioDevice::Ptr> registry; // registryLock
-    plat::DispatchQueuePtr queue = plat::DispatchQueue::createSerial(QStringLiteral("com.quillobrantex.audio.notifications"));
-    std::atomic<bool> captureDriverFlag{false};
-    std::atomic<bool> fallbackFlag{false};
-    std::atomic<bool> debugDisappearSoundflower{false};
+    plat::DispatchQueuePtr queue = plat::DispatchQueue::createSerial(
+        QStringLiteral("com.quillobrantex.audio.notifications"));
+    std::atomic<bool> captureDriverFlag {false};
+    std::atomic<bool> fallbackFlag {false};
+    std::atomic<bool> debugDisappearSoundflower {false};
     plat::audio::PropertyListenerBlockPtr devicesListener;
     plat::audio::PropertyListenerBlockPtr defaultOutputListener;
 };
@@ -71,7 +72,8 @@ AudioDevice::Ptr registerProxyLocked()
     const auto found = state.registry.find(key);
     if (found != state.registry.end())
         return found->second;
-    auto proxy = std::make_shared<DefaultSystemOutputAudioDevice>(QCoreApplication::translate("AudioDevice", "Default Output"));
+    auto proxy = std::make_shared<DefaultSystemOutputAudioDevice>(
+        QCoreApplication::translate("AudioDevice", "Default Output"));
     state.registry.emplace(key, proxy);
     return proxy;
 }
@@ -107,7 +109,8 @@ void ensureClassInitialised()
         try {
             registerProxyLocked();
         } catch (const std::exception &e) {
-            QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Can't register fake audio devices, %@", QString::fromUtf8(e.what()));
+            QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Can't register fake audio devices, %@",
+                         QString::fromUtf8(e.what()));
         }
         installSystemListeners();
     });
@@ -134,10 +137,7 @@ AudioDevice::Ptr firstDeviceForUIDs(std::initializer_list<QString> uids)
     return nullptr;
 }
 
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("AudioDevice", text);
-}
+QString translated(const char *text) { return QCoreApplication::translate("AudioDevice", text); }
 
 } // namespace
 
@@ -188,23 +188,17 @@ AudioDevice::~AudioDevice()
 
 const QStringList &AudioDevice::defaultSampleRates()
 {
-    static const QStringList rates = {
-        QStringLiteral("8000.0"),  QStringLiteral("11025.0"), QStringLiteral("12000.0"), QStringLiteral("16000.0"),
-        QStringLiteral("22050.0"), QStringLiteral("24000.0"), QStringLiteral("32000.0"), QStringLiteral("44100.0"),
-        QStringLiteral("48000.0"), QStringLiteral("64000.0"), QStringLiteral("88200.0"), QStringLiteral("96000.0"),
-        QStringLiteral("192000.0")};
+    static const QStringList rates = {QStringLiteral("8000.0"),  QStringLiteral("11025.0"), QStringLiteral("12000.0"),
+                                      QStringLiteral("16000.0"), QStringLiteral("22050.0"), QStringLiteral("24000.0"),
+                                      QStringLiteral("32000.0"), QStringLiteral("44100.0"), QStringLiteral("48000.0"),
+                                      QStringLiteral("64000.0"), QStringLiteral("88200.0"), QStringLiteral("96000.0"),
+                                      QStringLiteral("192000.0")};
     return rates;
 }
 
-plat::DispatchQueuePtr AudioDevice::notificationQueue()
-{
-    return classState().queue;
-}
+plat::DispatchQueuePtr AudioDevice::notificationQueue() { return classState().queue; }
 
-QString AudioDevice::singletonKeyForAudioDeviceID(quint32 deviceID)
-{
-    return QString::number(deviceID);
-}
+QString AudioDevice::singletonKeyForAudioDeviceID(quint32 deviceID) { return QString::number(deviceID); }
 
 AudioDevice::Ptr AudioDevice::initWithCoreAudioDevice(quint32 deviceID)
 {
@@ -240,8 +234,8 @@ AudioDevice::Ptr AudioDevice::deviceForCoreAudioUID(const QString &uid)
     try {
         deviceID = CAAudioHardwareSystem::GetDeviceForUID(uid);
     } catch (const CAException &e) {
-        QLXSharedLogInArea(kLoggingAudio, kQLXLogFlagWarning, kQLXLogAsync, "Unable to look up the device %@: %@",
-                           uid, e);
+        QLXSharedLogInArea(kLoggingAudio, kQLXLogFlagWarning, kQLXLogAsync, "Unable to look up the device %@: %@", uid,
+                           e);
         return nullptr;
     }
     return deviceID == 0 ? nullptr : deviceForCoreAudioID(deviceID);
@@ -295,9 +289,21 @@ std::vector<AudioDevice::Ptr> AudioDevice::devicesWithSection(quint8 section)
 
 std::vector<AudioDevice::Ptr> AudioDevice::inputDevices() { return devicesWithSection(1); }
 std::vector<AudioDevice::Ptr> AudioDevice::outputDevices() { return devicesWithSection(0); }
-AudioDevice::Ptr AudioDevice::defaultOutputDevice() { ensureClassInitialised(); return defaultDevice(false, false); }
-AudioDevice::Ptr AudioDevice::defaultInputDevice() { ensureClassInitialised(); return defaultDevice(true, false); }
-AudioDevice::Ptr AudioDevice::systemOutputDevice() { ensureClassInitialised(); return defaultDevice(false, true); }
+AudioDevice::Ptr AudioDevice::defaultOutputDevice()
+{
+    ensureClassInitialised();
+    return defaultDevice(false, false);
+}
+AudioDevice::Ptr AudioDevice::defaultInputDevice()
+{
+    ensureClassInitialised();
+    return defaultDevice(true, false);
+}
+AudioDevice::Ptr AudioDevice::systemOutputDevice()
+{
+    ensureClassInitialised();
+    return defaultDevice(false, true);
+}
 
 AudioDevice::Ptr AudioDevice::proxiedDefaultSystemOutput()
 {
@@ -320,10 +326,7 @@ AudioDevice::Ptr AudioDevice::firstAppleOutputDevice()
     return nullptr;
 }
 
-AudioDevice::Ptr AudioDevice::VortiqAudioCaptureDevice()
-{
-    return deviceForCoreAudioUID(kCaptureDeviceUID);
-}
+AudioDevice::Ptr AudioDevice::VortiqAudioCaptureDevice() { return deviceForCoreAudioUID(kCaptureDeviceUID); }
 
 AudioDevice::Ptr AudioDevice::soundflower2ch()
 {
@@ -349,10 +352,7 @@ AudioDevice::Ptr AudioDevice::designatedApplicationAudioDevice()
     return soundflower2ch();
 }
 
-QStringList AudioDevice::applicationAudioCaptureDeviceIDs()
-{
-    return {kSoundflower2chUID, kCaptureDeviceUID};
-}
+QStringList AudioDevice::applicationAudioCaptureDeviceIDs() { return {kSoundflower2chUID, kCaptureDeviceUID}; }
 
 void AudioDevice::useTheNewVortiqAudioCaptureDevicePleaseFallback(bool fallback)
 {
@@ -383,8 +383,10 @@ bool AudioDevice::setUpWithCoreAudioDevice(quint32 deviceID)
         return false;
     }
     try {
-        m_hasPlaybackVolume = m_coreAudioDevice->HasVolumeControl(0, 0) && m_coreAudioDevice->VolumeControlIsSettable(0, 0);
-        m_hasRecordVolume = m_coreAudioDevice->HasVolumeControl(0, 1) && m_coreAudioDevice->VolumeControlIsSettable(0, 1);
+        m_hasPlaybackVolume = m_coreAudioDevice->HasVolumeControl(0, 0)
+                              && m_coreAudioDevice->VolumeControlIsSettable(0, 0);
+        m_hasRecordVolume = m_coreAudioDevice->HasVolumeControl(0, 1)
+                            && m_coreAudioDevice->VolumeControlIsSettable(0, 1);
     } catch (const CAException &e) {
         QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync, "Unable to read the volume controls of %@: %@", m_deviceName, e);
     }
@@ -404,7 +406,10 @@ QString AudioDevice::deviceDescriptionAndID() const { return plat::format("%@ - 
 QString AudioDevice::singletonKey() const { return singletonKeyForAudioDeviceID(m_deviceID); }
 CAAudioHardwareDevice *AudioDevice::coreAudioDevice() const { return m_coreAudioDevice.get(); }
 std::shared_ptr<AudioDeviceNotificationDelegate> AudioDevice::delegate() const { return m_delegate.lock(); }
-void AudioDevice::setDelegate(const std::shared_ptr<AudioDeviceNotificationDelegate> &delegate) { m_delegate = delegate; }
+void AudioDevice::setDelegate(const std::shared_ptr<AudioDeviceNotificationDelegate> &delegate)
+{
+    m_delegate = delegate;
+}
 bool AudioDevice::hasPlaybackVolume() const { return m_hasPlaybackVolume; }
 bool AudioDevice::hasRecordVolume() const { return m_hasRecordVolume; }
 bool AudioDevice::mono() const { return m_mono; }
@@ -463,7 +468,7 @@ void AudioDevice::removeListenerForProperty(quint32 propertyID)
 std::map<quint32, AudioDevice::PropertyCallback> AudioDevice::propertyListenerBlocks() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
-    return m_propertyListenerBlocks ? *m_propertyListenerBlocks : std::map<quint32, PropertyCallback>{};
+    return m_propertyListenerBlocks ? *m_propertyListenerBlocks : std::map<quint32, PropertyCallback> {};
 }
 
 void AudioDevice::setPropertyListenerBlocks(std::map<quint32, PropertyCallback> callbacks)
@@ -520,8 +525,9 @@ void AudioDevice::removeNotificationListener()
                 QLXSharedLog(kQLXLogFlagVerbose, kQLXLogAsync,
                              "Unable to remove listener: %ld. Probably already removed for this device.", e.GetError());
             else
-                QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Received error %ld (%@) while removing notification listener",
-                             e.GetError(), plat::Error::make(kOSStatusErrorDomain, e.GetError()));
+                QLXSharedLog(kQLXLogFlagError, kQLXLogAsync,
+                             "Received error %ld (%@) while removing notification listener", e.GetError(),
+                             plat::Error::make(kOSStatusErrorDomain, e.GetError()));
         }
         m_listenerBlock.reset();
     }
@@ -538,18 +544,20 @@ void AudioDevice::handleHardwareChanges(quint32 count, const PropertyAddress *ad
             propertyListenerNotification(addresses[i].element, addresses[i].scope == plat::audio::kScopeInput,
                                          addresses[i].selector);
     } catch (const std::exception &e) {
-        QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Error in property listener handler: %@", QString::fromUtf8(e.what()));
+        QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Error in property listener handler: %@",
+                     QString::fromUtf8(e.what()));
     }
 }
 
 int AudioDevice::propertyListenerNotification(quint32 element, bool isInput, quint32 propertyID)
 {
-    const QVariantMap info{{kPropertyChangeChannelNumber, element},
-                           {kPropertyChangeIsInput, isInput},
-                           {kPropertyChangePropertyID, propertyID}};
+    const QVariantMap info {{kPropertyChangeChannelNumber, element},
+                            {kPropertyChangeIsInput, isInput},
+                            {kPropertyChangePropertyID, propertyID}};
     const QString propertyName = nameForPropertyID(propertyID);
-    QLXSharedLogInArea(kLoggingDebug, kQLXLogFlagInfo, kQLXLogAsync, "Property %@ changed on device %@. Send to delegate: %@",
-                       propertyName, this, delegate() ? QStringLiteral("yes") : QStringLiteral("(null)"));
+    QLXSharedLogInArea(kLoggingDebug, kQLXLogFlagInfo, kQLXLogAsync,
+                       "Property %@ changed on device %@. Send to delegate: %@", propertyName, this,
+                       delegate() ? QStringLiteral("yes") : QStringLiteral("(null)"));
     if (Ptr self = weak_from_this().lock()) {
         plat::DispatchQueue::main()->async([self, info, propertyID, propertyName] {
             self->notifyDelegateOfPropertyChange(info);

@@ -42,8 +42,8 @@ class CAAudioHardwareDevice;
 QLXSHARED_EXPORT extern const QString kAudioDevicesChanged;
 QLXSHARED_EXPORT extern const QString kAudioDevicesDefaultOutputChanged;
 QLXSHARED_EXPORT extern const QString kPropertyChangeChannelNumber; // "channel"
-QLXSHARED_EXPORT extern const QString kPropertyChangeIsInput;       // "isInput"
-QLXSHARED_EXPORT extern const QString kPropertyChangePropertyID;    // "propertyID"
+QLXSHARED_EXPORT extern const QString kPropertyChangeIsInput; // "isInput"
+QLXSHARED_EXPORT extern const QString kPropertyChangePropertyID; // "propertyID"
 // The user default that silences the warning of a failed output switch.
 QLXSHARED_EXPORT extern const QString kDontShowPutBackOutputDeviceWarning;
 
@@ -216,21 +216,21 @@ private:
     QString m_deviceUID;
     quint32 m_deviceID = 0;
     QString m_deviceName;
-    std::vector<std::shared_ptr<AudioChannel>> m_recordChannels;   // device lock
+    std::vector<std::shared_ptr<AudioChannel>> m_recordChannels; // device lock
     std::vector<std::shared_ptr<AudioChannel>> m_playbackChannels; // device lock
-    bool m_hasRecordChannelList = false;                           // device lock
-    bool m_hasPlaybackChannelList = false;                         // device lock
+    bool m_hasRecordChannelList = false; // device lock
+    bool m_hasPlaybackChannelList = false; // device lock
     std::weak_ptr<AudioDeviceNotificationDelegate> m_delegate;
-    plat::audio::PropertyListenerBlockPtr m_listenerBlock;          // device lock
+    plat::audio::PropertyListenerBlockPtr m_listenerBlock; // device lock
     std::unique_ptr<std::map<quint32, PropertyCallback>> m_propertyListenerBlocks; // device lock
     // The record list as metering sees it; the one before stays alive here
     // so that the metering thread never frees a list.
     std::atomic<std::shared_ptr<const ChannelList>> m_meteredChannels;
     std::shared_ptr<const ChannelList> m_retiredMeteredChannels; // device lock
-    std::atomic<bool> m_recomputeAtNextProcCall{false};
+    std::atomic<bool> m_recomputeAtNextProcCall {false};
     bool m_hasPlaybackVolume = false;
     bool m_hasRecordVolume = false;
-    std::atomic<qint64> m_lastComputationTime{0};
+    std::atomic<qint64> m_lastComputationTime {0};
     bool m_mono = false;
     bool m_listenerInstalled = false; // device lock
 };

@@ -155,7 +155,9 @@ void AudioDevice::unmuteDevice()
         return;
     try {
         for (const quint8 section : {quint8(0), quint8(1)}) {
-            const quint32 count = m_coreAudioDevice->HasSection(section) ? m_coreAudioDevice->GetTotalNumberChannels(section) : 0;
+            const quint32 count = m_coreAudioDevice->HasSection(section)
+                                      ? m_coreAudioDevice->GetTotalNumberChannels(section)
+                                      : 0;
             for (quint32 element = 0; element <= count; ++element) {
                 if (m_coreAudioDevice->HasMuteControl(element, section)
                     && m_coreAudioDevice->MuteControlIsSettable(element, section))
@@ -171,7 +173,8 @@ void AudioDevice::setAllInputAndOutputChannelVolumesTo(float newVolume, quint8 s
 {
     if (!m_coreAudioDevice)
         return;
-    const quint32 count = m_coreAudioDevice->HasSection(section) ? m_coreAudioDevice->GetTotalNumberChannels(section) : 0;
+    const quint32 count = m_coreAudioDevice->HasSection(section) ? m_coreAudioDevice->GetTotalNumberChannels(section)
+                                                                 : 0;
     for (quint32 element = includeMaster ? 0 : 1; element <= count; ++element) {
         if (m_coreAudioDevice->HasVolumeControl(element, section))
             m_coreAudioDevice->SetVolumeControlScalarValue(element, section, newVolume);
@@ -226,7 +229,8 @@ void AudioDevice::setDatasourceByName(const QString &name, quint8 section)
     if (!m_coreAudioDevice)
         return;
     try {
-        if (!m_coreAudioDevice->HasDataSourceControl(0, section) || !m_coreAudioDevice->DataSourceControlIsSettable(0, section))
+        if (!m_coreAudioDevice->HasDataSourceControl(0, section)
+            || !m_coreAudioDevice->DataSourceControlIsSettable(0, section))
             return;
         const quint32 count = m_coreAudioDevice->GetNumberAvailableDataSources(0, section);
         for (quint32 index = 0; index < count; ++index) {
@@ -237,8 +241,9 @@ void AudioDevice::setDatasourceByName(const QString &name, quint8 section)
             }
         }
     } catch (const CAException &e) {
-        QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Error setting the data source name for %@ and section %d, error: %d",
-                     name, section, e.GetError());
+        QLXSharedLog(kQLXLogFlagError, kQLXLogAsync,
+                     "Error setting the data source name for %@ and section %d, error: %d", name, section,
+                     e.GetError());
     }
 }
 
@@ -308,14 +313,14 @@ quint32 AudioDevice::safetyOffset() const
     try {
         input = m_coreAudioDevice->GetSafetyOffset(1);
     } catch (const CAException &) {
-        QLXSharedLogInArea(kLoggingDebug, kQLXLogFlagWarning, kQLXLogAsync, "No safety offset for device %@ - assuming 0",
-                           this);
+        QLXSharedLogInArea(kLoggingDebug, kQLXLogFlagWarning, kQLXLogAsync,
+                           "No safety offset for device %@ - assuming 0", this);
     }
     try {
         output = m_coreAudioDevice->GetSafetyOffset(0);
     } catch (const CAException &) {
-        QLXSharedLogInArea(kLoggingDebug, kQLXLogFlagWarning, kQLXLogAsync, "No playback offset for device %@ - assuming 0",
-                           this);
+        QLXSharedLogInArea(kLoggingDebug, kQLXLogFlagWarning, kQLXLogAsync,
+                           "No playback offset for device %@ - assuming 0", this);
     }
     return std::max(input, output);
 }
@@ -327,8 +332,8 @@ quint32 AudioDevice::bufferSizeInFrames() const
     try {
         return m_coreAudioDevice->GetIOBufferSize();
     } catch (const CAException &e) {
-        QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Unable to get buffer size in frames for %@. Error: %d. Will return 0.",
-                     this, e.GetError());
+        QLXSharedLog(kQLXLogFlagError, kQLXLogAsync,
+                     "Unable to get buffer size in frames for %@. Error: %d. Will return 0.", this, e.GetError());
         return 0;
     }
 }
@@ -339,8 +344,7 @@ quint32 AudioDevice::deviceMaxVariableBufferSizeInFrames() const
         return kDefaultBufferFrames;
     try {
         return m_coreAudioDevice->GetMaximumVariableIOBufferSize();
-    } catch (const CAException &) {
-    }
+    } catch (const CAException &) {}
     try {
         return m_coreAudioDevice->GetIOBufferSize();
     } catch (const CAException &) {

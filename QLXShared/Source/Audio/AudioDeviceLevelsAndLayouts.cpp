@@ -29,7 +29,8 @@ std::mutex &defaultLayoutLock()
 
 [[noreturn]] void raiseNoLayout()
 {
-    plat::Exception::raise(QStringLiteral("NoLayout"), "Cannot return a new audio channel layout, no pointer specified");
+    plat::Exception::raise(QStringLiteral("NoLayout"),
+                           "Cannot return a new audio channel layout, no pointer specified");
 }
 
 ChannelLayout *allocateOrThrow(std::size_t count)
@@ -202,12 +203,13 @@ quint64 AudioDevice::createDefaultChannelLayout(ChannelLayout **outLayout, bool 
 {
     if (!outLayout)
         raiseNoLayout();
-    return layoutFromChannels(outLayout, recordingSide, [useExistingChannelLabels](const AudioChannel &channel, quint32 i) {
-        if (!useExistingChannelLabels)
-            return plat::audio::discreteChannelLabel(i);
-        const std::shared_ptr<ChannelLabel> label = channel.selectedLabel();
-        return label ? label->label() : quint32(plat::audio::kChannelLabelUnused);
-    });
+    return layoutFromChannels(outLayout, recordingSide,
+                              [useExistingChannelLabels](const AudioChannel &channel, quint32 i) {
+                                  if (!useExistingChannelLabels)
+                                      return plat::audio::discreteChannelLabel(i);
+                                  const std::shared_ptr<ChannelLabel> label = channel.selectedLabel();
+                                  return label ? label->label() : quint32(plat::audio::kChannelLabelUnused);
+                              });
 }
 
 quint64 AudioDevice::currentRecordingChannelLayout(ChannelLayout **outLayout, bool recordingSide)
@@ -266,10 +268,11 @@ quint64 AudioDevice::preferredChannelLayout(ChannelLayout **outLayout, bool reco
             allUnknown = allUnknown && layout->channelDescriptions[i].channelLabel == plat::audio::kChannelLabelUnknown;
         if (countDiffers || allUnknown) {
             if (!countDiffers)
-                QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync,
-                             "Device %@ has a preferred channel map, but all channels are mapped to 'unknown' - using a "
-                             "default map",
-                             deviceName());
+                QLXSharedLog(
+                    kQLXLogFlagInfo, kQLXLogAsync,
+                    "Device %@ has a preferred channel map, but all channels are mapped to 'unknown' - using a "
+                    "default map",
+                    deviceName());
             std::free(layout);
             return createDefaultChannelLayout(outLayout, false, recordingSide);
         }

@@ -19,38 +19,28 @@ namespace {
     ChannelLabel::kClassName, plat::ArchiveClassRegistry::kRootClassName,
     [] { return std::make_shared<ChannelLabel>(QString(), plat::audio::kChannelLabelUnused); });
 
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("ChannelLabel", text);
-}
+QString translated(const char *text) { return QCoreApplication::translate("ChannelLabel", text); }
 
 } // namespace
 
 ChannelLabel::ChannelLabel(QString name, quint32 label)
     : m_name(std::move(name))
     , m_label(label)
-{
-}
+{}
 
 std::shared_ptr<ChannelLabel> ChannelLabel::labelWithNameAndTag(const QString &name, quint32 label)
 {
     return std::make_shared<ChannelLabel>(name, label);
 }
 
-QString ChannelLabel::fullDescription() const
-{
-    return plat::format("%@ (%lu)", m_name, m_label);
-}
+QString ChannelLabel::fullDescription() const { return plat::format("%@ (%lu)", m_name, m_label); }
 
 bool ChannelLabel::isEqual(const ChannelLabel *other) const
 {
     return other && typeid(*other) == typeid(*this) && other->m_label == m_label;
 }
 
-std::shared_ptr<ChannelLabel> ChannelLabel::copy() const
-{
-    return std::make_shared<ChannelLabel>(m_name, m_label);
-}
+std::shared_ptr<ChannelLabel> ChannelLabel::copy() const { return std::make_shared<ChannelLabel>(m_name, m_label); }
 
 std::shared_ptr<ChannelLabel> ChannelLabel::labelForAudioChannelDescription(
     const plat::audio::ChannelDescription &description, plat::ErrorPtr *error)
@@ -91,8 +81,14 @@ std::shared_ptr<ChannelLabel> ChannelLabel::unused()
 
 std::shared_ptr<ChannelLabel> ChannelLabel::left() { return labelForChannelTag(plat::audio::kChannelLabelLeft); }
 std::shared_ptr<ChannelLabel> ChannelLabel::right() { return labelForChannelTag(plat::audio::kChannelLabelRight); }
-std::shared_ptr<ChannelLabel> ChannelLabel::leftSurround() { return labelForChannelTag(plat::audio::kChannelLabelLeftSurround); }
-std::shared_ptr<ChannelLabel> ChannelLabel::rightSurround() { return labelForChannelTag(plat::audio::kChannelLabelRightSurround); }
+std::shared_ptr<ChannelLabel> ChannelLabel::leftSurround()
+{
+    return labelForChannelTag(plat::audio::kChannelLabelLeftSurround);
+}
+std::shared_ptr<ChannelLabel> ChannelLabel::rightSurround()
+{
+    return labelForChannelTag(plat::audio::kChannelLabelRightSurround);
+}
 
 void ChannelLabel::encodeWithCoder(plat::KeyedArchiver &coder) const
 {

@@ -19,8 +19,8 @@ class QLXSHARED_EXPORT ChannelLabel : public plat::Coding
 {
 public:
     static const QString kClassName; // "ChannelLabel"
-    static const QString kNameKey;   // "name"
-    static const QString kLabelKey;  // "label"
+    static const QString kNameKey; // "name"
+    static const QString kLabelKey; // "label"
 
     ChannelLabel(QString name, quint32 label);
     // initWithNameAndTag:label:
@@ -40,8 +40,8 @@ public:
     // The label the audio format service names for the description; null
     // (and *error in domain "ChannelLabel" with the service's status as code)
     // when it has no name for it.
-    static std::shared_ptr<ChannelLabel> labelForAudioChannelDescription(const plat::audio::ChannelDescription &description,
-                                                                         plat::ErrorPtr *error = nullptr);
+    static std::shared_ptr<ChannelLabel> labelForAudioChannelDescription(
+        const plat::audio::ChannelDescription &description, plat::ErrorPtr *error = nullptr);
     static std::shared_ptr<ChannelLabel> labelForChannelTag(quint32 tag);
 
     static std::shared_ptr<ChannelLabel> mono();

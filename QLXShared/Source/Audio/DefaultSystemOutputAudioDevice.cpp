@@ -2,8 +2,7 @@
 
 DefaultSystemOutputAudioDevice::DefaultSystemOutputAudioDevice(const QString &name)
     : m_customDeviceName(name)
-{
-}
+{}
 
 DefaultSystemOutputAudioDevice::~DefaultSystemOutputAudioDevice() = default;
 
@@ -12,10 +11,7 @@ QString DefaultSystemOutputAudioDevice::defaultSystemOutputAudioDeviceUniqueID()
     return QStringLiteral("__QLX:defaultSystemOutputAudioDeviceUniqueID");
 }
 
-AudioDevice::Ptr DefaultSystemOutputAudioDevice::current()
-{
-    return AudioDevice::defaultOutputDevice();
-}
+AudioDevice::Ptr DefaultSystemOutputAudioDevice::current() { return AudioDevice::defaultOutputDevice(); }
 
 bool DefaultSystemOutputAudioDevice::isEqual(const AudioDevice *other) const
 {
@@ -157,7 +153,7 @@ void DefaultSystemOutputAudioDevice::setCurrentPlaybackDatasource(const QString 
 std::vector<std::shared_ptr<AudioChannel>> DefaultSystemOutputAudioDevice::recordChannels()
 {
     const Ptr device = current();
-    return device ? device->recordChannels() : std::vector<std::shared_ptr<AudioChannel>>{};
+    return device ? device->recordChannels() : std::vector<std::shared_ptr<AudioChannel>> {};
 }
 
 quint32 DefaultSystemOutputAudioDevice::recordingChannelCount()
@@ -169,7 +165,7 @@ quint32 DefaultSystemOutputAudioDevice::recordingChannelCount()
 std::vector<std::shared_ptr<AudioChannel>> DefaultSystemOutputAudioDevice::playbackChannels()
 {
     const Ptr device = current();
-    return device ? device->playbackChannels() : std::vector<std::shared_ptr<AudioChannel>>{};
+    return device ? device->playbackChannels() : std::vector<std::shared_ptr<AudioChannel>> {};
 }
 
 quint32 DefaultSystemOutputAudioDevice::playbackChannelCount()
@@ -181,7 +177,7 @@ quint32 DefaultSystemOutputAudioDevice::playbackChannelCount()
 QVariantMap DefaultSystemOutputAudioDevice::momentoDictionary()
 {
     const Ptr device = current();
-    return device ? device->momentoDictionary() : QVariantMap{};
+    return device ? device->momentoDictionary() : QVariantMap {};
 }
 
 void DefaultSystemOutputAudioDevice::setMomentoDictionary(const QVariantMap &memento)

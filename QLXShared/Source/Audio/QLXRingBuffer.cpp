@@ -4,10 +4,7 @@
 
 QLXRingBuffer::QLXRingBuffer() = default;
 
-QLXRingBuffer::~QLXRingBuffer()
-{
-    Deallocate();
-}
+QLXRingBuffer::~QLXRingBuffer() { Deallocate(); }
 
 qint32 QLXRingBuffer::Store(const plat::AudioPlaneList *source, quint32 frames, SampleTime start)
 {
@@ -48,10 +45,7 @@ quint32 QLXRingBuffer::NumberOfFramesInBuffer() const
     return quint32(std::min<SampleTime>(mStoreEndTime - mFetchStartTime, GetCapacityFrames()));
 }
 
-quint32 QLXRingBuffer::NumberOfUnreadFramesInBuffer() const
-{
-    return GetCapacityFrames() - NumberOfFramesInBuffer();
-}
+quint32 QLXRingBuffer::NumberOfUnreadFramesInBuffer() const { return GetCapacityFrames() - NumberOfFramesInBuffer(); }
 
 const char *QLXRingBuffer::ErrorCodeDescription(qint32 code)
 {
@@ -62,7 +56,6 @@ const char *QLXRingBuffer::ErrorCodeDescription(qint32 code)
     case kCPUOverload:
         return "CPU overload, the reader is unable to get enough CPU cycles to capture a consistent snapshot of the "
                "time bounds";
-    default:
-        return "OK";
+    default: return "OK";
     }
 }

@@ -63,10 +63,7 @@ bool SoundflowerSwitcher::sameDevice(const AudioDevice::Ptr &a, const AudioDevic
     return a && a->isEqual(b.get());
 }
 
-void SoundflowerSwitcher::init()
-{
-    initAndObserveForAppTermination(true);
-}
+void SoundflowerSwitcher::init() { initAndObserveForAppTermination(true); }
 
 void SoundflowerSwitcher::initAndObserveForAppTermination(bool observe)
 {
@@ -89,10 +86,7 @@ void SoundflowerSwitcher::initAndObserveForAppTermination(bool observe)
     }
 }
 
-AudioDevice::Ptr SoundflowerSwitcher::defaultCaptureDevice()
-{
-    return AudioDevice::soundflower2ch();
-}
+AudioDevice::Ptr SoundflowerSwitcher::defaultCaptureDevice() { return AudioDevice::soundflower2ch(); }
 
 void SoundflowerSwitcher::updateCaptureDevice(const plat::Notification &)
 {
@@ -109,14 +103,12 @@ void SoundflowerSwitcher::appBeingClosed()
 {
     if (!isSwitched())
         return;
-    QLXSharedLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "App being closed - switch back to other audio device");
+    QLXSharedLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync,
+                       "App being closed - switch back to other audio device");
     switchOutputToPreviousDefaultDevice(false);
 }
 
-bool SoundflowerSwitcher::canSwitch() const
-{
-    return captureDevice() != nullptr;
-}
+bool SoundflowerSwitcher::canSwitch() const { return captureDevice() != nullptr; }
 
 bool SoundflowerSwitcher::isSwitched() const
 {
@@ -142,15 +134,9 @@ void SoundflowerSwitcher::setDeviceToSwitchBackToFromDefaults()
         setDeviceBeforeSwitch(AudioDevice::defaultOutputDevice());
 }
 
-void SoundflowerSwitcher::setDeviceToSwitchTo(const AudioDevice::Ptr &device)
-{
-    setDeviceBeforeSwitch(device);
-}
+void SoundflowerSwitcher::setDeviceToSwitchTo(const AudioDevice::Ptr &device) { setDeviceBeforeSwitch(device); }
 
-bool SoundflowerSwitcher::switchOutputToSoundflower()
-{
-    return switchOutputToCaptureDevice();
-}
+bool SoundflowerSwitcher::switchOutputToSoundflower() { return switchOutputToCaptureDevice(); }
 
 bool SoundflowerSwitcher::switchOutputToCaptureDevice()
 {
@@ -181,10 +167,7 @@ bool SoundflowerSwitcher::switchOutputToCaptureDevice()
     return true;
 }
 
-bool SoundflowerSwitcher::switchOutputToPreviousDefaultDevice()
-{
-    return switchOutputToPreviousDefaultDevice(false);
-}
+bool SoundflowerSwitcher::switchOutputToPreviousDefaultDevice() { return switchOutputToPreviousDefaultDevice(false); }
 
 bool SoundflowerSwitcher::switchOutputToPreviousDefaultDevice(bool force)
 {
@@ -201,8 +184,8 @@ bool SoundflowerSwitcher::switchOutputToPreviousDefaultDevice(bool force)
         // Going back to the capture device would undo the switch: the
         // built-in output the check moved to becomes the device to return to.
         setDeviceBeforeSwitch(AudioDevice::defaultOutputDevice());
-        QLXSharedLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync,
-                           "Switching default sound output back to %@", deviceBeforeSwitch());
+        QLXSharedLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Switching default sound output back to %@",
+                           deviceBeforeSwitch());
         return deviceBeforeSwitch() != nullptr;
     }
     AudioDevice::Ptr previous = deviceBeforeSwitch();

@@ -36,8 +36,7 @@ public:
     // The shared switcher: the first request decides its class; later
     // requests through any class answer the same object.
     static std::shared_ptr<SoundflowerSwitcher> sharedSwitcher();
-    template <class T>
-    static std::shared_ptr<SoundflowerSwitcher> sharedSwitcherOfClass()
+    template <class T> static std::shared_ptr<SoundflowerSwitcher> sharedSwitcherOfClass()
     {
         return sharedSwitcherMadeBy([] {
             std::shared_ptr<SoundflowerSwitcher> switcher = std::make_shared<T>();
@@ -88,7 +87,7 @@ private:
     static bool sameDevice(const AudioDevice::Ptr &a, const AudioDevice::Ptr &b);
 
     mutable std::mutex m_propertyMutex;
-    AudioDevice::Ptr m_captureDevice;      // m_propertyMutex
+    AudioDevice::Ptr m_captureDevice; // m_propertyMutex
     AudioDevice::Ptr m_deviceBeforeSwitch; // m_propertyMutex
     bool m_shouldSwitchBackToDefault = false; // m_propertyMutex
     std::recursive_mutex m_lock;

@@ -13,15 +13,10 @@
 namespace ArrayDumpDescription {
 
 // The text of one item, as %@ prints it.
-template <typename T>
-QString describeItem(const T &item)
-{
-    return plat::format("%@", item);
-}
+template <typename T> QString describeItem(const T &item) { return plat::format("%@", item); }
 
 // The texts of the items in order, separated by ", ".
-template <typename Container>
-QString describeElements(const Container &items)
+template <typename Container> QString describeElements(const Container &items)
 {
     QString text(QLatin1String(""));
     bool first = true;

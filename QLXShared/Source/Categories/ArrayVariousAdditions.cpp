@@ -17,10 +17,7 @@ bool exactlyEqual(const QRectF &a, const QRectF &b)
     return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
 }
 
-qint64 truncatedArea(const QRectF &rect)
-{
-    return qint64(std::trunc(rect.width() * rect.height()));
-}
+qint64 truncatedArea(const QRectF &rect) { return qint64(std::trunc(rect.width() * rect.height())); }
 
 std::optional<QRectF> rectFromVariant(const QVariant &value)
 {

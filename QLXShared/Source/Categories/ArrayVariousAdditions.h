@@ -27,11 +27,9 @@ namespace ArrayVariousAdditions {
 
 namespace detail {
 
-template <typename T>
-using ElementOf = std::remove_cvref_t<decltype(*std::begin(std::declval<const T &>()))>;
+template <typename T> using ElementOf = std::remove_cvref_t<decltype(*std::begin(std::declval<const T &>()))>;
 
-template <typename Callable>
-bool isNullCallable(const Callable &callable)
+template <typename Callable> bool isNullCallable(const Callable &callable)
 {
     if constexpr (std::is_same_v<Callable, std::nullptr_t>)
         return true;
@@ -41,8 +39,7 @@ bool isNullCallable(const Callable &callable)
         return false;
 }
 
-template <typename Pointer>
-const auto *pointee(const Pointer &pointer)
+template <typename Pointer> const auto *pointee(const Pointer &pointer)
 {
     if constexpr (std::is_pointer_v<Pointer>)
         return pointer;
@@ -90,8 +87,7 @@ QString stringWithItemsJoinedBy(const Container &items, const QString &separator
     return stringWithItemsJoinedBy(items, separator, prefix, suffix, nullptr);
 }
 
-template <typename Container>
-QString stringWithItemsJoinedBy(const Container &items, const QString &separator)
+template <typename Container> QString stringWithItemsJoinedBy(const Container &items, const QString &separator)
 {
     return stringWithItemsJoinedBy(items, separator, QString(), QString(), nullptr);
 }
@@ -103,17 +99,14 @@ QLXSHARED_EXPORT bool containsRectValue(const QVariantList &values, const QRectF
 
 // Whether an element (a pointer or smart pointer) points to a Class or a
 // subclass of it; stops at the first one.
-template <typename Class, typename Container>
-bool containsObjectWithClass(const Container &items)
+template <typename Class, typename Container> bool containsObjectWithClass(const Container &items)
 {
-    return std::any_of(std::begin(items), std::end(items), [](const auto &item) {
-        return dynamic_cast<const Class *>(detail::pointee(item)) != nullptr;
-    });
+    return std::any_of(std::begin(items), std::end(items),
+                       [](const auto &item) { return dynamic_cast<const Class *>(detail::pointee(item)) != nullptr; });
 }
 
 // Appends the object unless an equal one is already in the list.
-template <typename Container, typename T>
-void addObjectAvoidingDuplicates(Container &items, const T &object)
+template <typename Container, typename T> void addObjectAvoidingDuplicates(Container &items, const T &object)
 {
     if (std::find(std::begin(items), std::end(items), object) == std::end(items))
         items.push_back(object);
@@ -130,8 +123,7 @@ QLXSHARED_EXPORT bool addOrCoalesceRect(QList<QRectF> &rects, const QRectF &rect
 // Collects in order the elements for which the test answers true, removes
 // every element equal to a collected one, and answers the collected ones.
 // Without a test nothing is removed and the answer is empty.
-template <typename Container, typename Test>
-Container removeObjectsWithBlock(Container &items, const Test &test)
+template <typename Container, typename Test> Container removeObjectsWithBlock(Container &items, const Test &test)
 {
     Container removed;
     if constexpr (std::is_same_v<Test, std::nullptr_t>) {

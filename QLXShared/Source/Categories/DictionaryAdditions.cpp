@@ -14,10 +14,7 @@ namespace DictionaryAdditions {
 
 namespace {
 
-bool isText(const QVariant &value)
-{
-    return value.metaType() == QMetaType::fromType<QString>();
-}
+bool isText(const QVariant &value) { return value.metaType() == QMetaType::fromType<QString>(); }
 
 // A number's value as a 32-bit integer: integers keep their low 32 bits,
 // reals are truncated towards zero and clamped.

@@ -15,14 +15,16 @@ namespace detail {
 // Qt's associative containers iterate values and name keys with key();
 // the standard ones iterate pairs.
 template <typename Map>
-concept QtAssociative = requires(const Map &map) { map.constKeyValueBegin(); };
+concept QtAssociative = requires(const Map &map)
+{
+    map.constKeyValueBegin();
+};
 
 } // namespace detail
 
 // For each key in the container's key order, "key=<key>, object=<value>"
 // (each as %@ prints it), separated by ", ".
-template <typename Map>
-QString describeKeysAndValues(const Map &dictionary)
+template <typename Map> QString describeKeysAndValues(const Map &dictionary)
 {
     QString text(QLatin1String(""));
     bool first = true;

@@ -66,28 +66,19 @@ struct TransferState
     }
 };
 
-QByteArray nativePath(const QString &path)
-{
-    return QFile::encodeName(path);
-}
+QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
 
-bool lstatPath(const QString &path, struct stat &info)
-{
-    return ::lstat(nativePath(path).constData(), &info) == 0;
-}
+bool lstatPath(const QString &path, struct stat &info) { return ::lstat(nativePath(path).constData(), &info) == 0; }
 
-plat::ErrorPtr posixError(const QString &path)
-{
-    return plat::Error::posix(errno, path);
-}
+plat::ErrorPtr posixError(const QString &path) { return plat::Error::posix(errno, path); }
 
 plat::ErrorPtr unsupportedItemError(const QString &path)
 {
     return plat::Error::make(
         plat::kPosixErrorDomain, ENOTSUP,
-        QVariantMap{{plat::kLocalizedDescriptionKey,
-                     plat::format("%@ cannot be copied: it is not a file, a folder or a symbolic link", path)},
-                    {plat::kFilePathErrorKey, path}});
+        QVariantMap {{plat::kLocalizedDescriptionKey,
+                      plat::format("%@ cannot be copied: it is not a file, a folder or a symbolic link", path)},
+                     {plat::kFilePathErrorKey, path}});
 }
 
 // A name beside `path` that nobody uses: ".<name>.vk-<random>".
@@ -111,7 +102,7 @@ void removeTree(const QString &path)
 
 QVariantMap describeAttributes(const struct stat &info)
 {
-    return QVariantMap{
+    return QVariantMap {
         {QStringLiteral("permissions"), QStringLiteral("%1").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'))},
         {QStringLiteral("modificationDate"),
          QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec).addMSecs(info.st_mtim.tv_nsec / 1000000)},
@@ -191,8 +182,8 @@ bool copyTree(const QString &source, const QString &target, const struct stat &i
 
 bool copyFolderContents(const QString &source, const QString &target, plat::ErrorPtr *error)
 {
-    const QStringList entries =
-        QDir(source).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList entries = QDir(source).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &entry : entries) {
         const QString from = source + QLatin1Char('/') + entry;
         const QString to = target + QLatin1Char('/') + entry;
@@ -253,7 +244,8 @@ bool installItem(const QString &staged, const QString &destination, plat::ErrorP
     // A file system without exchanging renames.
     struct stat old;
     struct stat fresh;
-    if (!lstatPath(destination, old) || (lstatPath(staged, fresh) && !S_ISDIR(old.st_mode) && !S_ISDIR(fresh.st_mode))) {
+    if (!lstatPath(destination, old)
+        || (lstatPath(staged, fresh) && !S_ISDIR(old.st_mode) && !S_ISDIR(fresh.st_mode))) {
         // Nothing there, or a non-folder replaced by a non-folder: one rename.
         return ::rename(from.constData(), to.constData()) == 0 || plat::fail(error, posixError(destination));
     }
@@ -378,8 +370,8 @@ bool copyItemAtPath(const QString &source, const QString &destination, const Pro
     return copyOrMoveItemAtPath(source, destination, false, error, handler);
 }
 
-bool copyOrMoveItemAtPath(const QString &source, const QString &destination, bool performMove,
-                          plat::ErrorPtr *error, const ProgressHandler &handler)
+bool copyOrMoveItemAtPath(const QString &source, const QString &destination, bool performMove, plat::ErrorPtr *error,
+                          const ProgressHandler &handler)
 {
     struct stat info;
     if (!lstatPath(source, info))

@@ -43,14 +43,14 @@ QLXSHARED_EXPORT bool mustCopyRatherThanMove(const QString &source, const QStrin
 // Moves the item to the destination, replacing what is there. When the
 // destination is on another file system the item is copied instead and the
 // source stays in place.
-QLXSHARED_EXPORT bool moveItemAtPath(const QString &source, const QString &destination,
-                                     const ProgressHandler &handler, plat::ErrorPtr *error = nullptr);
+QLXSHARED_EXPORT bool moveItemAtPath(const QString &source, const QString &destination, const ProgressHandler &handler,
+                                     plat::ErrorPtr *error = nullptr);
 
 // Copies the item (a file, a folder with everything in it, or a symbolic
 // link as a link) to the destination, replacing what is there, with the
 // source's permissions and modification time.
-QLXSHARED_EXPORT bool copyItemAtPath(const QString &source, const QString &destination,
-                                     const ProgressHandler &handler, plat::ErrorPtr *error = nullptr);
+QLXSHARED_EXPORT bool copyItemAtPath(const QString &source, const QString &destination, const ProgressHandler &handler,
+                                     plat::ErrorPtr *error = nullptr);
 
 // The common worker of both.
 QLXSHARED_EXPORT bool copyOrMoveItemAtPath(const QString &source, const QString &destination, bool performMove,

@@ -23,7 +23,7 @@ constexpr qint64 kWritableCheckErrorCode = 1;
 plat::ErrorPtr writableCheckError(const QString &reason)
 {
     return plat::Error::make(kWritableCheckErrorDomain, kWritableCheckErrorCode,
-                             QVariantMap{{plat::kLocalizedFailureReasonKey, reason}});
+                             QVariantMap {{plat::kLocalizedFailureReasonKey, reason}});
 }
 
 } // namespace
@@ -66,9 +66,9 @@ bool canWriteTo(const QString &folder, plat::ErrorPtr *error)
                                          "The location %@ exists, but it is a file and not a directory.", path)));
         }
     } else if (!ensureDirectoryExists(path)) {
-        return plat::fail(error, writableCheckError(plat::format("Unable to create directory %@.", path)
-                                                    + QLatin1Char(' ')
-                                                    + QStringLiteral("Please change preferences to use another directory")));
+        return plat::fail(error,
+                          writableCheckError(plat::format("Unable to create directory %@.", path) + QLatin1Char(' ')
+                                             + QStringLiteral("Please change preferences to use another directory")));
     }
     // Writing files into a folder needs both write and search permission.
     if (::access(nativePath(path).constData(), W_OK | X_OK) == 0)

@@ -45,10 +45,9 @@ std::optional<QString> fileWithin(const QStringList &folders, const QString &pre
     }
 }
 
-QString fileOnFilePrefixSuffix(const QString &folder, const QString &prefix, const QString &suffix,
-                               std::int32_t start)
+QString fileOnFilePrefixSuffix(const QString &folder, const QString &prefix, const QString &suffix, std::int32_t start)
 {
-    return *fileWithin(QStringList{folder}, prefix, suffix, start);
+    return *fileWithin(QStringList {folder}, prefix, suffix, start);
 }
 
 } // namespace FileManagerNameForTempFile

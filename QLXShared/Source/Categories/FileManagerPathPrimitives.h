@@ -10,10 +10,7 @@
 
 namespace FileManagerNameForTempFile::pathprimitives {
 
-inline QByteArray nativePath(const QString &path)
-{
-    return QFile::encodeName(path);
-}
+inline QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
 
 inline bool lstatPath(const QString &path, struct stat &info)
 {

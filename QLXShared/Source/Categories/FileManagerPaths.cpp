@@ -35,7 +35,7 @@ bool fileAreOnSameDevice(const QString &path, const QString &otherPath)
 {
     struct stat first;
     struct stat second;
-    for (const auto &[item, info] : {std::pair{&path, &first}, std::pair{&otherPath, &second}}) {
+    for (const auto &[item, info] : {std::pair {&path, &first}, std::pair {&otherPath, &second}}) {
         if (!lstatPath(*item, *info)) {
             QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "File %@ doesn't exist - assuming not on same device", *item);
             return false;

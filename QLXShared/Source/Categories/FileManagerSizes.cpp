@@ -20,10 +20,7 @@ const QString kFolderSizeLastUpdateKey = QStringLiteral("_.time.lastUpdate");
 
 namespace {
 
-float fileSizeInMb(const struct stat &info)
-{
-    return float(double(info.st_size) / 1024.0 / 1024.0);
-}
+float fileSizeInMb(const struct stat &info) { return float(double(info.st_size) / 1024.0 / 1024.0); }
 
 // Tells the delegate the running size when more than a second has passed;
 // false when it asked to stop.
@@ -73,11 +70,10 @@ quint64 sizeOfItemsAtPaths(const QStringList &paths, plat::ErrorPtr *error)
     return total;
 }
 
-float sizeOfFolderInMb(const QString &folder, QVariantMap &state, const FolderSizeDelegate &delegate,
-                       float currentSize)
+float sizeOfFolderInMb(const QString &folder, QVariantMap &state, const FolderSizeDelegate &delegate, float currentSize)
 {
-    const QStringList entries =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QStringList entries = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     float sizeHere = 0;
     for (const QString &entry : entries) {
         const QString entryPath = joinPath(folder, entry);
@@ -100,7 +96,7 @@ float sizeOfFolderInMb(const QString &folder, QVariantMap &state, const FolderSi
 
 float sizeOfFolderInMb(const QString &folder, const FolderSizeDelegate &delegate)
 {
-    QVariantMap state{{kFolderSizeLastUpdateKey, QDateTime::currentDateTimeUtc()}};
+    QVariantMap state {{kFolderSizeLastUpdateKey, QDateTime::currentDateTimeUtc()}};
     const float size = sizeOfFolderInMb(folder, state, delegate, 0);
     return size < 0 || std::isnan(size) ? 0 : size;
 }

@@ -41,8 +41,8 @@ QLXSHARED_EXPORT quint64 sizeOfItemsAtPaths(const QStringList &paths, plat::Erro
 // in `folder` (and below), or -1 when the delegate stopped the measurement.
 // `state` holds kFolderSizeLastUpdateKey; currentSize is the size found
 // before this folder.
-QLXSHARED_EXPORT float sizeOfFolderInMb(const QString &folder, QVariantMap &state,
-                                        const FolderSizeDelegate &delegate, float currentSize);
+QLXSHARED_EXPORT float sizeOfFolderInMb(const QString &folder, QVariantMap &state, const FolderSizeDelegate &delegate,
+                                        float currentSize);
 
 // The total size in megabytes (1,048,576 bytes) of every file below the
 // folder; 0 when the delegate stopped the measurement.

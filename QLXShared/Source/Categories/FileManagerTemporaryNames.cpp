@@ -33,8 +33,7 @@ constexpr int kUniqueNameAttempts = 1000;
 bool isPrivateFolder(const QString &path)
 {
     struct stat info;
-    return lstatPath(path, info) && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-           && (info.st_mode & 077) == 0;
+    return lstatPath(path, info) && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
 QString temporaryBase()
@@ -64,7 +63,7 @@ std::optional<QString> makePrivateTemporaryDirectory()
 
 std::atomic<long> &temporaryNameCounter()
 {
-    static std::atomic<long> counter{long(QRandomGenerator::system()->generate() & 0x7FFFFFFFu)};
+    static std::atomic<long> counter {long(QRandomGenerator::system()->generate() & 0x7FFFFFFFu)};
     return counter;
 }
 
@@ -138,10 +137,7 @@ QString nameForTempFileWithPrefix(const QString &prefix)
     return temporary ? nameForTempFile(temporary, prefix) : QString();
 }
 
-QString nameForTempFile()
-{
-    return nameForTempFileWithPrefix(QStringLiteral("temp"));
-}
+QString nameForTempFile() { return nameForTempFileWithPrefix(QStringLiteral("temp")); }
 
 std::optional<QString> guaranteedUniqueURLInTemporaryFolder(const QString &folder, const QString &filenameWithXs,
                                                             const QString &extension)
@@ -178,7 +174,7 @@ std::optional<QString> tempFileURLForExistingFile(const QString &existingFile, c
     if (folder.isEmpty() || !ensureDirectoryExists(folder))
         return std::nullopt;
     const QString localPath = existingFile.startsWith(QLatin1String("file:")) ? QUrl(existingFile).toLocalFile()
-                                                                               : existingFile;
+                                                                              : existingFile;
     return joinPath(folder, QFileInfo(localPath).fileName());
 }
 

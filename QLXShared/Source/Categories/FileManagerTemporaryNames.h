@@ -51,8 +51,7 @@ QLXSHARED_EXPORT std::optional<QString> fileInTempDir(const QString &name);
 // Makes a new folder at nameForTempFileWithPrefix(prefix) and answers the
 // path of a file in it named like the existing file's last path component;
 // nullopt when the folder cannot be made. Nothing is copied.
-QLXSHARED_EXPORT std::optional<QString> tempFileURLForExistingFile(const QString &existingFile,
-                                                                   const QString &prefix);
+QLXSHARED_EXPORT std::optional<QString> tempFileURLForExistingFile(const QString &existingFile, const QString &prefix);
 
 // A free path "<application id>_<random 0…100000>" in the temporary
 // directory (the bundle's identifier, ApplicationIdentification; "no_app_id"

@@ -7,7 +7,7 @@ const QString kUndoHandlerKey = QStringLiteral("handler");
 
 QVariantMap createUndoDictionary(const QVariantList &items, const TrashUndoHandler &handler)
 {
-    QVariantMap record{{kUndoItemsKey, items}};
+    QVariantMap record {{kUndoItemsKey, items}};
     if (handler)
         record.insert(kUndoHandlerKey, QVariant::fromValue(handler));
     return record;

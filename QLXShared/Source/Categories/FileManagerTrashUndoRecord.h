@@ -23,7 +23,7 @@ using TrashUndoHandler =
     std::function<void(bool allRestored, const QStringList &restoredPaths, plat::ErrorPtr lastError)>;
 
 // Keys of the undo record.
-QLXSHARED_EXPORT extern const QString kUndoItemsKey;   // "items": QVariantList
+QLXSHARED_EXPORT extern const QString kUndoItemsKey; // "items": QVariantList
 QLXSHARED_EXPORT extern const QString kUndoHandlerKey; // "handler": TrashUndoHandler
 
 // The undo record of trashed files: kUndoItemsKey holds the items, and

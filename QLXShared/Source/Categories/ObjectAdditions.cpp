@@ -9,7 +9,6 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QSequentialIterable>
 
-
 #include <cstdlib>
 #include <memory>
 

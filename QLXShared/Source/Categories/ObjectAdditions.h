@@ -44,8 +44,11 @@ QLXSHARED_EXPORT void reportReleaseThatWillNotFree(const QString &objectText, lo
 
 namespace detail {
 template <typename T>
-concept Describable = requires(const T &value) {
-    { value.description() } -> std::convertible_to<QString>;
+concept Describable = requires(const T &value)
+{
+    {
+        value.description()
+        } -> std::convertible_to<QString>;
 };
 
 QLXSHARED_EXPORT QString describeUntypedObject(const std::type_info &type, const void *address);
@@ -54,8 +57,7 @@ QLXSHARED_EXPORT QString describeUntypedObject(const std::type_info &type, const
 // Drops the caller's reference. When other references remain (so this does
 // not free the object), first writes a warning naming the object and the
 // number of references: a debugging aid for objects expected to go away.
-template <typename T>
-void releaseAndCheckReleased(std::shared_ptr<T> &reference)
+template <typename T> void releaseAndCheckReleased(std::shared_ptr<T> &reference)
 {
     if (reference && reference.use_count() > 1) {
         QString text;

@@ -5,7 +5,6 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
-
 #include <cstdlib>
 #include <memory>
 
@@ -13,17 +12,15 @@ namespace ObjectMomento::detail {
 
 namespace {
 
-QString className(const std::type_info &type)
-{
-    return plat::demangledName(type);
-}
+QString className(const std::type_info &type) { return plat::demangledName(type); }
 
 } // namespace
 
 Momento &requireMomento(Momento *object, const std::type_info &type)
 {
     if (!object)
-        plat::Exception::raise(QStringLiteral("Momento"), "Object %@ does not conform to Momento protocol", className(type));
+        plat::Exception::raise(QStringLiteral("Momento"), "Object %@ does not conform to Momento protocol",
+                               className(type));
     return *object;
 }
 

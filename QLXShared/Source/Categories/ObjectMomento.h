@@ -22,8 +22,7 @@ namespace ObjectMomento {
 
 namespace detail {
 // The object as a Momento, or nullptr.
-template <typename T>
-Momento *asMomento(T &object)
+template <typename T> Momento *asMomento(T &object)
 {
     if constexpr (std::is_base_of_v<Momento, T>)
         return &object;
@@ -41,16 +40,14 @@ QLXSHARED_EXPORT bool restoreMomentoFromData(Momento &object, const QByteArray &
 // The memento of the object: a keyed archive written by its storeMomento().
 // The archive is finished also when storeMomento() throws (the exception then
 // passes on). Empty data and *error when the archive could not be made.
-template <typename T>
-QByteArray createMomentoData(T &object, plat::ErrorPtr *error = nullptr)
+template <typename T> QByteArray createMomentoData(T &object, plat::ErrorPtr *error = nullptr)
 {
     return detail::createMomentoData(detail::requireMomento(detail::asMomento(object), typeid(object)), error);
 }
 
 // Hands a keyed unarchiver over the data to the object's restoreMomento().
 // False and *error, without calling it, when the data is no keyed archive.
-template <typename T>
-bool restoreMomentoFromData(T &object, const QByteArray &data, plat::ErrorPtr *error = nullptr)
+template <typename T> bool restoreMomentoFromData(T &object, const QByteArray &data, plat::ErrorPtr *error = nullptr)
 {
     return detail::restoreMomentoFromData(detail::requireMomento(detail::asMomento(object), typeid(object)), data,
                                           error);

@@ -23,9 +23,6 @@ void runDefaultAndConnectionFor(double seconds)
     loop.exec();
 }
 
-void runDefaultAndConnectionForMinimalTime()
-{
-    runDefaultAndConnectionFor(0.01);
-}
+void runDefaultAndConnectionForMinimalTime() { runDefaultAndConnectionFor(0.01); }
 
 } // namespace RunLoopAdditions

@@ -22,7 +22,7 @@ constexpr int kHighestGroupNumber = 99;
 // One successful match on a UTF-8 subject. Offsets are byte offsets.
 struct RegexMatch
 {
-    std::array<int, kOffsetVectorSize> offsets{};
+    std::array<int, kOffsetVectorSize> offsets {};
     int groupCount = 0;
 
     int start() const { return offsets[0]; }
@@ -90,10 +90,7 @@ std::optional<RegexMatch> firstMatch(const CompiledRegex &regex, const QByteArra
     return regex.match(subject, 0);
 }
 
-bool isAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The replacement for one match: "\N" (N decimal digits, the backslash not
 // preceded by another backslash) is group N; everything else is literal.
@@ -137,10 +134,7 @@ int utf8SequenceLength(const QByteArray &utf8, int offset)
     return int(qMin<qsizetype>(length, utf8.size() - offset));
 }
 
-bool isWhitespaceOrNewline(char32_t codePoint)
-{
-    return QChar::isSpace(codePoint);
-}
+bool isWhitespaceOrNewline(char32_t codePoint) { return QChar::isSpace(codePoint); }
 
 // White space without line ends: spaces, tabs and the other space separators.
 bool isWhitespaceOnly(char32_t codePoint)
@@ -148,10 +142,7 @@ bool isWhitespaceOnly(char32_t codePoint)
     return codePoint == U'\t' || QChar::category(codePoint) == QChar::Separator_Space;
 }
 
-bool isLetter(char32_t codePoint)
-{
-    return QChar::isLetter(codePoint) || QChar::isMark(codePoint);
-}
+bool isLetter(char32_t codePoint) { return QChar::isLetter(codePoint) || QChar::isMark(codePoint); }
 
 QString trimmedBy(const QString &text, bool (*isTrimmed)(char32_t))
 {
@@ -177,10 +168,7 @@ QString keptCodePoints(const QString &text, const std::function<bool(char32_t)> 
 
 } // namespace
 
-bool isEmpty(const QString &text)
-{
-    return text.isEmpty();
-}
+bool isEmpty(const QString &text) { return text.isEmpty(); }
 
 QString urlencode(const QString &text)
 {

@@ -42,8 +42,7 @@ QLXSHARED_EXPORT QString urlencode(const QString &text);
 // Every occurrence of target (literal, case-sensitive, left to right, never
 // overlapping) replaced by replacement; the replacement text is never
 // searched again. An empty target leaves the text unchanged.
-QLXSHARED_EXPORT QString stringByReplacing(const QString &text, const QString &target,
-                                           const QString &replacement);
+QLXSHARED_EXPORT QString stringByReplacing(const QString &text, const QString &target, const QString &replacement);
 
 // A URL slug: lower case, trimmed, characters that are neither ASCII word
 // characters, white space nor "-" removed, runs of "-" and white space made
@@ -68,8 +67,7 @@ QLXSHARED_EXPORT bool isMatchedByRegex(const QString &text, const QString &patte
 // The texts of the first match: index 0 the whole match, then each group up
 // to the group count; nullopt when the pattern does not compile or does not
 // match.
-QLXSHARED_EXPORT std::optional<QStringList> matchingGroupsByMatchingRegex(const QString &text,
-                                                                           const QString &pattern);
+QLXSHARED_EXPORT std::optional<QStringList> matchingGroupsByMatchingRegex(const QString &text, const QString &pattern);
 
 // The text of one group of the first match; nullopt when the group number is
 // negative or not below the group count, or the pattern does not compile or
@@ -95,8 +93,7 @@ QLXSHARED_EXPORT void appendWithComma(QString &receiver, const std::optional<QSt
 
 // appendWithComma() with plat::format(format, args...); nothing for a null
 // format.
-template <typename... Args>
-void appendFormattedComma(QString &receiver, const char *format, const Args &...args)
+template <typename... Args> void appendFormattedComma(QString &receiver, const char *format, const Args &...args)
 {
     if (!format)
         return;

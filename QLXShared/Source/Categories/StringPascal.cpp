@@ -17,18 +17,14 @@ unsigned char asciiOrQuestionMark(QChar character)
 
 } // namespace
 
-QString trimWhitespace(const QString &text)
-{
-    return text.trimmed();
-}
+QString trimWhitespace(const QString &text) { return text.trimmed(); }
 
 PascalStringBuffer pascalString(const QString &text)
 {
     if (text.size() > kMaxPascalLength) {
-        throw plat::Exception("CannotConvert",
-                              plat::format("The string '%@' is longer than 255 characters", text));
+        throw plat::Exception("CannotConvert", plat::format("The string '%@' is longer than 255 characters", text));
     }
-    PascalStringBuffer buffer{};
+    PascalStringBuffer buffer {};
     buffer[0] = static_cast<unsigned char>(text.size());
     for (qsizetype i = 0; i < text.size(); ++i)
         buffer[std::size_t(i) + 1] = asciiOrQuestionMark(text.at(i));

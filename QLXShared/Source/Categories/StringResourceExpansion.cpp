@@ -6,10 +6,7 @@
 
 namespace StringResourceExpansion {
 
-QString resourceFolderPath()
-{
-    return plat::Bundle::main().resourcePath();
-}
+QString resourceFolderPath() { return plat::Bundle::main().resourcePath(); }
 
 std::optional<QString> expandResourceToken(const QString &text)
 {

@@ -64,13 +64,9 @@ QImage imageOfBuffer(const plat::PixelBufferPtr &buffer)
 
 CVPixelBufferCompositor::CVPixelBufferCompositor()
     : m_colorSpace(QLXColorSpaces::currentColorSpace())
-{
-}
+{}
 
-CVPixelBufferCompositor::~CVPixelBufferCompositor()
-{
-    QLXColorSpaces::releaseColorSpace(m_colorSpace);
-}
+CVPixelBufferCompositor::~CVPixelBufferCompositor() { QLXColorSpaces::releaseColorSpace(m_colorSpace); }
 
 std::unique_ptr<PixelBufferBitmapContext> CVPixelBufferCompositor::allocBitmapContext(
     const plat::PixelBufferPtr &buffer, const ICCProfileRef &colorSpace, std::uint32_t alphaInfo)
@@ -96,7 +92,8 @@ std::unique_ptr<PixelBufferBitmapContext> CVPixelBufferCompositor::allocBitmapCo
     return allocBitmapContext(buffer, colorSpace, kBitmapInfoNoneSkipFirst);
 }
 
-std::unique_ptr<PixelBufferBitmapContext> CVPixelBufferCompositor::allocBitmapContext(const plat::PixelBufferPtr &buffer)
+std::unique_ptr<PixelBufferBitmapContext> CVPixelBufferCompositor::allocBitmapContext(
+    const plat::PixelBufferPtr &buffer)
 {
     return allocBitmapContext(buffer, m_colorSpace);
 }

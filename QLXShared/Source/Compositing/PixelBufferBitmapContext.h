@@ -11,6 +11,6 @@
 
 struct PixelBufferBitmapContext
 {
-    QImage image;             // over the buffer's memory
+    QImage image; // over the buffer's memory
     ICCProfileRef colorSpace; // the colour space of the drawing
 };

@@ -2,20 +2,11 @@
 
 #include "QLXShared/Source/Video/DisplaysProvider.h"
 
-ICCProfileRef QLXColorSpaces::genericColorSpace()
-{
-    return ICCProfile::createSRGB();
-}
+ICCProfileRef QLXColorSpaces::genericColorSpace() { return ICCProfile::createSRGB(); }
 
-ICCProfileRef QLXColorSpaces::currentColorSpace()
-{
-    return genericColorSpace();
-}
+ICCProfileRef QLXColorSpaces::currentColorSpace() { return genericColorSpace(); }
 
-void QLXColorSpaces::releaseColorSpace(ICCProfileRef &colorSpace)
-{
-    colorSpace.reset();
-}
+void QLXColorSpaces::releaseColorSpace(ICCProfileRef &colorSpace) { colorSpace.reset(); }
 
 ICCProfileRef QLXColorSpaces::systemProfile()
 {

@@ -49,12 +49,11 @@ constexpr quint32 kStreamUsageHeaderSize = 12;
 
 CAAudioHardwareDevice::CAAudioHardwareDevice(CAAudioObjectID deviceID)
     : m_deviceID(deviceID)
-{
-}
+{}
 
 CAPropertyAddress CAAudioHardwareDevice::AddressForProperty(quint32 property, quint8 section, quint32 channel)
 {
-    return CAPropertyAddress{property, CAScopeForSection(section), channel};
+    return CAPropertyAddress {property, CAScopeForSection(section), channel};
 }
 
 // --- Core access -------------------------------------------------------------------
@@ -62,23 +61,23 @@ CAPropertyAddress CAAudioHardwareDevice::AddressForProperty(quint32 property, qu
 quint32 CAAudioHardwareDevice::GetPropertyDataSize(quint32 channel, quint8 section, quint32 property) const
 {
     quint32 size = 0;
-    CAException::throwIfError(AudioHardware::getPropertyDataSize(m_deviceID, AddressForProperty(property, section, channel), 0, nullptr,
-                                             &size));
+    CAException::throwIfError(AudioHardware::getPropertyDataSize(
+        m_deviceID, AddressForProperty(property, section, channel), 0, nullptr, &size));
     return size;
 }
 
 void CAAudioHardwareDevice::GetPropertyData(quint32 channel, quint8 section, quint32 property, quint32 &ioDataSize,
                                             void *outData) const
 {
-    CAException::throwIfError(AudioHardware::getPropertyData(m_deviceID, AddressForProperty(property, section, channel), 0, nullptr,
-                                         &ioDataSize, outData));
+    CAException::throwIfError(AudioHardware::getPropertyData(m_deviceID, AddressForProperty(property, section, channel),
+                                                             0, nullptr, &ioDataSize, outData));
 }
 
 void CAAudioHardwareDevice::SetPropertyData(quint32 channel, quint8 section, quint32 property, quint32 dataSize,
                                             const void *data, const HardwareTimeStamp *)
 {
-    CAException::throwIfError(AudioHardware::setPropertyData(m_deviceID, AddressForProperty(property, section, channel), 0, nullptr,
-                                         dataSize, data));
+    CAException::throwIfError(AudioHardware::setPropertyData(m_deviceID, AddressForProperty(property, section, channel),
+                                                             0, nullptr, dataSize, data));
 }
 
 bool CAAudioHardwareDevice::HasProperty(quint32 channel, quint8 section, quint32 property) const
@@ -89,14 +88,14 @@ bool CAAudioHardwareDevice::HasProperty(quint32 channel, quint8 section, quint32
 bool CAAudioHardwareDevice::PropertyIsSettable(quint32 channel, quint8 section, quint32 property) const
 {
     bool settable = false;
-    CAException::throwIfError(AudioHardware::isPropertySettable(m_deviceID, AddressForProperty(property, section, channel), &settable));
+    CAException::throwIfError(
+        AudioHardware::isPropertySettable(m_deviceID, AddressForProperty(property, section, channel), &settable));
     return settable;
 }
 
-template <typename T>
-T CAAudioHardwareDevice::readValue(quint32 channel, quint8 section, quint32 property) const
+template <typename T> T CAAudioHardwareDevice::readValue(quint32 channel, quint8 section, quint32 property) const
 {
-    T value{};
+    T value {};
     quint32 size = sizeof(T);
     GetPropertyData(channel, section, property, size, &value);
     return value;
@@ -163,7 +162,7 @@ quint32 CAAudioHardwareDevice::idAtIndex(quint32 channel, quint8 section, quint3
 QString CAAudioHardwareDevice::nameForID(quint32 channel, quint8 section, quint32 property, quint32 id) const
 {
     QString name;
-    ValueTranslation translation{&id, sizeof(id), &name, sizeof(QString)};
+    ValueTranslation translation {&id, sizeof(id), &name, sizeof(QString)};
     quint32 size = sizeof(translation);
     GetPropertyData(channel, section, property, size, &translation);
     return name;
@@ -180,8 +179,14 @@ QString CAAudioHardwareDevice::CopyName() const
     }
 }
 
-QString CAAudioHardwareDevice::CopyManufacturer() const { return readText(0, kCASectionGlobal, selector::kManufacturer); }
-QString CAAudioHardwareDevice::CopyOwningPlugInBundleID() const { return readText(0, kCASectionGlobal, kPlugInBundleID); }
+QString CAAudioHardwareDevice::CopyManufacturer() const
+{
+    return readText(0, kCASectionGlobal, selector::kManufacturer);
+}
+QString CAAudioHardwareDevice::CopyOwningPlugInBundleID() const
+{
+    return readText(0, kCASectionGlobal, kPlugInBundleID);
+}
 QString CAAudioHardwareDevice::CopyUID() const { return readText(0, kCASectionGlobal, selector::kDeviceUID); }
 QString CAAudioHardwareDevice::CopyConfigurationApplicationBundleID() const
 {
@@ -200,7 +205,10 @@ bool CAAudioHardwareDevice::CanBeDefaultDevice(quint8 section, bool isSystem) co
 }
 
 bool CAAudioHardwareDevice::HasDevicePlugInStatus() const { return HasProperty(0, kCASectionGlobal, kPlugInStatus); }
-qint32 CAAudioHardwareDevice::GetDevicePlugInStatus() const { return readValue<qint32>(0, kCASectionGlobal, kPlugInStatus); }
+qint32 CAAudioHardwareDevice::GetDevicePlugInStatus() const
+{
+    return readValue<qint32>(0, kCASectionGlobal, kPlugInStatus);
+}
 
 bool CAAudioHardwareDevice::IsAlive() const
 {
@@ -210,8 +218,14 @@ bool CAAudioHardwareDevice::IsAlive() const
 }
 
 bool CAAudioHardwareDevice::IsRunning() const { return readFlag(0, kCASectionGlobal, selector::kIsRunning); }
-void CAAudioHardwareDevice::SetIsRunning(bool isRunning) { writeFlag(0, kCASectionGlobal, selector::kIsRunning, isRunning); }
-bool CAAudioHardwareDevice::IsRunningSomewhere() const { return readFlag(0, kCASectionGlobal, selector::kIsRunningSomewhere); }
+void CAAudioHardwareDevice::SetIsRunning(bool isRunning)
+{
+    writeFlag(0, kCASectionGlobal, selector::kIsRunning, isRunning);
+}
+bool CAAudioHardwareDevice::IsRunningSomewhere() const
+{
+    return readFlag(0, kCASectionGlobal, selector::kIsRunningSomewhere);
+}
 qint32 CAAudioHardwareDevice::GetHogModeOwner() const { return readValue<qint32>(0, kCASectionGlobal, kHogMode); }
 
 bool CAAudioHardwareDevice::TakeHogMode()
@@ -230,7 +244,8 @@ void CAAudioHardwareDevice::ReleaseHogMode()
 
 bool CAAudioHardwareDevice::SupportsChangingMixability() const
 {
-    return HasProperty(0, kCASectionGlobal, kSupportsMixing) && PropertyIsSettable(0, kCASectionGlobal, kSupportsMixing);
+    return HasProperty(0, kCASectionGlobal, kSupportsMixing)
+           && PropertyIsSettable(0, kCASectionGlobal, kSupportsMixing);
 }
 
 bool CAAudioHardwareDevice::IsMixable() const
@@ -241,8 +256,14 @@ bool CAAudioHardwareDevice::IsMixable() const
 }
 
 void CAAudioHardwareDevice::SetIsMixable(bool isMixable) { writeFlag(0, kCASectionGlobal, kSupportsMixing, isMixable); }
-bool CAAudioHardwareDevice::HasIsConnectedStatus(quint8 section) const { return HasProperty(0, section, selector::kIsConnected); }
-bool CAAudioHardwareDevice::GetIsConnectedStatus(quint8 section) const { return readFlag(0, section, selector::kIsConnected); }
+bool CAAudioHardwareDevice::HasIsConnectedStatus(quint8 section) const
+{
+    return HasProperty(0, section, selector::kIsConnected);
+}
+bool CAAudioHardwareDevice::GetIsConnectedStatus(quint8 section) const
+{
+    return readFlag(0, section, selector::kIsConnected);
+}
 bool CAAudioHardwareDevice::HasPreferredStereoChannels(quint8 section) const
 {
     return HasProperty(0, section, selector::kPreferredStereoChannels);
@@ -286,16 +307,28 @@ CAAudioObjectID CAAudioHardwareDevice::GetRelatedDeviceByIndex(quint32 index) co
     return idAtIndex(0, kCASectionGlobal, selector::kRelatedDevices, index);
 }
 
-quint32 CAAudioHardwareDevice::GetLatency(quint8 section) const { return readValue<quint32>(0, section, selector::kLatency); }
-quint32 CAAudioHardwareDevice::GetSafetyOffset(quint8 section) const { return readValue<quint32>(0, section, selector::kSafetyOffset); }
+quint32 CAAudioHardwareDevice::GetLatency(quint8 section) const
+{
+    return readValue<quint32>(0, section, selector::kLatency);
+}
+quint32 CAAudioHardwareDevice::GetSafetyOffset(quint8 section) const
+{
+    return readValue<quint32>(0, section, selector::kSafetyOffset);
+}
 bool CAAudioHardwareDevice::HasClockDomain() const { return HasProperty(0, kCASectionGlobal, kClockDomain); }
 quint32 CAAudioHardwareDevice::GetClockDomain() const { return readValue<quint32>(0, kCASectionGlobal, kClockDomain); }
 
 // --- Clock, rate and buffer size -------------------------------------------------------------
 
 bool CAAudioHardwareDevice::HasClockSourceControl() const { return HasProperty(0, kCASectionGlobal, kClockSource); }
-bool CAAudioHardwareDevice::ClockSourceControlIsSettable() const { return PropertyIsSettable(0, kCASectionGlobal, kClockSource); }
-quint32 CAAudioHardwareDevice::GetCurrentClockSourceID() const { return readValue<quint32>(0, kCASectionGlobal, kClockSource); }
+bool CAAudioHardwareDevice::ClockSourceControlIsSettable() const
+{
+    return PropertyIsSettable(0, kCASectionGlobal, kClockSource);
+}
+quint32 CAAudioHardwareDevice::GetCurrentClockSourceID() const
+{
+    return readValue<quint32>(0, kCASectionGlobal, kClockSource);
+}
 void CAAudioHardwareDevice::SetCurrentClockSourceByID(quint32 id) { writeValue(0, kCASectionGlobal, kClockSource, id); }
 
 quint32 CAAudioHardwareDevice::GetNumberAvailableClockSources() const
@@ -326,9 +359,18 @@ QString CAAudioHardwareDevice::CopyClockSourceNameForID(quint32 id) const
     return nameForID(0, kCASectionGlobal, kClockSourceNameForID, id);
 }
 
-double CAAudioHardwareDevice::GetActualSampleRate() const { return readValue<double>(0, kCASectionGlobal, selector::kActualSampleRate); }
-double CAAudioHardwareDevice::GetNominalSampleRate() const { return readValue<double>(0, kCASectionGlobal, selector::kNominalSampleRate); }
-void CAAudioHardwareDevice::SetNominalSampleRate(double rate) { writeValue(0, kCASectionGlobal, selector::kNominalSampleRate, rate); }
+double CAAudioHardwareDevice::GetActualSampleRate() const
+{
+    return readValue<double>(0, kCASectionGlobal, selector::kActualSampleRate);
+}
+double CAAudioHardwareDevice::GetNominalSampleRate() const
+{
+    return readValue<double>(0, kCASectionGlobal, selector::kNominalSampleRate);
+}
+void CAAudioHardwareDevice::SetNominalSampleRate(double rate)
+{
+    writeValue(0, kCASectionGlobal, selector::kNominalSampleRate, rate);
+}
 
 quint32 CAAudioHardwareDevice::GetNumberNominalSampleRateRanges() const
 {
@@ -369,8 +411,14 @@ bool CAAudioHardwareDevice::IsValidNominalSampleRate(double rate) const
     return false;
 }
 
-quint32 CAAudioHardwareDevice::GetIOBufferSize() const { return readValue<quint32>(0, kCASectionGlobal, selector::kBufferFrameSize); }
-void CAAudioHardwareDevice::SetIOBufferSize(quint32 frames) { writeValue(0, kCASectionGlobal, selector::kBufferFrameSize, frames); }
+quint32 CAAudioHardwareDevice::GetIOBufferSize() const
+{
+    return readValue<quint32>(0, kCASectionGlobal, selector::kBufferFrameSize);
+}
+void CAAudioHardwareDevice::SetIOBufferSize(quint32 frames)
+{
+    writeValue(0, kCASectionGlobal, selector::kBufferFrameSize, frames);
+}
 bool CAAudioHardwareDevice::UsesVariableIOBufferSizes() const
 {
     return HasProperty(0, kCASectionGlobal, selector::kUsesVariableBufferFrameSizes);
@@ -398,25 +446,32 @@ IOProcId CAAudioHardwareDevice::CreateIOProcID(IOProc proc, void *clientData)
     return procID;
 }
 
-void CAAudioHardwareDevice::DestroyIOProcID(IOProcId procID) { CAException::throwIfError(AudioHardware::destroyIOProcId(m_deviceID, procID)); }
-
-void CAAudioHardwareDevice::AddIOProc(IOProc proc, void *clientData)
+void CAAudioHardwareDevice::DestroyIOProcID(IOProcId procID)
 {
-    m_ioProcID = CreateIOProcID(proc, clientData);
+    CAException::throwIfError(AudioHardware::destroyIOProcId(m_deviceID, procID));
 }
+
+void CAAudioHardwareDevice::AddIOProc(IOProc proc, void *clientData) { m_ioProcID = CreateIOProcID(proc, clientData); }
 
 void CAAudioHardwareDevice::RemoveIOProc(IOProc)
 {
     CAException::throwIfError(AudioHardware::destroyIOProcId(m_deviceID, m_ioProcID));
 }
 
-void CAAudioHardwareDevice::StartIOProc(IOProcId procID) { CAException::throwIfError(AudioHardware::deviceStart(m_deviceID, procID)); }
-void CAAudioHardwareDevice::StopIOProc(IOProcId procID) { CAException::throwIfError(AudioHardware::deviceStop(m_deviceID, procID)); }
+void CAAudioHardwareDevice::StartIOProc(IOProcId procID)
+{
+    CAException::throwIfError(AudioHardware::deviceStart(m_deviceID, procID));
+}
+void CAAudioHardwareDevice::StopIOProc(IOProcId procID)
+{
+    CAException::throwIfError(AudioHardware::deviceStop(m_deviceID, procID));
+}
 
 void CAAudioHardwareDevice::StartIOProcAtTime(IOProcId procID, HardwareTimeStamp &ioStartTime, bool isInput,
                                               bool ignoreHardware)
 {
-    const quint32 flags = (isInput ? kStartTimeFlagIsInput : 0) | (ignoreHardware ? kStartTimeFlagDontConsultDevice : 0);
+    const quint32 flags = (isInput ? kStartTimeFlagIsInput : 0)
+                          | (ignoreHardware ? kStartTimeFlagDontConsultDevice : 0);
     CAException::throwIfError(AudioHardware::deviceStartAtTime(m_deviceID, procID, &ioStartTime, flags));
 }
 
@@ -432,7 +487,8 @@ void CAAudioHardwareDevice::TranslateTime(const HardwareTimeStamp &inTime, Hardw
 
 void CAAudioHardwareDevice::GetNearestStartTime(HardwareTimeStamp &ioTime, bool isInput, bool ignoreHardware) const
 {
-    const quint32 flags = (isInput ? kStartTimeFlagIsInput : 0) | (ignoreHardware ? kStartTimeFlagDontConsultDevice : 0);
+    const quint32 flags = (isInput ? kStartTimeFlagIsInput : 0)
+                          | (ignoreHardware ? kStartTimeFlagDontConsultDevice : 0);
     CAException::throwIfError(AudioHardware::deviceGetNearestStartTime(m_deviceID, &ioTime, flags));
 }
 
@@ -535,7 +591,10 @@ void CAAudioHardwareDevice::GetCurrentPhysicalFormats(quint8 section, quint32 &i
 // --- Controls ---------------------------------------------------------------------------
 
 bool CAAudioHardwareDevice::HasMuteControl(quint32 c, quint8 s) const { return HasProperty(c, s, selector::kMute); }
-bool CAAudioHardwareDevice::MuteControlIsSettable(quint32 c, quint8 s) const { return PropertyIsSettable(c, s, selector::kMute); }
+bool CAAudioHardwareDevice::MuteControlIsSettable(quint32 c, quint8 s) const
+{
+    return PropertyIsSettable(c, s, selector::kMute);
+}
 bool CAAudioHardwareDevice::GetMuteControlValue(quint32 c, quint8 s) const { return readFlag(c, s, selector::kMute); }
 void CAAudioHardwareDevice::SetMuteControlValue(quint32 c, quint8 s, bool v) { writeFlag(c, s, selector::kMute, v); }
 bool CAAudioHardwareDevice::HasSoloControl(quint32 c, quint8 s) const { return HasProperty(c, s, kSolo); }
@@ -543,7 +602,10 @@ bool CAAudioHardwareDevice::SoloControlIsSettable(quint32 c, quint8 s) const { r
 bool CAAudioHardwareDevice::GetSoloControlValue(quint32 c, quint8 s) const { return readFlag(c, s, kSolo); }
 void CAAudioHardwareDevice::SetSoloControlValue(quint32 c, quint8 s, bool v) { writeFlag(c, s, kSolo, v); }
 
-bool CAAudioHardwareDevice::HasVolumeControl(quint32 c, quint8 s) const { return HasProperty(c, s, selector::kVolumeScalar); }
+bool CAAudioHardwareDevice::HasVolumeControl(quint32 c, quint8 s) const
+{
+    return HasProperty(c, s, selector::kVolumeScalar);
+}
 bool CAAudioHardwareDevice::VolumeControlIsSettable(quint32 c, quint8 s) const
 {
     return PropertyIsSettable(c, s, selector::kVolumeScalar);
@@ -575,10 +637,7 @@ float CAAudioHardwareDevice::GetVolumeControlDecibelForScalarValue(quint32 c, qu
 
 namespace {
 // 1 − f, formed in double precision and rounded to single.
-float oneMinus(float floorScalar)
-{
-    return float(1.0 - double(floorScalar));
-}
+float oneMinus(float floorScalar) { return float(1.0 - double(floorScalar)); }
 } // namespace
 
 float CAAudioHardwareDevice::GetVolumeControlScalarValueClamped(quint32 c, quint8 s, float minDB) const
@@ -606,7 +665,7 @@ void CAAudioHardwareDevice::SetVolumeControlDecibelValueClamped(quint32 c, quint
 }
 
 float CAAudioHardwareDevice::GetVolumeControlScalarForDecibelValueClamped(quint32 c, quint8 s, float dB,
-                                                                           float minDB) const
+                                                                          float minDB) const
 {
     if (!(dB >= minDB))
         return 0.0f;
@@ -615,7 +674,7 @@ float CAAudioHardwareDevice::GetVolumeControlScalarForDecibelValueClamped(quint3
 }
 
 float CAAudioHardwareDevice::GetVolumeControlDecibelForScalarValueClamped(quint32 c, quint8 s, float v,
-                                                                           float minDB) const
+                                                                          float minDB) const
 {
     if (!(v > 0))
         return GetVolumeControlDecibelForScalarValue(c, s, v);
@@ -623,7 +682,10 @@ float CAAudioHardwareDevice::GetVolumeControlDecibelForScalarValueClamped(quint3
     return GetVolumeControlDecibelForScalarValue(c, s, f + oneMinus(f) * v);
 }
 
-bool CAAudioHardwareDevice::HasDataSourceControl(quint32 c, quint8 s) const { return HasProperty(c, s, selector::kDataSource); }
+bool CAAudioHardwareDevice::HasDataSourceControl(quint32 c, quint8 s) const
+{
+    return HasProperty(c, s, selector::kDataSource);
+}
 bool CAAudioHardwareDevice::DataSourceControlIsSettable(quint32 c, quint8 s) const
 {
     return PropertyIsSettable(c, s, selector::kDataSource);
@@ -662,18 +724,36 @@ QString CAAudioHardwareDevice::CopyDataSourceNameForID(quint32 c, quint8 s, quin
 }
 
 bool CAAudioHardwareDevice::HasSubMuteControl(quint32 c, quint8 s) const { return HasProperty(c, s, kSubMute); }
-bool CAAudioHardwareDevice::SubMuteControlIsSettable(quint32 c, quint8 s) const { return PropertyIsSettable(c, s, kSubMute); }
+bool CAAudioHardwareDevice::SubMuteControlIsSettable(quint32 c, quint8 s) const
+{
+    return PropertyIsSettable(c, s, kSubMute);
+}
 bool CAAudioHardwareDevice::GetSubMuteControlValue(quint32 c, quint8 s) const { return readFlag(c, s, kSubMute); }
 void CAAudioHardwareDevice::SetSubMuteControlValue(quint32 c, quint8 s, bool v) { writeFlag(c, s, kSubMute, v); }
-bool CAAudioHardwareDevice::HasSubVolumeControl(quint32 c, quint8 s) const { return HasProperty(c, s, kSubVolumeScalar); }
+bool CAAudioHardwareDevice::HasSubVolumeControl(quint32 c, quint8 s) const
+{
+    return HasProperty(c, s, kSubVolumeScalar);
+}
 bool CAAudioHardwareDevice::SubVolumeControlIsSettable(quint32 c, quint8 s) const
 {
     return PropertyIsSettable(c, s, kSubVolumeScalar);
 }
-float CAAudioHardwareDevice::GetSubVolumeControlScalarValue(quint32 c, quint8 s) const { return readValue<float>(c, s, kSubVolumeScalar); }
-float CAAudioHardwareDevice::GetSubVolumeControlDecibelValue(quint32 c, quint8 s) const { return readValue<float>(c, s, kSubVolumeDecibels); }
-void CAAudioHardwareDevice::SetSubVolumeControlScalarValue(quint32 c, quint8 s, float v) { writeValue(c, s, kSubVolumeScalar, v); }
-void CAAudioHardwareDevice::SetSubVolumeControlDecibelValue(quint32 c, quint8 s, float v) { writeValue(c, s, kSubVolumeDecibels, v); }
+float CAAudioHardwareDevice::GetSubVolumeControlScalarValue(quint32 c, quint8 s) const
+{
+    return readValue<float>(c, s, kSubVolumeScalar);
+}
+float CAAudioHardwareDevice::GetSubVolumeControlDecibelValue(quint32 c, quint8 s) const
+{
+    return readValue<float>(c, s, kSubVolumeDecibels);
+}
+void CAAudioHardwareDevice::SetSubVolumeControlScalarValue(quint32 c, quint8 s, float v)
+{
+    writeValue(c, s, kSubVolumeScalar, v);
+}
+void CAAudioHardwareDevice::SetSubVolumeControlDecibelValue(quint32 c, quint8 s, float v)
+{
+    writeValue(c, s, kSubVolumeDecibels, v);
+}
 float CAAudioHardwareDevice::GetSubVolumeControlScalarForDecibelValue(quint32 c, quint8 s, float dB) const
 {
     return translateFloat(c, s, kSubVolumeDecibelsToScalar, dB);
@@ -684,19 +764,52 @@ float CAAudioHardwareDevice::GetSubVolumeControlDecibelForScalarValue(quint32 c,
 }
 
 bool CAAudioHardwareDevice::HasISubOwnershipControl() const { return HasProperty(0, kCASectionOutput, kISubOwnership); }
-bool CAAudioHardwareDevice::ISubOwnershipControlIsSettable() const { return PropertyIsSettable(0, kCASectionOutput, kISubOwnership); }
-bool CAAudioHardwareDevice::GetISubOwnershipControlValue() const { return readFlag(0, kCASectionOutput, kISubOwnership); }
+bool CAAudioHardwareDevice::ISubOwnershipControlIsSettable() const
+{
+    return PropertyIsSettable(0, kCASectionOutput, kISubOwnership);
+}
+bool CAAudioHardwareDevice::GetISubOwnershipControlValue() const
+{
+    return readFlag(0, kCASectionOutput, kISubOwnership);
+}
 void CAAudioHardwareDevice::SetISubOwnershipControlValue(bool v) { writeFlag(0, kCASectionOutput, kISubOwnership, v); }
 
-bool CAAudioHardwareDevice::HasPlayThruOnOffControl(quint32 c) const { return HasProperty(c, kCASectionInput, kPlayThru); }
-bool CAAudioHardwareDevice::PlayThruOnOffControlIsSettable(quint32 c) const { return PropertyIsSettable(c, kCASectionInput, kPlayThru); }
-bool CAAudioHardwareDevice::GetPlayThruOnOffControlValue(quint32 c) const { return readFlag(c, kCASectionInput, kPlayThru); }
-void CAAudioHardwareDevice::SetPlayThruOnOffControlValue(quint32 c, bool v) { writeFlag(c, kCASectionInput, kPlayThru, v); }
-bool CAAudioHardwareDevice::HasPlayThruSoloControl(quint32 c) const { return HasProperty(c, kCASectionInput, kPlayThruSolo); }
-bool CAAudioHardwareDevice::PlayThruSoloControlIsSettable(quint32 c) const { return PropertyIsSettable(c, kCASectionInput, kPlayThruSolo); }
-bool CAAudioHardwareDevice::GetPlayThruSoloControlValue(quint32 c) const { return readFlag(c, kCASectionInput, kPlayThruSolo); }
-void CAAudioHardwareDevice::SetPlayThruSoloControlValue(quint32 c, bool v) { writeFlag(c, kCASectionInput, kPlayThruSolo, v); }
-bool CAAudioHardwareDevice::HasPlayThruVolumeControl(quint32 c) const { return HasProperty(c, kCASectionInput, kPlayThruVolumeScalar); }
+bool CAAudioHardwareDevice::HasPlayThruOnOffControl(quint32 c) const
+{
+    return HasProperty(c, kCASectionInput, kPlayThru);
+}
+bool CAAudioHardwareDevice::PlayThruOnOffControlIsSettable(quint32 c) const
+{
+    return PropertyIsSettable(c, kCASectionInput, kPlayThru);
+}
+bool CAAudioHardwareDevice::GetPlayThruOnOffControlValue(quint32 c) const
+{
+    return readFlag(c, kCASectionInput, kPlayThru);
+}
+void CAAudioHardwareDevice::SetPlayThruOnOffControlValue(quint32 c, bool v)
+{
+    writeFlag(c, kCASectionInput, kPlayThru, v);
+}
+bool CAAudioHardwareDevice::HasPlayThruSoloControl(quint32 c) const
+{
+    return HasProperty(c, kCASectionInput, kPlayThruSolo);
+}
+bool CAAudioHardwareDevice::PlayThruSoloControlIsSettable(quint32 c) const
+{
+    return PropertyIsSettable(c, kCASectionInput, kPlayThruSolo);
+}
+bool CAAudioHardwareDevice::GetPlayThruSoloControlValue(quint32 c) const
+{
+    return readFlag(c, kCASectionInput, kPlayThruSolo);
+}
+void CAAudioHardwareDevice::SetPlayThruSoloControlValue(quint32 c, bool v)
+{
+    writeFlag(c, kCASectionInput, kPlayThruSolo, v);
+}
+bool CAAudioHardwareDevice::HasPlayThruVolumeControl(quint32 c) const
+{
+    return HasProperty(c, kCASectionInput, kPlayThruVolumeScalar);
+}
 bool CAAudioHardwareDevice::PlayThruVolumeControlIsSettable(quint32 c) const
 {
     return PropertyIsSettable(c, kCASectionInput, kPlayThruVolumeScalar);
@@ -765,7 +878,10 @@ QString CAAudioHardwareDevice::CopyPlayThruDataDestinationNameForID(quint32 c, q
 {
     return nameForID(c, kCASectionInput, kPlayThruDestinationNameForID, id);
 }
-bool CAAudioHardwareDevice::HasPlayThruStereoPanControl(quint32 c) const { return HasProperty(c, kCASectionInput, kPlayThruStereoPan); }
+bool CAAudioHardwareDevice::HasPlayThruStereoPanControl(quint32 c) const
+{
+    return HasProperty(c, kCASectionInput, kPlayThruStereoPan);
+}
 bool CAAudioHardwareDevice::PlayThruStereoPanControlIsSettable(quint32 c) const
 {
     return PropertyIsSettable(c, kCASectionInput, kPlayThruStereoPan);
@@ -792,31 +908,31 @@ void CAAudioHardwareDevice::GetPlayThruStereoPanControlChannels(quint32 c, quint
 void CAAudioHardwareDevice::AddPropertyListener(quint32 channel, quint8 section, quint32 property,
                                                 PropertyListenerProc proc, void *clientData)
 {
-    CAException::throwIfError(AudioHardware::addPropertyListener(m_deviceID, AddressForProperty(property, section, channel), proc,
-                                             clientData));
+    CAException::throwIfError(AudioHardware::addPropertyListener(
+        m_deviceID, AddressForProperty(property, section, channel), proc, clientData));
 }
 
 void CAAudioHardwareDevice::RemovePropertyListener(quint32 channel, quint8 section, quint32 property,
                                                    PropertyListenerProc proc, void *clientData)
 {
-    CAException::throwIfError(AudioHardware::removePropertyListener(m_deviceID, AddressForProperty(property, section, channel), proc,
-                                                clientData));
+    CAException::throwIfError(AudioHardware::removePropertyListener(
+        m_deviceID, AddressForProperty(property, section, channel), proc, clientData));
 }
 
 void CAAudioHardwareDevice::AddPropertyListenerBlock(quint32 channel, quint8 section, quint32 property,
                                                      const plat::DispatchQueuePtr &queue,
                                                      const PropertyListenerBlockPtr &block)
 {
-    CAException::throwIfError(AudioHardware::addPropertyListenerBlock(m_deviceID, AddressForProperty(property, section, channel), queue,
-                                                  block));
+    CAException::throwIfError(AudioHardware::addPropertyListenerBlock(
+        m_deviceID, AddressForProperty(property, section, channel), queue, block));
 }
 
 void CAAudioHardwareDevice::RemovePropertyListenerBlock(quint32 channel, quint8 section, quint32 property,
                                                         const plat::DispatchQueuePtr &queue,
                                                         const PropertyListenerBlockPtr &block)
 {
-    CAException::throwIfError(AudioHardware::removePropertyListenerBlock(m_deviceID, AddressForProperty(property, section, channel),
-                                                     queue, block));
+    CAException::throwIfError(AudioHardware::removePropertyListenerBlock(
+        m_deviceID, AddressForProperty(property, section, channel), queue, block));
 }
 
 QString CAAudioHardwareDevice::NameForTransportType(quint32 transportType)

@@ -226,10 +226,8 @@ public:
     static QString NameForTransportType(quint32 transportType);
 
 private:
-    template <typename T>
-    T readValue(quint32 channel, quint8 section, quint32 property) const;
-    template <typename T>
-    void writeValue(quint32 channel, quint8 section, quint32 property, const T &value);
+    template <typename T> T readValue(quint32 channel, quint8 section, quint32 property) const;
+    template <typename T> void writeValue(quint32 channel, quint8 section, quint32 property, const T &value);
     bool readFlag(quint32 channel, quint8 section, quint32 property) const;
     void writeFlag(quint32 channel, quint8 section, quint32 property, bool value);
     QString readText(quint32 channel, quint8 section, quint32 property) const;

@@ -35,9 +35,26 @@ const TerminalGroup kTerminalGroups[] = {
      {"Undefined External", "Analog", "Digital Interface", "Line", "Legacy", "SPDIF", "1394 Digital Audio",
       "1394 Digital Video"}},
     {0x700,
-     {"Undefined Embedded", "Level Calibration Noise Source", "Equalization Noise", "CD Player", "DAT", "DCC",
-      "Minidisk", "Analog Tape", "Phonograph", "VCR", "Video Disc", "DVD", "TV Tuner", "Satellite Receiver",
-      "Cable Tuner", "DSS", "Radio Receiver", "Radio Transmitter", "Mutitrack Recorder", "Synthesizer"}},
+     {"Undefined Embedded",
+      "Level Calibration Noise Source",
+      "Equalization Noise",
+      "CD Player",
+      "DAT",
+      "DCC",
+      "Minidisk",
+      "Analog Tape",
+      "Phonograph",
+      "VCR",
+      "Video Disc",
+      "DVD",
+      "TV Tuner",
+      "Satellite Receiver",
+      "Cable Tuner",
+      "DSS",
+      "Radio Receiver",
+      "Radio Transmitter",
+      "Mutitrack Recorder",
+      "Synthesizer"}},
     {0x800, {"Undefined Processor", "General Processor"}},
 };
 
@@ -45,33 +62,32 @@ const TerminalGroup kTerminalGroups[] = {
 
 CAAudioHardwareStream::CAAudioHardwareStream(CAAudioObjectID streamID)
     : m_streamID(streamID)
-{
-}
+{}
 
 CAPropertyAddress CAAudioHardwareStream::AddressForProperty(quint32 property, quint32 channel)
 {
-    return CAPropertyAddress{property, kScopeGlobal, channel};
+    return CAPropertyAddress {property, kScopeGlobal, channel};
 }
 
 quint32 CAAudioHardwareStream::GetPropertyDataSize(quint32 channel, quint32 property) const
 {
     quint32 size = 0;
-    CAException::throwIfError(AudioHardware::getPropertyDataSize(m_streamID, AddressForProperty(property, channel), 0, nullptr, &size));
+    CAException::throwIfError(
+        AudioHardware::getPropertyDataSize(m_streamID, AddressForProperty(property, channel), 0, nullptr, &size));
     return size;
 }
 
-void CAAudioHardwareStream::GetPropertyData(quint32 channel, quint32 property, quint32 &ioDataSize,
-                                            void *outData) const
+void CAAudioHardwareStream::GetPropertyData(quint32 channel, quint32 property, quint32 &ioDataSize, void *outData) const
 {
-    CAException::throwIfError(AudioHardware::getPropertyData(m_streamID, AddressForProperty(property, channel), 0, nullptr, &ioDataSize,
-                                         outData));
+    CAException::throwIfError(AudioHardware::getPropertyData(m_streamID, AddressForProperty(property, channel), 0,
+                                                             nullptr, &ioDataSize, outData));
 }
 
 void CAAudioHardwareStream::SetPropertyData(quint32 channel, quint32 property, quint32 dataSize, const void *data,
                                             const HardwareTimeStamp *)
 {
-    CAException::throwIfError(AudioHardware::setPropertyData(m_streamID, AddressForProperty(property, channel), 0, nullptr, dataSize,
-                                         data));
+    CAException::throwIfError(
+        AudioHardware::setPropertyData(m_streamID, AddressForProperty(property, channel), 0, nullptr, dataSize, data));
 }
 
 bool CAAudioHardwareStream::HasProperty(quint32 channel, quint32 property) const
@@ -82,7 +98,8 @@ bool CAAudioHardwareStream::HasProperty(quint32 channel, quint32 property) const
 bool CAAudioHardwareStream::PropertyIsSettable(quint32 channel, quint32 property) const
 {
     bool settable = false;
-    CAException::throwIfError(AudioHardware::isPropertySettable(m_streamID, AddressForProperty(property, channel), &settable));
+    CAException::throwIfError(
+        AudioHardware::isPropertySettable(m_streamID, AddressForProperty(property, channel), &settable));
     return settable;
 }
 
@@ -112,7 +129,10 @@ bool CAAudioHardwareStream::GetIsConnectedStatus() const { return readWord(selec
 bool CAAudioHardwareStream::HasDataSourceControl() const { return HasProperty(0, selector::kDataSource); }
 bool CAAudioHardwareStream::DataSourceControlIsSettable() const { return PropertyIsSettable(0, selector::kDataSource); }
 quint32 CAAudioHardwareStream::GetCurrentDataSourceID() const { return readWord(selector::kDataSource); }
-void CAAudioHardwareStream::SetCurrentDataSourceByID(quint32 id) { SetPropertyData(0, selector::kDataSource, sizeof(id), &id); }
+void CAAudioHardwareStream::SetCurrentDataSourceByID(quint32 id)
+{
+    SetPropertyData(0, selector::kDataSource, sizeof(id), &id);
+}
 
 quint32 CAAudioHardwareStream::GetNumberAvailableDataSources() const
 {
@@ -148,7 +168,7 @@ quint32 CAAudioHardwareStream::GetAvailableDataSourceByIndex(quint32 index) cons
 QString CAAudioHardwareStream::CopyDataSourceNameForID(quint32 id) const
 {
     QString name;
-    ValueTranslation translation{&id, sizeof(id), &name, sizeof(QString)};
+    ValueTranslation translation {&id, sizeof(id), &name, sizeof(QString)};
     quint32 size = sizeof(translation);
     GetPropertyData(0, selector::kDataSourceNameForID, size, &translation);
     return name;
@@ -156,7 +176,7 @@ QString CAAudioHardwareStream::CopyDataSourceNameForID(quint32 id) const
 
 void CAAudioHardwareStream::readFormat(quint32 property, plat::AudioStreamFormat &outFormat) const
 {
-    outFormat = plat::AudioStreamFormat{};
+    outFormat = plat::AudioStreamFormat {};
     quint32 size = sizeof(outFormat);
     GetPropertyData(0, property, size, &outFormat);
 }
@@ -225,14 +245,16 @@ void CAAudioHardwareStream::AddPropertyListener(quint32 channel, quint32 propert
                                                 const PropertyListenerBlockPtr &block,
                                                 const plat::DispatchQueuePtr &queue)
 {
-    CAException::throwIfError(AudioHardware::addPropertyListenerBlock(m_streamID, AddressForProperty(property, channel), queue, block));
+    CAException::throwIfError(
+        AudioHardware::addPropertyListenerBlock(m_streamID, AddressForProperty(property, channel), queue, block));
 }
 
 void CAAudioHardwareStream::RemovePropertyListener(quint32 channel, quint32 property,
                                                    const PropertyListenerBlockPtr &block,
                                                    const plat::DispatchQueuePtr &queue)
 {
-    CAException::throwIfError(AudioHardware::removePropertyListenerBlock(m_streamID, AddressForProperty(property, channel), queue, block));
+    CAException::throwIfError(
+        AudioHardware::removePropertyListenerBlock(m_streamID, AddressForProperty(property, channel), queue, block));
 }
 
 QString CAAudioHardwareStream::NameForTerminalType(quint32 terminalType)
@@ -241,7 +263,10 @@ QString CAAudioHardwareStream::NameForTerminalType(quint32 terminalType)
         if (terminalType >= group.first && terminalType < group.first + group.names.size())
             return QString::fromLatin1(group.names.begin()[terminalType - group.first]);
     }
-    return QStringLiteral("0x%1").arg(terminalType, 0, 16).toUpper().replace(QStringLiteral("0X"), QStringLiteral("0x"));
+    return QStringLiteral("0x%1")
+        .arg(terminalType, 0, 16)
+        .toUpper()
+        .replace(QStringLiteral("0X"), QStringLiteral("0x"));
 }
 
 void CAAudioHardwareStream::GetNameForTerminalType(quint32 terminalType, char *text, std::size_t capacity)

@@ -16,17 +16,15 @@ constexpr quint32 kBootChimeScalarToDecibels = plat::fourCharCode("bv2d");
 constexpr quint32 kBootChimeDecibelsToScalar = plat::fourCharCode("bd2v");
 constexpr quint32 kSleepingIsAllowed = plat::fourCharCode("slep");
 
-template <typename T>
-T readValue(quint32 property)
+template <typename T> T readValue(quint32 property)
 {
-    T value{};
+    T value {};
     quint32 size = sizeof(T);
     CAAudioHardwareSystem::GetPropertyData(property, size, &value);
     return value;
 }
 
-template <typename T>
-void writeValue(quint32 property, const T &value)
+template <typename T> void writeValue(quint32 property, const T &value)
 {
     CAAudioHardwareSystem::SetPropertyData(property, sizeof(T), &value);
 }
@@ -60,25 +58,27 @@ quint32 defaultSelector(bool isInput, bool isSystem)
 
 CAPropertyAddress CAAudioHardwareSystem::AddressForProperty(quint32 property)
 {
-    return CAPropertyAddress{property, kScopeGlobal, kElementMaster};
+    return CAPropertyAddress {property, kScopeGlobal, kElementMaster};
 }
 
 quint32 CAAudioHardwareSystem::GetPropertyDataSize(quint32 property)
 {
     quint32 size = 0;
-    CAException::throwIfError(AudioHardware::getPropertyDataSize(kSystemObjectId, AddressForProperty(property), 0, nullptr, &size));
+    CAException::throwIfError(
+        AudioHardware::getPropertyDataSize(kSystemObjectId, AddressForProperty(property), 0, nullptr, &size));
     return size;
 }
 
 void CAAudioHardwareSystem::GetPropertyData(quint32 property, quint32 &ioDataSize, void *outData)
 {
-    CAException::throwIfError(AudioHardware::getPropertyData(kSystemObjectId, AddressForProperty(property), 0, nullptr, &ioDataSize,
-                                         outData));
+    CAException::throwIfError(AudioHardware::getPropertyData(kSystemObjectId, AddressForProperty(property), 0, nullptr,
+                                                             &ioDataSize, outData));
 }
 
 void CAAudioHardwareSystem::SetPropertyData(quint32 property, quint32 dataSize, const void *data)
 {
-    CAException::throwIfError(AudioHardware::setPropertyData(kSystemObjectId, AddressForProperty(property), 0, nullptr, dataSize, data));
+    CAException::throwIfError(
+        AudioHardware::setPropertyData(kSystemObjectId, AddressForProperty(property), 0, nullptr, dataSize, data));
 }
 
 bool CAAudioHardwareSystem::HasProperty(quint32 property)
@@ -89,7 +89,8 @@ bool CAAudioHardwareSystem::HasProperty(quint32 property)
 bool CAAudioHardwareSystem::PropertyIsSettable(quint32 property)
 {
     bool settable = false;
-    CAException::throwIfError(AudioHardware::isPropertySettable(kSystemObjectId, AddressForProperty(property), &settable));
+    CAException::throwIfError(
+        AudioHardware::isPropertySettable(kSystemObjectId, AddressForProperty(property), &settable));
     return settable;
 }
 
@@ -118,7 +119,7 @@ CAAudioObjectID CAAudioHardwareSystem::GetDeviceForUID(const QString &uid)
 {
     CAAudioObjectID deviceID = 0;
     QString input = uid;
-    ValueTranslation translation{&input, sizeof(QString), &deviceID, sizeof(deviceID)};
+    ValueTranslation translation {&input, sizeof(QString), &deviceID, sizeof(deviceID)};
     quint32 size = sizeof(translation);
     GetPropertyData(selector::kTranslateUIDToDevice, size, &translation);
     return deviceID;
@@ -167,26 +168,33 @@ float CAAudioHardwareSystem::ConvertBootChimeVolumeControlDBValueToScalar(float 
 }
 
 bool CAAudioHardwareSystem::AllowsIdleSleepDuringIO() { return readValue<quint32>(kSleepingIsAllowed) != 0; }
-void CAAudioHardwareSystem::SetAllowsIdleSleepDuringIO(bool allows) { writeValue<quint32>(kSleepingIsAllowed, allows ? 1 : 0); }
+void CAAudioHardwareSystem::SetAllowsIdleSleepDuringIO(bool allows)
+{
+    writeValue<quint32>(kSleepingIsAllowed, allows ? 1 : 0);
+}
 
 void CAAudioHardwareSystem::AddPropertyListener(quint32 property, PropertyListenerProc proc, void *clientData)
 {
-    CAException::throwIfError(AudioHardware::addPropertyListener(kSystemObjectId, AddressForProperty(property), proc, clientData));
+    CAException::throwIfError(
+        AudioHardware::addPropertyListener(kSystemObjectId, AddressForProperty(property), proc, clientData));
 }
 
 void CAAudioHardwareSystem::RemovePropertyListener(quint32 property, PropertyListenerProc proc, void *clientData)
 {
-    CAException::throwIfError(AudioHardware::removePropertyListener(kSystemObjectId, AddressForProperty(property), proc, clientData));
+    CAException::throwIfError(
+        AudioHardware::removePropertyListener(kSystemObjectId, AddressForProperty(property), proc, clientData));
 }
 
 void CAAudioHardwareSystem::AddPropertyListenerBlock(quint32 property, const PropertyListenerBlockPtr &block,
                                                      const plat::DispatchQueuePtr &queue)
 {
-    CAException::throwIfError(AudioHardware::addPropertyListenerBlock(kSystemObjectId, AddressForProperty(property), queue, block));
+    CAException::throwIfError(
+        AudioHardware::addPropertyListenerBlock(kSystemObjectId, AddressForProperty(property), queue, block));
 }
 
 void CAAudioHardwareSystem::RemovePropertyListenerBlock(quint32 property, const PropertyListenerBlockPtr &block,
                                                         const plat::DispatchQueuePtr &queue)
 {
-    CAException::throwIfError(AudioHardware::removePropertyListenerBlock(kSystemObjectId, AddressForProperty(property), queue, block));
+    CAException::throwIfError(
+        AudioHardware::removePropertyListenerBlock(kSystemObjectId, AddressForProperty(property), queue, block));
 }

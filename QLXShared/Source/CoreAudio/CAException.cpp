@@ -10,15 +10,8 @@ CAException::CAException(qint32 status)
                  .arg(status)
                  .arg(plat::fourCharCodeText(quint32(status)))
                  .toStdString())
-{
-}
+{}
 
-const char *CAException::what() const noexcept
-{
-    return m_what.c_str();
-}
+const char *CAException::what() const noexcept { return m_what.c_str(); }
 
-QString CAException::description() const
-{
-    return QString::fromStdString(m_what);
-}
+QString CAException::description() const { return QString::fromStdString(m_what); }

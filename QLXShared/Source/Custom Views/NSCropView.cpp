@@ -51,10 +51,7 @@ QRectF rectThrough(QRectF rect, const std::function<QPointF(QPointF)> &convert)
                   QSizeF(std::fabs(b.x() - a.x()), std::fabs(b.y() - a.y())));
 }
 
-QColor whiteAt(double alpha)
-{
-    return QColor::fromRgbF(1, 1, 1, float(std::clamp(alpha, 0.0, 1.0)));
-}
+QColor whiteAt(double alpha) { return QColor::fromRgbF(1, 1, 1, float(std::clamp(alpha, 0.0, 1.0))); }
 
 QColor greyAt(double white, double alpha)
 {
@@ -70,10 +67,7 @@ NSCropView::NSCropView(QWidget *parent)
     connect(&m_repaintTimer, &QTimer::timeout, this, &NSCropView::doRepaint);
 }
 
-NSCropView::~NSCropView()
-{
-    m_repaintTimer.stop();
-}
+NSCropView::~NSCropView() { m_repaintTimer.stop(); }
 
 // --- Coordinates ------------------------------------------------------------
 
@@ -123,8 +117,7 @@ QPointF NSCropView::windowPointFromWidget(QPointF widgetPoint)
 
 void NSCropView::setNeedsDisplayInRect(QRectF viewRect)
 {
-    const QRectF qtRect(viewRect.x(), height() - viewRect.y() - viewRect.height(), viewRect.width(),
-                        viewRect.height());
+    const QRectF qtRect(viewRect.x(), height() - viewRect.y() - viewRect.height(), viewRect.width(), viewRect.height());
     update(qtRect.toAlignedRect());
 }
 
@@ -213,15 +206,15 @@ void NSCropView::updateHitAreas()
     const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
     const double hw = m_handleWidth, hh = m_handleHeight;
     m_cornerRects = {
-        QRectF(x, y, hw, hh),                          // bottom-left
-        QRectF(x + w - hw, y, hw, hh),                 // bottom-right
-        QRectF(x + w - hw, y + h - hh, hw, hh),        // top-right
-        QRectF(x, y + h - hh, hw, hh),                 // top-left
+        QRectF(x, y, hw, hh), // bottom-left
+        QRectF(x + w - hw, y, hw, hh), // bottom-right
+        QRectF(x + w - hw, y + h - hh, hw, hh), // top-right
+        QRectF(x, y + h - hh, hw, hh), // top-left
         QRectF(x + hw, y + hh, w - 2 * hw, h - 2 * hh), // interior
-        QRectF(x + hw, y, w - 2 * hw, hh),             // bottom edge
-        QRectF(x + hw, y + h - hh, w - 2 * hw, hh),    // top edge
-        QRectF(x, y + hh, hw, h - 2 * hh),             // left edge
-        QRectF(x + w - hw, y + hh, hw, h - 2 * hh),    // right edge
+        QRectF(x + hw, y, w - 2 * hw, hh), // bottom edge
+        QRectF(x + hw, y + h - hh, w - 2 * hw, hh), // top edge
+        QRectF(x, y + hh, hw, h - 2 * hh), // left edge
+        QRectF(x + w - hw, y + hh, hw, h - 2 * hh), // right edge
     };
 }
 
@@ -242,7 +235,8 @@ void NSCropView::resetCursorRects()
 
 int NSCropView::dragModeOfArea(int index)
 {
-    static constexpr int kModes[kAreaCount] = {BottomLeft, BottomRight, TopRight, TopLeft, Move, Move, Move, Move, Move};
+    static constexpr int kModes[kAreaCount] = {BottomLeft, BottomRight, TopRight, TopLeft, Move,
+                                               Move,       Move,        Move,     Move};
     return kModes[index];
 }
 
@@ -332,8 +326,7 @@ void NSCropView::dragCorner(QRectF &rect, QRectF before, QRectF frame, QPointF p
         a.y = std::max(pointer.y(), 0.0);
         a.h = b.h + b.y - a.y;
         break;
-    default:
-        break;
+    default: break;
     }
     rect = a.rect();
 }

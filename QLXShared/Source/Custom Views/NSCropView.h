@@ -154,8 +154,8 @@ private:
     QRectF m_croppingRect;
     int m_handleWidth = 10;
     int m_handleHeight = 10;
-    std::array<QRectF, kAreaCount> m_cornerRects{};
-    std::array<int, kAreaCount> m_trackingTags{};
+    std::array<QRectF, kAreaCount> m_cornerRects {};
+    std::array<int, kAreaCount> m_trackingTags {};
     int m_nextTrackingTag = 1;
     int m_areaUnderPointer = -1;
     bool m_isMouseDown = false;

@@ -23,10 +23,7 @@ const QUrl QLXDraggableLink::kPlaceholderUrl = QUrl(QStringLiteral("https://www.
 
 namespace {
 
-QColor whiteLevel(float white, float alpha = 1.0f)
-{
-    return QColor::fromRgbF(white, white, white, alpha);
-}
+QColor whiteLevel(float white, float alpha = 1.0f) { return QColor::fromRgbF(white, white, white, alpha); }
 
 QFont namedFont(const QString &family, double pointSize, bool bold)
 {
@@ -65,10 +62,7 @@ QMetaType QLXDraggableLink::valueClassForBinding(const QString &binding) const
     return index < 0 ? QMetaType() : metaObject()->property(index).metaType();
 }
 
-Qt::DropActions QLXDraggableLink::draggingSourceOperationMaskForLocal(bool) const
-{
-    return Qt::CopyAction;
-}
+Qt::DropActions QLXDraggableLink::draggingSourceOperationMaskForLocal(bool) const { return Qt::CopyAction; }
 
 QColor QLXDraggableLink::buttonColor() const
 {
@@ -77,10 +71,7 @@ QColor QLXDraggableLink::buttonColor() const
     return whiteLevel(m_highlighted ? 0.4f : 0.6f);
 }
 
-QColor QLXDraggableLink::arrowColor() const
-{
-    return whiteLevel(isEnabled() ? 0.15f : 0.5f);
-}
+QColor QLXDraggableLink::arrowColor() const { return whiteLevel(isEnabled() ? 0.15f : 0.5f); }
 
 void QLXDraggableLink::paintEvent(QPaintEvent *)
 {
@@ -186,8 +177,7 @@ QImage QLXDraggableLink::createDragImage() const
     const QSizeF titleSize = FontSizingInfo::sizingWithStringAndFont(title, titleFont).textSize();
     const QSizeF addressSize = FontSizingInfo::sizingWithStringAndFont(address, addressFont).textSize();
 
-    const double imageWidth =
-        std::min(std::max(titleSize.width(), addressSize.width()), kMaximumDragTextWidth) + 14;
+    const double imageWidth = std::min(std::max(titleSize.width(), addressSize.width()), kMaximumDragTextWidth) + 14;
     const double imageHeight = titleSize.height() + addressSize.height() + 2;
     QImage image(int(std::ceil(imageWidth)), int(std::ceil(imageHeight)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

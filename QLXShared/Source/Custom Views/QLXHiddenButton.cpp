@@ -8,8 +8,7 @@
 
 QLXHiddenButton::QLXHiddenButton(QWidget *parent)
     : QLXRoundToggleButton(parent)
-{
-}
+{}
 
 QLXHiddenButton::~QLXHiddenButton() = default;
 

@@ -8,8 +8,7 @@
 
 QLXImageView::QLXImageView(QWidget *parent)
     : QWidget(parent)
-{
-}
+{}
 
 QLXImageView::~QLXImageView() = default;
 

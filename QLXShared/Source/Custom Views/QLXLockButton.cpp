@@ -23,8 +23,7 @@ bool answersLocked(const QObject *object)
 
 QLXLockButton::QLXLockButton(QWidget *parent)
     : QLXRoundToggleButton(parent)
-{
-}
+{}
 
 QLXLockButton::~QLXLockButton() = default;
 

@@ -10,8 +10,7 @@
 
 QLXRoundToggleButton::QLXRoundToggleButton(QWidget *parent)
     : QWidget(parent)
-{
-}
+{}
 
 QLXRoundToggleButton::~QLXRoundToggleButton() = default;
 

@@ -93,7 +93,4 @@ void QLXToolTip::release()
     sharedToolTip() = nullptr;
 }
 
-QWidget *QLXToolTip::sharedWindow()
-{
-    return sharedToolTip() ? sharedToolTip()->window() : nullptr;
-}
+QWidget *QLXToolTip::sharedWindow() { return sharedToolTip() ? sharedToolTip()->window() : nullptr; }

@@ -19,7 +19,7 @@ public:
     static const QString kErrorDomain; // "SafeLinkOpenerErrorDomain"
     enum ErrorCode : qint64 {
         kRefusedLinkError = 1, // not an http, https or mailto link
-        kOpenFailedError = 2,  // the desktop could not open it
+        kOpenFailedError = 2, // the desktop could not open it
     };
 
     SafeLinkOpener() = delete;

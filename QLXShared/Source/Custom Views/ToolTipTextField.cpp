@@ -5,8 +5,7 @@
 
 ToolTipTextField::ToolTipTextField(QWidget *parent)
     : QLabel(parent)
-{
-}
+{}
 
 ToolTipTextField::~ToolTipTextField() = default;
 

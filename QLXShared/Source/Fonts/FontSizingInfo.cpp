@@ -27,8 +27,7 @@ QFont controlContentFont()
 
 FontSizingInfo::FontSizingInfo()
     : m_font(controlContentFont())
-{
-}
+{}
 
 QSizeF FontSizingInfo::measure(const QString &text, const QFont &font)
 {
@@ -37,10 +36,7 @@ QSizeF FontSizingInfo::measure(const QString &text, const QFont &font)
     return QFontMetricsF(font).size(Qt::TextExpandTabs, text);
 }
 
-void FontSizingInfo::sizeFromFont()
-{
-    m_textSize = measure(m_text, m_font);
-}
+void FontSizingInfo::sizeFromFont() { m_textSize = measure(m_text, m_font); }
 
 void FontSizingInfo::makeFontAtCurrentHeight()
 {

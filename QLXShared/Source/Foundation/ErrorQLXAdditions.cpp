@@ -4,8 +4,8 @@
 
 #include <unordered_set>
 
-const QString kNSErrorAdditionsUnderlyingExceptionStackTrace =
-    QStringLiteral("kNSErrorAdditionsUnderlyingExceptionStackTrace");
+const QString kNSErrorAdditionsUnderlyingExceptionStackTrace = QStringLiteral(
+    "kNSErrorAdditionsUnderlyingExceptionStackTrace");
 const QString kNSErrorAdditionsCrashTraceKey = QStringLiteral("kNSErrorAdditionsCrashTraceKey");
 
 namespace ErrorQLXAdditions {
@@ -78,7 +78,7 @@ QString chainedReasons(const plat::Error &error)
     QString text = error.localizedDescription();
     // Errors are immutable, so a chain cannot loop back unless one was
     // assigned over after it was made; stop at an error seen before.
-    std::unordered_set<const plat::Error *> seen{&error};
+    std::unordered_set<const plat::Error *> seen {&error};
     for (plat::ErrorPtr cause = error.underlyingError(); cause && seen.insert(cause.get()).second;
          cause = cause->underlyingError())
         text += QStringLiteral("\r\n") + plat::format(" - %@", cause->localizedDescription());

@@ -54,9 +54,8 @@ QLXSHARED_EXPORT QVariantMap userInfoForError(const plat::Exception *exception, 
 // null; empty texts and a null cause count as not given.
 template <typename ErrorType = plat::Error>
 std::shared_ptr<const ErrorType> errorWithException(const plat::Exception *exception, const QString &message,
-                                                    qint64 code, const plat::ErrorPtr &cause,
-                                                    const QString &domain, const QString &failureReason,
-                                                    const QString &crashTrace)
+                                                    qint64 code, const plat::ErrorPtr &cause, const QString &domain,
+                                                    const QString &failureReason, const QString &crashTrace)
 {
     return std::make_shared<const ErrorType>(domain, code,
                                              userInfoForError(exception, message, cause, failureReason, crashTrace));
@@ -90,8 +89,7 @@ std::shared_ptr<const ErrorType> errorWithException(const plat::Exception &excep
 template <typename ErrorType = plat::Error, typename Format, typename... Args>
 std::shared_ptr<const ErrorType> errorWithDomain(const QString &domain, const Format &fmt, const Args &...args)
 {
-    return errorWithException<ErrorType>(nullptr, plat::format(fmt, args...), 0, nullptr, domain, QString(),
-                                         QString());
+    return errorWithException<ErrorType>(nullptr, plat::format(fmt, args...), 0, nullptr, domain, QString(), QString());
 }
 
 // A formatted message with a failure reason, code 0.
@@ -108,8 +106,7 @@ template <typename ErrorType = plat::Error, typename Format, typename... Args>
 std::shared_ptr<const ErrorType> errorWithDomainCausedBy(const QString &domain, const plat::ErrorPtr &cause,
                                                          const Format &fmt, const Args &...args)
 {
-    return errorWithException<ErrorType>(nullptr, plat::format(fmt, args...), 0, cause, domain, QString(),
-                                         QString());
+    return errorWithException<ErrorType>(nullptr, plat::format(fmt, args...), 0, cause, domain, QString(), QString());
 }
 
 // A formatted message with a code, caused by another error; the format's

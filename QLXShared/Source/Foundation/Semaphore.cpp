@@ -29,13 +29,9 @@ bool Semaphore::waitOnePass()
 Semaphore::Semaphore(const QString &name)
     : m_waitSignal(plat::DispatchSemaphore::create(0))
     , m_name(nameOrUnknown(name))
-{
-}
+{}
 
-QString Semaphore::nameOrUnknown(const QString &name)
-{
-    return name.isEmpty() ? QStringLiteral("<unknown>") : name;
-}
+QString Semaphore::nameOrUnknown(const QString &name) { return name.isEmpty() ? QStringLiteral("<unknown>") : name; }
 
 Semaphore::Block Semaphore::completionNotificationHandler() const
 {
@@ -54,10 +50,7 @@ void Semaphore::executeAsyncBlockAndWaitForCompletion(const Block &block)
     }
 }
 
-void Semaphore::mainBlockHasCompletedExecution()
-{
-    m_waitSignal->signal();
-}
+void Semaphore::mainBlockHasCompletedExecution() { m_waitSignal->signal(); }
 
 QString Semaphore::name() const
 {

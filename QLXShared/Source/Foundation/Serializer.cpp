@@ -55,10 +55,7 @@ void Serializer::unmarkQueue(const plat::DispatchQueuePtr &queue, const NameObje
         queue->setSpecific(kSerializerNameKey, nullptr);
 }
 
-plat::DispatchQueuePtr Serializer::queue() const
-{
-    return serializationQueue();
-}
+plat::DispatchQueuePtr Serializer::queue() const { return serializationQueue(); }
 
 plat::DispatchQueuePtr Serializer::serializationQueue() const
 {
@@ -178,15 +175,9 @@ void Serializer::asyncDelayedOnMainAfter(float seconds, Block block)
     });
 }
 
-void Serializer::asyncOnMain(Block block)
-{
-    asyncDelayedOnMainAfter(0, std::move(block));
-}
+void Serializer::asyncOnMain(Block block) { asyncDelayedOnMainAfter(0, std::move(block)); }
 
-bool Serializer::isMainQueue()
-{
-    return plat::DispatchQueue::isMainThread();
-}
+bool Serializer::isMainQueue() { return plat::DispatchQueue::isMainThread(); }
 
 void Serializer::dispatchOnMainIfRequired(Block block)
 {

@@ -44,8 +44,7 @@ public:
     Serializer &operator=(const Serializer &) = delete;
 
     // A new serializer of the class T (a Serializer or one derived from it).
-    template <typename T = Serializer>
-    static std::shared_ptr<T> serializerWithQueueName(const QString &queueName)
+    template <typename T = Serializer> static std::shared_ptr<T> serializerWithQueueName(const QString &queueName)
     {
         return std::make_shared<T>(queueName);
     }

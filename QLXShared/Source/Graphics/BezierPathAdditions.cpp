@@ -16,12 +16,8 @@ std::optional<QPainterPath> CopyGPathFromNSBezierPath(const QPainterPath &path)
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         switch (e.type) {
-        case QPainterPath::MoveToElement:
-            copy.moveTo(e.x, e.y);
-            break;
-        case QPainterPath::LineToElement:
-            copy.lineTo(e.x, e.y);
-            break;
+        case QPainterPath::MoveToElement: copy.moveTo(e.x, e.y); break;
+        case QPainterPath::LineToElement: copy.lineTo(e.x, e.y); break;
         case QPainterPath::CurveToElement:
             if (i + 2 < path.elementCount()) {
                 const QPainterPath::Element c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
@@ -29,8 +25,7 @@ std::optional<QPainterPath> CopyGPathFromNSBezierPath(const QPainterPath &path)
                 i += 2;
             }
             break;
-        case QPainterPath::CurveToDataElement:
-            break;
+        case QPainterPath::CurveToDataElement: break;
         }
     }
     return copy;

@@ -10,10 +10,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double length(const QPointF &v)
-{
-    return std::hypot(v.x(), v.y());
-}
+double length(const QPointF &v) { return std::hypot(v.x(), v.y()); }
 
 } // namespace
 

@@ -21,9 +21,6 @@ void setStrokeColorForContext(const QColor &color, QPainter &painter)
     painter.setPen(pen);
 }
 
-void setFillColorForContext(const QColor &color, QPainter &painter)
-{
-    painter.setBrush(QBrush(allocColorRef(color)));
-}
+void setFillColorForContext(const QColor &color, QPainter &painter) { painter.setBrush(QBrush(allocColorRef(color))); }
 
 } // namespace ColorAdditions

@@ -123,12 +123,24 @@ QGradientStops presetStops(void (QLXGradient::*preset)())
 
 QGradientStops QLXGradient::coloriseForTableViewGradient() { return presetStops(&QLXGradient::coloriseForTableView); }
 QGradientStops QLXGradient::coloriseForPanelGradient() { return presetStops(&QLXGradient::coloriseForPanel); }
-QGradientStops QLXGradient::coloriseAsWhiteButtonBarGradient() { return presetStops(&QLXGradient::coloriseAsWhiteButtonBar); }
-QGradientStops QLXGradient::coloriseForDarkGradientGradient() { return presetStops(&QLXGradient::coloriseForDarkGradient); }
+QGradientStops QLXGradient::coloriseAsWhiteButtonBarGradient()
+{
+    return presetStops(&QLXGradient::coloriseAsWhiteButtonBar);
+}
+QGradientStops QLXGradient::coloriseForDarkGradientGradient()
+{
+    return presetStops(&QLXGradient::coloriseForDarkGradient);
+}
 QGradientStops QLXGradient::coloriseForHUDHeadingGradient() { return presetStops(&QLXGradient::coloriseForHUDHeading); }
 QGradientStops QLXGradient::coloriseUnifiedGradient() { return presetStops(&QLXGradient::coloriseUnified); }
-QGradientStops QLXGradient::coloriseAsBlackButtonBarGradient() { return presetStops(&QLXGradient::coloriseAsBlackButtonBar); }
-QGradientStops QLXGradient::coloriseAsPreferencesShadowGradient() { return presetStops(&QLXGradient::coloriseAsPreferencesShadow); }
+QGradientStops QLXGradient::coloriseAsBlackButtonBarGradient()
+{
+    return presetStops(&QLXGradient::coloriseAsBlackButtonBar);
+}
+QGradientStops QLXGradient::coloriseAsPreferencesShadowGradient()
+{
+    return presetStops(&QLXGradient::coloriseAsPreferencesShadow);
+}
 QGradientStops QLXGradient::coloriseAsToolbarGradient() { return presetStops(&QLXGradient::coloriseAsToolbar); }
 QGradientStops QLXGradient::coloriseForUploaderGradient() { return presetStops(&QLXGradient::coloriseForUploader); }
 

@@ -12,26 +12,23 @@ const QString CALayerWithEvents::kNoViewExceptionName = QStringLiteral("NoView")
 CALayerWithEvents::CALayerWithEvents() = default;
 
 CALayerWithEvents::CALayerWithEvents(const CALayerWithEvents &other)
-    : plat::Layer(other), EventAwareLayer(), m_tooltip(other.tooltip()), m_owningWindow(other.owningWindow())
-{
-}
+    : plat::Layer(other)
+    , EventAwareLayer()
+    , m_tooltip(other.tooltip())
+    , m_owningWindow(other.owningWindow())
+{}
 
-std::shared_ptr<CALayerWithEvents> CALayerWithEvents::layer()
-{
-    return std::make_shared<CALayerWithEvents>();
-}
+std::shared_ptr<CALayerWithEvents> CALayerWithEvents::layer() { return std::make_shared<CALayerWithEvents>(); }
 
-plat::LayerPtr CALayerWithEvents::makeCopy() const
-{
-    return plat::LayerPtr(new CALayerWithEvents(*this));
-}
+plat::LayerPtr CALayerWithEvents::makeCopy() const { return plat::LayerPtr(new CALayerWithEvents(*this)); }
 
 QPointF CALayerWithEvents::mouseLocationInLayerCoords(const QMouseEvent &event)
 {
     plat::LayerHostWidget *host = plat::LayerHostWidget::hostOfLayer(*this);
     if (!host)
-        throw plat::Exception(kNoViewExceptionName,
-                              QStringLiteral("Can't find the location of the mouse - the layer is not hosted in a view"));
+        throw plat::Exception(
+            kNoViewExceptionName,
+            QStringLiteral("Can't find the location of the mouse - the layer is not hosted in a view"));
     // The event's position in its window, then in the host widget.
     QPointF inHost = event.scenePosition();
     if (QWidget *window = host->window(); window && window != host)
@@ -66,10 +63,7 @@ bool CALayerWithEvents::mouseUp(const QMouseEvent &event) { return propagate(mou
 bool CALayerWithEvents::mouseDragged(const QMouseEvent &event) { return propagate(mouseDraggedSelector(), event); }
 bool CALayerWithEvents::mouseMoved(const QMouseEvent &event) { return propagate(mouseMovedSelector(), event); }
 
-QString CALayerWithEvents::tooltipString() const
-{
-    return tooltip();
-}
+QString CALayerWithEvents::tooltipString() const { return tooltip(); }
 
 QString CALayerWithEvents::toolTipForPoint(const QPointF &point) const
 {

@@ -65,17 +65,41 @@ void setTransformScaleXYZ(plat::Layer &layer, float x, float y, float z)
     resetTransform(layer);
 }
 
-void setTransformScaleX(plat::Layer &layer, float x) { transformProps(layer)->setSx(x); resetTransform(layer); }
-void setTransformScaleY(plat::Layer &layer, float y) { transformProps(layer)->setSy(y); resetTransform(layer); }
-void setTransformScaleZ(plat::Layer &layer, float z) { transformProps(layer)->setSz(z); resetTransform(layer); }
+void setTransformScaleX(plat::Layer &layer, float x)
+{
+    transformProps(layer)->setSx(x);
+    resetTransform(layer);
+}
+void setTransformScaleY(plat::Layer &layer, float y)
+{
+    transformProps(layer)->setSy(y);
+    resetTransform(layer);
+}
+void setTransformScaleZ(plat::Layer &layer, float z)
+{
+    transformProps(layer)->setSz(z);
+    resetTransform(layer);
+}
 float transformScaleX(plat::Layer &layer) { return transformProps(layer)->sx(); }
 float transformScaleY(plat::Layer &layer) { return transformProps(layer)->sy(); }
 float transformScaleZ(plat::Layer &layer) { return transformProps(layer)->sz(); }
-void setTransformDegZRotation(plat::Layer &layer, float d) { transformProps(layer)->setRz(d); resetTransform(layer); }
+void setTransformDegZRotation(plat::Layer &layer, float d)
+{
+    transformProps(layer)->setRz(d);
+    resetTransform(layer);
+}
 float transformDegZRotation(plat::Layer &layer) { return transformProps(layer)->rz(); }
-void setTransformDegXRotation(plat::Layer &layer, float d) { transformProps(layer)->setRx(d); resetTransform(layer); }
+void setTransformDegXRotation(plat::Layer &layer, float d)
+{
+    transformProps(layer)->setRx(d);
+    resetTransform(layer);
+}
 float transformDegXRotation(plat::Layer &layer) { return transformProps(layer)->rx(); }
-void setTransformDegYRotation(plat::Layer &layer, float d) { transformProps(layer)->setRy(d); resetTransform(layer); }
+void setTransformDegYRotation(plat::Layer &layer, float d)
+{
+    transformProps(layer)->setRy(d);
+    resetTransform(layer);
+}
 float transformDegYRotation(plat::Layer &layer) { return transformProps(layer)->ry(); }
 
 void setTransformDepth(plat::Layer &layer, float depth)
@@ -111,17 +135,38 @@ void setScale(plat::Layer &layer, double s)
     });
 }
 
-void setScalex(plat::Layer &layer, double s) { withoutAnimation(layer, [&] { setTransformScaleX(layer, float(s)); }); }
-void setScaley(plat::Layer &layer, double s) { withoutAnimation(layer, [&] { setTransformScaleY(layer, float(s)); }); }
-void setScalez(plat::Layer &layer, double s) { withoutAnimation(layer, [&] { setTransformScaleZ(layer, float(s)); }); }
+void setScalex(plat::Layer &layer, double s)
+{
+    withoutAnimation(layer, [&] { setTransformScaleX(layer, float(s)); });
+}
+void setScaley(plat::Layer &layer, double s)
+{
+    withoutAnimation(layer, [&] { setTransformScaleY(layer, float(s)); });
+}
+void setScalez(plat::Layer &layer, double s)
+{
+    withoutAnimation(layer, [&] { setTransformScaleZ(layer, float(s)); });
+}
 float rotationx(plat::Layer &layer) { return transformProps(layer)->rx(); }
 float rotationy(plat::Layer &layer) { return transformProps(layer)->ry(); }
 float rotationz(plat::Layer &layer) { return transformProps(layer)->rz(); }
-void setRotationx(plat::Layer &layer, float d) { withoutAnimation(layer, [&] { setTransformDegXRotation(layer, d); }); }
-void setRotationy(plat::Layer &layer, float d) { withoutAnimation(layer, [&] { setTransformDegYRotation(layer, d); }); }
-void setRotationz(plat::Layer &layer, float d) { withoutAnimation(layer, [&] { setTransformDegZRotation(layer, d); }); }
+void setRotationx(plat::Layer &layer, float d)
+{
+    withoutAnimation(layer, [&] { setTransformDegXRotation(layer, d); });
+}
+void setRotationy(plat::Layer &layer, float d)
+{
+    withoutAnimation(layer, [&] { setTransformDegYRotation(layer, d); });
+}
+void setRotationz(plat::Layer &layer, float d)
+{
+    withoutAnimation(layer, [&] { setTransformDegZRotation(layer, d); });
+}
 float depth(plat::Layer &layer) { return transformDepth(layer); }
-void setDepth(plat::Layer &layer, float d) { withoutAnimation(layer, [&] { setTransformDepth(layer, d); }); }
+void setDepth(plat::Layer &layer, float d)
+{
+    withoutAnimation(layer, [&] { setTransformDepth(layer, d); });
+}
 
 float anchorPointx(const plat::Layer &layer) { return static_cast<float>(layer.anchorPoint().x()); }
 float anchorPointy(const plat::Layer &layer) { return static_cast<float>(layer.anchorPoint().y()); }
@@ -136,9 +181,6 @@ void setupSublayerTransform(plat::Layer &layer, float distance)
     layer.setSublayerTransform(t);
 }
 
-void removeSublayerTransform(plat::Layer &layer)
-{
-    layer.setSublayerTransform(plat::Transform3D());
-}
+void removeSublayerTransform(plat::Layer &layer) { layer.setSublayerTransform(plat::Transform3D()); }
 
 } // namespace Layer3DTransformAdditions

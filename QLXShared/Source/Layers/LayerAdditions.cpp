@@ -20,10 +20,7 @@ const QString kShadowBlurRadiusKey = QStringLiteral("blurRadius");
 const QString kShadowColorKey = QStringLiteral("color");
 const QString kShadowOffsetKey = QStringLiteral("offset");
 
-std::vector<plat::LayerPtr> safeSublayers(const plat::Layer &layer)
-{
-    return layer.sublayers();
-}
+std::vector<plat::LayerPtr> safeSublayers(const plat::Layer &layer) { return layer.sublayers(); }
 
 std::shared_ptr<CGCorners> visibleCornersInCoordSystemOfLayer(plat::Layer &layer, const plat::Layer *target)
 {
@@ -72,10 +69,7 @@ void setQlxShadowAngle(plat::Layer &layer, float degrees)
     LayerNoAnimation::endNoAnimation();
 }
 
-QColor qlxShadowColor(const plat::Layer &layer)
-{
-    return layer.shadowColor();
-}
+QColor qlxShadowColor(const plat::Layer &layer) { return layer.shadowColor(); }
 
 void setQlxShadowColor(plat::Layer &layer, const QColor &color)
 {
@@ -124,12 +118,11 @@ QVariantMap fontAttributesToFit(const plat::Layer &layer, const QString &text, b
     const FontSizingInfo info = fontSizingInfoFor(layer, text);
     QFont font;
     font.setPointSizeF(info.fontHeight());
-    QVariantMap attributes{{kFontAttributeName, font}, {kForegroundColorAttributeName, QColor(Qt::white)}};
+    QVariantMap attributes {{kFontAttributeName, font}, {kForegroundColorAttributeName, QColor(Qt::white)}};
     if (shadow)
-        attributes.insert(kShadowAttributeName,
-                          QVariantMap{{kShadowBlurRadiusKey, 10.0},
-                                      {kShadowColorKey, QColor(Qt::white)},
-                                      {kShadowOffsetKey, QSizeF(0, -10)}});
+        attributes.insert(kShadowAttributeName, QVariantMap {{kShadowBlurRadiusKey, 10.0},
+                                                             {kShadowColorKey, QColor(Qt::white)},
+                                                             {kShadowOffsetKey, QSizeF(0, -10)}});
     return attributes;
 }
 
@@ -141,10 +134,7 @@ void setOpacityAsNSNumber(plat::Layer &layer, const QVariant &number)
         layer.setOpacity(value);
 }
 
-QImage cgImageRef(plat::Layer &layer)
-{
-    return layer.renderToImage(layer.contentsScale());
-}
+QImage cgImageRef(plat::Layer &layer) { return layer.renderToImage(layer.contentsScale()); }
 
 bool propagateToLayer(const plat::Layer &layer, const LayerEventSelector &selector, const QMouseEvent &event)
 {

@@ -23,18 +23,18 @@
 namespace LayerAdditions {
 
 // Keys of the attribute maps of fontAttributesToFit.
-QLXSHARED_EXPORT extern const QString kFontAttributeName;            // QFont
+QLXSHARED_EXPORT extern const QString kFontAttributeName; // QFont
 QLXSHARED_EXPORT extern const QString kForegroundColorAttributeName; // QColor
-QLXSHARED_EXPORT extern const QString kShadowAttributeName;          // QVariantMap, the keys below
-QLXSHARED_EXPORT extern const QString kShadowBlurRadiusKey;          // double
-QLXSHARED_EXPORT extern const QString kShadowColorKey;               // QColor
-QLXSHARED_EXPORT extern const QString kShadowOffsetKey;              // QSizeF
+QLXSHARED_EXPORT extern const QString kShadowAttributeName; // QVariantMap, the keys below
+QLXSHARED_EXPORT extern const QString kShadowBlurRadiusKey; // double
+QLXSHARED_EXPORT extern const QString kShadowColorKey; // QColor
+QLXSHARED_EXPORT extern const QString kShadowOffsetKey; // QSizeF
 
 // A copy of the sublayers taken under the layer's lock.
 QLXSHARED_EXPORT std::vector<plat::LayerPtr> safeSublayers(const plat::Layer &layer);
 // The layer's bounds as corners converted into the target layer.
 QLXSHARED_EXPORT std::shared_ptr<CGCorners> visibleCornersInCoordSystemOfLayer(plat::Layer &layer,
-                                                                              const plat::Layer *target);
+                                                                               const plat::Layer *target);
 // The layer's bounds as corners in its root layer's coordinates.
 QLXSHARED_EXPORT std::shared_ptr<CGCorners> visibleCorners(plat::Layer &layer);
 

@@ -9,10 +9,7 @@ namespace {
 using plat::LayoutConstraint;
 using A = LayoutConstraint::Attribute;
 
-const QString &super()
-{
-    return LayoutConstraint::kSuperlayerName;
-}
+const QString &super() { return LayoutConstraint::kSuperlayerName; }
 
 void add(plat::Layer &layer, A attribute, const QString &source, A sourceAttribute, double scale, double offset)
 {
@@ -85,13 +82,19 @@ void constrainToSuperMidY(plat::Layer &layer) { constrainToSuperMidY(layer, 0); 
 void constrainToSuperMidY(plat::Layer &layer, int offset) { constraintAttributeToSupelayer(layer, A::MidY, offset); }
 void constrainToSuperMaxY(plat::Layer &layer) { constrainToSuperMaxY(layer, 0); }
 void constrainToSuperMaxY(plat::Layer &layer, int offset) { constraintAttributeToSupelayer(layer, A::MaxY, offset); }
-void constrainToSuperMinYWithOffset(plat::Layer &layer, int offset) { constraintAttributeToSupelayer(layer, A::MinY, offset); }
+void constrainToSuperMinYWithOffset(plat::Layer &layer, int offset)
+{
+    constraintAttributeToSupelayer(layer, A::MinY, offset);
+}
 void constrainToSuperMinX(plat::Layer &layer) { constrainToSuperMinX(layer, 0); }
 void constrainToSuperMinX(plat::Layer &layer, int offset) { constraintAttributeToSupelayer(layer, A::MinX, offset); }
 void constrainToSuperMidX(plat::Layer &layer) { constrainToSuperMidX(layer, 0); }
 void constrainToSuperMidX(plat::Layer &layer, int offset) { constraintAttributeToSupelayer(layer, A::MidX, offset); }
 void constrainToSuperHeight(plat::Layer &layer) { constrainToSuperHeight(layer, 0); }
-void constrainToSuperHeight(plat::Layer &layer, int offset) { constraintAttributeToSupelayer(layer, A::Height, offset); }
+void constrainToSuperHeight(plat::Layer &layer, int offset)
+{
+    constraintAttributeToSupelayer(layer, A::Height, offset);
+}
 void constrainToSuperWidth(plat::Layer &layer) { constrainToSuperWidth(layer, 0); }
 void constrainToSuperWidth(plat::Layer &layer, int offset) { constraintAttributeToSupelayer(layer, A::Width, offset); }
 

@@ -25,7 +25,7 @@ QLXSHARED_EXPORT void constrainToCenterWithVerticalOffset(plat::Layer &layer, in
 QLXSHARED_EXPORT void constrainToSuperHeightWidth(plat::Layer &layer);
 QLXSHARED_EXPORT void constrainToSuperHeightWidth(plat::Layer &layer, int offset);
 QLXSHARED_EXPORT void constrainToSameWidthHeightWithCenterAtVerticalOffset(plat::Layer &layer, int vertical,
-                                                                            int horizontal);
+                                                                           int horizontal);
 // attribute = the superlayer's same attribute + offset.
 QLXSHARED_EXPORT void constraintAttributeToSupelayer(plat::Layer &layer, int attribute, double offset);
 QLXSHARED_EXPORT void constrainToSuperMinY(plat::Layer &layer);

@@ -62,12 +62,6 @@ void CGSitPointOnHalfPixelBoundary(QPointF *point)
     point->setY(RoundingOf(static_cast<float>(point->y())));
 }
 
-double radians_from_degrees(double degrees)
-{
-    return std::numbers::pi * degrees / 180.0;
-}
+double radians_from_degrees(double degrees) { return std::numbers::pi * degrees / 180.0; }
 
-double degrees_from_radians(double radians)
-{
-    return 180.0 * radians / std::numbers::pi;
-}
+double degrees_from_radians(double radians) { return 180.0 * radians / std::numbers::pi; }

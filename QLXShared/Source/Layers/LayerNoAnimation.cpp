@@ -12,25 +12,16 @@ void beginNoAnimation()
     plat::Transaction::setDisableActions(true);
 }
 
-void endNoAnimation()
-{
-    plat::Transaction::commit();
-}
+void endNoAnimation() { plat::Transaction::commit(); }
 
 void disableAnimationsForBoundsAndPosition(plat::Layer &layer)
 {
     layer.setActions({{QStringLiteral("bounds"), nullptr}, {QStringLiteral("position"), nullptr}});
 }
 
-void beginNoAnimation(plat::Layer &)
-{
-    beginNoAnimation();
-}
+void beginNoAnimation(plat::Layer &) { beginNoAnimation(); }
 
-void endNoAnimation(plat::Layer &)
-{
-    endNoAnimation();
-}
+void endNoAnimation(plat::Layer &) { endNoAnimation(); }
 
 void forceParentViewToRedraw(plat::Layer &) {}
 

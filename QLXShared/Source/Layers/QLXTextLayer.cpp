@@ -32,10 +32,7 @@ std::shared_ptr<QLXTextLayer> QLXTextLayer::layer()
     return layer;
 }
 
-plat::LayerPtr QLXTextLayer::makeCopy() const
-{
-    return plat::LayerPtr(new QLXTextLayer(*this));
-}
+plat::LayerPtr QLXTextLayer::makeCopy() const { return plat::LayerPtr(new QLXTextLayer(*this)); }
 
 void QLXTextLayer::build()
 {
@@ -65,15 +62,9 @@ void QLXTextLayer::setContentsScale(double scale)
         m_textLayer->setContentsScale(scale);
 }
 
-bool QLXTextLayer::drawsLayer(const plat::Layer &) const
-{
-    return false;
-}
+bool QLXTextLayer::drawsLayer(const plat::Layer &) const { return false; }
 
-bool QLXTextLayer::layerShouldInheritContentsScale(plat::Layer &, double, QWidget *)
-{
-    return true;
-}
+bool QLXTextLayer::layerShouldInheritContentsScale(plat::Layer &, double, QWidget *) { return true; }
 
 void QLXTextLayer::constrainTextLayerWithInset(float inset)
 {
@@ -97,7 +88,10 @@ void QLXTextLayer::constrainCentered()
 void QLXTextLayer::setFontSize(double points) { m_textLayer->setFontSize(points); }
 double QLXTextLayer::fontSize() const { return m_textLayer->fontSize(); }
 void QLXTextLayer::setTextAlignment(const QString &mode) { m_textLayer->setAlignmentMode(mode); }
-void QLXTextLayer::setTextBorderWidth(int inset) { LayerConstraintsHelper::constrainToSuperlayerWithInset(*m_textLayer, inset); }
+void QLXTextLayer::setTextBorderWidth(int inset)
+{
+    LayerConstraintsHelper::constrainToSuperlayerWithInset(*m_textLayer, inset);
+}
 
 void QLXTextLayer::showInTime(float seconds)
 {

@@ -2,4 +2,6 @@
 
 #include <cmath>
 
-TransformProps::TransformProps() : m_sx(std::nextafter(1.0f, 2.0f)) {}
+TransformProps::TransformProps()
+    : m_sx(std::nextafter(1.0f, 2.0f))
+{}

@@ -17,7 +17,7 @@ struct Registry
 {
     std::mutex lock;
     QList<std::shared_ptr<LocalizationBundle>> frameworks; // guarded by lock
-    QList<std::shared_ptr<LocalizationBundle>> bundles;    // guarded by lock
+    QList<std::shared_ptr<LocalizationBundle>> bundles; // guarded by lock
 };
 
 Registry &registry()
@@ -33,15 +33,14 @@ const QStringList kFallbackFolders = {QStringLiteral("English.lproj"), QStringLi
 
 LocalizationBundle::LocalizationBundle(QString bundlePath)
     : m_bundlePath(QDir::cleanPath(bundlePath))
-{
-}
+{}
 
 LocalizationBundle::~LocalizationBundle() = default;
 
 std::shared_ptr<LocalizationBundle> LocalizationBundle::mainBundle()
 {
-    static const std::shared_ptr<LocalizationBundle> *main =
-        new std::shared_ptr<LocalizationBundle>(std::make_shared<LocalizationBundle>(StringResourceExpansion::resourceFolderPath()));
+    static const std::shared_ptr<LocalizationBundle> *main = new std::shared_ptr<LocalizationBundle>(
+        std::make_shared<LocalizationBundle>(StringResourceExpansion::resourceFolderPath()));
     return *main;
 }
 
@@ -81,7 +80,8 @@ void LocalizationBundle::unregister(const std::shared_ptr<LocalizationBundle> &b
 QStringList LocalizationBundle::preferredLanguages()
 {
     QStringList languages;
-    for (const QVariant &entry : plat::UserDefaults::standardUserDefaults().arrayForKey(QStringLiteral("AppleLanguages")))
+    for (const QVariant &entry :
+         plat::UserDefaults::standardUserDefaults().arrayForKey(QStringLiteral("AppleLanguages")))
         languages.append(entry.toString());
     if (languages.isEmpty())
         languages = QLocale::system().uiLanguages();

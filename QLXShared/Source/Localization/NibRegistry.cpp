@@ -35,10 +35,7 @@ void NibRegistry::unregisterNib(const QString &nibName)
     builders().byName.remove(nibName);
 }
 
-QString NibRegistry::nibNameOfFile(const QString &nibPath)
-{
-    return QFileInfo(nibPath).completeBaseName();
-}
+QString NibRegistry::nibNameOfFile(const QString &nibPath) { return QFileInfo(nibPath).completeBaseName(); }
 
 bool NibRegistry::loadNibFile(const QString &nibPath, NibNameTable &nameTable)
 {

@@ -12,8 +12,7 @@ class Parser
 public:
     explicit Parser(const QString &text)
         : m_text(text)
-    {
-    }
+    {}
 
     bool parse(QHash<QString, QString> *entries, QString *problem)
     {

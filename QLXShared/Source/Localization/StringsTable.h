@@ -22,8 +22,8 @@ class QLXSHARED_EXPORT StringsTable
 public:
     static const QString kErrorDomain; // "StringsTableErrorDomain"
     enum ErrorCode : qint64 {
-        kCannotReadError = 1,  // the file cannot be read
-        kSyntaxError = 2,      // the text is not a strings table (position in the message)
+        kCannotReadError = 1, // the file cannot be read
+        kSyntaxError = 2, // the text is not a strings table (position in the message)
     };
 
     // Largest file read (tables are small; a larger file is refused).

@@ -1,8 +1,6 @@
 #include "QLXShared/Source/Logging/FlushBarrierSink.h"
 
-void FlushBarrierSink::log(const spdlog::details::log_msg &)
-{
-}
+void FlushBarrierSink::log(const spdlog::details::log_msg &) {}
 
 void FlushBarrierSink::flush()
 {
@@ -13,13 +11,9 @@ void FlushBarrierSink::flush()
     m_done.notify_all();
 }
 
-void FlushBarrierSink::set_pattern(const std::string &)
-{
-}
+void FlushBarrierSink::set_pattern(const std::string &) {}
 
-void FlushBarrierSink::set_formatter(std::unique_ptr<spdlog::formatter>)
-{
-}
+void FlushBarrierSink::set_formatter(std::unique_ptr<spdlog::formatter>) {}
 
 void FlushBarrierSink::waitFor(quint64 ticket)
 {

@@ -30,14 +30,10 @@ constexpr const char *kThreadName = "qlx.logging";
 spdlog::level::level_enum spdlogLevelFor(qint32 flag)
 {
     switch (flag) {
-    case kQLXLogFlagError:
-        return spdlog::level::err;
-    case kQLXLogFlagWarning:
-        return spdlog::level::warn;
-    case kQLXLogFlagVerbose:
-        return spdlog::level::debug;
-    default:
-        return spdlog::level::info;
+    case kQLXLogFlagError: return spdlog::level::err;
+    case kQLXLogFlagWarning: return spdlog::level::warn;
+    case kQLXLogFlagVerbose: return spdlog::level::debug;
+    default: return spdlog::level::info;
     }
 }
 
@@ -54,11 +50,11 @@ struct LogEngine::State
     std::shared_ptr<spdlog::sinks::syslog_sink_mt> systemLog;
     bool closed = false;
     // Taken in the order the requests are posted, after the caller's lines.
-    std::atomic<quint64> flushTickets{0};
+    std::atomic<quint64> flushTickets {0};
     // Queued lines dropped since the last notice about them.
-    std::atomic<quint64> dropped{0};
+    std::atomic<quint64> dropped {0};
     // Set once by the logging thread.
-    std::atomic<pthread_t> loggingThread{0};
+    std::atomic<pthread_t> loggingThread {0};
     const std::shared_ptr<FlushBarrierSink> barrier = std::make_shared<FlushBarrierSink>();
 
     bool onLoggingThread() const
@@ -188,8 +184,8 @@ void LogEngine::addConsoleLogger(std::shared_ptr<const ThreadLogger> formatter)
     std::lock_guard lock(m_state->mutex);
     if (!m_state->console)
         m_state->console = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-    m_state->console->set_formatter(std::make_unique<ThreadLoggerSinkFormatter>(
-        std::move(formatter), ThreadLoggerSinkFormatter::LineEnd::Newline));
+    m_state->console->set_formatter(
+        std::make_unique<ThreadLoggerSinkFormatter>(std::move(formatter), ThreadLoggerSinkFormatter::LineEnd::Newline));
     if (std::find(m_state->attached.begin(), m_state->attached.end(), m_state->console) == m_state->attached.end())
         m_state->attached.push_back(m_state->console);
     m_state->rebuildLoggerLocked();
@@ -209,10 +205,7 @@ void LogEngine::addSystemLogger(std::shared_ptr<const ThreadLogger> formatter)
     m_state->rebuildLoggerLocked();
 }
 
-void LogEngine::shutdownAtExit()
-{
-    shared().shutdown();
-}
+void LogEngine::shutdownAtExit() { shared().shutdown(); }
 
 void LogEngine::shutdown()
 {

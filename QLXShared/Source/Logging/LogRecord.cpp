@@ -13,7 +13,7 @@ constexpr char kMagic = '\x1e';
 
 void appendInt(std::string &out, qint32 value)
 {
-    std::array<char, 4> bytes{};
+    std::array<char, 4> bytes {};
     qToLittleEndian<qint32>(value, bytes.data());
     out.append(bytes.data(), bytes.size());
 }
@@ -29,8 +29,7 @@ class Reader
 public:
     explicit Reader(std::string_view bytes)
         : m_bytes(bytes)
-    {
-    }
+    {}
 
     bool readInt(qint32 &value)
     {

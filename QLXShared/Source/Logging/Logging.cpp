@@ -51,12 +51,9 @@ constinit bool initialized = false;
 constinit bool classAndMethodLogging = false;
 
 // The latest scheduled broadcast; earlier ones find themselves outdated.
-constinit std::atomic<quint64> broadcastGeneration{0};
+constinit std::atomic<quint64> broadcastGeneration {0};
 
-void retire(std::shared_ptr<void> object)
-{
-    retiredObjects().push_back(std::move(object));
-}
+void retire(std::shared_ptr<void> object) { retiredObjects().push_back(std::move(object)); }
 
 void disposeRetired()
 {
@@ -114,19 +111,13 @@ public:
     LockScope &operator=(const LockScope &) = delete;
 };
 
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("Logging", text);
-}
+QString translated(const char *text) { return QCoreApplication::translate("Logging", text); }
 
 const char *const kLevelNames[] = {"None", "Errors", "Warnings", "Info", "Verbose"};
 constexpr qint32 kLevelMasks[] = {kQLXLogLevelOff, kQLXLogLevelErrors, kQLXLogLevelWarnings, kQLXLogLevelInfo,
                                   kQLXLogLevelVerbose};
 
-bool isLevelKey(const QString &key)
-{
-    return key == kQLXSharedLoggingLevel || key == kQLXApplicationLoggingLevel;
-}
+bool isLevelKey(const QString &key) { return key == kQLXSharedLoggingLevel || key == kQLXApplicationLoggingLevel; }
 
 bool isAreaKey(const QString &key)
 {
@@ -160,7 +151,8 @@ QVariantMap loggingSettingsOf(const QVariantMap &settings)
 // the name came from; empty without one.
 QString alternateSuiteName()
 {
-    const QVariant fromArguments = plat::UserDefaults::parseArguments(plat::UserDefaults::processArguments()).value(kQLXLoggingDomain);
+    const QVariant fromArguments =
+        plat::UserDefaults::parseArguments(plat::UserDefaults::processArguments()).value(kQLXLoggingDomain);
     if (!fromArguments.toString().isEmpty()) {
         ConsoleLog::write(plat::format("Making app use logging domain %@ (from args)", fromArguments.toString()));
         return fromArguments.toString();
@@ -202,10 +194,7 @@ struct Logging::Private
 
 // --- Loggers ----------------------------------------------------------------
 
-void Logging::removeAllLoggers()
-{
-    LogEngine::shared().removeAllLoggers();
-}
+void Logging::removeAllLoggers() { LogEngine::shared().removeAllLoggers(); }
 
 void Logging::resetLoggingFormatters()
 {
@@ -232,10 +221,7 @@ void Logging::setupLoggersFromScratch()
     logger->pushPreferencesLoggingLevelsToLogger();
 }
 
-void Logging::flush()
-{
-    LogEngine::shared().flush();
-}
+void Logging::flush() { LogEngine::shared().flush(); }
 
 // --- Set-up -------------------------------------------------------------------
 
@@ -268,8 +254,8 @@ void Logging::initialize()
     if (initialized)
         return;
     initialized = true;
-    loggingSharedDefaults = QVariantMap{{kQLXSharedLoggingLevel, kDefaultPreferencesLevel},
-                                        {kQLXApplicationLoggingLevel, kDefaultPreferencesLevel}};
+    loggingSharedDefaults = QVariantMap {{kQLXSharedLoggingLevel, kDefaultPreferencesLevel},
+                                         {kQLXApplicationLoggingLevel, kDefaultPreferencesLevel}};
     if (bundleSaysSetupAsNonPersistent()) {
         ConsoleLog::write(QStringLiteral("Using non-persistent logging"));
         QLXDefaultsFactory::useNonPersistentDefaults();
@@ -522,7 +508,7 @@ void Logging::updateLoggingPreferencesBecauseOfNotification(const plat::Notifica
         Private &d;
         bool value;
         ~Restore() { d.performingRemoteUpdate = value; }
-    } restore{*d, wasPerforming};
+    } restore {*d, wasPerforming};
     pushPreferencesLoggingLevelsToLoggerUsing(settings);
     const QVariant enabled = settings.value(kQLXLoggingEnabled);
     if (plat::variantIsNumber(enabled))
@@ -534,7 +520,8 @@ void Logging::observeSettingsChange(const QString &key)
     LockScope lock;
     const QLXDefaultsPtr store = d->observedStore ? d->observedStore : QLXDefaultsFactory::shared();
     if (isLevelKey(key)) {
-        store->setObject(descriptionForPreferencesLoggingLevel(store->integerForKey(key)), key + QStringLiteral("Text"));
+        store->setObject(descriptionForPreferencesLoggingLevel(store->integerForKey(key)),
+                         key + QStringLiteral("Text"));
         pushPreferencesLoggingLevelsToLoggerUsing(store->dictionaryRepresentation());
     } else if (key == kQLXLoggingEnabled) {
         setLoggingEnabled(store->boolForKey(key));
@@ -566,10 +553,7 @@ void Logging::schedulePropagation()
     }
 }
 
-void Logging::propagateChanges()
-{
-    kick();
-}
+void Logging::propagateChanges() { kick(); }
 
 void Logging::removeDefaultsObservers()
 {
@@ -673,8 +657,7 @@ void Logging::addObserver(const std::shared_ptr<LoggingChangeHandler> &handler)
         },
         &error);
     if (!registration.isActive())
-        QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync, "Logging changes of other processes will not arrive: %@",
-                     error);
+        QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync, "Logging changes of other processes will not arrive: %@", error);
     d->notificationRegister.push_back(
         {handlerId, weakHandler, std::make_shared<plat::ObservationToken>(std::move(registration))});
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::array<LoggingAreaTable::Entry, 48> kEntries{{
+constexpr std::array<LoggingAreaTable::Entry, 48> kEntries {{
     {kLoggingAudio, "kLoggingAudio"},
     {kLoggingVideo, "kLoggingVideo"},
     {kLoggingDebug, "kLoggingDebug"},
@@ -59,10 +59,7 @@ constexpr std::array<LoggingAreaTable::Entry, 48> kEntries{{
 
 } // namespace
 
-std::span<const LoggingAreaTable::Entry> LoggingAreaTable::entries()
-{
-    return kEntries;
-}
+std::span<const LoggingAreaTable::Entry> LoggingAreaTable::entries() { return kEntries; }
 
 const char *LoggingAreaTable::keyForBit(quint64 bit)
 {

@@ -9,17 +9,17 @@
 #include <QtCore/QString>
 
 // BOOL: switches logging on; no registered default (reads false).
-extern QLXSHARED_EXPORT const QString kQLXLoggingEnabled;          // "qlxLoggingEnabled"
+extern QLXSHARED_EXPORT const QString kQLXLoggingEnabled; // "qlxLoggingEnabled"
 // Preference level (0-4) of framework sites; registered default 2.
-extern QLXSHARED_EXPORT const QString kQLXSharedLoggingLevel;      // "sharedLoggingLevel"
+extern QLXSHARED_EXPORT const QString kQLXSharedLoggingLevel; // "sharedLoggingLevel"
 // Preference level (0-4) of application sites; registered default 2.
 extern QLXSHARED_EXPORT const QString kQLXApplicationLoggingLevel; // "applicationLoggingLevel"
 // The distributed notification that carries the logging settings.
-extern QLXSHARED_EXPORT const QString kLoggingOptionsChanged;       // "kLoggingOptionsChanged"
+extern QLXSHARED_EXPORT const QString kLoggingOptionsChanged; // "kLoggingOptionsChanged"
 // User-info keys of that notification: true and 0 in every broadcast.
 extern QLXSHARED_EXPORT const QString kLoggingDistributedNotification; // "kLoggingDistributedNotification"
-extern QLXSHARED_EXPORT const QString kLoggingOptionsReceiveCount;     // "kLoggingOptionsReceiveCount"
+extern QLXSHARED_EXPORT const QString kLoggingOptionsReceiveCount; // "kLoggingOptionsReceiveCount"
 // Info keys of the program: its presence asks for in-memory settings; the
 // name of an extra settings domain for logging.
 extern QLXSHARED_EXPORT const QString kQLXNonPersistentLogging; // "QLXNonPersistentLogging"
-extern QLXSHARED_EXPORT const QString kQLXLoggingDomain;        // "QLXLoggingDomain"
+extern QLXSHARED_EXPORT const QString kQLXLoggingDomain; // "QLXLoggingDomain"

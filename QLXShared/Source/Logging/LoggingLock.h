@@ -35,6 +35,6 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::atomic<pthread_t> m_owner{0};
+    std::atomic<pthread_t> m_owner {0};
     unsigned m_depth = 0; // touched only by the owner
 };

@@ -2,12 +2,6 @@
 
 #include "Platform/Bundle/Bundle.h"
 
-QString MainBundleInfo::infoPlistPath()
-{
-    return plat::Bundle::main().infoFilePath();
-}
+QString MainBundleInfo::infoPlistPath() { return plat::Bundle::main().infoFilePath(); }
 
-QVariantMap MainBundleInfo::infoDictionary()
-{
-    return plat::Bundle::main().infoDictionary();
-}
+QVariantMap MainBundleInfo::infoDictionary() { return plat::Bundle::main().infoDictionary(); }

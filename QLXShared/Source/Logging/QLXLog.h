@@ -47,7 +47,7 @@ struct SiteInfo
 {
     qint32 levelMask; // the scope's mask at the check
     qint32 flag;
-    qint32 context;   // kQLXLogContextShared or kQLXLogContextApplication
+    qint32 context; // kQLXLogContextShared or kQLXLogContextApplication
     QLXLogMode mode;
     const char *file;
     const char *function;
@@ -71,8 +71,8 @@ QLXSHARED_EXPORT void writeLine(const SiteInfo &site, const QString &text);
 // made together with its own source location (file and function are
 // copied). Sites should use the macros, which skip formatting when the line
 // would not be written.
-QLXSHARED_EXPORT void logText(QLXLogContext context, quint64 area, qint32 flag, QLXLogMode mode,
-                              const QString &text, const char *file, const char *function, int line);
+QLXSHARED_EXPORT void logText(QLXLogContext context, quint64 area, qint32 flag, QLXLogMode mode, const QString &text,
+                              const char *file, const char *function, int line);
 
 inline const std::atomic<qint32> &levelMaskOf(QLXLogContext context) noexcept
 {
@@ -81,14 +81,14 @@ inline const std::atomic<qint32> &levelMaskOf(QLXLogContext context) noexcept
 
 } // namespace qlx_log_detail
 
-#define QLX_LOG_SITE_(context, area, flag, mode, ...)                                                      \
-    do {                                                                                                   \
-        const std::atomic<qint32> &qlxLevelMask_ = qlx_log_detail::levelMaskOf(context);                  \
-        if (qlx_log_detail::siteWrites(qlxLevelMask_, quint64(area), qint32(flag)))                       \
-            qlx_log_detail::writeLine(                                                                     \
-                qlx_log_detail::SiteInfo{qlxLevelMask_.load(std::memory_order_relaxed), qint32(flag),      \
-                                         qint32(context), QLXLogMode(mode), __FILE__, __func__, __LINE__}, \
-                plat::format(__VA_ARGS__));                                                                \
+#define QLX_LOG_SITE_(context, area, flag, mode, ...)                                                                  \
+    do {                                                                                                               \
+        const std::atomic<qint32> &qlxLevelMask_ = qlx_log_detail::levelMaskOf(context);                               \
+        if (qlx_log_detail::siteWrites(qlxLevelMask_, quint64(area), qint32(flag)))                                    \
+            qlx_log_detail::writeLine(qlx_log_detail::SiteInfo {qlxLevelMask_.load(std::memory_order_relaxed),         \
+                                                                qint32(flag), qint32(context), QLXLogMode(mode),       \
+                                                                __FILE__, __func__, __LINE__},                         \
+                                      plat::format(__VA_ARGS__));                                                      \
     } while (false)
 
 #define QLXLog(flag, mode, ...) QLX_LOG_SITE_(kQLXLogContextApplication, 0, flag, mode, __VA_ARGS__)

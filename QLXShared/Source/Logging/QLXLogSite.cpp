@@ -40,13 +40,13 @@ void writeLine(const SiteInfo &site, const QString &text)
     LogEngine::shared().write(record, site.mode);
 }
 
-void logText(QLXLogContext context, quint64 area, qint32 flag, QLXLogMode mode, const QString &text,
-             const char *file, const char *function, int line)
+void logText(QLXLogContext context, quint64 area, qint32 flag, QLXLogMode mode, const QString &text, const char *file,
+             const char *function, int line)
 {
     const std::atomic<qint32> &levelMask = levelMaskOf(context);
     if (!siteWrites(levelMask, area, flag))
         return;
-    writeLine(SiteInfo{levelMask.load(std::memory_order_relaxed), flag, qint32(context), mode, file, function, line},
+    writeLine(SiteInfo {levelMask.load(std::memory_order_relaxed), flag, qint32(context), mode, file, function, line},
               text);
 }
 

@@ -9,23 +9,13 @@ const char *const ThreadLogger::kDateFormat = "yyyy-MM-dd HH:mm:ss.zzz";
 ThreadLogger::ThreadLogger(bool includeDate, bool includeClassAndMethod)
     : m_includeDate(includeDate)
     , m_includeClassAndMethod(includeClassAndMethod)
-{
-}
+{}
 
-bool ThreadLogger::includeDate() const
-{
-    return m_includeDate.load(std::memory_order_relaxed);
-}
+bool ThreadLogger::includeDate() const { return m_includeDate.load(std::memory_order_relaxed); }
 
-void ThreadLogger::setIncludeDate(bool includeDate)
-{
-    m_includeDate.store(includeDate, std::memory_order_relaxed);
-}
+void ThreadLogger::setIncludeDate(bool includeDate) { m_includeDate.store(includeDate, std::memory_order_relaxed); }
 
-bool ThreadLogger::includeClassAndMethod() const
-{
-    return m_includeClassAndMethod.load(std::memory_order_relaxed);
-}
+bool ThreadLogger::includeClassAndMethod() const { return m_includeClassAndMethod.load(std::memory_order_relaxed); }
 
 void ThreadLogger::setIncludeClassAndMethod(bool includeClassAndMethod)
 {
@@ -41,8 +31,7 @@ QString ThreadLogger::formatLogMessage(const QLXLogMessage &message) const
     }
     if (includeClassAndMethod()) {
         const QString className = QFileInfo(message.file).completeBaseName();
-        return plat::format("%@[%@] [%@ %@] %@", prefix, message.queueLabel, className, message.function,
-                            message.text);
+        return plat::format("%@[%@] [%@ %@] %@", prefix, message.queueLabel, className, message.function, message.text);
     }
     return plat::format("%@[%@] %@", prefix, message.queueLabel, message.text);
 }

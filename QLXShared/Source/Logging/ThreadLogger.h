@@ -35,6 +35,6 @@ public:
     QString formatLogMessage(const QLXLogMessage &message) const;
 
 private:
-    std::atomic<bool> m_includeDate{false};
-    std::atomic<bool> m_includeClassAndMethod{false};
+    std::atomic<bool> m_includeDate {false};
+    std::atomic<bool> m_includeClassAndMethod {false};
 };

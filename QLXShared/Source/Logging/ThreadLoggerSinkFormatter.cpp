@@ -35,8 +35,7 @@ QLXLogMessage messageOf(const spdlog::details::log_msg &msg)
 ThreadLoggerSinkFormatter::ThreadLoggerSinkFormatter(std::shared_ptr<const ThreadLogger> logger, LineEnd lineEnd)
     : m_logger(std::move(logger))
     , m_lineEnd(lineEnd)
-{
-}
+{}
 
 void ThreadLoggerSinkFormatter::format(const spdlog::details::log_msg &msg, spdlog::memory_buf_t &dest)
 {

@@ -118,10 +118,7 @@ void QLXAUClass::instantiateAudioUnit()
 
 // --- identity -------------------------------------------------------------------
 
-QString QLXAUClass::componentName() const
-{
-    return m_component ? m_component->name() : QString();
-}
+QString QLXAUClass::componentName() const { return m_component ? m_component->name() : QString(); }
 
 QString QLXAUClass::name() const
 {
@@ -133,15 +130,9 @@ QString QLXAUClass::name() const
     return text + QStringLiteral("]");
 }
 
-QString QLXAUClass::description() const
-{
-    return name();
-}
+QString QLXAUClass::description() const { return name(); }
 
-void QLXAUClass::setName(const QString &name)
-{
-    m_name = name;
-}
+void QLXAUClass::setName(const QString &name) { m_name = name; }
 
 std::shared_ptr<QLXAUGraph> QLXAUClass::graph() const
 {
@@ -155,20 +146,11 @@ void QLXAUClass::setGraph(const std::shared_ptr<QLXAUGraph> &graph)
     m_graph = graph;
 }
 
-plat::ProcessingUnit *QLXAUClass::audioUnit() const
-{
-    return m_audioUnit.unit();
-}
+plat::ProcessingUnit *QLXAUClass::audioUnit() const { return m_audioUnit.unit(); }
 
-plat::UnitHandle *QLXAUClass::caAudioUnit()
-{
-    return &m_audioUnit;
-}
+plat::UnitHandle *QLXAUClass::caAudioUnit() { return &m_audioUnit; }
 
-const plat::UnitHandle *QLXAUClass::caAudioUnit() const
-{
-    return &m_audioUnit;
-}
+const plat::UnitHandle *QLXAUClass::caAudioUnit() const { return &m_audioUnit; }
 
 bool QLXAUClass::isEqual(const std::shared_ptr<const QLXAUClass> &other) const
 {
@@ -200,15 +182,9 @@ quint64 QLXAUClass::hash() const
 
 // --- connections ------------------------------------------------------------------
 
-quint32 QLXAUClass::sourceOutputNumber() const
-{
-    return 0;
-}
+quint32 QLXAUClass::sourceOutputNumber() const { return 0; }
 
-quint32 QLXAUClass::destinationInputNumber() const
-{
-    return 0;
-}
+quint32 QLXAUClass::destinationInputNumber() const { return 0; }
 
 void QLXAUClass::connectTo(const std::shared_ptr<QLXAUClass> &other, quint32 element)
 {
@@ -216,22 +192,19 @@ void QLXAUClass::connectTo(const std::shared_ptr<QLXAUClass> &other, quint32 ele
         owner->connect(shared_from_this(), other, element);
         return;
     }
-    const plat::UnitConnection connection{m_audioUnit.unit(), sourceOutputNumber(), element};
-    const plat::UnitStatus status =
-        other ? other->m_audioUnit.setProperty(plat::kUnitPropertyMakeConnection, plat::UnitScope::Input, element,
-                                               &connection, sizeof(connection))
-              : plat::kUnitErrorBadParameter;
+    const plat::UnitConnection connection {m_audioUnit.unit(), sourceOutputNumber(), element};
+    const plat::UnitStatus status = other ? other->m_audioUnit.setProperty(plat::kUnitPropertyMakeConnection,
+                                                                           plat::UnitScope::Input, element, &connection,
+                                                                           sizeof(connection))
+                                          : plat::kUnitErrorBadParameter;
     if (status != plat::kUnitNoError)
-        raiseAudioException(plat::format("Unable to connect %@ to %@, element %d, error %ld", this, other, element,
-                                         status));
+        raiseAudioException(
+            plat::format("Unable to connect %@ to %@, element %d, error %ld", this, other, element, status));
     QLXSharedLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Connected: %@:%ld -> %@:%ld", this,
                        sourceOutputNumber(), other, element);
 }
 
-void QLXAUClass::connectTo(const std::shared_ptr<QLXAUClass> &other)
-{
-    connectTo(other, destinationInputNumber());
-}
+void QLXAUClass::connectTo(const std::shared_ptr<QLXAUClass> &other) { connectTo(other, destinationInputNumber()); }
 
 // --- formats ----------------------------------------------------------------------
 
@@ -253,10 +226,7 @@ void QLXAUClass::setInputAudioFormat(const plat::AudioStreamFormat &format, quin
                        element, describeFormat(&format));
 }
 
-void QLXAUClass::setInputAudioFormat(const plat::AudioStreamFormat &format)
-{
-    setInputAudioFormat(format, 0);
-}
+void QLXAUClass::setInputAudioFormat(const plat::AudioStreamFormat &format) { setInputAudioFormat(format, 0); }
 
 plat::AudioStreamFormat QLXAUClass::inputAudioFormat() const
 {
@@ -266,10 +236,7 @@ plat::AudioStreamFormat QLXAUClass::inputAudioFormat() const
     return format;
 }
 
-void QLXAUClass::setOutputAudioFormat(const plat::AudioStreamFormat &format)
-{
-    setOutputAudioFormat(format, 0);
-}
+void QLXAUClass::setOutputAudioFormat(const plat::AudioStreamFormat &format) { setOutputAudioFormat(format, 0); }
 
 void QLXAUClass::setOutputAudioFormat(const plat::AudioStreamFormat &format, quint32 bus)
 {
@@ -316,7 +283,7 @@ plat::AudioStreamFormat QLXAUClass::formatForLog(plat::UnitScope scope) const
 void QLXAUClass::setInputCallback(plat::UnitRenderCallback callback, void *refCon)
 {
     mustHaveValidAudioUnit();
-    const plat::UnitRenderCallbackRecord record{callback, refCon};
+    const plat::UnitRenderCallbackRecord record {callback, refCon};
     checkError(m_audioUnit.setProperty(plat::kUnitPropertySetInputCallback, plat::UnitScope::Global, 0, &record,
                                        sizeof(record)),
                "Cannot set input render proc");
@@ -325,7 +292,7 @@ void QLXAUClass::setInputCallback(plat::UnitRenderCallback callback, void *refCo
 void QLXAUClass::setRenderCallback(plat::UnitRenderCallback callback, void *refCon)
 {
     mustHaveValidAudioUnit();
-    const plat::UnitRenderCallbackRecord record{callback, refCon};
+    const plat::UnitRenderCallbackRecord record {callback, refCon};
     checkError(m_audioUnit.setProperty(plat::kUnitPropertySetRenderCallback, plat::UnitScope::Input, 0, &record,
                                        sizeof(record)),
                "Cannot set render proc on input");
@@ -359,9 +326,9 @@ bool QLXAUClass::bypassed() const
 void QLXAUClass::setBypassed(bool bypassed)
 {
     const quint32 value = bypassed ? 1 : 0;
-    checkError(m_audioUnit.setProperty(plat::kUnitPropertyBypassEffect, plat::UnitScope::Global, 0, &value,
-                                       sizeof(value)),
-               "Cannot set the bypassed property");
+    checkError(
+        m_audioUnit.setProperty(plat::kUnitPropertyBypassEffect, plat::UnitScope::Global, 0, &value, sizeof(value)),
+        "Cannot set the bypassed property");
 }
 
 bool QLXAUClass::isAudioUnitRunning() const

@@ -10,8 +10,7 @@
 
 QLXAUGraph::QLXAUGraph()
     : m_playbackGraph(std::make_unique<plat::UnitGraph>())
-{
-}
+{}
 
 QLXAUGraph::~QLXAUGraph()
 {
@@ -40,16 +39,13 @@ void QLXAUGraph::removeNode(const std::shared_ptr<QLXAUClass> &unit)
 qint32 QLXAUGraph::addNode(const plat::UnitDescription *description)
 {
     plat::UnitGraph::Node node = 0;
-    const plat::UnitStatus status =
-        description ? m_playbackGraph->addNode(*description, &node) : plat::kUnitErrorBadParameter;
+    const plat::UnitStatus status = description ? m_playbackGraph->addNode(*description, &node)
+                                                : plat::kUnitErrorBadParameter;
     checkError(status, "Unable to add the node to the graph");
     return node;
 }
 
-bool QLXAUGraph::isOpen() const
-{
-    return m_playbackGraph && m_playbackGraph->isOpen();
-}
+bool QLXAUGraph::isOpen() const { return m_playbackGraph && m_playbackGraph->isOpen(); }
 
 std::shared_ptr<plat::ProcessingUnit> QLXAUGraph::audioUnitForNode(qint32 node) const
 {
@@ -71,9 +67,9 @@ void QLXAUGraph::connect(const std::shared_ptr<QLXAUClass> &source, quint32 sour
         raiseAudioException(plat::format("From unit (%@) has no audio node", source));
     if (!destination || destination->node() == 0)
         raiseAudioException(plat::format("To unit (%@) has no audio node", destination));
-    checkError(m_playbackGraph->connectNodeInput(source->node(), sourceElement, destination->node(),
-                                                 destinationElement),
-               "Unable to connect %@ to %@", source, destination);
+    checkError(
+        m_playbackGraph->connectNodeInput(source->node(), sourceElement, destination->node(), destinationElement),
+        "Unable to connect %@ to %@", source, destination);
     QLXSharedLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync,
                        "Connected: %@ (%dch/%dkHz out) -> (%dch/%dkHz in) %@", source,
                        source->formatForLog(plat::UnitScope::Output).channelsPerFrame,
@@ -90,20 +86,11 @@ void QLXAUGraph::disconnectInputOn(const std::shared_ptr<QLXAUClass> &unit, quin
     QLXSharedLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Disconnected: %@, input %d", unit, inputNumber);
 }
 
-void QLXAUGraph::open()
-{
-    checkError(m_playbackGraph->open(), "Unable to open the playback AUGraph");
-}
+void QLXAUGraph::open() { checkError(m_playbackGraph->open(), "Unable to open the playback AUGraph"); }
 
-void QLXAUGraph::initialize()
-{
-    checkError(m_playbackGraph->initialize(), "Cannot init playback graph");
-}
+void QLXAUGraph::initialize() { checkError(m_playbackGraph->initialize(), "Cannot init playback graph"); }
 
-void QLXAUGraph::uninitialize()
-{
-    checkError(m_playbackGraph->uninitialize(), "Cannot uninit playback graph");
-}
+void QLXAUGraph::uninitialize() { checkError(m_playbackGraph->uninitialize(), "Cannot uninit playback graph"); }
 
 void QLXAUGraph::start()
 {
@@ -118,10 +105,7 @@ bool QLXAUGraph::updateGraph()
     return true;
 }
 
-bool QLXAUGraph::isRunning() const
-{
-    return m_playbackGraph && m_playbackGraph->isRunning();
-}
+bool QLXAUGraph::isRunning() const { return m_playbackGraph && m_playbackGraph->isRunning(); }
 
 void QLXAUGraph::stop()
 {
@@ -132,10 +116,7 @@ void QLXAUGraph::stop()
         checkError(m_playbackGraph->stop(), "Cannot stop the playback graph");
 }
 
-void QLXAUGraph::close()
-{
-    checkError(m_playbackGraph->close(), "Unable to close the AU graph");
-}
+void QLXAUGraph::close() { checkError(m_playbackGraph->close(), "Unable to close the AU graph"); }
 
 void QLXAUGraph::removeNodeInputCallback(const std::shared_ptr<QLXAUClass> &unit)
 {
@@ -161,7 +142,4 @@ bool QLXAUGraph::isEqualToGraph(const std::shared_ptr<const QLXAUGraph> &other) 
     return other && other->graphID() == graphID();
 }
 
-quint64 QLXAUGraph::hash() const
-{
-    return quint64(reinterpret_cast<quintptr>(graphID()));
-}
+quint64 QLXAUGraph::hash() const { return quint64(reinterpret_cast<quintptr>(graphID())); }

@@ -27,33 +27,28 @@ QString sectionName(quint8 section)
     }
 }
 
-quint32 idOf(const std::shared_ptr<AudioDevice> &device)
-{
-    return device ? device->deviceID() : 0;
-}
+quint32 idOf(const std::shared_ptr<AudioDevice> &device) { return device ? device->deviceID() : 0; }
 
 } // namespace
 
 plat::UnitDescription QLXAUHal::componentDescription()
 {
-    return plat::UnitDescription{plat::kUnitTypeOutput, plat::kUnitSubTypeHardwareIO, plat::kUnitManufacturerBuiltIn,
-                                 0, 0};
+    return plat::UnitDescription {plat::kUnitTypeOutput, plat::kUnitSubTypeHardwareIO, plat::kUnitManufacturerBuiltIn,
+                                  0, 0};
 }
 
 QLXAUHal::QLXAUHal(const std::shared_ptr<AudioDevice> &device, bool forRecording)
     : QLXAUClass(componentDescription())
     , m_deviceIDToSet(idOf(device))
     , m_forRecording(forRecording)
-{
-}
+{}
 
 QLXAUHal::QLXAUHal(const std::shared_ptr<QLXAUGraph> &graph, const std::shared_ptr<AudioDevice> &device,
                    bool forRecording)
     : QLXAUClass(graph, componentDescription())
     , m_deviceIDToSet(idOf(device))
     , m_forRecording(forRecording)
-{
-}
+{}
 
 std::shared_ptr<QLXAUHal> QLXAUHal::initWithDevice(const std::shared_ptr<AudioDevice> &device, bool forRecording)
 {
@@ -76,8 +71,8 @@ void QLXAUHal::enableIO(bool enable)
                                           sizeof(input)),
                "Cannot setup the input value on the AUHal");
     const quint32 output = (enable && !m_forRecording) ? 1 : 0;
-    checkError(caAudioUnit()->setProperty(plat::kUnitPropertyEnableIO, plat::UnitScope::Output, kOutputElement,
-                                          &output, sizeof(output)),
+    checkError(caAudioUnit()->setProperty(plat::kUnitPropertyEnableIO, plat::UnitScope::Output, kOutputElement, &output,
+                                          sizeof(output)),
                "Cannot setup the output value on the AUHal");
 }
 
@@ -113,9 +108,9 @@ std::shared_ptr<AudioDevice> QLXAUHal::device() const
 {
     quint32 deviceID = 0;
     quint32 size = sizeof(deviceID);
-    checkError(caAudioUnit()->getProperty(plat::kUnitPropertyCurrentDevice, plat::UnitScope::Global, 0, &deviceID,
-                                          &size),
-               "Unable to get the current input device from the HAL");
+    checkError(
+        caAudioUnit()->getProperty(plat::kUnitPropertyCurrentDevice, plat::UnitScope::Global, 0, &deviceID, &size),
+        "Unable to get the current input device from the HAL");
     return AudioDevice::deviceForCoreAudioID(deviceID);
 }
 
@@ -127,10 +122,7 @@ void QLXAUHal::setCurrentDevice(const std::shared_ptr<AudioDevice> &device)
     m_deviceIDToSet = idOf(device);
 }
 
-quint32 QLXAUHal::sourceOutputNumber() const
-{
-    return kInputElement;
-}
+quint32 QLXAUHal::sourceOutputNumber() const { return kInputElement; }
 
 // --- streams and formats -------------------------------------------------------------
 
@@ -193,19 +185,16 @@ std::unique_ptr<plat::AudioStreamFormat> QLXAUHal::getFirstDeviceStreamDescripti
     }
 }
 
-plat::AudioStreamFormat QLXAUHal::deviceAudioFormat() const
-{
-    return *getFirstDeviceStreamDescription();
-}
+plat::AudioStreamFormat QLXAUHal::deviceAudioFormat() const { return *getFirstDeviceStreamDescription(); }
 
 quint32 QLXAUHal::bufferFrameSize() const
 {
     mustHaveValidAudioUnit();
     quint32 frames = 0;
     quint32 size = sizeof(frames);
-    checkError(caAudioUnit()->getProperty(plat::kUnitPropertyBufferFrameSize, plat::UnitScope::Global, 0, &frames,
-                                          &size),
-               "Unable to get the buffer frame size");
+    checkError(
+        caAudioUnit()->getProperty(plat::kUnitPropertyBufferFrameSize, plat::UnitScope::Global, 0, &frames, &size),
+        "Unable to get the buffer frame size");
     return frames;
 }
 
@@ -214,10 +203,7 @@ void QLXAUHal::setOutputFormat(const plat::AudioStreamFormat &format, quint32 bu
     mustHaveValidAudioUnit();
     checkError(caAudioUnit()->setStreamFormat(plat::UnitScope::Output, bus, format), "Unable to set output format");
     QLXSharedLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Set output format of %@ (bus %d) to %dch, %2f",
-                       component() ? component()->name() : QString(), bus, format.channelsPerFrame,
-                       format.sampleRate);
+                       component() ? component()->name() : QString(), bus, format.channelsPerFrame, format.sampleRate);
 }
 
-void QLXAUHal::outputFormat(const plat::AudioStreamFormat &, quint32)
-{
-}
+void QLXAUHal::outputFormat(const plat::AudioStreamFormat &, quint32) {}

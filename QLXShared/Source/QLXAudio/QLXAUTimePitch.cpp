@@ -9,8 +9,8 @@ constexpr plat::UnitParameterId kPitchParameter = 1;
 
 plat::UnitDescription QLXAUTimePitch::componentDescription()
 {
-    return plat::UnitDescription{plat::kUnitTypeFormatConverter, plat::kUnitSubTypeTimePitch,
-                                 plat::kUnitManufacturerBuiltIn, 0, 0};
+    return plat::UnitDescription {plat::kUnitTypeFormatConverter, plat::kUnitSubTypeTimePitch,
+                                  plat::kUnitManufacturerBuiltIn, 0, 0};
 }
 
 QLXAUTimePitch::QLXAUTimePitch()
@@ -25,10 +25,7 @@ QLXAUTimePitch::QLXAUTimePitch(const std::shared_ptr<QLXAUGraph> &graph)
     setRate(1.0);
 }
 
-std::shared_ptr<QLXAUTimePitch> QLXAUTimePitch::init()
-{
-    return std::make_shared<QLXAUTimePitch>();
-}
+std::shared_ptr<QLXAUTimePitch> QLXAUTimePitch::init() { return std::make_shared<QLXAUTimePitch>(); }
 
 std::shared_ptr<QLXAUTimePitch> QLXAUTimePitch::initWithAUGraph(const std::shared_ptr<QLXAUGraph> &graph)
 {
@@ -40,17 +37,11 @@ void QLXAUTimePitch::setRate(double rate)
     setParameterIfChanged(kRateParameter, this->rate(), rate, "Unable to change the playback rate to %2.2f, err: %ld");
 }
 
-double QLXAUTimePitch::rate() const
-{
-    return parameterOrOne(kRateParameter);
-}
+double QLXAUTimePitch::rate() const { return parameterOrOne(kRateParameter); }
 
 void QLXAUTimePitch::setPitch(double pitch)
 {
     setParameterIfChanged(kPitchParameter, this->pitch(), pitch, "Unable to change the pitch to %2.2f, err: %ld");
 }
 
-double QLXAUTimePitch::pitch() const
-{
-    return parameterOrOne(kPitchParameter);
-}
+double QLXAUTimePitch::pitch() const { return parameterOrOne(kPitchParameter); }

@@ -10,8 +10,8 @@ constexpr plat::UnitParameterId kRateParameter = 0;
 
 plat::UnitDescription QLXAUVarispeed::componentDescription()
 {
-    return plat::UnitDescription{plat::kUnitTypeFormatConverter, plat::kUnitSubTypeVarispeed,
-                                 plat::kUnitManufacturerBuiltIn, 0, 0};
+    return plat::UnitDescription {plat::kUnitTypeFormatConverter, plat::kUnitSubTypeVarispeed,
+                                  plat::kUnitManufacturerBuiltIn, 0, 0};
 }
 
 QLXAUVarispeed::QLXAUVarispeed()
@@ -28,18 +28,13 @@ QLXAUVarispeed::QLXAUVarispeed(const std::shared_ptr<QLXAUGraph> &graph)
 
 QLXAUVarispeed::QLXAUVarispeed(const plat::UnitDescription &description)
     : QLXAUClass(description)
-{
-}
+{}
 
 QLXAUVarispeed::QLXAUVarispeed(const std::shared_ptr<QLXAUGraph> &graph, const plat::UnitDescription &description)
     : QLXAUClass(graph, description)
-{
-}
+{}
 
-std::shared_ptr<QLXAUVarispeed> QLXAUVarispeed::init()
-{
-    return std::make_shared<QLXAUVarispeed>();
-}
+std::shared_ptr<QLXAUVarispeed> QLXAUVarispeed::init() { return std::make_shared<QLXAUVarispeed>(); }
 
 std::shared_ptr<QLXAUVarispeed> QLXAUVarispeed::initWithAUGraph(const std::shared_ptr<QLXAUGraph> &graph)
 {
@@ -69,10 +64,7 @@ void QLXAUVarispeed::setRate(double rate)
     setParameterIfChanged(kRateParameter, this->rate(), rate, "Unable to change the playback rate to %2.2f, err: %ld");
 }
 
-double QLXAUVarispeed::rate() const
-{
-    return parameterOrOne(kRateParameter);
-}
+double QLXAUVarispeed::rate() const { return parameterOrOne(kRateParameter); }
 
 void QLXAUVarispeed::setInputAudioFormat(const plat::AudioStreamFormat &format)
 {

@@ -2,19 +2,17 @@
 
 plat::UnitDescription QLXAudioConverter::componentDescription()
 {
-    return plat::UnitDescription{plat::kUnitTypeFormatConverter, plat::kUnitSubTypeConverter,
-                                 plat::kUnitManufacturerBuiltIn, 0, 0};
+    return plat::UnitDescription {plat::kUnitTypeFormatConverter, plat::kUnitSubTypeConverter,
+                                  plat::kUnitManufacturerBuiltIn, 0, 0};
 }
 
 QLXAudioConverter::QLXAudioConverter()
     : QLXAUClass(componentDescription())
-{
-}
+{}
 
 QLXAudioConverter::QLXAudioConverter(const std::shared_ptr<QLXAUGraph> &graph)
     : QLXAUClass(graph, componentDescription())
-{
-}
+{}
 
 std::shared_ptr<QLXAudioConverter> QLXAudioConverter::initAsAudioUnit()
 {

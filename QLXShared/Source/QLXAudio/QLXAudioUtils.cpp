@@ -20,10 +20,7 @@ void QLXAudioUtils::raiseStatus(qint32 status, const QString &text)
     raiseAudioException(plat::format("%@, %d", reason, status));
 }
 
-void QLXAudioUtils::raiseAudioException(const QString &reason)
-{
-    throw plat::Exception(kExceptionName, reason);
-}
+void QLXAudioUtils::raiseAudioException(const QString &reason) { throw plat::Exception(kExceptionName, reason); }
 
 // --- buffer lists ---------------------------------------------------------------
 
@@ -51,7 +48,7 @@ plat::AudioPlaneList *QLXAudioUtils::allocateAudioBuffer(const plat::AudioStream
                 raiseAudioException(QStringLiteral("Cannot allocate memory for interleaved audio buffer"));
             raiseAudioException(plat::format("Cannot allocate memory for deinterleaved audio buffer channel %ld", p));
         }
-        (*list)[p] = plat::AudioPlane{format->channelsPerPlane(), quint32(bytes), data};
+        (*list)[p] = plat::AudioPlane {format->channelsPerPlane(), quint32(bytes), data};
     }
     return list;
 }
@@ -67,17 +64,17 @@ void QLXAudioUtils::deallocateAudioBuffer(plat::AudioPlaneList *list)
 
 // --- buffer sizing ----------------------------------------------------------------
 
-quint32 QLXAudioUtils::bufferFramesForMaximumBufferSizes(quint32 sourceMaximumFrames,
-                                                         quint32 destinationMaximumFrames, double inputSampleRate,
-                                                         double outputSampleRate, float seconds)
+quint32 QLXAudioUtils::bufferFramesForMaximumBufferSizes(quint32 sourceMaximumFrames, quint32 destinationMaximumFrames,
+                                                         double inputSampleRate, double outputSampleRate, float seconds)
 {
     const auto truncated = [](double value) {
         return value <= 0 || std::isnan(value) ? 0u : value >= 4294967295.0 ? 0xFFFFFFFFu : quint32(value);
     };
     const quint32 sourceFrames = truncated(std::ceil(sourceMaximumFrames * 1.1));
     const quint32 destinationFrames = truncated(std::ceil(destinationMaximumFrames * 1.1));
-    quint32 destinationInInput =
-        outputSampleRate > 0 ? truncated(std::ceil(destinationFrames * inputSampleRate / outputSampleRate)) : 0;
+    quint32 destinationInInput = outputSampleRate > 0
+                                     ? truncated(std::ceil(destinationFrames * inputSampleRate / outputSampleRate))
+                                     : 0;
     if (inputSampleRate != outputSampleRate)
         destinationInInput += 16;
     const double wanted = double(seconds) * inputSampleRate;
@@ -91,11 +88,12 @@ namespace {
 QString describeLinearPCM(const plat::AudioStreamFormat &format)
 {
     const quint32 word = format.sampleWordSize();
-    const QString endian = word < 2 ? QString() : format.isBigEndian() ? QStringLiteral(" big-endian")
-                                                                         : QStringLiteral(" little-endian");
-    const QString sign = format.isFloat() ? QString()
-                                          : format.isSignedInteger() ? QStringLiteral(" signed")
-                                                                     : QStringLiteral(" unsigned");
+    const QString endian = word < 2               ? QString()
+                           : format.isBigEndian() ? QStringLiteral(" big-endian")
+                                                  : QStringLiteral(" little-endian");
+    const QString sign = format.isFloat()           ? QString()
+                         : format.isSignedInteger() ? QStringLiteral(" signed")
+                                                    : QStringLiteral(" unsigned");
     const QString kind = format.isFloat() ? QStringLiteral("float") : QStringLiteral("integer");
     QString packing;
     if (word > 0 && format.packednessIsSignificant())

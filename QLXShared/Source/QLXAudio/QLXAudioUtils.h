@@ -33,8 +33,7 @@ public:
 
     // Nothing for status 0; otherwise raises the "QLXAudio" exception with
     // plat::format(format, args...) as the reason's text.
-    template <typename... Args>
-    static void checkError(qint32 status, const char *format, const Args &...args)
+    template <typename... Args> static void checkError(qint32 status, const char *format, const Args &...args)
     {
         if (status != 0)
             raiseStatus(status, plat::format(format, args...));
@@ -61,8 +60,7 @@ public:
                                          const plat::AudioStreamFormat *outFormat, float seconds);
     // The same from the two devices' maximum buffer sizes.
     static quint32 bufferFramesForMaximumBufferSizes(quint32 sourceMaximumFrames, quint32 destinationMaximumFrames,
-                                                     double inputSampleRate, double outputSampleRate,
-                                                     float seconds);
+                                                     double inputSampleRate, double outputSampleRate, float seconds);
 
     // One line describing a stream format (channels, rate, format, flags and
     // the format's details).

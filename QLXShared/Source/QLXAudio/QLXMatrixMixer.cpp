@@ -33,34 +33,28 @@ quint32 layoutChannelCount(const plat::audio::ChannelLayout &layout)
 
 plat::UnitDescription QLXMatrixMixer::componentDescription()
 {
-    return plat::UnitDescription{plat::kUnitTypeMixer, plat::kUnitSubTypeMatrixMixer, plat::kUnitManufacturerBuiltIn,
-                                 0, 0};
+    return plat::UnitDescription {plat::kUnitTypeMixer, plat::kUnitSubTypeMatrixMixer, plat::kUnitManufacturerBuiltIn,
+                                  0, 0};
 }
 
 QLXMatrixMixer::QLXMatrixMixer(const std::shared_ptr<QLXAUGraph> &graph)
     : QLXAUClass(graph, componentDescription())
-{
-}
+{}
 
 QLXMatrixMixer::QLXMatrixMixer(const std::shared_ptr<QLXAUGraph> &graph, const plat::UnitDescription &description)
     : QLXAUClass(graph, description)
-{
-}
+{}
 
 QLXMatrixMixer::QLXMatrixMixer()
     : QLXAUClass(componentDescription())
-{
-}
+{}
 
 std::shared_ptr<QLXMatrixMixer> QLXMatrixMixer::initWithAUGraph(const std::shared_ptr<QLXAUGraph> &graph)
 {
     return std::make_shared<QLXMatrixMixer>(graph);
 }
 
-std::shared_ptr<QLXMatrixMixer> QLXMatrixMixer::initAsAudioUnit()
-{
-    return std::make_shared<QLXMatrixMixer>();
-}
+std::shared_ptr<QLXMatrixMixer> QLXMatrixMixer::initAsAudioUnit() { return std::make_shared<QLXMatrixMixer>(); }
 
 // --- volumes ----------------------------------------------------------------------
 
@@ -69,12 +63,12 @@ qint32 QLXMatrixMixer::setInputVolume(quint32 inputChannel, float volume)
     plat::UnitStatus status = caAudioUnit()->setParameter(kVolumeParameter, plat::UnitScope::Input, inputChannel,
                                                           volume);
     if (status == plat::kUnitErrorInvalidElement)
-        status = caAudioUnit()->setParameter(kVolumeParameter, plat::UnitScope::Global,
-                                             (inputChannel << 16) | 0xFFFF, volume);
+        status = caAudioUnit()->setParameter(kVolumeParameter, plat::UnitScope::Global, (inputChannel << 16) | 0xFFFF,
+                                             volume);
     if (status != plat::kUnitNoError)
         QLXSharedLogInArea(kLoggingDebug, kQLXLogFlagError, kQLXLogAsync,
-                           "%@ - Failed to set volume for channel %ld, to %2.2f - err: %ld", nameField(),
-                           inputChannel, volume, status);
+                           "%@ - Failed to set volume for channel %ld, to %2.2f - err: %ld", nameField(), inputChannel,
+                           volume, status);
     return status;
 }
 
@@ -161,17 +155,17 @@ bool QLXMatrixMixer::meteringEnabled() const
 void QLXMatrixMixer::setMeteringEnabled(bool enabled)
 {
     const quint32 mode = enabled ? 1 : 0;
-    checkError(caAudioUnit()->setProperty(plat::kUnitPropertyMeteringMode, plat::UnitScope::Global, 0, &mode,
-                                          sizeof(mode)),
-               "Unable to enable metering");
+    checkError(
+        caAudioUnit()->setProperty(plat::kUnitPropertyMeteringMode, plat::UnitScope::Global, 0, &mode, sizeof(mode)),
+        "Unable to enable metering");
 }
 
 void QLXMatrixMixer::readDimensions(quint32 dimensions[2], const char *failureText) const
 {
     quint32 size = 2 * sizeof(quint32);
-    checkError(caAudioUnit()->getProperty(plat::kUnitPropertyMatrixDimensions, plat::UnitScope::Global, 0, dimensions,
-                                          &size),
-               failureText);
+    checkError(
+        caAudioUnit()->getProperty(plat::kUnitPropertyMatrixDimensions, plat::UnitScope::Global, 0, dimensions, &size),
+        failureText);
 }
 
 qint32 QLXMatrixMixer::numberOfOutputChannels() const
@@ -196,8 +190,8 @@ float QLXMatrixMixer::getCrosspoint(quint32 inputChannel, quint32 outputChannel)
         || inputChannel >= quint32(std::max(numberOfInputChannels(), 0)))
         return 0;
     float gain = 0;
-    const plat::UnitStatus status = caAudioUnit()->getParameter(
-        kVolumeParameter, plat::UnitScope::Global, crosspointElement(inputChannel, outputChannel), gain);
+    const plat::UnitStatus status = caAudioUnit()->getParameter(kVolumeParameter, plat::UnitScope::Global,
+                                                                crosspointElement(inputChannel, outputChannel), gain);
     if (status != plat::kUnitNoError) {
         QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Cannot get cross point input: %ld, output: %ld, error 0x%x",
                      inputChannel, outputChannel, status);
@@ -212,8 +206,8 @@ void QLXMatrixMixer::setupCrosspoint(quint32 inputChannel, quint32 outputChannel
         || inputChannel >= quint32(std::max(numberOfInputChannels(), 0)))
         return;
     const float gain = !(volume > 0.0f) ? 0.0f : std::min(volume, 1.0f);
-    const plat::UnitStatus status = caAudioUnit()->setParameter(
-        kVolumeParameter, plat::UnitScope::Global, crosspointElement(inputChannel, outputChannel), gain);
+    const plat::UnitStatus status = caAudioUnit()->setParameter(kVolumeParameter, plat::UnitScope::Global,
+                                                                crosspointElement(inputChannel, outputChannel), gain);
     if (status != plat::kUnitNoError)
         QLXSharedLog(kQLXLogFlagError, kQLXLogAsync,
                      "Cannot set cross point input: %ld, output: %ld, volume %2.2f, error 0x%x", inputChannel,
@@ -259,8 +253,8 @@ QString QLXMatrixMixer::describeBuses(quint32 scope) const
     const auto unitScope = plat::UnitScope(scope);
     quint32 count = 0;
     quint32 size = sizeof(count);
-    if (const plat::UnitStatus status =
-            caAudioUnit()->getProperty(plat::kUnitPropertyElementCount, unitScope, 0, &count, &size))
+    if (const plat::UnitStatus status = caAudioUnit()->getProperty(plat::kUnitPropertyElementCount, unitScope, 0,
+                                                                   &count, &size))
         return plat::format("Error %d getting audio unit property kAudioUnitProperty_ElementCount", status);
     QString text = plat::format("\t%@ Elements:\n\t\t", name());
     for (quint32 bus = 0; bus < count; ++bus) {
@@ -279,10 +273,7 @@ QString QLXMatrixMixer::describeBuses(quint32 scope) const
     return text;
 }
 
-QString QLXMatrixMixer::describeMixerVolumes() const
-{
-    return describeMixerVolumes(false);
-}
+QString QLXMatrixMixer::describeMixerVolumes() const { return describeMixerVolumes(false); }
 
 QString QLXMatrixMixer::describeMixerVolumes(bool compact) const
 {

@@ -4,8 +4,7 @@
 
 ConditionLock::ConditionLock(int condition)
     : m_condition(condition)
-{
-}
+{}
 
 int ConditionLock::condition() const
 {
@@ -28,9 +27,8 @@ bool ConditionLock::lockWhenCondition(int condition, std::chrono::nanoseconds ti
     const auto deadline = std::chrono::steady_clock::now() + wait;
     std::unique_lock lock(m_mutex);
     const unsigned generation = m_interruptGeneration;
-    const bool available = m_changed.wait_until(lock, deadline, [&] {
-        return availableLocked(condition) || m_interruptGeneration != generation;
-    });
+    const bool available = m_changed.wait_until(
+        lock, deadline, [&] { return availableLocked(condition) || m_interruptGeneration != generation; });
     if (!available || !availableLocked(condition))
         return false;
     m_locked = true;

@@ -36,18 +36,11 @@ std::shared_ptr<QLXSimpleTimer> QLXSimpleTimer::create(std::shared_ptr<QLXTimerD
 QLXSimpleTimer::QLXSimpleTimer(ConstructionKey, std::shared_ptr<QLXTimerDelegate> delegate)
     : QLXTimer(std::move(delegate))
     , m_lock(std::make_shared<ConditionLock>(kConditionStopped))
-{
-}
+{}
 
-QLXSimpleTimer::~QLXSimpleTimer()
-{
-    QLXSimpleTimer::cleanUp();
-}
+QLXSimpleTimer::~QLXSimpleTimer() { QLXSimpleTimer::cleanUp(); }
 
-QString QLXSimpleTimer::className() const
-{
-    return QStringLiteral("QLXSimpleTimer");
-}
+QString QLXSimpleTimer::className() const { return QStringLiteral("QLXSimpleTimer"); }
 
 void QLXSimpleTimer::cleanUp()
 {

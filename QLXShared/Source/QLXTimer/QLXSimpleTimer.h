@@ -73,8 +73,8 @@ private:
     // The wait before the next tick, in nanoseconds.
     static std::int64_t waitNanoseconds(float intervalSeconds, double lastCallbackSeconds);
 
-    std::atomic<bool> m_alive{true};
-    std::atomic<std::uint64_t> m_loopCount{0};
+    std::atomic<bool> m_alive {true};
+    std::atomic<std::uint64_t> m_loopCount {0};
     // Serialises start(), stop() and cleanUp() with each other.
     std::mutex m_transitionMutex;
     const std::shared_ptr<ConditionLock> m_lock;

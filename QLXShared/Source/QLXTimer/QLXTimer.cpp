@@ -19,10 +19,7 @@ QLXTimer::QLXTimer(std::shared_ptr<QLXTimerDelegate> delegate)
     QLXTimer::setInterval(kDefaultIntervalSeconds);
 }
 
-QLXTimer::~QLXTimer()
-{
-    QLXTimer::cleanUp();
-}
+QLXTimer::~QLXTimer() { QLXTimer::cleanUp(); }
 
 void QLXTimer::cleanUp()
 {
@@ -107,12 +104,6 @@ void QLXTimer::setName(const QString &name)
     m_name = name;
 }
 
-QString QLXTimer::className() const
-{
-    return QStringLiteral("QLXTimer");
-}
+QString QLXTimer::className() const { return QStringLiteral("QLXTimer"); }
 
-QString QLXTimer::description() const
-{
-    return plat::format("<%@: %p>", className(), static_cast<const void *>(this));
-}
+QString QLXTimer::description() const { return plat::format("<%@: %p>", className(), static_cast<const void *>(this)); }

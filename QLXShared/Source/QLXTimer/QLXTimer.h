@@ -86,8 +86,8 @@ protected:
     void setRunning(bool running) { m_running.store(running); }
 
 private:
-    std::atomic<bool> m_running{false};
-    std::atomic<float> m_interval{0.0f};
+    std::atomic<bool> m_running {false};
+    std::atomic<float> m_interval {0.0f};
     mutable std::mutex m_mutex;
     // Guarded by m_mutex.
     std::shared_ptr<QLXTimerDelegate> m_delegate;

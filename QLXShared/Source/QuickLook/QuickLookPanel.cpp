@@ -47,10 +47,7 @@ QuickLookPanel *QuickLookPanel::sharedPreviewPanel()
     return sharedPanel();
 }
 
-bool QuickLookPanel::sharedPreviewPanelExists()
-{
-    return sharedPanel() != nullptr;
-}
+bool QuickLookPanel::sharedPreviewPanelExists() { return sharedPanel() != nullptr; }
 
 QuickLookPanel::QuickLookPanel(QWidget *parent)
     : QWidget(parent, Qt::Tool)
@@ -71,10 +68,7 @@ QuickLookPanel::QuickLookPanel(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void QuickLookPanel::setDataSource(QuickLookPanelDataSource *dataSource)
-{
-    m_dataSource = dataSource;
-}
+void QuickLookPanel::setDataSource(QuickLookPanelDataSource *dataSource) { m_dataSource = dataSource; }
 
 int QuickLookPanel::itemCount()
 {
@@ -106,7 +100,8 @@ QImage QuickLookPanel::pictureForItem(const QUrl &item)
         if (!image.isNull())
             return scaledToPreview(image);
     }
-    if (const std::optional<plat::PreviewFrame> frame = plat::PreviewFrameDecoder::decodeFirstFrame(path, kPreviewSidePixels))
+    if (const std::optional<plat::PreviewFrame> frame = plat::PreviewFrameDecoder::decodeFirstFrame(path,
+                                                                                                    kPreviewSidePixels))
         return frameImage(*frame);
     return QImage();
 }
@@ -140,27 +135,17 @@ void QuickLookPanel::makeKeyAndOrderFront()
     activateWindow();
 }
 
-void QuickLookPanel::orderOut()
-{
-    hide();
-}
+void QuickLookPanel::orderOut() { hide(); }
 
 void QuickLookPanel::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Left:
-    case Qt::Key_Up:
-        setCurrentPreviewItemIndex(m_currentIndex - 1);
-        return;
+    case Qt::Key_Up: setCurrentPreviewItemIndex(m_currentIndex - 1); return;
     case Qt::Key_Right:
-    case Qt::Key_Down:
-        setCurrentPreviewItemIndex(m_currentIndex + 1);
-        return;
+    case Qt::Key_Down: setCurrentPreviewItemIndex(m_currentIndex + 1); return;
     case Qt::Key_Space:
-    case Qt::Key_Escape:
-        orderOut();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
+    case Qt::Key_Escape: orderOut(); return;
+    default: QWidget::keyPressEvent(event);
     }
 }

@@ -17,10 +17,7 @@ namespace ApplicationAdditions {
 
 const QString kRelaunchToolPath = QStringLiteral("/relaunch.app/Contents/MacOS/relaunch");
 
-QString relaunchToolPath()
-{
-    return StringResourceExpansion::resourceFolderPath() + kRelaunchToolPath;
-}
+QString relaunchToolPath() { return StringResourceExpansion::resourceFolderPath() + kRelaunchToolPath; }
 
 QStringList relaunchArguments()
 {

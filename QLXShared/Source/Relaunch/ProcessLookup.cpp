@@ -10,10 +10,7 @@
 namespace {
 
 // The first 15 bytes of a command name: all the kernel keeps of it.
-QByteArray commandNamePrefix(const QByteArray &name)
-{
-    return name.left(plat::ProcessTable::kMaximumNameLength);
-}
+QByteArray commandNamePrefix(const QByteArray &name) { return name.left(plat::ProcessTable::kMaximumNameLength); }
 
 } // namespace
 

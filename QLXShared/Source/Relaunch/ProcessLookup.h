@@ -11,11 +11,11 @@
 
 // Results of getAllPIDsForProcessName().
 enum : qint32 {
-    kProcessLookupFound = 0,         // at least one process matched
-    kProcessLookupNoMatch = -1,      // no process matched
+    kProcessLookupFound = 0, // at least one process matched
+    kProcessLookupNoMatch = -1, // no process matched
     kProcessLookupBadArguments = -2, // null name, array or count, or capacity 0
-    kProcessLookupNoTable = -3,      // the process table cannot be read (*systemError = errno)
-    kProcessLookupNoMemory = -4,     // no memory for the table (*systemError = ENOMEM)
+    kProcessLookupNoTable = -3, // the process table cannot be read (*systemError = errno)
+    kProcessLookupNoMemory = -4, // no memory for the table (*systemError = ENOMEM)
     kProcessLookupArrayTooSmall = -5 // more matches than the array holds
 };
 

@@ -47,9 +47,9 @@ int RelaunchTool::run(const QStringList &arguments, int waitTimeoutMs, plat::Err
                         plat::format("\"%@\" is not an executable program or \"%@\" not a process identifier.",
                                      executable, arguments.at(1)));
     if (!waitForProcessToEnd(processID, waitTimeoutMs))
-        return failWith(error, kStillRunning,
-                        plat::format("The process %d did not end within %d ms; not starting it again.", processID,
-                                     waitTimeoutMs));
+        return failWith(
+            error, kStillRunning,
+            plat::format("The process %d did not end within %d ms; not starting it again.", processID, waitTimeoutMs));
     if (!QProcess::startDetached(executable, {}))
         return failWith(error, kCouldNotStart, plat::format("Could not start %@ again.", executable));
     return kRelaunched;

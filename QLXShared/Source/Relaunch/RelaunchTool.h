@@ -21,9 +21,9 @@ public:
     // Exit codes of run().
     enum ExitCode : int {
         kRelaunched = 0,
-        kBadArguments = 64,    // not "<absolute executable path> <process id>"
-        kStillRunning = 65,    // the process did not end in time
-        kCouldNotStart = 66,   // the executable could not be started
+        kBadArguments = 64, // not "<absolute executable path> <process id>"
+        kStillRunning = 65, // the process did not end in time
+        kCouldNotStart = 66, // the executable could not be started
     };
 
     RelaunchTool() = delete;

@@ -18,30 +18,15 @@ QString infoString(const char *key)
 
 } // namespace
 
-QString applicationVersion()
-{
-    return infoString("CFBundleVersion");
-}
+QString applicationVersion() { return infoString("CFBundleVersion"); }
 
-QString applicationVersionShort()
-{
-    return infoString("CFBundleShortVersionString");
-}
+QString applicationVersionShort() { return infoString("CFBundleShortVersionString"); }
 
-QString applicationIdentifier()
-{
-    return infoString("CFBundleIdentifier");
-}
+QString applicationIdentifier() { return infoString("CFBundleIdentifier"); }
 
-QString applicationName()
-{
-    return infoString("CFBundleExecutable");
-}
+QString applicationName() { return infoString("CFBundleExecutable"); }
 
-QString appNameByBundle()
-{
-    return infoString("CFBundleName");
-}
+QString appNameByBundle() { return infoString("CFBundleName"); }
 
 QString applicationSupportFolder()
 {

@@ -56,8 +56,7 @@ bool openOnMainThread(const QUrl &url)
     return opened;
 }
 
-bool startVellimor(QWidget *window, const QString &productName, const QString &shortVersion,
-                   const QString &longVersion)
+bool startVellimor(QWidget *window, const QString &productName, const QString &shortVersion, const QString &longVersion)
 {
     const QString program = Support::vellimorBundlePath() + Support::kVellimorProgramPath;
     const QString snapshot = window ? Support::snapshotOfView(window) : QString();
@@ -95,11 +94,10 @@ QString Support::snapshotOfView(QWidget *view)
     const QString path = QDir(folder).filePath(plat::format("%@_screenshot.png", snapshotBaseName()));
     QSaveFile file(path);
     const QImage image = createImageFromView(view);
-    const bool written = !image.isNull() && file.open(QIODevice::WriteOnly)
-                      && image.save(&file, "PNG", kPngQuality) && file.commit();
+    const bool written = !image.isNull() && file.open(QIODevice::WriteOnly) && image.save(&file, "PNG", kPngQuality)
+                         && file.commit();
     if (!written)
-        QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync, "Could not write the snapshot %@: %@", path,
-                     file.errorString());
+        QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync, "Could not write the snapshot %@: %@", path, file.errorString());
     return path;
 }
 
@@ -108,9 +106,9 @@ std::optional<QVariantMap> Support::supportData(plat::ErrorPtr *error)
     const QString host = SupportWebSite::host();
     const QUrl url = SupportWebSite::supportDataURL(host);
     if (url.isEmpty()) {
-        plat::fail(error, plat::Error::make(SupportDataFetcher::kErrorDomain, SupportDataFetcher::kRefusedAddressError,
-                                            plat::format("The support web site's host \"%@\" is not a host name.",
-                                                         host)));
+        plat::fail(error,
+                   plat::Error::make(SupportDataFetcher::kErrorDomain, SupportDataFetcher::kRefusedAddressError,
+                                     plat::format("The support web site's host \"%@\" is not a host name.", host)));
         return std::nullopt;
     }
     const std::optional<QByteArray> body = SupportDataFetcher::fetch(url, SupportDataFetcher::kDefaultTimeoutMs, error);
@@ -119,21 +117,15 @@ std::optional<QVariantMap> Support::supportData(plat::ErrorPtr *error)
     return SupportPropertyListReader::readDictionary(*body, error);
 }
 
-QString Support::vellimorBundlePath()
-{
-    return plat::Bundle::main().pathForAuxiliaryExecutable(kVellimorBundleName);
-}
+QString Support::vellimorBundlePath() { return plat::Bundle::main().pathForAuxiliaryExecutable(kVellimorBundleName); }
 
-bool Support::vellimorIsPresent()
-{
-    return QFileInfo::exists(vellimorBundlePath());
-}
+bool Support::vellimorIsPresent() { return QFileInfo::exists(vellimorBundlePath()); }
 
 QStringList Support::vellimorArguments(const QString &productName, const QString &shortVersion,
                                        const QString &longVersion, const QString &snapshotPath)
 {
-    QStringList arguments{QStringLiteral("-productName"), productName,  QStringLiteral("-shortVersion"),
-                          shortVersion,                   QStringLiteral("-longVersion"), longVersion};
+    QStringList arguments {QStringLiteral("-productName"), productName, QStringLiteral("-shortVersion"), shortVersion,
+                           QStringLiteral("-longVersion"), longVersion};
     if (!snapshotPath.isEmpty())
         arguments << QStringLiteral("-imagePath") << snapshotPath;
     for (QString &argument : arguments) {

@@ -34,10 +34,10 @@ class QWidget;
 class QLXSHARED_EXPORT Support
 {
 public:
-    static const QString kFallbackURLKey;        // "fallbackURL"
+    static const QString kFallbackURLKey; // "fallbackURL"
     static const QString kSystemProfilerKeysKey; // "systemProfilerKeys"
-    static const QString kVellimorBundleName;    // "Vellimor.app"
-    static const QString kVellimorProgramPath;   // "/Contents/MacOS/Vellimor"
+    static const QString kVellimorBundleName; // "Vellimor.app"
+    static const QString kVellimorProgramPath; // "/Contents/MacOS/Vellimor"
 
     Support() = delete;
 

@@ -22,8 +22,8 @@ public:
     static const QString kErrorDomain; // "SupportDataFetcherErrorDomain"
     enum ErrorCode : qint64 {
         kRefusedAddressError = 1, // not an https address
-        kTransferError = 2,       // no answer, a network or TLS failure, an HTTP error status
-        kTooLargeError = 3,       // the body exceeds kMaximumBodyBytes
+        kTransferError = 2, // no answer, a network or TLS failure, an HTTP error status
+        kTooLargeError = 3, // the body exceeds kMaximumBodyBytes
     };
     static constexpr qint64 kMaximumBodyBytes = 1024 * 1024;
     static constexpr int kDefaultTimeoutMs = 15000;

@@ -13,7 +13,9 @@ constexpr int kMaximumDepth = 32;
 class Reader
 {
 public:
-    explicit Reader(const QByteArray &bytes) : m_xml(bytes) {}
+    explicit Reader(const QByteArray &bytes)
+        : m_xml(bytes)
+    {}
 
     std::optional<QVariantMap> readTop()
     {
@@ -125,8 +127,8 @@ std::optional<QVariantMap> SupportPropertyListReader::readDictionary(const QByte
     Reader reader(bytes);
     std::optional<QVariantMap> dictionary = reader.readTop();
     if (!dictionary)
-        plat::fail(error, plat::Error::make(kErrorDomain, kUnreadableError,
-                                            plat::format("The support information cannot be read: %@.",
-                                                         reader.problem())));
+        plat::fail(error,
+                   plat::Error::make(kErrorDomain, kUnreadableError,
+                                     plat::format("The support information cannot be read: %@.", reader.problem())));
     return dictionary;
 }

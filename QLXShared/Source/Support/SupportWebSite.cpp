@@ -20,10 +20,7 @@ void SupportWebSite::registerDefaults(plat::UserDefaults &settings)
     settings.registerDefaults({{kHostKey, kDefaultHost}});
 }
 
-QString SupportWebSite::host()
-{
-    return host(plat::UserDefaults::standardUserDefaults());
-}
+QString SupportWebSite::host() { return host(plat::UserDefaults::standardUserDefaults()); }
 
 QString SupportWebSite::host(plat::UserDefaults &settings)
 {

@@ -18,8 +18,8 @@ class UserDefaults;
 class QLXSHARED_EXPORT SupportWebSite
 {
 public:
-    static const QString kHostKey;        // "QLXSupportWebSiteHost"
-    static const QString kDefaultHost;    // "www.vortiq-kelvane.example"
+    static const QString kHostKey; // "QLXSupportWebSiteHost"
+    static const QString kDefaultHost; // "www.vortiq-kelvane.example"
     static const QString kSupportDataPath; // "/store/support.info.plist"
 
     SupportWebSite() = delete;

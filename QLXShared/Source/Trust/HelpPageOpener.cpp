@@ -37,9 +37,9 @@ bool HelpPageOpener::openURL(const QUrl &url, plat::ErrorPtr *error)
     const QUrl safe = safeURL(url);
     if (safe.isEmpty()) {
         if (error)
-            *error = plat::Error::make(kErrorDomain, kRefusedAddressError,
-                                       plat::format("Only web pages and mail links can be opened, not \"%@\".",
-                                                    url.toDisplayString()));
+            *error = plat::Error::make(
+                kErrorDomain, kRefusedAddressError,
+                plat::format("Only web pages and mail links can be opened, not \"%@\".", url.toDisplayString()));
         return false;
     }
     if (!QDesktopServices::openUrl(safe)) {

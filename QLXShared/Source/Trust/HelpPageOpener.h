@@ -20,7 +20,7 @@ public:
     static const QString kErrorDomain; // "HelpPageOpenerErrorDomain"
     enum ErrorCode : qint64 {
         kRefusedAddressError = 1, // not a well-formed web page or mail link
-        kOpenFailedError = 2,     // the desktop could not open it
+        kOpenFailedError = 2, // the desktop could not open it
     };
 
     HelpPageOpener() = delete;

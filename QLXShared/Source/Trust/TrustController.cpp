@@ -10,8 +10,8 @@
 #include "Platform/Input/AccessibilityTrust.h"
 
 const QString TrustController::kLastRunVersionKey = QStringLiteral("lastRunVersion");
-const QString TrustController::kNeverWantToSeeAssistiveQuestionAgainKey =
-    QStringLiteral("neverWantToSeeAssistiveQuestionAgain");
+const QString TrustController::kNeverWantToSeeAssistiveQuestionAgainKey = QStringLiteral(
+    "neverWantToSeeAssistiveQuestionAgain");
 const QString TrustController::kHelpWebSiteHost = QStringLiteral("www.vortiq-kelvane.example");
 
 namespace {
@@ -30,18 +30,13 @@ QUrl helpPage(const QString &path)
 
 TrustController::TrustController()
     : TrustController(plat::UserDefaults::standardUserDefaults())
-{
-}
+{}
 
 TrustController::TrustController(plat::UserDefaults &settings)
     : m_settings(settings)
-{
-}
+{}
 
-bool TrustController::isTrusted() const
-{
-    return isProcessTrusted();
-}
+bool TrustController::isTrusted() const { return isProcessTrusted(); }
 
 void TrustController::handleOSUpgrades(const UpgradeHandler &handler)
 {
@@ -79,10 +74,7 @@ void TrustController::openCameraPrivacySettings()
     QLXSharedLog(kQLXLogFlagVerbose, kQLXLogAsync, "The desktop has no privacy settings for the camera");
 }
 
-bool TrustController::isProcessTrusted()
-{
-    return plat::AccessibilityTrust::isProcessTrusted();
-}
+bool TrustController::isProcessTrusted() { return plat::AccessibilityTrust::isProcessTrusted(); }
 
 QUrl TrustController::mavericksPrivacyHelpURL()
 {

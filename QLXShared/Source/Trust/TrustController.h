@@ -32,7 +32,7 @@ class UserDefaults;
 class QLXSHARED_EXPORT TrustController
 {
 public:
-    static const QString kLastRunVersionKey;                      // "lastRunVersion"
+    static const QString kLastRunVersionKey; // "lastRunVersion"
     static const QString kNeverWantToSeeAssistiveQuestionAgainKey; // "neverWantToSeeAssistiveQuestionAgain"
     // The maker's web site, home of the help pages: the registered default of
     // the host setting the support request also reads (SupportWebSite::host()).

@@ -11,10 +11,7 @@ QString CMTimeAsDuration::transformedValue(const QVariant &value) const
     return formatCMTimeAsHMS(value.value<plat::MediaTime>()).value_or(QString(QLatin1String("")));
 }
 
-QMetaType CMTimeAsDuration::transformedValueClass()
-{
-    return QMetaType::fromType<plat::MediaTime>();
-}
+QMetaType CMTimeAsDuration::transformedValueClass() { return QMetaType::fromType<plat::MediaTime>(); }
 
 std::optional<QString> CMTimeAsDuration::formatCMTimeAsHMS(const plat::MediaTime &time, bool fillZeroes)
 {

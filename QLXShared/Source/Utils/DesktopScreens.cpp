@@ -13,10 +13,7 @@ namespace {
 
 // Screens are the desktop's only in a GUI application, as callers expect:
 // tools without one have no screens and no pointer.
-bool haveGuiApplication()
-{
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-}
+bool haveGuiApplication() { return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr; }
 
 // Qt's screens may be used here: a GUI application, on its thread.
 bool onGuiThread()

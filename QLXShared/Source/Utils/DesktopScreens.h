@@ -23,7 +23,7 @@ namespace desktop_screens {
 struct ScreenFrame
 {
     QScreen *screen = nullptr;
-    QRectF frame;             // desktop points, bottom-left origin
+    QRectF frame; // desktop points, bottom-left origin
     std::uint32_t displayID = 0;
 };
 

@@ -12,24 +12,15 @@
 namespace {
 
 // |a - b| > tolerance, with a NaN difference counting as within tolerance.
-bool differsBeyond(double a, double b, float tolerance)
-{
-    return std::fabs(a - b) > double(tolerance);
-}
+bool differsBeyond(double a, double b, float tolerance) { return std::fabs(a - b) > double(tolerance); }
 
 } // namespace
 
 extern "C" {
 
-QPointF NSCenterOfRect(QRectF rect)
-{
-    return QPointF(rect.x() + rect.width() / 2, rect.y() + rect.height() / 2);
-}
+QPointF NSCenterOfRect(QRectF rect) { return QPointF(rect.x() + rect.width() / 2, rect.y() + rect.height() / 2); }
 
-QSizeF NSFloorIntegralSize(QSizeF size)
-{
-    return QSizeF(std::floor(size.width()), std::floor(size.height()));
-}
+QSizeF NSFloorIntegralSize(QSizeF size) { return QSizeF(std::floor(size.width()), std::floor(size.height())); }
 
 QRectF NSFloorIntegralRect(QRectF rect)
 {
@@ -48,15 +39,9 @@ int MultipleOf32(double value)
     return int(rounded);
 }
 
-QPointF NSMultipleOf32Point(QPointF point)
-{
-    return QPointF(MultipleOf32(point.x()), MultipleOf32(point.y()));
-}
+QPointF NSMultipleOf32Point(QPointF point) { return QPointF(MultipleOf32(point.x()), MultipleOf32(point.y())); }
 
-QSizeF NSMultipleOf32Size(QSizeF size)
-{
-    return QSizeF(MultipleOf32(size.width()), MultipleOf32(size.height()));
-}
+QSizeF NSMultipleOf32Size(QSizeF size) { return QSizeF(MultipleOf32(size.width()), MultipleOf32(size.height())); }
 
 QRectF NSMultipleOf32Rect(QRectF rect)
 {
@@ -77,15 +62,9 @@ QPointF QLXFlipFromCocoaToQuartzCoords(QPointF point)
     return QPointF(point.x(), primaryHeight - point.y());
 }
 
-bool NSIsEmptySize(QSizeF size)
-{
-    return size.width() <= 0 || size.height() <= 0;
-}
+bool NSIsEmptySize(QSizeF size) { return size.width() <= 0 || size.height() <= 0; }
 
-bool QLXIsEmptyRect(QRectF rect)
-{
-    return !(rect.width() > 0) || !(rect.height() > 0);
-}
+bool QLXIsEmptyRect(QRectF rect) { return !(rect.width() > 0) || !(rect.height() > 0); }
 
 QRectF QLXUnionRect(QRectF a, QRectF b)
 {
@@ -119,7 +98,7 @@ bool NSSizeEqualWithTolerance(QSizeF a, QSizeF b, float tolerance)
 bool CGRectEqualToRectWithTolerance(QRectF a, QRectF b, float tolerance)
 {
     return !differsBeyond(a.x(), b.x(), tolerance) && !differsBeyond(a.y(), b.y(), tolerance)
-        && !differsBeyond(a.width(), b.width(), tolerance) && !differsBeyond(a.height(), b.height(), tolerance);
+           && !differsBeyond(a.width(), b.width(), tolerance) && !differsBeyond(a.height(), b.height(), tolerance);
 }
 
 bool NSRectEqualToRectWithTolerance(QRectF a, QRectF b, float tolerance)

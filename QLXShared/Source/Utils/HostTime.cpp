@@ -10,10 +10,7 @@ double QLX_USECONDS_TIMESCALE = 0;
 
 namespace {
 
-std::atomic_ref<double> timescale()
-{
-    return std::atomic_ref<double>(QLX_USECONDS_TIMESCALE);
-}
+std::atomic_ref<double> timescale() { return std::atomic_ref<double>(QLX_USECONDS_TIMESCALE); }
 
 // The ticks per second, setting them up when no host time was read yet (a
 // conversion before the first qlx_useconds would otherwise divide by 0).

@@ -29,7 +29,7 @@ QLXSHARED_EXPORT std::uint64_t qlx_time_difference_in_ms(std::uint64_t later, st
 // call answers previousRate * weighting + (1 / seconds since the previous
 // call) * (1 - weighting). A null state pointer answers 0.
 QLXSHARED_EXPORT double calculateFramesPerSecondWithWeighting(std::uint64_t *lastHostTime, double previousRate,
-                                                               double weighting);
+                                                              double weighting);
 // The same with the weighting 0.9 in single precision (0.8999999761581421).
 QLXSHARED_EXPORT double calculateFramesPerSecond(std::uint64_t *lastHostTime, double previousRate);
 

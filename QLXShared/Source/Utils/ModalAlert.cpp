@@ -28,15 +28,9 @@ ModalAlert::ModalAlert(QWidget *parent)
 
 ModalAlert::~ModalAlert() = default;
 
-void ModalAlert::setMessageText(const QString &text)
-{
-    setText(withPlainLineBreaks(text));
-}
+void ModalAlert::setMessageText(const QString &text) { setText(withPlainLineBreaks(text)); }
 
-QString ModalAlert::messageText() const
-{
-    return text();
-}
+QString ModalAlert::messageText() const { return text(); }
 
 void ModalAlert::setInformativeTextPlain(const QString &text)
 {
@@ -47,10 +41,7 @@ void ModalAlert::setInformativeTextPlain(const QString &text)
         label->setTextFormat(Qt::PlainText);
 }
 
-QString ModalAlert::informativeTextPlain() const
-{
-    return m_informativeText;
-}
+QString ModalAlert::informativeTextPlain() const { return m_informativeText; }
 
 QAbstractButton *ModalAlert::addButtonWithTitle(const QString &title)
 {

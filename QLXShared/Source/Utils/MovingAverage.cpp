@@ -4,15 +4,9 @@
 
 #include <algorithm>
 
-MovingAverage::MovingAverage()
-{
-    setWindowSize(kDefaultWindowSize);
-}
+MovingAverage::MovingAverage() { setWindowSize(kDefaultWindowSize); }
 
-MovingAverage::~MovingAverage()
-{
-    freeData();
-}
+MovingAverage::~MovingAverage() { freeData(); }
 
 int MovingAverage::windowSize() const
 {

@@ -20,10 +20,7 @@ MovingAverageOverTime::MovingAverageOverTime()
     resetAverages();
 }
 
-MovingAverageOverTime::~MovingAverageOverTime()
-{
-    clearAverages();
-}
+MovingAverageOverTime::~MovingAverageOverTime() { clearAverages(); }
 
 void MovingAverageOverTime::setTimeWidth(double seconds)
 {
@@ -51,10 +48,7 @@ void MovingAverageOverTime::zeroAverages()
     zeroAveragesLocked();
 }
 
-void MovingAverageOverTime::resetAverages()
-{
-    zeroAverages();
-}
+void MovingAverageOverTime::resetAverages() { zeroAverages(); }
 
 // Empty buckets, and no current bucket: the next value starts the clock.
 void MovingAverageOverTime::zeroAveragesLocked()
@@ -127,7 +121,4 @@ double MovingAverageOverTime::timeWidth() const
     return m_timeWidth;
 }
 
-std::uint64_t MovingAverageOverTime::currentHostTime() const
-{
-    return qlx_useconds();
-}
+std::uint64_t MovingAverageOverTime::currentHostTime() const { return qlx_useconds(); }

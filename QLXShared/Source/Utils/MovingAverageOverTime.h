@@ -62,7 +62,7 @@ private:
 
     mutable std::mutex m_mutex;
     int m_averagesToKeep = kDefaultAveragesToKeep;
-    double m_timeWidth = 0;                 // host ticks per bucket
-    std::vector<double> m_totals;           // NaN: bucket not reached yet
+    double m_timeWidth = 0; // host ticks per bucket
+    std::vector<double> m_totals; // NaN: bucket not reached yet
     std::uint64_t m_lastTimeBucketsShifted = 0; // start of bucket 0; 0 before the first value
 };

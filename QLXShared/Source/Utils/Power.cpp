@@ -14,7 +14,9 @@
 // `queue`, so a declaration under way outlives its Power object.
 struct Power::State
 {
-    explicit State(plat::PowerServices s) : services(std::move(s)) {}
+    explicit State(plat::PowerServices s)
+        : services(std::move(s))
+    {}
 
     const plat::PowerServices services;
     std::mutex mutex;
@@ -30,22 +32,17 @@ namespace {
 
 // The name of the declarations, in the user's language where a translation
 // exists.
-QString screenCaptureAssertionName()
-{
-    return QCoreApplication::translate("Power", "Capturing the screen");
-}
+QString screenCaptureAssertionName() { return QCoreApplication::translate("Power", "Capturing the screen"); }
 
 } // namespace
 
 Power::Power()
     : Power(plat::PowerServices::standard())
-{
-}
+{}
 
 Power::Power(plat::PowerServices services)
     : m_state(std::make_shared<State>(std::move(services)))
-{
-}
+{}
 
 Power::Claim Power::claimIfDue(State &state, bool regardless)
 {
@@ -68,7 +65,8 @@ bool Power::declareClaimed(const std::shared_ptr<State> &state)
         assertionID = state->assertionID;
     }
     plat::ErrorPtr error;
-    const bool declared = plat::UserActivity::declare(state->services, screenCaptureAssertionName(), &assertionID, &error);
+    const bool declared = plat::UserActivity::declare(state->services, screenCaptureAssertionName(), &assertionID,
+                                                      &error);
     {
         std::lock_guard lock(state->mutex);
         if (state->assertionID == 0)

@@ -2,8 +2,7 @@
 
 QLXAlert::QLXAlert(QWidget *parent)
     : ModalAlert(parent)
-{
-}
+{}
 
 QLXAlert::~QLXAlert() = default;
 

@@ -23,8 +23,8 @@ void setRect(plat::UserDefaults &defaults, QRectF rect, const QString &key)
 
 QRectF rectForKey(const plat::UserDefaults &defaults, const QString &key)
 {
-    return QRectF(defaults.floatForKey(xKey(key)), defaults.floatForKey(yKey(key)),
-                  defaults.floatForKey(widthKey(key)), defaults.floatForKey(heightKey(key)));
+    return QRectF(defaults.floatForKey(xKey(key)), defaults.floatForKey(yKey(key)), defaults.floatForKey(widthKey(key)),
+                  defaults.floatForKey(heightKey(key)));
 }
 
 void setRect(QVariantMap &dictionary, QRectF rect, const QString &key)

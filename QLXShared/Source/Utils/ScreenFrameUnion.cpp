@@ -12,15 +12,12 @@ namespace {
 bool frameContains(const QRectF &frame, QPointF p)
 {
     return p.x() >= frame.x() && p.x() < frame.x() + frame.width() && p.y() >= frame.y()
-        && p.y() < frame.y() + frame.height();
+           && p.y() < frame.y() + frame.height();
 }
 
 } // namespace
 
-std::uint32_t directDisplayID(const QScreen *screen)
-{
-    return desktop_screens::displayIDOfScreen(screen);
-}
+std::uint32_t directDisplayID(const QScreen *screen) { return desktop_screens::displayIDOfScreen(screen); }
 
 QRectF constrainRect(const QScreen *, QRectF rect, QRectF bounds)
 {
@@ -43,10 +40,7 @@ QRectF constrainRect(const QScreen *, QRectF rect, QRectF bounds)
     return QRectF(x, y, width, height);
 }
 
-QRectF constrainRect(const QScreen *screen, QRectF rect)
-{
-    return constrainRect(screen, rect, frameOfScreen(screen));
-}
+QRectF constrainRect(const QScreen *screen, QRectF rect) { return constrainRect(screen, rect, frameOfScreen(screen)); }
 
 QRectF constrainRelativeRect(const QScreen *screen, QRectF rect)
 {
@@ -110,15 +104,9 @@ QScreen *screenUnderMouseWithDefault(QScreen *defaultScreen)
     return screen ? screen : defaultScreen;
 }
 
-QScreen *screenUnderMouse()
-{
-    return screenUnderMouseWithDefault(desktop_screens::mainScreen());
-}
+QScreen *screenUnderMouse() { return screenUnderMouseWithDefault(desktop_screens::mainScreen()); }
 
-QScreen *screenContainingRect(QRectF rect)
-{
-    return screenUnderPoint(NSCenterOfRect(rect));
-}
+QScreen *screenContainingRect(QRectF rect) { return screenUnderPoint(NSCenterOfRect(rect)); }
 
 QRectF allScreensFrame()
 {
@@ -128,9 +116,6 @@ QRectF allScreensFrame()
     return NSFloorIntegralRect(frames);
 }
 
-QRectF frameOfScreen(const QScreen *screen)
-{
-    return desktop_screens::frameOfScreen(screen);
-}
+QRectF frameOfScreen(const QScreen *screen) { return desktop_screens::frameOfScreen(screen); }
 
 } // namespace ScreenFrameUnion

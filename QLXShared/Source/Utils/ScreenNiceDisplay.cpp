@@ -11,10 +11,7 @@ namespace ScreenNiceDisplay {
 
 namespace {
 
-QString number(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
+QString number(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 
 int indexOfScreen(const QScreen *screen)
 {
@@ -34,10 +31,7 @@ QString rectText(QRectF rect)
         .arg(number(rect.x()), number(rect.y()), number(rect.width()), number(rect.height()));
 }
 
-QString humanReadableFrameOnly(const QScreen *screen)
-{
-    return rectText(desktop_screens::frameOfScreen(screen));
-}
+QString humanReadableFrameOnly(const QScreen *screen) { return rectText(desktop_screens::frameOfScreen(screen)); }
 
 QString humanReadableName(const QScreen *screen)
 {

@@ -38,8 +38,8 @@ void saveDefault(const QSplitter *splitView, const QString &key)
         return;
     const QRect first = splitView->widget(0)->geometry();
     const QRect second = splitView->widget(1)->geometry();
-    const QString record = plat::format("%f %f %f %f %f %f %f %f", first.x(), first.y(), first.width(),
-                                        first.height(), second.x(), second.y(), second.width(), second.height());
+    const QString record = plat::format("%f %f %f %f %f %f %f %f", first.x(), first.y(), first.width(), first.height(),
+                                        second.x(), second.y(), second.width(), second.height());
     plat::UserDefaults::standardUserDefaults().setObject(record, key);
 }
 

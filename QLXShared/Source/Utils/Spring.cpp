@@ -7,15 +7,11 @@
 
 Spring::Spring()
     : m_value(std::numeric_limits<double>::quiet_NaN())
-{
-}
+{}
 
 Spring::~Spring() = default;
 
-void Spring::resetTimer()
-{
-    m_lastTimeCalculation = 0;
-}
+void Spring::resetTimer() { m_lastTimeCalculation = 0; }
 
 void Spring::setValue(double value)
 {
@@ -47,7 +43,4 @@ double Spring::calculateWithNewValue(double target, double deltaSeconds)
     return m_value;
 }
 
-std::uint64_t Spring::currentHostTime() const
-{
-    return qlx_useconds();
-}
+std::uint64_t Spring::currentHostTime() const { return qlx_useconds(); }

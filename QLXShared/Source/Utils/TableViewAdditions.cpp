@@ -39,8 +39,8 @@ std::optional<SortDescriptor> firstSortableColumn(const QAbstractItemModel *mode
 
 QString SortDescriptor::description() const
 {
-    return QStringLiteral("(%1, %2, %3)").arg(key, ascending ? QStringLiteral("ascending") : QStringLiteral("descending"),
-                                             selector);
+    return QStringLiteral("(%1, %2, %3)")
+        .arg(key, ascending ? QStringLiteral("ascending") : QStringLiteral("descending"), selector);
 }
 
 std::optional<SortDescriptor> setupDefaultSortDescriptor(QTableView *table)
@@ -52,7 +52,7 @@ std::optional<SortDescriptor> setupDefaultSortDescriptor(QTableView *table)
     if (!descriptor)
         return std::nullopt;
     QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "Setting descriptor to be: %@", descriptor->description());
-    table->setProperty(kSortDescriptorsProperty, QStringList{descriptor->description()});
+    table->setProperty(kSortDescriptorsProperty, QStringList {descriptor->description()});
     table->sortByColumn(descriptor->column, Qt::AscendingOrder);
     const QModelIndex first = model->index(0, 0);
     if (first.isValid() && table->selectionModel())

@@ -18,8 +18,7 @@ TreeController::TreeController(QObject *parent)
     , m_childrenKeyPath(QStringLiteral("children"))
     , m_root(std::make_unique<Node>())
     , m_selectionModel(new QItemSelectionModel(this, this))
-{
-}
+{}
 
 TreeController::~TreeController() = default;
 
@@ -132,10 +131,7 @@ int TreeController::rowCount(const QModelIndex &parent) const
     return int(node->children.size());
 }
 
-int TreeController::columnCount(const QModelIndex &) const
-{
-    return 1;
-}
+int TreeController::columnCount(const QModelIndex &) const { return 1; }
 
 QVariant TreeController::data(const QModelIndex &index, int role) const
 {

@@ -56,7 +56,8 @@ std::optional<TreeIndexPath> indexPathFromIndexPath(const TreeController *contro
                             && TreeController::valueForKey(node, controller->leafKeyPath()).toBool();
         if (!isLeaf) {
             if (!controller->countKeyPath().isEmpty())
-                grandChildCount = qsizetype(TreeController::valueForKey(node, controller->countKeyPath()).toULongLong());
+                grandChildCount = qsizetype(
+                    TreeController::valueForKey(node, controller->countKeyPath()).toULongLong());
             if (controller->countKeyPath().isEmpty() || grandChildCount != 0)
                 grandChildren = controller->childrenOf(node);
             if (controller->countKeyPath().isEmpty())
@@ -67,8 +68,8 @@ std::optional<TreeIndexPath> indexPathFromIndexPath(const TreeController *contro
         if (node == object)
             return path;
         if (grandChildCount > 0) {
-            if (std::optional<TreeIndexPath> found =
-                    indexPathFromIndexPath(controller, path, grandChildren, grandChildCount, object))
+            if (std::optional<TreeIndexPath> found = indexPathFromIndexPath(controller, path, grandChildren,
+                                                                            grandChildCount, object))
                 return found;
         }
     }

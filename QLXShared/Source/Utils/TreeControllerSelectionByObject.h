@@ -26,7 +26,7 @@ QLXSHARED_EXPORT void setSelectedObjects(TreeController *controller, const QList
 // The index path of the first node that is the object, depth first; nullopt
 // when none is.
 QLXSHARED_EXPORT std::optional<TreeIndexPath> indexPathToObject(const TreeController *controller,
-                                                                 const QObject *object);
+                                                                const QObject *object);
 
 // One level of that search: the children of the node at `parentPath`
 // (nullopt at the top), `childCount` of them.

@@ -31,20 +31,11 @@ const QString Utils::kFolderProbeFileName = QStringLiteral(".qlx.temp.file.check
 
 namespace {
 
-double wholePart(double value)
-{
-    return std::trunc(value);
-}
+double wholePart(double value) { return std::trunc(value); }
 
-double roundUpToMultipleOf32(double wholeValue)
-{
-    return std::ceil(wholeValue / 32.0) * 32.0;
-}
+double roundUpToMultipleOf32(double wholeValue) { return std::ceil(wholeValue / 32.0) * 32.0; }
 
-[[noreturn]] void raiseAssertion(const QString &reason)
-{
-    throw plat::Exception(Utils::kAssertionFailureName, reason);
-}
+[[noreturn]] void raiseAssertion(const QString &reason) { throw plat::Exception(Utils::kAssertionFailureName, reason); }
 
 } // namespace
 
@@ -65,7 +56,7 @@ bool Utils::isDarkYosemite()
     // The portal's answer is kept up to date from its change signal, so this
     // costs no bus call.
     return plat::DesktopAppearance::shared().colourScheme() == plat::DesktopAppearance::ColourScheme::PreferDark
-        && systemVersion()->isYosemiteOrAbove();
+           && systemVersion()->isYosemiteOrAbove();
 }
 
 std::shared_ptr<const Version> Utils::systemVersion()
@@ -74,20 +65,13 @@ std::shared_ptr<const Version> Utils::systemVersion()
     return version;
 }
 
-QRectF Utils::nsRectToCGRect(QRectF rect)
-{
-    return rect;
-}
+QRectF Utils::nsRectToCGRect(QRectF rect) { return rect; }
 
-QRectF Utils::cgRectToNSRect(QRectF rect)
-{
-    return rect;
-}
+QRectF Utils::cgRectToNSRect(QRectF rect) { return rect; }
 
 void Utils::dumpRect(const QString &label, const QLXShortRect &rect)
 {
-    qInfo().noquote() << plat::format("[Rect] %@  %d,%d,%d,%d", label, rect.top, rect.left, rect.right,
-                                      rect.bottom);
+    qInfo().noquote() << plat::format("[Rect] %@  %d,%d,%d,%d", label, rect.top, rect.left, rect.right, rect.bottom);
 }
 
 void Utils::dumpRectNSRect(const QString &label, QRectF rect)
@@ -170,20 +154,19 @@ QRectF Utils::center(QSizeF size, QRectF bounds, double *reductionFactor)
         if (reductionFactor)
             *reductionFactor = 1;
         return QRectF(wholePart(availableWidth / 2 - size.width() / 2) + bounds.x(),
-                      wholePart(availableHeight / 2 - size.height() / 2) + bounds.y(), size.width(),
-                      size.height());
+                      wholePart(availableHeight / 2 - size.height() / 2) + bounds.y(), size.width(), size.height());
     }
     QRectF fitted(0, 0, availableWidth, availableHeight);
     double factor = 0;
     if (availableHeight / availableWidth > size.height() / size.width()) {
         const float excessHeight = float(availableHeight)
-                                 - float(size.height()) * (float(availableWidth) / float(size.width()));
+                                   - float(size.height()) * (float(availableWidth) / float(size.width()));
         fitted.setHeight(availableHeight - excessHeight);
         fitted.moveTop(excessHeight / 2);
         factor = availableWidth / size.width();
     } else {
         const float excessWidth = float(availableWidth)
-                                - float(size.width()) * (float(availableHeight) / float(size.height()));
+                                  - float(size.width()) * (float(availableHeight) / float(size.height()));
         fitted.setWidth(availableWidth - excessWidth);
         fitted.moveLeft(excessWidth / 2);
         factor = availableHeight / size.height();
@@ -216,8 +199,7 @@ void Utils::writeCGImage(const QImage &image, const QUrl &destinationFileUrl)
     QImageWriter writer(&file, "png");
     if (!writer.write(image) || !file.commit()) {
         file.cancelWriting();
-        raiseAssertion(plat::format("%s - Image %@ could not be written successfully", kMethod,
-                                    destinationFileUrl));
+        raiseAssertion(plat::format("%s - Image %@ could not be written successfully", kMethod, destinationFileUrl));
     }
 }
 
@@ -246,7 +228,8 @@ QString Utils::volumeNameForURL(const QUrl &fileUrl, plat::ErrorPtr *error)
         return {};
     }
     const QString folder = QFileInfo(fileUrl.toLocalFile()).absolutePath();
-    struct statfs info {};
+    struct statfs info
+    {};
     if (::statfs(QFile::encodeName(folder).constData(), &info) != 0) {
         plat::fail(error, plat::Error::posix(errno, folder));
         return {};
@@ -259,7 +242,4 @@ QString Utils::volumeNameForURL(const QUrl &fileUrl, plat::ErrorPtr *error)
     return storage.displayName();
 }
 
-QString Utils::autosaveInformationFolderPath()
-{
-    return QDir::homePath();
-}
+QString Utils::autosaveInformationFolderPath() { return QDir::homePath(); }

@@ -38,7 +38,7 @@ public:
     // Name of the plat::Exception writeCGImage() throws.
     static const QString kAssertionFailureName; // "AssertionFailure"
     // The probe file checkThatFolderIsWritable() creates and removes.
-    static const QString kFolderProbeFileName;  // ".qlx.temp.file.check"
+    static const QString kFolderProbeFileName; // ".qlx.temp.file.check"
 
     // The last path component of a UTF-8 path; empty for null.
     static QString filenameFromCString(const char *utf8Path);

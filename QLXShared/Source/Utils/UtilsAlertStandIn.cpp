@@ -21,8 +21,7 @@ int runUtilsAlert(const QString &title, const QString &informativeText, const QS
 {
     // The text is finished already: it goes in as an argument, never as a format.
     const std::unique_ptr<ModalAlert> alert = QLXAlert::alertWithManyButtons(
-        title, buttons.value(0, QStringLiteral("OK")), titleAt(buttons, 1), titleAt(buttons, 2), "%@",
-        informativeText);
+        title, buttons.value(0, QStringLiteral("OK")), titleAt(buttons, 1), titleAt(buttons, 2), "%@", informativeText);
     const int answer = alert->runModal();
     return answer == ModalAlert::kModalResponseAbort ? kFirstButtonReturn : answer;
 }

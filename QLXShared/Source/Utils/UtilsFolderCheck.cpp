@@ -21,10 +21,7 @@ namespace {
 // The desktop's disk utility, started from the permissions alert.
 const QString kDiskUtilityProgram = QStringLiteral("gnome-disks");
 
-QString localized(const char *text)
-{
-    return QCoreApplication::translate("Utils", text);
-}
+QString localized(const char *text) { return QCoreApplication::translate("Utils", text); }
 
 // Makes the probe file afresh (never through a file or link already there)
 // and removes it again.

@@ -15,9 +15,6 @@ plat::MediaTime timeOf(const QVariant &value)
 
 } // namespace
 
-int compareCMTime(const QVariant &receiver, const QVariant &other)
-{
-    return timeOf(receiver).compare(timeOf(other));
-}
+int compareCMTime(const QVariant &receiver, const QVariant &other) { return timeOf(receiver).compare(timeOf(other)); }
 
 } // namespace ValueCMTimeAsDuration

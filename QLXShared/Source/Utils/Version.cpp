@@ -69,8 +69,7 @@ Version::Version(std::int32_t major, std::int32_t minor, std::int32_t build, std
     , m_minor(minor)
     , m_build(build)
     , m_version(version)
-{
-}
+{}
 
 Version::~Version() = default;
 
@@ -113,20 +112,14 @@ std::shared_ptr<Version> Version::applicationVersion()
     return version;
 }
 
-std::shared_ptr<Version> Version::copy() const
-{
-    return std::make_shared<Version>(*this);
-}
+std::shared_ptr<Version> Version::copy() const { return std::make_shared<Version>(*this); }
 
 double Version::asNumeric() const
 {
     return double(m_major) * 100 + double(m_minor) * 10 + double(m_build) + double(m_version / 10);
 }
 
-QString Version::description() const
-{
-    return plat::format("%d.%d.%d", m_major, m_minor, m_build);
-}
+QString Version::description() const { return plat::format("%d.%d.%d", m_major, m_minor, m_build); }
 
 QString Version::longDescription() const
 {
@@ -145,7 +138,7 @@ bool Version::isEqual(const Version *other) const
 bool Version::isEqualToVersion(const Version &other) const
 {
     return m_major == other.m_major && m_minor == other.m_minor && m_build == other.m_build
-        && m_version == other.m_version;
+           && m_version == other.m_version;
 }
 
 std::strong_ordering operator<=>(const Version &a, const Version &b)
@@ -168,7 +161,7 @@ int Version::compare(const Version &other) const
 std::uint64_t Version::hash() const
 {
     return std::uint64_t(std::int64_t(m_major)) * 29791u + std::uint64_t(std::int64_t(m_minor)) * 961u
-        + std::uint64_t(std::int64_t(m_build)) * 31u + std::uint64_t(m_version);
+           + std::uint64_t(std::int64_t(m_build)) * 31u + std::uint64_t(m_version);
 }
 
 bool Version::isMajorOSUpgradeFrom(const Version *earlier) const
@@ -245,7 +238,4 @@ bool Version::initWithCoder(plat::KeyedUnarchiver &coder)
     return true;
 }
 
-std::size_t qHash(const Version &version, std::size_t seed) noexcept
-{
-    return std::size_t(version.hash()) ^ seed;
-}
+std::size_t qHash(const Version &version, std::size_t seed) noexcept { return std::size_t(version.hash()) ^ seed; }

@@ -30,10 +30,10 @@ class QLXSHARED_EXPORT Version : public plat::Coding
 public:
     static const QString kClassName; // "Version"
     // Archive keys.
-    static const QString kMajorKey;     // "major", 32-bit
-    static const QString kMinorKey;     // "minor", 32-bit
-    static const QString kBuildKey;     // "build", 32-bit
-    static const QString kVersionKey;   // "version", the build number truncated to 32 bits
+    static const QString kMajorKey; // "major", 32-bit
+    static const QString kMinorKey; // "minor", 32-bit
+    static const QString kBuildKey; // "build", 32-bit
+    static const QString kVersionKey; // "version", the build number truncated to 32 bits
     static const QString kVersion64Key; // "version64", the whole build number
 
     Version() = default;
@@ -144,8 +144,7 @@ private:
 // For QHash/QSet and the standard containers.
 QLXSHARED_EXPORT std::size_t qHash(const Version &version, std::size_t seed = 0) noexcept;
 
-template<>
-struct std::hash<Version>
+template <> struct std::hash<Version>
 {
     std::size_t operator()(const Version &version) const noexcept { return std::size_t(version.hash()); }
 };

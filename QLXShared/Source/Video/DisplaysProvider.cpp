@@ -32,10 +32,7 @@ const QString kOpenGLEngineSuffix = QStringLiteral(" OpenGL Engine");
 
 std::recursive_mutex s_classMonitor; // the class-wide monitor: bounds and mask of detailFor
 
-plat::DisplayConfigurationPtr screens()
-{
-    return plat::ScreenList::shared().current();
-}
+plat::DisplayConfigurationPtr screens() { return plat::ScreenList::shared().current(); }
 
 QString rectText(const QRectF &r)
 {
@@ -85,8 +82,8 @@ QString describeRecords(const QList<DisplayRecord> &records)
         for (auto it = record.cbegin(); it != record.cend(); ++it) {
             const QVariant &value = it.value();
             const QString text = value.canConvert<QRectF>() && value.typeId() == QMetaType::QRectF
-                ? rectText(value.toRectF())
-                : value.toString();
+                                     ? rectText(value.toRectF())
+                                     : value.toString();
             pairs.append(QStringLiteral("%1 = %2").arg(it.key(), text));
         }
         texts.append(QStringLiteral("{ %1 }").arg(pairs.join(QStringLiteral("; "))));
@@ -99,7 +96,9 @@ QString describeRecords(const QList<DisplayRecord> &records)
 class RefreshFlagGuard
 {
 public:
-    explicit RefreshFlagGuard(std::atomic<bool> &flag) : m_flag(flag) {}
+    explicit RefreshFlagGuard(std::atomic<bool> &flag)
+        : m_flag(flag)
+    {}
     ~RefreshFlagGuard() { m_flag = false; }
     RefreshFlagGuard(const RefreshFlagGuard &) = delete;
     RefreshFlagGuard &operator=(const RefreshFlagGuard &) = delete;
@@ -124,17 +123,14 @@ std::shared_ptr<DisplaysProvider> DisplaysProvider::defaultProvider()
 
 std::shared_ptr<DisplaysProvider> DisplaysProvider::create()
 {
-    auto provider = std::make_shared<DisplaysProvider>(ConstructionKey{});
+    auto provider = std::make_shared<DisplaysProvider>(ConstructionKey {});
     provider->start();
     return provider;
 }
 
 DisplaysProvider::DisplaysProvider(ConstructionKey) {}
 
-DisplaysProvider::~DisplaysProvider()
-{
-    cleanUp();
-}
+DisplaysProvider::~DisplaysProvider() { cleanUp(); }
 
 void DisplaysProvider::start()
 {
@@ -153,11 +149,10 @@ void DisplaysProvider::observeScreensAndPower()
                                                  if (auto self = weak.lock())
                                                      self->resetDisplays(&n);
                                              });
-    m_sleepObservation = center.addObserver(kSystemWillSleepNotification, nullptr,
-                                            [weak](const plat::Notification &n) {
-                                                if (auto self = weak.lock())
-                                                    self->goingToSleep(&n);
-                                            });
+    m_sleepObservation = center.addObserver(kSystemWillSleepNotification, nullptr, [weak](const plat::Notification &n) {
+        if (auto self = weak.lock())
+            self->goingToSleep(&n);
+    });
     m_wakeObservation = center.addObserver(kSystemDidWakeNotification, nullptr, [weak](const plat::Notification &n) {
         if (auto self = weak.lock())
             self->wakingUp(&n);
@@ -187,8 +182,8 @@ QList<DisplayRecord> DisplaysProvider::buildCacheRecords()
     const std::uint32_t before = screens()->mainDisplayID();
     const std::uint32_t after = screens()->mainDisplayID();
     if (before != after)
-        QLXSharedLogInArea(kLoggingOpenGL, kQLXLogFlagInfo, kQLXLogAsync, "Switched main from %ld to %ld",
-                           long(before), long(after));
+        QLXSharedLogInArea(kLoggingOpenGL, kQLXLogFlagInfo, kQLXLogAsync, "Switched main from %ld to %ld", long(before),
+                           long(after));
     return getInformationForDisplays(true, true);
 }
 
@@ -217,15 +212,9 @@ QList<DisplayRecord> DisplaysProvider::cachedRecords()
     return *m_cards;
 }
 
-QList<DisplayRecord> DisplaysProvider::metadataForAllConnectedDisplays()
-{
-    return cachedRecords();
-}
+QList<DisplayRecord> DisplaysProvider::metadataForAllConnectedDisplays() { return cachedRecords(); }
 
-QList<DisplayRecord> DisplaysProvider::monitoredDisplays()
-{
-    return metadataForAllConnectedDisplays();
-}
+QList<DisplayRecord> DisplaysProvider::monitoredDisplays() { return metadataForAllConnectedDisplays(); }
 
 std::uint64_t DisplaysProvider::displayCount()
 {
@@ -315,8 +304,7 @@ QList<DisplayRecord> DisplaysProvider::getInformationForDisplays(bool activeOnly
             result.append(record);
         else if (activeOnly && !matched)
             QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync,
-                         "Error getting information for display %d, couldn't match it to a known screen device",
-                         id);
+                         "Error getting information for display %d, couldn't match it to a known screen device", id);
     }
     return result;
 }
@@ -328,8 +316,8 @@ QList<QVariantMap> DisplaysProvider::displaysByDisplayID()
     for (const DisplayRecord &record : metadataForAllConnectedDisplays()) {
         const QRectF frame = displayRectForDisplayMetadata(record);
         QVariantMap entry;
-        entry.insert(QStringLiteral("name"), plat::format("Display %d, %ld x %ld", counter++, long(frame.width()),
-                                                          long(frame.height())));
+        entry.insert(QStringLiteral("name"),
+                     plat::format("Display %d, %ld x %ld", counter++, long(frame.width()), long(frame.height())));
         entry.insert(kDPDisplayID, record.value(kDPDisplayID));
         entries.append(entry);
     }
@@ -377,7 +365,8 @@ void DisplaysProvider::startCheckTimer()
     if (app && m_timer->thread() != app->thread()) {
         m_timer->moveToThread(app->thread());
         QTimer *timer = m_timer;
-        QMetaObject::invokeMethod(timer, [timer] { timer->start(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            timer, [timer] { timer->start(); }, Qt::QueuedConnection);
     } else {
         m_timer->start();
     }
@@ -405,15 +394,9 @@ bool DisplaysProvider::asleep() const
     return m_timer == nullptr;
 }
 
-void DisplaysProvider::goingToSleep(const plat::Notification *)
-{
-    stopCheckTimer();
-}
+void DisplaysProvider::goingToSleep(const plat::Notification *) { stopCheckTimer(); }
 
-void DisplaysProvider::wakingUp(const plat::Notification *)
-{
-    startCheckTimer();
-}
+void DisplaysProvider::wakingUp(const plat::Notification *) { startCheckTimer(); }
 
 // Compares the displays online now with those the last refresh saw (both
 // online counts), so the cache is rebuilt once per change, not every second.
@@ -459,7 +442,8 @@ std::optional<DisplayRecord> DisplaysProvider::stateForDisplayWithID(std::uint32
             return record;
     }
     if (error)
-        *error = ErrorQLXAdditions::errorWithDomain(kProviderErrorDomain, "Cannot find display ID %@ in the metadata: %@",
+        *error = ErrorQLXAdditions::errorWithDomain(kProviderErrorDomain,
+                                                    "Cannot find display ID %@ in the metadata: %@",
                                                     QString::number(displayID), describeRecords(records));
     return std::nullopt;
 }
@@ -537,10 +521,7 @@ std::uint32_t DisplaysProvider::primaryDisplay()
     return main;
 }
 
-QRectF DisplaysProvider::mainDisplay()
-{
-    return displayBoundsInPixels(primaryDisplay());
-}
+QRectF DisplaysProvider::mainDisplay() { return displayBoundsInPixels(primaryDisplay()); }
 
 // --- Renderers and graphics cards ---------------------------------------------
 
@@ -660,10 +641,7 @@ std::optional<std::int32_t> DisplaysProvider::defaultRenderer(bool acceleratedOn
     return std::nullopt;
 }
 
-std::optional<std::int32_t> DisplaysProvider::defaultRenderer()
-{
-    return defaultRenderer(true);
-}
+std::optional<std::int32_t> DisplaysProvider::defaultRenderer() { return defaultRenderer(true); }
 
 std::uint32_t DisplaysProvider::firstAcceleratedDisplayID()
 {
@@ -721,11 +699,11 @@ void DisplaysProvider::logInformationAbout(std::int32_t rendererID, const QStrin
     QLXSharedLogInArea(kLoggingCapture, kQLXLogFlagVerbose, kQLXLogAsync, " - Using renderer: %@",
                        cardNameForRendererID(rendererID));
     const QList<DisplayRecord> displays = activeDisplaysOnRenderer(rendererID);
-    QLXSharedLogInArea(kLoggingCapture, kQLXLogFlagVerbose, kQLXLogAsync, " - Found %d active displays on this renderer",
-                       int(displays.size()));
+    QLXSharedLogInArea(kLoggingCapture, kQLXLogFlagVerbose, kQLXLogAsync,
+                       " - Found %d active displays on this renderer", int(displays.size()));
     for (const DisplayRecord &record : displays)
         QLXSharedLogInArea(kLoggingCapture, kQLXLogFlagVerbose, kQLXLogAsync, " --- %@",
-                           describeRecords(QList<DisplayRecord>{record}));
+                           describeRecords(QList<DisplayRecord> {record}));
 }
 
 // --- Capture monitoring ------------------------------------------------------
@@ -741,41 +719,30 @@ bool DisplaysProvider::monitorDisplayIDForCapture(std::uint32_t displayID)
     return false;
 }
 
-bool DisplaysProvider::monitorMainDisplayForCapture()
-{
-    return monitorDisplayIDForCapture(primaryDisplay());
-}
+bool DisplaysProvider::monitorMainDisplayForCapture() { return monitorDisplayIDForCapture(primaryDisplay()); }
 
 bool DisplaysProvider::monitorDisplayForCapture(const DisplayRecord *record)
 {
     if (!record) {
-        QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync, "You must specify a display to be monitored - you passed in nil");
+        QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync,
+                     "You must specify a display to be monitored - you passed in nil");
         return false;
     }
     const std::uint32_t displayID = displayIDForMetadata(record);
     if (displayID == 0) {
         QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync,
                      "Could not get a displayID from the given metadata (%@). Monitoring failde.",
-                     describeRecords(QList<DisplayRecord>{*record}));
+                     describeRecords(QList<DisplayRecord> {*record}));
         return false;
     }
     return monitorDisplayIDForCapture(displayID);
 }
 
-void DisplaysProvider::stopMonitoringForCapturedDisplay()
-{
-    m_displayIDToBeMonitored = 0;
-}
+void DisplaysProvider::stopMonitoringForCapturedDisplay() { m_displayIDToBeMonitored = 0; }
 
-bool DisplaysProvider::monitoringDisplay() const
-{
-    return m_displayIDToBeMonitored != 0;
-}
+bool DisplaysProvider::monitoringDisplay() const { return m_displayIDToBeMonitored != 0; }
 
-std::uint32_t DisplaysProvider::displayBeingMonitored() const
-{
-    return m_displayIDToBeMonitored;
-}
+std::uint32_t DisplaysProvider::displayBeingMonitored() const { return m_displayIDToBeMonitored; }
 
 bool DisplaysProvider::captured()
 {
@@ -788,7 +755,8 @@ bool DisplaysProvider::captured()
         isCaptured = plat::ScreenList::isDisplayCaptured(watched);
     }
     if (isCaptured)
-        QLXSharedLogInArea(kLoggingDebug, kQLXLogFlagVerbose, kQLXLogAsync, "Display ID %ld now captured", long(watched));
+        QLXSharedLogInArea(kLoggingDebug, kQLXLogFlagVerbose, kQLXLogAsync, "Display ID %ld now captured",
+                           long(watched));
     return isCaptured;
 }
 

@@ -56,8 +56,7 @@ class QTimer;
 
 using DisplayRecord = QVariantMap;
 
-class QLXSHARED_EXPORT DisplaysProvider : public plat::Observable,
-                                          public std::enable_shared_from_this<DisplaysProvider>
+class QLXSHARED_EXPORT DisplaysProvider : public plat::Observable, public std::enable_shared_from_this<DisplaysProvider>
 {
     struct ConstructionKey
     {
@@ -199,10 +198,10 @@ private:
     QTimer *m_timer = nullptr; // lives on the main thread
     std::function<QString(std::uint32_t)> m_cardNameReader;
 
-    std::atomic<bool> m_refreshInProgress{false};
-    std::atomic<std::uint32_t> m_displayIDToBeMonitored{0};
-    std::atomic<std::size_t> m_onlineCountAtRefresh{0};
-    std::atomic<bool> m_previousCaptureState{false};
+    std::atomic<bool> m_refreshInProgress {false};
+    std::atomic<std::uint32_t> m_displayIDToBeMonitored {0};
+    std::atomic<std::size_t> m_onlineCountAtRefresh {0};
+    std::atomic<bool> m_previousCaptureState {false};
     std::once_flag m_cleanUpOnce;
     plat::ObservationToken m_screenObservation;
     plat::ObservationToken m_sleepObservation;

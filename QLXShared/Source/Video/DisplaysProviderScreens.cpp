@@ -18,7 +18,7 @@
 namespace {
 
 // Cleared by the first failed screen lookup of the process.
-std::atomic<bool> s_firstScreenLookup{true};
+std::atomic<bool> s_firstScreenLookup {true};
 constexpr int kScreenLookupWaitMs = 250;
 
 // Runs the calling thread's event loop (or just waits, on a thread without one).
@@ -33,10 +33,7 @@ void runCurrentEventLoop(int milliseconds)
     }
 }
 
-plat::DisplayConfigurationPtr currentScreens()
-{
-    return plat::ScreenList::shared().current();
-}
+plat::DisplayConfigurationPtr currentScreens() { return plat::ScreenList::shared().current(); }
 
 } // namespace
 
@@ -57,7 +54,7 @@ std::uint32_t DisplaysProvider::displayIDForNSPoint(QPointF point)
     for (const plat::ScreenPtr &screen : screens->screens()) {
         const QRectF &f = screen->frame;
         const bool inside = point.x() >= f.x() && point.x() < f.x() + f.width() && point.y() >= f.y()
-                         && point.y() < f.y() + f.height();
+                            && point.y() < f.y() + f.height();
         if (inside && screens->isActive(screen->displayID))
             return screen->displayID;
     }
@@ -112,10 +109,7 @@ float DisplaysProvider::scaleFactorForDisplay(std::uint32_t displayID)
     return scaleFactorForScreen(screenForDisplayID(displayID));
 }
 
-bool DisplaysProvider::screenIsScaled(const plat::ScreenPtr &screen)
-{
-    return scaleFactorForScreen(screen) != 1.0f;
-}
+bool DisplaysProvider::screenIsScaled(const plat::ScreenPtr &screen) { return scaleFactorForScreen(screen) != 1.0f; }
 
 QRectF DisplaysProvider::convertRectToBackingUsingScaleFactor(float factor, QRectF rect)
 {
@@ -165,12 +159,6 @@ QRectF DisplaysProvider::convertRectFromBacking(QRectF rect)
     return convertRectFromBacking(rect, currentScreens()->screenWithID(displayIDForNSPoint(rect.topLeft())));
 }
 
-QRectF DisplaysProvider::convertFromScreenRectToBackingRect(QRectF rect)
-{
-    return convertRectToBacking(rect);
-}
+QRectF DisplaysProvider::convertFromScreenRectToBackingRect(QRectF rect) { return convertRectToBacking(rect); }
 
-QRectF DisplaysProvider::convertFromBackingRectToScreenRect(QRectF rect)
-{
-    return convertRectFromBacking(rect);
-}
+QRectF DisplaysProvider::convertFromBackingRectToScreenRect(QRectF rect) { return convertRectFromBacking(rect); }

@@ -48,10 +48,7 @@ void FrameTimeOrganizer::resetFrameDuration()
     m_qa1447frameDuration = m_frameDuration;
 }
 
-void FrameTimeOrganizer::setFrameDurationToSingleFrame()
-{
-    m_frameDuration = m_qa1447frameDuration;
-}
+void FrameTimeOrganizer::setFrameDurationToSingleFrame() { m_frameDuration = m_qa1447frameDuration; }
 
 void FrameTimeOrganizer::setQuantizingThreshold(float threshold)
 {
@@ -72,8 +69,7 @@ float FrameTimeOrganizer::timeInSeconds(std::int64_t movieTime) const
 
 std::int64_t FrameTimeOrganizer::qlxUSecondsToTimescale(std::uint64_t hostTicks) const
 {
-    const plat::MediaTime host =
-        plat::MediaTime::make(std::int64_t(hostTicks), std::int32_t(QLX_USECONDS_TIMESCALE));
+    const plat::MediaTime host = plat::MediaTime::make(std::int64_t(hostTicks), std::int32_t(QLX_USECONDS_TIMESCALE));
     return host.convertScale(std::int32_t(m_timeScale), plat::MediaTime::RoundingMethod::QuickTime).value();
 }
 
@@ -124,8 +120,8 @@ bool FrameTimeOrganizer::receiveFrame(const FrameTimeOrganizerFrame *frame, QStr
     if (m_prerolling)
         return false;
 
-    std::int64_t frameTime =
-        qlxUSecondsToTimescale(m_useCaptureTimeOnly ? frame->captureTime() : std::uint64_t(frame->timeStamp()));
+    std::int64_t frameTime = qlxUSecondsToTimescale(m_useCaptureTimeOnly ? frame->captureTime()
+                                                                         : std::uint64_t(frame->timeStamp()));
     fixOriginIfNeeded(frameTime);
     if (frame->captureTime() != 0) {
         const std::int64_t difference = differenceBetweenCaptureAndTimestamp(*frame);
@@ -218,7 +214,7 @@ bool FrameTimeOrganizer::receiveFrameRelaxed(const FrameTimeOrganizerFrame &fram
 
 // The first frame always starts at movie time 0.
 bool FrameTimeOrganizer::adjustFrameDurationToTakeIntoAccountCaptureTimeDifference(const FrameTimeOrganizerFrame &,
-                                                                                    std::int64_t)
+                                                                                   std::int64_t)
 {
     if (m_quantizingEnabled) {
         if (m_nextFrameTime < 0) {

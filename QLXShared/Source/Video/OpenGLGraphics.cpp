@@ -16,10 +16,7 @@ namespace {
 
 using plat::GLAttribute;
 
-std::int32_t attr(GLAttribute attribute)
-{
-    return std::int32_t(attribute);
-}
+std::int32_t attr(GLAttribute attribute) { return std::int32_t(attribute); }
 
 std::mutex &cacheMutex()
 {
@@ -58,8 +55,8 @@ std::vector<std::int32_t> OpenGLGraphics::windowPixelFormatAttributes(bool accel
                                                                       std::int32_t stencil, std::int32_t displayMask,
                                                                       bool antialiased, std::int32_t samples)
 {
-    std::vector<std::int32_t> list{attr(GLAttribute::NoRecovery), attr(GLAttribute::SingleRenderer),
-                                   attr(GLAttribute::Window)};
+    std::vector<std::int32_t> list {attr(GLAttribute::NoRecovery), attr(GLAttribute::SingleRenderer),
+                                    attr(GLAttribute::Window)};
     if (displayMask != 0)
         list.insert(list.end(), {attr(GLAttribute::DisplayMask), displayMask});
     if (accelerated)
@@ -80,10 +77,9 @@ std::vector<std::int32_t> OpenGLGraphics::probeAttributes(std::uint32_t displayM
     return {attr(GLAttribute::FullScreen), attr(GLAttribute::DisplayMask), std::int32_t(displayMask), 0};
 }
 
-plat::GLPixelFormatPtr OpenGLGraphics::createPixelFormat(std::int32_t colorDepth, bool accelerated,
-                                                         std::int32_t depth, std::int32_t stencil,
-                                                         std::int32_t displayMask, bool antialiased,
-                                                         std::int32_t samples)
+plat::GLPixelFormatPtr OpenGLGraphics::createPixelFormat(std::int32_t colorDepth, bool accelerated, std::int32_t depth,
+                                                         std::int32_t stencil, std::int32_t displayMask,
+                                                         bool antialiased, std::int32_t samples)
 {
     plat::ErrorPtr error;
     plat::GLPixelFormatPtr format = plat::GLPixelFormat::choose(
@@ -95,9 +91,8 @@ plat::GLPixelFormatPtr OpenGLGraphics::createPixelFormat(std::int32_t colorDepth
     return format;
 }
 
-plat::GLPixelFormatPtr OpenGLGraphics::createPixelFormat(std::int32_t colorDepth, bool accelerated,
-                                                         std::int32_t depth, std::int32_t stencil,
-                                                         std::int32_t displayMask)
+plat::GLPixelFormatPtr OpenGLGraphics::createPixelFormat(std::int32_t colorDepth, bool accelerated, std::int32_t depth,
+                                                         std::int32_t stencil, std::int32_t displayMask)
 {
     return createPixelFormat(colorDepth, accelerated, depth, stencil, displayMask, false, 0);
 }

@@ -17,9 +17,9 @@ QVariantMap PixelBufferPool::surfaceAndOpenGLCompatibleAttributes(QSizeF size, s
                                                                   bool openGLCompatible, bool fboCompatible,
                                                                   bool caCompatibility)
 {
-    const QVariantMap surface{{kPixelBufferSurfaceOpenGLTextureCompatibilityKey, openGLCompatible},
-                              {kPixelBufferSurfaceOpenGLFBOCompatibilityKey, fboCompatible},
-                              {kPixelBufferSurfaceLayerCompatibilityKey, caCompatibility}};
+    const QVariantMap surface {{kPixelBufferSurfaceOpenGLTextureCompatibilityKey, openGLCompatible},
+                               {kPixelBufferSurfaceOpenGLFBOCompatibilityKey, fboCompatible},
+                               {kPixelBufferSurfaceLayerCompatibilityKey, caCompatibility}};
     return {{kPixelBufferSurfacePropertiesKey, surface},
             {kPixelBufferWidthKey, std::uint32_t(size.width())},
             {kPixelBufferHeightKey, std::uint32_t(size.height())},
@@ -38,9 +38,8 @@ QVariantMap PixelBufferPool::surfaceAndOpenGLCompatibleAttributes(QSizeF size)
 
 QVariantMap PixelBufferPool::defaultPoolAttributes(std::int32_t width, std::int32_t height, std::uint32_t pixelFormat)
 {
-    return {{kPixelBufferPixelFormatTypeKey, pixelFormat},
-            {kPixelBufferWidthKey, width},
-            {kPixelBufferHeightKey, height}};
+    return {
+        {kPixelBufferPixelFormatTypeKey, pixelFormat}, {kPixelBufferWidthKey, width}, {kPixelBufferHeightKey, height}};
 }
 
 QVariantMap PixelBufferPool::defaultPoolAttributes(std::int32_t width, std::int32_t height)
@@ -55,7 +54,7 @@ QVariantMap PixelBufferPool::format(std::uint32_t code, const QString &name)
 
 QVariantList PixelBufferPool::pixelFormats()
 {
-    static const QVariantList formats{
+    static const QVariantList formats {
         format(plat::kPixelFormat32BGRA, QStringLiteral("32bit BGRA (Matrox)")),
         format(plat::fourCharCode("yuvs"), QStringLiteral("YUV 4:2:2 byte ordering 16-unsigned = 'YUY2'")),
         format(plat::kPixelFormat422YpCbCr8, QStringLiteral("UYVY 4:2:2 byte ordering   16")),
@@ -82,8 +81,7 @@ std::shared_ptr<PixelBufferPool> PixelBufferPool::initWithWidthAndHeight(std::in
 
 PixelBufferPool::PixelBufferPool(ConstructionKey, std::shared_ptr<RecyclingPixelBufferPool> pool)
     : m_bufferPool(std::move(pool))
-{
-}
+{}
 
 std::shared_ptr<RecyclingPixelBufferPool> PixelBufferPool::bufferPool()
 {

@@ -23,14 +23,14 @@
 #include <mutex>
 
 // Keys of pixel-buffer attribute dictionaries.
-QLXSHARED_EXPORT extern const QString kPixelBufferWidthKey;            // "Width": unsigned 32-bit
-QLXSHARED_EXPORT extern const QString kPixelBufferHeightKey;           // "Height": unsigned 32-bit
-QLXSHARED_EXPORT extern const QString kPixelBufferPixelFormatTypeKey;  // "PixelFormatType": 32-bit code
+QLXSHARED_EXPORT extern const QString kPixelBufferWidthKey; // "Width": unsigned 32-bit
+QLXSHARED_EXPORT extern const QString kPixelBufferHeightKey; // "Height": unsigned 32-bit
+QLXSHARED_EXPORT extern const QString kPixelBufferPixelFormatTypeKey; // "PixelFormatType": 32-bit code
 // A QVariantMap: present when the buffers are surface-backed (shareable memory).
 QLXSHARED_EXPORT extern const QString kPixelBufferSurfacePropertiesKey; // "SurfaceProperties"
 QLXSHARED_EXPORT extern const QString kPixelBufferSurfaceOpenGLTextureCompatibilityKey; // bool
-QLXSHARED_EXPORT extern const QString kPixelBufferSurfaceOpenGLFBOCompatibilityKey;     // bool
-QLXSHARED_EXPORT extern const QString kPixelBufferSurfaceLayerCompatibilityKey;         // bool
+QLXSHARED_EXPORT extern const QString kPixelBufferSurfaceOpenGLFBOCompatibilityKey; // bool
+QLXSHARED_EXPORT extern const QString kPixelBufferSurfaceLayerCompatibilityKey; // bool
 
 class QLXSHARED_EXPORT PixelBufferPool
 {

@@ -75,8 +75,7 @@ RecyclingPixelBufferPool::RecyclingPixelBufferPool(ConstructionKey, QVariantMap 
     , m_pixelFormat(pixelFormat)
     , m_bufferAttributes(bufferAttributes)
     , m_maximumBufferAge(maximumBufferAgeFrom(m_poolAttributes))
-{
-}
+{}
 
 plat::PixelBufferPtr RecyclingPixelBufferPool::createPixelBuffer(std::int32_t *status)
 {
@@ -141,8 +140,8 @@ void RecyclingPixelBufferPool::recycle(const plat::PixelBufferPtr &buffer)
     m_free.push_back({buffer, now});
 }
 
-std::vector<RecyclingPixelBufferPool::WaitingBuffer>
-RecyclingPixelBufferPool::takeIdleBuffers(std::chrono::steady_clock::time_point now)
+std::vector<RecyclingPixelBufferPool::WaitingBuffer> RecyclingPixelBufferPool::takeIdleBuffers(
+    std::chrono::steady_clock::time_point now)
 {
     const auto youngest = std::find_if(m_free.begin(), m_free.end(), [&](const WaitingBuffer &waiting) {
         return now - waiting.since <= m_maximumBufferAge;

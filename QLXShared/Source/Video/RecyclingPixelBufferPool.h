@@ -97,6 +97,6 @@ private:
     const std::chrono::duration<double> m_maximumBufferAge;
 
     mutable std::mutex m_mutex;
-    std::vector<WaitingBuffer> m_free;        // guarded by m_mutex; oldest first
-    std::size_t m_handedOut = 0;              // guarded by m_mutex
+    std::vector<WaitingBuffer> m_free; // guarded by m_mutex; oldest first
+    std::size_t m_handedOut = 0; // guarded by m_mutex
 };

@@ -19,10 +19,7 @@ SystemSleepWatcher::SystemSleepWatcher(const plat::PowerServices &services, QObj
     connect(m_signal, &plat::SystemSleepSignal::prepareForSleep, this, &SystemSleepWatcher::prepareForSleep);
 }
 
-bool SystemSleepWatcher::isWatching() const
-{
-    return m_signal->isWatching();
-}
+bool SystemSleepWatcher::isWatching() const { return m_signal->isWatching(); }
 
 void SystemSleepWatcher::prepareForSleep(bool goingToSleep)
 {

@@ -15,7 +15,7 @@
 #include <QtCore/QString>
 
 QLXSHARED_EXPORT extern const QString kSystemWillSleepNotification; // "QLXSystemWillSleepNotification"
-QLXSHARED_EXPORT extern const QString kSystemDidWakeNotification;   // "QLXSystemDidWakeNotification"
+QLXSHARED_EXPORT extern const QString kSystemDidWakeNotification; // "QLXSystemDidWakeNotification"
 
 namespace plat {
 class SystemSleepSignal;

@@ -19,15 +19,9 @@ WindowFade::WindowFade(QWidget *window, bool fadeOut, float durationSeconds)
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] { step(); });
 }
 
-void WindowFade::addCompletion(Completion completion)
-{
-    m_completions.push_back(std::move(completion));
-}
+void WindowFade::addCompletion(Completion completion) { m_completions.push_back(std::move(completion)); }
 
-void WindowFade::start()
-{
-    m_timer.start();
-}
+void WindowFade::start() { m_timer.start(); }
 
 void WindowFade::terminate()
 {

@@ -22,10 +22,7 @@ void prepareFadeIn(QWidget *window)
 
 } // namespace
 
-bool isFading(const QWidget *window)
-{
-    return window && activeFade(window) != nullptr;
-}
+bool isFading(const QWidget *window) { return window && activeFade(window) != nullptr; }
 
 bool activeTimerDirection(const QWidget *window)
 {
@@ -44,7 +41,7 @@ void fadeWhenDonePerformSelector(QWidget *window, const QByteArray &selector, QO
 {
     if (!window)
         return;
-    WindowFade::Completion completion{target, target != nullptr, selector, object, std::move(doneBlock)};
+    WindowFade::Completion completion {target, target != nullptr, selector, object, std::move(doneBlock)};
     WindowFade *running = activeFade(window);
     if (running && activeTimerDirection(window) == fadeOut) {
         // Joins the running fade: its actions follow the running fade's own.
@@ -60,20 +57,14 @@ void fadeWhenDonePerformSelector(QWidget *window, const QByteArray &selector, QO
     fade->start();
 }
 
-void fadeOut(QWidget *window, QObject *sender)
-{
-    fadeOut(window, sender, kDefaultFadeTimeSeconds);
-}
+void fadeOut(QWidget *window, QObject *sender) { fadeOut(window, sender, kDefaultFadeTimeSeconds); }
 
 void fadeOut(QWidget *window, QObject *, float durationSeconds)
 {
     fadeWhenDonePerformSelector(window, {}, nullptr, {}, true, durationSeconds, [] {});
 }
 
-void fadeIn(QWidget *window, QObject *sender)
-{
-    fadeIn(window, sender, kDefaultFadeTimeSeconds);
-}
+void fadeIn(QWidget *window, QObject *sender) { fadeIn(window, sender, kDefaultFadeTimeSeconds); }
 
 void fadeIn(QWidget *window, QObject *, float durationSeconds)
 {
@@ -102,8 +93,7 @@ void fadeInInTime(QWidget *window, float seconds, std::function<void()> completi
     fadeWhenDonePerformSelector(window, {}, nullptr, {}, false, seconds, std::move(completionHandler));
 }
 
-void fadeInWhenDonePerformSelector(QWidget *window, const QByteArray &selector, QObject *target,
-                                   const QVariant &object)
+void fadeInWhenDonePerformSelector(QWidget *window, const QByteArray &selector, QObject *target, const QVariant &object)
 {
     if (!window)
         return;

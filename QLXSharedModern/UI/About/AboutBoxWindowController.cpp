@@ -29,13 +29,9 @@ QString shownText(const AttributedText &text)
 
 AboutBoxWindowController::AboutBoxWindowController(std::shared_ptr<AboutBoxInfo> infoProvider)
     : m_infoProvider(std::move(infoProvider))
-{
-}
+{}
 
-AboutBoxWindowController::~AboutBoxWindowController()
-{
-    delete m_window.data();
-}
+AboutBoxWindowController::~AboutBoxWindowController() { delete m_window.data(); }
 
 QString AboutBoxWindowController::appName() const
 {

@@ -63,7 +63,8 @@ TEST(PlatformBundleRunning, TheBuildsInfoFileAndTheCompiledValuesAgree)
     EXPECT_EQ(bundle.name(), QStringLiteral("Vortiq Kelvane"));
     EXPECT_EQ(bundle.executableName(), QStringLiteral("vortiq-kelvane"));
     EXPECT_EQ(bundle.identifier(), QStringLiteral("com.quillobrantex.Vortiq-Kelvane"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]+\\.[0-9]+$")).match(bundle.shortVersion()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]+\\.[0-9]+$")).match(bundle.shortVersion()).hasMatch())
         << bundle.shortVersion().toStdString();
     EXPECT_GT(bundle.version().toLongLong(), 0) << bundle.version().toStdString();
 }
@@ -118,7 +119,8 @@ TEST_F(PlatformBundleLayout, ALinkToTheProgramFindsTheProgramsOwnResources)
     EXPECT_EQ(bundle.executablePath(), programPath());
     EXPECT_EQ(bundle.resourcePath(), resources());
     EXPECT_EQ(bundle.identifier(), QStringLiteral("org.example.linked"));
-    EXPECT_EQ(bundle.pathForAuxiliaryExecutable(QStringLiteral("Helper.app")), root() + QStringLiteral("/bin/Helper.app"));
+    EXPECT_EQ(bundle.pathForAuxiliaryExecutable(QStringLiteral("Helper.app")),
+              root() + QStringLiteral("/bin/Helper.app"));
 }
 
 TEST_F(PlatformBundleLayout, ResourcesAreFoundOnlyInsideTheResourceFolder)
@@ -132,7 +134,8 @@ TEST_F(PlatformBundleLayout, ResourcesAreFoundOnlyInsideTheResourceFolder)
     outside.close();
 
     const Bundle bundle(programPath());
-    EXPECT_EQ(bundle.pathForResource(QStringLiteral("Shaders/blur.frag")), resources() + QStringLiteral("/Shaders/blur.frag"));
+    EXPECT_EQ(bundle.pathForResource(QStringLiteral("Shaders/blur.frag")),
+              resources() + QStringLiteral("/Shaders/blur.frag"));
     EXPECT_EQ(bundle.pathForResource(QStringLiteral("Shaders/missing.frag")), QString());
     EXPECT_EQ(bundle.pathForResource(QStringLiteral("../secret")), QString());
     EXPECT_EQ(bundle.pathForResource(QString()), QString());

@@ -20,7 +20,7 @@ namespace {
 // Root mean square of one second recorded from a source.
 double previewRecordedLevel(const char *source)
 {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 1};
+    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, 48000, 1};
     int error = 0;
     pa_simple *in = pa_simple_new(nullptr, "vk-preview-tests", PA_STREAM_RECORD, source, "listen", &spec, nullptr,
                                   nullptr, &error);

@@ -27,8 +27,7 @@ class CaptureTonePlayer
 public:
     CaptureTonePlayer(const char *sink, double frequency, double amplitude)
         : m_thread([=, this] { play(sink, frequency, amplitude); })
-    {
-    }
+    {}
     ~CaptureTonePlayer()
     {
         m_stop = true;
@@ -38,7 +37,7 @@ public:
 private:
     void play(const char *sink, double frequency, double amplitude)
     {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 1};
+        const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, 48000, 1};
         int error = 0;
         pa_simple *out = pa_simple_new(nullptr, "vk-capture-tests", PA_STREAM_PLAYBACK, sink, "tone", &spec, nullptr,
                                        nullptr, &error);
@@ -55,7 +54,7 @@ private:
         pa_simple_free(out);
     }
 
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop {false};
     std::thread m_thread;
 };
 
@@ -127,7 +126,8 @@ TEST(CaptureMicrophonePulse, ToneArrivesWithItsFrequencyAndLevel)
         previous = sample;
     }
     EXPECT_EQ(rate, 48000);
-    EXPECT_GE(samples.front()->presentationTimeStamp().convertScale(1000000000).value(), std::int64_t(started) - 1000000000);
+    EXPECT_GE(samples.front()->presentationTimeStamp().convertScale(1000000000).value(),
+              std::int64_t(started) - 1000000000);
     // The last two seconds, after the tone settled.
     const std::vector<float> tail(mono.end() - 96000, mono.end());
     EXPECT_NEAR(captureEstimateFrequency(tail, 48000), 440.0, 2.0);

@@ -63,10 +63,11 @@ private:
             const int rows = std::min(rowsPerRequest, m_height - top);
             for (int y = 0; y < rows; ++y)
                 for (int x = 0; x < m_width; ++x)
-                    strip[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = SyntheticScreen::pixelAt(x, top + y);
+                    strip[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = SyntheticScreen::pixelAt(x,
+                                                                                                             top + y);
             xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc, std::uint16_t(m_width),
-                          std::uint16_t(rows), 0, std::int16_t(top), 0, depth,
-                          std::uint32_t(rows * m_width * 4), reinterpret_cast<const std::uint8_t *>(strip.data()));
+                          std::uint16_t(rows), 0, std::int16_t(top), 0, depth, std::uint32_t(rows * m_width * 4),
+                          reinterpret_cast<const std::uint8_t *>(strip.data()));
         }
     }
 
@@ -166,7 +167,8 @@ TEST(CaptureScreenX11, CursorIsCompositedOnlyWhenAsked)
     window.warpPointer(300, 200);
     const ScreenPtr screen = ScreenList::shared().refresh()->screens().front();
     ScreenRig rig(screen->displayID);
-    rig.input->setCropRect(QRectF(256, screen->pixelBounds.height() - 264.0, 128, 128)); // root 256 ... 383, 136 ... 263
+    rig.input->setCropRect(
+        QRectF(256, screen->pixelBounds.height() - 264.0, 128, 128)); // root 256 ... 383, 136 ... 263
     rig.input->setCapturesCursor(false);
     rig.session->addInput(rig.input);
     ASSERT_TRUE(rig.session->startRunning());

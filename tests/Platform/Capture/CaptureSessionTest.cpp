@@ -46,7 +46,7 @@ struct SessionRig
 std::uint32_t pixelOf(const PixelBuffer &buffer, int x, int y)
 {
     const auto *row = reinterpret_cast<const std::uint32_t *>(const_cast<PixelBuffer &>(buffer).baseAddress()
-                                                               + std::size_t(y) * buffer.bytesPerRow());
+                                                              + std::size_t(y) * buffer.bytesPerRow());
     return row[x];
 }
 
@@ -56,8 +56,8 @@ TEST(CaptureSessionSynthetic, DeliversEveryBufferInOrderOnTheDelegateQueue)
 {
     auto camera = SyntheticCaptureDevice::patternCamera(QStringLiteral("test.camera.order"), QSize(64, 48), 30,
                                                         SyntheticCaptureDevice::Pacing::Scripted);
-    auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.mic.order"), 440, 0.5, 48000, 2,
-                                                             480, SyntheticCaptureDevice::Pacing::Scripted);
+    auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.mic.order"), 440, 0.5, 48000, 2, 480,
+                                                             SyntheticCaptureDevice::Pacing::Scripted);
     SessionRig rig;
     rig.videoOutput->setAlwaysDiscardsLateVideoFrames(false);
     ASSERT_TRUE(rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(camera)));
@@ -154,8 +154,8 @@ TEST(CaptureSessionSynthetic, BusyVideoDelegateDropsFramesButAudioIsKept)
     auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.mic.busy"), 440, 0.5, 48000, 1, 256,
                                                              SyntheticCaptureDevice::Pacing::Scripted);
     SessionRig rig;
-    std::binary_semaphore release{0};
-    std::atomic<bool> blocked{false};
+    std::binary_semaphore release {0};
+    std::atomic<bool> blocked {false};
     rig.videoDelegate->onSample = [&](const SampleBufferPtr &) {
         if (!blocked.exchange(true))
             release.acquire(); // the first frame keeps the delegate busy
@@ -266,9 +266,19 @@ TEST(CaptureScreenGeometry, CropAndScaleInRootPixels)
         // Backing scale 2: points to pixels.
         {{0, 0, 2880, 1800}, 2, {0, 0, 1440, 900}, 0.5, kPixelFormat32BGRA, {0, 0, 2880, 1800}, {1440, 900}},
         // Clipped to the display; 4:2:0 sizes are even.
-        {{0, 0, 800, 600}, 1, {700, 500, 300, 300}, 1, kPixelFormat420YpCbCr8BiPlanarVideoRange, {700, 0, 100, 100},
+        {{0, 0, 800, 600},
+         1,
+         {700, 500, 300, 300},
+         1,
+         kPixelFormat420YpCbCr8BiPlanarVideoRange,
+         {700, 0, 100, 100},
          {100, 100}},
-        {{0, 0, 800, 600}, 1, {0, 0, 101, 51}, 1, kPixelFormat420YpCbCr8BiPlanarVideoRange, {0, 549, 101, 51},
+        {{0, 0, 800, 600},
+         1,
+         {0, 0, 101, 51},
+         1,
+         kPixelFormat420YpCbCr8BiPlanarVideoRange,
+         {0, 549, 101, 51},
          {100, 50}},
         // Entirely outside: nothing to grab.
         {{0, 0, 800, 600}, 1, {900, 0, 10, 10}, 1, kPixelFormat32BGRA, {}, {}},
@@ -345,8 +355,8 @@ TEST(CaptureScreenSynthetic, CursorIsDrawnOverTheImage)
     std::vector<std::uint32_t> image(16 * 16, 0xFF102030u);
     // A 2 x 2 cursor: opaque white, half-transparent black (premultiplied), clear.
     const std::uint32_t cursor[4] = {0xFFFFFFFFu, 0x80000000u, 0x00000000u, 0xFFFFFFFFu};
-    compositeCursorImage(reinterpret_cast<std::uint8_t *>(image.data()), QSize(16, 16), 16 * 4, cursor, QSize(2, 2),
-                         15, 3);
+    compositeCursorImage(reinterpret_cast<std::uint8_t *>(image.data()), QSize(16, 16), 16 * 4, cursor, QSize(2, 2), 15,
+                         3);
     EXPECT_EQ(image[3 * 16 + 15], 0xFFFFFFFFu);
     EXPECT_EQ(image[3 * 16 + 14], 0xFF102030u) << "left of the cursor";
     EXPECT_EQ(image[4 * 16 + 15], 0xFF102030u) << "the clear pixel";

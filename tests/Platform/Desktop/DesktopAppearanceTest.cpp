@@ -44,8 +44,7 @@ struct DesktopFakePortal
                                              QStringLiteral("no such setting"));
             return call.createReply(QVariantList {desktopNested(s->load(), 2)});
         }))
-    {
-    }
+    {}
 
     int reads() const
     {
@@ -79,7 +78,8 @@ TEST_F(PlatformDesktopAppearance, ReadsOnceAndAnswersFromTheCache)
     {
         uint published;
         Scheme expected;
-    } cases[] = {{1, Scheme::PreferDark}, {2, Scheme::PreferLight}, {0, Scheme::NoPreference}, {7, Scheme::NoPreference}};
+    } cases[] = {
+        {1, Scheme::PreferDark}, {2, Scheme::PreferLight}, {0, Scheme::NoPreference}, {7, Scheme::NoPreference}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.published);
         DesktopFakePortal portal(c.published);

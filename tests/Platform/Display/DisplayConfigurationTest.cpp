@@ -40,7 +40,8 @@ RandRFacts sideBySide()
     RandRFacts facts;
     facts.outputs = {output(11, "DP-1", 1, edidNamed("Studio 27")), output(12, "HDMI-1", 2)};
     facts.crtcs = {{1, QRect(0, 0, 1920, 1080), {11}}, {2, QRect(1920, 0, 1280, 1024), {12}}};
-    facts.monitors = {monitor("DP-1", QRect(0, 0, 1920, 1080), {11}), monitor("HDMI-1", QRect(1920, 0, 1280, 1024), {12})};
+    facts.monitors = {monitor("DP-1", QRect(0, 0, 1920, 1080), {11}),
+                      monitor("HDMI-1", QRect(1920, 0, 1280, 1024), {12})};
     return facts;
 }
 
@@ -140,8 +141,8 @@ TEST(DisplayConfiguration, MonitorsDefinedByHandAreIdentifiedByName)
 TEST(DisplayConfiguration, OutputsSharingACrtcFormAMirrorSet)
 {
     RandRFacts facts;
-    facts.outputs = {output(11, "eDP-1", 1), output(12, "HDMI-1", 1), output(13, "DP-2", 0),
-                     {14, "DP-3", false, 0, {}}};
+    facts.outputs = {
+        output(11, "eDP-1", 1), output(12, "HDMI-1", 1), output(13, "DP-2", 0), {14, "DP-3", false, 0, {}}};
     facts.crtcs = {{1, QRect(0, 0, 1920, 1080), {11, 12}}};
     facts.monitors = {monitor("eDP-1", QRect(0, 0, 1920, 1080), {11, 12})};
     const auto configuration = DisplayConfiguration::fromFacts(facts);
@@ -149,8 +150,8 @@ TEST(DisplayConfiguration, OutputsSharingACrtcFormAMirrorSet)
     const plat::DisplayID master = DisplayIdentity::identifierForOutput("eDP-1", {});
     const plat::DisplayID mirror = DisplayIdentity::identifierForOutput("HDMI-1", {});
     const plat::DisplayID off = DisplayIdentity::identifierForOutput("DP-2", {});
-    EXPECT_EQ(configuration->activeDisplayIDs(), std::vector<plat::DisplayID>{master});
-    EXPECT_EQ(configuration->onlineDisplayIDs(), (std::vector<plat::DisplayID>{master, mirror, off}));
+    EXPECT_EQ(configuration->activeDisplayIDs(), std::vector<plat::DisplayID> {master});
+    EXPECT_EQ(configuration->onlineDisplayIDs(), (std::vector<plat::DisplayID> {master, mirror, off}));
     EXPECT_TRUE(configuration->isInMirrorSet(master));
     EXPECT_TRUE(configuration->isInMirrorSet(mirror));
     EXPECT_FALSE(configuration->isInMirrorSet(off));
@@ -190,18 +191,20 @@ TEST(DisplayConfiguration, WorkAreaGivesTheVisibleFrame)
     EXPECT_EQ(configuration->screens()[1]->visibleFrame, QRectF(1920, 56, 1280, 992));
 }
 
-struct PointCase { QPointF root; QPointF desktop; };
+struct PointCase
+{
+    QPointF root;
+    QPointF desktop;
+};
 
 TEST(DisplayConfiguration, PointsConvertBetweenRootPixelsAndDesktopPoints)
 {
     const auto configuration = DisplayConfiguration::fromFacts(
         sideBySide(), [](const QString &name) { return name == QStringLiteral("HDMI-1") ? 2.0 : 1.0; });
     const PointCase cases[] = {
-        {{0, 0}, {0, 1080}},
-        {{0, 1080}, {0, 0}},
-        {{960, 100}, {960, 980}},
-        {{1920, 0}, {1920, 1080}},     // the scaled screen's origin is unscaled
-        {{2120, 200}, {2020, 980}},    // 200 pixels in = 100 points in
+        {{0, 0}, {0, 1080}},        {{0, 1080}, {0, 0}},
+        {{960, 100}, {960, 980}},   {{1920, 0}, {1920, 1080}}, // the scaled screen's origin is unscaled
+        {{2120, 200}, {2020, 980}}, // 200 pixels in = 100 points in
     };
     for (const PointCase &c : cases) {
         EXPECT_EQ(configuration->desktopPointFromRootPixel(c.root), c.desktop) << c.root.x() << "," << c.root.y();
@@ -230,7 +233,7 @@ TEST(DisplayConfiguration, PointsFindTheirScreenByTheLowerAndLeftEdges)
 
 TEST(DisplayConfiguration, NoMonitorsMeansNoScreens)
 {
-    const auto configuration = DisplayConfiguration::fromFacts(RandRFacts{});
+    const auto configuration = DisplayConfiguration::fromFacts(RandRFacts {});
     EXPECT_TRUE(configuration->screens().empty());
     EXPECT_EQ(configuration->primaryScreen(), nullptr);
     EXPECT_EQ(configuration->mainDisplayID(), 0u);

@@ -26,8 +26,7 @@ public:
         : m_name(name)
         , m_had(qEnvironmentVariableIsSet(name))
         , m_value(qgetenv(name))
-    {
-    }
+    {}
     ~ScopedEnvironment()
     {
         if (m_had)

@@ -60,14 +60,13 @@ class ChangeCounter
 public:
     ChangeCounter()
         : m_token(plat::NotificationCenter::defaultCenter().addObserver(
-              ScreenList::kScreenParametersDidChangeNotification, nullptr,
-              [this](const plat::Notification &) { ++m_count; }))
-    {
-    }
+            ScreenList::kScreenParametersDidChangeNotification, nullptr,
+            [this](const plat::Notification &) { ++m_count; }))
+    {}
     int count() const { return m_count; }
 
 private:
-    std::atomic<int> m_count{0};
+    std::atomic<int> m_count {0};
     plat::ObservationToken m_token;
 };
 
@@ -116,7 +115,9 @@ TEST_F(LiveScreens, DefinedMonitorsArriveAsChangeEvents)
                         QStringLiteral("960/254x600/158+960+0"), QStringLiteral("none")}));
     // Nobody asks for a refresh: the watcher's events bring the change.
     const bool arrived = vktest::waitUntil(
-        [&] { return changes.count() > 0 && hasScreens({QStringLiteral("vkplat-left"), QStringLiteral("vkplat-right")}); },
+        [&] {
+            return changes.count() > 0 && hasScreens({QStringLiteral("vkplat-left"), QStringLiteral("vkplat-right")});
+        },
         10000);
     const plat::DisplayConfigurationPtr two = ScreenList::shared().current();
     const plat::ScreenPtr right = two->screenNamed(QStringLiteral("vkplat-right"));
@@ -160,7 +161,7 @@ TEST_F(LiveScreens, WorkAreaChangesTheVisibleFrame)
     EXPECT_TRUE(vktest::waitUntil(
         [&] {
             return changes.count() >= 2
-                && ScreenList::shared().current()->primaryScreen()->visibleFrame == QRectF(0, 0, 1920, 1080);
+                   && ScreenList::shared().current()->primaryScreen()->visibleFrame == QRectF(0, 0, 1920, 1080);
         },
         10000));
 }
@@ -204,8 +205,9 @@ TEST(DisplayRenderers, IdentifiersAreStableAndPositive)
               DisplayRenderers::rendererIDFor(0x8086, 0x3e92, QStringLiteral("Mesa Intel(R) UHD Graphics 630")));
     EXPECT_NE(DisplayRenderers::rendererIDFor(0x8086, 0x3e92, {}), DisplayRenderers::rendererIDFor(0x8086, 0x3e98, {}));
     // Software renderers by the first word of their name, across versions.
-    EXPECT_EQ(DisplayRenderers::rendererIDFor(0xffffffffu, 0xffffffffu, QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)")),
-              DisplayRenderers::rendererIDFor(0xffffffffu, 0xffffffffu, QStringLiteral("llvmpipe (LLVM 16.0.1, 128 bits)")));
+    EXPECT_EQ(
+        DisplayRenderers::rendererIDFor(0xffffffffu, 0xffffffffu, QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)")),
+        DisplayRenderers::rendererIDFor(0xffffffffu, 0xffffffffu, QStringLiteral("llvmpipe (LLVM 16.0.1, 128 bits)")));
     EXPECT_NE(DisplayRenderers::rendererIDFor(0xffffffffu, 0xffffffffu, QStringLiteral("llvmpipe")),
               DisplayRenderers::rendererIDFor(0xffffffffu, 0xffffffffu, QStringLiteral("softpipe")));
     for (const char *name : {"llvmpipe", "softpipe", "", "x"})

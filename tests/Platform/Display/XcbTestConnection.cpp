@@ -13,8 +13,7 @@ struct FreeReply
 {
     void operator()(void *reply) const { std::free(reply); }
 };
-template <typename R>
-using Reply = std::unique_ptr<R, FreeReply>;
+template <typename R> using Reply = std::unique_ptr<R, FreeReply>;
 
 } // namespace
 
@@ -30,10 +29,7 @@ XcbTestConnection::XcbTestConnection()
             m_root = screens.data->root;
 }
 
-XcbTestConnection::~XcbTestConnection()
-{
-    xcb_disconnect(m_connection);
-}
+XcbTestConnection::~XcbTestConnection() { xcb_disconnect(m_connection); }
 
 xcb_atom_t XcbTestConnection::atom(const QByteArray &name) const
 {
@@ -45,8 +41,7 @@ xcb_atom_t XcbTestConnection::atom(const QByteArray &name) const
 void XcbTestConnection::setRootProperty(const QByteArray &name, const QByteArray &bytes) const
 {
     const auto cookie = xcb_change_property_checked(m_connection, XCB_PROP_MODE_REPLACE, m_root, atom(name),
-                                                    XCB_ATOM_CARDINAL, 8, uint32_t(bytes.size()),
-                                                    bytes.constData());
+                                                    XCB_ATOM_CARDINAL, 8, uint32_t(bytes.size()), bytes.constData());
     std::free(xcb_request_check(m_connection, cookie));
 }
 
@@ -59,8 +54,8 @@ void XcbTestConnection::mainOutput(QByteArray *name, QByteArray *edid) const
 {
     name->clear();
     edid->clear();
-    Reply<xcb_randr_get_output_primary_reply_t> primary(xcb_randr_get_output_primary_reply(
-        m_connection, xcb_randr_get_output_primary(m_connection, m_root), nullptr));
+    Reply<xcb_randr_get_output_primary_reply_t> primary(
+        xcb_randr_get_output_primary_reply(m_connection, xcb_randr_get_output_primary(m_connection, m_root), nullptr));
     Reply<xcb_randr_get_screen_resources_current_reply_t> resources(xcb_randr_get_screen_resources_current_reply(
         m_connection, xcb_randr_get_screen_resources_current(m_connection, m_root), nullptr));
     if (!resources)
@@ -96,14 +91,8 @@ ScopedRootProperty::ScopedRootProperty(const XcbTestConnection &x, QByteArray na
     set(bytes);
 }
 
-ScopedRootProperty::~ScopedRootProperty()
-{
-    m_x.deleteRootProperty(m_name);
-}
+ScopedRootProperty::~ScopedRootProperty() { m_x.deleteRootProperty(m_name); }
 
-void ScopedRootProperty::set(const QByteArray &bytes) const
-{
-    m_x.setRootProperty(m_name, bytes);
-}
+void ScopedRootProperty::set(const QByteArray &bytes) const { m_x.setRootProperty(m_name, bytes); }
 
 } // namespace vktest

@@ -22,8 +22,7 @@ struct RegistrationTestItem : plat::Coding
 };
 
 struct RegistrationTestOther : RegistrationTestItem
-{
-};
+{};
 
 QStringList gRegistrationTestMessages;
 
@@ -56,7 +55,8 @@ TEST(ArchiveClassRegistrationTest, RegisteredClassesRoundTripAndClashesAreLogged
     qInstallMessageHandler(previous);
     EXPECT_FALSE(clash);
     ASSERT_EQ(gRegistrationTestMessages.size(), 1);
-    EXPECT_TRUE(gRegistrationTestMessages.front().startsWith("Cannot register the archive class RegistrationTestItem: "))
+    EXPECT_TRUE(
+        gRegistrationTestMessages.front().startsWith("Cannot register the archive class RegistrationTestItem: "))
         << gRegistrationTestMessages.front().toStdString();
 }
 

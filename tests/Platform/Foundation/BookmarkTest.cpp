@@ -151,7 +151,8 @@ TEST_F(BookmarkTest, ACopyPutBackInPlaceIsTheItem)
     const QByteArray data = Bookmark::create(file);
     const QString copy = path(QStringLiteral("Movies/kept copy.mov"));
     ASSERT_TRUE(QFile::copy(file, copy));
-    struct stat original {};
+    struct stat original
+    {};
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &original), 0);
     const struct timespec times[2] = {original.st_atim, original.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0), 0);

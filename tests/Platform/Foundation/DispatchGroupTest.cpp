@@ -159,8 +159,8 @@ TEST(DispatchLongWaitTest, LongestTimeOutsSleepUntilWoken)
         auto group = DispatchGroup::create();
         DispatchSemaphore semaphore;
         group->enter();
-        std::atomic<bool> groupDone{false};
-        std::atomic<bool> semaphoreDone{false};
+        std::atomic<bool> groupDone {false};
+        std::atomic<bool> semaphoreDone {false};
         std::thread groupWaiter([&] { groupDone = group->wait(c.timeout); });
         std::thread semaphoreWaiter([&] { semaphoreDone = semaphore.wait(c.timeout); });
         std::this_thread::sleep_for(300ms);

@@ -56,8 +56,8 @@ constexpr std::chrono::milliseconds kOrderingMargins[] = {20ms, 200ms, 2000ms};
 
 bool callsEndedWithin(plat::HostClock::Ticks start, std::chrono::milliseconds margin)
 {
-    return plat::HostClock::now() - start < static_cast<plat::HostClock::Ticks>(
-                                                std::chrono::nanoseconds(margin).count());
+    return plat::HostClock::now() - start
+           < static_cast<plat::HostClock::Ticks>(std::chrono::nanoseconds(margin).count());
 }
 
 // Waits, on the test thread, until every block queued so far has run.
@@ -112,8 +112,7 @@ TEST(DispatchQueueTest, SerialQueueNeverRunsTwoBlocksAtOnce)
     auto body = [&] {
         const int now = ++running;
         int seen = mostAtOnce.load();
-        while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
-        }
+        while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {}
         ++unguarded;
         --running;
     };
@@ -195,7 +194,7 @@ TEST(DispatchQueueTest, SyncOntoAQueueTheThreadHoldsThrowsDeadlock)
     {
         const char *name;
         bool throughSecondQueue; // A -> B -> A instead of A -> A
-        bool fromAsync;          // the outer block is async on A
+        bool fromAsync; // the outer block is async on A
     };
     const Case cases[] = {
         {"sync on self from sync", false, false},
@@ -394,8 +393,7 @@ TEST(DispatchQueueTest, QueueSpecificValuesAreSeenFromItsBlocksByIdentity)
 TEST(DispatchQueueTest, GlobalQueuesRunBlocksInParallel)
 {
     const DispatchQueue::Priority priorities[] = {DispatchQueue::Priority::High, DispatchQueue::Priority::Default,
-                                                  DispatchQueue::Priority::Low,
-                                                  DispatchQueue::Priority::Background};
+                                                  DispatchQueue::Priority::Low, DispatchQueue::Priority::Background};
     for (DispatchQueue::Priority priority : priorities) {
         auto queue = DispatchQueue::global(priority);
         SCOPED_TRACE(queue->label().toStdString());

@@ -95,8 +95,7 @@ protected:
     // Discards the signals of firings so far.
     void forgetFirings()
     {
-        while (log->fired->wait(0ns)) {
-        }
+        while (log->fired->wait(0ns)) {}
     }
 
     std::shared_ptr<TimerLog> log = std::make_shared<TimerLog>();
@@ -286,8 +285,7 @@ TEST(DispatchTimerSourceConcurrencyTest, HandlerNeverOverlapsItselfOnAConcurrent
     timer->setEventHandler([overlap] {
         const int now = ++overlap->running;
         int seen = overlap->mostAtOnce.load();
-        while (now > seen && !overlap->mostAtOnce.compare_exchange_weak(seen, now)) {
-        }
+        while (now > seen && !overlap->mostAtOnce.compare_exchange_weak(seen, now)) {}
         // Work longer than the interval, so firings come while it runs.
         std::this_thread::sleep_for(3ms);
         --overlap->running;

@@ -26,8 +26,8 @@ using plat::DistributedNotificationCenter;
 // has left this process.
 void flushBus()
 {
-    QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
+    QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                                      "org.freedesktop.DBus", "GetId"));
 }
 
 int post(const QString &name, const QByteArray &json)
@@ -47,12 +47,15 @@ int echo(QCoreApplication &app, const QString &listenName, const QString &replyN
 {
     auto &center = DistributedNotificationCenter::defaultCenter();
     plat::ErrorPtr error;
-    auto token = center.addObserver(listenName, {}, [&](const plat::Notification &n) {
-        plat::ErrorPtr postError;
-        const bool posted = center.post(replyName, "peer", n.userInfo(), &postError);
-        flushBus();
-        app.exit(posted ? 0 : 1);
-    }, &error);
+    auto token = center.addObserver(
+        listenName, {},
+        [&](const plat::Notification &n) {
+            plat::ErrorPtr postError;
+            const bool posted = center.post(replyName, "peer", n.userInfo(), &postError);
+            flushBus();
+            app.exit(posted ? 0 : 1);
+        },
+        &error);
     if (!token.isActive()) {
         std::fprintf(stderr, "cannot listen: %s\n", qPrintable(error->localizedDescription()));
         return 1;

@@ -11,7 +11,10 @@ namespace {
 class TaggedError : public plat::Error
 {
 public:
-    TaggedError(QString tag) : plat::Error(QStringLiteral("Tagged"), 1), m_tag(std::move(tag)) {}
+    TaggedError(QString tag)
+        : plat::Error(QStringLiteral("Tagged"), 1)
+        , m_tag(std::move(tag))
+    {}
     QString tag() const { return m_tag; }
 
 private:
@@ -36,7 +39,8 @@ TEST(Error, DescriptionFromUserInfoOrGenericText)
 
     const plat::ErrorPtr bare = plat::Error::make(QStringLiteral("Dom"), -5);
     EXPECT_EQ(bare->localizedDescription(), QStringLiteral("The operation couldn't be completed. (Dom error -5.)"));
-    EXPECT_EQ(bare->description(), QStringLiteral("Error Domain=Dom Code=-5 \"The operation couldn't be completed. (Dom error -5.)\""));
+    EXPECT_EQ(bare->description(),
+              QStringLiteral("Error Domain=Dom Code=-5 \"The operation couldn't be completed. (Dom error -5.)\""));
 }
 
 TEST(Error, UnderlyingErrorChainAndDescription)
@@ -44,21 +48,22 @@ TEST(Error, UnderlyingErrorChainAndDescription)
     const plat::ErrorPtr cause = plat::Error::posix(EXDEV);
     const plat::ErrorPtr error = plat::Error::make(
         QStringLiteral("Move"), 2,
-        QVariantMap{{plat::kLocalizedDescriptionKey, QStringLiteral("Cannot move")},
-                    {plat::kLocalizedFailureReasonKey, QStringLiteral("different volumes")},
-                    {plat::kLocalizedRecoverySuggestionKey, QStringLiteral("copy instead")},
-                    {plat::kUnderlyingErrorKey, QVariant::fromValue(cause)}});
+        QVariantMap {{plat::kLocalizedDescriptionKey, QStringLiteral("Cannot move")},
+                     {plat::kLocalizedFailureReasonKey, QStringLiteral("different volumes")},
+                     {plat::kLocalizedRecoverySuggestionKey, QStringLiteral("copy instead")},
+                     {plat::kUnderlyingErrorKey, QVariant::fromValue(cause)}});
     EXPECT_EQ(error->underlyingError(), cause);
     EXPECT_EQ(error->localizedFailureReason(), QStringLiteral("different volumes"));
     EXPECT_EQ(error->localizedRecoverySuggestion(), QStringLiteral("copy instead"));
 
     const QString text = error->description();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Error Domain=Move Code=2 \"Cannot move\" UserInfo={"))) << qPrintable(text);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Error Domain=Move Code=2 \"Cannot move\" UserInfo={")))
+        << qPrintable(text);
     EXPECT_TRUE(text.contains(plat::kUnderlyingErrorKey + QLatin1Char('=') + cause->description())) << qPrintable(text);
     EXPECT_TRUE(text.endsWith(QLatin1Char('}')));
 
-    const plat::ErrorPtr wrongType = plat::Error::make(QStringLiteral("D"), 1,
-                                                       QVariantMap{{plat::kUnderlyingErrorKey, QStringLiteral("no error")}});
+    const plat::ErrorPtr wrongType = plat::Error::make(
+        QStringLiteral("D"), 1, QVariantMap {{plat::kUnderlyingErrorKey, QStringLiteral("no error")}});
     EXPECT_EQ(wrongType->underlyingError(), nullptr);
 }
 

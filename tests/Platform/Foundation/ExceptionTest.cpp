@@ -26,7 +26,7 @@ __attribute__((visibility("default"), noinline)) void raiseBadTTR(const QString 
 
 TEST(Exception, NameReasonAndUserInfo)
 {
-    const QVariantMap info{{QStringLiteral("segment"), 3}};
+    const QVariantMap info {{QStringLiteral("segment"), 3}};
     const plat::Exception exception(QStringLiteral("AssetSegment"), QStringLiteral("Asset cannot be nil"), info);
     EXPECT_EQ(exception.name(), QStringLiteral("AssetSegment"));
     EXPECT_EQ(exception.reason(), QStringLiteral("Asset cannot be nil"));
@@ -87,7 +87,7 @@ TEST(Exception, CallStackIsDemangledInnermostFirstInSymbolLineLayout)
 TEST(Exception, BecomesAnErrorWithItsContent)
 {
     const plat::Exception exception(QStringLiteral("CantAddEffect"), QStringLiteral("Cannot add effect x"),
-                                    QVariantMap{{QStringLiteral("effect"), QStringLiteral("x")}});
+                                    QVariantMap {{QStringLiteral("effect"), QStringLiteral("x")}});
     const plat::ErrorPtr error = exception.toError(QStringLiteral("ErrorDomain"));
     EXPECT_EQ(error->domain(), QStringLiteral("ErrorDomain"));
     EXPECT_EQ(error->code(), -1);

@@ -15,8 +15,7 @@ namespace {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-template <typename... Args>
-QString printfText(const char *fmt, Args... args)
+template <typename... Args> QString printfText(const char *fmt, Args... args)
 {
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, fmt, args...);
@@ -24,8 +23,7 @@ QString printfText(const char *fmt, Args... args)
 }
 #pragma GCC diagnostic pop
 
-template <typename T>
-void expectLikePrintf(const std::vector<const char *> &formats, const std::vector<T> &values)
+template <typename T> void expectLikePrintf(const std::vector<const char *> &formats, const std::vector<T> &values)
 {
     for (const char *fmt : formats) {
         for (const T &value : values)
@@ -45,8 +43,8 @@ enum class Colour : short { Red = 3 };
 
 TEST(Format, IntegerConversionsMatchPrintf)
 {
-    expectLikePrintf<int>({"%d", "%i", "%5d|", "%-5d|", "%05d", "%+d", "% d", "%.3d", "%8.3d", "%u", "%x",
-                           "%X", "%#x", "%#X", "%o", "%#o", "%08x", "[%-#10x]"},
+    expectLikePrintf<int>({"%d", "%i", "%5d|", "%-5d|", "%05d", "%+d", "% d", "%.3d", "%8.3d", "%u", "%x", "%X", "%#x",
+                           "%#X", "%o", "%#o", "%08x", "[%-#10x]"},
                           {0, 7, 42, -42, INT_MAX, INT_MIN});
     expectLikePrintf<long>({"%ld", "%lu", "%lx", "%20ld", "%-20lu|"}, {0L, -1L, LONG_MAX, LONG_MIN});
     expectLikePrintf<long long>({"%lld", "%llu", "%llX", "%+lld"}, {0LL, 123456789012345LL, LLONG_MIN});
@@ -56,10 +54,9 @@ TEST(Format, IntegerConversionsMatchPrintf)
 
 TEST(Format, FloatingConversionsMatchPrintf)
 {
-    expectLikePrintf<double>({"%f", "%.2f", "%.0f", "%10.3f|", "%-10.3f|", "%+f", "% f", "%08.2f", "%e", "%E",
-                              "%.3e", "%g", "%G", "%.10g", "%#g", "%a", "%F"},
-                             {0.0, 1.5, -2.25, 1e10, 3.14159265358979, 1e-7, 0.1, -0.0, INFINITY, -INFINITY,
-                              NAN});
+    expectLikePrintf<double>({"%f", "%.2f", "%.0f", "%10.3f|", "%-10.3f|", "%+f", "% f", "%08.2f", "%e", "%E", "%.3e",
+                              "%g", "%G", "%.10g", "%#g", "%a", "%F"},
+                             {0.0, 1.5, -2.25, 1e10, 3.14159265358979, 1e-7, 0.1, -0.0, INFINITY, -INFINITY, NAN});
 }
 
 TEST(Format, TextCharacterAndPointerConversionsMatchPrintf)
@@ -86,8 +83,8 @@ TEST(Format, FieldWidthAndPrecisionFromArguments)
 
 TEST(Format, ObjectConversionDescribesEachKindOfArgument)
 {
-    const Thing thing{QStringLiteral("a")};
-    const auto shared = std::make_shared<Thing>(Thing{QStringLiteral("b")});
+    const Thing thing {QStringLiteral("a")};
+    const auto shared = std::make_shared<Thing>(Thing {QStringLiteral("b")});
     const std::shared_ptr<const Thing> nullShared;
     std::weak_ptr<Thing> expired;
     {
@@ -114,7 +111,7 @@ TEST(Format, ObjectConversionDescribesEachKindOfArgument)
 
 TEST(Format, VariantArgumentsFollowTheirContent)
 {
-    const QVariantMap map{{QStringLiteral("a"), 1}, {QStringLiteral("b"), QVariantList{QStringLiteral("x"), 2.5}}};
+    const QVariantMap map {{QStringLiteral("a"), 1}, {QStringLiteral("b"), QVariantList {QStringLiteral("x"), 2.5}}};
     EXPECT_EQ(plat::format("%@", QVariant(map)), QStringLiteral("{a = 1; b = (x, 2.5)}"));
     EXPECT_EQ(plat::format("%@", QVariant()), QStringLiteral("(null)"));
     EXPECT_EQ(plat::format("%05d", QVariant(42)), QStringLiteral("00042"));
@@ -123,7 +120,7 @@ TEST(Format, VariantArgumentsFollowTheirContent)
     EXPECT_EQ(plat::format("%@", QVariant::fromValue(plat::ErrorPtr())), QStringLiteral("(null)"));
     EXPECT_EQ(plat::format("%@", QVariant(QPointF(1, 2))), QStringLiteral("QPointF(1,2)"));
     EXPECT_EQ(plat::format("%d", QVariant(QStringLiteral("7"))), QStringLiteral("<%d: wrong argument (text)>"));
-    EXPECT_EQ(plat::format("%@ %@", QStringList{QStringLiteral("a"), QStringLiteral("b")}, QSizeF(3, 4)),
+    EXPECT_EQ(plat::format("%@ %@", QStringList {QStringLiteral("a"), QStringLiteral("b")}, QSizeF(3, 4)),
               QStringLiteral("(a, b) QSizeF(3, 4)"));
 }
 
@@ -150,14 +147,15 @@ TEST(Format, ProblemsShowAsMarkersAndNeverReadPastTheArguments)
     const int value = 5;
     const std::vector<Case> cases = {
         {plat::format("%d and %@", 1), QStringLiteral("1 and <%@: missing argument>")},
-        {plat::format("%s %d %f"), QStringLiteral("<%s: missing argument> <%d: missing argument> <%f: missing argument>")},
+        {plat::format("%s %d %f"),
+         QStringLiteral("<%s: missing argument> <%d: missing argument> <%f: missing argument>")},
         {plat::format("[%*d]"), QStringLiteral("[<%*d: missing argument>]")},
         {plat::format("[%*d]", 4), QStringLiteral("[<%*d: missing argument>]")},
         {plat::format("%d", 1, 2, QStringLiteral("extra")), QStringLiteral("1")},
         {plat::format("%d", QStringLiteral("x")), QStringLiteral("<%d: wrong argument (text)>")},
         {plat::format("%5.1d", 2.5), QStringLiteral("<%5.1d: wrong argument (floating-point)>")},
         {plat::format("%s", 42), QStringLiteral("<%s: wrong argument (integer)>")},
-        {plat::format("%s", Thing{}), QStringLiteral("<%s: wrong argument (object)>")},
+        {plat::format("%s", Thing {}), QStringLiteral("<%s: wrong argument (object)>")},
         {plat::format("%f", "1.5"), QStringLiteral("<%f: wrong argument (text)>")},
         {plat::format("%@", &value), QStringLiteral("<%@: wrong argument (pointer)>")},
         {plat::format("%p", QStringLiteral("x")), QStringLiteral("<%p: wrong argument (text)>")},
@@ -199,8 +197,9 @@ TEST(Format, QStringFormatAndUnicodeText)
 
 TEST(Format, DescribeVariants)
 {
-    EXPECT_EQ(plat::describe(QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")})), QStringLiteral("(a, b)"));
+    EXPECT_EQ(plat::describe(QVariant(QStringList {QStringLiteral("a"), QStringLiteral("b")})),
+              QStringLiteral("(a, b)"));
     EXPECT_EQ(plat::describe(QVariant(false)), QStringLiteral("0"));
     EXPECT_EQ(plat::describe(QVariant(QByteArray("raw"))), QStringLiteral("raw"));
-    EXPECT_EQ(plat::describe(QVariantHash{{QStringLiteral("k"), QVariant()}}), QStringLiteral("{k = (null)}"));
+    EXPECT_EQ(plat::describe(QVariantHash {{QStringLiteral("k"), QVariant()}}), QStringLiteral("{k = (null)}"));
 }

@@ -53,10 +53,10 @@ TEST(HostClockTest, ConversionsToMillisecondsAndSeconds)
     };
     const Case cases[] = {
         {0, 0, 0.0},
-        {999'999, 0, 0.000999999},             // whole milliseconds are truncated
+        {999'999, 0, 0.000999999}, // whole milliseconds are truncated
         {1'000'000, 1, 0.001},
         {1'999'999, 1, 0.001999999},
-        {1'000'000'000, 1000, 1.0},            // one second apart: 1000 ms
+        {1'000'000'000, 1000, 1.0}, // one second apart: 1000 ms
         {1'500'000'000, 1500, 1.5},
         {86'400'000'000'000, 86'400'000, 86400.0},
     };
@@ -79,13 +79,13 @@ TEST(HostClockTest, ConversionsFromMillisecondsAndSeconds)
         {0.0, 0},
         {1.5, 1'500'000'000},
         {0.001, 1'000'000},
-        {1e-10, 0},                                        // below one tick: truncated
-        {2.0000000009, 2'000'000'000},                     // truncated, not rounded
-        {-1.0, 0},                                         // negative
+        {1e-10, 0}, // below one tick: truncated
+        {2.0000000009, 2'000'000'000}, // truncated, not rounded
+        {-1.0, 0}, // negative
         {-0.0, 0},
         {std::numeric_limits<double>::quiet_NaN(), 0},
         {std::numeric_limits<double>::infinity(), kMax},
-        {1e30, kMax},                                      // beyond the counter
+        {1e30, kMax}, // beyond the counter
         {-std::numeric_limits<double>::infinity(), 0},
     };
     for (const SecondsCase &c : secondsCases) {
@@ -103,7 +103,7 @@ TEST(HostClockTest, ConversionsFromMillisecondsAndSeconds)
         {1, 1'000'000},
         {1500, 1'500'000'000},
         {kMax / 1'000'000, (kMax / 1'000'000) * 1'000'000}, // largest that fits
-        {kMax / 1'000'000 + 1, kMax},                        // saturates
+        {kMax / 1'000'000 + 1, kMax}, // saturates
         {kMax, kMax},
     };
     for (const MillisecondsCase &c : millisecondsCases) {

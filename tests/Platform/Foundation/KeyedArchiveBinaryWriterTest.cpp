@@ -50,10 +50,7 @@ QByteArray libplistBytes(plist_t tree)
     return result;
 }
 
-QDateTime utcMsecs(qint64 msecs)
-{
-    return QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc());
-}
+QDateTime utcMsecs(qint64 msecs) { return QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc()); }
 
 } // namespace
 
@@ -68,9 +65,23 @@ TEST(KeyedArchiveBinaryWriterTest, ArchivesAreByteIdenticalToLibplists)
     const auto k = QStringLiteral("k");
     const std::vector<Case> cases = {
         {"nothing", [](KeyedArchiver &) {}},
-        {"integers of every width", [&](KeyedArchiver &c) {
-             const qint64 values[] = {0, 1, 254, 255, 256, 65535, 65536, 0xFFFFFF, 0x1000000, 0x7FFFFFFF,
-                                      0xFFFFFFFFLL, 0x100000000LL, -1, -2, std::numeric_limits<qint64>::min(),
+        {"integers of every width",
+         [&](KeyedArchiver &c) {
+             const qint64 values[] = {0,
+                                      1,
+                                      254,
+                                      255,
+                                      256,
+                                      65535,
+                                      65536,
+                                      0xFFFFFF,
+                                      0x1000000,
+                                      0x7FFFFFFF,
+                                      0xFFFFFFFFLL,
+                                      0x100000000LL,
+                                      -1,
+                                      -2,
+                                      std::numeric_limits<qint64>::min(),
                                       std::numeric_limits<qint64>::max()};
              int i = 0;
              for (const qint64 value : values)
@@ -80,10 +91,20 @@ TEST(KeyedArchiveBinaryWriterTest, ArchivesAreByteIdenticalToLibplists)
                  list.append(value);
              c.encodeVariantList(list, QStringLiteral("list"));
          }},
-        {"reals and booleans", [&](KeyedArchiver &c) {
-             const double values[] = {0.0, -0.0, 0.5, 0.1, 1e40, -1e-40, 3.4028234663852886e38, 1e39,
-                                      std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                                      std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min()};
+        {"reals and booleans",
+         [&](KeyedArchiver &c) {
+             const double values[] = {0.0,
+                                      -0.0,
+                                      0.5,
+                                      0.1,
+                                      1e40,
+                                      -1e-40,
+                                      3.4028234663852886e38,
+                                      1e39,
+                                      std::numeric_limits<double>::infinity(),
+                                      -std::numeric_limits<double>::infinity(),
+                                      std::numeric_limits<double>::quiet_NaN(),
+                                      std::numeric_limits<double>::denorm_min()};
              int i = 0;
              for (const double value : values)
                  c.encodeDouble(value, QStringLiteral("r%1").arg(i++));
@@ -92,7 +113,8 @@ TEST(KeyedArchiveBinaryWriterTest, ArchivesAreByteIdenticalToLibplists)
              c.encodeBool(false, QStringLiteral("no"));
              c.encodeVariantList({true, false, true, 2.5, 2.5f}, QStringLiteral("mixed"));
          }},
-        {"texts", [&](KeyedArchiver &c) {
+        {"texts",
+         [&](KeyedArchiver &c) {
              c.encodeString(QStringLiteral(""), QStringLiteral("empty"));
              c.encodeString(QStringLiteral("fourteen chars"), QStringLiteral("fourteen"));
              c.encodeString(QStringLiteral("exactly fifteen"), QStringLiteral("fifteen"));
@@ -104,38 +126,44 @@ TEST(KeyedArchiveBinaryWriterTest, ArchivesAreByteIdenticalToLibplists)
              c.encodeString(QString::fromUtf8("cl\xc3\xa9"), QString::fromUtf8("cl\xc3\xa9"));
              c.encodeString(QStringLiteral("dollar"), QStringLiteral("$dollar"));
          }},
-        {"data and dates", [&](KeyedArchiver &c) {
+        {"data and dates",
+         [&](KeyedArchiver &c) {
              c.encodeData(QByteArray(""), QStringLiteral("empty"));
              c.encodeData(QByteArray("abc"), QStringLiteral("abc"));
              c.encodeData(QByteArray("abc"), QStringLiteral("abc again"));
              c.encodeData(QByteArray(1000, '\x7f'), QStringLiteral("kilobyte"));
-             const qint64 dates[] = {978307200000LL, 978307200000LL - 1500, 978307200000LL - 250, 978307200250LL,
-                                     -631152000123LL, 1700000000000LL, 1906513200005LL};
+             const qint64 dates[] = {978307200000LL,  978307200000LL - 1500, 978307200000LL - 250, 978307200250LL,
+                                     -631152000123LL, 1700000000000LL,       1906513200005LL};
              int i = 0;
              for (const qint64 msecs : dates)
                  c.encodeDate(utcMsecs(msecs), QStringLiteral("d%1").arg(i++));
              c.encodeDate(utcMsecs(1700000000000LL), QStringLiteral("same date"));
          }},
-        {"a key written twice keeps its place", [&](KeyedArchiver &c) {
+        {"a key written twice keeps its place",
+         [&](KeyedArchiver &c) {
              c.encodeInt32(1, k);
              c.encodeString(QStringLiteral("between"), QStringLiteral("other"));
              c.encodeDouble(2.5, k);
          }},
-        {"many keys, some rewritten", [&](KeyedArchiver &c) {
+        {"many keys, some rewritten",
+         [&](KeyedArchiver &c) {
              for (int i = 0; i < 100; ++i)
                  c.encodeInt32(i, QStringLiteral("key %1").arg(i % 70));
          }},
-        {"collections", [&](KeyedArchiver &c) {
-             QVariantMap map{{QStringLiteral("a"), 1}, {QStringLiteral("b"), QStringLiteral("a")},
-                             {QStringLiteral("c"), QVariantList{1, 2, QVariantMap{}}}};
+        {"collections",
+         [&](KeyedArchiver &c) {
+             QVariantMap map {{QStringLiteral("a"), 1},
+                              {QStringLiteral("b"), QStringLiteral("a")},
+                              {QStringLiteral("c"), QVariantList {1, 2, QVariantMap {}}}};
              c.encodeVariantMap(map, QStringLiteral("map"));
              c.encodeVariantMap(map, QStringLiteral("shared map"));
              c.encodeSet({QStringLiteral("x"), QStringLiteral("y")}, QStringLiteral("set"));
              c.encodeVariant(QRectF(1, 2, 3, 4), QStringLiteral("rect"));
-             c.encodeVariant(QVariantList{}, QStringLiteral("empty"));
+             c.encodeVariant(QVariantList {}, QStringLiteral("empty"));
              c.encodeVariant(QVariant(), QStringLiteral("nil"));
          }},
-        {"more than 255 and 65535 objects", [&](KeyedArchiver &c) {
+        {"more than 255 and 65535 objects",
+         [&](KeyedArchiver &c) {
              QVariantList small, large;
              for (int i = 0; i < 300; ++i)
                  small.append(i * 3);
@@ -144,7 +172,8 @@ TEST(KeyedArchiveBinaryWriterTest, ArchivesAreByteIdenticalToLibplists)
              c.encodeVariantList(small, QStringLiteral("small"));
              c.encodeVariantList(large, QStringLiteral("large"));
          }},
-        {"objects, shared and in cycles", [&](KeyedArchiver &c) {
+        {"objects, shared and in cycles",
+         [&](KeyedArchiver &c) {
              auto a = std::make_shared<Node>(QStringLiteral("a"));
              auto b = std::make_shared<SpecialNode>();
              b->name = QStringLiteral("b");
@@ -182,8 +211,9 @@ TEST(KeyedArchiveBinaryWriterTest, ValueArchivesAreByteIdenticalToLibplists)
     const QVariant values[] = {
         QVariant(),
         QVariant(QStringLiteral("root text")),
-        QVariant(QVariantMap{{QStringLiteral("$key"), QVariantList{1.5, QByteArray("x"), utcMsecs(0)}},
-                             {QStringLiteral("nested"), QVariantMap{{QStringLiteral("deep"), QStringList{"a", "b"}}}}}),
+        QVariant(
+            QVariantMap {{QStringLiteral("$key"), QVariantList {1.5, QByteArray("x"), utcMsecs(0)}},
+                         {QStringLiteral("nested"), QVariantMap {{QStringLiteral("deep"), QStringList {"a", "b"}}}}}),
     };
     for (const QVariant &value : values) {
         SCOPED_TRACE(value.typeName() ? value.typeName() : "invalid");

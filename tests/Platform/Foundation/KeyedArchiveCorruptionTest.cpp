@@ -22,12 +22,9 @@ using plat::KeyedUnarchiver;
 
 namespace {
 
-constexpr qint64 code(KeyedArchiveError e)
-{
-    return static_cast<qint64>(e);
-}
+constexpr qint64 code(KeyedArchiveError e) { return static_cast<qint64>(e); }
 
-const QStringList kAnyClass{ArchiveClassRegistry::kRootClassName};
+const QStringList kAnyClass {ArchiveClassRegistry::kRootClassName};
 
 // Decodes the root under every class and answers the error (null on success).
 plat::ErrorPtr decodeError(const QByteArray &data)
@@ -46,8 +43,7 @@ class RawPlist
 public:
     explicit RawPlist(int refWidth = 2)
         : m_refWidth(refWidth)
-    {
-    }
+    {}
 
     int add(const QByteArray &object)
     {

@@ -94,14 +94,10 @@ void expectSameFields(const MediaTime &actual, const MediaTime &expected)
 TEST(KeyedArchiveMediaTimeTest, TimesAndRangesRoundTripFieldForField)
 {
     const std::vector<MediaTime> times = {
-        MediaTime::make(1001, 30000),
-        MediaTime::makeWithSeconds(1.2345, 10), // carries the rounded flag
-        MediaTime::make(-5, 1, 42),
-        MediaTime::make(std::numeric_limits<std::int64_t>::min(), 1),
-        MediaTime::invalid(),
-        MediaTime::positiveInfinity(),
-        MediaTime::negativeInfinity(),
-        MediaTime::indefinite(),
+        MediaTime::make(1001, 30000),  MediaTime::makeWithSeconds(1.2345, 10), // carries the rounded flag
+        MediaTime::make(-5, 1, 42),    MediaTime::make(std::numeric_limits<std::int64_t>::min(), 1),
+        MediaTime::invalid(),          MediaTime::positiveInfinity(),
+        MediaTime::negativeInfinity(), MediaTime::indefinite(),
     };
     ASSERT_TRUE(times[1].hasBeenRounded());
     for (const MediaTime &time : times) {
@@ -152,11 +148,14 @@ TEST(KeyedArchiveMediaTimeTest, WrongValuesAndDamagedFieldsFail)
         return [fields](KeyedArchiver &c) { c.encodeVariant(QVariant::fromValue(fields), QStringLiteral("time")); };
     };
     const std::vector<Case> cases = {
-        {"a string", [](KeyedArchiver &c) { c.encodeString(QStringLiteral("1/30"), QStringLiteral("time")); }, {},
+        {"a string",
+         [](KeyedArchiver &c) { c.encodeString(QStringLiteral("1/30"), QStringLiteral("time")); },
+         {},
          KeyedArchiveError::WrongValueType},
         {"a range where a time is read",
          [](KeyedArchiver &c) { plat::encodeMediaTimeRange(c, MediaTimeRange::zero(), QStringLiteral("time")); },
-         {}, KeyedArchiveError::WrongValueType},
+         {},
+         KeyedArchiveError::WrongValueType},
         {"unknown flag bits", raw({1, 30, 1 | (1 << 9), 0}), kRawClass, KeyedArchiveError::CorruptArchive},
         {"numeric time with timescale 0", raw({1, 0, 1, 0}), kRawClass, KeyedArchiveError::CorruptArchive},
         {"flags beyond 32 bits", raw({1, 30, qint64(1) << 40, 0}), kRawClass, KeyedArchiveError::CorruptArchive},

@@ -114,8 +114,7 @@ public:
 
 // Derives from a registered class but is not registered itself.
 class UnregisteredNode : public Node
-{
-};
+{};
 
 // KeyBag is made by the unarchiver; the test gives it its reader here.
 std::function<void(KeyedUnarchiver &)> g_bagReader;
@@ -135,15 +134,11 @@ struct RegisterSampleClasses
     }
 } g_registerSampleClasses;
 
-const QStringList kAnyClass{ArchiveClassRegistry::kRootClassName};
+const QStringList kAnyClass {ArchiveClassRegistry::kRootClassName};
 
-QDateTime utc(qint64 msecsSinceEpoch)
-{
-    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, QTimeZone::utc());
-}
+QDateTime utc(qint64 msecsSinceEpoch) { return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, QTimeZone::utc()); }
 
-template<class T>
-std::shared_ptr<T> roundTrip(const std::shared_ptr<T> &object, plat::ErrorPtr *error = nullptr)
+template <class T> std::shared_ptr<T> roundTrip(const std::shared_ptr<T> &object, plat::ErrorPtr *error = nullptr)
 {
     const QByteArray data = KeyedArchiver::archivedDataWithRootObject(object, error);
     if (data.isEmpty())
@@ -166,15 +161,9 @@ plat::ErrorPtr decodeBag(std::function<void(KeyedArchiver &)> write, std::functi
     return error;
 }
 
-qint64 errorCode(const plat::ErrorPtr &error)
-{
-    return error ? error->code() : 0;
-}
+qint64 errorCode(const plat::ErrorPtr &error) { return error ? error->code() : 0; }
 
-constexpr qint64 code(KeyedArchiveError e)
-{
-    return static_cast<qint64>(e);
-}
+constexpr qint64 code(KeyedArchiveError e) { return static_cast<qint64>(e); }
 
 } // namespace
 
@@ -192,10 +181,16 @@ TEST(KeyedArchiverTest, EveryTypedValueRoundTrips)
     sample->point = QPointF(-12.25, 1e-9);
     sample->size = QSizeF(1920, 1080.5);
     sample->rect = QRectF(0.5, -3, 1e12, 7);
-    sample->anything = QVariantMap{{QStringLiteral("nested"), QVariantList{1, 2.5, QStringLiteral("three")}},
-                                   {QStringLiteral("where"), QRectF(1, 2, 3, 4)}};
-    sample->list = {true, qint64(1) << 40, QStringLiteral("$null"), QByteArray("x"), QVariant(), QPointF(1, 2),
-                    QSizeF(3, 4), QStringList{QStringLiteral("a"), QStringLiteral("b")}};
+    sample->anything = QVariantMap {{QStringLiteral("nested"), QVariantList {1, 2.5, QStringLiteral("three")}},
+                                    {QStringLiteral("where"), QRectF(1, 2, 3, 4)}};
+    sample->list = {true,
+                    qint64(1) << 40,
+                    QStringLiteral("$null"),
+                    QByteArray("x"),
+                    QVariant(),
+                    QPointF(1, 2),
+                    QSizeF(3, 4),
+                    QStringList {QStringLiteral("a"), QStringLiteral("b")}};
     sample->child = std::make_shared<Node>(QStringLiteral("kid"));
     sample->map = {{QStringLiteral("kid"), plat::variantFromObject(sample->child)},
                    {QStringLiteral("empty"), QVariantList()},
@@ -229,14 +224,14 @@ TEST(KeyedArchiverTest, EveryTypedValueRoundTrips)
 
     // Lists come back with the archive's value types: integers as qint64, the
     // string list as a list, and "$null" as a string, not as nil.
-    const QVariantList expectedList{true,
-                                    qint64(1) << 40,
-                                    QStringLiteral("$null"),
-                                    QByteArray("x"),
-                                    QVariant(),
-                                    QPointF(1, 2),
-                                    QSizeF(3, 4),
-                                    QVariantList{QStringLiteral("a"), QStringLiteral("b")}};
+    const QVariantList expectedList {true,
+                                     qint64(1) << 40,
+                                     QStringLiteral("$null"),
+                                     QByteArray("x"),
+                                     QVariant(),
+                                     QPointF(1, 2),
+                                     QSizeF(3, 4),
+                                     QVariantList {QStringLiteral("a"), QStringLiteral("b")}};
     EXPECT_EQ(copy->list, expectedList);
     EXPECT_EQ(copy->list.at(0).typeId(), QMetaType::Bool);
     EXPECT_EQ(copy->list.at(1).typeId(), QMetaType::LongLong);
@@ -285,9 +280,8 @@ TEST(KeyedArchiverTest, EdgeValuesRoundTrip)
          [&](auto &c) { EXPECT_EQ(c.decodeDate(k), utc(978307200000LL - 250)); }},
         {"date in 1950", [&](auto &c) { c.encodeDate(utc(-631152000123LL), k); },
          [&](auto &c) { EXPECT_EQ(c.decodeDate(k), utc(-631152000123LL)); }},
-        {"date in another zone", [&](auto &c) {
-             c.encodeDate(QDateTime(QDate(2030, 6, 1), QTime(12, 0, 0, 5), QTimeZone(3600 * 9)), k);
-         },
+        {"date in another zone",
+         [&](auto &c) { c.encodeDate(QDateTime(QDate(2030, 6, 1), QTime(12, 0, 0, 5), QTimeZone(3600 * 9)), k); },
          [&](auto &c) { EXPECT_EQ(c.decodeDate(k), utc(1906513200005LL)); }},
         {"integer read as double", [&](auto &c) { c.encodeInt64(3, k); },
          [&](auto &c) { EXPECT_EQ(c.decodeDouble(k), 3.0); }},
@@ -299,8 +293,13 @@ TEST(KeyedArchiverTest, EdgeValuesRoundTrip)
          [&](auto &c) { EXPECT_EQ(c.decodePoint(k), QPointF(1e300, -2.5e-300)); }},
         {"variant QPoint becomes QPointF", [&](auto &c) { c.encodeVariant(QPoint(3, 4), k); },
          [&](auto &c) { EXPECT_EQ(c.decodeVariant(k), QVariant(QPointF(3, 4))); }},
-        {"variant hash becomes map", [&](auto &c) { c.encodeVariant(QVariantHash{{QStringLiteral("a"), 1}}, k); },
-         [&](auto &c) { EXPECT_EQ(c.decodeVariant(k), QVariant(QVariantMap{{QStringLiteral("a"), qint64(1)}})); }},
+        {"variant hash becomes map",
+         [&](auto &c) {
+             c.encodeVariant(QVariantHash {{QStringLiteral("a"), 1}}, k);
+         },
+         [&](auto &c) {
+             EXPECT_EQ(c.decodeVariant(k), QVariant(QVariantMap {{QStringLiteral("a"), qint64(1)}}));
+         }},
         {"variant float becomes double", [&](auto &c) { c.encodeVariant(QVariant(0.5f), k); },
          [&](auto &c) { EXPECT_EQ(c.decodeVariant(k), QVariant(0.5)); }},
     };
@@ -423,9 +422,9 @@ TEST(KeyedArchiverTest, SharedValuesAreWrittenOnce)
 {
     // Thirty levels of lists holding the level below twice: 2^30 leaves when
     // expanded, a few hundred entries when shared data is written once.
-    QVariantList level{QStringLiteral("leaf")};
+    QVariantList level {QStringLiteral("leaf")};
     for (int i = 0; i < 30; ++i)
-        level = QVariantList{level, level};
+        level = QVariantList {level, level};
     plat::ErrorPtr error;
     const QByteArray data = KeyedArchiver::archivedDataWithRootValue(level, &error);
     ASSERT_FALSE(data.isEmpty()) << error->description().toStdString();
@@ -438,7 +437,7 @@ TEST(KeyedArchiverTest, SharedValuesAreWrittenOnce)
     QVariant bottom = copy[0];
     for (int i = 1; i < 30; ++i)
         bottom = bottom.toList().value(1);
-    EXPECT_EQ(bottom, QVariant(QVariantList{QStringLiteral("leaf")}));
+    EXPECT_EQ(bottom, QVariant(QVariantList {QStringLiteral("leaf")}));
 }
 
 TEST(KeyedArchiverTest, CyclesResolveToTheSameObjects)
@@ -446,7 +445,7 @@ TEST(KeyedArchiverTest, CyclesResolveToTheSameObjects)
     auto a = std::make_shared<Node>(QStringLiteral("A"));
     auto b = std::make_shared<Node>(QStringLiteral("B"));
     a->links = {b, a}; // A -> B, A -> A
-    b->links = {a};    // B -> A
+    b->links = {a}; // B -> A
 
     const auto copy = roundTrip(a);
     dismantle({a});
@@ -637,7 +636,7 @@ TEST(KeyedArchiverTest, DecodersThatRefuseFailOrThrow)
         return KeyedArchiver::archivedDataWithRootObject(root);
     };
     const auto read = [](KeyedUnarchiver &c) {
-        const QStringList allowed{QStringLiteral("Troublemaker")};
+        const QStringList allowed {QStringLiteral("Troublemaker")};
         EXPECT_FALSE(c.decodeObjectOfClasses(QStringLiteral("a"), allowed).isValid());
         EXPECT_FALSE(c.decodeObjectOfClasses(QStringLiteral("b"), allowed).isValid());
     };
@@ -671,7 +670,7 @@ TEST(KeyedArchiverTest, UnarchivableValuesFailTheArchive)
         {"date out of range", QVariant(utc(4102444800000LL))}, // 2100
         {"unsigned integer out of range", QVariant(std::numeric_limits<qulonglong>::max())},
         {"type without a value class", QVariant(QTime(1, 2))},
-        {"nested unarchivable value", QVariantList{1, QVariantMap{{QStringLiteral("id"), QUuid::createUuid()}}}},
+        {"nested unarchivable value", QVariantList {1, QVariantMap {{QStringLiteral("id"), QUuid::createUuid()}}}},
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -701,13 +700,13 @@ TEST(KeyedArchiverTest, TopLevelKeysAndValues)
     KeyedArchiver archiver;
     archiver.encodeInt32(42, QStringLiteral("answer"));
     archiver.encodeObject(std::make_shared<Node>(QStringLiteral("n")), QStringLiteral("node"));
-    archiver.encodeVariant(QStringList{QStringLiteral("x"), QStringLiteral("y")}, KeyedArchiver::kRootKey);
+    archiver.encodeVariant(QStringList {QStringLiteral("x"), QStringLiteral("y")}, KeyedArchiver::kRootKey);
     const QByteArray data = archiver.finishEncoding();
     ASSERT_FALSE(data.isEmpty());
 
     // A list of strings as the root, as the recent-recordings list is stored.
     EXPECT_EQ(KeyedUnarchiver::unarchivedObjectOfClasses({}, data),
-              QVariant(QVariantList{QStringLiteral("x"), QStringLiteral("y")}));
+              QVariant(QVariantList {QStringLiteral("x"), QStringLiteral("y")}));
 
     KeyedUnarchiver unarchiver(data);
     EXPECT_FALSE(unarchiver.error());
@@ -718,8 +717,8 @@ TEST(KeyedArchiverTest, TopLevelKeysAndValues)
 
     // A nil root decodes as null without an error.
     plat::ErrorPtr error;
-    EXPECT_FALSE(KeyedUnarchiver::unarchivedObjectOfClasses({}, KeyedArchiver::archivedDataWithRootValue({}), &error)
-                     .isValid());
+    EXPECT_FALSE(
+        KeyedUnarchiver::unarchivedObjectOfClasses({}, KeyedArchiver::archivedDataWithRootValue({}), &error).isValid());
     EXPECT_FALSE(error);
 }
 
@@ -748,7 +747,8 @@ TEST(KeyedArchiverTest, ArchiveFilesAreReplacedOnlyWhenComplete)
     // Writing fails part-way (the process may not write files that large):
     // still the previous archive, and no temporary file left behind.
     {
-        struct rlimit saved {};
+        struct rlimit saved
+        {};
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
         const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limited = saved;
@@ -765,12 +765,12 @@ TEST(KeyedArchiverTest, ArchiveFilesAreReplacedOnlyWhenComplete)
         EXPECT_EQ(error->userInfo().value(plat::kFilePathErrorKey).toString(), path);
     }
     EXPECT_EQ(readFile(), original);
-    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("recentrecordings")});
+    EXPECT_EQ(folderEntries(), QStringList {QStringLiteral("recentrecordings")});
 
     // A folder that does not exist.
     error.reset();
-    EXPECT_FALSE(KeyedArchiver::archiveRootObject(std::make_shared<Node>(), folder.filePath(QStringLiteral("no/such")),
-                                                  &error));
+    EXPECT_FALSE(
+        KeyedArchiver::archiveRootObject(std::make_shared<Node>(), folder.filePath(QStringLiteral("no/such")), &error));
     EXPECT_EQ(errorCode(error), code(KeyedArchiveError::FileWriteFailed));
 
     // Reading a missing file or a file that is no archive.
@@ -808,24 +808,24 @@ TEST(KeyedArchiverTest, PlistutilPrintsTheArchiveLayout)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QString xml = QString::fromUtf8(process.readAllStandardOutput());
-    for (const char *expected : {"<key>$archiver</key>", "<string>PlatKeyedArchiver</string>", "<key>$top</key>",
-                                 "<key>root</key>", "<key>$objects</key>", "<string>$null</string>",
-                                 "<key>$version</key>", "<integer>100000</integer>", "<key>$class</key>",
-                                 "<key>$classname</key>", "<string>SpecialNode</string>", "<key>$classes</key>",
-                                 "<string>PlatObject</string>", "<string>printed</string>", "<key>CF$UID</key>"}) {
+    for (const char *expected :
+         {"<key>$archiver</key>", "<string>PlatKeyedArchiver</string>", "<key>$top</key>", "<key>root</key>",
+          "<key>$objects</key>", "<string>$null</string>", "<key>$version</key>", "<integer>100000</integer>",
+          "<key>$class</key>", "<key>$classname</key>", "<string>SpecialNode</string>", "<key>$classes</key>",
+          "<string>PlatObject</string>", "<string>printed</string>", "<key>CF$UID</key>"}) {
         EXPECT_TRUE(xml.contains(QLatin1String(expected))) << expected;
     }
     // The class entry lists the class and its superclasses in order.
-    EXPECT_TRUE(xml.contains(QRegularExpression(QStringLiteral(
-        "<string>SpecialNode</string>\\s*<string>TestNode</string>\\s*<string>PlatObject</string>"))));
+    EXPECT_TRUE(xml.contains(QRegularExpression(
+        QStringLiteral("<string>SpecialNode</string>\\s*<string>TestNode</string>\\s*<string>PlatObject</string>"))));
 }
 
 TEST(KeyedArchiverTest, RegistryRefusesConflictingRegistrations)
 {
     auto &registry = ArchiveClassRegistry::shared();
     plat::ErrorPtr error;
-    EXPECT_FALSE(registry.registerClass<Stranger>(QStringLiteral("TestNode"), ArchiveClassRegistry::kRootClassName,
-                                                  &error));
+    EXPECT_FALSE(
+        registry.registerClass<Stranger>(QStringLiteral("TestNode"), ArchiveClassRegistry::kRootClassName, &error));
     EXPECT_TRUE(error);
     EXPECT_FALSE(registry.registerClass<Node>(QStringLiteral("OtherNameForNode")));
     EXPECT_FALSE(registry.registerClass<Stranger>(ArchiveClassRegistry::kArrayClassName));
@@ -834,22 +834,19 @@ TEST(KeyedArchiverTest, RegistryRefusesConflictingRegistrations)
 
     // Hierarchies resolve by name when used; unknown or looping superclasses are errors.
     class Orphan : public Node
-    {
-    };
+    {};
     class LoopA : public Node
-    {
-    };
+    {};
     class LoopB : public Node
-    {
-    };
+    {};
     EXPECT_TRUE(registry.registerClass<Orphan>(QStringLiteral("Orphan"), QStringLiteral("NotYetRegistered")));
     EXPECT_TRUE(registry.registerClass<LoopA>(QStringLiteral("LoopA"), QStringLiteral("LoopB")));
     EXPECT_TRUE(registry.registerClass<LoopB>(QStringLiteral("LoopB"), QStringLiteral("LoopA")));
-    for (const auto &object : std::vector<plat::CodingPtr>{std::make_shared<Orphan>(), std::make_shared<LoopA>()}) {
+    for (const auto &object : std::vector<plat::CodingPtr> {std::make_shared<Orphan>(), std::make_shared<LoopA>()}) {
         error.reset();
         EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(object, &error).isEmpty());
         EXPECT_EQ(errorCode(error), code(KeyedArchiveError::EncodingFailed));
     }
     EXPECT_EQ(registry.classInfo(QStringLiteral("SpecialNode"))->hierarchy,
-              (QStringList{QStringLiteral("SpecialNode"), QStringLiteral("TestNode"), QStringLiteral("PlatObject")}));
+              (QStringList {QStringLiteral("SpecialNode"), QStringLiteral("TestNode"), QStringLiteral("PlatObject")}));
 }

@@ -22,8 +22,7 @@ public:
     Node() = default;
     explicit Node(QString name)
         : name(std::move(name))
-    {
-    }
+    {}
 
     void encodeWithCoder(plat::KeyedArchiver &coder) const override
     {
@@ -65,7 +64,10 @@ public:
 class Stranger : public plat::Coding
 {
 public:
-    void encodeWithCoder(plat::KeyedArchiver &coder) const override { coder.encodeInt64(value, QStringLiteral("value")); }
+    void encodeWithCoder(plat::KeyedArchiver &coder) const override
+    {
+        coder.encodeInt64(value, QStringLiteral("value"));
+    }
     bool initWithCoder(plat::KeyedUnarchiver &coder) override
     {
         value = coder.decodeInt64(QStringLiteral("value"));
@@ -105,7 +107,10 @@ public:
 class Placeholder : public plat::Coding
 {
 public:
-    void encodeWithCoder(plat::KeyedArchiver &coder) const override { coder.encodeString(target, QStringLiteral("target")); }
+    void encodeWithCoder(plat::KeyedArchiver &coder) const override
+    {
+        coder.encodeString(target, QStringLiteral("target"));
+    }
     bool initWithCoder(plat::KeyedUnarchiver &coder) override
     {
         target = coder.decodeString(QStringLiteral("target"));
@@ -121,19 +126,18 @@ public:
 // Writes itself under the class name "LegacyNode" with Node's keys, as an
 // older version of Node would have.
 class LegacyNode : public Node
-{
-};
+{};
 
 inline void registerTestClasses()
 {
     static const bool registered = [] {
         auto &registry = plat::ArchiveClassRegistry::shared();
         return registry.registerClass<Node>(QStringLiteral("TestNode"))
-            && registry.registerClass<SpecialNode>(QStringLiteral("SpecialNode"), QStringLiteral("TestNode"))
-            && registry.registerClass<Stranger>(QStringLiteral("Stranger"))
-            && registry.registerClass<Troublemaker>(QStringLiteral("Troublemaker"))
-            && registry.registerClass<Placeholder>(QStringLiteral("Placeholder"))
-            && registry.registerClass<LegacyNode>(QStringLiteral("LegacyNode"), QStringLiteral("TestNode"));
+               && registry.registerClass<SpecialNode>(QStringLiteral("SpecialNode"), QStringLiteral("TestNode"))
+               && registry.registerClass<Stranger>(QStringLiteral("Stranger"))
+               && registry.registerClass<Troublemaker>(QStringLiteral("Troublemaker"))
+               && registry.registerClass<Placeholder>(QStringLiteral("Placeholder"))
+               && registry.registerClass<LegacyNode>(QStringLiteral("LegacyNode"), QStringLiteral("TestNode"));
     }();
     if (!registered)
         throw std::logic_error("the test classes could not be registered");

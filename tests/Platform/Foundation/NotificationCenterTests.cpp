@@ -34,8 +34,7 @@ struct Counted
     int count = 2;
 };
 struct Sender : Described, Counted
-{
-};
+{};
 
 // Records the order in which observers ran.
 struct Log
@@ -89,8 +88,8 @@ TEST(NotificationCenter, DeliversByNameInRegistrationOrder)
     center.post("other", {}, {{"k", 1}});
     center.post("unobserved");
 
-    EXPECT_EQ(log.take(), texts({"a:changed", "all:changed", "b:changed", "all:other", "other:other",
-                                 "all:unobserved"}));
+    EXPECT_EQ(log.take(),
+              texts({"a:changed", "all:changed", "b:changed", "all:other", "other:other", "all:unobserved"}));
 }
 
 TEST(NotificationCenter, PassesObjectAndUserInfo)
@@ -133,7 +132,8 @@ TEST(NotificationCenter, FiltersBySender)
         {"no sender with an object filter", {}, sender, false},
         {"equal text", QStringLiteral("node"), QStringLiteral("node"), true},
         {"other text", QStringLiteral("node"), QStringLiteral("mixer"), false},
-        {"number value", NotificationObject::fromValue(quint64(0x1008)), NotificationObject::fromValue(quint64(0x1008)), true},
+        {"number value", NotificationObject::fromValue(quint64(0x1008)), NotificationObject::fromValue(quint64(0x1008)),
+         true},
         {"text sender with an object filter", QStringLiteral("node"), sender, false},
     };
     for (const Case &c : cases) {
@@ -175,7 +175,7 @@ TEST(NotificationCenter, QueueObserversRunOnTheirQueueInPostingOrder)
     NotificationCenter center;
     auto queue = DispatchQueue::createSerial("test.notifications.delivery");
     Log log;
-    std::atomic<bool> onQueue{true};
+    std::atomic<bool> onQueue {true};
     auto token = center.addObserver("n", {}, queue, [&](const Notification &n) {
         onQueue = onQueue && queue->isCurrent();
         log.add(n.userInfo().value("i").toString());
@@ -192,8 +192,8 @@ TEST(NotificationCenter, QueueObserversRunOnTheirQueueInPostingOrder)
 TEST(NotificationCenter, MainQueueObserversRunOnTheMainThread)
 {
     NotificationCenter center;
-    std::atomic<int> calls{0};
-    std::atomic<bool> onMain{false};
+    std::atomic<int> calls {0};
+    std::atomic<bool> onMain {false};
     auto token = center.addObserver("n", {}, DispatchQueue::main(), [&](const Notification &) {
         onMain = DispatchQueue::isMainThread();
         ++calls;
@@ -208,7 +208,8 @@ TEST(NotificationCenter, QueuedDeliveryKeepsTheSenderAlive)
     NotificationCenter center;
     auto queue = DispatchQueue::createSerial("test.notifications.lifetime");
     std::shared_ptr<Sender> received;
-    auto token = center.addObserver("n", {}, queue, [&](const Notification &n) { received = n.object().objectAs<Sender>(); });
+    auto token = center.addObserver("n", {}, queue,
+                                    [&](const Notification &n) { received = n.object().objectAs<Sender>(); });
 
     std::mutex gate;
     std::unique_lock hold(gate);
@@ -321,7 +322,7 @@ TEST(NotificationCenter, RemovalDropsNotificationsAlreadyQueued)
 {
     NotificationCenter center;
     auto queue = DispatchQueue::createSerial("test.notifications.queued");
-    std::atomic<int> calls{0};
+    std::atomic<int> calls {0};
     auto token = center.addObserver("n", {}, queue, [&](const Notification &) { ++calls; });
 
     std::mutex gate;
@@ -340,9 +341,9 @@ TEST(NotificationCenter, RemovalWaitsForACallRunningOnAnotherThread)
 {
     NotificationCenter center;
     auto queue = DispatchQueue::createSerial("test.notifications.inflight");
-    std::atomic<bool> entered{false};
-    std::atomic<bool> finished{false};
-    std::atomic<bool> release{false};
+    std::atomic<bool> entered {false};
+    std::atomic<bool> finished {false};
+    std::atomic<bool> release {false};
     auto token = center.addObserver("n", {}, queue, [&](const Notification &) {
         entered = true;
         while (!release)
@@ -367,8 +368,8 @@ TEST(NotificationCenter, ConcurrentPostsAndRemovalsNeverCallARemovedObserver)
 {
     NotificationCenter center;
     constexpr int kRounds = 200;
-    std::atomic<bool> stop{false};
-    std::atomic<int> callsAfterRemoval{0};
+    std::atomic<bool> stop {false};
+    std::atomic<int> callsAfterRemoval {0};
 
     std::vector<std::thread> posters;
     for (int p = 0; p < 3; ++p) {
@@ -397,7 +398,8 @@ TEST(NotificationCenter, DefaultCenterIsOneInstance)
 {
     EXPECT_EQ(&NotificationCenter::defaultCenter(), &NotificationCenter::defaultCenter());
     int calls = 0;
-    auto token = NotificationCenter::defaultCenter().addObserver("test.default", {}, [&](const Notification &) { ++calls; });
+    auto token = NotificationCenter::defaultCenter().addObserver("test.default", {},
+                                                                 [&](const Notification &) { ++calls; });
     NotificationCenter::defaultCenter().post("test.default");
     EXPECT_EQ(calls, 1);
 }
@@ -408,8 +410,8 @@ TEST(NotificationCenter, DefaultCenterIsOneInstance)
 TEST(NotificationCenterCancelling, RemovalOnTheMainThreadDoesNotWaitForACallbackHoppingToIt)
 {
     NotificationCenter center;
-    std::atomic<bool> entered{false};
-    std::atomic<bool> finished{false};
+    std::atomic<bool> entered {false};
+    std::atomic<bool> finished {false};
     auto token = center.addObserver("n", {}, [&](const Notification &) {
         entered = true;
         DispatchQueue::main()->sync([] {});
@@ -421,7 +423,7 @@ TEST(NotificationCenterCancelling, RemovalOnTheMainThreadDoesNotWaitForACallback
         std::this_thread::yield();
     ASSERT_TRUE(entered);
 
-    std::atomic<bool> cancelled{false};
+    std::atomic<bool> cancelled {false};
     std::thread watchdog([&] {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!cancelled && std::chrono::steady_clock::now() < limit)

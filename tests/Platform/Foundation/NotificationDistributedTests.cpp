@@ -35,8 +35,8 @@ QVariantMap richUserInfo()
             {"flag", true},
             {"data", QByteArray("\x00\x01\xfe", 3)},
             {"date", QDateTime::fromMSecsSinceEpoch(1700000000123, QTimeZone::utc())},
-            {"list", QVariantList{1, "two", QVariantMap{{"three", 3}}}},
-            {"map", QVariantMap{{"nested", QVariantMap{{"deep", false}}}}}};
+            {"list", QVariantList {1, "two", QVariantMap {{"three", 3}}}},
+            {"map", QVariantMap {{"nested", QVariantMap {{"deep", false}}}}}};
 }
 
 struct Received
@@ -75,7 +75,7 @@ TEST(DistributedNotificationCenter, RefusesUserInfoWithoutPropertyListForm)
 {
     ErrorPtr error;
     EXPECT_FALSE(DistributedNotificationCenter::defaultCenter().post(uniqueName("invalid"), "me",
-                                                                    {{"point", QPointF(1, 2)}}, &error));
+                                                                     {{"point", QPointF(1, 2)}}, &error));
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->domain(), plat::kDistributedNotificationErrorDomain);
     EXPECT_EQ(error->code(), plat::kDistributedNotificationInvalidValueError);

@@ -31,7 +31,9 @@ const ObservingOptions kOldNew = ObservingOption::Old | ObservingOption::New;
 class Address : public Observable
 {
 public:
-    explicit Address(QString city = {}) : m_city(std::move(city)) {}
+    explicit Address(QString city = {})
+        : m_city(std::move(city))
+    {}
 
     QString city() const { return m_city; }
     void setCity(const QString &city)
@@ -120,7 +122,7 @@ private:
     int m_age = 0;
     std::shared_ptr<Address> m_address;
     double m_score = 50;
-    QVariantMap m_extras{{"colour", "red"}};
+    QVariantMap m_extras {{"colour", "red"}};
 };
 
 // A subclass adding a key to its base's table.
@@ -164,7 +166,8 @@ protected:
     {
         static const PropertyTable table = [] {
             PropertyTable t;
-            t.add<Loop>("a", [](const Loop &l) { return QVariant(l.a); }, [](Loop &l, const QVariant &v) { l.a = v.toInt(); });
+            t.add<Loop>(
+                "a", [](const Loop &l) { return QVariant(l.a); }, [](Loop &l, const QVariant &v) { l.a = v.toInt(); });
             t.add<Loop>("b", [](const Loop &l) { return QVariant(l.a * 2); });
             return t;
         }();
@@ -183,8 +186,8 @@ QString text(const QVariant &value)
 
 QString describe(const KeyValueChange &change)
 {
-    return (change.isPrior ? QStringLiteral("prior ") : QString()) + "old=" + text(change.oldValue) + " new="
-           + text(change.newValue);
+    return (change.isPrior ? QStringLiteral("prior ") : QString()) + "old=" + text(change.oldValue)
+           + " new=" + text(change.newValue);
 }
 
 struct Recorder
@@ -477,19 +480,33 @@ TEST(Observable, KeyValueAccess)
         qint64 errorCode; // 0: succeeds
     };
     const std::vector<Case> cases = {
-        {"unknown key", [&](ErrorPtr *e) { return person.valueForKey("nope", e).isValid(); }, plat::kKeyValueUndefinedKeyError},
-        {"unknown key set", [&](ErrorPtr *e) { return person.setValueForKey(1, "nope", e); }, plat::kKeyValueUndefinedKeyError},
-        {"read-only key", [&](ErrorPtr *e) { return person.setValueForKey("x", "summary", e); }, plat::kKeyValueReadOnlyKeyError},
-        {"text that is no number", [&](ErrorPtr *e) { return person.setValueForKey("abc", "age", e); }, plat::kKeyValueInvalidValueError},
-        {"nil for a number", [&](ErrorPtr *e) { return person.setValueForKey(QVariant(), "age", e); }, plat::kKeyValueInvalidValueError},
-        {"object of the wrong class", [&](ErrorPtr *e) {
+        {"unknown key", [&](ErrorPtr *e) { return person.valueForKey("nope", e).isValid(); },
+         plat::kKeyValueUndefinedKeyError},
+        {"unknown key set", [&](ErrorPtr *e) { return person.setValueForKey(1, "nope", e); },
+         plat::kKeyValueUndefinedKeyError},
+        {"read-only key", [&](ErrorPtr *e) { return person.setValueForKey("x", "summary", e); },
+         plat::kKeyValueReadOnlyKeyError},
+        {"text that is no number", [&](ErrorPtr *e) { return person.setValueForKey("abc", "age", e); },
+         plat::kKeyValueInvalidValueError},
+        {"nil for a number", [&](ErrorPtr *e) { return person.setValueForKey(QVariant(), "age", e); },
+         plat::kKeyValueInvalidValueError},
+        {"object of the wrong class",
+         [&](ErrorPtr *e) {
              return person.setValueForKey(QVariant::fromValue(ObservablePtr(std::make_shared<Person>())), "address", e);
-         }, plat::kKeyValueInvalidValueError},
-        {"key path through a text", [&](ErrorPtr *e) { return person.valueForKeyPath("name.length", e).isValid(); }, plat::kKeyValueNotTraversableError},
-        {"setting through a nil object", [&](ErrorPtr *e) { return otherPerson.setValueForKeyPath("Lyon", "address.city", e); }, plat::kKeyValueNilIntermediateError},
-        {"setting through a text", [&](ErrorPtr *e) { return person.setValueForKeyPath("x", "name.length", e); }, plat::kKeyValueNotTraversableError},
-        {"object of the right class", [&](ErrorPtr *e) { return person.setValueForKey(QVariant::fromValue(ObservablePtr(address)), "address", e); }, 0},
-        {"setting through a key path", [&](ErrorPtr *e) { return person.setValueForKeyPath("Lyon", "address.city", e); }, 0},
+         },
+         plat::kKeyValueInvalidValueError},
+        {"key path through a text", [&](ErrorPtr *e) { return person.valueForKeyPath("name.length", e).isValid(); },
+         plat::kKeyValueNotTraversableError},
+        {"setting through a nil object",
+         [&](ErrorPtr *e) { return otherPerson.setValueForKeyPath("Lyon", "address.city", e); },
+         plat::kKeyValueNilIntermediateError},
+        {"setting through a text", [&](ErrorPtr *e) { return person.setValueForKeyPath("x", "name.length", e); },
+         plat::kKeyValueNotTraversableError},
+        {"object of the right class",
+         [&](ErrorPtr *e) { return person.setValueForKey(QVariant::fromValue(ObservablePtr(address)), "address", e); },
+         0},
+        {"setting through a key path",
+         [&](ErrorPtr *e) { return person.setValueForKeyPath("Lyon", "address.city", e); }, 0},
         {"nil for a text", [&](ErrorPtr *e) { return person.setValueForKey(QVariant(), "name", e); }, 0},
     };
     for (const Case &c : cases) {
@@ -572,7 +589,8 @@ TEST(Observable, ObserversRunOnTheChangingThread)
 {
     Person person;
     std::thread::id calledOn;
-    auto token = person.observe("name", ObservingOption::New, [&](const KeyValueChange &) { calledOn = std::this_thread::get_id(); });
+    auto token = person.observe("name", ObservingOption::New,
+                                [&](const KeyValueChange &) { calledOn = std::this_thread::get_id(); });
     std::thread::id changedOn;
     std::thread([&] {
         changedOn = std::this_thread::get_id();
@@ -586,8 +604,8 @@ TEST(Observable, ConcurrentObservationAndChange)
     Person person;
     auto address = std::make_shared<Address>("Oslo");
     person.setAddress(address);
-    std::atomic<bool> stop{false};
-    std::atomic<int> callsAfterCancel{0};
+    std::atomic<bool> stop {false};
+    std::atomic<int> callsAfterCancel {0};
 
     std::thread changer([&] {
         int i = 0;
@@ -625,8 +643,7 @@ public:
                 std::_Exit(1);
             }
         })
-    {
-    }
+    {}
     ~ObservableDeadlockWatchdog()
     {
         {
@@ -658,9 +675,9 @@ bool observableSpinUntil(const std::atomic<bool> &flag)
 TEST(ObservableCancelling, MainThreadCancelDoesNotWaitForACallbackHoppingToTheMainQueue)
 {
     Person person;
-    std::atomic<bool> entered{false};
-    std::atomic<bool> hopped{false};
-    std::atomic<bool> finished{false};
+    std::atomic<bool> entered {false};
+    std::atomic<bool> hopped {false};
+    std::atomic<bool> finished {false};
     auto token = person.observe("name", ObservingOption::New, [&](const KeyValueChange &) {
         entered = true;
         plat::DispatchQueue::main()->sync([&] { hopped = true; });
@@ -686,8 +703,8 @@ TEST(ObservableCancelling, ObservedObjectGoingInsideASerialQueueDoesNotWaitForAC
     auto address = std::make_shared<Address>("Oslo");
     person->setAddress(address);
     auto queue = plat::DispatchQueue::createSerial("test.observable.cancelling");
-    std::atomic<bool> entered{false};
-    std::atomic<bool> finished{false};
+    std::atomic<bool> entered {false};
+    std::atomic<bool> finished {false};
     person->addObserver(&entered, "address.city", ObservingOption::New, [&](const KeyValueChange &) {
         entered = true;
         queue->sync([] {});
@@ -713,9 +730,9 @@ TEST(ObservableCancelling, CancelStillWaitsForACallbackThatWaitsForAnotherQueue)
 {
     Person person;
     auto other = plat::DispatchQueue::createSerial("test.observable.other");
-    std::atomic<bool> entered{false};
-    std::atomic<bool> release{false};
-    std::atomic<bool> finished{false};
+    std::atomic<bool> entered {false};
+    std::atomic<bool> release {false};
+    std::atomic<bool> finished {false};
     auto token = person.observe("name", ObservingOption::New, [&](const KeyValueChange &) {
         entered = true;
         other->sync([&] {

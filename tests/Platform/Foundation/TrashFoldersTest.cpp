@@ -17,7 +17,9 @@ namespace trash = plat::TrashFolders;
 class TrashFoldersScopedEnv
 {
 public:
-    TrashFoldersScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_saved(qgetenv(name))
+    TrashFoldersScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_saved(qgetenv(name))
     {
         if (value.isNull())
             qunsetenv(name);
@@ -105,7 +107,7 @@ TEST(TrashFoldersTest, ItemsOnTheHomeVolumeGoToTheHomeTrash)
     EXPECT_FALSE(trash::trashFor(QString()));
     // A path that no longer exists may still be in the home trash.
     EXPECT_EQ(trash::trashesThatMayHold(home.filePath(QStringLiteral("gone/movie.mov"))),
-              QStringList{trash::homeTrash()});
+              QStringList {trash::homeTrash()});
 }
 
 } // namespace

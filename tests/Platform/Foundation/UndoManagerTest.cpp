@@ -49,7 +49,7 @@ protected:
     }
 
     plat::NotificationCenter center;
-    plat::UndoManager manager{&center};
+    plat::UndoManager manager {&center};
     Value value;
 };
 
@@ -182,8 +182,8 @@ TEST_F(UndoManagerTest, AManagerMadeOnAnotherThreadClosesEventGroupsOnTheMainLoo
 
     // A manager gone before its cycle ends is left alone by the pending close.
     int closed = 0;
-    const plat::ObservationToken token = center.addObserver(
-        plat::kUndoManagerDidCloseUndoGroupNotification, {}, [&](const plat::Notification &) { ++closed; });
+    const plat::ObservationToken token = center.addObserver(plat::kUndoManagerDidCloseUndoGroupNotification, {},
+                                                            [&](const plat::Notification &) { ++closed; });
     setValue(*made, value, 3);
     made.reset();
     vktest::spinEventLoop(30);
@@ -234,7 +234,7 @@ TEST_F(UndoManagerTest, RemovingATargetsActions)
     setValue(manager, value, 1);
     setValue(manager, other, 10);
     manager.endUndoGrouping();
-    step(value, 2);                 // a group of the removed target only: goes away
+    step(value, 2); // a group of the removed target only: goes away
     step(other, 20);
 
     manager.removeAllActionsWithTarget(&value);
@@ -418,12 +418,14 @@ TEST_F(UndoManagerTest, MisuseChangesNothing)
 
 TEST_F(UndoManagerTest, NotificationsInOrder)
 {
-    const QStringList names = {plat::kUndoManagerCheckpointNotification,      plat::kUndoManagerDidOpenUndoGroupNotification,
-                               plat::kUndoManagerWillCloseUndoGroupNotification, plat::kUndoManagerDidCloseUndoGroupNotification,
-                               plat::kUndoManagerWillUndoChangeNotification,   plat::kUndoManagerDidUndoChangeNotification,
-                               plat::kUndoManagerWillRedoChangeNotification,   plat::kUndoManagerDidRedoChangeNotification};
-    const QStringList shortNames = {QStringLiteral("checkpoint"), QStringLiteral("open"),     QStringLiteral("willClose"),
-                                    QStringLiteral("didClose"),   QStringLiteral("willUndo"), QStringLiteral("didUndo"),
+    const QStringList names = {
+        plat::kUndoManagerCheckpointNotification,         plat::kUndoManagerDidOpenUndoGroupNotification,
+        plat::kUndoManagerWillCloseUndoGroupNotification, plat::kUndoManagerDidCloseUndoGroupNotification,
+        plat::kUndoManagerWillUndoChangeNotification,     plat::kUndoManagerDidUndoChangeNotification,
+        plat::kUndoManagerWillRedoChangeNotification,     plat::kUndoManagerDidRedoChangeNotification};
+    const QStringList shortNames = {QStringLiteral("checkpoint"), QStringLiteral("open"),
+                                    QStringLiteral("willClose"),  QStringLiteral("didClose"),
+                                    QStringLiteral("willUndo"),   QStringLiteral("didUndo"),
                                     QStringLiteral("willRedo"),   QStringLiteral("didRedo")};
     QStringList seen;
     plat::UndoManager other(&center);

@@ -120,7 +120,7 @@ public:
     bool isActive() const { return m_active; }
 
 private:
-    rlimit m_previous{};
+    rlimit m_previous {};
     void (*m_previousSignal)(int) = nullptr;
     bool m_active = false;
 };
@@ -146,15 +146,15 @@ bool feedPipe(const QString &path, const QByteArray &bytes, std::chrono::millise
 
 TEST_F(UserDefaultsTest, ArgumentsWinOverPersistentOverRegistered)
 {
-    UserDefaults defaults("test.lookup", UserDefaults::Storage::InMemory, {"program", "-both", "argument", "-argumentOnly", "1"});
-    ASSERT_TRUE(defaults.registerDefaults({{"both", "registered"}, {"registeredOnly", "registered"}, {"stored", "registered"}}));
+    UserDefaults defaults("test.lookup", UserDefaults::Storage::InMemory,
+                          {"program", "-both", "argument", "-argumentOnly", "1"});
+    ASSERT_TRUE(defaults.registerDefaults(
+        {{"both", "registered"}, {"registeredOnly", "registered"}, {"stored", "registered"}}));
     ASSERT_TRUE(defaults.setObject("persistent", "both"));
     ASSERT_TRUE(defaults.setObject("persistent", "stored"));
 
-    const QVariantMap expected{{"both", "argument"},
-                               {"argumentOnly", 1LL},
-                               {"registeredOnly", "registered"},
-                               {"stored", "persistent"}};
+    const QVariantMap expected {
+        {"both", "argument"}, {"argumentOnly", 1LL}, {"registeredOnly", "registered"}, {"stored", "persistent"}};
     for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
         EXPECT_EQ(defaults.objectForKey(it.key()), it.value()) << it.key().toStdString();
     EXPECT_FALSE(defaults.objectForKey("missing").isValid());
@@ -168,10 +168,18 @@ TEST_F(UserDefaultsTest, ArgumentsWinOverPersistentOverRegistered)
 
 TEST_F(UserDefaultsTest, ArgumentDomainParsing)
 {
-    const QVariantMap domain = UserDefaults::parseArguments(
-        {"program", "-int", "12", "-negative", "-3.5", "-yes", "YES", "-no", "no", "-true", "true", "-FALSE", "FALSE",
-         "-text", "hello world", "-exponent", "1e3", "--gtest_filter=x", "stray", "-5", "-huge", "99999999999999999999",
-         "-last"});
+    const QVariantMap domain = UserDefaults::parseArguments({"program",     "-int",
+                                                             "12",          "-negative",
+                                                             "-3.5",        "-yes",
+                                                             "YES",         "-no",
+                                                             "no",          "-true",
+                                                             "true",        "-FALSE",
+                                                             "FALSE",       "-text",
+                                                             "hello world", "-exponent",
+                                                             "1e3",         "--gtest_filter=x",
+                                                             "stray",       "-5",
+                                                             "-huge",       "99999999999999999999",
+                                                             "-last"});
     struct Case
     {
         const char *key;
@@ -179,10 +187,14 @@ TEST_F(UserDefaultsTest, ArgumentDomainParsing)
         int typeId;
     };
     const std::vector<Case> cases = {
-        {"int", 12LL, QMetaType::LongLong},       {"negative", -3.5, QMetaType::Double},
-        {"yes", true, QMetaType::Bool},           {"no", false, QMetaType::Bool},
-        {"true", true, QMetaType::Bool},          {"FALSE", false, QMetaType::Bool},
-        {"text", "hello world", QMetaType::QString}, {"exponent", 1000.0, QMetaType::Double},
+        {"int", 12LL, QMetaType::LongLong},
+        {"negative", -3.5, QMetaType::Double},
+        {"yes", true, QMetaType::Bool},
+        {"no", false, QMetaType::Bool},
+        {"true", true, QMetaType::Bool},
+        {"FALSE", false, QMetaType::Bool},
+        {"text", "hello world", QMetaType::QString},
+        {"exponent", 1000.0, QMetaType::Double},
         {"huge", 1e20, QMetaType::Double},
     };
     for (const Case &c : cases) {
@@ -196,16 +208,16 @@ TEST_F(UserDefaultsTest, TypedGettersReadLeniently)
 {
     UserDefaults defaults("test.typed", UserDefaults::Storage::InMemory);
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(1700000000123, QTimeZone::utc());
-    const QVariantMap values{{"int", 42},
-                             {"double", 2.75},
-                             {"text", "17 pears"},
-                             {"yesText", "YES"},
-                             {"noText", "no"},
-                             {"bool", true},
-                             {"list", QVariantList{1, "two"}},
-                             {"map", QVariantMap{{"a", 1}}},
-                             {"data", QByteArray("\x00\x01", 2)},
-                             {"date", date}};
+    const QVariantMap values {{"int", 42},
+                              {"double", 2.75},
+                              {"text", "17 pears"},
+                              {"yesText", "YES"},
+                              {"noText", "no"},
+                              {"bool", true},
+                              {"list", QVariantList {1, "two"}},
+                              {"map", QVariantMap {{"a", 1}}},
+                              {"data", QByteArray("\x00\x01", 2)},
+                              {"date", date}};
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         ASSERT_TRUE(defaults.setObject(it.value(), it.key()));
 
@@ -227,9 +239,9 @@ TEST_F(UserDefaultsTest, TypedGettersReadLeniently)
     EXPECT_EQ(defaults.stringForKey("int"), "42");
     EXPECT_EQ(defaults.stringForKey("text"), "17 pears");
     EXPECT_TRUE(defaults.stringForKey("list").isNull());
-    EXPECT_EQ(defaults.arrayForKey("list"), (QVariantList{1, "two"}));
+    EXPECT_EQ(defaults.arrayForKey("list"), (QVariantList {1, "two"}));
     EXPECT_TRUE(defaults.arrayForKey("int").isEmpty());
-    EXPECT_EQ(defaults.dictionaryForKey("map"), (QVariantMap{{"a", 1}}));
+    EXPECT_EQ(defaults.dictionaryForKey("map"), (QVariantMap {{"a", 1}}));
     EXPECT_TRUE(defaults.dictionaryForKey("list").isEmpty());
     EXPECT_EQ(defaults.dataForKey("data"), QByteArray("\x00\x01", 2));
     EXPECT_TRUE(defaults.dataForKey("text").isNull());
@@ -259,7 +271,7 @@ TEST_F(UserDefaultsTest, RefusesValuesWithoutPropertyListForm)
     EXPECT_FALSE(defaults.setObject(1, QString("key\x01"), &error));
 
     error.reset();
-    EXPECT_FALSE(defaults.registerDefaults({{"fine", 1}, {"nested", QVariantMap{{"p", QPointF(1, 2)}}}}, &error));
+    EXPECT_FALSE(defaults.registerDefaults({{"fine", 1}, {"nested", QVariantMap {{"p", QPointF(1, 2)}}}}, &error));
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->localizedDescription().contains("nested.p"));
     EXPECT_FALSE(defaults.objectForKey("fine").isValid());
@@ -267,7 +279,7 @@ TEST_F(UserDefaultsTest, RefusesValuesWithoutPropertyListForm)
 
 TEST_F(UserDefaultsTest, PersistentDomainRoundTrip)
 {
-    const QVariantMap values{
+    const QVariantMap values {
         {"text", QString::fromUtf8("Grüße, 世界")},
         {"empty text", QString("")},
         {"markup and line ends", QString("a < b & c > \"d\"\r\n\tend\r")},
@@ -281,8 +293,8 @@ TEST_F(UserDefaultsTest, PersistentDomainRoundTrip)
         {"data", QByteArray("\x00\xff\x10", 3)},
         {"date", QDateTime::fromMSecsSinceEpoch(1700000000123, QTimeZone::utc())},
         {"early date", QDateTime::fromMSecsSinceEpoch(-86400000LL * 365 * 20 - 1, QTimeZone::utc())},
-        {"list", QVariantList{1, "two", QVariantList{3.5}, QVariantMap{{"k", "v"}}}},
-        {"map", QVariantMap{{"inner", QVariantMap{{"deep", true}}}, {"n", 5}}},
+        {"list", QVariantList {1, "two", QVariantList {3.5}, QVariantMap {{"k", "v"}}}},
+        {"map", QVariantMap {{"inner", QVariantMap {{"deep", true}}}, {"n", 5}}},
     };
     {
         UserDefaults writer("test.roundtrip");
@@ -292,7 +304,7 @@ TEST_F(UserDefaultsTest, PersistentDomainRoundTrip)
         ErrorPtr error;
         ASSERT_TRUE(writer.synchronize(&error)) << (error ? error->description().toStdString() : "");
     }
-    EXPECT_EQ(folderEntries(), QStringList{"test.roundtrip.plist"}); // nothing else left behind
+    EXPECT_EQ(folderEntries(), QStringList {"test.roundtrip.plist"}); // nothing else left behind
     EXPECT_TRUE(readFile(settingsFile("test.roundtrip")).startsWith("<?xml"));
 
     UserDefaults reader("test.roundtrip");
@@ -320,7 +332,7 @@ TEST_F(UserDefaultsTest, DamagedFileIsKeptAside)
     QByteArray truncated;
     {
         UserDefaults source("test.source");
-        source.setObject(QVariantList{1, 2, 3, "a long enough text to cut"}, "list");
+        source.setObject(QVariantList {1, 2, 3, "a long enough text to cut"}, "list");
         ASSERT_TRUE(source.synchronize());
         truncated = readFile(source.filePath());
         truncated.chop(truncated.size() / 2);
@@ -333,20 +345,25 @@ TEST_F(UserDefaultsTest, DamagedFileIsKeptAside)
     const std::vector<Case> cases = {
         {"garbage", QByteArray("not a property list \x00\x01\x02", 23)},
         {"truncated list", truncated},
-        {"a binary property list", QByteArray("bplist00\xd0\x08\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x01"
-                                              "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x09", 42)},
+        {"a binary property list",
+         QByteArray("bplist00\xd0\x08\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x01"
+                    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x09",
+                    42)},
         {"an unknown element", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>k</key><set/></dict></plist>"},
-        {"a number that is none", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>k</key><integer>12x</integer></dict></plist>"},
+        {"a number that is none",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>k</key><integer>12x</integer></dict></plist>"},
         {"a list instead of a dictionary",
          "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>"},
         {"empty file", QByteArray()},
-        {"nested too deeply", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>k</key>" + QByteArray("<array>").repeated(300)
-                                  + QByteArray("</array>").repeated(300) + "</dict></plist>"},
-        {"entity expansion", "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
-                             "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                             "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-                             "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
-                             "<plist version=\"1.0\"><dict><key>k</key><string>&d;&d;&d;&d;&d;&d;&d;&d;</string></dict></plist>"},
+        {"nested too deeply", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>k</key>"
+                                  + QByteArray("<array>").repeated(300) + QByteArray("</array>").repeated(300)
+                                  + "</dict></plist>"},
+        {"entity expansion",
+         "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+         "<plist version=\"1.0\"><dict><key>k</key><string>&d;&d;&d;&d;&d;&d;&d;&d;</string></dict></plist>"},
     };
     int index = 0;
     for (const Case &c : cases) {
@@ -525,7 +542,7 @@ TEST_F(UserDefaultsTest, AFailedWriteKeepsTheOldFileAndThePendingChanges)
         EXPECT_TRUE(error->localizedDescription().contains(defaults.filePath()));
         // Checked while the limit holds: a save made later may succeed.
         EXPECT_EQ(readFile(defaults.filePath()), before);
-        EXPECT_EQ(folderEntries(), QStringList{"test.fulldisk.plist"}); // no partial file left behind
+        EXPECT_EQ(folderEntries(), QStringList {"test.fulldisk.plist"}); // no partial file left behind
     }
     EXPECT_EQ(defaults.stringForKey("big"), big);
     ASSERT_TRUE(defaults.synchronize()); // the change was still pending

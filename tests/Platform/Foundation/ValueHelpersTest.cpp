@@ -51,7 +51,7 @@ TEST(FoundationVariantNumber, NumbersAreBoolsIntegersAndFloatingPointValues)
         {"enumeration", QVariant::fromValue(FoundationValueColour::Green), false, false},
         {"point", QVariant(QPointF(1, 2)), false, false},
         {"date", QVariant(QDateTime::fromSecsSinceEpoch(0)), false, false},
-        {"list of numbers", QVariant(QVariantList{1, 2}), false, false},
+        {"list of numbers", QVariant(QVariantList {1, 2}), false, false},
         {"invalid", QVariant(), false, false},
         {"null number type", QVariant(QMetaType::fromType<int>()), true, true},
     };

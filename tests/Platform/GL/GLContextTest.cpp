@@ -78,8 +78,7 @@ TEST(GLContext, LockMakesCurrentAndRestoresThePreviousContextAlsoWhenAnException
         }
         EXPECT_TRUE(inner->isCurrent()) << "an inner lock of the same context keeps it current";
         throw std::runtime_error("passing through");
-    } catch (const std::runtime_error &) {
-    }
+    } catch (const std::runtime_error &) {}
     EXPECT_FALSE(inner->isLockedByCurrentThread());
     EXPECT_TRUE(outer->isCurrent());
     EXPECT_EQ(plat::GLContext::current(), outer);

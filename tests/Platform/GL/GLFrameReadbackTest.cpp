@@ -71,7 +71,8 @@ struct GLFrameReadbackTest : ::testing::Test
         GLint previous = 0;
         gl().GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
         gl().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-        gl().FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE_ARB, texture, 0);
+        gl().FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE_ARB, texture,
+                                     0);
         ASSERT_EQ(gl().CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), GLenum(GL_FRAMEBUFFER_COMPLETE_EXT));
         gl().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(previous));
     }
@@ -227,7 +228,7 @@ TEST_F(GLFrameReadbackTest, BadSizesAndMissingContextsAreRefused)
     {
         int width, height, ring;
     };
-    for (const Case c : {Case{0, 10, 3}, Case{10, -1, 3}, Case{20000, 10, 3}, Case{10, 10, 1}, Case{10, 10, 9}}) {
+    for (const Case c : {Case {0, 10, 3}, Case {10, -1, 3}, Case {20000, 10, 3}, Case {10, 10, 1}, Case {10, 10, 9}}) {
         plat::ErrorPtr error;
         EXPECT_FALSE(plat::GLFrameReadback::create(context, c.width, c.height, c.ring, &error));
         ASSERT_TRUE(error);

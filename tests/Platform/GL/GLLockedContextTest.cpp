@@ -17,7 +17,8 @@ TEST(GLLockedContextHelper, RunsWorkLockedAndGivesTheLockBackWhateverHappens)
     VK_REQUIRE_DISPLAY();
     plat::ErrorPtr error;
     bool ran = false;
-    EXPECT_FALSE(plat::withLockedContext(nullptr, [&](const plat::GLLockedContext &) { ran = true; }, &error));
+    EXPECT_FALSE(plat::withLockedContext(
+        nullptr, [&](const plat::GLLockedContext &) { ran = true; }, &error));
     EXPECT_FALSE(ran);
     EXPECT_TRUE(error);
 
@@ -35,9 +36,8 @@ TEST(GLLockedContextHelper, RunsWorkLockedAndGivesTheLockBackWhateverHappens)
     EXPECT_THROW(plat::withLockedContext(context, [](const plat::GLLockedContext &) { throw std::runtime_error("x"); }),
                  std::runtime_error);
     EXPECT_FALSE(context->isLockedByCurrentThread());
-    std::future<bool> other = std::async(std::launch::async, [&] {
-        return plat::withLockedContext(context, [](const plat::GLLockedContext &) {});
-    });
+    std::future<bool> other = std::async(
+        std::launch::async, [&] { return plat::withLockedContext(context, [](const plat::GLLockedContext &) {}); });
     ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the lock was kept";
     EXPECT_TRUE(other.get());
 }
@@ -49,7 +49,7 @@ TEST(GLLockedContextHelper, ErrorTestReadsOnePendingErrorAndKeepsTheMessageAsTex
     ASSERT_TRUE(context);
     plat::withLockedContext(context, [](const plat::GLLockedContext &locked) {
         locked.errorTest(QStringLiteral("nothing pending")); // no error: nothing raised
-        locked.gl().Enable(GL_INVALID_ENUM + 1);            // not a capability: GL_INVALID_ENUM
+        locked.gl().Enable(GL_INVALID_ENUM + 1); // not a capability: GL_INVALID_ENUM
         try {
             locked.errorTest(QStringLiteral("Enabling %ld"));
             ADD_FAILURE() << "no exception";

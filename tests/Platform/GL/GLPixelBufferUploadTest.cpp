@@ -21,18 +21,9 @@ namespace {
 constexpr int kUploadWidth = 5; // odd: chroma planes and pairs round up
 constexpr int kUploadHeight = 3;
 
-int uploadLuma(int x, int y)
-{
-    return 40 + 30 * x + 10 * y;
-}
-int uploadCb(int x, int)
-{
-    return 90 + 40 * (x / 2);
-}
-int uploadCr(int x, int y)
-{
-    return 200 - 20 * (x / 2) - 50 * (y / 2);
-}
+int uploadLuma(int x, int y) { return 40 + 30 * x + 10 * y; }
+int uploadCb(int x, int) { return 90 + 40 * (x / 2); }
+int uploadCr(int x, int y) { return 200 - 20 * (x / 2) - 50 * (y / 2); }
 
 // Video-range conversion of one pixel, as the shaders do it.
 std::array<int, 3> uploadReferenceRgb(int y, int cb, int cr, bool rec709)
@@ -43,7 +34,7 @@ std::array<int, 3> uploadReferenceRgb(int y, int cb, int cr, bool rec709)
     const double rgb[3] = {rec709 ? luma + 1.5748 * r : luma + 1.402 * r,
                            rec709 ? luma - 0.187324 * b - 0.468124 * r : luma - 0.344136 * b - 0.714136 * r,
                            rec709 ? luma + 1.8556 * b : luma + 1.772 * b};
-    std::array<int, 3> out{};
+    std::array<int, 3> out {};
     for (int i = 0; i < 3; ++i)
         out[std::size_t(i)] = int(std::lround(std::clamp(rgb[i], 0.0, 1.0) * 255.0));
     return out;
@@ -83,8 +74,10 @@ plat::PixelBufferPtr uploadPicture(std::uint32_t format)
                 const std::size_t cx = std::size_t(x / 2);
                 const std::size_t cy = std::size_t(y / 2);
                 if (format == plat::kPixelFormat420YpCbCr8Planar) {
-                    buffer->baseAddressOfPlane(1)[cy * buffer->bytesPerRowOfPlane(1) + cx] = std::uint8_t(uploadCb(x, y));
-                    buffer->baseAddressOfPlane(2)[cy * buffer->bytesPerRowOfPlane(2) + cx] = std::uint8_t(uploadCr(x, y));
+                    buffer->baseAddressOfPlane(1)[cy * buffer->bytesPerRowOfPlane(1) + cx] = std::uint8_t(
+                        uploadCb(x, y));
+                    buffer->baseAddressOfPlane(2)[cy * buffer->bytesPerRowOfPlane(2) + cx] = std::uint8_t(
+                        uploadCr(x, y));
                 } else {
                     std::uint8_t *c = buffer->baseAddressOfPlane(1) + cy * buffer->bytesPerRowOfPlane(1) + 2 * cx;
                     c[0] = std::uint8_t(uploadCb(x, y));
@@ -146,7 +139,7 @@ TEST_F(GLPixelBufferUploadTest, EveryPixelFormatComesBackAsItsRgbPicture)
     };
     for (const Case &c : cases) {
         const std::string name = plat::PixelBuffer::pixelFormatName(c.format).toStdString()
-            + (c.rec709 ? " (Rec. 709)" : "");
+                                 + (c.rec709 ? " (Rec. 709)" : "");
         SCOPED_TRACE(name);
         EXPECT_TRUE(plat::GLPixelBufferUpload::isSupportedPixelFormat(c.format));
         plat::PixelBufferPtr picture = uploadPicture(c.format);

@@ -11,10 +11,7 @@ using plat::GLAttribute;
 
 namespace {
 
-std::int32_t a(GLAttribute attribute)
-{
-    return std::int32_t(attribute);
-}
+std::int32_t a(GLAttribute attribute) { return std::int32_t(attribute); }
 
 } // namespace
 
@@ -61,7 +58,8 @@ TEST(GLPixelFormat, RefusesListsItCannotMeet)
         {"unknown attribute", {9999, 0}, plat::GLPixelFormat::kBadAttribute},
         {"value missing", {a(GLAttribute::DepthSize)}, plat::GLPixelFormat::kBadAttribute},
         {"negative depth", {a(GLAttribute::DepthSize), -4, 0}, plat::GLPixelFormat::kBadAttribute},
-        {"mask of no display", {a(GLAttribute::DisplayMask), std::int32_t(unusedBit), 0},
+        {"mask of no display",
+         {a(GLAttribute::DisplayMask), std::int32_t(unusedBit), 0},
          plat::GLPixelFormat::kBadDisplay},
         {"aux buffers", {a(GLAttribute::AuxBuffers), 2, 0}, plat::GLPixelFormat::kBadPixelFormat},
         {"floating-point colour", {a(GLAttribute::ColorFloat), 0}, plat::GLPixelFormat::kBadPixelFormat},
@@ -78,8 +76,8 @@ TEST(GLPixelFormat, RefusesListsItCannotMeet)
 TEST(GLPixelFormat, ContextsOfAFormatGetItsBuffers)
 {
     VK_REQUIRE_DISPLAY();
-    const plat::GLPixelFormatPtr format =
-        plat::GLPixelFormat::choose({a(GLAttribute::DepthSize), 24, a(GLAttribute::StencilSize), 8, 0});
+    const plat::GLPixelFormatPtr format = plat::GLPixelFormat::choose(
+        {a(GLAttribute::DepthSize), 24, a(GLAttribute::StencilSize), 8, 0});
     ASSERT_TRUE(format);
     plat::ErrorPtr error;
     plat::GLContextPtr context = plat::GLContext::create(format, nullptr, &error);

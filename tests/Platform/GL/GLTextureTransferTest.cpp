@@ -175,8 +175,8 @@ TEST_F(GLTextureTransferTest, APixelBufferHandsItsDrawingToATextureOfASharingCon
     EXPECT_TRUE(context->isCurrent()) << "the fixture's lock is current again";
     ASSERT_TRUE(pixelBuffer->copyContentToTexture(context, texture, &error)) << error->description().toStdString();
     QByteArray bgra(8 * 4 * 4, '\0');
-    ASSERT_TRUE(plat::GLTextureTransfer::download(gl(), texture, 8, 4, plat::kPixelFormat32BGRA, bgra.data(), 32,
-                                                  &error));
+    ASSERT_TRUE(
+        plat::GLTextureTransfer::download(gl(), texture, 8, 4, plat::kPixelFormat32BGRA, bgra.data(), 32, &error));
     for (int i = 0; i < 8 * 4; ++i) {
         EXPECT_EQ(std::uint8_t(bgra[i * 4 + 2]), 255);
         EXPECT_EQ(std::uint8_t(bgra[i * 4 + 0]), 0);

@@ -53,7 +53,8 @@ TEST(InputTapScreenPlacement, EachEventTakesTheScaleOfItsOwnScreen)
     int sourceCalls = 0;
     std::vector<InputEventPtr> delivered;
     auto delivery = std::make_shared<plat::EventTapDeliveryPrivate>(
-        [&](const InputEventPtr &event) { delivered.push_back(event); }, 10000, [&] {
+        [&](const InputEventPtr &event) { delivered.push_back(event); }, 10000,
+        [&] {
             ++sourceCalls;
             return screens;
         });
@@ -90,10 +91,7 @@ bool runXrandr(const QStringList &arguments)
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool screenListHas(std::size_t count)
-{
-    return plat::ScreenList::shared().refresh()->screens().size() == count;
-}
+bool screenListHas(std::size_t count) { return plat::ScreenList::shared().refresh()->screens().size() == count; }
 
 const QString kInputLeftMonitor = QStringLiteral("vkinput-left");
 const QString kInputRightMonitor = QStringLiteral("vkinput-right");
@@ -107,11 +105,11 @@ protected:
     {
         if (!vktest::hasDisplay() || QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty())
             return;
-        s_ready = runXrandr({QStringLiteral("--setmonitor"), kInputLeftMonitor,
-                             QStringLiteral("960/254x1080/286+0+0"), QStringLiteral("screen")})
-               && runXrandr({QStringLiteral("--setmonitor"), kInputRightMonitor,
-                             QStringLiteral("960/254x600/158+960+0"), QStringLiteral("none")})
-               && vktest::waitUntil([] { return screenListHas(2); }, 10000);
+        s_ready = runXrandr({QStringLiteral("--setmonitor"), kInputLeftMonitor, QStringLiteral("960/254x1080/286+0+0"),
+                             QStringLiteral("screen")})
+                  && runXrandr({QStringLiteral("--setmonitor"), kInputRightMonitor,
+                                QStringLiteral("960/254x600/158+960+0"), QStringLiteral("none")})
+                  && vktest::waitUntil([] { return screenListHas(2); }, 10000);
     }
 
     static void TearDownTestSuite()
@@ -136,8 +134,8 @@ TEST_F(InputTapTwoMonitors, MovesOnEitherMonitorArriveInDesktopPoints)
 {
     std::vector<InputEventPtr> events;
     plat::ErrorPtr error;
-    auto tap = plat::EventTap::create(plat::kInputEventMaskAll,
-                                      [&](const InputEventPtr &event) { events.push_back(event); }, &error);
+    auto tap = plat::EventTap::create(
+        plat::kInputEventMaskAll, [&](const InputEventPtr &event) { events.push_back(event); }, &error);
     ASSERT_TRUE(tap) << (error ? error->description().toStdString() : std::string());
     tap->setEnabled(true);
 

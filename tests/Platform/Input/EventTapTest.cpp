@@ -48,10 +48,7 @@ std::uint8_t xKeyOf(VirtualKey::Code code)
     return keycode ? std::uint8_t(*keycode) : 0;
 }
 
-QPointF desktopPointOf(int x, int y, int rootHeight)
-{
-    return QPointF(x, rootHeight - y);
-}
+QPointF desktopPointOf(int x, int y, int rootHeight) { return QPointF(x, rootHeight - y); }
 
 class EventTapTest : public ::testing::Test
 {
@@ -67,7 +64,8 @@ protected:
     std::unique_ptr<EventTap> makeTap(plat::InputEventMask mask = plat::kInputEventMaskAll)
     {
         plat::ErrorPtr error;
-        auto tap = EventTap::create(mask, [this](const InputEventPtr &event) { record(event); }, &error);
+        auto tap = EventTap::create(
+            mask, [this](const InputEventPtr &event) { record(event); }, &error);
         EXPECT_TRUE(tap) << (error ? error->description().toStdString() : std::string());
         if (tap)
             tap->setEnabled(true);
@@ -98,10 +96,7 @@ protected:
         return vktest::waitUntil([&] { return ofType(type).size() >= count; }, kWaitMs);
     }
 
-    InputEventPtr waitForOne(InputEventType type)
-    {
-        return waitForCount(type, 1) ? ofType(type).front() : nullptr;
-    }
+    InputEventPtr waitForOne(InputEventType type) { return waitForCount(type, 1) ? ofType(type).front() : nullptr; }
 
     vktest::XTestInjector m_injector;
     std::vector<InputEventPtr> m_events;
@@ -179,8 +174,8 @@ TEST_F(EventTapTest, QuickClicksAtOnePlaceCountUpAndStartAgainElsewhereOrLater)
         downCounts.push_back(event->clickCount);
     for (const InputEventPtr &event : ofType(InputEventType::LeftMouseUp))
         upCounts.push_back(event->clickCount);
-    EXPECT_EQ(downCounts, (std::vector<std::int64_t>{1, 2, 3, 1}));
-    EXPECT_EQ(upCounts, (std::vector<std::int64_t>{1, 2, 3, 1}));
+    EXPECT_EQ(downCounts, (std::vector<std::int64_t> {1, 2, 3, 1}));
+    EXPECT_EQ(upCounts, (std::vector<std::int64_t> {1, 2, 3, 1}));
 
     // A click after the double-click interval starts a new series.
     vktest::spinEventLoop(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
@@ -212,8 +207,8 @@ TEST_F(EventTapTest, MovesAndDragsReportTheirTypeButtonAndBottomLeftPosition)
         // when it reads an event.
         m_events.clear();
         m_injector.moveTo(100, 100);
-        ASSERT_TRUE(vktest::waitUntil([&] { return !m_events.empty() && m_events.back()->rootPixel == QPoint(100, 100); },
-                                      kWaitMs));
+        ASSERT_TRUE(vktest::waitUntil(
+            [&] { return !m_events.empty() && m_events.back()->rootPixel == QPoint(100, 100); }, kWaitMs));
         if (c.xButton != 0) {
             m_injector.buttonDown(c.xButton);
             ASSERT_TRUE(vktest::waitUntil([&] { return m_events.back()->isMouseButtonEvent(); }, kWaitMs));
@@ -486,8 +481,8 @@ TEST_F(EventTapTest, ADisabledTapDeliversNothingUntilEnabled)
 {
     std::vector<InputEventPtr> heldBack;
     plat::ErrorPtr error;
-    auto quiet = EventTap::create(plat::kInputEventMaskAll,
-                                  [&](const InputEventPtr &event) { heldBack.push_back(event); }, &error);
+    auto quiet = EventTap::create(
+        plat::kInputEventMaskAll, [&](const InputEventPtr &event) { heldBack.push_back(event); }, &error);
     ASSERT_TRUE(quiet);
     EXPECT_FALSE(quiet->isEnabled());
     auto witness = makeTap(plat::inputEventMaskBit(InputEventType::KeyDown));
@@ -559,7 +554,8 @@ TEST(EventTapWithoutDisplay, ReportsWhyNoTapCanBeMade)
     const QByteArray display = qgetenv("DISPLAY");
     qputenv("DISPLAY", ":9999");
     plat::ErrorPtr error;
-    auto tap = EventTap::create(plat::kInputEventMaskAll, [](const InputEventPtr &) {}, &error);
+    auto tap = EventTap::create(
+        plat::kInputEventMaskAll, [](const InputEventPtr &) {}, &error);
     qputenv("DISPLAY", display);
     EXPECT_FALSE(tap);
     ASSERT_TRUE(error);

@@ -25,54 +25,51 @@ struct KeyCase
 
 // Codes the rest of the system names explicitly, with the key they must be.
 const KeyCase kKnownKeys[] = {
-    {0, "AC01", 30},   // A
-    {1, "AC02", 31},   // S
-    {2, "AC03", 32},   // D
-    {3, "AC04", 33},   // F
-    {5, "AC05", 34},   // G
-    {8, "AB03", 46},   // C
-    {15, "AD04", 19},  // R
-    {18, "AE01", 2},   // 1
-    {19, "AE02", 3},   // 2
-    {20, "AE03", 4},   // 3
-    {29, "AE10", 11},  // 0
-    {35, "AD10", 25},  // P
-    {36, "RTRN", 28},  // Return
-    {37, "AC09", 38},  // L
-    {38, "AC07", 36},  // J
-    {40, "AC08", 37},  // K
-    {44, "AB10", 53},  // /
-    {46, "AB07", 50},  // M
-    {47, "AB09", 52},  // .
-    {48, "TAB", 15},   // Tab
-    {49, "SPCE", 57},  // Space
-    {50, "TLDE", 41},  // `
-    {51, "BKSP", 14},  // Delete (Backspace)
-    {53, "ESC", 1},    // Escape
+    {0, "AC01", 30}, // A
+    {1, "AC02", 31}, // S
+    {2, "AC03", 32}, // D
+    {3, "AC04", 33}, // F
+    {5, "AC05", 34}, // G
+    {8, "AB03", 46}, // C
+    {15, "AD04", 19}, // R
+    {18, "AE01", 2}, // 1
+    {19, "AE02", 3}, // 2
+    {20, "AE03", 4}, // 3
+    {29, "AE10", 11}, // 0
+    {35, "AD10", 25}, // P
+    {36, "RTRN", 28}, // Return
+    {37, "AC09", 38}, // L
+    {38, "AC07", 36}, // J
+    {40, "AC08", 37}, // K
+    {44, "AB10", 53}, // /
+    {46, "AB07", 50}, // M
+    {47, "AB09", 52}, // .
+    {48, "TAB", 15}, // Tab
+    {49, "SPCE", 57}, // Space
+    {50, "TLDE", 41}, // `
+    {51, "BKSP", 14}, // Delete (Backspace)
+    {53, "ESC", 1}, // Escape
     {54, "RWIN", 126}, // right Command
     {55, "LWIN", 125}, // Command
-    {56, "LFSH", 42},  // Shift
-    {57, "CAPS", 58},  // Caps Lock
-    {58, "LALT", 56},  // Option
-    {59, "LCTL", 29},  // Control
-    {60, "RTSH", 54},  // right Shift
+    {56, "LFSH", 42}, // Shift
+    {57, "CAPS", 58}, // Caps Lock
+    {58, "LALT", 56}, // Option
+    {59, "LCTL", 29}, // Control
+    {60, "RTSH", 54}, // right Shift
     {61, "RALT", 100}, // right Option
-    {62, "RCTL", 97},  // right Control
-    {67, "KPMU", 55},  // keypad *
-    {69, "KPAD", 78},  // keypad +
-    {76, "KPEN", 96},  // keypad Enter
-    {82, "KP0", 82},   // keypad 0
-    {92, "KP9", 73},   // keypad 9
-    {96, "FK05", 63},  // F5
+    {62, "RCTL", 97}, // right Control
+    {67, "KPMU", 55}, // keypad *
+    {69, "KPAD", 78}, // keypad +
+    {76, "KPEN", 96}, // keypad Enter
+    {82, "KP0", 82}, // keypad 0
+    {92, "KP9", 73}, // keypad 9
+    {96, "FK05", 63}, // F5
     {109, "FK10", 68}, // F10
     {111, "FK12", 88}, // F12
     {114, "INS", 110}, // Help at Insert's place
     {117, "DELE", 111}, // forward Delete
     {122, "FK01", 59}, // F1
-    {123, "LEFT", 105},
-    {124, "RGHT", 106},
-    {125, "DOWN", 108},
-    {126, "UP", 103},
+    {123, "LEFT", 105}, {124, "RGHT", 106}, {125, "DOWN", 108}, {126, "UP", 103},
 };
 
 TEST(KeyCodeTable, KnownKeysMapBothWaysByNameAndByKernelNumber)
@@ -189,13 +186,16 @@ TEST(InputEventType, MaskBitsAreTheTypeNumbers)
 {
     using plat::InputEventType;
     const plat::InputEventMask clicksAndKeys = plat::inputEventMaskBit(InputEventType::LeftMouseDown)
-        | plat::inputEventMaskBit(InputEventType::LeftMouseUp) | plat::inputEventMaskBit(InputEventType::RightMouseDown)
-        | plat::inputEventMaskBit(InputEventType::RightMouseUp) | plat::inputEventMaskBit(InputEventType::KeyDown)
-        | plat::inputEventMaskBit(InputEventType::KeyUp) | plat::inputEventMaskBit(InputEventType::FlagsChanged);
+                                               | plat::inputEventMaskBit(InputEventType::LeftMouseUp)
+                                               | plat::inputEventMaskBit(InputEventType::RightMouseDown)
+                                               | plat::inputEventMaskBit(InputEventType::RightMouseUp)
+                                               | plat::inputEventMaskBit(InputEventType::KeyDown)
+                                               | plat::inputEventMaskBit(InputEventType::KeyUp)
+                                               | plat::inputEventMaskBit(InputEventType::FlagsChanged);
     EXPECT_EQ(clicksAndKeys, 7198u);
     const plat::InputEventMask withMotion = clicksAndKeys | plat::inputEventMaskBit(InputEventType::MouseMoved)
-        | plat::inputEventMaskBit(InputEventType::LeftMouseDragged)
-        | plat::inputEventMaskBit(InputEventType::RightMouseDragged);
+                                            | plat::inputEventMaskBit(InputEventType::LeftMouseDragged)
+                                            | plat::inputEventMaskBit(InputEventType::RightMouseDragged);
     EXPECT_EQ(withMotion, 7422u);
     EXPECT_EQ(plat::inputEventMaskBit(InputEventType::TapDisabledByTimeout), 0u);
     EXPECT_TRUE(plat::inputEventMaskContains(plat::kInputEventMaskAll, InputEventType::OtherMouseDragged));

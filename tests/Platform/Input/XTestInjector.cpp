@@ -15,8 +15,8 @@ XTestInjector::XTestInjector()
     m_root = screen->root;
     m_rootWidth = screen->width_in_pixels;
     m_rootHeight = screen->height_in_pixels;
-    xcb_test_get_version_reply_t *version =
-        xcb_test_get_version_reply(m_connection, xcb_test_get_version(m_connection, 2, 2), nullptr);
+    xcb_test_get_version_reply_t *version = xcb_test_get_version_reply(
+        m_connection, xcb_test_get_version(m_connection, 2, 2), nullptr);
     m_valid = version != nullptr;
     std::free(version);
 }
@@ -41,10 +41,7 @@ void XTestInjector::fake(std::uint8_t type, std::uint8_t detail, std::int16_t x,
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
-void XTestInjector::moveTo(int x, int y)
-{
-    fake(XCB_MOTION_NOTIFY, 0, std::int16_t(x), std::int16_t(y));
-}
+void XTestInjector::moveTo(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, std::int16_t(x), std::int16_t(y)); }
 
 void XTestInjector::buttonDown(std::uint8_t button)
 {

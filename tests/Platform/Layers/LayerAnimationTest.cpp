@@ -40,10 +40,7 @@ public:
     bool lastFinished = false;
 };
 
-double opacityAt(const Layer &layer, double time)
-{
-    return layer.presentationLayer(time)->opacity();
-}
+double opacityAt(const Layer &layer, double time) { return layer.presentationLayer(time)->opacity(); }
 
 TEST(TimingFunctionTest, NamedCurvesByTable)
 {
@@ -54,15 +51,9 @@ TEST(TimingFunctionTest, NamedCurvesByTable)
         double expected;
     };
     const Case cases[] = {
-        {"linear", 0.25, 0.25},
-        {"easeInEaseOut", 0.5, 0.5},
-        {"easeIn", 0.5, 0.3153},
-        {"easeOut", 0.5, 0.6847},
-        {"default", 0.5, 0.8024},
-        {"easeIn", 0.0, 0.0},
-        {"easeOut", 1.0, 1.0},
-        {"easeIn", -3.0, 0.0},
-        {"easeIn", 7.0, 1.0},
+        {"linear", 0.25, 0.25},   {"easeInEaseOut", 0.5, 0.5}, {"easeIn", 0.5, 0.3153},
+        {"easeOut", 0.5, 0.6847}, {"default", 0.5, 0.8024},    {"easeIn", 0.0, 0.0},
+        {"easeOut", 1.0, 1.0},    {"easeIn", -3.0, 0.0},       {"easeIn", 7.0, 1.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +89,7 @@ TEST(LayerAnimationTest, BasicAnimationSampledOverTime)
     }
     // The model value never changed.
     EXPECT_EQ(layer->opacity(), 1.0f);
-    EXPECT_EQ(layer->animationKeys(), QStringList{QStringLiteral("fade")});
+    EXPECT_EQ(layer->animationKeys(), QStringList {QStringLiteral("fade")});
 }
 
 TEST(LayerAnimationTest, FromToByCombinations)
@@ -150,7 +141,8 @@ TEST(LayerAnimationTest, KeyframesWithKeyTimesAndFillModes)
         double time;
         double opacity;
     };
-    const Sample samples[] = {{9.9, 0.0}, {10.0, 0.0}, {10.06, 0.5}, {10.12, 1.0}, {10.9, 1.0}, {11.08, 0.5}, {11.3, 0.0}};
+    const Sample samples[] = {{9.9, 0.0},  {10.0, 0.0},  {10.06, 0.5}, {10.12, 1.0},
+                              {10.9, 1.0}, {11.08, 0.5}, {11.3, 0.0}};
     for (const Sample &s : samples) {
         SCOPED_TRACE(s.time);
         EXPECT_NEAR(opacityAt(*layer, s.time), s.opacity, 1e-6);
@@ -179,7 +171,8 @@ TEST(LayerAnimationTest, TransformKeyPathsAndGroupsCompose)
 {
     LayerPtr layer = Layer::layer();
     layer->setBounds(QRectF(0, 0, 10, 10));
-    layer->setValueForKey(QStringLiteral("transform"), QVariant::fromValue(plat::Transform3D::makeTranslation(0, 25, 0)));
+    layer->setValueForKey(QStringLiteral("transform"),
+                          QVariant::fromValue(plat::Transform3D::makeTranslation(0, 25, 0)));
     auto scale = KeyframeAnimation::animationWithKeyPath(QStringLiteral("transform.scale"));
     scale->setValues({1.1, 1.0, 0.9});
     scale->setKeyTimes({0.0, 0.1, 1.0});
@@ -232,7 +225,10 @@ TEST(LayerAnimationTest, ImplicitAnimationsAndDisabledActions)
     EXPECT_FALSE(layer->animationForKey(QStringLiteral("position")));
     struct NoAnimations : plat::LayerDelegate
     {
-        std::optional<plat::AnimationPtr> actionForLayer(Layer &, const QString &) override { return plat::AnimationPtr(); }
+        std::optional<plat::AnimationPtr> actionForLayer(Layer &, const QString &) override
+        {
+            return plat::AnimationPtr();
+        }
     };
     auto delegate = std::make_shared<NoAnimations>();
     layer->setDelegate(delegate);

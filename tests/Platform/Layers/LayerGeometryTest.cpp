@@ -72,9 +72,17 @@ TEST_F(LayerGeometryTest, FrameFollowsBoundsPositionAnchorAndTransform)
         {"origin anchor", {0, 0, 100, 50}, {60, 40}, {0, 0}, {}, {60, 40, 100, 50}},
         {"top-right anchor", {0, 0, 100, 50}, {60, 40}, {1, 1}, {}, {-40, -10, 100, 50}},
         {"bounds origin ignored", {30, 30, 100, 50}, {60, 40}, {0.5, 0.5}, {}, {10, 15, 100, 50}},
-        {"scaled about the anchor", {0, 0, 100, 50}, {60, 40}, {0.5, 0.5}, Transform3D::makeScale(2, 2, 1),
+        {"scaled about the anchor",
+         {0, 0, 100, 50},
+         {60, 40},
+         {0.5, 0.5},
+         Transform3D::makeScale(2, 2, 1),
          {-40, -10, 200, 100}},
-        {"quarter turn", {0, 0, 100, 50}, {60, 40}, {0.5, 0.5}, Transform3D::makeRotation(kPi / 2, 0, 0, 1),
+        {"quarter turn",
+         {0, 0, 100, 50},
+         {60, 40},
+         {0.5, 0.5},
+         Transform3D::makeRotation(kPi / 2, 0, 0, 1),
          {35, -10, 50, 100}},
         {"translated", {0, 0, 10, 10}, {5, 5}, {0.5, 0.5}, Transform3D::makeTranslation(7, -3, 0), {7, -3, 10, 10}},
     };
@@ -106,10 +114,10 @@ TEST_F(LayerGeometryTest, TreeOperationsKeepOneSuperlayer)
     a->addSublayer(b);
     a->addSublayer(c);
     a->insertSublayerBelow(d, c.get());
-    ASSERT_EQ(a->sublayers(), (std::vector<LayerPtr>{b, d, c}));
+    ASSERT_EQ(a->sublayers(), (std::vector<LayerPtr> {b, d, c}));
     // Moving a layer into another superlayer takes it out of the first.
     c->addSublayer(b);
-    EXPECT_EQ(a->sublayers(), (std::vector<LayerPtr>{d, c}));
+    EXPECT_EQ(a->sublayers(), (std::vector<LayerPtr> {d, c}));
     EXPECT_EQ(b->superlayer(), c);
     EXPECT_TRUE(b->isDescendantOf(*a));
     EXPECT_EQ(b->rootLayer(), a);
@@ -117,11 +125,11 @@ TEST_F(LayerGeometryTest, TreeOperationsKeepOneSuperlayer)
     b->addSublayer(a);
     EXPECT_EQ(a->superlayer(), nullptr);
     EXPECT_TRUE(a->replaceSublayer(d.get(), b));
-    EXPECT_EQ(a->sublayers(), (std::vector<LayerPtr>{b, c}));
+    EXPECT_EQ(a->sublayers(), (std::vector<LayerPtr> {b, c}));
     EXPECT_FALSE(a->replaceSublayer(d.get(), b));
     b->removeFromSuperlayer();
     EXPECT_EQ(b->superlayer(), nullptr);
-    EXPECT_EQ(a->sublayers(), (std::vector<LayerPtr>{c}));
+    EXPECT_EQ(a->sublayers(), (std::vector<LayerPtr> {c}));
 }
 
 TEST_F(LayerGeometryTest, ConstraintLayoutPlacesSublayersByTable)
@@ -137,19 +145,27 @@ TEST_F(LayerGeometryTest, ConstraintLayoutPlacesSublayersByTable)
     // Superlayer bounds (0, 0, 200, 100); the sublayer starts at (0, 0, 20, 10).
     const Case cases[] = {
         {"fill with inset 5",
-         {LayoutConstraint::constraint(A::MinY, super, A::MinY, 5), LayoutConstraint::constraint(A::MinX, super, A::MinX, 5),
+         {LayoutConstraint::constraint(A::MinY, super, A::MinY, 5),
+          LayoutConstraint::constraint(A::MinX, super, A::MinX, 5),
           LayoutConstraint::constraint(A::Width, super, A::Width, -10),
           LayoutConstraint::constraint(A::Height, super, A::Height, -10)},
          {5, 5, 190, 90}},
-        {"centred", {LayoutConstraint::constraint(A::MidX, super, A::MidX), LayoutConstraint::constraint(A::MidY, super, A::MidY)},
+        {"centred",
+         {LayoutConstraint::constraint(A::MidX, super, A::MidX), LayoutConstraint::constraint(A::MidY, super, A::MidY)},
          {90, 45, 20, 10}},
-        {"min and max", {LayoutConstraint::constraint(A::MinX, super, A::MinX, 10), LayoutConstraint::constraint(A::MaxX, super, A::MaxX, -30)},
+        {"min and max",
+         {LayoutConstraint::constraint(A::MinX, super, A::MinX, 10),
+          LayoutConstraint::constraint(A::MaxX, super, A::MaxX, -30)},
          {10, 0, 160, 10}},
         {"max y 20 below the top", {LayoutConstraint::constraint(A::MaxY, super, A::MaxY, -20)}, {0, 70, 20, 10}},
         {"half the height", {LayoutConstraint(A::Height, super, A::Height, 0.5, 0)}, {0, -20, 20, 50}},
-        {"min and mid", {LayoutConstraint::constraint(A::MinX, super, A::MinX, 10), LayoutConstraint::constraint(A::MidX, super, A::MidX)},
+        {"min and mid",
+         {LayoutConstraint::constraint(A::MinX, super, A::MinX, 10),
+          LayoutConstraint::constraint(A::MidX, super, A::MidX)},
          {10, 0, 180, 10}},
-        {"unknown source ignored", {LayoutConstraint::constraint(A::MinX, QStringLiteral("nobody"), A::MinX, 10)}, {0, 0, 20, 10}},
+        {"unknown source ignored",
+         {LayoutConstraint::constraint(A::MinX, QStringLiteral("nobody"), A::MinX, 10)},
+         {0, 0, 20, 10}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,13 +224,10 @@ TEST_F(LayerGeometryTest, HitTestFindsTheFrontmostDeepestLayer)
         const char *name;
     };
     const Case cases[] = {
-        {{5, 5}, "root"},
-        {{20, 20}, "back"},
-        {{45, 45}, "child"},    // frontmost and deepest
-        {{55, 55}, "front"},    // the later sibling wins the overlap
-        {{95, 95}, "root"},     // only the clipped-away part of "clipped" is here
-        {{99.5, 99.5}, "root"},
-        {{100, 50}, nullptr},   // maximum edges are outside
+        {{5, 5}, "root"},       {{20, 20}, "back"},   {{45, 45}, "child"}, // frontmost and deepest
+        {{55, 55}, "front"}, // the later sibling wins the overlap
+        {{95, 95}, "root"}, // only the clipped-away part of "clipped" is here
+        {{99.5, 99.5}, "root"}, {{100, 50}, nullptr}, // maximum edges are outside
         {{-1, 50}, nullptr},
     };
     for (const Case &c : cases) {
@@ -325,7 +338,10 @@ TEST(Transform3DTest, BuildersApplyTheNewStepFirst)
         {"quarter turn counterclockwise", Transform3D::makeRotation(kPi / 2, 0, 0, 1), {1, 0}, {0, 1}},
         {"rotation about x folds y", Transform3D::makeRotation(kPi / 3, 1, 0, 0), {0, 1}, {0, 0.5}},
         {"zero axis is the identity", Transform3D::makeRotation(1.0, 0, 0, 0), {3, 4}, {3, 4}},
-        {"concat applies left first", Transform3D::makeScale(3, 3, 1).concat(Transform3D::makeTranslation(1, 1, 0)), {1, 1}, {4, 4}},
+        {"concat applies left first",
+         Transform3D::makeScale(3, 3, 1).concat(Transform3D::makeTranslation(1, 1, 0)),
+         {1, 1},
+         {4, 4}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

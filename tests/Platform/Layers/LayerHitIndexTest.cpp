@@ -67,7 +67,8 @@ TEST(LayerHitIndexTest, HitsFollowEveryChange)
     const Step steps[] = {
         {"a tile", [] {}, QPointF(45, 10), QStringLiteral("tile1")},
         {"a gap", [] {}, QPointF(38, 10), QStringLiteral("row")},
-        {"moved into the gap", [&] { tiles[0]->setPosition(QPointF(38, 17)); }, QPointF(38, 10), QStringLiteral("tile0")},
+        {"moved into the gap", [&] { tiles[0]->setPosition(QPointF(38, 17)); }, QPointF(38, 10),
+         QStringLiteral("tile0")},
         {"not where it was", [] {}, QPointF(5, 10), QStringLiteral("row")},
         {"outside its superlayer", [&] { tiles[2]->setPosition(QPointF(95, 150)); }, QPointF(95, 150),
          QStringLiteral("tile2")},
@@ -84,7 +85,11 @@ TEST(LayerHitIndexTest, HitsFollowEveryChange)
          QPointF(310, 170), QStringLiteral("late")},
         {"removed", [&] { tiles[6]->removeFromSuperlayer(); }, QPointF(255, 10), QStringLiteral("row")},
         {"clipped", [&] { row->setMasksToBounds(true); }, QPointF(95, 150), QStringLiteral("root")},
-        {"in front", [&] { tiles[7]->setZPosition(-1); tiles[8]->setFrame(QRectF(270, 2, 60, 30)); },
+        {"in front",
+         [&] {
+             tiles[7]->setZPosition(-1);
+             tiles[8]->setFrame(QRectF(270, 2, 60, 30));
+         },
          QPointF(290, 10), QStringLiteral("tile8")},
     };
     for (const Step &step : steps) {

@@ -83,8 +83,7 @@ public:
         hosted.fill(Qt::transparent);
     }
 
-    template<class Change>
-    static void change(Change &&apply)
+    template <class Change> static void change(Change &&apply)
     {
         plat::Transaction::begin();
         plat::Transaction::setDisableActions(true);
@@ -109,12 +108,12 @@ public:
         QImage image(kCacheTestSize, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        LayerRenderer::renderTree(painter, *root, LayerRenderer::geometryTransform3D(*root).planeProjection() * placement,
-                                  false, 0);
+        LayerRenderer::renderTree(painter, *root,
+                                  LayerRenderer::geometryTransform3D(*root).planeProjection() * placement, false, 0);
         return image;
     }
 
-    QTransform placement{1, 0, 0, -1, 0, double(kCacheTestSize.height())};
+    QTransform placement {1, 0, 0, -1, 0, double(kCacheTestSize.height())};
     LayerPtr root;
     std::vector<LayerPtr> tiles;
     QImage hosted;
@@ -148,13 +147,17 @@ TEST_F(LayerRenderCacheTest, ChangedAndMovedLayersShowTheirNewState)
     const Step steps[] = {
         {"colour", [](LayerRenderCacheTest &t) { t.tiles[1]->setBackgroundColor(Qt::black); }},
         {"border", [](LayerRenderCacheTest &t) { t.tiles[2]->setBorderWidth(4); }},
-        {"whole pixels", [](LayerRenderCacheTest &t) { t.tiles[3]->setPosition(t.tiles[3]->position() + QPointF(2, 30)); }},
-        {"part of a pixel", [](LayerRenderCacheTest &t) { t.tiles[4]->setPosition(t.tiles[4]->position() + QPointF(0.5, 0.25)); }},
+        {"whole pixels",
+         [](LayerRenderCacheTest &t) { t.tiles[3]->setPosition(t.tiles[3]->position() + QPointF(2, 30)); }},
+        {"part of a pixel",
+         [](LayerRenderCacheTest &t) { t.tiles[4]->setPosition(t.tiles[4]->position() + QPointF(0.5, 0.25)); }},
         {"size", [](LayerRenderCacheTest &t) { t.tiles[5]->setBounds(QRectF(0, 0, 12, 40)); }},
-        {"text", [](LayerRenderCacheTest &t) {
+        {"text",
+         [](LayerRenderCacheTest &t) {
              std::static_pointer_cast<plat::TextLayer>(t.root->sublayers()[8])->setString(QStringLiteral("Other"));
          }},
-        {"contents", [](LayerRenderCacheTest &t) {
+        {"contents",
+         [](LayerRenderCacheTest &t) {
              QImage picture(16, 16, QImage::Format_ARGB32_Premultiplied);
              picture.fill(Qt::magenta);
              t.root->sublayers()[9]->setContents(picture);

@@ -24,7 +24,8 @@ namespace {
 
 // Compares a pixel of an image with a colour, each channel within tolerance
 // (premultiplied images are turned back first).
-::testing::AssertionResult pixelNear(const QImage &image, int x, int yFromTop, const QColor &expected, int tolerance = 8)
+::testing::AssertionResult pixelNear(const QImage &image, int x, int yFromTop, const QColor &expected,
+                                     int tolerance = 8)
 {
     const QColor actual = image.pixelColor(x, yFromTop);
     const int diffs[4] = {std::abs(actual.red() - expected.red()), std::abs(actual.green() - expected.green()),
@@ -32,8 +33,8 @@ namespace {
     for (int d : diffs)
         if (d > tolerance)
             return ::testing::AssertionFailure()
-                << "pixel (" << x << ", " << yFromTop << ") is " << actual.name(QColor::HexArgb).toStdString()
-                << ", expected " << expected.name(QColor::HexArgb).toStdString();
+                   << "pixel (" << x << ", " << yFromTop << ") is " << actual.name(QColor::HexArgb).toStdString()
+                   << ", expected " << expected.name(QColor::HexArgb).toStdString();
     return ::testing::AssertionSuccess();
 }
 
@@ -102,9 +103,9 @@ TEST_F(LayerRenderTest, BorderCornersOpacityAndHidden)
     hidden->setHidden(true);
     root->addSublayer(hidden);
     const QImage image = root->renderToImage(1.0);
-    EXPECT_TRUE(pixelNear(image, 50, 50, kGreen));   // hidden layer not drawn
-    EXPECT_TRUE(pixelNear(image, 50, 11, kBlue));    // border inside the top edge
-    EXPECT_TRUE(pixelNear(image, 12, 12, kWhite));   // rounded corner cut away
+    EXPECT_TRUE(pixelNear(image, 50, 50, kGreen)); // hidden layer not drawn
+    EXPECT_TRUE(pixelNear(image, 50, 11, kBlue)); // border inside the top edge
+    EXPECT_TRUE(pixelNear(image, 12, 12, kWhite)); // rounded corner cut away
     EXPECT_TRUE(pixelNear(image, 50, 16, kGreen));
 
     framed->setOpacity(0.5f);
@@ -183,7 +184,7 @@ TEST_F(LayerRenderTest, ContentsFollowGravityAndStayUpright)
     };
     const Case cases[] = {
         {"resize", {50, 10}, {50, 30}, {-1, -1}},
-        {"resizeAspect", {50, 3}, {50, 37}, {5, 20}},   // a 40 x 40 square centred in 100 x 40
+        {"resizeAspect", {50, 3}, {50, 37}, {5, 20}}, // a 40 x 40 square centred in 100 x 40
         {"center", {50, 17}, {50, 22}, {5, 5}},
         {"topLeft", {2, 2}, {2, 7}, {50, 20}},
         {"bottomRight", {97, 32}, {97, 38}, {5, 5}},
@@ -228,7 +229,7 @@ TEST_F(LayerRenderTest, DelegateDrawsOnceUntilMarkedForDisplay)
     layer->setNeedsDisplay();
     QImage image = layer->renderToImage(1.0);
     EXPECT_EQ(painter->draws, 1);
-    EXPECT_TRUE(pixelNear(image, 5, 35, kGreen));   // lower left in y-up space
+    EXPECT_TRUE(pixelNear(image, 5, 35, kGreen)); // lower left in y-up space
     EXPECT_TRUE(pixelNear(image, 35, 5, kWhite));
     // Nothing marked: the drawing is reused.
     image = layer->renderToImage(1.0);
@@ -237,8 +238,8 @@ TEST_F(LayerRenderTest, DelegateDrawsOnceUntilMarkedForDisplay)
     layer->setNeedsDisplayInRect(QRectF(0, 0, 10, 10));
     image = layer->renderToImage(1.0);
     EXPECT_EQ(painter->draws, 2);
-    EXPECT_TRUE(pixelNear(image, 5, 35, kRed));     // inside the redrawn part
-    EXPECT_TRUE(pixelNear(image, 15, 25, kGreen));  // outside it: kept
+    EXPECT_TRUE(pixelNear(image, 5, 35, kRed)); // inside the redrawn part
+    EXPECT_TRUE(pixelNear(image, 15, 25, kGreen)); // outside it: kept
     // A bounds change redraws when asked to.
     layer->setNeedsDisplayOnBoundsChange(true);
     layer->setBounds(QRectF(0, 0, 60, 60));
@@ -251,10 +252,7 @@ TEST_F(LayerRenderTest, DelegateDrawsOnceUntilMarkedForDisplay)
 class ActionChooser : public plat::LayerDelegate
 {
 public:
-    std::optional<plat::AnimationPtr> actionForLayer(Layer &, const QString &) override
-    {
-        return plat::AnimationPtr();
-    }
+    std::optional<plat::AnimationPtr> actionForLayer(Layer &, const QString &) override { return plat::AnimationPtr(); }
 };
 
 TEST_F(LayerRenderTest, DelegateThatDoesNotDrawKeepsContentsSetByHand)

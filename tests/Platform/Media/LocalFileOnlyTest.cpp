@@ -22,8 +22,7 @@
 namespace {
 
 class MediaLocalFileOnly : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 // Each reader, opening a playlist whose entry points at a listening socket.
 const std::function<void(const QString &)> kMediaReaders[] = {

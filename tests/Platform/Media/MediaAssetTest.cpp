@@ -12,11 +12,31 @@ TEST(MediaAssetTest, TracksOfAMovieWrittenByFFmpeg)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("named tracks.mp4"));
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=640x360:rate=60", "-f", "lavfi", "-i",
-                  "sine=sample_rate=48000", "-t", "0.5", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
-                  "-ac", "2", "-metadata:s:v:0", "handler_name=screen", "-metadata:s:a:0",
-                  "handler_name=applicationAudio", path});
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v",
+                                            "error",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "testsrc=size=640x360:rate=60",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "sine=sample_rate=48000",
+                                            "-t",
+                                            "0.5",
+                                            "-c:v",
+                                            "libx264",
+                                            "-preset",
+                                            "ultrafast",
+                                            "-c:a",
+                                            "aac",
+                                            "-ac",
+                                            "2",
+                                            "-metadata:s:v:0",
+                                            "handler_name=screen",
+                                            "-metadata:s:a:0",
+                                            "handler_name=applicationAudio",
+                                            path});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000));
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
 

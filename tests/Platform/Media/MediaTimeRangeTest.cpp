@@ -23,10 +23,7 @@ MediaTime t(std::int64_t value, std::int32_t timescale, std::int64_t epoch = 0)
     return MediaTime::make(value, timescale, epoch);
 }
 
-MediaTime s(double seconds)
-{
-    return MediaTime::makeWithSeconds(seconds, 600);
-}
+MediaTime s(double seconds) { return MediaTime::makeWithSeconds(seconds, 600); }
 
 MediaTimeRange r(double startSeconds, double durationSeconds)
 {
@@ -36,23 +33,21 @@ MediaTimeRange r(double startSeconds, double durationSeconds)
 const MediaTime kInf = MediaTime::positiveInfinity();
 const MediaTime kMinusInf = MediaTime::negativeInfinity();
 
-::testing::AssertionResult hasFields(const MediaTime &time, std::int64_t value,
-                                     std::int32_t timescale, std::uint32_t flags)
+::testing::AssertionResult hasFields(const MediaTime &time, std::int64_t value, std::int32_t timescale,
+                                     std::uint32_t flags)
 {
-    if (time.value() == value && time.timescale() == timescale && time.flags() == flags
-        && time.epoch() == 0)
+    if (time.value() == value && time.timescale() == timescale && time.flags() == flags && time.epoch() == 0)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << time.description().toStdString()
-                                         << " flags " << time.flags() << ", expected " << value
-                                         << "/" << timescale << " flags " << flags;
+    return ::testing::AssertionFailure() << "got " << time.description().toStdString() << " flags " << time.flags()
+                                         << ", expected " << value << "/" << timescale << " flags " << flags;
 }
 
 ::testing::AssertionResult sameRange(const MediaTimeRange &got, const MediaTimeRange &expected)
 {
     if (got == expected)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << got.description().toStdString()
-                                         << ", expected " << expected.description().toStdString();
+    return ::testing::AssertionFailure() << "got " << got.description().toStdString() << ", expected "
+                                         << expected.description().toStdString();
 }
 
 } // namespace
@@ -71,8 +66,7 @@ TEST(MediaTimeRange, ValidityEmptinessAndIndefiniteness)
         {"ordinary", r(0, 5), true, false, false},
         {"zero", MediaTimeRange::zero(), true, true, false},
         {"empty at 5 s", r(5, 0), true, true, false},
-        {"zero duration at another timescale", MediaTimeRange::make(t(1, 2), t(0, 7)), true, true,
-         false},
+        {"zero duration at another timescale", MediaTimeRange::make(t(1, 2), t(0, 7)), true, true, false},
         {"negative duration", r(0, -1), false, false, false},
         {"invalid start", MediaTimeRange::make(MediaTime::invalid(), s(5)), false, false, false},
         {"invalid duration", MediaTimeRange::make(s(1), MediaTime::invalid()), false, false, false},
@@ -81,8 +75,7 @@ TEST(MediaTimeRange, ValidityEmptinessAndIndefiniteness)
         {"unbounded", MediaTimeRange::make(s(0), kInf), true, false, false},
         {"everything", MediaTimeRange::make(kMinusInf, kInf), true, false, false},
         {"indefinite start", MediaTimeRange::make(MediaTime::indefinite(), s(5)), true, false, true},
-        {"indefinite duration", MediaTimeRange::make(s(0), MediaTime::indefinite()), true, false,
-         true},
+        {"indefinite duration", MediaTimeRange::make(s(0), MediaTime::indefinite()), true, false, true},
         {"default", MediaTimeRange(), false, false, false},
         {"invalid constant", MediaTimeRange::invalid(), false, false, false},
     };
@@ -97,8 +90,8 @@ TEST(MediaTimeRange, ValidityEmptinessAndIndefiniteness)
 TEST(MediaTimeRange, EndIsStartPlusDuration)
 {
     EXPECT_TRUE(hasFields(MediaTimeRange::make(t(1, 2), t(1, 3)).end(), 5, 6, kValid));
-    EXPECT_TRUE(hasFields(MediaTimeRange::make(s(0), kInf).end(), 0, 0,
-                          MediaTime::Valid | MediaTime::PositiveInfinity));
+    EXPECT_TRUE(
+        hasFields(MediaTimeRange::make(s(0), kInf).end(), 0, 0, MediaTime::Valid | MediaTime::PositiveInfinity));
     // -infinity + +infinity has no value.
     EXPECT_FALSE(MediaTimeRange::make(kMinusInf, kInf).end().isValid());
     EXPECT_FALSE(MediaTimeRange::invalid().end().isValid());
@@ -160,8 +153,7 @@ TEST(MediaTimeRange, ContainsTimeRange)
     const std::vector<Case> cases = {
         {"inside", zeroToTen, r(2, 1), true},
         {"itself", zeroToTen, zeroToTen, true},
-        {"same at another timescale", zeroToTen,
-         MediaTimeRange::make(t(0, 1), t(10000, 1000)), true},
+        {"same at another timescale", zeroToTen, MediaTimeRange::make(t(0, 1), t(10000, 1000)), true},
         {"past the end", zeroToTen, r(9, 2), false},
         {"before the start", zeroToTen, r(-1, 2), false},
         {"empty at the end", zeroToTen, r(10, 0), true},
@@ -192,8 +184,7 @@ TEST(MediaTimeRange, UnionSpansBothRanges)
         {"overlapping", r(0, 4), r(2, 4), r(0, 6)},
         {"nested", r(0, 10), r(2, 1), r(0, 10)},
         {"an empty range still counts with its place", r(0, 2), r(10, 0), r(0, 10)},
-        {"unbounded", MediaTimeRange::make(s(0), kInf), r(-5, 1),
-         MediaTimeRange::make(s(-5), kInf)},
+        {"unbounded", MediaTimeRange::make(s(0), kInf), r(-5, 1), MediaTimeRange::make(s(-5), kInf)},
         {"invalid first", MediaTimeRange::invalid(), r(0, 1), MediaTimeRange::invalid()},
         {"invalid second", r(0, 1), MediaTimeRange::make(s(0), s(-1)), MediaTimeRange::invalid()},
     };
@@ -292,29 +283,24 @@ TEST(MediaTimeRange, MapTimeBetweenRanges)
         {"start onto start", t(0, 600), source, target, 5000, 1000, kValid},
         {"end onto end", t(6000, 600), source, target, 25000, 1000, kValid},
         {"before the range, linearly", t(-600, 600), source, target, 3000, 1000, kValid},
-        {"same length: an offset", t(7, 1),
-         MediaTimeRange::make(t(2, 1), t(10, 1)), MediaTimeRange::make(t(10, 1), t(10, 1)), 15, 1,
-         kValid},
+        {"same length: an offset", t(7, 1), MediaTimeRange::make(t(2, 1), t(10, 1)),
+         MediaTimeRange::make(t(10, 1), t(10, 1)), 15, 1, kValid},
         {"a third is kept exactly", t(1, 1), MediaTimeRange::make(t(0, 1), t(15, 1)),
          MediaTimeRange::make(t(0, 1), t(10, 1)), 2, 3, kValid},
         // 1 s x (987654/600) / (1234567/44100) = 72592569/1234567 s: exact at the
         // common multiple of 600 and 1234567.
-        {"co-prime lengths, exact", t(44100, 44100),
-         MediaTimeRange::make(t(0, 44100), t(1234567, 44100)),
+        {"co-prime lengths, exact", t(44100, 44100), MediaTimeRange::make(t(0, 44100), t(1234567, 44100)),
          MediaTimeRange::make(MediaTime::zero(), t(987654, 600)), 43555541400, 740740200, kValid},
         // 1 s x (2000000/48000) / (1234567/44100) = 1837500/1234567 s: no timescale
         // up to 10^9 holds it, so it is rounded at 10^9.
-        {"co-prime lengths, rounded", t(44100, 44100),
-         MediaTimeRange::make(t(0, 44100), t(1234567, 44100)),
-         MediaTimeRange::make(MediaTime::zero(), t(2000000, 48000)), 1488376087, 1000000000,
-         kRounded},
+        {"co-prime lengths, rounded", t(44100, 44100), MediaTimeRange::make(t(0, 44100), t(1234567, 44100)),
+         MediaTimeRange::make(MediaTime::zero(), t(2000000, 48000)), 1488376087, 1000000000, kRounded},
         {"both unbounded: offset only", t(7, 1), MediaTimeRange::make(t(2, 1), kInf),
          MediaTimeRange::make(t(10, 1), kInf), 15, 1, kValid},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(hasFields(MediaTimeRange::mapTime(c.time, c.from, c.to), c.value, c.timescale,
-                              c.flags));
+        EXPECT_TRUE(hasFields(MediaTimeRange::mapTime(c.time, c.from, c.to), c.value, c.timescale, c.flags));
     }
 
     // Times that cannot be mapped.
@@ -324,8 +310,7 @@ TEST(MediaTimeRange, MapTimeBetweenRanges)
     EXPECT_FALSE(MediaTimeRange::mapTime(t(1, 1, 1), source, target).isValid());
     EXPECT_FALSE(MediaTimeRange::mapTime(MediaTime::invalid(), source, target).isValid());
     EXPECT_FALSE(MediaTimeRange::mapTime(s(1), MediaTimeRange::make(s(0), kInf), target).isValid());
-    EXPECT_FALSE(MediaTimeRange::mapTime(s(1), target, MediaTimeRange::make(kMinusInf, kInf))
-                     .isValid());
+    EXPECT_FALSE(MediaTimeRange::mapTime(s(1), target, MediaTimeRange::make(kMinusInf, kInf)).isValid());
     // Infinite and indefinite times keep their kind.
     EXPECT_TRUE(MediaTimeRange::mapTime(kInf, source, target).isPositiveInfinity());
     EXPECT_TRUE(MediaTimeRange::mapTime(MediaTime::indefinite(), source, target).isIndefinite());
@@ -349,22 +334,20 @@ TEST(MediaTimeRange, MapDurationScalesByTheRatioOfDurations)
 
 TEST(MediaTimeRange, EqualityHashAndDescription)
 {
-    EXPECT_EQ(MediaTimeRange::make(t(1, 2), t(1, 2)),
-              MediaTimeRange::make(t(2, 4), t(500, 1000)));
+    EXPECT_EQ(MediaTimeRange::make(t(1, 2), t(1, 2)), MediaTimeRange::make(t(2, 4), t(500, 1000)));
     EXPECT_NE(r(0, 1), r(0, 2));
     EXPECT_EQ(MediaTimeRange::invalid(), MediaTimeRange());
     EXPECT_NE(MediaTimeRange::zero(), r(5, 0));
 
     std::unordered_set<MediaTimeRange> set = {MediaTimeRange::make(t(1, 2), t(1, 2)),
-                                              MediaTimeRange::make(t(2, 4), t(500, 1000)),
-                                              MediaTimeRange::zero(), MediaTimeRange::invalid()};
+                                              MediaTimeRange::make(t(2, 4), t(500, 1000)), MediaTimeRange::zero(),
+                                              MediaTimeRange::invalid()};
     EXPECT_EQ(set.size(), 3u);
 
     EXPECT_EQ(MediaTimeRange::make(t(0, 1), t(600, 600)).description(),
               QStringLiteral("{{0/1 = 0.000}, {600/600 = 1.000}}"));
     EXPECT_EQ(MediaTimeRange::invalid().description(), QStringLiteral("{{INVALID}, {INVALID}}"));
-    EXPECT_EQ(MediaTimeRange::make(s(0), kInf).description(),
-              QStringLiteral("{{0/600 = 0.000}, {+INFINITY}}"));
+    EXPECT_EQ(MediaTimeRange::make(s(0), kInf).description(), QStringLiteral("{{0/600 = 0.000}, {+INFINITY}}"));
     QString logged;
     QDebug(&logged) << MediaTimeRange::zero();
     EXPECT_EQ(logged.trimmed(), QStringLiteral("{{0/1 = 0.000}, {0/1 = 0.000}}"));
@@ -374,7 +357,9 @@ TEST(MediaTimeRange, DictionaryRoundTripAndDamagedDictionaries)
 {
     const std::vector<MediaTimeRange> ranges = {
         MediaTimeRange::make(t(1001, 30000, 2), MediaTime::makeWithSeconds(1.0 / 3.0, 1000)),
-        MediaTimeRange::make(kMinusInf, kInf), MediaTimeRange::invalid(), MediaTimeRange::zero(),
+        MediaTimeRange::make(kMinusInf, kInf),
+        MediaTimeRange::invalid(),
+        MediaTimeRange::zero(),
     };
     for (const MediaTimeRange &range : ranges) {
         SCOPED_TRACE(range.description().toStdString());
@@ -382,8 +367,8 @@ TEST(MediaTimeRange, DictionaryRoundTripAndDamagedDictionaries)
         EXPECT_EQ(dictionary.value(QStringLiteral("start")).toMap(), range.start().toDictionary());
         const std::optional<MediaTimeRange> back = MediaTimeRange::fromDictionary(dictionary);
         ASSERT_TRUE(back.has_value());
-        for (const auto &[got, expected] : {std::pair{back->start(), range.start()},
-                                            std::pair{back->duration(), range.duration()}}) {
+        for (const auto &[got, expected] :
+             {std::pair {back->start(), range.start()}, std::pair {back->duration(), range.duration()}}) {
             EXPECT_EQ(got.value(), expected.value());
             EXPECT_EQ(got.timescale(), expected.timescale());
             EXPECT_EQ(got.flags(), expected.flags());

@@ -35,20 +35,19 @@ struct Fields
 
 ::testing::AssertionResult hasFields(const MediaTime &t, const Fields &f)
 {
-    if (t.value() == f.value && t.timescale() == f.timescale && t.flags() == f.flags
-        && t.epoch() == f.epoch)
+    if (t.value() == f.value && t.timescale() == f.timescale && t.flags() == f.flags && t.epoch() == f.epoch)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got " << t.value() << "/" << t.timescale() << " flags " << t.flags() << " epoch "
-           << t.epoch() << " (" << t.description().toStdString() << "), expected " << f.value
-           << "/" << f.timescale << " flags " << f.flags << " epoch " << f.epoch;
+    return ::testing::AssertionFailure() << "got " << t.value() << "/" << t.timescale() << " flags " << t.flags()
+                                         << " epoch " << t.epoch() << " (" << t.description().toStdString()
+                                         << "), expected " << f.value << "/" << f.timescale << " flags " << f.flags
+                                         << " epoch " << f.epoch;
 }
 
 // Fields of the special values.
-const Fields kInvalidFields{0, 0, 0};
-const Fields kPlusInfFields{0, 0, MediaTime::Valid | MediaTime::PositiveInfinity};
-const Fields kMinusInfFields{0, 0, MediaTime::Valid | MediaTime::NegativeInfinity};
-const Fields kIndefiniteFields{0, 0, MediaTime::Valid | MediaTime::Indefinite};
+const Fields kInvalidFields {0, 0, 0};
+const Fields kPlusInfFields {0, 0, MediaTime::Valid | MediaTime::PositiveInfinity};
+const Fields kMinusInfFields {0, 0, MediaTime::Valid | MediaTime::NegativeInfinity};
+const Fields kIndefiniteFields {0, 0, MediaTime::Valid | MediaTime::Indefinite};
 
 MediaTime t(std::int64_t value, std::int32_t timescale, std::int64_t epoch = 0)
 {
@@ -98,7 +97,7 @@ TEST(MediaTime, MakeWithSecondsRoundsHalfAwayFromZeroAndFlagsInexactResults)
         {1.5, 100000, {150000, 100000, kValid}},
         {2.000004, 100000, {200000, 100000, kRounded}}, // keyframe grid of 10 us
         {2.000006, 100000, {200001, 100000, kRounded}},
-        {0.1, 1000, {100, 1000, kValid}},               // 100/1000 reads back as 0.1 exactly
+        {0.1, 1000, {100, 1000, kValid}}, // 100/1000 reads back as 0.1 exactly
         {1.0 / 3.0, 1000, {333, 1000, kRounded}},
         {0.5, 1, {1, 1, kRounded}},
         {-0.5, 1, {-1, 1, kRounded}},
@@ -205,17 +204,15 @@ TEST(MediaTime, ConvertScaleRoundsByEachMethod)
         {kInt64Max, 1000000000, 1000000, Method::RoundHalfAwayFromZero, 9223372036854776, true},
         {kInt64Max, 1000000000, 1000000, Method::RoundTowardZero, 9223372036854775, true},
         {kInt64Min, 1000000000, 1000000, Method::RoundHalfAwayFromZero, -9223372036854776, true},
-        {kInt64Min, 1000000000, 1000000, Method::RoundTowardNegativeInfinity, -9223372036854776,
-         true},
-        {kInt64Min, 1000000000, 1000000, Method::RoundTowardPositiveInfinity, -9223372036854775,
-         true},
+        {kInt64Min, 1000000000, 1000000, Method::RoundTowardNegativeInfinity, -9223372036854776, true},
+        {kInt64Min, 1000000000, 1000000, Method::RoundTowardPositiveInfinity, -9223372036854775, true},
         // Half cases at the edge of 64 bits: 2^63 - 1 halves is half away from 2^62 - 1.
         {kInt64Max, 2, 1, Method::RoundHalfAwayFromZero, std::int64_t(1) << 62, true},
         {kInt64Min + 1, 2, 1, Method::RoundHalfAwayFromZero, -(std::int64_t(1) << 62), true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.value << "/" << c.timescale << " -> " << c.newTimescale
-                                        << " method " << int(c.method));
+        SCOPED_TRACE(testing::Message() << c.value << "/" << c.timescale << " -> " << c.newTimescale << " method "
+                                        << int(c.method));
         const MediaTime converted = t(c.value, c.timescale).convertScale(c.newTimescale, c.method);
         EXPECT_TRUE(hasFields(converted, {c.expected, c.newTimescale, c.inexact ? kRounded : kValid}));
     }
@@ -266,11 +263,9 @@ TEST(MediaTime, AddAndSubtractNumericTimes)
         {rounded(1, 3), t(1, 3), {2, 3, kRounded}, {0, 3, kRounded}},
         // Too large for the timescale: halved until the value fits.
         {t(kInt64Max, 2), t(kInt64Max, 2), {kInt64Max, 1, kValid}, {0, 2, kValid}},
-        {t(kInt64Max, 1000), t(1, 1000), {4611686018427387904, 500, kValid},
-         {kInt64Max - 1, 1000, kValid}},
+        {t(kInt64Max, 1000), t(1, 1000), {4611686018427387904, 500, kValid}, {kInt64Max - 1, 1000, kValid}},
         // -2^63 - 1 thousandths: halved to 500 and rounded half away from zero.
-        {t(kInt64Min, 1000), t(1, 1000), {kInt64Min + 1, 1000, kValid},
-         {-4611686018427387905, 500, kRounded}},
+        {t(kInt64Min, 1000), t(1, 1000), {kInt64Min + 1, 1000, kValid}, {-4611686018427387905, 500, kRounded}},
         // Too large at any timescale: infinity of the right sign.
         {t(kInt64Max, 1), t(1, 1), kPlusInfFields, {kInt64Max - 1, 1, kValid}},
         {t(kInt64Min, 1), t(-1, 1), kMinusInfFields, {kInt64Min + 1, 1, kValid}},
@@ -358,8 +353,7 @@ TEST(MediaTime, MultiplyByInteger)
         {MediaTime::invalid(), 2, kInvalidFields},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.time.description().toStdString() << " x "
-                                        << c.multiplier);
+        SCOPED_TRACE(testing::Message() << c.time.description().toStdString() << " x " << c.multiplier);
         EXPECT_TRUE(hasFields(c.time.multiply(c.multiplier), c.expected));
     }
 }
@@ -374,11 +368,11 @@ TEST(MediaTime, MultiplyByFloat64)
     };
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<Case> cases = {
-        {t(600, 600), 0.5, {300, 600, kValid}},         // half a duration
-        {t(1001, 30000), 0.5, {501, 30000, kRounded}},  // 500.5 rounds away from zero
+        {t(600, 600), 0.5, {300, 600, kValid}}, // half a duration
+        {t(1001, 30000), 0.5, {501, 30000, kRounded}}, // 500.5 rounds away from zero
         {t(-1001, 30000), 0.5, {-501, 30000, kRounded}},
         {t(3, 100000), 0.1, {0, 100000, kRounded}},
-        {t(5, 1), 0.3, {2, 1, kRounded}},               // 5 x 0.3 is 1.5 in double precision
+        {t(5, 1), 0.3, {2, 1, kRounded}}, // 5 x 0.3 is 1.5 in double precision
         {t(10, 1000, 3), 2.0, {20, 1000, kValid, 3}},
         {rounded(4, 1000), 0.5, {2, 1000, kRounded}},
         {t(7, 1000), 0.0, {0, 1000, kValid}},
@@ -397,8 +391,7 @@ TEST(MediaTime, MultiplyByFloat64)
         {MediaTime::invalid(), 0.5, kInvalidFields},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.time.description().toStdString() << " x "
-                                        << c.multiplier);
+        SCOPED_TRACE(testing::Message() << c.time.description().toStdString() << " x " << c.multiplier);
         EXPECT_TRUE(hasFields(c.time.multiplyByFloat64(c.multiplier), c.expected));
     }
 }
@@ -413,8 +406,8 @@ TEST(MediaTime, MultiplyByRatioKeepsTheExactValue)
         Fields expected;
     };
     const std::vector<Case> cases = {
-        {t(10, 30), 1, 2, {5, 30, kValid}},                // exact at the own timescale
-        {t(1, 1), 1, 3, {1, 3, kValid}},                   // exact at a multiple of it
+        {t(10, 30), 1, 2, {5, 30, kValid}}, // exact at the own timescale
+        {t(1, 1), 1, 3, {1, 3, kValid}}, // exact at a multiple of it
         {t(1, 600), 1, 7, {1, 4200, kValid}},
         {t(7, 600), 1, -7, {-1, 600, kValid}},
         {t(-7, 600), -1, 7, {1, 600, kValid}},
@@ -437,8 +430,8 @@ TEST(MediaTime, MultiplyByRatioKeepsTheExactValue)
         {MediaTime::positiveInfinity(), 1, 0, kInvalidFields},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.time.description().toStdString() << " x "
-                                        << c.multiplier << " / " << c.divisor);
+        SCOPED_TRACE(testing::Message() << c.time.description().toStdString() << " x " << c.multiplier << " / "
+                                        << c.divisor);
         EXPECT_TRUE(hasFields(c.time.multiplyByRatio(c.multiplier, c.divisor), c.expected));
     }
 }
@@ -454,11 +447,11 @@ TEST(MediaTime, CompareIsATotalOrderAcrossKindsTimescalesAndEpochs)
         t(1, 1000000000),
         t(kInt64Max, 1000000000),
         t(kInt64Max, 999999999),
-        t(9007199254740992, 1),                    // 2^53 and 2^53 + 1 are one double
+        t(9007199254740992, 1), // 2^53 and 2^53 + 1 are one double
         t(9007199254740993, 1),
-        t(std::int64_t(1) << 62, 3),               // a third apart: exact, not by double
+        t(std::int64_t(1) << 62, 3), // a third apart: exact, not by double
         t((std::int64_t(1) << 62) + 1, 3),
-        t(-5, 1, 1),                               // a later epoch comes after every epoch 0
+        t(-5, 1, 1), // a later epoch comes after every epoch 0
         t(3, 1, 2),
         MediaTime::indefinite(),
         MediaTime::positiveInfinity(),
@@ -481,8 +474,7 @@ TEST(MediaTime, CompareIsATotalOrderAcrossKindsTimescalesAndEpochs)
 
 TEST(MediaTime, EqualValuesAtDifferentTimescalesCompareEqualAndHashAlike)
 {
-    const std::vector<MediaTime> half = {t(1, 2), t(2, 4), t(500, 1000), t(50000, 100000),
-                                         rounded(1, 2)};
+    const std::vector<MediaTime> half = {t(1, 2), t(2, 4), t(500, 1000), t(50000, 100000), rounded(1, 2)};
     for (const MediaTime &a : half) {
         for (const MediaTime &b : half) {
             EXPECT_EQ(a.compare(b), 0);
@@ -530,8 +522,7 @@ TEST(MediaTime, DescriptionTexts)
     EXPECT_EQ(t(1001, 30000).description(), QStringLiteral("{1001/30000 = 0.033}"));
     EXPECT_EQ(MediaTime::zero().description(), QStringLiteral("{0/1 = 0.000}"));
     EXPECT_EQ(t(-1, 2).description(), QStringLiteral("{-1/2 = -0.500}"));
-    EXPECT_EQ(MediaTime::makeWithSeconds(1.0 / 3.0, 1000).description(),
-              QStringLiteral("{333/1000 = 0.333, rounded}"));
+    EXPECT_EQ(MediaTime::makeWithSeconds(1.0 / 3.0, 1000).description(), QStringLiteral("{333/1000 = 0.333, rounded}"));
     EXPECT_EQ(t(1, 1, 2).description(), QStringLiteral("{1/1 = 1.000, epoch 2}"));
     EXPECT_EQ(MediaTime::invalid().description(), QStringLiteral("{INVALID}"));
     EXPECT_EQ(MediaTime::positiveInfinity().description(), QStringLiteral("{+INFINITY}"));
@@ -546,9 +537,9 @@ TEST(MediaTime, DescriptionTexts)
 TEST(MediaTime, DictionaryRoundTripKeepsEveryField)
 {
     const std::vector<MediaTime> times = {
-        t(1001, 30000), t(kInt64Min, 1), t(kInt64Max, 2147483647, -9), rounded(-5, 3),
-        MediaTime::zero(), MediaTime::invalid(), MediaTime::positiveInfinity(),
-        MediaTime::negativeInfinity(), MediaTime::indefinite(),
+        t(1001, 30000),          t(kInt64Min, 1),      t(kInt64Max, 2147483647, -9),  rounded(-5, 3),
+        MediaTime::zero(),       MediaTime::invalid(), MediaTime::positiveInfinity(), MediaTime::negativeInfinity(),
+        MediaTime::indefinite(),
     };
     for (const MediaTime &time : times) {
         SCOPED_TRACE(time.description().toStdString());
@@ -566,8 +557,7 @@ TEST(MediaTime, DictionaryRoundTripKeepsEveryField)
 TEST(MediaTime, DictionaryReadingAcceptsWholeNumbersOfAnyType)
 {
     // Numbers read from text formats arrive as doubles; archives give 64-bit integers.
-    const QVariantMap fromText = {{"value", 1001.0}, {"timescale", 30000.0}, {"flags", 1.0},
-                                  {"epoch", 0.0}};
+    const QVariantMap fromText = {{"value", 1001.0}, {"timescale", 30000.0}, {"flags", 1.0}, {"epoch", 0.0}};
     const std::optional<MediaTime> time = MediaTime::fromDictionary(fromText);
     ASSERT_TRUE(time.has_value());
     EXPECT_TRUE(hasFields(*time, {1001, 30000, kValid}));
@@ -620,11 +610,11 @@ TEST(MediaTime, DamagedDictionariesAreRefusedWithAnError)
         {"flags negative", with("flags", -1)},
         {"flags with unknown bits", with("flags", 0x21)},
         {"flags beyond 32 bits", with("flags", QVariant::fromValue<qlonglong>(1ll << 33))},
-        {"both infinities", with("flags", int(MediaTime::Valid | MediaTime::PositiveInfinity
-                                              | MediaTime::NegativeInfinity))},
-        {"infinity and indefinite", with("flags", int(MediaTime::Valid | MediaTime::Indefinite
-                                                      | MediaTime::NegativeInfinity))},
-        {"epoch is a list", with("epoch", QVariantList{1})},
+        {"both infinities",
+         with("flags", int(MediaTime::Valid | MediaTime::PositiveInfinity | MediaTime::NegativeInfinity))},
+        {"infinity and indefinite",
+         with("flags", int(MediaTime::Valid | MediaTime::Indefinite | MediaTime::NegativeInfinity))},
+        {"epoch is a list", with("epoch", QVariantList {1})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -646,8 +636,7 @@ TEST(MediaTime, FromFieldsKeepsOnlyTheFlagsOfSpecialTimes)
     ASSERT_TRUE(inf.has_value());
     EXPECT_TRUE(hasFields(*inf, {0, 0, kRounded | MediaTime::PositiveInfinity}));
     EXPECT_TRUE(inf->isPositiveInfinity());
-    EXPECT_TRUE(hasFields(MediaTime::fromFields(9, 9, MediaTime::HasBeenRounded, 9).value(),
-                          kInvalidFields));
+    EXPECT_TRUE(hasFields(MediaTime::fromFields(9, 9, MediaTime::HasBeenRounded, 9).value(), kInvalidFields));
 }
 
 // Independent cross-check of the exact arithmetic on many ordinary times:
@@ -655,16 +644,15 @@ TEST(MediaTime, FromFieldsKeepsOnlyTheFlagsOfSpecialTimes)
 // converted to a multiple of its timescale converts back unchanged.
 TEST(MediaTime, ArithmeticIdentitiesHoldOnOrdinaryTimes)
 {
-    const std::vector<std::int32_t> timescales = {1, 2, 3, 24, 25, 600, 1000, 24000, 30000,
-                                                  44100, 48000, 90000, 100000};
+    const std::vector<std::int32_t> timescales = {1,     2,     3,     24,    25,    600,   1000,
+                                                  24000, 30000, 44100, 48000, 90000, 100000};
     std::mt19937_64 random(20240611);
     std::uniform_int_distribution<std::int64_t> values(-4000000000, 4000000000);
     std::uniform_int_distribution<std::size_t> pick(0, timescales.size() - 1);
     for (int i = 0; i < 5000; ++i) {
         const MediaTime a = t(values(random), timescales[pick(random)]);
         const MediaTime b = t(values(random), timescales[pick(random)]);
-        SCOPED_TRACE(testing::Message() << a.description().toStdString() << " "
-                                        << b.description().toStdString());
+        SCOPED_TRACE(testing::Message() << a.description().toStdString() << " " << b.description().toStdString());
         const MediaTime sum = a.add(b);
         ASSERT_FALSE(sum.hasBeenRounded());
         EXPECT_EQ(sum.subtract(b).compare(a), 0);
@@ -673,7 +661,7 @@ TEST(MediaTime, ArithmeticIdentitiesHoldOnOrdinaryTimes)
         EXPECT_EQ(a.compare(b), sign);
         const MediaTime finer = a.convertScale(a.timescale() * 10);
         EXPECT_FALSE(finer.hasBeenRounded());
-        EXPECT_TRUE(hasFields(finer.convertScale(a.timescale(), Method::RoundTowardZero),
-                              {a.value(), a.timescale(), kValid}));
+        EXPECT_TRUE(
+            hasFields(finer.convertScale(a.timescale(), Method::RoundTowardZero), {a.value(), a.timescale(), kValid}));
     }
 }

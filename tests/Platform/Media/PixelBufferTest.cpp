@@ -149,8 +149,8 @@ TEST(PixelBufferTest, ConversionFromUYVYToBGRA)
 
 TEST(PixelBufferTest, SurfaceBackedMemoryIsShareable)
 {
-    const plat::PixelBufferPtr buffer =
-        PixelBuffer::create(8, 8, plat::kPixelFormat32BGRA, plat::PixelBufferAttributes{true});
+    const plat::PixelBufferPtr buffer = PixelBuffer::create(8, 8, plat::kPixelFormat32BGRA,
+                                                            plat::PixelBufferAttributes {true});
     ASSERT_TRUE(buffer);
     ASSERT_TRUE(buffer->isSurfaceBacked());
     ASSERT_GE(buffer->surfaceFileDescriptor(), 0);

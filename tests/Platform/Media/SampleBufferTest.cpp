@@ -42,7 +42,8 @@ TEST(SampleBufferTest, CopyWithNewTimingSharesTheSamples)
     EXPECT_EQ(sample->presentationTimeStamp(), MediaTime::make(1, 30));
     EXPECT_TRUE(retimed->attachment(QStringLiteral("DisplayImmediately")).toBool());
 
-    const auto format = plat::FormatDescription::audioDescription(48000, 2, plat::FormatDescription::AudioSampleFormat::Float32);
+    const auto format = plat::FormatDescription::audioDescription(48000, 2,
+                                                                  plat::FormatDescription::AudioSampleFormat::Float32);
     const QByteArray audio(480 * 8, '\1');
     const plat::SampleBufferPtr sound = SampleBuffer::createForAudio(audio, 480, format, timingAt(0));
     ASSERT_TRUE(sound);
@@ -63,14 +64,16 @@ TEST(SampleBufferTest, InconsistentContentsAreRefused)
     EXPECT_FALSE(SampleBuffer::createForImageBuffer(image, timingAt(0), wrongSize, &error));
     EXPECT_TRUE(error);
 
-    const auto stereo = plat::FormatDescription::audioDescription(44100, 2, plat::FormatDescription::AudioSampleFormat::SignedInt16);
+    const auto stereo = plat::FormatDescription::audioDescription(
+        44100, 2, plat::FormatDescription::AudioSampleFormat::SignedInt16);
     ASSERT_TRUE(stereo);
     EXPECT_EQ(stereo->bytesPerFrame(), 4);
     error.reset();
     EXPECT_FALSE(SampleBuffer::createForAudio(QByteArray(10, '\0'), 4, stereo, timingAt(0), &error));
     EXPECT_TRUE(error);
     error.reset();
-    EXPECT_FALSE(plat::FormatDescription::audioDescription(0, 2, plat::FormatDescription::AudioSampleFormat::Float32, true, &error));
+    EXPECT_FALSE(plat::FormatDescription::audioDescription(0, 2, plat::FormatDescription::AudioSampleFormat::Float32,
+                                                           true, &error));
     EXPECT_TRUE(error);
 }
 
@@ -78,10 +81,12 @@ TEST(SampleBufferTest, AudioByteCountsThatOverflowAreRefused)
 {
     // 4 bytes a frame: 2^62 + 1 frames would need 2^64 + 4 bytes, which a
     // 64-bit count wraps to the 4 bytes given.
-    const auto mono = plat::FormatDescription::audioDescription(48000, 1, plat::FormatDescription::AudioSampleFormat::Float32);
+    const auto mono = plat::FormatDescription::audioDescription(48000, 1,
+                                                                plat::FormatDescription::AudioSampleFormat::Float32);
     ASSERT_TRUE(mono);
     const std::int64_t wrapping = (std::int64_t(1) << 62) + 1;
-    const auto planar = plat::FormatDescription::audioDescription(48000, 2, plat::FormatDescription::AudioSampleFormat::Float32, false);
+    const auto planar = plat::FormatDescription::audioDescription(
+        48000, 2, plat::FormatDescription::AudioSampleFormat::Float32, false);
     ASSERT_TRUE(planar);
     const struct
     {
@@ -95,7 +100,8 @@ TEST(SampleBufferTest, AudioByteCountsThatOverflowAreRefused)
     };
     for (const auto &c : cases) {
         plat::ErrorPtr error;
-        EXPECT_FALSE(SampleBuffer::createForAudio(c.data, c.sampleCount, c.format, timingAt(0), &error)) << c.sampleCount;
+        EXPECT_FALSE(SampleBuffer::createForAudio(c.data, c.sampleCount, c.format, timingAt(0), &error))
+            << c.sampleCount;
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), SampleBuffer::kInvalidSampleBuffer);
     }
@@ -105,7 +111,8 @@ TEST(SampleBufferTest, TheConstructorChecksLikeTheFactories)
 {
     const plat::PixelBufferPtr image = plat::PixelBuffer::create(8, 8, plat::kPixelFormat32BGRA);
     const auto video = plat::FormatDescription::videoDescriptionForImageBuffer(*image);
-    const auto stereo = plat::FormatDescription::audioDescription(44100, 2, plat::FormatDescription::AudioSampleFormat::SignedInt16);
+    const auto stereo = plat::FormatDescription::audioDescription(
+        44100, 2, plat::FormatDescription::AudioSampleFormat::SignedInt16);
     const auto contents = [](plat::FormatDescriptionPtr format, plat::PixelBufferPtr imageBuffer, QByteArray audio,
                              std::int64_t count) {
         SampleBuffer::Contents made;
@@ -116,11 +123,11 @@ TEST(SampleBufferTest, TheConstructorChecksLikeTheFactories)
         return made;
     };
     const SampleBuffer::Contents refused[] = {
-        contents(nullptr, image, {}, 1),                               // no format
-        contents(video, nullptr, {}, 1),                               // no image
-        contents(video, image, QByteArray(4, '\0'), 1),                // a picture with sound
-        contents(stereo, nullptr, QByteArray(10, '\0'), 4),            // 16 bytes needed
-        contents(stereo, image, QByteArray(16, '\0'), 4),              // sound with a picture
+        contents(nullptr, image, {}, 1), // no format
+        contents(video, nullptr, {}, 1), // no image
+        contents(video, image, QByteArray(4, '\0'), 1), // a picture with sound
+        contents(stereo, nullptr, QByteArray(10, '\0'), 4), // 16 bytes needed
+        contents(stereo, image, QByteArray(16, '\0'), 4), // sound with a picture
         contents(stereo, nullptr, QByteArray(4, '\0'), (std::int64_t(1) << 62) + 1), // wraps to 4 bytes
     };
     for (const SampleBuffer::Contents &bad : refused) {

@@ -19,7 +19,11 @@ using Change = std::pair<DisplayPowerState, DisplayPowerState>;
 class DisplayOverride
 {
 public:
-    explicit DisplayOverride(const char *display) : m_saved(qgetenv("DISPLAY")) { qputenv("DISPLAY", display); }
+    explicit DisplayOverride(const char *display)
+        : m_saved(qgetenv("DISPLAY"))
+    {
+        qputenv("DISPLAY", display);
+    }
     ~DisplayOverride() { qputenv("DISPLAY", m_saved); }
 
 private:
@@ -83,21 +87,19 @@ TEST(DisplayPowerMonitor, ReportsEachChangeInOrderAndIgnoresFailedReadings)
     EXPECT_FALSE(monitor.lastState().has_value()) << "the first reading failed";
     for (int i = 0; i < 7; ++i)
         monitor.poll();
-    EXPECT_EQ(changes, (std::vector<Change>{{DisplayPowerState::On, DisplayPowerState::Off},
-                                            {DisplayPowerState::Off, DisplayPowerState::Standby},
-                                            {DisplayPowerState::Standby, DisplayPowerState::On}}));
+    EXPECT_EQ(changes, (std::vector<Change> {{DisplayPowerState::On, DisplayPowerState::Off},
+                                             {DisplayPowerState::Off, DisplayPowerState::Standby},
+                                             {DisplayPowerState::Standby, DisplayPowerState::On}}));
     EXPECT_EQ(monitor.lastState(), DisplayPowerState::On);
 }
 
 TEST(DisplayPowerMonitor, PollsFromTheEventLoopOfItsThread)
 {
-    std::atomic<DisplayPowerState> state{DisplayPowerState::On};
+    std::atomic<DisplayPowerState> state {DisplayPowerState::On};
     std::vector<Change> changes;
-    plat::DisplayPowerMonitor monitor([&](plat::ErrorPtr *) { return std::optional<DisplayPowerState>(state.load()); },
-                                      [&](DisplayPowerState previous, DisplayPowerState current) {
-                                          changes.emplace_back(previous, current);
-                                      },
-                                      10);
+    plat::DisplayPowerMonitor monitor(
+        [&](plat::ErrorPtr *) { return std::optional<DisplayPowerState>(state.load()); },
+        [&](DisplayPowerState previous, DisplayPowerState current) { changes.emplace_back(previous, current); }, 10);
     EXPECT_TRUE(changes.empty()) << "the starting state is no change";
     state = DisplayPowerState::Suspend;
     EXPECT_TRUE(vktest::waitUntil([&] { return !changes.empty(); }, 5000));

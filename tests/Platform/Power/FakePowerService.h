@@ -39,7 +39,7 @@ public:
         m_connection = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName));
         m_registered = m_connection->isConnected() && ownName(service)
-                    && m_connection->registerVirtualObject(path, m_object);
+                       && m_connection->registerVirtualObject(path, m_object);
     }
 
     ~FakePowerService()
@@ -49,7 +49,8 @@ public:
             m_connection.reset();
             QDBusConnection::disconnectFromBus(m_connectionName);
         }
-        QMetaObject::invokeMethod(m_object, [object = m_object] { delete object; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_object, [object = m_object] { delete object; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -96,8 +97,7 @@ private:
         Node(Answer answer, std::shared_ptr<Record> record)
             : m_answer(std::move(answer))
             , m_record(std::move(record))
-        {
-        }
+        {}
         QString introspect(const QString &) const override { return {}; }
         bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
         {

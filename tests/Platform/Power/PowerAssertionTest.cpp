@@ -48,7 +48,7 @@ std::unique_ptr<FakePowerService> screenSaverService(std::atomic<bool> *refuseUn
     return std::make_unique<FakePowerService>(
         kScreenSaver, kScreenSaverPath, [refuseUnInhibit](const QDBusMessage &call) {
             if (call.member() == QStringLiteral("Inhibit"))
-                return call.createReply(QVariantList{kCookie});
+                return call.createReply(QVariantList {kCookie});
             if (refuseUnInhibit && refuseUnInhibit->load())
                 return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                                              QStringLiteral("not yours"));
@@ -70,10 +70,9 @@ public:
             m_readEnd = ends[0];
             const QDBusUnixFileDescriptor lock(ends[1]); // keeps a copy of its own
             ::close(ends[1]);
-            return call.createReply(QVariantList{QVariant::fromValue(lock)});
+            return call.createReply(QVariantList {QVariant::fromValue(lock)});
         })
-    {
-    }
+    {}
     ~FakeLogin()
     {
         if (m_readEnd >= 0)
@@ -85,13 +84,13 @@ public:
     // Whether every copy of the last lock handed out is closed.
     bool lockClosed() const
     {
-        pollfd probe{m_readEnd.load(), POLLIN, 0};
+        pollfd probe {m_readEnd.load(), POLLIN, 0};
         return ::poll(&probe, 1, 0) == 1 && (probe.revents & POLLHUP);
     }
 
 private:
     FakePowerService m_service;
-    std::atomic<int> m_readEnd{-1};
+    std::atomic<int> m_readEnd {-1};
 };
 
 class PowerAssertionTest : public ::testing::Test
@@ -114,7 +113,7 @@ TEST_F(PowerAssertionTest, DisplaySleepIsHeldByAScreenSaverCookieUntilReleased)
     EXPECT_FALSE(assertion->holdsLoginInhibitor());
     ASSERT_EQ(screenSaver->calls().size(), 1u);
     EXPECT_EQ(screenSaver->calls()[0].member, QStringLiteral("Inhibit"));
-    EXPECT_EQ(screenSaver->calls()[0].arguments, (QVariantList{kRequester, QStringLiteral("Recording")}));
+    EXPECT_EQ(screenSaver->calls()[0].arguments, (QVariantList {kRequester, QStringLiteral("Recording")}));
 
     EXPECT_TRUE(assertion->release());
     EXPECT_FALSE(assertion->isHeld());
@@ -122,7 +121,7 @@ TEST_F(PowerAssertionTest, DisplaySleepIsHeldByAScreenSaverCookieUntilReleased)
     EXPECT_FALSE(assertion->screenSaverCookie().has_value());
     ASSERT_EQ(screenSaver->calls().size(), 2u);
     EXPECT_EQ(screenSaver->calls()[1].member, QStringLiteral("UnInhibit"));
-    EXPECT_EQ(screenSaver->calls()[1].arguments, (QVariantList{kCookie}));
+    EXPECT_EQ(screenSaver->calls()[1].arguments, (QVariantList {kCookie}));
 
     EXPECT_TRUE(assertion->release()) << "releasing twice gives nothing back twice";
     EXPECT_EQ(screenSaver->calls().size(), 2u);
@@ -148,7 +147,7 @@ TEST_F(PowerAssertionTest, EachAssertionHasItsOwnIdentifierAndGoingAwayReleases)
 
 TEST_F(PowerAssertionTest, ARefusedReleaseKeepsTheAssertionUntilTheServiceIsGone)
 {
-    std::atomic<bool> refuse{true};
+    std::atomic<bool> refuse {true};
     auto screenSaver = screenSaverService(&refuse);
     ASSERT_TRUE(screenSaver->isRegistered());
     const auto assertion = PowerAssertion::create(withoutSystemBus(), PowerAssertion::kPreventUserIdleDisplaySleep,
@@ -182,8 +181,8 @@ TEST_F(PowerAssertionTest, SystemSleepHoldsTheLoginLockOpenUntilReleased)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].interface, QStringLiteral("org.freedesktop.login1.Manager"));
     EXPECT_EQ(calls[0].member, QStringLiteral("Inhibit"));
-    EXPECT_EQ(calls[0].arguments, (QVariantList{QStringLiteral("sleep"), kRequester, QStringLiteral("Recording"),
-                                                QStringLiteral("block")}));
+    EXPECT_EQ(calls[0].arguments, (QVariantList {QStringLiteral("sleep"), kRequester, QStringLiteral("Recording"),
+                                                 QStringLiteral("block")}));
 
     vktest::spinEventLoop(100);
     EXPECT_FALSE(login.lockClosed()) << "the lock lasts while the assertion holds it";
@@ -220,7 +219,7 @@ TEST_F(PowerAssertionTest, MissingServicesGiveClearErrors)
         qint64 code;
         QStringList mentions;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"logind absent from its bus",
          sessionAsBothBuses(),
          PowerAssertion::kPreventUserIdleSystemSleep,
@@ -258,7 +257,7 @@ TEST_F(PowerAssertionTest, MissingServicesGiveClearErrors)
 TEST_F(PowerAssertionTest, AMalformedAnswerIsRefused)
 {
     FakePowerService screenSaver(kScreenSaver, kScreenSaverPath, [](const QDBusMessage &call) {
-        return call.createReply(QVariantList{QStringLiteral("not a cookie")});
+        return call.createReply(QVariantList {QStringLiteral("not a cookie")});
     });
     ASSERT_TRUE(screenSaver.isRegistered());
     plat::ErrorPtr error;
@@ -293,10 +292,10 @@ bool waitForPowerCall(const FakePowerService &service, const QString &member)
 TEST_F(PowerAssertionTest, AReleaseWaitingForTheServiceDoesNotBlockOtherCallers)
 {
     using namespace std::chrono_literals;
-    std::atomic<bool> open{false};
+    std::atomic<bool> open {false};
     FakePowerService screenSaver(kScreenSaver, kScreenSaverPath, [&open](const QDBusMessage &call) {
         if (call.member() == QStringLiteral("Inhibit"))
-            return call.createReply(QVariantList{kCookie});
+            return call.createReply(QVariantList {kCookie});
         waitForPowerGate(open);
         return call.createReply();
     });
@@ -307,7 +306,7 @@ TEST_F(PowerAssertionTest, AReleaseWaitingForTheServiceDoesNotBlockOtherCallers)
                                             QStringLiteral("Recording"));
     ASSERT_NE(assertion, nullptr);
 
-    std::atomic<bool> released{false};
+    std::atomic<bool> released {false};
     std::thread releaser([&] { released = assertion->release(); });
     ASSERT_TRUE(waitForPowerCall(screenSaver, QStringLiteral("UnInhibit")));
     // The answer has not come yet; the assertion is still held and says so

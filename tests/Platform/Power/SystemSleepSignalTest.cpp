@@ -33,7 +33,7 @@ TEST(PlatformSystemSleepSignal, FollowsTheLoginManagersAnnouncements)
     ASSERT_TRUE(login.emitSignal(kLoginPath, kLoginManager, QStringLiteral("PrepareForSleep"), {false}));
     EXPECT_TRUE(vktest::waitUntil([&] { return announced.size() >= 2; }));
     vktest::spinEventLoop(100);
-    EXPECT_EQ(announced, (std::vector<bool>{true, false}));
+    EXPECT_EQ(announced, (std::vector<bool> {true, false}));
 }
 
 TEST(PlatformSystemSleepSignal, WithoutASystemBusNothingIsWatched)

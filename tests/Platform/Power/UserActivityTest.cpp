@@ -49,7 +49,7 @@ TEST(UserActivity, FailuresAreClearErrors)
         qint64 code;
         QString mention;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"no service", nullptr, 3000, plat::kPowerServiceUnavailableError, QStringLiteral("not running")},
         {"refused",
          [](const QDBusMessage &call) {
@@ -73,8 +73,8 @@ TEST(UserActivity, FailuresAreClearErrors)
         }
         quint32 assertionID = 0;
         plat::ErrorPtr error;
-        EXPECT_FALSE(plat::UserActivity::declare(services(c.replyTimeoutMs), QStringLiteral("Capturing"), &assertionID,
-                                                 &error));
+        EXPECT_FALSE(
+            plat::UserActivity::declare(services(c.replyTimeoutMs), QStringLiteral("Capturing"), &assertionID, &error));
         EXPECT_EQ(assertionID, 0u);
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(error->domain(), plat::kPowerErrorDomain);

@@ -5,10 +5,7 @@
 
 namespace levelsmonitortest {
 
-QString probeDeviceUID(const std::shared_ptr<AudioDevice> &device)
-{
-    return device ? device->deviceUID() : QString();
-}
+QString probeDeviceUID(const std::shared_ptr<AudioDevice> &device) { return device ? device->deviceUID() : QString(); }
 
 float probeFirstRecordLevel(const std::shared_ptr<AudioDevice> &device)
 {

@@ -19,9 +19,9 @@ TEST(QLXAVMeterTable, ReferenceLevels)
         float decibels;
         float value;
     };
-    const Case cases[] = {{-1, 0.93317f},  {-6, 0.63542f},     {-20, 0.21656f}, {-40, 0.046288f},
-                          {-60, 0.0093422f}, {-80, 0.0f},      {-80.01f, 0.0f}, {0, 1.0f},
-                          {3, 1.0f},       {-0.05f, 1.0f},     {-120, 0.0f}};
+    const Case cases[] = {{-1, 0.93317f},    {-6, 0.63542f}, {-20, 0.21656f}, {-40, 0.046288f},
+                          {-60, 0.0093422f}, {-80, 0.0f},    {-80.01f, 0.0f}, {0, 1.0f},
+                          {3, 1.0f},         {-0.05f, 1.0f}, {-120, 0.0f}};
     for (const Case &c : cases)
         EXPECT_NEAR(table.valueAt(c.decibels), c.value, 2e-5) << c.decibels;
     EXPECT_GT(table.valueAt(-79.99f), 0.0f);

@@ -4,9 +4,6 @@
 
 namespace playthroughtest {
 
-std::shared_ptr<AudioDevice> probeDefaultOutput()
-{
-    return AudioDevice::defaultOutputDevice();
-}
+std::shared_ptr<AudioDevice> probeDefaultOutput() { return AudioDevice::defaultOutputDevice(); }
 
 } // namespace playthroughtest

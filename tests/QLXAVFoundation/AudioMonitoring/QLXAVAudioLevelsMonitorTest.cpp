@@ -23,8 +23,7 @@ class LevelsTonePlayer
 public:
     LevelsTonePlayer()
         : m_thread([this] { play(); })
-    {
-    }
+    {}
     ~LevelsTonePlayer()
     {
         m_stop = true;
@@ -34,7 +33,7 @@ public:
 private:
     void play()
     {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 1};
+        const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, 48000, 1};
         int error = 0;
         pa_simple *out = pa_simple_new(nullptr, "vk-levels-tests", PA_STREAM_PLAYBACK, "microphone_feed", "tone", &spec,
                                        nullptr, nullptr, &error);
@@ -50,7 +49,7 @@ private:
         }
         pa_simple_free(out);
     }
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop {false};
     std::thread m_thread;
 };
 
@@ -66,8 +65,8 @@ TEST(QLXAVLevelsMonitor, StartStopRulesAndEmptyTicks)
     EXPECT_EQ(error->localizedDescription(), QStringLiteral("No session specified. Level monitoring not started"));
     EXPECT_FALSE(monitor->isMonitorRunning());
 
-    std::atomic<int> ticks{0};
-    std::atomic<std::size_t> devices{99};
+    std::atomic<int> ticks {0};
+    std::atomic<std::size_t> devices {99};
     monitor->setLevelsCallback([&](const std::vector<std::shared_ptr<AudioDevice>> &list) {
         devices = list.size();
         ++ticks;
@@ -91,7 +90,8 @@ TEST(QLXAVLevelsMonitor, MicrophoneLevelsReachItsAudioDevice)
 {
     VK_REQUIRE_PULSE();
     plat::CaptureDevicePtr microphone;
-    for (const plat::CaptureDevicePtr &device : plat::CaptureDevice::devicesWithMediaType(plat::CaptureMediaType::Audio)) {
+    for (const plat::CaptureDevicePtr &device :
+         plat::CaptureDevice::devicesWithMediaType(plat::CaptureMediaType::Audio)) {
         if (device->localizedName() == QStringLiteral("Microphone"))
             microphone = device;
     }

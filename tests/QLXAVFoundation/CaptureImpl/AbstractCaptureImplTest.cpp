@@ -86,7 +86,8 @@ TEST(QLXAVCaptureBase, WriterOutputMaskAndSessionsByTrackName)
     EXPECT_FALSE(capture->shouldCreateOutputFor(24));
     capture->setWriterOutputMask(2);
     capture->addToWriterOutputMask(2);
-    EXPECT_EQ(capture->writerOutputSetupMask(), 2) << "adding a set bit keeps the mask (no carry into the camera's bit)";
+    EXPECT_EQ(capture->writerOutputSetupMask(), 2)
+        << "adding a set bit keeps the mask (no carry into the camera's bit)";
     capture->addToWriterOutputMask(16);
     EXPECT_EQ(capture->writerOutputSetupMask(), 18);
 
@@ -138,9 +139,8 @@ TEST(QLXAVCaptureBase, ScreenConfigurationOnASyntheticDisplay)
     SyntheticScreen::registerScreen(screen);
     auto capture = TestCapture::make();
 
-    HandlerResult result = captureBaseOutcome([&](auto handler) {
-        capture->setDisplayID(screen.displayID, MediaTime::make(1, 30), QRectF(), handler);
-    });
+    HandlerResult result = captureBaseOutcome(
+        [&](auto handler) { capture->setDisplayID(screen.displayID, MediaTime::make(1, 30), QRectF(), handler); });
     EXPECT_TRUE(result.success);
     EXPECT_TRUE(result.changed);
     ASSERT_TRUE(capture->screenInput());
@@ -148,9 +148,8 @@ TEST(QLXAVCaptureBase, ScreenConfigurationOnASyntheticDisplay)
     EXPECT_EQ(capture->screenInput()->scaleFactor(), 0.5) << "pictures the display's size in points";
     EXPECT_TRUE(capture->screenSession()->hasInputs());
 
-    result = captureBaseOutcome([&](auto handler) {
-        capture->setDisplayID(screen.displayID, MediaTime::make(1, 30), QRectF(), handler);
-    });
+    result = captureBaseOutcome(
+        [&](auto handler) { capture->setDisplayID(screen.displayID, MediaTime::make(1, 30), QRectF(), handler); });
     EXPECT_TRUE(result.success);
     EXPECT_FALSE(result.changed) << "nothing to do";
 
@@ -160,9 +159,9 @@ TEST(QLXAVCaptureBase, ScreenConfigurationOnASyntheticDisplay)
     EXPECT_EQ(capture->screenInput()->scaleFactor(), 1.0);
 
     // The delivered frames flow through the frame processor and the counter.
-    std::atomic<int> processed{0};
+    std::atomic<int> processed {0};
     std::promise<qint32> firstFrame;
-    std::atomic<bool> seen{false};
+    std::atomic<bool> seen {false};
     capture->setFrameProcessorBlock([&](AbstractCaptureImpl &, const SampleBufferPtr &) { ++processed; });
     capture->setEveryFrameEventCallback([&](qint32 frame, CaptureOutput &) {
         if (!seen.exchange(true))
@@ -187,7 +186,8 @@ TEST(QLXAVCaptureBase, ScreenConfigurationOnASyntheticDisplay)
     result = captureBaseOutcome([&](auto handler) { capture->setDisplayID(0xDEAD0003u, handler); });
     EXPECT_FALSE(result.success);
     ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->localizedDescription(), QStringLiteral("Unable to set screen. Could not create new input."));
+    EXPECT_EQ(result.error->localizedDescription(),
+              QStringLiteral("Unable to set screen. Could not create new input."));
     capture->cleanUp();
     SyntheticScreen::unregisterScreen(screen.displayID);
 }
@@ -209,7 +209,8 @@ TEST(QLXAVCaptureBase, NamedDevicesAndDroppedFrames)
     EXPECT_TRUE(result.error->localizedDescription().contains(QStringLiteral("nonsense")));
 
     capture->start();
-    result = captureBaseOutcome([&](auto handler) { capture->replaceNamedDevice(QStringLiteral("camera"), camera, handler); });
+    result = captureBaseOutcome(
+        [&](auto handler) { capture->replaceNamedDevice(QStringLiteral("camera"), camera, handler); });
     EXPECT_TRUE(result.success && result.changed);
     EXPECT_TRUE(capture->haveCameraToRecord());
     EXPECT_EQ(capture->videoDeviceForSession(QStringLiteral("camera")), camera);
@@ -227,7 +228,8 @@ TEST(QLXAVCaptureBase, NamedDevicesAndDroppedFrames)
         ASSERT_FALSE(delegate->droppedSessions.empty());
         EXPECT_EQ(delegate->droppedSessions.front(), QStringLiteral("camera/mic"));
     }
-    result = captureBaseOutcome([&](auto handler) { capture->replaceNamedDevice(QStringLiteral("camera"), nullptr, handler); });
+    result = captureBaseOutcome(
+        [&](auto handler) { capture->replaceNamedDevice(QStringLiteral("camera"), nullptr, handler); });
     EXPECT_TRUE(result.success && result.changed);
     EXPECT_FALSE(capture->haveCameraToRecord());
     capture->cleanUp();

@@ -15,14 +15,21 @@ namespace {
 
 CaptureDeviceFormat cameraFormat(int width, int height, std::uint32_t subType = kPixelFormat422YpCbCr8)
 {
-    return CaptureDeviceFormat{CaptureMediaType::Video, subType, QSize(width, height), 0, 0,
-                               {CaptureFrameRateRange{1, 15}, CaptureFrameRateRange{1, 30}}};
+    return CaptureDeviceFormat {CaptureMediaType::Video,
+                                subType,
+                                QSize(width, height),
+                                0,
+                                0,
+                                {CaptureFrameRateRange {1, 15}, CaptureFrameRateRange {1, 30}}};
 }
 
 class FormatTestCapture final : public AbstractCaptureImpl
 {
 public:
-    static std::shared_ptr<FormatTestCapture> make() { return std::shared_ptr<FormatTestCapture>(new FormatTestCapture); }
+    static std::shared_ptr<FormatTestCapture> make()
+    {
+        return std::shared_ptr<FormatTestCapture>(new FormatTestCapture);
+    }
 
 private:
     FormatTestCapture() = default;
@@ -40,7 +47,8 @@ TEST(QLXAVCameraFormats, WidescreenReductionPicksTheClosestFormatOfTheSameAspect
     ASSERT_TRUE(performAutomaticCameraReduction(*capture, camera));
     EXPECT_EQ(camera->activeFormat().dimensions, QSize(1280, 720));
     EXPECT_EQ(capture->lockCountForDevice(camera->uniqueID()), 1) << "stays locked while it records";
-    EXPECT_EQ(camera->activeVideoMinFrameDuration(), MediaTime::make(33333, 1000000)) << "the first range reaching 20 fps";
+    EXPECT_EQ(camera->activeVideoMinFrameDuration(), MediaTime::make(33333, 1000000))
+        << "the first range reaching 20 fps";
     ASSERT_TRUE(performAutomaticCameraReduction(*capture, camera));
     EXPECT_EQ(capture->lockCountForDevice(camera->uniqueID()), 1) << "already chosen: not locked again";
     capture->decrementDeviceLockedForConfiguration(camera, true);
@@ -50,8 +58,8 @@ TEST(QLXAVCameraFormats, WidescreenReductionPicksTheClosestFormatOfTheSameAspect
 TEST(QLXAVCameraFormats, FourByThreeCamerasAndPreferred422)
 {
     auto camera = SyntheticCaptureDevice::patternCameraWithFormats(
-        QStringLiteral("formats.43"), {cameraFormat(1280, 960), cameraFormat(640, 480, kPixelFormat32BGRA),
-                                       cameraFormat(640, 480)});
+        QStringLiteral("formats.43"),
+        {cameraFormat(1280, 960), cameraFormat(640, 480, kPixelFormat32BGRA), cameraFormat(640, 480)});
     EXPECT_EQ(getConstrainedCameraOutputSizeForDevice(camera, QSizeF(0, 0)), QSizeF(1280, 960));
     EXPECT_EQ(getConstrainedCameraOutputSizeForDevice(camera, QSizeF(1280, 720)), QSizeF(640, 480));
     const auto closest = getFormatClosestToSize(QSizeF(320, 240), camera);
@@ -81,6 +89,7 @@ TEST(QLXAVCameraFormats, ColourTypeFromTheFramesMatrix)
                                              {QStringLiteral("Something"), kColourTypeOther}};
     for (const auto &[matrix, type] : cases) {
         pixels->setAttachment(kPixelBufferYCbCrMatrixKey, matrix, PixelBuffer::AttachmentMode::ShouldPropagate);
-        EXPECT_EQ(deriveColourTypeForCameraFrame(SampleBuffer::createForImageBuffer(pixels, {})), type) << matrix.toStdString();
+        EXPECT_EQ(deriveColourTypeForCameraFrame(SampleBuffer::createForImageBuffer(pixels, {})), type)
+            << matrix.toStdString();
     }
 }

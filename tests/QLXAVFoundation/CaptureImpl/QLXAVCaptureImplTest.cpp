@@ -73,7 +73,8 @@ public:
     {
         std::lock_guard lock(mutex);
         if (!inputs.contains(name))
-            return fail(error, Error::make(QStringLiteral("KeepingRecorder"), 7, QStringLiteral("no input %1").arg(name)));
+            return fail(error,
+                        Error::make(QStringLiteral("KeepingRecorder"), 7, QStringLiteral("no input %1").arg(name)));
         written.push_back({name, buffer});
         return true;
     }
@@ -87,7 +88,10 @@ public:
     }
     bool recordingPaused() const override { return m_paused; }
     MediaTime totalPauseTime() const override { return MediaTime::make(2, 1); }
-    MediaTime timeWithTotalPauseSubtracted(const MediaTime &time) const override { return time - MediaTime::make(2, 1); }
+    MediaTime timeWithTotalPauseSubtracted(const MediaTime &time) const override
+    {
+        return time - MediaTime::make(2, 1);
+    }
     QVariantMap sampleStatistics() const override { return {}; }
     double averageVideoFrameRate() const override { return 30; }
 
@@ -108,9 +112,9 @@ public:
     std::map<QString, QSizeF> sizes;
     std::map<QString, int> colourTypes;
     std::vector<std::pair<QString, SampleBufferPtr>> written;
-    std::atomic<bool> started{false};
-    std::atomic<bool> stopped{false};
-    std::atomic<bool> cancelled{false};
+    std::atomic<bool> started {false};
+    std::atomic<bool> stopped {false};
+    std::atomic<bool> cancelled {false};
     double multiplier = 0;
     bool m_paused = false;
 };
@@ -181,9 +185,10 @@ TEST(QLXAVCaptureImplRecording, ExpectationsThenInputsInTrackOrderThenRetimedBuf
     rig.capture->setWriterOutputMask(2 + 4);
     rig.capture->start();
     auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
-    ASSERT_TRUE(rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
-        started->set_value({ok, error});
-    }));
+    ASSERT_TRUE(
+        rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
+            started->set_value({ok, error});
+        }));
     EXPECT_EQ(rig.capture->assetWriterInitializationPhase(), QLXAVCaptureImpl::kPhaseWaiting);
     EXPECT_EQ(rig.capture->expectedOutputs().size(), 2u) << "screen video and camera video";
 
@@ -194,7 +199,7 @@ TEST(QLXAVCaptureImplRecording, ExpectationsThenInputsInTrackOrderThenRetimedBuf
         rig.emitFrames(true);
     const auto [ok, error] = waitForStart(started, 5000);
     EXPECT_TRUE(ok) << (error ? error->description().toStdString() : "");
-    EXPECT_EQ(rig.recorder->inputsCopy(), (QStringList{QStringLiteral("screen"), QStringLiteral("camera")}));
+    EXPECT_EQ(rig.recorder->inputsCopy(), (QStringList {QStringLiteral("screen"), QStringLiteral("camera")}));
     EXPECT_EQ(rig.recorder->colourTypes[QStringLiteral("screen")], 4);
     EXPECT_EQ(rig.recorder->sizes[QStringLiteral("screen")], QSizeF(320, 240));
     EXPECT_TRUE(rig.capture->recordingInProgress());
@@ -215,7 +220,7 @@ TEST(QLXAVCaptureImplRecording, ExpectationsThenInputsInTrackOrderThenRetimedBuf
     }
     EXPECT_TRUE(last.count(QStringLiteral("screen")) && last.count(QStringLiteral("camera")));
 
-    std::atomic<bool> stoppedOnMain{false};
+    std::atomic<bool> stoppedOnMain {false};
     rig.capture->stopRecordingWhenDoneCall([&](bool success, ErrorPtr) {
         EXPECT_TRUE(success);
         stoppedOnMain = DispatchQueue::isMainThread();
@@ -230,21 +235,22 @@ TEST(QLXAVCaptureImplRecording, SyphonDecidesAndFedBuffersTakeTheTracksTime)
     RecordingRig rig;
     ASSERT_TRUE(rig.configure(false));
     rig.capture->setWriterOutputMask(2);
-    std::atomic<int> offered{0};
+    std::atomic<int> offered {0};
     SampleBufferPtr lastOffered;
     std::mutex offeredMutex;
-    rig.capture->setSampleBufferSyphon([&](const QString &name, const SampleBufferPtr &buffer, bool *pass,
-                                           BufferSyphonFeeder &) {
-        EXPECT_EQ(name, QStringLiteral("screen"));
-        *pass = false; // the application composes the picture itself
-        std::lock_guard lock(offeredMutex);
-        lastOffered = buffer;
-        ++offered;
-    });
+    rig.capture->setSampleBufferSyphon(
+        [&](const QString &name, const SampleBufferPtr &buffer, bool *pass, BufferSyphonFeeder &) {
+            EXPECT_EQ(name, QStringLiteral("screen"));
+            *pass = false; // the application composes the picture itself
+            std::lock_guard lock(offeredMutex);
+            lastOffered = buffer;
+            ++offered;
+        });
     rig.capture->start();
     auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
-    rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(),
-                                     [started](bool ok, ErrorPtr error) { started->set_value({ok, error}); });
+    rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
+        started->set_value({ok, error});
+    });
     for (int i = 0; i < 4; ++i)
         rig.emitFrames(false);
     ASSERT_TRUE(waitForStart(started, 5000).first);
@@ -261,7 +267,8 @@ TEST(QLXAVCaptureImplRecording, SyphonDecidesAndFedBuffersTakeTheTracksTime)
     const auto written = rig.recorder->writtenCopy();
     ASSERT_EQ(written.size(), 1u);
     const MediaTime expected = rig.capture->sessionData()->hostTimeOfLastFrame(QStringLiteral("screen"))
-                             - rig.capture->sessionData()->zeroOffsetForFirstWrittenBufferTimeStamp(QStringLiteral("screen"));
+                               - rig.capture->sessionData()->zeroOffsetForFirstWrittenBufferTimeStamp(
+                                   QStringLiteral("screen"));
     EXPECT_EQ(written[0].second->presentationTimeStamp(), expected);
     EXPECT_EQ(written[0].second->imageBuffer(), composed->imageBuffer()) << "re-timed, not copied";
 }
@@ -274,8 +281,9 @@ TEST(QLXAVCaptureImplRecording, RequiredTrackTimeoutFailsTheStartAndSetsNothingU
     rig.capture->setRequiredTrackNameToBeginWriting(QStringLiteral("camera"));
     rig.capture->start();
     auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
-    rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(),
-                                     [started](bool ok, ErrorPtr error) { started->set_value({ok, error}); });
+    rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
+        started->set_value({ok, error});
+    });
     // Only the screen delivers; the scheduled check notices the time-out.
     for (int i = 0; i < 4; ++i)
         rig.emitFrames(false);
@@ -296,16 +304,18 @@ TEST(QLXAVCaptureImplRecording, BadMultiplierAndNothingToRecord)
 {
     RecordingRig rig;
     rig.capture->setFrameTimestampMultiplier(0);
-    std::pair<bool, ErrorPtr> outcome{true, nullptr};
-    rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(),
-                                     [&](bool ok, ErrorPtr error) { outcome = {ok, error}; });
+    std::pair<bool, ErrorPtr> outcome {true, nullptr};
+    rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [&](bool ok, ErrorPtr error) {
+        outcome = {ok, error};
+    });
     EXPECT_FALSE(outcome.first);
     EXPECT_EQ(outcome.second->localizedDescription(), QStringLiteral("The frameTimestampMultiplier is <= 0"));
     EXPECT_NE(rig.capture->assetWriterInitializationPhase(), QLXAVCaptureImpl::kPhaseWaiting);
 
     rig.capture->setFrameTimestampMultiplier(1);
-    rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(),
-                                     [&](bool ok, ErrorPtr error) { outcome = {ok, error}; });
+    rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [&](bool ok, ErrorPtr error) {
+        outcome = {ok, error};
+    });
     EXPECT_FALSE(outcome.first);
     EXPECT_EQ(outcome.second->domain(), QStringLiteral("QLXAVF"));
     EXPECT_EQ(outcome.second->localizedDescription(),

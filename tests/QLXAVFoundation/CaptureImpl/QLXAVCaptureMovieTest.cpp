@@ -26,8 +26,8 @@ namespace {
 struct CaptureMovieRig
 {
     SyntheticScreen screen;
-    std::shared_ptr<SyntheticCaptureDevice> microphone =
-        SyntheticCaptureDevice::toneMicrophone(QStringLiteral("capturemovie.tone"), 440, 0.5);
+    std::shared_ptr<SyntheticCaptureDevice> microphone = SyntheticCaptureDevice::toneMicrophone(
+        QStringLiteral("capturemovie.tone"), 440, 0.5);
     std::shared_ptr<QLXAVCaptureImpl> capture;
 
     CaptureMovieRig()
@@ -61,18 +61,19 @@ TEST(QLXAVCaptureMovie, ScreenAndToneMicrophoneMakeADecodableMovie)
     rig.capture->setDisplayID(rig.screen.displayID, [&](bool ok, bool, ErrorPtr) { displaySet.set_value(ok); });
     ASSERT_TRUE(displaySet.get_future().get());
     std::promise<std::pair<bool, ErrorPtr>> micSet;
-    rig.capture->replaceNamedDevice(kTrackNameMicrophone, rig.microphone,
-                                    [&](bool ok, bool, ErrorPtr error) { micSet.set_value({ok, error}); });
+    rig.capture->replaceNamedDevice(kTrackNameMicrophone, rig.microphone, [&](bool ok, bool, ErrorPtr error) {
+        micSet.set_value({ok, error});
+    });
     const auto [micOk, micError] = micSet.get_future().get();
     ASSERT_TRUE(micOk) << (micError ? micError->description().toStdString() : "");
     rig.capture->setWriterOutputMask(QLXAVCaptureImpl::kWriterOutputScreen | QLXAVCaptureImpl::kWriterOutputMicrophone);
     rig.capture->start();
 
     auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
-    ASSERT_TRUE(rig.capture->startRecordingToURL(QUrl::fromLocalFile(path), QString(),
-                                                 [started](bool ok, ErrorPtr error) {
-                                                     started->set_value({ok, error});
-                                                 }));
+    ASSERT_TRUE(
+        rig.capture->startRecordingToURL(QUrl::fromLocalFile(path), QString(), [started](bool ok, ErrorPtr error) {
+            started->set_value({ok, error});
+        }));
     auto startFuture = started->get_future();
     ASSERT_TRUE(vktest::waitUntil(
         [&] { return startFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000))
@@ -86,8 +87,8 @@ TEST(QLXAVCaptureMovie, ScreenAndToneMicrophoneMakeADecodableMovie)
     vktest::spinEventLoop(2000);
     EXPECT_GT(recorder->frameCountForTrack(kTrackNameScreenInput), 0);
 
-    std::atomic<bool> stopped{false};
-    std::atomic<bool> stopSucceeded{false};
+    std::atomic<bool> stopped {false};
+    std::atomic<bool> stopSucceeded {false};
     rig.capture->stopRecordingWhenDoneCall([&](bool success, ErrorPtr stopError) {
         EXPECT_FALSE(stopError) << stopError->description().toStdString();
         stopSucceeded = success;
@@ -115,8 +116,8 @@ TEST(QLXAVCaptureMovie, ScreenAndToneMicrophoneMakeADecodableMovie)
     EXPECT_FALSE(micTrack->isVideo);
     EXPECT_EQ(micTrack->channels, 2);
     // The capture object's default audio preset ("kAudioCodecHigh") sets the rate.
-    const QVariantMap audioSettings =
-        QLXAVAssetWriterRecorder::audioSettingsForPreset(QStringLiteral("kAudioCodecHigh"));
+    const QVariantMap audioSettings = QLXAVAssetWriterRecorder::audioSettingsForPreset(
+        QStringLiteral("kAudioCodecHigh"));
     EXPECT_EQ(micTrack->sampleRate, audioSettings.value(kAudioSampleRateKey, 48000.0).toInt());
     EXPECT_GE(micTrack->audioSeconds(), 1.5);
     EXPECT_LE(micTrack->audioSeconds(), 4.0);

@@ -23,8 +23,7 @@ public:
     explicit FileRecorder(QUrl url, bool finishes)
         : m_url(std::move(url))
         , m_finishes(finishes)
-    {
-    }
+    {}
     QString url() const override { return m_url.toLocalFile(); }
     void cleanUp() override {}
     bool isStopping() const override { return false; }
@@ -105,13 +104,13 @@ TEST(QLXAVIndependentCapture, OneMoviePerSessionWithInputsAndAStopThatWaits)
     ASSERT_EQ(urls.size(), 1u);
     EXPECT_EQ(urls[0], QUrl::fromLocalFile(folder.filePath(QStringLiteral("Movie-screen_sf.m4v"))));
 
-    std::pair<bool, ErrorPtr> started{false, nullptr};
+    std::pair<bool, ErrorPtr> started {false, nullptr};
     capture->startRecordingToURL(movie, [&](bool ok, ErrorPtr error) { started = {ok, error}; });
     EXPECT_TRUE(started.first);
     EXPECT_TRUE(QFile::exists(urls[0].toLocalFile()));
     EXPECT_TRUE(capture->recordingInProgress());
 
-    std::pair<bool, ErrorPtr> stopped{false, nullptr};
+    std::pair<bool, ErrorPtr> stopped {false, nullptr};
     capture->stopRecordingWhenDoneCall([&](bool ok, ErrorPtr error) { stopped = {ok, error}; });
     EXPECT_TRUE(stopped.first) << "the stop waits for the writers instead of timing out at once";
     EXPECT_FALSE(capture->recordingInProgress());
@@ -124,9 +123,10 @@ TEST(QLXAVIndependentCapture, NothingToRecordAndCancelDeletesTheMovies)
 {
     QLXAVRecorderServices::install({});
     auto empty = QLXAVFoundationSession::createIndependentSession();
-    std::pair<bool, ErrorPtr> outcome{true, nullptr};
-    empty->startRecordingToURL(QUrl::fromLocalFile(QStringLiteral("/tmp/x.mov")),
-                               [&](bool ok, ErrorPtr error) { outcome = {ok, error}; });
+    std::pair<bool, ErrorPtr> outcome {true, nullptr};
+    empty->startRecordingToURL(QUrl::fromLocalFile(QStringLiteral("/tmp/x.mov")), [&](bool ok, ErrorPtr error) {
+        outcome = {ok, error};
+    });
     EXPECT_FALSE(outcome.first);
     EXPECT_EQ(outcome.second->localizedDescription(), QStringLiteral("No configured inputs - nothing to record."));
     empty->cleanUp();

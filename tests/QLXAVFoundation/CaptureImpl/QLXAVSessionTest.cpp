@@ -50,7 +50,8 @@ QLXAVInputOutcomeHandler recordInto(Outcome &outcome)
 
 std::shared_ptr<SyntheticCaptureDevice> scriptedMicrophone(const QString &id)
 {
-    return SyntheticCaptureDevice::toneMicrophone(id, 440, 0.5, 48000, 2, 480, SyntheticCaptureDevice::Pacing::Scripted);
+    return SyntheticCaptureDevice::toneMicrophone(id, 440, 0.5, 48000, 2, 480,
+                                                  SyntheticCaptureDevice::Pacing::Scripted);
 }
 
 } // namespace
@@ -115,7 +116,10 @@ TEST(QLXAVSessionNamed, ConfigurationWorkCommitsAndReportsExceptions)
             configuringInside = session->session()->isConfiguring();
             throw Exception(QStringLiteral("Boom"), QStringLiteral("work failed"));
         },
-        configuration, [&](bool success, ErrorPtr error) { thrown.set_value({success, error}); });
+        configuration,
+        [&](bool success, ErrorPtr error) {
+            thrown.set_value({success, error});
+        });
     auto future = thrown.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const auto [success, error] = future.get();
@@ -134,7 +138,9 @@ TEST(QLXAVSessionNamed, ConfigurationWorkCommitsAndReportsExceptions)
     session->cleanUp();
     std::promise<std::pair<bool, ErrorPtr>> gone;
     session->doWork([](ErrorPtr *) { return true; }, configuration,
-                    [&](bool ok, ErrorPtr failure) { gone.set_value({ok, failure}); });
+                    [&](bool ok, ErrorPtr failure) {
+                        gone.set_value({ok, failure});
+                    });
     auto goneFuture = gone.get_future();
     ASSERT_EQ(goneFuture.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const auto [ok, failure] = goneFuture.get();
@@ -149,7 +155,8 @@ TEST(QLXAVSessionNamed, DiagnosticsDescribeOutputsAndPorts)
     auto bare = CaptureSession::create();
     EXPECT_TRUE(CaptureSession_Additions::fullDescription(*bare).endsWith(QStringLiteral("\tNo Outputs\r\n")));
     auto session = QLXAVSession::sessionWithName(QStringLiteral("camera/mic"), {}, {});
-    session->replaceInputNamed(QStringLiteral("microphoneAudio"), scriptedMicrophone(QStringLiteral("diag.mic")), nullptr);
+    session->replaceInputNamed(QStringLiteral("microphoneAudio"), scriptedMicrophone(QStringLiteral("diag.mic")),
+                               nullptr);
     const QString text = CaptureSession_Additions::fullDescription(*session->session());
     EXPECT_TRUE(text.contains(QStringLiteral("(1l connections)"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("soun, Enabled -> CaptureOutput"))) << text.toStdString();

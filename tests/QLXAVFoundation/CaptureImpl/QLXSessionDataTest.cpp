@@ -22,8 +22,10 @@ plat::SampleBufferPtr sessionDataVideo(int width, int height, const MediaTime &p
 
 plat::SampleBufferPtr sessionDataAudio(const MediaTime &pts)
 {
-    auto format = plat::FormatDescription::audioDescription(48000, 1, plat::FormatDescription::AudioSampleFormat::Float32);
-    return plat::SampleBuffer::createForAudio(QByteArray(4 * 480, '\0'), 480, format, {MediaTime::make(480, 48000), pts, {}});
+    auto format = plat::FormatDescription::audioDescription(48000, 1,
+                                                            plat::FormatDescription::AudioSampleFormat::Float32);
+    return plat::SampleBuffer::createForAudio(QByteArray(4 * 480, '\0'), 480, format,
+                                              {MediaTime::make(480, 48000), pts, {}});
 }
 
 class SessionDataTestDelegate final : public QLXSessionDataDelegate
@@ -45,8 +47,8 @@ public:
         QSizeF newSize;
     };
     std::vector<Change> changes;
-    std::atomic<int> asked{0};
-    std::atomic<bool> allowRemoval{false};
+    std::atomic<int> asked {0};
+    std::atomic<bool> allowRemoval {false};
 };
 
 } // namespace
@@ -101,7 +103,9 @@ TEST(QLXAVSessionData, ZeroOffsetStaysFixedUntilCleared)
     EXPECT_EQ(data->nextExpectedSampleTime("camera"), MediaTime::make(3, 1));
     data->silencePadding(MediaTime::make(1, 2), "microphoneAudio");
     data->silencePadding(MediaTime::make(1, 4), "microphoneAudio");
-    EXPECT_EQ(data->activeOutputsCopy().value("microphoneAudio").value(kActiveOutputsCollectedTotalSilencePadding)
+    EXPECT_EQ(data->activeOutputsCopy()
+                  .value("microphoneAudio")
+                  .value(kActiveOutputsCollectedTotalSilencePadding)
                   .value<MediaTime>(),
               MediaTime::make(3, 4));
     data->removeCollectedDataFor(QString());
@@ -133,11 +137,12 @@ TEST(QLXAVSessionData, SilentOutputsGoOnlyWithTheDelegatesConsent)
 TEST(QLXAVSessionData, AsynchronousRecordsKeepArrivalOrder)
 {
     auto data = QLXSessionData::create();
-    std::atomic<int> done{0};
-    std::atomic<int> firsts{0};
+    std::atomic<int> done {0};
+    std::atomic<int> firsts {0};
     for (int i = 0; i < 200; ++i) {
-        data->asyncRecordActiveOutputTimestamp(MediaTime::make(1000 + i, 1000), sessionDataAudio(MediaTime::make(i, 100)),
-                                               "microphoneAudio", [&](bool first, QVariant) {
+        data->asyncRecordActiveOutputTimestamp(MediaTime::make(1000 + i, 1000),
+                                               sessionDataAudio(MediaTime::make(i, 100)), "microphoneAudio",
+                                               [&](bool first, QVariant) {
                                                    firsts += first ? 1 : 0;
                                                    ++done;
                                                });

@@ -10,8 +10,7 @@ class ScriptedPermission final : public AskForPermission
 public:
     explicit ScriptedPermission(qint64 status)
         : m_status(status)
-    {
-    }
+    {}
     qint64 permissionStatusForMediaType(plat::CaptureMediaType) const override { return m_status; }
 
 private:

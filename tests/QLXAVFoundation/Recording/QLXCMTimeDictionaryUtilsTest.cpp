@@ -11,13 +11,13 @@ using plat::MediaTime;
 
 TEST(QLXAVTimeDictionary, TimesRoundTripAndOtherBoxesAreDropped)
 {
-    const QVariantMap original{{QStringLiteral("a"), QVariant::fromValue(MediaTime::make(1, 30))},
-                               {QStringLiteral("b"), QStringLiteral("text")},
-                               {QStringLiteral("n"), 42},
-                               {QStringLiteral("r"), QRectF(0, 0, 1, 1)},
-                               {QStringLiteral("bad"), QVariant::fromValue(MediaTime::invalid())}};
+    const QVariantMap original {{QStringLiteral("a"), QVariant::fromValue(MediaTime::make(1, 30))},
+                                {QStringLiteral("b"), QStringLiteral("text")},
+                                {QStringLiteral("n"), 42},
+                                {QStringLiteral("r"), QRectF(0, 0, 1, 1)},
+                                {QStringLiteral("bad"), QVariant::fromValue(MediaTime::invalid())}};
     const QVariantMap plist = QLXCMTimeDictionaryUtils::convertCMTimesToDictionaryRep(original);
-    EXPECT_EQ(plist.keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("bad")}));
+    EXPECT_EQ(plist.keys(), (QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("bad")}));
     const QVariantMap entry = plist.value(QStringLiteral("a")).toMap();
     EXPECT_EQ(entry.value(QStringLiteral("isTime")).toString(), QStringLiteral("YES"));
     EXPECT_EQ(entry.value(QStringLiteral("value")).toMap(), MediaTime::make(1, 30).toDictionary());
@@ -33,15 +33,16 @@ TEST(QLXAVTimeDictionary, TimesRoundTripAndOtherBoxesAreDropped)
 
 TEST(QLXAVTimeDictionary, UnmarkedDictionariesAreDroppedAndNestedFormsKeepOuterKeys)
 {
-    const QVariantMap plist{{QStringLiteral("plain"), QVariantMap{{QStringLiteral("x"), 1}}},
-                            {QStringLiteral("noYes"), QVariantMap{{QStringLiteral("isTime"), QStringLiteral("NO")},
-                                                                 {QStringLiteral("value"), MediaTime::zero().toDictionary()}}},
-                            {QStringLiteral("broken"), QVariantMap{{QStringLiteral("isTime"), QStringLiteral("YES")},
-                                                                  {QStringLiteral("value"), QStringLiteral("junk")}}}};
+    const QVariantMap plist {
+        {QStringLiteral("plain"), QVariantMap {{QStringLiteral("x"), 1}}},
+        {QStringLiteral("noYes"), QVariantMap {{QStringLiteral("isTime"), QStringLiteral("NO")},
+                                               {QStringLiteral("value"), MediaTime::zero().toDictionary()}}},
+        {QStringLiteral("broken"), QVariantMap {{QStringLiteral("isTime"), QStringLiteral("YES")},
+                                                {QStringLiteral("value"), QStringLiteral("junk")}}}};
     EXPECT_TRUE(QLXCMTimeDictionaryUtils::convertDictionaryRepToCMTimes(plist).isEmpty());
 
-    const QVariantMap nested{{QStringLiteral("screen"),
-                              QVariantMap{{QStringLiteral("first"), QVariant::fromValue(MediaTime::make(5, 1))}}}};
+    const QVariantMap nested {{QStringLiteral("screen"),
+                               QVariantMap {{QStringLiteral("first"), QVariant::fromValue(MediaTime::make(5, 1))}}}};
     const QVariantMap flat = QLXCMTimeDictionaryUtils::convertFromCMTimeBasedToDictionaryBased(nested);
     const QVariantMap again = QLXCMTimeDictionaryUtils::convertFromDictionaryBasedToCMTimeBased(flat);
     EXPECT_EQ(again.value(QStringLiteral("screen")).toMap().value(QStringLiteral("first")).value<MediaTime>(),

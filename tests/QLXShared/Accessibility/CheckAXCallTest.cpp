@@ -15,7 +15,8 @@ TEST(CheckAXCall, SuccessHasNoMessageAndFailuresNameCallResultFileAndLine)
 {
     EXPECT_TRUE(check_axcall(0, "copyAttribute", "Tap.cpp", 12).isNull());
     const MessageCase cases[] = {
-        {-25201, "the call 'copyAttribute' failed with -25201 because of an illegal argument to the method: Tap.cpp:12"},
+        {-25201,
+         "the call 'copyAttribute' failed with -25201 because of an illegal argument to the method: Tap.cpp:12"},
         {-25202, "the call 'copyAttribute' failed with -25202 because of an invalid UI element: Tap.cpp:12"},
         {-25204, "the call 'copyAttribute' failed with -25204 because it could not complete: Tap.cpp:12"},
         {-25205, "the call 'copyAttribute' failed with -25205 the requested attribute isn't supported: Tap.cpp:12"},

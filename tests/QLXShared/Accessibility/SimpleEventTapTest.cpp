@@ -79,7 +79,7 @@ std::unique_ptr<plat::UserDefaults> settingsWithArguments(const QStringList &arg
 {
     return std::make_unique<plat::UserDefaults>(QStringLiteral("SimpleEventTapTest"),
                                                 plat::UserDefaults::Storage::InMemory,
-                                                QStringList{QStringLiteral("program")} + arguments);
+                                                QStringList {QStringLiteral("program")} + arguments);
 }
 
 InputEventPtr eventOfType(InputEventType type)
@@ -93,7 +93,7 @@ TEST(SimpleEventTapMasks, DefaultMaskIsClicksAndKeysAndAllMeansEveryType)
 {
     EXPECT_EQ(SimpleEventTap::init()->eventMask(), 7198u);
     EXPECT_EQ(SimpleEventTap::initListeningToAllEvents(false)->eventMask(), 7198u);
-    EXPECT_EQ(SimpleEventTap::initListeningToAllEvents(true)->eventMask(), ~std::uint64_t{0});
+    EXPECT_EQ(SimpleEventTap::initListeningToAllEvents(true)->eventMask(), ~std::uint64_t {0});
     const auto tap = SimpleEventTap::initListeningToEvents(7422);
     EXPECT_EQ(tap->eventMask(), 7422u);
     EXPECT_EQ(tap->state(), SimpleEventTap::State::WaitingToCreate);
@@ -183,7 +183,7 @@ TEST_F(SimpleEventTapLive, StartsAfterTwoStepsAndHandsEventsToTheDelegateInOrder
     m_injector.click(2); // other buttons are not in the mask
     ASSERT_TRUE(waitForCalls(*delegate, 9));
     vktest::spinEventLoop(100);
-    EXPECT_EQ(delegate->types(), (std::vector<std::uint32_t>{5, 1, 2, 3, 4, 12, 12, 10, 11}));
+    EXPECT_EQ(delegate->types(), (std::vector<std::uint32_t> {5, 1, 2, 3, 4, 12, 12, 10, 11}));
     for (const RecordingDelegate::Call &call : delegate->calls) {
         EXPECT_TRUE(call.onMainThread);
         EXPECT_EQ(call.tap, tap.get());
@@ -281,7 +281,7 @@ TEST_F(SimpleEventTapLive, ATapTurnedOffForAStallStartsAgainByItself)
     m_injector.moveTo(300, 300);
     m_injector.click(1);
     ASSERT_TRUE(waitForCalls(*delegate, 2));
-    EXPECT_EQ(delegate->types(), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(delegate->types(), (std::vector<std::uint32_t> {1, 2}));
 }
 
 } // namespace

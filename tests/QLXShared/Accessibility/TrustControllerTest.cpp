@@ -32,8 +32,8 @@ public slots:
 class TrustControllerTest : public ::testing::Test
 {
 protected:
-    plat::UserDefaults m_settings{QStringLiteral("TrustControllerTest"), plat::UserDefaults::Storage::InMemory};
-    TrustController m_controller{m_settings};
+    plat::UserDefaults m_settings {QStringLiteral("TrustControllerTest"), plat::UserDefaults::Storage::InMemory};
+    TrustController m_controller {m_settings};
 };
 
 struct UpgradeCall
@@ -72,10 +72,8 @@ TEST_F(TrustControllerTest, ALaterRunHandsOverTheRecordedVersion)
 {
     m_settings.setObject(QStringLiteral("10.9.5"), TrustController::kLastRunVersionKey);
     std::shared_ptr<const Version> lastRun;
-    m_controller.handleOSUpgrades(
-        [&](TrustController &, std::shared_ptr<const Version> last, std::shared_ptr<const Version>, plat::UserDefaults &) {
-            lastRun = last;
-        });
+    m_controller.handleOSUpgrades([&](TrustController &, std::shared_ptr<const Version> last,
+                                      std::shared_ptr<const Version>, plat::UserDefaults &) { lastRun = last; });
     ASSERT_TRUE(lastRun);
     EXPECT_EQ(*lastRun, Version(10, 9, 5));
     EXPECT_EQ(m_settings.stringForKey(TrustController::kLastRunVersionKey), QStringLiteral("10.15.0"));

@@ -103,7 +103,7 @@ TEST(QuadraticBezierCurveTest, SlideDownShapesTheAnimation)
     {
         float t, value;
     };
-    for (const Case &c : {Case{0.0f, 1.0f}, Case{0.5f, 0.375f}, Case{1.0f, 0.0f}})
+    for (const Case &c : {Case {0.0f, 1.0f}, Case {0.5f, 0.375f}, Case {1.0f, 0.0f}})
         EXPECT_FLOAT_EQ(curve->valueForProgress(c.t), c.value);
     EXPECT_FLOAT_EQ(QuadraticBezierCurve::calcQuadratic(0, 1, 0, 0.5f), 0.5f);
     // As an animation's delegate it replaces the easing curve.

@@ -52,7 +52,8 @@ TEST(AudioChannel, LevelNoticesAndPeakHold)
 {
     auto channel = std::make_shared<AudioChannel>();
     int notices = 0;
-    plat::ObservationToken token = channel->observe(QStringLiteral("level"), {}, [&](const plat::KeyValueChange &) { ++notices; });
+    plat::ObservationToken token = channel->observe(QStringLiteral("level"), {},
+                                                    [&](const plat::KeyValueChange &) { ++notices; });
     channel->setPeakNoNotfy(50);
     channel->fireChannelNotification();
     channel->fireChannelNotification();
@@ -123,8 +124,8 @@ TEST_F(AudioChannelDeviceTest, MeteringRisesAndDecays)
     std::vector<float> loud(256, 0.5f);
     std::vector<float> silent(256, 0.0f);
     plat::AudioPlaneList list(2);
-    list[0] = plat::AudioPlane{1, quint32(loud.size() * sizeof(float)), loud.data()};
-    list[1] = plat::AudioPlane{1, quint32(silent.size() * sizeof(float)), silent.data()};
+    list[0] = plat::AudioPlane {1, quint32(loud.size() * sizeof(float)), loud.data()};
+    list[1] = plat::AudioPlane {1, quint32(silent.size() * sizeof(float)), silent.data()};
 
     microphone->computeAveragePowerLevels(0, &list);
     EXPECT_EQ(channels[0]->level(), 0.0f) << "nothing is metered until it is asked for";
@@ -137,7 +138,7 @@ TEST_F(AudioChannelDeviceTest, MeteringRisesAndDecays)
     EXPECT_NEAR(microphone->averageRecordVolume(), 45.0, 0.1);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // host time must pass for the decay
-    list[0] = plat::AudioPlane{1, quint32(silent.size() * sizeof(float)), silent.data()};
+    list[0] = plat::AudioPlane {1, quint32(silent.size() * sizeof(float)), silent.data()};
     microphone->scheduleComputationOfPowerLevels();
     microphone->computeAveragePowerLevels(0, &list);
     EXPECT_LT(channels[0]->level(), 90.0f - 50.0f * 0.19f);

@@ -58,7 +58,8 @@ TEST_F(AudioDeviceTest, OneObjectPerDevice)
     EXPECT_FALSE(AudioDevice::lookupDeviceInSingletons(0));
     EXPECT_FALSE(AudioDevice::deviceForCoreAudioUID(QStringLiteral("no_such_device")));
     EXPECT_EQ(AudioDevice::defaultSampleRates().size(), 13);
-    EXPECT_EQ(AudioDevice::nameForPropertyID(plat::fourCharCode("volm")), QStringLiteral("kAudioDevicePropertyVolumeScalar"));
+    EXPECT_EQ(AudioDevice::nameForPropertyID(plat::fourCharCode("volm")),
+              QStringLiteral("kAudioDevicePropertyVolumeScalar"));
     EXPECT_EQ(AudioDevice::nameForPropertyID(plat::fourCharCode("sfm?")),
               QStringLiteral("kAudioDevicePropertyStreamFormatSupported"));
     EXPECT_EQ(AudioDevice::nameForPropertyID(plat::fourCharCode("zzzz")), QStringLiteral("<unknown>"));
@@ -88,8 +89,8 @@ TEST_F(AudioDeviceTest, DirectionsAndDefaults)
 TEST_F(AudioDeviceTest, ProxyStandsForTheCurrentDefaultOutput)
 {
     pulsetest::DefaultSinkRestorer restorer;
-    const AudioDevice::Ptr proxy =
-        AudioDevice::deviceForCoreAudioUID(QStringLiteral("__QLX:defaultSystemOutputAudioDeviceUniqueID"));
+    const AudioDevice::Ptr proxy = AudioDevice::deviceForCoreAudioUID(
+        QStringLiteral("__QLX:defaultSystemOutputAudioDeviceUniqueID"));
     ASSERT_TRUE(proxy);
     EXPECT_EQ(proxy, AudioDevice::proxiedDefaultSystemOutput());
     EXPECT_EQ(proxy->deviceUID(), QStringLiteral("__QLX:defaultSystemOutputAudioDeviceUniqueID"));
@@ -117,8 +118,8 @@ TEST_F(AudioDeviceTest, UnpluggedDeviceLeavesTheRegistryBeforeTheNotification)
     const AudioDevice::Ptr device = audiotest::waitForDevice(name);
     ASSERT_TRUE(device);
     const quint32 deviceID = device->deviceID();
-    std::atomic<bool> registeredAtNotification{true};
-    std::atomic<int> notifications{0};
+    std::atomic<bool> registeredAtNotification {true};
+    std::atomic<int> notifications {0};
     plat::ObservationToken token = plat::NotificationCenter::defaultCenter().addObserver(
         kAudioDevicesChanged, nullptr, [&](const plat::Notification &) {
             registeredAtNotification = AudioDevice::lookupDeviceInSingletons(deviceID) != nullptr;
@@ -139,13 +140,16 @@ TEST_F(AudioDeviceTest, VolumeChangesReachTheDelegateAndObserversOnTheMainQueue)
     auto delegate = std::make_shared<RecordingDelegate>();
     device->setDelegate(delegate);
     std::vector<QString> order;
-    plat::ObservationToken volumeToken = device->observe(QStringLiteral("volume"), {}, [&](const plat::KeyValueChange &) {
-        EXPECT_TRUE(plat::DispatchQueue::isMainThread());
-        order.push_back(delegate->properties.empty() ? QStringLiteral("notice before delegate") : QStringLiteral("volume"));
-    });
-    plat::ObservationToken recordToken = device->observe(QStringLiteral("recordVolume"), {},
-                                                         [&](const plat::KeyValueChange &) { order.push_back(QStringLiteral("recordVolume")); });
-    std::atomic<int> callbackCount{0};
+    plat::ObservationToken volumeToken = device->observe(
+        QStringLiteral("volume"), {}, [&](const plat::KeyValueChange &) {
+            EXPECT_TRUE(plat::DispatchQueue::isMainThread());
+            order.push_back(delegate->properties.empty() ? QStringLiteral("notice before delegate")
+                                                         : QStringLiteral("volume"));
+        });
+    plat::ObservationToken recordToken = device->observe(
+        QStringLiteral("recordVolume"), {},
+        [&](const plat::KeyValueChange &) { order.push_back(QStringLiteral("recordVolume")); });
+    std::atomic<int> callbackCount {0};
     device->addListenerForProperty(plat::fourCharCode("mute"), [&] { ++callbackCount; });
 
     ASSERT_TRUE(device->hasPlaybackVolume());
@@ -190,26 +194,26 @@ TEST_F(AudioDeviceTest, CountsSizesAndLayouts)
     plat::audio::ChannelLayout *layout = nullptr;
     // The playback layout is checked against the playback channels.
     EXPECT_EQ(speakers->preferredChannelLayout(&layout, false), plat::audio::channelLayoutByteSize(2));
-    EXPECT_EQ(labelsOf(layout), (std::vector<quint32>{1, 2}));
+    EXPECT_EQ(labelsOf(layout), (std::vector<quint32> {1, 2}));
     std::free(layout);
     EXPECT_EQ(speakers->discreteChannelLayout(&layout, false), 52u);
-    EXPECT_EQ(labelsOf(layout), (std::vector<quint32>{0x10000, 0x10001}));
+    EXPECT_EQ(labelsOf(layout), (std::vector<quint32> {0x10000, 0x10001}));
     std::free(layout);
     speakers->setMono(true);
     speakers->monoChannelLayout(&layout, false);
-    EXPECT_EQ(labelsOf(layout), (std::vector<quint32>{42, 42}));
+    EXPECT_EQ(labelsOf(layout), (std::vector<quint32> {42, 42}));
     std::free(layout);
     speakers->currentRecordingChannelLayout(&layout, false);
-    EXPECT_EQ(labelsOf(layout), (std::vector<quint32>{42, 42})) << "a mono device labels every channel mono";
+    EXPECT_EQ(labelsOf(layout), (std::vector<quint32> {42, 42})) << "a mono device labels every channel mono";
     std::free(layout);
     speakers->setMono(false);
     speakers->currentRecordingChannelLayout(&layout, false);
-    EXPECT_EQ(labelsOf(layout), (std::vector<quint32>{0, 0})) << "channels without a label contribute 'unused'";
+    EXPECT_EQ(labelsOf(layout), (std::vector<quint32> {0, 0})) << "channels without a label contribute 'unused'";
     std::free(layout);
     EXPECT_EQ(speakers->monoChannelLayout(nullptr, false), 0u);
     EXPECT_THROW(speakers->createDefaultChannelLayout(nullptr, true, false), plat::Exception);
     EXPECT_EQ(AudioDevice::createDefaultChannelLayout(&layout, 3), 72u);
-    EXPECT_EQ(labelsOf(layout), (std::vector<quint32>{0x10000, 0x10001, 0x10002}));
+    EXPECT_EQ(labelsOf(layout), (std::vector<quint32> {0x10000, 0x10001, 0x10002}));
     std::free(layout);
 
     plat::audio::HardwareTimeStamp stamp;

@@ -24,7 +24,7 @@ struct AudioMeteringProbe
     std::vector<float> left = std::vector<float>(16384);
     std::vector<float> right = std::vector<float>(16384);
     plat::AudioPlaneList planes = plat::AudioPlaneList(2);
-    std::atomic<int> calls{0};
+    std::atomic<int> calls {0};
 
     static plat::audio::HardwareStatus proc(plat::audio::AudioObjectId, const plat::audio::HardwareTimeStamp *,
                                             const plat::audio::HardwareBufferList *input,
@@ -34,14 +34,14 @@ struct AudioMeteringProbe
         auto *self = static_cast<AudioMeteringProbe *>(clientData);
         if (input && input->numberBuffers > 0 && input->buffers[0].channelCount == 2) {
             const auto *samples = static_cast<const float *>(input->buffers[0].data);
-            const quint32 frames =
-                std::min<quint32>(input->buffers[0].byteSize / (2 * sizeof(float)), quint32(self->left.size()));
+            const quint32 frames = std::min<quint32>(input->buffers[0].byteSize / (2 * sizeof(float)),
+                                                     quint32(self->left.size()));
             for (quint32 i = 0; i < frames; ++i) {
                 self->left[i] = samples[2 * i];
                 self->right[i] = samples[2 * i + 1];
             }
-            self->planes[0] = plat::AudioPlane{1, quint32(frames * sizeof(float)), self->left.data()};
-            self->planes[1] = plat::AudioPlane{1, quint32(frames * sizeof(float)), self->right.data()};
+            self->planes[0] = plat::AudioPlane {1, quint32(frames * sizeof(float)), self->left.data()};
+            self->planes[1] = plat::AudioPlane {1, quint32(frames * sizeof(float)), self->right.data()};
             self->device->computeAveragePowerLevels(0, &self->planes);
         }
         ++self->calls;
@@ -69,15 +69,14 @@ TEST(AudioDeviceMeteringThreads, IOProcMetersWhileAnotherThreadReadsVolumes)
     AudioMeteringProbe probe;
     probe.device = device.get();
     plat::audio::IOProcId procId = 0;
-    ASSERT_EQ(plat::audio::AudioHardware::createIOProcId(device->deviceID(), &AudioMeteringProbe::proc, &probe,
-                                                         &procId),
-              0);
+    ASSERT_EQ(
+        plat::audio::AudioHardware::createIOProcId(device->deviceID(), &AudioMeteringProbe::proc, &probe, &procId), 0);
     ASSERT_EQ(plat::audio::AudioHardware::deviceStart(device->deviceID(), procId), 0);
     ASSERT_TRUE(vktest::waitUntil([&] { return probe.calls.load() >= 2; }, 10000));
 
     // Reads that hold the device lock while they read the hardware, and the
     // scheduling that asks every buffer to be metered, for two seconds.
-    std::atomic<int> reads{0};
+    std::atomic<int> reads {0};
     std::promise<void> finished;
     std::thread reader([&] {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);

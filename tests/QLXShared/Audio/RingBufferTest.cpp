@@ -45,8 +45,7 @@ struct CountCase
 };
 
 class RingCountTest : public RingFixture, public testing::WithParamInterface<CountCase>
-{
-};
+{};
 
 TEST_P(RingCountTest, CountsFramesStoredAndNotYetFetched)
 {
@@ -67,25 +66,28 @@ TEST_P(RingCountTest, CountsFramesStoredAndNotYetFetched)
 INSTANTIATE_TEST_SUITE_P(
     Sequences, RingCountTest,
     testing::Values(
-        CountCase{"StoreStoreFetch",
-                  {{Step::Store, 512, 1000, 0, 512}, {Step::Store, 512, 1512, 0, 1024}, {Step::Fetch, 256, 1000, 0, 768}}},
-        CountCase{"NeverAboveCapacity",
-                  {{Step::Store, 4096, 0, 0, 4096}, {Step::Store, 4096, 4096, 0, 4096}, {Step::Store, 512, 8192, 0, 4096},
-                   {Step::Fetch, 512, 8192, 0, 0}}},
-        CountCase{"ResetRestartsAtTheNextStore",
-                  {{Step::Store, 512, 0, 0, 512}, {Step::Reset, 0, 0, 0, 0}, {Step::Store, 256, 512, 0, 256},
-                   {Step::Fetch, 128, 512, 0, 128}}},
-        CountCase{"FetchBeforeAnyStoreKeepsItsPosition",
-                  {{Step::Fetch, 100, 0, 0, 0}, {Step::Store, 512, 0, 0, 412}}},
-        CountCase{"RefusedStoreChangesNothing",
-                  {{Step::Store, 512, 0, 0, 512}, {Step::Store, 5000, 512, 3, 512}}},
+        CountCase {
+            "StoreStoreFetch",
+            {{Step::Store, 512, 1000, 0, 512}, {Step::Store, 512, 1512, 0, 1024}, {Step::Fetch, 256, 1000, 0, 768}}},
+        CountCase {"NeverAboveCapacity",
+                   {{Step::Store, 4096, 0, 0, 4096},
+                    {Step::Store, 4096, 4096, 0, 4096},
+                    {Step::Store, 512, 8192, 0, 4096},
+                    {Step::Fetch, 512, 8192, 0, 0}}},
+        CountCase {"ResetRestartsAtTheNextStore",
+                   {{Step::Store, 512, 0, 0, 512},
+                    {Step::Reset, 0, 0, 0, 0},
+                    {Step::Store, 256, 512, 0, 256},
+                    {Step::Fetch, 128, 512, 0, 128}}},
+        CountCase {"FetchBeforeAnyStoreKeepsItsPosition", {{Step::Fetch, 100, 0, 0, 0}, {Step::Store, 512, 0, 0, 412}}},
+        CountCase {"RefusedStoreChangesNothing", {{Step::Store, 512, 0, 0, 512}, {Step::Store, 5000, 512, 3, 512}}},
         // After the wrap the ring holds [512, 4608); a fetch over both ends is refused.
-        CountCase{"RefusedFetchChangesNothing",
-                  {{Step::Store, 4096, 0, 0, 4096}, {Step::Store, 512, 4096, 0, 4096}, {Step::Fetch, 5000, 0, 3, 4096}}},
-        CountCase{"ClearStopsCounting",
-                  {{Step::Store, 512, 0, 0, 512}, {Step::Clear, 0, 0, 0, 0}, {Step::Fetch, 512, 0, 0, 0}}},
-        CountCase{"FetchPastTheStoreEndCountsZero",
-                  {{Step::Store, 512, 0, 0, 512}, {Step::Fetch, 512, 600, 0, 0}}}),
+        CountCase {
+            "RefusedFetchChangesNothing",
+            {{Step::Store, 4096, 0, 0, 4096}, {Step::Store, 512, 4096, 0, 4096}, {Step::Fetch, 5000, 0, 3, 4096}}},
+        CountCase {"ClearStopsCounting",
+                   {{Step::Store, 512, 0, 0, 512}, {Step::Clear, 0, 0, 0, 0}, {Step::Fetch, 512, 0, 0, 0}}},
+        CountCase {"FetchPastTheStoreEndCountsZero", {{Step::Store, 512, 0, 0, 512}, {Step::Fetch, 512, 600, 0, 0}}}),
     [](const testing::TestParamInfo<CountCase> &info) { return std::string(info.param.name); });
 
 TEST_F(RingFixture, ResetKeepsTheFramesThatWereStored)

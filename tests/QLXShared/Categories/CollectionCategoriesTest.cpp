@@ -38,42 +38,42 @@ public:
 };
 
 class Square : public Shape
-{
-};
+{};
 
 } // namespace
 
 TEST(CollectionJoin, JoinsDescriptionsOrSummaries)
 {
-    EXPECT_EQ(stringWithItemsJoinedBy(QList<int>{1, 2, 3}, QStringLiteral(", ")), QStringLiteral("1, 2, 3"));
-    EXPECT_EQ(stringWithItemsJoinedBy(QList<int>{}, QStringLiteral(", ")), QStringLiteral(""));
-    EXPECT_EQ(stringWithItemsJoinedBy(QStringList{QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral(","),
+    EXPECT_EQ(stringWithItemsJoinedBy(QList<int> {1, 2, 3}, QStringLiteral(", ")), QStringLiteral("1, 2, 3"));
+    EXPECT_EQ(stringWithItemsJoinedBy(QList<int> {}, QStringLiteral(", ")), QStringLiteral(""));
+    EXPECT_EQ(stringWithItemsJoinedBy(QStringList {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral(","),
                                       QStringLiteral("["), QStringLiteral("]")),
               QStringLiteral("[a,b]"));
-    EXPECT_EQ(stringWithItemsJoinedBy(std::vector<int>{1, 2}, QStringLiteral("|"),
+    EXPECT_EQ(stringWithItemsJoinedBy(std::vector<int> {1, 2}, QStringLiteral("|"),
                                       [](int n) { return QString::number(n * 10); }),
               QStringLiteral("10|20"));
     // Leading empty texts add no separators.
-    EXPECT_EQ(stringWithItemsJoinedBy(QStringList{QString(), QString(), QStringLiteral("x"), QString(), QStringLiteral("y")},
-                                      QStringLiteral(", ")),
-              QStringLiteral("x, , y"));
+    EXPECT_EQ(
+        stringWithItemsJoinedBy(QStringList {QString(), QString(), QStringLiteral("x"), QString(), QStringLiteral("y")},
+                                QStringLiteral(", ")),
+        QStringLiteral("x, , y"));
     // Objects by their description, null pointers as "(null)".
-    const std::vector<std::shared_ptr<Shape>> shapes{std::make_shared<Circle>(), nullptr, std::make_shared<Square>()};
+    const std::vector<std::shared_ptr<Shape>> shapes {std::make_shared<Circle>(), nullptr, std::make_shared<Square>()};
     EXPECT_EQ(stringWithItemsJoinedBy(shapes, QStringLiteral(", ")), QStringLiteral("circle, (null), shape"));
     // An empty summary creator falls back to the descriptions.
-    EXPECT_EQ(stringWithItemsJoinedBy(QList<int>{4, 5}, QStringLiteral("+"), std::function<QString(int)>()),
+    EXPECT_EQ(stringWithItemsJoinedBy(QList<int> {4, 5}, QStringLiteral("+"), std::function<QString(int)>()),
               QStringLiteral("4+5"));
 }
 
 TEST(CollectionJoin, DumpDescriptions)
 {
-    EXPECT_EQ(ArrayDumpDescription::describeElements(QVariantList{1, QStringLiteral("two"), 3.5}),
+    EXPECT_EQ(ArrayDumpDescription::describeElements(QVariantList {1, QStringLiteral("two"), 3.5}),
               QStringLiteral("1, two, 3.5"));
-    EXPECT_EQ(ArrayDumpDescription::describeElements(QStringList{}), QStringLiteral(""));
-    const QVariantMap map{{QStringLiteral("b"), 2}, {QStringLiteral("a"), QStringLiteral("one")}};
+    EXPECT_EQ(ArrayDumpDescription::describeElements(QStringList {}), QStringLiteral(""));
+    const QVariantMap map {{QStringLiteral("b"), 2}, {QStringLiteral("a"), QStringLiteral("one")}};
     EXPECT_EQ(DictionaryDumpDescription::describeKeysAndValues(map),
               QStringLiteral("key=a, object=one, key=b, object=2"));
-    const std::map<QString, int> standard{{QStringLiteral("x"), 1}};
+    const std::map<QString, int> standard {{QStringLiteral("x"), 1}};
     EXPECT_EQ(DictionaryDumpDescription::describeKeysAndValues(standard), QStringLiteral("key=x, object=1"));
 }
 
@@ -92,9 +92,9 @@ TEST(CollectionRects, ContainsAndAddsOnlyNonEmptyRectangles)
     EXPECT_TRUE(containsRectValue(rects, QRectF(1, 2, 3, 4)));
     // Exact comparison, not Qt's fuzzy one.
     EXPECT_FALSE(containsRectValue(rects, QRectF(1, 2, 3, 4.0000000001)));
-    EXPECT_TRUE(containsRectValue(QVariantList{QStringLiteral("x"), QRectF(1, 2, 3, 4)}, QRectF(1, 2, 3, 4)));
-    EXPECT_TRUE(containsRectValue(QVariantList{QRect(1, 2, 3, 4)}, QRectF(1, 2, 3, 4)));
-    EXPECT_FALSE(containsRectValue(QVariantList{QStringLiteral("x"), 5}, QRectF(1, 2, 3, 4)));
+    EXPECT_TRUE(containsRectValue(QVariantList {QStringLiteral("x"), QRectF(1, 2, 3, 4)}, QRectF(1, 2, 3, 4)));
+    EXPECT_TRUE(containsRectValue(QVariantList {QRect(1, 2, 3, 4)}, QRectF(1, 2, 3, 4)));
+    EXPECT_FALSE(containsRectValue(QVariantList {QStringLiteral("x"), 5}, QRectF(1, 2, 3, 4)));
 }
 
 TEST(CollectionRects, CoalescesOverlappingRectangles)
@@ -120,11 +120,7 @@ TEST(CollectionRects, CoalescesOverlappingRectangles)
          QRectF(21, 1, 10, 10),
          true,
          {QRectF(0, 0, 10, 10), QRectF(20, 0, 11, 11)}},
-        {"contained in an element",
-         {QRectF(0, 0, 100, 100)},
-         QRectF(10, 10, 5, 5),
-         true,
-         {QRectF(0, 0, 100, 100)}},
+        {"contained in an element", {QRectF(0, 0, 100, 100)}, QRectF(10, 10, 5, 5), true, {QRectF(0, 0, 100, 100)}},
     };
     for (const Case &c : cases) {
         QList<QRectF> rects = c.before;
@@ -135,58 +131,52 @@ TEST(CollectionRects, CoalescesOverlappingRectangles)
 
 TEST(CollectionEdits, RemoveObjectsWithBlock)
 {
-    QList<int> numbers{1, 2, 3, 4};
-    EXPECT_EQ(removeObjectsWithBlock(numbers, [](int n) { return n % 2 == 0; }), (QList<int>{2, 4}));
-    EXPECT_EQ(numbers, (QList<int>{1, 3}));
+    QList<int> numbers {1, 2, 3, 4};
+    EXPECT_EQ(removeObjectsWithBlock(numbers, [](int n) { return n % 2 == 0; }), (QList<int> {2, 4}));
+    EXPECT_EQ(numbers, (QList<int> {1, 3}));
 
     // Every element equal to a collected one goes, also one the test passed over.
-    std::vector<int> repeated{5, 6, 5};
+    std::vector<int> repeated {5, 6, 5};
     bool first = true;
     const std::vector<int> removed = removeObjectsWithBlock(repeated, [&first](int n) {
         const bool take = first && n == 5;
         first = false;
         return take;
     });
-    EXPECT_EQ(removed, std::vector<int>{5});
-    EXPECT_EQ(repeated, std::vector<int>{6});
+    EXPECT_EQ(removed, std::vector<int> {5});
+    EXPECT_EQ(repeated, std::vector<int> {6});
 
-    QList<int> untouched{1, 2};
+    QList<int> untouched {1, 2};
     EXPECT_TRUE(removeObjectsWithBlock(untouched, nullptr).isEmpty());
     EXPECT_TRUE(removeObjectsWithBlock(untouched, std::function<bool(int)>()).isEmpty());
-    EXPECT_EQ(untouched, (QList<int>{1, 2}));
+    EXPECT_EQ(untouched, (QList<int> {1, 2}));
 }
 
 TEST(CollectionEdits, DuplicatesAndClasses)
 {
-    QStringList names{QStringLiteral("a")};
+    QStringList names {QStringLiteral("a")};
     addObjectAvoidingDuplicates(names, QStringLiteral("a"));
     addObjectAvoidingDuplicates(names, QStringLiteral("b"));
-    EXPECT_EQ(names, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(names, (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
 
-    const std::vector<std::shared_ptr<Shape>> shapes{std::make_shared<Square>(), std::make_shared<Circle>()};
+    const std::vector<std::shared_ptr<Shape>> shapes {std::make_shared<Square>(), std::make_shared<Circle>()};
     EXPECT_TRUE(containsObjectWithClass<Circle>(shapes));
     EXPECT_TRUE(containsObjectWithClass<Shape>(shapes));
-    const std::vector<std::shared_ptr<Shape>> squares{std::make_shared<Square>(), nullptr};
+    const std::vector<std::shared_ptr<Shape>> squares {std::make_shared<Square>(), nullptr};
     EXPECT_FALSE(containsObjectWithClass<Circle>(squares));
     Circle circle;
-    EXPECT_TRUE(containsObjectWithClass<Circle>(std::vector<Shape *>{&circle}));
+    EXPECT_TRUE(containsObjectWithClass<Circle>(std::vector<Shape *> {&circle}));
 }
 
 TEST(CollectionDictionary, IntegerAndBoolValues)
 {
-    const QVariantMap values{
-        {QStringLiteral("text"), QStringLiteral("42")},
-        {QStringLiteral("padded"), QStringLiteral("  -17 apples")},
-        {QStringLiteral("word"), QStringLiteral("abc")},
-        {QStringLiteral("real"), 3.9},
-        {QStringLiteral("big"), qint64(0x100000005LL)},
-        {QStringLiteral("date"), QDateTime::currentDateTime()},
-        {QStringLiteral("yes"), QStringLiteral("YES")},
-        {QStringLiteral("true"), true},
-        {QStringLiteral("zeroText"), QStringLiteral("000")},
-        {QStringLiteral("leadingZeros"), QStringLiteral("007")},
-        {QStringLiteral("no"), QStringLiteral("no")},
-        {QStringLiteral("zero"), 0},
+    const QVariantMap values {
+        {QStringLiteral("text"), QStringLiteral("42")},      {QStringLiteral("padded"), QStringLiteral("  -17 apples")},
+        {QStringLiteral("word"), QStringLiteral("abc")},     {QStringLiteral("real"), 3.9},
+        {QStringLiteral("big"), qint64(0x100000005LL)},      {QStringLiteral("date"), QDateTime::currentDateTime()},
+        {QStringLiteral("yes"), QStringLiteral("YES")},      {QStringLiteral("true"), true},
+        {QStringLiteral("zeroText"), QStringLiteral("000")}, {QStringLiteral("leadingZeros"), QStringLiteral("007")},
+        {QStringLiteral("no"), QStringLiteral("no")},        {QStringLiteral("zero"), 0},
     };
     using DictionaryAdditions::boolValueForKey;
     using DictionaryAdditions::integerValueForKey;
@@ -198,10 +188,8 @@ TEST(CollectionDictionary, IntegerAndBoolValues)
     EXPECT_EQ(integerValueForKey(values, QStringLiteral("date")), 0);
     EXPECT_EQ(integerValueForKey(values, QStringLiteral("absent")), 0);
     EXPECT_EQ(integerValueForKey(values, QStringLiteral("true")), 1);
-    EXPECT_EQ(plat::leadingInteger(QStringLiteral("99999999999999999999")),
-              std::numeric_limits<qint64>::max());
-    EXPECT_EQ(plat::leadingInteger(QStringLiteral("-9223372036854775808")),
-              std::numeric_limits<qint64>::min());
+    EXPECT_EQ(plat::leadingInteger(QStringLiteral("99999999999999999999")), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(plat::leadingInteger(QStringLiteral("-9223372036854775808")), std::numeric_limits<qint64>::min());
 
     EXPECT_TRUE(boolValueForKey(values, QStringLiteral("yes")));
     EXPECT_TRUE(boolValueForKey(values, QStringLiteral("true")));
@@ -223,9 +211,9 @@ TEST(CollectionNumbers, ReadableBytesAndRounding)
         const char *text;
     };
     const Case cases[] = {
-        {0, "0 b"},         {1024, "1024 b"},        {1025, "1 kb"},
-        {1048577, "1024 kb"}, {1049600, "1 Mb"},     {3221225472LL, "3 Gb"},
-        {5LL << 40, "5 Tb"}, {1LL << 62, "4194304 Tb"}, {-5000, "-5000 b"},
+        {0, "0 b"},           {1024, "1024 b"},          {1025, "1 kb"},
+        {1048577, "1024 kb"}, {1049600, "1 Mb"},         {3221225472LL, "3 Gb"},
+        {5LL << 40, "5 Tb"},  {1LL << 62, "4194304 Tb"}, {-5000, "-5000 b"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(NumberAdditions::convertBytesToReadable(c.bytes), QLatin1String(c.text)) << c.bytes;
@@ -238,11 +226,11 @@ TEST(CollectionNumbers, ReadableBytesAndRounding)
 
 TEST(CollectionIndexSet, ObjectsFromHighestIndexToLowest)
 {
-    const QStringList letters{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
-    EXPECT_EQ(IndexSetAdditions::objectsForIndexSet(std::set<int>{0, 2}, letters),
-              (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
-    EXPECT_EQ(IndexSetAdditions::objectsForIndexSet(QList<qsizetype>{1, 0, 1}, letters),
-              (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
-    EXPECT_TRUE(IndexSetAdditions::objectsForIndexSet(std::set<int>{}, letters).isEmpty());
-    EXPECT_THROW(IndexSetAdditions::objectsForIndexSet(std::set<int>{3}, letters), std::out_of_range);
+    const QStringList letters {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    EXPECT_EQ(IndexSetAdditions::objectsForIndexSet(std::set<int> {0, 2}, letters),
+              (QStringList {QStringLiteral("C"), QStringLiteral("A")}));
+    EXPECT_EQ(IndexSetAdditions::objectsForIndexSet(QList<qsizetype> {1, 0, 1}, letters),
+              (QStringList {QStringLiteral("B"), QStringLiteral("A")}));
+    EXPECT_TRUE(IndexSetAdditions::objectsForIndexSet(std::set<int> {}, letters).isEmpty());
+    EXPECT_THROW(IndexSetAdditions::objectsForIndexSet(std::set<int> {3}, letters), std::out_of_range);
 }

@@ -78,7 +78,8 @@ TEST_F(CopyWithProgress, CopiesAFileWithItsAttributesAndReportsTheTotalLast)
     }
 
     plat::ErrorPtr error;
-    ASSERT_TRUE(copyItemAtPath(path("source.mov"), path("copy.mov"), recorder(), &error)) << error->description().toStdString();
+    ASSERT_TRUE(copyItemAtPath(path("source.mov"), path("copy.mov"), recorder(), &error))
+        << error->description().toStdString();
     EXPECT_EQ(readFile(path("copy.mov")), contents);
     EXPECT_EQ(readFile(path("source.mov")), contents);
     EXPECT_EQ(QFileInfo(path("copy.mov")).lastModified(), modified);
@@ -145,10 +146,10 @@ TEST_F(CopyWithProgress, FailedCopyKeepsTheOldDestination)
     EXPECT_TRUE(error->localizedDescription().contains(path("source/pipe")));
     EXPECT_EQ(readFile(path("destination/keep.txt")), QByteArray("precious"));
     EXPECT_EQ(QDir(path("destination")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("keep.txt")});
+              QStringList {QStringLiteral("keep.txt")});
     // No half-made copy is left beside it.
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{QStringLiteral("destination"), QStringLiteral("source")}));
+              (QStringList {QStringLiteral("destination"), QStringLiteral("source")}));
     EXPECT_FALSE(m_calls.empty()); // the handler still hears the end
 }
 
@@ -190,7 +191,7 @@ TEST_F(CopyWithProgress, MoveOnOneFileSystemRenamesAndReplaces)
     EXPECT_FALSE(QFileInfo::exists(path("b.txt")));
     EXPECT_EQ(readFile(path("c.txt")), QByteArray("second"));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("c.txt")});
+              QStringList {QStringLiteral("c.txt")});
 }
 
 TEST_F(CopyWithProgress, MoveAcrossFileSystemsCopiesAndKeepsTheSource)

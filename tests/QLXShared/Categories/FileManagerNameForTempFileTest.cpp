@@ -61,7 +61,7 @@ TEST_F(FileManagerNames, NumberedNameAcrossFolders)
 {
     ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("a")));
     ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("b")));
-    const QStringList folders{path("a"), path("b")};
+    const QStringList folders {path("a"), path("b")};
     EXPECT_EQ(fileWithin(folders, QStringLiteral("Buffer"), QStringLiteral(".png")), path("b/Buffer.png"));
     writeFile(path("b/Buffer.png"), "x");
     EXPECT_EQ(fileWithin(folders, QStringLiteral("Buffer"), QStringLiteral(".png")), path("b/Buffer2.png"));
@@ -69,7 +69,8 @@ TEST_F(FileManagerNames, NumberedNameAcrossFolders)
     EXPECT_EQ(fileWithin(folders, QStringLiteral("Buffer"), QStringLiteral(".png")), path("b/Buffer3.png"));
     EXPECT_EQ(fileWithin(folders, QStringLiteral("Buffer"), QStringLiteral(".png"), 7), path("b/Buffer7.png"));
     EXPECT_EQ(fileWithin({}, QStringLiteral("Buffer"), QStringLiteral(".png")), std::nullopt);
-    EXPECT_EQ(fileOnFilePrefixSuffix(path("a"), QStringLiteral("Buffer"), QStringLiteral(".png")), path("a/Buffer.png"));
+    EXPECT_EQ(fileOnFilePrefixSuffix(path("a"), QStringLiteral("Buffer"), QStringLiteral(".png")),
+              path("a/Buffer.png"));
     EXPECT_EQ(fileOnFilePrefixSuffix(path("a"), QStringLiteral("Buffer"), QStringLiteral(".png"), 2),
               path("a/Buffer3.png"));
 }
@@ -111,8 +112,8 @@ TEST_F(FileManagerNames, TemporaryNamesAreFreeAndDistinct)
 
 TEST_F(FileManagerNames, UniqueNameFromTemplate)
 {
-    const std::optional<QString> unique =
-        guaranteedUniqueURLInTemporaryFolder(folder(), QStringLiteral("TempVideoXXXXX"), QStringLiteral("mov"));
+    const std::optional<QString> unique = guaranteedUniqueURLInTemporaryFolder(
+        folder(), QStringLiteral("TempVideoXXXXX"), QStringLiteral("mov"));
     ASSERT_TRUE(unique);
     const QString name = QFileInfo(*unique).fileName();
     EXPECT_EQ(QFileInfo(*unique).absolutePath(), folder());
@@ -137,8 +138,8 @@ TEST_F(FileManagerNames, TempFileForExistingFileMakesItsFolder)
     EXPECT_TRUE(QFileInfo(QFileInfo(*target).absolutePath()).isDir());
     EXPECT_TRUE(QFileInfo(*target).absolutePath().startsWith(*temporaryDirectory() + QStringLiteral("/remix_")));
     EXPECT_FALSE(QFileInfo::exists(*target));
-    const std::optional<QString> fromUrl =
-        tempFileURLForExistingFile(QUrl::fromLocalFile(path("movie.mov")).toString(), QStringLiteral("remix"));
+    const std::optional<QString> fromUrl = tempFileURLForExistingFile(QUrl::fromLocalFile(path("movie.mov")).toString(),
+                                                                      QStringLiteral("remix"));
     ASSERT_TRUE(fromUrl);
     EXPECT_EQ(QFileInfo(*fromUrl).fileName(), QStringLiteral("movie.mov"));
     QDir(QFileInfo(*target).absolutePath()).removeRecursively();
@@ -195,11 +196,11 @@ TEST_F(FileManagerNames, SizesOfItems)
     EXPECT_EQ(error->code(), ENOENT);
 
     error.reset();
-    const QVariantList items{path("a.bin"), QUrl::fromLocalFile(path("b.bin")), 77,
-                             QUrl(QStringLiteral("https://example.invalid/a.bin")), path("missing")};
+    const QVariantList items {path("a.bin"), QUrl::fromLocalFile(path("b.bin")), 77,
+                              QUrl(QStringLiteral("https://example.invalid/a.bin")), path("missing")};
     EXPECT_EQ(sizeOfItemsAtPaths(items, &error), 1024u);
     ASSERT_TRUE(error); // the missing element left its error
-    EXPECT_EQ(sizeOfItemsAtPaths(QStringList{path("a.bin"), path("b.bin")}), 1024u);
+    EXPECT_EQ(sizeOfItemsAtPaths(QStringList {path("a.bin"), path("b.bin")}), 1024u);
 }
 
 TEST_F(FileManagerNames, FolderSizeInMegabytes)
@@ -222,21 +223,22 @@ TEST_F(FileManagerNames, FolderSizeDelegateIsToldAndCanStop)
 
     // The delegate is told once more than a second has passed since the last time.
     int calls = 0;
-    QVariantMap state{{kFolderSizeLastUpdateKey, QDateTime::currentDateTimeUtc().addSecs(-5)}};
-    const float size = sizeOfFolderInMb(path("tree"), state,
-                                        [&calls](const QString &, float sizeInMb) {
-                                            ++calls;
-                                            EXPECT_GE(sizeInMb, 0.0f);
-                                            return true;
-                                        },
-                                        0);
+    QVariantMap state {{kFolderSizeLastUpdateKey, QDateTime::currentDateTimeUtc().addSecs(-5)}};
+    const float size = sizeOfFolderInMb(
+        path("tree"), state,
+        [&calls](const QString &, float sizeInMb) {
+            ++calls;
+            EXPECT_GE(sizeInMb, 0.0f);
+            return true;
+        },
+        0);
     EXPECT_EQ(size, 2.0f);
     EXPECT_EQ(calls, 1);
     EXPECT_GT(state.value(kFolderSizeLastUpdateKey).toDateTime(), QDateTime::currentDateTimeUtc().addSecs(-5));
 
-    QVariantMap stale{{kFolderSizeLastUpdateKey, QDateTime::currentDateTimeUtc().addSecs(-5)}};
-    const float stopped =
-        sizeOfFolderInMb(path("tree"), stale, [](const QString &, float) { return false; }, 0);
+    QVariantMap stale {{kFolderSizeLastUpdateKey, QDateTime::currentDateTimeUtc().addSecs(-5)}};
+    const float stopped = sizeOfFolderInMb(
+        path("tree"), stale, [](const QString &, float) { return false; }, 0);
     EXPECT_EQ(stopped, -1.0f);
 }
 
@@ -275,16 +277,18 @@ TEST(FileManagerRandom, RandomIntBetweenStaysWithinItsBounds)
         seenUp.insert(up);
         seenDown.insert(down);
     }
-    EXPECT_EQ(seenUp, (std::set<int>{3, 4, 5}));
-    EXPECT_EQ(seenDown, (std::set<int>{3, 4, 5}));
+    EXPECT_EQ(seenUp, (std::set<int> {3, 4, 5}));
+    EXPECT_EQ(seenDown, (std::set<int> {3, 4, 5}));
 }
 
 TEST(FileManagerUndo, UndoDictionaryHoldsItemsAndHandler)
 {
-    const QVariantList items{QVariantMap{{QStringLiteral("originalFilename"), QStringLiteral("/a.mov")}}};
+    const QVariantList items {QVariantMap {{QStringLiteral("originalFilename"), QStringLiteral("/a.mov")}}};
     bool called = false;
     const QVariantMap record = createUndoDictionary(
-        items, [&called](bool allRestored, const QStringList &paths, plat::ErrorPtr) { called = allRestored && paths.size() == 1; });
+        items, [&called](bool allRestored, const QStringList &paths, plat::ErrorPtr) {
+            called = allRestored && paths.size() == 1;
+        });
     EXPECT_EQ(record.value(kUndoItemsKey).toList(), items);
     ASSERT_TRUE(record.contains(kUndoHandlerKey));
     record.value(kUndoHandlerKey).value<TrashUndoHandler>()(true, {QStringLiteral("/a.mov")}, nullptr);

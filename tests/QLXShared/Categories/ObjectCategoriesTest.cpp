@@ -112,7 +112,8 @@ TEST(ObjectAdditions, ChangedValueForKeyTellsObserversTheNewValue)
 {
     Counter counter;
     std::vector<Notice> notices;
-    plat::ObservationToken token = counter.observe(QStringLiteral("count"), plat::ObservingOption::New, recordInto(notices));
+    plat::ObservationToken token = counter.observe(QStringLiteral("count"), plat::ObservingOption::New,
+                                                   recordInto(notices));
     counter.bumpSilently();
     ObjectAdditions::changedValueForKey(counter, QStringLiteral("count"));
     ASSERT_EQ(notices.size(), 1u);
@@ -141,7 +142,8 @@ TEST(ObjectAdditions, ChangedValueOnMainThreadArrivesThere)
 {
     auto counter = std::make_shared<Counter>();
     std::vector<Notice> notices;
-    plat::ObservationToken token = counter->observe(QStringLiteral("count"), plat::ObservingOption::New, recordInto(notices));
+    plat::ObservationToken token = counter->observe(QStringLiteral("count"), plat::ObservingOption::New,
+                                                    recordInto(notices));
     std::thread worker([counter] {
         counter->bumpSilently();
         ObjectAdditions::changedValueForKeyOnMainThread(counter, QStringLiteral("count"));
@@ -164,8 +166,8 @@ TEST(ObjectObservation, RemovingEndsEveryKeyPathAndToleratesUnobservedOnes)
     ObjectAdditions::changedValueForKey(counter, QStringLiteral("name"));
     EXPECT_EQ(notices.size(), 2u);
 
-    ObjectObservation::removeObserver(counter, &observerTag,
-                                      {QStringLiteral("never.observed"), QStringLiteral("count"), QStringLiteral("name")});
+    ObjectObservation::removeObserver(
+        counter, &observerTag, {QStringLiteral("never.observed"), QStringLiteral("count"), QStringLiteral("name")});
     ObjectAdditions::changedValueForKey(counter, QStringLiteral("count"));
     ObjectAdditions::changedValueForKey(counter, QStringLiteral("name"));
     EXPECT_EQ(notices.size(), 2u);
@@ -213,11 +215,11 @@ TEST(ObjectMomento, ObjectsThatAreNoMomentoRaise)
 TEST(ObjectAdditions, FirstObjectFromPossibleArray)
 {
     using ObjectAdditions::firstObjectFromPossibleArray;
-    EXPECT_FALSE(firstObjectFromPossibleArray(QVariantList{}).isValid());
-    EXPECT_EQ(firstObjectFromPossibleArray(QVariantList{QStringLiteral("a"), 2}), QVariant(QStringLiteral("a")));
-    EXPECT_EQ(firstObjectFromPossibleArray(QStringList{QStringLiteral("x"), QStringLiteral("y")}),
+    EXPECT_FALSE(firstObjectFromPossibleArray(QVariantList {}).isValid());
+    EXPECT_EQ(firstObjectFromPossibleArray(QVariantList {QStringLiteral("a"), 2}), QVariant(QStringLiteral("a")));
+    EXPECT_EQ(firstObjectFromPossibleArray(QStringList {QStringLiteral("x"), QStringLiteral("y")}),
               QVariant(QStringLiteral("x")));
-    EXPECT_EQ(firstObjectFromPossibleArray(QVariant::fromValue(QList<int>{9, 8})).toInt(), 9);
+    EXPECT_EQ(firstObjectFromPossibleArray(QVariant::fromValue(QList<int> {9, 8})).toInt(), 9);
     EXPECT_EQ(firstObjectFromPossibleArray(QStringLiteral("text")), QVariant(QStringLiteral("text")));
     EXPECT_EQ(firstObjectFromPossibleArray(42), QVariant(42));
     EXPECT_FALSE(firstObjectFromPossibleArray(QVariant()).isValid());
@@ -242,7 +244,8 @@ TEST(ObjectAdditions, ReleaseAndCheckReleasedDropsTheReference)
     std::shared_ptr<Plain> empty;
     ObjectAdditions::releaseAndCheckReleased(empty);
     EXPECT_FALSE(empty);
-    EXPECT_TRUE(ObjectAdditions::detail::describeUntypedObject(typeid(Plain), nullptr).contains(QStringLiteral("Plain")));
+    EXPECT_TRUE(
+        ObjectAdditions::detail::describeUntypedObject(typeid(Plain), nullptr).contains(QStringLiteral("Plain")));
 }
 
 TEST(RunLoopAdditions, RunsQueuedWorkOfTheCallingThread)

@@ -9,10 +9,7 @@ using namespace StringAdditions;
 
 namespace {
 
-QString u8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+QString u8(const char *text) { return QString::fromUtf8(text); }
 
 QString repeated(const QString &piece, int times)
 {
@@ -58,15 +55,15 @@ TEST(Regex, IsMatchedByRegex)
 {
     const MatchCase cases[] = {
         {"abc", "b", true},
-        {"ABC", "abc", false},             // case-sensitive
+        {"ABC", "abc", false}, // case-sensitive
         {"abc", "^a", true},
         {"abc", "^b", false},
         {"abc", "c$", true},
-        {"abc", "(", false},               // does not compile
+        {"abc", "(", false}, // does not compile
         {"abc", "[a-", false},
-        {"", "^$", false},                 // empty match at the start is no match
+        {"", "^$", false}, // empty match at the start is no match
         {"abc", "^", false},
-        {"abc", "x*", false},              // empty match at 0, PCRE stops there
+        {"abc", "x*", false}, // empty match at 0, PCRE stops there
         {"xabc", "x*", true},
         {"h\xC3\xA9llo w\xC3\xB6rld", "w.rld", true}, // one character per dot
         {"caf\xC3\xA9", "^caf.$", true},
@@ -79,15 +76,21 @@ TEST(Regex, IsMatchedByRegex)
 TEST(Regex, MatchingGroups)
 {
     const GroupsCase cases[] = {
-        {"clip-12.json", "(.+?)(-\\d+|).json", QStringList{"clip-12.json", "clip", "-12"}},
-        {"clip.json", "(.+?)(-\\d+|).json", QStringList{"clip.json", "clip", ""}},
+        {"clip-12.json", "(.+?)(-\\d+|).json", QStringList {"clip-12.json", "clip", "-12"}},
+        {"clip.json", "(.+?)(-\\d+|).json", QStringList {"clip.json", "clip", ""}},
         // The group count ends at the highest group that took part.
-        {"abc", "(x)?b", QStringList{"b"}},
-        {"a-c", "(a)(x)?-(c)", QStringList{"a-c", "a", "", "c"}},
-        {"Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln", "(\\S+) aus (\\S+)",
-         QStringList{u8("Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln"), u8("Gr\xC3\xBC\xC3\x9F" "e"), u8("K\xC3\xB6ln")}},
+        {"abc", "(x)?b", QStringList {"b"}},
+        {"a-c", "(a)(x)?-(c)", QStringList {"a-c", "a", "", "c"}},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e aus K\xC3\xB6ln",
+         "(\\S+) aus (\\S+)",
+         QStringList {u8("Gr\xC3\xBC\xC3\x9F"
+                         "e aus K\xC3\xB6ln"),
+                      u8("Gr\xC3\xBC\xC3\x9F"
+                         "e"),
+                      u8("K\xC3\xB6ln")}},
         // A character outside the BMP is one character, not two halves.
-        {"x\xF0\x9F\x98\x80y", "x(.)y", QStringList{u8("x\xF0\x9F\x98\x80y"), u8("\xF0\x9F\x98\x80")}},
+        {"x\xF0\x9F\x98\x80y", "x(.)y", QStringList {u8("x\xF0\x9F\x98\x80y"), u8("\xF0\x9F\x98\x80")}},
         {"zzz", "a", std::nullopt},
         {"a", "[", std::nullopt},
         {"", "^$", std::nullopt},
@@ -132,12 +135,12 @@ TEST(Regex, Replacing)
         {"a1b22", "([0-9]+)", "<\\1>", "a<1>b<22>"},
         {"axxbxc", "x+", "", "abc"},
         {"ab", "(a)(b)", "\\2\\1", "ba"},
-        {"ab", "(a)", "[\\5]", "[]b"},          // a group that does not exist
-        {"a1", "([0-9])", "\\\\1", "a\\\\1"},   // a backslash before the backslash: literal
-        {"a1", "([0-9])", "x\\", "ax\\"},       // a trailing backslash is literal
-        {"aaa", "a", "aa", "aaaaaa"},           // inserted text is never searched
-        {"abc", "(", "x", "abc"},               // does not compile: unchanged copy
-        {"abc", "x*", "-", "abc"},              // empty match at the start: no match at all
+        {"ab", "(a)", "[\\5]", "[]b"}, // a group that does not exist
+        {"a1", "([0-9])", "\\\\1", "a\\\\1"}, // a backslash before the backslash: literal
+        {"a1", "([0-9])", "x\\", "ax\\"}, // a trailing backslash is literal
+        {"aaa", "a", "aa", "aaaaaa"}, // inserted text is never searched
+        {"abc", "(", "x", "abc"}, // does not compile: unchanged copy
+        {"abc", "x*", "-", "abc"}, // empty match at the start: no match at all
         // Empty matches later on: the search steps over one character each time.
         {"xaxb", "x*", "-", "--a--b-"},
         {"xab", "x*", "", "ab"},

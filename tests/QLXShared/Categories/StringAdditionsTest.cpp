@@ -8,10 +8,7 @@ using namespace StringAdditions;
 
 namespace {
 
-QString u8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+QString u8(const char *text) { return QString::fromUtf8(text); }
 
 struct TextCase
 {
@@ -31,8 +28,8 @@ TEST(StringAdditions, LiteralReplacementTakesOccurrencesLeftToRightOnce)
         {"aaa", "aa", "b", "ba"},
         {"aaa", "", "b", "aaa"},
         {"abcabc", "bc", "x", "axax"},
-        {"aa", "a", "aa", "aaaa"},   // the replacement is never searched
-        {"Abc", "a", "x", "Abc"},    // case-sensitive
+        {"aa", "a", "aa", "aaaa"}, // the replacement is never searched
+        {"Abc", "a", "x", "Abc"}, // case-sensitive
         {"", "a", "b", ""},
         {"\xC3\xA9t\xC3\xA9", "\xC3\xA9", "e", "ete"},
     };
@@ -47,10 +44,12 @@ TEST(StringAdditions, Slugify)
         {"!?.,", "n-a"},
         {"", "n-a"},
         {"a -- b", "a-b"},
-        {"Cr\xC3\xA8me Br\xC3\xBBl\xC3\xA9" "e", "crme-brle"}, // non-ASCII letters go
-        {"-a-", "-a-"},                                        // edge dashes stay
+        {"Cr\xC3\xA8me Br\xC3\xBBl\xC3\xA9"
+         "e",
+         "crme-brle"}, // non-ASCII letters go
+        {"-a-", "-a-"}, // edge dashes stay
         {"tab\there", "tab-here"},
-        {"\nX\n", "-x-"},                                      // newlines are not trimmed
+        {"\nX\n", "-x-"}, // newlines are not trimmed
         {"snake_case 42", "snake_case-42"},
     };
     for (const TextCase &c : cases)
@@ -61,8 +60,11 @@ TEST(StringAdditions, StripForUsageAsFile)
 {
     const TextCase cases[] = {
         {"My: Movie/2 \\ take", "My Movie take"},
-        {"  \xC3\x87" "a va?\n", "\xC3\x87" "a va"},
-        {"a\n\nb", "ab"},             // inner newlines are not white space here
+        {"  \xC3\x87"
+         "a va?\n",
+         "\xC3\x87"
+         "a va"},
+        {"a\n\nb", "ab"}, // inner newlines are not white space here
         {"take-2 (final)", "take- final"},
         {"", ""},
     };

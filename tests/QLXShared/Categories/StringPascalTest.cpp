@@ -24,7 +24,9 @@ TEST(StringPascal, FourCharacterCodesAreBigEndianText)
     EXPECT_EQ(stringToOSType(osTypeToString(std::uint32_t(-50))), std::uint32_t(-50));
     EXPECT_EQ(stringToOSType(QStringLiteral("abc")), 0u);
     EXPECT_EQ(stringToOSType(QStringLiteral("abcde")), 0u);
-    EXPECT_EQ(stringToOSType(QString::fromUtf8("ab\xE2\x82\xAC" "c")), 0u); // not Latin-1
+    EXPECT_EQ(stringToOSType(QString::fromUtf8("ab\xE2\x82\xAC"
+                                               "c")),
+              0u); // not Latin-1
 }
 
 TEST(StringPascal, PascalStringOfTheLongestTextAndTooLongText)

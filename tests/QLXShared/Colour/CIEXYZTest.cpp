@@ -24,8 +24,7 @@ ProfileSpec d50WhiteSpec()
     return spec;
 }
 
-template <typename T>
-void expectRow(const T *row, const double expected[3], double tolerance)
+template <typename T> void expectRow(const T *row, const double expected[3], double tolerance)
 {
     ASSERT_NE(row, nullptr);
     for (int c = 0; c < 3; ++c)
@@ -34,19 +33,25 @@ void expectRow(const T *row, const double expected[3], double tolerance)
 
 } // namespace
 
-template <typename T>
-class CIEXYZTyped : public testing::Test
-{
-};
+template <typename T> class CIEXYZTyped : public testing::Test
+{};
 using Precisions = testing::Types<float, double>;
 TYPED_TEST_SUITE(CIEXYZTyped, Precisions);
 
 TEST(CIEXYZ, FixedPointNumbers)
 {
-    struct Case { std::uint32_t word; double value; };
-    const Case cases[] = {{65536, 1.0},          {32768, 0.5},           {0xFFFF0000u, -1.0},
-                          {0, 0.0},              {0x7FFFFFFFu, 32767.0 + 65535.0 / 65536.0},
-                          {0x80000000u, -32768.0}, {kD50Words[0], 0.964202880859375}};
+    struct Case
+    {
+        std::uint32_t word;
+        double value;
+    };
+    const Case cases[] = {{65536, 1.0},
+                          {32768, 0.5},
+                          {0xFFFF0000u, -1.0},
+                          {0, 0.0},
+                          {0x7FFFFFFFu, 32767.0 + 65535.0 / 65536.0},
+                          {0x80000000u, -32768.0},
+                          {kD50Words[0], 0.964202880859375}};
     for (const Case &c : cases) {
         EXPECT_EQ(CIEXYZ<double>::Fixed2Float(c.word), c.value) << std::hex << c.word;
         EXPECT_FLOAT_EQ(CIEXYZ<float>::Fixed2Float(c.word), float(c.value)) << std::hex << c.word;
@@ -79,9 +84,8 @@ TYPED_TEST(CIEXYZTyped, DictionaryHoldsNumbersOfTheElementType)
     const CIEXYZ<T> xyz(rgbProfile(d50WhiteSpec()));
     const QVariantMap *dictionary = xyz.GetDictionary();
     ASSERT_NE(dictionary, nullptr);
-    EXPECT_EQ(dictionary->keys(), (QStringList{"bXYZ", "gXYZ", "rXYZ", "wtpt"}));
-    const T *rows[4] = {xyz.GetRedColorant(), xyz.GetGreenColorant(), xyz.GetBlueColorant(),
-                        xyz.GetMediaWhitePoint()};
+    EXPECT_EQ(dictionary->keys(), (QStringList {"bXYZ", "gXYZ", "rXYZ", "wtpt"}));
+    const T *rows[4] = {xyz.GetRedColorant(), xyz.GetGreenColorant(), xyz.GetBlueColorant(), xyz.GetMediaWhitePoint()};
     for (int n = 0; n < 4; ++n) {
         const QVariantList values = dictionary->value(kSignatures[n]).toList();
         ASSERT_EQ(values.size(), 3);
@@ -94,7 +98,12 @@ TYPED_TEST(CIEXYZTyped, DictionaryHoldsNumbersOfTheElementType)
 
 TEST(CIEXYZ, ReadingStopsAtTheFirstUnreadableTag)
 {
-    struct Case { const char *name; QByteArray greenBytes; bool present; };
+    struct Case
+    {
+        const char *name;
+        QByteArray greenBytes;
+        bool present;
+    };
     const QByteArray curve = typedTag("curv", QByteArray("\0\0\0\1\1\0", 6));
     const QByteArray full = xyzTag(0.3576, 0.7152, 0.1192);
     const Case cases[] = {{"missing", {}, false},
@@ -131,7 +140,7 @@ TEST(CIEXYZ, ReadingStopsAtTheFirstUnreadableTag)
 
 TEST(CIEXYZ, NoProfileGivesNoRecord)
 {
-    const CIEXYZ<float> none{ICCProfileRef()};
+    const CIEXYZ<float> none {ICCProfileRef()};
     EXPECT_EQ(none.GetRedColorant(), nullptr);
     EXPECT_EQ(none.GetMediaWhitePoint(), nullptr);
     EXPECT_EQ(none.GetDictionary(), nullptr);
@@ -176,7 +185,7 @@ TEST(CIEXYZ, AssignmentFromItselfOrFromNoRecordChangesNothing)
     const double z = before[2];
     target = target;
     EXPECT_EQ(target.GetMediaWhitePoint()[2], z);
-    const CIEXYZ<double> none{ICCProfileRef()};
+    const CIEXYZ<double> none {ICCProfileRef()};
     target = none;
     ASSERT_NE(target.GetMediaWhitePoint(), nullptr);
     EXPECT_EQ(target.GetMediaWhitePoint()[2], z);

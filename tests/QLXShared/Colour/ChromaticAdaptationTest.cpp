@@ -15,9 +15,8 @@ namespace {
 // The Bradford cone-response matrix as published.
 constexpr Matrix3 kBradford = {{{0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}}};
 // The published Bradford adaptation from D50 to D65, column form.
-constexpr double kD50ToD65[3][3] = {{0.9555766, -0.0230393, 0.0631636},
-                                    {-0.0282895, 1.0099416, 0.0210077},
-                                    {0.0122982, -0.0204830, 1.3299098}};
+constexpr double kD50ToD65[3][3] = {
+    {0.9555766, -0.0230393, 0.0631636}, {-0.0282895, 1.0099416, 0.0210077}, {0.0122982, -0.0204830, 1.3299098}};
 constexpr double kD50[3] = {0.9642, 1.0, 0.8249};
 constexpr double kD65[3] = {0.950472, 1.0, 1.088830};
 
@@ -33,7 +32,7 @@ ICCProfileRef profileWithWhite(double x, double y, double z)
 // of the cone responses of the two whites.
 Matrix3 referenceAdaptation(const double source[3], const double destination[3])
 {
-    Matrix3 scale{};
+    Matrix3 scale {};
     for (int k = 0; k < 3; ++k) {
         double rs = 0, rd = 0;
         for (int c = 0; c < 3; ++c) {
@@ -55,8 +54,7 @@ void expectRowVectorForm(const Matrix<T> *matrix, const M &columnForm, double to
             EXPECT_NEAR(double((*matrix)(r, c)), columnForm[c][r], tolerance) << "(" << r << ", " << c << ")";
 }
 
-template <typename T>
-void expectIdentity(const Matrix<T> *matrix)
+template <typename T> void expectIdentity(const Matrix<T> *matrix)
 {
     ASSERT_NE(matrix, nullptr);
     ASSERT_EQ(matrix->matrixData().count, 9u);
@@ -67,10 +65,8 @@ void expectIdentity(const Matrix<T> *matrix)
 
 } // namespace
 
-template <typename T>
-class AdaptationTyped : public testing::Test
-{
-};
+template <typename T> class AdaptationTyped : public testing::Test
+{};
 using Precisions = testing::Types<float, double>;
 TYPED_TEST_SUITE(AdaptationTyped, Precisions);
 
@@ -137,7 +133,7 @@ TEST(ChromaticAdaptation, AssignmentFromNoRecordLeavesTheTarget)
 {
     ConeResponseDomain<double> domain(profileWithWhite(kD50[0], kD50[1], kD50[2]));
     const double before = domain.GetScale()[2];
-    const ConeResponseDomain<double> none{ICCProfileRef()};
+    const ConeResponseDomain<double> none {ICCProfileRef()};
     EXPECT_EQ(none.GetScale(), nullptr);
     domain = none;
     domain = domain;
@@ -148,7 +144,7 @@ TEST(ChromaticAdaptation, AssignmentFromNoRecordLeavesTheTarget)
 TEST(ChromaticAdaptation, UnknownSourceWhiteMeansNoAdaptation)
 {
     // No profile: no scale vector, and the identity as the adaptation.
-    const ChromaticAdaptation<float> fromNothing{ICCProfileRef()};
+    const ChromaticAdaptation<float> fromNothing {ICCProfileRef()};
     EXPECT_EQ(fromNothing.GetScale(), nullptr);
     expectIdentity(fromNothing.CAMatrix());
 

@@ -17,14 +17,12 @@ using testing::internal::GetCapturedStderr;
 namespace {
 
 // Published RGB -> XYZ (column form) of Rec. 709 primaries with a D65 white.
-constexpr double kRec709Forward[3][3] = {
-    {0.4124, 0.3576, 0.1805}, {0.2126, 0.7152, 0.0722}, {0.0193, 0.1192, 0.9505}};
+constexpr double kRec709Forward[3][3] = {{0.4124, 0.3576, 0.1805}, {0.2126, 0.7152, 0.0722}, {0.0193, 0.1192, 0.9505}};
 // Published XYZ -> RGB (column form) of IEC 61966-2-1.
 constexpr double kRec709Inverse[3][3] = {
     {3.2406, -1.5372, -0.4986}, {-0.9689, 1.8758, 0.0415}, {0.0557, -0.2040, 1.0570}};
 // Published SMPTE-C (SMPTE RP 145 primaries, D65) matrices, column form.
-constexpr double kSMPTECForward[3][3] = {
-    {0.3935, 0.3653, 0.1916}, {0.2124, 0.7011, 0.0866}, {0.0187, 0.1119, 0.9582}};
+constexpr double kSMPTECForward[3][3] = {{0.3935, 0.3653, 0.1916}, {0.2124, 0.7011, 0.0866}, {0.0187, 0.1119, 0.9582}};
 constexpr double kSMPTECInverse[3][3] = {
     {3.5058, -1.7397, -0.5440}, {-1.0690, 1.9778, 0.0352}, {0.0563, -0.1970, 1.0501}};
 // CIE D65 tristimulus values with Y = 1.
@@ -43,8 +41,7 @@ void expectRowVectorForm(const Matrix<T> *matrix, const M &columnForm, double to
             EXPECT_NEAR(double((*matrix)(r, c)), columnForm[c][r], tolerance) << "(" << r << ", " << c << ")";
 }
 
-template <typename T>
-std::vector<T> asType(const double (&values)[8])
+template <typename T> std::vector<T> asType(const double (&values)[8])
 {
     return std::vector<T>(std::begin(values), std::end(values));
 }
@@ -59,8 +56,7 @@ ProfileSpec specFor(const double chromaticities[8], double gamma = 2.2)
 
 } // namespace
 
-template <typename T>
-class ColorSpaceTyped : public testing::Test
+template <typename T> class ColorSpaceTyped : public testing::Test
 {
 protected:
     static double eps() { return std::is_same_v<T, float> ? 2e-6 : 1e-12; }
@@ -90,8 +86,8 @@ TYPED_TEST(ColorSpaceTyped, Rec709IsTheDefaultWorkingSpace)
             sum += double((*space.CIEMatrix())(r, c));
         EXPECT_NEAR(sum, kCIED65[c], 5e-4) << c;
     }
-    EXPECT_NEAR(double((*space.CIEMatrix())(0, 1) + (*space.CIEMatrix())(1, 1) + (*space.CIEMatrix())(2, 1)),
-                1.0, this->eps());
+    EXPECT_NEAR(double((*space.CIEMatrix())(0, 1) + (*space.CIEMatrix())(1, 1) + (*space.CIEMatrix())(2, 1)), 1.0,
+                this->eps());
 }
 
 TYPED_TEST(ColorSpaceTyped, SMPTECFromAList)
@@ -124,7 +120,7 @@ TYPED_TEST(ColorSpaceTyped, MatricesFromAProfilesColorants)
 
 TEST(ColorProfile, ChromaticityOfAnXYZValue)
 {
-    ColorProfile<double> profile{ICCProfileRef()};
+    ColorProfile<double> profile {ICCProfileRef()};
     const double d50[3] = {0.9642, 1.0, 0.8249};
     profile.SetDisplayPrimaries(d50, 3);
     // CIE D50 is (0.3457, 0.3585).
@@ -137,7 +133,7 @@ TEST(ColorProfile, ChromaticityOfAnXYZValue)
 
 TEST(ColorProfile, WithoutAProfile)
 {
-    const ColorProfile<float> profile{ICCProfileRef()};
+    const ColorProfile<float> profile {ICCProfileRef()};
     EXPECT_EQ(profile.GetProfileRef(), nullptr);
     EXPECT_EQ(profile.GetDirectDisplayID(), 0u);
     EXPECT_EQ(profile.GetProfileDescriptionEncoding(), ColorProfileBase::kStringEncodingUTF8);
@@ -150,7 +146,7 @@ TEST(ColorProfile, WithoutAProfile)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(chromaticity[i], ColorSpace<float>::TRec709WorkingSpace[i]);
     // So a colour space built that way has the Rec. 709 matrices.
-    const ColorSpace<float> space{ICCProfileRef()};
+    const ColorSpace<float> space {ICCProfileRef()};
     expectRowVectorForm(space.CIEMatrix(), kRec709Forward, 5e-4);
 }
 
@@ -265,7 +261,11 @@ TEST(Chromaticity, TableAndIndexMessages)
     table.SetChromaticity(nullptr);
     EXPECT_EQ(table(0, 0), 0.64);
 
-    struct Case { std::int64_t colour, coordinate; const char *message; };
+    struct Case
+    {
+        std::int64_t colour, coordinate;
+        const char *message;
+    };
     const Case cases[] = {
         {4, 0, ">> ERROR: Color 4 is not part of the Chromaticity matrix!\n"},
         {1, 3, ">> ERROR: The coordinate 3 is not part of the Chromaticity matrix!\n"},

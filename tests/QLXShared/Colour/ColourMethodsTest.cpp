@@ -88,8 +88,7 @@ TEST(QLXColourMethodsImpl, TextOfAMatrix)
 
     const float four_values[4] = {-1.25f, 2, 3, 10};
     const Matrix<float> two(2, 2, 1e-7f, four_values);
-    EXPECT_EQ(methods->printMatrix(&two),
-              QStringLiteral("\r\n-1.25000, 2.00000, 3.00000, \r\n10.00000, \r\n\r\n"));
+    EXPECT_EQ(methods->printMatrix(&two), QStringLiteral("\r\n-1.25000, 2.00000, 3.00000, \r\n10.00000, \r\n\r\n"));
     const Matrix<float> empty;
     EXPECT_EQ(methods->printMatrix(&empty), QStringLiteral("\r\n\r\n\r\n\r\n"));
     EXPECT_EQ(methods->printMatrix(nullptr), QStringLiteral("\r\n\r\n\r\n\r\n"));

@@ -22,19 +22,16 @@ using testing::internal::GetCapturedStderr;
 namespace {
 
 // Published Rec. 709 / sRGB RGB -> XYZ with a D65 white, column form.
-constexpr double kRec709Forward[3][3] = {
-    {0.4124, 0.3576, 0.1805}, {0.2126, 0.7152, 0.0722}, {0.0193, 0.1192, 0.9505}};
+constexpr double kRec709Forward[3][3] = {{0.4124, 0.3576, 0.1805}, {0.2126, 0.7152, 0.0722}, {0.0193, 0.1192, 0.9505}};
 // Published sRGB RGB -> XYZ Bradford-adapted to the D50 connection space, column form.
 constexpr double kSRGBD50Forward[3][3] = {
     {0.4360747, 0.3850649, 0.1430804}, {0.2225045, 0.7168786, 0.0606169}, {0.0139322, 0.0971045, 0.7141733}};
 // Published Bradford adaptation from D50 to D65, column form.
-constexpr double kD50ToD65[3][3] = {{0.9555766, -0.0230393, 0.0631636},
-                                    {-0.0282895, 1.0099416, 0.0210077},
-                                    {0.0122982, -0.0204830, 1.3299098}};
+constexpr double kD50ToD65[3][3] = {
+    {0.9555766, -0.0230393, 0.0631636}, {-0.0282895, 1.0099416, 0.0210077}, {0.0122982, -0.0204830, 1.3299098}};
 constexpr double kD65[3] = {0.950472, 1.0, 1.088830};
 
-template <typename M>
-void expectRowVectorForm(const Matrix<float> *matrix, const M &columnForm, double tolerance)
+template <typename M> void expectRowVectorForm(const Matrix<float> *matrix, const M &columnForm, double tolerance)
 {
     ASSERT_NE(matrix, nullptr);
     ASSERT_EQ(matrix->matrixData().count, 9u);
@@ -55,7 +52,7 @@ void expectSameMatrix(const Matrix<float> *a, const Matrix<float> *b, double tol
 // The white point times the matrix (row vector).
 std::array<double, 3> adapt(const Matrix<float> &matrix, const float white[3])
 {
-    std::array<double, 3> out{};
+    std::array<double, 3> out {};
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r)
             out[std::size_t(c)] += double(white[r]) * double(matrix(r, c));
@@ -126,8 +123,7 @@ TEST(DisplayColour, FollowsThePublishedProfileAndFallsBackToSRGB)
         EXPECT_EQ(methods->gammaForMainDisplay(), 2.2f);
         const std::string log = GetCapturedStderr();
         EXPECT_NE(log.find(">> The gamma of the profile cannot be estimated"), std::string::npos) << log;
-        EXPECT_NE(log.find("Couldn't get gamma for current display profile. Defaulting to 2.20\n"),
-                  std::string::npos)
+        EXPECT_NE(log.find("Couldn't get gamma for current display profile. Defaulting to 2.20\n"), std::string::npos)
             << log;
 
         // Bytes that are no profile are logged and the display counts as sRGB.

@@ -123,13 +123,18 @@ TEST(ICCProfile, VerificationWarnsOfMissingRequiredTags)
 
 TEST(ICCProfile, VerificationFailsWithoutColourTransformOrWithBrokenTags)
 {
-    struct Case { const char *name; ProfileSpec spec; };
+    struct Case
+    {
+        const char *name;
+        ProfileSpec spec;
+    };
     ProfileSpec noGreen = rec709Spec();
     noGreen.rawTags.erase(noGreen.rawTags.begin() + 1);
     ProfileSpec noCurves = rec709Spec(0);
     ProfileSpec truncated = rec709Spec();
     truncated.rawTags[0].bytes.truncate(14);
-    for (const Case &c : {Case{"no gXYZ", noGreen}, Case{"no curves", noCurves}, Case{"truncated rXYZ", truncated}}) {
+    for (const Case &c :
+         {Case {"no gXYZ", noGreen}, Case {"no curves", noCurves}, Case {"truncated rXYZ", truncated}}) {
         plat::ErrorPtr errors;
         EXPECT_FALSE(rgbProfile(c.spec)->verify(&errors, nullptr)) << c.name;
         ASSERT_NE(errors, nullptr) << c.name;
@@ -162,15 +167,15 @@ TEST(ICCProfile, NoGammaWithoutToneCurves)
 {
     ProfileSpec blueless = rec709Spec();
     blueless.channelGammas = {2.2, 2.2, 0};
-    for (const ICCProfileRef &profile : {rgbProfile(rec709Spec(0)), rgbProfile(blueless),
-                                         ICCProfile::createWithData(labProfileBytes())}) {
+    for (const ICCProfileRef &profile :
+         {rgbProfile(rec709Spec(0)), rgbProfile(blueless), ICCProfile::createWithData(labProfileBytes())}) {
         ASSERT_NE(profile, nullptr);
         plat::ErrorPtr error;
         EXPECT_EQ(profile->estimateGamma(&error), 0.0f);
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(error->code(), kICCProfileNoGamma);
-        EXPECT_TRUE(error->localizedDescription().startsWith(
-            QStringLiteral("The gamma of the profile cannot be estimated")));
+        EXPECT_TRUE(
+            error->localizedDescription().startsWith(QStringLiteral("The gamma of the profile cannot be estimated")));
     }
 }
 

@@ -20,14 +20,12 @@ namespace {
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-template <typename T>
-Matrix<T> matrixOf(std::int64_t rows, std::int64_t cols, std::vector<T> values)
+template <typename T> Matrix<T> matrixOf(std::int64_t rows, std::int64_t cols, std::vector<T> values)
 {
     return Matrix<T>(rows, cols, T(1e-7), values.data());
 }
 
-template <typename T>
-Matrix<T> diagonal(std::vector<T> values)
+template <typename T> Matrix<T> diagonal(std::vector<T> values)
 {
     const auto n = std::int64_t(values.size());
     Matrix<T> m(n, n);
@@ -36,8 +34,7 @@ Matrix<T> diagonal(std::vector<T> values)
     return m;
 }
 
-template <typename T>
-std::vector<T> elements(const Matrix<T> &m)
+template <typename T> std::vector<T> elements(const Matrix<T> &m)
 {
     const T *values = m.getMatrix();
     if (!values)
@@ -56,7 +53,12 @@ void expectNear(const std::vector<double> &actual, const std::vector<double> &ex
 
 TEST(Matrix, SizesBelowTwoByTwoAreEmptyAndRowsOrColumnsOfOneAreNot)
 {
-    struct Case { std::int64_t rows, cols; bool hasStorage; std::uint64_t count; };
+    struct Case
+    {
+        std::int64_t rows, cols;
+        bool hasStorage;
+        std::uint64_t count;
+    };
     const Case cases[] = {{0, 0, false, 0}, {1, 1, false, 0}, {-2, 3, false, 0}, {-2, -3, false, 0},
                           {1, 3, true, 3},  {3, 1, true, 3},  {0, 4, true, 0},   {2, 5, true, 10}};
     for (const Case &c : cases) {
@@ -117,11 +119,10 @@ TEST(Matrix, OutOfRangeAccessReportsAndFallsBackToTheFirstElement)
     EXPECT_EQ(m(0, 3), 1.0);
     EXPECT_EQ(c(-1, 9), 1.0);
     EXPECT_EQ(c(1, -4), 1.0);
-    EXPECT_EQ(GetCapturedStderr(),
-              "ERROR: Row index 2 is outside the row bounds of this matrix!\n"
-              "ERROR: Column index 3 is outside the column bounds of this matrix!\n"
-              "ERROR: Row index -1 is outside the row bounds of this matrix!\n"
-              "ERROR: Column index -4 is outside the column bounds of this matrix!\n");
+    EXPECT_EQ(GetCapturedStderr(), "ERROR: Row index 2 is outside the row bounds of this matrix!\n"
+                                   "ERROR: Column index 3 is outside the column bounds of this matrix!\n"
+                                   "ERROR: Row index -1 is outside the row bounds of this matrix!\n"
+                                   "ERROR: Column index -4 is outside the column bounds of this matrix!\n");
     EXPECT_EQ(m(1, 2), 6.0);
     m(2, 0) = 9.0; // lands on element (0, 0)
     EXPECT_EQ(c(0, 0), 9.0);
@@ -135,15 +136,15 @@ TEST(Matrix, ElementWiseArithmetic)
     EXPECT_EQ(sum.matrixData().rows, 2);
     EXPECT_EQ(sum.matrixData().cols, 3);
     EXPECT_EQ(sum(1, 2), a(1, 2) + b(1, 2));
-    EXPECT_EQ(elements(b - a), (std::vector<double>{9, 18, 27, 36, 45, 54}));
-    EXPECT_EQ(elements(a + 1.0), (std::vector<double>{2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(elements(a - 1.0), (std::vector<double>{0, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(elements(a * 2.0), (std::vector<double>{2, 4, 6, 8, 10, 12}));
+    EXPECT_EQ(elements(b - a), (std::vector<double> {9, 18, 27, 36, 45, 54}));
+    EXPECT_EQ(elements(a + 1.0), (std::vector<double> {2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(elements(a - 1.0), (std::vector<double> {0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(elements(a * 2.0), (std::vector<double> {2, 4, 6, 8, 10, 12}));
     expectNear(elements(a / 4.0), {0.25, 0.5, 0.75, 1, 1.25, 1.5}, 1e-15);
 
     Matrix<double> c = a;
     const Matrix<double> returned = (c += b);
-    EXPECT_EQ(elements(c), (std::vector<double>{11, 22, 33, 44, 55, 66}));
+    EXPECT_EQ(elements(c), (std::vector<double> {11, 22, 33, 44, 55, 66}));
     EXPECT_EQ(elements(returned), elements(c));
     c -= b;
     EXPECT_EQ(elements(c), elements(a));
@@ -203,7 +204,7 @@ TEST(Matrix, Products)
     const Matrix<double> p = a * b;
     EXPECT_EQ(p.matrixData().rows, 3);
     EXPECT_EQ(p.matrixData().cols, 4);
-    EXPECT_EQ(elements(p), (std::vector<double>{1, 2, 4, 5, 3, 4, 10, 9, 5, 6, 16, 13}));
+    EXPECT_EQ(elements(p), (std::vector<double> {1, 2, 4, 5, 3, 4, 10, 9, 5, 6, 16, 13}));
 
     CaptureStderr();
     EXPECT_FALSE((a * a).matrixData().allocated);
@@ -214,7 +215,7 @@ TEST(Matrix, Products)
 
     Matrix<double> square = matrixOf<double>(2, 2, {1, 2, 3, 4});
     square *= square;
-    EXPECT_EQ(elements(square), (std::vector<double>{7, 10, 15, 22}));
+    EXPECT_EQ(elements(square), (std::vector<double> {7, 10, 15, 22}));
 }
 
 TEST(Matrix, CreateSizesOnlyAnEmptyMatrix)
@@ -222,7 +223,7 @@ TEST(Matrix, CreateSizesOnlyAnEmptyMatrix)
     Matrix<double> m = matrixOf<double>(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
     m.create(4, 4);
     EXPECT_EQ(m.matrixData().rows, 3);
-    EXPECT_EQ(elements(m), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(elements(m), (std::vector<double> {1, 2, 3, 4, 5, 6, 7, 8, 9}));
 
     Matrix<double> empty(0, 0, 0.25);
     const Matrix<double> copy = empty;
@@ -256,7 +257,7 @@ TEST(Matrix, SetMatrixCopiesIntoStorageOnly)
     const double values[] = {5, 6, 7, 8};
     Matrix<double> m(2, 2);
     m.setMatrix(values);
-    EXPECT_EQ(elements(m), (std::vector<double>{5, 6, 7, 8}));
+    EXPECT_EQ(elements(m), (std::vector<double> {5, 6, 7, 8}));
     m.setMatrix(nullptr);
     EXPECT_EQ(m(1, 1), 8.0);
     Matrix<double> empty;
@@ -286,7 +287,7 @@ TEST(Matrix, TransposeInPlace)
 
     Matrix<double> square = matrixOf<double>(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
     EXPECT_EQ(&square.transpose(), &square);
-    EXPECT_EQ(elements(square), (std::vector<double>{1, 4, 7, 2, 5, 8, 3, 6, 9}));
+    EXPECT_EQ(elements(square), (std::vector<double> {1, 4, 7, 2, 5, 8, 3, 6, 9}));
 }
 
 TEST(Matrix, TransposeOfAnotherMatrix)
@@ -294,7 +295,7 @@ TEST(Matrix, TransposeOfAnotherMatrix)
     const Matrix<double> other = matrixOf<double>(2, 3, {1, 2, 3, 4, 5, 6});
     Matrix<double> target(3, 2);
     target.transpose(other);
-    EXPECT_EQ(elements(target), (std::vector<double>{1, 4, 2, 5, 3, 6}));
+    EXPECT_EQ(elements(target), (std::vector<double> {1, 4, 2, 5, 3, 6}));
 
     Matrix<double> wrong(2, 3);
     CaptureStderr();
@@ -305,7 +306,7 @@ TEST(Matrix, TransposeOfAnotherMatrix)
     Matrix<double> self = matrixOf<double>(2, 3, {1, 2, 3, 4, 5, 6});
     self.transpose(self);
     EXPECT_EQ(self.matrixData().rows, 3);
-    EXPECT_EQ(elements(self), (std::vector<double>{1, 4, 2, 5, 3, 6}));
+    EXPECT_EQ(elements(self), (std::vector<double> {1, 4, 2, 5, 3, 6}));
 }
 
 TEST(Matrix, ClosedFormDeterminantsAndInverses)
@@ -318,7 +319,7 @@ TEST(Matrix, ClosedFormDeterminantsAndInverses)
     Matrix<float> swap = matrixOf<float>(2, 2, {0, 1, 1, 0});
     EXPECT_EQ(swap.det(), -1.0f);
     swap.inv();
-    EXPECT_EQ(elements(swap), (std::vector<float>{0, 1, 1, 0}));
+    EXPECT_EQ(elements(swap), (std::vector<float> {0, 1, 1, 0}));
 
     Matrix<double> three = matrixOf<double>(3, 3, {1, 2, 3, 0, 1, 4, 5, 6, 0});
     EXPECT_DOUBLE_EQ(three.det(), 1.0);
@@ -334,8 +335,8 @@ TEST(Matrix, SingularClosedFormsReportAndLeaveTheMatrix)
     two.inv();
     three.inv();
     EXPECT_EQ(GetCapturedStderr(), "ERROR: 2x2 matrix is singular!\nERROR: 3x3 matrix is singular!\n");
-    EXPECT_EQ(elements(two), (std::vector<double>{1, 2, 2, 4}));
-    EXPECT_EQ(elements(three), (std::vector<double>{1, 2, 3, 2, 4, 6, 1, 1, 1}));
+    EXPECT_EQ(elements(two), (std::vector<double> {1, 2, 2, 4}));
+    EXPECT_EQ(elements(three), (std::vector<double> {1, 2, 3, 2, 4, 6, 1, 1, 1}));
 
     // The tolerance is the singularity threshold of the determinant.
     Matrix<double> small = matrixOf<double>(2, 2, {0.1, 0, 0, 0.1});
@@ -354,14 +355,19 @@ TEST(Matrix, NonSquareOrEmptyHasNoDeterminantOrInverse)
     wide.inv();
     empty.inv();
     EXPECT_EQ(GetCapturedStderr(), "");
-    EXPECT_EQ(elements(wide), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(elements(wide), (std::vector<double> {1, 2, 3, 4, 5, 6}));
 }
 
 // --- LU factoring -----------------------------------------------------------
 
 TEST(MatrixLU, DeterminantsOfOrderFour)
 {
-    struct Case { const char *name; Matrix<double> m; double det; };
+    struct Case
+    {
+        const char *name;
+        Matrix<double> m;
+        double det;
+    };
     Matrix<double> permutation = diagonal<double>({1, 1, 1, 1});
     permutation(0, 0) = 0;
     permutation(1, 1) = 0;
@@ -481,7 +487,7 @@ TEST(MatrixLU, Solve)
     const double b[] = {1, 2, 3};
     const auto x = identity.solve(b);
     ASSERT_NE(x, nullptr);
-    EXPECT_EQ((std::vector<double>(x.get(), x.get() + 3)), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ((std::vector<double>(x.get(), x.get() + 3)), (std::vector<double> {1, 2, 3}));
 
     Matrix<double> two = matrixOf<double>(2, 2, {1, 0, 0, 1});
     CaptureStderr();
@@ -527,7 +533,7 @@ TEST(MatrixLU, InverseOfOrderFourEndsInPlainForm)
 
 TEST(MatrixLU, TransposeRecomposesTheFactors)
 {
-    const std::vector<double> values{4, 3, 2, 1, 0, 1, 2, 3, 5, 1, 0, 2, 1, 1, 1, 7};
+    const std::vector<double> values {4, 3, 2, 1, 0, 1, 2, 3, 5, 1, 0, 2, 1, 1, 1, 7};
     Matrix<double> m = matrixOf<double>(4, 4, values);
     EXPECT_NE(m.det(), 0.0);
     EXPECT_TRUE(m.matrixData().decomposed);
@@ -549,8 +555,7 @@ TEST(MatrixLU, SetMatrixReplacesTheFactors)
 
 // --- Identities over random well-conditioned matrices, both precisions ----------
 
-template <typename T>
-class MatrixIdentities : public testing::Test
+template <typename T> class MatrixIdentities : public testing::Test
 {
 protected:
     // Uniform entries in [-1, 1] plus n on the diagonal: diagonally dominant.
@@ -602,8 +607,7 @@ TYPED_TEST(MatrixIdentities, DeterminantOfAProductIsTheProductOfDeterminants)
             const double expected = double(a.det()) * double(b.det());
             const double relative = std::fabs(double(ab.det()) - expected) / std::fabs(expected);
             const double limit = std::is_same_v<TypeParam, float> ? 1e-4 : 1e-12;
-            EXPECT_LT(relative, limit)
-                << "order " << n << " trial " << trial;
+            EXPECT_LT(relative, limit) << "order " << n << " trial " << trial;
         }
     }
 }
@@ -630,8 +634,8 @@ TYPED_TEST(MatrixIdentities, FactorsRecomposeIntoTheMatrix)
         m.transpose();
         for (std::int64_t r = 0; r < n; ++r)
             for (std::int64_t c = 0; c < n; ++c)
-                ASSERT_NEAR(double(m(r, c)), double(original(r, c)),
-                            TestFixture::tolerance() * double(n)) << "order " << n;
+                ASSERT_NEAR(double(m(r, c)), double(original(r, c)), TestFixture::tolerance() * double(n))
+                    << "order " << n;
     }
 }
 

@@ -26,9 +26,8 @@ cmsTagSignature tagSignature(const QByteArray &text)
 
 double determinant(const Matrix3 &m)
 {
-    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+           + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
 } // namespace
@@ -64,12 +63,10 @@ QByteArray rgbProfileBytes(const ProfileSpec &spec)
     cmsSetColorSpace(profile, cmsSigRgbData);
     cmsSetPCS(profile, cmsSigXYZData);
     for (const RawTag &tag : spec.rawTags)
-        cmsWriteRawTag(profile, tagSignature(tag.signature), tag.bytes.constData(),
-                       cmsUInt32Number(tag.bytes.size()));
+        cmsWriteRawTag(profile, tagSignature(tag.signature), tag.bytes.constData(), cmsUInt32Number(tag.bytes.size()));
     const cmsTagSignature curveTags[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
     for (int channel = 0; channel < 3; ++channel) {
-        const double gamma =
-            spec.channelGammas.size() == 3 ? spec.channelGammas[std::size_t(channel)] : spec.gamma;
+        const double gamma = spec.channelGammas.size() == 3 ? spec.channelGammas[std::size_t(channel)] : spec.gamma;
         if (gamma <= 0)
             continue;
         cmsToneCurve *curve = cmsBuildGamma(context, gamma);
@@ -96,15 +93,12 @@ QByteArray rgbProfileBytes(const ProfileSpec &spec)
     return bytes;
 }
 
-ICCProfileRef rgbProfile(const ProfileSpec &spec)
-{
-    return ICCProfile::createWithData(rgbProfileBytes(spec));
-}
+ICCProfileRef rgbProfile(const ProfileSpec &spec) { return ICCProfile::createWithData(rgbProfileBytes(spec)); }
 
 Matrix3 inverse(const Matrix3 &m)
 {
     const double d = determinant(m);
-    Matrix3 r{};
+    Matrix3 r {};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             // Cofactor of (j, i) over the determinant.
@@ -117,7 +111,7 @@ Matrix3 inverse(const Matrix3 &m)
 
 Matrix3 product(const Matrix3 &a, const Matrix3 &b)
 {
-    Matrix3 r{};
+    Matrix3 r {};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             for (int k = 0; k < 3; ++k)
@@ -127,7 +121,7 @@ Matrix3 product(const Matrix3 &a, const Matrix3 &b)
 
 Matrix3 transpose(const Matrix3 &m)
 {
-    Matrix3 r{};
+    Matrix3 r {};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             r[i][j] = m[j][i];
@@ -136,7 +130,7 @@ Matrix3 transpose(const Matrix3 &m)
 
 Matrix3 referenceNPM(const double c[8])
 {
-    Matrix3 p{};
+    Matrix3 p {};
     for (int i = 0; i < 3; ++i) {
         const double x = c[2 * i], y = c[2 * i + 1];
         p[0][i] = x / y;
@@ -145,7 +139,7 @@ Matrix3 referenceNPM(const double c[8])
     }
     const double w[3] = {c[6] / c[7], 1, (1 - c[6] - c[7]) / c[7]};
     const Matrix3 pInverse = inverse(p);
-    Matrix3 npm{};
+    Matrix3 npm {};
     for (int i = 0; i < 3; ++i) {
         const double s = pInverse[i][0] * w[0] + pInverse[i][1] * w[1] + pInverse[i][2] * w[2];
         for (int r = 0; r < 3; ++r)

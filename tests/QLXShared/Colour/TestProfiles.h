@@ -30,7 +30,7 @@ struct RawTag
 struct ProfileSpec
 {
     std::vector<RawTag> rawTags;
-    double gamma = 2.2;         // of the rTRC, gTRC and bTRC curves; 0 writes no curves
+    double gamma = 2.2; // of the rTRC, gTRC and bTRC curves; 0 writes no curves
     std::vector<double> channelGammas; // when given: red, green, blue curves of their own
     QString description = QStringLiteral("Test display");
     bool copyright = true;

@@ -8,8 +8,7 @@
 #include <cmath>
 #include <limits>
 
-template <typename T>
-class MathValues : public testing::Test
+template <typename T> class MathValues : public testing::Test
 {
 protected:
     static double eps() { return std::is_same_v<T, float> ? 1e-6 : 1e-14; }
@@ -18,8 +17,7 @@ protected:
 using Precisions = testing::Types<float, double>;
 TYPED_TEST_SUITE(MathValues, Precisions);
 
-template <typename V>
-void expectVector3(const V &v, double x, double y, double z, double tolerance)
+template <typename V> void expectVector3(const V &v, double x, double y, double z, double tolerance)
 {
     EXPECT_NEAR(double(v.x), x, tolerance);
     EXPECT_NEAR(double(v.y), y, tolerance);
@@ -44,10 +42,10 @@ TYPED_TEST(MathValues, VectorConstruction)
     expectVector3(Vector3<T>(noArray), 0, 0, 0, 0);
     expectVector3(Vector3<T>(Vector2<T>(1, 2)), 1, 2, 0, 0);
     expectVector3(Vector3<T>(T(4), T(5)), 4, 5, 0, 0);
-    const Position2<T> p2{7, 8};
+    const Position2<T> p2 {7, 8};
     expectVector3(Vector3<T>(p2), 7, 8, 0, 0);
     expectVector3(Vector3<T>(&p2), 7, 8, 0, 0);
-    const Position3<T> p3{1, 2, 3};
+    const Position3<T> p3 {1, 2, 3};
     expectVector3(Vector3<T>(p3), 1, 2, 3, 0);
     const T values[] = {9, 8, 7};
     expectVector3(Vector3<T>(values), 9, 8, 7, 0);
@@ -83,8 +81,8 @@ TYPED_TEST(MathValues, TriangleNormals)
     const Vector3<T> b(0, 1, 0);
     expectVector3(origin.normals(a, b), 0, 0, 1, this->eps());
     expectVector3(origin.normals(b, a), 0, 0, -1, this->eps());
-    expectVector3(origin.normals(Position3<T>{T(2), T(0), T(0)}, Position3<T>{T(0), T(5), T(0)}),
-                  0, 0, 1, this->eps());
+    expectVector3(origin.normals(Position3<T> {T(2), T(0), T(0)}, Position3<T> {T(0), T(5), T(0)}), 0, 0, 1,
+                  this->eps());
 }
 
 TYPED_TEST(MathValues, HeightAboveTheSphere)
@@ -275,7 +273,7 @@ TYPED_TEST(MathValues, QuaternionVectorParts)
     expectQuaternion(Quaternion<T>(T(1), v), 1, 5, 6, 7, 0);
     expectQuaternion(Quaternion<T>(T(1), &v), 1, 5, 6, 7, 0);
     expectQuaternion(Quaternion<T>(T(1), static_cast<const Vector3<T> *>(nullptr)), 1, 0, 0, 0, 0);
-    const Position3<T> p{8, 9, 10};
+    const Position3<T> p {8, 9, 10};
     expectQuaternion(Quaternion<T>(T(1), p), 1, 8, 9, 10, 0);
     expectQuaternion(Quaternion<T>(T(1), static_cast<const Position3<T> *>(nullptr)), 1, 0, 0, 0, 0);
     const Quaternion<T> q(1, 2, 3, 4);

@@ -43,10 +43,16 @@ TEST(CAAudioHardwareNames, TerminalTypes)
         quint32 code;
         const char *name;
     };
-    const Case cases[] = {{0x100, "Null Output"}, {0x101, "Null Input"},  {0x201, "Microphone"},
-                          {0x301, "Speaker"},     {0x405, "Speakerphone w/ Echo Cacellation"},
-                          {0x713, "Synthesizer"}, {0x714, "0x714"},       {0x801, "General Processor"},
-                          {0x808, "0x808"},       {0xABC, "0xABC"}};
+    const Case cases[] = {{0x100, "Null Output"},
+                          {0x101, "Null Input"},
+                          {0x201, "Microphone"},
+                          {0x301, "Speaker"},
+                          {0x405, "Speakerphone w/ Echo Cacellation"},
+                          {0x713, "Synthesizer"},
+                          {0x714, "0x714"},
+                          {0x801, "General Processor"},
+                          {0x808, "0x808"},
+                          {0xABC, "0xABC"}};
     for (const Case &c : cases) {
         char text[33];
         CAAudioHardwareStream::GetNameForTerminalType(c.code, text, sizeof(text));
@@ -136,7 +142,7 @@ TEST_F(CAAudioHardwarePulseTest, ClampedVolumesWithAFloor)
         float value;
         float written;
     };
-    for (const Case c : {Case{0.5f, 0.6f}, Case{1.0f, 1.0f}, Case{0.0f, 0.0f}, Case{-1.0f, 0.0f}}) {
+    for (const Case c : {Case {0.5f, 0.6f}, Case {1.0f, 1.0f}, Case {0.0f, 0.0f}, Case {-1.0f, 0.0f}}) {
         device.SetVolumeControlScalarValueClamped(0, 0, c.value, minDB);
         EXPECT_NEAR(device.GetVolumeControlScalarValue(0, 0), c.written, 1e-4) << c.value;
     }

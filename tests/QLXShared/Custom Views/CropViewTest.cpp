@@ -56,9 +56,9 @@ protected:
 struct DragCase
 {
     const char *name;
-    int area;          // the hit area entered before the press
-    QPointF down;      // press location (window)
-    QPointF pointer;   // drag location (window)
+    int area; // the hit area entered before the press
+    QPointF down; // press location (window)
+    QPointF pointer; // drag location (window)
     double deltaX, deltaY;
     QRectF expected;
 };
@@ -68,8 +68,8 @@ struct DragCase
 TEST_F(CropView, HitAreasFollowTheRectangle)
 {
     const QRectF expected[NSCropView::kAreaCount] = {
-        {50, 40, 10, 10},  {240, 40, 10, 10}, {240, 130, 10, 10}, {50, 130, 10, 10}, {60, 50, 180, 80},
-        {60, 40, 180, 10}, {60, 130, 180, 10}, {50, 50, 10, 80},  {240, 50, 10, 80},
+        {50, 40, 10, 10},  {240, 40, 10, 10},  {240, 130, 10, 10}, {50, 130, 10, 10}, {60, 50, 180, 80},
+        {60, 40, 180, 10}, {60, 130, 180, 10}, {50, 50, 10, 80},   {240, 50, 10, 80},
     };
     for (int i = 0; i < NSCropView::kAreaCount; ++i)
         EXPECT_EQ(view->cornerRect(i), expected[i]) << "area " << i;

@@ -55,7 +55,7 @@ TEST_F(DraggableLink, DragCarriesOnlyText)
 {
     std::unique_ptr<QMimeData> data(link->createDragData());
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->formats(), QStringList{QStringLiteral("text/plain")});
+    EXPECT_EQ(data->formats(), QStringList {QStringLiteral("text/plain")});
     EXPECT_EQ(data->text(), QStringLiteral("https://example.org/page"));
     EXPECT_FALSE(data->hasUrls());
     link->setUrl(QUrl());
@@ -89,7 +89,7 @@ TEST_F(DraggableLink, ClickOpensTheAddressInsideTheButtonOnly)
 
     widgettest::press(link.get(), {8, 8});
     widgettest::release(link.get(), {8, 8});
-    EXPECT_EQ(links.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/page"))});
+    EXPECT_EQ(links.opened, QList<QUrl> {QUrl(QStringLiteral("https://example.org/page"))});
 
     // A link that is not a web or mail address is not opened.
     link->setUrl(QUrl(QStringLiteral("file:///etc/passwd")));

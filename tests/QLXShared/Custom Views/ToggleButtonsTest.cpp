@@ -65,10 +65,7 @@ void click(QWidget *button, QPointF at = {8, 8})
     widgettest::release(button, at);
 }
 
-QColor grey(float white)
-{
-    return QColor::fromRgbF(white, white, white, 1.0f);
-}
+QColor grey(float white) { return QColor::fromRgbF(white, white, white, 1.0f); }
 
 } // namespace
 

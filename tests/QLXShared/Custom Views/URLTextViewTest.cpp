@@ -149,7 +149,7 @@ TEST_F(URLTextViewOnScreen, ClickOnALinkOpensIt)
     EXPECT_TRUE(view->isTrackingLink());
     EXPECT_EQ(colorAt(view->document(), 8), URLTextView::highlightColor());
     widgettest::release(view->viewport(), link);
-    EXPECT_EQ(links.opened, QList<QUrl>{QUrl(QStringLiteral("http://www.example.com"))});
+    EXPECT_EQ(links.opened, QList<QUrl> {QUrl(QStringLiteral("http://www.example.com"))});
     EXPECT_EQ(colorAt(view->document(), 8), URLTextView::visitedColor());
     EXPECT_FALSE(view->isTrackingLink());
 }
@@ -172,8 +172,9 @@ TEST_F(URLTextViewOnScreen, DraggingOffTheLinkDoesNotOpenIt)
 TEST_F(URLTextViewOnScreen, OnlyWebAndMailLinksAreOpened)
 {
     QList<QPair<QUrl, bool>> activations;
-    QObject::connect(view.get(), &URLTextView::linkActivated, view.get(),
-                     [&](const QUrl &url, bool opened) { activations.append({url, opened}); });
+    QObject::connect(view.get(), &URLTextView::linkActivated, view.get(), [&](const QUrl &url, bool opened) {
+        activations.append({url, opened});
+    });
     const QPointF ftpLink = centreOfLink(1);
     widgettest::press(view->viewport(), ftpLink);
     widgettest::release(view->viewport(), ftpLink);

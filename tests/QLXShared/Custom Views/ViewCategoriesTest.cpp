@@ -63,7 +63,11 @@ public:
 struct Tree
 {
     Tree()
-        : a("a"), b("b", &a), c("c", &b), d("d", &a), e("e")
+        : a("a")
+        , b("b", &a)
+        , c("c", &b)
+        , d("d", &a)
+        , e("e")
     {
         controller.setChildrenKeyPath(QStringLiteral("subnodes"));
         controller.setContent({&a, &e});
@@ -176,7 +180,7 @@ TEST(TreeControllerSelectionByObject, SelectsObjectsAndReadsTheSelectionBack)
 
     setSelectedObjects(&tree.controller, {&tree.e, &tree.c});
     EXPECT_EQ(selectedObject(&tree.controller), nullptr);
-    EXPECT_EQ(tree.controller.selectedObjects(), (QList<QObject *>{&tree.c, &tree.e}));
+    EXPECT_EQ(tree.controller.selectedObjects(), (QList<QObject *> {&tree.c, &tree.e}));
     EXPECT_EQ(firstSelectedObjectOfClass(&tree.controller, SpecialNode::staticMetaObject), &tree.e);
     EXPECT_EQ(firstSelectedObjectOfClass(&tree.controller, Node::staticMetaObject), &tree.c);
 
@@ -225,24 +229,28 @@ TEST(TableViewAdditions, SortsByTheFirstBoundColumnAndSelectsRowZero)
         model.setItem(row, 2, new QStandardItem(QString::number(row)));
     }
     model.setHeaderData(0, Qt::Horizontal, QStringLiteral("statusIcon"), TableViewAdditions::kColumnIdentifierRole);
-    model.setHeaderData(0, Qt::Horizontal, QStringLiteral("arrangedObjects.status"), TableViewAdditions::kColumnValueKeyPathRole);
+    model.setHeaderData(0, Qt::Horizontal, QStringLiteral("arrangedObjects.status"),
+                        TableViewAdditions::kColumnValueKeyPathRole);
     model.setHeaderData(1, Qt::Horizontal, QStringLiteral("name"), TableViewAdditions::kColumnIdentifierRole);
-    model.setHeaderData(1, Qt::Horizontal, QStringLiteral("arrangedObjects.name"), TableViewAdditions::kColumnValueKeyPathRole);
+    model.setHeaderData(1, Qt::Horizontal, QStringLiteral("arrangedObjects.name"),
+                        TableViewAdditions::kColumnValueKeyPathRole);
     QTableView table;
     table.setObjectName(QStringLiteral("Recordings"));
     table.setModel(&model);
 
-    const std::optional<TableViewAdditions::SortDescriptor> descriptor = TableViewAdditions::setupDefaultSortDescriptor(&table);
+    const std::optional<TableViewAdditions::SortDescriptor> descriptor = TableViewAdditions::setupDefaultSortDescriptor(
+        &table);
     ASSERT_TRUE(descriptor.has_value());
     EXPECT_EQ(descriptor->key, QStringLiteral("name"));
     EXPECT_EQ(descriptor->description(), QStringLiteral("(name, ascending, compare:)"));
     EXPECT_EQ(table.property(TableViewAdditions::kSortDescriptorsProperty).toStringList(),
-              QStringList{descriptor->description()});
+              QStringList {descriptor->description()});
     EXPECT_EQ(model.item(0, 1)->text(), QStringLiteral("apple"));
-    EXPECT_EQ(table.selectionModel()->selectedRows(), QModelIndexList{model.index(0, 0)});
+    EXPECT_EQ(table.selectionModel()->selectedRows(), QModelIndexList {model.index(0, 0)});
     EXPECT_EQ(TableViewAdditions::selectionKey(&table), QStringLiteral("RecordingsLastSelection"));
     EXPECT_EQ(TableViewAdditions::sortingDescriptorsKey(&table), QStringLiteral("RecordingsSortingDescriptors"));
-    plat::UserDefaults::standardUserDefaults().setObject(QStringLiteral("stored"), QStringLiteral("RecordingsSortingDescriptors"));
+    plat::UserDefaults::standardUserDefaults().setObject(QStringLiteral("stored"),
+                                                         QStringLiteral("RecordingsSortingDescriptors"));
     EXPECT_EQ(TableViewAdditions::sortingDescriptorValueFromUserDefaults(&table), QVariant(QStringLiteral("stored")));
 }
 
@@ -252,7 +260,8 @@ TEST(TableViewAdditions, StatusIconColumnIsNeverUsed)
     model.setItem(0, 0, new QStandardItem(QStringLiteral("b")));
     model.setItem(1, 0, new QStandardItem(QStringLiteral("a")));
     model.setHeaderData(0, Qt::Horizontal, QStringLiteral("statusIcon"), TableViewAdditions::kColumnIdentifierRole);
-    model.setHeaderData(0, Qt::Horizontal, QStringLiteral("arrangedObjects.status"), TableViewAdditions::kColumnValueKeyPathRole);
+    model.setHeaderData(0, Qt::Horizontal, QStringLiteral("arrangedObjects.status"),
+                        TableViewAdditions::kColumnValueKeyPathRole);
     QTableView table;
     table.setModel(&model);
     EXPECT_FALSE(TableViewAdditions::setupDefaultSortDescriptor(&table).has_value());

@@ -69,10 +69,10 @@ void expectFirstFittingStep(const FitCase &c)
 TEST(FontSizingInfo, FitsTheFirstSizeThatReachesALimit)
 {
     const FitCase cases[] = {
-        {"Go", 200, 20, 5.0f, 0.8},       // height-bound
+        {"Go", 200, 20, 5.0f, 0.8}, // height-bound
         {"A long title here", 100, 400, 5.0f, 0.8}, // width-bound
-        {"Go", 200, 20, 0.0f, 0.8},       // steps of 0.1
-        {"Go", 200, 20, 1.0f, 1.0},       // no padding
+        {"Go", 200, 20, 0.0f, 0.8}, // steps of 0.1
+        {"Go", 200, 20, 1.0f, 1.0}, // no padding
         {"Two\nlines", 300, 60, 2.0f, 0.8},
     };
     for (const FitCase &c : cases)

@@ -79,8 +79,8 @@ TEST(ErrorQLXAdditionsTest, FormsWithoutExceptionSetCodeCauseAndReason)
     EXPECT_EQ(cause->code(), 18);
     EXPECT_EQ(cause->localizedDescription(), QStringLiteral("cause x"));
 
-    const plat::ErrorPtr withReason =
-        ErrorQLXAdditions::errorWithDomainFailureReason(kDomain, QStringLiteral("disk full"), "write %d", 7);
+    const plat::ErrorPtr withReason = ErrorQLXAdditions::errorWithDomainFailureReason(
+        kDomain, QStringLiteral("disk full"), "write %d", 7);
     EXPECT_EQ(withReason->code(), 0);
     EXPECT_EQ(withReason->localizedDescription(), QStringLiteral("write 7"));
     EXPECT_EQ(withReason->localizedFailureReason(),
@@ -92,8 +92,8 @@ TEST(ErrorQLXAdditionsTest, FormsWithoutExceptionSetCodeCauseAndReason)
     EXPECT_EQ(causedBy->localizedDescription(), QStringLiteral("wrapped once"));
     EXPECT_EQ(causedBy->underlyingError(), cause);
 
-    const plat::ErrorPtr codeCausedBy =
-        ErrorQLXAdditions::errorWithDomainCodeCausedBy(kDomain, 42, "step %d of %d", cause, 2, 5);
+    const plat::ErrorPtr codeCausedBy = ErrorQLXAdditions::errorWithDomainCodeCausedBy(kDomain, 42, "step %d of %d",
+                                                                                       cause, 2, 5);
     EXPECT_EQ(codeCausedBy->code(), 42);
     EXPECT_EQ(codeCausedBy->localizedDescription(), QStringLiteral("step 2 of 5"));
     EXPECT_EQ(codeCausedBy->underlyingError(), cause);
@@ -125,8 +125,8 @@ TEST(ErrorQLXAdditionsTest, ErrorFromExceptionFailureReasons)
     };
     for (const Case &c : cases) {
         const plat::Exception exception = vkTestThrownException(c.exceptionReason);
-        const plat::ErrorPtr error = ErrorQLXAdditions::errorWithException(&exception, QStringLiteral("failed"), 9,
-                                                                           nullptr, kDomain, c.failureReason, QString());
+        const plat::ErrorPtr error = ErrorQLXAdditions::errorWithException(
+            &exception, QStringLiteral("failed"), 9, nullptr, kDomain, c.failureReason, QString());
         EXPECT_EQ(error->localizedFailureReason(), c.expected) << c.label;
         EXPECT_EQ(error->code(), 9) << c.label;
         EXPECT_EQ(error->localizedDescription(), QStringLiteral("failed")) << c.label;
@@ -135,11 +135,11 @@ TEST(ErrorQLXAdditionsTest, ErrorFromExceptionFailureReasons)
 
 TEST(ErrorQLXAdditionsTest, ErrorFromExceptionCarriesItsTraceUserInfoAndCrashTrace)
 {
-    const plat::Exception exception =
-        vkTestThrownException(QStringLiteral("overflow"), {{QStringLiteral("segment"), QStringLiteral("intro")}});
+    const plat::Exception exception = vkTestThrownException(QStringLiteral("overflow"),
+                                                            {{QStringLiteral("segment"), QStringLiteral("intro")}});
 
-    const plat::ErrorPtr coded =
-        ErrorQLXAdditions::errorWithException(exception, QStringLiteral("Encoding failed"), 7, kDomain);
+    const plat::ErrorPtr coded = ErrorQLXAdditions::errorWithException(exception, QStringLiteral("Encoding failed"), 7,
+                                                                       kDomain);
     EXPECT_EQ(coded->code(), 7);
     EXPECT_EQ(coded->localizedFailureReason(), QStringLiteral("overflow"));
     EXPECT_EQ(coded->userInfo().value(QStringLiteral("segment")).toString(), QStringLiteral("intro"));
@@ -154,7 +154,8 @@ TEST(ErrorQLXAdditionsTest, ErrorFromExceptionCarriesItsTraceUserInfoAndCrashTra
     const plat::ErrorPtr crashed = ErrorQLXAdditions::errorWithException(exception, QStringLiteral("m"), kDomain,
                                                                          QStringLiteral("crash report text"));
     EXPECT_EQ(crashed->code(), -1);
-    EXPECT_EQ(crashed->userInfo().value(kNSErrorAdditionsCrashTraceKey).toString(), QStringLiteral("crash report text"));
+    EXPECT_EQ(crashed->userInfo().value(kNSErrorAdditionsCrashTraceKey).toString(),
+              QStringLiteral("crash report text"));
 
     // Without an exception the crash trace is not used.
     const plat::ErrorPtr noException = ErrorQLXAdditions::errorWithException(
@@ -164,8 +165,8 @@ TEST(ErrorQLXAdditionsTest, ErrorFromExceptionCarriesItsTraceUserInfoAndCrashTra
 
 TEST(ErrorQLXAdditionsTest, DerivedErrorClassIsMade)
 {
-    const std::shared_ptr<const TaggedError> error =
-        ErrorQLXAdditions::errorWithDomain<TaggedError>(kDomain, "tagged %d", 1);
+    const std::shared_ptr<const TaggedError> error = ErrorQLXAdditions::errorWithDomain<TaggedError>(kDomain,
+                                                                                                     "tagged %d", 1);
     EXPECT_EQ(error->tag(), QStringLiteral("tagged"));
     EXPECT_EQ(error->localizedDescription(), QStringLiteral("tagged 1"));
     const plat::ErrorPtr asBase = error;
@@ -271,7 +272,4 @@ plat::Exception vkTestThrownException(const QString &reason, const QVariantMap &
     }
 }
 
-QString vkTestDescribeFromMarkedCaller()
-{
-    return ExceptionStackTrace::descriptionOfCaller(__func__);
-}
+QString vkTestDescribeFromMarkedCaller() { return ExceptionStackTrace::descriptionOfCaller(__func__); }

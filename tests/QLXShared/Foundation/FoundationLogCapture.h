@@ -23,8 +23,8 @@
 class FoundationLogCapture
 {
 public:
-    explicit FoundationLogCapture(qint32 sharedMask = kQLXLogLevelVerbose,
-                                  qint32 applicationMask = kQLXLogLevelVerbose, qint32 areas = kLoggingDebug)
+    explicit FoundationLogCapture(qint32 sharedMask = kQLXLogLevelVerbose, qint32 applicationMask = kQLXLogLevelVerbose,
+                                  qint32 areas = kLoggingDebug)
         : m_wasEnabled(Logging::loggingEnabled())
         , m_sharedMask(Logging::sharedLoggingLevel())
         , m_applicationMask(Logging::applicationLoggingLevel())

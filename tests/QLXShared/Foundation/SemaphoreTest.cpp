@@ -65,15 +65,15 @@ TEST(SemaphoreTest, WaitLogsEveryPassUntilSignalled)
 {
     FoundationLogCapture capture;
     Semaphore semaphore(QStringLiteral("slow work"));
-    std::atomic<bool> returned{false};
-    std::atomic<bool> started{false};
+    std::atomic<bool> returned {false};
+    std::atomic<bool> started {false};
     std::thread waiter([&] {
         semaphore.executeAsyncBlockAndWaitForCompletion([&] { started = true; });
         returned = true;
     });
     // The block never signals: the waiter stays, logging after each pass.
-    ASSERT_TRUE(vktest::waitUntil([&] { return capture.count(QStringLiteral("[slow work] ") + kWaitingLine) >= 2; },
-                                  kWaitMs));
+    ASSERT_TRUE(
+        vktest::waitUntil([&] { return capture.count(QStringLiteral("[slow work] ") + kWaitingLine) >= 2; }, kWaitMs));
     EXPECT_TRUE(started.load());
     EXPECT_FALSE(returned.load());
     semaphore.mainBlockHasCompletedExecution();
@@ -106,7 +106,7 @@ TEST(SemaphoreTest, EmptyBlockReturnsWithoutTakingASignal)
     semaphore.mainBlockHasCompletedExecution();
     semaphore.executeAsyncBlockAndWaitForCompletion({});
     // The signal is still there for the next wait.
-    std::atomic<bool> returned{false};
+    std::atomic<bool> returned {false};
     std::thread waiter([&] {
         semaphore.executeAsyncBlockAndWaitForCompletion([] {});
         returned = true;
@@ -121,15 +121,16 @@ TEST(SemaphoreTest, EmptyBlockReturnsWithoutTakingASignal)
 TEST(SemaphoreTest, WaitsOnAWorkerQueueForWorkOnAnotherQueue)
 {
     Semaphore semaphore(QStringLiteral("queues"));
-    std::atomic<bool> workDone{false};
-    std::atomic<bool> waitReturned{false};
+    std::atomic<bool> workDone {false};
+    std::atomic<bool> waitReturned {false};
     const auto waitingQueue = plat::DispatchQueue::createSerial(QStringLiteral("com.qlx.test.semaphore.waiter"));
     waitingQueue->async([&] {
         semaphore.executeAsyncBlockAndWaitForCompletion([&] {
-            plat::DispatchQueue::global()->after(std::chrono::milliseconds(250), [&, done = semaphore.completionNotificationHandler()] {
-                workDone = true;
-                done();
-            });
+            plat::DispatchQueue::global()->after(std::chrono::milliseconds(250),
+                                                 [&, done = semaphore.completionNotificationHandler()] {
+                                                     workDone = true;
+                                                     done();
+                                                 });
         });
         waitReturned = true;
     });

@@ -29,7 +29,7 @@ constexpr int kWaitMs = 10000;
 // waits for it to finish.
 void runOnWorkerThread(const std::function<void()> &body)
 {
-    std::atomic<bool> done{false};
+    std::atomic<bool> done {false};
     std::thread worker([&] {
         body();
         done = true;
@@ -80,13 +80,13 @@ TEST(SerializerTest, SerializeRunsOnTheQueueAndNestedCallsRunInPlace)
     steps.push_back(4);
     EXPECT_TRUE(onQueueOuter);
     EXPECT_TRUE(onQueueInner);
-    EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(steps, (std::vector<int> {1, 2, 3, 4}));
 }
 
 TEST(SerializerTest, NestedSerializeInPlaceFromAnAsyncBlock)
 {
     const SerializerPtr serializer = Serializer::serializerWithQueueName(QStringLiteral("com.qlx.test.asyncnested"));
-    std::atomic<int> result{0};
+    std::atomic<int> result {0};
     serializer->async([&] {
         int value = 1;
         serializer->serialize([&] { value = 2; });
@@ -119,7 +119,7 @@ TEST(SerializerTest, AsyncBlocksRunInOrderAfterTheCallReturned)
 {
     const SerializerPtr serializer = Serializer::serializerWithQueueName(QStringLiteral("com.qlx.test.order"));
     const auto gate = plat::DispatchSemaphore::create(0);
-    std::atomic<bool> firstRan{false};
+    std::atomic<bool> firstRan {false};
     serializer->async([&] {
         gate->wait();
         firstRan = true;
@@ -139,8 +139,8 @@ TEST(SerializerTest, AsyncBlocksRunInOrderAfterTheCallReturned)
 TEST(SerializerTest, SerializeFromManyThreadsNeverOverlaps)
 {
     const SerializerPtr serializer = Serializer::serializerWithQueueName(QStringLiteral("com.qlx.test.exclusive"));
-    std::atomic<int> inside{0};
-    std::atomic<bool> overlapped{false};
+    std::atomic<int> inside {0};
+    std::atomic<bool> overlapped {false};
     int total = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
@@ -165,8 +165,8 @@ TEST(SerializerTest, AsyncAfterRunsOnTheQueueNoEarlierThanTheDelay)
 {
     const SerializerPtr serializer = Serializer::serializerWithQueueName(QStringLiteral("com.qlx.test.after"));
     const plat::HostClock::Ticks start = plat::HostClock::now();
-    std::atomic<plat::HostClock::Ticks> ranAt{0};
-    std::atomic<bool> onQueue{false};
+    std::atomic<plat::HostClock::Ticks> ranAt {0};
+    std::atomic<bool> onQueue {false};
     serializer->asyncAfter(0.1, [&] {
         onQueue = serializer->isRunningOnSerializersQueue();
         ranAt = plat::HostClock::now();
@@ -180,8 +180,8 @@ TEST(SerializerTest, AsyncAfterKeepsTheSerializerAliveUntilTheBlockRan)
 {
     SerializerPtr serializer = Serializer::serializerWithQueueName(QStringLiteral("com.qlx.test.afterlife"));
     const std::weak_ptr<Serializer> weak = serializer;
-    std::atomic<bool> ran{false};
-    std::atomic<bool> aliveWhenRun{false};
+    std::atomic<bool> ran {false};
+    std::atomic<bool> aliveWhenRun {false};
     serializer->asyncAfter(0.05, [&] {
         const SerializerPtr stillThere = weak.lock();
         aliveWhenRun = stillThere && stillThere->isRunningOnSerializersQueue();
@@ -201,7 +201,7 @@ TEST(SerializerTest, AsyncAfterWithoutDelayQueuesAtOnce)
     serializer->asyncAfter(-1, [&] { order.push_back(2); });
     serializer->async([&] { order.push_back(3); });
     serializer->serialize([] {});
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int> {1, 2, 3}));
 }
 
 TEST(SerializerTest, WithoutAQueueTheEntriesDoNothing)
@@ -302,7 +302,7 @@ TEST(SerializerTest, AsyncDelayedOnMainRunsOnTheMainThreadAfterTheDelay)
 
 TEST(SerializerTest, MainEntriesFromAnotherThread)
 {
-    std::atomic<bool> asyncRanOnMain{false};
+    std::atomic<bool> asyncRanOnMain {false};
     bool syncRanOnMain = false;
     bool syncDoneBeforeReturn = false;
     bool workerIsMain = true;

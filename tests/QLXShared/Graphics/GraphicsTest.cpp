@@ -12,10 +12,7 @@
 
 namespace {
 
-double white(const QColor &c)
-{
-    return c.redF();
-}
+double white(const QColor &c) { return c.redF(); }
 
 TEST(QLXGradientTest, PresetsByTable)
 {
@@ -30,14 +27,19 @@ TEST(QLXGradientTest, PresetsByTable)
         {"dark", QLXGradient::coloriseForDarkGradientGradient(), {{0, 0.4}, {1, 0.2}}},
         {"panel", QLXGradient::coloriseForPanelGradient(), {{0, 0.85}, {1, 0.78}}},
         {"unified", QLXGradient::coloriseUnifiedGradient(), {{0, 0.875}, {0.05, 0.772}, {0.99, 0.576}, {1, 0.231}}},
-        {"white bar", QLXGradient::coloriseAsWhiteButtonBarGradient(),
+        {"white bar",
+         QLXGradient::coloriseAsWhiteButtonBarGradient(),
          {{0, 253 / 255.0}, {0.49, 244 / 255.0}, {0.5, 236 / 255.0}, {1, 247 / 255.0}}},
         {"toolbar", QLXGradient::coloriseAsToolbarGradient(), {{0, 0.825}, {1, 0.68}}},
-        {"preferences shadow", QLXGradient::coloriseAsPreferencesShadowGradient(), {{0, 0.755}, {0.5, 0.59}, {1, 0.752}}},
-        {"black bar", QLXGradient::coloriseAsBlackButtonBarGradient(),
+        {"preferences shadow",
+         QLXGradient::coloriseAsPreferencesShadowGradient(),
+         {{0, 0.755}, {0.5, 0.59}, {1, 0.752}}},
+        {"black bar",
+         QLXGradient::coloriseAsBlackButtonBarGradient(),
          {{0, 0.4}, {0.49, 111 / 255.0}, {0.5, 119 / 255.0}, {1, 108 / 255.0}}},
         {"table view", QLXGradient::coloriseForTableViewGradient(), {{0, 0.9}, {1, 0.85}}},
-        {"uploader", QLXGradient::coloriseForUploaderGradient(),
+        {"uploader",
+         QLXGradient::coloriseForUploaderGradient(),
          {{0, 0.9}, {0.75, 0.9}, {0.752, 1.0}, {0.766, 1.0}, {0.766, 0.75}, {1, 0.7}}},
     };
     for (const Case &c : cases) {
@@ -63,8 +65,8 @@ TEST(QLXGradientTest, AnglesPlaceTheStops)
     QImage image(10, 100, QImage::Format_ARGB32);
     QPainter painter(&image);
     // 270 degrees in widget space (y down): from top to bottom.
-    painter.fillRect(image.rect(),
-                     QLXGradient::linearGradient({{0.0, QColor(Qt::red)}, {1.0, QColor(Qt::blue)}}, image.rect(), 270, false));
+    painter.fillRect(image.rect(), QLXGradient::linearGradient({{0.0, QColor(Qt::red)}, {1.0, QColor(Qt::blue)}},
+                                                               image.rect(), 270, false));
     painter.end();
     EXPECT_GT(image.pixelColor(5, 1).red(), 240);
     EXPECT_GT(image.pixelColor(5, 98).blue(), 240);
@@ -114,7 +116,8 @@ TEST(BezierPathTest, CopiesKeepEveryElement)
     ASSERT_EQ(copy->elementCount(), 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(copy->elementAt(i).type, path.elementAt(i).type);
-        EXPECT_EQ(QPointF(copy->elementAt(i).x, copy->elementAt(i).y), QPointF(path.elementAt(i).x, path.elementAt(i).y));
+        EXPECT_EQ(QPointF(copy->elementAt(i).x, copy->elementAt(i).y),
+                  QPointF(path.elementAt(i).x, path.elementAt(i).y));
     }
     QPainterPath curve;
     curve.moveTo(0, 0);

@@ -249,7 +249,11 @@ TEST(LayerAdditionsTest, NoAnimationTransactionsNest)
 class Recording : public plat::Layer, public EventAwareLayer
 {
 public:
-    Recording(QString tag, std::vector<QString> *log, bool take) : m_tag(std::move(tag)), m_log(log), m_take(take) {}
+    Recording(QString tag, std::vector<QString> *log, bool take)
+        : m_tag(std::move(tag))
+        , m_log(log)
+        , m_take(take)
+    {}
     bool mouseDown(const QMouseEvent &) override
     {
         m_log->push_back(m_tag);
@@ -282,10 +286,10 @@ TEST(LayerAdditionsTest, PropagationIsDepthFirstAndSkipsTheStart)
     const QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
                             Qt::NoModifier);
     EXPECT_TRUE(LayerAdditions::propagateToLayer(*start, EventAwareLayer::mouseDownSelector(), event));
-    EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("a1"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(log, (std::vector<QString> {QStringLiteral("a1"), QStringLiteral("a"), QStringLiteral("b")}));
     log.clear();
     EXPECT_FALSE(LayerAdditions::propagateToLayer(*a, EventAwareLayer::mouseDownSelector(), event));
-    EXPECT_EQ(log, std::vector<QString>{QStringLiteral("a1")});
+    EXPECT_EQ(log, std::vector<QString> {QStringLiteral("a1")});
 }
 
 TEST(Layer3DTransformTest, ValuesRebuildTheTransform)
@@ -386,7 +390,8 @@ TEST(CALayerWithEventsTest, MouseLocationNeedsAHostingWidget)
         ADD_FAILURE() << "no exception without a host";
     } catch (const plat::Exception &e) {
         EXPECT_EQ(e.name(), QStringLiteral("NoView"));
-        EXPECT_EQ(e.reason(), QStringLiteral("Can't find the location of the mouse - the layer is not hosted in a view"));
+        EXPECT_EQ(e.reason(),
+                  QStringLiteral("Can't find the location of the mouse - the layer is not hosted in a view"));
     }
     plat::LayerHostWidget host;
     host.resize(100, 100);
@@ -436,11 +441,13 @@ TEST(QLXTextLayerTest, ZeroTimesShowAndHideAtOnce)
     } cases[] = {
         {"showInTime 0", [&] { badge->showInTime(0); }, 1.0f},
         {"hideInTime 0", [&] { badge->hideInTime(0); }, 0.0f},
-        {"noAnimationPlease", [&] {
+        {"noAnimationPlease",
+         [&] {
              LayerNoAnimation::noAnimationPlease(*badge);
              badge->setOpacity(0.7f);
              LayerNoAnimation::endNoAnimation(*badge);
-         }, 0.7f},
+         },
+         0.7f},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -476,7 +483,8 @@ TEST(LayerAdditionsTest, LayerImagesAndFittedFonts)
     EXPECT_EQ(attributes.value(LayerAdditions::kForegroundColorAttributeName).value<QColor>(), QColor(Qt::white));
     EXPECT_EQ(attributes.value(LayerAdditions::kShadowAttributeName).toMap().value(LayerAdditions::kShadowOffsetKey),
               QVariant(QSizeF(0, -10)));
-    EXPECT_FALSE(LayerAdditions::fontAttributesToFit(*layer, QStringLiteral("3")).contains(LayerAdditions::kShadowAttributeName));
+    EXPECT_FALSE(LayerAdditions::fontAttributesToFit(*layer, QStringLiteral("3"))
+                     .contains(LayerAdditions::kShadowAttributeName));
     LayerAdditions::setOpacityAsNSNumber(*layer, QVariant(0.25));
     LayerAdditions::setOpacityAsNSNumber(*layer, QVariant(QStringLiteral("x")));
     EXPECT_EQ(layer->opacity(), 0.25f);

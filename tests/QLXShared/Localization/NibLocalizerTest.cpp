@@ -84,7 +84,8 @@ struct Interface
         table = new QTableView(&window);
         model.setHorizontalHeaderLabels({QStringLiteral("Title")});
         table->setModel(&model);
-        for (QWidget *w : std::initializer_list<QWidget *>{label, field, ok, iconOnly, box, popUp, tabs, untranslated, table})
+        for (QWidget *w :
+             std::initializer_list<QWidget *> {label, field, ok, iconOnly, box, popUp, tabs, untranslated, table})
             layout->addWidget(w);
 
         menu.setTitle(QStringLiteral("File"));
@@ -117,8 +118,7 @@ public:
     int handled = 0;
     bool canHandleObject(QObject *object) override
     {
-        return object->isWidgetType() && static_cast<QWidget *>(object)->isWindow()
-               && !qobject_cast<QMenu *>(object);
+        return object->isWidgetType() && static_cast<QWidget *>(object)->isWindow() && !qobject_cast<QMenu *>(object);
     }
     void customLocalizaionOfObject(QObject *object, const QString &table,
                                    const std::shared_ptr<LocalizationBundle> &) override
@@ -137,7 +137,7 @@ protected:
         writeFile(folder.filePath(QStringLiteral("de.lproj/Prefs.strings")), kGermanTable);
         writeFile(folder.filePath(QStringLiteral("English.lproj/Plain.strings")), "\"OK\" = \"Okay\";");
         bundle = std::make_shared<LocalizationBundle>(folder.path());
-        plat::UserDefaults::standardUserDefaults().setObject(QVariantList{QStringLiteral("de-DE")},
+        plat::UserDefaults::standardUserDefaults().setObject(QVariantList {QStringLiteral("de-DE")},
                                                              QStringLiteral("AppleLanguages"));
     }
 
@@ -242,7 +242,7 @@ TEST_F(NibLocalizer, EnglishOrMissingTablesTranslateNothing)
     EXPECT_EQ(ui.window.windowTitle(), QStringLiteral("Preferences"));
 
     // Without the user's language, English folders come first.
-    plat::UserDefaults::standardUserDefaults().setObject(QVariantList{QStringLiteral("fr")},
+    plat::UserDefaults::standardUserDefaults().setObject(QVariantList {QStringLiteral("fr")},
                                                          QStringLiteral("AppleLanguages"));
     EXPECT_FALSE(BundleLocalizedNibLoading::localizeObjects(ui.topLevelObjects(), QStringLiteral("Prefs"), bundle));
 }
@@ -253,9 +253,11 @@ TEST_F(NibLocalizer, LookUpKeepsUntranslatedAndSkipsEmptyTexts)
     EXPECT_EQ(localizedStringForString(QStringLiteral("OK"), QStringLiteral("Prefs"), bundle), QString("Gut"));
     EXPECT_EQ(localizedStringForString(QStringLiteral("Nope"), QStringLiteral("Prefs"), bundle), QString("Nope"));
     EXPECT_FALSE(localizedStringForString(QString(), QStringLiteral("Prefs"), bundle).has_value());
-    EXPECT_EQ(bundle->localizedStringForKey(QStringLiteral("Nope"), QString(), QStringLiteral("Prefs")), QString("Nope"));
-    EXPECT_EQ(bundle->localizedStringForKey(QStringLiteral("Nope"), QStringLiteral("Fallback"), QStringLiteral("Prefs")),
-              QString("Fallback"));
+    EXPECT_EQ(bundle->localizedStringForKey(QStringLiteral("Nope"), QString(), QStringLiteral("Prefs")),
+              QString("Nope"));
+    EXPECT_EQ(
+        bundle->localizedStringForKey(QStringLiteral("Nope"), QStringLiteral("Fallback"), QStringLiteral("Prefs")),
+        QString("Fallback"));
 }
 
 TEST_F(NibLocalizer, CustomLocalizerTakesWholeWindows)
@@ -282,32 +284,35 @@ TEST_F(NibLocalizer, LoaderTranslatesInterfacesOfItsBundles)
         auto *window = new QWidget(qobject_cast<QWidget *>(owner), Qt::Window);
         window->setWindowTitle(QStringLiteral("Preferences"));
         new QPushButton(QStringLiteral("OK"), window);
-        return QList<QObject *>{window};
+        return QList<QObject *> {window};
     });
     LocalizationBundle::registerBundle(bundle);
 
     QWidget owner;
-    NibNameTable withoutList{&owner, std::nullopt};
-    EXPECT_TRUE(BundleLocalizedNibLoading::localizingLoadNibFile(folder.filePath(QStringLiteral("Prefs.ui")), withoutList));
+    NibNameTable withoutList {&owner, std::nullopt};
+    EXPECT_TRUE(
+        BundleLocalizedNibLoading::localizingLoadNibFile(folder.filePath(QStringLiteral("Prefs.ui")), withoutList));
     EXPECT_FALSE(withoutList.topLevelObjects.has_value());
     QWidget *built = owner.findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(built->windowTitle(), QStringLiteral("Einstellungen"));
     EXPECT_EQ(built->findChild<QPushButton *>()->text(), QStringLiteral("Gut"));
 
-    NibNameTable withList{nullptr, QList<QObject *>()};
-    EXPECT_TRUE(BundleLocalizedNibLoading::localizingLoadNibFile(folder.filePath(QStringLiteral("Prefs.ui")), withList));
+    NibNameTable withList {nullptr, QList<QObject *>()};
+    EXPECT_TRUE(
+        BundleLocalizedNibLoading::localizingLoadNibFile(folder.filePath(QStringLiteral("Prefs.ui")), withList));
     ASSERT_EQ(withList.topLevelObjects->size(), 1);
     std::unique_ptr<QObject> collected(withList.topLevelObjects->front());
     EXPECT_EQ(static_cast<QWidget *>(collected.get())->windowTitle(), QStringLiteral("Einstellungen"));
 
     // Outside every bundle: loaded as it is.
-    NibNameTable outside{nullptr, QList<QObject *>()};
+    NibNameTable outside {nullptr, QList<QObject *>()};
     EXPECT_TRUE(BundleLocalizedNibLoading::localizingLoadNibFile(QStringLiteral("/elsewhere/Prefs.ui"), outside));
     std::unique_ptr<QObject> plain(outside.topLevelObjects->front());
     EXPECT_EQ(static_cast<QWidget *>(plain.get())->windowTitle(), QStringLiteral("Preferences"));
 
-    NibNameTable unknown{nullptr, QList<QObject *>()};
-    EXPECT_FALSE(BundleLocalizedNibLoading::localizingLoadNibFile(folder.filePath(QStringLiteral("Unknown.ui")), unknown));
+    NibNameTable unknown {nullptr, QList<QObject *>()};
+    EXPECT_FALSE(
+        BundleLocalizedNibLoading::localizingLoadNibFile(folder.filePath(QStringLiteral("Unknown.ui")), unknown));
     NibRegistry::unregisterNib(QStringLiteral("Prefs"));
 }

@@ -24,14 +24,21 @@ TEST(UserDefaultsKeyCombo, KeyTextsWithAndWithoutShift)
         const char *plain;
         const char *shifted;
     } rows[] = {
-        {VirtualKey::kSpace, " ", " "},   {VirtualKey::kA, "a", "A"},     {VirtualKey::k1, "1", "!"},
-        {VirtualKey::kSlash, "/", "?"},   {VirtualKey::kF1, "F1", "F1"},  {VirtualKey::kEscape, "Esc", "Esc"},
-        {VirtualKey::kKeypad5, "5", "5"}, {VirtualKey::kLeftArrow, "Left", "Left"}, {999, "", ""},
+        {VirtualKey::kSpace, " ", " "},
+        {VirtualKey::kA, "a", "A"},
+        {VirtualKey::k1, "1", "!"},
+        {VirtualKey::kSlash, "/", "?"},
+        {VirtualKey::kF1, "F1", "F1"},
+        {VirtualKey::kEscape, "Esc", "Esc"},
+        {VirtualKey::kKeypad5, "5", "5"},
+        {VirtualKey::kLeftArrow, "Left", "Left"},
+        {999, "", ""},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.code);
         EXPECT_EQ(UserDefaultsKeyCombo::keyCharsForCode({0, row.code}), QString::fromUtf8(row.plain));
-        EXPECT_EQ(UserDefaultsKeyCombo::keyCharsForCode({ModifierFlags::kShift, row.code}), QString::fromUtf8(row.plain));
+        EXPECT_EQ(UserDefaultsKeyCombo::keyCharsForCode({ModifierFlags::kShift, row.code}),
+                  QString::fromUtf8(row.plain));
         EXPECT_EQ(UserDefaultsKeyCombo::keyCharsIgnoringModifiersForKeyCombo({ModifierFlags::kShift, row.code}),
                   QString::fromUtf8(row.shifted));
         EXPECT_EQ(UserDefaultsKeyCombo::keyCharsIgnoringModifiersForKeyCombo(
@@ -42,8 +49,8 @@ TEST(UserDefaultsKeyCombo, KeyTextsWithAndWithoutShift)
 
 TEST(UserDefaultsKeyCombo, FactoryDefaultIsStoredUnderTheAutosaveKey)
 {
-    QVariantMap defaults{{QStringLiteral("unrelated"), 1}};
-    const KeyCombo combo{ModifierFlags::kCommand | ModifierFlags::kShift, VirtualKey::k2};
+    QVariantMap defaults {{QStringLiteral("unrelated"), 1}};
+    const KeyCombo combo {ModifierFlags::kCommand | ModifierFlags::kShift, VirtualKey::k2};
     UserDefaultsKeyCombo::setFactoryDefault(combo, QStringLiteral("Start Recording"), defaults);
 
     const QString key = UserDefaultsKeyCombo::defaultsKeyForAutosaveName(QStringLiteral("Start Recording"));
@@ -87,8 +94,8 @@ TEST(KeyComboTransformer, CombinationsRoundTripThroughKeySequences)
 TEST(KeyComboTransformer, RecordedSequencesFindTheirKeys)
 {
     // A recorder reports a shifted digit as the symbol it types.
-    const std::optional<KeyCombo> shifted =
-        KeyComboTransformer::keyComboForKeySequence(QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_Exclam)));
+    const std::optional<KeyCombo> shifted = KeyComboTransformer::keyComboForKeySequence(
+        QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_Exclam)));
     ASSERT_TRUE(shifted);
     EXPECT_EQ(shifted->code, VirtualKey::k1);
     EXPECT_EQ(shifted->flags, ModifierFlags::kShift);
@@ -111,7 +118,7 @@ TEST(UserDefaultsLanguage, ComparesWithTheFirstPreferredLanguage)
     const QString key = QStringLiteral("AppleLanguages");
     const QVariant saved = settings.objectForKey(key);
 
-    ASSERT_TRUE(settings.setObject(QVariantList{QStringLiteral("de-CH"), QStringLiteral("en")}, key));
+    ASSERT_TRUE(settings.setObject(QVariantList {QStringLiteral("de-CH"), QStringLiteral("en")}, key));
     EXPECT_TRUE(UserDefaultsLanguage::isLanguage(QStringLiteral("de")));
     EXPECT_TRUE(UserDefaultsLanguage::isLanguage(QStringLiteral("de-CH")));
     EXPECT_FALSE(UserDefaultsLanguage::isLanguage(QStringLiteral("en")));

@@ -41,7 +41,8 @@ TEST(ThreadLoggerFormat, PrefixLabelClassAndMethod)
         {false, false, "[com.qlx.v3.model] Saved %@ project"},
         {true, false, "2026-03-04 05:06:07.089 [com.qlx.v3.model] Saved %@ project"},
         {false, true, "[com.qlx.v3.model] [ProjectWindow.controller saveDocument] Saved %@ project"},
-        {true, true, "2026-03-04 05:06:07.089 [com.qlx.v3.model] [ProjectWindow.controller saveDocument] Saved %@ project"},
+        {true, true,
+         "2026-03-04 05:06:07.089 [com.qlx.v3.model] [ProjectWindow.controller saveDocument] Saved %@ project"},
     };
     for (const auto &row : rows) {
         const ThreadLogger logger(row.includeDate, row.includeClassAndMethod);
@@ -99,7 +100,8 @@ TEST_F(LogLineTest, OutsideTextIsWrittenAsItStands)
     StderrCapture capture;
     const QString outside = QStringLiteral("name {} with %s and %n and {0:>10}");
     QLXLog(kQLXLogFlagError, kQLXLogAsync, "device %@ gone", outside);
-    EXPECT_EQ(capture.count(QStringLiteral("] device name {} with %s and %n and {0:>10} gone\n")), 1) << qPrintable(capture.text());
+    EXPECT_EQ(capture.count(QStringLiteral("] device name {} with %s and %n and {0:>10} gone\n")), 1)
+        << qPrintable(capture.text());
 }
 
 TEST_F(LogLineTest, ClassAndMethodLoggingNamesTheSourceFileAndFunction)
@@ -127,7 +129,8 @@ TEST_F(LogLineTest, ASynchronousLineIsWrittenWhenTheCallReturns)
     EXPECT_TRUE(written.contains(QStringLiteral("queued line 199\n")));
     EXPECT_TRUE(written.contains(QStringLiteral("synchronous line\n")));
     // Lines keep the order they were handed over in.
-    EXPECT_LT(written.indexOf(QStringLiteral("queued line 199\n")), written.indexOf(QStringLiteral("synchronous line")));
+    EXPECT_LT(written.indexOf(QStringLiteral("queued line 199\n")),
+              written.indexOf(QStringLiteral("synchronous line")));
 }
 
 TEST_F(LogLineTest, LinesOfManyThreadsArriveWholeAndInOrderPerThread)

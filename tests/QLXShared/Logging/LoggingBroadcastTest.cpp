@@ -37,7 +37,9 @@ TEST(LoggingBroadcast, ABurstOfChangesIsSentOnceAndAppliedByTheOtherProcessWitho
     plat::ErrorPtr error;
     const plat::ObservationToken token = plat::DistributedNotificationCenter::defaultCenter().addObserver(
         kLoggingOptionsChanged, {},
-        [&](const plat::Notification &n) { bySender[n.object().string()].push_back({n.userInfo(), clock.elapsed()}); },
+        [&](const plat::Notification &n) {
+            bySender[n.object().string()].push_back({n.userInfo(), clock.elapsed()});
+        },
         &error);
     ASSERT_TRUE(token.isActive()) << qPrintable(error->localizedDescription());
 

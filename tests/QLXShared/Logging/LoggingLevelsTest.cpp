@@ -21,7 +21,7 @@ struct LevelRow
 };
 
 const LevelRow kLevels[] = {
-    {0, kQLXLogLevelOff, "None"},   {1, kQLXLogLevelErrors, "Errors"}, {2, kQLXLogLevelWarnings, "Warnings"},
+    {0, kQLXLogLevelOff, "None"},  {1, kQLXLogLevelErrors, "Errors"},   {2, kQLXLogLevelWarnings, "Warnings"},
     {3, kQLXLogLevelInfo, "Info"}, {4, kQLXLogLevelVerbose, "Verbose"},
 };
 
@@ -103,12 +103,12 @@ TEST(LoggingBinaryText, Shows32BitsMostSignificantFirst)
     const std::shared_ptr<Logging> logger = Logging::defaultLogger();
     EXPECT_EQ(logger->integerToBinary(5), QString(29, QLatin1Char('0')) + QStringLiteral("101"));
     EXPECT_EQ(logger->integerToBinary(-1), QString(32, QLatin1Char('1')));
-    EXPECT_EQ(logger->integerToBinary((qint64(1) << 32) | 0x80000000), QStringLiteral("1") + QString(31, QLatin1Char('0')));
+    EXPECT_EQ(logger->integerToBinary((qint64(1) << 32) | 0x80000000),
+              QStringLiteral("1") + QString(31, QLatin1Char('0')));
 }
 
 class LoggingSitesTest : public LoggingFixture
-{
-};
+{};
 
 const qint32 kFlags[] = {kQLXLogFlagError, kQLXLogFlagWarning, kQLXLogFlagInfo, kQLXLogFlagVerbose};
 
@@ -141,7 +141,8 @@ TEST_F(LoggingSitesTest, EachMaskWritesExactlyItsFlagsInItsScope)
         for (const qint32 flag : kFlags) {
             const qint32 mask = kLevels[row].mask;
             SCOPED_TRACE(plat::format("mask %d flag %d", mask, flag).toStdString());
-            EXPECT_EQ(text.count(plat::format("site application mask %d flag %d\n", mask, flag)), (mask & flag) ? 1 : 0);
+            EXPECT_EQ(text.count(plat::format("site application mask %d flag %d\n", mask, flag)),
+                      (mask & flag) ? 1 : 0);
             EXPECT_EQ(text.count(plat::format("site shared mask %d flag %d\n", otherMask(row), flag)),
                       (otherMask(row) & flag) ? 1 : 0);
         }

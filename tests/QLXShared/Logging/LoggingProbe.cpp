@@ -40,7 +40,9 @@ int logEveryFlag()
     {
         qint32 flag;
         const char *name;
-    } flags[] = {{kQLXLogFlagError, "error"}, {kQLXLogFlagWarning, "warning"}, {kQLXLogFlagInfo, "info"},
+    } flags[] = {{kQLXLogFlagError, "error"},
+                 {kQLXLogFlagWarning, "warning"},
+                 {kQLXLogFlagInfo, "info"},
                  {kQLXLogFlagVerbose, "verbose"}};
     for (const auto &flag : flags) {
         QLXLog(flag.flag, kQLXLogAsync, "probe application %s", flag.name);
@@ -57,8 +59,7 @@ public:
     ApplyingHandler(QString sender, QCoreApplication &app)
         : m_sender(std::move(sender))
         , m_app(app)
-    {
-    }
+    {}
 
     void loggingOptionsChanged(const plat::Notification &notification) override
     {
@@ -66,7 +67,8 @@ public:
             return;
         Logging::defaultLogger()->updateLoggingPreferencesBecauseOfNotification(notification);
         std::printf("applied shared=%d application=%d areas=%llu enabled=%d\n", Logging::sharedLoggingLevel(),
-                    Logging::applicationLoggingLevel(), static_cast<unsigned long long>(additionalApplicationLogLevel.load()),
+                    Logging::applicationLoggingLevel(),
+                    static_cast<unsigned long long>(additionalApplicationLogLevel.load()),
                     Logging::loggingEnabled() ? 1 : 0);
         std::fflush(stdout);
         if (!m_applied) {
@@ -94,7 +96,8 @@ int listen(QCoreApplication &app, const QString &sender)
 int printSettings()
 {
     const plat::UserDefaults &settings = plat::UserDefaults::standardUserDefaults();
-    std::printf("dontRunTap=%d\nprobeText=%s\nprobeNumber=%lld\n", settings.boolForKey(QStringLiteral("dontRunTap")) ? 1 : 0,
+    std::printf("dontRunTap=%d\nprobeText=%s\nprobeNumber=%lld\n",
+                settings.boolForKey(QStringLiteral("dontRunTap")) ? 1 : 0,
                 qPrintable(settings.stringForKey(QStringLiteral("probeText"))),
                 static_cast<long long>(settings.integerForKey(QStringLiteral("probeNumber"))));
     return 0;

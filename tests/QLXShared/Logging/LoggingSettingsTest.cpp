@@ -33,8 +33,7 @@ using logtest::LoggingFixture;
 using logtest::StderrCapture;
 
 class LoggingSettingsTest : public LoggingFixture
-{
-};
+{};
 
 TEST_F(LoggingSettingsTest, TheSwitchFollowsTheSettingAndSaysSoOnEveryChangeOnly)
 {
@@ -111,8 +110,8 @@ TEST_F(LoggingSettingsTest, SettingTheCurrentMaskWritesNothing)
     auto *observable = dynamic_cast<QLXNonPersistentDefaults *>(store().get());
     ASSERT_NE(observable, nullptr);
     int writes = 0;
-    const plat::ObservationToken token = observable->observe(
-        kQLXSharedLoggingLevel, plat::ObservingOption::New, [&](const plat::KeyValueChange &) { ++writes; });
+    const plat::ObservationToken token = observable->observe(kQLXSharedLoggingLevel, plat::ObservingOption::New,
+                                                             [&](const plat::KeyValueChange &) { ++writes; });
     ASSERT_EQ(Logging::sharedLoggingLevel(), kQLXLogLevelWarnings);
 
     Logging::setSharedLoggingLevel(kQLXLogLevelWarnings);
@@ -126,11 +125,11 @@ TEST_F(LoggingSettingsTest, SettingTheCurrentMaskWritesNothing)
 TEST_F(LoggingSettingsTest, PushingReadsMalformedValuesAsOff)
 {
     Logging::enableApplicationContext(kLoggingVideo | kLoggingShadow);
-    const QVariantMap settings{
+    const QVariantMap settings {
         {kQLXSharedLoggingLevel, QStringLiteral("abc")},
         {kQLXApplicationLoggingLevel, QStringLiteral("3")},
         {QStringLiteral("kLoggingAudio"), QStringLiteral("YES")},
-        {QStringLiteral("kLoggingVideo"), QVariantList{true}},
+        {QStringLiteral("kLoggingVideo"), QVariantList {true}},
         {QStringLiteral("kLoggingCapture"), 1},
     };
     Logging::defaultLogger()->pushPreferencesLoggingLevelsToLoggerUsing(settings);
@@ -184,7 +183,7 @@ TEST_F(LoggingSettingsTest, ASwitchMadeDirectlyAtTheFactoryEndsTheObservation)
 
 TEST_F(LoggingSettingsTest, AReceivedBroadcastTakesOverOnlyTheLoggingKeys)
 {
-    const QVariantMap userInfo{
+    const QVariantMap userInfo {
         {kQLXSharedLoggingLevel, 4},
         {kQLXApplicationLoggingLevel, 1},
         {QStringLiteral("kLoggingGestures"), true},
@@ -251,8 +250,8 @@ TEST_F(LoggingSettingsTest, SavingALevelWaitsForTheDiskWithoutHoldingTheLoggingL
     EXPECT_EQ(store()->integerForKey(kQLXSharedLoggingLevel), Logging::preferencesLevelForLogLevel(changed));
 
     Logging::setSharedLoggingLevel(before);
-    const QStringList leftOver =
-        QDir(folder).entryList({domain + QLatin1Char('*')}, QDir::Files | QDir::System | QDir::Hidden);
+    const QStringList leftOver = QDir(folder).entryList({domain + QLatin1Char('*')},
+                                                        QDir::Files | QDir::System | QDir::Hidden);
     for (const QString &name : leftOver)
         QFile::remove(folder + QLatin1Char('/') + name);
 }

@@ -78,7 +78,8 @@ TEST_F(LoggingStartupTest, WithTheSwitchTheDefaultsLogErrorsAndWarningsOfBothSco
     const QString output = run(kProbe, {QStringLiteral("log")});
     EXPECT_FALSE(output.contains(QStringLiteral("Logging now:"))) << qPrintable(output);
     for (const char *scope : {"application", "shared"}) {
-        EXPECT_TRUE(output.contains(QStringLiteral("probe %1 error\n").arg(QLatin1String(scope)))) << qPrintable(output);
+        EXPECT_TRUE(output.contains(QStringLiteral("probe %1 error\n").arg(QLatin1String(scope))))
+            << qPrintable(output);
         EXPECT_TRUE(output.contains(QStringLiteral("probe %1 warning\n").arg(QLatin1String(scope))));
         EXPECT_FALSE(output.contains(QStringLiteral("probe %1 info").arg(QLatin1String(scope))));
         EXPECT_FALSE(output.contains(QStringLiteral("probe %1 verbose").arg(QLatin1String(scope))));
@@ -125,10 +126,11 @@ TEST_F(LoggingStartupTest, TheInfoKeyForNonPersistentLoggingKeepsTheSettingsFile
 TEST_F(LoggingStartupTest, ALoggingDomainFromTheCommandLineAddsItsSettings)
 {
     writeSettings(QStringLiteral("LoggingProbeSuite"),
-                  {{QStringLiteral("qlxLoggingEnabled"), true}, {QStringLiteral("kLoggingAudio"), true},
+                  {{QStringLiteral("qlxLoggingEnabled"), true},
+                   {QStringLiteral("kLoggingAudio"), true},
                    {QStringLiteral("unrelatedSetting"), QStringLiteral("kept out")}});
-    const QString output = run(kProbe, {QStringLiteral("suite"), QStringLiteral("-QLXLoggingDomain"),
-                                        QStringLiteral("LoggingProbeSuite")});
+    const QString output = run(
+        kProbe, {QStringLiteral("suite"), QStringLiteral("-QLXLoggingDomain"), QStringLiteral("LoggingProbeSuite")});
     EXPECT_EQ(output.count(QStringLiteral("Making app use logging domain LoggingProbeSuite (from args)")), 1)
         << qPrintable(output);
     EXPECT_EQ(output.count(QStringLiteral("Logging now: Enabled")), 1);
@@ -148,15 +150,17 @@ TEST_F(LoggingStartupTest, WithoutALoggingDomainTheSuitesChangeNothing)
 // "-key value" pairs, and a change made just before quitting is saved.
 TEST_F(LoggingStartupTest, SettingsMadeAtLoadTakeTheCommandLine)
 {
-    const Output output = runFor(kProbe, {QStringLiteral("settings"), QStringLiteral("-dontRunTap"), QStringLiteral("YES"),
-                                          QStringLiteral("-probeText"), QStringLiteral("from the command line"),
-                                          QStringLiteral("-probeNumber"), QStringLiteral("42")});
+    const Output output = runFor(kProbe,
+                                 {QStringLiteral("settings"), QStringLiteral("-dontRunTap"), QStringLiteral("YES"),
+                                  QStringLiteral("-probeText"), QStringLiteral("from the command line"),
+                                  QStringLiteral("-probeNumber"), QStringLiteral("42")});
     EXPECT_TRUE(output.output.contains(QStringLiteral("dontRunTap=1\n"))) << qPrintable(output.output);
     EXPECT_TRUE(output.output.contains(QStringLiteral("probeText=from the command line\n")));
     EXPECT_TRUE(output.output.contains(QStringLiteral("probeNumber=42\n")));
 
     const Output plain = runFor(kProbe, {QStringLiteral("settings")});
-    EXPECT_TRUE(plain.output.contains(QStringLiteral("dontRunTap=0\nprobeText=\nprobeNumber=0\n"))) << qPrintable(plain.output);
+    EXPECT_TRUE(plain.output.contains(QStringLiteral("dontRunTap=0\nprobeText=\nprobeNumber=0\n")))
+        << qPrintable(plain.output);
 }
 
 TEST_F(LoggingStartupTest, AChangeMadeJustBeforeQuittingIsSaved)

@@ -40,8 +40,13 @@ TEST(NonPersistentDefaults, ReadsNumbersOnlyAndKeeps32BitIntegers)
         qint64 integer;
         bool flag;
     } rows[] = {
-        {"wide", 1, true},      {"text", 0, false},     {"numericText", 0, false},      {"real", 2, true},
-        {"hugeReal", 2147483647, true}, {"flag", 1, true}, {"absent", 0, false},
+        {"wide", 1, true},
+        {"text", 0, false},
+        {"numericText", 0, false},
+        {"real", 2, true},
+        {"hugeReal", 2147483647, true},
+        {"flag", 1, true},
+        {"absent", 0, false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.key);
@@ -56,7 +61,7 @@ TEST(NonPersistentDefaults, ValuesByKindAndRemoval)
 {
     using ValueClass = QLXNonPersistentDefaults::ValueClass;
     QLXNonPersistentDefaults store;
-    store.setObject(QVariantList{1, 2}, QStringLiteral("list"));
+    store.setObject(QVariantList {1, 2}, QStringLiteral("list"));
     store.setObject(QDateTime::currentDateTimeUtc(), QStringLiteral("when"));
     EXPECT_TRUE(store.valueForKeyOfType(QStringLiteral("list"), ValueClass::Array).isValid());
     EXPECT_FALSE(store.valueForKeyOfType(QStringLiteral("list"), ValueClass::Dictionary).isValid());

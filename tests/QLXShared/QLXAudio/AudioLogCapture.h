@@ -7,6 +7,5 @@ class AudioLogCapture : public FoundationLogCapture
 public:
     explicit AudioLogCapture(qint32 sharedMask = kQLXLogLevelVerbose, qint32 applicationMask = kQLXLogLevelVerbose)
         : FoundationLogCapture(sharedMask, applicationMask, kLoggingDebug | kLoggingAudio)
-    {
-    }
+    {}
 };

@@ -19,8 +19,7 @@ using plat::AudioStreamFormat;
 
 namespace {
 
-template <typename Call>
-plat::Exception raised(Call call)
+template <typename Call> plat::Exception raised(Call call)
 {
     try {
         call();
@@ -103,7 +102,8 @@ TEST(QLXAUClass, FormatsAreSetAndRefusedWithTheirTexts)
               QStringLiteral("Unable to set output format, -10868"));
     EXPECT_EQ(raised([&] { converter->setInputAudioFormat(int16, 4); }).reason(),
               QStringLiteral("Unable to set input format on element 4, -10877"));
-    EXPECT_EQ(raised([&] { converter->outputFormat(2); }).reason(), QStringLiteral("Unable to get output format, -10877"));
+    EXPECT_EQ(raised([&] { converter->outputFormat(2); }).reason(),
+              QStringLiteral("Unable to get output format, -10877"));
     converter->setBypassed(true);
     EXPECT_TRUE(converter->bypassed());
     converter->setBypassed(false);
@@ -268,14 +268,16 @@ TEST(QLXAUGraph, RendersAToneThroughConverterVarispeedAndMixer)
     auto mixer = QLXMatrixMixer::initWithAUGraph(graph);
     auto output = QLXGenericOutput::initWithAUGraph(graph);
     graph->open();
-    for (const std::shared_ptr<QLXAUClass> &unit : std::vector<std::shared_ptr<QLXAUClass>>{converter, varispeed, mixer, output})
+    for (const std::shared_ptr<QLXAUClass> &unit :
+         std::vector<std::shared_ptr<QLXAUClass>> {converter, varispeed, mixer, output})
         unit->instantiateAudioUnit();
     unittest::SineSource source;
     source.format = AudioStreamFormat::linearPCM(48000, 2, 16, false, true);
     const AudioStreamFormat canonical = AudioStreamFormat::canonical(44100, 2);
     converter->setInputAudioFormat(source.format);
     converter->setRenderCallback(&unittest::SineSource::render, &source);
-    for (const std::shared_ptr<QLXAUClass> &unit : std::vector<std::shared_ptr<QLXAUClass>>{converter, varispeed, mixer})
+    for (const std::shared_ptr<QLXAUClass> &unit :
+         std::vector<std::shared_ptr<QLXAUClass>> {converter, varispeed, mixer})
         unit->setOutputAudioFormat(canonical);
     output->setInputAudioFormat(canonical);
     output->setOutputAudioFormat(canonical);
@@ -296,7 +298,7 @@ TEST(QLXAUGraph, RendersAToneThroughConverterVarispeedAndMixer)
     std::vector<float> right;
     for (int block = 0; block < 80; ++block) {
         plat::AudioPlaneList &data = storage.prepare(512);
-        ASSERT_EQ(output->audioUnit()->render(nullptr, plat::UnitRenderTime{double(block * 512), 0}, 0, 512, data),
+        ASSERT_EQ(output->audioUnit()->render(nullptr, plat::UnitRenderTime {double(block * 512), 0}, 0, 512, data),
                   plat::kUnitNoError);
         const auto l = unittest::channelSamples(canonical, data, 0, 512);
         const auto r = unittest::channelSamples(canonical, data, 1, 512);

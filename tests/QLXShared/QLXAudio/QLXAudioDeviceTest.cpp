@@ -114,7 +114,7 @@ struct InputQueue
     std::mutex lock;
     QLXRingBuffer ring;
     qint64 readTime = -1;
-    std::atomic<quint64> stored{0};
+    std::atomic<quint64> stored {0};
 
     static plat::UnitStatus arrived(void *refCon, plat::UnitRenderFlags *, const plat::UnitRenderTime *time,
                                     quint32 bus, quint32 frames, plat::AudioPlaneList *)
@@ -169,7 +169,7 @@ TEST(QLXAudioGraph, RecordedToneComesThroughConverterVarispeedAndMixer)
     auto mixer = QLXMatrixMixer::initWithAUGraph(graph);
     auto output = QLXGenericOutput::initWithAUGraph(graph);
     graph->open();
-    for (const auto &unit : std::vector<std::shared_ptr<QLXAUClass>>{converter, varispeed, mixer, output})
+    for (const auto &unit : std::vector<std::shared_ptr<QLXAUClass>> {converter, varispeed, mixer, output})
         unit->instantiateAudioUnit();
     converter->setInputAudioFormat(recorded);
     converter->setOutputAudioFormat(AudioStreamFormat::canonical(44100, 1));
@@ -187,9 +187,9 @@ TEST(QLXAudioGraph, RecordedToneComesThroughConverterVarispeedAndMixer)
     varispeed->setRate(1.5);
 
     {
-        std::atomic<bool> stop{false};
+        std::atomic<bool> stop {false};
         std::thread player([&] {
-            const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, quint32(kRate), 1};
+            const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kRate), 1};
             int error = 0;
             pa_simple *out = pa_simple_new(nullptr, "vk-tests", PA_STREAM_PLAYBACK, "microphone_feed", "tone", &spec,
                                            nullptr, nullptr, &error);
@@ -226,7 +226,7 @@ TEST(QLXAudioGraph, RecordedToneComesThroughConverterVarispeedAndMixer)
     std::vector<float> right;
     for (int block = 0; block < 80; ++block) {
         plat::AudioPlaneList &data = storage.prepare(512);
-        ASSERT_EQ(output->audioUnit()->render(nullptr, plat::UnitRenderTime{double(block) * 512, 0}, 0, 512, data),
+        ASSERT_EQ(output->audioUnit()->render(nullptr, plat::UnitRenderTime {double(block) * 512, 0}, 0, 512, data),
                   plat::kUnitNoError);
         const auto l = unittest::channelSamples(processed, data, 0, 512);
         const auto r = unittest::channelSamples(processed, data, 1, 512);

@@ -43,7 +43,8 @@ TEST(QLXAudioUtils, OutsideTextIsNeverAFormat)
     // exclusive-access path that wraps the caller's text.
     const QString hostile = QStringLiteral("Mic %@ %s %n %d%%");
     EXPECT_EQ(reasonOf([&] { QLXAudioUtils::checkError(-1, "Unable to connect %@ to %@", hostile, hostile); }),
-              QStringLiteral("Unable to connect ") + hostile + QStringLiteral(" to ") + hostile + QStringLiteral(", -1"));
+              QStringLiteral("Unable to connect ") + hostile + QStringLiteral(" to ") + hostile
+                  + QStringLiteral(", -1"));
     EXPECT_EQ(reasonOf([&] {
                   QLXAudioUtils::checkError(QLXAudioUtils::kExclusiveAccessStatus, "Couldn't stop audio unit for %@",
                                             hostile);
@@ -166,9 +167,9 @@ TEST(QLXAudioUtils, BufferSizingCoversBothDevicesOrTheSeconds)
         {0, 0, 44100, 44100, 0.0f, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(QLXAudioUtils::bufferFramesForMaximumBufferSizes(c.source, c.destination, c.inRate, c.outRate,
-                                                                   c.seconds),
-                  c.expected);
+        EXPECT_EQ(
+            QLXAudioUtils::bufferFramesForMaximumBufferSizes(c.source, c.destination, c.inRate, c.outRate, c.seconds),
+            c.expected);
 }
 
 } // namespace

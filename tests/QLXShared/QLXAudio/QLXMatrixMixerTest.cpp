@@ -57,7 +57,10 @@ TEST(QLXMatrixMixer, CrosspointsAddressInputHighOutputLowAndClamp)
     f.mixer->setupCrosspoint(0, 0, 0.25f);
     EXPECT_FLOAT_EQ(f.parameter(plat::UnitScope::Global, 0), 0.25f);
 
-    const struct { float given, stored; } clamps[] = {{1.7f, 1.0f}, {-0.2f, 0.0f}, {std::nanf(""), 0.0f}, {0.3f, 0.3f}};
+    const struct
+    {
+        float given, stored;
+    } clamps[] = {{1.7f, 1.0f}, {-0.2f, 0.0f}, {std::nanf(""), 0.0f}, {0.3f, 0.3f}};
     for (const auto &c : clamps) {
         f.mixer->setupCrosspoint(1, 1, c.given);
         EXPECT_FLOAT_EQ(f.mixer->getCrosspoint(1, 1), c.stored) << c.given;
@@ -70,7 +73,10 @@ TEST(QLXMatrixMixer, CrosspointsAddressInputHighOutputLowAndClamp)
 
 TEST(QLXMatrixMixer, DefaultInitialisationIsAUnityDiagonal)
 {
-    const struct { quint32 inputs, outputs; } shapes[] = {{2, 2}, {1, 2}, {3, 2}};
+    const struct
+    {
+        quint32 inputs, outputs;
+    } shapes[] = {{2, 2}, {1, 2}, {3, 2}};
     for (const auto &shape : shapes) {
         MixerFixture f(shape.inputs, shape.outputs);
         f.mixer->setupCrosspoint(0, 1, 0.5f); // off the diagonal: kept
@@ -167,9 +173,11 @@ TEST(QLXMatrixMixer, DumpsDescribeLevelsAndBuses)
     EXPECT_EQ(f.mixer->describeMixerVolumes(true),
               QStringLiteral("In:2, Out:2\nGlobal Volume: 1.000\n\t1.000   (1.000) (0.000) \n"
                              "\t1.000   (0.000) (1.000) \n\t         1.000   1.000  \n"));
-    EXPECT_EQ(f.mixer->describeBuses(1), QStringLiteral("\t[MatrixMixer:Vortiq: Matrix Mixer] Elements:\n\t\t0:[2, T]  "));
+    EXPECT_EQ(f.mixer->describeBuses(1),
+              QStringLiteral("\t[MatrixMixer:Vortiq: Matrix Mixer] Elements:\n\t\t0:[2, T]  "));
     f.mixer->caAudioUnit()->setParameter(1, plat::UnitScope::Output, 0, 0.0f);
-    EXPECT_EQ(f.mixer->describeBuses(2), QStringLiteral("\t[MatrixMixer:Vortiq: Matrix Mixer] Elements:\n\t\t0:{2, F}  "));
+    EXPECT_EQ(f.mixer->describeBuses(2),
+              QStringLiteral("\t[MatrixMixer:Vortiq: Matrix Mixer] Elements:\n\t\t0:{2, F}  "));
     EXPECT_TRUE(f.mixer->describeMixerVolumes().startsWith(
         QStringLiteral("\tInput Channels = 2, Output Channels = 2\nInput: \t[MatrixMixer")));
     AudioLogCapture log;

@@ -64,9 +64,9 @@ public:
             action(tick);
     }
 
-    std::atomic<int> ticks{0};
-    std::atomic<QLXTimer *> lastTimer{nullptr};
-    std::atomic<bool> onMainThread{false};
+    std::atomic<int> ticks {0};
+    std::atomic<QLXTimer *> lastTimer {nullptr};
+    std::atomic<bool> onMainThread {false};
     std::function<void(int)> action; // set before start()
 };
 
@@ -240,9 +240,15 @@ TEST(QLXSimpleTimerTest, SetIntervalLogsOnlyChanges)
 // and goes on ticking at it.
 TEST(QLXSimpleTimerTest, UnusableIntervalsAreRefusedAndTheOldOneKept)
 {
-    const float cases[] = {0.0f, -0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
-                           std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                           1.0e-12f, 2.0e9f, std::numeric_limits<float>::max()};
+    const float cases[] = {0.0f,
+                           -0.0f,
+                           -1.0f,
+                           std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           1.0e-12f,
+                           2.0e9f,
+                           std::numeric_limits<float>::max()};
     TimerFixture fixture;
     fixture.timer->setInterval(0.01f);
     FoundationLogCapture capture;
@@ -269,8 +275,8 @@ TEST(QLXSimpleTimerTest, CallbackLongerThanTheIntervalIsFollowedAtOnce)
     // without a further wait (which would be a whole 3 s here).
     TimerFixture fixture;
     fixture.timer->setInterval(3.0f);
-    std::atomic<plat::HostClock::Ticks> firstEnded{0};
-    std::atomic<plat::HostClock::Ticks> secondStarted{0};
+    std::atomic<plat::HostClock::Ticks> firstEnded {0};
+    std::atomic<plat::HostClock::Ticks> secondStarted {0};
     fixture.delegate->action = [&](int tick) {
         if (tick == 1) {
             std::this_thread::sleep_for(3100ms);
@@ -294,7 +300,8 @@ TEST(QLXSimpleTimerTest, ThrowingDelegateKeepsTickingAndEachThrowIsLogged)
     fixture.timer->start();
     ASSERT_TRUE(waitForTicks(*fixture.delegate, 4));
     fixture.timer->stop();
-    const QString line = QStringLiteral("Exception during firing of timer %1, callback failed").arg(fixture.timer->description());
+    const QString line =
+        QStringLiteral("Exception during firing of timer %1, callback failed").arg(fixture.timer->description());
     // A callback that was running at the stop may still be logging.
     EXPECT_TRUE(vktest::waitUntil([&] { return capture.count(line) == fixture.delegate->ticks.load(); }, kWaitMs))
         << capture.count(line) << " lines for " << fixture.delegate->ticks.load() << " ticks";
@@ -328,8 +335,9 @@ TEST(QLXSimpleTimerTest, CleanUpEndsTheThreadAndReleasesTimerAndDelegate)
     EXPECT_TRUE(vktest::waitUntil([&] { return weakTimer.expired(); }, kWaitMs));
     // The thread writes its last line as it ends, possibly just after letting
     // go, and possibly before the clean-up has cleared the name.
-    const QRegularExpression terminated(QStringLiteral("Timer %1 \\(name:(com\\.qlx\\.test\\.cleanup)?\\) has terminated")
-                                            .arg(QRegularExpression::escape(description)));
+    const QRegularExpression terminated(
+        QStringLiteral("Timer %1 \\(name:(com\\.qlx\\.test\\.cleanup)?\\) has terminated")
+            .arg(QRegularExpression::escape(description)));
     EXPECT_TRUE(vktest::waitUntil([&] { return capture.count(terminated) >= 1; }, kWaitMs));
 }
 
@@ -368,7 +376,7 @@ TEST(ConditionLockTest, TakesOnlyAtTheCondition)
     EXPECT_FALSE(lock.lockWhenCondition(1, 0ns));
     EXPECT_TRUE(lock.lockWhenCondition(0, 0ns));
     EXPECT_FALSE(lock.lockWhenCondition(0, 0ns)); // already held
-    std::atomic<bool> taken{false};
+    std::atomic<bool> taken {false};
     std::thread waiter([&] {
         lock.lockWhenCondition(1);
         taken = true;
@@ -386,8 +394,8 @@ TEST(ConditionLockTest, TakesOnlyAtTheCondition)
 TEST(ConditionLockTest, InterruptEndsATimedWaitWithoutTheLock)
 {
     ConditionLock lock(0);
-    std::atomic<bool> returned{false};
-    std::atomic<bool> taken{true};
+    std::atomic<bool> returned {false};
+    std::atomic<bool> taken {true};
     std::thread waiter([&] {
         taken = lock.lockWhenCondition(1, std::chrono::hours(1));
         returned = true;

@@ -48,7 +48,7 @@ TEST(QLXQuickLook, ListAnswersCountsAndItemsWithinRange)
     EXPECT_FALSE(quickLook.previewItems().has_value());
     EXPECT_EQ(quickLook.numberOfPreviewItemsInPreviewPanel(nullptr), 0);
     EXPECT_FALSE(quickLook.previewItemAtIndex(nullptr, 0).has_value());
-    quickLook.setPreviewItems(QList<QUrl>{QUrl(QStringLiteral("file:///a")), QUrl(QStringLiteral("file:///b"))});
+    quickLook.setPreviewItems(QList<QUrl> {QUrl(QStringLiteral("file:///a")), QUrl(QStringLiteral("file:///b"))});
     EXPECT_EQ(quickLook.numberOfPreviewItemsInPreviewPanel(nullptr), 2);
     EXPECT_EQ(quickLook.previewItemAtIndex(nullptr, 1), QUrl(QStringLiteral("file:///b")));
     EXPECT_FALSE(quickLook.previewItemAtIndex(nullptr, 2).has_value());

@@ -21,7 +21,7 @@ TEST(ProcessLookup, FindsThisProcessByItsFullName)
     // The test program's name is longer than the 15 characters the kernel keeps.
     const QByteArray name = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
     ASSERT_GT(name.size(), 15);
-    std::array<pid_t, 16> pids{};
+    std::array<pid_t, 16> pids {};
     quint32 found = 99;
     qint32 systemError = -1;
     EXPECT_EQ(getAllPIDsForProcessName(name.constData(), pids.data(), quint32(pids.size()), &found, &systemError),
@@ -33,12 +33,12 @@ TEST(ProcessLookup, FindsThisProcessByItsFullName)
 
 TEST(ProcessLookup, NoMatchAndBadArguments)
 {
-    std::array<pid_t, 4> pids{7, 7, 7, 7};
+    std::array<pid_t, 4> pids {7, 7, 7, 7};
     quint32 found = 5;
     EXPECT_EQ(getAllPIDsForProcessName("vk-none-such", pids.data(), quint32(pids.size()), &found, nullptr),
               kProcessLookupNoMatch);
     EXPECT_EQ(found, 0u);
-    EXPECT_EQ(pids, (std::array<pid_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(pids, (std::array<pid_t, 4> {0, 0, 0, 0}));
 
     EXPECT_EQ(getAllPIDsForProcessName(nullptr, pids.data(), 4, &found, nullptr), kProcessLookupBadArguments);
     EXPECT_EQ(getAllPIDsForProcessName("x", nullptr, 4, &found, nullptr), kProcessLookupBadArguments);
@@ -63,7 +63,7 @@ TEST(ProcessLookup, TooSmallAnArrayForEveryMatch)
     quint32 found = 0;
     EXPECT_EQ(getAllPIDsForProcessName(name.constData(), &one, 1, &found, nullptr), kProcessLookupArrayTooSmall);
 
-    std::array<pid_t, 16> pids{};
+    std::array<pid_t, 16> pids {};
     EXPECT_EQ(getAllPIDsForProcessName(name.constData(), pids.data(), quint32(pids.size()), &found, nullptr),
               kProcessLookupFound);
     for (const auto &process : waiting)

@@ -57,7 +57,8 @@ int identity()
     print(QStringLiteral("support=") + ApplicationIdentification::applicationSupportFolder());
     const std::shared_ptr<Version> version = Version::applicationVersion();
     print(QStringLiteral("appVersion=") + (version ? version->longDescription() : QStringLiteral("none")));
-    print(QStringLiteral("tmpName=") + QFileInfo(FileManagerNameForTempFile::newTmpFilePath().value_or(QString())).fileName());
+    print(QStringLiteral("tmpName=")
+          + QFileInfo(FileManagerNameForTempFile::newTmpFilePath().value_or(QString())).fileName());
     print(QStringLiteral("resources=") + StringResourceExpansion::resourceFolderPath());
     print(QStringLiteral("relaunchTool=") + ApplicationAdditions::relaunchToolPath());
     print(QStringLiteral("supportProgram=") + Support::vellimorBundlePath());

@@ -73,7 +73,10 @@ protected:
     // Runs the probe; its standard output and error, or "" when it did not
     // end in time. Both go to a file, which the programs it starts inherit
     // and may still write to after it ended.
-    QString run(const QStringList &arguments, qint64 *processID = nullptr) { return runAs(program(), arguments, processID); }
+    QString run(const QStringList &arguments, qint64 *processID = nullptr)
+    {
+        return runAs(program(), arguments, processID);
+    }
 
     QString runAs(const QString &executable, const QStringList &arguments, qint64 *processID = nullptr)
     {
@@ -128,10 +131,10 @@ TEST_F(SupportPrograms, TheSupportProgramGetsTheProductVersionsAndTheWindowSnaps
     const auto lists = recorded(1);
     ASSERT_EQ(lists.size(), 1u);
     const QString snapshot = path(QStringLiteral("home/Desktop/SupportProbe_screenshot.png"));
-    EXPECT_EQ(lists[0].mid(1), (QStringList{QStringLiteral("-productName"), QStringLiteral("Vortiq Kelvane"),
-                                            QStringLiteral("-shortVersion"), QStringLiteral("3.1"),
-                                            QStringLiteral("-longVersion"), QStringLiteral("3100"),
-                                            QStringLiteral("-imagePath"), snapshot}));
+    EXPECT_EQ(lists[0].mid(1),
+              (QStringList {QStringLiteral("-productName"), QStringLiteral("Vortiq Kelvane"),
+                            QStringLiteral("-shortVersion"), QStringLiteral("3.1"), QStringLiteral("-longVersion"),
+                            QStringLiteral("3100"), QStringLiteral("-imagePath"), snapshot}));
     const QImage image(snapshot);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(320, 200));
@@ -145,7 +148,7 @@ TEST_F(SupportPrograms, WithoutAWindowTheSupportProgramGetsSixArguments)
     const auto lists = recorded(1);
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0].size(), 7);
-    EXPECT_EQ(lists[0].mid(1, 2), (QStringList{QStringLiteral("-productName"), QStringLiteral("Vortiq Kelvane")}));
+    EXPECT_EQ(lists[0].mid(1, 2), (QStringList {QStringLiteral("-productName"), QStringLiteral("Vortiq Kelvane")}));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("home/Desktop/SupportProbe_screenshot.png"))));
 }
 
@@ -160,11 +163,11 @@ TEST_F(SupportPrograms, AnInstalledFolderWithoutItsProgramStillCountsAsStarted)
 TEST_F(SupportPrograms, TheIdentityComesFromTheInfoKeys)
 {
     const QString output = run({QStringLiteral("identity")});
-    for (const QString &line : {QStringLiteral("version=3100"), QStringLiteral("short=3.1"),
-                                QStringLiteral("identifier=org.vortiq.kelvane"), QStringLiteral("name=SupportProbe"),
-                                QStringLiteral("bundleName=Vortiq Kelvane"),
-                                QStringLiteral("support=") + path(QStringLiteral("home/.local/share/Vortiq Kelvane")),
-                                QStringLiteral("appVersion=3.1.0 (3100)")})
+    for (const QString &line :
+         {QStringLiteral("version=3100"), QStringLiteral("short=3.1"), QStringLiteral("identifier=org.vortiq.kelvane"),
+          QStringLiteral("name=SupportProbe"), QStringLiteral("bundleName=Vortiq Kelvane"),
+          QStringLiteral("support=") + path(QStringLiteral("home/.local/share/Vortiq Kelvane")),
+          QStringLiteral("appVersion=3.1.0 (3100)")})
         EXPECT_TRUE(output.contains(line + QLatin1Char('\n'))) << qPrintable(line) << "\n" << qPrintable(output);
     EXPECT_TRUE(output.contains(QStringLiteral("tmpName=org.vortiq.kelvane_"))) << qPrintable(output);
 }
@@ -205,7 +208,7 @@ TEST_F(SupportPrograms, RelaunchStartsTheToolWithTheExecutableAndProcessIdThenQu
     EXPECT_TRUE(output.contains(QStringLiteral("Args to relaunch: (")));
     const auto lists = recorded(1);
     ASSERT_EQ(lists.size(), 1u);
-    EXPECT_EQ(lists[0].mid(1), (QStringList{program(), QString::number(processID)}));
+    EXPECT_EQ(lists[0].mid(1), (QStringList {program(), QString::number(processID)}));
 }
 
 TEST_F(SupportPrograms, WithoutTheToolTheApplicationKeepsRunning)

@@ -99,22 +99,21 @@ TEST(SupportSummary, KeepsTheLinesOfTheListedKeys)
                                           "\tMemory:no space after the colon\n"
                                           "  Memory: 16 GB trailing  \n"
                                           "Memory: last line without newline");
-    const QVariantMap data{{Support::kSystemProfilerKeysKey,
-                            QVariantList{QStringLiteral("Model Name"), QStringLiteral("Memory")}}};
-    EXPECT_EQ(Support::extractSummaryFrom(report, data),
-              QStringLiteral("Model Name: Workstation\n"
-                             "Memory: 32 GB\n"
-                             "Model Name Memory: both\n"
-                             "Memory: 16 GB trailing  \n"
-                             "Memory: last line without newline\n"));
+    const QVariantMap data {
+        {Support::kSystemProfilerKeysKey, QVariantList {QStringLiteral("Model Name"), QStringLiteral("Memory")}}};
+    EXPECT_EQ(Support::extractSummaryFrom(report, data), QStringLiteral("Model Name: Workstation\n"
+                                                                        "Memory: 32 GB\n"
+                                                                        "Model Name Memory: both\n"
+                                                                        "Memory: 16 GB trailing  \n"
+                                                                        "Memory: last line without newline\n"));
 
-    const QVariantMap twoKeysOnOneLine{{Support::kSystemProfilerKeysKey,
-                                        QVariantList{QStringLiteral("A"), QStringLiteral("B")}}};
+    const QVariantMap twoKeysOnOneLine {
+        {Support::kSystemProfilerKeysKey, QVariantList {QStringLiteral("A"), QStringLiteral("B")}}};
     EXPECT_EQ(Support::extractSummaryFrom(QStringLiteral("x A: 1 B: 2\nC: 3"), twoKeysOnOneLine),
               QStringLiteral("x A: 1 B: 2\nx A: 1 B: 2\n"))
         << "a line with two keys is kept twice";
     EXPECT_EQ(Support::extractSummaryFrom(report, {}), report) << "no keys: the report unchanged";
-    EXPECT_EQ(Support::extractSummaryFrom(report, {{Support::kSystemProfilerKeysKey, QVariantList{}}}), QString());
+    EXPECT_EQ(Support::extractSummaryFrom(report, {{Support::kSystemProfilerKeysKey, QVariantList {}}}), QString());
 }
 
 TEST(SupportPropertyList, ReadsTheSupportInformation)
@@ -134,7 +133,7 @@ TEST(SupportPropertyList, ReadsTheSupportInformation)
     ASSERT_TRUE(data.has_value()) << qPrintable(error->description());
     EXPECT_EQ(data->value(Support::kFallbackURLKey), QStringLiteral("https://www.vortiq-kelvane.example/support"));
     EXPECT_EQ(data->value(Support::kSystemProfilerKeysKey).toStringList(),
-              (QStringList{QStringLiteral("Model Name"), QStringLiteral("Memory")}));
+              (QStringList {QStringLiteral("Model Name"), QStringLiteral("Memory")}));
     EXPECT_EQ(data->value(QStringLiteral("revision")).toLongLong(), 7);
     EXPECT_EQ(data->value(QStringLiteral("nested")).toMap().value(QStringLiteral("on")), true);
 }
@@ -204,15 +203,15 @@ TEST(SupportRequest, WithoutTheProgramAndWithoutTheSiteTheRequestFails)
 
 TEST(SupportRequest, TheSupportProgramsArguments)
 {
-    EXPECT_EQ(Support::vellimorArguments(QStringLiteral("Vortiq Kelvane"), QStringLiteral("3.1"),
-                                         QStringLiteral("3100"), QString()),
-              (QStringList{QStringLiteral("-productName"), QStringLiteral("Vortiq Kelvane"),
-                           QStringLiteral("-shortVersion"), QStringLiteral("3.1"), QStringLiteral("-longVersion"),
-                           QStringLiteral("3100")}));
-    const QStringList withSnapshot =
-        Support::vellimorArguments(QString(), QString(), QString(), QStringLiteral("/tmp/a b.png"));
+    EXPECT_EQ(
+        Support::vellimorArguments(QStringLiteral("Vortiq Kelvane"), QStringLiteral("3.1"), QStringLiteral("3100"),
+                                   QString()),
+        (QStringList {QStringLiteral("-productName"), QStringLiteral("Vortiq Kelvane"), QStringLiteral("-shortVersion"),
+                      QStringLiteral("3.1"), QStringLiteral("-longVersion"), QStringLiteral("3100")}));
+    const QStringList withSnapshot = Support::vellimorArguments(QString(), QString(), QString(),
+                                                                QStringLiteral("/tmp/a b.png"));
     EXPECT_EQ(withSnapshot.size(), 8);
-    EXPECT_EQ(withSnapshot.mid(6), (QStringList{QStringLiteral("-imagePath"), QStringLiteral("/tmp/a b.png")}));
+    EXPECT_EQ(withSnapshot.mid(6), (QStringList {QStringLiteral("-imagePath"), QStringLiteral("/tmp/a b.png")}));
     EXPECT_FALSE(withSnapshot.at(1).isNull()) << "absent values are passed as empty texts";
 }
 

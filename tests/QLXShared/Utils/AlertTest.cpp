@@ -15,10 +15,7 @@
 
 namespace {
 
-ModalAlert *shownAlert()
-{
-    return qobject_cast<ModalAlert *>(QApplication::activeModalWidget());
-}
+ModalAlert *shownAlert() { return qobject_cast<ModalAlert *>(QApplication::activeModalWidget()); }
 
 // Presses the button at `index` (in the order added) once the alert shows;
 // records the titles of the buttons it saw.
@@ -66,18 +63,14 @@ struct ButtonCase
 };
 
 class AlertButtons : public testing::TestWithParam<ButtonCase>
-{
-};
+{};
 
 std::unique_ptr<ModalAlert> makeAlert(int buttonCount)
 {
     switch (buttonCount) {
-    case 1:
-        return QLXAlert::alertWithSingleButton("Title", "First", "Only %d", 1);
-    case 2:
-        return QLXAlert::alertWithTwoButtons("Title", "First", QString("Second"), "Two %@", QString("buttons"));
-    default:
-        return QLXAlert::alertWithThreeButtons("Title", "First", "Second", "Third", "Three");
+    case 1: return QLXAlert::alertWithSingleButton("Title", "First", "Only %d", 1);
+    case 2: return QLXAlert::alertWithTwoButtons("Title", "First", QString("Second"), "Two %@", QString("buttons"));
+    default: return QLXAlert::alertWithThreeButtons("Title", "First", "Second", "Third", "Three");
     }
 }
 
@@ -96,10 +89,9 @@ TEST_P(AlertButtons, RunModalAnswersTheCodeOfThePressedButton)
 }
 
 INSTANTIATE_TEST_SUITE_P(Factories, AlertButtons,
-                         testing::Values(ButtonCase{"single", 1, 0, 1000}, ButtonCase{"twoFirst", 2, 0, 1000},
-                                         ButtonCase{"twoSecond", 2, 1, 1001}, ButtonCase{"threeFirst", 3, 0, 1000},
-                                         ButtonCase{"threeSecond", 3, 1, 1001},
-                                         ButtonCase{"threeThird", 3, 2, 1002}),
+                         testing::Values(ButtonCase {"single", 1, 0, 1000}, ButtonCase {"twoFirst", 2, 0, 1000},
+                                         ButtonCase {"twoSecond", 2, 1, 1001}, ButtonCase {"threeFirst", 3, 0, 1000},
+                                         ButtonCase {"threeSecond", 3, 1, 1001}, ButtonCase {"threeThird", 3, 2, 1002}),
                          [](const testing::TestParamInfo<ButtonCase> &info) { return std::string(info.param.name); });
 
 TEST(QLXAlert, FactoriesMakePlainAlertsWithTitleAndFormattedText)

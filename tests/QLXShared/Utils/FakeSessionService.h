@@ -26,7 +26,7 @@ public:
         m_connection = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName));
         m_registered = m_connection->isConnected() && m_connection->registerService(service)
-                    && m_connection->registerVirtualObject(path, m_object);
+                       && m_connection->registerVirtualObject(path, m_object);
     }
 
     ~FakeSessionService()
@@ -36,7 +36,8 @@ public:
             m_connection.reset();
             QDBusConnection::disconnectFromBus(m_connectionName);
         }
-        QMetaObject::invokeMethod(m_object, [object = m_object] { delete object; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_object, [object = m_object] { delete object; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -48,7 +49,10 @@ private:
     class Node : public QDBusVirtualObject
     {
     public:
-        Node(Answer answer, std::atomic<int> &calls) : m_answer(std::move(answer)), m_calls(calls) {}
+        Node(Answer answer, std::atomic<int> &calls)
+            : m_answer(std::move(answer))
+            , m_calls(calls)
+        {}
         QString introspect(const QString &) const override { return {}; }
         bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
         {
@@ -69,7 +73,7 @@ private:
 
     QString m_connectionName;
     QString m_service;
-    std::atomic<int> m_calls{0};
+    std::atomic<int> m_calls {0};
     QThread m_thread;
     Node *m_object;
     std::unique_ptr<QDBusConnection> m_connection;

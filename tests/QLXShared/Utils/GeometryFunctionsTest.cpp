@@ -12,13 +12,17 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-struct MultipleCase { double value; int expected; };
+struct MultipleCase
+{
+    double value;
+    int expected;
+};
 
 TEST(GeometryFunctions, MultipleOf32RoundsHalvesAwayFromZero)
 {
     const MultipleCase cases[] = {
-        {47.9, 32}, {48, 64}, {1279, 1280}, {-16, -32}, {-15.9, 0}, {0, 0}, {16, 32}, {15.99, 0},
-        {1920, 1920}, {kNaN, 0}, {1e30, INT_MAX}, {-1e30, INT_MIN},
+        {47.9, 32}, {48, 64},   {1279, 1280}, {-16, -32}, {-15.9, 0},      {0, 0},
+        {16, 32},   {15.99, 0}, {1920, 1920}, {kNaN, 0},  {1e30, INT_MAX}, {-1e30, INT_MIN},
     };
     for (const MultipleCase &c : cases)
         EXPECT_EQ(MultipleOf32(c.value), c.expected) << "value " << c.value;
@@ -48,31 +52,38 @@ TEST(GeometryFunctions, RectTextHasNoDecimals)
     EXPECT_EQ(NSStringFromCGRect(QRectF(-12.2, 1080, 1920, 0.49)), QStringLiteral("{{-12,1080}, {1920,0}}"));
 }
 
-struct EmptyCase { QSizeF size; bool empty; };
+struct EmptyCase
+{
+    QSizeF size;
+    bool empty;
+};
 
 TEST(GeometryFunctions, EmptySizes)
 {
     const EmptyCase cases[] = {
-        {{0, 10}, true}, {{10, -1}, true}, {{1, 1}, false}, {{-0.0, 5}, true},
+        {{0, 10}, true},    {{10, -1}, true},   {{1, 1}, false},    {{-0.0, 5}, true},
         {{kNaN, 5}, false}, {{5, kNaN}, false}, {{kNaN, -1}, true}, {{0.001, 0.001}, false},
     };
     for (const EmptyCase &c : cases)
         EXPECT_EQ(NSIsEmptySize(c.size), c.empty) << c.size.width() << " x " << c.size.height();
 }
 
-struct SizeToleranceCase { QSizeF a; QSizeF b; float tolerance; bool equal; };
+struct SizeToleranceCase
+{
+    QSizeF a;
+    QSizeF b;
+    float tolerance;
+    bool equal;
+};
 
 TEST(GeometryFunctions, SizeToleranceIncludesTheLimit)
 {
     const SizeToleranceCase cases[] = {
-        {{100, 100}, {101, 100}, 1.0f, true},
-        {{100, 100}, {101, 100}, 0.5f, false},
-        {{100, 100}, {100, 101}, 0.5f, false},
-        {{100, 100}, {100.5, 99.5}, 0.5f, true},   // exactly at the limit on both
-        {{100, 100}, {100, 100}, 0.0f, true},
-        {{100, 100}, {100.25, 100}, 0.0f, false},
-        {{kNaN, 100}, {3, 100}, 0.0f, true},       // a NaN difference counts as equal
-        {{100, 100}, {100.1, 100}, 0.1f, true},    // 0.1f widens to 0.100000001...
+        {{100, 100}, {101, 100}, 1.0f, true},   {{100, 100}, {101, 100}, 0.5f, false},
+        {{100, 100}, {100, 101}, 0.5f, false},  {{100, 100}, {100.5, 99.5}, 0.5f, true}, // exactly at the limit on both
+        {{100, 100}, {100, 100}, 0.0f, true},   {{100, 100}, {100.25, 100}, 0.0f, false},
+        {{kNaN, 100}, {3, 100}, 0.0f, true}, // a NaN difference counts as equal
+        {{100, 100}, {100.1, 100}, 0.1f, true}, // 0.1f widens to 0.100000001...
     };
     for (const SizeToleranceCase &c : cases)
         EXPECT_EQ(NSSizeEqualWithTolerance(c.a, c.b, c.tolerance), c.equal)
@@ -80,19 +91,25 @@ TEST(GeometryFunctions, SizeToleranceIncludesTheLimit)
             << c.tolerance;
 }
 
-struct RectToleranceCase { QRectF a; QRectF b; float tolerance; bool equal; };
+struct RectToleranceCase
+{
+    QRectF a;
+    QRectF b;
+    float tolerance;
+    bool equal;
+};
 
 TEST(GeometryFunctions, RectToleranceComparesEveryComponent)
 {
     const QRectF base(10, 20, 300, 200);
     const RectToleranceCase cases[] = {
         {base, base, 0.0f, true},
-        {base, base.adjusted(2, 0, 2, 0), 2.0f, true},             // x moved by the tolerance
-        {base, QRectF(10, 22.5, 300, 200), 2.0f, false},           // y beyond it
-        {base, QRectF(10, 20, 302, 198), 2.0f, true},              // width and height at the limit
-        {base, QRectF(10, 20, 300, 197.9), 2.0f, false},           // height beyond it
-        {base, QRectF(7.9, 20, 300, 200), 2.0f, false},            // x beyond it
-        {base, QRectF(kNaN, 20, 300, 200), 0.0f, true},            // NaN difference counts as equal
+        {base, base.adjusted(2, 0, 2, 0), 2.0f, true}, // x moved by the tolerance
+        {base, QRectF(10, 22.5, 300, 200), 2.0f, false}, // y beyond it
+        {base, QRectF(10, 20, 302, 198), 2.0f, true}, // width and height at the limit
+        {base, QRectF(10, 20, 300, 197.9), 2.0f, false}, // height beyond it
+        {base, QRectF(7.9, 20, 300, 200), 2.0f, false}, // x beyond it
+        {base, QRectF(kNaN, 20, 300, 200), 0.0f, true}, // NaN difference counts as equal
     };
     for (const RectToleranceCase &c : cases) {
         EXPECT_EQ(CGRectEqualToRectWithTolerance(c.a, c.b, c.tolerance), c.equal);
@@ -108,11 +125,11 @@ TEST(GeometryFunctions, FlipWithoutScreensUsesHeightZero)
 
 TEST(ShortRect, ConvertsBothWays)
 {
-    const QLXShortRect r{10, 20, 110, 220}; // top, left, bottom, right
+    const QLXShortRect r {10, 20, 110, 220}; // top, left, bottom, right
     EXPECT_EQ(RectToNSRect(&r), QRectF(20, 10, 200, 100));
     EXPECT_EQ(RectToNSRect(nullptr), QRectF());
 
-    QLXShortRect out{1, 2, 3, 4};
+    QLXShortRect out {1, 2, 3, 4};
     NSRectToRect(&out, QRectF(20.9, 10.7, 199.5, 99.6)); // whole parts, not rounding
     EXPECT_EQ(out.top, 10);
     EXPECT_EQ(out.left, 20);
@@ -134,18 +151,19 @@ TEST(ShortRect, ConvertsBothWays)
 
 namespace {
 
-struct ConstrainCase { QRectF rect; QRectF expected; };
+struct ConstrainCase
+{
+    QRectF rect;
+    QRectF expected;
+};
 
 TEST(ScreenFrameUnion, ConstrainRectMovesThenShrinksIntoTheBounds)
 {
     const QRectF bounds(0, 0, 1440, 900);
     const ConstrainCase cases[] = {
-        {{-50, 10, 100, 100}, {0, 10, 100, 100}},
-        {{1400, 850, 100, 100}, {1340, 800, 100, 100}},
-        {{10, 10, 2000, 1000}, {0, 0, 1440, 900}},
-        {{100, 100, 200, 200}, {100, 100, 200, 200}},       // inside: unchanged
-        {{-10, -10, 1440, 900}, {0, 0, 1440, 900}},
-        {{500, -300, 100, 1200}, {500, 0, 100, 900}},       // too tall only
+        {{-50, 10, 100, 100}, {0, 10, 100, 100}},   {{1400, 850, 100, 100}, {1340, 800, 100, 100}},
+        {{10, 10, 2000, 1000}, {0, 0, 1440, 900}},  {{100, 100, 200, 200}, {100, 100, 200, 200}}, // inside: unchanged
+        {{-10, -10, 1440, 900}, {0, 0, 1440, 900}}, {{500, -300, 100, 1200}, {500, 0, 100, 900}}, // too tall only
     };
     for (const ConstrainCase &c : cases)
         EXPECT_EQ(ScreenFrameUnion::constrainRect(nullptr, c.rect, bounds), c.expected)
@@ -153,8 +171,7 @@ TEST(ScreenFrameUnion, ConstrainRectMovesThenShrinksIntoTheBounds)
 
     // Bounds away from the origin (a second screen to the left, below).
     const QRectF side(-1280, -200, 1280, 1024);
-    EXPECT_EQ(ScreenFrameUnion::constrainRect(nullptr, QRectF(-100, 700, 300, 300), side),
-              QRectF(-300, 524, 300, 300));
+    EXPECT_EQ(ScreenFrameUnion::constrainRect(nullptr, QRectF(-100, 700, 300, 300), side), QRectF(-300, 524, 300, 300));
     EXPECT_EQ(ScreenFrameUnion::constrainRect(nullptr, QRectF(-5000, -5000, 10, 10), side),
               QRectF(-1280, -200, 10, 10));
 }

@@ -20,14 +20,19 @@ TEST(HostTime, TimescaleIsTheMonotonicClocksNanoseconds)
     EXPECT_LE(clock, second);
 }
 
-struct DifferenceCase { std::uint64_t later; std::uint64_t earlier; std::uint64_t ms; };
+struct DifferenceCase
+{
+    std::uint64_t later;
+    std::uint64_t earlier;
+    std::uint64_t ms;
+};
 
 TEST(HostTime, MillisecondDifferencesTruncate)
 {
     qlx_useconds();
     const std::uint64_t base = 5'000'000'000ull;
     const DifferenceCase cases[] = {
-        {base + 1'000'000'000ull, base, 1000},  // one second apart
+        {base + 1'000'000'000ull, base, 1000}, // one second apart
         {base + 999'999ull, base, 0},
         {base + 1'999'999ull, base, 1},
         {base + 33'333'333ull, base, 33},

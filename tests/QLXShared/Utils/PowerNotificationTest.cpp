@@ -15,10 +15,10 @@ namespace {
 using plat::DisplayPowerState;
 
 const QString kInitialized = QStringLiteral("KICK initialized");
-const QString kPowerOff =
-    QStringLiteral("IODisplayWrangler/kIOAppPowerStateInterest/kIOMessageDeviceWillPowerOff, KICK!");
-const QString kPowerOn =
-    QStringLiteral("IODisplayWrangler / kIOAppPowerStateInterest / kIOMessageDeviceWillPowerOn, KICK!");
+const QString kPowerOff = QStringLiteral(
+    "IODisplayWrangler/kIOAppPowerStateInterest/kIOMessageDeviceWillPowerOff, KICK!");
+const QString kPowerOn = QStringLiteral(
+    "IODisplayWrangler / kIOAppPowerStateInterest / kIOMessageDeviceWillPowerOn, KICK!");
 
 // The lines of the text that are one of the display power lines, in order.
 QStringList powerLines(const QString &text)
@@ -36,9 +36,9 @@ QStringList powerLines(const QString &text)
 TEST(PowerNotification, WritesALineWhenTheDisplaysPowerOffAndOn)
 {
     logtest::StderrCapture capture;
-    auto script = std::make_shared<std::deque<DisplayPowerState>>(std::deque<DisplayPowerState>{
-        DisplayPowerState::On, DisplayPowerState::Off, DisplayPowerState::Standby, DisplayPowerState::On,
-        DisplayPowerState::Suspend});
+    auto script = std::make_shared<std::deque<DisplayPowerState>>(
+        std::deque<DisplayPowerState> {DisplayPowerState::On, DisplayPowerState::Off, DisplayPowerState::Standby,
+                                       DisplayPowerState::On, DisplayPowerState::Suspend});
     PowerNotification notifier(
         [script](plat::ErrorPtr *) -> std::optional<DisplayPowerState> {
             if (script->size() > 1) {
@@ -50,7 +50,7 @@ TEST(PowerNotification, WritesALineWhenTheDisplaysPowerOffAndOn)
         },
         10);
     EXPECT_TRUE(notifier.isWatching());
-    const QStringList expected{kInitialized, kPowerOff, kPowerOn, kPowerOff};
+    const QStringList expected {kInitialized, kPowerOff, kPowerOn, kPowerOff};
     EXPECT_TRUE(vktest::waitUntil([&] { return powerLines(capture.textWithoutFlush()).size() >= 4; }, 5000));
     vktest::spinEventLoop(100);
     EXPECT_EQ(powerLines(capture.textWithoutFlush()), expected) << qPrintable(capture.textWithoutFlush());
@@ -64,7 +64,7 @@ TEST(PowerNotification, TheCallbackIgnoresOtherMessagesAndMissingArguments)
     displayPowerNotificationsCallback(nullptr, 0, 0x1234, &state);
     EXPECT_TRUE(powerLines(capture.textWithoutFlush()).isEmpty());
     displayPowerNotificationsCallback(nullptr, 0, kDisplayMessageDeviceWillPowerOn, &state);
-    EXPECT_EQ(powerLines(capture.textWithoutFlush()), QStringList{kPowerOn});
+    EXPECT_EQ(powerLines(capture.textWithoutFlush()), QStringList {kPowerOn});
 }
 
 // On the test X server: one shared notifier, which watches where the server
@@ -76,7 +76,7 @@ TEST(PowerNotification, TheDefaultNotifierIsMadeOnce)
     PowerNotification &first = PowerNotification::defaultNotifier();
     PowerNotification &second = PowerNotification::defaultNotifier();
     EXPECT_EQ(&first, &second);
-    EXPECT_EQ(powerLines(capture.textWithoutFlush()), QStringList{kInitialized});
+    EXPECT_EQ(powerLines(capture.textWithoutFlush()), QStringList {kInitialized});
     EXPECT_EQ(first.isWatching(), plat::DisplayPower::open() != nullptr);
 }
 

@@ -68,10 +68,8 @@ TEST_F(PowerTest, DeclaresAtMostOncePerMinimumInterval)
         int declared;
     };
     const Case cases[] = {
-        {"1 s ago, 30 s interval", 30.0f, -1000, 0},
-        {"2 s ago, 1 s interval", 1.0f, -2000, 1},
-        {"31 s ago, 30 s interval", 30.0f, -31000, 1},
-        {"10 s ahead, 30 s interval", 30.0f, 10000, 0},
+        {"1 s ago, 30 s interval", 30.0f, -1000, 0},    {"2 s ago, 1 s interval", 1.0f, -2000, 1},
+        {"31 s ago, 30 s interval", 30.0f, -31000, 1},  {"10 s ahead, 30 s interval", 30.0f, 10000, 0},
         {"40 s ahead, 30 s interval", 30.0f, 40000, 1},
     };
     for (const Case &c : cases) {
@@ -97,7 +95,7 @@ TEST_F(PowerTest, DeclaringRegardlessAlwaysDeclares)
 
 TEST_F(PowerTest, ARefusalIsLoggedAndTheNextAttemptWaitsTheFullInterval)
 {
-    std::atomic<bool> refuse{true};
+    std::atomic<bool> refuse {true};
     auto service = screenSaver(&refuse);
     ASSERT_TRUE(service->isRegistered());
     FoundationLogCapture log;
@@ -115,7 +113,7 @@ TEST_F(PowerTest, CallersOnSeveralThreadsShareOneThrottle)
     auto service = screenSaver();
     ASSERT_TRUE(service->isRegistered());
     Power power;
-    std::atomic<int> answeredYes{0};
+    std::atomic<int> answeredYes {0};
     std::vector<std::thread> callers;
     for (int i = 0; i < 8; ++i)
         callers.emplace_back([&] {
@@ -132,9 +130,9 @@ TEST_F(PowerTest, CallersOnSeveralThreadsShareOneThrottle)
 // desktop service that is slow to reply.
 struct PowerHeldScreenSaver
 {
-    std::atomic<bool> release{false};
-    std::atomic<bool> refuse{false};
-    std::atomic<int> received{0};
+    std::atomic<bool> release {false};
+    std::atomic<bool> refuse {false};
+    std::atomic<int> received {0};
     std::unique_ptr<FakePowerService> service = std::make_unique<FakePowerService>(
         kScreenSaver, kScreenSaverPath, [this](const QDBusMessage &call) {
             ++received;
@@ -204,9 +202,9 @@ TEST_F(PowerTest, BackgroundDeclarationsNeverWaitForTheService)
     EXPECT_EQ(screenSaver.received.load(), 1) << "one declaration at a time";
 
     // The refusal comes in later: it is logged, and the next call reports it.
-    EXPECT_TRUE(vktest::waitUntil([&] {
-        return log.count(QStringLiteral("Unable to declare user activity (power management assertion)")) == 1;
-    }, 10000));
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] { return log.count(QStringLiteral("Unable to declare user activity (power management assertion)")) == 1; },
+        10000));
     EXPECT_TRUE(vktest::waitUntil([&] { return !power.declareUserActivityInBackground(); }, 10000));
 }
 

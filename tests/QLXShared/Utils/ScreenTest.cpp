@@ -31,10 +31,7 @@
 
 namespace {
 
-QScreen *primary()
-{
-    return QGuiApplication::primaryScreen();
-}
+QScreen *primary() { return QGuiApplication::primaryScreen(); }
 
 class Screens : public testing::Test
 {
@@ -54,19 +51,23 @@ TEST_F(Screens, FramesAndTheirUnion)
     EXPECT_EQ(ScreenFrameUnion::frameOfScreen(nullptr), QRectF());
 }
 
-struct PointCase { QPointF point; bool onScreen; };
+struct PointCase
+{
+    QPointF point;
+    bool onScreen;
+};
 
 TEST_F(Screens, ScreenUnderPointIncludesMinimumEdgesOnly)
 {
     const PointCase cases[] = {
-        {{0, 0}, true}, {{1919.99, 1079.99}, true}, {{960, 540}, true},
-        {{1920, 10}, false}, {{10, 1080}, false}, {{-0.01, 5}, false}, {{5, -0.01}, false},
+        {{0, 0}, true},      {{1919.99, 1079.99}, true}, {{960, 540}, true},  {{1920, 10}, false},
+        {{10, 1080}, false}, {{-0.01, 5}, false},        {{5, -0.01}, false},
     };
     for (const PointCase &c : cases)
         EXPECT_EQ(ScreenFrameUnion::screenUnderPoint(c.point), c.onScreen ? primary() : nullptr)
             << c.point.x() << "," << c.point.y();
     EXPECT_EQ(ScreenFrameUnion::screenContainingRect(QRectF(1800, 1000, 200, 100)), primary()); // centre 1900,1050
-    EXPECT_EQ(ScreenFrameUnion::screenContainingRect(QRectF(1900, 1000, 200, 100)), nullptr);   // centre 2000,1050
+    EXPECT_EQ(ScreenFrameUnion::screenContainingRect(QRectF(1900, 1000, 200, 100)), nullptr); // centre 2000,1050
 }
 
 TEST_F(Screens, BestIntersectingScreen)
@@ -123,19 +124,25 @@ TEST_F(Screens, MouseBasedLookups)
     EXPECT_EQ(Utils::getScaledRect(QRectF(0, 0, 99, 51), 1.0f), QRectF(910, 954, 99, 51));
 }
 
-struct CentreCase { QRectF rect; QPointF point; QRectF expected; };
+struct CentreCase
+{
+    QRectF rect;
+    QPointF point;
+    QRectF expected;
+};
 
 TEST_F(Screens, CentreAroundScreenPointStaysOnTheScreens)
 {
     const CentreCase cases[] = {
         {{0, 0, 200, 100}, {960, 540}, {860, 490, 200, 100}},
-        {{0, 0, 200, 100}, {10, 500}, {0, 450, 200, 100}},         // near the left edge: x = 0
-        {{0, 0, 200, 100}, {1900, 1070}, {1720, 980, 200, 100}},   // clamped to the limits
-        {{0, 0, 201, 101}, {960.9, 540.9}, {860, 490, 201, 101}},  // whole parts
-        {{5, 5, 2000, 100}, {960, 540}, {-80, 490, 2000, 100}},    // wider than the screens: the limit wins
+        {{0, 0, 200, 100}, {10, 500}, {0, 450, 200, 100}}, // near the left edge: x = 0
+        {{0, 0, 200, 100}, {1900, 1070}, {1720, 980, 200, 100}}, // clamped to the limits
+        {{0, 0, 201, 101}, {960.9, 540.9}, {860, 490, 201, 101}}, // whole parts
+        {{5, 5, 2000, 100}, {960, 540}, {-80, 490, 2000, 100}}, // wider than the screens: the limit wins
     };
     for (const CentreCase &c : cases)
-        EXPECT_EQ(Utils::centreAroundScreenPoint(c.rect, c.point), c.expected) << NSStringFromCGRect(c.expected).toStdString();
+        EXPECT_EQ(Utils::centreAroundScreenPoint(c.rect, c.point), c.expected)
+            << NSStringFromCGRect(c.expected).toStdString();
 }
 
 TEST_F(Screens, WidgetConversionsAndScale)
@@ -207,7 +214,7 @@ TEST_F(Screens, PermissionsAlertNamesTheApplication)
                                         "fail.\n\nYou may wish to open DiskUtility and repair permissions.")
                              .arg(notAFolder));
     seen.buttons.sort();
-    EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Open Disk Utility")}));
+    EXPECT_EQ(seen.buttons, (QStringList {QStringLiteral("Cancel"), QStringLiteral("Open Disk Utility")}));
 }
 
 TEST_F(Screens, UncreatableFolderAlertGivesTheReason)
@@ -223,13 +230,13 @@ TEST_F(Screens, UncreatableFolderAlertGivesTheReason)
     answerNextAlert(&created, QStringLiteral("OK"));
     EXPECT_FALSE(Utils::checkThatFolderIsWritable(below, true, true));
     EXPECT_EQ(created.title, QStringLiteral("Unable to write to path"));
-    EXPECT_TRUE(created.text.startsWith(QStringLiteral("Vortiq Kelvane was unable to write to the path %1 (error: ")
-                                            .arg(below)))
+    EXPECT_TRUE(created.text.startsWith(
+        QStringLiteral("Vortiq Kelvane was unable to write to the path %1 (error: ").arg(below)))
         << created.text.toStdString();
     EXPECT_FALSE(created.text.contains(QStringLiteral("<none given>")));
     EXPECT_TRUE(created.text.endsWith(QStringLiteral(").\n\nPlease check that this path exists and can be written "
                                                      "to by this user.")));
-    EXPECT_EQ(created.buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(created.buttons, QStringList {QStringLiteral("OK")});
 
     SeenAlert notAsked;
     answerNextAlert(&notAsked, QStringLiteral("OK"));
@@ -242,7 +249,7 @@ TEST_F(Screens, UncreatableFolderAlertGivesTheReason)
 TEST_F(Screens, WakeDoesNothingWhileADisplayIsOn)
 {
     FoundationLogCapture log;
-    std::atomic<bool> done{false};
+    std::atomic<bool> done {false};
     std::thread caller([&] {
         Utils::wakeUpIfASleep(false);
         done = true;
@@ -256,11 +263,10 @@ TEST_F(Screens, ForcedWakeDeclaresUserActivity)
 {
     VK_REQUIRE_SESSION_BUS();
     FakeSessionService screenSaver(QStringLiteral("org.freedesktop.ScreenSaver"),
-                                   QStringLiteral("/org/freedesktop/ScreenSaver"),
-                                   [](const QDBusMessage &call) {
+                                   QStringLiteral("/org/freedesktop/ScreenSaver"), [](const QDBusMessage &call) {
                                        EXPECT_EQ(call.member(), QStringLiteral("SimulateUserActivity"));
                                        EXPECT_EQ(call.interface(), QStringLiteral("org.freedesktop.ScreenSaver"));
-                                       return QVariantList{};
+                                       return QVariantList {};
                                    });
     ASSERT_TRUE(screenSaver.isRegistered());
     Utils::wakeUpIfASleep(true);
@@ -272,16 +278,15 @@ TEST_F(Screens, DarkAppearanceFollowsTheDesktopPreference)
     VK_REQUIRE_SESSION_BUS();
     EXPECT_FALSE(Utils::isDarkYosemite()) << "no settings portal: not dark";
     for (const quint32 scheme : {1u, 0u, 2u}) {
-        FakeSessionService portal(QStringLiteral("org.freedesktop.portal.Desktop"),
-                                  QStringLiteral("/org/freedesktop/portal/desktop"),
-                                  [scheme](const QDBusMessage &call) {
-                                      EXPECT_EQ(call.member(), QStringLiteral("Read"));
-                                      EXPECT_EQ(call.arguments(),
-                                                (QVariantList{QStringLiteral("org.freedesktop.appearance"),
-                                                              QStringLiteral("color-scheme")}));
-                                      const QDBusVariant inner(QVariant::fromValue(scheme));
-                                      return QVariantList{QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner)))};
-                                  });
+        FakeSessionService portal(
+            QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+            [scheme](const QDBusMessage &call) {
+                EXPECT_EQ(call.member(), QStringLiteral("Read"));
+                EXPECT_EQ(call.arguments(), (QVariantList {QStringLiteral("org.freedesktop.appearance"),
+                                                           QStringLiteral("color-scheme")}));
+                const QDBusVariant inner(QVariant::fromValue(scheme));
+                return QVariantList {QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner)))};
+            });
         ASSERT_TRUE(portal.isRegistered());
         // The preference follows the portal's arrival through the event loop.
         EXPECT_TRUE(vktest::waitUntil([&] { return Utils::isDarkYosemite() == (scheme == 1); }))

@@ -34,11 +34,11 @@ TEST(MovingAverage, AveragesTheLastWindowOfValues)
 {
     const RingCase cases[] = {
         {3, {}, 0, false, 0},
-        {3, {1, 2, 3}, 2, false, 3},                 // full, not wrapped yet
-        {3, {1, 2, 3, 4}, 3, true, 1},               // 2, 3, 4
-        {3, {1, 2, 3, 4, 5}, 4, true, 2},            // 3, 4, 5
-        {3, {1, 2, 3, 4, 5, 6, 7}, 6, true, 1},      // wrapped twice: 5, 6, 7
-        {4, {10}, 10, false, 1},                     // only the slots written count
+        {3, {1, 2, 3}, 2, false, 3}, // full, not wrapped yet
+        {3, {1, 2, 3, 4}, 3, true, 1}, // 2, 3, 4
+        {3, {1, 2, 3, 4, 5}, 4, true, 2}, // 3, 4, 5
+        {3, {1, 2, 3, 4, 5, 6, 7}, 6, true, 1}, // wrapped twice: 5, 6, 7
+        {4, {10}, 10, false, 1}, // only the slots written count
         {4, {-2, 2}, 0, false, 2},
         {20, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}, 11.5, true, 1},
     };
@@ -47,8 +47,8 @@ TEST(MovingAverage, AveragesTheLastWindowOfValues)
         filter.setWindowSize(c.windowSize);
         for (double v : c.values)
             filter.add(v);
-        EXPECT_DOUBLE_EQ(filter.average(), c.average) << "window " << c.windowSize << ", " << c.values.size()
-                                                      << " values";
+        EXPECT_DOUBLE_EQ(filter.average(), c.average)
+            << "window " << c.windowSize << ", " << c.values.size() << " values";
         EXPECT_EQ(filter.windowFull(), c.windowFull);
         EXPECT_EQ(filter.dataCount(), c.dataCount);
     }
@@ -124,7 +124,7 @@ TEST(MovingAverage, ProducerAndReaderOnDifferentThreads)
 {
     MovingAverage filter;
     filter.setWindowSize(8);
-    std::atomic<bool> done{false};
+    std::atomic<bool> done {false};
     std::thread producer([&] {
         for (int i = 0; i < 200000; ++i)
             filter.add(4.0);
@@ -198,13 +198,17 @@ TEST(MovingAverageOverTime, AverageHoldsOverAPauseUntilTheNextValue)
 TEST(MovingAverageOverTime, IdleBucketsCountAsZeroOnceFinished)
 {
     ManualClockAverage filter;
-    feed(filter, 20, 2);            // buckets of 20, 20
-    filter.now += 2 * kSecond;      // two idle seconds
-    filter.addValue(1);             // finished: 0, 0, 20, 20
+    feed(filter, 20, 2); // buckets of 20, 20
+    filter.now += 2 * kSecond; // two idle seconds
+    filter.addValue(1); // finished: 0, 0, 20, 20
     EXPECT_DOUBLE_EQ(filter.average(), 10.0);
 }
 
-struct WidthCase { double seconds; int buckets; };
+struct WidthCase
+{
+    double seconds;
+    int buckets;
+};
 
 TEST(MovingAverageOverTime, TimeWidthSetsTheNumberOfBuckets)
 {
@@ -282,7 +286,7 @@ TEST(MovingAverageOverTime, ConcurrentProducersAndReader)
 {
     MovingAverageOverTime filter;
     filter.setTimeWidth(0.001); // 5000 buckets of 1 ms: the window moves during the run
-    std::atomic<int> running{4};
+    std::atomic<int> running {4};
     std::vector<std::thread> producers;
     for (int p = 0; p < 4; ++p) {
         producers.emplace_back([&] {

@@ -47,9 +47,9 @@ protected:
             return;
         s_ready = xrandr({QStringLiteral("--setmonitor"), kLeft, QStringLiteral("960/254x1080/286+0+0"),
                           QStringLiteral("screen")})
-               && xrandr({QStringLiteral("--setmonitor"), kRight, QStringLiteral("960/254x600/158+960+0"),
-                          QStringLiteral("none")})
-               && vktest::waitUntil([] { return screenNamed(kLeft) && screenNamed(kRight); }, 10000);
+                  && xrandr({QStringLiteral("--setmonitor"), kRight, QStringLiteral("960/254x600/158+960+0"),
+                             QStringLiteral("none")})
+                  && vktest::waitUntil([] { return screenNamed(kLeft) && screenNamed(kRight); }, 10000);
     }
 
     static void TearDownTestSuite()
@@ -106,8 +106,7 @@ TEST_F(TwoScreens, EachScreenHasItsOwnIdentifierAndBounds)
     EXPECT_EQ(ScreenFrameUnion::screenForCGDirectDisplayID(rightID), right);
     EXPECT_EQ(ScreenFrameUnion::constrainRectToScreenWithDisplayID(QRectF(900, 100, 200, 200), rightID),
               QRectF(960, 480, 200, 200));
-    EXPECT_EQ(ScreenFrameUnion::constrainRelativeRect(right, QRectF(900, 500, 200, 200)),
-              QRectF(760, 400, 200, 200));
+    EXPECT_EQ(ScreenFrameUnion::constrainRelativeRect(right, QRectF(900, 500, 200, 200)), QRectF(760, 400, 200, 200));
 }
 
 } // namespace

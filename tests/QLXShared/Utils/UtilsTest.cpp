@@ -80,14 +80,19 @@ TEST(UtilsGeometry, CenterOfDegenerateInputDoesNotCrash)
     EXPECT_DOUBLE_EQ(factor, 0.2);
 }
 
-struct SizeInRectCase { QSizeF size; QRectF rect; QRectF expected; };
+struct SizeInRectCase
+{
+    QSizeF size;
+    QRectF rect;
+    QRectF expected;
+};
 
 TEST(UtilsGeometry, CenterSizeWithinRectKeepsTheAspectRatio)
 {
     const SizeInRectCase cases[] = {
-        {{16, 9}, {0, 0, 160, 160}, {0, 35, 160, 90}},        // rect relatively taller: width stays
-        {{9, 16}, {0, 0, 160, 160}, {35, 0, 90, 160}},        // otherwise the height stays
-        {{4, 3}, {10, 20, 400, 300}, {10, 20, 400, 300}},     // same ratio
+        {{16, 9}, {0, 0, 160, 160}, {0, 35, 160, 90}}, // rect relatively taller: width stays
+        {{9, 16}, {0, 0, 160, 160}, {35, 0, 90, 160}}, // otherwise the height stays
+        {{4, 3}, {10, 20, 400, 300}, {10, 20, 400, 300}}, // same ratio
         {{3, 2}, {0, 0, 100, 100}, {0, 100.0 / 6, 100, 200.0 / 3}}, // not rounded
         {{1000, 10}, {5, 5, 50, 500}, {5, 254.75, 50, 0.5}},
     };
@@ -100,19 +105,19 @@ TEST(UtilsGeometry, CenterSizeWithinRectKeepsTheAspectRatio)
     }
 }
 
-struct RoundSizeCase { QSizeF size; QSizeF expected; };
+struct RoundSizeCase
+{
+    QSizeF size;
+    QSizeF expected;
+};
 
 TEST(UtilsGeometry, RoundingUpToMultiplesOf32)
 {
     const RoundSizeCase cases[] = {
-        {{1000, 500}, {1024, 512}},
-        {{1024, 500}, {1024, 500}},       // unchanged
-        {{1920, 1080}, {1920, 1080}},
-        {{1366, 768}, {1376, 773}},       // 1376 / (1366 / 768) = 773.6...
-        {{1024.5, 500}, {1024, 499}},     // whole part 1024 differs from 1024.5
-        {{1, 1}, {32, 32}},
-        {{0, 0}, {0, 0}},
-        {{33, 0}, {64, 0}},               // no height to scale: stays 0
+        {{1000, 500}, {1024, 512}},   {{1024, 500}, {1024, 500}}, // unchanged
+        {{1920, 1080}, {1920, 1080}}, {{1366, 768}, {1376, 773}}, // 1376 / (1366 / 768) = 773.6...
+        {{1024.5, 500}, {1024, 499}}, // whole part 1024 differs from 1024.5
+        {{1, 1}, {32, 32}},           {{0, 0}, {0, 0}},           {{33, 0}, {64, 0}}, // no height to scale: stays 0
     };
     for (const RoundSizeCase &c : cases)
         EXPECT_EQ(Utils::roundSizeWidthUpToMultipleOf32(c.size), c.expected)
@@ -158,7 +163,7 @@ TEST(UtilsFiles, WritesPngFilesAndRefusesBadInput)
     ASSERT_FALSE(back.isNull());
     EXPECT_EQ(back.size(), image.size());
     EXPECT_EQ(back.pixelColor(3, 3), QColor(10, 200, 30, 128));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("shot.png")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("shot.png")});
 
     auto reasonOf = [](auto &&call) -> std::string {
         try {
@@ -189,9 +194,11 @@ TEST(UtilsFiles, VolumeNameOfTheFolderHoldingALocation)
     EXPECT_EQ(name, QStorageInfo(dir.path()).displayName());
     EXPECT_FALSE(name.isEmpty());
     // The file itself need not exist, its folder must.
-    EXPECT_EQ(Utils::volumeNameForURL(QUrl::fromLocalFile(dir.path())), QStorageInfo(QFileInfo(dir.path()).absolutePath()).displayName());
+    EXPECT_EQ(Utils::volumeNameForURL(QUrl::fromLocalFile(dir.path())),
+              QStorageInfo(QFileInfo(dir.path()).absolutePath()).displayName());
 
-    const QString none = Utils::volumeNameForURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone/x.mov"))), &error);
+    const QString none = Utils::volumeNameForURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone/x.mov"))),
+                                                 &error);
     EXPECT_TRUE(none.isEmpty());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), ENOENT);
@@ -244,17 +251,22 @@ TEST(UtilsFiles, FolderCheckFindsReadOnlyFolders)
     ::chmod(QFile::encodeName(folder).constData(), 0700);
 }
 
-TEST(UtilsFiles, AutosaveFolderIsTheHomeFolder)
-{
-    EXPECT_EQ(Utils::autosaveInformationFolderPath(), QDir::homePath());
-}
+TEST(UtilsFiles, AutosaveFolderIsTheHomeFolder) { EXPECT_EQ(Utils::autosaveInformationFolderPath(), QDir::homePath()); }
 
 // Collects what goes to the console through Qt's message handler.
 class ConsoleCapture
 {
 public:
-    ConsoleCapture() { s_lines = &m_lines; s_previous = qInstallMessageHandler(&ConsoleCapture::handle); }
-    ~ConsoleCapture() { qInstallMessageHandler(s_previous); s_lines = nullptr; }
+    ConsoleCapture()
+    {
+        s_lines = &m_lines;
+        s_previous = qInstallMessageHandler(&ConsoleCapture::handle);
+    }
+    ~ConsoleCapture()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines = nullptr;
+    }
     const QStringList &lines() const { return m_lines; }
 
 private:
@@ -267,10 +279,10 @@ private:
 TEST(UtilsConsole, DumpsRectangles)
 {
     ConsoleCapture capture;
-    Utils::dumpRect(QStringLiteral("crop"), QLXShortRect{10, 20, 110, 220});
+    Utils::dumpRect(QStringLiteral("crop"), QLXShortRect {10, 20, 110, 220});
     Utils::dumpRectNSRect(QStringLiteral("frame"), QRectF(1.5, 2, 300, 40.25));
     Utils::dumpRectCGRect(QStringLiteral("%@ %d"), QRectF(-1, 0, 0, 1)); // the label is never a format
-    EXPECT_EQ(capture.lines(), (QStringList{
+    EXPECT_EQ(capture.lines(), (QStringList {
                                    QStringLiteral("[Rect] crop  10,20,220,110"),
                                    QStringLiteral("[NSRect] frame  1.500000,2.000000,300.000000,40.250000"),
                                    QStringLiteral("[CGRect] %@ %d  -1.000000,0.000000,0.000000,1.000000"),

@@ -22,7 +22,13 @@
 
 namespace {
 
-struct ParseCase { const char *text; int major; int minor; int build; };
+struct ParseCase
+{
+    const char *text;
+    int major;
+    int minor;
+    int build;
+};
 
 TEST(Version, ParsesTheLeadingNumberOfTheFirstThreePieces)
 {
@@ -52,7 +58,12 @@ TEST(Version, ParsesTheLeadingNumberOfTheFirstThreePieces)
 }
 
 using Predicate = bool (Version::*)() const;
-struct PredicateRow { const char *name; Predicate test; bool (*expected)(int minor, int build); };
+struct PredicateRow
+{
+    const char *name;
+    Predicate test;
+    bool (*expected)(int minor, int build);
+};
 
 const PredicateRow kPredicates[] = {
     {"isTiger", &Version::isTiger, [](int m, int) { return m == 4; }},
@@ -86,7 +97,8 @@ TEST(Version, PredicatesFollowTheMinorNumberOfMajorTen)
         for (int build : {0, 1, 2, 6}) {
             const Version v(10, minor, build);
             for (const PredicateRow &row : kPredicates)
-                EXPECT_EQ((v.*row.test)(), row.expected(minor, build)) << row.name << " of " << v.description().toStdString();
+                EXPECT_EQ((v.*row.test)(), row.expected(minor, build))
+                    << row.name << " of " << v.description().toStdString();
         }
     }
 }
@@ -107,12 +119,17 @@ TEST(Version, HighSierraExample)
     EXPECT_TRUE(v->isHighSierraOrBelow());
 }
 
-struct OrderCase { Version a; Version b; int order; };
+struct OrderCase
+{
+    Version a;
+    Version b;
+    int order;
+};
 
 TEST(Version, ComparesNumbersThenTheBuildNumber)
 {
     const OrderCase cases[] = {
-        {{10, 9, 5}, {10, 10, 0}, -1},     // numeric, not textual
+        {{10, 9, 5}, {10, 10, 0}, -1}, // numeric, not textual
         {{10, 10, 0}, {10, 9, 5}, 1},
         {{10, 13, 6}, {10, 13, 6}, 0},
         {{10, 13, 6, 100}, {10, 13, 6, 99}, 1},
@@ -122,8 +139,8 @@ TEST(Version, ComparesNumbersThenTheBuildNumber)
         {{1, 2, 3, 5'000'000'000}, {1, 2, 3, 705'032'704}, 1},
     };
     for (const OrderCase &c : cases) {
-        EXPECT_EQ(c.a.compare(c.b), c.order) << c.a.longDescription().toStdString() << " vs "
-                                             << c.b.longDescription().toStdString();
+        EXPECT_EQ(c.a.compare(c.b), c.order)
+            << c.a.longDescription().toStdString() << " vs " << c.b.longDescription().toStdString();
         EXPECT_EQ(c.b.compare(c.a), -c.order);
         EXPECT_EQ(c.a < c.b, c.order < 0);
         EXPECT_EQ(c.a == c.b, c.order == 0);
@@ -141,8 +158,7 @@ TEST(Version, EqualityAndHashCoverTheBuildNumber)
     EXPECT_EQ(a.hash(), 10u * 29791 + 14u * 961 + 2u * 31 + 7u);
     // Wrapping in 64 bits, not undefined.
     EXPECT_EQ(Version(-1, 0, 0, 0).hash(), std::uint64_t(0) - 29791u);
-    EXPECT_EQ(Version(0, 0, 0, LLONG_MAX).hash() + Version(1, 0, 0, 0).hash(),
-              std::uint64_t(LLONG_MAX) + 29791u);
+    EXPECT_EQ(Version(0, 0, 0, LLONG_MAX).hash() + Version(1, 0, 0, 0).hash(), std::uint64_t(LLONG_MAX) + 29791u);
 
     EXPECT_TRUE(a.isEqual(&a));
     EXPECT_FALSE(a.isEqual(nullptr));
@@ -150,9 +166,9 @@ TEST(Version, EqualityAndHashCoverTheBuildNumber)
     EXPECT_TRUE(a.isEqual(&same));
     EXPECT_FALSE(a.isEqual(&b));
 
-    QSet<Version> set{a, b, Version(10, 14, 2, 7)};
+    QSet<Version> set {a, b, Version(10, 14, 2, 7)};
     EXPECT_EQ(set.size(), 2);
-    std::unordered_set<Version> standard{a, b, same};
+    std::unordered_set<Version> standard {a, b, same};
     EXPECT_EQ(standard.size(), 2u);
 }
 
@@ -191,17 +207,18 @@ TEST(Version, CopyKeepsAllFields)
     EXPECT_EQ(copy->build(), 4);
 }
 
-struct UpgradeCase { Version from; Version to; bool major; };
+struct UpgradeCase
+{
+    Version from;
+    Version to;
+    bool major;
+};
 
 TEST(Version, MajorUpgrades)
 {
     const UpgradeCase cases[] = {
-        {{10, 13, 6}, {10, 14, 0}, true},
-        {{10, 14, 0}, {10, 14, 5}, false},
-        {{10, 15, 7}, {11, 0, 0}, true},
-        {{11, 0, 0}, {10, 15, 7}, false},
-        {{10, 14, 0}, {10, 13, 9}, false},
-        {{10, 14, 0, 1}, {10, 14, 0, 2}, false},
+        {{10, 13, 6}, {10, 14, 0}, true}, {{10, 14, 0}, {10, 14, 5}, false}, {{10, 15, 7}, {11, 0, 0}, true},
+        {{11, 0, 0}, {10, 15, 7}, false}, {{10, 14, 0}, {10, 13, 9}, false}, {{10, 14, 0, 1}, {10, 14, 0, 2}, false},
     };
     for (const UpgradeCase &c : cases)
         EXPECT_EQ(c.to.isMajorOSUpgradeFrom(&c.from), c.major)
@@ -302,17 +319,17 @@ TEST(VersionArchive, RoundTripsEveryField)
         {10, 13, 6, 0},
         {1, 2, 3, 4},
         {INT_MAX, INT_MIN, -1, 0},
-        {1, 2, 3, 5'000'000'000},         // beyond 32 bits
+        {1, 2, 3, 5'000'000'000}, // beyond 32 bits
         {1, 2, 3, -5'000'000'000},
         {0, 0, 0, LLONG_MAX},
         {0, 0, 0, LLONG_MIN},
-        {7, 0, 0, 0xFFFF'FFFFll},          // the 32-bit key holds -1
+        {7, 0, 0, 0xFFFF'FFFFll}, // the 32-bit key holds -1
     };
     for (const Version &v : cases) {
         const auto decoded = roundTrip(v);
         ASSERT_TRUE(decoded);
-        EXPECT_TRUE(decoded->isEqualToVersion(v)) << v.longDescription().toStdString() << " came back as "
-                                                  << decoded->longDescription().toStdString();
+        EXPECT_TRUE(decoded->isEqualToVersion(v))
+            << v.longDescription().toStdString() << " came back as " << decoded->longDescription().toStdString();
     }
 }
 
@@ -337,8 +354,8 @@ public:
     bool initWithCoder(plat::KeyedUnarchiver &) override { return false; }
 };
 
-const bool kLegacyRegistered =
-    plat::ArchiveClassRegistry::shared().registerClass<LegacyVersionWriter>(QStringLiteral("LegacyVersionWriter"));
+const bool kLegacyRegistered = plat::ArchiveClassRegistry::shared().registerClass<LegacyVersionWriter>(
+    QStringLiteral("LegacyVersionWriter"));
 
 std::shared_ptr<Version> readAsVersion(const std::shared_ptr<LegacyVersionWriter> &writer)
 {
@@ -355,12 +372,16 @@ std::shared_ptr<Version> readAsVersion(const std::shared_ptr<LegacyVersionWriter
 TEST(VersionArchive, ReadsEarlierArchivesAndAbsentKeys)
 {
     ASSERT_TRUE(kLegacyRegistered);
-    struct Case { std::optional<qint32> major, minor, build, version; Version expected; };
+    struct Case
+    {
+        std::optional<qint32> major, minor, build, version;
+        Version expected;
+    };
     const Case cases[] = {
         {10, 13, 6, 812, {10, 13, 6, 812}},
-        {10, 13, 6, 705'032'704, {10, 13, 6, 705'032'704}},  // 5,000,000,000 as earlier archives hold it
-        {10, 13, 6, -1, {10, 13, 6, -1}},                    // read back sign-extended
-        {10, std::nullopt, 6, std::nullopt, {10, 0, 6, 0}},  // absent keys read 0
+        {10, 13, 6, 705'032'704, {10, 13, 6, 705'032'704}}, // 5,000,000,000 as earlier archives hold it
+        {10, 13, 6, -1, {10, 13, 6, -1}}, // read back sign-extended
+        {10, std::nullopt, 6, std::nullopt, {10, 0, 6, 0}}, // absent keys read 0
         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, {0, 0, 0, 0}},
     };
     for (const Case &c : cases) {
@@ -393,8 +414,8 @@ public:
     }
 };
 
-const bool kProbeRegistered =
-    plat::ArchiveClassRegistry::shared().registerClass<KeyProbe>(QStringLiteral("VersionKeyProbe"));
+const bool kProbeRegistered = plat::ArchiveClassRegistry::shared().registerClass<KeyProbe>(
+    QStringLiteral("VersionKeyProbe"));
 
 TEST(VersionArchive, EarlierReadersStillFindTheThirtyTwoBitKey)
 {
@@ -416,8 +437,8 @@ TEST(VersionArchive, RejectedWhereNotAllowed)
 {
     const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(std::make_shared<Version>(1, 2, 3));
     plat::ErrorPtr error;
-    const QVariant value =
-        plat::KeyedUnarchiver::unarchivedObjectOfClasses({QStringLiteral("SomethingElse")}, data, &error);
+    const QVariant value = plat::KeyedUnarchiver::unarchivedObjectOfClasses({QStringLiteral("SomethingElse")}, data,
+                                                                            &error);
     EXPECT_TRUE(value.isNull());
     EXPECT_TRUE(error);
 }

@@ -35,18 +35,17 @@ public:
     explicit ListChanges(const std::shared_ptr<DisplaysProvider> &provider, std::function<void()> inside = {})
         : m_inside(std::move(inside))
         , m_token(plat::NotificationCenter::defaultCenter().addObserver(kDPNDisplayListChanged, provider,
-                                                                       [this](const plat::Notification &) {
-                                                                           ++m_count;
-                                                                           if (m_inside)
-                                                                               m_inside();
-                                                                       }))
-    {
-    }
+                                                                        [this](const plat::Notification &) {
+                                                                            ++m_count;
+                                                                            if (m_inside)
+                                                                                m_inside();
+                                                                        }))
+    {}
     int count() const { return m_count; }
     void setInside(std::function<void()> inside) { m_inside = std::move(inside); }
 
 private:
-    std::atomic<int> m_count{0};
+    std::atomic<int> m_count {0};
     std::function<void()> m_inside;
     plat::ObservationToken m_token;
 };
@@ -57,8 +56,8 @@ protected:
     void SetUp() override
     {
         VK_REQUIRE_DISPLAY();
-        ASSERT_TRUE(vktest::waitUntil([] { return plat::ScreenList::shared().current()->screens().size() == 1; },
-                                      10000));
+        ASSERT_TRUE(
+            vktest::waitUntil([] { return plat::ScreenList::shared().current()->screens().size() == 1; }, 10000));
         provider = DisplaysProvider::create();
         mainID = plat::ScreenList::shared().current()->mainDisplayID();
         ASSERT_NE(mainID, 0u);
@@ -123,7 +122,7 @@ TEST_F(Provider, TheZeroRecordIsFixed)
         EXPECT_EQ(zero.value(QString::fromLatin1(key)), QVariant(0)) << key;
     EXPECT_FALSE(zero.contains(kDPRenderers));
     EXPECT_EQ(DisplaysProvider::displayIDForMetadata(nullptr), 0u);
-    EXPECT_EQ(DisplaysProvider::displayRectForDisplayMetadata(DisplayRecord{}), QRectF());
+    EXPECT_EQ(DisplaysProvider::displayRectForDisplayMetadata(DisplayRecord {}), QRectF());
 }
 
 TEST_F(Provider, LookupsByIdentifierMaskAndRenderer)
@@ -189,7 +188,7 @@ TEST_F(Provider, EachRendererHasItsOwnDesktop)
 
 TEST_F(Provider, ARefreshInsideARefreshIsIgnored)
 {
-    std::atomic<int> nested{0};
+    std::atomic<int> nested {0};
     ListChanges changes(provider);
     changes.setInside([&] {
         if (nested++ == 0)
@@ -216,10 +215,11 @@ TEST_F(Provider, AFailedRefreshDoesNotBlockLaterOnes)
 // for that refresh, or neither thread could go on.
 TEST_F(Provider, RecordsAreBuiltOutsideTheDataLockAndSwappedIn)
 {
-    std::atomic<bool> building{false};
+    std::atomic<bool> building {false};
     provider->setCardNameReader([&](std::uint32_t) {
         building = true;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::BlockingQueuedConnection);
         return QStringLiteral("Probed card");
     });
     std::future<void> worker = std::async(std::launch::async, [this] { provider->refreshCachedDisplays(); });
@@ -310,7 +310,7 @@ TEST_F(Provider, CaptureMonitoringWatchesOneDisplay)
     EXPECT_TRUE(provider->monitorMainDisplayForCapture());
     EXPECT_EQ(provider->displayBeingMonitored(), mainID);
     EXPECT_FALSE(provider->monitorDisplayIDForCapture(mainID)); // even the same display
-    EXPECT_FALSE(provider->captured());                          // no client can hold an X display
+    EXPECT_FALSE(provider->captured()); // no client can hold an X display
     EXPECT_EQ(provider->capturedRect(), QRectF());
     EXPECT_EQ(provider->allScreensFrameOrCapturedArea(), QRectF(0, 0, 1920, 1080));
     provider->stopMonitoringForCapturedDisplay();
@@ -325,7 +325,7 @@ TEST_F(Provider, ScreenChangesResetTheCacheWithChangeNotices)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty())
         GTEST_SKIP() << "no xrandr";
-    std::atomic<int> notices{0};
+    std::atomic<int> notices {0};
     plat::ObservationToken token = provider->observe(QStringLiteral("monitoredDisplays"), plat::ObservingOption::New,
                                                      [&](const plat::KeyValueChange &) { ++notices; });
     const auto run = [](const QStringList &arguments) {
@@ -333,8 +333,8 @@ TEST_F(Provider, ScreenChangesResetTheCacheWithChangeNotices)
         process.start(QStringLiteral("xrandr"), arguments);
         return process.waitForFinished(10000) && process.exitCode() == 0;
     };
-    ASSERT_TRUE(run({QStringLiteral("--setmonitor"), QStringLiteral("vkdp-left"), QStringLiteral("960/254x1080/286+0+0"),
-                     QStringLiteral("screen")}));
+    ASSERT_TRUE(run({QStringLiteral("--setmonitor"), QStringLiteral("vkdp-left"),
+                     QStringLiteral("960/254x1080/286+0+0"), QStringLiteral("screen")}));
     ASSERT_TRUE(run({QStringLiteral("--setmonitor"), QStringLiteral("vkdp-right"),
                      QStringLiteral("960/254x600/158+960+0"), QStringLiteral("none")}));
     const bool two = vktest::waitUntil([&] { return provider->displayCount() == 2 && notices > 0; }, 10000);
@@ -380,7 +380,13 @@ plat::ScreenPtr madeUpScreen(QRectF frame, double scale)
     return screen;
 }
 
-struct BackingCase { QRectF frame; double scale; QRectF points; QRectF pixels; };
+struct BackingCase
+{
+    QRectF frame;
+    double scale;
+    QRectF points;
+    QRectF pixels;
+};
 
 } // namespace
 
@@ -414,7 +420,11 @@ TEST(DisplaysProviderConversions, ScaleFactorsAndPoints)
     EXPECT_EQ(DisplaysProvider::displayBoundsForScreen(nullptr), QRectF());
 }
 
-struct PointCase { QPointF point; bool onScreen; };
+struct PointCase
+{
+    QPointF point;
+    bool onScreen;
+};
 
 TEST(DisplaysProviderScreens, PointsRectanglesAndScreensOfTheServer)
 {
@@ -424,7 +434,8 @@ TEST(DisplaysProviderScreens, PointsRectanglesAndScreensOfTheServer)
         {{0, 0}, true}, {{1919.5, 1079.5}, true}, {{1920, 10}, false}, {{10, 1080}, false}, {{-1, 10}, false},
     };
     for (const PointCase &c : cases)
-        EXPECT_EQ(DisplaysProvider::displayIDForNSPoint(c.point), c.onScreen ? mainID : 0u) << c.point.x() << "," << c.point.y();
+        EXPECT_EQ(DisplaysProvider::displayIDForNSPoint(c.point), c.onScreen ? mainID : 0u)
+            << c.point.x() << "," << c.point.y();
     EXPECT_EQ(DisplaysProvider::displayIDForNSRect(QRectF(1900, 1000, 100, 100)), mainID);
     EXPECT_EQ(DisplaysProvider::displayIDForNSRect(QRectF(-100, -100, 50, 50)), 0u);
     EXPECT_EQ(DisplaysProvider::displayBounds(mainID), QRectF(0, 0, 1920, 1080));

@@ -34,13 +34,14 @@ struct FrameBufferTest : ::testing::Test
     }
     OpenGLTexturePtr textureOf(int width, int height)
     {
-        const OpenGLTexturePtr texture = manager->textureManager()->allocateNewVRAMTexture(QSizeF(width, height), false);
+        const OpenGLTexturePtr texture = manager->textureManager()->allocateNewVRAMTexture(QSizeF(width, height),
+                                                                                           false);
         EXPECT_TRUE(texture && texture->valid());
         return texture;
     }
     std::array<double, 16> projection()
     {
-        std::array<double, 16> m{};
+        std::array<double, 16> m {};
         plat::GLContextLock lock(context);
         lock.gl().GetDoublev(GL_PROJECTION_MATRIX, m.data());
         return m;
@@ -63,9 +64,11 @@ TEST_F(FrameBufferTest, CompletenessIsCheckedAndFailuresLeaveTheContextUnlocked)
     frameBuffer->checkStatus();
     frameBuffer->unbindAttachmentPoint(GL_COLOR_ATTACHMENT0_EXT);
 
-    const gltest::Raised raised = gltest::raisedBy([&] { frameBuffer->bindWithTextureID(0, GL_COLOR_ATTACHMENT0_EXT); });
+    const gltest::Raised raised = gltest::raisedBy(
+        [&] { frameBuffer->bindWithTextureID(0, GL_COLOR_ATTACHMENT0_EXT); });
     EXPECT_EQ(raised.name, QStringLiteral("FrameBufferObject"));
-    EXPECT_TRUE(raised.reason.startsWith(QStringLiteral("Unable to make FBO complete, status "))) << raised.reason.toStdString();
+    EXPECT_TRUE(raised.reason.startsWith(QStringLiteral("Unable to make FBO complete, status ")))
+        << raised.reason.toStdString();
     EXPECT_FALSE(context->isLockedByCurrentThread());
     frameBuffer->finish();
     EXPECT_EQ(frameBuffer->description(), QStringLiteral("FBO: %1").arg(frameBuffer->frameBuffer()));
@@ -132,15 +135,16 @@ TEST_F(FrameBufferTest, ATextureRegionLandsAtTheOriginPixelForPixel)
     frameBuffer->finish2dDrawingTo(target);
     std::uint32_t read[2] = {};
     plat::GLContextLock lock(context);
-    ASSERT_TRUE(plat::GLTextureTransfer::download(lock.gl(), target->textureID(), 2, 1, plat::kPixelFormat32BGRA, read, 8));
+    ASSERT_TRUE(
+        plat::GLTextureTransfer::download(lock.gl(), target->textureID(), 2, 1, plat::kPixelFormat32BGRA, read, 8));
     EXPECT_EQ(read[0], pixels[5]);
     EXPECT_EQ(read[1], pixels[6]);
 }
 
 TEST_F(FrameBufferTest, ShadersReportCompileErrorsAndMissingUniformsWithTheirTexts)
 {
-    const gltest::Raised broken =
-        gltest::raisedBy([&] { manager->createNewFragmentShaderFromSource(QStringLiteral("void main() { oops }")); });
+    const gltest::Raised broken = gltest::raisedBy(
+        [&] { manager->createNewFragmentShaderFromSource(QStringLiteral("void main() { oops }")); });
     EXPECT_EQ(broken.name, QStringLiteral("Compile Error"));
     EXPECT_TRUE(broken.reason.startsWith(QStringLiteral("Shared compile error: ")));
     EXPECT_GT(broken.reason.size(), QStringLiteral("Shared compile error: ").size()) << "the compiler's log follows";
@@ -178,10 +182,10 @@ TEST_F(FrameBufferTest, ShadersComeFromBundleResourcesOrRaiseNoShader)
     file.close();
     EXPECT_TRUE(manager->createNewFragmentShaderUsingResource(QStringLiteral("tint"), bundle.path()));
     for (const QString &name : {QStringLiteral("missing"), QStringLiteral("../tint")}) {
-        const gltest::Raised raised =
-            gltest::raisedBy([&] { manager->createNewFragmentShaderUsingResource(name, bundle.path()); });
+        const gltest::Raised raised = gltest::raisedBy(
+            [&] { manager->createNewFragmentShaderUsingResource(name, bundle.path()); });
         EXPECT_EQ(raised.name, QStringLiteral("NoShader")) << name.toStdString();
-        EXPECT_TRUE(raised.reason.startsWith(QStringLiteral("Cannot find or load the shader with name %1 from bundle ")
-                                                 .arg(name)));
+        EXPECT_TRUE(raised.reason.startsWith(
+            QStringLiteral("Cannot find or load the shader with name %1 from bundle ").arg(name)));
     }
 }

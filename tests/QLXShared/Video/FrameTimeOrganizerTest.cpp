@@ -16,7 +16,10 @@ namespace {
 class TestFrame : public FrameTimeOrganizerFrame
 {
 public:
-    TestFrame(std::int64_t stamp, std::uint64_t capture = 0) : m_stamp(stamp), m_capture(capture) {}
+    TestFrame(std::int64_t stamp, std::uint64_t capture = 0)
+        : m_stamp(stamp)
+        , m_capture(capture)
+    {}
     std::int64_t timeStamp() const override { return m_stamp; }
     std::uint64_t captureTime() const override { return m_capture; }
 
@@ -38,7 +41,12 @@ std::int64_t ticksAt(std::int64_t movieUnits, std::int64_t timeScale)
     return kOrigin + ticks;
 }
 
-struct Placement { bool kept; std::int64_t start; std::uint32_t steps; };
+struct Placement
+{
+    bool kept;
+    std::int64_t start;
+    std::uint32_t steps;
+};
 
 Placement receive(FrameTimeOrganizer &organizer, std::int64_t movieUnits, QString *reason = nullptr)
 {
@@ -49,13 +57,18 @@ Placement receive(FrameTimeOrganizer &organizer, std::int64_t movieUnits, QStrin
 
 } // namespace
 
-struct RateCase { float fps; std::uint64_t scale; std::uint64_t duration; };
+struct RateCase
+{
+    float fps;
+    std::uint64_t scale;
+    std::uint64_t duration;
+};
 
 TEST(FrameTimeOrganizer, TimeScaleAndFrameDurationFollowTheRate)
 {
     ASSERT_GT(qlx_useconds(), 0u);
     const RateCase cases[] = {
-        {25, 2500, 100}, {30, 3000, 100}, {60, 6000, 100}, {23.976f, 23976, 1000},
+        {25, 2500, 100},       {30, 3000, 100}, {60, 6000, 100}, {23.976f, 23976, 1000},
         {29.97f, 30000, 1001}, {24, 2400, 100}, {1, 100, 100},
     };
     for (const RateCase &c : cases) {
@@ -118,7 +131,8 @@ TEST(FrameTimeOrganizer, ThresholdIsClampedToAFrame)
 TEST(FrameTimeOrganizer, QuantisingRoundsTowardZero)
 {
     const FrameTimeOrganizer organizer(30);
-    const std::pair<std::int64_t, std::int64_t> cases[] = {{0, 0}, {99, 0}, {100, 100}, {250, 200}, {-1, 0}, {-150, -100}};
+    const std::pair<std::int64_t, std::int64_t> cases[] = {{0, 0},     {99, 0}, {100, 100},
+                                                           {250, 200}, {-1, 0}, {-150, -100}};
     for (const auto &[t, q] : cases)
         EXPECT_EQ(organizer.quantizeTime(t), q) << t;
     EXPECT_FLOAT_EQ(organizer.timeInSeconds(4500), 1.5f);
@@ -146,7 +160,14 @@ TEST(FrameTimeOrganizer, NoFrameIsNamedInTheReason)
     EXPECT_EQ(reason, QStringLiteral("Frame is nil"));
 }
 
-struct RelaxedCase { std::int64_t time; bool kept; std::int64_t start; std::uint64_t duration; const char *reason; };
+struct RelaxedCase
+{
+    std::int64_t time;
+    bool kept;
+    std::int64_t start;
+    std::uint64_t duration;
+    const char *reason;
+};
 
 TEST(FrameTimeOrganizer, RelaxedPlacementFollowsArrivalTimes)
 {

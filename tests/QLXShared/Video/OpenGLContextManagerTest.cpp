@@ -160,7 +160,8 @@ TEST(OpenGLContextManager, ErrorChecksReadOnePendingErrorAndKeepTheMessageAsText
         plat::GLContextLock lock(context);
         lock.gl().End(); // GL_INVALID_OPERATION
     }
-    const gltest::Raised raised = gltest::raisedBy([&] { manager->checkOpenGLError(QStringLiteral("Step %ld"), context); });
+    const gltest::Raised raised = gltest::raisedBy(
+        [&] { manager->checkOpenGLError(QStringLiteral("Step %ld"), context); });
     EXPECT_EQ(raised.name, QStringLiteral("OpenGLError"));
     EXPECT_EQ(raised.reason, QStringLiteral("Step %ld, OpenGL Error: 1282"));
     EXPECT_EQ(gltest::raisedBy([&] { manager->checkOpenGLError(QStringLiteral("again")); }).name, QString())
@@ -233,8 +234,8 @@ TEST(OpenGLContextManager, RendererFormServesEveryActiveDisplayAndSizesCaptureTe
 TEST(OpenGLContextManager, PixelFormatTextsListWhatTheFormatHasInTableOrder)
 {
     VK_REQUIRE_DISPLAY();
-    const plat::GLPixelFormatPtr format =
-        plat::GLPixelFormat::choose({5, 8, 32, 73, 84, 1, 0}); // double buffer, 32-bit colour, accelerated, mask 1
+    const plat::GLPixelFormatPtr format = plat::GLPixelFormat::choose(
+        {5, 8, 32, 73, 84, 1, 0}); // double buffer, 32-bit colour, accelerated, mask 1
     ASSERT_TRUE(format);
     const QString text = OpenGLContextManager::describePixelFormat(format);
     const bool accelerated = format->value(plat::GLAttribute::Accelerated) == 1;

@@ -13,10 +13,10 @@
 TEST(OpenGLGraphics, WindowAttributeListsFollowTheirFixedOrder)
 {
     EXPECT_EQ(OpenGLGraphics::windowPixelFormatAttributes(false, 0, 0, 0, false, 0),
-              (std::vector<std::int32_t>{72, 71, 80, 0}));
+              (std::vector<std::int32_t> {72, 71, 80, 0}));
     EXPECT_EQ(OpenGLGraphics::windowPixelFormatAttributes(true, 24, 8, 5, true, 4),
-              (std::vector<std::int32_t>{72, 71, 80, 84, 5, 73, 12, 24, 13, 8, 59, 55, 1, 56, 4, 0}));
-    EXPECT_EQ(OpenGLGraphics::probeAttributes(2), (std::vector<std::int32_t>{54, 84, 2, 0}));
+              (std::vector<std::int32_t> {72, 71, 80, 84, 5, 73, 12, 24, 13, 8, 59, 55, 1, 56, 4, 0}));
+    EXPECT_EQ(OpenGLGraphics::probeAttributes(2), (std::vector<std::int32_t> {54, 84, 2, 0}));
     EXPECT_EQ(OpenGLGraphics::pixelFormatType(), 0x8035u);
     EXPECT_FALSE(OpenGLGraphics::requiresColorCorrection());
     EXPECT_EQ(OpenGLGraphics::infoForScreen(nullptr), QStringLiteral("<screen is nil>"));
@@ -48,7 +48,8 @@ TEST(OpenGLGraphics, PendingErrorsRaiseWithTheCallersMessage)
     VK_REQUIRE_DISPLAY();
     plat::GLContext::clearCurrent();
     EXPECT_EQ(gltest::raisedBy([] { OpenGLGraphics::raiseForGlError(QStringLiteral("nothing current %ld")); }).name,
-              QString()) << "no current context: nothing to read";
+              QString())
+        << "no current context: nothing to read";
     EXPECT_EQ(gltest::raisedBy([] { OpenGLGraphics::raiseForGlError(QStringLiteral("code %ld"), 0u); }).name,
               QString());
 
@@ -72,8 +73,8 @@ TEST(OpenGLGraphics, WindowFormatsAreChosenOrRefusedWithBadFormat)
     const plat::GLPixelFormatPtr format = OpenGLGraphics::createPixelFormat(32, true, 24, 8, std::int32_t(mask));
     ASSERT_TRUE(format);
     EXPECT_EQ(format->value(plat::GLAttribute::DisplayMask), std::int32_t(mask));
-    const gltest::Raised raised =
-        gltest::raisedBy([] { OpenGLGraphics::createPixelFormat(32, false, 24, 8, std::int32_t(0x40000000)); });
+    const gltest::Raised raised = gltest::raisedBy(
+        [] { OpenGLGraphics::createPixelFormat(32, false, 24, 8, std::int32_t(0x40000000)); });
     EXPECT_EQ(raised.name, QStringLiteral("BadFormat"));
     EXPECT_EQ(raised.reason, QStringLiteral("Can't find a format for bpp: 32, accelerated: 0, mask :1073741824, "
                                             "stencil: 8. Error: %1")
@@ -91,7 +92,8 @@ TEST(OpenGLGraphics, SampleModesComeFromTheOnlineRenderersOfTheDisplay)
         modes |= entry.toMap().value(kDPSampleModes).toInt();
     EXPECT_EQ(OpenGLGraphics::rendererSupportsMultisampling(mask), (modes & 2) != 0);
     EXPECT_EQ(OpenGLGraphics::rendererSupportsSupersampling(mask), (modes & 1) != 0);
-    EXPECT_TRUE(OpenGLGraphics::doesRendererForDisplayMask(mask, 0) == !DisplaysProvider::onlineRenderers(record).isEmpty());
+    EXPECT_TRUE(OpenGLGraphics::doesRendererForDisplayMask(mask, 0)
+                == !DisplaysProvider::onlineRenderers(record).isEmpty());
     EXPECT_FALSE(OpenGLGraphics::doesRendererForDisplayMask(0x40000000, 0)) << "no display, no renderers";
     const QString info = OpenGLGraphics::infoForScreen(DisplaysProvider::screenForDisplayID(primary));
     EXPECT_TRUE(info.contains(QStringLiteral("  NSScreenNumber = %1\r\n").arg(primary))) << info.toStdString();

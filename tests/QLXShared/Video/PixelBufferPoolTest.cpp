@@ -24,13 +24,15 @@ TEST(PixelBufferPool, SurfaceAttributesTruncateTheSizeAndAskForOpenGL)
     const QVariantList formats = PixelBufferPool::pixelFormats();
     ASSERT_EQ(formats.size(), 4);
     EXPECT_EQ(formats[0].toMap().value(QStringLiteral("format")).toUInt(), plat::kPixelFormat32BGRA);
-    EXPECT_EQ(formats[2].toMap().value(QStringLiteral("name")).toString(), QStringLiteral("UYVY 4:2:2 byte ordering   16"));
+    EXPECT_EQ(formats[2].toMap().value(QStringLiteral("name")).toString(),
+              QStringLiteral("UYVY 4:2:2 byte ordering   16"));
     EXPECT_EQ(formats[3].toMap().value(QStringLiteral("format")).toUInt(), 32u);
 }
 
 TEST(PixelBufferPool, CompatibilityFollowsTheExactSizeUntilReleased)
 {
-    auto pool = PixelBufferPool::initWithPoolAttributes(PixelBufferPool::surfaceAndOpenGLCompatibleAttributes(QSizeF(640, 480)));
+    auto pool = PixelBufferPool::initWithPoolAttributes(
+        PixelBufferPool::surfaceAndOpenGLCompatibleAttributes(QSizeF(640, 480)));
     ASSERT_TRUE(pool);
     EXPECT_TRUE(pool->isPoolCompatibleWith(QSizeF(640, 480)));
     EXPECT_FALSE(pool->isPoolCompatibleWith(QSizeF(640, 481)));
@@ -88,9 +90,10 @@ TEST(PixelBufferPool, TheAllocationThresholdRefusesOneBufferTooMany)
 
 TEST(PixelBufferPool, ABurstOfBuffersIsLetGoOnceIdleWhileRecentOnesAreReused)
 {
-    const QVariantMap poolAttributes{{kPixelBufferPoolMaximumBufferAgeKey, 0.05}};
+    const QVariantMap poolAttributes {{kPixelBufferPoolMaximumBufferAgeKey, 0.05}};
     std::int32_t status = 1;
-    const auto buffers = RecyclingPixelBufferPool::create(poolAttributes, PixelBufferPool::defaultPoolAttributes(1920, 1080), &status);
+    const auto buffers = RecyclingPixelBufferPool::create(poolAttributes,
+                                                          PixelBufferPool::defaultPoolAttributes(1920, 1080), &status);
     ASSERT_TRUE(buffers) << status;
     EXPECT_DOUBLE_EQ(buffers->maximumBufferAge().count(), 0.05);
     {
@@ -130,7 +133,8 @@ TEST(PixelBufferPool, BadAttributesMakeNoPoolAndFailedBuffersExplainThemselves)
     EXPECT_FALSE(PixelBufferPool::initWithPoolAttributes(PixelBufferPool::defaultPoolAttributes(0, 10)));
     EXPECT_FALSE(PixelBufferPool::initWithPoolAttributes(PixelBufferPool::defaultPoolAttributes(10, 10, 0x12345678)));
     std::int32_t status = 0;
-    EXPECT_FALSE(RecyclingPixelBufferPool::create({}, PixelBufferPool::defaultPoolAttributes(10, 10, 0x12345678), &status));
+    EXPECT_FALSE(
+        RecyclingPixelBufferPool::create({}, PixelBufferPool::defaultPoolAttributes(10, 10, 0x12345678), &status));
     EXPECT_EQ(status, RecyclingPixelBufferPool::kInvalidPixelFormat);
 
     auto pool = PixelBufferPool::initWithWidthAndHeight(8, 8);

@@ -65,8 +65,9 @@ TEST_F(TextureManagerTest, LookupTableSizesAreCheckedAgainstWhatTheUploadReads)
             [&] { textures->allocateNew3DLUTWithSize(c.size, c.unit, c.inputs, QByteArray(c.bytes, '\0')); });
         EXPECT_EQ(raised.name, QString::fromLatin1(c.name)) << c.what;
     }
-    EXPECT_EQ(gltest::raisedBy([&] { textures->allocateNew3DLUTWithSize(17, 2, 3, QByteArray(exact - 1, '\0')); }).reason,
-              QStringLiteral("Length of data %1 < expected data size (17 x 17 x 17 x 3 x 2 == %2").arg(exact - 1).arg(exact));
+    EXPECT_EQ(
+        gltest::raisedBy([&] { textures->allocateNew3DLUTWithSize(17, 2, 3, QByteArray(exact - 1, '\0')); }).reason,
+        QStringLiteral("Length of data %1 < expected data size (17 x 17 x 17 x 3 x 2 == %2").arg(exact - 1).arg(exact));
     EXPECT_EQ(textures->numberOfTexturesAllocated(), before) << "refused tables leave no texture behind";
     EXPECT_FALSE(manager->getContext(0)->isLockedByCurrentThread());
 }
@@ -102,8 +103,8 @@ TEST_F(TextureManagerTest, GpuTexturesAndUploadsReadBackExactly)
     bgra->bindTextureOfSize(QSizeF(3, 2), pixels);
     std::uint32_t read[6] = {};
     plat::GLContextLock lock(manager->getContext(0));
-    ASSERT_TRUE(plat::GLTextureTransfer::download(lock.gl(), bgra->textureID(), 3, 2, plat::kPixelFormat32BGRA, read,
-                                                  12));
+    ASSERT_TRUE(
+        plat::GLTextureTransfer::download(lock.gl(), bgra->textureID(), 3, 2, plat::kPixelFormat32BGRA, read, 12));
     EXPECT_EQ(0, std::memcmp(read, pixels, sizeof pixels));
     EXPECT_EQ(gltest::raisedBy([&] { bgra->bindTextureOfSize(QSizeF(3, 2), nullptr); }).reason,
               QStringLiteral("Cannot bind a nil memory location to a texture"));
@@ -171,8 +172,8 @@ TEST_F(TextureManagerTest, PixelBufferTexturesReceiveWhatIsDrawnIntoThem)
     texture->copyCurrentPBufferContentToContext(manager->getContext(0), GL_FRONT);
     std::uint32_t read[8] = {};
     plat::GLContextLock lock(manager->getContext(0));
-    ASSERT_TRUE(plat::GLTextureTransfer::download(lock.gl(), texture->textureID(), 4, 2, plat::kPixelFormat32BGRA, read,
-                                                  16));
+    ASSERT_TRUE(
+        plat::GLTextureTransfer::download(lock.gl(), texture->textureID(), 4, 2, plat::kPixelFormat32BGRA, read, 16));
     for (std::uint32_t pixel : read)
         EXPECT_EQ(pixel, 0xFF0000FFu);
     EXPECT_EQ(texture->currentVirtualScreenForPBufferContext(), 0u);

@@ -92,5 +92,6 @@ TEST(ScreenNiceDisplay, DescribesTheScreensOfTheServer)
 
 TEST(ScreenNiceDisplay, RectTextsUseTheShortestNumbers)
 {
-    EXPECT_EQ(ScreenNiceDisplay::rectText(QRectF(-1920, 0.5, 1920, 1080)), QStringLiteral("{{-1920, 0.5}, {1920, 1080}}"));
+    EXPECT_EQ(ScreenNiceDisplay::rectText(QRectF(-1920, 0.5, 1920, 1080)),
+              QStringLiteral("{{-1920, 0.5}, {1920, 1080}}"));
 }

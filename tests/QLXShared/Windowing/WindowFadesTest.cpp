@@ -30,7 +30,8 @@ struct Sampler
 {
     explicit Sampler(QWidget *window)
     {
-        QObject::connect(&timer, &QTimer::timeout, &timer, [this, window] { samples.push_back(window->windowOpacity()); });
+        QObject::connect(&timer, &QTimer::timeout, &timer,
+                         [this, window] { samples.push_back(window->windowOpacity()); });
         timer.start(10);
     }
     QTimer timer;
@@ -56,15 +57,9 @@ protected:
     std::unique_ptr<QWidget> window;
 };
 
-bool nonDecreasing(const std::vector<double> &values)
-{
-    return std::is_sorted(values.begin(), values.end());
-}
+bool nonDecreasing(const std::vector<double> &values) { return std::is_sorted(values.begin(), values.end()); }
 
-bool nonIncreasing(const std::vector<double> &values)
-{
-    return std::is_sorted(values.rbegin(), values.rend());
-}
+bool nonIncreasing(const std::vector<double> &values) { return std::is_sorted(values.rbegin(), values.rend()); }
 
 } // namespace
 
@@ -88,7 +83,8 @@ TEST_F(WindowFades_, FadeInRaisesOpacityOverTheDurationThenCompletes)
     ASSERT_GE(sampler.samples.size(), 5u);
     EXPECT_TRUE(nonDecreasing(sampler.samples));
     // Intermediate values were seen, not a jump from 0 to 1.
-    EXPECT_TRUE(std::any_of(sampler.samples.begin(), sampler.samples.end(), [](double v) { return v > 0.2 && v < 0.8; }));
+    EXPECT_TRUE(
+        std::any_of(sampler.samples.begin(), sampler.samples.end(), [](double v) { return v > 0.2 && v < 0.8; }));
 }
 
 TEST_F(WindowFades_, FadeOutHidesTheWindowAndRestoresFullOpacity)
@@ -135,8 +131,8 @@ TEST_F(WindowFades_, SecondFadeInTheSameDirectionJoinsTheRunningOne)
     ASSERT_TRUE(vktest::waitUntil([&] { return order.size() == 2; }));
     // The running fade's own duration, not the second request's five seconds.
     EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_EQ(order, (std::vector<int>{1, 2}));
-    EXPECT_EQ(target.received, QVariantList{QVariant(42)});
+    EXPECT_EQ(order, (std::vector<int> {1, 2}));
+    EXPECT_EQ(target.received, QVariantList {QVariant(42)});
 }
 
 TEST_F(WindowFades_, FadeInTheOtherDirectionReplacesTheRunningFade)
@@ -190,7 +186,7 @@ TEST_F(WindowFades_, SelectorIsSentWithTheObjectAndUnknownSelectorsAreSkipped)
     FadeTarget target;
     WindowFades::fadeOutWhenDonePerformSelector(window.get(), "fadeDone", &target, QVariant(QStringLiteral("obj")));
     ASSERT_TRUE(vktest::waitUntil([&] { return !target.received.isEmpty(); }));
-    EXPECT_EQ(target.received, QVariantList{QVariant(QStringLiteral("obj"))});
+    EXPECT_EQ(target.received, QVariantList {QVariant(QStringLiteral("obj"))});
 
     bool done = false;
     WindowFades::fadeWhenDonePerformSelector(window.get(), "noSuchMethod", &target, QVariant(), false, 0.0f,

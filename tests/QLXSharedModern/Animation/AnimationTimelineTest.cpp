@@ -75,7 +75,7 @@ TEST(AnimationTimelineTest, UpdatesSetEveryPropertyOnEveryPass)
         double opacity;
         int count;
     };
-    for (const Case &c : {Case{0.5, 0.5, 5}, Case{3, 1, 10}, Case{0.3, 0.3, 3}, Case{-1, 0, 0}}) {
+    for (const Case &c : {Case {0.5, 0.5, 5}, Case {3, 1, 10}, Case {0.3, 0.3, 3}, Case {-1, 0, 0}}) {
         timeline.updateWithTime(c.seconds);
         EXPECT_NEAR(model->opacity(), c.opacity, 1e-6) << c.seconds;
         EXPECT_EQ(model->count(), c.count) << c.seconds;

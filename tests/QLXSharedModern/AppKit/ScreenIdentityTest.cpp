@@ -43,15 +43,18 @@ plat::ScreenPtr madeUpScreen(plat::DisplayID identifier, QRectF frame)
 ScreenUniqueID::ScreenFacts facts(plat::ScreenPtr screen, QString name, std::uint32_t model, std::uint32_t serial,
                                   std::uint32_t vendor)
 {
-    return ScreenUniqueID::ScreenFacts{std::move(screen), std::move(name), model, serial, vendor};
+    return ScreenUniqueID::ScreenFacts {std::move(screen), std::move(name), model, serial, vendor};
 }
 
 QVariantMap storedInfo(const QString &identifier, const QString &name, QRectF frame, std::uint32_t model,
                        std::uint32_t serial, std::uint32_t vendor)
 {
-    return {{kScreenInfoScreenNumber, identifier},  {kScreenInfoName, name},
-            {kScreenInfoFrame, ScreenUniqueID::stringFromRect(frame)}, {kScreenInfoModelNumber, model},
-            {kScreenInfoSerialNumber, serial},      {kScreenInfoVendorNumber, vendor}};
+    return {{kScreenInfoScreenNumber, identifier},
+            {kScreenInfoName, name},
+            {kScreenInfoFrame, ScreenUniqueID::stringFromRect(frame)},
+            {kScreenInfoModelNumber, model},
+            {kScreenInfoSerialNumber, serial},
+            {kScreenInfoVendorNumber, vendor}};
 }
 
 } // namespace
@@ -60,32 +63,37 @@ TEST(ScreenInfo, MatchingPrefersIdentityThenHardwareThenNameThenOverlap)
 {
     const plat::ScreenPtr left = madeUpScreen(11, QRectF(0, 0, 1920, 1080));
     const plat::ScreenPtr right = madeUpScreen(22, QRectF(1920, 0, 1920, 1080));
-    const std::vector<ScreenUniqueID::ScreenFacts> twins{facts(left, QStringLiteral("Twin"), 7, 0, 99),
-                                                         facts(right, QStringLiteral("Twin"), 7, 0, 99)};
+    const std::vector<ScreenUniqueID::ScreenFacts> twins {facts(left, QStringLiteral("Twin"), 7, 0, 99),
+                                                          facts(right, QStringLiteral("Twin"), 7, 0, 99)};
     // By identifier, whatever the numbers say.
-    EXPECT_EQ(ScreenUniqueID::screenFromInfo(storedInfo(QStringLiteral("22"), QStringLiteral("x"), {}, 1, 2, 3), twins), right);
-    // Stale identifier, same names: the larger overlap with the stored frame; none overlapping: nothing.
-    EXPECT_EQ(ScreenUniqueID::screenFromInfo(
-                  storedInfo(QStringLiteral("5"), QStringLiteral("Twin"), QRectF(1800, 0, 1920, 1080), 7, 0, 99), twins),
+    EXPECT_EQ(ScreenUniqueID::screenFromInfo(storedInfo(QStringLiteral("22"), QStringLiteral("x"), {}, 1, 2, 3), twins),
               right);
+    // Stale identifier, same names: the larger overlap with the stored frame; none overlapping: nothing.
+    EXPECT_EQ(
+        ScreenUniqueID::screenFromInfo(
+            storedInfo(QStringLiteral("5"), QStringLiteral("Twin"), QRectF(1800, 0, 1920, 1080), 7, 0, 99), twins),
+        right);
     EXPECT_EQ(ScreenUniqueID::screenFromInfo(
                   storedInfo(QStringLiteral("5"), QStringLiteral("Twin"), QRectF(5000, 0, 100, 100), 7, 0, 99), twins),
               nullptr);
     // Stale identifier, one name matches.
-    const std::vector<ScreenUniqueID::ScreenFacts> named{facts(left, QStringLiteral("Office"), 7, 0, 99),
-                                                         facts(right, QStringLiteral("Home"), 7, 0, 99)};
-    EXPECT_EQ(ScreenUniqueID::screenFromInfo(storedInfo(QStringLiteral("5"), QStringLiteral("Home"), {}, 7, 0, 99), named),
-              right);
+    const std::vector<ScreenUniqueID::ScreenFacts> named {facts(left, QStringLiteral("Office"), 7, 0, 99),
+                                                          facts(right, QStringLiteral("Home"), 7, 0, 99)};
+    EXPECT_EQ(
+        ScreenUniqueID::screenFromInfo(storedInfo(QStringLiteral("5"), QStringLiteral("Home"), {}, 7, 0, 99), named),
+        right);
     // One display of the stored model and vendor with another serial: the single candidate.
-    const std::vector<ScreenUniqueID::ScreenFacts> single{facts(left, QStringLiteral("A"), 7, 1234, 99),
-                                                          facts(right, QStringLiteral("B"), 8, 0, 99)};
-    EXPECT_EQ(ScreenUniqueID::screenFromInfo(storedInfo(QStringLiteral("5"), QStringLiteral("Z"), {}, 7, 555, 99), single),
-              left);
+    const std::vector<ScreenUniqueID::ScreenFacts> single {facts(left, QStringLiteral("A"), 7, 1234, 99),
+                                                           facts(right, QStringLiteral("B"), 8, 0, 99)};
+    EXPECT_EQ(
+        ScreenUniqueID::screenFromInfo(storedInfo(QStringLiteral("5"), QStringLiteral("Z"), {}, 7, 555, 99), single),
+        left);
     // A matching non-zero serial wins at once.
-    const std::vector<ScreenUniqueID::ScreenFacts> serials{facts(left, QStringLiteral("A"), 7, 1, 99),
-                                                           facts(right, QStringLiteral("A"), 7, 2, 99)};
-    EXPECT_EQ(ScreenUniqueID::screenFromInfo(storedInfo(QStringLiteral("5"), QStringLiteral("A"), {}, 7, 2, 99), serials),
-              right);
+    const std::vector<ScreenUniqueID::ScreenFacts> serials {facts(left, QStringLiteral("A"), 7, 1, 99),
+                                                            facts(right, QStringLiteral("A"), 7, 2, 99)};
+    EXPECT_EQ(
+        ScreenUniqueID::screenFromInfo(storedInfo(QStringLiteral("5"), QStringLiteral("A"), {}, 7, 2, 99), serials),
+        right);
 }
 
 TEST(ScreenInfo, RectanglesAndVendorCodesRoundTrip)
@@ -107,7 +115,10 @@ TEST(ScreenInfo, LiveScreensOnTwoMonitors)
     ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("vkmodern-right"),
                         QStringLiteral("960/254x600/158+960+0"), QStringLiteral("none")}));
     const bool arrived = vktest::waitUntil(
-        [] { return hasScreens({QStringLiteral("vkmodern-left"), QStringLiteral("vkmodern-right")}); }, 10000);
+        [] {
+            return hasScreens({QStringLiteral("vkmodern-left"), QStringLiteral("vkmodern-right")});
+        },
+        10000);
     const plat::DisplayConfigurationPtr screens = plat::ScreenList::shared().current();
     const plat::ScreenPtr right = screens->screenNamed(QStringLiteral("vkmodern-right"));
     QVariantMap info;

@@ -79,7 +79,7 @@ protected:
 
 TEST_F(Trash, SkipsMissingFilesAndFilesAlreadyInTheTrash)
 {
-    QVariantList items{QStringLiteral("not empty")};
+    QVariantList items {QStringLiteral("not empty")};
     const auto collect = [&items](bool, const QVariantList &made, plat::ErrorPtr error) {
         items = made;
         EXPECT_FALSE(error);
@@ -119,10 +119,11 @@ TEST_F(Trash, UndoRestoresOnlyWhatWasMovedAndReportsTheFailure)
     const QString immovable = QStringLiteral("/proc/version");
     QVariantList items;
     bool handlerAll = true;
-    const bool moved = FileManagerModern::moveFilesToTrash({movie, immovable}, [&](bool all, const QVariantList &made, plat::ErrorPtr) {
-        handlerAll = all;
-        items = made;
-    });
+    const bool moved = FileManagerModern::moveFilesToTrash({movie, immovable},
+                                                           [&](bool all, const QVariantList &made, plat::ErrorPtr) {
+                                                               handlerAll = all;
+                                                               items = made;
+                                                           });
     EXPECT_FALSE(moved);
     EXPECT_FALSE(handlerAll);
     ASSERT_EQ(items.size(), 2);
@@ -138,7 +139,7 @@ TEST_F(Trash, UndoRestoresOnlyWhatWasMovedAndReportsTheFailure)
     undo.undo();
     EXPECT_EQ(handlerCalls, 1);
     EXPECT_TRUE(allRestored);
-    EXPECT_EQ(restored, QStringList{home.filePath(QStringLiteral("Movies/two.mov"))});
+    EXPECT_EQ(restored, QStringList {home.filePath(QStringLiteral("Movies/two.mov"))});
     EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("Movies/two.mov"))));
     EXPECT_FALSE(QFile::exists(trashFolder() + QStringLiteral("/info/two.mov.trashinfo")));
 }
@@ -153,7 +154,7 @@ TEST_F(Trash, UndoAfterANewFileTookTheNameUsesTheNextFreeName)
     ASSERT_EQ(handlerCalls, 1);
     EXPECT_TRUE(allRestored);
     const QString expected = home.filePath(QStringLiteral("Movies/scene-3.mov"));
-    EXPECT_EQ(restored, QStringList{expected});
+    EXPECT_EQ(restored, QStringList {expected});
     QFile back(expected);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), QByteArray("the original"));

@@ -28,8 +28,14 @@ inline void mouse(QWidget *widget, QEvent::Type type, QPoint point, Qt::MouseBut
 {
     sendMouseTo(widget, type, point, widget->mapToGlobal(QPointF(point)), button, buttons);
 }
-inline void press(QWidget *w, QPoint p, Qt::MouseButton b = Qt::LeftButton) { mouse(w, QEvent::MouseButtonPress, p, b, b); }
-inline void drag(QWidget *w, QPoint p, Qt::MouseButton b = Qt::LeftButton) { mouse(w, QEvent::MouseMove, p, Qt::NoButton, b); }
+inline void press(QWidget *w, QPoint p, Qt::MouseButton b = Qt::LeftButton)
+{
+    mouse(w, QEvent::MouseButtonPress, p, b, b);
+}
+inline void drag(QWidget *w, QPoint p, Qt::MouseButton b = Qt::LeftButton)
+{
+    mouse(w, QEvent::MouseMove, p, Qt::NoButton, b);
+}
 inline void release(QWidget *w, QPoint p, Qt::MouseButton b = Qt::LeftButton)
 {
     mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton);

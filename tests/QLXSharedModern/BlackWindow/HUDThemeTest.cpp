@@ -60,7 +60,7 @@ TEST(BlackWindowHUDTheme, StopLookupClampsBothWays)
         qint64 index;
         QColor expected;
     };
-    for (const Case &c : {Case{0, Qt::red}, Case{1, Qt::blue}, Case{5, Qt::blue}, Case{-3, Qt::red}})
+    for (const Case &c : {Case {0, Qt::red}, Case {1, Qt::blue}, Case {5, Qt::blue}, Case {-3, Qt::red}})
         EXPECT_EQ(QLXHUDGradientTheme::colorAtIndex(c.index, two), c.expected) << c.index;
     EXPECT_EQ(QLXHUDGradientTheme::colorAtIndex(0, std::make_shared<QLXGradient>()).alpha(), 0);
     EXPECT_EQ(QLXHUDGradientTheme::colorAtIndex(1, nullptr).alpha(), 0);

@@ -98,8 +98,8 @@ TEST(BlackWindowUndoTracking, SliderDragIsOneEditStartedBeforeTheFirstChange)
     auto recorder = std::make_shared<UndoTrackingRecorder>();
     auto *cell = new NormalSliderCell(slider);
     cell->setCustomUndoTrackingTarget(recorder, "opacity");
-    const auto valueConnection = QObject::connect(
-        slider, &QSlider::valueChanged, [&](int v) { recorder->events << QString("value:%1").arg(v); });
+    const auto valueConnection = QObject::connect(slider, &QSlider::valueChanged,
+                                                  [&](int v) { recorder->events << QString("value:%1").arg(v); });
 
     QStyleOptionSlider option;
     option.initFrom(slider);

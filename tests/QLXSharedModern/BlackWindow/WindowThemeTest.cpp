@@ -28,10 +28,7 @@ QColor greyColour(double white, double alpha = 1.0)
     return QColor::fromRgbF(float(white), float(white), float(white), float(alpha));
 }
 
-QColor rgbColour(int r, int g, int b)
-{
-    return QColor::fromRgbF(float(r / 255.0), float(g / 255.0), float(b / 255.0));
-}
+QColor rgbColour(int r, int g, int b) { return QColor::fromRgbF(float(r / 255.0), float(g / 255.0), float(b / 255.0)); }
 
 ::testing::AssertionResult coloursNear(const QColor &actual, const QColor &expected, double tolerance = 0.003)
 {
@@ -42,9 +39,9 @@ QColor rgbColour(int r, int g, int b)
                                std::fabs(a.blueF() - e.blueF()), std::fabs(a.alphaF() - e.alphaF())});
     if (d <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << a.name(QColor::HexArgb).toStdString() << " ("
-                                         << a.redF() << ", " << a.greenF() << ", " << a.blueF() << ", "
-                                         << a.alphaF() << "), expected " << e.name(QColor::HexArgb).toStdString();
+    return ::testing::AssertionFailure() << "got " << a.name(QColor::HexArgb).toStdString() << " (" << a.redF() << ", "
+                                         << a.greenF() << ", " << a.blueF() << ", " << a.alphaF() << "), expected "
+                                         << e.name(QColor::HexArgb).toStdString();
 }
 
 constexpr double kOpacity = 0.98;
@@ -60,7 +57,11 @@ std::vector<ColourEntry> darkColourTable()
 {
     const QColor yellow = QColor::fromRgbF(1, 1, 0);
     auto mix = [](const QColor &c, double f) { return QLXWindowTheme::mixWithBlack(c, f); };
-#define ENTRY(name, value) ColourEntry{#name, [](const QLXWindowTheme &t) { return t.name(); }, value}
+#define ENTRY(name, value)                                                                                             \
+    ColourEntry                                                                                                        \
+    {                                                                                                                  \
+#name, [](const QLXWindowTheme &t) { return t.name(); }, value                                                 \
+    }
     return {
         ENTRY(titleBarStartColor, greyColour(0.27)),
         ENTRY(titleBarEndColor, greyColour(0.13)),
@@ -211,8 +212,8 @@ TEST(BlackWindowThemeTable, FlatGradientsFromTenTenOnFourStopsBefore)
                 "button reversed");
     expectStops(older.texturedButtonDisabledGradient(),
                 {{half(bottom), 0}, {half(mid1), 0.49f}, {half(mid2), 0.51f}, {half(bottom), 1}}, "disabled");
-    expectStops(older.texturedButtonHighlightedGradient(),
-                {{hTop, 0}, {hMid1, 0.49f}, {hMid2, 0.51f}, {hBottom, 1}}, "highlighted");
+    expectStops(older.texturedButtonHighlightedGradient(), {{hTop, 0}, {hMid1, 0.49f}, {hMid2, 0.51f}, {hBottom, 1}},
+                "highlighted");
     expectStops(older.texturedButtonHighlightedGradientReversed(),
                 {{hBottom, 0}, {hMid1, 0.49f}, {hMid2, 0.51f}, {hTop, 1}}, "highlighted reversed");
     expectStops(older.playheadBackgroundGradient(), {{pTop, 0}, {pMid1, 0.49f}, {pMid2, 0.5f}, {pBottom, 1}},
@@ -253,8 +254,7 @@ TEST(BlackWindowThemeTable, ComputedGradientsAreNewOnEveryReadAndFollowTheColour
     expectStops(first, {{greyColour(0.12, kOpacity), 0}, {greyColour(0.06, kOpacity), 1}}, "window");
     expectStops(second, {{greyColour(0.12, kOpacity), 0}, {greyColour(0.06, kOpacity), 1}}, "window again");
     expectStops(theme.encodingGradient(), {{greyColour(0.12, 0.8), 0}, {greyColour(0.12, 0.5), 1}}, "encoding");
-    expectStops(theme.indentGradient(), {{greyColour(0.01, kOpacity), 0}, {greyColour(0.39, kOpacity), 1}},
-                "indent");
+    expectStops(theme.indentGradient(), {{greyColour(0.01, kOpacity), 0}, {greyColour(0.39, kOpacity), 1}}, "indent");
 
     // The header gradient is made from its colours; its setter changes nothing read.
     auto stored = std::make_shared<QLXGradient>();
@@ -393,8 +393,8 @@ TEST(BlackWindowColourSets, TheThemesSetAndSetsFromOneColour)
     EXPECT_TRUE(coloursNear(derived->windowGradientTopColour, mix(base, 0.9)));
 
     // The surface gradient keeps the top 24 points solid.
-    expectStops(derived->windowGradient(QSizeF(300, 240)),
-                {{mix(base, 0.9), 0}, {mix(base, 0.9), 0.1f}, {base, 1}}, "surface");
+    expectStops(derived->windowGradient(QSizeF(300, 240)), {{mix(base, 0.9), 0}, {mix(base, 0.9), 0.1f}, {base, 1}},
+                "surface");
     expectStops(derived->windowGradient(QSizeF(300, 12)), {{mix(base, 0.9), 0}, {mix(base, 0.9), 1}, {base, 1}},
                 "low window");
 
@@ -429,10 +429,7 @@ double rimTopGrey(double ratio)
     return 0.4 + (0.23 - 0.4) * (location / 0.1);
 }
 
-QColor pixel(const QImage &image, int x, int y)
-{
-    return image.pixelColor(x, y);
-}
+QColor pixel(const QImage &image, int x, int y) { return image.pixelColor(x, y); }
 
 } // namespace
 
@@ -484,8 +481,7 @@ TEST(BlackWindowTitleBar, InactiveSquareAndFullScreenTitleBars)
     // A full-screen window's title bar is clear, however it is asked.
     window.setWindowState(Qt::WindowFullScreen);
     for (const bool main : {true, false}) {
-        const QImage clear =
-            drawTitleBar(theme->titleDrawingBlock(false, true, &window, 3), main, size, 2, Qt::red);
+        const QImage clear = drawTitleBar(theme->titleDrawingBlock(false, true, &window, 3), main, size, 2, Qt::red);
         EXPECT_EQ(pixel(clear, 80, 22).alpha(), 0);
         EXPECT_EQ(pixel(clear, 0, 0).alpha(), 0);
     }

@@ -114,10 +114,10 @@ TEST(BufferMonitorTest, HandlerRunsWhenTheBufferIsFreed)
     ASSERT_TRUE(vktest::waitUntil([&] { return !calls.seen().empty(); }));
     vktest::spinEventLoop(50);
     // One announcement: the first matching item is called and removed, the second stays.
-    EXPECT_EQ(calls.seen(), std::vector<std::uint64_t>{7});
+    EXPECT_EQ(calls.seen(), std::vector<std::uint64_t> {7});
     EXPECT_EQ(monitor->buffersInCompression().size(), 1);
     monitor->cleanUp();
-    EXPECT_EQ(calls.seen(), (std::vector<std::uint64_t>{7, 8}));
+    EXPECT_EQ(calls.seen(), (std::vector<std::uint64_t> {7, 8}));
 }
 
 TEST(BufferMonitorTest, StoppedBufferCallsNothing)
@@ -128,7 +128,7 @@ TEST(BufferMonitorTest, StoppedBufferCallsNothing)
     monitor->monitorSampleBuffer(sample.get(), 1, calls.handler());
     monitor->stopMonitoringBuffer(sample.get());
     ASSERT_TRUE(vktest::waitUntil([&] { return monitor->buffersInCompression().isEmpty(); }));
-    std::atomic<int> announcements{0};
+    std::atomic<int> announcements {0};
     auto token = plat::NotificationCenter::defaultCenter().addObserver(
         kCustomAllocatorIsDeallocating, nullptr, [&](const plat::Notification &) { ++announcements; });
     sample.reset();
@@ -141,14 +141,14 @@ TEST(BufferMonitorTest, CleanUpCallsEveryWaitingHandlerInOrder)
 {
     const auto monitor = BufferMonitor::create();
     Calls calls;
-    std::vector<plat::SampleBufferPtr> samples{monitoredSample(), monitoredSample(), monitoredSample()};
+    std::vector<plat::SampleBufferPtr> samples {monitoredSample(), monitoredSample(), monitoredSample()};
     for (std::size_t i = 0; i < samples.size(); ++i)
         monitor->monitorSampleBuffer(samples[i].get(), i + 1, calls.handler());
     QVariant objectRefCon;
     monitor->monitorSampleBuffer(samples[0].get(), QVariant(QStringLiteral("context")),
                                  [&](const plat::SampleBuffer *, const QVariant &refCon) { objectRefCon = refCon; });
     monitor->cleanUp();
-    EXPECT_EQ(calls.seen(), (std::vector<std::uint64_t>{1, 2, 3}));
+    EXPECT_EQ(calls.seen(), (std::vector<std::uint64_t> {1, 2, 3}));
     EXPECT_EQ(objectRefCon.toString(), QStringLiteral("context"));
     EXPECT_TRUE(monitor->buffersInCompression().isEmpty());
 }

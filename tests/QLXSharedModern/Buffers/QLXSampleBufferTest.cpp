@@ -26,7 +26,8 @@ constexpr GLenum kTextureRectangle = 0x84F5;
 plat::PixelBufferPtr filledBuffer(int width, int height, std::uint32_t format, bool surface,
                                   const std::function<void(std::uint8_t *pixel, int x, int y)> &fill)
 {
-    plat::PixelBufferPtr buffer = plat::PixelBuffer::create(width, height, format, plat::PixelBufferAttributes{surface});
+    plat::PixelBufferPtr buffer = plat::PixelBuffer::create(width, height, format,
+                                                            plat::PixelBufferAttributes {surface});
     buffer->lockBaseAddress();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -71,7 +72,8 @@ TEST(QLXSampleBufferTest, PixelFormatTests)
 
 TEST(QLXSampleBufferTest, WrapperRecordsAndReleases)
 {
-    const auto wrapper = std::make_unique<QLXSampleBuffer>(plat::PixelBuffer::create(1920, 1080, plat::kPixelFormat32BGRA));
+    const auto wrapper = std::make_unique<QLXSampleBuffer>(
+        plat::PixelBuffer::create(1920, 1080, plat::kPixelFormat32BGRA));
     EXPECT_EQ(wrapper->description(), QStringLiteral("[QLXSampleBuffer: 1920x1080]"));
     EXPECT_EQ(wrapper->size(), QSizeF(1920, 1080));
     EXPECT_EQ(wrapper->bytesPerRow(), 7680u);
@@ -86,8 +88,8 @@ TEST(QLXSampleBufferTest, WrapperRecordsAndReleases)
     EXPECT_FALSE(empty.ioSurface());
     exceptionReason([&] { empty.setBufferUsingCMSampleBuffer(nullptr); }, QStringLiteral("NilSampleBuffer"));
 
-    const plat::PixelBufferPtr surface =
-        plat::PixelBuffer::create(64, 48, plat::kPixelFormat32BGRA, plat::PixelBufferAttributes{true});
+    const plat::PixelBufferPtr surface = plat::PixelBuffer::create(64, 48, plat::kPixelFormat32BGRA,
+                                                                   plat::PixelBufferAttributes {true});
     const plat::SampleBufferPtr sample = plat::SampleBuffer::createForImageBuffer(
         surface, {plat::MediaTime::make(1, 30), plat::MediaTime::zero(), plat::MediaTime::invalid()});
     empty.setBufferUsingCMSampleBuffer(sample);
@@ -133,9 +135,9 @@ TEST(BufferUtilsTest, ImageBecomesAnARGBBuffer)
     EXPECT_EQ(buffer->pixelFormatType(), plat::kPixelFormat32ARGB);
     buffer->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
     const std::uint8_t *first = buffer->baseAddress();
-    EXPECT_EQ(std::vector<int>(first, first + 4), (std::vector<int>{255, 200, 100, 50}));
+    EXPECT_EQ(std::vector<int>(first, first + 4), (std::vector<int> {255, 200, 100, 50}));
     const std::uint8_t *blue = buffer->baseAddress() + 2 * buffer->bytesPerRow() + 4;
-    EXPECT_EQ(std::vector<int>(blue, blue + 4), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(std::vector<int>(blue, blue + 4), (std::vector<int> {255, 0, 0, 255}));
     buffer->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
     plat::ErrorPtr error;
     EXPECT_FALSE(BufferUtils::createCVPixelBufferFromCGImage(QImage(), &error));
@@ -158,7 +160,7 @@ TEST(BufferUtilsTest, CopiesOnlyTheRowsAndColumnsBothHave)
     const auto at = [&](int x, int y) { return target->baseAddress()[y * target->bytesPerRow() + x * 4]; };
     EXPECT_EQ(at(0, 0), 9);
     EXPECT_EQ(at(15, 99), 9);
-    EXPECT_EQ(at(16, 0), 7);  // beyond the source's width: untouched
+    EXPECT_EQ(at(16, 0), 7); // beyond the source's width: untouched
     EXPECT_EQ(at(0, 100), 7); // beyond the source's height: untouched
     target->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
     EXPECT_EQ(target->attachment(plat::kPixelBufferYCbCrMatrixKey).toString(), plat::kColorTagITU_R_709_2);
@@ -180,7 +182,8 @@ TEST(BufferUtilsTest, CopyFailuresAreClearErrors)
         {nullptr, QSize(8, 8), source.size(), target, "Cannot copy texture to image, no source data specified"},
         {source.data(), QSize(8, 8), source.size(), nullptr, "Cannot copy texture to image, no pixelBuffer specified"},
         {source.data(), QSize(8, 9), source.size(), target, nullptr},
-        {source.data(), QSize(8, 8), source.size(), plat::PixelBuffer::create(8, 8, plat::kPixelFormat422YpCbCr8), nullptr},
+        {source.data(), QSize(8, 8), source.size(), plat::PixelBuffer::create(8, 8, plat::kPixelFormat422YpCbCr8),
+         nullptr},
     };
     for (const auto &c : cases) {
         plat::ErrorPtr error;
@@ -251,7 +254,8 @@ TEST_F(GLTest, UploadsBGRAAndARGBWithTheirColours)
         wrapper.updateTextureFromSampleBuffer(texture);
         const std::vector<std::uint8_t> pixels = readBack(texture, 5, 3);
         const std::size_t at = (2 * 5 + 4) * 4; // x 4, y 2
-        EXPECT_EQ(std::vector<int>(pixels.begin() + at, pixels.begin() + at + 4), (std::vector<int>{160, 120, 200, 255}))
+        EXPECT_EQ(std::vector<int>(pixels.begin() + at, pixels.begin() + at + 4),
+                  (std::vector<int> {160, 120, 200, 255}))
             << plat::PixelBuffer::pixelFormatName(format).toStdString();
         m_gl->glDeleteTextures(1, &texture);
     }
@@ -259,7 +263,8 @@ TEST_F(GLTest, UploadsBGRAAndARGBWithTheirColours)
 
 TEST_F(GLTest, UploadsUYVYAsRGB)
 {
-    plat::PixelBufferPtr uyvy = plat::PixelBuffer::create(4, 2, plat::kPixelFormat422YpCbCr8, plat::PixelBufferAttributes{true});
+    plat::PixelBufferPtr uyvy = plat::PixelBuffer::create(4, 2, plat::kPixelFormat422YpCbCr8,
+                                                          plat::PixelBufferAttributes {true});
     uyvy->lockBaseAddress();
     for (int row = 0; row < 2; ++row) {
         const std::uint8_t greyThenRed[8] = {128, 180, 128, 180, 90, 81, 240, 81};
@@ -283,16 +288,16 @@ TEST_F(GLTest, UploadsUYVYAsRGB)
 TEST_F(GLTest, Uploads420PlanesAsRGB)
 {
     for (std::uint32_t format : {plat::kPixelFormat420YpCbCr8Planar, plat::kPixelFormat420YpCbCr8BiPlanarVideoRange}) {
-        plat::PixelBufferPtr frame = plat::PixelBuffer::create(4, 2, format, plat::PixelBufferAttributes{true});
+        plat::PixelBufferPtr frame = plat::PixelBuffer::create(4, 2, format, plat::PixelBufferAttributes {true});
         ASSERT_TRUE(frame && frame->lockBaseAddress());
         for (int row = 0; row < 2; ++row) // grey, then red
-            std::copy_n(std::array<std::uint8_t, 4>{180, 180, 81, 81}.data(), 4,
+            std::copy_n(std::array<std::uint8_t, 4> {180, 180, 81, 81}.data(), 4,
                         frame->baseAddressOfPlane(0) + row * frame->bytesPerRowOfPlane(0));
         if (format == plat::kPixelFormat420YpCbCr8Planar) {
-            std::copy_n(std::array<std::uint8_t, 2>{128, 90}.data(), 2, frame->baseAddressOfPlane(1));
-            std::copy_n(std::array<std::uint8_t, 2>{128, 240}.data(), 2, frame->baseAddressOfPlane(2));
+            std::copy_n(std::array<std::uint8_t, 2> {128, 90}.data(), 2, frame->baseAddressOfPlane(1));
+            std::copy_n(std::array<std::uint8_t, 2> {128, 240}.data(), 2, frame->baseAddressOfPlane(2));
         } else {
-            std::copy_n(std::array<std::uint8_t, 4>{128, 128, 90, 240}.data(), 4, frame->baseAddressOfPlane(1));
+            std::copy_n(std::array<std::uint8_t, 4> {128, 128, 90, 240}.data(), 4, frame->baseAddressOfPlane(1));
         }
         frame->unlockBaseAddress();
         QLXSampleBuffer wrapper(frame);
@@ -344,7 +349,8 @@ TEST(QLXOpenGLTextureCacheTest, NoContextIsAClearError)
 {
     QLXOpenGLTextureCache cache;
     plat::ErrorPtr error;
-    EXPECT_EQ(cache.createTextureFromImage(plat::PixelBuffer::create(2, 2, plat::kPixelFormat32BGRA), nullptr, &error), 0u);
+    EXPECT_EQ(cache.createTextureFromImage(plat::PixelBuffer::create(2, 2, plat::kPixelFormat32BGRA), nullptr, &error),
+              0u);
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("Cannot create new texture cache")));
 }

@@ -26,19 +26,15 @@ struct Item
     int id = 0;
 };
 struct Segment : Item
-{
-};
+{};
 struct GroupSegment : Segment
-{
-};
+{};
 struct Marker : Item
-{
-};
+{};
 
 using ItemPtr = std::shared_ptr<Item>;
 
-template <typename T>
-ItemPtr make(int id)
+template <typename T> ItemPtr make(int id)
 {
     auto item = std::make_shared<T>();
     item->id = id;
@@ -58,7 +54,7 @@ const std::vector<ItemPtr> kItems = {make<Segment>(1), make<GroupSegment>(2), ma
 TEST(ArrayBlockAdditionsTest, FiltersKeepOrderAndMissingTestsThrow)
 {
     EXPECT_EQ(ids(filteredArrayUsingBlock(kItems, [](const ItemPtr &item) { return item->id % 2 == 0; })),
-              (std::vector<int>{2, 4}));
+              (std::vector<int> {2, 4}));
     const std::vector<ItemPtr> none;
     EXPECT_TRUE(filteredArrayUsingBlock(none, [](const ItemPtr &) { return true; }).empty());
     for (const auto &list : {kItems, none}) {
@@ -74,13 +70,13 @@ TEST(ArrayBlockAdditionsTest, FiltersKeepOrderAndMissingTestsThrow)
 
 TEST(ArrayBlockAdditionsTest, ClassFilters)
 {
-    EXPECT_EQ(ids(filteredArrayOfClass<Segment>(kItems)), (std::vector<int>{1, 2}));
+    EXPECT_EQ(ids(filteredArrayOfClass<Segment>(kItems)), (std::vector<int> {1, 2}));
     const auto segment = classOf<Segment, Item>();
     const auto marker = classOf<Marker, Item>();
-    EXPECT_EQ(ids(filteredArrayIncludingClasses(kItems, {segment})), (std::vector<int>{1, 2}));
-    EXPECT_EQ(ids(filteredArrayIncludingClasses(kItems, {segment}, false)), (std::vector<int>{1}));
-    EXPECT_EQ(ids(filteredArrayIncludingClasses(kItems, {segment, marker}, false)), (std::vector<int>{1, 3}));
-    EXPECT_EQ(ids(filteredArrayExcludingClasses(kItems, {segment})), (std::vector<int>{3, 4}));
+    EXPECT_EQ(ids(filteredArrayIncludingClasses(kItems, {segment})), (std::vector<int> {1, 2}));
+    EXPECT_EQ(ids(filteredArrayIncludingClasses(kItems, {segment}, false)), (std::vector<int> {1}));
+    EXPECT_EQ(ids(filteredArrayIncludingClasses(kItems, {segment, marker}, false)), (std::vector<int> {1, 3}));
+    EXPECT_EQ(ids(filteredArrayExcludingClasses(kItems, {segment})), (std::vector<int> {3, 4}));
 
     // The additional test runs once per class the element is not a kind of.
     int testCalls = 0;
@@ -88,15 +84,15 @@ TEST(ArrayBlockAdditionsTest, ClassFilters)
         ++testCalls;
         return item->id % 2 == 1;
     };
-    EXPECT_EQ(ids(filteredArrayExcludingClasses(kItems, {marker, segment}, keepOdd)), (std::vector<int>{}));
+    EXPECT_EQ(ids(filteredArrayExcludingClasses(kItems, {marker, segment}, keepOdd)), (std::vector<int> {}));
     // 1: marker-test(yes), segment: dropped; 2: marker-test(no) dropped; 3 dropped by marker; 4: test(no) dropped.
     EXPECT_EQ(testCalls, 3);
     testCalls = 0;
-    EXPECT_EQ(ids(filteredArrayExcludingClasses(kItems, {}, keepOdd)), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(ids(filteredArrayExcludingClasses(kItems, {}, keepOdd)), (std::vector<int> {1, 2, 3, 4}));
     EXPECT_EQ(testCalls, 0);
 
     EXPECT_EQ(firstObjectOfClass<Marker>(kItems)->id, 3);
-    EXPECT_EQ(firstObjectOfClass<GroupSegment>(std::vector<ItemPtr>{make<Segment>(9)}), nullptr);
+    EXPECT_EQ(firstObjectOfClass<GroupSegment>(std::vector<ItemPtr> {make<Segment>(9)}), nullptr);
 }
 
 TEST(ArrayBlockAdditionsTest, IterationAndSearch)
@@ -111,7 +107,7 @@ TEST(ArrayBlockAdditionsTest, IterationAndSearch)
             return std::nullopt;
         return item->id * 2;
     });
-    EXPECT_EQ(doubled, (std::vector<int>{2, 4, 8}));
+    EXPECT_EQ(doubled, (std::vector<int> {2, 4, 8}));
     EXPECT_TRUE(createNewArrayByIteration(kItems, [](const ItemPtr &) { return ItemPtr(); }).empty());
     EXPECT_TRUE(createNewArrayByIteration(kItems, std::function<ItemPtr(const ItemPtr &)>()).empty());
 
@@ -122,9 +118,9 @@ TEST(ArrayBlockAdditionsTest, IterationAndSearch)
 
 TEST(SetBlockAdditionsTest, FiltersMembers)
 {
-    const QSet<QString> names{QStringLiteral("a"), QStringLiteral("bb"), QStringLiteral("cc")};
+    const QSet<QString> names {QStringLiteral("a"), QStringLiteral("bb"), QStringLiteral("cc")};
     EXPECT_EQ(SetBlockAdditions::filteredSetUsingBlock(names, [](const QString &name) { return name.size() == 2; }),
-              (QSet<QString>{QStringLiteral("bb"), QStringLiteral("cc")}));
+              (QSet<QString> {QStringLiteral("bb"), QStringLiteral("cc")}));
     EXPECT_THROW(SetBlockAdditions::filteredSetUsingBlock(QSet<QString>(), std::function<bool(const QString &)>()),
                  plat::Exception);
 }
@@ -134,7 +130,8 @@ TEST(MapTableAdditionsTest, SortedDescriptionAndKeys)
     std::map<QString, int> empty;
     EXPECT_EQ(MapTableAdditions::descriptionViaSortedKeys(empty, QStringLiteral("ViewTable")),
               QStringLiteral("ViewTable {}"));
-    QHash<QString, QString> table{{QStringLiteral("b"), QStringLiteral("two")}, {QStringLiteral("a"), QStringLiteral("one")}};
+    QHash<QString, QString> table {{QStringLiteral("b"), QStringLiteral("two")},
+                                   {QStringLiteral("a"), QStringLiteral("one")}};
     EXPECT_EQ(MapTableAdditions::descriptionViaSortedKeys(table, QStringLiteral("ViewTable")),
               QStringLiteral("ViewTable {\n\ta -> one\n\tb -> two\n}\n"));
     const auto keys = MapTableAdditions::setOfAllKeysWithoutCopying(table);

@@ -16,9 +16,9 @@ QString writeMovie(const QTemporaryDir &folder, const QString &name, const QStri
 {
     const QString path = folder.filePath(name);
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
-                                                       QStringLiteral("-y")}
-                                               + arguments + QStringList{path});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments
+                     + QStringList {path});
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
         ADD_FAILURE() << "ffmpeg failed: " << ffmpeg.readAllStandardError().constData();
         return QString();
@@ -39,14 +39,34 @@ protected:
         s_folder = new QTemporaryDir();
         // Screen 1280x720 at 30 fps (time scale 600), microphone at 44.1 kHz,
         // camera 320x240 at 25 fps, and an unnamed video track.
-        s_recording = writeMovie(
-            *s_folder, QStringLiteral("recording.mov"),
-            source("testsrc=size=1280x720:rate=30") + source("sine=frequency=440:sample_rate=44100")
-                + source("testsrc=size=320x240:rate=25") + source("testsrc=size=64x48:rate=10")
-                + QStringList{"-t", "1", "-map", "0", "-map", "1", "-map", "2", "-map", "3", "-c:v", "libx264",
-                              "-preset", "ultrafast", "-c:a", "aac", "-video_track_timescale", "600",
-                              "-metadata:s:v:0", "handler_name=screen", "-metadata:s:a:0",
-                              "handler_name=microphoneAudio", "-metadata:s:v:1", "handler_name=camera"});
+        s_recording = writeMovie(*s_folder, QStringLiteral("recording.mov"),
+                                 source("testsrc=size=1280x720:rate=30")
+                                     + source("sine=frequency=440:sample_rate=44100")
+                                     + source("testsrc=size=320x240:rate=25") + source("testsrc=size=64x48:rate=10")
+                                     + QStringList {"-t",
+                                                    "1",
+                                                    "-map",
+                                                    "0",
+                                                    "-map",
+                                                    "1",
+                                                    "-map",
+                                                    "2",
+                                                    "-map",
+                                                    "3",
+                                                    "-c:v",
+                                                    "libx264",
+                                                    "-preset",
+                                                    "ultrafast",
+                                                    "-c:a",
+                                                    "aac",
+                                                    "-video_track_timescale",
+                                                    "600",
+                                                    "-metadata:s:v:0",
+                                                    "handler_name=screen",
+                                                    "-metadata:s:a:0",
+                                                    "handler_name=microphoneAudio",
+                                                    "-metadata:s:v:1",
+                                                    "handler_name=camera"});
     }
     static void TearDownTestSuite()
     {
@@ -69,8 +89,9 @@ TEST_F(MediaAssetAdditionsTest, TrackNamesOfARecording)
     ASSERT_TRUE(asset) << (error ? error->description().toStdString() : "");
     ASSERT_EQ(asset->tracks().size(), 4u);
     EXPECT_EQ(MediaAssetAdditions::qlxMetadataTrackNames(*asset),
-              (QSet<QString>{QStringLiteral("screen"), QStringLiteral("microphoneAudio"), QStringLiteral("camera")}));
-    const plat::MediaAssetTrackPtr camera = MediaAssetAdditions::trackWithQLXTrackName(*asset, QStringLiteral("camera"));
+              (QSet<QString> {QStringLiteral("screen"), QStringLiteral("microphoneAudio"), QStringLiteral("camera")}));
+    const plat::MediaAssetTrackPtr camera = MediaAssetAdditions::trackWithQLXTrackName(*asset,
+                                                                                       QStringLiteral("camera"));
     ASSERT_TRUE(camera);
     EXPECT_EQ(camera->trackID(), 2);
     EXPECT_EQ(MediaAssetTrackAdditions::qlxMetadataTrackName(*camera), QStringLiteral("camera"));
@@ -89,12 +110,13 @@ TEST_F(MediaAssetAdditionsTest, RatesScalesAndSizes)
     EXPECT_EQ(MediaAssetAdditions::frameDurationAccordingToQTRules(*asset), MediaTime::make(100, 3000));
     EXPECT_EQ(MediaAssetAdditions::minimumNaturalTimeScale(*asset), 600);
     EXPECT_EQ(MediaAssetAdditions::largestNaturalSize(*asset), QSizeF(1280, 720));
-    const plat::MediaAssetTrackPtr microphone =
-        MediaAssetAdditions::trackWithQLXTrackName(*asset, QStringLiteral("microphoneAudio"));
+    const plat::MediaAssetTrackPtr microphone = MediaAssetAdditions::trackWithQLXTrackName(
+        *asset, QStringLiteral("microphoneAudio"));
     ASSERT_TRUE(microphone);
     EXPECT_TRUE(MediaAssetTrackAdditions::isAudioTrack(*microphone));
     EXPECT_EQ(MediaAssetTrackAdditions::audioRateInHz(*microphone), 44100);
-    const plat::MediaAssetTrackPtr screen = MediaAssetAdditions::trackWithQLXTrackName(*asset, QStringLiteral("screen"));
+    const plat::MediaAssetTrackPtr screen = MediaAssetAdditions::trackWithQLXTrackName(*asset,
+                                                                                       QStringLiteral("screen"));
     ASSERT_TRUE(screen);
     EXPECT_EQ(MediaAssetTrackAdditions::audioRateInHz(*screen), 0);
     EXPECT_EQ(MediaAssetTrackAdditions::frameDurationAccordingToNaturalFPS(*screen), MediaTime::make(20, 600));
@@ -110,7 +132,7 @@ TEST_F(MediaAssetAdditionsTest, AudioOnlyMovieHasNoFrameRate)
 {
     const QString path = writeMovie(*s_folder, QStringLiteral("audio.m4a"),
                                     source("sine=frequency=440:sample_rate=48000")
-                                        + QStringList{"-t", "0.5", "-c:a", "aac"});
+                                        + QStringList {"-t", "0.5", "-c:a", "aac"});
     const plat::MediaAssetPtr asset = plat::MediaAsset::assetWithPath(path);
     ASSERT_TRUE(asset);
     EXPECT_EQ(MediaAssetAdditions::maxfps(*asset), 0.0);
@@ -122,10 +144,10 @@ TEST_F(MediaAssetAdditionsTest, AudioOnlyMovieHasNoFrameRate)
 
 TEST_F(MediaAssetAdditionsTest, TitleNamesATrackWhenThereIsNoHandlerName)
 {
-    const QString path = writeMovie(*s_folder, QStringLiteral("titled.mkv"),
-                                    source("testsrc=size=160x120:rate=24")
-                                        + QStringList{"-t", "0.5", "-c:v", "libx264", "-preset", "ultrafast",
-                                                      "-metadata:s:v:0", "title=camera"});
+    const QString path = writeMovie(
+        *s_folder, QStringLiteral("titled.mkv"),
+        source("testsrc=size=160x120:rate=24")
+            + QStringList {"-t", "0.5", "-c:v", "libx264", "-preset", "ultrafast", "-metadata:s:v:0", "title=camera"});
     const plat::MediaAssetPtr asset = plat::MediaAsset::assetWithPath(path);
     ASSERT_TRUE(asset);
     EXPECT_TRUE(MediaAssetAdditions::trackWithQLXTrackName(*asset, QStringLiteral("camera")));

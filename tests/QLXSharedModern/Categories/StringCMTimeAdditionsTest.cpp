@@ -15,10 +15,7 @@ using plat::MediaTime;
 using plat::MediaTimeRange;
 using namespace StringCMTimeAdditions;
 
-MediaTime seconds(double value)
-{
-    return MediaTime::makeWithSeconds(value, 1000);
-}
+MediaTime seconds(double value) { return MediaTime::makeWithSeconds(value, 1000); }
 
 TEST(StringCMTimeAdditionsTest, NiceTexts)
 {
@@ -65,12 +62,8 @@ TEST(StringCMTimeAdditionsTest, Breakdown)
         int days, hours, minutes;
         double wholeSeconds, fraction;
     } cases[] = {
-        {3725.5, 0, 1, 2, 5, 0.5},
-        {5.25, 0, 0, 0, 5.25, 0.25},
-        {90000, 1, 1, 0, 0, 0},
-        {59.75, 0, 0, 0, 59.75, 0.75},
-        {60, 0, 0, 1, 0, 0},
-        {-2.5, 0, 0, 0, -2.5, -0.5},
+        {3725.5, 0, 1, 2, 5, 0.5},     {5.25, 0, 0, 0, 5.25, 0.25}, {90000, 1, 1, 0, 0, 0},
+        {59.75, 0, 0, 0, 59.75, 0.75}, {60, 0, 0, 1, 0, 0},         {-2.5, 0, 0, 0, -2.5, -0.5},
     };
     for (const auto &c : cases) {
         const CMTimeBreakdown b = breakdownCMTime(MediaTime::makeWithSeconds(c.seconds, 1000));
@@ -128,8 +121,8 @@ TEST(StringCMTimeAdditionsTest, CompactDurations)
 
 TEST(StringCMTimeAdditionsTest, KeysInTimeOrder)
 {
-    const QList<MediaTime> keys{MediaTime::make(3, 1), MediaTime::make(1, 2), MediaTime::make(2, 1),
-                                MediaTime::make(100, 600)};
+    const QList<MediaTime> keys {MediaTime::make(3, 1), MediaTime::make(1, 2), MediaTime::make(2, 1),
+                                 MediaTime::make(100, 600)};
     const QList<MediaTime> ascending = QLXCMTimeUtils::CMTimeKeysInTimeOrder(keys);
     ASSERT_EQ(ascending.size(), 4);
     EXPECT_EQ(ascending.first(), MediaTime::make(100, 600));
@@ -171,8 +164,8 @@ TEST(StringCMTimeAdditionsTest, DataWithoutATimeRangeGivesTheInvalidRange)
     EXPECT_FALSE(TimeRangeData::cmTimeRangeFromData(QByteArray("not an archive"), &error).isValid());
     EXPECT_TRUE(error);
     error.reset();
-    const QByteArray otherDictionary =
-        plat::KeyedArchiver::archivedDataWithRootValue(QVariantMap{{QStringLiteral("start"), 1}});
+    const QByteArray otherDictionary = plat::KeyedArchiver::archivedDataWithRootValue(
+        QVariantMap {{QStringLiteral("start"), 1}});
     EXPECT_FALSE(TimeRangeData::cmTimeRangeFromData(otherDictionary, &error).isValid());
     EXPECT_TRUE(error);
     error.reset();

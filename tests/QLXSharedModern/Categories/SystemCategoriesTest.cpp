@@ -46,7 +46,8 @@ TEST(StringPercentEscapesTest, ReservedCharactersAreEscapedToo)
               QStringLiteral("a%2Fb%27c%20d"));
     EXPECT_EQ(stringByAddingPercentEscapesProperlyUsingEncoding(QStringLiteral(":?#[]@!$&()*+,;=")),
               QStringLiteral("%3A%3F%23%5B%5D%40%21%24%26%28%29%2A%2B%2C%3B%3D"));
-    EXPECT_EQ(stringByAddingPercentEscapesProperlyUsingEncoding(QStringLiteral("Az09-._~")), QStringLiteral("Az09-._~"));
+    EXPECT_EQ(stringByAddingPercentEscapesProperlyUsingEncoding(QStringLiteral("Az09-._~")),
+              QStringLiteral("Az09-._~"));
     EXPECT_EQ(stringByAddingPercentEscapesProperlyUsingEncoding(QStringLiteral("é%")), QStringLiteral("%C3%A9%25"));
     EXPECT_EQ(stringByAddingPercentEscapesProperlyUsingEncoding(QStringLiteral("é"), QStringConverter::Latin1),
               QStringLiteral("%E9"));
@@ -79,8 +80,8 @@ TEST(ObjectOSStatusCheckingTest, ThrowingBlocksBecomeErrorsWithTheirCause)
     EXPECT_TRUE(checkBlock([] {}, &error, "unused"));
     EXPECT_TRUE(checkBlock({}, &error, "unused"));
     EXPECT_FALSE(error);
-    EXPECT_FALSE(checkBlock([] { throw plat::Exception(QStringLiteral("Audio"), QStringLiteral("unit died")); },
-                            &error, "Cannot start %@", QStringLiteral("the graph")));
+    EXPECT_FALSE(checkBlock([] { throw plat::Exception(QStringLiteral("Audio"), QStringLiteral("unit died")); }, &error,
+                            "Cannot start %@", QStringLiteral("the graph")));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->localizedDescription(), QStringLiteral("Cannot start the graph"));
     ASSERT_TRUE(error->underlyingError());
@@ -112,7 +113,7 @@ TEST(TaskPTYTest, TaskTalksThroughTheTerminalWithoutEcho)
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 1000) {
-        pollfd waitFor{int(master->handle()), POLLIN, 0};
+        pollfd waitFor {int(master->handle()), POLLIN, 0};
         if (::poll(&waitFor, 1, 200) <= 0)
             break;
         char chunk[256];

@@ -19,7 +19,10 @@ namespace {
 class PathHolder : public plat::Coding
 {
 public:
-    void encodeWithCoder(plat::KeyedArchiver &coder) const override { coder.encodeObject(path, QStringLiteral("path")); }
+    void encodeWithCoder(plat::KeyedArchiver &coder) const override
+    {
+        coder.encodeObject(path, QStringLiteral("path"));
+    }
     bool initWithCoder(plat::KeyedUnarchiver &coder) override
     {
         path = coder.decodeObjectOfClass<BookmarkablePath>(QStringLiteral("path"));
@@ -28,7 +31,8 @@ public:
     BookmarkablePathPtr path;
 };
 
-const bool kHolderRegistered = plat::ArchiveClassRegistry::shared().registerClass<PathHolder>(QStringLiteral("TestPathHolder"));
+const bool kHolderRegistered = plat::ArchiveClassRegistry::shared().registerClass<PathHolder>(
+    QStringLiteral("TestPathHolder"));
 
 class BookmarkablePathTest : public testing::Test
 {
@@ -55,8 +59,9 @@ TEST_F(BookmarkablePathTest, MadeFromAPathHoldsItsURLAndIsValid)
     EXPECT_FALSE(path->haveTriedToResolve());
     EXPECT_FALSE(path->bookmarkData().isEmpty());
     EXPECT_EQ(path->path(), m_file);
-    EXPECT_EQ(path->description(),
-              QStringLiteral("<BookmarkablePath: self.URL=%1, self.isValid=1>").arg(QUrl::fromLocalFile(m_file).toString()));
+    EXPECT_EQ(
+        path->description(),
+        QStringLiteral("<BookmarkablePath: self.URL=%1, self.isValid=1>").arg(QUrl::fromLocalFile(m_file).toString()));
 }
 
 TEST_F(BookmarkablePathTest, TildeIsExpanded)
@@ -174,7 +179,8 @@ TEST(URLBookmarkingTest, NoSandboxHere)
     EXPECT_EQ(URLBookmarking::bookmarkCreationOptions(), 0u);
     EXPECT_EQ(URLBookmarking::bookmarkResolutionOptions(), 0u);
     bool ran = false;
-    EXPECT_TRUE(URLBookmarking::startAccessingSecurityScopedResourceNeverStop(QUrl::fromLocalFile("/tmp"), [&] { ran = true; }));
+    EXPECT_TRUE(URLBookmarking::startAccessingSecurityScopedResourceNeverStop(QUrl::fromLocalFile("/tmp"),
+                                                                              [&] { ran = true; }));
     EXPECT_TRUE(ran);
     EXPECT_TRUE(URLBookmarking::startAccessingSecurityScopedResourceNeverStop(QUrl::fromLocalFile("/tmp"), {}));
     const QByteArray root = URLBookmarking::qlxBookmarkWithSanity(QUrl::fromLocalFile(QStringLiteral("/")));

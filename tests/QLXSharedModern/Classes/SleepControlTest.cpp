@@ -46,7 +46,7 @@ std::unique_ptr<FakePowerService> screenSaverService()
 {
     return std::make_unique<FakePowerService>(kScreenSaver, kScreenSaverPath, [](const QDBusMessage &call) {
         if (call.member() == QStringLiteral("Inhibit"))
-            return call.createReply(QVariantList{kCookie});
+            return call.createReply(QVariantList {kCookie});
         return call.createReply();
     });
 }
@@ -62,7 +62,7 @@ std::unique_ptr<FakePowerService> loginService()
         const QDBusUnixFileDescriptor lock(ends[1]);
         ::close(ends[0]);
         ::close(ends[1]);
-        return call.createReply(QVariantList{QVariant::fromValue(lock)});
+        return call.createReply(QVariantList {QVariant::fromValue(lock)});
     });
 }
 
@@ -125,7 +125,7 @@ TEST_F(SleepControlTest, FailedAssertionLeavesSleepAllowedAndIsRetried)
     EXPECT_FALSE(control.sleepIsBeingPrevented());
     auto pairs = control.assertions();
     ASSERT_EQ(pairs.size(), 2u);
-    EXPECT_TRUE(pairs[0]->enabled());  // display sleep: the screen saver granted it
+    EXPECT_TRUE(pairs[0]->enabled()); // display sleep: the screen saver granted it
     EXPECT_FALSE(pairs[1]->enabled()); // system sleep: no logind
 
     // A second try appends two pairs and tries every pair again.
@@ -177,21 +177,22 @@ TEST_F(SleepControlTest, PairsTakeOnceAndReleaseWhenFreed)
 TEST_F(SleepControlTest, PairEnablingWaitsForTheServiceWithoutBlockingOtherCallers)
 {
     using namespace std::chrono_literals;
-    std::atomic<bool> open{false};
+    std::atomic<bool> open {false};
     FakePowerService screenSaver(kScreenSaver, kScreenSaverPath, [&open](const QDBusMessage &call) {
         if (call.member() == QStringLiteral("Inhibit")) {
             const QDeadlineTimer limit(20000);
             while (!open.load() && !limit.hasExpired())
                 QThread::msleep(5);
-            return call.createReply(QVariantList{kCookie});
+            return call.createReply(QVariantList {kCookie});
         }
         return call.createReply();
     });
     ASSERT_TRUE(screenSaver.isRegistered());
     AssertionPair pair(plat::PowerAssertion::kPreventUserIdleDisplaySleep, QStringLiteral("Recording"),
-                       plat::PowerServices(QDBusConnection::sessionBus(), QDBusConnection(QStringLiteral("vktest-none")),
+                       plat::PowerServices(QDBusConnection::sessionBus(),
+                                           QDBusConnection(QStringLiteral("vktest-none")),
                                            QStringLiteral("SleepControlTest"), 30000));
-    std::atomic<bool> enabled{false};
+    std::atomic<bool> enabled {false};
     std::thread enabler([&] { enabled = pair.enable(); });
     const QDeadlineTimer callLimit(10000);
     while (countCalls(screenSaver, QStringLiteral("Inhibit")) == 0 && !callLimit.hasExpired())

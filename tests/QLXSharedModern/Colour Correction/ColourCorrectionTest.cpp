@@ -19,10 +19,7 @@
 
 namespace {
 
-ColourSpacePtr sRGBSpace()
-{
-    return ColourSpace::colourSpaceWithProfile(ColourProfile::createSRGB());
-}
+ColourSpacePtr sRGBSpace() { return ColourSpace::colourSpaceWithProfile(ColourProfile::createSRGB()); }
 
 // The name of the exception the call throws; empty when it throws none.
 QString exceptionNameOf(const std::function<void()> &call)
@@ -41,11 +38,11 @@ std::array<std::uint16_t, 3> directTransform(const ColourProfilePtr &source, con
                                              const std::array<std::uint16_t, 3> &rgb)
 {
     cmsHPROFILE in = cmsOpenProfileFromMem(source->iccData().constData(), cmsUInt32Number(source->iccData().size()));
-    cmsHPROFILE out =
-        cmsOpenProfileFromMem(destination->iccData().constData(), cmsUInt32Number(destination->iccData().size()));
+    cmsHPROFILE out = cmsOpenProfileFromMem(destination->iccData().constData(),
+                                            cmsUInt32Number(destination->iccData().size()));
     cmsHTRANSFORM transform = cmsCreateTransform(in, TYPE_RGB_16, out, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC,
                                                  cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_HIGHRESPRECALC);
-    std::array<std::uint16_t, 3> result{};
+    std::array<std::uint16_t, 3> result {};
     cmsDoTransform(transform, rgb.data(), result.data(), 1);
     cmsDeleteTransform(transform);
     cmsCloseProfile(in);
@@ -55,16 +52,13 @@ std::array<std::uint16_t, 3> directTransform(const ColourProfilePtr &source, con
 
 std::array<std::uint16_t, 3> tableEntry(const QByteArray &table, int n, int a, int b, int c)
 {
-    std::array<std::uint16_t, 3> entry{};
+    std::array<std::uint16_t, 3> entry {};
     const std::size_t offset = std::size_t((a * n + b) * n + c) * 3 * sizeof(std::uint16_t);
     std::memcpy(entry.data(), table.constData() + offset, sizeof entry);
     return entry;
 }
 
-std::uint16_t grid(int index)
-{
-    return std::uint16_t(std::lround(index * 65535.0 / 31.0));
-}
+std::uint16_t grid(int index) { return std::uint16_t(std::lround(index * 65535.0 / 31.0)); }
 
 // A CMYK device link: no RGB colour can be sent through it.
 ColourProfilePtr cmykDeviceLink()
@@ -80,8 +74,8 @@ ColourProfilePtr cmykDeviceLink()
 
 TEST(ColourCorrectionTest, TableMatchesDirectTransformsInItsLayout)
 {
-    const ColourCorrectionPtr correction =
-        ColourCorrection::withSourceAndKnownAndBundledProfile(sRGBSpace(), QStringLiteral("HDTV"));
+    const ColourCorrectionPtr correction = ColourCorrection::withSourceAndKnownAndBundledProfile(
+        sRGBSpace(), QStringLiteral("HDTV"));
     EXPECT_EQ(correction->colourCorrectionLUTGridPointSize(), 32);
     EXPECT_EQ(correction->colourCorrectionInputChannels(), 3);
     EXPECT_EQ(correction->colourCorrectionOutputChannels(), 3);
@@ -94,8 +88,8 @@ TEST(ColourCorrectionTest, TableMatchesDirectTransformsInItsLayout)
     // Asymmetric indices catch a swapped channel order.
     const int spots[][3] = {{0, 0, 0}, {31, 31, 31}, {31, 0, 0}, {0, 31, 0}, {0, 0, 31}, {5, 17, 29}, {29, 3, 11}};
     for (const auto &spot : spots) {
-        const auto expected =
-            directTransform(ColourProfile::createSRGB(), hdtv, {grid(spot[0]), grid(spot[1]), grid(spot[2])});
+        const auto expected = directTransform(ColourProfile::createSRGB(), hdtv,
+                                              {grid(spot[0]), grid(spot[1]), grid(spot[2])});
         const auto actual = tableEntry(table, 32, spot[0], spot[1], spot[2]);
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(actual[channel], expected[channel], 1)
@@ -119,8 +113,8 @@ TEST(ColourCorrectionTest, DisplayZeroIsThePrimaryDisplay)
 
 TEST(ColourCorrectionTest, SetForEncodingRebuildsOnlyOnChange)
 {
-    const ColourCorrectionPtr correction =
-        ColourCorrection::withSourceAndKnownAndBundledProfile(sRGBSpace(), QStringLiteral("HDTV"));
+    const ColourCorrectionPtr correction = ColourCorrection::withSourceAndKnownAndBundledProfile(
+        sRGBSpace(), QStringLiteral("HDTV"));
     const QByteArray before = correction->colourCorrection3DLUTData();
     EXPECT_TRUE(correction->setForEncoding(false));
     EXPECT_EQ(correction->colourCorrection3DLUTData().constData(), before.constData()); // nothing built
@@ -145,8 +139,9 @@ TEST(ColourCorrectionTest, MissingOrProfilelessColourSpacesThrow)
                   ColourCorrection::withSourceAndKnownAndBundledProfile(source, QStringLiteral("NoSuchProfile"));
               }),
               QStringLiteral("CantLoadProfile"));
-    EXPECT_EQ(exceptionNameOf([&] { ColourCorrection::withSourceAndKnownAndBundledProfile(source, QStringLiteral("../x")); }),
-              QStringLiteral("CantLoadProfile"));
+    EXPECT_EQ(
+        exceptionNameOf([&] { ColourCorrection::withSourceAndKnownAndBundledProfile(source, QStringLiteral("../x")); }),
+        QStringLiteral("CantLoadProfile"));
 }
 
 TEST(ColourCorrectionTest, ImpossibleTransformsFailWithAnErrorNotATable)
@@ -171,8 +166,8 @@ TEST(ColourCorrectionTest, ImpossibleTransformsFailWithAnErrorNotATable)
         EXPECT_TRUE(exception.reason().startsWith(QStringLiteral("Could not setup ColourCorrection: ")));
     }
     // A failed rebuild answers false and keeps the table it had.
-    const ColourCorrectionPtr correction =
-        ColourCorrection::withSourceAndKnownAndBundledProfile(sRGBSpace(), QStringLiteral("HDTV"));
+    const ColourCorrectionPtr correction = ColourCorrection::withSourceAndKnownAndBundledProfile(
+        sRGBSpace(), QStringLiteral("HDTV"));
     const QByteArray table = correction->colourCorrection3DLUTData();
     error.reset();
     EXPECT_FALSE(correction->setupTransformation3DLUTFrom(sRGB, link, true, &error));
@@ -187,7 +182,7 @@ TEST(ColourCorrectionTest, TargetsCollectDestinationsOnce)
     const ColourSpacePtr source = sRGBSpace();
     ColourCorrection::withSourceAndKnownAndBundledProfile(source, QStringLiteral("HDTV"));
     ColourCorrection::withSourceAndKnownAndBundledProfile(source, QStringLiteral("HDTV"));
-    EXPECT_EQ(ColourCorrection::currentCorrectionTargets(), QSet<QString>{QStringLiteral("HDTV")});
+    EXPECT_EQ(ColourCorrection::currentCorrectionTargets(), QSet<QString> {QStringLiteral("HDTV")});
     ColourCorrection::clearCurrentCorrectionTargets();
     EXPECT_TRUE(ColourCorrection::currentCorrectionTargets().isEmpty());
 }
@@ -201,8 +196,8 @@ TEST(ColourCorrectionTest, ColourSpacesFromQtColourSpacesAndImages)
     ASSERT_TRUE(fromRec709);
     ASSERT_TRUE(fromRec709->colourProfile());
 
-    const QColorSpace fromProfile =
-        ColourCorrection::createCGColorSpaceFromColorSyncProfile(ColourProfile::createSRGB());
+    const QColorSpace fromProfile = ColourCorrection::createCGColorSpaceFromColorSyncProfile(
+        ColourProfile::createSRGB());
     EXPECT_TRUE(fromProfile.isValid());
 
     QImage tagged(4, 4, QImage::Format_ARGB32);

@@ -47,7 +47,8 @@ public:
     void layout(const QStringList &formats)
     {
         for (const QString &format : formats)
-            LayoutAdditions::addConstraints(&container, LayoutConstraint::constraintsWithVisualFormat(format, {}, views));
+            LayoutAdditions::addConstraints(&container,
+                                            LayoutConstraint::constraintsWithVisualFormat(format, {}, views));
         settle();
     }
     void settle()
@@ -105,13 +106,15 @@ TEST(VisualFormat, RefusesMalformedStringsAndUnknownNamesByName)
     Panel panel;
     panel.add(QStringLiteral("a"));
     QWidget orphan;
-    const QHash<QString, QWidget *> orphanViews{{QStringLiteral("o"), &orphan}};
-    struct Case { QString format; QHash<QString, QWidget *> views; };
+    const QHash<QString, QWidget *> orphanViews {{QStringLiteral("o"), &orphan}};
+    struct Case
+    {
+        QString format;
+        QHash<QString, QWidget *> views;
+    };
     const Case cases[] = {
-        {QStringLiteral("H:|-[missing]-|"), panel.views},
-        {QStringLiteral("H:|-[a"), panel.views},
-        {QStringLiteral("H:|-(>=x)-[a]"), panel.views},
-        {QStringLiteral("[a]-8-"), panel.views},
+        {QStringLiteral("H:|-[missing]-|"), panel.views}, {QStringLiteral("H:|-[a"), panel.views},
+        {QStringLiteral("H:|-(>=x)-[a]"), panel.views},   {QStringLiteral("[a]-8-"), panel.views},
         {QStringLiteral("|-[o]"), orphanViews},
     };
     for (const Case &c : cases) {
@@ -141,8 +144,8 @@ TEST(ConstraintLayout, FillsBetweenFixedInsetsAndPushesToTheOnlyPinnedEdge)
     Panel panel;
     panel.addFlexible(QStringLiteral("fill"));
     panel.add(QStringLiteral("end"), QSize(40, 20));
-    panel.layout({QStringLiteral("|-12-[fill]-12-|"), QStringLiteral("V:|-0-[fill(30)]"),
-                  QStringLiteral("[end]-20-|"), QStringLiteral("V:[end]-10-|")});
+    panel.layout({QStringLiteral("|-12-[fill]-12-|"), QStringLiteral("V:|-0-[fill(30)]"), QStringLiteral("[end]-20-|"),
+                  QStringLiteral("V:[end]-10-|")});
     EXPECT_TRUE(near(panel.frame(QStringLiteral("fill")).x(), 12));
     EXPECT_TRUE(near(panel.frame(QStringLiteral("fill")).width(), 400 - 24));
     EXPECT_TRUE(near(panel.frame(QStringLiteral("fill")).height(), 30));
@@ -236,7 +239,7 @@ TEST(ConstraintsHelper, BadStringsStayQueuedWhileTheOthersInstall)
     const LayoutConstraintList &installed = helper.addConstraintsToView(&panel.container);
     EXPECT_EQ(installed.size(), 2u);
     EXPECT_TRUE(installed.front()->isActive());
-    EXPECT_EQ(helper.deferredConstraintStrings(), QStringList{QStringLiteral("|-[nobody]-|")});
+    EXPECT_EQ(helper.deferredConstraintStrings(), QStringList {QStringLiteral("|-[nobody]-|")});
     EXPECT_EQ(log.count(QStringLiteral("Couldn't convert constraint '|-[nobody]-|'")), 1);
     EXPECT_EQ(helper.description().left(15), QStringLiteral("2 constraints, "));
     panel.settle();
@@ -331,12 +334,12 @@ TEST(ConstraintsHelper, SetupRemovesPlaceholdersAndConstraintsAboutRegisteredVie
     Panel panel;
     QWidget *mine = panel.add(QStringLiteral("mine"));
     QWidget *theirs = panel.add(QStringLiteral("theirs"));
-    const LayoutConstraintList aboutMine =
-        LayoutConstraint::constraintsWithVisualFormat(QStringLiteral("|-[mine]"), {}, panel.views);
-    const LayoutConstraintList aboutTheirs =
-        LayoutConstraint::constraintsWithVisualFormat(QStringLiteral("|-[theirs]"), {}, panel.views);
-    const LayoutConstraintList placeholder =
-        LayoutConstraint::constraintsWithVisualFormat(QStringLiteral("V:|-[theirs]"), {}, panel.views);
+    const LayoutConstraintList aboutMine = LayoutConstraint::constraintsWithVisualFormat(QStringLiteral("|-[mine]"), {},
+                                                                                         panel.views);
+    const LayoutConstraintList aboutTheirs = LayoutConstraint::constraintsWithVisualFormat(QStringLiteral("|-[theirs]"),
+                                                                                           {}, panel.views);
+    const LayoutConstraintList placeholder = LayoutConstraint::constraintsWithVisualFormat(
+        QStringLiteral("V:|-[theirs]"), {}, panel.views);
     placeholder.front()->setPrototyping(true);
     for (const auto *list : {&aboutMine, &aboutTheirs, &placeholder})
         LayoutAdditions::addConstraints(&panel.container, *list);
@@ -355,8 +358,8 @@ TEST(AutoLayoutAdditions, VerticalLayoutInSuperviewPinsBothEndsAndTheGaps)
 {
     Panel panel(QSize(200, 200));
     QObject notAView;
-    QList<QObject *> items{panel.add(QStringLiteral("a")), &notAView, panel.add(QStringLiteral("b")),
-                           panel.add(QStringLiteral("c"))};
+    QList<QObject *> items {panel.add(QStringLiteral("a")), &notAView, panel.add(QStringLiteral("b")),
+                            panel.add(QStringLiteral("c"))};
     const LayoutConstraintList made = AutoLayoutAdditions::autoVerticallyLayoutViewInSuperviewWithSpacing(items, 8);
     ASSERT_EQ(made.size(), 4u);
     EXPECT_EQ(made[0]->firstAttribute(), LayoutAttribute::Top);
@@ -380,9 +383,9 @@ TEST(AutoLayoutAdditions, VerticalLayoutInSuperviewPinsBothEndsAndTheGaps)
 TEST(AutoLayoutAdditions, CentringAndChains)
 {
     Panel panel;
-    QList<QObject *> one{panel.add(QStringLiteral("a"))};
-    const std::optional<LayoutConstraintList> centred =
-        AutoLayoutAdditions::autoCentreInSuperviewOnAxis(one, LayoutAttribute::CenterX, 10, LayoutRelation::GreaterThanOrEqual);
+    QList<QObject *> one {panel.add(QStringLiteral("a"))};
+    const std::optional<LayoutConstraintList> centred = AutoLayoutAdditions::autoCentreInSuperviewOnAxis(
+        one, LayoutAttribute::CenterX, 10, LayoutRelation::GreaterThanOrEqual);
     ASSERT_TRUE(centred);
     ASSERT_EQ(centred->size(), 3u);
     EXPECT_EQ((*centred)[0]->firstAttribute(), LayoutAttribute::Leading);
@@ -393,7 +396,7 @@ TEST(AutoLayoutAdditions, CentringAndChains)
 
     EXPECT_TRUE(AutoLayoutAdditions::autoVerticallyLayoutWithSpacing(one, 8).empty());
     QObject notAView;
-    QList<QObject *> chain{panel.add(QStringLiteral("b")), &notAView, panel.add(QStringLiteral("c"))};
+    QList<QObject *> chain {panel.add(QStringLiteral("b")), &notAView, panel.add(QStringLiteral("c"))};
     const LayoutConstraintList linked = AutoLayoutAdditions::autoHorizontallyLayoutWithSpacing(chain, 6);
     ASSERT_EQ(linked.size(), 1u);
     EXPECT_EQ(linked[0]->firstItem(), panel.views.value(QStringLiteral("c")));

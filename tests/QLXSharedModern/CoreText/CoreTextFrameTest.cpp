@@ -141,7 +141,7 @@ TEST(CoreTextFrame, VerticalAlignmentCutsTheLayoutRectangle)
 TEST(CoreTextFrame, LargestFittingPointSize)
 {
     CoreTextFrame frame;
-    frame.setAttributes(QVariantMap{});
+    frame.setAttributes(QVariantMap {});
     EXPECT_EQ(frame.maximumPointSizeForText(QString(), 10, 10, dejaVu()), 0);
     EXPECT_EQ(frame.maximumPointSizeForText(QStringLiteral("Hello"), 1, 1, dejaVu()), 4);
     EXPECT_EQ(frame.maximumPointSizeForText(QStringLiteral("Hello"), kUnlimited, kUnlimited, dejaVu()), 999);
@@ -171,7 +171,8 @@ TEST(CoreTextFrame, TailThatFitsTheLayoutRectangle)
     EXPECT_FALSE(frame.rightmostOfStringThatFitsInLayoutRectangle(std::nullopt));
 
     const QString longText = QStringLiteral("the end of a long text stays visible");
-    frame.setLayoutBounds(QRectF(0, 0, metrics.horizontalAdvance(QStringLiteral("stays visible")) + 4, metrics.height() + 0.5));
+    frame.setLayoutBounds(
+        QRectF(0, 0, metrics.horizontalAdvance(QStringLiteral("stays visible")) + 4, metrics.height() + 0.5));
     const QString tail = *frame.rightmostOfStringThatFitsInLayoutRectangle(longText);
     EXPECT_TRUE(longText.endsWith(tail));
     EXPECT_TRUE(tail.endsWith(QStringLiteral("visible")));

@@ -39,11 +39,8 @@ TEST(QLXDateTimeParserTest, DurationTexts)
         int seconds;
         const char *text;
     } cases[] = {
-        {45, "45 seconds"},
-        {90, "0 hours and 1 mins"},
-        {3725, "1 hours and 2 mins"},
-        {0, "0 hours and 0 mins"},
-        {7200, "2 hours and 0 mins"},
+        {45, "45 seconds"},        {90, "0 hours and 1 mins"},   {3725, "1 hours and 2 mins"},
+        {0, "0 hours and 0 mins"}, {7200, "2 hours and 0 mins"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(parser.formattedDurationFrom(start, start.addSecs(c.seconds)), QString::fromUtf8(c.text));
@@ -69,8 +66,8 @@ TEST(DateTimeFormatterTest, WritesAndReadsTheScriptsFormat)
               QDateTime(QDate(2024, 5, 1), QTime(0, 0), QTimeZone::utc()));
     const QDateTime local = at(2023, 12, 31, 23, 59, 58);
     EXPECT_EQ(formatter.dateFromString(formatter.stringFromDate(local)), local);
-    for (const char *bad : {"2024-05-01 13:05:06 PM GMT", "2024-02-30 01:00:00 AM GMT", "2024-05-01 04:05:06 PM Nowhere",
-                            "2024-05-01 04:05:06 PM GMT trailing", ""})
+    for (const char *bad : {"2024-05-01 13:05:06 PM GMT", "2024-02-30 01:00:00 AM GMT",
+                            "2024-05-01 04:05:06 PM Nowhere", "2024-05-01 04:05:06 PM GMT trailing", ""})
         EXPECT_FALSE(formatter.dateFromString(QString::fromUtf8(bad)).isValid()) << bad;
     plat::ErrorPtr error;
     QDateTime partial;
@@ -199,7 +196,8 @@ TEST(FasterQLXDateTimeParserTest, SilentScriptTimesOutAtStart)
     EXPECT_FALSE(parser.runPythonTask(&error));
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4900));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->localizedDescription(), QStringLiteral("Timeout while waiting to be able to talk to the python proc"));
+    EXPECT_EQ(error->localizedDescription(),
+              QStringLiteral("Timeout while waiting to be able to talk to the python proc"));
     EXPECT_FALSE(parser.pythonTask());
 }
 

@@ -123,12 +123,12 @@ TEST(ErrorDomainTest, ChainWithoutExtrasGivesOneLinePerError)
     const plat::ErrorPtr third = plat::Error::make(QStringLiteral("D"), 3, QStringLiteral("third"));
     const plat::ErrorPtr second = plat::Error::make(
         QStringLiteral("D"), 2,
-        QVariantMap{{plat::kLocalizedDescriptionKey, QStringLiteral("second")},
-                    {plat::kUnderlyingErrorKey, QVariant::fromValue(third)}});
+        QVariantMap {{plat::kLocalizedDescriptionKey, QStringLiteral("second")},
+                     {plat::kUnderlyingErrorKey, QVariant::fromValue(third)}});
     const plat::ErrorPtr first = plat::Error::make(
         QStringLiteral("D"), 1,
-        QVariantMap{{plat::kLocalizedDescriptionKey, QStringLiteral("first")},
-                    {plat::kUnderlyingErrorKey, QVariant::fromValue(second)}});
+        QVariantMap {{plat::kLocalizedDescriptionKey, QStringLiteral("first")},
+                     {plat::kUnderlyingErrorKey, QVariant::fromValue(second)}});
     EXPECT_EQ(ErrorDomain::stringForErrorRecursive(first),
               QStringLiteral("first\r\n    Caused by: second\r\n        Caused by: third\r\n"));
     EXPECT_EQ(ErrorDomain::stringForErrorRecursive(nullptr), QString());
@@ -138,9 +138,9 @@ TEST(ErrorDomainTest, AttachmentsPrintInOrderUnderOneHeading)
 {
     const auto error = std::make_shared<const QLXError>(
         QStringLiteral("D"), 1,
-        QVariantMap{{plat::kLocalizedDescriptionKey, QStringLiteral("top")},
-                    {plat::kLocalizedFailureReasonKey, QStringLiteral("why")},
-                    {kNSErrorAdditionsUnderlyingExceptionStackTrace, QStringLiteral("0 frame\n")}});
+        QVariantMap {{plat::kLocalizedDescriptionKey, QStringLiteral("top")},
+                     {plat::kLocalizedFailureReasonKey, QStringLiteral("why")},
+                     {kNSErrorAdditionsUnderlyingExceptionStackTrace, QStringLiteral("0 frame\n")}});
     ErrorDomain::addToErrorForSupport(error, QStringLiteral("Project"), QStringLiteral("project text"));
     ErrorDomain::addToErrorForSupport(error, QStringLiteral("Segment"), QStringLiteral("segment text"));
     const QString line = ErrorDomain::sectionHeadingUnderline();

@@ -167,7 +167,7 @@ TEST(KeyframeContainerTest, TimesChangedInPlaceAreAnsweredAsStored)
     EXPECT_NEAR(container->getValueForTime(1.5).toDouble(), 5, 1e-6);
     // The next keyframe added sorts them again.
     container->addDoubleKeyframe(4, 40);
-    EXPECT_EQ(timesOf(*container), (std::vector<double>{0, 2, 3, 4}));
+    EXPECT_EQ(timesOf(*container), (std::vector<double> {0, 2, 3, 4}));
     EXPECT_NEAR(container->getValueForTime(1.5).toDouble(), 15, 1e-6);
     EXPECT_NEAR(container->getValueForTime(2.5).toDouble(), 15, 1e-6);
 }
@@ -186,21 +186,20 @@ TEST(KeyframeContainerTest, AddingAndRemoving)
     EXPECT_EQ(container.firstKeyframe()->timeInSeconds(), 0.5);
 
     container.removeKeyframe(Keyframe::doubleKeyframe(5, 1));
-    EXPECT_EQ(valuesOf(container), (std::vector<double>{3})) << "every equal keyframe goes";
+    EXPECT_EQ(valuesOf(container), (std::vector<double> {3})) << "every equal keyframe goes";
 
     const auto ranged = containerOf({{0.999, 1}, {1, 2}, {1.5, 3}, {2, 4}, {2.001, 5}});
-    ranged->removeKeyframesWithinRange(
-        plat::MediaTimeRange(plat::MediaTime::make(1, 1), plat::MediaTime::make(1, 1)));
-    EXPECT_EQ(valuesOf(*ranged), (std::vector<double>{1, 5}));
+    ranged->removeKeyframesWithinRange(plat::MediaTimeRange(plat::MediaTime::make(1, 1), plat::MediaTime::make(1, 1)));
+    EXPECT_EQ(valuesOf(*ranged), (std::vector<double> {1, 5}));
 
     const auto indexed = containerOf({{0, 1}, {1, 2}, {2, 3}, {3, 1}});
     indexed->removeKeyframesWithBlock([](const KeyframePtr &, std::size_t index) { return index == 0; });
-    EXPECT_EQ(valuesOf(*indexed), (std::vector<double>{2, 3, 1}));
+    EXPECT_EQ(valuesOf(*indexed), (std::vector<double> {2, 3, 1}));
 
     const auto matching = containerOf({{0, 1}, {1, 2}, {2, 3}});
     matching->removeKeyframesMatching(nullptr);
     matching->removeKeyframesMatching([](const KeyframePtr &k) { return k->doubleValue() >= 2; });
-    EXPECT_EQ(valuesOf(*matching), (std::vector<double>{1}));
+    EXPECT_EQ(valuesOf(*matching), (std::vector<double> {1}));
 }
 
 TEST(KeyframeContainerTest, OptimizeOutDuplicatesKeepsTheEndsOfEachRun)
@@ -234,7 +233,7 @@ TEST(KeyframeContainerTest, IteratingPairs)
         pairs.emplace_back(k->doubleValue(), next ? next->doubleValue() : -1);
         return true;
     });
-    EXPECT_EQ(pairs, (std::vector<std::pair<double, double>>{{0, 1}, {1, 2}, {2, -1}}));
+    EXPECT_EQ(pairs, (std::vector<std::pair<double, double>> {{0, 1}, {1, 2}, {2, -1}}));
 
     int calls = 0;
     container->iterateCopyOfKeyframes([&](const KeyframePtr &, const KeyframePtr &) { return ++calls, false; });
@@ -260,7 +259,8 @@ TEST(KeyframeContainerTest, CopiesShareKeyframes)
     EXPECT_EQ(other.sortedKeyframes(), container->sortedKeyframes());
     EXPECT_FALSE(other.isEqual(container.get())) << "motion types differ";
 
-    EXPECT_EQ(containerOf({{0, 0.5}, {1.5, 2}})->description(), "<Keyframes: (<t:0.000000s,v=0.5>, <t:1.500000s,v=2>)>");
+    EXPECT_EQ(containerOf({{0, 0.5}, {1.5, 2}})->description(),
+              "<Keyframes: (<t:0.000000s,v=0.5>, <t:1.500000s,v=2>)>");
 }
 
 // --- JSON ---------------------------------------------------------------------------------------
@@ -287,24 +287,27 @@ TEST(KeyframeContainerTest, JsonRoundTripsThroughText)
 
 TEST(KeyframeContainerTest, ReadingDamagedJson)
 {
-    EXPECT_FALSE(KeyframeContainerImpl::objectFromQLXJSONRepresentation(QJsonValue(QJsonArray{1, 2})));
+    EXPECT_FALSE(KeyframeContainerImpl::objectFromQLXJSONRepresentation(QJsonValue(QJsonArray {1, 2})));
     EXPECT_FALSE(KeyframeContainerImpl::objectFromQLXJSONRepresentation(
         QJsonDocument::fromJson(R"({"motionType": 2})").object()));
     EXPECT_FALSE(KeyframeContainerImpl::objectFromQLXJSONRepresentation(
         QJsonDocument::fromJson(R"({"keyframes": {"t": 1}})").object()));
 
-    const auto read = KeyframeContainerImpl::objectFromQLXJSONRepresentation(QJsonDocument::fromJson(
-        R"({"keyframes": [{"t": 2, "v": "4"}, 7, {"t": [], "v": "1"}, {"t": 1, "v": "2"}, "x"]})").object());
+    const auto read = KeyframeContainerImpl::objectFromQLXJSONRepresentation(
+        QJsonDocument::fromJson(
+            R"({"keyframes": [{"t": 2, "v": "4"}, 7, {"t": [], "v": "1"}, {"t": 1, "v": "2"}, "x"]})")
+            .object());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->motionType(), 0) << "missing: linear easing";
-    EXPECT_EQ(timesOf(*read), (std::vector<double>{2, 1})) << "in the order read, unreadable entries left out";
+    EXPECT_EQ(timesOf(*read), (std::vector<double> {2, 1})) << "in the order read, unreadable entries left out";
     EXPECT_EQ(read->getValueForTime(1.5).toDouble(), 4) << "in the stored order 1.5 s is before the first keyframe";
 
     const auto eased = KeyframeContainerImpl::objectFromQLXJSONRepresentation(
         QJsonDocument::fromJson(R"({"motionType": 2, "keyframes": [{"t": 0, "v": "0"}, {"t": 1, "v": "1"}]})")
             .object());
     ASSERT_TRUE(eased);
-    EXPECT_EQ(eased->getValueForTime(0.25).toDouble(), containerOf({{0, 0}, {1, 1}}, 2)->getValueForTime(0.25).toDouble());
+    EXPECT_EQ(eased->getValueForTime(0.25).toDouble(),
+              containerOf({{0, 0}, {1, 1}}, 2)->getValueForTime(0.25).toDouble());
 }
 
 // --- Archives -------------------------------------------------------------------------------------
@@ -321,17 +324,17 @@ TEST(KeyframeContainerTest, ArchiveRoundTrip)
 TEST(KeyframeContainerTest, ArchivesWithSetsAbsentKeysAndDamage)
 {
     using Bag = keybag::KeyBag<30>;
-    const QList<std::pair<QString, QString>> asContainer{{Bag::className(), KeyframeContainerImpl::kClassName}};
+    const QList<std::pair<QString, QString>> asContainer {{Bag::className(), KeyframeContainerImpl::kClassName}};
     const QVariant later = plat::variantFromObject(Keyframe::doubleKeyframe(2, 2));
     const QVariant earlier = plat::variantFromObject(Keyframe::doubleKeyframe(1, 1));
     plat::ErrorPtr error;
 
     // An unsorted array is sorted after decoding.
     auto decoded = keybag::decodeAs<KeyframeContainerImpl>(
-        keybag::archiveOf(Bag::with({{"self.keyframes", QVariantList{later, earlier}}, {"motionType", 2}})),
+        keybag::archiveOf(Bag::with({{"self.keyframes", QVariantList {later, earlier}}, {"motionType", 2}})),
         asContainer, &error);
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(timesOf(*decoded), (std::vector<double>{1, 2}));
+    EXPECT_EQ(timesOf(*decoded), (std::vector<double> {1, 2}));
     EXPECT_EQ(decoded->motionType(), 2);
 
     // A set of keyframes reads as an array.
@@ -339,10 +342,7 @@ TEST(KeyframeContainerTest, ArchivesWithSetsAbsentKeysAndDamage)
     struct SetBag : plat::Coding
     {
         QVariantList members;
-        void encodeWithCoder(plat::KeyedArchiver &coder) const override
-        {
-            coder.encodeSet(members, "self.keyframes");
-        }
+        void encodeWithCoder(plat::KeyedArchiver &coder) const override { coder.encodeSet(members, "self.keyframes"); }
         bool initWithCoder(plat::KeyedUnarchiver &) override { return false; }
     };
     static const bool setBagRegistered = plat::ArchiveClassRegistry::shared().registerClass<SetBag>("TestSetBag");
@@ -352,7 +352,7 @@ TEST(KeyframeContainerTest, ArchivesWithSetsAbsentKeysAndDamage)
     decoded = keybag::decodeAs<KeyframeContainerImpl>(plat::KeyedArchiver::archivedDataWithRootObject(setBag),
                                                       {{"TestSetBag", KeyframeContainerImpl::kClassName}}, &error);
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(timesOf(*decoded), (std::vector<double>{1, 2}));
+    EXPECT_EQ(timesOf(*decoded), (std::vector<double> {1, 2}));
 
     // Nothing under the keys: empty, motion type 0.
     decoded = keybag::decodeAs<KeyframeContainerImpl>(keybag::archiveOf(Bag::with({})), asContainer, &error);
@@ -361,8 +361,8 @@ TEST(KeyframeContainerTest, ArchivesWithSetsAbsentKeysAndDamage)
     EXPECT_EQ(decoded->motionType(), 0);
 
     // Anything else under "self.keyframes" rejects the archive.
-    const QVariant damaged[] = {QVariant("keyframes"), later, QVariant(QVariantList{later, 5}),
-                                QVariant(QVariantMap{{"a", later}})};
+    const QVariant damaged[] = {QVariant("keyframes"), later, QVariant(QVariantList {later, 5}),
+                                QVariant(QVariantMap {{"a", later}})};
     for (const QVariant &value : damaged) {
         error.reset();
         EXPECT_FALSE(keybag::decodeAs<KeyframeContainerImpl>(keybag::archiveOf(Bag::with({{"self.keyframes", value}})),
@@ -375,7 +375,7 @@ TEST(KeyframeContainerTest, ArchivesWithSetsAbsentKeysAndDamage)
 TEST(KeyframeContainerTest, ArchivesMixingValueKindsAreRejected)
 {
     using Bag = keybag::KeyBag<31>;
-    const QList<std::pair<QString, QString>> asContainer{{Bag::className(), KeyframeContainerImpl::kClassName}};
+    const QList<std::pair<QString, QString>> asContainer {{Bag::className(), KeyframeContainerImpl::kClassName}};
     const auto number = [](double seconds, const QVariant &value) {
         return plat::variantFromObject(Keyframe::objectKeyframe(value, seconds));
     };
@@ -400,7 +400,7 @@ TEST(KeyframeContainerTest, ArchivesMixingValueKindsAreRejected)
     // Numbers of different C types are one kind, and answer between them.
     plat::ErrorPtr error;
     const auto numbers = keybag::decodeAs<KeyframeContainerImpl>(
-        keybag::archiveOf(Bag::with({{"self.keyframes", QVariantList{number(0, 0), number(1, 1.0)}}})), asContainer,
+        keybag::archiveOf(Bag::with({{"self.keyframes", QVariantList {number(0, 0), number(1, 1.0)}}})), asContainer,
         &error);
     ASSERT_TRUE(numbers) << (error ? error->description().toStdString() : "");
     EXPECT_DOUBLE_EQ(numbers->getValueForTime(0.5).toDouble(), 0.5);

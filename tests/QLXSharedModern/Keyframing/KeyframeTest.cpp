@@ -17,10 +17,7 @@
 
 namespace {
 
-QJsonObject jsonOf(const char *text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
+QJsonObject jsonOf(const char *text) { return QJsonDocument::fromJson(text).object(); }
 
 } // namespace
 
@@ -94,7 +91,7 @@ TEST(KeyframeTest, JsonTimesAreCutToFiveDecimalsAtAnyLength)
         {1.2345678, 1.23456},
         {-1.2345678, -1.23456},
         {21474.83, 21474.83},
-        {25200.5, 25200.5},           // 7 hours: beyond 32-bit steps
+        {25200.5, 25200.5}, // 7 hours: beyond 32-bit steps
         {86400.1234567, 86400.12345}, // a day
     };
     for (const Case &c : cases) {
@@ -183,7 +180,7 @@ TEST(KeyframeTest, ArchiveRoundTripsOfEveryValueKind)
 TEST(KeyframeTest, ArchivesWithAbsentKeysAndDamagedValues)
 {
     using Bag = keybag::KeyBag<20>;
-    const QList<std::pair<QString, QString>> asKeyframe{{Bag::className(), Keyframe::kClassName}};
+    const QList<std::pair<QString, QString>> asKeyframe {{Bag::className(), Keyframe::kClassName}};
     plat::ErrorPtr error;
 
     const auto noTime = keybag::decodeAs<Keyframe>(keybag::archiveOf(Bag::with({{"self.value", 2.0}})), asKeyframe,
@@ -200,9 +197,9 @@ TEST(KeyframeTest, ArchivesWithAbsentKeysAndDamagedValues)
         {{"self.value", plat::variantFromObject(ZephroSize::zeroSize())}}, // not a keyframe value class
         {{"self.value", "0.5"}},
         {{"self.value", QByteArray("\x01\x02")}},
-        {{"self.value", QVariantList{1.0, 2.0}}},
-        {{"self.value", QVariantList{}}},
-        {{"self.value", QVariantMap{{"x", 1.0}}}},
+        {{"self.value", QVariantList {1.0, 2.0}}},
+        {{"self.value", QVariantList {}}},
+        {{"self.value", QVariantMap {{"x", 1.0}}}},
         {{"self.value", QDateTime::fromSecsSinceEpoch(0, Qt::UTC)}},
     };
     for (const QVariantMap &values : damaged) {

@@ -114,7 +114,7 @@ TEST(BadFrameCheckerTest, ConcurrentChecksDoNotShareTheirFlag)
     const std::uint8_t white[4] = {255, 255, 255, 255};
     const auto blackFrame = sampleOf(filledBuffer(256, 256, plat::kPixelFormat32BGRA, black));
     const auto whiteFrame = sampleOf(filledBuffer(256, 256, plat::kPixelFormat32BGRA, white));
-    std::atomic<int> wrong{0};
+    std::atomic<int> wrong {0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {

@@ -10,7 +10,6 @@
 #include <QtGui/QWindow>
 #include "tests/QLXSharedModern/BlackWindow/BlackWindowTestEvents.h"
 
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,9 +18,9 @@ class RecordingMouseHandler : public MouseMovementEventHandler
 {
 public:
     RecordingMouseHandler(Capabilities capabilities, bool consumesDrags = false)
-        : m_capabilities(capabilities), m_consumesDrags(consumesDrags)
-    {
-    }
+        : m_capabilities(capabilities)
+        , m_consumesDrags(consumesDrags)
+    {}
     Capabilities capabilities() const override { return m_capabilities; }
     void mmMouseDown(QMouseEvent *) override { calls << "down"; }
     void mmMouseUp(QMouseEvent *) override { calls << "up"; }
@@ -103,10 +102,12 @@ struct ShownWindow
     QWindow *platformWindow() const { return window.windowHandle(); }
     void drag()
     {
-        blackwindowtest::windowMouse(platformWindow(), QEvent::MouseButtonPress, QPoint(50, 50), Qt::LeftButton, Qt::LeftButton);
+        blackwindowtest::windowMouse(platformWindow(), QEvent::MouseButtonPress, QPoint(50, 50), Qt::LeftButton,
+                                     Qt::LeftButton);
         dragIn(platformWindow(), QPoint(60, 60));
         dragIn(platformWindow(), QPoint(70, 70));
-        blackwindowtest::windowMouse(platformWindow(), QEvent::MouseButtonRelease, QPoint(70, 70), Qt::LeftButton, Qt::NoButton);
+        blackwindowtest::windowMouse(platformWindow(), QEvent::MouseButtonRelease, QPoint(70, 70), Qt::LeftButton,
+                                     Qt::NoButton);
     }
     MouseMovementWindow window;
     DragRecordingView *view = nullptr;
@@ -126,13 +127,15 @@ TEST(MouseMovementWindowHandler, CallsForEachSetOfCapabilities)
     };
     const Case cases[] = {
         {"everything",
-         Caps(MouseMovementEventHandler::kMouseDown) | MouseMovementEventHandler::kMouseUp |
-             MouseMovementEventHandler::kMouseDragged | MouseMovementEventHandler::kMouseTrackingEvent |
-             MouseMovementEventHandler::kMouseTrackingEventFinished,
+         Caps(MouseMovementEventHandler::kMouseDown) | MouseMovementEventHandler::kMouseUp
+             | MouseMovementEventHandler::kMouseDragged | MouseMovementEventHandler::kMouseTrackingEvent
+             | MouseMovementEventHandler::kMouseTrackingEventFinished,
          {"down", "tracking", "dragged", "tracking", "dragged", "finished", "up"}},
-        {"tracking only", Caps(MouseMovementEventHandler::kMouseTrackingEvent),
+        {"tracking only",
+         Caps(MouseMovementEventHandler::kMouseTrackingEvent),
          {"tracking", "tracking", "tracking-release"}},
-        {"tracking and up", Caps(MouseMovementEventHandler::kMouseTrackingEvent) | MouseMovementEventHandler::kMouseUp,
+        {"tracking and up",
+         Caps(MouseMovementEventHandler::kMouseTrackingEvent) | MouseMovementEventHandler::kMouseUp,
          {"tracking", "tracking", "tracking-release", "up"}},
         {"finished only", Caps(MouseMovementEventHandler::kMouseTrackingEventFinished), {"finished"}},
         {"drags only", Caps(MouseMovementEventHandler::kMouseDragged), {"dragged", "dragged"}},
@@ -170,7 +173,8 @@ TEST(MouseMovementWindowHandler, SecondHandlerIsRefusedUntilTheRelease)
     auto second = std::make_shared<RecordingMouseHandler>(all);
     QMouseEvent initial(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::LeftButton, {});
 
-    blackwindowtest::windowMouse(shown.platformWindow(), QEvent::MouseButtonPress, QPoint(50, 50), Qt::LeftButton, Qt::LeftButton);
+    blackwindowtest::windowMouse(shown.platformWindow(), QEvent::MouseButtonPress, QPoint(50, 50), Qt::LeftButton,
+                                 Qt::LeftButton);
     plat::ErrorPtr error;
     ASSERT_TRUE(shown.window.trackMouseDraggingUsing(first, true, &initial, &error));
     // The initial event arrives as a tracking event and a drag at once.
@@ -185,7 +189,8 @@ TEST(MouseMovementWindowHandler, SecondHandlerIsRefusedUntilTheRelease)
     EXPECT_FALSE(shown.window.trackMouseDraggingUsing(second, false, nullptr, nullptr));
 
     dragIn(shown.platformWindow(), QPoint(60, 60));
-    blackwindowtest::windowMouse(shown.platformWindow(), QEvent::MouseButtonRelease, QPoint(60, 60), Qt::LeftButton, Qt::NoButton);
+    blackwindowtest::windowMouse(shown.platformWindow(), QEvent::MouseButtonRelease, QPoint(60, 60), Qt::LeftButton,
+                                 Qt::NoButton);
     EXPECT_EQ(first->calls, QStringList({"tracking", "dragged", "tracking", "dragged", "tracking-release"}));
     EXPECT_TRUE(second->calls.isEmpty());
 

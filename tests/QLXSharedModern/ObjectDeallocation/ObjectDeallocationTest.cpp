@@ -34,9 +34,9 @@ TEST_F(ObjectDeallocationTest, SessionDescriptionCountsAliveAndTrackedObjects)
     auto manager = ObjectDeallocationManager::instance();
     auto session = manager->createNewUnregisteredSession();
     EXPECT_EQ(session->sessionID(), 1);
-    auto kept = std::make_shared<SceneItem>(SceneItem{QStringLiteral("kept")});
+    auto kept = std::make_shared<SceneItem>(SceneItem {QStringLiteral("kept")});
     {
-        auto first = std::make_shared<SceneItem>(SceneItem{QStringLiteral("first")});
+        auto first = std::make_shared<SceneItem>(SceneItem {QStringLiteral("first")});
         auto second = std::make_shared<PlainThing>();
         EXPECT_TRUE(session->trackObject(first));
         EXPECT_TRUE(session->trackObject(kept));
@@ -46,8 +46,7 @@ TEST_F(ObjectDeallocationTest, SessionDescriptionCountsAliveAndTrackedObjects)
     EXPECT_EQ(session->aliveObjectCount(), 1);
     EXPECT_TRUE(session->description().endsWith(QStringLiteral(", Alive: 1/3>")))
         << session->description().toStdString();
-    EXPECT_TRUE(session->description().contains(
-        QStringLiteral("self.sessionID=%1").arg(session->sessionID())));
+    EXPECT_TRUE(session->description().contains(QStringLiteral("self.sessionID=%1").arg(session->sessionID())));
     EXPECT_EQ(session->reportObjectState(), QStringLiteral("There are 1 alive objects - <SceneItem kept>"));
 }
 

@@ -77,8 +77,8 @@ TEST_F(ProxyFixture, RegistrationsThatDoNotApply)
     EXPECT_TRUE(proxy->propertiesKeyframeMapping().isEmpty());
 
     // A registered container without keyframes lets the object answer.
-    EXPECT_TRUE(proxy->setKeyframes(std::make_shared<KeyframeContainerImpl>(), "opacity",
-                                    KeyframeValueClass::number()));
+    EXPECT_TRUE(
+        proxy->setKeyframes(std::make_shared<KeyframeContainerImpl>(), "opacity", KeyframeValueClass::number()));
     EXPECT_FALSE(proxy->hasKeyframesForPropertyNamed("opacity"));
     EXPECT_EQ(proxy->valueForKey("opacity").toDouble(), 1.0);
 

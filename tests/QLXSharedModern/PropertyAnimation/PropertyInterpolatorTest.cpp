@@ -72,8 +72,9 @@ TEST(PropertyInterpolatorTest, FactoryPicksByKind)
         EXPECT_TRUE(interpolator->canInterpolateValue(c.value)) << c.what;
     }
     for (const QVariant &unknown : {QVariant(QPointF(1, 2)), QVariant(), QVariant("text")})
-        EXPECT_TRUE(thrown([&] { PropertyInterpolatorFactory::interpolatorFor(unknown); })
-                        .startsWith("DunnoHow: Dont know how to interpolate values of type "));
+        EXPECT_TRUE(thrown([&] {
+                        PropertyInterpolatorFactory::interpolatorFor(unknown);
+                    }).startsWith("DunnoHow: Dont know how to interpolate values of type "));
 
     EXPECT_TRUE(PropertyInterpolatorFactory::valueObject(QVariant(2.5), "d"));
     EXPECT_FALSE(PropertyInterpolatorFactory::valueObject(QVariant(2.5), "f"));
@@ -89,8 +90,8 @@ TEST(PropertyInterpolatorTest, NumberBlendsLimitTheFraction)
         float fraction;
         double expected;
     };
-    const Case cases[] = {
-        {0.25f, 12.5}, {1.5f, 20}, {-1.0f, 10}, {std::numeric_limits<float>::quiet_NaN(), 20}, {0.0f, 10}, {1.0f, 20}};
+    const Case cases[] = {{0.25f, 12.5}, {1.5f, 20}, {-1.0f, 10}, {std::numeric_limits<float>::quiet_NaN(), 20},
+                          {0.0f, 10},    {1.0f, 20}};
     for (const Case &c : cases)
         EXPECT_EQ(numbers.interpolateBetween(10, 20, c.fraction).toDouble(), c.expected) << c.fraction;
     EXPECT_EQ(numbers.interpolateBetween(true, 3, 0.5f).toDouble(), 2.0);
@@ -102,8 +103,10 @@ TEST(PropertyInterpolatorTest, NumberBlendsLimitTheFraction)
 TEST(PropertyInterpolatorTest, TimeAndRangeBlends)
 {
     const PropertyCMTimeInterpolator times;
-    EXPECT_EQ(times.interpolateBetween(timeValue(1, 1), timeValue(3, 1), 0.5f).value<MediaTime>(), MediaTime::make(2, 1));
-    EXPECT_EQ(times.interpolateBetween(timeValue(1, 1), timeValue(3, 1), 7.0f).value<MediaTime>(), MediaTime::make(3, 1));
+    EXPECT_EQ(times.interpolateBetween(timeValue(1, 1), timeValue(3, 1), 0.5f).value<MediaTime>(),
+              MediaTime::make(2, 1));
+    EXPECT_EQ(times.interpolateBetween(timeValue(1, 1), timeValue(3, 1), 7.0f).value<MediaTime>(),
+              MediaTime::make(3, 1));
     EXPECT_EQ(times.interpolateBetweenCMTime(MediaTime::make(0, 600), MediaTime::make(600, 600), 0.25f),
               MediaTime::make(150, 600));
     EXPECT_TRUE(times.canInterpolate(MediaTime::zero()));
@@ -112,20 +115,20 @@ TEST(PropertyInterpolatorTest, TimeAndRangeBlends)
 
     EXPECT_EQ(thrown([&] { times.interpolateBetween(QVariant(1.0), timeValue(1, 1), 0.5f); }),
               "BadType: Cant interpolate double (type d). It's not of type CMTime.");
-    EXPECT_TRUE(thrown([&] { times.interpolateBetween(KeyframeValues::fromVector(QLXVector3::zero()), timeValue(1, 1),
-                                                      0.5f); })
-                    .startsWith("CantSupport: "));
+    EXPECT_TRUE(thrown([&] {
+                    times.interpolateBetween(KeyframeValues::fromVector(QLXVector3::zero()), timeValue(1, 1), 0.5f);
+                }).startsWith("CantSupport: "));
 
     const PropertyCMTimeRangeInterpolator ranges;
     const auto blended = ranges.interpolateBetween(rangeValue(0, 2), rangeValue(2, 2), 0.5f).value<MediaTimeRange>();
     EXPECT_EQ(blended.start(), MediaTime::make(1, 1));
     EXPECT_EQ(blended.duration(), MediaTime::make(2, 1));
-    EXPECT_TRUE(thrown([&] { ranges.interpolateBetween(timeValue(1, 1), rangeValue(0, 1), 0.5f); })
-                    .startsWith("BadType: "));
+    EXPECT_TRUE(
+        thrown([&] { ranges.interpolateBetween(timeValue(1, 1), rangeValue(0, 1), 0.5f); }).startsWith("BadType: "));
 
     EXPECT_TRUE(ranges.canInterpolateValue(rangeValue(1, 1)));
-    EXPECT_FALSE(ranges.canInterpolateValue(
-        QVariant::fromValue(MediaTimeRange(MediaTime::make(1, 1), MediaTime::invalid()))));
+    EXPECT_FALSE(
+        ranges.canInterpolateValue(QVariant::fromValue(MediaTimeRange(MediaTime::make(1, 1), MediaTime::invalid()))));
     EXPECT_FALSE(ranges.canInterpolateValue(QVariant(1.0)));
 }
 
@@ -140,12 +143,14 @@ TEST(PropertyInterpolatorTest, VectorAndPositionBlends)
 
     auto lockedFrom = QLXVector3::vectorWithX(1, 1, 1);
     lockedFrom->setLocked(true);
-    const auto frozen =
-        KeyframeValues::vectorValue(vectors.interpolateBetween(KeyframeValues::fromVector(lockedFrom), to, 0.5f));
+    const auto frozen = KeyframeValues::vectorValue(
+        vectors.interpolateBetween(KeyframeValues::fromVector(lockedFrom), to, 0.5f));
     EXPECT_TRUE(frozen->isEqual(lockedFrom.get())) << "a locked first vector yields itself";
     EXPECT_NE(frozen, lockedFrom);
-    EXPECT_TRUE(thrown([&] { vectors.interpolateBetween(from, QVariant(1.0), 0.5f); })
-                    .startsWith("CantSupport: Don't know how to handle types of double. Expected objects to be of type QLXVector3"));
+    EXPECT_TRUE(
+        thrown([&] { vectors.interpolateBetween(from, QVariant(1.0), 0.5f); })
+            .startsWith(
+                "CantSupport: Don't know how to handle types of double. Expected objects to be of type QLXVector3"));
 
     const PositionAndScaleInterpolator positions;
     const auto blended = KeyframeValues::positionAndScaleValue(positions.interpolateBetween(
@@ -196,8 +201,8 @@ TEST(PropertyInterpolatorTest, ReturnValuesByReturnType)
     }
     PropertyInvocation vectorGetter("translation", "@");
     EXPECT_TRUE(thrown([&] {
-                    PropertyQLXVector3Interpolator().setReturnValueOf(
-                        vectorGetter, KeyframeValues::fromVector(QLXVector3::zero()));
+                    PropertyQLXVector3Interpolator().setReturnValueOf(vectorGetter,
+                                                                      KeyframeValues::fromVector(QLXVector3::zero()));
                 }).startsWith("BadValueType: "));
 
     const PropertyCMTimeInterpolator times;

@@ -23,7 +23,9 @@ namespace {
 class NamedController : public ViewController
 {
 public:
-    explicit NamedController(QString name) : m_name(std::move(name)) {}
+    explicit NamedController(QString name)
+        : m_name(std::move(name))
+    {}
     QString sceneClassName() const override { return m_name; }
     void loadView() override
     {
@@ -50,7 +52,7 @@ protected:
     {
         Storyboard::registerStoryboard(std::make_shared<Storyboard>(
             QStringLiteral("Other"), QStringLiteral("first"),
-            QHash<QString, Storyboard::SceneFactory>{
+            QHash<QString, Storyboard::SceneFactory> {
                 {QStringLiteral("first"), [] { return std::make_shared<NamedController>(QStringLiteral("First")); }},
                 {QStringLiteral("second"), [] { return std::make_shared<NamedController>(QStringLiteral("Second")); }},
                 {QStringLiteral("window"), [] { return std::make_shared<WindowScene>(); }},

@@ -74,7 +74,7 @@ TEST_F(StatisticsCollectionSessionTest, EndingWritesTheArchiveOnce)
 {
     ASSERT_TRUE(QDir().mkpath(supportFolder()));
     const StatisticsCollectionSessionPtr session = StatisticsCollectionSession::create();
-    session->setDictionary(QVariantMap{{QStringLiteral("frames"), 120}}, QStringLiteral("RECORDING"));
+    session->setDictionary(QVariantMap {{QStringLiteral("frames"), 120}}, QStringLiteral("RECORDING"));
     EXPECT_EQ(session->statisticsFilePath(), QDir(statisticsFolder()).filePath(session->uuid()));
     session->endSession();
     EXPECT_TRUE(session->ended());
@@ -116,7 +116,7 @@ TEST_F(StatisticsCollectionSessionTest, EarlierSessionsAreReadAndRemovedDamagedO
     ASSERT_TRUE(QDir().mkpath(statisticsFolder()));
     const QString readable = QDir(statisticsFolder()).filePath(QStringLiteral("A-READABLE"));
     ASSERT_TRUE(plat::KeyedArchiver::archiveRootValue(
-        QVariantMap{{kAppLevelStatistics, QVariantMap{{QStringLiteral("appName"), QStringLiteral("x")}}}}, readable));
+        QVariantMap {{kAppLevelStatistics, QVariantMap {{QStringLiteral("appName"), QStringLiteral("x")}}}}, readable));
     const QString damaged = QDir(statisticsFolder()).filePath(QStringLiteral("B-DAMAGED"));
     QFile junk(damaged);
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));

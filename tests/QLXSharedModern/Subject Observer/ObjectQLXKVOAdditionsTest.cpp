@@ -62,9 +62,9 @@ const QString kDerivedKey = QStringLiteral("canRecordApplicationAudio");
 // Counts the derived key's announcements and the threads they came on.
 struct Announcements
 {
-    std::atomic<int> prior{0};
-    std::atomic<int> after{0};
-    std::atomic<int> offMainThread{0};
+    std::atomic<int> prior {0};
+    std::atomic<int> after {0};
+    std::atomic<int> offMainThread {0};
     plat::ObservationToken token;
 
     explicit Announcements(plat::Observable &preset)
@@ -74,8 +74,7 @@ struct Announcements
                                        ++offMainThread;
                                    ++(change.isPrior ? prior : after);
                                }))
-    {
-    }
+    {}
 };
 
 TEST(ObjectQLXKVOAdditionsTest, BackgroundChangeAnnouncesOncePairOnTheMainQueue)

@@ -29,25 +29,26 @@ std::vector<int> idsOf(const std::vector<SubjectObserver::ObserverPtr> &observer
 TEST(SubjectObserverTest, KeepsObserversWeaklyOnceEachInOrder)
 {
     SubjectObserver subject;
-    auto first = std::make_shared<Listener>(Listener{1});
-    auto second = std::make_shared<Listener>(Listener{2});
-    auto third = std::make_shared<Listener>(Listener{3});
+    auto first = std::make_shared<Listener>(Listener {1});
+    auto second = std::make_shared<Listener>(Listener {2});
+    auto third = std::make_shared<Listener>(Listener {3});
     subject.addSubjectObserver(first);
     subject.addSubjectObserver(second);
     subject.addSubjectObserver(first);
     subject.addSubjectObserver(third);
-    EXPECT_EQ(idsOf(subject.observers()), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(idsOf(subject.observers()), (std::vector<int> {1, 2, 3}));
 
-    subject.notifyObserversWithBlock([](const auto &observer) { ++std::static_pointer_cast<Listener>(observer)->calls; });
+    subject.notifyObserversWithBlock(
+        [](const auto &observer) { ++std::static_pointer_cast<Listener>(observer)->calls; });
     EXPECT_EQ(first->calls, 1);
 
     second.reset(); // freed without being removed
-    EXPECT_EQ(idsOf(subject.observers()), (std::vector<int>{1, 3}));
+    EXPECT_EQ(idsOf(subject.observers()), (std::vector<int> {1, 3}));
     subject.removeSubjectObserver(first);
     int notified = 0;
     subject.notifyObserversWithBlock([&](const auto &) { ++notified; });
     EXPECT_EQ(notified, 1);
-    EXPECT_EQ(idsOf(subject.observers()), (std::vector<int>{3}));
+    EXPECT_EQ(idsOf(subject.observers()), (std::vector<int> {3}));
 }
 
 TEST(SubjectObserverTest, EmptyCasesChangeNothing)
@@ -60,10 +61,10 @@ TEST(SubjectObserverTest, EmptyCasesChangeNothing)
     subject.addObserversOf(empty);
     EXPECT_TRUE(subject.observers().empty());
 
-    auto listener = std::make_shared<Listener>(Listener{7});
+    auto listener = std::make_shared<Listener>(Listener {7});
     empty.addSubjectObserver(listener);
     subject.addObserversOf(empty);
-    EXPECT_EQ(idsOf(subject.observers()), (std::vector<int>{7}));
+    EXPECT_EQ(idsOf(subject.observers()), (std::vector<int> {7}));
 }
 
 TEST(SubjectObserverTest, BlocksRunOnTheInstancesOwnQueue)
@@ -82,9 +83,9 @@ TEST(SubjectObserverTest, NestedNotificationsAcrossInstancesRunInPlace)
 {
     SubjectObserver a;
     SubjectObserver b;
-    auto listenerA = std::make_shared<Listener>(Listener{1});
-    auto listenerB = std::make_shared<Listener>(Listener{2});
-    auto late = std::make_shared<Listener>(Listener{3});
+    auto listenerA = std::make_shared<Listener>(Listener {1});
+    auto listenerB = std::make_shared<Listener>(Listener {2});
+    auto late = std::make_shared<Listener>(Listener {3});
     a.addSubjectObserver(listenerA);
     b.addSubjectObserver(listenerB);
     std::vector<int> order;
@@ -96,8 +97,8 @@ TEST(SubjectObserverTest, NestedNotificationsAcrossInstancesRunInPlace)
             a.notifyObserversWithBlock([&](const auto &) { order.push_back(3); });
         });
     });
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(idsOf(b.observers()), (std::vector<int>{2, 3}));
+    EXPECT_EQ(order, (std::vector<int> {1, 2, 3}));
+    EXPECT_EQ(idsOf(b.observers()), (std::vector<int> {2, 3}));
 }
 
 // Each instance serialises its own notifications: while one thread is inside
@@ -110,13 +111,12 @@ TEST(SubjectObserverTest, AnotherInstancesNotificationsStaySerialised)
     auto listener = std::make_shared<Listener>();
     a.addSubjectObserver(listener);
     b.addSubjectObserver(listener);
-    std::atomic<int> insideB{0};
-    std::atomic<int> mostInsideB{0};
+    std::atomic<int> insideB {0};
+    std::atomic<int> mostInsideB {0};
     const auto enterB = [&](const auto &) {
         const int now = ++insideB;
         int seen = mostInsideB.load();
-        while (now > seen && !mostInsideB.compare_exchange_weak(seen, now)) {
-        }
+        while (now > seen && !mostInsideB.compare_exchange_weak(seen, now)) {}
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         --insideB;
     };

@@ -19,9 +19,9 @@ using Clock = plat::HostClock;
 
 struct Firings
 {
-    std::atomic<int> count{0};
-    std::atomic<int> concurrent{0};
-    std::atomic<int> maxConcurrent{0};
+    std::atomic<int> count {0};
+    std::atomic<int> concurrent {0};
+    std::atomic<int> maxConcurrent {0};
     std::mutex mutex;
     std::vector<Clock::Ticks> times;
     std::shared_ptr<QLXDispatchTimer> lastTimer;
@@ -31,8 +31,7 @@ struct Firings
         return [this](const std::shared_ptr<QLXDispatchTimer> &timer) {
             const int now = ++concurrent;
             int seen = maxConcurrent.load();
-            while (now > seen && !maxConcurrent.compare_exchange_weak(seen, now)) {
-            }
+            while (now > seen && !maxConcurrent.compare_exchange_weak(seen, now)) {}
             {
                 std::lock_guard lock(mutex);
                 times.push_back(Clock::now());
@@ -177,7 +176,7 @@ TEST(QLXDispatchTimerTest, MissingHandlerIsRefused)
 
 TEST(QLXDispatchTimerTest, HandlerGetsNullOnceTheTimerIsGone)
 {
-    std::atomic<int> nullCalls{0};
+    std::atomic<int> nullCalls {0};
     std::shared_ptr<QLXDispatchTimer> timer = QLXDispatchTimer::dispatchTimerWithName(
         QStringLiteral("com.qlx.test.gone"), [&](const std::shared_ptr<QLXDispatchTimer> &t) {
             if (!t)

@@ -47,7 +47,7 @@ TEST(NotifyingAlert, AnnouncesBeforeAndAfterItsModalRun)
     });
     QTimer::singleShot(50, keep, [keep] { keep->click(); });
     EXPECT_EQ(alert.runModal(), ModalAlert::kSecondButtonReturn);
-    EXPECT_EQ(seen, (QStringList{NSAlertWillRunModal, NSAlertDidStopRunningModal}));
+    EXPECT_EQ(seen, (QStringList {NSAlertWillRunModal, NSAlertDidStopRunningModal}));
     EXPECT_FALSE(visibleAtStart);
 }
 
@@ -150,8 +150,8 @@ TEST(ColorQLXModernAdditions, JsonFormSimilarityAndSafeAccess)
     EXPECT_FALSE(ColorQLXModernAdditions::qlxIsColourVerySimilarTo(base, QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.9f)));
 
     EXPECT_FALSE(ColorQLXModernAdditions::qlxSafeRGBComponentAccessibleColor(QColor()));
-    const std::optional<QColor> converted =
-        ColorQLXModernAdditions::qlxSafeRGBComponentAccessibleColor(QColor::fromHsv(0, 255, 255));
+    const std::optional<QColor> converted = ColorQLXModernAdditions::qlxSafeRGBComponentAccessibleColor(
+        QColor::fromHsv(0, 255, 255));
     ASSERT_TRUE(converted);
     EXPECT_EQ(converted->spec(), QColor::Rgb);
     EXPECT_EQ(converted->red(), 255);
@@ -180,7 +180,7 @@ TEST(NSOpenPanelUtils, CancelCallsNothingAndOkHandsTheFolderOn)
         EXPECT_EQ(panel.windowTitle(), QStringLiteral("Choose"));
         EXPECT_EQ(panel.fileMode(), QFileDialog::Directory);
         EXPECT_TRUE(panel.testOption(QFileDialog::ReadOnly));
-        return std::pair{calls, chosen};
+        return std::pair {calls, chosen};
     };
     EXPECT_EQ(run(false).first, 0);
     const auto [calls, chosen] = run(true);

@@ -28,8 +28,7 @@ std::shared_ptr<QLXVector3> lockedVector(double x, double y, double z)
 }
 
 class ZoomPosition : public PositionAndScale
-{
-};
+{};
 
 } // namespace
 
@@ -72,10 +71,24 @@ TEST(VectorTest, LocaleFreeNumberReading)
         double expected;
     };
     const DoubleCase doubles[] = {
-        {"0.5", 0.5},    {"  -12.25abc", -12.25}, {"+3", 3},     {".5", 0.5},     {"5.", 5},
-        {"1e3", 1000},   {"1e", 1},               {"1e+", 1},    {"2E-2", 0.02}, {"abc", 0},
-        {"", 0},         {"-", 0},                {".", 0},      {"1,5", 1},     {"nan", 0},
-        {"inf", 0},      {"1e999", std::numeric_limits<double>::infinity()},     {"1e-999", 0},
+        {"0.5", 0.5},
+        {"  -12.25abc", -12.25},
+        {"+3", 3},
+        {".5", 0.5},
+        {"5.", 5},
+        {"1e3", 1000},
+        {"1e", 1},
+        {"1e+", 1},
+        {"2E-2", 0.02},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {".", 0},
+        {"1,5", 1},
+        {"nan", 0},
+        {"inf", 0},
+        {"1e999", std::numeric_limits<double>::infinity()},
+        {"1e-999", 0},
     };
     for (const DoubleCase &c : doubles)
         EXPECT_EQ(QLXVector3::nonLocaleAwareDoubleFromString(c.text), c.expected) << c.text;
@@ -245,21 +258,20 @@ TEST(VectorTest, PositionAndScaleArchives)
     EXPECT_TRUE(decoded->isEqual(p.get()));
 
     using Bag = keybag::KeyBag<11>;
-    const QList<std::pair<QString, QString>> asPosition{{Bag::className(), PositionAndScale::kClassName}};
-    const auto noScale =
-        keybag::decodeAs<PositionAndScale>(keybag::archiveOf(Bag::with({{"position", QPointF(3, 4)}})), asPosition,
-                                           &error);
+    const QList<std::pair<QString, QString>> asPosition {{Bag::className(), PositionAndScale::kClassName}};
+    const auto noScale = keybag::decodeAs<PositionAndScale>(keybag::archiveOf(Bag::with({{"position", QPointF(3, 4)}})),
+                                                            asPosition, &error);
     ASSERT_TRUE(noScale);
     EXPECT_EQ(noScale->position(), QPointF(3, 4));
     EXPECT_EQ(noScale->scale(), 1) << "a missing scale keeps the new value's 1";
 
-    const auto zeroScale =
-        keybag::decodeAs<PositionAndScale>(keybag::archiveOf(Bag::with({{"scaled", 0.0}})), asPosition, &error);
+    const auto zeroScale = keybag::decodeAs<PositionAndScale>(keybag::archiveOf(Bag::with({{"scaled", 0.0}})),
+                                                              asPosition, &error);
     ASSERT_TRUE(zeroScale);
     EXPECT_EQ(zeroScale->scale(), 0) << "a stored scale is taken as it is";
     EXPECT_EQ(zeroScale->position(), QPointF(0, 0));
 
-    EXPECT_FALSE(keybag::decodeAs<PositionAndScale>(keybag::archiveOf(Bag::with({{"scaled", "big"}})), asPosition,
-                                                    &error));
+    EXPECT_FALSE(
+        keybag::decodeAs<PositionAndScale>(keybag::archiveOf(Bag::with({{"scaled", "big"}})), asPosition, &error));
     EXPECT_TRUE(error);
 }

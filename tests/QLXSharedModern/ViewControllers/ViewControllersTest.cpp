@@ -36,9 +36,9 @@ public:
     void setupConstraints() override
     {
         ++setups;
-        const QHash<QString, QWidget *> views{{QStringLiteral("label"), label}};
-        LayoutAdditions::addConstraints(view(), LayoutConstraint::constraintsWithVisualFormat(
-                                                    QStringLiteral("|-12-[label]"), {}, views));
+        const QHash<QString, QWidget *> views {{QStringLiteral("label"), label}};
+        LayoutAdditions::addConstraints(
+            view(), LayoutConstraint::constraintsWithVisualFormat(QStringLiteral("|-12-[label]"), {}, views));
     }
 };
 

@@ -17,8 +17,7 @@ namespace keybag {
 
 // Bags with different numbers get different class names, so one archive can
 // stand for several classes (a rectangle and its parts).
-template<int N>
-class KeyBag : public plat::Coding
+template <int N> class KeyBag : public plat::Coding
 {
 public:
     static QString className() { return QStringLiteral("TestKeyBag%1").arg(N); }
@@ -57,8 +56,7 @@ private:
 };
 
 // The bag's archive.
-template<int N>
-QByteArray archiveOf(const std::shared_ptr<KeyBag<N>> &bag)
+template <int N> QByteArray archiveOf(const std::shared_ptr<KeyBag<N>> &bag)
 {
     plat::ErrorPtr error;
     QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(bag, &error);
@@ -69,7 +67,7 @@ QByteArray archiveOf(const std::shared_ptr<KeyBag<N>> &bag)
 
 // Decodes an archive whose bag classes stand for the named classes
 // (substitutions: archived bag name -> class name).
-template<class T>
+template <class T>
 std::shared_ptr<T> decodeAs(const QByteArray &data, const QList<std::pair<QString, QString>> &substitutions,
                             plat::ErrorPtr *error)
 {
@@ -80,8 +78,7 @@ std::shared_ptr<T> decodeAs(const QByteArray &data, const QList<std::pair<QStrin
 }
 
 // Round trip through the archiver.
-template<class T>
-std::shared_ptr<T> roundTrip(const std::shared_ptr<T> &object, plat::ErrorPtr *error = nullptr)
+template <class T> std::shared_ptr<T> roundTrip(const std::shared_ptr<T> &object, plat::ErrorPtr *error = nullptr)
 {
     const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(object, error);
     if (data.isEmpty())

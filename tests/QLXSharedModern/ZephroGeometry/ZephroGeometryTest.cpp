@@ -45,13 +45,41 @@ TEST(ZephroGeometryTest, ZeroScalesAreRefusedByEveryFactoryRecordingScaleFirst)
     const Case cases[] = {
         {"geometry rec 0 back 0", [] { ZephroGeometry::geometryWithRecordingScale(0, 0); }, badRecording},
         {"geometry back 0", [] { ZephroGeometry::geometryWithRecordingScale(1, 0); }, badBacking},
-        {"point rec 0", [] { ZephroPoint::pointUsingPoints({1, 1}, 2, 0); }, badRecording},
-        {"point back 0", [] { ZephroPoint::pointUsingPixels({1, 1}, 0, 1); }, badBacking},
-        {"size rec 0", [] { ZephroSize::sizeWithPoints({10, 10}, 1, 0); }, badRecording},
-        {"size back 0", [] { ZephroSize::sizeWithPixels({10, 10}, 0); }, badBacking},
-        {"labelled size back 0", [] { ZephroSize::sizeWithLabel("a", {10, 10}, 0); }, badBacking},
-        {"rect rec 0", [] { ZephroRect::rectWithPoints({0, 0, 10, 10}, 1, 0); }, badRecording},
-        {"rect back 0", [] { ZephroRect::rectWithPixels({0, 0, 10, 10}, 0, 1); }, badBacking},
+        {"point rec 0",
+         [] {
+             ZephroPoint::pointUsingPoints({1, 1}, 2, 0);
+         },
+         badRecording},
+        {"point back 0",
+         [] {
+             ZephroPoint::pointUsingPixels({1, 1}, 0, 1);
+         },
+         badBacking},
+        {"size rec 0",
+         [] {
+             ZephroSize::sizeWithPoints({10, 10}, 1, 0);
+         },
+         badRecording},
+        {"size back 0",
+         [] {
+             ZephroSize::sizeWithPixels({10, 10}, 0);
+         },
+         badBacking},
+        {"labelled size back 0",
+         [] {
+             ZephroSize::sizeWithLabel("a", {10, 10}, 0);
+         },
+         badBacking},
+        {"rect rec 0",
+         [] {
+             ZephroRect::rectWithPoints({0, 0, 10, 10}, 1, 0);
+         },
+         badRecording},
+        {"rect back 0",
+         [] {
+             ZephroRect::rectWithPixels({0, 0, 10, 10}, 0, 1);
+         },
+         badBacking},
     };
     for (const Case &c : cases)
         EXPECT_EQ(exceptionName(c.make), c.expected) << c.what;
@@ -87,19 +115,43 @@ TEST(ZephroGeometryTest, SizeConversionsTruncateOnlyTheGivenUnit)
         double recording;
     };
     const Case cases[] = {
-        {"pixels at backing 2", ZephroSize::sizeWithPixels({1281.7, 721.2}, 2), {640.5, 360.5}, {1281, 721},
-         "640 x 360", 2, 1},
-        {"points at 2 x 1", ZephroSize::sizeWithPoints({1280, 720}, 2, 1), {1280, 720}, {2560, 1440}, "1280 x 720",
-         2, 1},
+        {"pixels at backing 2",
+         ZephroSize::sizeWithPixels({1281.7, 721.2}, 2),
+         {640.5, 360.5},
+         {1281, 721},
+         "640 x 360",
+         2,
+         1},
+        {"points at 2 x 1",
+         ZephroSize::sizeWithPoints({1280, 720}, 2, 1),
+         {1280, 720},
+         {2560, 1440},
+         "1280 x 720",
+         2,
+         1},
         {"points truncated", ZephroSize::sizeWithPoints({99.99, -3.7}, 1), {99, -3}, {99, -3}, "", 1, 1},
-        {"labelled", ZephroSize::sizeWithLabel("Custom: ", {1280, 720}, 1), {1280, 720}, {1280, 720},
-         "Custom: 1280 x 720", 1, 1},
-        {"labelled, negative", ZephroSize::sizeWithLabel("Custom: ", {-5, 720}, 1), {-5, 720}, {-5, 720},
-         "Custom: ", 1, 1},
-        {"pixels at 2 x 3", ZephroSize::sizeWithPixels({1200, 600}, 2, 3), {200, 100}, {1200, 600}, "200 x 100", 2,
-         3},
-        {"points with pixels", ZephroSize::sizeWithPoints(QSizeF(100.5, 50), QSizeF(300.5, 151)), {100, 50},
-         {300.5, 151}, "100 x 50", 1, 3.005},
+        {"labelled",
+         ZephroSize::sizeWithLabel("Custom: ", {1280, 720}, 1),
+         {1280, 720},
+         {1280, 720},
+         "Custom: 1280 x 720",
+         1,
+         1},
+        {"labelled, negative",
+         ZephroSize::sizeWithLabel("Custom: ", {-5, 720}, 1),
+         {-5, 720},
+         {-5, 720},
+         "Custom: ",
+         1,
+         1},
+        {"pixels at 2 x 3", ZephroSize::sizeWithPixels({1200, 600}, 2, 3), {200, 100}, {1200, 600}, "200 x 100", 2, 3},
+        {"points with pixels",
+         ZephroSize::sizeWithPoints(QSizeF(100.5, 50), QSizeF(300.5, 151)),
+         {100, 50},
+         {300.5, 151},
+         "100 x 50",
+         1,
+         3.005},
         {"zero size", ZephroSize::zeroSize(), {0, 0}, {0, 0}, "0 x 0", 1, 1},
     };
     for (const Case &c : cases) {
@@ -365,7 +417,7 @@ TEST(ZephroGeometryTest, ArchiveRoundTrips)
 TEST(ZephroGeometryTest, ArchivesWithAbsentKeysAndZeroScales)
 {
     using Bag = keybag::KeyBag<1>;
-    const QList<std::pair<QString, QString>> asSize{{Bag::className(), ZephroSize::kClassName}};
+    const QList<std::pair<QString, QString>> asSize {{Bag::className(), ZephroSize::kClassName}};
 
     // Stored values are taken as they are, the label too.
     plat::ErrorPtr error;
@@ -411,17 +463,21 @@ TEST(ZephroGeometryTest, DamagedArchivesAreErrors)
         QList<std::pair<QString, QString>> substitutions;
     };
     const Case cases[] = {
-        {"scale as text", keybag::archiveOf(Bag::with({{"_backingScale", "two"}})),
+        {"scale as text",
+         keybag::archiveOf(Bag::with({{"_backingScale", "two"}})),
          {{Bag::className(), ZephroPoint::kClassName}}},
-        {"point as a number", keybag::archiveOf(Bag::with({{"_pointInPoints", 5}})),
+        {"point as a number",
+         keybag::archiveOf(Bag::with({{"_pointInPoints", 5}})),
          {{Bag::className(), ZephroPoint::kClassName}}},
-        {"size as text", keybag::archiveOf(Bag::with({{"_sizeInPixels", "{wide, tall}"}})),
+        {"size as text",
+         keybag::archiveOf(Bag::with({{"_sizeInPixels", "{wide, tall}"}})),
          {{Bag::className(), ZephroSize::kClassName}}},
         {"origin of another class",
          keybag::archiveOf(Bag::with({{"_origin", plat::variantFromObject(ZephroSize::zeroSize())}})),
          {{Bag::className(), ZephroRect::kClassName}}},
         {"size that is a point",
-         keybag::archiveOf(Bag::with({{"_size", plat::variantFromObject(Inner::with({{"_pointInPoints", QPointF()}}))}})),
+         keybag::archiveOf(
+             Bag::with({{"_size", plat::variantFromObject(Inner::with({{"_pointInPoints", QPointF()}}))}})),
          {{Bag::className(), ZephroRect::kClassName}, {Inner::className(), ZephroPoint::kClassName}}},
     };
     for (const Case &c : cases) {

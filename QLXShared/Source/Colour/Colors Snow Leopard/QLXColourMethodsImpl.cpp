@@ -4,7 +4,7 @@
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Color Space/ColorSpace.h"
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Utilities/Logging/SystemLog.h"
 
-std::atomic<QLXColourMethodsImpl *> _sharedQLXColourMethodsImplInstance{nullptr};
+std::atomic<QLXColourMethodsImpl *> _sharedQLXColourMethodsImplInstance {nullptr};
 
 namespace {
 
@@ -26,8 +26,7 @@ QLXColourMethodsImpl *QLXColourMethodsImpl::defaultInstance(plat::DisplayID disp
         _sharedQLXColourMethodsImplInstance.store(made);
         return made;
     }();
-    instance->setUsingDisplayWithID(displayID != 0 ? displayID
-                                                   : plat::DisplayIdentity::mainDisplayID());
+    instance->setUsingDisplayWithID(displayID != 0 ? displayID : plat::DisplayIdentity::mainDisplayID());
     return instance;
 }
 
@@ -40,8 +39,8 @@ float QLXColourMethodsImpl::gammaForMainDisplay()
     }
     if (gamma == 0) {
         gamma = kDefaultGamma;
-        SystemLog::write(QString::asprintf(
-            "Couldn't get gamma for current display profile. Defaulting to %2.2f", double(gamma)));
+        SystemLog::write(
+            QString::asprintf("Couldn't get gamma for current display profile. Defaulting to %2.2f", double(gamma)));
     }
     return gamma;
 }

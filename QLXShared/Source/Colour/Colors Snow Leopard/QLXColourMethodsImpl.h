@@ -18,10 +18,8 @@ class QLXSHARED_EXPORT QLXColourMethodsImpl : public QLXColourMethods
 {
 public:
     // x, y of red, green, blue and white.
-    static constexpr float Rec709WorkingSpace[8] = {0.64f, 0.33f, 0.30f, 0.60f,
-                                                    0.15f, 0.06f, 0.312713f, 0.329016f};
-    static constexpr float SMPTECWorkingSpace[8] = {0.63f, 0.34f, 0.31f, 0.595f,
-                                                    0.155f, 0.07f, 0.312713f, 0.329016f};
+    static constexpr float Rec709WorkingSpace[8] = {0.64f, 0.33f, 0.30f, 0.60f, 0.15f, 0.06f, 0.312713f, 0.329016f};
+    static constexpr float SMPTECWorkingSpace[8] = {0.63f, 0.34f, 0.31f, 0.595f, 0.155f, 0.07f, 0.312713f, 0.329016f};
 
     // The shared instance; records displayID (the main display's for 0) as
     // usingDisplayWithID.
@@ -48,7 +46,7 @@ public:
 private:
     QLXColourMethodsImpl() = default;
 
-    std::atomic<plat::DisplayID> m_usingDisplayWithID{0};
+    std::atomic<plat::DisplayID> m_usingDisplayWithID {0};
 };
 
 // The shared instance once made; null before the first defaultInstance().

@@ -2,9 +2,12 @@
 
 #include <QtGui/QPainter>
 
-EtchedText::EtchedText(QWidget *parent) : EtchedText(QString(), parent) {}
+EtchedText::EtchedText(QWidget *parent)
+    : EtchedText(QString(), parent)
+{}
 
-EtchedText::EtchedText(const QString &text, QWidget *parent) : QLabel(text, parent)
+EtchedText::EtchedText(const QString &text, QWidget *parent)
+    : QLabel(text, parent)
 {
     m_cell.setShadowColor(Qt::white);
 }

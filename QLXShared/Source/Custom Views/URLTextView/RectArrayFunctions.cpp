@@ -1,9 +1,6 @@
 #include "QLXShared/Source/Custom Views/URLTextView/RectArrayFunctions.h"
 
-std::vector<QRectF> NSCopyRectArray(const std::vector<QRectF> &rects)
-{
-    return rects;
-}
+std::vector<QRectF> NSCopyRectArray(const std::vector<QRectF> &rects) { return rects; }
 
 bool NSMouseInRect(QPointF point, QRectF rect, bool flipped)
 {

@@ -9,8 +9,6 @@
 
 #include <vector>
 
-
-
 // A copy of the rectangles.
 QLXSHARED_EXPORT std::vector<QRectF> NSCopyRectArray(const std::vector<QRectF> &rects);
 
@@ -20,5 +18,3 @@ QLXSHARED_EXPORT bool NSMouseInRect(QPointF point, QRectF rect, bool flipped);
 
 // Whether the point lies in any of the rectangles (tried in order).
 QLXSHARED_EXPORT bool NSMouseInRects(const std::vector<QRectF> &rects, bool flipped, QPointF point);
-
-

@@ -6,8 +6,7 @@
 
 TransparentURLTextView::TransparentURLTextView(QWidget *parent)
     : URLTextView(parent)
-{
-}
+{}
 
 TransparentURLTextView::~TransparentURLTextView() = default;
 
@@ -31,7 +30,4 @@ void TransparentURLTextView::fixTextView(QTextEdit *textView)
     }
 }
 
-void TransparentURLTextView::awakeFromNib()
-{
-    fixTextView(this);
-}
+void TransparentURLTextView::awakeFromNib() { fixTextView(this); }

@@ -15,15 +15,9 @@
 #include <cmath>
 #include <optional>
 
-QColor URLTextView::highlightColor()
-{
-    return QColor::fromRgbF(1.0f, 0.5f, 0.0f, 1.0f);
-}
+QColor URLTextView::highlightColor() { return QColor::fromRgbF(1.0f, 0.5f, 0.0f, 1.0f); }
 
-QColor URLTextView::visitedColor()
-{
-    return QColor::fromRgbF(0.1f, 0.3f, 0.8f, 1.0f);
-}
+QColor URLTextView::visitedColor() { return QColor::fromRgbF(0.1f, 0.3f, 0.8f, 1.0f); }
 
 URLTextView::URLTextView(QWidget *parent)
     : QTextEdit(parent)
@@ -63,7 +57,7 @@ std::optional<URLTextView::Range> URLTextView::linkRangeAt(int position, QUrl *u
         ++end;
     if (url)
         *url = QUrl(href);
-    return Range{start, end - start};
+    return Range {start, end - start};
 }
 
 std::vector<QRectF> URLTextView::rectsOfRange(Range range) const
@@ -86,8 +80,8 @@ std::vector<QRectF> URLTextView::rectsOfRange(Range range) const
                 continue;
             const double x1 = line.cursorToX(from - block.position());
             const double x2 = line.cursorToX(to - block.position());
-            rects.push_back(QRectF(origin.x() + std::min(x1, x2), origin.y() + line.y(), std::fabs(x2 - x1),
-                                   line.height()));
+            rects.push_back(
+                QRectF(origin.x() + std::min(x1, x2), origin.y() + line.y(), std::fabs(x2 - x1), line.height()));
         }
     }
     return rects;
@@ -97,8 +91,7 @@ bool URLTextView::findLink(QPointF viewportPoint, Tracking *found) const
 {
     if (document()->isEmpty())
         return false;
-    const int cursorPosition =
-        document()->documentLayout()->hitTest(viewportPoint + documentOffset(), Qt::FuzzyHit);
+    const int cursorPosition = document()->documentLayout()->hitTest(viewportPoint + documentOffset(), Qt::FuzzyHit);
     if (cursorPosition < 0)
         return false;
     // The character under the point is the one before or after the nearest

@@ -22,7 +22,7 @@ class QLXSHARED_EXPORT URLTextView : public QTextEdit
 
 public:
     static QColor highlightColor(); // orange, while pressed
-    static QColor visitedColor();   // calibrated (0.1, 0.3, 0.8)
+    static QColor visitedColor(); // calibrated (0.1, 0.3, 0.8)
 
     explicit URLTextView(QWidget *parent = nullptr);
     ~URLTextView() override;

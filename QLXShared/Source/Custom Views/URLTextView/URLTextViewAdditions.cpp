@@ -34,8 +34,8 @@ bool hasScheme(const QString &text)
         return false;
     for (qsizetype i = 1; i < colon; ++i) {
         const QChar c = text.at(i);
-        if (c.unicode() > 0x7f || !(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-')
-                                    || c == QLatin1Char('.')))
+        if (c.unicode() > 0x7f
+            || !(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.')))
             return false;
     }
     return true;

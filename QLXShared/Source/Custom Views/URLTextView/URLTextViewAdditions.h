@@ -33,8 +33,8 @@ class QTextDocument;
 namespace URLTextViewAdditions {
 
 QLXSHARED_EXPORT extern const QString kSiteTriggerWord; // "VortiqKelvane"
-QLXSHARED_EXPORT extern const QString kSiteHomePage;    // "http://www.vortiq-kelvane.example/"
-QLXSHARED_EXPORT extern const QString kSupportAddress;  // "support@vortiq-kelvane.example"
+QLXSHARED_EXPORT extern const QString kSiteHomePage; // "http://www.vortiq-kelvane.example/"
+QLXSHARED_EXPORT extern const QString kSupportAddress; // "support@vortiq-kelvane.example"
 
 // The link's address for the word; nullopt when the word is no link.
 QLXSHARED_EXPORT std::optional<QString> findURL(const QString &word);

@@ -45,8 +45,7 @@ QLXSHARED_EXPORT void performInvocation(const std::function<void()> &invocation)
 
 namespace detail {
 
-template <class Method>
-void checkCall(const void *target, const Method &method)
+template <class Method> void checkCall(const void *target, const Method &method)
 {
     if (!target)
         raiseInvalidParameter("target != nullptr");

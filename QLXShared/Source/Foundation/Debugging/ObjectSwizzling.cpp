@@ -21,7 +21,8 @@ std::shared_ptr<QLXMethodDetail> swizzleMethod(const QString &clazz, const QStri
 std::shared_ptr<QLXMethodDetail> swizzleClassMethod(const QString &clazz, const QString &method,
                                                     const QString &withClassMethod, const QString &onClass)
 {
-    return swap(QLXMethodDetail::methodOnClass(clazz, method), QLXMethodDetail::methodOnClass(onClass, withClassMethod));
+    return swap(QLXMethodDetail::methodOnClass(clazz, method),
+                QLXMethodDetail::methodOnClass(onClass, withClassMethod));
 }
 
 std::shared_ptr<QLXMethodDetail> swizzleClassMethod(const QString &clazz, const QString &method,

@@ -26,16 +26,15 @@ QLXSHARED_EXPORT std::shared_ptr<QLXMethodDetail> swizzleClassMethod(const QStri
 QLXSHARED_EXPORT std::shared_ptr<QLXMethodDetail> swizzleClassMethod(const QString &clazz, const QString &method,
                                                                      const QString &withClassMethod);
 // A class method of the class with an instance method of another class.
-QLXSHARED_EXPORT std::shared_ptr<QLXMethodDetail>
-swizzleClassMethodWithInstanceMethod(const QString &clazz, const QString &method, const QString &withInstanceMethod,
-                                     const QString &onClass);
+QLXSHARED_EXPORT std::shared_ptr<QLXMethodDetail> swizzleClassMethodWithInstanceMethod(
+    const QString &clazz, const QString &method, const QString &withInstanceMethod, const QString &onClass);
 // An instance method of the class with a class method of another class.
-QLXSHARED_EXPORT std::shared_ptr<QLXMethodDetail>
-swizzleInstanceMethodWithClassMethod(const QString &clazz, const QString &method, const QString &withClassMethod,
-                                     const QString &onClass);
+QLXSHARED_EXPORT std::shared_ptr<QLXMethodDetail> swizzleInstanceMethodWithClassMethod(const QString &clazz,
+                                                                                       const QString &method,
+                                                                                       const QString &withClassMethod,
+                                                                                       const QString &onClass);
 // A class method of the class with the given method.
-QLXSHARED_EXPORT std::shared_ptr<QLXMethodDetail>
-swizzleClassMethodReplaceWith(const QString &clazz, const QString &method,
-                              const std::shared_ptr<QLXMethodDetail> &replacement);
+QLXSHARED_EXPORT std::shared_ptr<QLXMethodDetail> swizzleClassMethodReplaceWith(
+    const QString &clazz, const QString &method, const std::shared_ptr<QLXMethodDetail> &replacement);
 
 } // namespace ObjectSwizzling

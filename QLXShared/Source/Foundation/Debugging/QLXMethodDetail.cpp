@@ -23,8 +23,8 @@ std::shared_ptr<QLXMethodDetail> QLXMethodDetail::methodOnClass(const QString &c
 
 QLXMethodTable::Key QLXMethodDetail::key() const
 {
-    return QLXMethodTable::Key{m_clazz, m_selector,
-                               m_forInstance ? QLXMethodTable::Kind::Instance : QLXMethodTable::Kind::Class};
+    return QLXMethodTable::Key {m_clazz, m_selector,
+                                m_forInstance ? QLXMethodTable::Kind::Instance : QLXMethodTable::Kind::Class};
 }
 
 QLXMethodTable::Implementation QLXMethodDetail::method() const
@@ -42,23 +42,17 @@ std::shared_ptr<const void> QLXMethodDetail::implementation()
     return m_implementation;
 }
 
-QString QLXMethodDetail::encoding() const
-{
-    return method().encoding;
-}
+QString QLXMethodDetail::encoding() const { return method().encoding; }
 
-QString QLXMethodDetail::description() const
-{
-    return plat::format("[%@ %@]", m_clazz, m_selector);
-}
+QString QLXMethodDetail::description() const { return plat::format("[%@ %@]", m_clazz, m_selector); }
 
 bool QLXMethodDetail::swizzleWith(const std::shared_ptr<QLXMethodDetail> &other)
 {
     if (!other)
         return false;
     if (encoding() != other->encoding()) {
-        plat::Exception::raise(QStringLiteral("SignatureMismatch"), "Method arguments differ. Cannot replace %@ with %@",
-                               *this, *other);
+        plat::Exception::raise(QStringLiteral("SignatureMismatch"),
+                               "Method arguments differ. Cannot replace %@ with %@", *this, *other);
     }
     QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "Swapping %@ for %@", *this, *other);
     QLXMethodTable::exchange(key(), other->key());

@@ -29,20 +29,14 @@ bool QLXMethodTable::Key::operator<(const Key &other) const
     return std::tie(className, methodName, kind) < std::tie(other.className, other.methodName, other.kind);
 }
 
-QString QLXMethodTable::encodingOf(const std::type_info &signature)
-{
-    return plat::demangledName(signature);
-}
+QString QLXMethodTable::encodingOf(const std::type_info &signature) { return plat::demangledName(signature); }
 
-QString QLXMethodTable::kindWord(Kind kind)
-{
-    return kind == Kind::Class ? QStringLiteral("static") : QString();
-}
+QString QLXMethodTable::kindWord(Kind kind) { return kind == Kind::Class ? QStringLiteral("static") : QString(); }
 
 void QLXMethodTable::raiseUnknownMethod(const Key &key)
 {
-    plat::Exception::raise(QStringLiteral("UnknownMethod"), "Cannot find %@ method %@ on class %@",
-                           kindWord(key.kind), key.methodName, key.className);
+    plat::Exception::raise(QStringLiteral("UnknownMethod"), "Cannot find %@ method %@ on class %@", kindWord(key.kind),
+                           key.methodName, key.className);
 }
 
 void QLXMethodTable::store(const Key &key, Implementation implementation)

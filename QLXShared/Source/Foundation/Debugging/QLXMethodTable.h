@@ -63,16 +63,16 @@ public:
     static void registerMethod(const QString &className, const QString &methodName, Kind kind,
                                std::function<Signature> implementation)
     {
-        store(Key{className, methodName, kind},
-              Implementation{std::make_shared<const std::function<Signature>>(std::move(implementation)),
-                             &typeid(Signature), encodingOf(typeid(Signature))});
+        store(Key {className, methodName, kind},
+              Implementation {std::make_shared<const std::function<Signature>>(std::move(implementation)),
+                              &typeid(Signature), encodingOf(typeid(Signature))});
     }
 
     // The current implementation; raises "UnknownMethod" or "SignatureMismatch".
     template <class Signature>
     static std::function<Signature> implementation(const QString &className, const QString &methodName, Kind kind)
     {
-        const Implementation found = require(Key{className, methodName, kind}, typeid(Signature));
+        const Implementation found = require(Key {className, methodName, kind}, typeid(Signature));
         return *static_cast<const std::function<Signature> *>(found.function.get());
     }
 

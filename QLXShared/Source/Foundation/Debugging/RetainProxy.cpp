@@ -6,7 +6,6 @@
 #include "QLXShared/Source/Foundation/ExceptionStackTrace.h"
 #include "QLXShared/Source/Logging/ConsoleLog.h"
 
-
 #include <cstdlib>
 
 namespace {
@@ -23,8 +22,7 @@ const QString kRelevantSymbolKey = QStringLiteral("relevantSymbol");
 RetainProxy::Reference::Reference(std::shared_ptr<RetainProxy> proxy, std::shared_ptr<void> target)
     : m_proxy(std::move(proxy))
     , m_target(std::move(target))
-{
-}
+{}
 
 RetainProxy::Reference::Reference(const Reference &other)
     : m_proxy(other.m_proxy)
@@ -37,8 +35,7 @@ RetainProxy::Reference::Reference(const Reference &other)
 RetainProxy::Reference::Reference(Reference &&other) noexcept
     : m_proxy(std::move(other.m_proxy))
     , m_target(std::move(other.m_target))
-{
-}
+{}
 
 RetainProxy::Reference &RetainProxy::Reference::operator=(const Reference &other)
 {
@@ -59,10 +56,7 @@ RetainProxy::Reference &RetainProxy::Reference::operator=(Reference &&other) noe
     return *this;
 }
 
-RetainProxy::Reference::~Reference()
-{
-    reset();
-}
+RetainProxy::Reference::~Reference() { reset(); }
 
 void RetainProxy::Reference::reset()
 {
@@ -82,13 +76,9 @@ std::shared_ptr<RetainProxy> RetainProxy::proxyFor(std::shared_ptr<void> target,
 RetainProxy::RetainProxy(ConstructionKey, std::shared_ptr<void> target, QString targetClassName)
     : m_targetClassName(std::move(targetClassName))
     , m_target(std::move(target))
-{
-}
+{}
 
-QString RetainProxy::typeName(const std::type_info &type)
-{
-    return plat::demangledName(type);
-}
+QString RetainProxy::typeName(const std::type_info &type) { return plat::demangledName(type); }
 
 RetainProxy::Reference RetainProxy::retain()
 {
@@ -116,11 +106,15 @@ const QStringList &RetainProxy::skipPatterns()
 {
     // The exception machinery that records the stack, the proxy itself, and
     // the standard library's reference counting.
-    static const QStringList patterns{
-        QStringLiteral("plat::Exception::"),        QStringLiteral("ExceptionStackTrace::"),
-        QStringLiteral("__cxa_"),                   QStringLiteral("RetainProxy::"),
-        QStringLiteral("std::__shared_count"),      QStringLiteral("std::_Sp_counted"),
-        QStringLiteral("std::(__)?shared_ptr"),     QStringLiteral("std::(__)?weak_ptr"),
+    static const QStringList patterns {
+        QStringLiteral("plat::Exception::"),
+        QStringLiteral("ExceptionStackTrace::"),
+        QStringLiteral("__cxa_"),
+        QStringLiteral("RetainProxy::"),
+        QStringLiteral("std::__shared_count"),
+        QStringLiteral("std::_Sp_counted"),
+        QStringLiteral("std::(__)?shared_ptr"),
+        QStringLiteral("std::(__)?weak_ptr"),
     };
     return patterns;
 }

@@ -56,11 +56,7 @@ public:
         Reference &operator=(Reference &&other) noexcept;
         ~Reference();
 
-        template <class T>
-        std::shared_ptr<T> get() const
-        {
-            return std::static_pointer_cast<T>(m_target);
-        }
+        template <class T> std::shared_ptr<T> get() const { return std::static_pointer_cast<T>(m_target); }
         explicit operator bool() const { return m_target != nullptr; }
         // Drops the reference now (a release).
         void reset();
@@ -73,8 +69,7 @@ public:
         std::shared_ptr<void> m_target;
     };
 
-    template <class T>
-    static std::shared_ptr<RetainProxy> proxyFor(std::shared_ptr<T> target)
+    template <class T> static std::shared_ptr<RetainProxy> proxyFor(std::shared_ptr<T> target)
     {
         return proxyFor(std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(target)),
                         typeName(typeid(T)));
@@ -121,5 +116,5 @@ private:
     const QString m_targetClassName;
     mutable std::mutex m_mutex;
     std::shared_ptr<void> m_target; // guarded by m_mutex
-    QVariantMap m_retainLog;        // guarded by m_mutex
+    QVariantMap m_retainLog; // guarded by m_mutex
 };

@@ -28,16 +28,14 @@ public:
     static std::recursive_mutex &ourLockObject();
 
     // A new reference to what the holder holds.
-    template <class T>
-    static std::shared_ptr<T> safeRetain(const std::shared_ptr<T> &holder)
+    template <class T> static std::shared_ptr<T> safeRetain(const std::shared_ptr<T> &holder)
     {
         std::lock_guard lock(ourLockObject());
         return holder;
     }
 
     // Empties the holder.
-    template <class T>
-    static void safeRelease(std::shared_ptr<T> &holder)
+    template <class T> static void safeRelease(std::shared_ptr<T> &holder)
     {
         std::shared_ptr<T> dropped;
         {
@@ -47,8 +45,7 @@ public:
     }
 
     // Empties a holder of a pixel buffer (the renderer's last frame).
-    template <class PixelBuffer>
-    static void safePixelBufferRelease(std::shared_ptr<PixelBuffer> &holder)
+    template <class PixelBuffer> static void safePixelBufferRelease(std::shared_ptr<PixelBuffer> &holder)
     {
         safeRelease(holder);
     }

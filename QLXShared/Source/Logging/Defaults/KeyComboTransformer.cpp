@@ -3,8 +3,6 @@
 #include "Platform/Input/ModifierFlags.h"
 #include "Platform/Input/VirtualKey.h"
 
-
-
 namespace {
 
 using plat::ModifierFlags;
@@ -14,9 +12,9 @@ struct KeyEntry
 {
     VirtualKey::Code code;
     int qtKey;
-    const char *text;        // plain text; null: Qt's portable name of qtKey
+    const char *text; // plain text; null: Qt's portable name of qtKey
     const char *shiftedText; // null: as text
-    int shiftedQtKey;        // the Qt key a shifted press reports; 0: none of its own
+    int shiftedQtKey; // the Qt key a shifted press reports; 0: none of its own
     bool keypad;
 };
 
@@ -128,8 +126,8 @@ constexpr KeyEntry kKeys[] = {
 };
 
 // The modifiers a shortcut carries.
-constexpr quint64 kShortcutModifiers =
-    ModifierFlags::kShift | ModifierFlags::kControl | ModifierFlags::kOption | ModifierFlags::kCommand;
+constexpr quint64 kShortcutModifiers = ModifierFlags::kShift | ModifierFlags::kControl | ModifierFlags::kOption
+                                       | ModifierFlags::kCommand;
 
 const KeyEntry *entryForCode(qint64 code)
 {
@@ -140,10 +138,7 @@ const KeyEntry *entryForCode(qint64 code)
     return nullptr;
 }
 
-QString portableName(int qtKey)
-{
-    return QKeySequence(qtKey).toString(QKeySequence::PortableText);
-}
+QString portableName(int qtKey) { return QKeySequence(qtKey).toString(QKeySequence::PortableText); }
 
 } // namespace
 
@@ -170,10 +165,7 @@ bool KeyComboTransformer::isKeypadCode(qint64 code)
     return entry && entry->keypad;
 }
 
-QString KeyComboTransformer::plainTextForCode(qint64 code)
-{
-    return textForCode(code, 0);
-}
+QString KeyComboTransformer::plainTextForCode(qint64 code) { return textForCode(code, 0); }
 
 QString KeyComboTransformer::textForCode(qint64 code, quint64 flags)
 {
@@ -202,9 +194,8 @@ std::optional<KeyCombo> KeyComboTransformer::keyComboForKeySequence(const QKeySe
         return std::nullopt;
     const QKeyCombination combination = sequence[0];
     const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
-    const std::optional<qint64> code =
-        codeForQtKey(int(combination.key()), modifiers.testFlag(Qt::KeypadModifier));
+    const std::optional<qint64> code = codeForQtKey(int(combination.key()), modifiers.testFlag(Qt::KeypadModifier));
     if (!code)
         return std::nullopt;
-    return KeyCombo{ModifierFlags::fromQt(modifiers) & kShortcutModifiers, *code};
+    return KeyCombo {ModifierFlags::fromQt(modifiers) & kShortcutModifiers, *code};
 }

@@ -30,15 +30,9 @@ QLXDefaultsPtr QLXDefaultsFactory::shared()
     return currentStore;
 }
 
-void QLXDefaultsFactory::usePersistentDefaults()
-{
-    switchTo(true);
-}
+void QLXDefaultsFactory::usePersistentDefaults() { switchTo(true); }
 
-void QLXDefaultsFactory::useNonPersistentDefaults()
-{
-    switchTo(false);
-}
+void QLXDefaultsFactory::useNonPersistentDefaults() { switchTo(false); }
 
 void QLXDefaultsFactory::switchTo(bool persistent)
 {

@@ -34,10 +34,7 @@ QStringList changedKeys(const QVariantMap &before, const QVariantMap &after)
     return keys;
 }
 
-qint32 lowBits(qint64 value)
-{
-    return qint32(quint32(quint64(value) & 0xffffffffu));
-}
+qint32 lowBits(qint64 value) { return qint32(quint32(quint64(value) & 0xffffffffu)); }
 
 // A number's value as a 32-bit integer: integers keep their low 32 bits,
 // reals are cut towards zero and held within the 32-bit range.
@@ -55,10 +52,8 @@ qint32 int32ValueOf(const QVariant &number)
     }
     case QMetaType::ULongLong:
     case QMetaType::ULong:
-    case QMetaType::UInt:
-        return lowBits(qint64(number.toULongLong()));
-    default:
-        return lowBits(number.toLongLong());
+    case QMetaType::UInt: return lowBits(qint64(number.toULongLong()));
+    default: return lowBits(number.toLongLong());
     }
 }
 
@@ -67,18 +62,12 @@ bool isOfClass(const QVariant &value, QLXNonPersistentDefaults::ValueClass value
     using ValueClass = QLXNonPersistentDefaults::ValueClass;
     const int type = value.metaType().id();
     switch (valueClass) {
-    case ValueClass::Number:
-        return plat::variantIsNumber(value);
-    case ValueClass::String:
-        return type == QMetaType::QString;
-    case ValueClass::Data:
-        return type == QMetaType::QByteArray;
-    case ValueClass::Date:
-        return type == QMetaType::QDateTime;
-    case ValueClass::Array:
-        return type == QMetaType::QVariantList || type == QMetaType::QStringList;
-    case ValueClass::Dictionary:
-        return type == QMetaType::QVariantMap || type == QMetaType::QVariantHash;
+    case ValueClass::Number: return plat::variantIsNumber(value);
+    case ValueClass::String: return type == QMetaType::QString;
+    case ValueClass::Data: return type == QMetaType::QByteArray;
+    case ValueClass::Date: return type == QMetaType::QDateTime;
+    case ValueClass::Array: return type == QMetaType::QVariantList || type == QMetaType::QStringList;
+    case ValueClass::Dictionary: return type == QMetaType::QVariantMap || type == QMetaType::QVariantHash;
     }
     return false;
 }
@@ -124,10 +113,7 @@ bool QLXNonPersistentDefaults::registerDefaults(const QVariantMap &defaults, pla
     return true;
 }
 
-QVariantMap QLXNonPersistentDefaults::dictionaryRepresentation() const
-{
-    return dict();
-}
+QVariantMap QLXNonPersistentDefaults::dictionaryRepresentation() const { return dict(); }
 
 QVariant QLXNonPersistentDefaults::valueForKeyOfType(const QString &key, ValueClass valueClass) const
 {
@@ -175,14 +161,9 @@ void QLXNonPersistentDefaults::setInteger(qint64 value, const QString &key)
     setObject(QVariant(lowBits(value)), key);
 }
 
-void QLXNonPersistentDefaults::synchronize()
-{
-}
+void QLXNonPersistentDefaults::synchronize() {}
 
-plat::Observable &QLXNonPersistentDefaults::observableObject()
-{
-    return *this;
-}
+plat::Observable &QLXNonPersistentDefaults::observableObject() { return *this; }
 
 QString QLXNonPersistentDefaults::description() const
 {
@@ -200,10 +181,7 @@ void QLXNonPersistentDefaults::setDict(const QVariantMap &dict)
     replaceAnnouncing([&](const QVariantMap &) { return dict; });
 }
 
-QVariant QLXNonPersistentDefaults::valueForKey(const QString &key, plat::ErrorPtr *) const
-{
-    return objectForKey(key);
-}
+QVariant QLXNonPersistentDefaults::valueForKey(const QString &key, plat::ErrorPtr *) const { return objectForKey(key); }
 
 bool QLXNonPersistentDefaults::setValueForKey(const QVariant &value, const QString &key, plat::ErrorPtr *error)
 {

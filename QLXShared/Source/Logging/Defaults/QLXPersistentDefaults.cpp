@@ -6,10 +6,7 @@
 
 namespace {
 
-plat::UserDefaults &standard()
-{
-    return plat::UserDefaults::standardUserDefaults();
-}
+plat::UserDefaults &standard() { return plat::UserDefaults::standardUserDefaults(); }
 
 } // namespace
 
@@ -18,35 +15,20 @@ bool QLXPersistentDefaults::registerDefaults(const QVariantMap &defaults, plat::
     return standard().registerDefaults(defaults, error);
 }
 
-QVariantMap QLXPersistentDefaults::dictionaryRepresentation() const
-{
-    return standard().dictionaryRepresentation();
-}
+QVariantMap QLXPersistentDefaults::dictionaryRepresentation() const { return standard().dictionaryRepresentation(); }
 
-qint64 QLXPersistentDefaults::integerForKey(const QString &key) const
-{
-    return standard().integerForKey(key);
-}
+qint64 QLXPersistentDefaults::integerForKey(const QString &key) const { return standard().integerForKey(key); }
 
-bool QLXPersistentDefaults::boolForKey(const QString &key) const
-{
-    return standard().boolForKey(key);
-}
+bool QLXPersistentDefaults::boolForKey(const QString &key) const { return standard().boolForKey(key); }
 
-QVariant QLXPersistentDefaults::objectForKey(const QString &key) const
-{
-    return standard().objectForKey(key);
-}
+QVariant QLXPersistentDefaults::objectForKey(const QString &key) const { return standard().objectForKey(key); }
 
 bool QLXPersistentDefaults::setObject(const QVariant &value, const QString &key, plat::ErrorPtr *error)
 {
     return standard().setObject(value, key, error);
 }
 
-void QLXPersistentDefaults::setInteger(qint64 value, const QString &key)
-{
-    standard().setInteger(value, key);
-}
+void QLXPersistentDefaults::setInteger(qint64 value, const QString &key) { standard().setInteger(value, key); }
 
 void QLXPersistentDefaults::synchronize()
 {
@@ -57,10 +39,7 @@ void QLXPersistentDefaults::synchronize()
         QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync, "Cannot synchronise the settings: %@", error);
 }
 
-plat::Observable &QLXPersistentDefaults::observableObject()
-{
-    return standard();
-}
+plat::Observable &QLXPersistentDefaults::observableObject() { return standard(); }
 
 QString QLXPersistentDefaults::description() const
 {

@@ -10,7 +10,8 @@ namespace {
 
 QStringList preferredLanguages()
 {
-    const QVariantList configured = plat::UserDefaults::standardUserDefaults().arrayForKey(QStringLiteral("AppleLanguages"));
+    const QVariantList configured = plat::UserDefaults::standardUserDefaults().arrayForKey(
+        QStringLiteral("AppleLanguages"));
     if (!configured.isEmpty()) {
         QStringList languages;
         for (const QVariant &language : configured)

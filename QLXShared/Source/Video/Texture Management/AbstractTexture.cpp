@@ -8,10 +8,7 @@
 
 AbstractTexture::AbstractTexture() = default;
 
-AbstractTexture::~AbstractTexture()
-{
-    cleanUp();
-}
+AbstractTexture::~AbstractTexture() { cleanUp(); }
 
 std::shared_ptr<AbstractTexture> AbstractTexture::textureWithManager(const std::shared_ptr<TextureManager> &manager)
 {
@@ -42,10 +39,7 @@ bool AbstractTexture::withLockedContext(const std::function<void(const plat::GLL
     return plat::withLockedContext(contexts->currentNSOpenGLContext(), work);
 }
 
-bool AbstractTexture::isEqual(const AbstractTexture &other) const
-{
-    return owningContext() == other.owningContext();
-}
+bool AbstractTexture::isEqual(const AbstractTexture &other) const { return owningContext() == other.owningContext(); }
 
 bool AbstractTexture::valid() const
 {

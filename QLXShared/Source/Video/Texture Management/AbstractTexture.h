@@ -75,10 +75,10 @@ protected:
 private:
     void setRowLength(std::uint32_t pname, std::int32_t length, const char *message);
 
-    std::shared_ptr<TextureManager> m_manager;  // guarded by m_mutex
-    plat::GLContextPtr m_owningContext;         // guarded by m_mutex
-    std::int32_t m_previousTextureName = 0;     // guarded by m_mutex
-    std::int32_t m_previousRowLength = 0;       // guarded by m_mutex
-    std::uint32_t m_storageHint = 0;            // guarded by m_mutex
-    std::uint32_t m_unpackClientStorage = 0;    // guarded by m_mutex
+    std::shared_ptr<TextureManager> m_manager; // guarded by m_mutex
+    plat::GLContextPtr m_owningContext; // guarded by m_mutex
+    std::int32_t m_previousTextureName = 0; // guarded by m_mutex
+    std::int32_t m_previousRowLength = 0; // guarded by m_mutex
+    std::uint32_t m_storageHint = 0; // guarded by m_mutex
+    std::uint32_t m_unpackClientStorage = 0; // guarded by m_mutex
 };

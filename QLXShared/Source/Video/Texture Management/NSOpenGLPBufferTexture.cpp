@@ -10,10 +10,7 @@
 
 NSOpenGLPBufferTexture::NSOpenGLPBufferTexture() = default;
 
-NSOpenGLPBufferTexture::~NSOpenGLPBufferTexture()
-{
-    cleanUp();
-}
+NSOpenGLPBufferTexture::~NSOpenGLPBufferTexture() { cleanUp(); }
 
 std::shared_ptr<NSOpenGLPBufferTexture> NSOpenGLPBufferTexture::nsOpenGLTextureWithManager(
     const std::shared_ptr<TextureManager> &manager, QSizeF size)
@@ -31,8 +28,9 @@ std::shared_ptr<NSOpenGLPBufferTexture> NSOpenGLPBufferTexture::nsOpenGLTextureW
         {std::int32_t(GLAttribute::PixelBuffer), std::int32_t(GLAttribute::FullScreen),
          std::int32_t(GLAttribute::NoRecovery), std::int32_t(GLAttribute::DisplayMask), std::int32_t(mask), 0},
         &error);
-    plat::GLPixelBufferPtr pixelBuffer =
-        format ? plat::GLPixelBuffer::create(int(size.width()), int(size.height()), format, current, &error) : nullptr;
+    plat::GLPixelBufferPtr pixelBuffer = format ? plat::GLPixelBuffer::create(int(size.width()), int(size.height()),
+                                                                              format, current, &error)
+                                                : nullptr;
     if (!pixelBuffer)
         plat::Exception::raise(QStringLiteral("OpenGL"), "Unable to create a pixel buffer of %@: %@", size, error);
     auto texture = std::make_shared<NSOpenGLPBufferTexture>();
@@ -53,10 +51,7 @@ bool NSOpenGLPBufferTexture::isEqual(const AbstractTexture &other) const
     return texture && texture->pixelBuffer() == pixelBuffer() && OpenGLTexture::isEqual(other);
 }
 
-bool NSOpenGLPBufferTexture::valid() const
-{
-    return OpenGLTexture::valid() && pixelBuffer() != nullptr;
-}
+bool NSOpenGLPBufferTexture::valid() const { return OpenGLTexture::valid() && pixelBuffer() != nullptr; }
 
 void NSOpenGLPBufferTexture::cleanupSubclassResources(const plat::GLContextPtr &context)
 {
@@ -91,9 +86,10 @@ void NSOpenGLPBufferTexture::copyCurrentPBufferContentToContext(const plat::GLCo
         return;
     plat::ErrorPtr error;
     if (!buffer->copyContentToTexture(context, textureID(), &error))
-        plat::Exception::raise(QStringLiteral("OpenGLError"), "%@, OpenGL Error: %d",
-                               plat::format("Cannot copy the pixel buffer's colour buffer 0x%x: %@", colorBuffer, error),
-                               error ? int(error->code()) : 0);
+        plat::Exception::raise(
+            QStringLiteral("OpenGLError"), "%@, OpenGL Error: %d",
+            plat::format("Cannot copy the pixel buffer's colour buffer 0x%x: %@", colorBuffer, error),
+            error ? int(error->code()) : 0);
 }
 
 plat::GLPixelBufferPtr NSOpenGLPBufferTexture::pixelBuffer() const

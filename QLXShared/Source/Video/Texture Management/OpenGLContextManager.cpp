@@ -26,19 +26,13 @@ namespace {
 
 using plat::GLAttribute;
 
-std::int32_t attr(GLAttribute attribute)
-{
-    return std::int32_t(attribute);
-}
+std::int32_t attr(GLAttribute attribute) { return std::int32_t(attribute); }
 
 constexpr int kMaximumCapturableTextureSide = 4096;
 constexpr double kAssumedTextureSide = 2048;
 constexpr auto kLeakReportInterval = std::chrono::milliseconds(3000);
 
-[[noreturn]] void raiseGrabber(const QString &reason)
-{
-    throw plat::Exception(QStringLiteral("Grabber"), reason);
-}
+[[noreturn]] void raiseGrabber(const QString &reason) { throw plat::Exception(QStringLiteral("Grabber"), reason); }
 
 std::shared_ptr<DisplaysProvider> requireProvider()
 {
@@ -236,11 +230,13 @@ void OpenGLContextManager::initWithRenderer(std::int32_t rendererID, bool fullSc
     std::vector<plat::GLContextPtr> contexts;
     for (qsizetype i = 0; i < displays.size(); ++i) {
         const DisplayRecord &record = displays[i];
-        const std::uint32_t mask = plat::GLDisplayMasks::maskForDisplay(DisplaysProvider::displayIDForMetadata(&record));
+        const std::uint32_t mask = plat::GLDisplayMasks::maskForDisplay(
+            DisplaysProvider::displayIDForMetadata(&record));
         const plat::GLPixelFormatPtr format = plat::GLPixelFormat::choose(rendererAttributes(mask, fullScreen));
         if (!format)
-            throw plat::Exception(QStringLiteral("OpenGL"),
-                                  QStringLiteral("Cannot create a valid pixel format for the provided pixel attributes"));
+            throw plat::Exception(
+                QStringLiteral("OpenGL"),
+                QStringLiteral("Cannot create a valid pixel format for the provided pixel attributes"));
         plat::GLContextPtr context = plat::GLContext::create(format, i > 0 ? contexts.front() : nullptr);
         if (!context)
             plat::Exception::raise(QStringLiteral("OpenGL"), "Unable to create a GL context for display %@",
@@ -324,10 +320,7 @@ void OpenGLContextManager::initWithNSOpenGLContext(const plat::GLContextPtr &con
     m_valid = true;
 }
 
-void OpenGLContextManager::initWithCurrentOpenGLContext()
-{
-    initWithNSOpenGLContext(plat::GLContext::current());
-}
+void OpenGLContextManager::initWithCurrentOpenGLContext() { initWithNSOpenGLContext(plat::GLContext::current()); }
 
 void OpenGLContextManager::makeTextureManager()
 {
@@ -385,8 +378,8 @@ plat::GLContextPtr OpenGLContextManager::contextAt(std::uint64_t index, const ch
         if (qstrcmp(verb, "unlock") == 0)
             plat::Exception::raise(QStringLiteral("InvalidContext"),
                                    "Cannot unlock context at index %lu. Index not in range [0 - %lu]", index, last);
-        plat::Exception::raise(QStringLiteral("InvalidContext"), "Cannot %s context at index %lu. Index not in range 0-%lu",
-                               verb, index, last);
+        plat::Exception::raise(QStringLiteral("InvalidContext"),
+                               "Cannot %s context at index %lu. Index not in range 0-%lu", verb, index, last);
     }
     return m_contexts[std::size_t(index)];
 }
@@ -446,10 +439,7 @@ plat::GLContextPtr OpenGLContextManager::getContext(std::uint64_t index)
     return contextAt(index, "get");
 }
 
-plat::GLContextPtr OpenGLContextManager::nsOpenGLContextAtIndex(std::uint64_t index)
-{
-    return getContext(index);
-}
+plat::GLContextPtr OpenGLContextManager::nsOpenGLContextAtIndex(std::uint64_t index) { return getContext(index); }
 
 std::int32_t OpenGLContextManager::getIndexOfContext(const plat::GLContextPtr &context)
 {
@@ -464,10 +454,7 @@ plat::GLContextPtr OpenGLContextManager::currentNSOpenGLContext()
     return m_selection;
 }
 
-plat::GLContextPtr OpenGLContextManager::currentContext()
-{
-    return currentNSOpenGLContext();
-}
+plat::GLContextPtr OpenGLContextManager::currentContext() { return currentNSOpenGLContext(); }
 
 plat::GLContextPtr OpenGLContextManager::lockCurrentContext()
 {
@@ -698,10 +685,7 @@ void OpenGLContextManager::checkOpenGLError(const QString &message, const plat::
     plat::GLLockedContext::errorTest(context, message);
 }
 
-void OpenGLContextManager::checkOpenGLError(const QString &message)
-{
-    checkOpenGLError(message, currentContext());
-}
+void OpenGLContextManager::checkOpenGLError(const QString &message) { checkOpenGLError(message, currentContext()); }
 
 // --- Properties ---------------------------------------------------------------------
 
@@ -741,10 +725,7 @@ QSizeF OpenGLContextManager::maximumTextureSize()
     return m_maximumTextureSize;
 }
 
-bool OpenGLContextManager::valid()
-{
-    return m_valid;
-}
+bool OpenGLContextManager::valid() { return m_valid; }
 
 // --- Clean-up and leak reporting ------------------------------------------------------
 
@@ -814,24 +795,25 @@ void OpenGLContextManager::beginReportingLeakedResources()
             self->m_valid = false;
             QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "Neat. %@ is done", self->description());
         } catch (const plat::Exception &exception) {
-            QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Error reporting leaks, %@", QString::fromUtf8(exception.what()));
+            QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Error reporting leaks, %@",
+                         QString::fromUtf8(exception.what()));
         }
     }).detach();
 }
 
-void OpenGLContextManager::leakedResourceReportingExpectingRetainCount(long expected, const QString &stage,
-                                                                       const std::shared_ptr<OpenGLContextManager> &self)
+void OpenGLContextManager::leakedResourceReportingExpectingRetainCount(
+    long expected, const QString &stage, const std::shared_ptr<OpenGLContextManager> &self)
 {
     while (self.use_count() > expected) {
         try {
             const std::shared_ptr<TextureManager> textures = textureManager();
             QLXSharedLogInArea(kLoggingOpenGL, kQLXLogFlagInfo, kQLXLogAsync,
                                "Stage: %@, %@ has a retain count of %d. %d textures, %d FBOs", stage, description(),
-                               long(self.use_count()),
-                               textures ? long(textures->numberOfTexturesAllocated()) : 0L,
+                               long(self.use_count()), textures ? long(textures->numberOfTexturesAllocated()) : 0L,
                                long(frameBuffers().size()));
         } catch (const plat::Exception &exception) {
-            QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Error reporting leaks, %@", QString::fromUtf8(exception.what()));
+            QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Error reporting leaks, %@",
+                         QString::fromUtf8(exception.what()));
             continue;
         }
         std::this_thread::sleep_for(kLeakReportInterval);

@@ -56,11 +56,13 @@ public:
     static std::shared_ptr<OpenGLContextManager> contextManagerForCurrentOpenGLContext();
     static std::shared_ptr<OpenGLContextManager> contextManagerForPixelFormat(const plat::GLPixelFormatPtr &pixelFormat,
                                                                               const plat::GLContextPtr &sharedContext);
-    static std::shared_ptr<OpenGLContextManager> contextManagerForPixelFormat(const plat::GLPixelFormatPtr &pixelFormat);
+    static std::shared_ptr<OpenGLContextManager> contextManagerForPixelFormat(
+        const plat::GLPixelFormatPtr &pixelFormat);
     // The same as the pixel-format forms (one pixel-format type on this platform).
     static std::shared_ptr<OpenGLContextManager> contextManagerForNSPixelFormat(
         const plat::GLPixelFormatPtr &pixelFormat, const plat::GLContextPtr &sharedContext);
-    static std::shared_ptr<OpenGLContextManager> contextManagerForNSPixelFormat(const plat::GLPixelFormatPtr &pixelFormat);
+    static std::shared_ptr<OpenGLContextManager> contextManagerForNSPixelFormat(
+        const plat::GLPixelFormatPtr &pixelFormat);
     // The text of a pixel format; equal formats give equal texts.
     static QString describePixelFormat(const plat::GLPixelFormatPtr &pixelFormat);
     // The attributes whose entries in describePixelFormat() carry a value.
@@ -134,17 +136,17 @@ private:
     plat::GLContextPtr contextAt(std::uint64_t index, const char *verb);
 
     std::recursive_mutex m_stateLock;
-    std::vector<plat::GLContextPtr> m_contexts;              // guarded by m_stateLock
-    QList<DisplayRecord> m_screenConfiguration;              // guarded by m_stateLock
-    bool m_hasScreenConfiguration = false;                   // guarded by m_stateLock
-    std::optional<std::int32_t> m_rendererID;                // guarded by m_stateLock
-    QSizeF m_maximumTextureSize;                             // guarded by m_stateLock
-    plat::GLContextPtr m_selection;                          // guarded by m_stateLock
-    std::shared_ptr<TextureManager> m_textureManager;        // guarded by m_stateLock
-    std::vector<std::shared_ptr<FrameBuffer>> m_frameBuffers;       // guarded by m_stateLock
+    std::vector<plat::GLContextPtr> m_contexts; // guarded by m_stateLock
+    QList<DisplayRecord> m_screenConfiguration; // guarded by m_stateLock
+    bool m_hasScreenConfiguration = false; // guarded by m_stateLock
+    std::optional<std::int32_t> m_rendererID; // guarded by m_stateLock
+    QSizeF m_maximumTextureSize; // guarded by m_stateLock
+    plat::GLContextPtr m_selection; // guarded by m_stateLock
+    std::shared_ptr<TextureManager> m_textureManager; // guarded by m_stateLock
+    std::vector<std::shared_ptr<FrameBuffer>> m_frameBuffers; // guarded by m_stateLock
     std::vector<std::shared_ptr<FragmentShader>> m_fragmentShaders; // guarded by m_stateLock
     std::shared_ptr<ContextManagerCleanupCallback> m_cleanupCallback; // guarded by m_stateLock
-    plat::GLContextPtr m_previousSavedContext;               // guarded by m_stateLock
-    bool m_hasSavedContext = false;                          // guarded by m_stateLock
-    std::atomic<bool> m_valid{false};
+    plat::GLContextPtr m_previousSavedContext; // guarded by m_stateLock
+    bool m_hasSavedContext = false; // guarded by m_stateLock
+    std::atomic<bool> m_valid {false};
 };

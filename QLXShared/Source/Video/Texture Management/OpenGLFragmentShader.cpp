@@ -18,13 +18,9 @@ constexpr int kFallbackInfoLogBytes = 2048;
 
 OpenGLFragmentShader::OpenGLFragmentShader(std::shared_ptr<ContextManager> manager)
     : m_contextManager(std::move(manager))
-{
-}
+{}
 
-OpenGLFragmentShader::~OpenGLFragmentShader()
-{
-    cleanUp();
-}
+OpenGLFragmentShader::~OpenGLFragmentShader() { cleanUp(); }
 
 plat::GLContextPtr OpenGLFragmentShader::selectedContext() const
 {

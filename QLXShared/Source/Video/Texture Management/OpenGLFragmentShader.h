@@ -52,6 +52,6 @@ private:
 
     mutable std::recursive_mutex m_mutex;
     std::shared_ptr<ContextManager> m_contextManager; // guarded by m_mutex
-    GLhandleARB m_program = 0;                        // guarded by m_mutex
-    bool m_inCleanup = false;                         // guarded by m_mutex
+    GLhandleARB m_program = 0; // guarded by m_mutex
+    bool m_inCleanup = false; // guarded by m_mutex
 };

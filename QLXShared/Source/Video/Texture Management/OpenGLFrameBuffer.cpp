@@ -18,13 +18,9 @@ std::shared_ptr<OpenGLFrameBuffer> OpenGLFrameBuffer::initWithContextManager(
 
 OpenGLFrameBuffer::OpenGLFrameBuffer(std::shared_ptr<ContextManager> manager)
     : m_contextManager(std::move(manager))
-{
-}
+{}
 
-OpenGLFrameBuffer::~OpenGLFrameBuffer()
-{
-    cleanUp();
-}
+OpenGLFrameBuffer::~OpenGLFrameBuffer() { cleanUp(); }
 
 plat::GLContextPtr OpenGLFrameBuffer::selectedContext() const
 {
@@ -137,8 +133,7 @@ void OpenGLFrameBuffer::checkStatus()
 void OpenGLFrameBuffer::bindWithTextureID(std::uint32_t textureID, std::uint32_t attachmentPoint)
 {
     plat::withLockedContext(selectedContext(), [&](const plat::GLLockedContext &context) {
-        context.gl().FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachmentPoint, GL_TEXTURE_RECTANGLE,
-                                                     textureID, 0);
+        context.gl().FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachmentPoint, GL_TEXTURE_RECTANGLE, textureID, 0);
         context.errorTest(QStringLiteral("Cannot bind texture to frame buffer"));
         checkStatus();
     });
@@ -288,7 +283,4 @@ bool OpenGLFrameBuffer::isEqual(const OpenGLFrameBuffer &other) const
     return this == &other && frameBuffer() == other.frameBuffer();
 }
 
-QString OpenGLFrameBuffer::description() const
-{
-    return plat::format("FBO: %d", std::int32_t(frameBuffer()));
-}
+QString OpenGLFrameBuffer::description() const { return plat::format("FBO: %d", std::int32_t(frameBuffer())); }

@@ -63,9 +63,9 @@ private:
 
     mutable std::recursive_mutex m_mutex;
     std::shared_ptr<ContextManager> m_contextManager; // guarded by m_mutex
-    std::uint32_t m_frameBuffer = 0;                  // guarded by m_mutex
-    bool m_inCleanup = false;                         // guarded by m_mutex
-    std::int32_t m_previousFBO = 0;                   // guarded by m_mutex
-    std::int32_t m_previousReadFBO = 0;               // guarded by m_mutex
-    std::int32_t m_previousDrawFBO = 0;               // guarded by m_mutex
+    std::uint32_t m_frameBuffer = 0; // guarded by m_mutex
+    bool m_inCleanup = false; // guarded by m_mutex
+    std::int32_t m_previousFBO = 0; // guarded by m_mutex
+    std::int32_t m_previousReadFBO = 0; // guarded by m_mutex
+    std::int32_t m_previousDrawFBO = 0; // guarded by m_mutex
 };

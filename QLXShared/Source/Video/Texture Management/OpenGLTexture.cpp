@@ -81,9 +81,8 @@ void OpenGLTexture::bindToTextureRectangleExt()
 {
     if (!valid())
         return;
-    withLockedContext([this](const plat::GLLockedContext &context) {
-        context.gl().BindTexture(GL_TEXTURE_RECTANGLE, textureID());
-    });
+    withLockedContext(
+        [this](const plat::GLLockedContext &context) { context.gl().BindTexture(GL_TEXTURE_RECTANGLE, textureID()); });
 }
 
 void OpenGLTexture::bindToTexture3D()
@@ -101,7 +100,8 @@ void OpenGLTexture::bindToTexture3D()
 void OpenGLTexture::bindTextureOfSize(QSizeF size, const void *memory)
 {
     if (!memory)
-        throw plat::Exception(QStringLiteral("OpenGLTexture"), QStringLiteral("Cannot bind a nil memory location to a texture"));
+        throw plat::Exception(QStringLiteral("OpenGLTexture"),
+                              QStringLiteral("Cannot bind a nil memory location to a texture"));
     if (size.isEmpty())
         throw plat::Exception(QStringLiteral("OpenGLTexture"),
                               QStringLiteral("When binding memory to a texture, size must be non-empty"));
@@ -110,9 +110,9 @@ void OpenGLTexture::bindTextureOfSize(QSizeF size, const void *memory)
     withLockedContext([&](const plat::GLLockedContext &context) {
         // Memory cannot back a texture here: the pixels are copied.
         plat::ErrorPtr error;
-        const bool uploaded = plat::GLTextureTransfer::upload(
-            context.gl(), textureID(), int(size.width()), int(size.height()), plat::kPixelFormat32BGRA, memory,
-            0, plat::GLTextureTransfer::Path::ClientMemory, &error);
+        const bool uploaded = plat::GLTextureTransfer::upload(context.gl(), textureID(), int(size.width()),
+                                                              int(size.height()), plat::kPixelFormat32BGRA, memory, 0,
+                                                              plat::GLTextureTransfer::Path::ClientMemory, &error);
         if (!uploaded)
             plat::Exception::raise(QStringLiteral("OpenGLError"), "%@, OpenGL Error: %d",
                                    plat::format("Unable to bind texture %@ to memory %ld, size %@", description(),

@@ -27,8 +27,7 @@ public:
     explicit SavedContextScope(std::shared_ptr<ContextManager> manager)
         : m_manager(std::move(manager))
         , m_saved(plat::GLContext::current())
-    {
-    }
+    {}
     ~SavedContextScope()
     {
         if (m_locked)
@@ -67,8 +66,7 @@ std::shared_ptr<TextureManagerImpl> TextureManagerImpl::initWithManager(const st
 TextureManagerImpl::TextureManagerImpl(ConstructionKey, std::shared_ptr<ContextManager> manager)
     : m_contextManager(std::move(manager))
     , m_maxTextureSize(m_contextManager->maximumTextureSize())
-{
-}
+{}
 
 TextureManagerImpl::~TextureManagerImpl()
 {
@@ -108,7 +106,8 @@ std::shared_ptr<OpenGLTexture> TextureManagerImpl::allocateNewVRAMTexture(QSizeF
 std::shared_ptr<OpenGLTexture> TextureManagerImpl::allocateNewVRAMTexture(QSizeF size, bool yuv)
 {
     if (size == QSizeF(0, 0))
-        throw plat::Exception(QStringLiteral("InvalidSize"), QStringLiteral("Must specify a non-zero size for the texture"));
+        throw plat::Exception(QStringLiteral("InvalidSize"),
+                              QStringLiteral("Must specify a non-zero size for the texture"));
     std::shared_ptr<OpenGLTexture> texture = allocateNewTexture();
     if (!texture)
         return nullptr;
@@ -134,8 +133,8 @@ std::shared_ptr<NSOpenGLPBufferTexture> TextureManagerImpl::allocateNewNSPBuffer
     std::lock_guard<std::recursive_mutex> guard(m_arrayLock);
     if (m_cleanedUp)
         return nullptr;
-    std::shared_ptr<NSOpenGLPBufferTexture> texture =
-        NSOpenGLPBufferTexture::nsOpenGLTextureWithManager(shared_from_this(), size);
+    std::shared_ptr<NSOpenGLPBufferTexture> texture = NSOpenGLPBufferTexture::nsOpenGLTextureWithManager(
+        shared_from_this(), size);
     if (texture)
         m_textures.push_back(texture);
     return texture;
@@ -235,10 +234,7 @@ std::shared_ptr<ContextManager> TextureManagerImpl::contextManager()
     return m_contextManager;
 }
 
-QSizeF TextureManagerImpl::maxTextureSize()
-{
-    return m_maxTextureSize;
-}
+QSizeF TextureManagerImpl::maxTextureSize() { return m_maxTextureSize; }
 
 std::uint64_t TextureManagerImpl::numberOfTexturesAllocated()
 {

@@ -60,8 +60,8 @@ private:
                                        const QByteArray &data);
 
     std::recursive_mutex m_arrayLock;
-    std::shared_ptr<ContextManager> m_contextManager;          // guarded by m_arrayLock
-    std::vector<std::shared_ptr<AbstractTexture>> m_textures;  // guarded by m_arrayLock
-    bool m_cleanedUp = false;                                  // guarded by m_arrayLock
-    QSizeF m_maxTextureSize;                                   // fixed at creation
+    std::shared_ptr<ContextManager> m_contextManager; // guarded by m_arrayLock
+    std::vector<std::shared_ptr<AbstractTexture>> m_textures; // guarded by m_arrayLock
+    bool m_cleanedUp = false; // guarded by m_arrayLock
+    QSizeF m_maxTextureSize; // fixed at creation
 };

@@ -57,10 +57,13 @@ TEST(AudioFormat, LabelNumbersAndNames)
         const char *name;
     };
     const Case cases[] = {
-        {kChannelLabelUnused, "Unused"},     {kChannelLabelLeft, "Left"},
-        {kChannelLabelRight, "Right"},       {kChannelLabelLeftSurround, "Left Surround"},
+        {kChannelLabelUnused, "Unused"},
+        {kChannelLabelLeft, "Left"},
+        {kChannelLabelRight, "Right"},
+        {kChannelLabelLeftSurround, "Left Surround"},
         {kChannelLabelRightSurround, "Right Surround"},
-        {kChannelLabelMono, "Mono"},         {kChannelLabelUnknown, "Unknown"},
+        {kChannelLabelMono, "Mono"},
+        {kChannelLabelUnknown, "Unknown"},
         {discreteChannelLabel(3), "Discrete 3"},
     };
     for (const Case &c : cases) {
@@ -84,8 +87,9 @@ TEST(AudioFormat, UnnamedLabelsAndBadSpecifiersAreRefused)
     description.channelLabel = 999;
     QString name;
     quint32 size = sizeof(QString);
-    EXPECT_EQ(AudioFormatService::getProperty(kFormatPropertyChannelName, sizeof(description), &description, &size, &name),
-              kFormatUnknownFormatError);
+    EXPECT_EQ(
+        AudioFormatService::getProperty(kFormatPropertyChannelName, sizeof(description), &description, &size, &name),
+        kFormatUnknownFormatError);
     EXPECT_EQ(AudioFormatService::getProperty(kFormatPropertyChannelName, 4, &description, &size, &name),
               kFormatBadSpecifierSizeError);
     EXPECT_EQ(AudioFormatService::getPropertyInfo(0x41424344, 0, nullptr, &size), kFormatUnsupportedPropertyError);
@@ -97,14 +101,14 @@ TEST(AudioFormat, LayoutRecordsAndTags)
     EXPECT_EQ(channelLayoutByteSize(2), 52u);
     const LayoutPtr fiveOne = layoutOfTag(kChannelLayoutTagMPEG_5_1_A);
     EXPECT_EQ(channelLabelsOfLayout(*fiveOne),
-              (std::vector<quint32>{kChannelLabelLeft, kChannelLabelRight, kChannelLabelCenter, kChannelLabelLFEScreen,
-                                    kChannelLabelLeftSurround, kChannelLabelRightSurround}));
+              (std::vector<quint32> {kChannelLabelLeft, kChannelLabelRight, kChannelLabelCenter, kChannelLabelLFEScreen,
+                                     kChannelLabelLeftSurround, kChannelLabelRightSurround}));
     const LayoutPtr discrete = layoutOfTag(kChannelLayoutTagDiscreteInOrder | 3);
     EXPECT_EQ(channelLabelsOfLayout(*discrete),
-              (std::vector<quint32>{discreteChannelLabel(0), discreteChannelLabel(1), discreteChannelLabel(2)}));
+              (std::vector<quint32> {discreteChannelLabel(0), discreteChannelLabel(1), discreteChannelLabel(2)}));
     LayoutPtr bitmap = layoutOfTag(kChannelLayoutTagUseChannelBitmap);
     bitmap->channelBitmap = channelBitForLabel(kChannelLabelLeft) | channelBitForLabel(kChannelLabelCenter);
-    EXPECT_EQ(channelLabelsOfLayout(*bitmap), (std::vector<quint32>{kChannelLabelLeft, kChannelLabelCenter}));
+    EXPECT_EQ(channelLabelsOfLayout(*bitmap), (std::vector<quint32> {kChannelLabelLeft, kChannelLabelCenter}));
     EXPECT_FALSE(channelLabelsOfLayoutTag(channelLayoutTag(999, 2)).has_value());
 }
 
@@ -130,7 +134,7 @@ TEST(AudioFormat, MixMapsFollowSpeakerPositions)
     const LayoutPtr swapped = layoutOfLabels({kChannelLabelRight, kChannelLabelLeft});
     const std::vector<float> swap = mixMap(*stereo, *swapped, &status);
     ASSERT_EQ(status, kFormatNoError);
-    EXPECT_EQ(swap, (std::vector<float>{0, 1, 1, 0}));
+    EXPECT_EQ(swap, (std::vector<float> {0, 1, 1, 0}));
 }
 
 TEST(AudioFormat, IdentityAndRefusedMixMaps)
@@ -138,7 +142,7 @@ TEST(AudioFormat, IdentityAndRefusedMixMaps)
     FormatStatus status = 0;
     const LayoutPtr discrete2 = layoutOfTag(kChannelLayoutTagDiscreteInOrder | 2);
     const LayoutPtr discrete3 = layoutOfTag(kChannelLayoutTagDiscreteInOrder | 3);
-    EXPECT_EQ(mixMap(*discrete2, *discrete3, &status), (std::vector<float>{1, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(mixMap(*discrete2, *discrete3, &status), (std::vector<float> {1, 0, 0, 0, 1, 0}));
     EXPECT_EQ(status, kFormatNoError);
 
     const LayoutPtr unknowns = layoutOfLabels({kChannelLabelUnknown, kChannelLabelUnknown});

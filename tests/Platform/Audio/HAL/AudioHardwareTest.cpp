@@ -17,7 +17,7 @@ namespace {
 
 PropertyAddress address(quint32 selector, quint32 scope = kScopeGlobal, quint32 element = kElementMaster)
 {
-    return PropertyAddress{selector, scope, element};
+    return PropertyAddress {selector, scope, element};
 }
 
 std::vector<AudioObjectId> devices()
@@ -31,10 +31,9 @@ std::vector<AudioObjectId> devices()
     return ids;
 }
 
-template <typename T>
-T read(AudioObjectId object, const PropertyAddress &where, HardwareStatus *status = nullptr)
+template <typename T> T read(AudioObjectId object, const PropertyAddress &where, HardwareStatus *status = nullptr)
 {
-    T value{};
+    T value {};
     quint32 size = sizeof(T);
     const HardwareStatus rc = AudioHardware::getPropertyData(object, where, 0, nullptr, &size, &value);
     if (status)
@@ -42,22 +41,18 @@ T read(AudioObjectId object, const PropertyAddress &where, HardwareStatus *statu
     return value;
 }
 
-template <typename T>
-HardwareStatus write(AudioObjectId object, const PropertyAddress &where, const T &value)
+template <typename T> HardwareStatus write(AudioObjectId object, const PropertyAddress &where, const T &value)
 {
     return AudioHardware::setPropertyData(object, where, 0, nullptr, sizeof(T), &value);
 }
 
-QString text(AudioObjectId object, quint32 selector)
-{
-    return read<QString>(object, address(selector));
-}
+QString text(AudioObjectId object, quint32 selector) { return read<QString>(object, address(selector)); }
 
 AudioObjectId deviceWithUID(const QString &uid)
 {
     AudioObjectId id = 0;
     QString input = uid;
-    ValueTranslation translation{&input, sizeof(QString), &id, sizeof(id)};
+    ValueTranslation translation {&input, sizeof(QString), &id, sizeof(id)};
     quint32 size = sizeof(translation);
     AudioHardware::getPropertyData(kSystemObjectId, address(selector::kTranslateUIDToDevice), 0, nullptr, &size,
                                    &translation);
@@ -69,7 +64,7 @@ struct ListenerProbe
 {
     std::mutex mutex;
     std::vector<PropertyAddress> seen;
-    std::atomic<int> calls{0};
+    std::atomic<int> calls {0};
     PropertyListenerBlockPtr block = std::make_shared<const PropertyListenerBlock>(
         [this](quint32 count, const PropertyAddress *addresses) {
             std::lock_guard<std::mutex> lock(mutex);
@@ -121,9 +116,11 @@ TEST_F(AudioHardwareTest, TestServicesDevicesAndDefaults)
     EXPECT_EQ(deviceForPulseName(QStringLiteral("speakers")), speakers);
 
     quint32 size = 0;
-    ASSERT_EQ(AudioHardware::getPropertyDataSize(speakers, address(selector::kStreams, kScopeOutput), 0, nullptr, &size), 0);
+    ASSERT_EQ(
+        AudioHardware::getPropertyDataSize(speakers, address(selector::kStreams, kScopeOutput), 0, nullptr, &size), 0);
     EXPECT_EQ(size, 4u);
-    ASSERT_EQ(AudioHardware::getPropertyDataSize(speakers, address(selector::kStreams, kScopeInput), 0, nullptr, &size), 0);
+    ASSERT_EQ(AudioHardware::getPropertyDataSize(speakers, address(selector::kStreams, kScopeInput), 0, nullptr, &size),
+              0);
     EXPECT_EQ(size, 0u);
 
     const AudioObjectId stream = read<AudioObjectId>(speakers, address(selector::kStreams, kScopeOutput));
@@ -131,7 +128,8 @@ TEST_F(AudioHardwareTest, TestServicesDevicesAndDefaults)
     EXPECT_EQ(physical.channelsPerFrame, 2u);
     EXPECT_EQ(physical.bitsPerChannel, 16u);
     EXPECT_EQ(physical.bytesPerFrame, 4u);
-    const plat::AudioStreamFormat virtualFormat = read<plat::AudioStreamFormat>(stream, address(selector::kVirtualFormat));
+    const plat::AudioStreamFormat virtualFormat = read<plat::AudioStreamFormat>(stream,
+                                                                                address(selector::kVirtualFormat));
     EXPECT_TRUE(virtualFormat.isFloat());
     EXPECT_EQ(virtualFormat.bytesPerFrame, 8u);
     EXPECT_EQ(read<AudioObjectId>(stream, address(selector::kOwningDevice)), speakers);
@@ -148,27 +146,38 @@ TEST_F(AudioHardwareTest, StatusesOfBadRequests)
     EXPECT_FALSE(AudioHardware::hasProperty(speakers, address(fourCharCode("clkd"))));
     quint16 tooSmall = 0;
     quint32 size = sizeof(tooSmall);
-    EXPECT_EQ(AudioHardware::getPropertyData(speakers, address(selector::kNominalSampleRate), 0, nullptr, &size, &tooSmall),
-              kHardwareBadPropertySizeError);
-    EXPECT_EQ(write<double>(speakers, address(selector::kNominalSampleRate), 44100.0), kHardwareUnsupportedOperationError);
+    EXPECT_EQ(
+        AudioHardware::getPropertyData(speakers, address(selector::kNominalSampleRate), 0, nullptr, &size, &tooSmall),
+        kHardwareBadPropertySizeError);
+    EXPECT_EQ(write<double>(speakers, address(selector::kNominalSampleRate), 44100.0),
+              kHardwareUnsupportedOperationError);
     EXPECT_EQ(write<AudioObjectId>(kSystemObjectId, address(selector::kDefaultOutputDevice), 0x7777u),
               kHardwareBadDeviceError);
 
     ListenerProbe probe;
-    EXPECT_EQ(AudioHardware::addPropertyListenerBlock(speakers, address(selector::kMute, kScopeOutput), m_queue, probe.block), 0);
-    EXPECT_EQ(AudioHardware::addPropertyListenerBlock(speakers, address(selector::kMute, kScopeOutput), m_queue, probe.block),
-              kHardwareIllegalOperationError);
-    EXPECT_EQ(AudioHardware::removePropertyListenerBlock(speakers, address(selector::kMute, kScopeOutput), m_queue, probe.block), 0);
-    EXPECT_EQ(AudioHardware::removePropertyListenerBlock(speakers, address(selector::kMute, kScopeOutput), m_queue, probe.block),
+    EXPECT_EQ(
+        AudioHardware::addPropertyListenerBlock(speakers, address(selector::kMute, kScopeOutput), m_queue, probe.block),
+        0);
+    EXPECT_EQ(
+        AudioHardware::addPropertyListenerBlock(speakers, address(selector::kMute, kScopeOutput), m_queue, probe.block),
+        kHardwareIllegalOperationError);
+    EXPECT_EQ(AudioHardware::removePropertyListenerBlock(speakers, address(selector::kMute, kScopeOutput), m_queue,
+                                                         probe.block),
+              0);
+    EXPECT_EQ(AudioHardware::removePropertyListenerBlock(speakers, address(selector::kMute, kScopeOutput), m_queue,
+                                                         probe.block),
               kHardwareIllegalOperationError);
 }
 
 TEST_F(AudioHardwareTest, DevicesAppearAndDisappearWithListeners)
 {
     ListenerProbe system;
-    ASSERT_EQ(AudioHardware::addPropertyListenerBlock(kSystemObjectId, address(selector::kDevices), m_queue, system.block), 0);
+    ASSERT_EQ(
+        AudioHardware::addPropertyListenerBlock(kSystemObjectId, address(selector::kDevices), m_queue, system.block),
+        0);
     const QString name = pulsetest::uniqueName(QStringLiteral("hal_appear"));
-    auto module = std::make_unique<pulsetest::ScopedModule>(pulsetest::nullSinkArguments(name, 2, QStringLiteral("Appearing")));
+    auto module = std::make_unique<pulsetest::ScopedModule>(
+        pulsetest::nullSinkArguments(name, 2, QStringLiteral("Appearing")));
     ASSERT_TRUE(module->isLoaded());
     ASSERT_TRUE(vktest::waitUntil([&] { return system.saw(selector::kDevices) && deviceWithUID(name) != 0; }, 10000));
     const AudioObjectId device = deviceWithUID(name);
@@ -176,16 +185,16 @@ TEST_F(AudioHardwareTest, DevicesAppearAndDisappearWithListeners)
     EXPECT_EQ(read<quint32>(device, address(selector::kIsAlive)), 1u);
 
     ListenerProbe wildcard;
-    ASSERT_EQ(AudioHardware::addPropertyListenerBlock(device, address(kSelectorWildcard, kScopeWildcard, kElementWildcard),
-                                                      m_queue, wildcard.block),
+    ASSERT_EQ(AudioHardware::addPropertyListenerBlock(
+                  device, address(kSelectorWildcard, kScopeWildcard, kElementWildcard), m_queue, wildcard.block),
               0);
     module->unload();
     ASSERT_TRUE(vktest::waitUntil([&] { return wildcard.saw(selector::kIsAlive); }, 10000));
     EXPECT_FALSE(AudioHardware::hasProperty(device, address(selector::kIsAlive)));
     const std::vector<AudioObjectId> remaining = devices();
     EXPECT_EQ(std::count(remaining.begin(), remaining.end(), device), 0);
-    EXPECT_EQ(AudioHardware::removePropertyListenerBlock(device, address(kSelectorWildcard, kScopeWildcard, kElementWildcard),
-                                                         m_queue, wildcard.block),
+    EXPECT_EQ(AudioHardware::removePropertyListenerBlock(
+                  device, address(kSelectorWildcard, kScopeWildcard, kElementWildcard), m_queue, wildcard.block),
               0);
     AudioHardware::removePropertyListenerBlock(kSystemObjectId, address(selector::kDevices), m_queue, system.block);
 }
@@ -197,8 +206,8 @@ TEST_F(AudioHardwareTest, VolumeAndMuteRoundTrip)
     ASSERT_TRUE(vktest::waitUntil([&] { return deviceWithUID(name) != 0; }, 10000));
     const AudioObjectId device = deviceWithUID(name);
     ListenerProbe probe;
-    ASSERT_EQ(AudioHardware::addPropertyListenerBlock(device, address(selector::kVolumeScalar, kScopeOutput, kElementWildcard),
-                                                      m_queue, probe.block),
+    ASSERT_EQ(AudioHardware::addPropertyListenerBlock(
+                  device, address(selector::kVolumeScalar, kScopeOutput, kElementWildcard), m_queue, probe.block),
               0);
 
     ASSERT_EQ(write<float>(device, address(selector::kVolumeScalar, kScopeOutput), 0.5f), 0);
@@ -214,8 +223,8 @@ TEST_F(AudioHardwareTest, VolumeAndMuteRoundTrip)
 
     float value = 0.5f;
     quint32 size = sizeof(value);
-    ASSERT_EQ(AudioHardware::getPropertyData(device, address(selector::kVolumeScalarToDecibels, kScopeOutput), 0, nullptr,
-                                             &size, &value),
+    ASSERT_EQ(AudioHardware::getPropertyData(device, address(selector::kVolumeScalarToDecibels, kScopeOutput), 0,
+                                             nullptr, &size, &value),
               0);
     EXPECT_NEAR(value, 20 * std::log10(0.125), 0.01);
 
@@ -230,8 +239,8 @@ TEST_F(AudioHardwareTest, VolumeAndMuteRoundTrip)
 TEST_F(AudioHardwareTest, CaptureDevicePairsSinkAndMonitorAndBecomesDefault)
 {
     pulsetest::DefaultSinkRestorer restorer;
-    pulsetest::ScopedModule module(pulsetest::nullSinkArguments(QString::fromLatin1(kCaptureSinkName), 2,
-                                                                QStringLiteral("Vortiq_Audio_Capture")));
+    pulsetest::ScopedModule module(
+        pulsetest::nullSinkArguments(QString::fromLatin1(kCaptureSinkName), 2, QStringLiteral("Vortiq_Audio_Capture")));
     ASSERT_TRUE(module.isLoaded());
     // The sink and its monitor source are announced separately: wait for both.
     ASSERT_TRUE(vktest::waitUntil(
@@ -264,8 +273,8 @@ namespace {
 
 struct ProcCounter
 {
-    std::atomic<int> calls{0};
-    std::atomic<quint32> lastFrames{0};
+    std::atomic<int> calls {0};
+    std::atomic<quint32> lastFrames {0};
 };
 
 HardwareStatus countingProc(AudioObjectId, const HardwareTimeStamp *, const HardwareBufferList *,
@@ -320,9 +329,9 @@ namespace {
 // What an I/O procedure sees of its times and block sizes.
 struct HalProcTimes
 {
-    std::atomic<int> calls{0};
-    std::atomic<qint64> largestLead{0}; // output time − now, or now − input time (ns)
-    std::atomic<quint32> largestFrames{0};
+    std::atomic<int> calls {0};
+    std::atomic<qint64> largestLead {0}; // output time − now, or now − input time (ns)
+    std::atomic<quint32> largestFrames {0};
 
     static HardwareStatus proc(AudioObjectId, const HardwareTimeStamp *now, const HardwareBufferList *input,
                                const HardwareTimeStamp *inputTime, HardwareBufferList *output,
@@ -358,7 +367,8 @@ TEST_F(AudioHardwareTest, IOProcTimesAccountForLatencyAndBlocksFitTheBuffer)
     const QString source = pulsetest::uniqueName(QStringLiteral("hal_times_source"));
     pulsetest::ScopedModule sinkModule(pulsetest::nullSinkArguments(sink));
     ASSERT_TRUE(sinkModule.isLoaded());
-    pulsetest::ScopedModule sourceModule({QStringLiteral("module-remap-source"), QStringLiteral("source_name=") + source,
+    pulsetest::ScopedModule sourceModule({QStringLiteral("module-remap-source"),
+                                          QStringLiteral("source_name=") + source,
                                           QStringLiteral("master=") + sink + QStringLiteral(".monitor")});
     ASSERT_TRUE(sourceModule.isLoaded());
     ASSERT_TRUE(vktest::waitUntil([&] { return deviceWithUID(sink) != 0 && deviceWithUID(source) != 0; }, 10000));

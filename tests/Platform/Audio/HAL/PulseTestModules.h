@@ -32,9 +32,8 @@ class ScopedModule
 {
 public:
     explicit ScopedModule(const QStringList &arguments)
-        : m_index(pactl(QStringList{QStringLiteral("load-module")} + arguments))
-    {
-    }
+        : m_index(pactl(QStringList {QStringLiteral("load-module")} + arguments))
+    {}
     ~ScopedModule() { unload(); }
     ScopedModule(const ScopedModule &) = delete;
     ScopedModule &operator=(const ScopedModule &) = delete;
@@ -54,8 +53,8 @@ private:
 // A null sink with the name, channel count and description (no blanks).
 inline QStringList nullSinkArguments(const QString &name, int channels = 2, const QString &description = QString())
 {
-    QStringList arguments{QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + name,
-                          QStringLiteral("rate=48000"), QStringLiteral("channels=") + QString::number(channels)};
+    QStringList arguments {QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + name,
+                           QStringLiteral("rate=48000"), QStringLiteral("channels=") + QString::number(channels)};
     if (!description.isEmpty())
         arguments << QStringLiteral("sink_properties=device.description=") + description;
     return arguments;
@@ -65,19 +64,12 @@ inline QStringList nullSinkArguments(const QString &name, int channels = 2, cons
 inline QStringList remapSinkArguments(const QString &name, const QString &master)
 {
     return {QStringLiteral("module-remap-sink"), QStringLiteral("sink_name=") + name,
-            QStringLiteral("master=") + master,
-            QStringLiteral("sink_properties=device.description=") + name};
+            QStringLiteral("master=") + master, QStringLiteral("sink_properties=device.description=") + name};
 }
 
-inline QString defaultSink()
-{
-    return pactl({QStringLiteral("get-default-sink")});
-}
+inline QString defaultSink() { return pactl({QStringLiteral("get-default-sink")}); }
 
-inline bool setDefaultSink(const QString &name)
-{
-    return !pactl({QStringLiteral("set-default-sink"), name}).isNull();
-}
+inline bool setDefaultSink(const QString &name) { return !pactl({QStringLiteral("set-default-sink"), name}).isNull(); }
 
 // Puts the default sink back when the object goes.
 class DefaultSinkRestorer
@@ -85,8 +77,7 @@ class DefaultSinkRestorer
 public:
     DefaultSinkRestorer()
         : m_name(defaultSink())
-    {
-    }
+    {}
     ~DefaultSinkRestorer()
     {
         if (!m_name.isEmpty())

@@ -50,7 +50,7 @@ TEST(AudioPulseSampleFormat, EveryServerFormatMapsAsTheTableSays)
 {
     for (const PulseFormatRow &row : kPulseFormatTable) {
         SCOPED_TRACE(pa_sample_format_to_string(row.sample));
-        const AudioStreamFormat format = pulse::streamFormatOfSampleSpec(pa_sample_spec{row.sample, 44100, 3});
+        const AudioStreamFormat format = pulse::streamFormatOfSampleSpec(pa_sample_spec {row.sample, 44100, 3});
         EXPECT_EQ(format.formatID, row.formatID);
         EXPECT_EQ(format.formatFlags, row.flags);
         EXPECT_EQ(format.bitsPerChannel, row.bits);
@@ -60,7 +60,7 @@ TEST(AudioPulseSampleFormat, EveryServerFormatMapsAsTheTableSays)
         EXPECT_EQ(format.channelsPerFrame, 3u);
         EXPECT_EQ(format.sampleRate, 44100.0);
     }
-    const AudioStreamFormat invalid = pulse::streamFormatOfSampleSpec(pa_sample_spec{PA_SAMPLE_INVALID, 8000, 1});
+    const AudioStreamFormat invalid = pulse::streamFormatOfSampleSpec(pa_sample_spec {PA_SAMPLE_INVALID, 8000, 1});
     EXPECT_EQ(invalid.formatID, 0u) << "no format is made up for an invalid one";
     EXPECT_EQ(invalid.bytesPerFrame, 0u);
 }
@@ -78,11 +78,11 @@ TEST(AudioPulseSampleFormat, HardwareLayerAndIOUnitAgreeOnAServerSink)
         ASSERT_TRUE(module.isLoaded());
         ASSERT_TRUE(vktest::waitUntil([&] { return deviceForPulseName(name) != 0; }, 10000));
         const AudioObjectId device = deviceForPulseName(name);
-        const pa_sample_spec spec{pa_parse_sample_format(sample), 48000, 1};
+        const pa_sample_spec spec {pa_parse_sample_format(sample), 48000, 1};
         const AudioStreamFormat expected = pulse::streamFormatOfSampleSpec(spec);
 
         quint32 streamsSize = 0;
-        const PropertyAddress streamsAddress{selector::kStreams, kScopeOutput, kElementMaster};
+        const PropertyAddress streamsAddress {selector::kStreams, kScopeOutput, kElementMaster};
         ASSERT_EQ(AudioHardware::getPropertyDataSize(device, streamsAddress, 0, nullptr, &streamsSize), 0);
         ASSERT_EQ(streamsSize, sizeof(AudioObjectId));
         AudioObjectId stream = 0;

@@ -34,8 +34,7 @@ class TonePlayer
 public:
     explicit TonePlayer(const char *sink)
         : m_thread([this, sink] { play(sink); })
-    {
-    }
+    {}
     ~TonePlayer()
     {
         m_stop = true;
@@ -45,10 +44,10 @@ public:
 private:
     void play(const char *sink)
     {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, quint32(kRate), 1};
+        const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kRate), 1};
         int error = 0;
-        pa_simple *out = pa_simple_new(nullptr, "vk-tests", PA_STREAM_PLAYBACK, sink, "tone", &spec, nullptr,
-                                       nullptr, &error);
+        pa_simple *out = pa_simple_new(nullptr, "vk-tests", PA_STREAM_PLAYBACK, sink, "tone", &spec, nullptr, nullptr,
+                                       &error);
         if (!out)
             return;
         std::vector<float> block(4800);
@@ -62,7 +61,7 @@ private:
         pa_simple_free(out);
     }
 
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop {false};
     std::thread m_thread;
 };
 
@@ -72,11 +71,11 @@ struct Recorder
     ProcessingUnit *unit = nullptr;
     AudioPlaneStorage planes;
     std::vector<float> samples = std::vector<float>(size_t(kRate) * 4);
-    std::atomic<size_t> count{0};
-    std::atomic<int> failures{0};
+    std::atomic<size_t> count {0};
+    std::atomic<int> failures {0};
 
-    static UnitStatus arrived(void *refCon, UnitRenderFlags *, const UnitRenderTime *time, quint32 bus,
-                              quint32 frames, AudioPlaneList *)
+    static UnitStatus arrived(void *refCon, UnitRenderFlags *, const UnitRenderTime *time, quint32 bus, quint32 frames,
+                              AudioPlaneList *)
     {
         auto *self = static_cast<Recorder *>(refCon);
         AudioPlaneList &data = self->planes.prepare(frames);
@@ -108,7 +107,7 @@ TEST(HardwareIOUnit, RecordsTheMicrophone)
     recorder.unit = unit.get();
     ASSERT_TRUE(recorder.planes.allocate(AudioStreamFormat::canonical(kRate, 1), 4096));
     ASSERT_EQ(unit->setPropertyValue(kUnitPropertySetInputCallback, UnitScope::Global, 0,
-                                     UnitRenderCallbackRecord{&Recorder::arrived, &recorder}),
+                                     UnitRenderCallbackRecord {&Recorder::arrived, &recorder}),
               kUnitNoError);
     ASSERT_EQ(unit->initialize(), kUnitNoError);
     EXPECT_EQ(unit->setPropertyValue(kUnitPropertyEnableIO, UnitScope::Input, 1, quint32(0)), kUnitErrorInitialized);
@@ -135,11 +134,11 @@ TEST(HardwareIOUnit, PlaysToTheSpeakers)
     source.format = AudioStreamFormat::canonical(44100, 2);
     ASSERT_EQ(unit->setStreamFormat(UnitScope::Input, 0, source.format), kUnitNoError);
     ASSERT_EQ(unit->setPropertyValue(kUnitPropertySetRenderCallback, UnitScope::Input, 0,
-                                     UnitRenderCallbackRecord{&unittest::SineSource::render, &source}),
+                                     UnitRenderCallbackRecord {&unittest::SineSource::render, &source}),
               kUnitNoError);
     ASSERT_EQ(unit->initialize(), kUnitNoError);
 
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, quint32(kRate), 1};
+    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kRate), 1};
     int error = 0;
     pa_simple *monitor = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "speakers.monitor", "monitor", &spec,
                                        nullptr, nullptr, &error);
@@ -183,8 +182,8 @@ TEST(HardwareIOUnit, RefusesDevicesWithoutTheEnabledSide)
 // Counts the input callback's blocks without reading them.
 struct HardwareIOBlockCounter
 {
-    std::atomic<quint64> frames{0};
-    std::atomic<quint32> largest{0};
+    std::atomic<quint64> frames {0};
+    std::atomic<quint32> largest {0};
     static UnitStatus arrived(void *refCon, UnitRenderFlags *, const UnitRenderTime *, quint32, quint32 frames,
                               AudioPlaneList *)
     {
@@ -212,7 +211,7 @@ TEST(HardwareIOUnit, RecordingKeepsEveryBlockWhileBus1Renders)
     ASSERT_EQ(unit->setStreamFormat(UnitScope::Output, 1, mono), kUnitNoError);
     HardwareIOBlockCounter counter;
     ASSERT_EQ(unit->setPropertyValue(kUnitPropertySetInputCallback, UnitScope::Global, 0,
-                                     UnitRenderCallbackRecord{&HardwareIOBlockCounter::arrived, &counter}),
+                                     UnitRenderCallbackRecord {&HardwareIOBlockCounter::arrived, &counter}),
               kUnitNoError);
     ASSERT_EQ(unit->initialize(), kUnitNoError);
 
@@ -220,15 +219,15 @@ TEST(HardwareIOUnit, RecordingKeepsEveryBlockWhileBus1Renders)
     ASSERT_EQ(unit->start(), kUnitNoError);
     ASSERT_TRUE(vktest::waitUntil([&] { return counter.frames.load() >= quint64(kRate / 2); }, 15000));
 
-    std::atomic<bool> stop{false};
-    std::atomic<quint64> renders{0};
+    std::atomic<bool> stop {false};
+    std::atomic<quint64> renders {0};
     std::thread reader([&] {
         AudioPlaneStorage empty;
         empty.allocate(mono, 16);
         AudioPlaneList &none = empty.prepare(0);
         while (!stop.load()) {
             UnitRenderFlags flags = 0;
-            unit->render(&flags, UnitRenderTime{0, 0}, 1, 0, none);
+            unit->render(&flags, UnitRenderTime {0, 0}, 1, 0, none);
             ++renders;
         }
     });
@@ -249,7 +248,7 @@ TEST(HardwareIOUnit, RecordingKeepsEveryBlockWhileBus1Renders)
     for (int chunk = 0; chunk < 200 && !gap; ++chunk) {
         AudioPlaneList &data = storage.prepare(480);
         UnitRenderFlags flags = 0;
-        ASSERT_EQ(unit->render(&flags, UnitRenderTime{0, 0}, 1, 480, data), kUnitNoError);
+        ASSERT_EQ(unit->render(&flags, UnitRenderTime {0, 0}, 1, 480, data), kUnitNoError);
         const auto *samples = static_cast<const float *>(data[0].data);
         for (quint32 i = 0, zeros = 0; i < 480 && !gap; ++i) {
             zeros = samples[i] == 0.0f ? zeros + 1 : 0;
@@ -267,8 +266,8 @@ TEST(HardwareIOUnit, BufferFrameSizeIsTheDevicesAndBoundsEveryCallback)
     VK_REQUIRE_PULSE();
     const quint32 speakers = audio::deviceForPulseName(QStringLiteral("speakers"));
     ASSERT_NE(speakers, 0u);
-    const audio::PropertyAddress frameSize{audio::selector::kBufferFrameSize, audio::kScopeGlobal,
-                                           audio::kElementMaster};
+    const audio::PropertyAddress frameSize {audio::selector::kBufferFrameSize, audio::kScopeGlobal,
+                                            audio::kElementMaster};
     const auto deviceFrames = [&] {
         quint32 frames = 0;
         quint32 size = sizeof(frames);
@@ -288,8 +287,8 @@ TEST(HardwareIOUnit, BufferFrameSizeIsTheDevicesAndBoundsEveryCallback)
 
     struct LargestPull
     {
-        std::atomic<quint32> largest{0};
-        std::atomic<quint32> pulls{0};
+        std::atomic<quint32> largest {0};
+        std::atomic<quint32> pulls {0};
         static UnitStatus render(void *refCon, UnitRenderFlags *, const UnitRenderTime *, quint32, quint32 frames,
                                  AudioPlaneList *data)
         {
@@ -303,7 +302,7 @@ TEST(HardwareIOUnit, BufferFrameSizeIsTheDevicesAndBoundsEveryCallback)
     } pull;
     ASSERT_EQ(unit->setStreamFormat(UnitScope::Input, 0, AudioStreamFormat::canonical(kRate, 2)), kUnitNoError);
     ASSERT_EQ(unit->setPropertyValue(kUnitPropertySetRenderCallback, UnitScope::Input, 0,
-                                     UnitRenderCallbackRecord{&LargestPull::render, &pull}),
+                                     UnitRenderCallbackRecord {&LargestPull::render, &pull}),
               kUnitNoError);
     ASSERT_EQ(unit->initialize(), kUnitNoError);
     ASSERT_EQ(unit->start(), kUnitNoError);

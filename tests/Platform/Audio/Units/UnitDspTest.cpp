@@ -23,7 +23,7 @@ constexpr quint32 kSlice = 512;
 
 UnitDescription builtIn(quint32 type, quint32 subType)
 {
-    return UnitDescription{type, subType, kUnitManufacturerBuiltIn, 0, 0};
+    return UnitDescription {type, subType, kUnitManufacturerBuiltIn, 0, 0};
 }
 
 // A graph: sine callback → the given units in a chain → generic output.
@@ -81,7 +81,7 @@ public:
         for (quint32 done = 0; done < frames; done += kSlice) {
             AudioPlaneList &data = storage.prepare(kSlice);
             UnitRenderFlags flags = 0;
-            const UnitStatus status = output->render(&flags, UnitRenderTime{double(done), 0}, 0, kSlice, data);
+            const UnitStatus status = output->render(&flags, UnitRenderTime {double(done), 0}, 0, kSlice, data);
             EXPECT_EQ(status, kUnitNoError) << "at frame " << done;
             if (status != kUnitNoError)
                 break;
@@ -114,8 +114,7 @@ struct ConverterCase
 };
 
 class ConverterTest : public testing::TestWithParam<ConverterCase>
-{
-};
+{};
 
 TEST_P(ConverterTest, KeepsTheToneAndConsumesInputAtTheRateRatio)
 {
@@ -135,12 +134,12 @@ TEST_P(ConverterTest, KeepsTheToneAndConsumesInputAtTheRateRatio)
 INSTANTIATE_TEST_SUITE_P(
     Formats, ConverterTest,
     testing::Values(
-        ConverterCase{"FloatRateDown", AudioStreamFormat::canonical(48000, 2), AudioStreamFormat::canonical(44100, 2)},
-        ConverterCase{"Int16InterleavedToFloatRateUp", AudioStreamFormat::linearPCM(44100, 2, 16, false, true),
-                      AudioStreamFormat::canonical(48000, 2)},
-        ConverterCase{"MonoToInterleavedStereo", AudioStreamFormat::canonical(48000, 1),
-                      AudioStreamFormat::canonical(48000, 2, true)},
-        ConverterCase{"LargeRatio", AudioStreamFormat::canonical(96000, 2), AudioStreamFormat::canonical(22050, 2)}),
+        ConverterCase {"FloatRateDown", AudioStreamFormat::canonical(48000, 2), AudioStreamFormat::canonical(44100, 2)},
+        ConverterCase {"Int16InterleavedToFloatRateUp", AudioStreamFormat::linearPCM(44100, 2, 16, false, true),
+                       AudioStreamFormat::canonical(48000, 2)},
+        ConverterCase {"MonoToInterleavedStereo", AudioStreamFormat::canonical(48000, 1),
+                       AudioStreamFormat::canonical(48000, 2, true)},
+        ConverterCase {"LargeRatio", AudioStreamFormat::canonical(96000, 2), AudioStreamFormat::canonical(22050, 2)}),
     [](const testing::TestParamInfo<ConverterCase> &info) { return std::string(info.param.name); });
 
 TEST(ConverterUnit, RefusesFormatsItCannotConvert)
@@ -152,8 +151,8 @@ TEST(ConverterUnit, RefusesFormatsItCannotConvert)
     compressed.formatID = kAudioFormatAppleLossless;
     compressed.sampleRate = 44100;
     compressed.channelsPerFrame = 2;
-    for (const AudioStreamFormat &format : {bigEndian, compressed, AudioStreamFormat::canonical(0, 2),
-                                            AudioStreamFormat::canonical(48000, 0)})
+    for (const AudioStreamFormat &format :
+         {bigEndian, compressed, AudioStreamFormat::canonical(0, 2), AudioStreamFormat::canonical(48000, 0)})
         EXPECT_EQ(chain.unit(0)->setStreamFormat(UnitScope::Output, 0, format), kUnitErrorFormatNotSupported);
 }
 
@@ -167,13 +166,13 @@ struct RateCase
 };
 
 class VarispeedTest : public testing::TestWithParam<RateCase>
-{
-};
+{};
 
 TEST_P(VarispeedTest, SpeedAndPitchFollowTheRate)
 {
     const RateCase &c = GetParam();
-    Chain chain({builtIn(kUnitTypeFormatConverter, kUnitSubTypeVarispeed)}, AudioStreamFormat::canonical(c.inputRate, 2));
+    Chain chain({builtIn(kUnitTypeFormatConverter, kUnitSubTypeVarispeed)},
+                AudioStreamFormat::canonical(c.inputRate, 2));
     chain.configure({AudioStreamFormat::canonical(c.outputRate, 2)});
     ASSERT_EQ(chain.unit(0)->setParameter(VarispeedUnit::kParamPlaybackRate, UnitScope::Global, 0, c.rate),
               kUnitNoError);
@@ -186,8 +185,8 @@ TEST_P(VarispeedTest, SpeedAndPitchFollowTheRate)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, VarispeedTest,
-                         testing::Values(RateCase{1.0f, 48000, 48000}, RateCase{2.0f, 48000, 48000},
-                                         RateCase{0.5f, 48000, 48000}, RateCase{1.5f, 44100, 48000}));
+                         testing::Values(RateCase {1.0f, 48000, 48000}, RateCase {2.0f, 48000, 48000},
+                                         RateCase {0.5f, 48000, 48000}, RateCase {1.5f, 44100, 48000}));
 
 TEST(VarispeedUnit, RefusesRatesOutsideItsRange)
 {
@@ -223,8 +222,7 @@ struct TimePitchCase
 };
 
 class TimePitchTest : public testing::TestWithParam<TimePitchCase>
-{
-};
+{};
 
 TEST_P(TimePitchTest, RateChangesSpeedAndCentsChangePitch)
 {
@@ -243,8 +241,8 @@ TEST_P(TimePitchTest, RateChangesSpeedAndCentsChangePitch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, TimePitchTest,
-                         testing::Values(TimePitchCase{2.0f, 0.0f, 1000.0}, TimePitchCase{1.0f, 1200.0f, 2000.0},
-                                         TimePitchCase{0.5f, -1200.0f, 500.0}));
+                         testing::Values(TimePitchCase {2.0f, 0.0f, 1000.0}, TimePitchCase {1.0f, 1200.0f, 2000.0},
+                                         TimePitchCase {0.5f, -1200.0f, 500.0}));
 
 TEST(TimePitchUnit, NeedsTheSameRateAndChannelsOnBothSides)
 {
@@ -276,9 +274,9 @@ TEST(TimePitchUnit, ChangesOnEverySliceRenderWithRunsOfInput)
 {
     Chain chain({builtIn(kUnitTypeFormatConverter, kUnitSubTypeTimePitch)}, AudioStreamFormat::canonical(48000, 1));
     chain.configure({AudioStreamFormat::canonical(48000, 1)});
-    TimePitchPullProbe probe{&chain.source};
+    TimePitchPullProbe probe {&chain.source};
     ASSERT_EQ(chain.unit(0)->setPropertyValue(kUnitPropertySetRenderCallback, UnitScope::Input, 0,
-                                              UnitRenderCallbackRecord{&TimePitchPullProbe::render, &probe}),
+                                              UnitRenderCallbackRecord {&TimePitchPullProbe::render, &probe}),
               kUnitNoError);
     const float rates[] = {TimePitchUnit::kMinimumRate, TimePitchUnit::kMaximumRate, 0.5f, 1.0f, 2.0f, 1.01f};
     const float cents[] = {TimePitchUnit::kMinimumPitchCents, TimePitchUnit::kMaximumPitchCents, 0.0f, 7.0f};
@@ -291,7 +289,7 @@ TEST(TimePitchUnit, ChangesOnEverySliceRenderWithRunsOfInput)
                   kUnitNoError);
         const int callsBefore = chain.source.calls;
         UnitRenderFlags flags = 0;
-        ASSERT_EQ(chain.output->render(&flags, UnitRenderTime{double(slice * kSlice), 0}, 0, kSlice,
+        ASSERT_EQ(chain.output->render(&flags, UnitRenderTime {double(slice * kSlice), 0}, 0, kSlice,
                                        storage.prepare(kSlice)),
                   kUnitNoError)
             << "slice " << slice;
@@ -331,8 +329,7 @@ struct MixCase
 };
 
 class MatrixMixerGainsTest : public testing::TestWithParam<MixCase>
-{
-};
+{};
 
 TEST_P(MatrixMixerGainsTest, OutputIsMasterTimesOutputVolumeTimesWeightedInputs)
 {
@@ -340,16 +337,16 @@ TEST_P(MatrixMixerGainsTest, OutputIsMasterTimesOutputVolumeTimesWeightedInputs)
     const auto component = UnitComponent::find(builtIn(kUnitTypeMixer, kUnitSubTypeMatrixMixer));
     ASSERT_TRUE(component);
     std::shared_ptr<ProcessingUnit> mixer = component->instantiate();
-    ConstantSource source{{0.5f, 0.25f}};
+    ConstantSource source {{0.5f, 0.25f}};
     ASSERT_EQ(mixer->setPropertyValue(kUnitPropertySetRenderCallback, UnitScope::Input, 0,
-                                      UnitRenderCallbackRecord{&ConstantSource::render, &source}),
+                                      UnitRenderCallbackRecord {&ConstantSource::render, &source}),
               kUnitNoError);
     ASSERT_EQ(mixer->initialize(), kUnitNoError);
     for (quint32 i = 0; i < 2; ++i) {
         for (quint32 o = 0; o < 2; ++o)
-            ASSERT_EQ(mixer->setParameter(MatrixMixerUnit::kParamVolume, UnitScope::Global, (i << 16) | o,
-                                          c.cross[i][o]),
-                      kUnitNoError);
+            ASSERT_EQ(
+                mixer->setParameter(MatrixMixerUnit::kParamVolume, UnitScope::Global, (i << 16) | o, c.cross[i][o]),
+                kUnitNoError);
         ASSERT_EQ(mixer->setParameter(MatrixMixerUnit::kParamVolume, UnitScope::Input, i, c.inputVolume[i]),
                   kUnitNoError);
         ASSERT_EQ(mixer->setParameter(MatrixMixerUnit::kParamVolume, UnitScope::Output, i, c.outputVolume[i]),
@@ -362,7 +359,7 @@ TEST_P(MatrixMixerGainsTest, OutputIsMasterTimesOutputVolumeTimesWeightedInputs)
     AudioPlaneStorage storage;
     ASSERT_TRUE(storage.allocate(AudioStreamFormat::canonical(44100, 2), 64));
     UnitRenderFlags flags = 0;
-    ASSERT_EQ(mixer->render(&flags, UnitRenderTime{}, 0, 64, storage.prepare(64)), kUnitNoError);
+    ASSERT_EQ(mixer->render(&flags, UnitRenderTime {}, 0, 64, storage.prepare(64)), kUnitNoError);
     for (quint32 o = 0; o < 2; ++o) {
         const float *samples = static_cast<const float *>(storage.list()[o].data);
         EXPECT_FLOAT_EQ(samples[0], c.expected[o]) << "output " << o;
@@ -371,15 +368,15 @@ TEST_P(MatrixMixerGainsTest, OutputIsMasterTimesOutputVolumeTimesWeightedInputs)
 }
 
 // Inputs are 0.5 (channel 0) and 0.25 (channel 1).
-INSTANTIATE_TEST_SUITE_P(
-    Gains, MatrixMixerGainsTest,
-    testing::Values(MixCase{{{1, 0}, {0, 1}}, {1, 1}, {1, 1}, 1, {0.5f, 0.25f}},     // unity diagonal
-                    MixCase{{{0, 1}, {1, 0}}, {1, 1}, {1, 1}, 1, {0.25f, 0.5f}},     // swapped
-                    MixCase{{{1, 1}, {1, 1}}, {1, 1}, {1, 1}, 1, {0.75f, 0.75f}},    // both to both
-                    MixCase{{{1, 0}, {0, 1}}, {0.5f, 2}, {1, 1}, 1, {0.25f, 0.5f}},  // input volumes
-                    MixCase{{{1, 0}, {0, 1}}, {1, 1}, {0.5f, 0}, 1, {0.25f, 0}},     // output volumes
-                    MixCase{{{0.5f, 0}, {0.5f, 0}}, {1, 1}, {1, 1}, 0.5f, {0.1875f, 0}}, // master
-                    MixCase{{{1, 0}, {0, 1}}, {1, 1}, {1, 1}, 0, {0, 0}}));           // silent master
+INSTANTIATE_TEST_SUITE_P(Gains, MatrixMixerGainsTest,
+                         testing::Values(MixCase {{{1, 0}, {0, 1}}, {1, 1}, {1, 1}, 1, {0.5f, 0.25f}}, // unity diagonal
+                                         MixCase {{{0, 1}, {1, 0}}, {1, 1}, {1, 1}, 1, {0.25f, 0.5f}}, // swapped
+                                         MixCase {{{1, 1}, {1, 1}}, {1, 1}, {1, 1}, 1, {0.75f, 0.75f}}, // both to both
+                                         MixCase {
+                                             {{1, 0}, {0, 1}}, {0.5f, 2}, {1, 1}, 1, {0.25f, 0.5f}}, // input volumes
+                                         MixCase {{{1, 0}, {0, 1}}, {1, 1}, {0.5f, 0}, 1, {0.25f, 0}}, // output volumes
+                                         MixCase {{{0.5f, 0}, {0.5f, 0}}, {1, 1}, {1, 1}, 0.5f, {0.1875f, 0}}, // master
+                                         MixCase {{{1, 0}, {0, 1}}, {1, 1}, {1, 1}, 0, {0, 0}})); // silent master
 
 TEST(MatrixMixerUnit, ChannelsAreNumberedAcrossBusesAndLevelsReadAsAMatrix)
 {
@@ -389,8 +386,7 @@ TEST(MatrixMixerUnit, ChannelsAreNumberedAcrossBusesAndLevelsReadAsAMatrix)
     ASSERT_EQ(mixer->setStreamFormat(UnitScope::Input, 0, AudioStreamFormat::canonical(44100, 1)), kUnitNoError);
     quint32 dimensions[2] = {0, 0};
     quint32 size = sizeof(dimensions);
-    ASSERT_EQ(mixer->getProperty(kUnitPropertyMatrixDimensions, UnitScope::Global, 0, dimensions, &size),
-              kUnitNoError);
+    ASSERT_EQ(mixer->getProperty(kUnitPropertyMatrixDimensions, UnitScope::Global, 0, dimensions, &size), kUnitNoError);
     EXPECT_EQ(dimensions[0], 3u);
     EXPECT_EQ(dimensions[1], 2u);
 
@@ -403,9 +399,9 @@ TEST(MatrixMixerUnit, ChannelsAreNumberedAcrossBusesAndLevelsReadAsAMatrix)
     size = quint32(levels.size() * sizeof(float));
     ASSERT_EQ(mixer->getProperty(kUnitPropertyMatrixLevels, UnitScope::Global, 0, levels.data(), &size), kUnitNoError);
     EXPECT_EQ(size, 12 * sizeof(float));
-    EXPECT_FLOAT_EQ(levels[2 * 3 + 1], 0.75f);  // crosspoint (2, 1)
-    EXPECT_FLOAT_EQ(levels[1 * 3 + 2], 0.5f);   // input 1 volume
-    EXPECT_FLOAT_EQ(levels[3 * 3 + 1], 0.25f);  // output 1 volume
+    EXPECT_FLOAT_EQ(levels[2 * 3 + 1], 0.75f); // crosspoint (2, 1)
+    EXPECT_FLOAT_EQ(levels[1 * 3 + 2], 0.5f); // input 1 volume
+    EXPECT_FLOAT_EQ(levels[3 * 3 + 1], 0.25f); // output 1 volume
     EXPECT_FLOAT_EQ(levels[3 * 3 + 2], 0.125f); // master
 
     EXPECT_EQ(mixer->setParameter(MatrixMixerUnit::kParamVolume, UnitScope::Input, 3, 1.0f), kUnitErrorInvalidElement);
@@ -420,9 +416,9 @@ TEST(MatrixMixerUnit, DisabledBusesAreSilentAndMeteringMeasuresLevels)
 {
     const auto component = UnitComponent::find(builtIn(kUnitTypeMixer, kUnitSubTypeMatrixMixer));
     std::shared_ptr<ProcessingUnit> mixer = component->instantiate();
-    ConstantSource source{{0.5f, 0.5f}};
+    ConstantSource source {{0.5f, 0.5f}};
     mixer->setPropertyValue(kUnitPropertySetRenderCallback, UnitScope::Input, 0,
-                            UnitRenderCallbackRecord{&ConstantSource::render, &source});
+                            UnitRenderCallbackRecord {&ConstantSource::render, &source});
     ASSERT_EQ(mixer->setPropertyValue(kUnitPropertyMeteringMode, UnitScope::Global, 0, quint32(1)), kUnitNoError);
     ASSERT_EQ(mixer->initialize(), kUnitNoError);
     for (quint32 element : {0u, (1u << 16) | 1u, 0xFFFF0000u, 0xFFFF0001u, 0xFFFFFFFFu})
@@ -432,20 +428,20 @@ TEST(MatrixMixerUnit, DisabledBusesAreSilentAndMeteringMeasuresLevels)
 
     AudioPlaneStorage storage;
     ASSERT_TRUE(storage.allocate(AudioStreamFormat::canonical(44100, 2), 32));
-    ASSERT_EQ(mixer->render(nullptr, UnitRenderTime{0, 0}, 0, 32, storage.prepare(32)), kUnitNoError);
+    ASSERT_EQ(mixer->render(nullptr, UnitRenderTime {0, 0}, 0, 32, storage.prepare(32)), kUnitNoError);
     EXPECT_FLOAT_EQ(static_cast<float *>(storage.list()[0].data)[0], 0.5f);
     float power = 0;
     ASSERT_EQ(mixer->getParameter(MatrixMixerUnit::kParamPostAveragePower, UnitScope::Output, 0, &power), kUnitNoError);
     EXPECT_NEAR(power, 20 * std::log10(0.5), 0.01);
 
     mixer->setParameter(MatrixMixerUnit::kParamEnable, UnitScope::Input, 0, 0.0f);
-    ASSERT_EQ(mixer->render(nullptr, UnitRenderTime{32, 0}, 0, 32, storage.prepare(32)), kUnitNoError);
+    ASSERT_EQ(mixer->render(nullptr, UnitRenderTime {32, 0}, 0, 32, storage.prepare(32)), kUnitNoError);
     EXPECT_FLOAT_EQ(static_cast<float *>(storage.list()[0].data)[0], 0.0f);
 
     mixer->setParameter(MatrixMixerUnit::kParamEnable, UnitScope::Input, 0, 1.0f);
     mixer->setParameter(MatrixMixerUnit::kParamEnable, UnitScope::Output, 0, 0.0f);
     UnitRenderFlags flags = 0;
-    ASSERT_EQ(mixer->render(&flags, UnitRenderTime{64, 0}, 0, 32, storage.prepare(32)), kUnitNoError);
+    ASSERT_EQ(mixer->render(&flags, UnitRenderTime {64, 0}, 0, 32, storage.prepare(32)), kUnitNoError);
     EXPECT_FLOAT_EQ(static_cast<float *>(storage.list()[1].data)[5], 0.0f);
     EXPECT_NE(flags & kUnitRenderOutputIsSilence, 0u);
     EXPECT_EQ(mixer->setParameter(MatrixMixerUnit::kParamVolume, UnitScope::Input, 0, std::nanf("")),
@@ -461,7 +457,7 @@ TEST(SplitterUnit, BothOutputsCarryTheInputPulledOncePerCycle)
     SineSource source;
     source.format = AudioStreamFormat::canonical(44100, 2);
     splitter->setPropertyValue(kUnitPropertySetRenderCallback, UnitScope::Input, 0,
-                               UnitRenderCallbackRecord{&SineSource::render, &source});
+                               UnitRenderCallbackRecord {&SineSource::render, &source});
     ASSERT_EQ(splitter->initialize(), kUnitNoError);
     EXPECT_EQ(splitter->elementCount(UnitScope::Output), 2u);
 
@@ -470,7 +466,7 @@ TEST(SplitterUnit, BothOutputsCarryTheInputPulledOncePerCycle)
     ASSERT_TRUE(first.allocate(source.format, 256));
     ASSERT_TRUE(second.allocate(source.format, 256));
     for (int cycle = 0; cycle < 3; ++cycle) {
-        const UnitRenderTime time{double(cycle * 256), 0};
+        const UnitRenderTime time {double(cycle * 256), 0};
         ASSERT_EQ(splitter->render(nullptr, time, 0, 256, first.prepare(256)), kUnitNoError);
         ASSERT_EQ(splitter->render(nullptr, time, 1, 256, second.prepare(256)), kUnitNoError);
         EXPECT_EQ(source.calls, cycle + 1);

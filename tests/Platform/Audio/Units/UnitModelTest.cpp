@@ -15,7 +15,7 @@ namespace {
 
 std::shared_ptr<ProcessingUnit> make(quint32 type, quint32 subType)
 {
-    const auto component = UnitComponent::find(UnitDescription{type, subType, kUnitManufacturerBuiltIn, 0, 0});
+    const auto component = UnitComponent::find(UnitDescription {type, subType, kUnitManufacturerBuiltIn, 0, 0});
     return component ? component->instantiate() : nullptr;
 }
 
@@ -32,11 +32,11 @@ struct NotifyLog
 
 TEST(UnitRegistry, FindsBuiltInUnitsAndTreatsZeroCodesAsWildcards)
 {
-    const auto mixer = UnitComponent::find(UnitDescription{kUnitTypeMixer, 0, 0, 0, 0});
+    const auto mixer = UnitComponent::find(UnitDescription {kUnitTypeMixer, 0, 0, 0, 0});
     ASSERT_TRUE(mixer);
     EXPECT_EQ(mixer->description().subType, kUnitSubTypeMatrixMixer);
     EXPECT_EQ(mixer->name(), QStringLiteral("Vortiq: Matrix Mixer"));
-    EXPECT_FALSE(UnitComponent::find(UnitDescription{kUnitTypeEffect, fourCharCode("none"), 0, 0, 0}));
+    EXPECT_FALSE(UnitComponent::find(UnitDescription {kUnitTypeEffect, fourCharCode("none"), 0, 0, 0}));
     UnitHandle handle;
     EXPECT_EQ(handle.open(nullptr), kUnitErrorComponentNotFound);
     EXPECT_FALSE(handle.isValid());
@@ -50,7 +50,7 @@ TEST(ProcessingUnit, RendersOnlyWhenInitialisedWithinItsSliceAndIntoFittingPlane
     SineSource source;
     source.format = AudioStreamFormat::canonical(44100, 2);
     unit->setPropertyValue(kUnitPropertySetRenderCallback, UnitScope::Input, 0,
-                           UnitRenderCallbackRecord{&SineSource::render, &source});
+                           UnitRenderCallbackRecord {&SineSource::render, &source});
     AudioPlaneStorage storage;
     ASSERT_TRUE(storage.allocate(source.format, 8192));
 
@@ -76,14 +76,14 @@ TEST(ProcessingUnit, ConnectionCopiesTheSourceFormatAndDiesWithTheSource)
     const AudioStreamFormat format = AudioStreamFormat::linearPCM(32000, 1, 16, false, true);
     ASSERT_EQ(converter->setStreamFormat(UnitScope::Output, 0, format), kUnitNoError);
     ASSERT_EQ(output->setPropertyValue(kUnitPropertyMakeConnection, UnitScope::Input, 0,
-                                       UnitConnection{converter.get(), 0, 0}),
+                                       UnitConnection {converter.get(), 0, 0}),
               kUnitNoError);
     EXPECT_EQ(output->streamFormat(UnitScope::Input, 0), format);
+    EXPECT_EQ(
+        output->setPropertyValue(kUnitPropertyMakeConnection, UnitScope::Input, 0, UnitConnection {output.get(), 0, 0}),
+        kGraphErrorInvalidConnection);
     EXPECT_EQ(output->setPropertyValue(kUnitPropertyMakeConnection, UnitScope::Input, 0,
-                                       UnitConnection{output.get(), 0, 0}),
-              kGraphErrorInvalidConnection);
-    EXPECT_EQ(output->setPropertyValue(kUnitPropertyMakeConnection, UnitScope::Input, 0,
-                                       UnitConnection{converter.get(), 3, 0}),
+                                       UnitConnection {converter.get(), 3, 0}),
               kUnitErrorInvalidElement);
 
     ASSERT_EQ(output->setStreamFormat(UnitScope::Output, 0, format), kUnitNoError);
@@ -100,7 +100,7 @@ TEST(ProcessingUnit, RenderNotificationsRunBeforeAndAfterEachRender)
     SineSource source;
     source.format = AudioStreamFormat::canonical(44100, 2);
     unit->setPropertyValue(kUnitPropertySetRenderCallback, UnitScope::Input, 0,
-                           UnitRenderCallbackRecord{&SineSource::render, &source});
+                           UnitRenderCallbackRecord {&SineSource::render, &source});
     ASSERT_EQ(unit->initialize(), kUnitNoError);
     NotifyLog log;
     ASSERT_EQ(unit->addRenderNotify(&NotifyLog::record, &log), kUnitNoError);

@@ -105,7 +105,7 @@ TEST_F(RingFixture, WrapsKeepingTheNewestFrames)
     ASSERT_EQ(store(10, 0), 0);
     ASSERT_EQ(store(10, 10), 0);
     EXPECT_EQ(bounds(), std::make_pair(qint64(4), qint64(20)));
-    EXPECT_EQ(fetch(4, 14), (std::vector<float>{14, 15, 16, 17}));
+    EXPECT_EQ(fetch(4, 14), (std::vector<float> {14, 15, 16, 17}));
     EXPECT_EQ(store(17, 20), AudioRingBuffer::kTooMuch);
 }
 
@@ -113,7 +113,7 @@ TEST_F(RingFixture, GapsReadAsSilenceAndGoingBackDiscards)
 {
     ASSERT_EQ(store(4, 0), 0);
     ASSERT_EQ(store(4, 8), 0);
-    EXPECT_EQ(fetch(12, 0), (std::vector<float>{0, 1, 2, 3, 0, 0, 0, 0, 8, 9, 10, 11}));
+    EXPECT_EQ(fetch(12, 0), (std::vector<float> {0, 1, 2, 3, 0, 0, 0, 0, 8, 9, 10, 11}));
     ASSERT_EQ(store(2, 5), 0);
     EXPECT_EQ(bounds(), std::make_pair(qint64(5), qint64(7)));
 }
@@ -123,10 +123,10 @@ TEST_F(RingFixture, FetchesOutsideTheHeldRangeReadSilenceOrAreRefused)
     ASSERT_EQ(store(16, 0), 0);
     ASSERT_EQ(store(4, 16), 0); // holds [4, 20)
     qint32 result = -1;
-    EXPECT_EQ(fetch(4, 18, &result), (std::vector<float>{18, 19, 0, 0}));
+    EXPECT_EQ(fetch(4, 18, &result), (std::vector<float> {18, 19, 0, 0}));
     EXPECT_EQ(result, AudioRingBuffer::kOK);
-    EXPECT_EQ(fetch(3, 2, &result), (std::vector<float>{0, 0, 4}));
-    EXPECT_EQ(fetch(2, 30, &result), (std::vector<float>{0, 0}));
+    EXPECT_EQ(fetch(3, 2, &result), (std::vector<float> {0, 0, 4}));
+    EXPECT_EQ(fetch(2, 30, &result), (std::vector<float> {0, 0}));
     fetch(24, 0, &result);
     EXPECT_EQ(result, AudioRingBuffer::kTooMuch);
 }
@@ -137,8 +137,8 @@ TEST(AudioRingBuffer, AReaderOnAnotherThreadSeesConsistentFrames)
     ring.Allocate(2, sizeof(float), 4096);
     constexpr int kBlocks = 4000;
     constexpr quint32 kFrames = 256;
-    std::atomic<qint64> written{0};
-    std::atomic<int> checked{0};
+    std::atomic<qint64> written {0};
+    std::atomic<int> checked {0};
     std::thread writer([&] {
         AudioPlaneStorage block;
         block.allocate(AudioStreamFormat::canonical(48000, 2), kFrames);

@@ -27,8 +27,8 @@ class MethodDetailTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QLXMethodTable::registerMethod<ValueSignature>(QStringLiteral("Counter"), QStringLiteral("value"), Kind::Instance,
-                                                       [](const Counter &c) { return c.value; });
+        QLXMethodTable::registerMethod<ValueSignature>(QStringLiteral("Counter"), QStringLiteral("value"),
+                                                       Kind::Instance, [](const Counter &c) { return c.value; });
         QLXMethodTable::registerMethod<ValueSignature>(QStringLiteral("Counter"), QStringLiteral("doubledValue"),
                                                        Kind::Instance, [](const Counter &c) { return 2 * c.value; });
         QLXMethodTable::registerMethod<QString(const Counter &)>(
@@ -40,7 +40,7 @@ protected:
                                               [] { return 1; });
     }
 
-    const Counter m_counter{21};
+    const Counter m_counter {21};
 };
 
 void expectNamedException(const std::function<void()> &call, const char *name, const QString &reason)
@@ -56,15 +56,16 @@ void expectNamedException(const std::function<void()> &call, const char *name, c
 
 TEST_F(MethodDetailTest, SwappingExchangesTheImplementationsBothWays)
 {
-    const std::shared_ptr<QLXMethodDetail> detail =
-        ObjectSwizzling::swizzleMethod(QStringLiteral("Counter"), QStringLiteral("value"), QStringLiteral("doubledValue"));
+    const std::shared_ptr<QLXMethodDetail> detail = ObjectSwizzling::swizzleMethod(
+        QStringLiteral("Counter"), QStringLiteral("value"), QStringLiteral("doubledValue"));
     EXPECT_EQ(detail->description(), QStringLiteral("[Counter value]"));
     EXPECT_TRUE(detail->forInstance());
     EXPECT_EQ(detail->encoding(), QStringLiteral("int ((anonymous namespace)::Counter const&)"));
     EXPECT_EQ(valueOf(QStringLiteral("value"), m_counter), 42);
     EXPECT_EQ(valueOf(QStringLiteral("doubledValue"), m_counter), 21);
 
-    EXPECT_TRUE(detail->swizzleWith(QLXMethodDetail::methodOnInstance(QStringLiteral("Counter"), QStringLiteral("doubledValue"))));
+    EXPECT_TRUE(detail->swizzleWith(
+        QLXMethodDetail::methodOnInstance(QStringLiteral("Counter"), QStringLiteral("doubledValue"))));
     EXPECT_EQ(valueOf(QStringLiteral("value"), m_counter), 21);
     EXPECT_FALSE(detail->swizzleWith(nullptr));
 }
@@ -82,8 +83,9 @@ TEST_F(MethodDetailTest, AMissingMethodIsNamedWithItsKind)
 {
     expectNamedException([] { QLXMethodDetail::methodOnClass(QStringLiteral("Counter"), QStringLiteral("missing")); },
                          "UnknownMethod", QStringLiteral("Cannot find static method missing on class Counter"));
-    expectNamedException([] { QLXMethodDetail::methodOnInstance(QStringLiteral("Counter"), QStringLiteral("missing")); },
-                         "UnknownMethod", QStringLiteral("Cannot find  method missing on class Counter"));
+    expectNamedException(
+        [] { QLXMethodDetail::methodOnInstance(QStringLiteral("Counter"), QStringLiteral("missing")); },
+        "UnknownMethod", QStringLiteral("Cannot find  method missing on class Counter"));
     // "zero" exists as a class method only.
     expectNamedException([] { QLXMethodDetail::methodOnInstance(QStringLiteral("Counter"), QStringLiteral("zero")); },
                          "UnknownMethod", QStringLiteral("Cannot find  method zero on class Counter"));
@@ -93,15 +95,16 @@ TEST_F(MethodDetailTest, DifferentSignaturesRefuseToSwapAndLeaveBothMethods)
 {
     const auto value = QLXMethodDetail::methodOnInstance(QStringLiteral("Counter"), QStringLiteral("value"));
     const auto label = QLXMethodDetail::methodOnInstance(QStringLiteral("Counter"), QStringLiteral("label"));
-    expectNamedException([&] { value->swizzleWith(label); }, "SignatureMismatch",
-                         QStringLiteral("Method arguments differ. Cannot replace [Counter value] with [Counter label]"));
+    expectNamedException(
+        [&] { value->swizzleWith(label); }, "SignatureMismatch",
+        QStringLiteral("Method arguments differ. Cannot replace [Counter value] with [Counter label]"));
     EXPECT_EQ(valueOf(QStringLiteral("value"), m_counter), 21);
     EXPECT_EQ((QLXMethodTable::call<QString(const Counter &)>(QStringLiteral("Counter"), QStringLiteral("label"),
                                                               Kind::Instance, m_counter)),
               QStringLiteral("21"));
     // Calling with another signature is refused the same way.
-    EXPECT_THROW(QLXMethodTable::call<int(Counter &)>(QStringLiteral("Counter"), QStringLiteral("value"), Kind::Instance,
-                                                      const_cast<Counter &>(m_counter)),
+    EXPECT_THROW(QLXMethodTable::call<int(Counter &)>(QStringLiteral("Counter"), QStringLiteral("value"),
+                                                      Kind::Instance, const_cast<Counter &>(m_counter)),
                  plat::Exception);
 }
 

@@ -42,7 +42,8 @@ void expectInvalidParameter(const std::function<void()> &call, const char *condi
         ADD_FAILURE() << "no exception for " << condition;
     } catch (const plat::Exception &exception) {
         EXPECT_EQ(exception.name(), QStringLiteral("InvalidParameter"));
-        EXPECT_EQ(exception.reason(), QStringLiteral("Invalid parameter not satisfying: %1").arg(QLatin1String(condition)));
+        EXPECT_EQ(exception.reason(),
+                  QStringLiteral("Invalid parameter not satisfying: %1").arg(QLatin1String(condition)));
     }
 }
 
@@ -67,8 +68,7 @@ TEST(ObjectSafeSelectors, RefusesNullTargetsMethodsAndCalls)
     expectInvalidParameter(
         [&] { ObjectSafeSelectors::performSelectorSafelyAfterDelay(std::make_shared<Counter>(), noMethod, 0.1, 1); },
         "method != nullptr");
-    expectInvalidParameter([] { ObjectSafeSelectors::performInvocationAfterDelay({}, 0.0); },
-                           "invocation != nullptr");
+    expectInvalidParameter([] { ObjectSafeSelectors::performInvocationAfterDelay({}, 0.0); }, "invocation != nullptr");
 }
 
 TEST(ObjectSafeSelectors, ADelayedCallRunsLaterOnTheMainQueueAndKeepsItsTargetAlive)

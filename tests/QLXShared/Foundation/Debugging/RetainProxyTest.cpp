@@ -10,15 +10,16 @@ struct TrackedScene
 };
 
 // Callers the proxy names: visible to the dynamic linker and never inlined.
-__attribute__((visibility("default"), noinline)) void retainProxyTestHoldTwice(const std::shared_ptr<RetainProxy> &proxy)
+__attribute__((visibility("default"), noinline)) void retainProxyTestHoldTwice(
+    const std::shared_ptr<RetainProxy> &proxy)
 {
     const RetainProxy::Reference first = proxy->retain();
     const RetainProxy::Reference second = first; // NOLINT: a copy is a retain
     second.get<TrackedScene>()->frames += 1;
 }
 
-__attribute__((visibility("default"), noinline)) RetainProxy::Reference
-retainProxyTestKeepOne(const std::shared_ptr<RetainProxy> &proxy)
+__attribute__((visibility("default"), noinline)) RetainProxy::Reference retainProxyTestKeepOne(
+    const std::shared_ptr<RetainProxy> &proxy)
 {
     return proxy->retain();
 }
@@ -36,7 +37,8 @@ TEST(RetainProxy, BalancedRetainsAndReleasesOfOneCallerAreForgotten)
     EXPECT_EQ(scene->frames, 1);
     EXPECT_TRUE(proxy->retainLogAsString().isEmpty());
     EXPECT_TRUE(proxy->retainLog().isEmpty());
-    EXPECT_EQ(text.count(QStringLiteral("Retain called on TrackedScene from retainProxyTestHoldTwice(")), 2) << qPrintable(text);
+    EXPECT_EQ(text.count(QStringLiteral("Retain called on TrackedScene from retainProxyTestHoldTwice(")), 2)
+        << qPrintable(text);
     EXPECT_EQ(text.count(QStringLiteral("Release called on TrackedScene from retainProxyTestHoldTwice(")), 2);
     EXPECT_EQ(text.count(QStringLiteral("Forgetting about retainProxyTestHoldTwice(")), 1);
     EXPECT_EQ(text.count(QStringLiteral("It's done\n")), 1);
@@ -54,7 +56,8 @@ TEST(RetainProxy, CallersStillHoldingReferencesAreNamed)
     EXPECT_EQ(entry.value(QStringLiteral("calls")).toInt(), 1);
     EXPECT_EQ(entry.value(QStringLiteral("methodName")).toString(), holders);
     EXPECT_FALSE(entry.value(QStringLiteral("stack")).toStringList().isEmpty());
-    EXPECT_EQ(entry.value(QStringLiteral("relevantSymbol")).toMap().value(QStringLiteral("methodName")).toString(), holders);
+    EXPECT_EQ(entry.value(QStringLiteral("relevantSymbol")).toMap().value(QStringLiteral("methodName")).toString(),
+              holders);
 }
 
 TEST(RetainProxy, TheTargetGoesWhenTheProxyIsItsLastOwner)

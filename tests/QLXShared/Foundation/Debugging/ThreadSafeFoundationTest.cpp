@@ -25,11 +25,11 @@ struct Frame
 
 TEST(ThreadSafeFoundation, ReadersAndAnOwnerShareOneHolder)
 {
-    std::atomic<int> alive{0};
+    std::atomic<int> alive {0};
     std::shared_ptr<Frame> holder;
-    std::atomic<bool> stop{false};
-    std::atomic<int> badReads{0};
-    std::atomic<long> reads{0};
+    std::atomic<bool> stop {false};
+    std::atomic<int> badReads {0};
+    std::atomic<long> reads {0};
 
     std::vector<std::thread> readers;
     for (int i = 0; i < 4; ++i) {

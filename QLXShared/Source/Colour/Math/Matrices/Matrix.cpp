@@ -9,21 +9,14 @@
 
 namespace {
 
-template <typename T>
-T inverse2x2Determinant(const T *a)
+template <typename T> T inverse2x2Determinant(const T *a) { return a[0] * a[3] - a[1] * a[2]; }
+
+template <typename T> T determinant3x3(const T *a)
 {
-    return a[0] * a[3] - a[1] * a[2];
+    return a[0] * (a[4] * a[8] - a[5] * a[7]) + a[1] * (a[5] * a[6] - a[3] * a[8]) + a[2] * (a[3] * a[7] - a[4] * a[6]);
 }
 
-template <typename T>
-T determinant3x3(const T *a)
-{
-    return a[0] * (a[4] * a[8] - a[5] * a[7]) + a[1] * (a[5] * a[6] - a[3] * a[8]) +
-           a[2] * (a[3] * a[7] - a[4] * a[6]);
-}
-
-template <typename T>
-void MatrixInverse2x2(MatrixData<T> *data)
+template <typename T> void MatrixInverse2x2(MatrixData<T> *data)
 {
     T *a = data->elements;
     const T d = inverse2x2Determinant(a);
@@ -39,8 +32,7 @@ void MatrixInverse2x2(MatrixData<T> *data)
     a[3] = r * a00;
 }
 
-template <typename T>
-void MatrixInverse3x3(MatrixData<T> *data)
+template <typename T> void MatrixInverse3x3(MatrixData<T> *data)
 {
     T *a = data->elements;
     const T a00 = a[0], a01 = a[1], a02 = a[2];
@@ -77,20 +69,17 @@ void MatrixInverse3x3(MatrixData<T> *data)
 template <typename T>
 Matrix<T>::Matrix()
     : m_data(MatrixDataCreateDefault<T>())
-{
-}
+{}
 
 template <typename T>
 Matrix<T>::Matrix(std::int64_t rows, std::int64_t cols)
     : Matrix(rows, cols, T(kMatrixDefaultTolerance), nullptr)
-{
-}
+{}
 
 template <typename T>
 Matrix<T>::Matrix(std::int64_t rows, std::int64_t cols, T tolerance)
     : Matrix(rows, cols, tolerance, nullptr)
-{
-}
+{}
 
 template <typename T>
 Matrix<T>::Matrix(std::int64_t rows, std::int64_t cols, T tolerance, const T *values)
@@ -103,40 +92,31 @@ Matrix<T>::Matrix(std::int64_t rows, std::int64_t cols, T tolerance, const T *va
 template <typename T>
 Matrix<T>::Matrix(const Matrix &other)
     : m_data(MatrixDataCreateWithCopy(other.m_data))
-{
-}
+{}
 
-template <typename T>
-Matrix<T> &Matrix<T>::operator=(const Matrix &other)
+template <typename T> Matrix<T> &Matrix<T>::operator=(const Matrix &other)
 {
     if (this != &other)
         adoptHolder(MatrixDataCreateWithCopy(other.m_data));
     return *this;
 }
 
-template <typename T>
-Matrix<T>::~Matrix()
-{
-    MatrixDataRelease(m_data);
-}
+template <typename T> Matrix<T>::~Matrix() { MatrixDataRelease(m_data); }
 
-template <typename T>
-void Matrix<T>::adoptHolder(MatrixData<T> *data)
+template <typename T> void Matrix<T>::adoptHolder(MatrixData<T> *data)
 {
     MatrixDataRelease(m_data);
     m_data = data;
 }
 
-template <typename T>
-void Matrix<T>::create(std::int64_t rows, std::int64_t cols)
+template <typename T> void Matrix<T>::create(std::int64_t rows, std::int64_t cols)
 {
     if (m_data->allocated)
         return;
     MatrixDataCreate(m_data, rows, cols, static_cast<const T *>(nullptr));
 }
 
-template <typename T>
-Matrix<T> Matrix<T>::elementWise(const Matrix &b, bool subtract) const
+template <typename T> Matrix<T> Matrix<T>::elementWise(const Matrix &b, bool subtract) const
 {
     Matrix result;
     MatrixData<T> *sum = subtract ? MatrixSubMxN(m_data, b.m_data) : MatrixAddMxN(m_data, b.m_data);
@@ -145,11 +125,9 @@ Matrix<T> Matrix<T>::elementWise(const Matrix &b, bool subtract) const
     return result;
 }
 
-template <typename T>
-Matrix<T> &Matrix<T>::elementWiseInPlace(const Matrix &b, bool subtract)
+template <typename T> Matrix<T> &Matrix<T>::elementWiseInPlace(const Matrix &b, bool subtract)
 {
-    if (!m_data->allocated || !b.m_data->allocated || m_data->rows != b.m_data->rows ||
-        m_data->cols != b.m_data->cols)
+    if (!m_data->allocated || !b.m_data->allocated || m_data->rows != b.m_data->rows || m_data->cols != b.m_data->cols)
         return *this;
     for (std::uint64_t i = 0; i < m_data->count; ++i) {
         if (subtract)
@@ -160,38 +138,20 @@ Matrix<T> &Matrix<T>::elementWiseInPlace(const Matrix &b, bool subtract)
     return *this;
 }
 
-template <typename T>
-Matrix<T> Matrix<T>::operator+(const Matrix &b) const
-{
-    return elementWise(b, false);
-}
+template <typename T> Matrix<T> Matrix<T>::operator+(const Matrix &b) const { return elementWise(b, false); }
 
-template <typename T>
-Matrix<T> Matrix<T>::operator-(const Matrix &b) const
-{
-    return elementWise(b, true);
-}
+template <typename T> Matrix<T> Matrix<T>::operator-(const Matrix &b) const { return elementWise(b, true); }
 
-template <typename T>
-Matrix<T> Matrix<T>::operator+=(const Matrix &b)
-{
-    return elementWiseInPlace(b, false);
-}
+template <typename T> Matrix<T> Matrix<T>::operator+=(const Matrix &b) { return elementWiseInPlace(b, false); }
 
-template <typename T>
-Matrix<T> Matrix<T>::operator-=(const Matrix &b)
-{
-    return elementWiseInPlace(b, true);
-}
+template <typename T> Matrix<T> Matrix<T>::operator-=(const Matrix &b) { return elementWiseInPlace(b, true); }
 
-template <typename T>
-Matrix<T> Matrix<T>::scalarResult(MatrixScalarKind kind, T s) const
+template <typename T> Matrix<T> Matrix<T>::scalarResult(MatrixScalarKind kind, T s) const
 {
     Matrix result;
     if (!m_data->allocated)
         return result;
-    MatrixData<T> *data =
-        MatrixDataCreateWithMatrixCopy(m_data->rows, m_data->cols, m_data->elements);
+    MatrixData<T> *data = MatrixDataCreateWithMatrixCopy(m_data->rows, m_data->cols, m_data->elements);
     if (!data->allocated) {
         MatrixDataRelease(data);
         return result;
@@ -207,60 +167,39 @@ Matrix<T> Matrix<T>::scalarResult(MatrixScalarKind kind, T s) const
     return result;
 }
 
-template <typename T>
-Matrix<T> Matrix<T>::operator+(T s) const
-{
-    return scalarResult(MatrixScalarKind::Add, s);
-}
+template <typename T> Matrix<T> Matrix<T>::operator+(T s) const { return scalarResult(MatrixScalarKind::Add, s); }
 
-template <typename T>
-Matrix<T> Matrix<T>::operator-(T s) const
-{
-    return scalarResult(MatrixScalarKind::Subtract, s);
-}
+template <typename T> Matrix<T> Matrix<T>::operator-(T s) const { return scalarResult(MatrixScalarKind::Subtract, s); }
 
-template <typename T>
-Matrix<T> Matrix<T>::operator*(T s) const
-{
-    return scalarResult(MatrixScalarKind::Multiply, s);
-}
+template <typename T> Matrix<T> Matrix<T>::operator*(T s) const { return scalarResult(MatrixScalarKind::Multiply, s); }
 
-template <typename T>
-Matrix<T> Matrix<T>::operator/(T s) const
-{
-    return *this * MatrixReciprocal(s);
-}
+template <typename T> Matrix<T> Matrix<T>::operator/(T s) const { return *this * MatrixReciprocal(s); }
 
-template <typename T>
-Matrix<T> Matrix<T>::operator+=(T s)
+template <typename T> Matrix<T> Matrix<T>::operator+=(T s)
 {
     MatrixScalarMxN(m_data, MatrixScalarOperation::Add, s);
     return *this;
 }
 
-template <typename T>
-Matrix<T> Matrix<T>::operator-=(T s)
+template <typename T> Matrix<T> Matrix<T>::operator-=(T s)
 {
     MatrixScalarMxN(m_data, MatrixScalarOperation::Subtract, s);
     return *this;
 }
 
-template <typename T>
-Matrix<T> Matrix<T>::operator*=(T s)
+template <typename T> Matrix<T> Matrix<T>::operator*=(T s)
 {
     MatrixScalarMxN(m_data, MatrixScalarOperation::Multiply, s);
     return *this;
 }
 
-template <typename T>
-Matrix<T> Matrix<T>::operator/=(T s)
+template <typename T> Matrix<T> Matrix<T>::operator/=(T s)
 {
     MatrixScalarMxN(m_data, MatrixScalarOperation::Multiply, MatrixReciprocal(s));
     return *this;
 }
 
-template <typename T>
-Matrix<T> Matrix<T>::operator*(const Matrix &b) const
+template <typename T> Matrix<T> Matrix<T>::operator*(const Matrix &b) const
 {
     Matrix result;
     if (MatrixData<T> *product = MatrixMultMxN(m_data, b.m_data))
@@ -268,8 +207,7 @@ Matrix<T> Matrix<T>::operator*(const Matrix &b) const
     return result;
 }
 
-template <typename T>
-Matrix<T> Matrix<T>::operator*=(const Matrix &b)
+template <typename T> Matrix<T> Matrix<T>::operator*=(const Matrix &b)
 {
     // The product is formed from a copy of this matrix, so b may be this matrix.
     const Matrix left = *this;
@@ -278,16 +216,14 @@ Matrix<T> Matrix<T>::operator*=(const Matrix &b)
     return *this;
 }
 
-template <typename T>
-T &Matrix<T>::operator()(std::int64_t row, std::int64_t col)
+template <typename T> T &Matrix<T>::operator()(std::int64_t row, std::int64_t col)
 {
     const bool rowValid = row >= 0 && row < m_data->rows;
     const bool colValid = col >= 0 && col < m_data->cols;
     if (!rowValid)
         MatrixReportError("ERROR: Row index ", row, " is outside the row bounds of this matrix!");
     else if (!colValid)
-        MatrixReportError("ERROR: Column index ", col,
-                          " is outside the column bounds of this matrix!");
+        MatrixReportError("ERROR: Column index ", col, " is outside the column bounds of this matrix!");
     if (!m_data->allocated || m_data->count == 0) {
         m_data->noElement = 0;
         return m_data->noElement;
@@ -297,8 +233,7 @@ T &Matrix<T>::operator()(std::int64_t row, std::int64_t col)
     return m_data->elements[row * m_data->cols + col];
 }
 
-template <typename T>
-T Matrix<T>::operator()(std::int64_t row, std::int64_t col) const
+template <typename T> T Matrix<T>::operator()(std::int64_t row, std::int64_t col) const
 {
     if (!m_data->allocated)
         return 0;
@@ -308,27 +243,17 @@ T Matrix<T>::operator()(std::int64_t row, std::int64_t col) const
         return fallback ? *fallback : T(0);
     }
     if (col < 0 || col >= m_data->cols) {
-        MatrixReportError("ERROR: Column index ", col,
-                          " is outside the column bounds of this matrix!");
+        MatrixReportError("ERROR: Column index ", col, " is outside the column bounds of this matrix!");
         return fallback ? *fallback : T(0);
     }
     return m_data->elements[row * m_data->cols + col];
 }
 
-template <typename T>
-T *Matrix<T>::getMatrix()
-{
-    return m_data->allocated ? m_data->elements : nullptr;
-}
+template <typename T> T *Matrix<T>::getMatrix() { return m_data->allocated ? m_data->elements : nullptr; }
 
-template <typename T>
-const T *Matrix<T>::getMatrix() const
-{
-    return m_data->allocated ? m_data->elements : nullptr;
-}
+template <typename T> const T *Matrix<T>::getMatrix() const { return m_data->allocated ? m_data->elements : nullptr; }
 
-template <typename T>
-std::unique_ptr<T[]> Matrix<T>::copyMatrix() const
+template <typename T> std::unique_ptr<T[]> Matrix<T>::copyMatrix() const
 {
     if (!m_data->allocated)
         return nullptr;
@@ -338,8 +263,7 @@ std::unique_ptr<T[]> Matrix<T>::copyMatrix() const
     return copy;
 }
 
-template <typename T>
-void Matrix<T>::setMatrix(const T *values)
+template <typename T> void Matrix<T>::setMatrix(const T *values)
 {
     if (!values || !m_data->allocated)
         return;
@@ -348,14 +272,9 @@ void Matrix<T>::setMatrix(const T *values)
     m_data->decomposed = false;
 }
 
-template <typename T>
-void Matrix<T>::setTolerance(T tolerance)
-{
-    m_data->tolerance = tolerance;
-}
+template <typename T> void Matrix<T>::setTolerance(T tolerance) { m_data->tolerance = tolerance; }
 
-template <typename T>
-Matrix<T> &Matrix<T>::transpose()
+template <typename T> Matrix<T> &Matrix<T>::transpose()
 {
     if (!m_data->allocated)
         return *this;
@@ -366,13 +285,12 @@ Matrix<T> &Matrix<T>::transpose()
     return *this;
 }
 
-template <typename T>
-Matrix<T> &Matrix<T>::transpose(const Matrix &other)
+template <typename T> Matrix<T> &Matrix<T>::transpose(const Matrix &other)
 {
     if (this == &other || (m_data->elements && m_data->elements == other.m_data->elements))
         return transpose();
-    if (!m_data->allocated || !other.m_data->allocated || m_data->rows != other.m_data->cols ||
-        m_data->cols != other.m_data->rows) {
+    if (!m_data->allocated || !other.m_data->allocated || m_data->rows != other.m_data->cols
+        || m_data->cols != other.m_data->rows) {
         MatrixReportError("ERROR: Matrix has wrong row column size for the transpose operation!");
         return *this;
     }
@@ -386,8 +304,7 @@ Matrix<T> &Matrix<T>::transpose(const Matrix &other)
     return *this;
 }
 
-template <typename T>
-T Matrix<T>::det()
+template <typename T> T Matrix<T>::det()
 {
     if (!m_data->allocated || !m_data->square)
         return 0;
@@ -398,8 +315,7 @@ T Matrix<T>::det()
     }
 }
 
-template <typename T>
-Matrix<T> &Matrix<T>::inv()
+template <typename T> Matrix<T> &Matrix<T>::inv()
 {
     if (!m_data->allocated || !m_data->square)
         return *this;
@@ -411,11 +327,7 @@ Matrix<T> &Matrix<T>::inv()
     return *this;
 }
 
-template <typename T>
-std::unique_ptr<T[]> Matrix<T>::solve(const T *b)
-{
-    return MatrixSolve(b, m_data);
-}
+template <typename T> std::unique_ptr<T[]> Matrix<T>::solve(const T *b) { return MatrixSolve(b, m_data); }
 
 template class Matrix<float>;
 template class Matrix<double>;

@@ -18,8 +18,7 @@
 #include <cstdint>
 #include <memory>
 
-template <typename T>
-class QLXSHARED_EXPORT Matrix
+template <typename T> class QLXSHARED_EXPORT Matrix
 {
 public:
     // An empty matrix (no storage), tolerance 1e-7.

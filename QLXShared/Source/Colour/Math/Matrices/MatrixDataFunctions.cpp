@@ -15,8 +15,7 @@ void MatrixWriteErrorLine(const std::string &text)
 
 namespace {
 
-template <typename U>
-U *allocateArray(std::uint64_t count)
+template <typename U> U *allocateArray(std::uint64_t count)
 {
     // A zero-length array still gets a distinct allocation, so "allocated"
     // always means every array exists.
@@ -24,8 +23,7 @@ U *allocateArray(std::uint64_t count)
 }
 
 // rows * cols and the byte counts, refusing sizes that overflow.
-bool storageSizes(std::int64_t rows, std::int64_t cols, std::uint64_t elementSize,
-                  std::uint64_t *count)
+bool storageSizes(std::int64_t rows, std::int64_t cols, std::uint64_t elementSize, std::uint64_t *count)
 {
     std::int64_t product = 0;
     if (__builtin_mul_overflow(rows, cols, &product) || product < 0)
@@ -37,8 +35,7 @@ bool storageSizes(std::int64_t rows, std::int64_t cols, std::uint64_t elementSiz
     return true;
 }
 
-template <typename T>
-void setShape(MatrixData<T> *data, std::int64_t rows, std::int64_t cols, std::uint64_t count)
+template <typename T> void setShape(MatrixData<T> *data, std::int64_t rows, std::int64_t cols, std::uint64_t count)
 {
     data->square = rows == cols;
     data->colsAboveTwo = cols > 2;
@@ -52,14 +49,12 @@ void setShape(MatrixData<T> *data, std::int64_t rows, std::int64_t cols, std::ui
     data->byteCount = count * sizeof(T);
 }
 
-template <typename T>
-bool sameShape(const MatrixData<T> *a, const MatrixData<T> *b)
+template <typename T> bool sameShape(const MatrixData<T> *a, const MatrixData<T> *b)
 {
     return a->allocated && b->allocated && a->rows == b->rows && a->cols == b->cols;
 }
 
-template <typename T>
-MatrixData<T> *elementWise(const MatrixData<T> *a, const MatrixData<T> *b, bool subtract)
+template <typename T> MatrixData<T> *elementWise(const MatrixData<T> *a, const MatrixData<T> *b, bool subtract)
 {
     if (!sameShape(a, b))
         return nullptr;
@@ -69,30 +64,26 @@ MatrixData<T> *elementWise(const MatrixData<T> *a, const MatrixData<T> *b, bool 
         return nullptr;
     }
     for (std::uint64_t i = 0; i < a->count; ++i)
-        result->elements[i] = subtract ? a->elements[i] - b->elements[i]
-                                       : a->elements[i] + b->elements[i];
+        result->elements[i] = subtract ? a->elements[i] - b->elements[i] : a->elements[i] + b->elements[i];
     return result;
 }
 
 } // namespace
 
-template <typename T>
-void MatrixDataInitialize(MatrixData<T> *data, T tolerance)
+template <typename T> void MatrixDataInitialize(MatrixData<T> *data, T tolerance)
 {
     *data = MatrixData<T>();
     data->tolerance = tolerance;
 }
 
-template <typename T>
-MatrixData<T> *MatrixDataCreateDefault()
+template <typename T> MatrixData<T> *MatrixDataCreateDefault()
 {
     auto *data = new MatrixData<T>();
     MatrixDataInitialize(data, T(kMatrixDefaultTolerance));
     return data;
 }
 
-template <typename T>
-bool MatrixDataCreate(MatrixData<T> *data, std::int64_t rows, std::int64_t cols, const T *values)
+template <typename T> bool MatrixDataCreate(MatrixData<T> *data, std::int64_t rows, std::int64_t cols, const T *values)
 {
     if (data->allocated)
         return false;
@@ -137,8 +128,7 @@ MatrixData<T> *MatrixDataCreateWithMatrixCopy(std::int64_t rows, std::int64_t co
     return data;
 }
 
-template <typename T>
-MatrixData<T> *MatrixDataCreateWithCopy(const MatrixData<T> *source)
+template <typename T> MatrixData<T> *MatrixDataCreateWithCopy(const MatrixData<T> *source)
 {
     auto *copy = new MatrixData<T>();
     MatrixDataInitialize(copy, source->tolerance);
@@ -162,8 +152,7 @@ MatrixData<T> *MatrixDataCreateWithCopy(const MatrixData<T> *source)
     return copy;
 }
 
-template <typename T>
-void MatrixDataFreeStorage(MatrixData<T> *data)
+template <typename T> void MatrixDataFreeStorage(MatrixData<T> *data)
 {
     delete[] data->pivotIndex;
     delete[] data->scratch;
@@ -173,8 +162,7 @@ void MatrixDataFreeStorage(MatrixData<T> *data)
     MatrixDataInitialize(data, data->tolerance);
 }
 
-template <typename T>
-void MatrixDataRelease(MatrixData<T> *data)
+template <typename T> void MatrixDataRelease(MatrixData<T> *data)
 {
     if (!data)
         return;
@@ -182,20 +170,17 @@ void MatrixDataRelease(MatrixData<T> *data)
     delete data;
 }
 
-template <typename T>
-MatrixData<T> *MatrixAddMxN(const MatrixData<T> *a, const MatrixData<T> *b)
+template <typename T> MatrixData<T> *MatrixAddMxN(const MatrixData<T> *a, const MatrixData<T> *b)
 {
     return elementWise(a, b, false);
 }
 
-template <typename T>
-MatrixData<T> *MatrixSubMxN(const MatrixData<T> *a, const MatrixData<T> *b)
+template <typename T> MatrixData<T> *MatrixSubMxN(const MatrixData<T> *a, const MatrixData<T> *b)
 {
     return elementWise(a, b, true);
 }
 
-template <typename T>
-MatrixData<T> *MatrixMultMxN(const MatrixData<T> *a, const MatrixData<T> *b)
+template <typename T> MatrixData<T> *MatrixMultMxN(const MatrixData<T> *a, const MatrixData<T> *b)
 {
     if (!a->allocated || !b->allocated || a->cols != b->rows)
         return nullptr;
@@ -217,8 +202,7 @@ MatrixData<T> *MatrixMultMxN(const MatrixData<T> *a, const MatrixData<T> *b)
     return result;
 }
 
-template <typename T>
-void MatrixScalarMxN(MatrixData<T> *data, MatrixScalarOperation operation, T s)
+template <typename T> void MatrixScalarMxN(MatrixData<T> *data, MatrixScalarOperation operation, T s)
 {
     if (!data->allocated)
         return;
@@ -232,8 +216,7 @@ void MatrixScalarMxN(MatrixData<T> *data, MatrixScalarOperation operation, T s)
     }
 }
 
-template <typename T>
-bool MatrixTransposeMxN(MatrixData<T> *data)
+template <typename T> bool MatrixTransposeMxN(MatrixData<T> *data)
 {
     if (!data->allocated)
         return false;
@@ -281,19 +264,18 @@ bool MatrixTransposeMxN(MatrixData<T> *data)
     return true;
 }
 
-#define QLX_MATRIX_DATA_FUNCTIONS(T)                                                             \
-    template void MatrixDataInitialize<T>(MatrixData<T> *, T);                                   \
-    template MatrixData<T> *MatrixDataCreateDefault<T>();                                        \
-    template bool MatrixDataCreate<T>(MatrixData<T> *, std::int64_t, std::int64_t, const T *);   \
-    template MatrixData<T> *MatrixDataCreateWithMatrixCopy<T>(std::int64_t, std::int64_t,         \
-                                                              const T *);                        \
-    template MatrixData<T> *MatrixDataCreateWithCopy<T>(const MatrixData<T> *);                  \
-    template void MatrixDataFreeStorage<T>(MatrixData<T> *);                                     \
-    template void MatrixDataRelease<T>(MatrixData<T> *);                                         \
-    template MatrixData<T> *MatrixAddMxN<T>(const MatrixData<T> *, const MatrixData<T> *);       \
-    template MatrixData<T> *MatrixSubMxN<T>(const MatrixData<T> *, const MatrixData<T> *);       \
-    template MatrixData<T> *MatrixMultMxN<T>(const MatrixData<T> *, const MatrixData<T> *);      \
-    template void MatrixScalarMxN<T>(MatrixData<T> *, MatrixScalarOperation, T);                 \
+#define QLX_MATRIX_DATA_FUNCTIONS(T)                                                                                   \
+    template void MatrixDataInitialize<T>(MatrixData<T> *, T);                                                         \
+    template MatrixData<T> *MatrixDataCreateDefault<T>();                                                              \
+    template bool MatrixDataCreate<T>(MatrixData<T> *, std::int64_t, std::int64_t, const T *);                         \
+    template MatrixData<T> *MatrixDataCreateWithMatrixCopy<T>(std::int64_t, std::int64_t, const T *);                  \
+    template MatrixData<T> *MatrixDataCreateWithCopy<T>(const MatrixData<T> *);                                        \
+    template void MatrixDataFreeStorage<T>(MatrixData<T> *);                                                           \
+    template void MatrixDataRelease<T>(MatrixData<T> *);                                                               \
+    template MatrixData<T> *MatrixAddMxN<T>(const MatrixData<T> *, const MatrixData<T> *);                             \
+    template MatrixData<T> *MatrixSubMxN<T>(const MatrixData<T> *, const MatrixData<T> *);                             \
+    template MatrixData<T> *MatrixMultMxN<T>(const MatrixData<T> *, const MatrixData<T> *);                            \
+    template void MatrixScalarMxN<T>(MatrixData<T> *, MatrixScalarOperation, T);                                       \
     template bool MatrixTransposeMxN<T>(MatrixData<T> *);
 
 QLX_MATRIX_DATA_FUNCTIONS(float)

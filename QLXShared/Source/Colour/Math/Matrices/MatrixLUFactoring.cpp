@@ -9,29 +9,22 @@
 
 namespace {
 
-template <typename T>
-struct Elements
+template <typename T> struct Elements
 {
     T *a;
     std::int64_t n;
     T &operator()(std::int64_t row, std::int64_t col) const { return a[row * n + col]; }
 };
 
-template <typename T>
-Elements<T> elementsOf(MatrixData<T> *data)
-{
-    return {data->elements, data->cols};
-}
+template <typename T> Elements<T> elementsOf(MatrixData<T> *data) { return {data->elements, data->cols}; }
 
-template <typename T>
-void reportFailedFactoring(const MatrixData<T> *data)
+template <typename T> void reportFailedFactoring(const MatrixData<T> *data)
 {
     MatrixReportError("ERROR: Matrix is singular, ", data->smallPivotCount,
                       " elements are of tolerance = ", data->tolerance);
 }
 
-template <typename T>
-void computeRowScales(MatrixData<T> *data)
+template <typename T> void computeRowScales(MatrixData<T> *data)
 {
     const Elements<T> a = elementsOf(data);
     for (std::int64_t i = 0; i < a.n; ++i) {
@@ -42,15 +35,13 @@ void computeRowScales(MatrixData<T> *data)
     }
 }
 
-template <typename T>
-void swapRows(const Elements<T> &a, std::int64_t first, std::int64_t second)
+template <typename T> void swapRows(const Elements<T> &a, std::int64_t first, std::int64_t second)
 {
     for (std::int64_t k = 0; k < a.n; ++k)
         std::swap(a(first, k), a(second, k));
 }
 
-template <typename T>
-void swapColumns(const Elements<T> &a, std::int64_t first, std::int64_t second)
+template <typename T> void swapColumns(const Elements<T> &a, std::int64_t first, std::int64_t second)
 {
     for (std::int64_t k = 0; k < a.n; ++k)
         std::swap(a(k, first), a(k, second));
@@ -58,8 +49,7 @@ void swapColumns(const Elements<T> &a, std::int64_t first, std::int64_t second)
 
 // The upper part of column j, then the candidates for its pivot; answers the
 // row of the largest scaled candidate (ties go to the later row).
-template <typename T>
-std::int64_t reduceColumn(MatrixData<T> *data, std::int64_t j)
+template <typename T> std::int64_t reduceColumn(MatrixData<T> *data, std::int64_t j)
 {
     const Elements<T> a = elementsOf(data);
     for (std::int64_t i = 0; i < j; ++i) {
@@ -87,8 +77,7 @@ std::int64_t reduceColumn(MatrixData<T> *data, std::int64_t j)
     return pivotRow;
 }
 
-template <typename T>
-void dividePivotColumn(MatrixData<T> *data, std::int64_t j)
+template <typename T> void dividePivotColumn(MatrixData<T> *data, std::int64_t j)
 {
     const Elements<T> a = elementsOf(data);
     const T pivot = a(j, j);
@@ -107,8 +96,7 @@ void dividePivotColumn(MatrixData<T> *data, std::int64_t j)
 }
 
 // Inverts the upper factor in place, column by column.
-template <typename T>
-void invertUpperFactor(const Elements<T> &a)
+template <typename T> void invertUpperFactor(const Elements<T> &a)
 {
     for (std::int64_t i = 0; i < a.n; ++i) {
         a(i, i) = MatrixReciprocal(a(i, i));
@@ -127,8 +115,7 @@ void invertUpperFactor(const Elements<T> &a)
 }
 
 // Solves inverse(A) L = inverse(U) for inverse(A), column by column from the right.
-template <typename T>
-void applyInverseLowerFactor(const Elements<T> &a, T *scratch)
+template <typename T> void applyInverseLowerFactor(const Elements<T> &a, T *scratch)
 {
     for (std::int64_t i = a.n - 1; i >= 0; --i) {
         for (std::int64_t j = i + 1; j < a.n; ++j) {
@@ -148,8 +135,7 @@ void applyInverseLowerFactor(const Elements<T> &a, T *scratch)
 
 } // namespace
 
-template <typename T>
-void MatrixLUDecompose(MatrixData<T> *data)
+template <typename T> void MatrixLUDecompose(MatrixData<T> *data)
 {
     data->parity = 1;
     data->smallPivotCount = 0;
@@ -169,8 +155,7 @@ void MatrixLUDecompose(MatrixData<T> *data)
     data->decomposed = true;
 }
 
-template <typename T>
-bool MatrixDecompose(MatrixData<T> *data)
+template <typename T> bool MatrixDecompose(MatrixData<T> *data)
 {
     if (data->decomposed)
         return true;
@@ -185,8 +170,7 @@ bool MatrixDecompose(MatrixData<T> *data)
     return true;
 }
 
-template <typename T>
-void MatrixRecompose(MatrixData<T> *data)
+template <typename T> void MatrixRecompose(MatrixData<T> *data)
 {
     if (!data->decomposed)
         return;
@@ -223,8 +207,7 @@ void MatrixRecompose(MatrixData<T> *data)
     MatrixDataRelease(lower);
 }
 
-template <typename T>
-void MatrixDiagonals(MatrixData<T> *data)
+template <typename T> void MatrixDiagonals(MatrixData<T> *data)
 {
     if (!data->allocated)
         return;
@@ -233,8 +216,7 @@ void MatrixDiagonals(MatrixData<T> *data)
         data->diagonal[i] = a(i, i);
 }
 
-template <typename T>
-void MatrixDiagonalProduct(const MatrixData<T> *data, T *mantissa, T *exponent)
+template <typename T> void MatrixDiagonalProduct(const MatrixData<T> *data, T *mantissa, T *exponent)
 {
     T m = 1;
     T e = 0;
@@ -265,8 +247,7 @@ void MatrixDiagonalProduct(const MatrixData<T> *data, T *mantissa, T *exponent)
     *exponent = e;
 }
 
-template <typename T>
-T MatrixDetNxN(MatrixData<T> *data)
+template <typename T> T MatrixDetNxN(MatrixData<T> *data)
 {
     if (!MatrixDecompose(data))
         return 0;
@@ -277,8 +258,7 @@ T MatrixDetNxN(MatrixData<T> *data)
     return static_cast<T>((data->parity * mantissa) * std::pow(2.0, static_cast<double>(exponent)));
 }
 
-template <typename T>
-std::unique_ptr<T[]> MatrixSolve(const T *b, MatrixData<T> *data)
+template <typename T> std::unique_ptr<T[]> MatrixSolve(const T *b, MatrixData<T> *data)
 {
     if (!b || !MatrixDecompose(data))
         return nullptr;
@@ -290,8 +270,7 @@ std::unique_ptr<T[]> MatrixSolve(const T *b, MatrixData<T> *data)
 
     for (std::int64_t i = 0; i < a.n; ++i) {
         if (std::fabs(a(i, i)) < data->tolerance) {
-            MatrixReportError("ERROR: Matrix element (", i, ",", i, ") = ", a(i, i), " < ",
-                              data->tolerance);
+            MatrixReportError("ERROR: Matrix element (", i, ",", i, ") = ", a(i, i), " < ", data->tolerance);
             return nullptr;
         }
     }
@@ -320,8 +299,7 @@ std::unique_ptr<T[]> MatrixSolve(const T *b, MatrixData<T> *data)
     return x;
 }
 
-template <typename T>
-bool MatrixInverseNxN(MatrixData<T> *data)
+template <typename T> bool MatrixInverseNxN(MatrixData<T> *data)
 {
     // Factors kept from a failed factoring have zero or tiny pivots; inverting
     // them would divide by those pivots.
@@ -343,14 +321,14 @@ bool MatrixInverseNxN(MatrixData<T> *data)
     return true;
 }
 
-#define QLX_MATRIX_LU_FUNCTIONS(T)                                                        \
-    template bool MatrixDecompose<T>(MatrixData<T> *);                                    \
-    template void MatrixLUDecompose<T>(MatrixData<T> *);                                  \
-    template void MatrixRecompose<T>(MatrixData<T> *);                                    \
-    template void MatrixDiagonals<T>(MatrixData<T> *);                                    \
-    template void MatrixDiagonalProduct<T>(const MatrixData<T> *, T *, T *);              \
-    template T MatrixDetNxN<T>(MatrixData<T> *);                                          \
-    template std::unique_ptr<T[]> MatrixSolve<T>(const T *, MatrixData<T> *);             \
+#define QLX_MATRIX_LU_FUNCTIONS(T)                                                                                     \
+    template bool MatrixDecompose<T>(MatrixData<T> *);                                                                 \
+    template void MatrixLUDecompose<T>(MatrixData<T> *);                                                               \
+    template void MatrixRecompose<T>(MatrixData<T> *);                                                                 \
+    template void MatrixDiagonals<T>(MatrixData<T> *);                                                                 \
+    template void MatrixDiagonalProduct<T>(const MatrixData<T> *, T *, T *);                                           \
+    template T MatrixDetNxN<T>(MatrixData<T> *);                                                                       \
+    template std::unique_ptr<T[]> MatrixSolve<T>(const T *, MatrixData<T> *);                                          \
     template bool MatrixInverseNxN<T>(MatrixData<T> *);
 
 QLX_MATRIX_LU_FUNCTIONS(float)

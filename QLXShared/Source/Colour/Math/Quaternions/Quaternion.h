@@ -13,8 +13,7 @@
 
 #include <cmath>
 
-template <typename T>
-class Quaternion
+template <typename T> class Quaternion
 {
 public:
     T w = 0;
@@ -28,8 +27,7 @@ public:
         , x(x)
         , y(y)
         , z(z)
-    {
-    }
+    {}
     // Vector part from an array of three values; null gives zeros.
     Quaternion(T w, const T *vectorPart)
         : w(w)
@@ -42,8 +40,7 @@ public:
     }
     Quaternion(T w, const Vector3<T> &vectorPart)
         : Quaternion(w, &vectorPart)
-    {
-    }
+    {}
     Quaternion(T w, const Vector3<T> *vectorPart)
         : w(w)
     {
@@ -55,8 +52,7 @@ public:
     }
     Quaternion(T w, const Position3<T> &vectorPart)
         : Quaternion(w, &vectorPart)
-    {
-    }
+    {}
     Quaternion(T w, const Position3<T> *vectorPart)
         : w(w)
     {
@@ -75,10 +71,8 @@ public:
     // followed by the rotation b.
     Quaternion operator^(const Quaternion &b) const
     {
-        return {b.w * w - b.x * x - b.y * y - b.z * z,
-                b.y * z - b.z * y + b.w * x + b.x * w,
-                b.z * x - b.x * z + b.w * y + b.y * w,
-                b.x * y - b.y * x + b.w * z + b.z * w};
+        return {b.w * w - b.x * x - b.y * y - b.z * z, b.y * z - b.z * y + b.w * x + b.x * w,
+                b.z * x - b.x * z + b.w * y + b.y * w, b.x * y - b.y * x + b.w * z + b.z * w};
     }
     // The four-component dot product.
     T operator*(const Quaternion &b) const { return w * b.w + x * b.x + y * b.y + z * b.z; }

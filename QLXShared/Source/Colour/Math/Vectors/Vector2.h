@@ -8,8 +8,7 @@
 
 #include <cmath>
 
-template <typename T>
-class Vector2
+template <typename T> class Vector2
 {
 public:
     T x = 0;
@@ -19,8 +18,7 @@ public:
     Vector2(T x, T y)
         : x(x)
         , y(y)
-    {
-    }
+    {}
     // From an array of two values; null gives (0, 0).
     explicit Vector2(const T *values)
     {
@@ -83,10 +81,7 @@ public:
 
     T magnitude() const { return std::sqrt(x * x + y * y); }
     // Cosine of the angle between this vector and other.
-    T cos(const Vector2 &other) const
-    {
-        return (T(1) / magnitude()) * (T(1) / other.magnitude()) * (*this * other);
-    }
+    T cos(const Vector2 &other) const { return (T(1) / magnitude()) * (T(1) / other.magnitude()) * (*this * other); }
     Vector2 normalize() const
     {
         const T scale = T(1) / magnitude();
@@ -105,10 +100,7 @@ public:
         return true;
     }
     // Component-wise distance to other.
-    Vector2 diff(const Vector2 &other) const
-    {
-        return {std::fabs(other.x - x), std::fabs(other.y - y)};
-    }
+    Vector2 diff(const Vector2 &other) const { return {std::fabs(other.x - x), std::fabs(other.y - y)}; }
     Position2<T> position() const { return {x, y}; }
     void swap()
     {

@@ -10,8 +10,7 @@
 
 #include <cmath>
 
-template <typename T>
-class Vector3
+template <typename T> class Vector3
 {
 public:
     T x = 0;
@@ -22,14 +21,12 @@ public:
     Vector3(T x, T y)
         : x(x)
         , y(y)
-    {
-    }
+    {}
     Vector3(T x, T y, T z)
         : x(x)
         , y(y)
         , z(z)
-    {
-    }
+    {}
     // From an array of three values; null gives (0, 0, 0).
     explicit Vector3(const T *values)
     {
@@ -41,8 +38,7 @@ public:
     }
     explicit Vector3(const Position2<T> &position)
         : Vector3(&position)
-    {
-    }
+    {}
     // z = 0; null gives (0, 0, 0).
     explicit Vector3(const Position2<T> *position)
     {
@@ -53,8 +49,7 @@ public:
     }
     explicit Vector3(const Position3<T> &position)
         : Vector3(&position)
-    {
-    }
+    {}
     // Null gives (0, 0, 0).
     explicit Vector3(const Position3<T> *position)
     {
@@ -66,8 +61,7 @@ public:
     }
     explicit Vector3(const Vector2<T> &vector)
         : Vector3(&vector)
-    {
-    }
+    {}
     // z = 0; null gives (0, 0, 0).
     explicit Vector3(const Vector2<T> *vector)
     {
@@ -84,10 +78,7 @@ public:
     // The dot product.
     T operator*(const Vector3 &b) const { return x * b.x + y * b.y + z * b.z; }
     // The cross product this x b.
-    Vector3 operator^(const Vector3 &b) const
-    {
-        return {y * b.z - z * b.y, z * b.x - x * b.z, x * b.y - y * b.x};
-    }
+    Vector3 operator^(const Vector3 &b) const { return {y * b.z - z * b.y, z * b.x - x * b.z, x * b.y - y * b.x}; }
 
     Vector3 operator+(T s) const { return {x + s, y + s, z + s}; }
     Vector3 operator-(T s) const { return {x - s, y - s, z - s}; }
@@ -131,10 +122,7 @@ public:
 
     T magnitude() const { return std::sqrt(x * x + y * y + z * z); }
     // Cosine and sine of the angle between this vector and other.
-    T cos(const Vector3 &other) const
-    {
-        return (T(1) / magnitude()) * (T(1) / other.magnitude()) * (*this * other);
-    }
+    T cos(const Vector3 &other) const { return (T(1) / magnitude()) * (T(1) / other.magnitude()) * (*this * other); }
     T sin(const Vector3 &other) const
     {
         return (T(1) / magnitude()) * (T(1) / other.magnitude()) * (*this ^ other).magnitude();
@@ -171,10 +159,7 @@ public:
         const Vector3 v = (b - *this).normalize();
         return (u ^ v).normalize();
     }
-    Vector3 normals(const Position3<T> &a, const Position3<T> &b) const
-    {
-        return normals(Vector3(a), Vector3(b));
-    }
+    Vector3 normals(const Position3<T> &a, const Position3<T> &b) const { return normals(Vector3(a), Vector3(b)); }
 
     // Height above the point (x, y) of the sphere of radius r about the
     // origin; 0 outside it. z plays no part.

@@ -4,8 +4,8 @@
 
 #include <new>
 
-const QStringList kSignatures{QStringLiteral("rXYZ"), QStringLiteral("gXYZ"),
-                              QStringLiteral("bXYZ"), QStringLiteral("wtpt")};
+const QStringList kSignatures {QStringLiteral("rXYZ"), QStringLiteral("gXYZ"), QStringLiteral("bXYZ"),
+                               QStringLiteral("wtpt")};
 
 namespace {
 
@@ -16,8 +16,7 @@ constexpr qsizetype kXYZTypeOneValueBytes = 20;
 std::uint32_t bigEndianWord(const QByteArray &bytes, qsizetype offset)
 {
     const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData()) + offset;
-    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) |
-           std::uint32_t(b[3]);
+    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | std::uint32_t(b[3]);
 }
 
 } // namespace
@@ -25,8 +24,7 @@ std::uint32_t bigEndianWord(const QByteArray &bytes, qsizetype offset)
 template <typename T>
 CIEXYZ<T>::CIEXYZ()
     : CIEXYZ(plat::DisplayIdentity::mainDisplayID())
-{
-}
+{}
 
 template <typename T>
 CIEXYZ<T>::CIEXYZ(plat::DisplayID displayID)
@@ -38,8 +36,7 @@ CIEXYZ<T>::CIEXYZ(plat::DisplayID displayID)
         CIEXYZSetDataForDisplay(profile);
 }
 
-template <typename T>
-CIEXYZ<T>::CIEXYZ(const ICCProfileRef &profile)
+template <typename T> CIEXYZ<T>::CIEXYZ(const ICCProfileRef &profile)
 {
     if (!profile)
         return;
@@ -48,15 +45,13 @@ CIEXYZ<T>::CIEXYZ(const ICCProfileRef &profile)
         CIEXYZSetDataForDisplay(profile);
 }
 
-template <typename T>
-CIEXYZ<T>::CIEXYZ(const CIEXYZ &other)
+template <typename T> CIEXYZ<T>::CIEXYZ(const CIEXYZ &other)
 {
     if (other.m_data)
         CIEXYZCopyData(*other.m_data);
 }
 
-template <typename T>
-CIEXYZ<T> &CIEXYZ<T>::operator=(const CIEXYZ &other)
+template <typename T> CIEXYZ<T> &CIEXYZ<T>::operator=(const CIEXYZ &other)
 {
     if (this == &other || !other.m_data)
         return *this;
@@ -65,14 +60,9 @@ CIEXYZ<T> &CIEXYZ<T>::operator=(const CIEXYZ &other)
     return *this;
 }
 
-template <typename T>
-CIEXYZ<T>::~CIEXYZ()
-{
-    CIEXYZReleaseData();
-}
+template <typename T> CIEXYZ<T>::~CIEXYZ() { CIEXYZReleaseData(); }
 
-template <typename T>
-void CIEXYZ<T>::CIEXYZCopyData(const CIEXYZData<T> &source)
+template <typename T> void CIEXYZ<T>::CIEXYZCopyData(const CIEXYZData<T> &source)
 {
     m_data = new (std::nothrow) CIEXYZData<T>();
     if (!m_data)
@@ -83,51 +73,28 @@ void CIEXYZ<T>::CIEXYZCopyData(const CIEXYZData<T> &source)
     CIEXYZCreateDictionary(kSignatures);
 }
 
-template <typename T>
-void CIEXYZ<T>::CIEXYZReleaseData()
+template <typename T> void CIEXYZ<T>::CIEXYZReleaseData()
 {
     delete m_data;
     m_data = nullptr;
 }
 
-template <typename T>
-const T *CIEXYZ<T>::row(int n) const
-{
-    return m_data ? m_data->xyz[n] : nullptr;
-}
+template <typename T> const T *CIEXYZ<T>::row(int n) const { return m_data ? m_data->xyz[n] : nullptr; }
 
-template <typename T>
-const T *CIEXYZ<T>::GetRedColorant() const
-{
-    return row(0);
-}
+template <typename T> const T *CIEXYZ<T>::GetRedColorant() const { return row(0); }
 
-template <typename T>
-const T *CIEXYZ<T>::GetGreenColorant() const
-{
-    return row(1);
-}
+template <typename T> const T *CIEXYZ<T>::GetGreenColorant() const { return row(1); }
 
-template <typename T>
-const T *CIEXYZ<T>::GetBlueColorant() const
-{
-    return row(2);
-}
+template <typename T> const T *CIEXYZ<T>::GetBlueColorant() const { return row(2); }
 
-template <typename T>
-const T *CIEXYZ<T>::GetMediaWhitePoint() const
-{
-    return row(3);
-}
+template <typename T> const T *CIEXYZ<T>::GetMediaWhitePoint() const { return row(3); }
 
-template <typename T>
-const QVariantMap *CIEXYZ<T>::GetDictionary() const
+template <typename T> const QVariantMap *CIEXYZ<T>::GetDictionary() const
 {
     return m_data && m_data->dictionary ? &*m_data->dictionary : nullptr;
 }
 
-template <typename T>
-bool CIEXYZ<T>::CIEXYZSetDataForDisplay(const ICCProfileRef &profile)
+template <typename T> bool CIEXYZ<T>::CIEXYZSetDataForDisplay(const ICCProfileRef &profile)
 {
     if (!profile || !m_data)
         return false;
@@ -140,8 +107,7 @@ bool CIEXYZ<T>::CIEXYZSetDataForDisplay(const ICCProfileRef &profile)
 }
 
 template <typename T>
-bool CIEXYZ<T>::CIEXYZGetReferenceColor(const ICCProfileRef &profile, unsigned n,
-                                         const QString &signature)
+bool CIEXYZ<T>::CIEXYZGetReferenceColor(const ICCProfileRef &profile, unsigned n, const QString &signature)
 {
     if (!profile || !m_data || n > 3)
         return false;
@@ -155,8 +121,7 @@ bool CIEXYZ<T>::CIEXYZGetReferenceColor(const ICCProfileRef &profile, unsigned n
     return true;
 }
 
-template <typename T>
-void CIEXYZ<T>::CIEXYZCreateDictionary(const QStringList &keys)
+template <typename T> void CIEXYZ<T>::CIEXYZCreateDictionary(const QStringList &keys)
 {
     if (!m_data)
         return;
@@ -170,8 +135,7 @@ void CIEXYZ<T>::CIEXYZCreateDictionary(const QStringList &keys)
     m_data->dictionary = std::move(dictionary);
 }
 
-template <typename T>
-T CIEXYZ<T>::Fixed2Float(std::uint32_t word)
+template <typename T> T CIEXYZ<T>::Fixed2Float(std::uint32_t word)
 {
     return static_cast<T>(static_cast<double>(static_cast<std::int32_t>(word)) / 65536.0);
 }

@@ -21,8 +21,7 @@
 QLXSHARED_EXPORT extern const QStringList kSignatures;
 
 // The table of four colours and the dictionary made from it.
-template <typename T>
-struct CIEXYZData
+template <typename T> struct CIEXYZData
 {
     // Rows: red, green, blue colorant, media white point; columns X, Y, Z.
     // Rows that were never read hold 0.
@@ -32,8 +31,7 @@ struct CIEXYZData
     std::optional<QVariantMap> dictionary;
 };
 
-template <typename T>
-class QLXSHARED_EXPORT CIEXYZ
+template <typename T> class QLXSHARED_EXPORT CIEXYZ
 {
 public:
     // The colorants of the main display's profile.

@@ -18,8 +18,7 @@ constexpr double kBradfordInverse[3][3] = {
 
 } // namespace
 
-template <typename T>
-BradfordAdaptation<T>::BradfordAdaptation()
+template <typename T> BradfordAdaptation<T>::BradfordAdaptation()
 {
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {

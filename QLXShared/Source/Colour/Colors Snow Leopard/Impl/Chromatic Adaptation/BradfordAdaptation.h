@@ -6,8 +6,7 @@
 // Threads: filled by the constructor and never changed; a value type.
 #include "QLXSharedExport.h"
 
-template <typename T>
-class QLXSHARED_EXPORT BradfordAdaptation
+template <typename T> class QLXSHARED_EXPORT BradfordAdaptation
 {
 public:
     BradfordAdaptation();

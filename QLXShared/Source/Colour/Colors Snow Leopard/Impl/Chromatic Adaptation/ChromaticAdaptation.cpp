@@ -5,8 +5,7 @@
 template <typename T>
 ChromaticAdaptation<T>::ChromaticAdaptation()
     : ChromaticAdaptation(plat::DisplayIdentity::mainDisplayID())
-{
-}
+{}
 
 template <typename T>
 ChromaticAdaptation<T>::ChromaticAdaptation(plat::DisplayID displayID)
@@ -32,8 +31,7 @@ ChromaticAdaptation<T>::ChromaticAdaptation(const ChromaticAdaptation &other)
         m_matrix = new (std::nothrow) Matrix<T>(*other.m_matrix);
 }
 
-template <typename T>
-ChromaticAdaptation<T> &ChromaticAdaptation<T>::operator=(const ChromaticAdaptation &other)
+template <typename T> ChromaticAdaptation<T> &ChromaticAdaptation<T>::operator=(const ChromaticAdaptation &other)
 {
     if (this == &other || !other.m_matrix)
         return *this;
@@ -44,14 +42,9 @@ ChromaticAdaptation<T> &ChromaticAdaptation<T>::operator=(const ChromaticAdaptat
     return *this;
 }
 
-template <typename T>
-ChromaticAdaptation<T>::~ChromaticAdaptation()
-{
-    delete m_matrix;
-}
+template <typename T> ChromaticAdaptation<T>::~ChromaticAdaptation() { delete m_matrix; }
 
-template <typename T>
-void ChromaticAdaptation<T>::GetMatrix()
+template <typename T> void ChromaticAdaptation<T>::GetMatrix()
 {
     if (!m_matrix)
         return;
@@ -71,11 +64,7 @@ void ChromaticAdaptation<T>::GetMatrix()
     *m_matrix = b * a;
 }
 
-template <typename T>
-const Matrix<T> *ChromaticAdaptation<T>::CAMatrix() const
-{
-    return m_matrix;
-}
+template <typename T> const Matrix<T> *ChromaticAdaptation<T>::CAMatrix() const { return m_matrix; }
 
 template class ChromaticAdaptation<float>;
 template class ChromaticAdaptation<double>;

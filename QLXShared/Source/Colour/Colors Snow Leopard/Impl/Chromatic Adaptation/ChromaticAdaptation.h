@@ -11,8 +11,7 @@
 #include "QLXShared/Source/Colour/Math/Matrices/Matrix.h"
 #include "QLXSharedExport.h"
 
-template <typename T>
-class QLXSHARED_EXPORT ChromaticAdaptation : public ConeResponseDomain<T>
+template <typename T> class QLXSHARED_EXPORT ChromaticAdaptation : public ConeResponseDomain<T>
 {
 public:
     // The 3 x 3 identity, row by row.

@@ -14,8 +14,7 @@ constexpr double kSameWhiteTolerance = 1e-4;
 template <typename T>
 ConeResponseDomain<T>::ConeResponseDomain()
     : ConeResponseDomain(plat::DisplayIdentity::mainDisplayID())
-{
-}
+{}
 
 template <typename T>
 ConeResponseDomain<T>::ConeResponseDomain(plat::DisplayID displayID)
@@ -32,8 +31,7 @@ ConeResponseDomain<T>::ConeResponseDomain(plat::DisplayID displayID)
     GetScaleVector();
 }
 
-template <typename T>
-ConeResponseDomain<T>::ConeResponseDomain(const ICCProfileRef &profile)
+template <typename T> ConeResponseDomain<T>::ConeResponseDomain(const ICCProfileRef &profile)
 {
     if (!profile)
         return;
@@ -53,8 +51,7 @@ ConeResponseDomain<T>::ConeResponseDomain(const ConeResponseDomain &other)
         m_domainData = new (std::nothrow) ConeResponseDomainData<T>(*other.m_domainData);
 }
 
-template <typename T>
-ConeResponseDomain<T> &ConeResponseDomain<T>::operator=(const ConeResponseDomain &other)
+template <typename T> ConeResponseDomain<T> &ConeResponseDomain<T>::operator=(const ConeResponseDomain &other)
 {
     if (this == &other || !other.m_domainData)
         return *this;
@@ -63,14 +60,9 @@ ConeResponseDomain<T> &ConeResponseDomain<T>::operator=(const ConeResponseDomain
     return *this;
 }
 
-template <typename T>
-ConeResponseDomain<T>::~ConeResponseDomain()
-{
-    delete m_domainData;
-}
+template <typename T> ConeResponseDomain<T>::~ConeResponseDomain() { delete m_domainData; }
 
-template <typename T>
-void ConeResponseDomain<T>::GetDstWhitePoint()
+template <typename T> void ConeResponseDomain<T>::GetDstWhitePoint()
 {
     if (!m_domainData)
         return;
@@ -81,15 +73,13 @@ void ConeResponseDomain<T>::GetDstWhitePoint()
     m_domainData->destinationWhite[2] = (T(1) - x - y) / y;
 }
 
-template <typename T>
-void ConeResponseDomain<T>::GetSrcWhitePoint(plat::DisplayID displayID)
+template <typename T> void ConeResponseDomain<T>::GetSrcWhitePoint(plat::DisplayID displayID)
 {
     if (const ICCProfileRef profile = ICCProfile::createWithDisplayID(displayID))
         GetSrcWhitePointFromProfile(profile);
 }
 
-template <typename T>
-void ConeResponseDomain<T>::GetSrcWhitePointFromProfile(const ICCProfileRef &profile)
+template <typename T> void ConeResponseDomain<T>::GetSrcWhitePointFromProfile(const ICCProfileRef &profile)
 {
     if (!m_domainData)
         return;
@@ -106,8 +96,7 @@ void ConeResponseDomain<T>::GetSrcWhitePointFromProfile(const ICCProfileRef &pro
     m_domainData->sameWhite = same;
 }
 
-template <typename T>
-void ConeResponseDomain<T>::GetScaleVector()
+template <typename T> void ConeResponseDomain<T>::GetScaleVector()
 {
     if (!m_domainData)
         return;
@@ -127,8 +116,7 @@ void ConeResponseDomain<T>::GetScaleVector()
     }
 }
 
-template <typename T>
-const T *ConeResponseDomain<T>::GetScale() const
+template <typename T> const T *ConeResponseDomain<T>::GetScale() const
 {
     return m_domainData ? m_domainData->scale : nullptr;
 }

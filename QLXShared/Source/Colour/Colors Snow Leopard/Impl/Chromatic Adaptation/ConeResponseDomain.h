@@ -11,8 +11,7 @@
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Utilities/ICCProfile.h"
 #include "QLXSharedExport.h"
 
-template <typename T>
-struct ConeResponseDomainData
+template <typename T> struct ConeResponseDomainData
 {
     T sourceWhite[3] = {};
     T destinationWhite[3] = {};
@@ -20,8 +19,7 @@ struct ConeResponseDomainData
     bool sameWhite = false;
 };
 
-template <typename T>
-class QLXSHARED_EXPORT ConeResponseDomain : public BradfordAdaptation<T>
+template <typename T> class QLXSHARED_EXPORT ConeResponseDomain : public BradfordAdaptation<T>
 {
 public:
     // The destination white as chromaticity (x, y).

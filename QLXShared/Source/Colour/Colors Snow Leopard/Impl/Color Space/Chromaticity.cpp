@@ -2,14 +2,9 @@
 
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Utilities/Logging/ErrorLine.h"
 
-template <typename T>
-Chromaticity<T>::Chromaticity(const T *chromaticities)
-{
-    SetChromaticity(chromaticities);
-}
+template <typename T> Chromaticity<T>::Chromaticity(const T *chromaticities) { SetChromaticity(chromaticities); }
 
-template <typename T>
-void Chromaticity<T>::SetChromaticity(const T *chromaticities)
+template <typename T> void Chromaticity<T>::SetChromaticity(const T *chromaticities)
 {
     if (!chromaticities)
         return;
@@ -22,27 +17,23 @@ void Chromaticity<T>::SetChromaticity(const T *chromaticities)
     }
 }
 
-template <typename T>
-bool Chromaticity<T>::validIndex(std::int64_t colour, std::int64_t coordinate) const
+template <typename T> bool Chromaticity<T>::validIndex(std::int64_t colour, std::int64_t coordinate) const
 {
     if (colour < 0 || colour > 3)
         ReportColourError(">> ERROR: Color ", colour, " is not part of the Chromaticity matrix!");
     else if (coordinate < 0 || coordinate > 2)
-        ReportColourError(">> ERROR: The coordinate ", coordinate,
-                          " is not part of the Chromaticity matrix!");
+        ReportColourError(">> ERROR: The coordinate ", coordinate, " is not part of the Chromaticity matrix!");
     else
         return true;
     return false;
 }
 
-template <typename T>
-T &Chromaticity<T>::operator()(std::int64_t colour, std::int64_t coordinate)
+template <typename T> T &Chromaticity<T>::operator()(std::int64_t colour, std::int64_t coordinate)
 {
     return validIndex(colour, coordinate) ? m_table[colour][coordinate] : m_table[0][0];
 }
 
-template <typename T>
-T Chromaticity<T>::operator()(std::int64_t colour, std::int64_t coordinate) const
+template <typename T> T Chromaticity<T>::operator()(std::int64_t colour, std::int64_t coordinate) const
 {
     return validIndex(colour, coordinate) ? m_table[colour][coordinate] : m_table[0][0];
 }

@@ -7,8 +7,7 @@
 
 #include <cstdint>
 
-template <typename T>
-class QLXSHARED_EXPORT Chromaticity
+template <typename T> class QLXSHARED_EXPORT Chromaticity
 {
 public:
     Chromaticity() = default;

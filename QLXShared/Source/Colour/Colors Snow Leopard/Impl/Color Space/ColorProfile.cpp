@@ -8,8 +8,7 @@
 template <typename T>
 ColorProfile<T>::ColorProfile()
     : ColorProfile(plat::DisplayIdentity::mainDisplayID())
-{
-}
+{}
 
 template <typename T>
 ColorProfile<T>::ColorProfile(plat::DisplayID displayID)
@@ -38,8 +37,7 @@ ColorProfile<T>::ColorProfile(const ColorProfile &other)
         m_profileData = new (std::nothrow) ColorProfileData<T>(*other.m_profileData);
 }
 
-template <typename T>
-ColorProfile<T> &ColorProfile<T>::operator=(const ColorProfile &other)
+template <typename T> ColorProfile<T> &ColorProfile<T>::operator=(const ColorProfile &other)
 {
     if (this == &other || !other.m_profileData)
         return *this;
@@ -51,14 +49,9 @@ ColorProfile<T> &ColorProfile<T>::operator=(const ColorProfile &other)
     return *this;
 }
 
-template <typename T>
-ColorProfile<T>::~ColorProfile()
-{
-    delete m_profileData;
-}
+template <typename T> ColorProfile<T>::~ColorProfile() { delete m_profileData; }
 
-template <typename T>
-void ColorProfile<T>::SetDisplayData(const ICCProfileRef &profile)
+template <typename T> void ColorProfile<T>::SetDisplayData(const ICCProfileRef &profile)
 {
     if (!profile)
         return;
@@ -66,8 +59,7 @@ void ColorProfile<T>::SetDisplayData(const ICCProfileRef &profile)
     GetDisplayPrimaries(profile);
 }
 
-template <typename T>
-void ColorProfile<T>::GetDisplayGammaFromProfile(const ICCProfileRef &profile)
+template <typename T> void ColorProfile<T>::GetDisplayGammaFromProfile(const ICCProfileRef &profile)
 {
     plat::ErrorPtr error;
     float gamma = 0;
@@ -83,8 +75,7 @@ void ColorProfile<T>::GetDisplayGammaFromProfile(const ICCProfileRef &profile)
     LogErrorDescription(error);
 }
 
-template <typename T>
-void ColorProfile<T>::GetDisplayPrimaries(const ICCProfileRef &)
+template <typename T> void ColorProfile<T>::GetDisplayPrimaries(const ICCProfileRef &)
 {
     const T *rows[4] = {this->GetRedColorant(), this->GetGreenColorant(), this->GetBlueColorant(),
                         this->GetMediaWhitePoint()};
@@ -92,8 +83,7 @@ void ColorProfile<T>::GetDisplayPrimaries(const ICCProfileRef &)
         SetDisplayPrimaries(rows[n], n);
 }
 
-template <typename T>
-void ColorProfile<T>::SetDisplayPrimaries(const T *xyz, unsigned n)
+template <typename T> void ColorProfile<T>::SetDisplayPrimaries(const T *xyz, unsigned n)
 {
     if (!xyz || n > 3 || !m_profileData)
         return;
@@ -102,14 +92,9 @@ void ColorProfile<T>::SetDisplayPrimaries(const T *xyz, unsigned n)
     m_profileData->chromaticity[2 * n + 1] = xyz[1] / s;
 }
 
-template <typename T>
-T ColorProfile<T>::GetDisplayGamma() const
-{
-    return m_profileData ? m_profileData->gamma : T(0);
-}
+template <typename T> T ColorProfile<T>::GetDisplayGamma() const { return m_profileData ? m_profileData->gamma : T(0); }
 
-template <typename T>
-const T *ColorProfile<T>::GetDisplayChromaticity() const
+template <typename T> const T *ColorProfile<T>::GetDisplayChromaticity() const
 {
     return m_profileData ? m_profileData->chromaticity : nullptr;
 }

@@ -11,8 +11,7 @@
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Color Space/ColorProfileBase.h"
 #include "QLXSharedExport.h"
 
-template <typename T>
-struct ColorProfileData
+template <typename T> struct ColorProfileData
 {
     // (x, y) of red, green, blue and white, then the gamma: the first eight
     // values serve as a list of chromaticities. Until a profile is read they
@@ -21,8 +20,7 @@ struct ColorProfileData
     T gamma = 0;
 };
 
-template <typename T>
-class QLXSHARED_EXPORT ColorProfile : public ColorProfileBase, public CIEXYZ<T>
+template <typename T> class QLXSHARED_EXPORT ColorProfile : public ColorProfileBase, public CIEXYZ<T>
 {
 public:
     // The main display's profile.

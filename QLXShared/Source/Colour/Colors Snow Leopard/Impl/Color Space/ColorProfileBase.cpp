@@ -15,8 +15,7 @@ struct ColorProfileBaseData
 
 ColorProfileBase::ColorProfileBase()
     : ColorProfileBase(plat::DisplayIdentity::mainDisplayID())
-{
-}
+{}
 
 ColorProfileBase::ColorProfileBase(plat::DisplayID displayID)
     : m_data(new (std::nothrow) ColorProfileBaseData())
@@ -54,10 +53,7 @@ ColorProfileBase &ColorProfileBase::operator=(const ColorProfileBase &other)
     return *this;
 }
 
-ColorProfileBase::~ColorProfileBase()
-{
-    delete m_data;
-}
+ColorProfileBase::~ColorProfileBase() { delete m_data; }
 
 void ColorProfileBase::ColorProfileBaseSetDataForDisplay()
 {
@@ -96,17 +92,8 @@ std::uint32_t ColorProfileBase::GetProfileDescriptionEncoding() const
     return m_data ? m_data->descriptionEncoding : kStringEncodingUTF8;
 }
 
-plat::DisplayID ColorProfileBase::GetDirectDisplayID() const
-{
-    return m_data ? m_data->displayID : 0;
-}
+plat::DisplayID ColorProfileBase::GetDirectDisplayID() const { return m_data ? m_data->displayID : 0; }
 
-ICCProfileRef ColorProfileBase::GetProfileRef() const
-{
-    return m_data ? m_data->profile : nullptr;
-}
+ICCProfileRef ColorProfileBase::GetProfileRef() const { return m_data ? m_data->profile : nullptr; }
 
-QString ColorProfileBase::GetProfileDescription() const
-{
-    return m_data ? m_data->description : QString();
-}
+QString ColorProfileBase::GetProfileDescription() const { return m_data ? m_data->description : QString(); }

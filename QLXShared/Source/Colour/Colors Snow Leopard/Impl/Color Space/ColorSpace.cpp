@@ -5,8 +5,7 @@
 template <typename T>
 ColorSpace<T>::ColorSpace()
     : ColorSpace(plat::DisplayIdentity::mainDisplayID())
-{
-}
+{}
 
 template <typename T>
 ColorSpace<T>::ColorSpace(plat::DisplayID displayID)
@@ -32,8 +31,7 @@ ColorSpace<T>::ColorSpace(const T *chromaticities)
     setUp(chromaticities);
 }
 
-template <typename T>
-void ColorSpace<T>::setUp(const T *chromaticities)
+template <typename T> void ColorSpace<T>::setUp(const T *chromaticities)
 {
     if (!ColorSpaceCreateData())
         return;
@@ -50,8 +48,7 @@ ColorSpace<T>::ColorSpace(const ColorSpace &other)
         ColorSpaceCopyData(*other.m_spaceData);
 }
 
-template <typename T>
-ColorSpace<T> &ColorSpace<T>::operator=(const ColorSpace &other)
+template <typename T> ColorSpace<T> &ColorSpace<T>::operator=(const ColorSpace &other)
 {
     if (this == &other || !other.m_spaceData)
         return *this;
@@ -62,28 +59,21 @@ ColorSpace<T> &ColorSpace<T>::operator=(const ColorSpace &other)
     return *this;
 }
 
-template <typename T>
-ColorSpace<T>::~ColorSpace()
-{
-    ColorSpaceReleaseData();
-}
+template <typename T> ColorSpace<T>::~ColorSpace() { ColorSpaceReleaseData(); }
 
-template <typename T>
-bool ColorSpace<T>::ColorSpaceCreateData()
+template <typename T> bool ColorSpace<T>::ColorSpaceCreateData()
 {
     m_spaceData = new (std::nothrow) ColorSpaceData<T>();
     return m_spaceData != nullptr;
 }
 
-template <typename T>
-void ColorSpace<T>::ColorSpaceReleaseData()
+template <typename T> void ColorSpace<T>::ColorSpaceReleaseData()
 {
     delete m_spaceData;
     m_spaceData = nullptr;
 }
 
-template <typename T>
-void ColorSpace<T>::ColorSpaceCopyData(const ColorSpaceData<T> &source)
+template <typename T> void ColorSpace<T>::ColorSpaceCopyData(const ColorSpaceData<T> &source)
 {
     m_spaceData = new (std::nothrow) ColorSpaceData<T>();
     if (!m_spaceData)
@@ -94,14 +84,12 @@ void ColorSpace<T>::ColorSpaceCopyData(const ColorSpaceData<T> &source)
     m_spaceData->inverse = source.inverse;
 }
 
-template <typename T>
-void ColorSpace<T>::ColorSpaceSetChromaticity(const T *chromaticities)
+template <typename T> void ColorSpace<T>::ColorSpaceSetChromaticity(const T *chromaticities)
 {
     this->SetChromaticity(chromaticities ? chromaticities : TRec709WorkingSpace);
 }
 
-template <typename T>
-void ColorSpace<T>::ColorSpaceSetData()
+template <typename T> void ColorSpace<T>::ColorSpaceSetData()
 {
     if (!m_spaceData)
         return;
@@ -122,8 +110,7 @@ void ColorSpace<T>::ColorSpaceSetData()
     const T whiteX = table(3, 0) / table(3, 1);
     const T whiteZ = table(3, 2) / table(3, 1);
     for (int i = 0; i < 3; ++i) {
-        const T s = primariesInverse(i, 0) * whiteX + primariesInverse(i, 1) +
-                    primariesInverse(i, 2) * whiteZ;
+        const T s = primariesInverse(i, 0) * whiteX + primariesInverse(i, 1) + primariesInverse(i, 2) * whiteZ;
         m_spaceData->scale[i] = s;
         for (int r = 0; r < 3; ++r)
             forward(r, i) = primaries(r, i) * s;
@@ -134,14 +121,12 @@ void ColorSpace<T>::ColorSpaceSetData()
     m_spaceData->inverse.inv();
 }
 
-template <typename T>
-const Matrix<T> *ColorSpace<T>::CIEMatrix() const
+template <typename T> const Matrix<T> *ColorSpace<T>::CIEMatrix() const
 {
     return m_spaceData ? &m_spaceData->forward : nullptr;
 }
 
-template <typename T>
-const Matrix<T> *ColorSpace<T>::CIEMatrixInv() const
+template <typename T> const Matrix<T> *ColorSpace<T>::CIEMatrixInv() const
 {
     return m_spaceData ? &m_spaceData->inverse : nullptr;
 }

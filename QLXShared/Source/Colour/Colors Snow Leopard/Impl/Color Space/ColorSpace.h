@@ -17,21 +17,19 @@
 #include "QLXShared/Source/Colour/Math/Matrices/Matrix.h"
 #include "QLXSharedExport.h"
 
-template <typename T>
-struct ColorSpaceData
+template <typename T> struct ColorSpaceData
 {
     T scale[3] = {}; // S of the red, green and blue primaries
     Matrix<T> forward;
     Matrix<T> inverse;
 };
 
-template <typename T>
-class QLXSHARED_EXPORT ColorSpace : public Chromaticity<T>, public ColorProfile<T>
+template <typename T> class QLXSHARED_EXPORT ColorSpace : public Chromaticity<T>, public ColorProfile<T>
 {
 public:
     // x, y of red, green, blue and white: the Rec. 709 primaries with a D65
     // white, to six places.
-    static constexpr T TRec709WorkingSpace[8] = {T(0.64), T(0.33),  T(0.30),     T(0.60),
+    static constexpr T TRec709WorkingSpace[8] = {T(0.64), T(0.33), T(0.30),     T(0.60),
                                                  T(0.15), T(0.06), T(0.312713), T(0.329016)};
 
     // The main display's colour space.

@@ -103,10 +103,7 @@ bool xyzTagLengthFits(cmsHPROFILE profile, cmsTagSignature tag)
     return size >= 20 && (size - 8) % 12 == 0;
 }
 
-bool isDeviceLink(cmsHPROFILE profile)
-{
-    return cmsGetDeviceClass(profile) == cmsSigLinkClass;
-}
+bool isDeviceLink(cmsHPROFILE profile) { return cmsGetDeviceClass(profile) == cmsSigLinkClass; }
 
 bool convertsColours(cmsHPROFILE profile)
 {
@@ -116,11 +113,10 @@ bool convertsColours(cmsHPROFILE profile)
     case cmsSigOutputClass:
     case cmsSigColorSpaceClass: {
         const cmsUInt32Number intent = cmsGetHeaderRenderingIntent(profile);
-        return cmsIsIntentSupported(profile, intent, LCMS_USED_AS_INPUT) ||
-               cmsIsIntentSupported(profile, intent, LCMS_USED_AS_OUTPUT);
+        return cmsIsIntentSupported(profile, intent, LCMS_USED_AS_INPUT)
+               || cmsIsIntentSupported(profile, intent, LCMS_USED_AS_OUTPUT);
     }
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -157,8 +153,7 @@ struct ICCProfile::Private
 
 ICCProfile::ICCProfile(std::unique_ptr<Private> d)
     : d(std::move(d))
-{
-}
+{}
 
 ICCProfile::~ICCProfile() = default;
 
@@ -170,11 +165,9 @@ ICCProfileRef ICCProfile::createWithData(const QByteArray &iccData, plat::ErrorP
         return nullptr;
     }
     if (!iccData.isEmpty())
-        d->profile = cmsOpenProfileFromMemTHR(d->context, iccData.constData(),
-                                              cmsUInt32Number(iccData.size()));
+        d->profile = cmsOpenProfileFromMemTHR(d->context, iccData.constData(), cmsUInt32Number(iccData.size()));
     if (!d->profile) {
-        plat::fail(error, makeError(kICCProfileCannotOpen,
-                                    QStringLiteral("The data is not an ICC profile"),
+        plat::fail(error, makeError(kICCProfileCannotOpen, QStringLiteral("The data is not an ICC profile"),
                                     d->takeMessages()));
         return nullptr;
     }
@@ -224,8 +217,7 @@ ICCProfileRef ICCProfile::createMutableCopy(plat::ErrorPtr *error) const
         messages = d->takeMessages();
     }
     if (bytes.isEmpty()) {
-        plat::fail(error, makeError(kICCProfileCannotWrite,
-                                    QStringLiteral("The profile cannot be written"), messages));
+        plat::fail(error, makeError(kICCProfileCannotWrite, QStringLiteral("The profile cannot be written"), messages));
         return nullptr;
     }
     return createWithData(bytes, error);
@@ -233,7 +225,7 @@ ICCProfileRef ICCProfile::createMutableCopy(plat::ErrorPtr *error) const
 
 std::optional<QByteArray> ICCProfile::copyTag(const QString &signature) const
 {
-    cmsTagSignature tag{};
+    cmsTagSignature tag {};
     if (!signatureFromText(signature, &tag))
         return std::nullopt;
     const std::lock_guard<std::mutex> lock(d->mutex);
@@ -254,8 +246,7 @@ std::optional<QByteArray> ICCProfile::copyTag(const QString &signature) const
 QString ICCProfile::copyDescriptionString() const
 {
     const std::lock_guard<std::mutex> lock(d->mutex);
-    const cmsUInt32Number bytes =
-        cmsGetProfileInfo(d->profile, cmsInfoDescription, "en", "US", nullptr, 0);
+    const cmsUInt32Number bytes = cmsGetProfileInfo(d->profile, cmsInfoDescription, "en", "US", nullptr, 0);
     QString description;
     if (bytes > 0) {
         std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 1, L'\0');
@@ -324,13 +315,13 @@ bool ICCProfile::verify(plat::ErrorPtr *errors, plat::ErrorPtr *warnings) const
     }
 
     if (errors)
-        *errors = problems.isEmpty() ? nullptr
-                                     : makeError(kICCProfileVerifyErrors,
-                                                 QStringLiteral("Profile verification failed"), problems);
+        *errors = problems.isEmpty()
+                      ? nullptr
+                      : makeError(kICCProfileVerifyErrors, QStringLiteral("Profile verification failed"), problems);
     if (warnings)
-        *warnings = notes.isEmpty() ? nullptr
-                                    : makeError(kICCProfileVerifyWarnings,
-                                                QStringLiteral("Profile verification warnings"), notes);
+        *warnings = notes.isEmpty()
+                        ? nullptr
+                        : makeError(kICCProfileVerifyWarnings, QStringLiteral("Profile verification warnings"), notes);
     return problems.isEmpty();
 }
 
@@ -355,8 +346,7 @@ float ICCProfile::estimateGamma(plat::ErrorPtr *error) const
     }
     const QStringList messages = d->takeMessages();
     if (!estimated) {
-        plat::fail(error, makeError(kICCProfileNoGamma,
-                                    QStringLiteral("The gamma of the profile cannot be estimated"),
+        plat::fail(error, makeError(kICCProfileNoGamma, QStringLiteral("The gamma of the profile cannot be estimated"),
                                     messages));
         return 0;
     }
@@ -367,8 +357,8 @@ float ICCProfile::estimateGammaWithDisplayID(plat::DisplayID displayID, plat::Er
 {
     const ICCProfileRef profile = createWithDisplayID(displayID);
     if (!profile) {
-        plat::fail(error, makeError(kICCProfileNoDisplayProfile,
-                                    QStringLiteral("No display has the ID %1").arg(displayID)));
+        plat::fail(error,
+                   makeError(kICCProfileNoDisplayProfile, QStringLiteral("No display has the ID %1").arg(displayID)));
         return 0;
     }
     return profile->estimateGamma(error);

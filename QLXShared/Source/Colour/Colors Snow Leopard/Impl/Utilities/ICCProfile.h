@@ -22,12 +22,12 @@ using ICCProfileRef = std::shared_ptr<ICCProfile>;
 // Domain and codes of the errors of this class.
 QLXSHARED_EXPORT extern const QString kICCProfileErrorDomain;
 enum ICCProfileErrorCode : qint64 {
-    kICCProfileCannotOpen = 1,      // the bytes are not a profile LittleCMS reads
-    kICCProfileCannotWrite = 2,     // the profile cannot be written out (copy, verify)
-    kICCProfileNoGamma = 3,         // no gamma can be estimated
+    kICCProfileCannotOpen = 1, // the bytes are not a profile LittleCMS reads
+    kICCProfileCannotWrite = 2, // the profile cannot be written out (copy, verify)
+    kICCProfileNoGamma = 3, // no gamma can be estimated
     kICCProfileNoDisplayProfile = 4, // the display is unknown
-    kICCProfileVerifyErrors = 5,    // verification found problems that stop its use
-    kICCProfileVerifyWarnings = 6,  // verification found problems that do not
+    kICCProfileVerifyErrors = 5, // verification found problems that stop its use
+    kICCProfileVerifyWarnings = 6, // verification found problems that do not
 };
 
 class QLXSHARED_EXPORT ICCProfile

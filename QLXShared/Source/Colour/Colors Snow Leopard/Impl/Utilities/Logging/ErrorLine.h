@@ -7,8 +7,7 @@
 
 void WriteErrorLine(const std::string &text);
 
-template <typename... Parts>
-void ReportColourError(const Parts &...parts)
+template <typename... Parts> void ReportColourError(const Parts &...parts)
 {
     std::ostringstream line;
     (line << ... << parts);
