@@ -134,9 +134,10 @@ double sampleRate(quint32 objectID)
     return rate;
 }
 
-int inputChannels(quint32 objectID)
+// The channels of a device's streams on one side.
+int streamChannels(quint32 objectID, quint32 scope)
 {
-    const PropertyAddress address {selector::kStreamConfiguration, kScopeInput, kElementMaster};
+    const PropertyAddress address {selector::kStreamConfiguration, scope, kElementMaster};
     quint32 size = 0;
     if (AudioHardware::getPropertyDataSize(objectID, address, 0, nullptr, &size) != kHardwareNoError
         || size < sizeof(HardwareBufferList))
@@ -150,6 +151,8 @@ int inputChannels(quint32 objectID)
         channels += int(list->buffers[i].channelCount);
     return channels;
 }
+
+int inputChannels(quint32 objectID) { return streamChannels(objectID, kScopeInput); }
 
 quintptr startRecording(quint32 objectID, BlockHandler handler, void *client, qint32 *status)
 {
@@ -216,22 +219,7 @@ quint32 outputDeviceForUID(const QString &uniqueID)
     return id;
 }
 
-int outputChannels(quint32 objectID)
-{
-    const PropertyAddress address {selector::kStreamConfiguration, kScopeOutput, kElementMaster};
-    quint32 size = 0;
-    if (AudioHardware::getPropertyDataSize(objectID, address, 0, nullptr, &size) != kHardwareNoError
-        || size < sizeof(HardwareBufferList))
-        return 0;
-    std::vector<char> storage(size);
-    if (AudioHardware::getPropertyData(objectID, address, 0, nullptr, &size, storage.data()) != kHardwareNoError)
-        return 0;
-    const auto *list = reinterpret_cast<const HardwareBufferList *>(storage.data());
-    int channels = 0;
-    for (quint32 i = 0; i < list->numberBuffers && hardwareBufferListByteSize(i + 1) <= size; ++i)
-        channels += int(list->buffers[i].channelCount);
-    return channels;
-}
+int outputChannels(quint32 objectID) { return streamChannels(objectID, kScopeOutput); }
 
 quintptr startPlayback(quint32 objectID, FillHandler handler, void *client, qint32 *status)
 {
