@@ -1,4 +1,5 @@
 #include "QLXSharedModern/BlackWindow/NormalPopupCell.h"
+#include "QLXSharedModern/BlackWindow/PopupListWindowWatch.h"
 
 #include <QtCore/QEvent>
 #include <QtWidgets/QAbstractItemView>
@@ -27,14 +28,7 @@ void NormalPopupCell::setCustomUndoTrackingTarget(const std::weak_ptr<ZephroCust
     auto *combo = qobject_cast<QComboBox *>(controlView());
     if (!combo)
         return;
-    // The list's window: watched for opening.
-    QWidget *container = combo->view() ? combo->view()->window() : nullptr;
-    if (container && container != m_menuContainer) {
-        if (m_menuContainer)
-            m_menuContainer->removeEventFilter(this);
-        m_menuContainer = container;
-        container->installEventFilter(this);
-    }
+    popup_list_window::watch(combo, m_menuContainer, this);
     m_followsMenu = true;
 }
 

@@ -22,7 +22,7 @@ namespace plat::audio::pulse {
 
 PLAT_AUDIO_EXPORT AudioStreamFormat streamFormatOfSampleSpec(const pa_sample_spec &spec);
 
-// 32-bit float, interleaved, packed, at the spec's rate and channel count:
+// 32-bit float, interleaved, packed, at the sample spec's rate and channel count:
 // the format every stream of ours exchanges with the server.
 PLAT_AUDIO_EXPORT AudioStreamFormat floatStreamFormatOfSampleSpec(const pa_sample_spec &spec);
 

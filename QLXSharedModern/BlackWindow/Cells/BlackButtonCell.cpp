@@ -433,22 +433,7 @@ void BlackButtonCell::drawRoundRectButtonInFrame(QPainter &painter, const QRectF
 {
     const ButtonRects rects = roundRectRects(frame, controlSize());
     reportButtonState();
-    const QPainterPath path = qlx_dark_drawing::capsulePath(rects.shape, 0.5);
-    const QLXHUDGradientThemeRef hud = QLXHUDThemeManager::sharedThemeManager().themeForKey(m_themeKey);
-    const bool enabled = controlView() && controlView()->isEnabled();
-    QPen darkPen(blackButtonValidColour(hud->darkStrokeColor()));
-    darkPen.setWidthF(1);
-    qlx_dark_drawing::strokePathWithShadow(painter, path, darkPen, enabled ? hud->dropShadow() : QLXShadowRef());
-    const HUDFill fill = hudFillChoice(enabled, m_showsStateBy, m_highlightsBy, state(), isHighlighted());
-    qlx_dark_drawing::fillPathWithGradient(painter, path, blackButtonHudGradient(*hud, fill, false), 90);
-    QPen pen(blackButtonValidColour(hud->strokeColor()));
-    pen.setWidthF(1);
-    painter.strokePath(path, pen);
-    const QAbstractButton *b = button();
-    if (m_imagePosition != kImageOnly)
-        drawTitle(painter, b ? b->text() : QString(), rects.title);
-    if (m_imagePosition != kNoImage)
-        drawImage(painter, b ? b->icon() : QIcon(), rects.image);
+    drawHudBezel(painter, qlx_dark_drawing::capsulePath(rects.shape, 0.5), rects, false);
 }
 
 void BlackButtonCell::drawSmallSquareButtonInFrame(QPainter &painter, const QRectF &frame)
@@ -456,13 +441,19 @@ void BlackButtonCell::drawSmallSquareButtonInFrame(QPainter &painter, const QRec
     const ButtonRects rects = smallSquareRects(frame, controlView() ? controlView()->height() : -1.0);
     QPainterPath path;
     path.addRect(rects.shape);
+    drawHudBezel(painter, path, rects, true);
+}
+
+void BlackButtonCell::drawHudBezel(QPainter &painter, const QPainterPath &path, const ButtonRects &rects,
+                                   bool squareGradient)
+{
     const QLXHUDGradientThemeRef hud = QLXHUDThemeManager::sharedThemeManager().themeForKey(m_themeKey);
     const bool enabled = controlView() && controlView()->isEnabled();
     QPen darkPen(blackButtonValidColour(hud->darkStrokeColor()));
     darkPen.setWidthF(1);
     qlx_dark_drawing::strokePathWithShadow(painter, path, darkPen, enabled ? hud->dropShadow() : QLXShadowRef());
     const HUDFill fill = hudFillChoice(enabled, m_showsStateBy, m_highlightsBy, state(), isHighlighted());
-    qlx_dark_drawing::fillPathWithGradient(painter, path, blackButtonHudGradient(*hud, fill, true), 90);
+    qlx_dark_drawing::fillPathWithGradient(painter, path, blackButtonHudGradient(*hud, fill, squareGradient), 90);
     QPen pen(blackButtonValidColour(hud->strokeColor()));
     pen.setWidthF(1);
     painter.strokePath(path, pen);

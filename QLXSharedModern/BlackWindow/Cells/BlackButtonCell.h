@@ -28,6 +28,7 @@
 #include <memory>
 
 class QAbstractButton;
+class QPainterPath;
 
 namespace plat {
 class KeyedArchiver;
@@ -231,6 +232,10 @@ public:
     void drawTexturedRoundedButtonInFrame(QPainter &painter, const QRectF &frame);
     void drawRoundRectButtonInFrame(QPainter &painter, const QRectF &frame);
     void drawSmallSquareButtonInFrame(QPainter &painter, const QRectF &frame);
+    // The heads-up bezel shared by round-rect and small-square buttons:
+    // shadowed dark rim, state gradient, light rim, then title and image.
+    void drawHudBezel(QPainter &painter, const QPainterPath &path, const black_button_geometry::ButtonRects &rects,
+                      bool squareGradient);
     void drawRoundedButtonInFrame(QPainter &painter, const QRectF &frame);
     void drawCheckInFrame(QPainter &painter, const QRectF &frame, bool isRadio);
     void drawRecessedButtonInFrame(QPainter &painter, const QRectF &frame);

@@ -1,4 +1,5 @@
 #include "QLXSharedModern/BlackWindow/Cells/BlackPopupCell.h"
+#include "QLXSharedModern/BlackWindow/PopupListWindowWatch.h"
 
 #include "QLXSharedModern/AppKit/ControlSize.h"
 #include "QLXSharedModern/BlackWindow/Cells/BlackButtonCell.h"
@@ -187,13 +188,7 @@ void BlackPopupCell::setCustomUndoTrackingTarget(const std::weak_ptr<ZephroCusto
     QComboBox *combo = popUp();
     if (!combo)
         return;
-    QWidget *container = combo->view() ? combo->view()->window() : nullptr;
-    if (container && container != m_menuContainer) {
-        if (m_menuContainer)
-            m_menuContainer->removeEventFilter(this);
-        m_menuContainer = container;
-        container->installEventFilter(this);
-    }
+    popup_list_window::watch(combo, m_menuContainer, this);
     m_followsMenu = true;
 }
 
