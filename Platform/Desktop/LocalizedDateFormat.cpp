@@ -27,19 +27,15 @@ QString withoutZone(QString pattern)
 QString datePattern(DateFormatStyle style, const QLocale &locale)
 {
     switch (style) {
-    case DateFormatStyle::None:
-        return QString();
-    case DateFormatStyle::Short:
-        return locale.dateFormat(QLocale::ShortFormat);
+    case DateFormatStyle::None: return QString();
+    case DateFormatStyle::Short: return locale.dateFormat(QLocale::ShortFormat);
     case DateFormatStyle::Medium: {
         QString pattern = withoutWeekday(locale.dateFormat(QLocale::LongFormat));
         pattern.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
         return pattern;
     }
-    case DateFormatStyle::Long:
-        return withoutWeekday(locale.dateFormat(QLocale::LongFormat));
-    case DateFormatStyle::Full:
-        return locale.dateFormat(QLocale::LongFormat);
+    case DateFormatStyle::Long: return withoutWeekday(locale.dateFormat(QLocale::LongFormat));
+    case DateFormatStyle::Full: return locale.dateFormat(QLocale::LongFormat);
     }
     return QString();
 }
@@ -47,15 +43,11 @@ QString datePattern(DateFormatStyle style, const QLocale &locale)
 QString timePattern(DateFormatStyle style, const QLocale &locale)
 {
     switch (style) {
-    case DateFormatStyle::None:
-        return QString();
-    case DateFormatStyle::Short:
-        return locale.timeFormat(QLocale::ShortFormat);
-    case DateFormatStyle::Medium:
-        return withoutZone(locale.timeFormat(QLocale::LongFormat));
+    case DateFormatStyle::None: return QString();
+    case DateFormatStyle::Short: return locale.timeFormat(QLocale::ShortFormat);
+    case DateFormatStyle::Medium: return withoutZone(locale.timeFormat(QLocale::LongFormat));
     case DateFormatStyle::Long:
-    case DateFormatStyle::Full:
-        return locale.timeFormat(QLocale::LongFormat);
+    case DateFormatStyle::Full: return locale.timeFormat(QLocale::LongFormat);
     }
     return QString();
 }
@@ -66,8 +58,9 @@ QString localizedDateString(const QDateTime &dateTime, DateFormatStyle dateStyle
     if (!dateTime.isValid())
         return QString();
     const QDateTime local = dateTime.toLocalTime();
-    const QString date = dateStyle == DateFormatStyle::None ? QString()
-                                                            : locale.toString(local.date(), datePattern(dateStyle, locale));
+    const QString date = dateStyle == DateFormatStyle::None
+                             ? QString()
+                             : locale.toString(local.date(), datePattern(dateStyle, locale));
     const QString time = timeStyle == DateFormatStyle::None ? QString()
                                                             : locale.toString(local, timePattern(timeStyle, locale));
     if (date.isEmpty() || time.isEmpty())

@@ -50,7 +50,8 @@ void Opener::setShared(std::shared_ptr<Opener> opener)
 bool Opener::isBrowsable(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+    return url.isValid() && !url.host().isEmpty()
+           && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
 }
 
 bool DesktopOpener::openFile(const QString &path)
@@ -81,10 +82,7 @@ bool DesktopOpener::revealInFileManager(const QStringList &paths)
     return true;
 }
 
-bool DesktopOpener::openInBrowser(const QUrl &url)
-{
-    return isBrowsable(url) && QDesktopServices::openUrl(url);
-}
+bool DesktopOpener::openInBrowser(const QUrl &url) { return isBrowsable(url) && QDesktopServices::openUrl(url); }
 
 bool RecordingOpener::openFile(const QString &path)
 {

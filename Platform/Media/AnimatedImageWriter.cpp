@@ -157,8 +157,8 @@ std::unique_ptr<AnimatedImageWriter> AnimatedImageWriter::create(const QString &
                                            + QStringLiteral(".XXXXXX"));
     const int descriptor = ::mkstemp(pattern.data());
     if (descriptor < 0) {
-        plat::fail(error, writerError(kCannotWrite, plat::format("Cannot write into the folder of \"%@\"", path),
-                                      path));
+        plat::fail(error,
+                   writerError(kCannotWrite, plat::format("Cannot write into the folder of \"%@\"", path), path));
         return nullptr;
     }
     ::close(descriptor);
@@ -195,15 +195,13 @@ void AnimatedImageWriter::abort()
 namespace {
 
 // buffer (BGRA) -> split -> palettegen (one palette per picture) -> paletteuse (new palette each time) -> sink
-bool buildPaletteGraph(AVFilterGraph *graph, int width, int height, AVFilterContext **source,
-                       AVFilterContext **sink)
+bool buildPaletteGraph(AVFilterGraph *graph, int width, int height, AVFilterContext **source, AVFilterContext **sink)
 {
-    const QByteArray arguments =
-        QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=1/100:pixel_aspect=1/1")
-            .arg(width)
-            .arg(height)
-            .arg(static_cast<int>(AV_PIX_FMT_BGRA))
-            .toLatin1();
+    const QByteArray arguments = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=1/100:pixel_aspect=1/1")
+                                     .arg(width)
+                                     .arg(height)
+                                     .arg(static_cast<int>(AV_PIX_FMT_BGRA))
+                                     .toLatin1();
     if (avfilter_graph_create_filter(source, avfilter_get_by_name("buffer"), "in", arguments.constData(), nullptr,
                                      graph)
             < 0
@@ -242,8 +240,8 @@ bool AnimatedImageWriter::addImage(const PixelBufferPtr &image, ErrorPtr *error)
     }
     Encoder &e = *m_encoder;
     if (image->width() != e.width || image->height() != e.height)
-        return fail(error, plat::format("A picture of %dx%d in an animation of %dx%d", image->width(),
-                                        image->height(), e.width, e.height));
+        return fail(error, plat::format("A picture of %dx%d in an animation of %dx%d", image->width(), image->height(),
+                                        e.width, e.height));
     PixelBufferPtr bgra = image;
     if (image->pixelFormatType() != kPixelFormat32BGRA) {
         bgra = image->copyConverted(kPixelFormat32BGRA, error);
@@ -254,7 +252,8 @@ bool AnimatedImageWriter::addImage(const PixelBufferPtr &image, ErrorPtr *error)
     if (!frame)
         return false;
     frame->pts = m_imageCount * e.step;
-    const bool sent = m_format == Format::GIF ? filterAndEncode(frame.get(), error) : convertAndEncode(frame.get(), error);
+    const bool sent = m_format == Format::GIF ? filterAndEncode(frame.get(), error)
+                                              : convertAndEncode(frame.get(), error);
     if (sent)
         ++m_imageCount;
     return sent;
@@ -415,8 +414,8 @@ bool AnimatedImageWriter::finish(ErrorPtr *error)
         return failAndAbort(plat::format("Cannot finish \"%@\" (%@)", m_temporaryPath, ffmpegText(status)));
     avio_closep(&e.muxer->pb);
     m_encoder.reset();
-    QFile::setPermissions(m_temporaryPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                               | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::setPermissions(m_temporaryPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                               | QFileDevice::ReadOther);
     if (!moveWithoutReplacing(m_temporaryPath, m_path)) {
         const bool exists = errno == EEXIST || somethingAt(m_path);
         return failAndAbort(exists ? plat::format("\"%@\" exists already", m_path)

@@ -95,8 +95,7 @@ void AnimatedGIFAndPNGEncoder::reportFailure(const std::shared_ptr<Session> &ses
     });
 }
 
-void AnimatedGIFAndPNGEncoder::startEncoding(const QUrl &movieURL, const QUrl &toAnimatedGIF,
-                                             CompletionHandler handler)
+void AnimatedGIFAndPNGEncoder::startEncoding(const QUrl &movieURL, const QUrl &toAnimatedGIF, CompletionHandler handler)
 {
     auto session = std::make_shared<Session>();
     session->owner = this;
@@ -110,8 +109,8 @@ void AnimatedGIFAndPNGEncoder::startEncoding(const QUrl &movieURL, const QUrl &t
     m_session = session;
 
     if (m_encoderType == plat::kImageTypePNG && pngUnsupportedHere()) {
-        const plat::ErrorPtr error =
-            encoderError(QStringLiteral("Animated PNG encoding is only supported on 10.10 and later"));
+        const plat::ErrorPtr error = encoderError(
+            QStringLiteral("Animated PNG encoding is only supported on 10.10 and later"));
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "%@", error);
         reportFailure(session, error);
         return;
@@ -126,8 +125,8 @@ void AnimatedGIFAndPNGEncoder::startEncoding(const QUrl &movieURL, const QUrl &t
     }
     const double rate = m_frameRate;
     if (!(rate > 0.0) || !std::isfinite(rate)) {
-        reportFailure(session, encoderError(plat::format("Cannot make an animated image at %f pictures per second.",
-                                                         rate)));
+        reportFailure(session,
+                      encoderError(plat::format("Cannot make an animated image at %f pictures per second.", rate)));
         return;
     }
     const double duration = asset->duration().isNumeric() ? asset->duration().seconds() : 0.0;
@@ -147,10 +146,11 @@ void AnimatedGIFAndPNGEncoder::startEncoding(const QUrl &movieURL, const QUrl &t
     pipeline->output = toAnimatedGIF;
     pipeline->count = count;
     const QString outputPath = toAnimatedGIF.toLocalFile();
-    pipeline->writer = outputPath.isEmpty() ? nullptr
-                                            : plat::AnimatedImageWriter::create(
-                                                  outputPath, format.value_or(plat::AnimatedImageWriter::Format::GIF),
-                                                  static_cast<double>(delay), &error);
+    pipeline->writer = outputPath.isEmpty()
+                           ? nullptr
+                           : plat::AnimatedImageWriter::create(outputPath,
+                                                               format.value_or(plat::AnimatedImageWriter::Format::GIF),
+                                                               static_cast<double>(delay), &error);
     if (!pipeline->writer) {
         reportFailure(session, error ? error : encoderError(QStringLiteral("The animated image needs a file URL.")));
         return;
@@ -183,9 +183,9 @@ void AnimatedGIFAndPNGEncoder::startEncoding(const QUrl &movieURL, const QUrl &t
         reportFailure(session, cause ? cause : encoderError(QStringLiteral("A picture could not be made.")));
     };
     generator->generateImagesAsynchronouslyForTimes(
-        std::move(times), [pipeline, post, fail](const plat::MediaTime &, const plat::PixelBufferPtr &image,
-                                                 const plat::MediaTime &, plat::ImageGenerator::Result result,
-                                                 const plat::ErrorPtr &pictureError) {
+        std::move(times),
+        [pipeline, post, fail](const plat::MediaTime &, const plat::PixelBufferPtr &image, const plat::MediaTime &,
+                               plat::ImageGenerator::Result result, const plat::ErrorPtr &pictureError) {
             Pipeline &p = *pipeline;
             ++p.delivered;
             if (!p.failed && result == plat::ImageGenerator::Result::Succeeded) {

@@ -44,8 +44,8 @@ using publication_texts::localized;
 
 namespace {
 
-[[maybe_unused]] const bool kRegisteredWhenLoaded =
-    plat::ArchiveClassRegistry::shared().registerClass<ExportOption>(ExportOption::kArchiveClassName);
+[[maybe_unused]] const bool kRegisteredWhenLoaded = plat::ArchiveClassRegistry::shared().registerClass<ExportOption>(
+    ExportOption::kArchiveClassName);
 
 const QString kPresetKey = QStringLiteral("_avExportSessionPreset");
 const QString kWidthKey = QStringLiteral("_size.width");
@@ -154,9 +154,9 @@ void ExportOption::formatSpecificLabel()
 {
     const float rate = fps();
     const int wholeRate = std::isfinite(rate) ? static_cast<int>(rate) : 0;
-    m_popUpDescription = plat::format(localized(QStringLiteral("Specific Export Description"),
-                                                QStringLiteral("%d x %d, %dfps")),
-                                      static_cast<int>(m_size.width()), static_cast<int>(m_size.height()), wholeRate);
+    m_popUpDescription = plat::format(
+        localized(QStringLiteral("Specific Export Description"), QStringLiteral("%d x %d, %dfps")),
+        static_cast<int>(m_size.width()), static_cast<int>(m_size.height()), wholeRate);
 }
 
 ExportOptionPtr ExportOption::optionWithSize(const QSizeF &size, float fps, const QString &avfCodec,
@@ -215,9 +215,12 @@ ExportOptionPtr ExportOption::initWithExportPreset(const QString &preset, const 
     option->m_avfCodec = avfCodec;
     option->setIdentifier(preset);
     option->deriveFrameSizeFromExportSessionPresetName();
-    static const QStringList moviePresets = {kExportPreset640x480,          kExportPreset960x540,
-                                             kExportPreset1280x720,         kExportPreset1920x1080,
-                                             avf_AVAssetExportPreset3840x2160, kExportPresetAppleProRes422LPCM};
+    static const QStringList moviePresets = {kExportPreset640x480,
+                                             kExportPreset960x540,
+                                             kExportPreset1280x720,
+                                             kExportPreset1920x1080,
+                                             avf_AVAssetExportPreset3840x2160,
+                                             kExportPresetAppleProRes422LPCM};
     if (moviePresets.contains(preset)) {
         option->m_videoExtension = kVideoExtensionMov;
         option->m_outputFileType = plat::kFileTypeQuickTimeMovie;
@@ -449,10 +452,10 @@ bool ExportOption::isEqualToOption(const std::shared_ptr<const ExportOption> &ot
     return sameText(m_avExportSessionPreset, other->m_avExportSessionPreset)
            && sameText(identifier(), other->identifier()) && m_size.width() == other->m_size.width()
            && m_size.height() == other->m_size.height() && sameText(m_avfCodec, other->m_avfCodec)
-           && sameText(m_videoExtension, other->m_videoExtension)
-           && sameText(m_audioExtension, other->m_audioExtension) && sameText(m_scalingMode, other->m_scalingMode)
-           && m_qualityOptions == other->m_qualityOptions && sameText(m_outputFileType, other->m_outputFileType)
-           && fps() == other->fps() && m_frameDuration == other->m_frameDuration
+           && sameText(m_videoExtension, other->m_videoExtension) && sameText(m_audioExtension, other->m_audioExtension)
+           && sameText(m_scalingMode, other->m_scalingMode) && m_qualityOptions == other->m_qualityOptions
+           && sameText(m_outputFileType, other->m_outputFileType) && fps() == other->fps()
+           && m_frameDuration == other->m_frameDuration
            && sameEndPoint(publishingEndPoint(), other->publishingEndPoint())
            && sameText(m_popUpDescription, other->m_popUpDescription) && isPassthrough() == other->isPassthrough()
            && sameText(m_videoProfileLevel, other->m_videoProfileLevel);
@@ -571,8 +574,8 @@ bool ExportOption::initWithCoder(plat::KeyedUnarchiver &coder)
     const QVariant endPoint = coder.decodeObjectOfClasses(kEndPointKey, {PublishingTarget::kArchiveClassName});
     setPublishingEndPoint(plat::objectFromVariant<PublishingTarget>(endPoint));
     if (!endPoint.isNull() && !publishingEndPoint())
-        coder.failWithError(plat::Error::make(
-            plat::kPlatformErrorDomain, 0, QStringLiteral("The export option's end point is not an end point")));
+        coder.failWithError(plat::Error::make(plat::kPlatformErrorDomain, 0,
+                                              QStringLiteral("The export option's end point is not an end point")));
     setIdentifier(coder.decodeString(kIdentifierKey));
     m_frameDuration = plat::decodeMediaTime(coder, kFrameDurationKey);
     return !coder.error();

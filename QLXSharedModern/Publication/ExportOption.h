@@ -91,8 +91,7 @@ public:
                                           const std::optional<QVariantMap> &additionalAVFOptions);
     // The size scaled, resize-aspect, labelled with the percentage ("Retina, "
     // above 1.0) and identified as "absolute-<percentage>%".
-    static ExportOptionPtr absoluteOptionWithSize(const QSizeF &size, float fps, const QString &avfCodec,
-                                                  double scale);
+    static ExportOptionPtr absoluteOptionWithSize(const QSizeF &size, float fps, const QString &avfCodec, double scale);
     // Motion JPEG at quality 0.9.
     static ExportOptionPtr constructSimpleJPEGAVAssetFormat(const QSizeF &size, float fps);
 

@@ -18,8 +18,8 @@ const QString Publication::kArchiveClassName = QStringLiteral("Publication");
 
 namespace {
 
-[[maybe_unused]] const bool kRegisteredWhenLoaded =
-    plat::ArchiveClassRegistry::shared().registerClass<Publication>(Publication::kArchiveClassName);
+[[maybe_unused]] const bool kRegisteredWhenLoaded = plat::ArchiveClassRegistry::shared().registerClass<Publication>(
+    Publication::kArchiveClassName);
 
 const QString kDateKey = QStringLiteral("_dateAndTime");
 const QString kPersistenceKeyKey = QStringLiteral("_persistenceKey");
@@ -96,8 +96,8 @@ QString Publication::label() const
 
 QString Publication::lowerDetail() const
 {
-    return plat::format("%@", plat::localizedDateString(m_dateAndTime, plat::DateFormatStyle::Short,
-                                                        plat::DateFormatStyle::Medium));
+    return plat::format(
+        "%@", plat::localizedDateString(m_dateAndTime, plat::DateFormatStyle::Short, plat::DateFormatStyle::Medium));
 }
 
 QColor Publication::lowerDetailTextColour() const
@@ -161,8 +161,7 @@ void Publication::encodeWithCoder(plat::KeyedArchiver &coder) const
 {
     coder.encodeDate(m_dateAndTime, kDateKey);
     coder.encodeString(m_persistenceKey, kPersistenceKeyKey);
-    coder.encodeString(m_publicationURL.isEmpty() ? QString() : m_publicationURL.toString(QUrl::FullyEncoded),
-                       kURLKey);
+    coder.encodeString(m_publicationURL.isEmpty() ? QString() : m_publicationURL.toString(QUrl::FullyEncoded), kURLKey);
     coder.encodeData(pngOf(m_icon), kIconKey);
     coder.encodeString(m_title, kTitleKey);
     coder.encodeString(m_publicationDescription, kDescriptionKey);

@@ -82,8 +82,7 @@ std::uint64_t ofVariant(const QVariant &value)
     if (!value.isValid() || value.isNull())
         return 0;
     switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return ofNumber(value.toBool() ? 1.0 : 0.0);
+    case QMetaType::Bool: return ofNumber(value.toBool() ? 1.0 : 0.0);
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
@@ -93,19 +92,13 @@ std::uint64_t ofVariant(const QVariant &value)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Float:
-    case QMetaType::Double:
-        return ofNumber(value.toDouble());
-    case QMetaType::QString:
-        return ofString(value.toString());
-    case QMetaType::QByteArray:
-        return ofBytes(value.toByteArray());
-    case QMetaType::QVariantMap:
-        return ofMap(value.toMap());
+    case QMetaType::Double: return ofNumber(value.toDouble());
+    case QMetaType::QString: return ofString(value.toString());
+    case QMetaType::QByteArray: return ofBytes(value.toByteArray());
+    case QMetaType::QVariantMap: return ofMap(value.toMap());
     case QMetaType::QVariantList:
-    case QMetaType::QStringList:
-        return ofList(value.toList());
-    default:
-        break;
+    case QMetaType::QStringList: return ofList(value.toList());
+    default: break;
     }
     // Other values by their text when they have one, else by their type name.
     if (value.canConvert<QString>())

@@ -42,8 +42,8 @@ TEST(OpenerTest, RevealAsksTheFileManagerOverTheBus)
 TEST(OpenerTest, OnlyWebAddressesGoToTheBrowser)
 {
     plat::DesktopOpener opener;
-    for (const char *refused : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@example.org", "ftp://example.org/",
-                                "https://", "not a url"})
+    for (const char *refused : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@example.org",
+                                "ftp://example.org/", "https://", "not a url"})
         EXPECT_FALSE(opener.openInBrowser(QUrl(QString::fromLatin1(refused)))) << refused;
     EXPECT_FALSE(opener.openFile(QStringLiteral("/nonexistent/movie.mov")));
 }

@@ -118,8 +118,8 @@ inline Facts readFile(const QString &path)
 inline std::vector<QByteArray> decodePictures(const QString &path, int width, int height)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
-                                            "-pix_fmt", "rgb24", "-"});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
     ffmpeg.waitForFinished(120000);
     const QByteArray all = ffmpeg.readAllStandardOutput();
     const qsizetype size = qsizetype(width) * height * 3;

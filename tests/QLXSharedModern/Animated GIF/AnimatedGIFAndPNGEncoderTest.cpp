@@ -70,8 +70,7 @@ void encode(AnimatedGIFAndPNGEncoder &encoder, const QString &movie, const QStri
                               run.success = success;
                               run.output = url;
                               run.error = error;
-                              run.completionOnMain = QThread::currentThread()
-                                                     == QCoreApplication::instance()->thread();
+                              run.completionOnMain = QThread::currentThread() == QCoreApplication::instance()->thread();
                               run.progressBeforeCompletion = run.progress.size();
                           });
     EXPECT_EQ(run.completions, 0) << "reported before startEncoding returned";
@@ -186,12 +185,13 @@ TEST(AnimatedGIFAndPNGEncoderTest, PictureCountIsTheWholePicturesOfTheDuration)
         std::uint64_t count;
     };
     const std::vector<Case> cases = {
-        {10.0, 5.0, 50}, {10.0, 15.0, 150}, {10.0, 4.0, 40}, {2.1, 5.0, 10}, {0.1, 5.0, 0},
-        {1.0, 1.0 / 3.0, 0}, {9.0, 1.0 / 3.0, 3}, {10.0, 0.0, 0}, {10.0, -5.0, 0}, {10.0, NAN, 0},
-        {10.0, INFINITY, 0}, {NAN, 5.0, 0},
+        {10.0, 5.0, 50}, {10.0, 15.0, 150},   {10.0, 4.0, 40},     {2.1, 5.0, 10},
+        {0.1, 5.0, 0},   {1.0, 1.0 / 3.0, 0}, {9.0, 1.0 / 3.0, 3}, {10.0, 0.0, 0},
+        {10.0, -5.0, 0}, {10.0, NAN, 0},      {10.0, INFINITY, 0}, {NAN, 5.0, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(AnimatedGIFAndPNGEncoder::pictureCount(c.seconds, c.rate), c.count) << c.seconds << " s at " << c.rate;
+        EXPECT_EQ(AnimatedGIFAndPNGEncoder::pictureCount(c.seconds, c.rate), c.count)
+            << c.seconds << " s at " << c.rate;
 }
 
 TEST(AnimatedGIFAndPNGEncoderTest, FailuresGiveOneReportAndNoFile)
