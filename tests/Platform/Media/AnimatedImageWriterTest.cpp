@@ -127,8 +127,8 @@ QString makeMovie(const QTemporaryDir &folder, const QString &name, const QStrin
 {
     const QString path = folder.filePath(name);
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y", "-f", "lavfi", "-i", filter} + codec
-                                               + QStringList {path});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList {"-v", "error", "-y", "-f", "lavfi", "-i", filter} + codec + QStringList {path});
     EXPECT_TRUE(ffmpeg.waitForFinished(60000));
     EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
     return path;
@@ -173,7 +173,8 @@ TEST(ImageGeneratorTransformTest, PreferredTransformTurnsPicturesUpright)
     // The muxer stores the "rotate" tag as a display matrix turning the
     // picture counter-clockwise by that angle (ffprobe: "rotation=90"), which
     // ffmpeg's own player follows too: tag 90 is a clockwise turn of 270.
-    for (const auto &[rotate, degrees] : std::vector<std::pair<const char *, int>> {{"90", 270}, {"180", 180}, {"270", 90}}) {
+    for (const auto &[rotate, degrees] :
+         std::vector<std::pair<const char *, int>> {{"90", 270}, {"180", 180}, {"270", 90}}) {
         SCOPED_TRACE(degrees);
         const QString turned = folder.filePath(QStringLiteral("turned%1.mov").arg(degrees));
         QProcess ffmpeg;
@@ -193,7 +194,7 @@ TEST(ImageGeneratorTransformTest, PreferredTransformTurnsPicturesUpright)
         // Where the red quarter lands when the picture is turned clockwise.
         const int w = picture->width();
         const int h = picture->height();
-        const std::pair<int, int> red = degrees == 90 ? std::pair {w - 4, 4}
+        const std::pair<int, int> red = degrees == 90    ? std::pair {w - 4, 4}
                                         : degrees == 180 ? std::pair {w - 4, h - 4}
                                                          : std::pair {4, h - 4};
         EXPECT_GT(redAt(picture, red.first, red.second), 200);
