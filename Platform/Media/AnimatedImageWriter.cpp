@@ -1,6 +1,7 @@
 #include "Platform/Media/AnimatedImageWriter.h"
 
 #include "Platform/Foundation/Format.h"
+#include "Platform/Media/FFmpegPointersPrivate.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -29,44 +30,6 @@ const QString kImageTypeGIF = QStringLiteral("com.compuserve.gif");
 const QString kImageTypePNG = QStringLiteral("public.png");
 
 namespace animated_image_detail {
-
-struct FormatContextCloser
-{
-    void operator()(AVFormatContext *context) const
-    {
-        if (context && context->pb)
-            avio_closep(&context->pb);
-        avformat_free_context(context);
-    }
-};
-struct CodecContextCloser
-{
-    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
-};
-struct FilterGraphCloser
-{
-    void operator()(AVFilterGraph *graph) const { avfilter_graph_free(&graph); }
-};
-struct FrameCloser
-{
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-struct PacketCloser
-{
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
-struct ScalerCloser
-{
-    void operator()(SwsContext *context) const { sws_freeContext(context); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameCloser>;
-
-QString ffmpegText(int status)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(status, text, sizeof text);
-    return QString::fromUtf8(text);
-}
 
 ErrorPtr writerError(qint64 code, const QString &message, const QString &path)
 {
@@ -102,16 +65,17 @@ bool moveWithoutReplacing(const QString &from, const QString &to)
 } // namespace animated_image_detail
 
 using namespace animated_image_detail;
+using ffmpeg::FramePtr;
 
 struct AnimatedImageWriter::Encoder
 {
-    std::unique_ptr<AVFormatContext, FormatContextCloser> muxer;
-    std::unique_ptr<AVCodecContext, CodecContextCloser> codec;
-    std::unique_ptr<AVFilterGraph, FilterGraphCloser> graph; // GIF: the palette filters
+    ffmpeg::OutputPtr muxer;
+    ffmpeg::CodecPtr codec;
+    ffmpeg::FilterGraphPtr graph; // GIF: the palette filters
     AVFilterContext *source = nullptr;
     AVFilterContext *sink = nullptr;
-    std::unique_ptr<SwsContext, ScalerCloser> scaler; // APNG: to RGB
-    std::unique_ptr<AVPacket, PacketCloser> packet {av_packet_alloc()};
+    ffmpeg::ScalerPtr scaler; // APNG: to RGB
+    ffmpeg::PacketPtr packet {av_packet_alloc()};
     AVStream *stream = nullptr;
     int width = 0;
     int height = 0;
@@ -303,14 +267,14 @@ bool AnimatedImageWriter::openEncoder(ErrorPtr *error)
         e.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int status = avcodec_open2(e.codec.get(), codec, nullptr);
     if (status < 0)
-        return fail(error, plat::format("Cannot open the animated image encoder (%@)", ffmpegText(status)));
+        return fail(error, plat::format("Cannot open the animated image encoder (%@)", ffmpeg::errorText(status)));
     e.stream = avformat_new_stream(muxer, nullptr);
     if (!e.stream || avcodec_parameters_from_context(e.stream->codecpar, e.codec.get()) < 0)
         return fail(error, QStringLiteral("Cannot add the picture stream"));
     e.stream->time_base = timeBase;
     status = avio_open2(&muxer->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, nullptr);
     if (status < 0)
-        return fail(error, plat::format("Cannot write \"%@\" (%@)", m_temporaryPath, ffmpegText(status)));
+        return fail(error, plat::format("Cannot write \"%@\" (%@)", m_temporaryPath, ffmpeg::errorText(status)));
     AVDictionary *options = nullptr;
     if (gif) {
         av_dict_set_int(&options, "loop", 0, 0);
@@ -323,7 +287,7 @@ bool AnimatedImageWriter::openEncoder(ErrorPtr *error)
     status = avformat_write_header(muxer, &options);
     av_dict_free(&options);
     if (status < 0)
-        return fail(error, plat::format("Cannot start \"%@\" (%@)", m_temporaryPath, ffmpegText(status)));
+        return fail(error, plat::format("Cannot start \"%@\" (%@)", m_temporaryPath, ffmpeg::errorText(status)));
     e.headerWritten = true;
     return true;
 }
@@ -333,7 +297,7 @@ bool AnimatedImageWriter::filterAndEncode(AVFrame *frame, ErrorPtr *error)
     Encoder &e = *m_encoder;
     const int status = av_buffersrc_add_frame_flags(e.source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
     if (status < 0)
-        return fail(error, plat::format("Cannot reduce a picture to a palette (%@)", ffmpegText(status)));
+        return fail(error, plat::format("Cannot reduce a picture to a palette (%@)", ffmpeg::errorText(status)));
     return drainFilters(error);
 }
 
@@ -346,7 +310,7 @@ bool AnimatedImageWriter::drainFilters(ErrorPtr *error)
         if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
             return true;
         if (status < 0)
-            return fail(error, plat::format("Cannot reduce a picture to a palette (%@)", ffmpegText(status)));
+            return fail(error, plat::format("Cannot reduce a picture to a palette (%@)", ffmpeg::errorText(status)));
         const bool encoded = encode(paletted.get(), error);
         av_frame_unref(paletted.get());
         if (!encoded)
@@ -373,20 +337,20 @@ bool AnimatedImageWriter::encode(AVFrame *frame, ErrorPtr *error)
     Encoder &e = *m_encoder;
     int status = avcodec_send_frame(e.codec.get(), frame);
     if (status < 0)
-        return fail(error, plat::format("Cannot encode a picture (%@)", ffmpegText(status)));
+        return fail(error, plat::format("Cannot encode a picture (%@)", ffmpeg::errorText(status)));
     for (;;) {
         status = avcodec_receive_packet(e.codec.get(), e.packet.get());
         if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
             return true;
         if (status < 0)
-            return fail(error, plat::format("Cannot encode a picture (%@)", ffmpegText(status)));
+            return fail(error, plat::format("Cannot encode a picture (%@)", ffmpeg::errorText(status)));
         e.packet->stream_index = e.stream->index;
         e.packet->duration = e.step;
         av_packet_rescale_ts(e.packet.get(), e.codec->time_base, e.stream->time_base);
         status = av_write_frame(e.muxer.get(), e.packet.get());
         av_packet_unref(e.packet.get());
         if (status < 0)
-            return fail(error, plat::format("Cannot write \"%@\" (%@)", m_temporaryPath, ffmpegText(status)));
+            return fail(error, plat::format("Cannot write \"%@\" (%@)", m_temporaryPath, ffmpeg::errorText(status)));
     }
 }
 
@@ -411,7 +375,7 @@ bool AnimatedImageWriter::finish(ErrorPtr *error)
         return failAndAbort(local ? local->localizedDescription() : QStringLiteral("Cannot encode the last pictures"));
     const int status = av_write_trailer(e.muxer.get());
     if (status < 0)
-        return failAndAbort(plat::format("Cannot finish \"%@\" (%@)", m_temporaryPath, ffmpegText(status)));
+        return failAndAbort(plat::format("Cannot finish \"%@\" (%@)", m_temporaryPath, ffmpeg::errorText(status)));
     avio_closep(&e.muxer->pb);
     m_encoder.reset();
     QFile::setPermissions(m_temporaryPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup

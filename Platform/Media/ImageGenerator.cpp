@@ -1,4 +1,5 @@
 #include "Platform/Media/ImageGenerator.h"
+#include "Platform/Media/FFmpegPointersPrivate.h"
 #include "Platform/Media/MediaFileOpenPrivate.h"
 
 #include "Platform/Foundation/Format.h"
@@ -21,27 +22,7 @@ namespace plat {
 
 namespace image_generator_detail {
 
-struct ImageGenFormatCloser
-{
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
-};
-struct ImageGenCodecCloser
-{
-    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
-};
-struct ImageGenFrameCloser
-{
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-struct ImageGenPacketCloser
-{
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
-struct ImageGenScalerCloser
-{
-    void operator()(SwsContext *context) const { sws_freeContext(context); }
-};
-using ImageGenFramePtr = std::unique_ptr<AVFrame, ImageGenFrameCloser>;
+using ImageGenFramePtr = ffmpeg::FramePtr;
 
 ErrorPtr imageGeneratorError(qint64 code, const QString &message, const QString &path)
 {
@@ -71,10 +52,10 @@ using namespace image_generator_detail;
 struct ImageGenerator::Decoder
 {
     QString path;
-    std::unique_ptr<AVFormatContext, ImageGenFormatCloser> format;
-    std::unique_ptr<AVCodecContext, ImageGenCodecCloser> codec;
-    std::unique_ptr<AVPacket, ImageGenPacketCloser> packet;
-    std::unique_ptr<SwsContext, ImageGenScalerCloser> scaler;
+    ffmpeg::InputPtr format;
+    ffmpeg::CodecPtr codec;
+    ffmpeg::PacketPtr packet;
+    ffmpeg::ScalerPtr scaler;
     AVStream *stream = nullptr;
     int streamIndex = -1;
     QSize maximumSize;
