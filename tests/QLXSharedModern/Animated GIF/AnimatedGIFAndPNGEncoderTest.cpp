@@ -293,6 +293,27 @@ TEST(AnimatedGIFAndPNGEncoderTest, DestroyingTheEncoderMidwayLeavesNoFile)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("long.mov")});
 }
 
+TEST(AnimatedGIFAndPNGEncoderTest, TheEncoderMayBeReleasedFromItsOwnHandler)
+{
+    QTemporaryDir folder;
+    const QString movie = makeMovie(folder, QStringLiteral("one.mov"), 1.0);
+    auto encoder = std::make_unique<AnimatedGIFAndPNGEncoder>();
+    int completions = 0;
+    bool succeeded = false;
+    encoder->startEncoding(QUrl::fromLocalFile(movie), QUrl::fromLocalFile(folder.filePath(QStringLiteral("o.gif"))),
+                           [&](bool success, const QUrl &, const plat::ErrorPtr &) {
+                               ++completions;
+                               succeeded = success;
+                               encoder.reset(); // as a sharing service drops its encoder when it is told
+                           });
+    EXPECT_TRUE(vktest::waitUntil([&] { return completions > 0; }, 30000));
+    vktest::spinEventLoop(100);
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(succeeded);
+    EXPECT_FALSE(encoder);
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("o.gif"))));
+}
+
 TEST(AnimatedGIFAndPNGEncoderTest, OnlyGifAndPngTypesAreTaken)
 {
     AnimatedGIFAndPNGEncoder encoder;
