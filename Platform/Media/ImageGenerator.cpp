@@ -225,7 +225,8 @@ struct ImageGenerator::Decoder
     }
 
     // The frame shown at the target, or the next one when it starts within
-    // the tolerance after the target and nearer to it.
+    // the tolerance after the target and is nearer to it or the shown one
+    // started before the tolerance before the target.
     const AVFrame *pickWithinTolerance(std::int64_t target, const AVFrame *shown) const
     {
         if (!shown || shown != previous.get() || !next || !toleranceAfter.isNumeric()
@@ -233,9 +234,13 @@ struct ImageGenerator::Decoder
             return shown;
         const std::int64_t after = av_rescale_q_rnd(toleranceAfter.value(), AVRational {1, toleranceAfter.timescale()},
                                                     stream->time_base, AV_ROUND_DOWN);
+        const std::int64_t before = av_rescale_q_rnd(
+            toleranceBefore.value(), AVRational {1, toleranceBefore.timescale()}, stream->time_base, AV_ROUND_DOWN);
         const std::int64_t nextStart = startOf(next.get());
         const std::int64_t shownStart = startOf(shown);
-        if (nextStart - target <= after && nextStart - target < target - shownStart)
+        const bool nextWithin = nextStart - target <= after;
+        const bool shownWithin = target - shownStart <= before;
+        if (nextWithin && (!shownWithin || nextStart - target < target - shownStart))
             return next.get();
         return shown;
     }

@@ -6,9 +6,10 @@
 // aspect kept, as a 'BGRA' pixel buffer. Only plain files are opened.
 //
 // A tolerance after the time lets a frame that starts a little after it
-// stand for it when it is nearer to the time than the frame shown then (so
-// that timestamps rounded by the container do not pick the frame before);
-// the default tolerance is zero. With the track's preferred transform
+// stand for it when it is nearer to the time than the frame shown then, or
+// when the frame shown then started earlier than the tolerance before the
+// time allows (so that timestamps rounded by the container do not pick the
+// frame before); the default tolerances are zero. With the track's preferred transform
 // applied, pictures come upright as the movie's display matrix says
 // (rotations by quarter turns), and the maximum size applies to the upright
 // picture.

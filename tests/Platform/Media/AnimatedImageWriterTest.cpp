@@ -159,6 +159,14 @@ TEST(ImageGeneratorTransformTest, ToleranceTakesANearFrameAfterTheTime)
     EXPECT_NEAR(actual.seconds(), 0.667, 1e-9);
     // A time in the middle of a frame keeps that frame.
     EXPECT_NEAR(redAt(generator->copyImageAtTime(plat::MediaTime::make(1, 2)), 8, 8), 80, 2);
+    // Halfway between two frames: the next one only when the shown one lies
+    // outside the tolerance before.
+    const plat::MediaTime half = plat::MediaTime::make(1, 2);
+    generator->setRequestedTimeToleranceAfter(plat::MediaTime::make(2, 10));
+    generator->setRequestedTimeToleranceBefore(plat::MediaTime::make(2, 10));
+    EXPECT_NEAR(redAt(generator->copyImageAtTime(half), 8, 8), 80, 2);
+    generator->setRequestedTimeToleranceBefore(plat::MediaTime::make(1, 10));
+    EXPECT_NEAR(redAt(generator->copyImageAtTime(half), 8, 8), 160, 2);
     generator->setRequestedTimeToleranceAfter(plat::MediaTime::make(-1, 1));
     EXPECT_EQ(generator->requestedTimeToleranceAfter(), plat::MediaTime::zero());
 }
