@@ -1,5 +1,6 @@
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 
+#include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
 #include "QLXSharedEditing/Source/Model/SegmentArchiveValues.h"
 #include "QLXSharedEditing/Source/Model/SegmentGroupLinkPrivate.h"
 
@@ -65,7 +66,10 @@ QSet<QString> &registry()
     return types;
 }
 
-QByteArray colourData(float r, float g, float b, float a) { return SegmentArchiveValues::archivedColour(QColor::fromRgbF(r, g, b, a)); }
+QByteArray colourData(float r, float g, float b, float a)
+{
+    return SegmentArchiveValues::archivedColour(QColor::fromRgbF(r, g, b, a));
+}
 QByteArray whiteData(float white, float alpha) { return colourData(white, white, white, alpha); }
 
 QFont labelFont(double points)
@@ -89,8 +93,7 @@ qint64 integerOf(const QVariant &value)
         const double d = value.toDouble();
         return std::isfinite(d) ? static_cast<qint64>(std::trunc(d)) : 0;
     }
-    default:
-        return value.toLongLong();
+    default: return value.toLongLong();
     }
 }
 
@@ -103,10 +106,8 @@ bool isNumber(const QVariant &value)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
+    case QMetaType::Float: return true;
+    default: return false;
     }
 }
 
@@ -304,7 +305,17 @@ QVariantMap BasicSegment::projectIndependentDefaults()
         {kSegmentScale, plat::variantFromObject(QLXVector3::identity())},
         {kUniformScaleKey, 1.0},
         {kZOrderWithNoValidationKey, 0},
+        {kSegmentOpacityEffect, plat::variantFromObject(newOpacityEffect())},
     };
+}
+
+std::shared_ptr<BasicEffect> BasicSegment::newOpacityEffect()
+{
+    auto effect = BasicEffect::effectWithName(kEffectNameOpacity, kEffectTypeOpacity, weak_from_this(),
+                                              Keyframe::doubleKeyframe(1.0, 0));
+    if (const auto ramp = effect->ramp())
+        ramp->setRamp(1.0, 1, 1, 1.0, 1, 1);
+    return effect;
 }
 
 void BasicSegment::applyDefaultValue(const QString &key, const QVariant &value)
@@ -339,6 +350,8 @@ void BasicSegment::applyDefaultValue(const QString &key, const QVariant &value)
         setScale(plat::objectFromVariant<QLXVector3>(value));
     else if (key == kUniformScaleKey)
         setUniformScale(value.toDouble());
+    else if (key == kSegmentOpacityEffect)
+        setOpacityEffect(plat::objectFromVariant<BasicEffect>(value));
     else if (key == kZOrderWithNoValidationKey)
         setZOrderWithNoValidation(value.toInt());
     else
@@ -569,7 +582,7 @@ void BasicSegment::setZOrderWithNoValidation(int z)
     willChange(kSegmentZOrder);
     setProperty(kZOrderKey, z);
     didChange(kSegmentZOrder);
-    SegmentGroupLink::zOrderChanged(owningGroup(), shared_from_this());
+    SegmentGroupLink::zOrderChanged(owningGroup(), selfPtr());
 }
 
 bool BasicSegment::setZOrder(int z, plat::ErrorPtr *error) { return setZOrder(z, {}, error); }
@@ -577,7 +590,7 @@ bool BasicSegment::setZOrder(int z, plat::ErrorPtr *error) { return setZOrder(z,
 bool BasicSegment::setZOrder(int z, const std::set<std::shared_ptr<BasicSegment>> &ignoring, plat::ErrorPtr *error)
 {
     const auto group = owningGroup();
-    if (group && !SegmentGroupLink::verifyZOrder(group, shared_from_this(), z, ignoring, error))
+    if (group && !SegmentGroupLink::verifyZOrder(group, selfPtr(), z, ignoring, error))
         return false;
     setZOrderWithNoValidation(z);
     return true;
@@ -629,9 +642,9 @@ std::shared_ptr<ZephroRect> BasicSegment::estimatedScaledRect()
     const auto position = translation();
     const double x = position ? position->x() : 0.0;
     const double z = position ? position->z() : 0.0;
-    return ZephroRect::rectWithPoints(QRectF(x - points.width() * 0.5, z - points.height() * 0.5, points.width(),
-                                             points.height()),
-                                      scaled->backingScale(), scaled->recordingScale());
+    return ZephroRect::rectWithPoints(
+        QRectF(x - points.width() * 0.5, z - points.height() * 0.5, points.width(), points.height()),
+        scaled->backingScale(), scaled->recordingScale());
 }
 
 namespace {
@@ -684,10 +697,7 @@ void BasicSegment::setOpacity(float opacity)
 
 std::shared_ptr<QLXVector3> BasicSegment::translation() const { return getVectorProperty(kSegmentTranslation); }
 std::shared_ptr<QLXVector3> BasicSegment::scale() const { return getVectorProperty(kSegmentScale); }
-std::shared_ptr<QLXVector3> BasicSegment::draggerRotation() const
-{
-    return getVectorProperty(kSegmentDraggerRotation);
-}
+std::shared_ptr<QLXVector3> BasicSegment::draggerRotation() const { return getVectorProperty(kSegmentDraggerRotation); }
 
 void BasicSegment::setVectorUnlessLocked(const QString &key, const std::shared_ptr<QLXVector3> &vector)
 {
@@ -806,8 +816,8 @@ void BasicSegment::setBagValue(const QString &key, const QVariant &value)
 
 void BasicSegment::logSet(const QString &key, const QString &valueText) const
 {
-    QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagVerbose, kQLXLogAsync, "Set %@ to %@ on %@", key,
-                 valueText, description());
+    QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagVerbose, kQLXLogAsync, "Set %@ to %@ on %@", key, valueText,
+                 description());
 }
 
 void BasicSegment::setProperty(const QString &key, int value)
@@ -854,11 +864,8 @@ void BasicSegment::setProperty(const QString &key, const plat::MediaTimeRange &v
 
 void BasicSegment::setProperty(const QString &key, const QRectF &value)
 {
-    logSet(key, QStringLiteral("{{%1, %2}, {%3, %4}}")
-                    .arg(value.x())
-                    .arg(value.y())
-                    .arg(value.width())
-                    .arg(value.height()));
+    logSet(key,
+           QStringLiteral("{{%1, %2}, {%3, %4}}").arg(value.x()).arg(value.y()).arg(value.width()).arg(value.height()));
     setBagValue(key, value);
 }
 
@@ -1046,6 +1053,26 @@ const plat::PropertyTable *BasicSegment::propertyTable() const
             .add<BasicSegment>(
                 kSegmentFlipHorizontally, [](const BasicSegment &s) { return QVariant(s.flipHorizontally()); },
                 [](BasicSegment &s, const QVariant &v) { s.setFlipHorizontally(v.toBool()); })
+            .add<BasicSegment>(kSegmentOpacityEffect,
+                               [](const BasicSegment &s) { return plat::variantFromObject(s.opacityEffect()); })
+            .add<BasicSegment>(
+                kSegmentVolumeEffect,
+                [](const BasicSegment &s) { return plat::variantFromObject(s.effectHavingName(kEffectNameVolume)); })
+            .add<BasicSegment>(kEffectsKey,
+                               [](const BasicSegment &s) {
+                                   QVariantList list;
+                                   for (const auto &effect : s.effects())
+                                       list << plat::variantFromObject(effect);
+                                   return QVariant(list);
+                               })
+            .add<BasicSegment>(
+                QStringLiteral("opacityEffectInDuration"),
+                [](const BasicSegment &s) { return QVariant(s.opacityEffectInDuration()); },
+                [](BasicSegment &s, const QVariant &v) { s.setOpacityEffectInDuration(v.toDouble()); })
+            .add<BasicSegment>(
+                QStringLiteral("opacityEffectOutDuration"),
+                [](const BasicSegment &s) { return QVariant(s.opacityEffectOutDuration()); },
+                [](BasicSegment &s, const QVariant &v) { s.setOpacityEffectOutDuration(v.toDouble()); })
             .add<BasicSegment>(
                 kSegmentFlipVertically, [](const BasicSegment &s) { return QVariant(s.flipVertically()); },
                 [](BasicSegment &s, const QVariant &v) { s.setFlipVertically(v.toBool()); });
