@@ -2,7 +2,9 @@
 
 #include <QtCore/QStringList>
 
-AccumulatingReason::AccumulatingReason(RedrawFlags flags, bool animated) : RedrawReason(flags, animated) {}
+AccumulatingReason::AccumulatingReason(RedrawFlags flags, bool animated)
+    : RedrawReason(flags, animated)
+{}
 
 AccumulatingReasonPtr AccumulatingReason::empty() { return std::make_shared<AccumulatingReason>(0, false); }
 

@@ -5,13 +5,15 @@
 #include "Platform/Foundation/Demangle.h"
 
 RedrawObserver::RedrawObserver(const std::shared_ptr<RedrawQueueObserver> &observer, int priority, RedrawFlags flags)
-    : m_observer(observer), m_identity(observer.get()), m_flags(flags), m_priority(priority)
+    : m_observer(observer)
+    , m_identity(observer.get())
+    , m_flags(flags)
+    , m_priority(priority)
 {
-    const QString observerText =
-        observer ? QStringLiteral("<%1: %2>")
-                       .arg(plat::demangledName(typeid(*observer)))
-                       .arg(quintptr(observer.get()), 0, 16)
-                 : QStringLiteral("(null)");
+    const QString observerText = observer ? QStringLiteral("<%1: %2>")
+                                                .arg(plat::demangledName(typeid(*observer)))
+                                                .arg(quintptr(observer.get()), 0, 16)
+                                          : QStringLiteral("(null)");
     m_staticDescription = QStringLiteral("<RedrawObserver: self.priority=%1, self.flags=%2, self.observer=%3>")
                               .arg(priority)
                               .arg(flags)

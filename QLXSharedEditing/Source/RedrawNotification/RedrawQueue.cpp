@@ -20,10 +20,9 @@ RedrawQueuePtr g_defaultQueue; // guarded by g_defaultQueueMutex
 } // namespace
 
 RedrawQueue::RedrawQueue(std::shared_ptr<RedrawScheduler> scheduler)
-    : m_scheduler(scheduler ? std::move(scheduler) : RedrawScheduler::systemScheduler()),
-      m_accumulatingReason(AccumulatingReason::empty())
-{
-}
+    : m_scheduler(scheduler ? std::move(scheduler) : RedrawScheduler::systemScheduler())
+    , m_accumulatingReason(AccumulatingReason::empty())
+{}
 
 RedrawQueuePtr RedrawQueue::defaultRedrawQueue()
 {
@@ -51,8 +50,7 @@ void RedrawQueue::queueRedrawNotificationWithReason(const RedrawReasonPtr &given
     // information it had gathered are not carried over.
     if (std::dynamic_pointer_cast<AccumulatingReason>(given))
         reason = RedrawReason::reasonWithFlags(given->redrawFlags(), given->animate(),
-                                               QStringLiteral("queueRedrawNotificationWithReason"), __FILE__,
-                                               __LINE__);
+                                               QStringLiteral("queueRedrawNotificationWithReason"), __FILE__, __LINE__);
     std::shared_ptr<RedrawScheduler> toSchedule;
     {
         std::lock_guard lock(m_mutex);
@@ -103,9 +101,9 @@ void RedrawQueue::sendNotificationsToObservers()
         if (m_coalesceCount > 0) {
             // Coalescing began after this delivery was scheduled: the views
             // hear the flags again when it ends, but each handler runs once.
-            fresh->accumulateReason(RedrawReason::reasonWithFlags(
-                delivered->redrawFlags(), delivered->animate(), QStringLiteral("sendNotificationsToObservers"),
-                __FILE__, __LINE__));
+            fresh->accumulateReason(RedrawReason::reasonWithFlags(delivered->redrawFlags(), delivered->animate(),
+                                                                  QStringLiteral("sendNotificationsToObservers"),
+                                                                  __FILE__, __LINE__));
             m_reasonsWereQueuedDuringCoalesce = true;
         }
         m_accumulatingReason = fresh;
@@ -247,8 +245,9 @@ std::vector<RedrawObserverPtr> RedrawQueue::registeredObservers() const
 
 void RedrawQueue::resortLocked()
 {
-    std::stable_sort(m_sortedObservers.begin(), m_sortedObservers.end(),
-                     [](const RedrawObserverPtr &a, const RedrawObserverPtr &b) { return a->priority() < b->priority(); });
+    std::stable_sort(
+        m_sortedObservers.begin(), m_sortedObservers.end(),
+        [](const RedrawObserverPtr &a, const RedrawObserverPtr &b) { return a->priority() < b->priority(); });
 }
 
 void RedrawQueue::clearPendingNotifications()

@@ -50,7 +50,10 @@ quint64 stableTextHash(const QString &text)
 
 } // namespace
 
-RedrawReason::RedrawReason(RedrawFlags flags, bool animated) : m_flags(flags), m_animate(animated) {}
+RedrawReason::RedrawReason(RedrawFlags flags, bool animated)
+    : m_flags(flags)
+    , m_animate(animated)
+{}
 
 RedrawReason::~RedrawReason() = default;
 
@@ -69,8 +72,8 @@ RedrawReasonPtr RedrawReason::reasonWithFlags(RedrawFlags flags, const char *met
     return reasonWithFlags(flags, false, QString::fromUtf8(method ? method : ""), file, line, std::move(handler));
 }
 
-RedrawReasonPtr RedrawReason::reasonWithFlags(RedrawFlags flags, bool animated, const QString &method,
-                                              const char *file, int line, Handler handler)
+RedrawReasonPtr RedrawReason::reasonWithFlags(RedrawFlags flags, bool animated, const QString &method, const char *file,
+                                              int line, Handler handler)
 {
     auto reason = std::make_shared<RedrawReason>(flags, false);
     reason->setOriginatingLocation(formatOriginWithMethod(method, file, line));
@@ -93,8 +96,8 @@ RedrawFlags RedrawReason::flagsRepresentingTrackRelayout()
 
 RedrawFlags RedrawReason::flagsRepresentingChangesToTrackHeight()
 {
-    return kRedrawSegmentRemoved | kRedrawRelayoutTracks | kRedrawUndo | kRedrawSegmentInsertDueToCut |
-           kRedrawSegmentInsertedInitial | kRedrawSegmentInsertedNew | kRedrawSegmentsMovedInZOrder;
+    return kRedrawSegmentRemoved | kRedrawRelayoutTracks | kRedrawUndo | kRedrawSegmentInsertDueToCut
+           | kRedrawSegmentInsertedInitial | kRedrawSegmentInsertedNew | kRedrawSegmentsMovedInZOrder;
 }
 
 RedrawFlags RedrawReason::redrawFlags() const
@@ -179,8 +182,8 @@ bool RedrawReason::isEqual(const RedrawReason &other) const
 
 bool RedrawReason::isEqualToReason(const RedrawReason &other) const
 {
-    return redrawFlags() == other.redrawFlags() && originatingLocation() == other.originatingLocation() &&
-           animate() == other.animate();
+    return redrawFlags() == other.redrawFlags() && originatingLocation() == other.originatingLocation()
+           && animate() == other.animate();
 }
 
 quint64 RedrawReason::hash() const
@@ -215,9 +218,9 @@ QString RedrawReason::describe() const
             words << QString::fromLatin1(entry.word);
     }
     const auto origin = originatingLocation();
-    return QStringLiteral("%1%2%3")
-        .arg(animate() ? QStringLiteral(" [Animated]") : QString(), words.join(QStringLiteral(", ")),
-             origin ? QStringLiteral(" %1").arg(*origin) : QString());
+    return QStringLiteral("%1%2%3").arg(animate() ? QStringLiteral(" [Animated]") : QString(),
+                                        words.join(QStringLiteral(", ")),
+                                        origin ? QStringLiteral(" %1").arg(*origin) : QString());
 }
 
 QString RedrawReason::description() const { return describe(); }

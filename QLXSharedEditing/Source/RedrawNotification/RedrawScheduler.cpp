@@ -16,8 +16,7 @@ public:
     void runAfter(double seconds, Block block) override
     {
         plat::DispatchQueue::global()->after(
-            std::chrono::nanoseconds(static_cast<std::int64_t>(static_cast<float>(seconds) * 1e9f)),
-            std::move(block));
+            std::chrono::nanoseconds(static_cast<std::int64_t>(static_cast<float>(seconds) * 1e9f)), std::move(block));
     }
     void runInBackground(Block block) override { plat::DispatchQueue::global()->async(std::move(block)); }
     void runOnMainAfter(double seconds, Block block) override

@@ -16,7 +16,10 @@ namespace {
 class RecordingObserver : public RedrawQueueObserver
 {
 public:
-    explicit RecordingObserver(std::vector<int> *order = nullptr, int tag = 0) : m_order(order), m_tag(tag) {}
+    explicit RecordingObserver(std::vector<int> *order = nullptr, int tag = 0)
+        : m_order(order)
+        , m_tag(tag)
+    {}
     void redrawQueueNotification(const RedrawReasonPtr &reason) override
     {
         std::lock_guard lock(m_mutex);
@@ -47,7 +50,9 @@ private:
 class NamedObserver : public RecordingObserver
 {
 public:
-    explicit NamedObserver(QStringList names) : m_names(std::move(names)) {}
+    explicit NamedObserver(QStringList names)
+        : m_names(std::move(names))
+    {}
     QStringList redrawObserverClassNames() const override { return m_names; }
 
 private:
@@ -266,16 +271,19 @@ TEST(RedrawReasonTest, EqualityHashCopyAndFlagQueries)
     EXPECT_FALSE(RedrawReason::reasonWithFlags(kRedrawAll)->hasAnyFlags(0));
     EXPECT_EQ(RedrawReason::flagsRepresentingTrackRelayout(), 0xA40u);
     EXPECT_EQ(RedrawReason::flagsRepresentingChangesToTrackHeight(), 0x8A78u);
-    EXPECT_TRUE(RedrawReason::reasonWithFlags(kRedrawSegmentsMovedInZOrder)->representsTrackRelayoutDueToHeightChange());
+    EXPECT_TRUE(
+        RedrawReason::reasonWithFlags(kRedrawSegmentsMovedInZOrder)->representsTrackRelayoutDueToHeightChange());
 }
 
 TEST(RedrawReasonTest, DescriptionNamesFlagsInOrderWithMarkerAndOrigin)
 {
     auto reason = RedrawReason::reasonWithFlags(kRedrawUndo | kRedrawSegmentsMoved | kRedrawThumbnailsForce, true,
                                                 QStringLiteral("undoSplit"), "/src/GroupSegment.cpp", 42);
-    EXPECT_EQ(reason->description(), QStringLiteral(" [Animated]moved segment, undo (undoSplit in GroupSegment.cpp:42)"));
-    EXPECT_EQ(RedrawReason::reasonWithFlags(kRedrawSegmentInsertedInitial | kRedrawSegmentInsertDueToCut)->description(),
-              QStringLiteral("cut, initial insert"));
+    EXPECT_EQ(reason->description(),
+              QStringLiteral(" [Animated]moved segment, undo (undoSplit in GroupSegment.cpp:42)"));
+    EXPECT_EQ(
+        RedrawReason::reasonWithFlags(kRedrawSegmentInsertedInitial | kRedrawSegmentInsertDueToCut)->description(),
+        QStringLiteral("cut, initial insert"));
     auto accumulated = AccumulatingReason::empty();
     accumulated->accumulateReason(RedrawReason::reasonWithFlags(kRedrawTrim));
     accumulated->accumulateReason(RedrawReason::reasonWithFlags(kRedrawUndo));
