@@ -26,7 +26,6 @@ const QString GroupSegment::kUidKey = QStringLiteral("uid");
 const QString GroupSegment::kSegmentsKey = QStringLiteral("kSegmentsKey");
 const QString GroupSegment::kCollectionsKey = QStringLiteral("collections");
 
-
 GroupSegment::GroupSegment() { commonGroupInit(); }
 
 GroupSegment::~GroupSegment() = default;
@@ -259,8 +258,7 @@ bool GroupSegment::groupOwnsSegment(const SegmentPtr &segment) const
         return false;
     ModelLockGuard lock;
     return std::any_of(m_allSegments.begin(), m_allSegments.end(), [&](const SegmentPtr &member) {
-        return member == segment ||
-               (member->uid() == segment->uid() && segment->isSameKindOfSegmentAs(*member));
+        return member == segment || (member->uid() == segment->uid() && segment->isSameKindOfSegmentAs(*member));
     });
 }
 
@@ -570,27 +568,6 @@ void GroupSegment::sendDurationChangedNotificationBasedOnPreviousRange(const pla
         QLX_REDRAW_REASON(kRedrawTimelineDurationChanged));
 }
 
-plat::MediaTime GroupSegment::convertTimeToRealtime(const plat::MediaTime &time) const
-{
-    plat::MediaTime result = time;
-    std::shared_ptr<const GroupSegment> current = sharedGroup();
-    // The chain of owning groups is finite, but a damaged model could hold a
-    // cycle: never walk more groups than could exist.
-    for (int depth = 0; depth < 4096; ++depth) {
-        auto parent = current->owningGroup();
-        if (!parent)
-            break;
-        result = result + current->targetTimeRange().start();
-        current = parent;
-    }
-    return result;
-}
-
-plat::MediaTimeRange GroupSegment::convertTimeRangeToRealtime(const plat::MediaTimeRange &range) const
-{
-    return plat::MediaTimeRange(convertTimeToRealtime(range.start()), range.duration());
-}
-
 // --- Notifications and observers ---------------------------------------------------------
 
 void GroupSegment::signalChange(const QString &key)
@@ -831,7 +808,8 @@ GroupSegment::SegmentList GroupSegment::filterOutInvisibleSegments(const Segment
     return keepIf(segments, [](const SegmentPtr &s) { return !s->isInvisibleInTrackView(); });
 }
 
-GroupSegment::SegmentList GroupSegment::filterOutSegmentsThatDoNotPartitipateInZOrderOverlap(const SegmentList &segments)
+GroupSegment::SegmentList GroupSegment::filterOutSegmentsThatDoNotPartitipateInZOrderOverlap(
+    const SegmentList &segments)
 {
     return keepIf(segments, [](const SegmentPtr &s) { return !s->isIgnoredForZOrderOverlap(); });
 }
