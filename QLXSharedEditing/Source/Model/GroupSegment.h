@@ -19,6 +19,7 @@
 
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegmentNotification.h"
+#include "QLXSharedEditing/Source/Model/GroupSegmentTrackIndex.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawScheduler.h"
 
@@ -26,6 +27,7 @@
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MediaTimeRange.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
@@ -295,6 +297,12 @@ public:
     bool checkForNilUndoManager() const;
     void setCheckForNilUndoManager(bool check);
 
+    // Tells the group that a member's track or range changed without a
+    // change announcement (the indexes follow announced changes themselves).
+    void memberPlacementChanged(const SegmentPtr &segment);
+    // Tells the group that members' uids were changed while they were members.
+    void memberIdentifiersChanged();
+
     // Whether the segment is of the named kind (its class or an ancestor).
     static bool isKindOf(const SegmentPtr &segment, const QString &className);
 
@@ -337,6 +345,16 @@ private:
     bool m_sendBulkGroupSegmentChangeNotification = false;
     // Whether a folded "selectedSegments" announcement is waiting.
     std::atomic<bool> m_selectionChangePending {false};
+
+    // Guarded by the model lock: where members lie on each track and the
+    // members by uid, rebuilt when marked invalid and kept up to date by
+    // additions, removals and the members' announced changes.
+    void ensureIndexesLocked() const;
+    void invalidateIndexesLocked();
+    mutable GroupSegmentTrackIndex m_trackIndex;
+    mutable bool m_trackIndexValid = false;
+    mutable QHash<QString, SegmentPtr> m_uidIndex;
+    mutable bool m_uidIndexValid = false;
 
     std::shared_ptr<SubjectObserver> m_subjectObserver;
     // Guarded by the model lock.
