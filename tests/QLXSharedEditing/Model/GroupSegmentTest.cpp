@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 class RecordingGroupObserver : public GroupSegmentNotification
@@ -357,4 +360,99 @@ TEST_F(GroupSegmentModelTest, TrackMovePastALockedSegmentIsRefusedWithoutChange)
     auto shifted = makeFixtureGroup({{"A", 3, 0, 4}, {"B", 5, 0, 4}});
     ASSERT_TRUE(shifted->recalculateZOrdersForAllSegments());
     EXPECT_EQ(tracksOf(shifted, {"A", "B"}), (std::vector<int> {0, 2}));
+}
+
+TEST_F(GroupSegmentModelTest, TrackIndexAgreesWithAWalkOverEveryMember)
+{
+    // Members move, change track and leave; after every step the indexed
+    // overlap test must answer what a walk over all members answers.
+    auto group = makeFixtureGroup({});
+    std::vector<std::shared_ptr<BasicSegment>> members;
+    for (int i = 0; i < 40; ++i) {
+        auto segment = makeFixtureSegment({"", i % 3, (i * 7) % 30, (i * 7) % 30 + 1 + i % 5});
+        segment->setUid(QStringLiteral("S%1").arg(i));
+        ASSERT_TRUE(group->addSegment(segment));
+        members.push_back(segment);
+    }
+    auto walk = [&](const std::shared_ptr<BasicSegment> &tested, int z) {
+        for (const auto &member : group->segments()) {
+            if (member == tested || member->zOrder() != z)
+                continue;
+            const auto overlap = member->targetTimeRange().intersectionWith(tested->targetTimeRange());
+            if (!(overlap.isValid() && overlap.duration() == plat::MediaTime::zero()))
+                return false;
+        }
+        return true;
+    };
+    unsigned seed = 7;
+    auto next = [&seed](unsigned bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    for (int step = 0; step < 200; ++step) {
+        auto member = members[next(unsigned(members.size()))];
+        switch (next(3)) {
+        case 0: member->setTargetTimeRange(secondsRange(int(next(30)), int(next(30)) + 31)); break;
+        case 1: member->setZOrderWithNoValidation(int(next(6))); break;
+        default:
+            if (member->owningGroup()) {
+                group->removeSegment(member);
+            } else {
+                member->setZOrderWithoutNotification(int(next(6)));
+                group->addSegment(member);
+            }
+        }
+        for (const auto &tested : members) {
+            if (!tested->owningGroup())
+                continue;
+            for (int z = 0; z < 8; ++z)
+                ASSERT_EQ(group->verifySegment(tested, z, {}), walk(tested, z)) << "step " << step << " z " << z;
+        }
+    }
+    // A uid changed behind the group's back is still found.
+    members[0]->setUid(QStringLiteral("renamed"));
+    if (members[0]->owningGroup()) {
+        EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("renamed")), nullptr); // not told yet
+        group->memberIdentifiersChanged();
+        EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("renamed")), members[0]);
+    }
+}
+
+TEST_F(GroupSegmentModelTest, NestedGroupsEditedFromThreadsKeepTheirInvariants)
+{
+    // Four threads add to, move and remove from two nested groups and their
+    // parent at once; the model lock keeps every member list consistent.
+    auto top = makeFixtureGroup({});
+    auto inner = GroupSegment::groupWithTimeRange(secondsRange(0, 100));
+    auto innermost = GroupSegment::groupWithTimeRange(secondsRange(0, 100));
+    ASSERT_TRUE(inner->addSegment(innermost));
+    ASSERT_TRUE(top->addSegment(inner));
+    const std::vector<GroupSegmentPtr> groups {top, inner, innermost};
+    std::atomic<int> failures {0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < 150; ++i) {
+                const auto &group = groups[(t + i) % groups.size()];
+                auto segment = makeFixtureSegment({"", 0, i % 20, i % 20 + 2});
+                segment->setUid(QStringLiteral("T%1-%2").arg(t).arg(i));
+                if (!group->addSegment(segment))
+                    ++failures;
+                group->moveSegmentsUpwardsInZOrder({segment});
+                if (i % 3 == 0)
+                    group->removeSegment(segment);
+                innermost->convertTimeToRealtime(plat::MediaTime::make(1, 1));
+            }
+        });
+    }
+    for (auto &worker : workers)
+        worker.join();
+    EXPECT_EQ(failures.load(), 0);
+    for (const auto &group : groups) {
+        for (const auto &member : group->segments()) {
+            EXPECT_EQ(member->owningGroup(), group);
+            EXPECT_TRUE(group->verifySegment(member, member->zOrder(), {})) << member->uid().toStdString();
+        }
+    }
+    EXPECT_EQ(top->numSegments() + inner->numSegments() + innermost->numSegments(), 2u + 4u * 100u);
 }
