@@ -127,6 +127,17 @@ public:
     // Valid, not empty and not starting before zero.
     static bool isValidTimeRange(const plat::MediaTimeRange &range);
 
+    // --- Content questions ------------------------------------------------------------
+    static bool containsPanZoomSegment(const SegmentList &segments);
+    // Whether any member (a nested group answering for its content) has it.
+    bool containsVideo() const override;
+    bool containsAudio() const override;
+    // Of the members on the listed tracks that overlap [time, +inf), the one
+    // starting first (the first visited on equal starts); null when none.
+    SegmentPtr segmentToTheRightOfTime(const plat::MediaTime &time, const std::set<int> &trackIDs) const;
+    // The project at the top of the chain of owning groups, or null.
+    std::shared_ptr<Project> project() const;
+
     // --- Selection -------------------------------------------------------------------
     void selectSegments(const SegmentList &segments);
     void unselectSegments(const SegmentList &segments);
