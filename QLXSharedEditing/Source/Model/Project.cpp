@@ -31,6 +31,7 @@ const QString kProjectInitialRecordingRect = QStringLiteral("initialRecordedRect
 const QString kProjectRecordedScalingFactor = QStringLiteral("recordedScalingFactor");
 const QString kProjectRecordedScreenScale = QStringLiteral("recordedScreenScale");
 const QString kLastUsedExportIdentifier = QStringLiteral("lastUsedExporterIdentifier");
+const QString kProjectOpenInFullScreen = QStringLiteral("openInFullScreen");
 const QString kUIState = QStringLiteral("kUIState");
 const QString kProjectCreatedDate = QStringLiteral("creationDate");
 const QString kProjectMutablePublicationHistory = QStringLiteral("mutablePublicationHistory");

@@ -37,6 +37,7 @@ QLXSHAREDEDITING_EXPORT extern const QString kProjectInitialRecordingRect; // "i
 QLXSHAREDEDITING_EXPORT extern const QString kProjectRecordedScalingFactor; // "recordedScalingFactor"
 QLXSHAREDEDITING_EXPORT extern const QString kProjectRecordedScreenScale; // "recordedScreenScale"
 QLXSHAREDEDITING_EXPORT extern const QString kLastUsedExportIdentifier; // "lastUsedExporterIdentifier"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectOpenInFullScreen; // "openInFullScreen"
 // Archive keys, observed keys and notification names.
 QLXSHAREDEDITING_EXPORT extern const QString kUIState; // "kUIState"
 QLXSHAREDEDITING_EXPORT extern const QString kProjectCreatedDate; // "creationDate"
@@ -117,6 +118,22 @@ public:
     void setLastUsedExporterIdentifier(const QString &identifier);
     QDateTime created() const;
     QStringList upgradeSteps() const;
+
+    // --- Filters and queries ----------------------------------------------------------
+    static SegmentList filterToJustVideoSegments(const SegmentList &segments);
+    static SegmentList filterToJustVisualRepresentationSegments(const SegmentList &segments);
+    // Everything but gap, crop-area and pan/zoom segments.
+    static SegmentList filterOutSegmentsThatAreNeverShowInProperties(const SegmentList &segments);
+    bool openInFullScreen() const;
+    // Stores a changed value and asks for an autosave.
+    void setOpenInFullScreen(bool fullScreen);
+    // Not empty and every segment a visual asset segment.
+    static bool selectionImpliesFixedAspectRatioWith(const SegmentList &segments);
+    bool selectionImpliesFixedAspectRatio() const;
+    // Made by version 1.0.2 or later.
+    bool hasShowHideMouseCursorSupport() const;
+    // Each visual segment's uniform scale fits it inside the canvas.
+    bool scaleSegmentsToMatchThisProjectCanvasSize(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
 
     // --- Autosave ----------------------------------------------------------------
     // Queues kProjectStateChangedPleaseAutoSave on the main thread (never

@@ -38,8 +38,8 @@ void Project::setInitialRecordedRect(const QRectF &rect) { setProperty(kProjectI
 
 std::shared_ptr<ZephroRect> Project::initialCanvasSize() const
 {
-    return ZephroRect::rectWithPoints(QRectF(QPointF(0, 0), initialRecordedRect().size()),
-                                      recordedScreenBackingScale(), recordingScaleFactor());
+    return ZephroRect::rectWithPoints(QRectF(QPointF(0, 0), initialRecordedRect().size()), recordedScreenBackingScale(),
+                                      recordingScaleFactor());
 }
 
 bool Project::shouldRecomputeCanvasSize() const
@@ -183,10 +183,7 @@ std::vector<std::shared_ptr<ZephroSize>> Project::standardCropSizes() const
     return sizes;
 }
 
-QString Project::lastUsedExporterIdentifier() const
-{
-    return getObjectProperty(kLastUsedExportIdentifier).toString();
-}
+QString Project::lastUsedExporterIdentifier() const { return getObjectProperty(kLastUsedExportIdentifier).toString(); }
 
 void Project::setLastUsedExporterIdentifier(const QString &identifier)
 {

@@ -167,3 +167,52 @@ TEST_F(ProjectModelTest, CanvasAndCropFollowTheRecordedAreaWithUndo)
     Project::addSize(ZephroSize::sizeWithPoints(QSizeF(1280.4, 720.6), 1.0), list);
     EXPECT_EQ(list.size(), 4u);
 }
+
+TEST_F(ProjectModelTest, FittingFlagsAndVersions)
+{
+    auto project = Project::project();
+    project->setRecordedScreenAndReinitializeCanvasSizeTo(
+        ZephroRect::rectWithPoints(QRectF(0, 0, 1280, 720), 1.0, 1.0));
+    struct Case
+    {
+        QSizeF size;
+        double scale;
+    };
+    const Case cases[] = {{{1920, 1080}, 2.0 / 3.0}, {{1080, 1920}, 0.375}, {{640, 360}, 2.0}};
+    for (const Case &c : cases) {
+        auto segment = makeFixtureSegment({"S", 0, 0, 4});
+        segment->setSize(ZephroSize::sizeWithPoints(c.size, 1.0));
+        segment->setUniformScale(5.0);
+        ASSERT_TRUE(project->scaleSegmentsToMatchThisProjectCanvasSize({segment}));
+        EXPECT_NEAR(segment->uniformScale(), c.scale, 1e-6) << c.size.width();
+    }
+    auto empty = Project::project();
+    plat::ErrorPtr error;
+    auto untouched = makeFixtureSegment({"U", 0, 0, 4});
+    untouched->setUniformScale(3.0);
+    EXPECT_FALSE(empty->scaleSegmentsToMatchThisProjectCanvasSize({untouched}, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(), QStringLiteral("The canvas size is empty, cannot perform scaling"));
+    EXPECT_DOUBLE_EQ(untouched->uniformScale(), 3.0);
+
+    project->setOpenInFullScreen(true);
+    project->setOpenInFullScreen(true);
+    EXPECT_EQ(autosaves(project), 1);
+    EXPECT_TRUE(project->openInFullScreen());
+
+    const std::pair<const char *, bool> versions[] = {{"1.0.2", true}, {"1.3.0", true}, {"1.0.1", false}};
+    for (const auto &[text, supported] : versions) {
+        project->setObjectProperty(kProjectOriginalVersion,
+                                   plat::variantFromObject(Version::versionWithString(QString::fromLatin1(text))));
+        EXPECT_EQ(project->hasShowHideMouseCursorSupport(), supported) << text;
+    }
+    project->setObjectProperty(kProjectOriginalVersion, QVariant());
+    EXPECT_FALSE(project->hasShowHideMouseCursorSupport());
+
+    EXPECT_FALSE(Project::selectionImpliesFixedAspectRatioWith({}));
+    EXPECT_FALSE(Project::selectionImpliesFixedAspectRatioWith({untouched})); // not an asset segment
+    auto a = makeFixtureSegment({"A", 0, 0, 1});
+    auto b = makeFixtureSegment({"B", 0, 1, 2});
+    EXPECT_EQ(Project::filterOutSegmentsThatAreNeverShowInProperties({b, a}), (GroupSegment::SegmentList {b, a}));
+    EXPECT_TRUE(Project::filterToJustVideoSegments({}).empty());
+}
