@@ -39,6 +39,7 @@
 #include <set>
 #include <vector>
 
+class QLXVector3;
 class SubjectObserver;
 namespace plat {
 class UndoManager;
@@ -300,6 +301,26 @@ public:
     void undoChangeOfZOrder(const ZOrderRecord &record);
     // Renumbers so that the lowest track is 0, keeping the order of tracks.
     bool recalculateZOrdersForAllSegments(plat::ErrorPtr *error = nullptr);
+
+    // --- Canvas arrangement (translations are centres relative to the canvas
+    // centre: x to the right, z upwards, in points) ----------------------------------
+    static QString nameForAlignment(unsigned code);
+    static QString nameForDistribution(unsigned axis);
+    // Lines the unlocked segments up with the first one (codes 0-6: left,
+    // centre, right, top, middle, bottom, centres); one undoable step.
+    void alignSegments(const SegmentList &segments, unsigned edge);
+    // Spaces the unlocked inner segments evenly between the first and the
+    // last (0 horizontally, 1 vertically, 2 both); one undoable step.
+    void distributeSegments(const SegmentList &segments, unsigned axis);
+    // Moves the segments that allow it; with an action name, undoably.
+    void translateSegments(const SegmentList &segments, const QLXVector3 &offset,
+                           const QString &undoActionName = QString());
+    using TranslationRecord = std::map<QString, std::shared_ptr<QLXVector3>>;
+    static TranslationRecord getSegmentTranslations(const SegmentList &segments);
+    // Gives each recorded segment its recorded translation; with a name,
+    // registers the way back.
+    void performUndoOfTranslation(const TranslationRecord &record, const SegmentList &segments,
+                                  const QString &undoActionName);
 
     // --- Managers handed down to nested groups ----------------------------------------
     void setUndoManager(const std::shared_ptr<plat::UndoManager> &undoManager);

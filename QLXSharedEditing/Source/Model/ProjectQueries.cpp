@@ -39,8 +39,8 @@ GroupSegment::SegmentList Project::filterToJustVisualRepresentationSegments(cons
 GroupSegment::SegmentList Project::filterOutSegmentsThatAreNeverShowInProperties(const SegmentList &segments)
 {
     return keepIf(segments, [](const SegmentPtr &s) {
-        return !isKindOf(s, QStringLiteral("GapSegment")) && !isKindOf(s, QStringLiteral("SetCropAreaSegment")) &&
-               !isKindOf(s, QStringLiteral("PanZoomSegment"));
+        return !isKindOf(s, QStringLiteral("GapSegment")) && !isKindOf(s, QStringLiteral("SetCropAreaSegment"))
+               && !isKindOf(s, QStringLiteral("PanZoomSegment"));
     });
 }
 
@@ -97,8 +97,8 @@ bool Project::scaleSegmentsToMatchThisProjectCanvasSize(const SegmentList &segme
         if (thing.width() <= 0 || thing.height() <= 0)
             continue;
         const double aspect = thing.width() / thing.height();
-        const double fittedWidth =
-            aspect > container.width() / container.height() ? container.width() : aspect * container.height();
+        const double fittedWidth = aspect > container.width() / container.height() ? container.width()
+                                                                                   : aspect * container.height();
         const double old = segment->uniformScale();
         segment->setUniformScale(fittedWidth / thing.width());
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Scaled segment %@ from %f to %f", segment->description(), old,

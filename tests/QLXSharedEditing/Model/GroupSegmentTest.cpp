@@ -6,6 +6,8 @@
 #include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/Vector/QLXVector3.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
@@ -455,4 +457,65 @@ TEST_F(GroupSegmentModelTest, NestedGroupsEditedFromThreadsKeepTheirInvariants)
         }
     }
     EXPECT_EQ(top->numSegments() + inner->numSegments() + innermost->numSegments(), 2u + 4u * 100u);
+}
+
+namespace {
+
+std::shared_ptr<BasicSegment> placedSegment(const char *uid, double x, double z, QSizeF size)
+{
+    auto segment = makeFixtureSegment({uid, 0, 0, 4});
+    segment->setSize(ZephroSize::sizeWithPoints(size, 1.0));
+    segment->setUniformScale(1.0);
+    segment->setTranslation(QLXVector3::vectorWithX(x, 7, z));
+    return segment;
+}
+
+} // namespace
+
+TEST_F(GroupSegmentModelTest, AlignDistributeAndTranslateWithUndo)
+{
+    auto group = makeFixtureGroup({});
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    group->setUndoManager(undo);
+    auto reference = placedSegment("R", 0, 0, {200, 100});
+    auto wide = placedSegment("W", 50, 30, {400, 100});
+    auto locked = placedSegment("L", 90, 90, {100, 100});
+    locked->setLocked(true);
+
+    undo->beginUndoGrouping();
+    group->alignSegments({reference, wide, locked}, 0);
+    undo->endUndoGrouping();
+    // Left edges coincide: -200/2 for the reference, x - 400/2 for the wide one.
+    EXPECT_DOUBLE_EQ(wide->translation()->x(), 100.0);
+    EXPECT_DOUBLE_EQ(wide->translation()->z(), 30.0);
+    EXPECT_DOUBLE_EQ(wide->translation()->y(), 7.0);
+    EXPECT_DOUBLE_EQ(locked->translation()->x(), 90.0);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Align Left"));
+    undo->undo();
+    EXPECT_DOUBLE_EQ(wide->translation()->x(), 50.0);
+    undo->redo();
+    EXPECT_DOUBLE_EQ(wide->translation()->x(), 100.0);
+
+    std::vector<std::shared_ptr<BasicSegment>> row;
+    for (double x : {0.0, 250.0, 10.0, 300.0})
+        row.push_back(placedSegment("D", x, 5, {10, 10}));
+    undo->beginUndoGrouping();
+    group->distributeSegments(row, 0);
+    undo->endUndoGrouping();
+    EXPECT_NEAR(row[1]->translation()->x(), 100.0, 1e-4);
+    EXPECT_NEAR(row[2]->translation()->x(), 200.0, 1e-4);
+    EXPECT_DOUBLE_EQ(row[2]->translation()->z(), 5.0);
+
+    group->translateSegments({reference}, QLXVector3(1, 0, -2)); // no undo step
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Distribute Horizontally"));
+    undo->beginUndoGrouping();
+    group->translateSegments({reference}, QLXVector3(10, 0, 10), QStringLiteral("Move Right"));
+    undo->endUndoGrouping();
+    EXPECT_DOUBLE_EQ(reference->translation()->x(), 11.0);
+    undo->undo();
+    EXPECT_DOUBLE_EQ(reference->translation()->x(), 1.0);
+    EXPECT_DOUBLE_EQ(reference->translation()->z(), -2.0);
+    undo->redo();
+    EXPECT_DOUBLE_EQ(reference->translation()->z(), 8.0);
 }
