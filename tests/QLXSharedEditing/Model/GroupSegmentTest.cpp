@@ -1,0 +1,244 @@
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
+
+#include "tests/QLXSharedEditing/Model/GroupFixture.h"
+#include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
+
+#include "QLXSharedModern/Error/ErrorDomain.h"
+
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingGroupObserver : public GroupSegmentNotification
+{
+public:
+    struct Call
+    {
+        QString kind;
+        SegmentList segments;
+        RedrawFlags flags;
+    };
+    void mediaGroupSegmentsAdded(const SegmentList &s, const std::shared_ptr<GroupSegment> &,
+                                 const RedrawReasonPtr &r) override
+    {
+        calls.push_back({QStringLiteral("added"), s, r ? r->redrawFlags() : 0});
+    }
+    void mediaGroupSegmentsRemoved(const SegmentList &s, const std::shared_ptr<GroupSegment> &,
+                                   const RedrawReasonPtr &r) override
+    {
+        calls.push_back({QStringLiteral("removed"), s, r ? r->redrawFlags() : 0});
+    }
+    void mediaGroupSegmentZOrderModified(const SegmentList &s, const std::shared_ptr<GroupSegment> &,
+                                         const RedrawReasonPtr &r) override
+    {
+        calls.push_back({QStringLiteral("zorder"), s, r ? r->redrawFlags() : 0});
+    }
+    std::vector<Call> calls;
+};
+
+class FlagsObserver : public RedrawQueueObserver
+{
+public:
+    void redrawQueueNotification(const RedrawReasonPtr &reason) override { flags |= reason->redrawFlags(); }
+    std::atomic<RedrawFlags> flags {0};
+};
+
+// Redraws and the delayed selection change run on a manual clock.
+class GroupSegmentModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RedrawQueue::defaultRedrawQueue()->drainAllPendingOperationsAndRemoveAllObservers();
+        RedrawQueue::defaultRedrawQueue()->setScheduler(clock);
+        RedrawQueue::defaultRedrawQueue()->registerObserver(redraws, kRedrawAll, 1);
+        GroupSegment::setModelScheduler(clock);
+    }
+    void TearDown() override
+    {
+        GroupSegment::setModelScheduler(nullptr);
+        RedrawQueue::defaultRedrawQueue()->drainAllPendingOperationsAndRemoveAllObservers();
+    }
+    RedrawFlags deliveredFlags()
+    {
+        redraws->flags = 0;
+        clock->fireDelayed();
+        return redraws->flags.load();
+    }
+
+    std::shared_ptr<ManualRedrawScheduler> clock = std::make_shared<ManualRedrawScheduler>();
+    std::shared_ptr<FlagsObserver> redraws = std::make_shared<FlagsObserver>();
+};
+
+} // namespace
+
+TEST_F(GroupSegmentModelTest, AddingRefusesDuplicatesAndPlacesOverlapsOnTheNextFreeTrack)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 0, 4}, {"C", 0, 4, 6}});
+    auto overlapping = makeFixtureSegment({"D", 0, 2, 3});
+    ASSERT_TRUE(group->addSegment(overlapping));
+    EXPECT_EQ(overlapping->zOrder(), 2); // tracks 0 and 1 are taken at [2, 3)
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("C"))->zOrder(), 0); // touching ends share a track
+
+    auto duplicate = makeFixtureSegment({"A", 5, 10, 12});
+    plat::ErrorPtr error;
+    EXPECT_FALSE(group->addSegment(duplicate, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(), QStringLiteral("A segment with ID A already exists in the GroupSegment."));
+    EXPECT_EQ(group->numSegments(), 4u);
+    // A refused segment is handed back free to join another group.
+    EXPECT_FALSE(duplicate->owningGroup());
+    EXPECT_TRUE(makeFixtureGroup({})->addSegment(duplicate));
+
+    EXPECT_THROW(group->addSegment(overlapping), plat::Exception); // "BadAddOp": already a member
+}
+
+TEST_F(GroupSegmentModelTest, AnnouncementsOfAddingAndRemoving)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}});
+    auto observer = std::make_shared<RecordingGroupObserver>();
+    group->addMediaGroupObserver(observer);
+    group->addMediaGroupObserver(observer);
+    std::vector<QVariantMap> posted;
+    auto token = plat::NotificationCenter::defaultCenter().addObserver(
+        kGroupSegmentsChanged, group, [&](const plat::Notification &n) { posted.push_back(n.userInfo()); });
+    deliveredFlags();
+
+    auto b = makeFixtureSegment({"B", 0, 4, 8});
+    ASSERT_TRUE(group->addSegment(b));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].value(kChangeNotificationKeyName).toString(), kGroupSegmentsProperty);
+    EXPECT_FALSE(posted[0].contains(kChangeNotificationChange));
+    ASSERT_EQ(observer->calls.size(), 1u); // registered twice, called once
+    EXPECT_EQ(observer->calls[0].kind, QStringLiteral("added"));
+    EXPECT_EQ(observer->calls[0].flags, kRedrawSegmentInsertedInitial);
+    EXPECT_TRUE(deliveredFlags() & kRedrawTimelineDurationChanged);
+
+    // Removing without announcement: no notification, no observer call, but
+    // the shortened timeline is still redrawn.
+    posted.clear();
+    observer->calls.clear();
+    group->removeSegment(b, false);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_TRUE(observer->calls.empty());
+    EXPECT_TRUE(deliveredFlags() & kRedrawTimelineDurationChanged);
+    EXPECT_FALSE(b->owningGroup());
+
+    // A bulk change posts once at its end, and nothing when nothing changed.
+    group->beginBulkChange();
+    group->addSegment(makeFixtureSegment({"C", 0, 4, 5}));
+    group->addSegment(makeFixtureSegment({"D", 0, 5, 6}));
+    EXPECT_TRUE(posted.empty());
+    group->endBulkChange();
+    EXPECT_EQ(posted.size(), 1u);
+    group->beginBulkChange();
+    group->endBulkChange();
+    EXPECT_EQ(posted.size(), 1u);
+
+    // Removing several with no announcement each: one combined observer call.
+    observer->calls.clear();
+    auto removed = group->removeSegments(group->segments());
+    EXPECT_EQ(removed.size(), 3u);
+    ASSERT_EQ(observer->calls.size(), 1u);
+    EXPECT_EQ(observer->calls[0].flags, kRedrawSegmentRemoved);
+    EXPECT_TRUE(group->removeSegments({}).empty());
+}
+
+TEST_F(GroupSegmentModelTest, ContentRangeIsCachedAndRefreshedAfterChanges)
+{
+    auto group = makeFixtureGroup({});
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), plat::MediaTimeRange::zero());
+    EXPECT_EQ(group->durationOfSegments(), plat::MediaTime::zero());
+
+    auto a = makeFixtureSegment({"A", 0, 2, 6});
+    group->addSegment(a);
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 6));
+    ASSERT_TRUE(a->setTargetTimeRange(secondsRange(3, 9)));
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 9));
+    EXPECT_EQ(group->clampTimeToBeWithinSegments(plat::MediaTime::make(20, 1)), plat::MediaTime::make(9, 1));
+    group->removeSegment(a);
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), plat::MediaTimeRange::zero());
+}
+
+TEST_F(GroupSegmentModelTest, EqualGroupsHashAlikeAndEveryEditChangesTheContentHash)
+{
+    auto first = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 0, 4, 8}});
+    auto second = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 0, 4, 8}});
+    ASSERT_TRUE(first->isEqualToGroup(*second));
+    EXPECT_EQ(first->membersHash(), second->membersHash());
+
+    const quint64 before = first->complexHash();
+    auto a = first->findSegmentWithUID(QStringLiteral("A"));
+    ASSERT_TRUE(a->setTargetTimeRange(secondsRange(0, 3)));
+    EXPECT_NE(first->complexHash(), before);
+    ASSERT_TRUE(a->setTargetTimeRange(secondsRange(0, 4)));
+    EXPECT_EQ(first->complexHash(), before);
+
+    // Same members in another order: another content.
+    auto swapped = makeFixtureGroup({{"B", 0, 4, 8}, {"A", 0, 0, 4}});
+    swapped->setUid(first->uid());
+    EXPECT_NE(swapped->complexHash(), first->complexHash());
+}
+
+TEST_F(GroupSegmentModelTest, OverlapRuleTable)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 2, 6}});
+    auto tested = makeFixtureSegment({"T", 5, 4, 5});
+    group->addSegment(tested);
+    struct Case
+    {
+        int z;
+        int start, end;
+        bool ignoreA;
+        bool fits;
+    };
+    const Case cases[] = {
+        {0, 4, 5, false, true}, // touches A's end
+        {0, 3, 5, false, false}, // overlaps A
+        {0, 3, 5, true, true}, // A ignored
+        {1, 6, 7, false, true}, // after B
+        {1, 5, 7, false, false}, // overlaps B
+        {2, 0, 9, false, true}, // empty track
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(tested->setTargetTimeRange(secondsRange(c.start, c.end)));
+        GroupSegment::SegmentSet ignoring;
+        if (c.ignoreA)
+            ignoring.insert(group->findSegmentWithUID(QStringLiteral("A")));
+        plat::ErrorPtr error;
+        EXPECT_EQ(group->verifySegment(tested, c.z, ignoring, &error), c.fits) << c.z << " " << c.start;
+        if (!c.fits) {
+            ASSERT_TRUE(error);
+            EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("Cannot assign zOrder")));
+        }
+    }
+    // A block of two that must move up together.
+    auto blockA = makeFixtureSegment({"X", 0, 2, 3});
+    auto blockB = makeFixtureSegment({"Y", 1, 2, 3});
+    EXPECT_EQ(group->nextAvailableZOrderThatWillAccept({blockA, blockB}, 0), 2);
+    EXPECT_EQ(group->nextValidZThatWillAccept({blockA, blockB}, 0), 2);
+    EXPECT_EQ(group->zOrderAppropriateToBeAbleToSeeNewObjectPlacedAt(secondsRange(5, 6)), 6);
+    EXPECT_EQ(group->zOrderAppropriateToBeAbleToSeeNewObjectPlacedAt(secondsRange(20, 21)), 0);
+}
+
+TEST_F(GroupSegmentModelTest, SelectionChangesFoldIntoOneAnnouncement)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 0, 4}, {"C", 2, 0, 4}});
+    int announced = 0;
+    group->addObserver(this, QStringLiteral("selectedSegments"), plat::ObservingOption::New,
+                       [&](const plat::KeyValueChange &) { ++announced; });
+    for (const auto &segment : group->segments())
+        segment->select();
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(clock->pendingMain(), 1u);
+    EXPECT_DOUBLE_EQ(clock->lastDelay(), 1.0 / 30.0);
+    clock->fireMain();
+    EXPECT_EQ(announced, 1);
+    group->removeObserver(this);
+}
