@@ -35,11 +35,8 @@ namespace asset_manager_detail {
 
 AssetManager::Clock hostClock()
 {
-    return AssetManager::Clock {
-        [] { return plat::HostClock::now(); },
-        [](double seconds) {
-            QThread::usleep(static_cast<unsigned long>(seconds * 1e6));
-        }};
+    return AssetManager::Clock {[] { return plat::HostClock::now(); },
+                                [](double seconds) { QThread::usleep(static_cast<unsigned long>(seconds * 1e6)); }};
 }
 
 } // namespace asset_manager_detail
@@ -64,18 +61,17 @@ std::shared_ptr<AssetManager> AssetManager::assetManagerUsingResolver(
 AssetManager::AssetManager()
     : m_serializer(Serializer::serializerWithQueueName(kSerializerLabel))
     , m_clock(hostClock())
-    , m_mediaOpener([](const QString &path, plat::ErrorPtr *error) {
-        return plat::MediaAsset::assetWithPath(path, error);
-    })
+    , m_mediaOpener(
+          [](const QString &path, plat::ErrorPtr *error) { return plat::MediaAsset::assetWithPath(path, error); })
     , m_valueProbe(&AssetValueLoading::defaultProbe)
     , m_freeSpaceQuery([](const QString &path, plat::ErrorPtr *error) {
         return FileManagerNameForTempFile::freeSpaceOnVolumeWithPath(path, error);
     })
-    , m_waveformOperationQueue(std::make_unique<CacheOperationQueue>(QStringLiteral("com.qlx.v3.AssetManager.waveforms")))
+    , m_waveformOperationQueue(
+          std::make_unique<CacheOperationQueue>(QStringLiteral("com.qlx.v3.AssetManager.waveforms")))
     , m_videoThumbnailOperationQueue(
           std::make_unique<CacheOperationQueue>(QStringLiteral("com.qlx.v3.AssetManager.thumbnails")))
-{
-}
+{}
 
 AssetManager::~AssetManager()
 {
@@ -291,9 +287,9 @@ AssetPtr AssetManager::createAssetInstance(const plat::MediaAssetPtr &avasset, p
     if (ScreencastAsset::metadataExistsForAVURLAsset(avasset)) {
         const std::shared_ptr<MetadataRecorder> metadata = ScreencastAsset::loadAndVerifyMetadataFrom(avasset);
         if (!metadata) {
-            ErrorDomain::setError(error,
-                                  "There was an associated metadata object at %@, but got nil when trying to load it in",
-                                  avasset->path());
+            ErrorDomain::setError(
+                error, "There was an associated metadata object at %@, but got nil when trying to load it in",
+                avasset->path());
             return nullptr;
         }
         return ScreencastAsset::assetWithAVAsset(avasset, metadata);
@@ -449,7 +445,8 @@ bool AssetManager::isThisAssetUsable(const plat::MediaAssetPtr &avasset, plat::E
     // An opened movie has read its duration and tracks; there is nothing to
     // wait for, only to judge.
     if (!avasset) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Did not get expected properties for %@. durationStatus: %d, %tracksStatus = %d",
+        QLXLog(kQLXLogFlagError, kQLXLogAsync,
+               "Did not get expected properties for %@. durationStatus: %d, %tracksStatus = %d",
                QStringLiteral("(null)"), 0, 0);
         return false;
     }

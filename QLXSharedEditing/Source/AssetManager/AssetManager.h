@@ -49,6 +49,7 @@
 
 class AssetAlias;
 class AssetManagerResolver;
+class GroupSegment;
 class CacheOperationQueue;
 class MetadataRecorder;
 class ScreencastAsset;
@@ -105,21 +106,22 @@ public:
     using ErrorPresenter = std::function<void(const plat::ErrorPtr &error)>;
     using CopyHandler = std::function<void(const std::shared_ptr<QMap<QString, QString>> &result, bool success,
                                            const plat::ErrorPtr &error)>;
-    using CheckHandler = std::function<void(bool allReadable, const QMap<QString, plat::ErrorPtr> &missing,
-                                            const QMap<QString, plat::ErrorPtr> &unreadable,
-                                            const plat::ErrorPtr &error)>;
-    using ResolutionHandler = std::function<void(bool allResolved, const plat::ErrorPtr &error,
-                                                 const QVariantMap &unresolvedItems)>;
-    using OtherAssetsHandler = std::function<void(bool allLoaded, const QVariantMap &unused,
-                                                  const QMap<QString, plat::ErrorPtr> &failures,
-                                                  const plat::ErrorPtr &error)>;
+    using CheckHandler =
+        std::function<void(bool allReadable, const QMap<QString, plat::ErrorPtr> &missing,
+                           const QMap<QString, plat::ErrorPtr> &unreadable, const plat::ErrorPtr &error)>;
+    using ResolutionHandler =
+        std::function<void(bool allResolved, const plat::ErrorPtr &error, const QVariantMap &unresolvedItems)>;
+    using OtherAssetsHandler =
+        std::function<void(bool allLoaded, const QVariantMap &unused, const QMap<QString, plat::ErrorPtr> &failures,
+                           const plat::ErrorPtr &error)>;
     // Calls `visit` for every segment of a group and its nested groups, in
     // order: the segment's uid and, when it holds an asset, its AssetUser.
     using SegmentVisitor = std::function<void(const QString &uid, AssetUser *user)>;
     using SegmentWalk = std::function<void(const SegmentVisitor &visit)>;
 
     static std::shared_ptr<AssetManager> assetManager();
-    static std::shared_ptr<AssetManager> assetManagerUsingResolver(const std::shared_ptr<AssetManagerResolver> &resolver);
+    static std::shared_ptr<AssetManager> assetManagerUsingResolver(
+        const std::shared_ptr<AssetManagerResolver> &resolver);
     AssetManager();
     ~AssetManager() override;
 
@@ -180,6 +182,9 @@ public:
     // caller); the handler runs afterwards on the main queue.
     bool resolveAssetsForSegmentWalk(const QString &groupDescription, const SegmentWalk &walk,
                                      const ResolutionHandler &handler);
+    // The same over every segment of the group and its nested groups. The
+    // default redraw queue holds its deliveries meanwhile.
+    bool resolveAssetsForGroup(GroupSegment &group, const ResolutionHandler &handler);
     bool resolveAssetsForSegments(const std::vector<AssetUser *> &users, bool expire, plat::ErrorPtr *error = nullptr);
     bool resolveAssetsForSegments(const std::vector<AssetUser *> &users, plat::ErrorPtr *error = nullptr)
     {
@@ -208,8 +213,7 @@ public:
     std::shared_ptr<WaveformCache> waveformCacheForTrack(const plat::MediaAssetTrackPtr &track);
     void generateThumbnailOrWaveformCacheFor(const plat::MediaAssetTrackPtr &track, int visualTrackHeight);
     void generateWaveformCacheFor(const AssetPtr &asset);
-    void generateThumbnailCacheFor(const AssetPtr &asset, const plat::MediaAssetTrackPtr &track,
-                                   int visualTrackHeight);
+    void generateThumbnailCacheFor(const AssetPtr &asset, const plat::MediaAssetTrackPtr &track, int visualTrackHeight);
     void cancelWaveformOperationsWith(const QString &key);
     void cancelVideoThumbOperationsWith(const QString &key);
     void throwAwayAllThumbnailCaches();
@@ -220,7 +224,8 @@ public:
     CacheOperationQueue &videoThumbnailOperationQueue() { return *m_videoThumbnailOperationQueue; }
     CacheOperationQueue &waveformOperationQueue() { return *m_waveformOperationQueue; }
 
-    void videoThumbnailCacheBlockAvailable(VideoThumbnailCache &cache, const VideoThumbnailImageBlockPtr &block) override;
+    void videoThumbnailCacheBlockAvailable(VideoThumbnailCache &cache,
+                                           const VideoThumbnailImageBlockPtr &block) override;
     void videoThumbnailCacheCompleted(VideoThumbnailCache &cache, bool withError, const plat::ErrorPtr &error) override;
     void waveformCacheBlockAvailable(WaveformCache &cache, const WaveformImageBlockPtr &block) override;
     void waveformCacheCompleted(WaveformCache &cache, bool withError, const plat::ErrorPtr &error) override;

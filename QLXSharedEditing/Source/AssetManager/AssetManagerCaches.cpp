@@ -5,6 +5,9 @@
 #include "QLXSharedEditing/Source/AssetManager/CacheOperationQueue.h"
 #include "QLXSharedEditing/Source/AssetManager/Resolver/AssetManagerResolver.h"
 #include "QLXSharedEditing/Source/Thumbnailing/VideoThumbnailCache.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 #include "QLXSharedEditing/Source/Thumbnailing/WaveformCache.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
@@ -119,10 +122,10 @@ void AssetManager::generateThumbnailCacheFor(const AssetPtr &asset, const plat::
     const QString key = cache->uniqueKey();
     cancelVideoThumbOperationsWith(key);
     cache->setThumbnailDelegate(weak_from_this());
-    m_videoThumbnailOperationQueue->addOperation(CacheOperationQueue::Operation {
-        key, cache.get(), [cache] { cache->main(); }, [cache] { cache->cancel(); }});
-    QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync, "Added video thumb object %@ to the operation queue",
-                 cache->description());
+    m_videoThumbnailOperationQueue->addOperation(
+        CacheOperationQueue::Operation {key, cache.get(), [cache] { cache->main(); }, [cache] { cache->cancel(); }});
+    QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync,
+                 "Added video thumb object %@ to the operation queue", cache->description());
     m_serializer->serialize([&] { storeCacheOfTrack(m_latestThumbnailCacheMap, track, cache); });
 }
 
@@ -153,6 +156,8 @@ void AssetManager::throwAwayAllThumbnailCaches()
         m_latestThumbnailCacheMap.clear();
         m_latestWaveformCacheMap.clear();
     });
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+        RedrawReason::reasonWithFlags(kRedrawThumbnailsThrownAway, false));
 }
 
 std::shared_ptr<VideoThumbnailCacheDelegate> AssetManager::thumbnailCacheDelegate() const
@@ -186,8 +191,7 @@ void AssetManager::videoThumbnailCacheBlockAvailable(VideoThumbnailCache &cache,
         delegate->videoThumbnailCacheBlockAvailable(cache, block);
 }
 
-void AssetManager::videoThumbnailCacheCompleted(VideoThumbnailCache &cache, bool withError,
-                                                const plat::ErrorPtr &error)
+void AssetManager::videoThumbnailCacheCompleted(VideoThumbnailCache &cache, bool withError, const plat::ErrorPtr &error)
 {
     if (const auto delegate = thumbnailCacheDelegate())
         delegate->videoThumbnailCacheCompleted(cache, withError, error);

@@ -117,9 +117,9 @@ void AssetManager::canURLBeLoadedByZephro(const QStringList &paths, const CheckH
             }
             plat::ErrorPtr loadError;
             if (!scratch->loadAndWaitForAsset(path, &loadError))
-                unreadable.insert(path, loadError ? loadError
-                                                  : managerError(plat::format("File %@ isn't readable by Zephro",
-                                                                              fileName(path))));
+                unreadable.insert(
+                    path, loadError ? loadError
+                                    : managerError(plat::format("File %@ isn't readable by Zephro", fileName(path))));
         }
         if (handler)
             handler(missing.isEmpty() && unreadable.isEmpty(), missing, unreadable, nullptr);
@@ -515,8 +515,8 @@ AssetPtr AssetManager::createNewAssetFromImage(const QImage &image, const QStrin
     const QString name = assetNameOnDisk.isEmpty() ? QStringLiteral("Pic") : assetNameOnDisk;
     const QString folder = currentResolver->absolutePathToAssetsFolder();
     const QString pictureName = QFileInfo(FileManagerNameForTempFile::fileOnFilePrefixSuffix(folder, name,
-                                                                                          QStringLiteral(".png"), 1))
-                                 .fileName();
+                                                                                             QStringLiteral(".png"), 1))
+                                    .fileName();
     const QString path = resolveURL(pictureName);
     if (path.isEmpty()) {
         ErrorDomain::setError(error, "Was not able to the base name:%@ to a project location", pictureName);

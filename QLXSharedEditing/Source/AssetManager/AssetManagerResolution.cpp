@@ -5,6 +5,9 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/AssetProxy.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
 #include "QLXSharedEditing/Source/AssetManager/Resolver/AssetManagerResolver.h"
+#include "QLXSharedEditing/Source/Model/BasicSegment.h"
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
 #include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 #include "QLXShared/Source/Foundation/Serializer.h"
@@ -87,6 +90,10 @@ bool AssetManager::resolveAssetsForSegmentWalk(const QString &groupDescription, 
     bool allResolved = true;
     QVariantMap unresolved;
     QStringList unresolvedOrder;
+    // No redraw per resolved segment: one coalesced redraw follows.
+    const RedrawQueuePtr redrawQueue = RedrawQueue::defaultRedrawQueue();
+    redrawQueue->incrementCoalesceCount(
+        plat::format("%s:%d (%s) - %@", __FILE__, __LINE__, __func__, QStringLiteral("Resolve assets")));
     assetResolutionInProgress();
     m_serializer->serialize([&] {
         walk([&](const QString &, AssetUser *user) { expireNonProxyAssetURL(user); });
@@ -105,6 +112,8 @@ bool AssetManager::resolveAssetsForSegmentWalk(const QString &groupDescription, 
             allResolved = false;
         });
     });
+    redrawQueue->decrementCoalesceCount(
+        plat::format("%s:%d (%s) - %@", __FILE__, __LINE__, __func__, QStringLiteral("Finished resolving assets")));
     assetResolutionComplete();
 
     if (handler) {
@@ -125,6 +134,18 @@ bool AssetManager::resolveAssetsForSegmentWalk(const QString &groupDescription, 
     willChange(kAssetsDictionaryKey);
     didChange(kAssetsDictionaryKey);
     return allResolved;
+}
+
+bool AssetManager::resolveAssetsForGroup(GroupSegment &group, const ResolutionHandler &handler)
+{
+    const SegmentWalk walk = [&group](const SegmentVisitor &visit) {
+        group.iterateSegmentsRecursively([&](const std::shared_ptr<GroupSegment> &, const GroupSegment::SegmentPtr &s) {
+            if (s)
+                visit(s->uid(), dynamic_cast<AssetUser *>(s.get()));
+            return true;
+        });
+    };
+    return resolveAssetsForSegmentWalk(group.description(), walk, handler);
 }
 
 void AssetManager::assetResolutionInProgress()
@@ -206,9 +227,9 @@ void AssetManager::loadOtherAssetsFromAssetsFolderCallHandlerAsycOnMain(bool cal
             return;
         const std::shared_ptr<AssetManagerResolver> currentResolver = self->resolver();
         const QString folder = currentResolver ? currentResolver->absolutePathToAssetsFolder() : QString();
-        const QStringList names = folder.isEmpty() ? QStringList()
-                                                   : QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot,
-                                                                            QDir::Name);
+        const QStringList names = folder.isEmpty()
+                                      ? QStringList()
+                                      : QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
         bool allLoaded = true;
         plat::ErrorPtr error;
         QMap<QString, plat::ErrorPtr> failures;

@@ -3,8 +3,7 @@
 CacheOperationQueue::CacheOperationQueue(const QString &label)
     : m_queue(plat::DispatchQueue::createSerial(label))
     , m_state(std::make_shared<State>())
-{
-}
+{}
 
 CacheOperationQueue::~CacheOperationQueue()
 {

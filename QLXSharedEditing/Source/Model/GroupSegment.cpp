@@ -26,7 +26,6 @@ const QString GroupSegment::kUidKey = QStringLiteral("uid");
 const QString GroupSegment::kSegmentsKey = QStringLiteral("kSegmentsKey");
 const QString GroupSegment::kCollectionsKey = QStringLiteral("collections");
 
-
 GroupSegment::GroupSegment() { commonGroupInit(); }
 
 GroupSegment::~GroupSegment() = default;
@@ -259,8 +258,7 @@ bool GroupSegment::groupOwnsSegment(const SegmentPtr &segment) const
         return false;
     ModelLockGuard lock;
     return std::any_of(m_allSegments.begin(), m_allSegments.end(), [&](const SegmentPtr &member) {
-        return member == segment ||
-               (member->uid() == segment->uid() && segment->isSameKindOfSegmentAs(*member));
+        return member == segment || (member->uid() == segment->uid() && segment->isSameKindOfSegmentAs(*member));
     });
 }
 
@@ -831,7 +829,8 @@ GroupSegment::SegmentList GroupSegment::filterOutInvisibleSegments(const Segment
     return keepIf(segments, [](const SegmentPtr &s) { return !s->isInvisibleInTrackView(); });
 }
 
-GroupSegment::SegmentList GroupSegment::filterOutSegmentsThatDoNotPartitipateInZOrderOverlap(const SegmentList &segments)
+GroupSegment::SegmentList GroupSegment::filterOutSegmentsThatDoNotPartitipateInZOrderOverlap(
+    const SegmentList &segments)
 {
     return keepIf(segments, [](const SegmentPtr &s) { return !s->isIgnoredForZOrderOverlap(); });
 }

@@ -40,7 +40,10 @@ bool GroupSegment::iterateSegments(const SegmentList &segments, const SegmentVis
     return true;
 }
 
-bool GroupSegment::iterateAllSegments(const SegmentVisitor &visitor) const { return iterateSegments(segments(), visitor); }
+bool GroupSegment::iterateAllSegments(const SegmentVisitor &visitor) const
+{
+    return iterateSegments(segments(), visitor);
+}
 
 bool GroupSegment::iterateSegmentInTimeRange(const plat::MediaTimeRange &range, const SegmentVisitor &visitor) const
 {
@@ -60,18 +63,18 @@ bool GroupSegment::validate(plat::ErrorPtr *error) const
     for (const SegmentPtr &segment : members) {
         if (isKindOf(segment, QStringLiteral("MultipleTrackSegment")) && !segment->hasName())
             return ErrorDomain::setErrorWithFormat(error, kErrorProjectDidNotValidate,
-                                                   QStringLiteral("MultipleTrackSegment has a nil name")) &&
-                   false;
+                                                   QStringLiteral("MultipleTrackSegment has a nil name"))
+                   && false;
         if (!segment->sourceTimeRange().isValid())
             return ErrorDomain::setErrorWithFormat(
                        error, kErrorProjectDidNotValidate,
-                       plat::format("Segment %@ has an invalid source time range", segment->name())) &&
-                   false;
+                       plat::format("Segment %@ has an invalid source time range", segment->name()))
+                   && false;
         if (!isKindOf(segment, QStringLiteral("KeypressSegment")) && !segment->targetTimeRange().isValid())
             return ErrorDomain::setErrorWithFormat(
                        error, kErrorProjectDidNotValidate,
-                       plat::format("Segment %@ has an invalid target time range", segment->name())) &&
-                   false;
+                       plat::format("Segment %@ has an invalid target time range", segment->name()))
+                   && false;
         if (auto nested = std::dynamic_pointer_cast<GroupSegment>(segment); nested && !nested->validate(error))
             return false;
     }
@@ -142,7 +145,8 @@ std::map<QString, GroupSegment::SegmentPtr> GroupSegment::createSegmentLookupByS
         if (!segment)
             continue;
         if (segment->uid().isEmpty())
-            throw plat::Exception(QStringLiteral("No UID"), QStringLiteral("Trying to create a segment lookup with no UID."));
+            throw plat::Exception(QStringLiteral("No UID"),
+                                  QStringLiteral("Trying to create a segment lookup with no UID."));
         lookup[segment->uid()] = segment;
     }
     return lookup;
@@ -172,8 +176,8 @@ GroupSegment::SegmentList GroupSegment::sortSegmentsByZOrderAndTargetStartTime(c
 
 // --- Shifts and descriptions ----------------------------------------------------------------
 
-bool GroupSegment::moveOffsetOfAllSegmentsInGroupBy(const plat::MediaTime &offset, bool forward,
-                                                    plat::ErrorPtr *error, const SegmentPredicate &segmentTest)
+bool GroupSegment::moveOffsetOfAllSegmentsInGroupBy(const plat::MediaTime &offset, bool forward, plat::ErrorPtr *error,
+                                                    const SegmentPredicate &segmentTest)
 {
     if (offset == plat::MediaTime::zero())
         return true;
@@ -201,8 +205,8 @@ QString GroupSegment::description() const
 QString GroupSegment::longDescription() const
 {
     const SegmentList members = segments();
-    QString text = plat::format("Group %@ with %ld segments:", uid(), static_cast<long>(members.size())) +
-                   QLatin1Char('\r');
+    QString text = plat::format("Group %@ with %ld segments:", uid(), static_cast<long>(members.size()))
+                   + QLatin1Char('\r');
     for (const SegmentPtr &segment : members)
         text += plat::format(" - %@", segment->description()) + QLatin1Char('\r');
     return text;

@@ -157,10 +157,7 @@ QRectF ScreencastAsset::mouseEventBoundingBox() const
     return QRectF(minX, minY, maxX - minX, maxY - minY);
 }
 
-QString ScreencastAsset::readableName() const
-{
-    return QCoreApplication::translate("ScreencastAsset", "Screencast");
-}
+QString ScreencastAsset::readableName() const { return QCoreApplication::translate("ScreencastAsset", "Screencast"); }
 
 QStringList ScreencastAsset::urlsForAsset() const
 {

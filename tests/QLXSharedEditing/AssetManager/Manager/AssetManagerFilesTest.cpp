@@ -6,6 +6,7 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/AssetProxy.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
 #include "QLXSharedEditing/Source/AssetManager/CacheOperationQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/Thumbnailing/VideoThumbnailCache.h"
 #include "QLXSharedEditing/Source/Thumbnailing/WaveformCache.h"
 
@@ -53,8 +54,7 @@ class User : public AssetUser
 public:
     explicit User(AssetPtr asset)
         : m_asset(std::move(asset))
-    {
-    }
+    {}
     bool replaceAssetReference(const AssetPtr &asset, plat::ErrorPtr * = nullptr) override
     {
         m_asset = asset;
@@ -144,14 +144,16 @@ TEST(AssetManagerResolutionTest, ProxiesBecomeTheManagersAssetsAndFailuresAreLis
     User missing(proxyNamed(QStringLiteral("gone.mov")));
     std::vector<std::pair<QString, AssetUser *>> segments {
         {"uid-1", &first}, {"uid-shape", nullptr}, {"uid-2", &second}, {"uid-missing", &missing}};
+    bool heldRedraws = true;
     const AssetManager::SegmentWalk walk = [&](const AssetManager::SegmentVisitor &visit) {
+        heldRedraws = heldRedraws && RedrawQueue::defaultRedrawQueue()->isCoalescing();
         for (const auto &[uid, user] : segments)
             visit(uid, user);
     };
     QList<bool> progressSeen;
-    const auto token = f.manager->observe(AssetManager::kResolutionInProgressKey, {}, [&](const plat::KeyValueChange &) {
-        progressSeen.append(f.manager->resolutionInProgress());
-    });
+    const auto token = f.manager->observe(
+        AssetManager::kResolutionInProgressKey, {},
+        [&](const plat::KeyValueChange &) { progressSeen.append(f.manager->resolutionInProgress()); });
 
     bool handled = false;
     bool handlerAllResolved = true;
@@ -179,6 +181,8 @@ TEST(AssetManagerResolutionTest, ProxiesBecomeTheManagersAssetsAndFailuresAreLis
     ASSERT_TRUE(handlerError);
     EXPECT_TRUE(handlerError->localizedFailureReason().contains(QStringLiteral("Could not resolve item: uid-missing")));
     EXPECT_EQ(progressSeen, (QList<bool> {true, false}));
+    EXPECT_TRUE(heldRedraws);
+    EXPECT_FALSE(RedrawQueue::defaultRedrawQueue()->isCoalescing());
     EXPECT_FALSE(f.manager->resolutionInProgress());
 
     // Resolving again expires the loaded asset first: a fresh object.
@@ -324,7 +328,8 @@ TEST(AssetManagerCopyTest, CopiesWithProgressSkipsWhatItHasAndNamesSideFilesLike
         file.write(QByteArray(64, '\0'));
     }
     const QString side = source.filePath(QStringLiteral("clip.metadata"));
-    ASSERT_TRUE(plat::KeyedArchiver::archiveRootObject(std::shared_ptr<const plat::Coding>(std::make_shared<MetadataRecorder>()), side));
+    ASSERT_TRUE(plat::KeyedArchiver::archiveRootObject(
+        std::shared_ptr<const plat::Coding>(std::make_shared<MetadataRecorder>()), side));
     // clip.metadata is free in the project, clip.mov is not: both become clip2.
     const auto feedback = std::make_shared<Feedback>();
     const auto result = std::make_shared<Result>();
@@ -394,7 +399,8 @@ TEST(AssetManagerCopyTest, RefusesMissingUnreadableAndTooLargeCopiesBeforeCopyin
     ASSERT_TRUE(waitFor(result));
     EXPECT_FALSE(result->success);
     ASSERT_TRUE(result->error);
-    EXPECT_TRUE(result->error->localizedDescription().contains(QStringLiteral("Requires 3.00Mb, but you have only 2.00")))
+    EXPECT_TRUE(
+        result->error->localizedDescription().contains(QStringLiteral("Requires 3.00Mb, but you have only 2.00")))
         << result->error->localizedDescription().toStdString();
     EXPECT_FALSE(feedback->begun);
     EXPECT_TRUE(QDir(f.resolver->assetsFolder()).isEmpty());
@@ -409,7 +415,8 @@ TEST(AssetManagerTrashTest, TrashedAssetsComeBackWithUndoAndGoAgainWithRedo)
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
     const QString movie = makeRecording(f.inAssets(QStringLiteral("clip.mov")));
     const QString side = f.inAssets(QStringLiteral("clip.metadata"));
-    ASSERT_TRUE(plat::KeyedArchiver::archiveRootObject(std::shared_ptr<const plat::Coding>(std::make_shared<MetadataRecorder>()), side));
+    ASSERT_TRUE(plat::KeyedArchiver::archiveRootObject(
+        std::shared_ptr<const plat::Coding>(std::make_shared<MetadataRecorder>()), side));
     const AssetPtr asset = f.manager->loadAndWaitForAsset(movie);
     ASSERT_TRUE(std::dynamic_pointer_cast<ScreencastAsset>(asset));
 
@@ -483,11 +490,11 @@ TEST(AssetManagerPasteboardTest, ReferencesReadBackAsFreshAssetsOfLocalFilesOnly
     EXPECT_EQ(pasted->URL(), movie);
     EXPECT_FALSE(std::dynamic_pointer_cast<AssetAlias>(pasted));
 
-    const AssetAliasPtr alias = AssetAlias::aliasWithAsset(asset, {asset->videoTracks()[1]},
-                                                           {asset->audioTracks()[0]}, QStringLiteral("Camera"));
+    const AssetAliasPtr alias = AssetAlias::aliasWithAsset(asset, {asset->videoTracks()[1]}, {asset->audioTracks()[0]},
+                                                           QStringLiteral("Camera"));
     ASSERT_TRUE(alias);
-    const auto pastedAlias = std::dynamic_pointer_cast<AssetAlias>(AssetManager::assetWithPasteboardPropertyList(
-        AssetManager::pasteboardPropertyListForType(*alias, type), type));
+    const auto pastedAlias = std::dynamic_pointer_cast<AssetAlias>(
+        AssetManager::assetWithPasteboardPropertyList(AssetManager::pasteboardPropertyListForType(*alias, type), type));
     ASSERT_TRUE(pastedAlias);
     EXPECT_EQ(pastedAlias->readableName(), QStringLiteral("Camera"));
     EXPECT_EQ(pastedAlias->trackNames(), (QSet<QString> {"camera", "microphoneAudio"}));
@@ -510,9 +517,9 @@ TEST(AssetManagerPasteboardTest, ReferencesReadBackAsFreshAssetsOfLocalFilesOnly
     EXPECT_FALSE(AssetManager::hydrateAssetReference(reference, &error));
     ASSERT_TRUE(error);
     EXPECT_FALSE(AssetManager::assetWithPasteboardPropertyList("http://example.invalid/clip.mov\n",
-                                                              QStringLiteral("text/uri-list")));
+                                                               QStringLiteral("text/uri-list")));
     EXPECT_TRUE(AssetManager::assetWithPasteboardPropertyList(QUrl::fromLocalFile(movie).toEncoded() + "\r\n",
-                                                             QStringLiteral("text/uri-list")));
+                                                              QStringLiteral("text/uri-list")));
     EXPECT_FALSE(AssetManager::assetWithPasteboardPropertyList("garbage", type));
     EXPECT_FALSE(AssetManager::assetWithPasteboardPropertyList(QByteArray(), QStringLiteral("public.tiff")));
     EXPECT_FALSE(AssetManager::hydrateAssetReference({}));

@@ -36,7 +36,8 @@ struct ManagerFixture
 // A clock that moves only when the wait sleeps.
 struct FakeClock
 {
-    std::shared_ptr<std::atomic<plat::HostClock::Ticks>> ticks = std::make_shared<std::atomic<plat::HostClock::Ticks>>(0);
+    std::shared_ptr<std::atomic<plat::HostClock::Ticks>> ticks = std::make_shared<std::atomic<plat::HostClock::Ticks>>(
+        0);
     AssetManager::Clock clock() const
     {
         auto t = ticks;
