@@ -119,9 +119,8 @@ GesturePtr Gesture::gestureFromFile(const QString &path, plat::ErrorPtr *error)
     const QString fileName = QFileInfo(path).fileName();
     const QRegularExpressionMatch match = namePattern.match(fileName);
     if (!match.hasMatch()) {
-        ErrorDomain::setError(error,
-                              "Cannot create gesture from file %@, Cannot work out name (doesn't match our regex)",
-                              fileName);
+        ErrorDomain::setError(
+            error, "Cannot create gesture from file %@, Cannot work out name (doesn't match our regex)", fileName);
         return nullptr;
     }
     QJsonParseError parseError;
@@ -132,7 +131,8 @@ GesturePtr Gesture::gestureFromFile(const QString &path, plat::ErrorPtr *error)
     }
     if (!document.isArray()) {
         ErrorDomain::setError(
-            error, "Cannot create gesture from file %@, The JSON data isnt of the expected type (NSArray). Instead got: %@",
+            error,
+            "Cannot create gesture from file %@, The JSON data isnt of the expected type (NSArray). Instead got: %@",
             path, document.isObject() ? QStringLiteral("NSDictionary") : QStringLiteral("NSNull"));
         return nullptr;
     }
@@ -313,9 +313,10 @@ void Gesture::computeOptimizedOpacityKeyframesForEachTouch()
     for (std::size_t index = 0; index < curves.size(); ++index) {
         const unsigned before = curves[index]->numberOfControlPoints();
         curves[index]->optimizeOutDuplicates();
-        QLXLogInArea(kLoggingGestures, kQLXLogFlagVerbose, kQLXLogAsync, "OSG touch item %d has %d (was %d) keyframes, %@",
-                     static_cast<int>(index), static_cast<int>(curves[index]->numberOfControlPoints()),
-                     static_cast<int>(before), curves[index]->description());
+        QLXLogInArea(kLoggingGestures, kQLXLogFlagVerbose, kQLXLogAsync,
+                     "OSG touch item %d has %d (was %d) keyframes, %@", static_cast<int>(index),
+                     static_cast<int>(curves[index]->numberOfControlPoints()), static_cast<int>(before),
+                     curves[index]->description());
     }
     setNormalizedOpacityKeyframes(std::move(curves));
 }
@@ -580,11 +581,11 @@ bool Gesture::isEqualToGesture(const Gesture *other) const
     if (!other)
         return false;
     return m_baseName == other->m_baseName && m_defaultTouchSize == other->m_defaultTouchSize
-        && ColorQLXModernAdditions::qlxIsColourVerySimilarTo(m_defaultTouchColor, other->m_defaultTouchColor)
-        && m_builtIn == other->m_builtIn && m_duration == other->m_duration
-        && m_maximumNumberOfTouches == other->m_maximumNumberOfTouches
-        && m_minimumNumberOfTouches == other->m_minimumNumberOfTouches && m_viewSize == other->m_viewSize
-        && m_locationExtents == other->m_locationExtents;
+           && ColorQLXModernAdditions::qlxIsColourVerySimilarTo(m_defaultTouchColor, other->m_defaultTouchColor)
+           && m_builtIn == other->m_builtIn && m_duration == other->m_duration
+           && m_maximumNumberOfTouches == other->m_maximumNumberOfTouches
+           && m_minimumNumberOfTouches == other->m_minimumNumberOfTouches && m_viewSize == other->m_viewSize
+           && m_locationExtents == other->m_locationExtents;
 }
 
 std::uint64_t Gesture::hash() const
@@ -695,8 +696,8 @@ bool Gesture::initWithCoder(plat::KeyedUnarchiver &coder)
     m_defaultTouchSize = coder.decodeInt32(kTouchSizeKey);
     m_defaultTouchColor = defaultTouchColourObject();
     if (coder.containsValueForKey(kTouchColorDataKey)) {
-        const QVariant colour = plat::KeyedUnarchiver::unarchivedObjectOfClasses(
-            {}, coder.decodeData(kTouchColorDataKey));
+        const QVariant colour = plat::KeyedUnarchiver::unarchivedObjectOfClasses({},
+                                                                                 coder.decodeData(kTouchColorDataKey));
         if (const auto read = ColorQLXModernAdditions::qlxColourFromJSONRepresentation(colour.toMap()))
             m_defaultTouchColor = *read;
     }

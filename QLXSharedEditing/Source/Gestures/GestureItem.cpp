@@ -42,7 +42,7 @@ std::optional<QPointF> gesturePointFromString(const QString &text)
 
 [[maybe_unused]] const bool kGestureItemRegistered = plat::registerArchiveClassWhenLoaded<GestureItem>(
     GestureItem::kClassName);
-}
+} // namespace
 
 GestureItem::GestureItem(QVariantMap dictionary)
     : m_originalData(std::move(dictionary))

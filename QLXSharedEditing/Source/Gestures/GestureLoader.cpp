@@ -196,8 +196,8 @@ void GestureLoader::saveQueuedGuesturesAndDrainTheQueue()
     for (const GesturePtr &gesture : waiting) {
         plat::ErrorPtr error;
         if (!saveGesture(gesture, true, &error))
-            QLXLogInArea(kLoggingGestures, kQLXLogFlagError, kQLXLogAsync, "Can't save gesture %@, %@",
-                         gesture->name(), error ? error->description() : QString());
+            QLXLogInArea(kLoggingGestures, kQLXLogFlagError, kQLXLogAsync, "Can't save gesture %@, %@", gesture->name(),
+                         error ? error->description() : QString());
     }
 }
 
@@ -231,8 +231,7 @@ bool GestureLoader::copyLatestAppGesturesToUserFolderOverwriteNewer(bool overwri
             gestureCopyFile(path, target, &problem);
         }
         if (!problem.isEmpty()) {
-            ErrorDomain::setError(error, "Unable to copy gesture data from %@ -> %@, %@", source, destination,
-                                  problem);
+            ErrorDomain::setError(error, "Unable to copy gesture data from %@ -> %@, %@", source, destination, problem);
             return false;
         }
     }
@@ -291,8 +290,9 @@ bool GestureLoader::syncGestures()
             ++count;
             return true;
         })) {
-        QLXLogInArea(kLoggingGestures, kQLXLogFlagError, kQLXLogAsync, "Can't find the number of gesture files in %@. %@",
-                     folder, error ? error->description() : QString());
+        QLXLogInArea(kLoggingGestures, kQLXLogFlagError, kQLXLogAsync,
+                     "Can't find the number of gesture files in %@. %@", folder,
+                     error ? error->description() : QString());
         return false;
     }
     if (count == 0) {
@@ -307,11 +307,12 @@ bool GestureLoader::syncGestures()
     // Read the files first, then file them under the lock.
     std::vector<GesturePtr> read;
     plat::ErrorPtr readError;
-    const bool result = iterateGestureFilesIn(folder, &readError, [&read](const QString &path, plat::ErrorPtr *running) {
-        if (GesturePtr gesture = Gesture::gestureFromFile(path, running))
-            read.push_back(std::move(gesture));
-        return true;
-    });
+    const bool result = iterateGestureFilesIn(folder, &readError,
+                                              [&read](const QString &path, plat::ErrorPtr *running) {
+                                                  if (GesturePtr gesture = Gesture::gestureFromFile(path, running))
+                                                      read.push_back(std::move(gesture));
+                                                  return true;
+                                              });
     bool added = false;
     {
         std::lock_guard lock(m_gesturesMutex);

@@ -162,7 +162,8 @@ void KeyboardAnimationManager::performActualReconstruction(const std::atomic<boo
         m_opacityAnimationKeyframes = curve;
         m_orderedStringBucketKeys = keys;
     }
-    QLXLogInArea(kLoggingKeyboardCompositing, kQLXLogFlagInfo, kQLXLogAsync, "Completed construction of keypress data.");
+    QLXLogInArea(kLoggingKeyboardCompositing, kQLXLogFlagInfo, kQLXLogAsync,
+                 "Completed construction of keypress data.");
     QLXLogInArea(kLoggingKeyboardCompositing, kQLXLogFlagVerbose, kQLXLogAsync,
                  "The completed strings are: %d seconds with strings", keys ? static_cast<int>(keys->size()) : 0);
     QLXLogInArea(kLoggingKeyboardCompositing, kQLXLogFlagVerbose, kQLXLogAsync, "The related opacity keyframes: %@",
@@ -288,8 +289,8 @@ QString KeyboardAnimationManager::keypressesForTime(const plat::MediaTime &time,
     });
     if (candidate.isNull())
         return QString();
-    QLXLogInArea(kLoggingKeyboardCompositing, kQLXLogFlagVerbose, kQLXLogAsync, "Candidate for time %2.2f is %2.2f",
-                 t, candidateTime);
+    QLXLogInArea(kLoggingKeyboardCompositing, kQLXLogFlagVerbose, kQLXLogAsync, "Candidate for time %2.2f is %2.2f", t,
+                 candidateTime);
     if (t - candidateTime < pause) {
         if (timeOfLastKeypress)
             *timeOfLastKeypress = candidateTime;

@@ -122,17 +122,15 @@ void KeypressStringConstuctor::processNextKeypressEvent(const MetadataRecorderEv
         switch (ch.unicode()) {
         case 3:
         case 13:
-            addToStoredString(localized(alwaysShowAllModifiers() && wordy ? QStringLiteral("<Return>")
-                                                                           : QStringLiteral("\u21A9 ")),
-                              t);
+            addToStoredString(
+                localized(alwaysShowAllModifiers() && wordy ? QStringLiteral("<Return>") : QStringLiteral("\u21A9 ")),
+                t);
             break;
         case 9:
             addToStoredString(
                 localized(alwaysShowAllModifiers() && wordy ? QStringLiteral("<Tab>") : QStringLiteral("\u21E5")), t);
             break;
-        case 27:
-            addToStoredString(localized(QStringLiteral("\u241B")), t);
-            break;
+        case 27: addToStoredString(localized(QStringLiteral("\u241B")), t); break;
         case 32:
             if (!modifiersHeld)
                 addToStoredString(localized(QStringLiteral(" ")), t);

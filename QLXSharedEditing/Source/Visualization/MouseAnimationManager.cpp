@@ -26,10 +26,10 @@ QVariantList MouseAnimationManager::animationStyles()
     const auto name = [&bundle](const QString &key) {
         return bundle ? bundle->localizedStringForKey(key, QString(), QString()) : key;
     };
-    return {QVariantMap {{QStringLiteral("value"), name(QStringLiteral("Halo"))},
-                         {QStringLiteral("object"), kHaloStyle}},
-            QVariantMap {{QStringLiteral("value"), name(QStringLiteral("Solid"))},
-                         {QStringLiteral("object"), kSolidStyle}}};
+    return {
+        QVariantMap {{QStringLiteral("value"), name(QStringLiteral("Halo"))}, {QStringLiteral("object"), kHaloStyle}},
+        QVariantMap {{QStringLiteral("value"), name(QStringLiteral("Solid"))},
+                     {QStringLiteral("object"), kSolidStyle}}};
 }
 
 const std::vector<MetadataRecorderEventPtr> &MouseAnimationManager::sortedButtonDownEvents()

@@ -45,15 +45,17 @@ protected:
         for (int i = 0; i < touches; ++i)
             points << QStringLiteral("{%1, %2}").arg(10 + i * 10).arg(20 + i * 10);
         const QString view = QStringLiteral("{{0, 0}, {100, 100}}");
-        return {QVariantMap {{QStringLiteral("t"), 0.0}, {QStringLiteral("loc"), points}, {QStringLiteral("viewSize"), view}},
-                QVariantMap {{QStringLiteral("t"), 0.3}, {QStringLiteral("loc"), points}, {QStringLiteral("viewSize"), view}}};
+        return {QVariantMap {
+                    {QStringLiteral("t"), 0.0}, {QStringLiteral("loc"), points}, {QStringLiteral("viewSize"), view}},
+                QVariantMap {
+                    {QStringLiteral("t"), 0.3}, {QStringLiteral("loc"), points}, {QStringLiteral("viewSize"), view}}};
     }
 
     static bool write(const QString &path, const QVariantList &content)
     {
         QFile file(path);
         return file.open(QIODevice::WriteOnly)
-            && file.write(QJsonDocument(QJsonArray::fromVariantList(content)).toJson()) > 0;
+               && file.write(QJsonDocument(QJsonArray::fromVariantList(content)).toJson()) > 0;
     }
 
     QTemporaryDir m_data;
@@ -134,10 +136,11 @@ TEST_F(GestureLoaderTest, OnlyJsonFilesAreGestureFiles)
     ASSERT_TRUE(write(folder.filePath(QStringLiteral("notes.txt")), samples(1)));
     ASSERT_TRUE(write(folder.filePath(QStringLiteral("Good-1.json")), samples(1)));
     QStringList seen;
-    EXPECT_TRUE(GestureLoader::iterateGestureFilesIn(folder.path(), nullptr, [&seen](const QString &path, plat::ErrorPtr *) {
-        seen << QFileInfo(path).fileName();
-        return true;
-    }));
+    EXPECT_TRUE(
+        GestureLoader::iterateGestureFilesIn(folder.path(), nullptr, [&seen](const QString &path, plat::ErrorPtr *) {
+            seen << QFileInfo(path).fileName();
+            return true;
+        }));
     EXPECT_EQ(seen, QStringList {QStringLiteral("Good-1.json")});
     std::vector<GesturePtr> loaded;
     EXPECT_TRUE(GestureLoader::loadAndCountGesturesFrom(folder.path(), loaded));
@@ -203,8 +206,9 @@ TEST_F(GestureLoaderTest, DelayedSavesRunOnceAndTheTimerStopsWhenIdle)
     // And it wakes up for the next one.
     gesture->setDefaultTouchSizeForGestureSegments(40);
     ASSERT_TRUE(loader->saveGesture(gesture, false));
-    EXPECT_TRUE(gestureWaitFor([&] { return Gesture::gestureFromFile(path)->defaultTouchSizeForGestureSegments() == 40; },
-                               std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        gestureWaitFor([&] { return Gesture::gestureFromFile(path)->defaultTouchSizeForGestureSegments() == 40; },
+                       std::chrono::seconds(5)));
 
     // Deleting a gesture removes its file and its place in the list.
     loader->addGesture(gesture);

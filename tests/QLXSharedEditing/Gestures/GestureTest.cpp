@@ -41,7 +41,7 @@ bool gestureWriteFile(const QString &path, const QVariantList &samples)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly)
-        && file.write(QJsonDocument(QJsonArray::fromVariantList(samples)).toJson()) > 0;
+           && file.write(QJsonDocument(QJsonArray::fromVariantList(samples)).toJson()) > 0;
 }
 
 double gestureCurveValue(const GesturePtr &gesture, unsigned index, double t)
@@ -140,7 +140,8 @@ TEST(GestureDerivedState, TouchCountsCurvesAndEndSamples)
         unsigned index;
         double t;
         double value;
-    } table[] = {{0, 0.0, 1}, {0, 1.0, 1}, {0, 1.5, 0}, {1, 0.5, 1}, {1, 1.0, 0}, {1, 1.4, 0}, {2, 0.0, 1}, {2, 0.25, 0.5}, {2, 0.5, 0}};
+    } table[] = {{0, 0.0, 1}, {0, 1.0, 1}, {0, 1.5, 0},    {1, 0.5, 1}, {1, 1.0, 0},
+                 {1, 1.4, 0}, {2, 0.0, 1}, {2, 0.25, 0.5}, {2, 0.5, 0}};
     for (const auto &row : table) {
         SCOPED_TRACE(testing::Message() << "touch " << row.index << " at " << row.t);
         EXPECT_NEAR(gestureCurveValue(gesture, row.index, row.t), row.value, 1e-6);
@@ -160,7 +161,8 @@ TEST(GestureDerivedState, TouchCountsCurvesAndEndSamples)
 TEST(GestureDerivedState, SamplesBeforeTheFirstViewFrameTakeNoPart)
 {
     const GesturePtr gesture = Gesture::gestureFromRecordedData(
-        {gestureSample(0.0, {QStringLiteral("{1, 1}")}, false), gestureSample(5.0, {QStringLiteral("{2000, 2000}")}, false),
+        {gestureSample(0.0, {QStringLiteral("{1, 1}")}, false),
+         gestureSample(5.0, {QStringLiteral("{2000, 2000}")}, false),
          gestureSample(0.2, {QStringLiteral("{100, 100}")}), gestureSample(0.4, {QStringLiteral("{200, 150}")}, false),
          gestureEnd(0.6)},
         QStringLiteral("Late"));
@@ -216,7 +218,8 @@ TEST(GestureDerivedState, MetadataInTheFileWins)
 
 TEST(GestureObjects, EqualityArchivesAndCopies)
 {
-    const QVariantList a {gestureSample(0.0, {QStringLiteral("{10, 10}")}), gestureSample(1.0, {QStringLiteral("{90, 90}")})};
+    const QVariantList a {gestureSample(0.0, {QStringLiteral("{10, 10}")}),
+                          gestureSample(1.0, {QStringLiteral("{90, 90}")})};
     QVariantList b = a;
     b[0] = gestureSample(0.0, {QStringLiteral("{90, 10}")});
     b[1] = gestureSample(1.0, {QStringLiteral("{10, 90}")});
@@ -247,9 +250,10 @@ TEST(GestureObjects, EqualityArchivesAndCopies)
 
 TEST(GestureObjects, ArchiveWithoutColourGetsTheDefaultAndEndSamplesSurvive)
 {
-    const GesturePtr gesture = Gesture::gestureFromRecordedData(
-        {gestureSample(0.0, {QStringLiteral("{10, 10}")}), gestureEnd(0.5), gestureSample(1.0, {QStringLiteral("{1, 1}")})},
-        QStringLiteral("Tap"));
+    const GesturePtr gesture = Gesture::gestureFromRecordedData({gestureSample(0.0, {QStringLiteral("{10, 10}")}),
+                                                                 gestureEnd(0.5),
+                                                                 gestureSample(1.0, {QStringLiteral("{1, 1}")})},
+                                                                QStringLiteral("Tap"));
     plat::ErrorPtr error;
     const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(gesture, &error);
     ASSERT_FALSE(data.isEmpty()) << (error ? error->description().toStdString() : "");
