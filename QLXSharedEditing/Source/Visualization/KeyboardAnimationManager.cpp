@@ -318,7 +318,10 @@ std::shared_ptr<KeyboardAnimationManager> KeyboardAnimationManager::createDerive
 {
     if (!options || !(options->restrictToSingleChar() || options->ignoreDuplicates()))
         return shared_from_this();
-    auto derived = managerWithMetadata(m_metadata, options);
+    // Built here at once; no background rebuild is queued as well, since its
+    // start would hide the strings again until it completes.
+    std::shared_ptr<KeyboardAnimationManager> derived(new KeyboardAnimationManager(m_metadata, options));
+    derived->m_maximumStringLength = 100;
     derived->performActualReconstruction(nullptr);
     return derived;
 }
