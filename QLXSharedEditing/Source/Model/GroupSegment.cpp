@@ -568,27 +568,6 @@ void GroupSegment::sendDurationChangedNotificationBasedOnPreviousRange(const pla
         QLX_REDRAW_REASON(kRedrawTimelineDurationChanged));
 }
 
-plat::MediaTime GroupSegment::convertTimeToRealtime(const plat::MediaTime &time) const
-{
-    plat::MediaTime result = time;
-    std::shared_ptr<const GroupSegment> current = sharedGroup();
-    // The chain of owning groups is finite, but a damaged model could hold a
-    // cycle: never walk more groups than could exist.
-    for (int depth = 0; depth < 4096; ++depth) {
-        auto parent = current->owningGroup();
-        if (!parent)
-            break;
-        result = result + current->targetTimeRange().start();
-        current = parent;
-    }
-    return result;
-}
-
-plat::MediaTimeRange GroupSegment::convertTimeRangeToRealtime(const plat::MediaTimeRange &range) const
-{
-    return plat::MediaTimeRange(convertTimeToRealtime(range.start()), range.duration());
-}
-
 // --- Notifications and observers ---------------------------------------------------------
 
 void GroupSegment::signalChange(const QString &key)

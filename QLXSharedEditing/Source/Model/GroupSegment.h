@@ -188,6 +188,35 @@ public:
     plat::MediaTime convertTimeToRealtime(const plat::MediaTime &time) const;
     plat::MediaTimeRange convertTimeRangeToRealtime(const plat::MediaTimeRange &range) const override;
 
+    // --- Time of segment sets and between nested groups -----------------------------------
+    // Unions over the segments (invalid for none).
+    static plat::MediaTimeRange targetTimeRangeOfSegments(const SegmentList &segments);
+    static plat::MediaTimeRange sourceTimeRangeOfSegments(const SegmentList &segments);
+    static plat::MediaTimeRange validTargetTimeRangeOfSegments(const SegmentList &segments);
+    static plat::MediaTimeRange validSourceTimeRangeOfSegments(const SegmentList &segments);
+    static plat::MediaTime minimumTargetTimeRangeStart(const SegmentList &segments);
+    plat::MediaTimeRange validTargetTimeRangeOfSegment() const override;
+    plat::MediaTimeRange validSourceTimeRangeOfSegment() const override;
+    // The top-level group first, this group last.
+    std::vector<std::shared_ptr<GroupSegment>> parentChain() const;
+    std::shared_ptr<GroupSegment> findSharedAncestorForGroup(const std::shared_ptr<GroupSegment> &other) const;
+    // Between this group and a group inside it ("NoChild" otherwise).
+    plat::MediaTime convertTime(const plat::MediaTime &time, const std::shared_ptr<const GroupSegment> &childGroup,
+                                bool topDown) const;
+    // A time of the other group's timeline on this group's ("NoAncestor" for
+    // groups of different trees, "NoGroup" for none).
+    plat::MediaTime convertTimeFromGroup(const plat::MediaTime &time,
+                                         const std::shared_ptr<const GroupSegment> &group) const;
+    plat::MediaTimeRange convertTimeRangeFromGroup(const plat::MediaTimeRange &range,
+                                                   const std::shared_ptr<const GroupSegment> &group) const;
+
+    // --- Edits -------------------------------------------------------------------------------
+    // Shortens the member at its start and end and moves everything after it
+    // earlier by the same amount; followers that then overlap climb to the
+    // first free track.
+    bool rippleTrimSegment(const SegmentPtr &segment, const plat::MediaTime &leftByAmount,
+                           const plat::MediaTime &rightByAmount, plat::ErrorPtr *error = nullptr);
+
     // --- Observers and notifications ------------------------------------------------------
     // Posts kGroupSegmentsChanged (held back during a bulk change).
     void sendSegmentsChangedNotification(const QString &propertyName, const QVariantMap &change,

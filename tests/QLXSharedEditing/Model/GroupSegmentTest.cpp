@@ -242,3 +242,53 @@ TEST_F(GroupSegmentModelTest, SelectionChangesFoldIntoOneAnnouncement)
     EXPECT_EQ(announced, 1);
     group->removeObserver(this);
 }
+
+TEST_F(GroupSegmentModelTest, NestedGroupTimesPassThroughTargetStarts)
+{
+    auto top = makeFixtureGroup({});
+    auto a = GroupSegment::groupWithTimeRange(secondsRange(10, 20));
+    auto b = GroupSegment::groupWithTimeRange(secondsRange(3, 5));
+    ASSERT_TRUE(a->addSegment(b));
+    ASSERT_TRUE(top->addSegment(a));
+    const plat::MediaTime one = plat::MediaTime::make(1, 1);
+    EXPECT_EQ(b->convertTimeToRealtime(one), plat::MediaTime::make(14, 1));
+    EXPECT_EQ(a->convertTimeFromGroup(one, b), plat::MediaTime::make(4, 1));
+    EXPECT_EQ(b->convertTimeFromGroup(plat::MediaTime::make(14, 1), top), one);
+    EXPECT_EQ(b->convertTimeFromGroup(one, b), one);
+    EXPECT_EQ(top->convertTimeToRealtime(one), one);
+    EXPECT_EQ(b->parentChain(), (std::vector<GroupSegmentPtr> {top, a, b}));
+    auto stranger = makeFixtureGroup({});
+    EXPECT_THROW(b->convertTimeFromGroup(one, stranger), plat::Exception);
+    EXPECT_THROW(a->convertTime(one, stranger, true), plat::Exception);
+
+    const auto first = makeFixtureSegment({"X", 0, 0, 2});
+    const auto second = makeFixtureSegment({"Y", 0, 5, 6});
+    EXPECT_EQ(GroupSegment::targetTimeRangeOfSegments({first, second}), secondsRange(0, 6));
+    EXPECT_FALSE(GroupSegment::targetTimeRangeOfSegments({}).isValid());
+    EXPECT_FALSE(GroupSegment::minimumTargetTimeRangeStart({}).isValid());
+    EXPECT_EQ(GroupSegment::minimumTargetTimeRangeStart({second, first}), plat::MediaTime::zero());
+}
+
+TEST_F(GroupSegmentModelTest, RippleTrimClosesTheGapAndReseatsFollowers)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 0, 4, 8}, {"C", 1, 5, 7}, {"D", 1, 1, 5}});
+    deliveredFlags();
+    auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    ASSERT_TRUE(group->rippleTrimSegment(a, plat::MediaTime::zero(), plat::MediaTime::make(1, 1)));
+    EXPECT_EQ(a->targetTimeRange(), secondsRange(0, 3));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(3, 7));
+    auto c = group->findSegmentWithUID(QStringLiteral("C"));
+    EXPECT_EQ(c->targetTimeRange(), secondsRange(4, 6));
+    EXPECT_EQ(c->zOrder(), 2); // D still covers [1, 5) on track 1
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("D"))->targetTimeRange(), secondsRange(1, 5));
+    // The trim holds redraws while it works and releases exactly that hold.
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+    EXPECT_TRUE(
+        RedrawReason::reasonWithFlags(deliveredFlags())->hasFlags(kRedrawSegmentsMoved | kRedrawSegmentsMovedInZOrder));
+
+    // A hold taken by someone else survives the trim.
+    RedrawQueue::defaultRedrawQueue()->incrementCoalesceCount(QStringLiteral("outer bulk edit"));
+    ASSERT_TRUE(group->rippleTrimSegment(a, plat::MediaTime::zero(), plat::MediaTime::zero()));
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 1);
+    RedrawQueue::defaultRedrawQueue()->decrementCoalesceCount(QStringLiteral("outer bulk edit"));
+}
