@@ -24,7 +24,9 @@ bool isPositive(const plat::MediaTime &time) { return time.isValid() && time > p
 class CoalesceHold
 {
 public:
-    CoalesceHold(const char *method, int line) : m_method(method), m_line(line)
+    CoalesceHold(const char *method, int line)
+        : m_method(method)
+        , m_line(line)
     {
         RedrawQueue::defaultRedrawQueue()->incrementCoalesceCount(label("Ripple trimming segments"));
     }

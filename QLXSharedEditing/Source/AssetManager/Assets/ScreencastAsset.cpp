@@ -1,5 +1,9 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
 
+#include "QLXSharedEditing/Source/Visualization/KeyboardAnimationManager.h"
+#include "QLXSharedEditing/Source/Visualization/MouseAnimationManager.h"
+#include "QLXSharedEditing/Source/Visualization/MouseCursorManager.h"
+
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/MetadataRecorder/MetadataRecorder.h"
 
@@ -126,8 +130,60 @@ std::shared_ptr<MetadataRecorder> ScreencastAsset::metadata() const
 
 void ScreencastAsset::setMetadata(const std::shared_ptr<MetadataRecorder> &metadata)
 {
+    // Made outside the lock: a manager reads the recorder on its own queue.
+    std::shared_ptr<KeyboardAnimationManager> keypresses = metadata
+                                                               ? KeyboardAnimationManager::managerWithMetadata(metadata)
+                                                               : nullptr;
     std::lock_guard lock(m_metadataMutex);
     m_metadata = metadata;
+    m_mouseAnimationManager.reset();
+    m_mouseCursorManager.reset();
+    m_keyboardAnimationManager = std::move(keypresses);
+}
+
+template <class Manager>
+std::shared_ptr<Manager> ScreencastAsset::managerOfCurrentRecording(
+    std::shared_ptr<Manager> ScreencastAsset::*slot,
+    const std::function<std::shared_ptr<Manager>(const std::shared_ptr<MetadataRecorder> &)> &make)
+{
+    std::shared_ptr<MetadataRecorder> recorder;
+    {
+        std::lock_guard lock(m_metadataMutex);
+        if (this->*slot || !m_metadata)
+            return this->*slot;
+        recorder = m_metadata;
+    }
+    std::shared_ptr<Manager> made = make(recorder);
+    std::lock_guard lock(m_metadataMutex);
+    // The first one made for the current recorder wins; one made for a
+    // recorder replaced meanwhile is dropped.
+    if (!(this->*slot) && m_metadata == recorder)
+        this->*slot = std::move(made);
+    return this->*slot;
+}
+
+std::shared_ptr<MouseAnimationManager> ScreencastAsset::mouseAnimationManager()
+{
+    return managerOfCurrentRecording<MouseAnimationManager>(
+        &ScreencastAsset::m_mouseAnimationManager, [](const std::shared_ptr<MetadataRecorder> &recorder) {
+            return std::make_shared<MouseAnimationManager>(recorder);
+        });
+}
+
+std::shared_ptr<KeyboardAnimationManager> ScreencastAsset::keyboardAnimationManager()
+{
+    return managerOfCurrentRecording<KeyboardAnimationManager>(
+        &ScreencastAsset::m_keyboardAnimationManager, [](const std::shared_ptr<MetadataRecorder> &recorder) {
+            return KeyboardAnimationManager::managerWithMetadata(recorder);
+        });
+}
+
+std::shared_ptr<MouseCursorManager> ScreencastAsset::mouseCursorManager()
+{
+    return managerOfCurrentRecording<MouseCursorManager>(&ScreencastAsset::m_mouseCursorManager,
+                                                         [](const std::shared_ptr<MetadataRecorder> &recorder) {
+                                                             return std::make_shared<MouseCursorManager>(recorder);
+                                                         });
 }
 
 QRectF ScreencastAsset::mouseEventBoundingBox() const

@@ -8,15 +8,24 @@
 // The side file is written through a temporary file renamed into place, so a
 // failed save keeps the previous side file and reports why.
 //
-// Threads: the recorder is guarded by m_metadataMutex (a leaf lock: nothing is
-// called while it is held); any thread may read or replace it.
+// From the recorder the asset makes, on first use, the managers that turn the
+// events into what is drawn: clicks, the cursor and key presses. Each is made
+// once per recorder: a new recorder replaces them, so readers always follow
+// the current recording.
+//
+// Threads: the recorder and the managers are guarded by m_metadataMutex (a
+// leaf lock); managers are made outside it and the first one made for the
+// current recorder is kept. Any thread may read or replace them.
 #include "QLXSharedEditingExport.h"
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 
 #include <QtCore/QRectF>
 
+class KeyboardAnimationManager;
 class MetadataRecorder;
+class MouseAnimationManager;
+class MouseCursorManager;
 
 class QLXSHAREDEDITING_EXPORT ScreencastAsset : public Asset
 {
@@ -53,7 +62,12 @@ public:
     bool saveScreencastMetadata(plat::ErrorPtr *error = nullptr) const;
 
     std::shared_ptr<MetadataRecorder> metadata() const;
+    // Stores the recorder; managers made from the previous one are replaced
+    // by managers of this one, and the key presses are rebuilt.
     void setMetadata(const std::shared_ptr<MetadataRecorder> &metadata);
+    std::shared_ptr<MouseAnimationManager> mouseAnimationManager();
+    std::shared_ptr<KeyboardAnimationManager> keyboardAnimationManager();
+    std::shared_ptr<MouseCursorManager> mouseCursorManager();
     bool isOriginalProjectAsset() const { return false; }
     // The box around every recorded mouse-button press (left, right or other
     // button), in screen coordinates; empty without any.
@@ -68,8 +82,16 @@ public:
     bool initWithCoder(plat::KeyedUnarchiver &coder) override;
 
 private:
+    template <class Manager>
+    std::shared_ptr<Manager> managerOfCurrentRecording(
+        std::shared_ptr<Manager> ScreencastAsset::*slot,
+        const std::function<std::shared_ptr<Manager>(const std::shared_ptr<MetadataRecorder> &)> &make);
+
     mutable std::mutex m_metadataMutex;
     std::shared_ptr<MetadataRecorder> m_metadata;
+    std::shared_ptr<MouseAnimationManager> m_mouseAnimationManager;
+    std::shared_ptr<KeyboardAnimationManager> m_keyboardAnimationManager;
+    std::shared_ptr<MouseCursorManager> m_mouseCursorManager;
 };
 
 using ScreencastAssetPtr = std::shared_ptr<ScreencastAsset>;

@@ -6,6 +6,10 @@
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 
+#include "QLXSharedEditing/Source/Visualization/KeyboardAnimationManager.h"
+#include "QLXSharedEditing/Source/Visualization/MouseAnimationManager.h"
+#include "QLXSharedEditing/Source/Visualization/MouseCursorManager.h"
+
 #include "QLXSharedModern/MetadataRecorder/MetadataRecorder.h"
 
 #include "Platform/Foundation/Exception.h"
@@ -18,6 +22,8 @@
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace assetfixtures;
 
@@ -148,4 +154,39 @@ TEST(AssetTest, SmallPicturesAndEquivalentTracks)
     EXPECT_TRUE(asset->isEqual(asset.get()));
     EXPECT_FALSE(asset->isEqual(other.get()));
     EXPECT_FALSE(asset->isEqual(nullptr));
+}
+
+TEST(ScreencastAssetTest, ManagersAreMadeOncePerRecording)
+{
+    QTemporaryDir folder;
+    const QString movie = makeRecording(folder.filePath(QStringLiteral("clip.mov")));
+    const auto asset = ScreencastAsset::assetWithAVAsset(
+        movieAt(movie), recorderWithPresses({{plat::InputEventType::LeftMouseDown, {1, 2}}}));
+    const auto cursor = asset->mouseCursorManager();
+    const auto clicks = asset->mouseAnimationManager();
+    const auto keys = asset->keyboardAnimationManager();
+    ASSERT_TRUE(cursor && clicks && keys);
+    EXPECT_EQ(asset->mouseCursorManager(), cursor);
+    EXPECT_EQ(asset->mouseAnimationManager(), clicks);
+    EXPECT_EQ(asset->keyboardAnimationManager(), keys);
+    EXPECT_EQ(clicks->sortedButtonDownEvents().size(), 1u);
+
+    // A new recording brings managers of its own.
+    asset->setMetadata(recorderWithPresses(
+        {{plat::InputEventType::LeftMouseDown, {1, 2}}, {plat::InputEventType::RightMouseDown, {3, 4}}}));
+    EXPECT_NE(asset->mouseCursorManager(), cursor);
+    EXPECT_NE(asset->keyboardAnimationManager(), keys);
+    ASSERT_NE(asset->mouseAnimationManager(), clicks);
+    EXPECT_EQ(asset->mouseAnimationManager()->sortedButtonDownEvents().size(), 2u);
+
+    // Many first readers at once still share one manager.
+    const auto fresh = ScreencastAsset::assetWithAVAsset(movieAt(movie), recorderWithPresses({}));
+    std::vector<std::shared_ptr<MouseCursorManager>> seen(8);
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        readers.emplace_back([&, i] { seen[i] = fresh->mouseCursorManager(); });
+    for (std::thread &reader : readers)
+        reader.join();
+    for (const auto &manager : seen)
+        EXPECT_EQ(manager, seen.front());
 }
