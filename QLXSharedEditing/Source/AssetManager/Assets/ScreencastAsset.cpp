@@ -27,8 +27,10 @@ const QString ScreencastAsset::kMetadataExtension = QStringLiteral("metadata");
 namespace screencast_asset_detail {
 
 [[maybe_unused]] const bool kScreencastAssetArchiveClassRegistered =
-    plat::ArchiveClassRegistry::shared().registerClass<ScreencastAsset>(ScreencastAsset::kArchiveClassName,
-                                                                        Asset::kArchiveClassName);
+    // Literal names: the constants of other files may not be made yet while
+    // the library's statics run.
+    plat::ArchiveClassRegistry::shared().registerClass<ScreencastAsset>(QStringLiteral("ScreencastAsset"),
+                                                                        QStringLiteral("Asset"));
 
 // Mouse-button presses of the recorded input: left, right and other buttons.
 constexpr std::uint64_t kLeftMouseDown = 1;
