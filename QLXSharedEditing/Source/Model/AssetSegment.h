@@ -39,8 +39,7 @@ public:
     // A new T over the asset playing `source` over `target`; throws as
     // initWithAsset(). deriveSourceColorSpaceProfile() runs afterwards.
     template <class T = AssetSegment>
-    static std::shared_ptr<T> segmentWithAsset(const std::shared_ptr<Asset> &asset,
-                                               const plat::MediaTimeRange &source,
+    static std::shared_ptr<T> segmentWithAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTimeRange &source,
                                                const plat::MediaTimeRange &target)
     {
         auto segment = std::make_shared<T>();

@@ -78,17 +78,13 @@ TEST(AssetSegmentTest, CreationChecksItsRangesAgainstTheAsset)
     };
     const Case cases[] = {
         {"no asset", [] { AssetSegment::segmentWithAsset(AssetPtr()); }, "Asset cannot be nil"},
-        {"past the end",
-         [&] { AssetSegment::segmentWithAsset(f.asset, seconds(1, 5), seconds(0, 5)); },
+        {"past the end", [&] { AssetSegment::segmentWithAsset(f.asset, seconds(1, 5), seconds(0, 5)); },
          "Specified source time range (s:"},
-        {"empty source",
-         [&] { AssetSegment::segmentWithAsset(f.asset, seconds(1, 0), seconds(0, 1)); },
+        {"empty source", [&] { AssetSegment::segmentWithAsset(f.asset, seconds(1, 0), seconds(0, 1)); },
          "Source duration cannot be <= 0"},
-        {"empty target",
-         [&] { AssetSegment::segmentWithAsset(f.asset, seconds(0, 1), seconds(0, 0)); },
+        {"empty target", [&] { AssetSegment::segmentWithAsset(f.asset, seconds(0, 1), seconds(0, 0)); },
          "Target duration cannot be <= 0"},
-        {"invalid target",
-         [&] { AssetSegment::segmentWithAsset(f.asset, seconds(0, 1), MediaTimeRange::invalid()); },
+        {"invalid target", [&] { AssetSegment::segmentWithAsset(f.asset, seconds(0, 1), MediaTimeRange::invalid()); },
          "Invalid target timeMap"},
     };
     for (const Case &c : cases) {
@@ -130,8 +126,8 @@ TEST(AssetSegmentTest, TimeEditsStayInsideTheAssetAndRefusedEditsChangeNothing)
     // A target range the base refuses leaves the source range alone.
     EXPECT_FALSE(segment->setTargetRange(MediaTimeRange::invalid(), seconds(0, 1)));
     // A source range past the asset's end.
-    EXPECT_FALSE(segment->setTargetRange(seconds(10, 1), MediaTimeRange(MediaTime::makeWithSeconds(1, 600),
-                                                                        f.assetDuration())));
+    EXPECT_FALSE(
+        segment->setTargetRange(seconds(10, 1), MediaTimeRange(MediaTime::makeWithSeconds(1, 600), f.assetDuration())));
     EXPECT_EQ(segment->sourceTimeRange(), source);
     EXPECT_EQ(segment->targetTimeRange(), target);
 
@@ -178,9 +174,8 @@ TEST(AssetSegmentTest, AssetReplacementCopiesAndTheDecodedProjectResolves)
     ASSERT_TRUE(decoded->addSegment(BasicSegment::segmentWithTimeRange(seconds(0, 1))));
 
     bool handled = false;
-    EXPECT_TRUE(f.manager->resolveAssetsForGroup(*decoded, [&](bool all, const plat::ErrorPtr &, const QVariantMap &) {
-        handled = all;
-    }));
+    EXPECT_TRUE(f.manager->resolveAssetsForGroup(
+        *decoded, [&](bool all, const plat::ErrorPtr &, const QVariantMap &) { handled = all; }));
     EXPECT_EQ(decodedSegment->asset(), f.manager->lookupAssetForURL(f.asset->URL()));
     EXPECT_EQ(f.manager->assetsResolvedThisRound(), 2);
     EXPECT_TRUE(vktest::waitUntil([&] { return handled; }));

@@ -459,9 +459,15 @@ Asset::TrackPtr Asset::resolveAssetTrackReference(const QVariantMap &reference, 
     const qint32 trackID = reference.value(kTrackReferenceTrackIDKey).toInt(&ok);
     if (!ok)
         return nullptr;
+    // Track identifiers are stream positions, which another file may use for
+    // another kind of track: the fallback never crosses media types.
+    const QString mediaType = reference.value(kTrackReferenceMediaTypeKey).toString();
     for (const TrackPtr &track : asset->tracks()) {
-        if (track->trackID() == trackID)
-            return track;
+        if (track->trackID() != trackID)
+            continue;
+        if (!mediaType.isEmpty() && mediaType != mediaTypeText(*track))
+            return nullptr;
+        return track;
     }
     return nullptr;
 }
