@@ -28,8 +28,9 @@ struct KeypressRecorder
     explicit KeypressRecorder(bool ignoreDuplicates = false, bool restrictToSingleChar = false)
         : builder(0.0, ignoreDuplicates, restrictToSingleChar)
     {
-        builder.setConstructionHandler(
-            [this](const QString &text, bool stored, double) { produced.push_back({text, stored}); });
+        builder.setConstructionHandler([this](const QString &text, bool stored, double) {
+            produced.push_back({text, stored});
+        });
     }
     void feed(const std::vector<MetadataRecorderEventPtr> &events)
     {
@@ -95,7 +96,8 @@ TEST_F(KeypressStringConstuctorTest, KeySequences)
          {QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc"), QStringLiteral("ab")},
          {true, true, true, true}},
         {"a b c Cmd-Delete",
-         {keyDown("a", t), keyDown("b", t + 0.1), keyDown("c", t + 0.2), flagsChanged(ModifierFlags::kCommand, t + 0.25),
+         {keyDown("a", t), keyDown("b", t + 0.1), keyDown("c", t + 0.2),
+          flagsChanged(ModifierFlags::kCommand, t + 0.25),
           keyDown("\x7f", t + 0.3, plat::VirtualKey::kDelete, ModifierFlags::kCommand)},
          {QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc"), QStringLiteral("abc") + kCmd,
           QStringLiteral("abc") + kCmd + QStringLiteral("\u232B")},

@@ -35,8 +35,8 @@ MetadataRecorderPtr mouseRecorderWithCursors(const std::vector<double> &times, d
         {MetadataRecorder::kVersionKey, 2},
         {MetadataRecorder::kStartTimeOfRecordingKey, start},
     });
-    return keybag::decodeAs<MetadataRecorder>(keybag::archiveOf(bag),
-                                              {{keybag::KeyBag<1>::className(), MetadataRecorder::kClassName}}, nullptr);
+    return keybag::decodeAs<MetadataRecorder>(
+        keybag::archiveOf(bag), {{keybag::KeyBag<1>::className(), MetadataRecorder::kClassName}}, nullptr);
 }
 
 struct MouseTestSource : MouseCursorDataSource
@@ -68,7 +68,7 @@ TEST(MouseCursorManager, SampleInEffectAtATime)
         double sample; // -1: none
         QPointF location;
     } table[] = {
-        {9.9, -1, {}},   {10.0, 10.0, {10, 20}},  {10.5, 10.0, {10, 20}}, {10.99, 10.0, {10, 20}},
+        {9.9, -1, {}},    {10.0, 10.0, {10, 20}}, {10.5, 10.0, {10, 20}},  {10.99, 10.0, {10, 20}},
         {11.5, 11.0, {}}, {12.0, 12.0, {12, 24}}, {500.0, 12.0, {12, 24}}, // the last stays in effect
     };
     for (const auto &row : table) {
@@ -121,8 +121,8 @@ TEST(MouseAnimationManager, ButtonPressesFromARecordedArchive)
     EXPECT_EQ(presses[2]->type(), 25u);
     EXPECT_NEAR(presses[1]->timestamp() - recorder->startTimeOfRecording(), 3.0, 1e-6);
 
-    const auto movesOnly = archivedRecorder({inputEvent(InputEventType::MouseMoved, 1.0),
-                                             inputEvent(InputEventType::LeftMouseUp, 2.0)});
+    const auto movesOnly = archivedRecorder(
+        {inputEvent(InputEventType::MouseMoved, 1.0), inputEvent(InputEventType::LeftMouseUp, 2.0)});
     MouseAnimationManager none(movesOnly);
     EXPECT_TRUE(none.sortedButtonDownEvents().empty());
     EXPECT_EQ(&none.sortedButtonDownEvents(), &none.sortedButtonDownEvents()); // kept, not copied again
