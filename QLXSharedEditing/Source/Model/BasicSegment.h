@@ -1,0 +1,411 @@
+#pragma once
+// The segment base: one item of an edited recording, occupying a stretch of
+// its owning group's timeline (the target range) and, in most kinds, drawing
+// something on the canvas. Every segment kind, groups and the project derive
+// from it.
+//
+// Identity: a uid (a 36-character upper-case UUID), a display name and a track
+// number (zOrder; a larger number is a higher track). Almost all state lives
+// in the property bag, a dictionary from key to value that is what archives,
+// copies and comparisons work on; the typed accessors below store each kind of
+// value in one fixed form.
+//
+// Making a segment: segmentWithTimeRange<T>(range) makes an instance of T and
+// runs initWithTimeRange(), which may throw plat::Exception ("BasicSegment"
+// for an invalid or negative range, "BadTTR" when the range is refused).
+// Decoding makes a plain instance and fills it from the archive.
+//
+// Time model: the target range is stored in the bag under
+// "kTargetTimeRangeKey" and changed only through setTargetTimeRange(), which
+// every setter and move calls virtually, so a kind that overrides it governs
+// them all. The source range (what the segment plays of its media) is
+// unbounded in the base: start -infinity, duration +infinity. Speed is source
+// duration over target duration.
+//
+// Owned by: the thread that edits the project (the main thread in the
+// application). The property bag is guarded by the segment's own recursive
+// lock (m_bagLock): every typed accessor takes it, so the scene and encoder
+// threads may read values while the editor writes; a getter hands out the
+// stored object itself (vectors, sizes), whose later changes are not under
+// the lock. Change announcements are made on the calling thread, outside the
+// bag lock. Lock order: modelLock() before a segment's bag lock; the bag lock
+// is never held while announcing, queueing a redraw or calling the group.
+#include "QLXSharedEditingExport.h"
+
+#include "QLXSharedEditing/Source/Model/Segment.h"
+
+#include "Platform/Foundation/Coding.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Observable.h"
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/MediaTimeRange.h"
+
+#include <QtCore/QByteArray>
+#include <QtGui/QColor>
+#include <QtCore/QDateTime>
+#include <QtCore/QRectF>
+#include <QtCore/QSet>
+#include <QtCore/QSizeF>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtCore/QVariantMap>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+
+class GroupSegment;
+class Project;
+class QLXVector3;
+class ZephroSize;
+class ZephroRect;
+class Serializer;
+
+class QLXSHAREDEDITING_EXPORT BasicSegment : public Segment,
+                                             public plat::Observable,
+                                             public plat::Coding,
+                                             public std::enable_shared_from_this<BasicSegment>
+{
+public:
+    static const QString kClassName; // "BasicSegment"
+    // Exception names.
+    static const QString kBasicSegmentException; // "BasicSegment"
+    static const QString kBadTTRException; // "BadTTR"
+    // The label of every segment's serial queue.
+    static const QString kSerializerQueueName; // "com.qlx.v3.basic.segment"
+
+    // A plain segment, as decoding makes it: uid, serializer, empty bag
+    // (commonInit); initWithTimeRange() makes it a new segment.
+    BasicSegment();
+    ~BasicSegment() override;
+    BasicSegment(const BasicSegment &) = delete;
+    BasicSegment &operator=(const BasicSegment &) = delete;
+
+    // --- Making segments ----------------------------------------------------
+    // A new T (BasicSegment or a kind of it) with that target range. Throws
+    // as initWithTimeRange().
+    template <class T = BasicSegment> static std::shared_ptr<T> segmentWithTimeRange(const plat::MediaTimeRange &range)
+    {
+        auto segment = std::make_shared<T>();
+        segment->initWithTimeRange(range);
+        return segment;
+    }
+    // A new T with the zero range at time 0.
+    template <class T = BasicSegment> static std::shared_ptr<T> segment()
+    {
+        return segmentWithTimeRange<T>(plat::MediaTimeRange::zero());
+    }
+
+    // The designated initialiser of a new segment: names it "<unassigned>",
+    // puts it on track 0, sets the target range and applies the new-segment
+    // values. Throws plat::Exception "BasicSegment" ("Invalid timeMap",
+    // "Specified target start cannot be negative") or "BadTTR" (the error's
+    // description) when the range cannot be taken.
+    virtual void initWithTimeRange(const plat::MediaTimeRange &range);
+
+    // Seconds a new segment of this kind lasts (4.0 for the base).
+    static double defaultDurationForNewSegment();
+
+    // --- Type registry --------------------------------------------------------
+    // The archive class name of this object's class ("BasicSegment" for the
+    // base); a kind registers itself with the archive class registry under
+    // its name and superclass, which is what these queries read.
+    QString segmentClassName() const;
+    // This class and its superclasses, most derived first.
+    QStringList segmentClassHierarchy() const;
+    // True when this segment is an instance of other's class or of a kind of it.
+    bool isSameKindOfSegmentAs(const BasicSegment &other) const;
+    // A kind of segment the timeline offers tracks for; an empty name is ignored.
+    static void registerSegmentType(const QString &className);
+    // The registered kinds (a copy).
+    static QSet<QString> allSegmentTypes();
+    // The object when it is a BasicSegment (any kind), else null.
+    static std::shared_ptr<BasicSegment> asBasicSegment(const std::shared_ptr<plat::Coding> &object);
+
+    // --- Settings of the editors for new segments ------------------------------
+    // The tables registered at start-up in the user defaults under the domains
+    // "shape", "text", "media" and "mouse" (colours and the font archived).
+    static QVariantMap baseDefaults();
+    static QVariantMap textDefaults();
+    static QVariantMap mediaDefaults();
+    static QVariantMap mouseDefaults();
+    // Registers the four domains with the standard user defaults (done once
+    // when the library loads; calling it again changes nothing).
+    static void registerEditorDefaults();
+    // The settings domain of this kind: "shape" for the base and kinds that do
+    // not say otherwise.
+    virtual QString keyToUseToGetDefaults() const;
+    // The user's setting of key in this kind's domain, unarchived when it is
+    // archived data; an invalid QVariant (and an error log line) when missing.
+    QVariant getDefaultSettingForKey(const QString &key) const;
+    static QVariant getDefaultSettingForKey(const QString &key, const QString &domain);
+
+    // --- New-segment values ----------------------------------------------------
+    // The values a new segment gets, by key (a new map on every call); kinds
+    // add to their base's map.
+    virtual QVariantMap projectIndependentDefaults();
+    // Applies projectIndependentDefaults() through the setters.
+    virtual void setProjectIndependentDefaults();
+    // Applies one entry of projectIndependentDefaults(); a key without an entry does nothing.
+    void setDefaultForKey(const QString &key);
+    // Applies values that depend on the project (canvas sizes); called whenever
+    // the owning group changes. Nothing in the base.
+    virtual void setProjectDependentDefaults();
+    // Lets go of observers and resources when the owner discards the segment.
+    virtual void cleanUp();
+
+    // --- Identity ----------------------------------------------------------------
+    QString uid() const override;
+    void setUid(const QString &uid);
+    // The last three characters of the uid; "<n/a>" without one (a shorter uid
+    // is given whole).
+    QString readableUID() const;
+    static QString generateUuidString();
+    QString name() const override;
+    void setName(const QString &name);
+    // False exactly when the name is "<unassigned>".
+    bool hasName() const;
+
+    std::shared_ptr<GroupSegment> owningGroup() const override;
+    // Stores the group (weakly) and, when it changed, applies the
+    // project-dependent defaults.
+    virtual void setOwningGroup(const std::weak_ptr<GroupSegment> &group);
+
+    // --- Flags (kinds override) ---------------------------------------------------
+    bool hasVisualRepresentation() const override;
+    bool containsVideo() const override;
+    bool containsAudio() const override;
+    virtual bool canBeFlipped() const;
+    virtual bool isInvisibleInTrackView() const;
+    virtual bool isSpecial() const;
+    virtual bool isIgnoredForZOrderOverlap() const;
+    virtual bool isNeverCutOrSplit() const;
+    virtual bool isExtendedInFreezeFrame() const;
+    virtual bool shouldRegisterUndoForVisualState() const;
+    virtual bool allowsRescalling() const;
+    virtual bool allowsTranslation() const;
+    virtual bool showsTranslation() const;
+    virtual bool allowsRotation() const;
+    virtual bool isUsingSameVideoTrack(const BasicSegment &other) const;
+
+    // --- Selection, lock, visibility -------------------------------------------
+    bool selected() const override;
+    // Stores the flag; a change sets or clears selectionDate.
+    void setSelected(bool selected);
+    // Selects this segment (and its collection's members) and announces "selected".
+    void select();
+    void unselect();
+    QDateTime selectionDate() const;
+    bool locked() const override;
+    // Stores the flag and locks or unlocks the scale, translation and rotation vectors.
+    void setLocked(bool locked);
+    bool visible() const override;
+    void setVisible(bool visible);
+    bool selectable() const;
+    void setSelectable(bool selectable);
+    bool objectIsBeingCreated() const;
+    void setObjectIsBeingCreated(bool creating);
+    bool segmentIsBeingResized() const;
+    void setSegmentIsBeingResized(bool resizing);
+    bool segmentIsBeingDragged() const;
+    // A change first resets the drag state, then stores the flag.
+    void setSegmentIsBeingDragged(bool dragged);
+
+    // --- Track number ---------------------------------------------------------------
+    int zOrder() const override;
+    // Takes track z when the owning group finds no overlap on it (ignoring
+    // the given segments); false with the group's error otherwise.
+    bool setZOrder(int z, plat::ErrorPtr *error = nullptr);
+    bool setZOrder(int z, const std::set<std::shared_ptr<BasicSegment>> &ignoring, plat::ErrorPtr *error = nullptr);
+    // Stores z; a change tells the group's observers and queues a redraw (z-order modified).
+    void setZOrderWithNoValidation(int z);
+    void setZOrderWithoutNotification(int z);
+    void addToZOrderWithoutNotification(int delta);
+
+    // --- Sizes ------------------------------------------------------------------------
+    // The bag's size; when none is stored, defaultSizeForSegment() is stored and answered.
+    std::shared_ptr<ZephroSize> size();
+    void setSize(const std::shared_ptr<ZephroSize> &size);
+    virtual std::shared_ptr<ZephroSize> defaultSizeForSegment();
+    virtual QSizeF naturalSize() const;
+    // A copy of size() scaled by scale's x (width) and z (height); null without a size.
+    std::shared_ptr<ZephroSize> scaledSize();
+    // The scaled size centred on the translation.
+    std::shared_ptr<ZephroRect> estimatedScaledRect();
+    QString naturalSizeString();
+    QString textureSizeString();
+    QString scaledSizeString();
+    QString translationString() const;
+
+    // --- Visual properties (stored in the bag) -----------------------------------------
+    // Opacity 0-1; a segment without a stored value reads (and stores) 1.
+    float opacity();
+    void setOpacity(float opacity);
+    // The vectors are the stored objects themselves. While the segment is
+    // locked the setters change nothing.
+    std::shared_ptr<QLXVector3> translation() const;
+    void setTranslation(const std::shared_ptr<QLXVector3> &translation);
+    std::shared_ptr<QLXVector3> scale() const;
+    void setScale(const std::shared_ptr<QLXVector3> &scale);
+    std::shared_ptr<QLXVector3> draggerRotation() const;
+    void setDraggerRotation(const std::shared_ptr<QLXVector3> &rotation);
+    // The scale's uniform value in x and z (1 without a scale).
+    double uniformScale() const;
+    void setUniformScale(double scale);
+    int borderWidth() const;
+    void setBorderWidth(int width);
+    int borderRadius() const;
+    void setBorderRadius(int radius);
+    QColor borderColour() const;
+    void setBorderColour(const QColor &colour);
+    float shadowRadius() const;
+    void setShadowRadius(float radius);
+    QColor shadowColour() const;
+    void setShadowColour(const QColor &colour);
+    QSizeF shadowOffset() const;
+    void setShadowOffset(QSizeF offset);
+    bool reflectionEnabled() const;
+    void setReflectionEnabled(bool enabled);
+    float reflectionAmount() const;
+    void setReflectionAmount(float amount);
+    bool flipHorizontally() const;
+    void setFlipHorizontally(bool flip);
+    bool flipVertically() const;
+    void setFlipVertically(bool flip);
+
+    // A short text naming the class, the readable uid and the name, for logs and messages.
+    virtual QString description() const;
+
+    // --- The property bag ---------------------------------------------------------------
+    void setProperty(const QString &key, int value);
+    void setProperty(const QString &key, bool value);
+    void setProperty(const QString &key, float value);
+    void setProperty(const QString &key, double value);
+    void setProperty(const QString &key, const std::shared_ptr<QLXVector3> &value);
+    void setProperty(const QString &key, const plat::MediaTime &value);
+    void setProperty(const QString &key, const plat::MediaTimeRange &value);
+    void setProperty(const QString &key, const QRectF &value);
+    void setProperty(const QString &key, const QSizeF &value);
+    // Stored as keyed-archive data of the colour (an invalid colour removes the key).
+    void setProperty(const QString &key, const QColor &value);
+    // Null data removes the key.
+    void setDataProperty(const QString &key, const QByteArray &data);
+    // An invalid QVariant removes the key.
+    void setObjectProperty(const QString &key, const QVariant &object);
+
+    // Missing keys read 0, false, null, invalid times, empty geometry, an
+    // invalid colour.
+    int getIntProperty(const QString &key) const;
+    bool getBoolProperty(const QString &key) const;
+    float getFloatProperty(const QString &key) const;
+    double getDoubleProperty(const QString &key) const;
+    std::shared_ptr<QLXVector3> getVectorProperty(const QString &key) const;
+    plat::MediaTime getTimeProperty(const QString &key) const;
+    plat::MediaTimeRange getTimeRangeProperty(const QString &key) const;
+    QRectF getRectProperty(const QString &key) const;
+    QSizeF getSizeProperty(const QString &key) const;
+    QColor getColourProperty(const QString &key) const;
+    QByteArray getDataProperty(const QString &key) const;
+    QVariant getObjectProperty(const QString &key) const;
+    bool hasProperty(const QString &key) const;
+    // A copy of the whole bag, taken under the bag lock.
+    QVariantMap copyOfProperties() const;
+
+    // --- Time model: the target range -------------------------------------------------
+    plat::MediaTimeRange targetTimeRange() const override;
+    plat::MediaTime start() const;
+    plat::MediaTime targetTimeRangeStart() const;
+    virtual plat::MediaTime latestStartTimeOfAnyTrack() const;
+    plat::MediaTime duration() const;
+    plat::MediaTime targetTimeRangeEnd() const;
+    virtual plat::MediaTime earliestEndTimeOfAnyTrack() const;
+    float durationInSeconds() const;
+    // The smaller of 15 s and durationInSeconds() (15 for NaN).
+    float durationInSecondsForProperties() const;
+
+    // The one place the target range is stored: refuses an invalid range
+    // (code 0), announces "targetTimeRange" (and "targetTimeRangeStart" when
+    // the start moves), queues an audio redraw for segments with audio and
+    // lets the group re-measure its duration.
+    bool setTargetTimeRange(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr) override;
+    // Moves the start, keeping the end; refused at or after the end.
+    virtual bool setTargetStart(const plat::MediaTime &start, plat::ErrorPtr *error = nullptr);
+    // Keeps the start; refuses an invalid, zero or negative duration (code 5).
+    virtual bool setTargetDuration(const plat::MediaTime &duration, plat::ErrorPtr *error = nullptr);
+    // The base ignores the source range.
+    virtual bool setTargetRange(const plat::MediaTimeRange &target, const plat::MediaTimeRange &source,
+                                plat::ErrorPtr *error = nullptr);
+    bool moveTargetOffsetBy(const plat::MediaTime &offset, bool forward, plat::ErrorPtr *error = nullptr);
+    bool moveSegmentTargetTo(const plat::MediaTime &start, plat::ErrorPtr *error = nullptr);
+
+    // --- Time model: source range, checks, conversions -------------------------------
+    plat::MediaTimeRange sourceTimeRange() const override;
+    virtual plat::MediaTimeRange validSourceTimeRangeOfSegment() const;
+    virtual plat::MediaTimeRange validTargetTimeRangeOfSegment() const;
+    bool checkTimeIsNotLessThanOrEqualZero(const plat::MediaTime &time, plat::ErrorPtr *error = nullptr) const;
+    bool checkTimeIsValidWithinAllowableSourceTimeRange(const plat::MediaTime &time,
+                                                        plat::ErrorPtr *error = nullptr) const;
+    bool checkTimeIsValidWithinTargetTimeRange(const plat::MediaTime &time) const;
+
+    plat::MediaTime convertTimeFromSourceToTarget(const plat::MediaTime &time) const;
+    plat::MediaTime convertTimeFromTargetToSource(const plat::MediaTime &time) const;
+    plat::MediaTimeRange convertTimeRangeFromSourceToTarget(const plat::MediaTimeRange &range) const;
+    plat::MediaTimeRange convertTimeRangeFromTargetToSource(const plat::MediaTimeRange &range) const;
+    plat::MediaTime convertDurationFromSourceToTarget(const plat::MediaTime &duration) const;
+    virtual plat::MediaTimeRange convertTimeRangeToRealtime(const plat::MediaTimeRange &range) const;
+
+    static plat::MediaTime clampTime(const plat::MediaTime &time, const plat::MediaTimeRange &range);
+    plat::MediaTime constrainSourceTimeToSegment(const plat::MediaTime &time) const;
+    plat::MediaTime constrainTargetTimeToSegment(const plat::MediaTime &time) const;
+
+    // --- Transitions --------------------------------------------------------------------
+    // The transitions are segments (TransitionSegment) joining this segment to
+    // a neighbour; held strongly.
+    std::shared_ptr<BasicSegment> inTransition() const;
+    std::shared_ptr<BasicSegment> outTransition() const;
+    void setInTransition(const std::shared_ptr<BasicSegment> &transition);
+    void setOutTransition(const std::shared_ptr<BasicSegment> &transition);
+    bool hasAnyTransitions() const;
+    plat::MediaTimeRange targetTimeRangeIncludingTransitions() const;
+    plat::MediaTimeRange targetTimeRangeWithNoTransitions() const;
+    plat::MediaTimeRange sourceTimeRangeIncludingTransitions() const;
+
+    // --- Archiving ------------------------------------------------------------------------
+    void encodeWithCoder(plat::KeyedArchiver &coder) const override;
+    bool initWithCoder(plat::KeyedUnarchiver &coder) override;
+
+protected:
+    const plat::PropertyTable *propertyTable() const override;
+    // The creation steps shared with decoding: new uid, serializer, empty bag
+    // and effects, flags cleared.
+    void commonInit();
+    // Applies one new-segment value by key through the matching setter.
+    virtual void applyDefaultValue(const QString &key, const QVariant &value);
+
+    QVariant bagValue(const QString &key) const;
+    void setBagValue(const QString &key, const QVariant &value);
+
+    // The bag's lock (recursive: a whole-bag operation may call accessors).
+    mutable std::recursive_mutex m_bagLock;
+
+private:
+    // Stores a vector under key unless the segment is locked, announcing the change.
+    void setVectorUnlessLocked(const QString &key, const std::shared_ptr<QLXVector3> &vector);
+    // Resets the timeline's drag bookkeeping (before a change of the dragging flag).
+    void resetDragState();
+    // Selects or unselects the members of the segment's collection.
+    void selectCollectionMembers(bool selected);
+    void logSet(const QString &key, const QString &valueText) const;
+    void lockVectors(bool locked);
+
+    QVariantMap m_properties; // guarded by m_bagLock
+    QString m_uid; // guarded by m_bagLock
+    QString m_name = kNoTrackName; // guarded by m_bagLock
+    QDateTime m_selectionDate; // guarded by m_bagLock
+    std::atomic<bool> m_segmentIsBeingResized {false};
+    std::weak_ptr<GroupSegment> m_owningGroup; // guarded by m_bagLock
+    std::shared_ptr<BasicSegment> m_inTransition; // guarded by m_bagLock
+    std::shared_ptr<BasicSegment> m_outTransition; // guarded by m_bagLock
+    std::shared_ptr<Serializer> m_serializer;
+};
