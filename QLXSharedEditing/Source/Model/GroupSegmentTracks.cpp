@@ -23,7 +23,9 @@ namespace {
 class TrackMoveHold
 {
 public:
-    TrackMoveHold(const char *method, int line) : m_method(method), m_line(line)
+    TrackMoveHold(const char *method, int line)
+        : m_method(method)
+        , m_line(line)
     {
         RedrawQueue::defaultRedrawQueue()->incrementCoalesceCount(label("Moving segments in zOrder"));
     }

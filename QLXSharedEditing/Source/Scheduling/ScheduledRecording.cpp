@@ -23,8 +23,8 @@ const QString ScheduledRecording::kFinishTimeKey = QStringLiteral("self.finishTi
 const QString ScheduledRecording::kRecordApplicationAudioKey = QStringLiteral("self.recordApplicationAudio");
 const QString ScheduledRecording::kScalingFactorKey = QStringLiteral("self.scalingFactor");
 const QString ScheduledRecording::kSelectedRectOnScreenKey = QStringLiteral("self.selectedRectOnScreen");
-const QString ScheduledRecording::kSelectedRectInGlobalCoordsKey =
-    QStringLiteral("self.selectedRectOnScreenInGlobalCoords");
+const QString ScheduledRecording::kSelectedRectInGlobalCoordsKey = QStringLiteral(
+    "self.selectedRectOnScreenInGlobalCoords");
 const QString ScheduledRecording::kRecordFullScreenKey = QStringLiteral("self.recordFullScreen");
 const QString ScheduledRecording::kCaptureMobileDeviceKey = QStringLiteral("self.captureiOSDevice");
 const QString CompletedRecording::kClassName = QStringLiteral("CompletedRecording");
@@ -34,8 +34,8 @@ namespace {
 
 const QString kAreaProperty = QStringLiteral("selectedRectOnScreen");
 
-[[maybe_unused]] const bool kScheduledRecordingRegistered =
-    plat::registerArchiveClassWhenLoaded<ScheduledRecording>(ScheduledRecording::kClassName);
+[[maybe_unused]] const bool kScheduledRecordingRegistered = plat::registerArchiveClassWhenLoaded<ScheduledRecording>(
+    ScheduledRecording::kClassName);
 [[maybe_unused]] const bool kCompletedRecordingRegistered = [] {
     const bool registered = plat::registerArchiveClassWhenLoaded<CompletedRecording>(CompletedRecording::kClassName,
                                                                                      ScheduledRecording::kClassName);
@@ -203,7 +203,10 @@ QRectF ScheduledRecording::selectionRectWithFraction(double fraction) const
                   size);
 }
 
-void ScheduledRecording::setSelectedRectTo(double fraction) { setSelectedRectOnScreen(selectionRectWithFraction(fraction)); }
+void ScheduledRecording::setSelectedRectTo(double fraction)
+{
+    setSelectedRectOnScreen(selectionRectWithFraction(fraction));
+}
 
 bool ScheduledRecording::isRecordingRetina() const
 {
@@ -236,14 +239,16 @@ QString ScheduledRecording::timeDescription()
 {
     if (!m_parser)
         m_parser = std::make_unique<QLXDateTimeParser>();
-    return plat::format(scheduledLocalized(QStringLiteral("Starts at %@")), m_parser->hoursMinutesAMPMForDate(m_startTime));
+    return plat::format(scheduledLocalized(QStringLiteral("Starts at %@")),
+                        m_parser->hoursMinutesAMPMForDate(m_startTime));
 }
 
 QString ScheduledRecording::durationDescription()
 {
     if (!m_parser)
         m_parser = std::make_unique<QLXDateTimeParser>();
-    return plat::format(scheduledLocalized(QStringLiteral("Ends at: %@")), m_parser->hoursMinutesAMPMForDate(m_finishTime));
+    return plat::format(scheduledLocalized(QStringLiteral("Ends at: %@")),
+                        m_parser->hoursMinutesAMPMForDate(m_finishTime));
 }
 
 void ScheduledRecording::copyNonTimeSettingsFrom(const ScheduledRecording &other)
@@ -275,9 +280,9 @@ bool ScheduledRecording::isEqualToRecording(const ScheduledRecording *other) con
     if (!other)
         return false;
     return m_startTime == other->m_startTime && m_finishTime == other->m_finishTime
-        && m_recordApplicationAudio == other->m_recordApplicationAudio
-        && isRecordingRetina() == other->isRecordingRetina() && m_useRetina == other->m_useRetina
-        && m_recordFullScreen == other->m_recordFullScreen && m_captureMobileDevice == other->m_captureMobileDevice;
+           && m_recordApplicationAudio == other->m_recordApplicationAudio
+           && isRecordingRetina() == other->isRecordingRetina() && m_useRetina == other->m_useRetina
+           && m_recordFullScreen == other->m_recordFullScreen && m_captureMobileDevice == other->m_captureMobileDevice;
 }
 
 std::uint64_t ScheduledRecording::hash() const
@@ -351,7 +356,7 @@ bool ScheduledRecording::initWithCoder(plat::KeyedUnarchiver &coder)
     const bool fullScreen = coder.decodeBool(kRecordFullScreenKey);
     // No mobile device is captured here: a missing flag means none.
     m_captureMobileDevice = coder.containsValueForKey(kCaptureMobileDeviceKey)
-        && coder.decodeBool(kCaptureMobileDeviceKey);
+                            && coder.decodeBool(kCaptureMobileDeviceKey);
     const QRectF global = coder.decodeRect(kSelectedRectInGlobalCoordsKey);
 
     // The display the area overlaps most (the later one on equal areas).

@@ -148,11 +148,11 @@ TEST_F(ScheduledRecordingTest, ArchivesRoundTripAndOldNames)
     EXPECT_EQ(decoded->selectedRectOnScreen(), QRectF(10, 20, 300, 200));
     EXPECT_FALSE(decoded->captureMobileDevice());
 
-    static const bool registered =
-        plat::ArchiveClassRegistry::shared().registerClass<ScheduledOldRecordingInfo>(QStringLiteral("RecordingInfo"));
+    static const bool registered = plat::ArchiveClassRegistry::shared().registerClass<ScheduledOldRecordingInfo>(
+        QStringLiteral("RecordingInfo"));
     ASSERT_TRUE(registered);
-    const QByteArray old =
-        plat::KeyedArchiver::archivedDataWithRootObject(std::make_shared<ScheduledOldRecordingInfo>(), &error);
+    const QByteArray old = plat::KeyedArchiver::archivedDataWithRootObject(
+        std::make_shared<ScheduledOldRecordingInfo>(), &error);
     ASSERT_FALSE(old.isEmpty());
     const auto upgraded = plat::KeyedUnarchiver::unarchivedObjectOfClass<CompletedRecording>(old, &error);
     ASSERT_TRUE(upgraded) << (error ? error->description().toStdString() : "");
