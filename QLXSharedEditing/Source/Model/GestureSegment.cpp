@@ -21,8 +21,8 @@ const QString GestureSegment::kClassName = QStringLiteral("GestureSegment");
 
 namespace {
 [[maybe_unused]] const bool kGestureSegmentRegistered = [] {
-    const bool registered =
-        plat::registerArchiveClassWhenLoaded<GestureSegment>(GestureSegment::kClassName, QStringLiteral("ShapeSegment"));
+    const bool registered = plat::registerArchiveClassWhenLoaded<GestureSegment>(GestureSegment::kClassName,
+                                                                                 QStringLiteral("ShapeSegment"));
     BasicSegment::registerSegmentType(GestureSegment::kClassName);
     return registered;
 }();
@@ -126,8 +126,8 @@ void GestureSegment::setGesture(const GesturePtr &g)
         plat::ErrorPtr error;
         if (!setTargetDuration(newDuration, &error))
             QLXLogInArea(kLoggingGestures, kQLXLogFlagError, kQLXLogAsync,
-                         "Unable to change the gesture segment's duration to %@. Got %@",
-                         QString::number(seconds), error ? error->description() : QString());
+                         "Unable to change the gesture segment's duration to %@. Got %@", QString::number(seconds),
+                         error ? error->description() : QString());
         if (const auto group = owningGroup()) {
             const auto self = shared_from_this();
             int z = zOrder();
@@ -177,8 +177,8 @@ void GestureSegment::applyDefaultValue(const QString &key, const QVariant &value
 
 QStringList GestureSegment::observablePropertiesIndicatingNeedsRedrawOfGestures()
 {
-    return observablePropertiesIndicatingNeedsRedrawOfShapes() + QStringList {kGestureSegmentColour, kGesture,
-                                                                               kGestureSegmentTouchSize};
+    return observablePropertiesIndicatingNeedsRedrawOfShapes()
+           + QStringList {kGestureSegmentColour, kGesture, kGestureSegmentTouchSize};
 }
 
 QStringList GestureSegment::namesOfKeysForOSGUndoOfGestures() { return {kGesture}; }

@@ -28,8 +28,9 @@ void Line::addPoint(const std::shared_ptr<QLXVector3> &point)
 
 void Line::removePoint(const QLXVector3 &point)
 {
-    m_points.erase(std::remove_if(m_points.begin(), m_points.end(), [&point](const auto &p) { return p->isEqual(&point); }),
-                   m_points.end());
+    m_points.erase(
+        std::remove_if(m_points.begin(), m_points.end(), [&point](const auto &p) { return p->isEqual(&point); }),
+        m_points.end());
 }
 
 std::shared_ptr<QLXVector3> Line::pointAtIndex(unsigned index) const

@@ -13,8 +13,8 @@ const QString ShapeSegment::kClassName = QStringLiteral("ShapeSegment");
 namespace {
 
 [[maybe_unused]] const bool kShapeSegmentRegistered = [] {
-    const bool registered =
-        plat::registerArchiveClassWhenLoaded<ShapeSegment>(ShapeSegment::kClassName, QStringLiteral("BasicSegment"));
+    const bool registered = plat::registerArchiveClassWhenLoaded<ShapeSegment>(ShapeSegment::kClassName,
+                                                                               QStringLiteral("BasicSegment"));
     BasicSegment::registerSegmentType(ShapeSegment::kClassName);
     return registered;
 }();
@@ -130,12 +130,9 @@ void ShapeSegment::setEtchedText(bool etched)
 QSizeF ShapeSegment::scaleWhenObjectCreated() const
 {
     switch (shapeType()) {
-    case kArrowShape:
-        return QSizeF(1.0, 0.65);
-    case kLineShape:
-        return QSizeF(1.0, 0.29);
-    default:
-        return QSizeF(1.0, 1.0);
+    case kArrowShape: return QSizeF(1.0, 0.65);
+    case kLineShape: return QSizeF(1.0, 0.29);
+    default: return QSizeF(1.0, 1.0);
     }
 }
 
@@ -161,10 +158,9 @@ QVariantMap ShapeSegment::projectIndependentDefaults()
 {
     QVariantMap values = BasicSegment::projectIndependentDefaults();
     for (const QString &key :
-         {kShapeForeground, kShapeStrokeColour, kSegmentCornerRadiusKey, kSegmentBorderWidthKey,
-          kSegmentBorderColorKey, kSegmentShadowColorKey, kSegmentShadowRadiusKey, kShapeLineThickness,
-          kShapeStrokeThickness, kSegmentBackgroundMode, kSegmentBackgroundTop, kSegmentBackgroundBottom,
-          kSegmentBackgroundColourStop})
+         {kShapeForeground, kShapeStrokeColour, kSegmentCornerRadiusKey, kSegmentBorderWidthKey, kSegmentBorderColorKey,
+          kSegmentShadowColorKey, kSegmentShadowRadiusKey, kShapeLineThickness, kShapeStrokeThickness,
+          kSegmentBackgroundMode, kSegmentBackgroundTop, kSegmentBackgroundBottom, kSegmentBackgroundColourStop})
         values.insert(key, getDefaultSettingForKey(key));
     values.insert(kSegmentShadowOffsetKey, QSizeF(0, -5));
     values.insert(kShapeLineCapStyle, 2u);
@@ -245,9 +241,18 @@ bool ShapeSegment::initWithCoder(plat::KeyedUnarchiver &coder)
 
 QStringList ShapeSegment::observablePropertiesIndicatingNeedsRedrawOfShapes()
 {
-    return {kSegmentScale,          kShapeForeground,       kSegmentEtchedText,          kShapeStrokeColour,
-            kShapeLineThickness,    kShapeStrokeThickness,  kSegmentBackgroundMode,      kSegmentBackgroundTop,
-            kSegmentBackgroundBottom, kSegmentBackgroundColourStop, kShapeLineCapStyle, kShapeLineJoinStyle};
+    return {kSegmentScale,
+            kShapeForeground,
+            kSegmentEtchedText,
+            kShapeStrokeColour,
+            kShapeLineThickness,
+            kShapeStrokeThickness,
+            kSegmentBackgroundMode,
+            kSegmentBackgroundTop,
+            kSegmentBackgroundBottom,
+            kSegmentBackgroundColourStop,
+            kShapeLineCapStyle,
+            kShapeLineJoinStyle};
 }
 
 QStringList ShapeSegment::observablePropertiesIndicatingShadowNeedsRedrawOfShapes()
@@ -280,10 +285,18 @@ QVariant ShapeSegment::valueForKey(const QString &key, plat::ErrorPtr *error) co
 
 bool ShapeSegment::setValueForKey(const QVariant &value, const QString &key, plat::ErrorPtr *error)
 {
-    static const QStringList own {kShapeType,           kShapeForeground,        kShapeStrokeColour,
-                                  kSegmentBackgroundTop, kSegmentBackgroundBottom, kShapeLineThickness,
-                                  kShapeStrokeThickness, kSegmentBackgroundMode,  kSegmentBackgroundColourStop,
-                                  kShapeLineCapStyle,   kShapeLineJoinStyle,     kSegmentEtchedText};
+    static const QStringList own {kShapeType,
+                                  kShapeForeground,
+                                  kShapeStrokeColour,
+                                  kSegmentBackgroundTop,
+                                  kSegmentBackgroundBottom,
+                                  kShapeLineThickness,
+                                  kShapeStrokeThickness,
+                                  kSegmentBackgroundMode,
+                                  kSegmentBackgroundColourStop,
+                                  kShapeLineCapStyle,
+                                  kShapeLineJoinStyle,
+                                  kSegmentEtchedText};
     if (own.contains(key)) {
         applyDefaultValue(key, value);
         return true;

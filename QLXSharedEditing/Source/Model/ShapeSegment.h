@@ -27,7 +27,14 @@ class QLXSHAREDEDITING_EXPORT ShapeSegment : public BasicSegment
 {
 public:
     static const QString kClassName; // "ShapeSegment"
-    enum ShapeType : int { kLineShape = 0, kArrowShape = 1, kRectangleShape = 2, kCircleShape = 3, kGestureShape = 4, kTextShape = 5 };
+    enum ShapeType : int {
+        kLineShape = 0,
+        kArrowShape = 1,
+        kRectangleShape = 2,
+        kCircleShape = 3,
+        kGestureShape = 4,
+        kTextShape = 5
+    };
     static constexpr int kDefaultShapeSide = 256;
 
     ShapeSegment();

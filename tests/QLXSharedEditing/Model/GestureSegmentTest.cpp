@@ -46,8 +46,10 @@ protected:
             last << QStringLiteral("{%1, %2}").arg(10 + extents.width()).arg(10 + extents.height());
         }
         return Gesture::gestureFromRecordedData(
-            {QVariantMap {{QStringLiteral("t"), 0.0}, {QStringLiteral("loc"), first}, {QStringLiteral("viewSize"), view}},
-             QVariantMap {{QStringLiteral("t"), seconds}, {QStringLiteral("loc"), last}, {QStringLiteral("viewSize"), view}}},
+            {QVariantMap {
+                 {QStringLiteral("t"), 0.0}, {QStringLiteral("loc"), first}, {QStringLiteral("viewSize"), view}},
+             QVariantMap {
+                 {QStringLiteral("t"), seconds}, {QStringLiteral("loc"), last}, {QStringLiteral("viewSize"), view}}},
             QString::fromLatin1(name));
     }
 
@@ -136,8 +138,8 @@ TEST_F(GestureSegmentTest, DefaultsWithAndWithoutGestureFiles)
     EXPECT_EQ(swipe->baseName(), QStringLiteral("Swipe"));
     EXPECT_EQ(swipe->maximumNumberOfTouches(), 1);
     EXPECT_DOUBLE_EQ(GestureSegment::defaultDurationForNewSegment(), swipe->duration());
-    auto made = ShapeSegment::shapeSegmentOfType<GestureSegment>(ShapeSegment::kGestureShape, plat::MediaTime::make(0, 1),
-                                                                 plat::MediaTime::make(2, 1));
+    auto made = ShapeSegment::shapeSegmentOfType<GestureSegment>(
+        ShapeSegment::kGestureShape, plat::MediaTime::make(0, 1), plat::MediaTime::make(2, 1));
     ASSERT_TRUE(made->gesture());
     EXPECT_EQ(made->gesture()->baseName(), QStringLiteral("Swipe"));
 
@@ -148,8 +150,8 @@ TEST_F(GestureSegmentTest, DefaultsWithAndWithoutGestureFiles)
     ASSERT_TRUE(loader->deleteGestures(loader->gesturesCopy()));
     EXPECT_FALSE(GestureSegment::defaultGesture());
     EXPECT_DOUBLE_EQ(GestureSegment::defaultDurationForNewSegment(), 0.0);
-    auto bare = ShapeSegment::shapeSegmentOfType<GestureSegment>(ShapeSegment::kGestureShape, plat::MediaTime::make(0, 1),
-                                                                 plat::MediaTime::make(0, 1));
+    auto bare = ShapeSegment::shapeSegmentOfType<GestureSegment>(
+        ShapeSegment::kGestureShape, plat::MediaTime::make(0, 1), plat::MediaTime::make(0, 1));
     EXPECT_FALSE(bare->gesture());
     EXPECT_DOUBLE_EQ(bare->touchSize(), 96.0);
     EXPECT_EQ(bare->gestureColour(), GestureSegment::defaultGestureColour());

@@ -160,7 +160,6 @@ TEST(ShapeSegment, ArchivesKeepTheBagAndFillOldLineStyles)
     }
 }
 
-
 TEST(ShapeSegmentLine, PointsCopiesAndArchives)
 {
     Line line;
