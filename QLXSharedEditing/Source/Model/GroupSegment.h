@@ -38,6 +38,9 @@
 #include <vector>
 
 class SubjectObserver;
+namespace plat {
+class UndoManager;
+}
 
 // The notification posted for membership changes and changed properties of
 // members, with the group as object.
@@ -261,6 +264,39 @@ public:
     int nextAvailableZOrderThatWillAccept(const SegmentList &segments, int startingAtZ) const;
     int zOrderAppropriateToBeAbleToSeeNewObjectPlacedAt(const plat::MediaTimeRange &range) const;
 
+    // Moves segments (with the rest of their collections) by tracks: -1
+    // means to the front or back. The segments passed over step aside the
+    // other way. A move that would have to shift a locked segment, or that
+    // cannot end without an overlap, is refused with an error and changes
+    // nothing.
+    bool moveSegmentsInZOrder(const SegmentList &segments, bool upwards, int numberOfTracks, bool undo,
+                              plat::ErrorPtr *error = nullptr);
+    bool moveSegmentsInZOrder(const SegmentList &segments, bool upwards, int numberOfTracks,
+                              plat::ErrorPtr *error = nullptr);
+    bool moveSegmentsUpwardsInZOrder(const SegmentList &segments, int numberOfTracks, plat::ErrorPtr *error = nullptr);
+    bool moveSegmentsUpwardsInZOrder(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
+    bool moveSegmentsDownwardsInZOrder(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
+    bool moveSelectionUpwardsInZOrder(plat::ErrorPtr *error = nullptr);
+    bool moveSelectionDownwardsInZOrder(plat::ErrorPtr *error = nullptr);
+    bool sendSegmentsToFront(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
+    bool sendSegmentsToBack(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
+    void sendSelectedItemsToFront();
+    void sendSelectedItemsToBack();
+    // The tracks of the members by uid: what a move's undo brings back.
+    using ZOrderRecord = std::map<QString, int>;
+    ZOrderRecord zOrderRecord() const;
+    // Restores the record and registers the way back (undo and redo alternate).
+    void undoChangeOfZOrder(const ZOrderRecord &record);
+    // Renumbers so that the lowest track is 0, keeping the order of tracks.
+    bool recalculateZOrdersForAllSegments(plat::ErrorPtr *error = nullptr);
+
+    // --- Managers handed down to nested groups ----------------------------------------
+    void setUndoManager(const std::shared_ptr<plat::UndoManager> &undoManager);
+    // Throws "NoUndoMgr" when none is set and the check is on.
+    std::shared_ptr<plat::UndoManager> undoManager() const;
+    bool checkForNilUndoManager() const;
+    void setCheckForNilUndoManager(bool check);
+
     // Whether the segment is of the named kind (its class or an ancestor).
     static bool isKindOf(const SegmentPtr &segment, const QString &className);
 
@@ -305,6 +341,9 @@ private:
     std::atomic<bool> m_selectionChangePending {false};
 
     std::shared_ptr<SubjectObserver> m_subjectObserver;
+    // Guarded by the model lock.
+    std::shared_ptr<plat::UndoManager> m_undoManager;
+    bool m_checkForNilUndoManager = false;
 };
 
 using GroupSegmentPtr = std::shared_ptr<GroupSegment>;

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UndoManager.h"
 
 #include <gtest/gtest.h>
 
@@ -291,4 +292,69 @@ TEST_F(GroupSegmentModelTest, RippleTrimClosesTheGapAndReseatsFollowers)
     ASSERT_TRUE(group->rippleTrimSegment(a, plat::MediaTime::zero(), plat::MediaTime::zero()));
     EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 1);
     RedrawQueue::defaultRedrawQueue()->decrementCoalesceCount(QStringLiteral("outer bulk edit"));
+}
+
+namespace {
+
+std::vector<int> tracksOf(const GroupSegmentPtr &group, std::initializer_list<const char *> uids)
+{
+    std::vector<int> tracks;
+    for (const char *uid : uids)
+        tracks.push_back(group->findSegmentWithUID(QString::fromLatin1(uid))->zOrder());
+    return tracks;
+}
+
+} // namespace
+
+TEST_F(GroupSegmentModelTest, TrackMovesSwapShiftAndUndo)
+{
+    struct Case
+    {
+        const char *name;
+        const char *moved;
+        bool upwards;
+        int tracks;
+        std::vector<int> expected; // tracks of A, B, C afterwards
+    };
+    const Case cases[] = {
+        {"up one swaps", "A", true, 1, {1, 0, 2}},
+        {"front shifts the others down", "A", true, -1, {2, 0, 1}},
+        {"back shifts the others up", "C", false, -1, {1, 2, 0}},
+        {"down from the bottom stays", "A", false, 1, {0, 1, 2}},
+        {"up past everything stops one above", "C", true, 5, {0, 1, 2}},
+    };
+    for (const Case &c : cases) {
+        auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 0, 4}, {"C", 2, 0, 4}});
+        auto undo = std::make_shared<plat::UndoManager>();
+        undo->setGroupsByEvent(false);
+        group->setUndoManager(undo);
+        undo->beginUndoGrouping();
+        plat::ErrorPtr error;
+        const bool moved = group->moveSegmentsInZOrder({group->findSegmentWithUID(QString::fromLatin1(c.moved))},
+                                                       c.upwards, c.tracks, &error);
+        undo->endUndoGrouping();
+        EXPECT_TRUE(moved) << c.name;
+        EXPECT_EQ(tracksOf(group, {"A", "B", "C"}), c.expected) << c.name;
+        EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0) << c.name;
+        undo->undo();
+        EXPECT_EQ(tracksOf(group, {"A", "B", "C"}), (std::vector<int> {0, 1, 2})) << c.name;
+        undo->redo();
+        EXPECT_EQ(tracksOf(group, {"A", "B", "C"}), c.expected) << c.name;
+    }
+}
+
+TEST_F(GroupSegmentModelTest, TrackMovePastALockedSegmentIsRefusedWithoutChange)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 0, 4}, {"C", 2, 0, 4}});
+    group->findSegmentWithUID(QStringLiteral("B"))->setLocked(true);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(group->sendSegmentsToFront({group->findSegmentWithUID(QStringLiteral("A"))}, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(tracksOf(group, {"A", "B", "C"}), (std::vector<int> {0, 1, 2}));
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+
+    // Renumbering keeps the order and brings the lowest track to 0.
+    auto shifted = makeFixtureGroup({{"A", 3, 0, 4}, {"B", 5, 0, 4}});
+    ASSERT_TRUE(shifted->recalculateZOrdersForAllSegments());
+    EXPECT_EQ(tracksOf(shifted, {"A", "B"}), (std::vector<int> {0, 2}));
 }
