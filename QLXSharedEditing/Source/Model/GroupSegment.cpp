@@ -72,11 +72,6 @@ std::shared_ptr<const GroupSegment> GroupSegment::sharedGroup() const
 
 // --- Archive ---------------------------------------------------------------------
 
-void GroupSegment::registerArchiveClass()
-{
-    plat::ArchiveClassRegistry::shared().registerClass<GroupSegment>(kClassName, BasicSegment::kClassName);
-}
-
 void GroupSegment::encodeWithCoder(plat::KeyedArchiver &coder) const
 {
     BasicSegment::encodeWithCoder(coder);

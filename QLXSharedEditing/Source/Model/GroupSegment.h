@@ -79,8 +79,6 @@ public:
     // --- Archive --------------------------------------------------------------
     void encodeWithCoder(plat::KeyedArchiver &coder) const override;
     bool initWithCoder(plat::KeyedUnarchiver &coder) override;
-    // Registers the class with the archive class registry (done at load).
-    static void registerArchiveClass();
 
     // --- Comparison -------------------------------------------------------------
     // Any group whose member list equals this one's element by element
