@@ -54,7 +54,8 @@ public:
     virtual plat::MediaAssetTrackPtr videoTrackForStillImageFrame() const;
     virtual plat::MediaTime minimumFrameDurationAcrossVideoTracks() const;
     // The frame shown at the target time; null with a warning without video.
-    QImage createCGImageRefFromAVSegmentForTargetTime(const plat::MediaTime &time, plat::ErrorPtr *error = nullptr) const;
+    QImage createCGImageRefFromAVSegmentForTargetTime(const plat::MediaTime &time,
+                                                      plat::ErrorPtr *error = nullptr) const;
     // The small picture, requested once in the background; null until made.
     QImage thumbnailImage();
 

@@ -32,9 +32,8 @@ namespace multiple_track_segment_detail {
 [[maybe_unused]] const bool kMultipleTrackSegmentRegistered =
     plat::ArchiveClassRegistry::shared().registerClass<MultipleTrackSegment>(QStringLiteral("MultipleTrackSegment"),
                                                                              QStringLiteral("AudioVisualSegment"));
-[[maybe_unused]] const bool kTrackSegmentRegistered =
-    plat::ArchiveClassRegistry::shared().registerClass<TrackSegment>(QStringLiteral("TrackSegment"),
-                                                                     QStringLiteral("AssetSegment"));
+[[maybe_unused]] const bool kTrackSegmentRegistered = plat::ArchiveClassRegistry::shared().registerClass<TrackSegment>(
+    QStringLiteral("TrackSegment"), QStringLiteral("AssetSegment"));
 
 std::mutex gMakerMutex;
 MultipleTrackSegment::Maker &screencastMaker()
@@ -83,8 +82,8 @@ std::shared_ptr<MultipleTrackSegment> MultipleTrackSegment::makeForAsset(const s
 }
 
 MultipleTrackSegment::Tracks MultipleTrackSegment::selectVideoAndAudioFromAsset(const std::shared_ptr<Asset> &asset,
-                                                                              plat::MediaAssetTrackPtr *videoTrack,
-                                                                              Tracks *audioTracks)
+                                                                                plat::MediaAssetTrackPtr *videoTrack,
+                                                                                Tracks *audioTracks)
 {
     if (!videoTrack || !audioTracks)
         plat::Exception::raise(QStringLiteral("BadCall"), "Must supply video and audio track(s) ptrs");
@@ -139,13 +138,13 @@ std::shared_ptr<MultipleTrackSegment> MultipleTrackSegment::segmentWithAssetSing
     const std::shared_ptr<Asset> &asset, const plat::MediaAssetTrackPtr &track)
 {
     if (!track || (!track->isVideo() && !track->isAudio()))
-        plat::Exception::raise(QStringLiteral("CantDo"),
-                               plat::format("Cannot create MultipleTrackSegment with %@, can't handle the type '%@'",
-                                            track ? QString::number(track->trackID()) : QStringLiteral("(null)"),
-                                            track ? Asset::createTrackReferenceFrom(track)
-                                                        .value(Asset::kTrackReferenceMediaTypeKey)
-                                                        .toString()
-                                                  : QString()));
+        plat::Exception::raise(
+            QStringLiteral("CantDo"),
+            plat::format(
+                "Cannot create MultipleTrackSegment with %@, can't handle the type '%@'",
+                track ? QString::number(track->trackID()) : QStringLiteral("(null)"),
+                track ? Asset::createTrackReferenceFrom(track).value(Asset::kTrackReferenceMediaTypeKey).toString()
+                      : QString()));
     const MediaTimeRange range = asset ? asset->timeRangeForTrack(track) : MediaTimeRange::invalid();
     auto segment = makeForAsset(asset);
     if (track->isVideo())
@@ -338,7 +337,8 @@ void MultipleTrackSegment::createNameFromTracks()
 bool MultipleTrackSegment::isSameKindOfMultipleTrackSegmentAs(const BasicSegment &other) const
 {
     const auto *multiple = dynamic_cast<const MultipleTrackSegment *>(&other);
-    return multiple && multiple->isRepresentingTrackWithName(kTrackNameCamera) == isRepresentingTrackWithName(kTrackNameCamera)
+    return multiple
+           && multiple->isRepresentingTrackWithName(kTrackNameCamera) == isRepresentingTrackWithName(kTrackNameCamera)
            && multiple->containsVideo() == containsVideo() && multiple->containsAudio() == containsAudio();
 }
 
@@ -376,8 +376,8 @@ bool MultipleTrackSegment::resolveAssetReferences(plat::ErrorPtr *error)
     }
     const QString migrate = trackNameToMigrate();
     if (!migrate.isEmpty()) {
-        QLXLogInArea(kLoggingAssetResolution, kQLXLogFlagInfo, kQLXLogAsync, "Migrating from track name \"%@\" to asset",
-                     migrate);
+        QLXLogInArea(kLoggingAssetResolution, kQLXLogFlagInfo, kQLXLogAsync,
+                     "Migrating from track name \"%@\" to asset", migrate);
         const plat::MediaAssetTrackPtr track = current->trackWithQLXTrackName(migrate);
         if (!track) {
             // The segment stays without the track and keeps the archived name;
@@ -391,8 +391,9 @@ bool MultipleTrackSegment::resolveAssetReferences(plat::ErrorPtr *error)
         } else if (track->isVideo()) {
             selectTracks(track, {});
         } else {
-            ErrorDomain::setError(error, "Cannot migrate track with name %@, can't convert media type: %@", migrate,
-                                  Asset::createTrackReferenceFrom(track).value(Asset::kTrackReferenceMediaTypeKey).toString());
+            ErrorDomain::setError(
+                error, "Cannot migrate track with name %@, can't convert media type: %@", migrate,
+                Asset::createTrackReferenceFrom(track).value(Asset::kTrackReferenceMediaTypeKey).toString());
             return false;
         }
         createNameFromTracks();

@@ -47,8 +47,8 @@ plat::MediaTime oneFrame() { return plat::MediaTime::make(1, 30); }
 // comparable between runs of one build.
 quint64 timeHash(const plat::MediaTime &time)
 {
-    return (quint64(time.value()) * 31 + quint64(quint32(time.timescale()))) * 31 + time.flags() * 7 +
-           quint64(time.epoch());
+    return (quint64(time.value()) * 31 + quint64(quint32(time.timescale()))) * 31 + time.flags() * 7
+           + quint64(time.epoch());
 }
 
 quint64 rangeHash(const plat::MediaTimeRange &range)
@@ -58,10 +58,10 @@ quint64 rangeHash(const plat::MediaTimeRange &range)
 
 } // namespace
 
-[[maybe_unused]] const bool kGroupSegmentRegistered =
-    plat::registerArchiveClassWhenLoaded<GroupSegment>(GroupSegment::kClassName, BasicSegment::kClassName);
-[[maybe_unused]] const bool kProjectRegistered =
-    plat::registerArchiveClassWhenLoaded<Project>(Project::kClassName, GroupSegment::kClassName);
+[[maybe_unused]] const bool kGroupSegmentRegistered = plat::registerArchiveClassWhenLoaded<GroupSegment>(
+    GroupSegment::kClassName, BasicSegment::kClassName);
+[[maybe_unused]] const bool kProjectRegistered = plat::registerArchiveClassWhenLoaded<Project>(
+    Project::kClassName, GroupSegment::kClassName);
 
 QStringList Project::allUpgradeStepNames()
 {
@@ -79,8 +79,7 @@ void Project::registerArchiveClass()
 Project::Project()
 {
     registerArchiveClass();
-    setObjectProperty(kProjectCanvasSize,
-                      plat::variantFromObject(ZephroSize::sizeWithPixels(QSizeF(0, 0), 1.0)));
+    setObjectProperty(kProjectCanvasSize, plat::variantFromObject(ZephroSize::sizeWithPixels(QSizeF(0, 0), 1.0)));
     setEncodingFrameDuration(oneFrame());
     {
         ModelLockGuard lock;
@@ -132,8 +131,7 @@ bool Project::initWithCoder(plat::KeyedUnarchiver &coder)
     if (!encodingFrameDuration().isNumeric())
         setEncodingFrameDuration(oneFrame());
     if (!plat::objectFromVariant<ZephroSize>(getObjectProperty(kProjectCanvasSize)))
-        setObjectProperty(kProjectCanvasSize,
-                          plat::variantFromObject(ZephroSize::sizeWithPixels(QSizeF(0, 0), 1.0)));
+        setObjectProperty(kProjectCanvasSize, plat::variantFromObject(ZephroSize::sizeWithPixels(QSizeF(0, 0), 1.0)));
     willChange(kProjectCropRect);
     didChange(kProjectCropRect);
     willChange(kProjectCanvasSize);
@@ -201,9 +199,8 @@ void Project::sendStateChangedNotification()
     if (!m_canSendChangeNotifications)
         return;
     auto self = std::static_pointer_cast<Project>(shared_from_this());
-    modelScheduler()->runOnMainAfter(0, [self] {
-        plat::NotificationCenter::defaultCenter().post(kProjectStateChangedPleaseAutoSave, self);
-    });
+    modelScheduler()->runOnMainAfter(
+        0, [self] { plat::NotificationCenter::defaultCenter().post(kProjectStateChangedPleaseAutoSave, self); });
 }
 
 // --- Encoding state --------------------------------------------------------------------
@@ -230,13 +227,13 @@ bool Project::isEncodingRequired(const QString &moviePath, quint64 exportOptionH
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Checking to see if encoding required for %@", moviePath);
     const QString key = QFileInfo(moviePath).absoluteFilePath();
     if (FileManagerModern::isFileInTheTrash(key)) {
-        QLXLog(kQLXLogFlagInfo, kQLXLogAsync,
-               "The file %@ is in the trash - we'll presume that means we should encode", moviePath);
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "The file %@ is in the trash - we'll presume that means we should encode",
+               moviePath);
         return true;
     }
     if (!QFileInfo::exists(key)) {
-        QLXLog(kQLXLogFlagInfo, kQLXLogAsync,
-               "The file %@ does not exist - we'll presume that means we should encode", moviePath);
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "The file %@ does not exist - we'll presume that means we should encode",
+               moviePath);
         removeEncodingStateFor(moviePath);
         return true;
     }

@@ -185,14 +185,14 @@ TEST(MultipleTrackSegmentTest, FactoriesNamesAndMisuse)
     const Case cases[] = {
         {"no names", [&] { MultipleTrackSegment::segmentWithAssetTrackNames(asset, {}); }, "MultipleTrackSegment"},
         {"two video tracks",
-         [&] { MultipleTrackSegment::segmentWithAssetTrackNames(asset, {"screen", "camera"}); },
+         [&] {
+             MultipleTrackSegment::segmentWithAssetTrackNames(asset, {"screen", "camera"});
+         },
          "TooManyVideoTracks"},
         {"missing name", [&] { MultipleTrackSegment::segmentWithAssetTrackName(asset, "nothing"); }, "NoTrack"},
-        {"no tracks",
-         [&] { MultipleTrackSegment::segmentWithAsset(asset, nullptr, {}, MediaTime::zero()); },
+        {"no tracks", [&] { MultipleTrackSegment::segmentWithAsset(asset, nullptr, {}, MediaTime::zero()); },
          "MultipleTrackSegment"},
-        {"plain time range",
-         [] { BasicSegment::segmentWithTimeRange<MultipleTrackSegment>(MediaTimeRange::zero()); },
+        {"plain time range", [] { BasicSegment::segmentWithTimeRange<MultipleTrackSegment>(MediaTimeRange::zero()); },
          "MultipleTrackSegment"},
         {"copy from another kind", [&] { screen->copyMultipleTrackPropertiesFrom(*BasicSegment::segment()); },
          "BadSegmentCopy"},

@@ -90,8 +90,8 @@ TEST_F(ProjectModelTest, EncodingIsRequiredExactlyWhenSomethingChanged)
         {"export option", [] {}, 0x9999, range},
         {"time range", [] {}, option, secondsRange(1, 4)},
         {"segment moved", [&] { project->segments()[0]->setTargetTimeRange(secondsRange(1, 5)); }, option, range},
-        {"canvas", [&] { project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(640, 480), 1.0)); },
-         option, range},
+        {"canvas", [&] { project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(640, 480), 1.0)); }, option,
+         range},
     };
     for (const Change &change : changes) {
         ASSERT_TRUE(project->recordEncodingStateFor(movie, option, range)) << change.what;
@@ -102,8 +102,7 @@ TEST_F(ProjectModelTest, EncodingIsRequiredExactlyWhenSomethingChanged)
 
     // An invalid range gives the state without the range, matched later.
     ASSERT_TRUE(project->recordEncodingStateFor(movie, option, plat::MediaTimeRange::invalid()));
-    EXPECT_EQ(project->currentEncodingState(option, plat::MediaTimeRange::invalid()),
-              project->complexHash() + option);
+    EXPECT_EQ(project->currentEncodingState(option, plat::MediaTimeRange::invalid()), project->complexHash() + option);
     EXPECT_FALSE(project->isEncodingRequired(movie, option, plat::MediaTimeRange::invalid()));
 
     // A vanished movie asks for an encode and forgets the state.
@@ -115,4 +114,3 @@ TEST_F(ProjectModelTest, EncodingIsRequiredExactlyWhenSomethingChanged)
     project->removeEncodingStateFor(movie);
     EXPECT_EQ(autosaves(project), 0);
 }
-
