@@ -59,10 +59,11 @@ void ScreencastSegment::initWithAsset(const std::shared_ptr<Asset> &asset, const
                                       const MediaTimeRange &target)
 {
     if (!std::dynamic_pointer_cast<ScreencastAsset>(asset))
-        plat::Exception::raise(QStringLiteral("BadAssetType"),
-                               plat::format("Expected the asset %@ to be a ScreencastAsset. It's a %@. Please fix.",
-                                            asset ? asset->description() : QStringLiteral("(null)"),
-                                            asset ? QString::fromLatin1(typeid(*asset).name()) : QStringLiteral("nil")));
+        plat::Exception::raise(
+            QStringLiteral("BadAssetType"),
+            plat::format("Expected the asset %@ to be a ScreencastAsset. It's a %@. Please fix.",
+                         asset ? asset->description() : QStringLiteral("(null)"),
+                         asset ? QString::fromLatin1(typeid(*asset).name()) : QStringLiteral("nil")));
     MultipleTrackSegment::initWithAsset(asset, source, target);
 }
 
@@ -440,9 +441,6 @@ std::shared_ptr<MouseCursorManager> ScreencastSegment::cursorManager() const
 
 bool ScreencastSegment::cursorVisible() const { return pointerVisible(); }
 
-float ScreencastSegment::cursorOpacity() const
-{
-    return const_cast<ScreencastSegment *>(this)->opacity();
-}
+float ScreencastSegment::cursorOpacity() const { return const_cast<ScreencastSegment *>(this)->opacity(); }
 
 double ScreencastSegment::recordingScaleFactor() const { return 1.0; }

@@ -91,7 +91,8 @@ TEST(ScreencastSegmentTest, SettingsSizeAndTheCursorSource)
     // Misuse and conversion.
     EXPECT_EQ(raisedName([&] {
                   auto wrong = std::make_shared<ScreencastSegment>();
-                  wrong->initWithAsset(Asset::assetWithAVAsset(r.media), MediaTimeRange(MediaTime::zero(), MediaTime::make(1, 1)),
+                  wrong->initWithAsset(Asset::assetWithAVAsset(r.media),
+                                       MediaTimeRange(MediaTime::zero(), MediaTime::make(1, 1)),
                                        MediaTimeRange(MediaTime::zero(), MediaTime::make(1, 1)));
               }),
               QStringLiteral("BadAssetType"));
@@ -102,7 +103,8 @@ TEST(ScreencastSegmentTest, SettingsSizeAndTheCursorSource)
     EXPECT_FALSE(ScreencastSegment::segmentWithSameTracksAsMTS(plainSegment, &error));
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("The MTS is not using a ScreencastAsset for")));
-    EXPECT_EQ(ScreencastSegment::segmentWithSameTracksAsMTS(segment)->videoAVAssetTrack(), segment->videoAVAssetTrack());
+    EXPECT_EQ(ScreencastSegment::segmentWithSameTracksAsMTS(segment)->videoAVAssetTrack(),
+              segment->videoAVAssetTrack());
 }
 
 TEST(ScreencastSegmentTest, KeyPressSegmentIsMadeOnceHiddenAndRelinkedByUid)
