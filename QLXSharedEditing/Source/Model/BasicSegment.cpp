@@ -65,7 +65,10 @@ QSet<QString> &registry()
     return types;
 }
 
-QByteArray colourData(float r, float g, float b, float a) { return SegmentArchiveValues::archivedColour(QColor::fromRgbF(r, g, b, a)); }
+QByteArray colourData(float r, float g, float b, float a)
+{
+    return SegmentArchiveValues::archivedColour(QColor::fromRgbF(r, g, b, a));
+}
 QByteArray whiteData(float white, float alpha) { return colourData(white, white, white, alpha); }
 
 QFont labelFont(double points)
@@ -89,8 +92,7 @@ qint64 integerOf(const QVariant &value)
         const double d = value.toDouble();
         return std::isfinite(d) ? static_cast<qint64>(std::trunc(d)) : 0;
     }
-    default:
-        return value.toLongLong();
+    default: return value.toLongLong();
     }
 }
 
@@ -103,10 +105,8 @@ bool isNumber(const QVariant &value)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
+    case QMetaType::Float: return true;
+    default: return false;
     }
 }
 
@@ -629,9 +629,9 @@ std::shared_ptr<ZephroRect> BasicSegment::estimatedScaledRect()
     const auto position = translation();
     const double x = position ? position->x() : 0.0;
     const double z = position ? position->z() : 0.0;
-    return ZephroRect::rectWithPoints(QRectF(x - points.width() * 0.5, z - points.height() * 0.5, points.width(),
-                                             points.height()),
-                                      scaled->backingScale(), scaled->recordingScale());
+    return ZephroRect::rectWithPoints(
+        QRectF(x - points.width() * 0.5, z - points.height() * 0.5, points.width(), points.height()),
+        scaled->backingScale(), scaled->recordingScale());
 }
 
 namespace {
@@ -684,10 +684,7 @@ void BasicSegment::setOpacity(float opacity)
 
 std::shared_ptr<QLXVector3> BasicSegment::translation() const { return getVectorProperty(kSegmentTranslation); }
 std::shared_ptr<QLXVector3> BasicSegment::scale() const { return getVectorProperty(kSegmentScale); }
-std::shared_ptr<QLXVector3> BasicSegment::draggerRotation() const
-{
-    return getVectorProperty(kSegmentDraggerRotation);
-}
+std::shared_ptr<QLXVector3> BasicSegment::draggerRotation() const { return getVectorProperty(kSegmentDraggerRotation); }
 
 void BasicSegment::setVectorUnlessLocked(const QString &key, const std::shared_ptr<QLXVector3> &vector)
 {
@@ -806,8 +803,8 @@ void BasicSegment::setBagValue(const QString &key, const QVariant &value)
 
 void BasicSegment::logSet(const QString &key, const QString &valueText) const
 {
-    QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagVerbose, kQLXLogAsync, "Set %@ to %@ on %@", key,
-                 valueText, description());
+    QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagVerbose, kQLXLogAsync, "Set %@ to %@ on %@", key, valueText,
+                 description());
 }
 
 void BasicSegment::setProperty(const QString &key, int value)
@@ -854,11 +851,8 @@ void BasicSegment::setProperty(const QString &key, const plat::MediaTimeRange &v
 
 void BasicSegment::setProperty(const QString &key, const QRectF &value)
 {
-    logSet(key, QStringLiteral("{{%1, %2}, {%3, %4}}")
-                    .arg(value.x())
-                    .arg(value.y())
-                    .arg(value.width())
-                    .arg(value.height()));
+    logSet(key,
+           QStringLiteral("{{%1, %2}, {%3, %4}}").arg(value.x()).arg(value.y()).arg(value.width()).arg(value.height()));
     setBagValue(key, value);
 }
 

@@ -75,9 +75,9 @@ bool BasicSegment::setTargetStart(const MediaTime &start, plat::ErrorPtr *error)
     const MediaTime end = targetTimeRangeEnd();
     if (start.compare(end) < 0)
         return setTargetTimeRange(MediaTimeRange::makeFromTimeToTime(start, end), error);
-    ErrorDomain::setError(error, "Can't set target start to %@. That time is greater than the end time of the segment, %@",
-                          StringCMTimeAdditions::niceStringForCMTime(start),
-                          StringCMTimeAdditions::niceStringForCMTime(end));
+    ErrorDomain::setError(
+        error, "Can't set target start to %@. That time is greater than the end time of the segment, %@",
+        StringCMTimeAdditions::niceStringForCMTime(start), StringCMTimeAdditions::niceStringForCMTime(end));
     return false;
 }
 

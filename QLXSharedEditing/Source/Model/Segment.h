@@ -60,7 +60,8 @@ QLXSHAREDEDITING_EXPORT extern const QString kSegmentIsBeingResized; // "segment
 QLXSHAREDEDITING_EXPORT extern const QString kSegmentDraggingOffsetInPixels; // "dragState.draggingOffsetInPixels"
 QLXSHAREDEDITING_EXPORT extern const QString kSegmentCollectionKey; // "collection"
 QLXSHAREDEDITING_EXPORT extern const QString kSegmentSnappedTargetTimeRange; // "dragState.snappedTargetTimeRange"
-QLXSHAREDEDITING_EXPORT extern const QString kSegmentSnappedTargetTimeRangeStartOnly; // "dragState.snappedTargetTimeRangeStart"
+QLXSHAREDEDITING_EXPORT extern const QString
+    kSegmentSnappedTargetTimeRangeStartOnly; // "dragState.snappedTargetTimeRangeStart"
 QLXSHAREDEDITING_EXPORT extern const QString kSegmentColorSpace; // "colorSpace"
 QLXSHAREDEDITING_EXPORT extern const QString kSegmentLocked; // "locked"
 QLXSHAREDEDITING_EXPORT extern const QString kSegmentSelectable; // "selectable"

@@ -38,8 +38,8 @@ QVariant decodeColour(plat::KeyedUnarchiver &coder)
         rejectValue(coder, QStringLiteral("A colour component lies outside 0 to 1"));
         return {};
     }
-    return QVariant::fromValue(QColor::fromRgbF(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b),
-                                                static_cast<float>(a)));
+    return QVariant::fromValue(
+        QColor::fromRgbF(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b), static_cast<float>(a)));
 }
 
 QVariant decodeFont(plat::KeyedUnarchiver &coder)

@@ -25,7 +25,7 @@ bool verifyZOrder(const std::shared_ptr<GroupSegment> &, const std::shared_ptr<B
 }
 
 plat::MediaTimeRange convertTimeRangeToRealtime(const std::shared_ptr<GroupSegment> &,
-                                               const plat::MediaTimeRange &range)
+                                                const plat::MediaTimeRange &range)
 {
     return range;
 }

@@ -33,7 +33,7 @@ bool verifyZOrder(const std::shared_ptr<GroupSegment> &group, const std::shared_
                   const std::set<std::shared_ptr<BasicSegment>> &ignoring, plat::ErrorPtr *error);
 // The range in the time of the outermost group; unchanged without a group.
 plat::MediaTimeRange convertTimeRangeToRealtime(const std::shared_ptr<GroupSegment> &group,
-                                               const plat::MediaTimeRange &range);
+                                                const plat::MediaTimeRange &range);
 // Queues a redraw with these flags on the default redraw queue.
 void queueRedraw(quint64 flags, const char *function, int line);
 

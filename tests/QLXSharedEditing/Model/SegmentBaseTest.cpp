@@ -63,10 +63,9 @@ TEST(BasicSegmentCreation, BadRangesRaise)
     EXPECT_EQ(exceptionReason([] { BasicSegment::segmentWithTimeRange(range(-1, 2)); }, &name),
               QStringLiteral("Specified target start cannot be negative"));
     EXPECT_EQ(name, QStringLiteral("BasicSegment"));
-    EXPECT_EQ(exceptionReason([] {
-                  BasicSegment::segmentWithTimeRange(MediaTimeRange(seconds(0), MediaTime::invalid()));
-              }),
-              QStringLiteral("Invalid timeMap"));
+    EXPECT_EQ(
+        exceptionReason([] { BasicSegment::segmentWithTimeRange(MediaTimeRange(seconds(0), MediaTime::invalid())); }),
+        QStringLiteral("Invalid timeMap"));
 }
 
 TEST(BasicSegmentIdentity, UidsAreDistinctUpperCaseUuids)

@@ -31,9 +31,10 @@ struct Announcements
     explicit Announcements(BasicSegment &segment)
     {
         for (const QString &key : {kSegmentTargetTimeRange, kSegmentTargetTimeRangeStartOnly}) {
-            tokens.push_back(segment.observe(key, plat::ObservingOption::Prior, [this, key](const plat::KeyValueChange &c) {
-                events.push_back((c.isPrior ? "will " : "did ") + key.toStdString());
-            }));
+            tokens.push_back(
+                segment.observe(key, plat::ObservingOption::Prior, [this, key](const plat::KeyValueChange &c) {
+                    events.push_back((c.isPrior ? "will " : "did ") + key.toStdString());
+                }));
         }
     }
 };
@@ -73,10 +74,14 @@ TEST(BasicSegmentTimeModel, InvalidRangesAndDurationsAreRefused)
     };
     const std::vector<Case> cases = {
         {"negative duration",
-         [&](plat::ErrorPtr *e) { return segment->setTargetTimeRange(MediaTimeRange(sec(0), MediaTime::make(-1, 600)), e); },
+         [&](plat::ErrorPtr *e) {
+             return segment->setTargetTimeRange(MediaTimeRange(sec(0), MediaTime::make(-1, 600)), e);
+         },
          0},
         {"invalid start",
-         [&](plat::ErrorPtr *e) { return segment->setTargetTimeRange(MediaTimeRange(MediaTime::invalid(), sec(1)), e); },
+         [&](plat::ErrorPtr *e) {
+             return segment->setTargetTimeRange(MediaTimeRange(MediaTime::invalid(), sec(1)), e);
+         },
          0},
         {"zero duration", [&](plat::ErrorPtr *e) { return segment->setTargetDuration(sec(0), e); }, 5},
         {"start at the end", [&](plat::ErrorPtr *e) { return segment->setTargetStart(sec(3), e); }, 0},
