@@ -372,15 +372,15 @@ bool GroupSegment::addSegment(const SegmentPtr &segment, plat::ErrorPtr *error)
 bool GroupSegment::addSegmentLocked(const SegmentPtr &segment, const RedrawReasonPtr &reason, plat::ErrorPtr *error)
 {
     auto self = sharedGroup();
-    if (segment.get() == this || segment->owningGroup())
-        plat::Exception::raise(QStringLiteral("BadAddOp"), "Segment %@ already belongs to a group, can't add it to %@",
-                               segment->description(), description());
+    if (segment.get() == this)
+        plat::Exception::raise(QStringLiteral("BadAddOp"), "Cannot add segment %@ to itself", description());
     // A segment refused below is handed back without a group.
     auto refuse = [&segment]() {
         segment->setOwningGroup(std::weak_ptr<GroupSegment>());
         return false;
     };
-    segment->setOwningGroup(self);
+    if (!assignGroupReference(segment, error))
+        return false;
     if (!segment->sourceTimeRange().isValid())
         return ErrorDomain::setError(error, kErrorInvalidSourceTimeRange) && refuse();
     if (expectSegmentToHaveValidTargetTimeRange(segment) && !segment->targetTimeRange().isValid())

@@ -39,6 +39,8 @@
 #include <set>
 #include <vector>
 
+class Asset;
+class AssetManager;
 class QLXVector3;
 class SubjectObserver;
 namespace plat {
@@ -302,6 +304,49 @@ public:
     // Renumbers so that the lowest track is 0, keeping the order of tracks.
     bool recalculateZOrdersForAllSegments(plat::ErrorPtr *error = nullptr);
 
+    // --- Asset manager, asset binding and the assets of the group ------------------
+    // Stores the manager and hands it to the nested groups that hold
+    // ordinary segments; a manager turns the nil check on.
+    virtual void setAssetManager(const std::shared_ptr<AssetManager> &assetManager);
+    // Throws "NoAssetManager" when none is set and the check is on.
+    std::shared_ptr<AssetManager> assetManager() const;
+    std::shared_ptr<AssetManager> assetManagerWithNoExceptions() const;
+    bool checkForNilAssetManager() const;
+    // Resolves every asset of the group through the manager; false (and the
+    // handler told at once) without one.
+    using ResolutionHandler = std::function<void(bool success, const plat::ErrorPtr &error, const QVariantMap &result)>;
+    bool resolveAssetsWithCompletionHandler(const ResolutionHandler &handler);
+    // Whether the segment's asset is the manager's (an equal asset of the
+    // manager takes its place); hands the manager's asset out.
+    virtual bool verifyAssetIsInLocalManager(const SegmentPtr &segment, std::shared_ptr<Asset> *asset,
+                                             plat::ErrorPtr *error = nullptr);
+    // Binds a segment about to be added: its asset to the manager's, its
+    // owning group to this one ("BadAddOp" when it already has one). Null
+    // when its asset cannot be bound.
+    SegmentPtr assignGroupReference(const SegmentPtr &segment, plat::ErrorPtr *error = nullptr);
+    std::vector<std::shared_ptr<Asset>> activeAssetsInGroup() const;
+    std::vector<std::shared_ptr<Asset>> unusedAssets() const;
+    // The largest frame rate of the group's and its nested groups' media; 30
+    // when none has any.
+    double fps();
+    bool fps(double *value) const;
+    static plat::MediaTime durationUsingAssetsOfSegments(const SegmentList &segments);
+    plat::MediaTime durationUsingAssets() const { return durationUsingAssetsOfSegments(segments()); }
+    // A source range clamped into the range, the target range moved and
+    // shortened in the same proportion.
+    struct TimeMapping
+    {
+        plat::MediaTimeRange source;
+        plat::MediaTimeRange target;
+    };
+    static TimeMapping clampTimeMapping(const TimeMapping &mapping, const plat::MediaTimeRange &range);
+    // Volume steps of 0.1 between 0 and 5 for the visible audio-visual
+    // segments; one undoable step.
+    void raiseVolume(const SegmentList &segments);
+    void lowerVolume(const SegmentList &segments);
+    using VolumeRecord = std::vector<std::pair<SegmentPtr, float>>;
+    void undoVolumeChange(const VolumeRecord &record);
+
     // --- Canvas arrangement (translations are centres relative to the canvas
     // centre: x to the right, z upwards, in points) ----------------------------------
     static QString nameForAlignment(unsigned code);
@@ -391,6 +436,8 @@ private:
     std::shared_ptr<SubjectObserver> m_subjectObserver;
     // Guarded by the model lock.
     std::shared_ptr<plat::UndoManager> m_undoManager;
+    std::shared_ptr<AssetManager> m_assetManager;
+    bool m_checkForNilAssetManager = false;
     bool m_checkForNilUndoManager = false;
 };
 

@@ -519,3 +519,21 @@ TEST_F(GroupSegmentModelTest, AlignDistributeAndTranslateWithUndo)
     undo->redo();
     EXPECT_DOUBLE_EQ(reference->translation()->z(), 8.0);
 }
+
+TEST_F(GroupSegmentModelTest, TimeMappingsKeepTheirSpeedWhenClamped)
+{
+    struct Case
+    {
+        plat::MediaTimeRange source, target, limit, expectedSource, expectedTarget;
+    };
+    const Case cases[] = {
+        {secondsRange(2, 12), secondsRange(0, 20), secondsRange(4, 10), secondsRange(4, 10), secondsRange(4, 16)},
+        {secondsRange(5, 6), secondsRange(0, 1), secondsRange(4, 10), secondsRange(5, 6), secondsRange(0, 1)},
+        {secondsRange(0, 10), secondsRange(0, 10), secondsRange(0, 5), secondsRange(0, 5), secondsRange(0, 5)},
+    };
+    for (const Case &c : cases) {
+        const auto clamped = GroupSegment::clampTimeMapping({c.source, c.target}, c.limit);
+        EXPECT_EQ(clamped.source, c.expectedSource);
+        EXPECT_EQ(clamped.target, c.expectedTarget);
+    }
+}
