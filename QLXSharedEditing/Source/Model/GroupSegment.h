@@ -347,6 +347,20 @@ public:
     using VolumeRecord = std::vector<std::pair<SegmentPtr, float>>;
     void undoVolumeChange(const VolumeRecord &record);
 
+    // --- Gaps and empty space ---------------------------------------------------------
+    // Pushes the members ending after the time (not being dragged) later by
+    // the duration and adds a gap there; on a failed move every member gets
+    // its range back and the answer is null.
+    SegmentPtr insertGapAt(const plat::MediaTime &time, const plat::MediaTime &duration,
+                           plat::ErrorPtr *error = nullptr);
+    // Removes a gap of this group; with reclaim, pulls what followed it back.
+    void removeGap(const SegmentPtr &gap, bool reclaim);
+    // Moves every member starting at or after the range's start later by its duration.
+    bool insertEmptySpace(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr);
+    using SavedTargetRanges = std::vector<std::pair<SegmentPtr, plat::MediaTimeRange>>;
+    SavedTargetRanges saveCurrentSegmentProperties() const;
+    void revertSegmentPropertiesUsing(const SavedTargetRanges &saved);
+
     // --- Canvas arrangement (translations are centres relative to the canvas
     // centre: x to the right, z upwards, in points) ----------------------------------
     static QString nameForAlignment(unsigned code);

@@ -68,16 +68,17 @@ bool GroupSegment::resolveAssetsWithCompletionHandler(const ResolutionHandler &h
     if (!manager) {
         if (handler)
             handler(false,
-                    plat::Error::make(segmentClassName(), 0,
-                                      QStringLiteral("Cannot call resolveAssetsAsync on Project, it's AssetManager is nil")),
+                    plat::Error::make(
+                        segmentClassName(), 0,
+                        QStringLiteral("Cannot call resolveAssetsAsync on Project, it's AssetManager is nil")),
                     {});
         return false;
     }
-    return manager->resolveAssetsForGroup(*this, [handler](bool success, const plat::ErrorPtr &error,
-                                                           const QVariantMap &result) {
-        if (handler)
-            handler(success, error, result);
-    });
+    return manager->resolveAssetsForGroup(
+        *this, [handler](bool success, const plat::ErrorPtr &error, const QVariantMap &result) {
+            if (handler)
+                handler(success, error, result);
+        });
 }
 
 bool GroupSegment::verifyAssetIsInLocalManager(const SegmentPtr &segment, std::shared_ptr<Asset> *asset,
@@ -85,8 +86,9 @@ bool GroupSegment::verifyAssetIsInLocalManager(const SegmentPtr &segment, std::s
 {
     const auto manager = assetManager();
     if (!manager)
-        throw plat::Exception(QStringLiteral("NoAssetManager"),
-                              QStringLiteral("Can't call method verifyAssetIsInLocalManager when there is no assetManager"));
+        throw plat::Exception(
+            QStringLiteral("NoAssetManager"),
+            QStringLiteral("Can't call method verifyAssetIsInLocalManager when there is no assetManager"));
     auto *user = dynamic_cast<AssetUser *>(segment.get());
     if (!user)
         return true;
@@ -129,8 +131,10 @@ GroupSegment::SegmentPtr GroupSegment::assignGroupReference(const SegmentPtr &se
         std::shared_ptr<Asset> managed;
         plat::ErrorPtr bindError;
         if (!verifyAssetIsInLocalManager(segment, &managed, &bindError)) {
-            QLXLog(kQLXLogFlagError, kQLXLogAsync, "%@ was unable to load/lookup the asset %@ using our manager %@, "
-                   "error: %@", description(), user->asset() ? user->asset()->readableName() : QString(),
+            QLXLog(kQLXLogFlagError, kQLXLogAsync,
+                   "%@ was unable to load/lookup the asset %@ using our manager %@, "
+                   "error: %@",
+                   description(), user->asset() ? user->asset()->readableName() : QString(),
                    QStringLiteral("AssetManager"), bindError ? bindError->description() : QString());
             if (error)
                 *error = bindError;
@@ -215,8 +219,9 @@ GroupSegment::TimeMapping GroupSegment::clampTimeMapping(const TimeMapping &mapp
     const plat::MediaTimeRange source = mapping.source;
     const plat::MediaTime start = range.clampTime(source.start());
     const plat::MediaTime end = range.clampTime(source.end());
-    plat::MediaTimeRange clamped = start.isValid() && end.isValid() ? plat::MediaTimeRange::makeFromTimeToTime(start, end)
-                                                                    : source;
+    plat::MediaTimeRange clamped = start.isValid() && end.isValid()
+                                       ? plat::MediaTimeRange::makeFromTimeToTime(start, end)
+                                       : source;
     if (!range.containsTimeRange(clamped))
         QLXLog(kQLXLogFlagError, kQLXLogAsync,
                "Clamped the given range %@ to be within %@. Result is %@, with end: %@, Yet the clamped result still "
@@ -246,8 +251,9 @@ GroupSegment::TimeMapping GroupSegment::clampTimeMapping(const TimeMapping &mapp
         const double q = cut.seconds() / sourceSeconds;
         const plat::MediaTime reduced = targetDuration.multiplyByFloat64(q);
         result.target.setDuration(targetDuration - reduced);
-        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Duration was reduced by %@. Thats %f pct. Reduced target duration by: %@",
-               cut.description(), q, reduced.description());
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync,
+               "Duration was reduced by %@. Thats %f pct. Reduced target duration by: %@", cut.description(), q,
+               reduced.description());
     }
     return result;
 }

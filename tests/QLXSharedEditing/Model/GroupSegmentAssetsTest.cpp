@@ -53,8 +53,8 @@ TEST(GroupSegmentAssetsTest, AddedSegmentsUseTheManagersAssets)
     EXPECT_EQ(f.group->durationUsingAssets(), segment->greatestPossibleEndTime());
 
     // A nested group holding media gets the manager handed down.
-    auto nested = GroupSegment::groupWithTimeRange(plat::MediaTimeRange(plat::MediaTime::make(100, 1),
-                                                                        plat::MediaTime::make(10, 1)));
+    auto nested = GroupSegment::groupWithTimeRange(
+        plat::MediaTimeRange(plat::MediaTime::make(100, 1), plat::MediaTime::make(10, 1)));
     ASSERT_TRUE(nested->addSegment(AssetSegment::segmentWithAsset<AudioVisualSegment>(f.sound)));
     ASSERT_TRUE(f.group->addSegment(nested));
     f.group->setAssetManager(f.manager);

@@ -537,3 +537,30 @@ TEST_F(GroupSegmentModelTest, TimeMappingsKeepTheirSpeedWhenClamped)
         EXPECT_EQ(clamped.target, c.expectedTarget);
     }
 }
+
+TEST_F(GroupSegmentModelTest, GapsPushLaterSegmentsAndGiveTheTimeBack)
+{
+    auto group = makeFixtureGroup({{"A", 0, 3, 8}, {"B", 1, 6, 9}, {"C", 2, 1, 5}, {"D", 3, 6, 7}});
+    auto dragged = group->findSegmentWithUID(QStringLiteral("D"));
+    dragged->setSegmentIsBeingDragged(true);
+    auto gap = group->insertGapAt(plat::MediaTime::make(5, 1), plat::MediaTime::make(2, 1));
+    ASSERT_TRUE(gap);
+    EXPECT_EQ(gap->targetTimeRange(), secondsRange(5, 7));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(5, 10));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(8, 11));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("C"))->targetTimeRange(), secondsRange(1, 5));
+    EXPECT_EQ(dragged->targetTimeRange(), secondsRange(6, 7));
+
+    group->removeGap(makeFixtureSegment({"X", 0, 0, 1}), true); // not a member: nothing
+    EXPECT_EQ(group->numSegments(), 5u);
+    group->removeGap(gap, true);
+    EXPECT_EQ(group->numSegments(), 4u);
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(3, 8));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(6, 9));
+    EXPECT_EQ(dragged->targetTimeRange(), secondsRange(6, 7));
+
+    EXPECT_FALSE(group->insertGapAt(plat::MediaTime::make(5, 1), plat::MediaTime::make(-1, 1)));
+    ASSERT_TRUE(group->insertEmptySpace(secondsRange(6, 7)));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(7, 10));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(3, 8));
+}
