@@ -1,6 +1,7 @@
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
 #include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
 
 #include "QLXSharedModern/Keyframing/KeyframeContainerImpl.h"
 
@@ -46,7 +47,9 @@ TEST(BasicEffectCreation, DefaultValueIsTheFirstKeyframe)
 
 TEST(BasicEffectAnimation, KeyframesInRealTimeOrOneWhenDisabled)
 {
+    const auto group = GroupSegment::groupWithTimeRange(range(0, 60));
     const auto segment = BasicSegment::segmentWithTimeRange(range(10, 5));
+    ASSERT_TRUE(group->addSegment(segment));
     const auto effect = effectOn(segment);
     effect->setKeyframes({Keyframe::doubleKeyframe(0.0, 0), Keyframe::doubleKeyframe(1.0, 1)});
     KeyframeContainerImpl property;
@@ -73,7 +76,8 @@ TEST(BasicEffectControlPoints, WalksPairsAndNeighbours)
     EXPECT_EQ(calls, (std::vector<std::pair<double, double>> {{0, 8}}));
 
     const auto effect = effectOn(segment);
-    effect->setKeyframes({Keyframe::doubleKeyframe(0, 1), Keyframe::doubleKeyframe(1, 3), Keyframe::doubleKeyframe(0, 5)});
+    effect->setKeyframes(
+        {Keyframe::doubleKeyframe(0, 1), Keyframe::doubleKeyframe(1, 3), Keyframe::doubleKeyframe(0, 5)});
     EXPECT_DOUBLE_EQ(effect->keyframeImmediatelyLeftOf(sec(3))->timeInSeconds(), 3) << "a keyframe at the time is left";
     EXPECT_DOUBLE_EQ(effect->keyframeImmediatelyRightOf(sec(3))->timeInSeconds(), 5);
     EXPECT_DOUBLE_EQ(effect->keyframeImmediatelyLeftOf(sec(9))->timeInSeconds(), 5);
