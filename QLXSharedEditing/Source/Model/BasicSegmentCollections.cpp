@@ -60,8 +60,8 @@ void BasicSegment::selectCollectionMembers(bool selected)
     selected ? current->select() : current->unselect();
 }
 
-std::set<std::shared_ptr<BasicSegment>>
-BasicSegment::addSegmentCollectionsForSegments(const std::set<std::shared_ptr<BasicSegment>> &segments)
+std::set<std::shared_ptr<BasicSegment>> BasicSegment::addSegmentCollectionsForSegments(
+    const std::set<std::shared_ptr<BasicSegment>> &segments)
 {
     std::set<std::shared_ptr<BasicSegment>> result = segments;
     for (const auto &segment : segments)
@@ -73,8 +73,8 @@ BasicSegment::addSegmentCollectionsForSegments(const std::set<std::shared_ptr<Ba
 
 // One walk with one visited set: every segment is expanded once, whatever the
 // number of paths that reach it, so linked groups of many members stay linear.
-std::set<std::shared_ptr<BasicSegment>>
-BasicSegment::connectedAndCollectedSegmentsExcluding(const std::set<std::shared_ptr<BasicSegment>> &excluded) const
+std::set<std::shared_ptr<BasicSegment>> BasicSegment::connectedAndCollectedSegmentsExcluding(
+    const std::set<std::shared_ptr<BasicSegment>> &excluded) const
 {
     std::set<std::shared_ptr<BasicSegment>> result;
     const auto self = selfPtr();

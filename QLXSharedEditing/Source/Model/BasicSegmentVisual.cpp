@@ -60,17 +60,19 @@ void BasicSegment::observeVector(const QString &key)
     const auto vector = getVectorProperty(key);
     if (!vector)
         return;
-    QLXLogInArea(kLoggingPropertiesObservation, kQLXLogFlagVerbose, kQLXLogAsync, "Adding observer on Vector3 (%@) for %@",
+    QLXLogInArea(kLoggingPropertiesObservation, kQLXLogFlagVerbose, kQLXLogAsync,
+                 "Adding observer on Vector3 (%@) for %@",
                  QString::number(reinterpret_cast<quintptr>(vector.get()), 16), key);
     std::vector<plat::ObservationToken> tokens;
     const std::weak_ptr<BasicSegment> weak = weak_from_this();
     for (const QString &component : {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}) {
-        tokens.push_back(vector->observe(component, plat::ObservingOption::New, [weak, key](const plat::KeyValueChange &) {
-            if (const auto segment = weak.lock()) {
-                segment->willChange(key);
-                segment->didChange(key);
-            }
-        }));
+        tokens.push_back(
+            vector->observe(component, plat::ObservingOption::New, [weak, key](const plat::KeyValueChange &) {
+                if (const auto segment = weak.lock()) {
+                    segment->willChange(key);
+                    segment->didChange(key);
+                }
+            }));
     }
     std::vector<plat::ObservationToken> previous;
     previous.swap(m_vectorObservers[key]);
@@ -82,8 +84,8 @@ void BasicSegment::stopObservingVector(const QString &key)
     const auto it = m_vectorObservers.find(key);
     if (it == m_vectorObservers.end())
         return;
-    QLXLogInArea(kLoggingPropertiesObservation, kQLXLogFlagVerbose, kQLXLogAsync, "Removing all observers on Vector3 for %@",
-                 key);
+    QLXLogInArea(kLoggingPropertiesObservation, kQLXLogFlagVerbose, kQLXLogAsync,
+                 "Removing all observers on Vector3 for %@", key);
     std::vector<plat::ObservationToken> tokens = std::move(it->second);
     m_vectorObservers.erase(it);
     tokens.clear();
@@ -222,9 +224,9 @@ QStringList BasicSegment::observablePropertiesIndicatingShadowNeedsRedraw() cons
 
 QStringList BasicSegment::observablePropertiesIndicatingNeedsRedraw() const
 {
-    return {kSegmentShadowColorKey,    kSegmentShadowRadiusKey,   kSegmentShadowOffsetKey,  kSegmentBorderColorKey,
-            kSegmentLocked,            kSegmentBorderWidthKey,    kSegmentReflectionEnabled, kSegmentReflectionAmount,
-            kSegmentFlipHorizontally,  kSegmentFlipVertically,    kSegmentCornerRadiusKey};
+    return {kSegmentShadowColorKey,   kSegmentShadowRadiusKey, kSegmentShadowOffsetKey,   kSegmentBorderColorKey,
+            kSegmentLocked,           kSegmentBorderWidthKey,  kSegmentReflectionEnabled, kSegmentReflectionAmount,
+            kSegmentFlipHorizontally, kSegmentFlipVertically,  kSegmentCornerRadiusKey};
 }
 
 QStringList BasicSegment::observablePropertiesAffectingVisualization() const

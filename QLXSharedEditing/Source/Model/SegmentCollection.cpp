@@ -13,8 +13,8 @@ const QString SegmentCollection::kSegmentsMapKey = QStringLiteral("_segmentsMap"
 const QString SegmentCollection::kQueueName = QStringLiteral("com.qlx.zephro.segment.collections");
 
 namespace {
-[[maybe_unused]] const bool kRegistered =
-    plat::registerArchiveClassWhenLoaded<SegmentCollection>(QStringLiteral("SegmentCollection"));
+[[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<SegmentCollection>(
+    QStringLiteral("SegmentCollection"));
 } // namespace
 
 SegmentCollection::SegmentCollection() = default;

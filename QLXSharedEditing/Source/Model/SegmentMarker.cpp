@@ -17,8 +17,8 @@ const QString kTimeKey = QStringLiteral("self.time");
 const QString kEnabledKey = QStringLiteral("self.enabled");
 const QString kLockedKey = QStringLiteral("self.locked");
 
-[[maybe_unused]] const bool kRegistered =
-    plat::registerArchiveClassWhenLoaded<SegmentMarker>(QStringLiteral("SegmentMarker"));
+[[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<SegmentMarker>(
+    QStringLiteral("SegmentMarker"));
 } // namespace
 
 SegmentMarker::SegmentMarker() = default;
@@ -33,7 +33,12 @@ std::shared_ptr<SegmentMarker> SegmentMarker::segmentMarkerForTargetTime(const p
                               StringCMTimeAdditions::niceStringForCMTime(time));
         return nullptr;
     }
-    const plat::MediaTime source = segment->convertTimeFromTargetToSource(time);
+    // A segment without media counts its source time from its start (the
+    // reverse of convertTimeFromSourceToTarget for such segments).
+    const plat::MediaTimeRange media = segment->sourceTimeRange();
+    const plat::MediaTime source = media.start().isNumeric() && media.duration().isNumeric()
+                                       ? segment->convertTimeFromTargetToSource(time)
+                                       : time - segment->targetTimeRangeStart();
     if (!source.isValid()) {
         ErrorDomain::setError(error, "Cannot make a marker at %@ on %@: the time is not in the segment's media",
                               StringCMTimeAdditions::niceStringForCMTime(time), segment->shortDescription());
