@@ -1,0 +1,20 @@
+# Resources of the editing library, placed in the bundle's resource folder
+# (Platform/Bundle) of the build tree and installed with it:
+#   Gestures/         the ready-made touch gestures copied into a new user's
+#                     gesture folder
+#   ClickAnimations/  the click-animation pictures, "<identifier>.png"
+if(NOT DEFINED VK_BUNDLE_RESOURCE_FOLDER)
+  set(VK_BUNDLE_RESOURCE_FOLDER "share/vortiq-kelvane")
+endif()
+foreach(vk_editing_resource_dir IN ITEMS Gestures ClickAnimations)
+  file(GLOB vk_editing_resources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_LIST_DIR}/${vk_editing_resource_dir}/*")
+  foreach(vk_editing_resource IN LISTS vk_editing_resources)
+    get_filename_component(vk_editing_resource_name "${vk_editing_resource}" NAME)
+    configure_file("${vk_editing_resource}"
+      "${CMAKE_BINARY_DIR}/${VK_BUNDLE_RESOURCE_FOLDER}/${vk_editing_resource_dir}/${vk_editing_resource_name}"
+      COPYONLY)
+  endforeach()
+  install(DIRECTORY "${CMAKE_CURRENT_LIST_DIR}/${vk_editing_resource_dir}"
+    DESTINATION "${VK_BUNDLE_RESOURCE_FOLDER}")
+endforeach()

@@ -1,0 +1,304 @@
+// The segment's time model: the target range on the owning group's timeline,
+// the source range in the media, conversions between them and the ranges
+// with and without transitions.
+#include "QLXSharedEditing/Source/Model/BasicSegment.h"
+
+#include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
+#include "QLXSharedEditing/Source/Model/SegmentGroupLinkPrivate.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
+
+#include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
+#include "QLXSharedModern/Error/ErrorDomain.h"
+
+#include <cmath>
+
+using plat::MediaTime;
+using plat::MediaTimeRange;
+
+namespace {
+
+bool isIndefiniteOrNegativeInfinity(const MediaTime &time) { return time.isIndefinite() || time.isNegativeInfinity(); }
+
+} // namespace
+
+// --- Accessors ------------------------------------------------------------------
+
+MediaTimeRange BasicSegment::targetTimeRange() const { return getTimeRangeProperty(kTargetTimeRangeKey); }
+MediaTime BasicSegment::start() const { return targetTimeRange().start(); }
+MediaTime BasicSegment::targetTimeRangeStart() const { return targetTimeRange().start(); }
+MediaTime BasicSegment::latestStartTimeOfAnyTrack() const { return targetTimeRange().start(); }
+MediaTime BasicSegment::duration() const { return targetTimeRange().duration(); }
+MediaTime BasicSegment::targetTimeRangeEnd() const { return targetTimeRange().end(); }
+MediaTime BasicSegment::earliestEndTimeOfAnyTrack() const { return targetTimeRange().end(); }
+float BasicSegment::durationInSeconds() const { return static_cast<float>(duration().seconds()); }
+
+float BasicSegment::durationInSecondsForProperties() const
+{
+    const float seconds = durationInSeconds();
+    if (std::isnan(seconds))
+        return 15.0f;
+    return std::min(15.0f, seconds);
+}
+
+// --- Setting and moving ------------------------------------------------------------
+
+bool BasicSegment::setTargetTimeRange(const MediaTimeRange &range, plat::ErrorPtr *error)
+{
+    if (!range.isValid()) {
+        ErrorDomain::setError(error, "Trying to give segment %@ an invalid target time range of %@", description(),
+                              range.description());
+        return false;
+    }
+    willChange(kSegmentTargetTimeRange);
+    const auto drag = dragStateIfMade();
+    if (drag)
+        drag->segmentRangeWillChange();
+    const MediaTimeRange current = targetTimeRange();
+    const bool startChanged = current.start().compare(range.start()) != 0;
+    const bool durationChanged = current.duration().compare(range.duration()) != 0;
+    if (startChanged || durationChanged) {
+        const auto group = owningGroup();
+        const MediaTimeRange previousGroupRange = SegmentGroupLink::durationOfSegmentsAsRange(group);
+        if (startChanged) {
+            willChange(kSegmentTargetTimeRangeStartOnly);
+            setProperty(kTargetTimeRangeKey, range);
+            didChange(kSegmentTargetTimeRangeStartOnly);
+        } else {
+            setProperty(kTargetTimeRangeKey, range);
+        }
+        if (containsAudio())
+            SegmentGroupLink::queueRedraw(kRedrawAudioTracksModified, __func__, __LINE__);
+        if (group)
+            SegmentGroupLink::sendDurationChanged(group, previousGroupRange);
+    }
+    if (drag)
+        drag->segmentRangeDidChange();
+    didChange(kSegmentTargetTimeRange);
+    return true;
+}
+
+bool BasicSegment::setTargetStart(const MediaTime &start, plat::ErrorPtr *error)
+{
+    const MediaTime end = targetTimeRangeEnd();
+    if (start.compare(end) < 0)
+        return setTargetTimeRange(MediaTimeRange::makeFromTimeToTime(start, end), error);
+    ErrorDomain::setError(
+        error, "Can't set target start to %@. That time is greater than the end time of the segment, %@",
+        StringCMTimeAdditions::niceStringForCMTime(start), StringCMTimeAdditions::niceStringForCMTime(end));
+    return false;
+}
+
+bool BasicSegment::setTargetDuration(const MediaTime &duration, plat::ErrorPtr *error)
+{
+    if (!checkTimeIsNotLessThanOrEqualZero(duration, error))
+        return false;
+    return setTargetTimeRange(MediaTimeRange(start(), duration), error);
+}
+
+bool BasicSegment::setTargetRange(const MediaTimeRange &target, const MediaTimeRange &, plat::ErrorPtr *error)
+{
+    return setTargetTimeRange(target, error);
+}
+
+bool BasicSegment::moveTargetOffsetBy(const MediaTime &offset, bool forward, plat::ErrorPtr *error)
+{
+    if (offset.compare(MediaTime::zero()) == 0)
+        return true;
+    const MediaTimeRange current = targetTimeRange();
+    const MediaTime newStart = forward ? current.start() + offset : current.start() - offset;
+    return setTargetTimeRange(MediaTimeRange(newStart, current.duration()), error);
+}
+
+bool BasicSegment::moveSegmentTargetTo(const MediaTime &start, plat::ErrorPtr *error)
+{
+    return setTargetTimeRange(MediaTimeRange(start, duration()), error);
+}
+
+// --- Source range and checks -----------------------------------------------------------
+
+MediaTimeRange BasicSegment::sourceTimeRange() const
+{
+    return MediaTimeRange(MediaTime::negativeInfinity(), MediaTime::positiveInfinity());
+}
+
+MediaTimeRange BasicSegment::validSourceTimeRangeOfSegment() const
+{
+    return MediaTimeRange(MediaTime::zero(), MediaTime::positiveInfinity());
+}
+
+MediaTimeRange BasicSegment::validTargetTimeRangeOfSegment() const
+{
+    return MediaTimeRange(MediaTime::zero(), MediaTime::positiveInfinity());
+}
+
+bool BasicSegment::checkTimeIsNotLessThanOrEqualZero(const MediaTime &time, plat::ErrorPtr *error) const
+{
+    if (time.isValid() && time.compare(MediaTime::zero()) > 0)
+        return true;
+    ErrorDomain::setError(error, kErrorInvalidTime);
+    return false;
+}
+
+bool BasicSegment::checkTimeIsValidWithinAllowableSourceTimeRange(const MediaTime &time, plat::ErrorPtr *error) const
+{
+    const MediaTimeRange valid = validSourceTimeRangeOfSegment();
+    if (valid.containsTime(time))
+        return true;
+    ErrorDomain::setError(error, "Cannot set source time to %@, it is not within the valid range of %@",
+                          StringCMTimeAdditions::niceStringForCMTime(time, 5),
+                          StringCMTimeAdditions::niceStringTimeToTimeWithRange(valid, 5));
+    return false;
+}
+
+bool BasicSegment::checkTimeIsValidWithinTargetTimeRange(const MediaTime &time) const
+{
+    return targetTimeRange().containsTime(time);
+}
+
+// --- Conversions --------------------------------------------------------------------------
+
+MediaTime BasicSegment::convertTimeFromSourceToTarget(const MediaTime &time) const
+{
+    const MediaTimeRange source = sourceTimeRange();
+    const MediaTimeRange target = targetTimeRange();
+    if (source.isValid() && source.start().isNumeric() && source.duration().isNumeric())
+        return MediaTimeRange::mapTime(time, source, target);
+    // A segment without media: a source time is an offset from the segment's start.
+    return time + target.start();
+}
+
+MediaTime BasicSegment::convertTimeFromTargetToSource(const MediaTime &time) const
+{
+    return MediaTimeRange::mapTime(time, targetTimeRange(), sourceTimeRange());
+}
+
+MediaTimeRange BasicSegment::convertTimeRangeFromSourceToTarget(const MediaTimeRange &range) const
+{
+    const MediaTimeRange source = sourceTimeRange();
+    const MediaTimeRange target = targetTimeRange();
+    return MediaTimeRange::makeFromTimeToTime(MediaTimeRange::mapTime(range.start(), source, target),
+                                              MediaTimeRange::mapTime(range.end(), source, target));
+}
+
+MediaTimeRange BasicSegment::convertTimeRangeFromTargetToSource(const MediaTimeRange &range) const
+{
+    const MediaTimeRange source = sourceTimeRange();
+    const MediaTimeRange target = targetTimeRange();
+    return MediaTimeRange::makeFromTimeToTime(MediaTimeRange::mapTime(range.start(), target, source),
+                                              MediaTimeRange::mapTime(range.end(), target, source));
+}
+
+MediaTime BasicSegment::convertDurationFromSourceToTarget(const MediaTime &duration) const
+{
+    if (duration.isNegativeInfinity())
+        return MediaTime::negativeInfinity();
+    if (duration.isPositiveInfinity())
+        return MediaTime::positiveInfinity();
+    return MediaTimeRange::mapDuration(duration, sourceTimeRange(), targetTimeRange());
+}
+
+MediaTimeRange BasicSegment::convertTimeRangeToRealtime(const MediaTimeRange &range) const
+{
+    const auto group = owningGroup();
+    if (!group)
+        return range;
+    return SegmentGroupLink::convertTimeRangeToRealtime(group, range);
+}
+
+// --- Clamping --------------------------------------------------------------------------------
+
+MediaTime BasicSegment::clampTime(const MediaTime &time, const MediaTimeRange &range)
+{
+    if (isIndefiniteOrNegativeInfinity(range.start()))
+        return time;
+    const MediaTime atLeastStart = MediaTime::maximum(time, range.start());
+    if (isIndefiniteOrNegativeInfinity(range.duration()))
+        return atLeastStart;
+    return MediaTime::minimum(atLeastStart, range.end());
+}
+
+MediaTime BasicSegment::constrainSourceTimeToSegment(const MediaTime &time) const
+{
+    return clampTime(time, validSourceTimeRangeOfSegment());
+}
+
+MediaTime BasicSegment::constrainTargetTimeToSegment(const MediaTime &time) const
+{
+    return clampTime(time, validTargetTimeRangeOfSegment());
+}
+
+// --- Transitions -------------------------------------------------------------------------------
+
+std::shared_ptr<BasicSegment> BasicSegment::inTransition() const
+{
+    std::lock_guard lock(m_bagLock);
+    return m_inTransition;
+}
+
+std::shared_ptr<BasicSegment> BasicSegment::outTransition() const
+{
+    std::lock_guard lock(m_bagLock);
+    return m_outTransition;
+}
+
+void BasicSegment::setInTransition(const std::shared_ptr<BasicSegment> &transition)
+{
+    std::lock_guard lock(m_bagLock);
+    m_inTransition = transition;
+}
+
+void BasicSegment::setOutTransition(const std::shared_ptr<BasicSegment> &transition)
+{
+    std::lock_guard lock(m_bagLock);
+    m_outTransition = transition;
+}
+
+bool BasicSegment::hasAnyTransitions() const { return inTransition() || outTransition(); }
+
+MediaTimeRange BasicSegment::targetTimeRangeIncludingTransitions() const
+{
+    MediaTimeRange range = targetTimeRange();
+    const auto in = inTransition();
+    const auto out = outTransition();
+    if (range.start().isNumeric() && in)
+        range = range.unionWith(in->targetTimeRange());
+    if (range.duration().isNumeric() && out)
+        range = range.unionWith(out->targetTimeRange());
+    return range;
+}
+
+MediaTimeRange BasicSegment::targetTimeRangeWithNoTransitions() const
+{
+    MediaTimeRange range = targetTimeRange();
+    const auto in = inTransition();
+    const auto out = outTransition();
+    if (in) {
+        const MediaTime cut = in->targetTimeRangeEnd() - targetTimeRangeStart();
+        range.setStart(in->targetTimeRangeEnd());
+        range.setDuration(range.duration() - cut);
+    }
+    if (out) {
+        const MediaTime cut = targetTimeRangeEnd() - out->targetTimeRangeStart();
+        range.setDuration(range.duration() - cut);
+    }
+    return range;
+}
+
+MediaTimeRange BasicSegment::sourceTimeRangeIncludingTransitions() const
+{
+    MediaTimeRange range = sourceTimeRange();
+    const bool durationNumeric = range.duration().isNumeric();
+    const auto in = inTransition();
+    const auto out = outTransition();
+    if (durationNumeric && out)
+        range.setDuration(range.duration() + (out->targetTimeRangeEnd() - targetTimeRangeEnd()));
+    if (range.start().isNumeric() && in) {
+        const MediaTime extra = targetTimeRangeStart() - in->targetTimeRangeStart();
+        range.setStart(range.start() - extra);
+        if (durationNumeric)
+            range.setDuration(range.duration() + extra);
+    }
+    return range;
+}
+
+// --- Drag state and collections --------------------------------------------------------------------

@@ -1,0 +1,1021 @@
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+
+#include "QLXSharedEditing/Source/Model/ModelLock.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+
+#include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/Subject Observer/SubjectObserver.h"
+
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <algorithm>
+
+const QString kGroupSegmentsChanged = QStringLiteral("kGroupSegmentsChanged");
+const QString kGroupSegmentsProperty = QStringLiteral("segments");
+const QString kChangeNotificationKeyName = QStringLiteral("kChangeNotificationKeyName");
+const QString kChangeNotificationObject = QStringLiteral("kChangeNotificationObject");
+const QString kChangeNotificationChange = QStringLiteral("kChangeNotificationChange");
+
+const QString GroupSegment::kClassName = QStringLiteral("GroupSegment");
+const QString GroupSegment::kUidKey = QStringLiteral("uid");
+const QString GroupSegment::kSegmentsKey = QStringLiteral("kSegmentsKey");
+const QString GroupSegment::kCollectionsKey = QStringLiteral("collections");
+
+GroupSegment::GroupSegment() { commonGroupInit(); }
+
+GroupSegment::~GroupSegment() = default;
+
+std::shared_ptr<GroupSegment> GroupSegment::groupWithTimeRange(const plat::MediaTimeRange &range)
+{
+    return BasicSegment::segmentWithTimeRange<GroupSegment>(range);
+}
+
+void GroupSegment::initWithTimeRange(const plat::MediaTimeRange &range)
+{
+    BasicSegment::initWithTimeRange(range);
+    commonGroupInit();
+}
+
+void GroupSegment::commonGroupInit()
+{
+    ModelLockGuard lock;
+    m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
+    setUid(generateUuidString());
+    m_allSegments.clear();
+    invalidateIndexesLocked();
+    m_performingBulkChange = false;
+    m_sendBulkGroupSegmentChangeNotification = false;
+    if (!m_subjectObserver)
+        m_subjectObserver = std::make_shared<SubjectObserver>();
+}
+
+void GroupSegment::cleanUp()
+{
+    BasicSegment::cleanUp();
+    for (const SegmentPtr &segment : segments())
+        removeObserver(segment.get());
+}
+
+std::shared_ptr<GroupSegment> GroupSegment::sharedGroup()
+{
+    return std::static_pointer_cast<GroupSegment>(shared_from_this());
+}
+
+std::shared_ptr<const GroupSegment> GroupSegment::sharedGroup() const
+{
+    return std::static_pointer_cast<const GroupSegment>(shared_from_this());
+}
+
+// --- Archive ---------------------------------------------------------------------
+
+void GroupSegment::encodeWithCoder(plat::KeyedArchiver &coder) const
+{
+    BasicSegment::encodeWithCoder(coder);
+    ModelLockGuard lock;
+    coder.encodeString(uid(), kUidKey);
+    coder.encodeObjectArray(m_allSegments, kSegmentsKey);
+}
+
+bool GroupSegment::initWithCoder(plat::KeyedUnarchiver &coder)
+{
+    if (!BasicSegment::initWithCoder(coder))
+        return false;
+    commonGroupInit();
+    const QString decodedUid = coder.decodeString(kUidKey);
+    setUid(decodedUid.isEmpty() ? generateUuidString() : decodedUid);
+    SegmentList decoded;
+    for (const auto &member : coder.decodeObjectArrayOfClass<BasicSegment>(kSegmentsKey)) {
+        // A damaged archive may hold holes or the same object twice: keep
+        // each member once and drop the holes.
+        if (member && std::find(decoded.begin(), decoded.end(), member) == decoded.end())
+            decoded.push_back(member);
+    }
+    if (coder.error())
+        return false;
+    {
+        ModelLockGuard lock;
+        m_allSegments = decoded;
+        invalidateIndexesLocked();
+    }
+    auto self = sharedGroup();
+    for (const SegmentPtr &member : decoded)
+        member->setOwningGroup(self);
+    unselectAllSegments();
+    for (const SegmentPtr &member : decoded) {
+        if (isKindOf(member, QStringLiteral("SetCropAreaSegment")))
+            removeSegment(member);
+    }
+    return true;
+}
+
+// --- Comparison ---------------------------------------------------------------------
+
+quint64 GroupSegment::stableHash(const QString &text)
+{
+    quint64 hash = 1469598103934665603ull;
+    for (QChar c : text) {
+        hash ^= c.unicode();
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+bool GroupSegment::isEqualToGroup(const GroupSegment &other) const
+{
+    if (this == &other)
+        return true;
+    const SegmentList mine = segments();
+    const SegmentList theirs = other.segments();
+    if (mine.size() != theirs.size())
+        return false;
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+        const auto &a = mine[i];
+        const auto &b = theirs[i];
+        if (a == b)
+            continue;
+        if (!a || !b || a->segmentClassName() != b->segmentClassName() || a->uid() != b->uid())
+            return false;
+    }
+    return true;
+}
+
+quint64 GroupSegment::membersHash() const
+{
+    // Groups that compare equal have the same members' uids in the same
+    // order, so this is what they share (the group's own uid is left out).
+    quint64 hash = 17;
+    for (const SegmentPtr &member : segments())
+        hash = hash * 31 + stableHash(member->uid());
+    return hash;
+}
+
+quint64 GroupSegment::complexHash() const
+{
+    // Every member's content is mixed in order, so any change of a member,
+    // of the order or of the count changes the hash.
+    quint64 hash = 0;
+    for (const SegmentPtr &member : segments()) {
+        quint64 memberHash = stableHash(member->uid());
+        if (auto group = std::dynamic_pointer_cast<GroupSegment>(member))
+            memberHash = memberHash * 31 + group->complexHash();
+        const plat::MediaTimeRange target = member->targetTimeRange();
+        const plat::MediaTimeRange source = member->sourceTimeRange();
+        memberHash = memberHash * 31 + target.hash();
+        memberHash = memberHash * 31 + source.hash();
+        memberHash = memberHash * 31 + quint64(qint64(member->zOrder()));
+        hash = hash * 31 + memberHash;
+    }
+    return hash * 31 + stableHash(uid());
+}
+
+// --- Member lists ---------------------------------------------------------------------
+
+GroupSegment::SegmentList GroupSegment::membersLocked() const { return m_allSegments; }
+
+std::size_t GroupSegment::numSegments() const
+{
+    ModelLockGuard lock;
+    return m_allSegments.size();
+}
+
+GroupSegment::SegmentList GroupSegment::segments() const
+{
+    ModelLockGuard lock;
+    return m_allSegments;
+}
+
+GroupSegment::SegmentList GroupSegment::filteredMembers(const SegmentPredicate &keep) const
+{
+    SegmentList result;
+    for (const SegmentPtr &segment : segments()) {
+        if (keep(segment))
+            result.push_back(segment);
+    }
+    return result;
+}
+
+bool GroupSegment::isKindOf(const SegmentPtr &segment, const QString &className)
+{
+    return segment && segment->segmentClassHierarchy().contains(className);
+}
+
+GroupSegment::SegmentList GroupSegment::segmentsExcludingTransitions() const
+{
+    return filterOutTransitionSegments(segments());
+}
+
+GroupSegment::SegmentList GroupSegment::draggedSegments() const
+{
+    return filteredMembers([](const SegmentPtr &s) { return s->segmentIsBeingDragged(); });
+}
+
+GroupSegment::SegmentList GroupSegment::selectedSegments() const
+{
+    return filteredMembers([](const SegmentPtr &s) { return s->selected(); });
+}
+
+GroupSegment::SegmentList GroupSegment::selectedSegmentsInSelectionDateOrder() const
+{
+    SegmentList result = selectedSegments();
+    std::stable_sort(result.begin(), result.end(),
+                     [](const SegmentPtr &a, const SegmentPtr &b) { return a->selectionDate() < b->selectionDate(); });
+    return result;
+}
+
+GroupSegment::SegmentList GroupSegment::lockedSegments() const
+{
+    return filteredMembers([](const SegmentPtr &s) { return s->locked(); });
+}
+
+std::vector<std::shared_ptr<GroupSegment>> GroupSegment::groupSegments() const
+{
+    std::vector<std::shared_ptr<GroupSegment>> result;
+    for (const SegmentPtr &segment : segments()) {
+        if (auto group = std::dynamic_pointer_cast<GroupSegment>(segment))
+            result.push_back(group);
+    }
+    return result;
+}
+
+std::vector<std::shared_ptr<GroupSegment>> GroupSegment::groupsIncludingUs()
+{
+    auto result = groupSegments();
+    result.push_back(sharedGroup());
+    return result;
+}
+
+bool GroupSegment::groupOwnsSegment(const SegmentPtr &segment) const
+{
+    if (!segment)
+        return false;
+    ModelLockGuard lock;
+    return std::any_of(m_allSegments.begin(), m_allSegments.end(), [&](const SegmentPtr &member) {
+        return member == segment || (member->uid() == segment->uid() && segment->isSameKindOfSegmentAs(*member));
+    });
+}
+
+GroupSegment::SegmentPtr GroupSegment::findSegmentWithUID(const QString &uid) const
+{
+    ModelLockGuard lock;
+    ensureIndexesLocked();
+    auto found = m_uidIndex.constFind(uid);
+    if (found == m_uidIndex.constEnd())
+        return nullptr;
+    if (found.value()->uid() == uid)
+        return found.value();
+    // A member's uid changed without the group being told: look again.
+    m_uidIndexValid = false;
+    ensureIndexesLocked();
+    return m_uidIndex.value(uid);
+}
+
+void GroupSegment::invalidateIndexesLocked()
+{
+    m_trackIndexValid = false;
+    m_uidIndexValid = false;
+}
+
+void GroupSegment::ensureIndexesLocked() const
+{
+    if (!m_trackIndexValid) {
+        m_trackIndex.clear();
+        for (const SegmentPtr &member : m_allSegments)
+            m_trackIndex.insert(member.get());
+        m_trackIndexValid = true;
+    }
+    if (!m_uidIndexValid) {
+        m_uidIndex.clear();
+        for (const SegmentPtr &member : m_allSegments)
+            m_uidIndex.insert(member->uid(), member);
+        m_uidIndexValid = true;
+    }
+}
+
+void GroupSegment::memberPlacementChanged(const SegmentPtr &segment)
+{
+    ModelLockGuard lock;
+    if (!segment || !m_trackIndexValid)
+        return;
+    if (segment->owningGroup().get() == this)
+        m_trackIndex.update(segment.get());
+}
+
+void GroupSegment::memberIdentifiersChanged()
+{
+    ModelLockGuard lock;
+    m_uidIndexValid = false;
+}
+
+GroupSegment::SegmentPtr GroupSegment::findSegmentWithUID(const QString &uid, const SegmentList &within)
+{
+    for (const SegmentPtr &segment : within) {
+        if (segment && segment->uid() == uid)
+            return segment;
+    }
+    return nullptr;
+}
+
+bool GroupSegment::iterateSegmentsRecursively(const RecursiveVisitor &visitor)
+{
+    if (!visitor)
+        return true;
+    auto self = sharedGroup();
+    for (const SegmentPtr &segment : segments()) {
+        if (auto nested = std::dynamic_pointer_cast<GroupSegment>(segment)) {
+            if (!nested->iterateSegmentsRecursively(visitor))
+                return false;
+        } else if (!visitor(self, segment)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- Adding ---------------------------------------------------------------------------
+
+bool GroupSegment::expectSegmentToHaveValidTargetTimeRange(const SegmentPtr &segment) const
+{
+    return !isKindOf(segment, QStringLiteral("KeypressSegment"));
+}
+
+bool GroupSegment::addSegment(const SegmentPtr &segment, const RedrawReasonPtr &reason, plat::ErrorPtr *error)
+{
+    if (!segment)
+        return ErrorDomain::setError(error, kErrorNilArgument) && false;
+    ModelLockGuard lock;
+    return addSegmentLocked(segment, reason, error);
+}
+
+bool GroupSegment::addSegment(const SegmentPtr &segment, int zOrder, const RedrawReasonPtr &reason,
+                              plat::ErrorPtr *error)
+{
+    if (segment)
+        segment->setZOrderWithoutNotification(zOrder);
+    return addSegment(segment, reason, error);
+}
+
+bool GroupSegment::addSegmentWithZOrder(const SegmentPtr &segment, int zOrder, plat::ErrorPtr *error)
+{
+    return addSegment(segment, zOrder, QLX_REDRAW_REASON(kRedrawSegmentInsertedInitial), error);
+}
+
+bool GroupSegment::addSegment(const SegmentPtr &segment, plat::ErrorPtr *error)
+{
+    return addSegment(segment, QLX_REDRAW_REASON(kRedrawSegmentInsertedInitial), error);
+}
+
+bool GroupSegment::addSegmentLocked(const SegmentPtr &segment, const RedrawReasonPtr &reason, plat::ErrorPtr *error)
+{
+    auto self = sharedGroup();
+    if (segment.get() == this)
+        plat::Exception::raise(QStringLiteral("BadAddOp"), "Cannot add segment %@ to itself", description());
+    // A segment refused below is handed back without a group.
+    auto refuse = [&segment]() {
+        segment->setOwningGroup(std::weak_ptr<GroupSegment>());
+        return false;
+    };
+    if (!assignGroupReference(segment, error))
+        return false;
+    if (!segment->sourceTimeRange().isValid())
+        return ErrorDomain::setError(error, kErrorInvalidSourceTimeRange) && refuse();
+    if (expectSegmentToHaveValidTargetTimeRange(segment) && !segment->targetTimeRange().isValid())
+        return ErrorDomain::setError(error, kErrorInvalidTargetTimeRange) && refuse();
+    if (!verifyThatWeDontAlreadyHaveSegmentWithThisUID(segment->uid(), error))
+        return refuse();
+
+    const plat::MediaTimeRange previousDuration = durationOfSegmentsAsRange();
+    determineNextValidSegmentZOrder(segment, segment->zOrder());
+    m_allSegments.push_back(segment);
+    if (m_trackIndexValid)
+        m_trackIndex.insert(segment.get());
+    if (m_uidIndexValid)
+        m_uidIndex.insert(segment->uid(), segment);
+    // The content range grows by the new member's range.
+    const plat::MediaTimeRange added = segment->targetTimeRange();
+    if (m_cachedTargetTimeRange.isValid() && added.isValid())
+        m_cachedTargetTimeRange = m_cachedTargetTimeRange.unionWith(added);
+    else if (added.isValid() || !m_cachedTargetTimeRange.isValid())
+        m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
+    sendSegmentsChangedNotification(kGroupSegmentsProperty, {}, self);
+    signalChange(kGroupSegmentsProperty);
+    listenToSegment(segment);
+    notifyObserversOfAddedSegments({segment}, reason ? reason : QLX_REDRAW_REASON(kRedrawSegmentInsertedInitial));
+    sendDurationChangedNotificationBasedOnPreviousRange(previousDuration);
+    return true;
+}
+
+bool GroupSegment::addSegments(const SegmentList &segments, const RedrawReasonPtr &reason, plat::ErrorPtr *error)
+{
+    ModelLockGuard lock;
+    for (const SegmentPtr &segment : sortSegmentsForAdditionToGroup(segments)) {
+        if (!addSegment(segment, segment ? segment->zOrder() : 0, reason, error))
+            return false;
+    }
+    return true;
+}
+
+GroupSegment::SegmentList GroupSegment::sortSegmentsForAdditionToGroup(const SegmentList &segments)
+{
+    SegmentList sorted = segments;
+    const QString keypress = QStringLiteral("KeypressSegment");
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const SegmentPtr &a, const SegmentPtr &b) {
+        const bool aKey = isKindOf(a, keypress);
+        const bool bKey = isKindOf(b, keypress);
+        if (aKey || bKey)
+            return aKey && !bKey;
+        const QString aName = a ? a->segmentClassName() : QString();
+        const QString bName = b ? b->segmentClassName() : QString();
+        return QString::compare(aName, bName, Qt::CaseSensitive) < 0;
+    });
+    return sorted;
+}
+
+bool GroupSegment::verifyThatWeDontAlreadyHaveSegmentWithThisUID(const QString &uid, plat::ErrorPtr *error) const
+{
+    if (!findSegmentWithUID(uid))
+        return true;
+    ErrorDomain::setError(error, "A segment with ID %@ already exists in the GroupSegment.", uid);
+    return false;
+}
+
+// --- Removing -------------------------------------------------------------------------
+
+GroupSegment::SegmentList GroupSegment::segmentsToBeRemovedWith(const SegmentPtr &segment)
+{
+    SegmentList result;
+    if (auto in = segment->inTransition())
+        result.push_back(in);
+    if (auto out = segment->outTransition())
+        result.push_back(out);
+    return result;
+}
+
+GroupSegment::SegmentList GroupSegment::removeSegment(const SegmentPtr &segment, bool sendChangeNotification)
+{
+    if (!segment)
+        return {};
+    const bool wasSelected = anySegmentSelected({segment});
+    SegmentList removal {segment};
+    for (const SegmentPtr &companion : segmentsToBeRemovedWith(segment)) {
+        if (std::find(removal.begin(), removal.end(), companion) == removal.end())
+            removal.push_back(companion);
+    }
+    bool hadAudio = false;
+    {
+        ModelLockGuard lock;
+        const plat::MediaTimeRange previousDuration = durationOfSegmentsAsRange();
+        hadAudio = segment->containsAudio();
+        for (const SegmentPtr &leaving : removal) {
+            leaving->unselect();
+            leaving->setOwningGroup(std::weak_ptr<GroupSegment>());
+            QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagInfo, kQLXLogAsync, "Removing seg %@ from group",
+                         leaving->description());
+            std::erase_if(m_allSegments, [&](const SegmentPtr &member) { return member == leaving; });
+            m_trackIndex.erase(leaving.get());
+            if (m_uidIndexValid && m_uidIndex.value(leaving->uid()) == leaving)
+                m_uidIndex.remove(leaving->uid());
+            // The content range stays unless the member defined one of its ends.
+            const plat::MediaTimeRange range = leaving->targetTimeRange();
+            if (m_cachedTargetTimeRange.isValid() && range.isValid()) {
+                const bool startStays = range.start() > m_cachedTargetTimeRange.start()
+                                        || m_cachedTargetTimeRange.start() == plat::MediaTime::zero();
+                if (!(startStays && range.end() < m_cachedTargetTimeRange.end()))
+                    m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
+            }
+            stopListeningToSegment(leaving);
+            unbindTransitionLocked(leaving);
+        }
+        sendDurationChangedNotificationBasedOnPreviousRange(previousDuration);
+    }
+    if (sendChangeNotification) {
+        if (hadAudio)
+            RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+                QLX_REDRAW_REASON(kRedrawAudioTracksModified));
+        sendSegmentsChangedNotification(kGroupSegmentsProperty, {}, sharedGroup());
+        notifyObserversOfRemovedSegments(removal, wasSelected, QLX_REDRAW_REASON(kRedrawSegmentRemoved));
+        signalChange(kGroupSegmentsProperty);
+    }
+    return removal;
+}
+
+GroupSegment::SegmentList GroupSegment::removeSegments(const SegmentList &segments, bool sendChangeNotification)
+{
+    if (segments.empty())
+        return {};
+    const bool anySelected = anySegmentSelected(segments);
+    SegmentList collected;
+    for (const SegmentPtr &segment : segments) {
+        if (!segment)
+            continue;
+        for (const SegmentPtr &removed : removeSegment(segment, sendChangeNotification)) {
+            if (std::find(collected.begin(), collected.end(), removed) == collected.end())
+                collected.push_back(removed);
+        }
+    }
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawSegmentRemoved));
+    if (sendChangeNotification)
+        sendSegmentsChangedNotification(kGroupSegmentsProperty, {}, sharedGroup());
+    notifyObserversOfRemovedSegments(collected, anySelected, QLX_REDRAW_REASON(kRedrawSegmentRemoved));
+    return collected;
+}
+
+GroupSegment::SegmentList GroupSegment::removeSegmentsWithBlock(const SegmentPredicate &predicate)
+{
+    if (!predicate)
+        return {};
+    SegmentList result;
+    ModelLockGuard lock;
+    SegmentList matching;
+    for (const SegmentPtr &member : membersLocked()) {
+        if (predicate(member))
+            matching.push_back(member);
+    }
+    for (const SegmentPtr &member : matching) {
+        for (const SegmentPtr &removed : removeSegment(member, false))
+            result.push_back(removed);
+    }
+    if (!matching.empty())
+        sendSegmentsChangedNotification(kGroupSegmentsProperty, {}, sharedGroup());
+    return result;
+}
+
+GroupSegment::SegmentList GroupSegment::removeAllSegments()
+{
+    const SegmentList before = segments();
+    const bool anySelected = anySegmentSelected(before);
+    {
+        ModelLockGuard lock;
+        const plat::MediaTimeRange previousDuration = durationOfSegmentsAsRange();
+        // Every member leaves, so no member keeps a transition to unbind.
+        for (const SegmentPtr &leaving : membersLocked()) {
+            leaving->unselect();
+            leaving->setOwningGroup(std::weak_ptr<GroupSegment>());
+            QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagInfo, kQLXLogAsync, "Removing seg %@ from group",
+                         leaving->description());
+            stopListeningToSegment(leaving);
+        }
+        willChange(QStringLiteral("allSegments"));
+        m_allSegments.clear();
+        invalidateIndexesLocked();
+        m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
+        didChange(QStringLiteral("allSegments"));
+        sendDurationChangedNotificationBasedOnPreviousRange(previousDuration);
+    }
+    sendSegmentsChangedNotification(kGroupSegmentsProperty, {}, sharedGroup());
+    notifyObserversOfRemovedSegments(before, anySelected, QLX_REDRAW_REASON(kRedrawSegmentRemoved));
+    signalChange(kGroupSegmentsProperty);
+    return before;
+}
+
+void GroupSegment::unbindTransitionLocked(const SegmentPtr &leaving)
+{
+    const QString leavingUid = leaving->uid();
+    for (const SegmentPtr &member : m_allSegments) {
+        if (auto in = member->inTransition(); in && in->uid() == leavingUid)
+            member->setInTransition(nullptr);
+        if (auto out = member->outTransition(); out && out->uid() == leavingUid)
+            member->setOutTransition(nullptr);
+    }
+}
+
+// --- Time ranges ----------------------------------------------------------------------
+
+plat::MediaTimeRange GroupSegment::targetTimeRangeOfSegmentsFromZero(const SegmentList &segments)
+{
+    plat::MediaTimeRange range = plat::MediaTimeRange::zero();
+    for (const SegmentPtr &segment : segments) {
+        const plat::MediaTimeRange target = segment ? segment->targetTimeRange() : plat::MediaTimeRange::invalid();
+        if (target.isValid())
+            range = range.unionWith(target);
+    }
+    return range.isValid() ? range : plat::MediaTimeRange::zero();
+}
+
+plat::MediaTimeRange GroupSegment::targetTimeRangeOfGroup() const
+{
+    ModelLockGuard lock;
+    if (!m_cachedTargetTimeRange.isValid())
+        m_cachedTargetTimeRange = targetTimeRangeOfSegmentsFromZero(m_allSegments);
+    return m_cachedTargetTimeRange;
+}
+
+plat::MediaTime GroupSegment::durationOfSegments(const SegmentList &segments)
+{
+    return targetTimeRangeOfSegmentsFromZero(segments).duration();
+}
+
+plat::MediaTime GroupSegment::durationOfSegments() const { return targetTimeRangeOfGroup().duration(); }
+
+plat::MediaTimeRange GroupSegment::durationOfSegmentsAsRange() const
+{
+    const plat::MediaTime duration = durationOfSegments();
+    return plat::MediaTimeRange(plat::MediaTime::make(0, duration.isNumeric() ? duration.timescale() : 1), duration);
+}
+
+plat::MediaTime GroupSegment::clampTimeToBeWithinSegments(const plat::MediaTime &time) const
+{
+    const plat::MediaTimeRange range = targetTimeRangeOfGroup();
+    if (range.isEmpty())
+        return range.start();
+    return range.clampTime(time);
+}
+
+void GroupSegment::invalidateCachedTimeRange()
+{
+    ModelLockGuard lock;
+    m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
+}
+
+void GroupSegment::sendDurationChangedNotificationBasedOnPreviousRange(const plat::MediaTimeRange &previous)
+{
+    if (durationOfSegmentsAsRange() == previous)
+        return;
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+        QLX_REDRAW_REASON(kRedrawTimelineDurationChanged));
+}
+
+// --- Notifications and observers ---------------------------------------------------------
+
+void GroupSegment::signalChange(const QString &key)
+{
+    willChange(key);
+    didChange(key);
+}
+
+void GroupSegment::sendSegmentsChangedNotification(const QString &propertyName, const QVariantMap &change,
+                                                   const plat::CodingPtr &changedObject)
+{
+    {
+        ModelLockGuard lock;
+        if (m_performingBulkChange) {
+            m_sendBulkGroupSegmentChangeNotification = true;
+            return;
+        }
+    }
+    if (propertyName.isEmpty()) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "No property name specified - won't sent notification");
+        return;
+    }
+    if (!changedObject) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "No changed object specified for %@, won't send notification",
+               propertyName);
+        return;
+    }
+    QVariantMap userInfo {{kChangeNotificationKeyName, propertyName},
+                          {kChangeNotificationObject, QVariant::fromValue(changedObject)}};
+    if (!change.isEmpty())
+        userInfo.insert(kChangeNotificationChange, change);
+    plat::NotificationCenter::defaultCenter().post(kGroupSegmentsChanged, sharedGroup(), userInfo);
+}
+
+void GroupSegment::beginBulkChange()
+{
+    ModelLockGuard lock;
+    m_sendBulkGroupSegmentChangeNotification = false;
+    m_performingBulkChange = true;
+}
+
+void GroupSegment::endBulkChange()
+{
+    bool owed = false;
+    {
+        ModelLockGuard lock;
+        m_performingBulkChange = false;
+        owed = m_sendBulkGroupSegmentChangeNotification;
+        m_sendBulkGroupSegmentChangeNotification = false;
+    }
+    if (owed)
+        sendSegmentsChangedNotification(kGroupSegmentsProperty, {}, sharedGroup());
+}
+
+bool GroupSegment::performingBulkChange() const
+{
+    ModelLockGuard lock;
+    return m_performingBulkChange;
+}
+
+void GroupSegment::addMediaGroupObserver(const std::shared_ptr<GroupSegmentNotification> &observer)
+{
+    m_subjectObserver->addSubjectObserver(observer);
+}
+
+void GroupSegment::removeMediaGroupObserver(const std::shared_ptr<GroupSegmentNotification> &observer)
+{
+    m_subjectObserver->removeSubjectObserver(observer);
+}
+
+namespace {
+
+// The observers are called from a snapshot of the list, outside the list's
+// own lock, on the changing thread.
+template <class Call> void forEachGroupObserver(SubjectObserver &list, Call call)
+{
+    for (const auto &observer : list.observers())
+        call(std::static_pointer_cast<GroupSegmentNotification>(observer));
+}
+
+} // namespace
+
+void GroupSegment::notifyObserversOfAddedSegments(const SegmentList &segments, const RedrawReasonPtr &reason)
+{
+    auto self = sharedGroup();
+    forEachGroupObserver(*m_subjectObserver, [&](const std::shared_ptr<GroupSegmentNotification> &observer) {
+        observer->mediaGroupSegmentsAdded(segments, self, reason);
+    });
+    if (anySegmentSelected(segments))
+        signalChange(QStringLiteral("selectedSegments"));
+}
+
+void GroupSegment::notifyObserversOfRemovedSegments(const SegmentList &segments, bool fireSelectionNotification,
+                                                    const RedrawReasonPtr &reason)
+{
+    auto self = sharedGroup();
+    forEachGroupObserver(*m_subjectObserver, [&](const std::shared_ptr<GroupSegmentNotification> &observer) {
+        observer->mediaGroupSegmentsRemoved(segments, self, reason);
+    });
+    if (fireSelectionNotification)
+        signalChange(QStringLiteral("selectedSegments"));
+}
+
+void GroupSegment::notifyObserversOfModifiedZOrders(const SegmentList &segments, const RedrawReasonPtr &reason)
+{
+    auto self = sharedGroup();
+    forEachGroupObserver(*m_subjectObserver, [&](const std::shared_ptr<GroupSegmentNotification> &observer) {
+        observer->mediaGroupSegmentZOrderModified(segments, self, reason);
+    });
+}
+
+bool GroupSegment::anySegmentSelected(const SegmentList &segments)
+{
+    return std::any_of(segments.begin(), segments.end(), [](const SegmentPtr &s) { return s && s->selected(); });
+}
+
+void GroupSegment::unselectAllSegments()
+{
+    for (const SegmentPtr &segment : segments())
+        segment->unselect();
+}
+
+// --- Observation of members -----------------------------------------------------------------
+
+namespace {
+
+std::mutex g_schedulerMutex;
+std::shared_ptr<RedrawScheduler> g_modelScheduler; // guarded by g_schedulerMutex
+
+} // namespace
+
+void GroupSegment::setModelScheduler(std::shared_ptr<RedrawScheduler> scheduler)
+{
+    std::lock_guard lock(g_schedulerMutex);
+    g_modelScheduler = std::move(scheduler);
+}
+
+std::shared_ptr<RedrawScheduler> GroupSegment::modelScheduler()
+{
+    std::lock_guard lock(g_schedulerMutex);
+    return g_modelScheduler ? g_modelScheduler : RedrawScheduler::systemScheduler();
+}
+
+QStringList GroupSegment::pathsToObserveOnSegments()
+{
+    return {kSegmentSelected, kEffectsKey, kSegmentTargetTimeRangeStartOnly, kSegmentSnappedTargetTimeRangeStartOnly};
+}
+
+QStringList GroupSegment::observablePathsOnSegment(const SegmentPtr &segment) const
+{
+    QStringList paths {kSegmentZOrder, kSegmentTargetTimeRange, kEffectsKey, kSegmentSelected};
+    paths << pathsToObserveOnSegments();
+    paths.removeDuplicates();
+    // A path the segment cannot answer (its kind keeps no drag state) is
+    // left out instead of failing on every change.
+    plat::ErrorPtr noDragState;
+    if (segment && !segment->valueForKey(QStringLiteral("dragState"), &noDragState).isValid() && noDragState)
+        paths.removeAll(kSegmentSnappedTargetTimeRangeStartOnly);
+    return paths;
+}
+
+void GroupSegment::listenToSegment(const SegmentPtr &segment)
+{
+    if (!segment)
+        return;
+    std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
+    std::weak_ptr<BasicSegment> weakSegment = segment;
+    for (const QString &path : observablePathsOnSegment(segment)) {
+        // One observation per (group, segment, key path): a second listen
+        // replaces the first instead of doubling every announcement.
+        segment->removeObserver(this, path);
+        segment->addObserver(this, path, plat::ObservingOption::New,
+                             [weakSelf, weakSegment](const plat::KeyValueChange &change) {
+                                 auto self = weakSelf.lock();
+                                 auto observed = weakSegment.lock();
+                                 if (self && observed)
+                                     self->segmentPropertyChanged(observed, change);
+                             });
+    }
+}
+
+void GroupSegment::listenToSegments()
+{
+    for (const SegmentPtr &segment : segments())
+        listenToSegment(segment);
+}
+
+void GroupSegment::stopListeningToSegment(const SegmentPtr &segment)
+{
+    if (segment)
+        segment->removeObserver(this);
+}
+
+void GroupSegment::segmentPropertyChanged(const SegmentPtr &segment, const plat::KeyValueChange &change)
+{
+    if (change.keyPath == kSegmentSelected) {
+        // Selection changes of many segments fold into one "selectedSegments"
+        // change, announced on the main thread 1/30 s after the first.
+        if (m_selectionChangePending.exchange(true))
+            return;
+        std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
+        modelScheduler()->runOnMainAfter(1.0 / 30.0, [weakSelf] {
+            if (auto self = weakSelf.lock()) {
+                self->m_selectionChangePending = false;
+                self->signalChange(QStringLiteral("selectedSegments"));
+            }
+        });
+        return;
+    }
+    if (change.keyPath == kEffectsKey) {
+        signalChange(QStringLiteral("effectsChanged"));
+        return;
+    }
+    if (change.keyPath == kSegmentTargetTimeRange)
+        invalidateCachedTimeRange();
+    if (change.keyPath == kSegmentTargetTimeRange || change.keyPath == kSegmentZOrder)
+        memberPlacementChanged(segment);
+    if (observablePathsOnSegment(segment).contains(change.keyPath)) {
+        QVariantMap changeInfo;
+        if (change.newValue.isValid())
+            changeInfo.insert(QStringLiteral("new"), change.newValue);
+        sendSegmentsChangedNotification(change.keyPath, changeInfo, segment);
+    }
+}
+
+// --- Tracks -------------------------------------------------------------------------------
+
+namespace {
+
+GroupSegment::SegmentList keepIf(const GroupSegment::SegmentList &segments,
+                                 const std::function<bool(const GroupSegment::SegmentPtr &)> &keep)
+{
+    GroupSegment::SegmentList result;
+    for (const auto &segment : segments) {
+        if (segment && keep(segment))
+            result.push_back(segment);
+    }
+    return result;
+}
+
+} // namespace
+
+GroupSegment::SegmentList GroupSegment::filterOutInvisibleSegments(const SegmentList &segments)
+{
+    return keepIf(segments, [](const SegmentPtr &s) { return !s->isInvisibleInTrackView(); });
+}
+
+GroupSegment::SegmentList GroupSegment::filterOutSegmentsThatDoNotPartitipateInZOrderOverlap(
+    const SegmentList &segments)
+{
+    return keepIf(segments, [](const SegmentPtr &s) { return !s->isIgnoredForZOrderOverlap(); });
+}
+
+GroupSegment::SegmentList GroupSegment::filterOutSegmentsThatAreNeverCutOrSplit(const SegmentList &segments)
+{
+    return keepIf(segments, [](const SegmentPtr &s) { return !s->isNeverCutOrSplit(); });
+}
+
+GroupSegment::SegmentList GroupSegment::filterToBeSegmentsThatAreExtendedInFreezeFrame(const SegmentList &segments)
+{
+    return keepIf(segments, [](const SegmentPtr &s) { return s->isExtendedInFreezeFrame(); });
+}
+
+GroupSegment::SegmentList GroupSegment::filterOutSpecials(const SegmentList &segments)
+{
+    return keepIf(segments, [](const SegmentPtr &s) { return !s->isSpecial(); });
+}
+
+GroupSegment::SegmentList GroupSegment::filterOutTransitionSegments(const SegmentList &segments)
+{
+    return keepIf(segments, [](const SegmentPtr &s) { return !isKindOf(s, QStringLiteral("TransitionSegment")); });
+}
+
+GroupSegment::SegmentList GroupSegment::sortSegmentsByZOrder(const SegmentList &segments)
+{
+    SegmentList sorted = segments;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const SegmentPtr &a, const SegmentPtr &b) { return a->zOrder() < b->zOrder(); });
+    return sorted;
+}
+
+bool GroupSegment::verifySegment(const SegmentPtr &segment, int zOrder, const SegmentSet &ignoring,
+                                 plat::ErrorPtr *error) const
+{
+    if (!segment || segment->isIgnoredForZOrderOverlap())
+        return true;
+    const plat::MediaTimeRange tested = segment->targetTimeRange();
+    ModelLockGuard lock;
+    ensureIndexesLocked();
+    const BasicSegment *inTheWay = nullptr;
+    m_trackIndex.forEachCandidate(zOrder, tested, [&](BasicSegment *member) {
+        if (member == segment.get() || ignoring.count(SegmentPtr(SegmentPtr(), member)))
+            return true;
+        const plat::MediaTimeRange overlap = member->targetTimeRange().intersectionWith(tested);
+        if (overlap.isValid() && overlap.duration() == plat::MediaTime::zero())
+            return true;
+        inTheWay = member;
+        return false;
+    });
+    if (!inTheWay)
+        return true;
+    ErrorDomain::setError(error, "Cannot assign zOrder %d to %@, it overlaps with %@", zOrder, segment->description(),
+                          inTheWay->description());
+    return false;
+}
+
+GroupSegment::MinMaxZOrder GroupSegment::minMaxZOrderOf(const SegmentList &segments)
+{
+    MinMaxZOrder result;
+    for (const SegmentPtr &segment : segments) {
+        if (!segment)
+            continue;
+        result.minZOrder = std::min(result.minZOrder, segment->zOrder());
+        result.maxZOrder = std::max(result.maxZOrder, segment->zOrder());
+        result.found = true;
+    }
+    return result;
+}
+
+bool GroupSegment::determineNextValidSegmentZOrder(const SegmentPtr &segment, int startingAtZOrder)
+{
+    // Each failing track is one that a member occupies, so the search ends
+    // within (members + 1) tracks.
+    int z = startingAtZOrder;
+    const std::size_t limit = numSegments() + 1;
+    for (std::size_t tries = 0; tries <= limit && !verifySegment(segment, z, {}); ++tries)
+        ++z;
+    segment->setZOrderWithoutNotification(z);
+    return true;
+}
+
+int GroupSegment::nextValidZThatWillAccept(const SegmentList &candidates, int startingAt) const
+{
+    const SegmentSet ignoring(candidates.begin(), candidates.end());
+    const std::size_t limit = numSegments() + 1;
+    int z = startingAt;
+    for (std::size_t tries = 0; tries <= limit; ++tries, ++z) {
+        const bool fits = std::all_of(candidates.begin(), candidates.end(),
+                                      [&](const SegmentPtr &s) { return verifySegment(s, z, ignoring); });
+        if (fits)
+            return z;
+    }
+    return z;
+}
+
+int GroupSegment::nextAvailableZOrderThatWillAccept(const SegmentList &candidates, int startingAtZ) const
+{
+    if (candidates.empty())
+        return startingAtZ;
+    MinMaxZOrder minMax = minMaxZOrderOf(candidates);
+    if (!minMax.found) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync,
+               "Unable to find minimum z-order for segments. Using 0, which may have unpleasant results.");
+        minMax.minZOrder = 0;
+    }
+    const SegmentSet ignoring(candidates.begin(), candidates.end());
+    // Each failing step has a member on some candidate's shifted track, so
+    // at most members x candidates steps fail.
+    const std::size_t limit = numSegments() * candidates.size() + 1;
+    int n = 0;
+    for (std::size_t tries = 0; tries <= limit; ++tries, ++n) {
+        const bool fits = std::all_of(candidates.begin(), candidates.end(), [&](const SegmentPtr &s) {
+            return verifySegment(s, s->zOrder() + (startingAtZ - minMax.minZOrder) + n, ignoring);
+        });
+        if (fits)
+            break;
+    }
+    return startingAtZ + n;
+}
+
+int GroupSegment::zOrderAppropriateToBeAbleToSeeNewObjectPlacedAt(const plat::MediaTimeRange &range) const
+{
+    const SegmentList sorted = sortSegmentsByZOrder(filterOutSpecials(segments()));
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        const plat::MediaTimeRange overlap = (*it)->targetTimeRange().intersectionWith(range);
+        if (!overlap.isValid() || overlap.duration() != plat::MediaTime::zero())
+            return (*it)->zOrder() + 1;
+    }
+    return defaultZOrderForSegments;
+}

@@ -1,0 +1,458 @@
+#pragma once
+// A segment that holds other segments: the members, each on an integer track
+// (its zOrder), the collections formed over them and the observers told of
+// membership and track changes. The Project is the group at the top of a
+// recording's model; a group can also be a member of another group, with a
+// timeline of its own whose zero lies at its target start in the parent.
+//
+// Threads: the member list (and everything derived from it: the cached
+// content range, the collections, the bulk-change flags) is guarded by the
+// one process-wide recursive model lock (ModelLock.h), held for every walk
+// and change; readers get snapshots, never the live list. Nested groups take
+// the same lock, so they never wait for each other. Observers, notifications
+// and key-value changes are made on the changing thread from a snapshot of
+// the observer list; a membership change announces while it still holds the
+// model lock (observers may read the group), so an observer never waits for
+// a thread that may take the model lock. Redraw reasons go to the redraw
+// queue, whose lock is a leaf.
+#include "QLXSharedEditingExport.h"
+
+#include "QLXSharedEditing/Source/Model/BasicSegment.h"
+#include "QLXSharedEditing/Source/Model/GroupSegmentNotification.h"
+#include "QLXSharedEditing/Source/Model/GroupSegmentTrackIndex.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawScheduler.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/MediaTimeRange.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class Asset;
+class AssetManager;
+class QLXVector3;
+class SubjectObserver;
+namespace plat {
+class UndoManager;
+}
+
+// The notification posted for membership changes and changed properties of
+// members, with the group as object.
+QLXSHAREDEDITING_EXPORT extern const QString kGroupSegmentsChanged; // "kGroupSegmentsChanged"
+QLXSHAREDEDITING_EXPORT extern const QString kGroupSegmentsProperty; // "segments"
+QLXSHAREDEDITING_EXPORT extern const QString kChangeNotificationKeyName; // "kChangeNotificationKeyName"
+QLXSHAREDEDITING_EXPORT extern const QString kChangeNotificationObject; // "kChangeNotificationObject"
+QLXSHAREDEDITING_EXPORT extern const QString kChangeNotificationChange; // "kChangeNotificationChange"
+// The track used when nothing else decides.
+inline constexpr int defaultZOrderForSegments = 0;
+
+class QLXSHAREDEDITING_EXPORT GroupSegment : public BasicSegment
+{
+public:
+    using SegmentPtr = std::shared_ptr<BasicSegment>;
+    using SegmentList = std::vector<SegmentPtr>;
+    using SegmentSet = std::set<SegmentPtr>;
+    using SegmentPredicate = std::function<bool(const SegmentPtr &)>;
+    using RecursiveVisitor = std::function<bool(const std::shared_ptr<GroupSegment> &, const SegmentPtr &)>;
+
+    static const QString kClassName; // "GroupSegment"
+    static const QString kUidKey; // "uid"
+    static const QString kSegmentsKey; // "kSegmentsKey"
+    static const QString kCollectionsKey; // "collections"
+
+    // An empty group, as decoding makes it (new uid, no members).
+    GroupSegment();
+    ~GroupSegment() override;
+
+    // A new empty group over the range.
+    static std::shared_ptr<GroupSegment> groupWithTimeRange(const plat::MediaTimeRange &range);
+    void initWithTimeRange(const plat::MediaTimeRange &range) override;
+    // Lets go of the observers of the group before it is thrown away.
+    void cleanUp() override;
+
+    // --- Archive --------------------------------------------------------------
+    void encodeWithCoder(plat::KeyedArchiver &coder) const override;
+    bool initWithCoder(plat::KeyedUnarchiver &coder) override;
+
+    // --- Comparison -------------------------------------------------------------
+    // Any group whose member list equals this one's element by element
+    // (same class and uid).
+    bool isEqualToGroup(const GroupSegment &other) const;
+    // Changes with every change of a member, its order or the group's uid.
+    virtual quint64 complexHash() const;
+    // The hash equal groups share: made from the members' uids, in order.
+    quint64 membersHash() const;
+
+    // --- Member lists (snapshots, in member order) -----------------------------
+    std::size_t numSegments() const;
+    SegmentList segments() const;
+    SegmentList segmentsExcludingTransitions() const;
+    SegmentList draggedSegments() const;
+    SegmentList selectedSegments() const;
+    SegmentList selectedSegmentsInSelectionDateOrder() const;
+    SegmentList lockedSegments() const;
+    std::vector<std::shared_ptr<GroupSegment>> groupSegments() const;
+    std::vector<std::shared_ptr<GroupSegment>> groupsIncludingUs();
+    bool groupOwnsSegment(const SegmentPtr &segment) const;
+    SegmentPtr findSegmentWithUID(const QString &uid) const;
+    static SegmentPtr findSegmentWithUID(const QString &uid, const SegmentList &within);
+
+    // Calls the visitor for every member in order, descending into nested
+    // groups instead of passing them; false from the visitor stops the walk
+    // and makes the answer false.
+    bool iterateSegmentsRecursively(const RecursiveVisitor &visitor);
+
+    // --- Walks and validation (snapshots: callbacks may change the group) ---------
+    using SegmentVisitor = std::function<bool(const SegmentPtr &)>;
+    // Members whose target range meets the range (the intersection is not
+    // the zero range).
+    SegmentList segmentsForTimeRange(const plat::MediaTimeRange &range) const;
+    // False when the visitor is empty or stops the walk.
+    static bool iterateSegments(const SegmentList &segments, const SegmentVisitor &visitor);
+    bool iterateAllSegments(const SegmentVisitor &visitor) const;
+    // Members overlapping the range by a positive duration.
+    bool iterateSegmentInTimeRange(const plat::MediaTimeRange &range, const SegmentVisitor &visitor) const;
+    // Sound names and time ranges of every member, nested groups included
+    // (code 10 "Project did not validate: %@" otherwise).
+    bool validate(plat::ErrorPtr *error = nullptr) const;
+    static bool isSegmentValidInGroup(const SegmentPtr &segment);
+    // Valid, not empty and not starting before zero.
+    static bool isValidTimeRange(const plat::MediaTimeRange &range);
+
+    // --- Content questions ------------------------------------------------------------
+    static bool containsPanZoomSegment(const SegmentList &segments);
+    // Whether any member (a nested group answering for its content) has it.
+    bool containsVideo() const override;
+    bool containsAudio() const override;
+    // Of the members on the listed tracks that overlap [time, +inf), the one
+    // starting first (the first visited on equal starts); null when none.
+    SegmentPtr segmentToTheRightOfTime(const plat::MediaTime &time, const std::set<int> &trackIDs) const;
+    // The project at the top of the chain of owning groups, or null.
+    std::shared_ptr<Project> project() const;
+
+    // --- Selection -------------------------------------------------------------------
+    void selectSegments(const SegmentList &segments);
+    void unselectSegments(const SegmentList &segments);
+    void selectAllSegments();
+    void selectAllHavingSameTypeAsCurrentlySelected();
+    void deselectAllHavingSameTypesAsCurrentlySelected();
+    void selectAllInTracksOfCurrentlySelected();
+
+    // --- Lookups, sort orders, shifts ---------------------------------------------------
+    std::vector<SegmentPtr> findSegmentsWithUUIDs(const QStringList &uids) const;
+    static SegmentPtr findMatchingSegment(const SegmentPtr &segment, const SegmentList &haystack);
+    SegmentPtr findMatchingSegment(const SegmentPtr &segment) const;
+    SegmentList findSegmentsWithSameUUIDs(const SegmentList &segments) const;
+    SegmentList lookupSegmentsWithName(const QString &name) const;
+    SegmentPtr lookupSegmentWithName(const QString &name) const;
+    // Throws "No UID" for a segment without one.
+    static std::map<QString, SegmentPtr> createSegmentLookupBySegmentUID(const SegmentList &segments);
+    static SegmentList sortByTargetStartTime(const SegmentList &segments);
+    static SegmentList sortSegmentsByZOrderAndTargetStartTime(const SegmentList &segments);
+    // Moves every member (that passes the test) by the offset; stops at the
+    // first failure.
+    bool moveOffsetOfAllSegmentsInGroupBy(const plat::MediaTime &offset, bool forward, plat::ErrorPtr *error = nullptr,
+                                          const SegmentPredicate &segmentTest = {});
+    QString description() const override;
+    QString longDescription() const;
+
+    // --- Adding and removing ------------------------------------------------------
+    bool addSegment(const SegmentPtr &segment, const RedrawReasonPtr &reason, plat::ErrorPtr *error = nullptr);
+    bool addSegment(const SegmentPtr &segment, int zOrder, const RedrawReasonPtr &reason,
+                    plat::ErrorPtr *error = nullptr);
+    bool addSegmentWithZOrder(const SegmentPtr &segment, int zOrder, plat::ErrorPtr *error = nullptr);
+    bool addSegment(const SegmentPtr &segment, plat::ErrorPtr *error = nullptr);
+    // Adds in the addition order; stops at the first failure (the segments
+    // added before it stay).
+    bool addSegments(const SegmentList &segments, const RedrawReasonPtr &reason, plat::ErrorPtr *error = nullptr);
+    // Key-press segments first (in their order), the rest by class name.
+    static SegmentList sortSegmentsForAdditionToGroup(const SegmentList &segments);
+    bool verifyThatWeDontAlreadyHaveSegmentWithThisUID(const QString &uid, plat::ErrorPtr *error = nullptr) const;
+
+    SegmentList removeSegment(const SegmentPtr &segment, bool sendChangeNotification = true);
+    SegmentList removeSegments(const SegmentList &segments, bool sendChangeNotification = false);
+    SegmentList removeSegmentsWithBlock(const SegmentPredicate &predicate);
+    SegmentList removeAllSegments();
+    // Whether a new member must come with a valid target range (always).
+    virtual bool expectSegmentToHaveValidTargetTimeRange(const SegmentPtr &segment) const;
+
+    // --- Time ranges ------------------------------------------------------------------
+    plat::MediaTimeRange targetTimeRangeOfGroup() const;
+    static plat::MediaTimeRange targetTimeRangeOfSegmentsFromZero(const SegmentList &segments);
+    static plat::MediaTime durationOfSegments(const SegmentList &segments);
+    plat::MediaTime durationOfSegments() const;
+    plat::MediaTimeRange durationOfSegmentsAsRange() const;
+    plat::MediaTime clampTimeToBeWithinSegments(const plat::MediaTime &time) const;
+    void invalidateCachedTimeRange();
+    // Queues a timeline-duration redraw when the duration range differs from
+    // the one measured before a change.
+    void sendDurationChangedNotificationBasedOnPreviousRange(const plat::MediaTimeRange &previous);
+
+    // --- Nested-group time ---------------------------------------------------------------
+    // A time or range of this group's timeline on the outermost timeline:
+    // the target starts of the chain of owning groups are added.
+    plat::MediaTime convertTimeToRealtime(const plat::MediaTime &time) const;
+    plat::MediaTimeRange convertTimeRangeToRealtime(const plat::MediaTimeRange &range) const override;
+
+    // --- Time of segment sets and between nested groups -----------------------------------
+    // Unions over the segments (invalid for none).
+    static plat::MediaTimeRange targetTimeRangeOfSegments(const SegmentList &segments);
+    static plat::MediaTimeRange sourceTimeRangeOfSegments(const SegmentList &segments);
+    static plat::MediaTimeRange validTargetTimeRangeOfSegments(const SegmentList &segments);
+    static plat::MediaTimeRange validSourceTimeRangeOfSegments(const SegmentList &segments);
+    static plat::MediaTime minimumTargetTimeRangeStart(const SegmentList &segments);
+    plat::MediaTimeRange validTargetTimeRangeOfSegment() const override;
+    plat::MediaTimeRange validSourceTimeRangeOfSegment() const override;
+    // The top-level group first, this group last.
+    std::vector<std::shared_ptr<GroupSegment>> parentChain() const;
+    std::shared_ptr<GroupSegment> findSharedAncestorForGroup(const std::shared_ptr<GroupSegment> &other) const;
+    // Between this group and a group inside it ("NoChild" otherwise).
+    plat::MediaTime convertTime(const plat::MediaTime &time, const std::shared_ptr<const GroupSegment> &childGroup,
+                                bool topDown) const;
+    // A time of the other group's timeline on this group's ("NoAncestor" for
+    // groups of different trees, "NoGroup" for none).
+    plat::MediaTime convertTimeFromGroup(const plat::MediaTime &time,
+                                         const std::shared_ptr<const GroupSegment> &group) const;
+    plat::MediaTimeRange convertTimeRangeFromGroup(const plat::MediaTimeRange &range,
+                                                   const std::shared_ptr<const GroupSegment> &group) const;
+
+    // --- Edits -------------------------------------------------------------------------------
+    // Shortens the member at its start and end and moves everything after it
+    // earlier by the same amount; followers that then overlap climb to the
+    // first free track.
+    bool rippleTrimSegment(const SegmentPtr &segment, const plat::MediaTime &leftByAmount,
+                           const plat::MediaTime &rightByAmount, plat::ErrorPtr *error = nullptr);
+
+    // --- Observers and notifications ------------------------------------------------------
+    // Posts kGroupSegmentsChanged (held back during a bulk change).
+    void sendSegmentsChangedNotification(const QString &propertyName, const QVariantMap &change,
+                                         const plat::CodingPtr &changedObject);
+    void beginBulkChange();
+    virtual void endBulkChange();
+    bool performingBulkChange() const;
+    void addMediaGroupObserver(const std::shared_ptr<GroupSegmentNotification> &observer);
+    void removeMediaGroupObserver(const std::shared_ptr<GroupSegmentNotification> &observer);
+    void notifyObserversOfAddedSegments(const SegmentList &segments, const RedrawReasonPtr &reason);
+    void notifyObserversOfRemovedSegments(const SegmentList &segments, bool fireSelectionNotification,
+                                          const RedrawReasonPtr &reason);
+    void notifyObserversOfModifiedZOrders(const SegmentList &segments, const RedrawReasonPtr &reason);
+    static bool anySegmentSelected(const SegmentList &segments);
+    void unselectAllSegments();
+
+    // --- Tracks -------------------------------------------------------------------------------
+    struct MinMaxZOrder
+    {
+        int minZOrder = 2147483647;
+        int maxZOrder = -2147483647 - 1;
+        bool found = false;
+    };
+    static SegmentList filterOutInvisibleSegments(const SegmentList &segments);
+    static SegmentList filterOutSegmentsThatDoNotPartitipateInZOrderOverlap(const SegmentList &segments);
+    static SegmentList filterOutSegmentsThatAreNeverCutOrSplit(const SegmentList &segments);
+    static SegmentList filterToBeSegmentsThatAreExtendedInFreezeFrame(const SegmentList &segments);
+    static SegmentList filterOutSpecials(const SegmentList &segments);
+    static SegmentList filterOutTransitionSegments(const SegmentList &segments);
+    static SegmentList sortSegmentsByZOrder(const SegmentList &segments);
+
+    // The one test of the overlap rule: false (with "Cannot assign zOrder %d
+    // to %@, it overlaps with %@") when a member that takes part in the rule,
+    // is not ignored and is not the segment lies on the track and overlaps it
+    // in target time by a positive duration.
+    bool verifySegment(const SegmentPtr &segment, int zOrder, const SegmentSet &ignoring,
+                       plat::ErrorPtr *error = nullptr) const;
+    static MinMaxZOrder minMaxZOrderOf(const SegmentList &segments);
+    // Gives the segment the first free track at or above the start.
+    bool determineNextValidSegmentZOrder(const SegmentPtr &segment, int startingAtZOrder);
+    int nextValidZThatWillAccept(const SegmentList &segments, int startingAt) const;
+    int nextAvailableZOrderThatWillAccept(const SegmentList &segments, int startingAtZ) const;
+    int zOrderAppropriateToBeAbleToSeeNewObjectPlacedAt(const plat::MediaTimeRange &range) const;
+
+    // Moves segments (with the rest of their collections) by tracks: -1
+    // means to the front or back. The segments passed over step aside the
+    // other way. A move that would have to shift a locked segment, or that
+    // cannot end without an overlap, is refused with an error and changes
+    // nothing.
+    bool moveSegmentsInZOrder(const SegmentList &segments, bool upwards, int numberOfTracks, bool undo,
+                              plat::ErrorPtr *error = nullptr);
+    bool moveSegmentsInZOrder(const SegmentList &segments, bool upwards, int numberOfTracks,
+                              plat::ErrorPtr *error = nullptr);
+    bool moveSegmentsUpwardsInZOrder(const SegmentList &segments, int numberOfTracks, plat::ErrorPtr *error = nullptr);
+    bool moveSegmentsUpwardsInZOrder(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
+    bool moveSegmentsDownwardsInZOrder(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
+    bool moveSelectionUpwardsInZOrder(plat::ErrorPtr *error = nullptr);
+    bool moveSelectionDownwardsInZOrder(plat::ErrorPtr *error = nullptr);
+    bool sendSegmentsToFront(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
+    bool sendSegmentsToBack(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
+    void sendSelectedItemsToFront();
+    void sendSelectedItemsToBack();
+    // The tracks of the members by uid: what a move's undo brings back.
+    using ZOrderRecord = std::map<QString, int>;
+    ZOrderRecord zOrderRecord() const;
+    // Restores the record and registers the way back (undo and redo alternate).
+    void undoChangeOfZOrder(const ZOrderRecord &record);
+    // Renumbers so that the lowest track is 0, keeping the order of tracks.
+    bool recalculateZOrdersForAllSegments(plat::ErrorPtr *error = nullptr);
+
+    // --- Asset manager, asset binding and the assets of the group ------------------
+    // Stores the manager and hands it to the nested groups that hold
+    // ordinary segments; a manager turns the nil check on.
+    virtual void setAssetManager(const std::shared_ptr<AssetManager> &assetManager);
+    // Throws "NoAssetManager" when none is set and the check is on.
+    std::shared_ptr<AssetManager> assetManager() const;
+    std::shared_ptr<AssetManager> assetManagerWithNoExceptions() const;
+    bool checkForNilAssetManager() const;
+    // Resolves every asset of the group through the manager; false (and the
+    // handler told at once) without one.
+    using ResolutionHandler = std::function<void(bool success, const plat::ErrorPtr &error, const QVariantMap &result)>;
+    bool resolveAssetsWithCompletionHandler(const ResolutionHandler &handler);
+    // Whether the segment's asset is the manager's (an equal asset of the
+    // manager takes its place); hands the manager's asset out.
+    virtual bool verifyAssetIsInLocalManager(const SegmentPtr &segment, std::shared_ptr<Asset> *asset,
+                                             plat::ErrorPtr *error = nullptr);
+    // Binds a segment about to be added: its asset to the manager's, its
+    // owning group to this one ("BadAddOp" when it already has one). Null
+    // when its asset cannot be bound.
+    SegmentPtr assignGroupReference(const SegmentPtr &segment, plat::ErrorPtr *error = nullptr);
+    std::vector<std::shared_ptr<Asset>> activeAssetsInGroup() const;
+    std::vector<std::shared_ptr<Asset>> unusedAssets() const;
+    // The largest frame rate of the group's and its nested groups' media; 30
+    // when none has any.
+    double fps();
+    bool fps(double *value) const;
+    static plat::MediaTime durationUsingAssetsOfSegments(const SegmentList &segments);
+    plat::MediaTime durationUsingAssets() const { return durationUsingAssetsOfSegments(segments()); }
+    // A source range clamped into the range, the target range moved and
+    // shortened in the same proportion.
+    struct TimeMapping
+    {
+        plat::MediaTimeRange source;
+        plat::MediaTimeRange target;
+    };
+    static TimeMapping clampTimeMapping(const TimeMapping &mapping, const plat::MediaTimeRange &range);
+    // Volume steps of 0.1 between 0 and 5 for the visible audio-visual
+    // segments; one undoable step.
+    void raiseVolume(const SegmentList &segments);
+    void lowerVolume(const SegmentList &segments);
+    using VolumeRecord = std::vector<std::pair<SegmentPtr, float>>;
+    void undoVolumeChange(const VolumeRecord &record);
+
+    // --- Gaps and empty space ---------------------------------------------------------
+    // Pushes the members ending after the time (not being dragged) later by
+    // the duration and adds a gap there; on a failed move every member gets
+    // its range back and the answer is null.
+    SegmentPtr insertGapAt(const plat::MediaTime &time, const plat::MediaTime &duration,
+                           plat::ErrorPtr *error = nullptr);
+    // Removes a gap of this group; with reclaim, pulls what followed it back.
+    void removeGap(const SegmentPtr &gap, bool reclaim);
+    // Moves every member starting at or after the range's start later by its duration.
+    bool insertEmptySpace(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr);
+    using SavedTargetRanges = std::vector<std::pair<SegmentPtr, plat::MediaTimeRange>>;
+    SavedTargetRanges saveCurrentSegmentProperties() const;
+    void revertSegmentPropertiesUsing(const SavedTargetRanges &saved);
+
+    // --- Canvas arrangement (translations are centres relative to the canvas
+    // centre: x to the right, z upwards, in points) ----------------------------------
+    static QString nameForAlignment(unsigned code);
+    static QString nameForDistribution(unsigned axis);
+    // Lines the unlocked segments up with the first one (codes 0-6: left,
+    // centre, right, top, middle, bottom, centres); one undoable step.
+    void alignSegments(const SegmentList &segments, unsigned edge);
+    // Spaces the unlocked inner segments evenly between the first and the
+    // last (0 horizontally, 1 vertically, 2 both); one undoable step.
+    void distributeSegments(const SegmentList &segments, unsigned axis);
+    // Moves the segments that allow it; with an action name, undoably.
+    void translateSegments(const SegmentList &segments, const QLXVector3 &offset,
+                           const QString &undoActionName = QString());
+    using TranslationRecord = std::map<QString, std::shared_ptr<QLXVector3>>;
+    static TranslationRecord getSegmentTranslations(const SegmentList &segments);
+    // Gives each recorded segment its recorded translation; with a name,
+    // registers the way back.
+    void performUndoOfTranslation(const TranslationRecord &record, const SegmentList &segments,
+                                  const QString &undoActionName);
+
+    // --- Managers handed down to nested groups ----------------------------------------
+    void setUndoManager(const std::shared_ptr<plat::UndoManager> &undoManager);
+    // Throws "NoUndoMgr" when none is set and the check is on.
+    std::shared_ptr<plat::UndoManager> undoManager() const;
+    bool checkForNilUndoManager() const;
+    void setCheckForNilUndoManager(bool check);
+
+    // Tells the group that a member's track or range changed without a
+    // change announcement (the indexes follow announced changes themselves).
+    void memberPlacementChanged(const SegmentPtr &segment);
+    // Tells the group that members' uids were changed while they were members.
+    void memberIdentifiersChanged();
+
+    // Whether the segment is of the named kind (its class or an ancestor).
+    static bool isKindOf(const SegmentPtr &segment, const QString &className);
+
+protected:
+    // Sets the initial state shared by the constructor and decoding.
+    void commonGroupInit();
+    // Appends the segment and binds it; the caller holds the model lock.
+    bool addSegmentLocked(const SegmentPtr &segment, const RedrawReasonPtr &reason, plat::ErrorPtr *error);
+    SegmentList membersLocked() const;
+    // The group itself, shared (groups are always held by shared_ptr).
+    std::shared_ptr<GroupSegment> sharedGroup();
+    std::shared_ptr<const GroupSegment> sharedGroup() const;
+
+    // The segments that leave the group with the segment: its transitions.
+    virtual SegmentList segmentsToBeRemovedWith(const SegmentPtr &segment);
+    // Members whose in- or out-transition is the leaving segment lose it.
+    void unbindTransitionLocked(const SegmentPtr &leaving);
+
+    // --- Observation of members ---------------------------------------------------------------
+public:
+    static QStringList pathsToObserveOnSegments();
+    QStringList observablePathsOnSegment(const SegmentPtr &segment) const;
+    void listenToSegment(const SegmentPtr &segment);
+    void listenToSegments();
+    void stopListeningToSegment(const SegmentPtr &segment);
+    // Where the delayed selection announcement runs (tests use a manual one).
+    static void setModelScheduler(std::shared_ptr<RedrawScheduler> scheduler);
+    static std::shared_ptr<RedrawScheduler> modelScheduler();
+
+private:
+    void segmentPropertyChanged(const SegmentPtr &segment, const plat::KeyValueChange &change);
+    void signalChange(const QString &key);
+    SegmentList filteredMembers(const SegmentPredicate &keep) const;
+    static quint64 stableHash(const QString &text);
+
+    // Guarded by the model lock.
+    SegmentList m_allSegments;
+    mutable plat::MediaTimeRange m_cachedTargetTimeRange;
+    bool m_performingBulkChange = false;
+    bool m_sendBulkGroupSegmentChangeNotification = false;
+    // Whether a folded "selectedSegments" announcement is waiting.
+    std::atomic<bool> m_selectionChangePending {false};
+
+    // Guarded by the model lock: where members lie on each track and the
+    // members by uid, rebuilt when marked invalid and kept up to date by
+    // additions, removals and the members' announced changes.
+    void ensureIndexesLocked() const;
+    void invalidateIndexesLocked();
+    mutable GroupSegmentTrackIndex m_trackIndex;
+    mutable bool m_trackIndexValid = false;
+    mutable QHash<QString, SegmentPtr> m_uidIndex;
+    mutable bool m_uidIndexValid = false;
+
+    std::shared_ptr<SubjectObserver> m_subjectObserver;
+    // Guarded by the model lock.
+    std::shared_ptr<plat::UndoManager> m_undoManager;
+    std::shared_ptr<AssetManager> m_assetManager;
+    bool m_checkForNilAssetManager = false;
+    bool m_checkForNilUndoManager = false;
+};
+
+using GroupSegmentPtr = std::shared_ptr<GroupSegment>;

@@ -1,0 +1,3 @@
+#include "QLXSharedEditing/Source/Model/GroupSegmentNotification.h"
+
+GroupSegmentNotification::~GroupSegmentNotification() = default;

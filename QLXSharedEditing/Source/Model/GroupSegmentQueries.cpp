@@ -1,0 +1,261 @@
+// Walks over a group's members, their validation, lookups, sort orders and
+// shifts of the whole group in time.
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+
+#include "QLXSharedEditing/Source/Model/ModelLock.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+
+#include "QLXSharedModern/Error/ErrorDomain.h"
+
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "Platform/Foundation/Exception.h"
+
+#include <algorithm>
+
+namespace {
+
+bool positiveOverlap(const plat::MediaTimeRange &a, const plat::MediaTimeRange &b)
+{
+    const plat::MediaTimeRange overlap = a.intersectionWith(b);
+    return overlap.isValid() && overlap.duration() > plat::MediaTime::zero();
+}
+
+} // namespace
+
+GroupSegment::SegmentList GroupSegment::segmentsForTimeRange(const plat::MediaTimeRange &range) const
+{
+    return filteredMembers([&](const SegmentPtr &segment) {
+        return !(segment->targetTimeRange().intersectionWith(range) == plat::MediaTimeRange::zero());
+    });
+}
+
+bool GroupSegment::iterateSegments(const SegmentList &segments, const SegmentVisitor &visitor)
+{
+    if (!visitor)
+        return false;
+    for (const SegmentPtr &segment : segments) {
+        if (!visitor(segment))
+            return false;
+    }
+    return true;
+}
+
+bool GroupSegment::iterateAllSegments(const SegmentVisitor &visitor) const
+{
+    return iterateSegments(segments(), visitor);
+}
+
+bool GroupSegment::iterateSegmentInTimeRange(const plat::MediaTimeRange &range, const SegmentVisitor &visitor) const
+{
+    for (const SegmentPtr &segment : segments()) {
+        if (!positiveOverlap(segment->targetTimeRange(), range) || !visitor)
+            continue;
+        if (!visitor(segment))
+            return false;
+    }
+    return true;
+}
+
+bool GroupSegment::validate(plat::ErrorPtr *error) const
+{
+    const SegmentList members = segments();
+    QLXLogInArea(kLoggingDebug, kQLXLogFlagVerbose, kQLXLogAsync, "Validating: %@", description());
+    for (const SegmentPtr &segment : members) {
+        if (isKindOf(segment, QStringLiteral("MultipleTrackSegment")) && !segment->hasName())
+            return ErrorDomain::setErrorWithFormat(error, kErrorProjectDidNotValidate,
+                                                   QStringLiteral("MultipleTrackSegment has a nil name"))
+                   && false;
+        if (!segment->sourceTimeRange().isValid())
+            return ErrorDomain::setErrorWithFormat(
+                       error, kErrorProjectDidNotValidate,
+                       plat::format("Segment %@ has an invalid source time range", segment->name()))
+                   && false;
+        if (!isKindOf(segment, QStringLiteral("KeypressSegment")) && !segment->targetTimeRange().isValid())
+            return ErrorDomain::setErrorWithFormat(
+                       error, kErrorProjectDidNotValidate,
+                       plat::format("Segment %@ has an invalid target time range", segment->name()))
+                   && false;
+        if (auto nested = std::dynamic_pointer_cast<GroupSegment>(segment); nested && !nested->validate(error))
+            return false;
+    }
+    return true;
+}
+
+bool GroupSegment::isSegmentValidInGroup(const SegmentPtr &segment)
+{
+    return !isKindOf(segment, QStringLiteral("PanZoomSegment"));
+}
+
+bool GroupSegment::isValidTimeRange(const plat::MediaTimeRange &range)
+{
+    return range.isValid() && range.duration() != plat::MediaTime::zero() && range.start() >= plat::MediaTime::zero();
+}
+
+// --- Lookups ---------------------------------------------------------------------------
+
+std::vector<GroupSegment::SegmentPtr> GroupSegment::findSegmentsWithUUIDs(const QStringList &uids) const
+{
+    std::vector<SegmentPtr> found;
+    const SegmentList members = segments();
+    for (const QString &uid : uids) {
+        if (auto segment = findSegmentWithUID(uid, members);
+            segment && std::find(found.begin(), found.end(), segment) == found.end())
+            found.push_back(segment);
+    }
+    return found;
+}
+
+GroupSegment::SegmentPtr GroupSegment::findMatchingSegment(const SegmentPtr &segment, const SegmentList &haystack)
+{
+    return segment ? findSegmentWithUID(segment->uid(), haystack) : nullptr;
+}
+
+GroupSegment::SegmentPtr GroupSegment::findMatchingSegment(const SegmentPtr &segment) const
+{
+    return findMatchingSegment(segment, segments());
+}
+
+GroupSegment::SegmentList GroupSegment::findSegmentsWithSameUUIDs(const SegmentList &wanted) const
+{
+    SegmentList found;
+    const SegmentList members = segments();
+    for (const SegmentPtr &segment : wanted) {
+        if (auto match = findMatchingSegment(segment, members);
+            match && std::find(found.begin(), found.end(), match) == found.end())
+            found.push_back(match);
+    }
+    return found;
+}
+
+GroupSegment::SegmentList GroupSegment::lookupSegmentsWithName(const QString &name) const
+{
+    return filteredMembers([&](const SegmentPtr &segment) { return segment->name() == name; });
+}
+
+GroupSegment::SegmentPtr GroupSegment::lookupSegmentWithName(const QString &name) const
+{
+    const SegmentList named = lookupSegmentsWithName(name);
+    return named.empty() ? nullptr : named.front();
+}
+
+std::map<QString, GroupSegment::SegmentPtr> GroupSegment::createSegmentLookupBySegmentUID(const SegmentList &segments)
+{
+    std::map<QString, SegmentPtr> lookup;
+    for (const SegmentPtr &segment : segments) {
+        if (!segment)
+            continue;
+        if (segment->uid().isEmpty())
+            throw plat::Exception(QStringLiteral("No UID"),
+                                  QStringLiteral("Trying to create a segment lookup with no UID."));
+        lookup[segment->uid()] = segment;
+    }
+    return lookup;
+}
+
+// --- Sort orders -------------------------------------------------------------------------
+
+GroupSegment::SegmentList GroupSegment::sortByTargetStartTime(const SegmentList &segments)
+{
+    SegmentList sorted = segments;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const SegmentPtr &a, const SegmentPtr &b) {
+        return a->targetTimeRange().start() < b->targetTimeRange().start();
+    });
+    return sorted;
+}
+
+GroupSegment::SegmentList GroupSegment::sortSegmentsByZOrderAndTargetStartTime(const SegmentList &segments)
+{
+    SegmentList sorted = segments;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const SegmentPtr &a, const SegmentPtr &b) {
+        if (a->zOrder() != b->zOrder())
+            return a->zOrder() < b->zOrder();
+        return a->targetTimeRange().start() < b->targetTimeRange().start();
+    });
+    return sorted;
+}
+
+// --- Shifts and descriptions ----------------------------------------------------------------
+
+bool GroupSegment::moveOffsetOfAllSegmentsInGroupBy(const plat::MediaTime &offset, bool forward, plat::ErrorPtr *error,
+                                                    const SegmentPredicate &segmentTest)
+{
+    if (offset == plat::MediaTime::zero())
+        return true;
+    for (const SegmentPtr &segment : segments()) {
+        if (segmentTest && !segmentTest(segment))
+            continue;
+        plat::ErrorPtr moveError;
+        if (!segment->moveTargetOffsetBy(offset, forward, &moveError)) {
+            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to move segment %@ %@ by %@. %@", segment->description(),
+                   forward ? QStringLiteral("forward") : QStringLiteral("back"), offset.description(),
+                   moveError ? moveError->description() : QString());
+            if (error)
+                *error = moveError;
+            return false;
+        }
+    }
+    return true;
+}
+
+QString GroupSegment::description() const
+{
+    return plat::format("Group %@ with %ld segments", uid(), static_cast<long>(numSegments()));
+}
+
+QString GroupSegment::longDescription() const
+{
+    const SegmentList members = segments();
+    QString text = plat::format("Group %@ with %ld segments:", uid(), static_cast<long>(members.size()))
+                   + QLatin1Char('\r');
+    for (const SegmentPtr &segment : members)
+        text += plat::format(" - %@", segment->description()) + QLatin1Char('\r');
+    return text;
+}
+
+// --- Content questions ---------------------------------------------------------------------
+
+bool GroupSegment::containsPanZoomSegment(const SegmentList &segments)
+{
+    return std::any_of(segments.begin(), segments.end(),
+                       [](const SegmentPtr &segment) { return isKindOf(segment, QStringLiteral("PanZoomSegment")); });
+}
+
+bool GroupSegment::containsVideo() const
+{
+    const SegmentList members = segments();
+    return std::any_of(members.begin(), members.end(), [](const SegmentPtr &s) { return s->containsVideo(); });
+}
+
+bool GroupSegment::containsAudio() const
+{
+    const SegmentList members = segments();
+    return std::any_of(members.begin(), members.end(), [](const SegmentPtr &s) { return s->containsAudio(); });
+}
+
+GroupSegment::SegmentPtr GroupSegment::segmentToTheRightOfTime(const plat::MediaTime &time,
+                                                               const std::set<int> &trackIDs) const
+{
+    const plat::MediaTimeRange search(time, plat::MediaTime::positiveInfinity());
+    SegmentPtr found;
+    iterateSegmentInTimeRange(search, [&](const SegmentPtr &segment) {
+        if (!trackIDs.count(segment->zOrder()))
+            return true;
+        if (!found || segment->targetTimeRange().start() < found->targetTimeRange().start())
+            found = segment;
+        return true;
+    });
+    return found;
+}
+
+std::shared_ptr<Project> GroupSegment::project() const
+{
+    std::shared_ptr<const GroupSegment> top = sharedGroup();
+    for (int depth = 0; depth < 4096; ++depth) {
+        auto parent = top->owningGroup();
+        if (!parent)
+            break;
+        top = parent;
+    }
+    return std::dynamic_pointer_cast<Project>(std::const_pointer_cast<GroupSegment>(top));
+}

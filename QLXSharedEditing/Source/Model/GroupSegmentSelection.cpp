@@ -1,0 +1,65 @@
+// Selection commands of a group: the flag lives on each segment; the group
+// reads it back and announces one folded "selectedSegments" change.
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+
+#include <algorithm>
+#include <set>
+
+void GroupSegment::selectSegments(const SegmentList &segments)
+{
+    for (const SegmentPtr &segment : segments) {
+        if (segment && segment->selectable())
+            segment->select();
+    }
+}
+
+void GroupSegment::unselectSegments(const SegmentList &segments)
+{
+    for (const SegmentPtr &segment : segments) {
+        if (segment)
+            segment->unselect();
+    }
+}
+
+void GroupSegment::selectAllSegments()
+{
+    for (const SegmentPtr &segment : segments())
+        segment->select();
+}
+
+void GroupSegment::selectAllHavingSameTypeAsCurrentlySelected()
+{
+    const SegmentList selected = selectedSegments();
+    for (const SegmentPtr &candidate : segments()) {
+        if (candidate->selected())
+            continue;
+        const bool sameKind = std::any_of(selected.begin(), selected.end(), [&](const SegmentPtr &chosen) {
+            return candidate->isSameKindOfSegmentAs(*chosen);
+        });
+        if (sameKind)
+            candidate->select();
+    }
+}
+
+void GroupSegment::deselectAllHavingSameTypesAsCurrentlySelected()
+{
+    const SegmentList selected = selectedSegments();
+    for (const SegmentPtr &candidate : selected) {
+        const bool sameKind = std::any_of(selected.begin(), selected.end(), [&](const SegmentPtr &chosen) {
+            return candidate->isSameKindOfSegmentAs(*chosen);
+        });
+        if (sameKind)
+            candidate->unselect();
+    }
+}
+
+void GroupSegment::selectAllInTracksOfCurrentlySelected()
+{
+    std::set<int> tracks;
+    for (const SegmentPtr &segment : selectedSegments())
+        tracks.insert(segment->zOrder());
+    for (const SegmentPtr &segment : segments()) {
+        if (!segment->selected() && tracks.count(segment->zOrder()))
+            segment->select();
+    }
+}

@@ -1,0 +1,64 @@
+#include "QLXSharedEditing/Source/Model/SegmentGroupLinkPrivate.h"
+
+#include "QLXSharedEditing/Source/Model/BasicSegment.h"
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
+
+namespace SegmentGroupLink {
+
+plat::MediaTimeRange durationOfSegmentsAsRange(const std::shared_ptr<GroupSegment> &group)
+{
+    return group ? group->durationOfSegmentsAsRange() : plat::MediaTimeRange::zero();
+}
+
+void sendDurationChanged(const std::shared_ptr<GroupSegment> &group, const plat::MediaTimeRange &previous)
+{
+    if (group)
+        group->sendDurationChangedNotificationBasedOnPreviousRange(previous);
+}
+
+void zOrderChanged(const std::shared_ptr<GroupSegment> &group, const std::shared_ptr<BasicSegment> &segment)
+{
+    const RedrawReasonPtr reason = QLX_REDRAW_REASON(kRedrawSegmentsMovedInZOrder);
+    if (group && segment)
+        group->notifyObserversOfModifiedZOrders({segment}, reason);
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(reason);
+}
+
+bool verifyZOrder(const std::shared_ptr<GroupSegment> &group, const std::shared_ptr<BasicSegment> &segment, int z,
+                  const std::set<std::shared_ptr<BasicSegment>> &ignoring, plat::ErrorPtr *error)
+{
+    if (!group || !segment)
+        return true;
+    return group->verifySegment(segment, z, GroupSegment::SegmentSet(ignoring.begin(), ignoring.end()), error);
+}
+
+plat::MediaTimeRange convertTimeRangeToRealtime(const std::shared_ptr<GroupSegment> &group,
+                                                const plat::MediaTimeRange &range)
+{
+    return group ? group->convertTimeRangeToRealtime(range) : range;
+}
+
+plat::MediaTime convertTimeToRealtime(const std::shared_ptr<GroupSegment> &group, const plat::MediaTime &time)
+{
+    return group ? group->convertTimeToRealtime(time) : time;
+}
+
+void registerUndoForVisualState(const std::shared_ptr<GroupSegment> &group,
+                                const std::shared_ptr<BasicSegment> &segment, const QVariantMap &values)
+{
+    // The project's undo registration of visual state is joined here once the
+    // project offers it; a segment outside a project has no undo.
+    (void)group;
+    (void)segment;
+    (void)values;
+}
+
+void queueRedraw(quint64 flags, const char *function, int line)
+{
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+        RedrawReason::reasonWithFlags(flags, function, __FILE__, line));
+}
+
+} // namespace SegmentGroupLink

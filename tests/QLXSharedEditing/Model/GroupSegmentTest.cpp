@@ -1,0 +1,566 @@
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
+
+#include "tests/QLXSharedEditing/Model/GroupFixture.h"
+#include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
+
+#include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/Vector/QLXVector3.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UndoManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class RecordingGroupObserver : public GroupSegmentNotification
+{
+public:
+    struct Call
+    {
+        QString kind;
+        SegmentList segments;
+        RedrawFlags flags;
+    };
+    void mediaGroupSegmentsAdded(const SegmentList &s, const std::shared_ptr<GroupSegment> &,
+                                 const RedrawReasonPtr &r) override
+    {
+        calls.push_back({QStringLiteral("added"), s, r ? r->redrawFlags() : 0});
+    }
+    void mediaGroupSegmentsRemoved(const SegmentList &s, const std::shared_ptr<GroupSegment> &,
+                                   const RedrawReasonPtr &r) override
+    {
+        calls.push_back({QStringLiteral("removed"), s, r ? r->redrawFlags() : 0});
+    }
+    void mediaGroupSegmentZOrderModified(const SegmentList &s, const std::shared_ptr<GroupSegment> &,
+                                         const RedrawReasonPtr &r) override
+    {
+        calls.push_back({QStringLiteral("zorder"), s, r ? r->redrawFlags() : 0});
+    }
+    std::vector<Call> calls;
+};
+
+class FlagsObserver : public RedrawQueueObserver
+{
+public:
+    void redrawQueueNotification(const RedrawReasonPtr &reason) override { flags |= reason->redrawFlags(); }
+    std::atomic<RedrawFlags> flags {0};
+};
+
+// Redraws and the delayed selection change run on a manual clock.
+class GroupSegmentModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RedrawQueue::defaultRedrawQueue()->drainAllPendingOperationsAndRemoveAllObservers();
+        RedrawQueue::defaultRedrawQueue()->setScheduler(clock);
+        RedrawQueue::defaultRedrawQueue()->registerObserver(redraws, kRedrawAll, 1);
+        GroupSegment::setModelScheduler(clock);
+    }
+    void TearDown() override
+    {
+        GroupSegment::setModelScheduler(nullptr);
+        RedrawQueue::defaultRedrawQueue()->drainAllPendingOperationsAndRemoveAllObservers();
+    }
+    RedrawFlags deliveredFlags()
+    {
+        redraws->flags = 0;
+        clock->fireDelayed();
+        return redraws->flags.load();
+    }
+
+    std::shared_ptr<ManualRedrawScheduler> clock = std::make_shared<ManualRedrawScheduler>();
+    std::shared_ptr<FlagsObserver> redraws = std::make_shared<FlagsObserver>();
+};
+
+} // namespace
+
+TEST_F(GroupSegmentModelTest, AddingRefusesDuplicatesAndPlacesOverlapsOnTheNextFreeTrack)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 0, 4}, {"C", 0, 4, 6}});
+    auto overlapping = makeFixtureSegment({"D", 0, 2, 3});
+    ASSERT_TRUE(group->addSegment(overlapping));
+    EXPECT_EQ(overlapping->zOrder(), 2); // tracks 0 and 1 are taken at [2, 3)
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("C"))->zOrder(), 0); // touching ends share a track
+
+    auto duplicate = makeFixtureSegment({"A", 5, 10, 12});
+    plat::ErrorPtr error;
+    EXPECT_FALSE(group->addSegment(duplicate, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(), QStringLiteral("A segment with ID A already exists in the GroupSegment."));
+    EXPECT_EQ(group->numSegments(), 4u);
+    // A refused segment is handed back free to join another group.
+    EXPECT_FALSE(duplicate->owningGroup());
+    EXPECT_TRUE(makeFixtureGroup({})->addSegment(duplicate));
+
+    EXPECT_THROW(group->addSegment(overlapping), plat::Exception); // "BadAddOp": already a member
+}
+
+TEST_F(GroupSegmentModelTest, AnnouncementsOfAddingAndRemoving)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}});
+    auto observer = std::make_shared<RecordingGroupObserver>();
+    group->addMediaGroupObserver(observer);
+    group->addMediaGroupObserver(observer);
+    std::vector<QVariantMap> posted;
+    auto token = plat::NotificationCenter::defaultCenter().addObserver(
+        kGroupSegmentsChanged, group, [&](const plat::Notification &n) { posted.push_back(n.userInfo()); });
+    deliveredFlags();
+
+    auto b = makeFixtureSegment({"B", 0, 4, 8});
+    ASSERT_TRUE(group->addSegment(b));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].value(kChangeNotificationKeyName).toString(), kGroupSegmentsProperty);
+    EXPECT_FALSE(posted[0].contains(kChangeNotificationChange));
+    ASSERT_EQ(observer->calls.size(), 1u); // registered twice, called once
+    EXPECT_EQ(observer->calls[0].kind, QStringLiteral("added"));
+    EXPECT_EQ(observer->calls[0].flags, kRedrawSegmentInsertedInitial);
+    EXPECT_TRUE(deliveredFlags() & kRedrawTimelineDurationChanged);
+
+    // Removing without announcement: no notification, no observer call, but
+    // the shortened timeline is still redrawn.
+    posted.clear();
+    observer->calls.clear();
+    group->removeSegment(b, false);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_TRUE(observer->calls.empty());
+    EXPECT_TRUE(deliveredFlags() & kRedrawTimelineDurationChanged);
+    EXPECT_FALSE(b->owningGroup());
+
+    // A bulk change posts once at its end, and nothing when nothing changed.
+    group->beginBulkChange();
+    group->addSegment(makeFixtureSegment({"C", 0, 4, 5}));
+    group->addSegment(makeFixtureSegment({"D", 0, 5, 6}));
+    EXPECT_TRUE(posted.empty());
+    group->endBulkChange();
+    EXPECT_EQ(posted.size(), 1u);
+    group->beginBulkChange();
+    group->endBulkChange();
+    EXPECT_EQ(posted.size(), 1u);
+
+    // Removing several with no announcement each: one combined observer call.
+    observer->calls.clear();
+    auto removed = group->removeSegments(group->segments());
+    EXPECT_EQ(removed.size(), 3u);
+    ASSERT_EQ(observer->calls.size(), 1u);
+    EXPECT_EQ(observer->calls[0].flags, kRedrawSegmentRemoved);
+    EXPECT_TRUE(group->removeSegments({}).empty());
+}
+
+TEST_F(GroupSegmentModelTest, ContentRangeIsCachedAndRefreshedAfterChanges)
+{
+    auto group = makeFixtureGroup({});
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), plat::MediaTimeRange::zero());
+    EXPECT_EQ(group->durationOfSegments(), plat::MediaTime::zero());
+
+    auto a = makeFixtureSegment({"A", 0, 2, 6});
+    group->addSegment(a);
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 6));
+    ASSERT_TRUE(a->setTargetTimeRange(secondsRange(3, 9)));
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 9));
+    EXPECT_EQ(group->clampTimeToBeWithinSegments(plat::MediaTime::make(20, 1)), plat::MediaTime::make(9, 1));
+    group->removeSegment(a);
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), plat::MediaTimeRange::zero());
+}
+
+TEST_F(GroupSegmentModelTest, EqualGroupsHashAlikeAndEveryEditChangesTheContentHash)
+{
+    auto first = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 0, 4, 8}});
+    auto second = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 0, 4, 8}});
+    ASSERT_TRUE(first->isEqualToGroup(*second));
+    EXPECT_EQ(first->membersHash(), second->membersHash());
+
+    const quint64 before = first->complexHash();
+    auto a = first->findSegmentWithUID(QStringLiteral("A"));
+    ASSERT_TRUE(a->setTargetTimeRange(secondsRange(0, 3)));
+    EXPECT_NE(first->complexHash(), before);
+    ASSERT_TRUE(a->setTargetTimeRange(secondsRange(0, 4)));
+    EXPECT_EQ(first->complexHash(), before);
+
+    // Same members in another order: another content.
+    auto swapped = makeFixtureGroup({{"B", 0, 4, 8}, {"A", 0, 0, 4}});
+    swapped->setUid(first->uid());
+    EXPECT_NE(swapped->complexHash(), first->complexHash());
+}
+
+TEST_F(GroupSegmentModelTest, OverlapRuleTable)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 2, 6}});
+    auto tested = makeFixtureSegment({"T", 5, 4, 5});
+    group->addSegment(tested);
+    struct Case
+    {
+        int z;
+        int start, end;
+        bool ignoreA;
+        bool fits;
+    };
+    const Case cases[] = {
+        {0, 4, 5, false, true}, // touches A's end
+        {0, 3, 5, false, false}, // overlaps A
+        {0, 3, 5, true, true}, // A ignored
+        {1, 6, 7, false, true}, // after B
+        {1, 5, 7, false, false}, // overlaps B
+        {2, 0, 9, false, true}, // empty track
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(tested->setTargetTimeRange(secondsRange(c.start, c.end)));
+        GroupSegment::SegmentSet ignoring;
+        if (c.ignoreA)
+            ignoring.insert(group->findSegmentWithUID(QStringLiteral("A")));
+        plat::ErrorPtr error;
+        EXPECT_EQ(group->verifySegment(tested, c.z, ignoring, &error), c.fits) << c.z << " " << c.start;
+        if (!c.fits) {
+            ASSERT_TRUE(error);
+            EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("Cannot assign zOrder")));
+        }
+    }
+    // A block of two that must move up together.
+    auto blockA = makeFixtureSegment({"X", 0, 2, 3});
+    auto blockB = makeFixtureSegment({"Y", 1, 2, 3});
+    EXPECT_EQ(group->nextAvailableZOrderThatWillAccept({blockA, blockB}, 0), 2);
+    EXPECT_EQ(group->nextValidZThatWillAccept({blockA, blockB}, 0), 2);
+    EXPECT_EQ(group->zOrderAppropriateToBeAbleToSeeNewObjectPlacedAt(secondsRange(5, 6)), 6);
+    EXPECT_EQ(group->zOrderAppropriateToBeAbleToSeeNewObjectPlacedAt(secondsRange(20, 21)), 0);
+}
+
+TEST_F(GroupSegmentModelTest, SelectionChangesFoldIntoOneAnnouncement)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 0, 4}, {"C", 2, 0, 4}});
+    int announced = 0;
+    group->addObserver(this, QStringLiteral("selectedSegments"), plat::ObservingOption::New,
+                       [&](const plat::KeyValueChange &) { ++announced; });
+    for (const auto &segment : group->segments())
+        segment->select();
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(clock->pendingMain(), 1u);
+    EXPECT_DOUBLE_EQ(clock->lastDelay(), 1.0 / 30.0);
+    clock->fireMain();
+    EXPECT_EQ(announced, 1);
+    group->removeObserver(this);
+}
+
+TEST_F(GroupSegmentModelTest, NestedGroupTimesPassThroughTargetStarts)
+{
+    auto top = makeFixtureGroup({});
+    auto a = GroupSegment::groupWithTimeRange(secondsRange(10, 20));
+    auto b = GroupSegment::groupWithTimeRange(secondsRange(3, 5));
+    ASSERT_TRUE(a->addSegment(b));
+    ASSERT_TRUE(top->addSegment(a));
+    const plat::MediaTime one = plat::MediaTime::make(1, 1);
+    EXPECT_EQ(b->convertTimeToRealtime(one), plat::MediaTime::make(14, 1));
+    EXPECT_EQ(a->convertTimeFromGroup(one, b), plat::MediaTime::make(4, 1));
+    EXPECT_EQ(b->convertTimeFromGroup(plat::MediaTime::make(14, 1), top), one);
+    EXPECT_EQ(b->convertTimeFromGroup(one, b), one);
+    EXPECT_EQ(top->convertTimeToRealtime(one), one);
+    EXPECT_EQ(b->parentChain(), (std::vector<GroupSegmentPtr> {top, a, b}));
+    auto stranger = makeFixtureGroup({});
+    EXPECT_THROW(b->convertTimeFromGroup(one, stranger), plat::Exception);
+    EXPECT_THROW(a->convertTime(one, stranger, true), plat::Exception);
+
+    const auto first = makeFixtureSegment({"X", 0, 0, 2});
+    const auto second = makeFixtureSegment({"Y", 0, 5, 6});
+    EXPECT_EQ(GroupSegment::targetTimeRangeOfSegments({first, second}), secondsRange(0, 6));
+    EXPECT_FALSE(GroupSegment::targetTimeRangeOfSegments({}).isValid());
+    EXPECT_FALSE(GroupSegment::minimumTargetTimeRangeStart({}).isValid());
+    EXPECT_EQ(GroupSegment::minimumTargetTimeRangeStart({second, first}), plat::MediaTime::zero());
+}
+
+TEST_F(GroupSegmentModelTest, RippleTrimClosesTheGapAndReseatsFollowers)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 0, 4, 8}, {"C", 1, 5, 7}, {"D", 1, 1, 5}});
+    deliveredFlags();
+    auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    ASSERT_TRUE(group->rippleTrimSegment(a, plat::MediaTime::zero(), plat::MediaTime::make(1, 1)));
+    EXPECT_EQ(a->targetTimeRange(), secondsRange(0, 3));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(3, 7));
+    auto c = group->findSegmentWithUID(QStringLiteral("C"));
+    EXPECT_EQ(c->targetTimeRange(), secondsRange(4, 6));
+    EXPECT_EQ(c->zOrder(), 2); // D still covers [1, 5) on track 1
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("D"))->targetTimeRange(), secondsRange(1, 5));
+    // The trim holds redraws while it works and releases exactly that hold.
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+    EXPECT_TRUE(
+        RedrawReason::reasonWithFlags(deliveredFlags())->hasFlags(kRedrawSegmentsMoved | kRedrawSegmentsMovedInZOrder));
+
+    // A hold taken by someone else survives the trim.
+    RedrawQueue::defaultRedrawQueue()->incrementCoalesceCount(QStringLiteral("outer bulk edit"));
+    ASSERT_TRUE(group->rippleTrimSegment(a, plat::MediaTime::zero(), plat::MediaTime::zero()));
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 1);
+    RedrawQueue::defaultRedrawQueue()->decrementCoalesceCount(QStringLiteral("outer bulk edit"));
+}
+
+namespace {
+
+std::vector<int> tracksOf(const GroupSegmentPtr &group, std::initializer_list<const char *> uids)
+{
+    std::vector<int> tracks;
+    for (const char *uid : uids)
+        tracks.push_back(group->findSegmentWithUID(QString::fromLatin1(uid))->zOrder());
+    return tracks;
+}
+
+} // namespace
+
+TEST_F(GroupSegmentModelTest, TrackMovesSwapShiftAndUndo)
+{
+    struct Case
+    {
+        const char *name;
+        const char *moved;
+        bool upwards;
+        int tracks;
+        std::vector<int> expected; // tracks of A, B, C afterwards
+    };
+    const Case cases[] = {
+        {"up one swaps", "A", true, 1, {1, 0, 2}},
+        {"front shifts the others down", "A", true, -1, {2, 0, 1}},
+        {"back shifts the others up", "C", false, -1, {1, 2, 0}},
+        {"down from the bottom stays", "A", false, 1, {0, 1, 2}},
+        {"up past everything stops one above", "C", true, 5, {0, 1, 2}},
+    };
+    for (const Case &c : cases) {
+        auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 0, 4}, {"C", 2, 0, 4}});
+        auto undo = std::make_shared<plat::UndoManager>();
+        undo->setGroupsByEvent(false);
+        group->setUndoManager(undo);
+        undo->beginUndoGrouping();
+        plat::ErrorPtr error;
+        const bool moved = group->moveSegmentsInZOrder({group->findSegmentWithUID(QString::fromLatin1(c.moved))},
+                                                       c.upwards, c.tracks, &error);
+        undo->endUndoGrouping();
+        EXPECT_TRUE(moved) << c.name;
+        EXPECT_EQ(tracksOf(group, {"A", "B", "C"}), c.expected) << c.name;
+        EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0) << c.name;
+        undo->undo();
+        EXPECT_EQ(tracksOf(group, {"A", "B", "C"}), (std::vector<int> {0, 1, 2})) << c.name;
+        undo->redo();
+        EXPECT_EQ(tracksOf(group, {"A", "B", "C"}), c.expected) << c.name;
+    }
+}
+
+TEST_F(GroupSegmentModelTest, TrackMovePastALockedSegmentIsRefusedWithoutChange)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 0, 4}, {"C", 2, 0, 4}});
+    group->findSegmentWithUID(QStringLiteral("B"))->setLocked(true);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(group->sendSegmentsToFront({group->findSegmentWithUID(QStringLiteral("A"))}, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(tracksOf(group, {"A", "B", "C"}), (std::vector<int> {0, 1, 2}));
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+
+    // Renumbering keeps the order and brings the lowest track to 0.
+    auto shifted = makeFixtureGroup({{"A", 3, 0, 4}, {"B", 5, 0, 4}});
+    ASSERT_TRUE(shifted->recalculateZOrdersForAllSegments());
+    EXPECT_EQ(tracksOf(shifted, {"A", "B"}), (std::vector<int> {0, 2}));
+}
+
+TEST_F(GroupSegmentModelTest, TrackIndexAgreesWithAWalkOverEveryMember)
+{
+    // Members move, change track and leave; after every step the indexed
+    // overlap test must answer what a walk over all members answers.
+    auto group = makeFixtureGroup({});
+    std::vector<std::shared_ptr<BasicSegment>> members;
+    for (int i = 0; i < 40; ++i) {
+        auto segment = makeFixtureSegment({"", i % 3, (i * 7) % 30, (i * 7) % 30 + 1 + i % 5});
+        segment->setUid(QStringLiteral("S%1").arg(i));
+        ASSERT_TRUE(group->addSegment(segment));
+        members.push_back(segment);
+    }
+    auto walk = [&](const std::shared_ptr<BasicSegment> &tested, int z) {
+        for (const auto &member : group->segments()) {
+            if (member == tested || member->zOrder() != z)
+                continue;
+            const auto overlap = member->targetTimeRange().intersectionWith(tested->targetTimeRange());
+            if (!(overlap.isValid() && overlap.duration() == plat::MediaTime::zero()))
+                return false;
+        }
+        return true;
+    };
+    unsigned seed = 7;
+    auto next = [&seed](unsigned bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    for (int step = 0; step < 200; ++step) {
+        auto member = members[next(unsigned(members.size()))];
+        switch (next(3)) {
+        case 0: member->setTargetTimeRange(secondsRange(int(next(30)), int(next(30)) + 31)); break;
+        case 1: member->setZOrderWithNoValidation(int(next(6))); break;
+        default:
+            if (member->owningGroup()) {
+                group->removeSegment(member);
+            } else {
+                member->setZOrderWithoutNotification(int(next(6)));
+                group->addSegment(member);
+            }
+        }
+        for (const auto &tested : members) {
+            if (!tested->owningGroup())
+                continue;
+            for (int z = 0; z < 8; ++z)
+                ASSERT_EQ(group->verifySegment(tested, z, {}), walk(tested, z)) << "step " << step << " z " << z;
+        }
+    }
+    // A uid changed behind the group's back is still found.
+    members[0]->setUid(QStringLiteral("renamed"));
+    if (members[0]->owningGroup()) {
+        EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("renamed")), nullptr); // not told yet
+        group->memberIdentifiersChanged();
+        EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("renamed")), members[0]);
+    }
+}
+
+TEST_F(GroupSegmentModelTest, NestedGroupsEditedFromThreadsKeepTheirInvariants)
+{
+    // Four threads add to, move and remove from two nested groups and their
+    // parent at once; the model lock keeps every member list consistent.
+    auto top = makeFixtureGroup({});
+    auto inner = GroupSegment::groupWithTimeRange(secondsRange(0, 100));
+    auto innermost = GroupSegment::groupWithTimeRange(secondsRange(0, 100));
+    ASSERT_TRUE(inner->addSegment(innermost));
+    ASSERT_TRUE(top->addSegment(inner));
+    const std::vector<GroupSegmentPtr> groups {top, inner, innermost};
+    std::atomic<int> failures {0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < 150; ++i) {
+                const auto &group = groups[(t + i) % groups.size()];
+                auto segment = makeFixtureSegment({"", 0, i % 20, i % 20 + 2});
+                segment->setUid(QStringLiteral("T%1-%2").arg(t).arg(i));
+                if (!group->addSegment(segment))
+                    ++failures;
+                group->moveSegmentsUpwardsInZOrder({segment});
+                if (i % 3 == 0)
+                    group->removeSegment(segment);
+                innermost->convertTimeToRealtime(plat::MediaTime::make(1, 1));
+            }
+        });
+    }
+    for (auto &worker : workers)
+        worker.join();
+    EXPECT_EQ(failures.load(), 0);
+    for (const auto &group : groups) {
+        for (const auto &member : group->segments()) {
+            EXPECT_EQ(member->owningGroup(), group);
+            EXPECT_TRUE(group->verifySegment(member, member->zOrder(), {})) << member->uid().toStdString();
+        }
+    }
+    EXPECT_EQ(top->numSegments() + inner->numSegments() + innermost->numSegments(), 2u + 4u * 100u);
+}
+
+namespace {
+
+std::shared_ptr<BasicSegment> placedSegment(const char *uid, double x, double z, QSizeF size)
+{
+    auto segment = makeFixtureSegment({uid, 0, 0, 4});
+    segment->setSize(ZephroSize::sizeWithPoints(size, 1.0));
+    segment->setUniformScale(1.0);
+    segment->setTranslation(QLXVector3::vectorWithX(x, 7, z));
+    return segment;
+}
+
+} // namespace
+
+TEST_F(GroupSegmentModelTest, AlignDistributeAndTranslateWithUndo)
+{
+    auto group = makeFixtureGroup({});
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    group->setUndoManager(undo);
+    auto reference = placedSegment("R", 0, 0, {200, 100});
+    auto wide = placedSegment("W", 50, 30, {400, 100});
+    auto locked = placedSegment("L", 90, 90, {100, 100});
+    locked->setLocked(true);
+
+    undo->beginUndoGrouping();
+    group->alignSegments({reference, wide, locked}, 0);
+    undo->endUndoGrouping();
+    // Left edges coincide: -200/2 for the reference, x - 400/2 for the wide one.
+    EXPECT_DOUBLE_EQ(wide->translation()->x(), 100.0);
+    EXPECT_DOUBLE_EQ(wide->translation()->z(), 30.0);
+    EXPECT_DOUBLE_EQ(wide->translation()->y(), 7.0);
+    EXPECT_DOUBLE_EQ(locked->translation()->x(), 90.0);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Align Left"));
+    undo->undo();
+    EXPECT_DOUBLE_EQ(wide->translation()->x(), 50.0);
+    undo->redo();
+    EXPECT_DOUBLE_EQ(wide->translation()->x(), 100.0);
+
+    std::vector<std::shared_ptr<BasicSegment>> row;
+    for (double x : {0.0, 250.0, 10.0, 300.0})
+        row.push_back(placedSegment("D", x, 5, {10, 10}));
+    undo->beginUndoGrouping();
+    group->distributeSegments(row, 0);
+    undo->endUndoGrouping();
+    EXPECT_NEAR(row[1]->translation()->x(), 100.0, 1e-4);
+    EXPECT_NEAR(row[2]->translation()->x(), 200.0, 1e-4);
+    EXPECT_DOUBLE_EQ(row[2]->translation()->z(), 5.0);
+
+    group->translateSegments({reference}, QLXVector3(1, 0, -2)); // no undo step
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Distribute Horizontally"));
+    undo->beginUndoGrouping();
+    group->translateSegments({reference}, QLXVector3(10, 0, 10), QStringLiteral("Move Right"));
+    undo->endUndoGrouping();
+    EXPECT_DOUBLE_EQ(reference->translation()->x(), 11.0);
+    undo->undo();
+    EXPECT_DOUBLE_EQ(reference->translation()->x(), 1.0);
+    EXPECT_DOUBLE_EQ(reference->translation()->z(), -2.0);
+    undo->redo();
+    EXPECT_DOUBLE_EQ(reference->translation()->z(), 8.0);
+}
+
+TEST_F(GroupSegmentModelTest, TimeMappingsKeepTheirSpeedWhenClamped)
+{
+    struct Case
+    {
+        plat::MediaTimeRange source, target, limit, expectedSource, expectedTarget;
+    };
+    const Case cases[] = {
+        {secondsRange(2, 12), secondsRange(0, 20), secondsRange(4, 10), secondsRange(4, 10), secondsRange(4, 16)},
+        {secondsRange(5, 6), secondsRange(0, 1), secondsRange(4, 10), secondsRange(5, 6), secondsRange(0, 1)},
+        {secondsRange(0, 10), secondsRange(0, 10), secondsRange(0, 5), secondsRange(0, 5), secondsRange(0, 5)},
+    };
+    for (const Case &c : cases) {
+        const auto clamped = GroupSegment::clampTimeMapping({c.source, c.target}, c.limit);
+        EXPECT_EQ(clamped.source, c.expectedSource);
+        EXPECT_EQ(clamped.target, c.expectedTarget);
+    }
+}
+
+TEST_F(GroupSegmentModelTest, GapsPushLaterSegmentsAndGiveTheTimeBack)
+{
+    auto group = makeFixtureGroup({{"A", 0, 3, 8}, {"B", 1, 6, 9}, {"C", 2, 1, 5}, {"D", 3, 6, 7}});
+    auto dragged = group->findSegmentWithUID(QStringLiteral("D"));
+    dragged->setSegmentIsBeingDragged(true);
+    auto gap = group->insertGapAt(plat::MediaTime::make(5, 1), plat::MediaTime::make(2, 1));
+    ASSERT_TRUE(gap);
+    EXPECT_EQ(gap->targetTimeRange(), secondsRange(5, 7));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(5, 10));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(8, 11));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("C"))->targetTimeRange(), secondsRange(1, 5));
+    EXPECT_EQ(dragged->targetTimeRange(), secondsRange(6, 7));
+
+    group->removeGap(makeFixtureSegment({"X", 0, 0, 1}), true); // not a member: nothing
+    EXPECT_EQ(group->numSegments(), 5u);
+    group->removeGap(gap, true);
+    EXPECT_EQ(group->numSegments(), 4u);
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(3, 8));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(6, 9));
+    EXPECT_EQ(dragged->targetTimeRange(), secondsRange(6, 7));
+
+    EXPECT_FALSE(group->insertGapAt(plat::MediaTime::make(5, 1), plat::MediaTime::make(-1, 1)));
+    ASSERT_TRUE(group->insertEmptySpace(secondsRange(6, 7)));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(7, 10));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(3, 8));
+}
