@@ -15,6 +15,8 @@
 
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 
+#include "Platform/Media/MediaAsset.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QVariantList>
 
@@ -124,6 +126,9 @@ public:
     static SegmentList filterToJustVisualRepresentationSegments(const SegmentList &segments);
     // Everything but gap, crop-area and pan/zoom segments.
     static SegmentList filterOutSegmentsThatAreNeverShowInProperties(const SegmentList &segments);
+    // How many direct asset segments use each media asset; unused assets of
+    // the manager count 0.
+    std::vector<std::pair<plat::MediaAssetPtr, int>> assetUsageCount() const;
     bool openInFullScreen() const;
     // Stores a changed value and asks for an autosave.
     void setOpenInFullScreen(bool fullScreen);
