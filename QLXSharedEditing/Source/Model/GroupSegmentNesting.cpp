@@ -81,8 +81,9 @@ void GroupSegment::inheritObserversOfParent()
 {
     auto parent = owningGroup();
     if (!parent)
-        throw plat::Exception(QStringLiteral("CantInherit"),
-                              QStringLiteral("Cannot inherit properties from the parent - no parent instance has been set"));
+        throw plat::Exception(
+            QStringLiteral("CantInherit"),
+            QStringLiteral("Cannot inherit properties from the parent - no parent instance has been set"));
     m_subjectObserver->addObserversOf(*parent->m_subjectObserver);
 }
 
@@ -177,7 +178,8 @@ bool GroupSegment::ungroup(plat::ErrorPtr *error)
     bool result = true;
     for (const SegmentPtr &segment : members) {
         plat::ErrorPtr rangeError;
-        const plat::MediaTimeRange inParent = parent->convertTimeRangeFromGroup(segment->targetTimeRange(), sharedGroup());
+        const plat::MediaTimeRange inParent = parent->convertTimeRangeFromGroup(segment->targetTimeRange(),
+                                                                                sharedGroup());
         if (!segment->setTargetTimeRange(inParent, &rangeError)) {
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error setting TTR during ungroup, %@",
                    rangeError ? rangeError->description() : QString());
