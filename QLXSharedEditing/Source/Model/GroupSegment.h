@@ -41,6 +41,7 @@
 
 class Asset;
 class AssetManager;
+class Gesture;
 class QLXVector3;
 class SubjectObserver;
 namespace plat {
@@ -346,6 +347,40 @@ public:
     void lowerVolume(const SegmentList &segments);
     using VolumeRecord = std::vector<std::pair<SegmentPtr, float>>;
     void undoVolumeChange(const VolumeRecord &record);
+
+    // --- Creating segments ---------------------------------------------------------------
+    // A new object of the shape type (0 line ... 4 gesture, 5 text) lasting
+    // its kind's default duration, placed in the project on a track where
+    // it is visible.
+    SegmentPtr createSegmentWithDefaultDurationOfType(int shapeType, const plat::MediaTime &time,
+                                                      plat::ErrorPtr *error = nullptr);
+    SegmentPtr createGestureSegmentWithGesture(const std::shared_ptr<Gesture> &gesture, const plat::MediaTime &time,
+                                               plat::ErrorPtr *error = nullptr);
+    SegmentPtr addShapeSegment(int shapeType, const plat::MediaTimeRange &range, int zOrder,
+                               plat::ErrorPtr *error = nullptr);
+    SegmentPtr addGestureSegmentWithTargetTimeRange(const plat::MediaTimeRange &range, int zOrder,
+                                                    plat::ErrorPtr *error = nullptr);
+    SegmentPtr addTextSegment(const QString &text, const plat::MediaTimeRange &range, int zOrder,
+                              plat::ErrorPtr *error = nullptr);
+    // A media segment (a screencast segment for a screen recording) playing
+    // the source range from the time.
+    SegmentPtr addSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTimeRange &sourceRange,
+                                   const plat::MediaTime &time, int zOrder, plat::ErrorPtr *error = nullptr);
+    SegmentPtr addSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTime &time, int zOrder,
+                                   plat::ErrorPtr *error = nullptr);
+    // A plain asset segment over the two ranges.
+    SegmentPtr addSegmentFromAssetWithRanges(const std::shared_ptr<Asset> &asset,
+                                             const plat::MediaTimeRange &sourceRange,
+                                             const plat::MediaTimeRange &targetRange, plat::ErrorPtr *error = nullptr);
+    SegmentPtr addPictureSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTimeRange &range,
+                                          plat::ErrorPtr *error = nullptr);
+    SegmentPtr addPanZoomSegment(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr);
+    SegmentPtr addKeypressSegment(const SegmentPtr &shadowed, plat::ErrorPtr *error = nullptr);
+    int zOrderAppropriateToBeAbleToSeeNewSegment(const SegmentPtr &segment) const;
+    // The one silent movie of the process (the resource "Silence/Silence.mov"
+    // of the application's resource folder), made on first use. A broken
+    // installation without it gets null and an error, never a crash.
+    static std::shared_ptr<Asset> silenceAsset(plat::ErrorPtr *error = nullptr);
 
     // --- Nested groups -------------------------------------------------------------------
     // Gathers members of this group into a new nested group on the first free

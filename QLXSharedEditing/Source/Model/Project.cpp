@@ -63,10 +63,12 @@ quint64 rangeHash(const plat::MediaTimeRange &range)
 
 } // namespace
 
+// Registered as the library loads: the names are literals, since other
+// files' string constants may not be made yet at that point.
 [[maybe_unused]] const bool kGroupSegmentRegistered = plat::registerArchiveClassWhenLoaded<GroupSegment>(
-    GroupSegment::kClassName, BasicSegment::kClassName);
+    QStringLiteral("GroupSegment"), QStringLiteral("BasicSegment"));
 [[maybe_unused]] const bool kProjectRegistered = plat::registerArchiveClassWhenLoaded<Project>(
-    Project::kClassName, GroupSegment::kClassName);
+    QStringLiteral("Project"), QStringLiteral("GroupSegment"));
 
 QStringList Project::allUpgradeStepNames()
 {
