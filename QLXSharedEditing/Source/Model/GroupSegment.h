@@ -43,6 +43,7 @@ class Asset;
 class AssetManager;
 class Gesture;
 class QLXVector3;
+class ZephroRect;
 class SubjectObserver;
 namespace plat {
 class UndoManager;
@@ -381,6 +382,30 @@ public:
     // of the application's resource folder), made on first use. A broken
     // installation without it gets null and an error, never a crash.
     static std::shared_ptr<Asset> silenceAsset(plat::ErrorPtr *error = nullptr);
+
+    // --- The first segments of a recording -----------------------------------------------
+    // Loads the recording (when non-iOS tracks are expected and the file
+    // exists) and the iOS-device movie through the asset manager and adds
+    // the screen, camera and iOS segments on their tracks.
+    bool addSegmentsForRecording(const QString &recordingPath, const QString &iosDeviceMoviePath,
+                                 int noniOSTracksExpected, plat::ErrorPtr *error = nullptr);
+    // A still picture becomes a 4 s picture segment, anything else one
+    // segment over the whole asset.
+    SegmentPtr addAssetBasedOnWhatItIs(const std::shared_ptr<Asset> &asset, const plat::MediaTime &start,
+                                       plat::ErrorPtr *error = nullptr);
+    SegmentPtr addMultiTrackSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTime &start,
+                                             plat::ErrorPtr *error = nullptr);
+    SegmentPtr addMultiTrackSegmentFromAssetWithReferences(const std::shared_ptr<Asset> &asset,
+                                                           const QVariantList &references, const plat::MediaTime &start,
+                                                           plat::ErrorPtr *error = nullptr);
+    SegmentPtr addMultiTrackSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTime &start,
+                                             const QString &videoTrackName, const QStringList &audioTrackNames,
+                                             plat::ErrorPtr *error = nullptr);
+    SegmentPtr addTrackSegmentFromAsset(const std::shared_ptr<Asset> &asset, const QString &trackName, int zOrder = 0,
+                                        plat::ErrorPtr *error = nullptr);
+    // The largest video picture of the top-level audio-visual segments, at
+    // the zero origin; its backing scale is natural width over shown width.
+    std::shared_ptr<ZephroRect> sizeOfLargestAsset() const;
 
     // --- Nested groups -------------------------------------------------------------------
     // Gathers members of this group into a new nested group on the first free

@@ -56,7 +56,8 @@ int GroupSegment::zOrderAppropriateToBeAbleToSeeNewSegment(const SegmentPtr &seg
                : defaultZOrderForSegments;
 }
 
-GroupSegment::SegmentPtr GroupSegment::createSegmentWithDefaultDurationOfType(int shapeType, const plat::MediaTime &time,
+GroupSegment::SegmentPtr GroupSegment::createSegmentWithDefaultDurationOfType(int shapeType,
+                                                                              const plat::MediaTime &time,
                                                                               plat::ErrorPtr *error)
 {
     double seconds = BasicSegment::defaultDurationForNewSegment();
@@ -85,8 +86,8 @@ GroupSegment::SegmentPtr GroupSegment::createGestureSegmentWithGesture(const std
     }
     const plat::MediaTimeRange range(time, plat::MediaTime::makeWithSeconds(gesture->duration(), 100000));
     const int z = zOrderAppropriateToBeAbleToSeeNewObjectPlacedAt(range);
-    const SegmentPtr segment =
-        makeOrReport([&] { return GestureSegment::gestureSegmentAtStartTime(time, gesture); }, error);
+    const SegmentPtr segment = makeOrReport([&] { return GestureSegment::gestureSegmentAtStartTime(time, gesture); },
+                                            error);
     if (!segment || !addSegment(segment, z, QLX_REDRAW_REASON(kRedrawSegmentInsertedNew), error))
         return nullptr;
     return segment;
@@ -107,8 +108,7 @@ GroupSegment::SegmentPtr GroupSegment::addGestureSegmentWithTargetTimeRange(cons
 {
     const SegmentPtr segment = makeOrReport(
         [&] {
-            return ShapeSegment::shapeSegmentOfType<GestureSegment>(kShapeTypeGesture, range.start(),
-                                                                    range.duration());
+            return ShapeSegment::shapeSegmentOfType<GestureSegment>(kShapeTypeGesture, range.start(), range.duration());
         },
         error);
     if (!segment || !addSegment(segment, zOrder, QLX_REDRAW_REASON(kRedrawSegmentInsertedNew), error))
@@ -169,8 +169,8 @@ GroupSegment::SegmentPtr GroupSegment::addSegmentFromAssetWithRanges(const std::
         return ErrorDomain::setError(error, kErrorInvalidSourceTimeRange) ? nullptr : nullptr;
     if (!targetRange.isValid())
         return ErrorDomain::setError(error, kErrorInvalidTargetTimeRange) ? nullptr : nullptr;
-    const SegmentPtr segment =
-        makeOrReport([&] { return AssetSegment::segmentWithAsset(asset, sourceRange, targetRange); }, error);
+    const SegmentPtr segment = makeOrReport(
+        [&] { return AssetSegment::segmentWithAsset(asset, sourceRange, targetRange); }, error);
     if (!segment)
         return nullptr;
     if (!addSegment(segment, error))
@@ -182,8 +182,8 @@ GroupSegment::SegmentPtr GroupSegment::addPictureSegmentFromAsset(const std::sha
                                                                   const plat::MediaTimeRange &range,
                                                                   plat::ErrorPtr *error)
 {
-    const SegmentPtr segment =
-        makeOrReport([&] { return PictureSegment::pictureSegmentFromPictureAsset(asset, range, error); }, error);
+    const SegmentPtr segment = makeOrReport(
+        [&] { return PictureSegment::pictureSegmentFromPictureAsset(asset, range, error); }, error);
     if (!segment)
         return nullptr;
     segment->setZOrderWithoutNotification(zOrderAppropriateToBeAbleToSeeNewSegment(segment));
@@ -194,8 +194,8 @@ GroupSegment::SegmentPtr GroupSegment::addPictureSegmentFromAsset(const std::sha
 
 GroupSegment::SegmentPtr GroupSegment::addPanZoomSegment(const plat::MediaTimeRange &range, plat::ErrorPtr *error)
 {
-    const SegmentPtr segment =
-        makeOrReport([&] { return BasicSegment::segmentWithTimeRange<PanZoomSegment>(range); }, error);
+    const SegmentPtr segment = makeOrReport([&] { return BasicSegment::segmentWithTimeRange<PanZoomSegment>(range); },
+                                            error);
     if (!segment)
         return nullptr;
     willChange(QStringLiteral("effectsChanged"));

@@ -34,7 +34,8 @@ TEST(GroupSegmentCreationTest, NewObjectsGoIntoTheProjectOnAVisibleTrack)
     plat::ErrorPtr error;
     EXPECT_FALSE(project->createGestureSegmentWithGesture(nullptr, plat::MediaTime::zero(), &error));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->localizedDescription(), QStringLiteral("Cannot greate a new gesture segment - gesture is required"));
+    EXPECT_EQ(error->localizedDescription(),
+              QStringLiteral("Cannot greate a new gesture segment - gesture is required"));
 
     int effectsChanges = 0;
     project->addObserver(&effectsChanges, QStringLiteral("effectsChanged"), plat::ObservingOption::New,
