@@ -41,6 +41,10 @@
 
 class Asset;
 class AssetManager;
+class AudioVisualSegment;
+class MetadataRecorder;
+class ScreencastAsset;
+class ScreencastSegment;
 class Gesture;
 class QLXVector3;
 class ZephroRect;
@@ -406,6 +410,28 @@ public:
     // The largest video picture of the top-level audio-visual segments, at
     // the zero origin; its backing scale is natural width over shown width.
     std::shared_ptr<ZephroRect> sizeOfLargestAsset() const;
+
+    // --- Camera, largest segments and promotion of screen recordings --------------------
+    SegmentList cameraSegments() const;
+    SegmentPtr firstCameraSegment() const;
+    bool selectionContainsCameraSegment() const;
+    // Whether a selected top-level segment has one of the names.
+    bool selectionContainsSegmentsNamed(const QStringList &names) const;
+    // The largest by area, a later one having to beat the widest and tallest
+    // seen so far.
+    std::shared_ptr<AudioVisualSegment> largestVideoSegment() const;
+    std::shared_ptr<ScreencastSegment> largestScreencastSegment() const;
+    // Makes a screen-recording asset of the asset with the recorded events and
+    // points every asset segment using it at the new one (appended to the list).
+    std::shared_ptr<ScreencastAsset> convertAssetIntoScreencastAsset(const std::shared_ptr<Asset> &asset,
+                                                                     const std::shared_ptr<MetadataRecorder> &metadata,
+                                                                     SegmentList &segmentsThatWereUpdated,
+                                                                     plat::ErrorPtr *error = nullptr);
+    // Replaces the multiple-track segments of screen recordings by screencast
+    // segments keeping their settings and uids (archive upgrades).
+    bool promoteMultipleTrackSegmentsToScreencastSegments(const std::shared_ptr<MetadataRecorder> &metadata,
+                                                          SegmentList &segmentsThatWereUpdated,
+                                                          plat::ErrorPtr *error = nullptr);
 
     // --- Nested groups -------------------------------------------------------------------
     // Gathers members of this group into a new nested group on the first free

@@ -52,9 +52,9 @@ bool GroupSegment::addSegmentsForRecording(const QString &recordingPath, const Q
                 return false;
         }
         if (iosDeviceMoviePath.isEmpty() && !recording)
-            return ErrorDomain::setError(error, "Could not load a screencast or ios movie. Recording URL: %@, iOS URL: ",
-                                         recordingPath) &&
-                   false;
+            return ErrorDomain::setError(
+                       error, "Could not load a screencast or ios movie. Recording URL: %@, iOS URL: ", recordingPath)
+                   && false;
     } catch (const plat::Exception &exception) {
         ErrorDomain::setErrorCausedByExceptionWithFormat(error, exception, "Unable to load the asset at URL %@",
                                                          recordingPath);
@@ -64,14 +64,15 @@ bool GroupSegment::addSegmentsForRecording(const QString &recordingPath, const Q
     QLXLogInArea(kLoggingPromotion, kQLXLogFlagInfo, kQLXLogAsync, "*** Creating initial group");
     int z = 1;
     if (recording) {
-        const SegmentPtr screen =
-            addMultiTrackSegmentFromAsset(recording, plat::MediaTime::zero(), QStringLiteral("screen"),
-                                          {QStringLiteral("microphoneAudio"), QStringLiteral("applicationAudio")});
+        const SegmentPtr screen = addMultiTrackSegmentFromAsset(
+            recording, plat::MediaTime::zero(), QStringLiteral("screen"),
+            {QStringLiteral("microphoneAudio"), QStringLiteral("applicationAudio")});
         if (screen) {
             z = screen->zOrder() + 1;
             screen->setShadowRadius(0);
-            QLXLogInArea(kLoggingPromotion, kQLXLogFlagInfo, kQLXLogAsync, "*** MTS source range: %@, MTS target range %@",
-                         screen->sourceTimeRange().description(), screen->targetTimeRange().description());
+            QLXLogInArea(kLoggingPromotion, kQLXLogFlagInfo, kQLXLogAsync,
+                         "*** MTS source range: %@, MTS target range %@", screen->sourceTimeRange().description(),
+                         screen->targetTimeRange().description());
         }
         if (recording->trackWithQLXTrackName(QStringLiteral("camera"))) {
             plat::ErrorPtr cameraError;
@@ -132,8 +133,7 @@ GroupSegment::SegmentPtr GroupSegment::addAssetBasedOnWhatItIs(const std::shared
     if (!asset)
         return ErrorDomain::setError(error, kErrorNilArgument) ? nullptr : nullptr;
     if (asset->isStillImageOnly())
-        return addPictureSegmentFromAsset(asset, plat::MediaTimeRange(start, plat::MediaTime::make(4000, 1000)),
-                                          error);
+        return addPictureSegmentFromAsset(asset, plat::MediaTimeRange(start, plat::MediaTime::make(4000, 1000)), error);
     return addMultiTrackSegmentFromAsset(asset, start, error);
 }
 
@@ -239,9 +239,8 @@ GroupSegment::SegmentPtr GroupSegment::addTrackSegmentFromAsset(const std::share
 {
     const auto track = asset ? asset->trackWithQLXTrackName(trackName) : nullptr;
     if (!track)
-        return ErrorDomain::setError(error, "Cannot find track %@ - not added to the media group", trackName)
-                   ? nullptr
-                   : nullptr;
+        return ErrorDomain::setError(error, "Cannot find track %@ - not added to the media group", trackName) ? nullptr
+                                                                                                              : nullptr;
     SegmentPtr segment;
     try {
         segment = MultipleTrackSegment::segmentWithAssetSingleTrack(asset, track);

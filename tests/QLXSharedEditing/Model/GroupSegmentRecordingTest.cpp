@@ -2,6 +2,7 @@
 // tracks "screen", "camera", "microphoneAudio" and "applicationAudio", one
 // with the screen and microphone only, and an iOS device's movie.
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
 #include "QLXSharedEditing/Source/Model/PictureSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
@@ -9,6 +10,7 @@
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -30,10 +32,33 @@ struct RecordingFixture
     QString screenOnlyRecording()
     {
         const QString file = path("screen-only.mov");
-        runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30", "-f", "lavfi", "-i", "sine=sample_rate=48000",
-                   "-map", "0:v", "-map", "1:a", "-t", "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                   "yuv420p", "-c:a", "aac", "-metadata:s:v:0", "handler_name=screen", "-metadata:s:a:0",
-                   "handler_name=microphoneAudio", file});
+        runFFmpeg({"-f",
+                   "lavfi",
+                   "-i",
+                   "testsrc=size=64x48:rate=30",
+                   "-f",
+                   "lavfi",
+                   "-i",
+                   "sine=sample_rate=48000",
+                   "-map",
+                   "0:v",
+                   "-map",
+                   "1:a",
+                   "-t",
+                   "2",
+                   "-c:v",
+                   "libx264",
+                   "-preset",
+                   "ultrafast",
+                   "-pix_fmt",
+                   "yuv420p",
+                   "-c:a",
+                   "aac",
+                   "-metadata:s:v:0",
+                   "handler_name=screen",
+                   "-metadata:s:a:0",
+                   "handler_name=microphoneAudio",
+                   file});
         return file;
     }
 };
@@ -89,4 +114,35 @@ TEST(GroupSegmentRecordingTest, MissingTracksAndMoviesAreHandled)
     ASSERT_TRUE(std::dynamic_pointer_cast<PictureSegment>(still));
     EXPECT_EQ(still->targetTimeRange(),
               plat::MediaTimeRange(plat::MediaTime::make(3, 1), plat::MediaTime::make(4000, 1000)));
+}
+
+TEST(GroupSegmentRecordingTest, CameraAndLargestSegments)
+{
+    RecordingFixture f;
+    ASSERT_TRUE(f.project->addSegmentsForRecording(makeRecording(f.path("recording.mov")), QString(), 1));
+    const auto camera = f.project->firstCameraSegment();
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(f.project->cameraSegments().size(), 1u);
+    EXPECT_FALSE(f.project->selectionContainsCameraSegment());
+    camera->select();
+    EXPECT_TRUE(f.project->selectionContainsCameraSegment());
+    EXPECT_TRUE(f.project->selectionContainsSegmentsNamed({QStringLiteral("camera")}));
+    EXPECT_FALSE(f.project->selectionContainsSegmentsNamed({QStringLiteral("nobody")}));
+
+    // Sizes 100x10, 20x60, then 70x70: the reference grows to 100x60 and the
+    // last does not beat it.
+    auto group = std::make_shared<GroupSegment>();
+    group->setAssetManager(f.manager);
+    const auto movie = f.manager->loadAndWaitForAsset(f.path("recording.mov"));
+    std::vector<std::shared_ptr<BasicSegment>> made;
+    const QSizeF sizes[] = {{100, 10}, {20, 60}, {70, 70}};
+    int z = 0;
+    for (const QSizeF &size : sizes) {
+        auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(movie);
+        segment->setSize(ZephroSize::sizeWithPoints(size, 1.0));
+        segment->setZOrderWithoutNotification(z++);
+        ASSERT_TRUE(group->addSegment(segment));
+        made.push_back(segment);
+    }
+    EXPECT_EQ(group->largestVideoSegment(), made[1]);
 }
