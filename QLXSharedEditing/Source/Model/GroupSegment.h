@@ -48,6 +48,7 @@ class ScreencastSegment;
 class Gesture;
 class QLXVector3;
 class ZephroRect;
+class ZephroSize;
 class SubjectObserver;
 namespace plat {
 class UndoManager;
@@ -410,6 +411,24 @@ public:
     // The largest video picture of the top-level audio-visual segments, at
     // the zero origin; its backing scale is natural width over shown width.
     std::shared_ptr<ZephroRect> sizeOfLargestAsset() const;
+
+    // --- Default size and place of overlays on the project's canvas ---------------------
+    // The key-press band: 0.8 x 0.125 of the canvas, centred, 0.3 of the
+    // height below the middle.
+    void setDefaultsForNewKeypressSegment(const SegmentPtr &keypress);
+    void resetScaleForKeypressSegment(const SegmentPtr &keypress);
+    void resetTranslationForKeypressSegment(const SegmentPtr &keypress);
+    // The camera: a quarter of the composition wide, 20 points from the
+    // top-right corner, corners of 5 points.
+    void setDefaultsForNewCameraSegment(const SegmentPtr &camera, const ZephroSize &compositionSize);
+    void resetScaleForCameraSegment(const SegmentPtr &camera, const ZephroSize &compositionSize);
+    void resetTranslationForCameraSegment(const SegmentPtr &camera, const ZephroSize &compositionSize);
+    // The timestamp: a small box fitted to its text in the bottom-right corner.
+    void setDefaultsForNewTimestampSegment(const SegmentPtr &timestamp);
+    void resetScaleForTimestampSegment(const SegmentPtr &timestamp);
+    void resetTranslationForTimestampSegment(const SegmentPtr &timestamp);
+    void setDefaultsForNewAudioSegment(const SegmentPtr &) {}
+    void setDefaultsForNewScreenRecordingSegment(const SegmentPtr &) {}
 
     // --- Camera, largest segments and promotion of screen recordings --------------------
     SegmentList cameraSegments() const;

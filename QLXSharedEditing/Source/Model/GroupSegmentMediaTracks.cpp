@@ -146,16 +146,16 @@ std::shared_ptr<ScreencastAsset> GroupSegment::convertAssetIntoScreencastAsset(
 }
 
 bool GroupSegment::promoteMultipleTrackSegmentsToScreencastSegments(const std::shared_ptr<MetadataRecorder> &metadata,
-                                                                     SegmentList &segmentsThatWereUpdated,
-                                                                     plat::ErrorPtr *error)
+                                                                    SegmentList &segmentsThatWereUpdated,
+                                                                    plat::ErrorPtr *error)
 {
     QLXLogInArea(kLoggingPromotion, kQLXLogFlagInfo, kQLXLogAsync, "Group before conversion: %@", longDescription());
     for (const SegmentPtr &segment : segments()) {
         auto media = std::dynamic_pointer_cast<MultipleTrackSegment>(segment);
         if (!media || std::dynamic_pointer_cast<ScreencastSegment>(segment))
             continue;
-        if (std::find(segmentsThatWereUpdated.begin(), segmentsThatWereUpdated.end(), segment) !=
-            segmentsThatWereUpdated.end())
+        if (std::find(segmentsThatWereUpdated.begin(), segmentsThatWereUpdated.end(), segment)
+            != segmentsThatWereUpdated.end())
             continue;
         QLXLogInArea(kLoggingPromotion, kQLXLogFlagInfo, kQLXLogAsync,
                      " *** Converting Asset of range %@ to use ScreencastAsset...",
@@ -180,10 +180,11 @@ bool GroupSegment::promoteMultipleTrackSegmentsToScreencastSegments(const std::s
         if (std::dynamic_pointer_cast<ScreencastSegment>(updated))
             continue;
         try {
-            QLXLogInArea(kLoggingPromotion, kQLXLogFlagInfo, kQLXLogAsync, "*** Converting:  %@ into ScreencastSegment...",
-                         updated->description());
+            QLXLogInArea(kLoggingPromotion, kQLXLogFlagInfo, kQLXLogAsync,
+                         "*** Converting:  %@ into ScreencastSegment...", updated->description());
             if (!std::dynamic_pointer_cast<ScreencastAsset>(media->asset())) {
-                ErrorDomain::setError(error, "The asset of the apparently converted MTS isn't a screencast asset. Not good.");
+                ErrorDomain::setError(error,
+                                      "The asset of the apparently converted MTS isn't a screencast asset. Not good.");
                 return false;
             }
             plat::ErrorPtr makeError;
@@ -200,8 +201,8 @@ bool GroupSegment::promoteMultipleTrackSegmentsToScreencastSegments(const std::s
             if (!addSegment(promoted, track, QLX_REDRAW_REASON(kRedrawSegmentInsertedInitial), error))
                 return false;
         } catch (const plat::Exception &exception) {
-            QLXLogInArea(kLoggingPromotion, kQLXLogFlagError, kQLXLogAsync, "Failed to convert %@ to a ScreencastSegment, %@",
-                         updated->description(), exception.reason());
+            QLXLogInArea(kLoggingPromotion, kQLXLogFlagError, kQLXLogAsync,
+                         "Failed to convert %@ to a ScreencastSegment, %@", updated->description(), exception.reason());
             ErrorDomain::setErrorCausedByExceptionWithFormat(error, exception,
                                                              "Failed to convert %@ to a ScreencastSegment, %@",
                                                              updated->description(), exception.reason());

@@ -5,6 +5,9 @@
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
 
+#include "QLXSharedModern/Vector/QLXVector3.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 
 #include <gtest/gtest.h>
@@ -45,4 +48,36 @@ TEST(GroupSegmentCreationTest, NewObjectsGoIntoTheProjectOnAVisibleTrack)
     EXPECT_TRUE(std::dynamic_pointer_cast<PanZoomSegment>(panZoom));
     EXPECT_EQ(effectsChanges, 1);
     project->removeObserver(&effectsChanges);
+}
+
+TEST(GroupSegmentCreationTest, OverlaysTakeTheirDefaultPlaces)
+{
+    auto project = Project::project();
+    project->setProjectCanvasSize(ZephroSize::sizeWithPoints(QSizeF(1280, 720), 1.0), false);
+    auto band = TextSegment::textSegmentWithString(QStringLiteral("⌘C"), QFont(), plat::MediaTime::zero(),
+                                                   plat::MediaTime::make(4, 1));
+    ASSERT_TRUE(project->addSegment(band));
+    project->setDefaultsForNewKeypressSegment(band);
+    EXPECT_NEAR(band->size()->sizeInPoints().width(), 1024.0, 1e-3);
+    EXPECT_NEAR(band->size()->sizeInPoints().height(), 90.0, 1e-3);
+    EXPECT_NEAR(band->translation()->x(), 0.0, 1e-3);
+    EXPECT_NEAR(band->translation()->z(), -216.0, 1e-3);
+
+    auto camera = makeFixtureSegment({"Camera", 1, 0, 4});
+    camera->setSize(ZephroSize::sizeWithPoints(QSizeF(640, 360), 1.0));
+    const auto composition = ZephroSize::sizeWithPoints(QSizeF(1920, 1080), 1.0);
+    project->setDefaultsForNewCameraSegment(camera, *composition);
+    EXPECT_DOUBLE_EQ(camera->uniformScale(), 0.75);
+    EXPECT_EQ(camera->borderRadius(), 6);
+    EXPECT_DOUBLE_EQ(camera->translation()->x(), 1920 / 2.0 - 480 / 2.0 - 20);
+    EXPECT_DOUBLE_EQ(camera->translation()->z(), 1080 / 2.0 - 270 / 2.0 - 20);
+
+    auto stamp = TextSegment::textSegmentWithString(QStringLiteral("12:00:00"), QFont(), plat::MediaTime::zero(),
+                                                    plat::MediaTime::make(4, 1));
+    ASSERT_TRUE(project->addSegment(stamp));
+    project->setDefaultsForNewTimestampSegment(stamp);
+    const QSizeF box = stamp->size()->sizeInPoints();
+    EXPECT_GT(box.width(), 0.0);
+    EXPECT_DOUBLE_EQ(stamp->translation()->x(), 640 - box.width() / 2);
+    EXPECT_DOUBLE_EQ(stamp->translation()->z(), -(360 - box.height() / 2));
 }
