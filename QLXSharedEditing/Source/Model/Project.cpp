@@ -123,8 +123,12 @@ bool Project::initWithCoder(plat::KeyedUnarchiver &coder)
 {
     // Nothing decoded may ask for an autosave.
     m_canSendChangeNotifications = false;
-    if (!GroupSegment::initWithCoder(coder))
+    m_isWithinInitWithCoder = true;
+    m_awaitingAssetResolution = true;
+    if (!GroupSegment::initWithCoder(coder)) {
+        m_isWithinInitWithCoder = false;
         return false;
+    }
     {
         ModelLockGuard lock;
         if (coder.containsValueForKey(kProjectMutablePublicationHistory))
@@ -146,7 +150,9 @@ bool Project::initWithCoder(plat::KeyedUnarchiver &coder)
     willChange(kProjectCanvasSize);
     didChange(kProjectCanvasSize);
     m_canSendChangeNotifications = true;
+    m_upgradePropertiesAfterAssetResolution = true;
     checkSegmentValidity();
+    m_isWithinInitWithCoder = false;
     return !coder.error();
 }
 

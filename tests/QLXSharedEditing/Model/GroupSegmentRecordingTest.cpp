@@ -12,7 +12,9 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QThread>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -145,4 +147,26 @@ TEST(GroupSegmentRecordingTest, CameraAndLargestSegments)
         made.push_back(segment);
     }
     EXPECT_EQ(group->largestVideoSegment(), made[1]);
+}
+
+TEST(GroupSegmentRecordingTest, ProjectResolvesItsAssetsAndCallsBackOnce)
+{
+    RecordingFixture f;
+    ASSERT_TRUE(f.project->addSegmentsForRecording(makeRecording(f.path("recording.mov")), QString(), 1));
+    int calls = 0;
+    bool succeeded = false;
+    ASSERT_TRUE(
+        f.project->resolveAssetsWithCompletionHandler([&](bool success, const plat::ErrorPtr &, const QVariantMap &) {
+            ++calls;
+            succeeded = success;
+        }));
+    for (int i = 0; i < 1000 && calls == 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(succeeded);
+    EXPECT_FALSE(f.project->resolutionInProgress());
+    EXPECT_FALSE(f.project->location().isEmpty());
+    EXPECT_TRUE(f.project->formattedSize().endsWith(QStringLiteral("b")));
 }

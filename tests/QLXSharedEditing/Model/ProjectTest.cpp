@@ -303,3 +303,27 @@ TEST_F(ProjectModelTest, FitWithoutACanvasResetsAndReportsTheError)
     EXPECT_DOUBLE_EQ(a->scale()->x(), 1.0);
     EXPECT_DOUBLE_EQ(a->translation()->x(), 0.0);
 }
+
+TEST_F(ProjectModelTest, SizesDependenciesAndResolutionWithoutAManager)
+{
+    const std::pair<float, const char *> sizes[] = {
+        {0.5f, "512.00Kb"}, {1.0f, "1.00Mb"}, {1000.0f, "1000.00Mb"}, {2048.0f, "2.00Gb"}};
+    for (const auto &[megabytes, text] : sizes)
+        EXPECT_EQ(Project::formattedSizeForMegabytes(megabytes), QString::fromLatin1(text));
+    EXPECT_TRUE(Project::keyPathsForValuesAffectingKey(QStringLiteral("name")).isEmpty());
+    EXPECT_EQ(Project::keyPathsForValuesAffectingKey(QStringLiteral("infoName")),
+              QStringList {QStringLiteral("location")});
+
+    auto project = Project::project();
+    EXPECT_FALSE(project->resolutionInProgress());
+    int calls = 0;
+    bool succeeded = true;
+    EXPECT_FALSE(project->resolveAssetsWithCompletionHandler(
+        [&](bool success, const plat::ErrorPtr &error, const QVariantMap &) {
+            ++calls;
+            succeeded = success;
+            EXPECT_TRUE(error);
+        }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(succeeded);
+}
