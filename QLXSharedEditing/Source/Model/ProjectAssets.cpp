@@ -35,14 +35,12 @@ void Project::setAssetManager(const std::shared_ptr<AssetManager> &assetManager)
             }
         });
     };
-    assetManager->addObserver(this, AssetManager::kAssetsDictionaryKey, plat::ObservingOption::New,
-                              [announceOnMain](const plat::KeyValueChange &) {
-                                  announceOnMain(QStringLiteral("formattedSize"));
-                              });
-    assetManager->addObserver(this, AssetManager::kResolutionInProgressKey, plat::ObservingOption::New,
-                              [announceOnMain](const plat::KeyValueChange &) {
-                                  announceOnMain(QStringLiteral("resolutionInProgress"));
-                              });
+    assetManager->addObserver(
+        this, AssetManager::kAssetsDictionaryKey, plat::ObservingOption::New,
+        [announceOnMain](const plat::KeyValueChange &) { announceOnMain(QStringLiteral("formattedSize")); });
+    assetManager->addObserver(
+        this, AssetManager::kResolutionInProgressKey, plat::ObservingOption::New,
+        [announceOnMain](const plat::KeyValueChange &) { announceOnMain(QStringLiteral("resolutionInProgress")); });
 }
 
 bool Project::resolveAssetsWithCompletionHandler(const ResolutionHandler &handler)
@@ -172,8 +170,8 @@ void Project::dumpOutProjectState() const
         if (auto screen = std::dynamic_pointer_cast<ScreencastSegment>(segment);
             screen && screen->isRepresentingTrackWithName(QStringLiteral("screen"))) {
             const auto size = screen->size();
-            QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagInfo, kQLXLogAsync, "First screencast segment size: %@",
-                         size ? size->description() : QString());
+            QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagInfo, kQLXLogAsync,
+                         "First screencast segment size: %@", size ? size->description() : QString());
             break;
         }
     }

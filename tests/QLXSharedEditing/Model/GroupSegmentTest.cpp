@@ -611,3 +611,19 @@ TEST_F(GroupSegmentModelTest, GroupingAndUngroupingKeepTimesAndRestoreOnFailure)
     EXPECT_EQ(b->targetTimeRange(), secondsRange(6, 8));
     EXPECT_EQ(nested->numSegments(), 0u);
 }
+TEST_F(GroupSegmentModelTest, ArchiveRoundTripKeepsMembersAndOwnership)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 2, 6}});
+    plat::ErrorPtr error;
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(group, &error);
+    ASSERT_FALSE(data.isEmpty()) << (error ? error->description().toStdString() : "");
+    const QVariant root = plat::KeyedUnarchiver::unarchivedObjectOfClasses(
+        {GroupSegment::kClassName, BasicSegment::kClassName, QStringLiteral("QLXVector3")}, data, &error);
+    auto decoded = plat::objectFromVariant<GroupSegment>(root);
+    ASSERT_TRUE(decoded) << (error ? error->description().toStdString() : "");
+    EXPECT_EQ(decoded->uid(), group->uid());
+    ASSERT_TRUE(decoded->isEqualToGroup(*group));
+    for (const auto &member : decoded->segments())
+        EXPECT_EQ(member->owningGroup(), decoded);
+    EXPECT_EQ(decoded->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(2, 6));
+}
