@@ -41,7 +41,14 @@
 
 class Asset;
 class AssetManager;
+class AudioVisualSegment;
+class MetadataRecorder;
+class ScreencastAsset;
+class ScreencastSegment;
+class Gesture;
 class QLXVector3;
+class ZephroRect;
+class ZephroSize;
 class SubjectObserver;
 namespace plat {
 class UndoManager;
@@ -346,6 +353,122 @@ public:
     void lowerVolume(const SegmentList &segments);
     using VolumeRecord = std::vector<std::pair<SegmentPtr, float>>;
     void undoVolumeChange(const VolumeRecord &record);
+
+    // --- Creating segments ---------------------------------------------------------------
+    // A new object of the shape type (0 line ... 4 gesture, 5 text) lasting
+    // its kind's default duration, placed in the project on a track where
+    // it is visible.
+    SegmentPtr createSegmentWithDefaultDurationOfType(int shapeType, const plat::MediaTime &time,
+                                                      plat::ErrorPtr *error = nullptr);
+    SegmentPtr createGestureSegmentWithGesture(const std::shared_ptr<Gesture> &gesture, const plat::MediaTime &time,
+                                               plat::ErrorPtr *error = nullptr);
+    SegmentPtr addShapeSegment(int shapeType, const plat::MediaTimeRange &range, int zOrder,
+                               plat::ErrorPtr *error = nullptr);
+    SegmentPtr addGestureSegmentWithTargetTimeRange(const plat::MediaTimeRange &range, int zOrder,
+                                                    plat::ErrorPtr *error = nullptr);
+    SegmentPtr addTextSegment(const QString &text, const plat::MediaTimeRange &range, int zOrder,
+                              plat::ErrorPtr *error = nullptr);
+    // A media segment (a screencast segment for a screen recording) playing
+    // the source range from the time.
+    SegmentPtr addSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTimeRange &sourceRange,
+                                   const plat::MediaTime &time, int zOrder, plat::ErrorPtr *error = nullptr);
+    SegmentPtr addSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTime &time, int zOrder,
+                                   plat::ErrorPtr *error = nullptr);
+    // A plain asset segment over the two ranges.
+    SegmentPtr addSegmentFromAssetWithRanges(const std::shared_ptr<Asset> &asset,
+                                             const plat::MediaTimeRange &sourceRange,
+                                             const plat::MediaTimeRange &targetRange, plat::ErrorPtr *error = nullptr);
+    SegmentPtr addPictureSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTimeRange &range,
+                                          plat::ErrorPtr *error = nullptr);
+    SegmentPtr addPanZoomSegment(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr);
+    SegmentPtr addKeypressSegment(const SegmentPtr &shadowed, plat::ErrorPtr *error = nullptr);
+    int zOrderAppropriateToBeAbleToSeeNewSegment(const SegmentPtr &segment) const;
+    // The one silent movie of the process (the resource "Silence/Silence.mov"
+    // of the application's resource folder), made on first use. A broken
+    // installation without it gets null and an error, never a crash.
+    static std::shared_ptr<Asset> silenceAsset(plat::ErrorPtr *error = nullptr);
+
+    // --- The first segments of a recording -----------------------------------------------
+    // Loads the recording (when non-iOS tracks are expected and the file
+    // exists) and the iOS-device movie through the asset manager and adds
+    // the screen, camera and iOS segments on their tracks.
+    bool addSegmentsForRecording(const QString &recordingPath, const QString &iosDeviceMoviePath,
+                                 int noniOSTracksExpected, plat::ErrorPtr *error = nullptr);
+    // A still picture becomes a 4 s picture segment, anything else one
+    // segment over the whole asset.
+    SegmentPtr addAssetBasedOnWhatItIs(const std::shared_ptr<Asset> &asset, const plat::MediaTime &start,
+                                       plat::ErrorPtr *error = nullptr);
+    SegmentPtr addMultiTrackSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTime &start,
+                                             plat::ErrorPtr *error = nullptr);
+    SegmentPtr addMultiTrackSegmentFromAssetWithReferences(const std::shared_ptr<Asset> &asset,
+                                                           const QVariantList &references, const plat::MediaTime &start,
+                                                           plat::ErrorPtr *error = nullptr);
+    SegmentPtr addMultiTrackSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTime &start,
+                                             const QString &videoTrackName, const QStringList &audioTrackNames,
+                                             plat::ErrorPtr *error = nullptr);
+    SegmentPtr addTrackSegmentFromAsset(const std::shared_ptr<Asset> &asset, const QString &trackName, int zOrder = 0,
+                                        plat::ErrorPtr *error = nullptr);
+    // The largest video picture of the top-level audio-visual segments, at
+    // the zero origin; its backing scale is natural width over shown width.
+    std::shared_ptr<ZephroRect> sizeOfLargestAsset() const;
+
+    // --- Default size and place of overlays on the project's canvas ---------------------
+    // The key-press band: 0.8 x 0.125 of the canvas, centred, 0.3 of the
+    // height below the middle.
+    void setDefaultsForNewKeypressSegment(const SegmentPtr &keypress);
+    void resetScaleForKeypressSegment(const SegmentPtr &keypress);
+    void resetTranslationForKeypressSegment(const SegmentPtr &keypress);
+    // The camera: a quarter of the composition wide, 20 points from the
+    // top-right corner, corners of 5 points.
+    void setDefaultsForNewCameraSegment(const SegmentPtr &camera, const ZephroSize &compositionSize);
+    void resetScaleForCameraSegment(const SegmentPtr &camera, const ZephroSize &compositionSize);
+    void resetTranslationForCameraSegment(const SegmentPtr &camera, const ZephroSize &compositionSize);
+    // The timestamp: a small box fitted to its text in the bottom-right corner.
+    void setDefaultsForNewTimestampSegment(const SegmentPtr &timestamp);
+    void resetScaleForTimestampSegment(const SegmentPtr &timestamp);
+    void resetTranslationForTimestampSegment(const SegmentPtr &timestamp);
+    void setDefaultsForNewAudioSegment(const SegmentPtr &) {}
+    void setDefaultsForNewScreenRecordingSegment(const SegmentPtr &) {}
+
+    // --- Camera, largest segments and promotion of screen recordings --------------------
+    SegmentList cameraSegments() const;
+    SegmentPtr firstCameraSegment() const;
+    bool selectionContainsCameraSegment() const;
+    // Whether a selected top-level segment has one of the names.
+    bool selectionContainsSegmentsNamed(const QStringList &names) const;
+    // The largest by area, a later one having to beat the widest and tallest
+    // seen so far.
+    std::shared_ptr<AudioVisualSegment> largestVideoSegment() const;
+    std::shared_ptr<ScreencastSegment> largestScreencastSegment() const;
+    // Makes a screen-recording asset of the asset with the recorded events and
+    // points every asset segment using it at the new one (appended to the list).
+    std::shared_ptr<ScreencastAsset> convertAssetIntoScreencastAsset(const std::shared_ptr<Asset> &asset,
+                                                                     const std::shared_ptr<MetadataRecorder> &metadata,
+                                                                     SegmentList &segmentsThatWereUpdated,
+                                                                     plat::ErrorPtr *error = nullptr);
+    // Replaces the multiple-track segments of screen recordings by screencast
+    // segments keeping their settings and uids (archive upgrades).
+    bool promoteMultipleTrackSegmentsToScreencastSegments(const std::shared_ptr<MetadataRecorder> &metadata,
+                                                          SegmentList &segmentsThatWereUpdated,
+                                                          plat::ErrorPtr *error = nullptr);
+
+    // --- Nested groups -------------------------------------------------------------------
+    // Gathers members of this group into a new nested group on the first free
+    // track at or above their lowest one, its timeline starting at their
+    // earliest start. Throws "NoSegments" for none and "CantAdd" for a
+    // segment of another group. On failure nothing has changed.
+    std::shared_ptr<GroupSegment> addNewGroupSegmentWithSegments(const SegmentList &segments,
+                                                                 plat::ErrorPtr *error = nullptr);
+    // Takes the segments from their owners and adds them here; on failure
+    // every segment is back with its former owner on its former track.
+    bool moveSegmentsIntoGroup(const SegmentList &segments, const RedrawReasonPtr &reason,
+                               plat::ErrorPtr *error = nullptr);
+    // Adds the parent's group observers ("CantInherit" without a parent).
+    void inheritObserversOfParent();
+    // Dissolves this group into its owning group, its members keeping their
+    // place in time ("Cant Move" without a parent). On failure nothing has
+    // changed.
+    bool ungroup(plat::ErrorPtr *error = nullptr);
 
     // --- Gaps and empty space ---------------------------------------------------------
     // Pushes the members ending after the time (not being dragged) later by
