@@ -21,7 +21,7 @@ namespace {
         QStringLiteral("GenericKeypressSegment"), QStringLiteral("TextSegment"));
     registered = plat::registerArchiveClassWhenLoaded<KeypressSegment>(QStringLiteral("KeypressSegment"),
                                                                        QStringLiteral("GenericKeypressSegment"))
-        && registered;
+                 && registered;
     return registered;
 }();
 
@@ -92,7 +92,7 @@ QString GenericKeypressSegment::textToUseForFontHeightEstimation() const { retur
 QStringList GenericKeypressSegment::observablePropertiesIndicatingNeedsRedrawOfKeypresses()
 {
     return observablePropertiesIndicatingNeedsRedrawOfText()
-        + QStringList {kpOptionIgnoreDuplicates, kpOptionRestrictToSingleChar};
+           + QStringList {kpOptionIgnoreDuplicates, kpOptionRestrictToSingleChar};
 }
 
 QVariant GenericKeypressSegment::valueForKey(const QString &key, plat::ErrorPtr *error) const

@@ -21,8 +21,8 @@ const QString TextSegment::kClassName = QStringLiteral("TextSegment");
 namespace {
 
 [[maybe_unused]] const bool kTextSegmentRegistered = [] {
-    const bool registered =
-        plat::registerArchiveClassWhenLoaded<TextSegment>(TextSegment::kClassName, QStringLiteral("ShapeSegment"));
+    const bool registered = plat::registerArchiveClassWhenLoaded<TextSegment>(TextSegment::kClassName,
+                                                                              QStringLiteral("ShapeSegment"));
     BasicSegment::registerSegmentType(TextSegment::kClassName);
     return registered;
 }();
@@ -33,12 +33,9 @@ const QString kVerticalAlignmentKey = QStringLiteral("verticalAlignment");
 TextParagraphStyle::Alignment textAlignmentOf(unsigned alignment)
 {
     switch (alignment) {
-    case 1:
-        return TextParagraphStyle::Alignment::Right;
-    case 2:
-        return TextParagraphStyle::Alignment::Center;
-    default:
-        return TextParagraphStyle::Alignment::Left;
+    case 1: return TextParagraphStyle::Alignment::Right;
+    case 2: return TextParagraphStyle::Alignment::Center;
+    default: return TextParagraphStyle::Alignment::Left;
     }
 }
 
@@ -180,8 +177,8 @@ QVariantMap TextSegment::createAttributes()
     attributes.insert(kTextParagraphStyleAttribute, QVariant::fromValue(paragraph));
     const QColor shadow = shadowColour();
     if (shadow.isValid() && shadow.alphaF() > 0.0f)
-        attributes.insert(kTextShadowAttribute,
-                          QVariant::fromValue(TextShadow {shadowOffset(), shadow, static_cast<double>(shadowRadius())}));
+        attributes.insert(kTextShadowAttribute, QVariant::fromValue(TextShadow {shadowOffset(), shadow,
+                                                                                static_cast<double>(shadowRadius())}));
     m_currentAttributeInputs = attributeInputs();
     didChange(kSegmentFontSummary);
     return attributes;
@@ -273,12 +270,9 @@ void TextSegment::setVerticalAlignment(unsigned alignment)
 int TextSegment::horizontalAlignmentAsIndex()
 {
     switch (horizontalAlignment()) {
-    case 1:
-        return 2;
-    case 2:
-        return 1;
-    default:
-        return 0;
+    case 1: return 2;
+    case 2: return 1;
+    default: return 0;
     }
 }
 
@@ -293,7 +287,10 @@ int TextSegment::verticalAlignmentAsIndex()
     return alignment == 0 ? 0 : alignment == 1 ? 1 : 2;
 }
 
-void TextSegment::setVerticalAlignmentAsIndex(int index) { setVerticalAlignment(index == 1 ? 1u : index == 0 ? 0u : 2u); }
+void TextSegment::setVerticalAlignmentAsIndex(int index)
+{
+    setVerticalAlignment(index == 1 ? 1u : index == 0 ? 0u : 2u);
+}
 
 // --- Fitting ----------------------------------------------------------------------------------------
 
@@ -301,8 +298,8 @@ QFont TextSegment::fontWithSizeForHeight(const QFont &baseFont)
 {
     const auto scaled = scaledSize();
     const QSizeF box = scaled ? scaled->sizeForTextureUse() : QSizeF(0, 0);
-    const double size =
-        coreTextFrame().maximumPointSizeForText(textToUseForFontHeightEstimation(), box.height(), box.width(), baseFont);
+    const double size = coreTextFrame().maximumPointSizeForText(textToUseForFontHeightEstimation(), box.height(),
+                                                                box.width(), baseFont);
     QFont fitted = baseFont;
     if (size > 0)
         fitted.setPointSizeF(size);
@@ -388,13 +385,14 @@ void TextSegment::makeTextFitInside(QSizeF pixels)
 QStringList TextSegment::observablePropertiesIndicatingNeedsRedrawOfText()
 {
     return observablePropertiesIndicatingNeedsRedrawOfShapes()
-        + QStringList {kTextSegmentFont, kTextSegmentFontSize, kHorizontalAlignmentKey, kVerticalAlignmentKey,
-                       kTextSegmentText};
+           + QStringList {kTextSegmentFont, kTextSegmentFontSize, kHorizontalAlignmentKey, kVerticalAlignmentKey,
+                          kTextSegmentText};
 }
 
 QStringList TextSegment::observablePropertiesIndicatingShadowNeedsRedrawOfText()
 {
-    return observablePropertiesIndicatingShadowNeedsRedrawOfShapes() + observablePropertiesIndicatingNeedsRedrawOfText();
+    return observablePropertiesIndicatingShadowNeedsRedrawOfShapes()
+           + observablePropertiesIndicatingNeedsRedrawOfText();
 }
 
 QStringList TextSegment::keyPathsForValuesAffectingValueForKey(const QString &key) const

@@ -26,9 +26,8 @@ QFont textDejaVu(double size)
 std::shared_ptr<TextSegment> textSample()
 {
     return TextSegment::textSegmentWithString<TextSegment>(QStringLiteral("Hello"), textDejaVu(24),
-                                                            plat::MediaTime::make(0, 1), plat::MediaTime::make(5, 1));
+                                                           plat::MediaTime::make(0, 1), plat::MediaTime::make(5, 1));
 }
-
 
 } // namespace
 
@@ -166,7 +165,8 @@ TEST(KeypressSegment, PresetsOptionsAndShadowing)
     EXPECT_EQ(keypress->targetTimeRange(), screencast->targetTimeRange());
     EXPECT_EQ(keypress->zOrder(), 4);
     EXPECT_TRUE(keypress->visible());
-    EXPECT_TRUE(keypress->setTargetTimeRange(plat::MediaTimeRange(plat::MediaTime::make(0, 1), plat::MediaTime::make(1, 1))));
+    EXPECT_TRUE(
+        keypress->setTargetTimeRange(plat::MediaTimeRange(plat::MediaTime::make(0, 1), plat::MediaTime::make(1, 1))));
     EXPECT_EQ(keypress->targetTimeRange(), screencast->targetTimeRange());
     EXPECT_TRUE(keypress->isSpecial());
     EXPECT_TRUE(keypress->isIgnoredForZOrderOverlap());
