@@ -40,9 +40,8 @@ MetadataRecorderPtr cursorRecorder()
         auto bag = keybag::KeyBag<1>::with({{MetadataRecorder::kRecordedCursorEventsKey, samples},
                                             {MetadataRecorder::kVersionKey, 2},
                                             {MetadataRecorder::kStartTimeOfRecordingKey, 100.0}});
-        return keybag::decodeAs<MetadataRecorder>(keybag::archiveOf(bag),
-                                                  {{keybag::KeyBag<1>::className(), MetadataRecorder::kClassName}},
-                                                  nullptr);
+        return keybag::decodeAs<MetadataRecorder>(
+            keybag::archiveOf(bag), {{keybag::KeyBag<1>::className(), MetadataRecorder::kClassName}}, nullptr);
     }();
     return recorder;
 }

@@ -4,6 +4,8 @@
 // that stops when idle, hostile names, and readers racing writers.
 #include "QLXSharedEditing/Source/Gestures/GestureLoader.h"
 
+#include "tests/QLXSharedEditing/Gestures/GestureDataFolder.h"
+
 #include "Platform/Bundle/Bundle.h"
 
 #include <QtCore/QDir>
@@ -21,22 +23,9 @@
 
 namespace {
 
-class GestureLoaderTest : public testing::Test
+class GestureLoaderTest : public GestureDataFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_data.isValid());
-        m_oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
-        GestureLoader::resetCustomLocationsAndClearOutSingleton();
-    }
-    void TearDown() override
-    {
-        GestureLoader::resetCustomLocationsAndClearOutSingleton();
-        qputenv("XDG_DATA_HOME", m_oldData);
-    }
-
     QString userFolder() const { return GestureLoader::builtInUserGesturesFolder(); }
 
     static QVariantList samples(int touches)
@@ -57,9 +46,6 @@ protected:
         return file.open(QIODevice::WriteOnly)
                && file.write(QJsonDocument(QJsonArray::fromVariantList(content)).toJson()) > 0;
     }
-
-    QTemporaryDir m_data;
-    QByteArray m_oldData;
 };
 
 template <typename Predicate> bool gestureWaitFor(Predicate predicate, std::chrono::milliseconds limit)
