@@ -380,6 +380,30 @@ void TextSegment::makeTextFitInside(QSizeF pixels)
     setSize(ZephroSize::sizeWithPixels(pixels, 1.0));
 }
 
+std::vector<std::shared_ptr<TextSegment>> TextSegment::sortTextObjectsFromSelected(
+    const std::vector<std::shared_ptr<BasicSegment>> &selected, bool *isMultipleFonts, std::optional<QFont> *fontToUse)
+{
+    std::vector<std::shared_ptr<TextSegment>> texts;
+    for (const auto &segment : selected) {
+        if (auto text = std::dynamic_pointer_cast<TextSegment>(segment))
+            texts.push_back(std::move(text));
+    }
+    std::optional<QFont> first;
+    bool multiple = false;
+    for (const auto &text : texts) {
+        const QFont f = text->font();
+        if (!first)
+            first = f;
+        else if (!(f == *first))
+            multiple = true;
+    }
+    if (isMultipleFonts)
+        *isMultipleFonts = multiple;
+    if (fontToUse)
+        *fontToUse = first;
+    return texts;
+}
+
 // --- Observation and key-value access -----------------------------------------------------------------
 
 QStringList TextSegment::observablePropertiesIndicatingNeedsRedrawOfText()

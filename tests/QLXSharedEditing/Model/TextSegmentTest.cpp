@@ -144,6 +144,27 @@ TEST(TextSegment, FittingBoxAndFont)
     EXPECT_EQ(text->size()->sizeInPixels(), QSizeF(150, 40));
 }
 
+TEST(TextSegment, FontOfASelection)
+{
+    const auto a = textSample();
+    const auto b = textSample();
+    const auto shape = ShapeSegment::shapeSegmentOfType(2, plat::MediaTime::make(0, 1), plat::MediaTime::make(1, 1));
+    bool multiple = true;
+    std::optional<QFont> font;
+    auto texts = TextSegment::sortTextObjectsFromSelected({shape, a, b}, &multiple, &font);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], a);
+    EXPECT_FALSE(multiple);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->family(), QStringLiteral("DejaVu Sans"));
+    b->setFontSize(50);
+    TextSegment::sortTextObjectsFromSelected({shape, a, b}, &multiple, nullptr);
+    EXPECT_TRUE(multiple);
+    EXPECT_TRUE(TextSegment::sortTextObjectsFromSelected({shape}, &multiple, &font).empty());
+    EXPECT_FALSE(font);
+    EXPECT_FALSE(multiple);
+}
+
 TEST(KeypressSegment, PresetsOptionsAndShadowing)
 {
     const auto generic = BasicSegment::segment<GenericKeypressSegment>();
