@@ -115,6 +115,20 @@ TEST_F(GestureLoaderTest, CopyNeverOverwritesANewerUserFileUnlessAsked)
     EXPECT_NE(after.readAll(), before);
 }
 
+TEST_F(GestureLoaderTest, AFailedCopyIsReportedAndLoadingGoesOn)
+{
+    // The user's folder cannot be made: a file stands in its place.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(userFolder()).absolutePath()));
+    ASSERT_TRUE(write(userFolder(), samples(1)));
+    GestureLoader loader;
+    plat::ErrorPtr error;
+    EXPECT_FALSE(loader.copyLatestAppGesturesToUserFolderOverwriteNewer(false, &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->description().contains(QStringLiteral("Unable to copy gesture data from")));
+    EXPECT_FALSE(loader.syncGestures());
+    EXPECT_TRUE(loader.gesturesCopy().empty());
+}
+
 TEST_F(GestureLoaderTest, OnlyJsonFilesAreGestureFiles)
 {
     QTemporaryDir folder;

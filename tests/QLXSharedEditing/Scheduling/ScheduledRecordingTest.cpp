@@ -109,6 +109,12 @@ TEST_F(ScheduledRecordingTest, FittingAndResizing)
     recording->setSelectedRectTo(0.5);
     EXPECT_EQ(recording->selectedRectOnScreen(), QRectF(360, 225, 720, 450));
     EXPECT_EQ(recording->headingDescription(), QStringLiteral("Display #1, 1440x900"));
+    recording->setScreen(large);
+    EXPECT_EQ(recording->headingDescription(), QStringLiteral("Display #2, 2880x1800"));
+    recording->setStartTime(QDateTime(QDate(2026, 12, 13), QTime(16, 5)));
+    recording->setFinishTime(QDateTime(QDate(2026, 12, 13), QTime(9, 30)));
+    EXPECT_EQ(recording->timeDescription(), QStringLiteral("Starts at 04:05 PM"));
+    EXPECT_EQ(recording->durationDescription(), QStringLiteral("Ends at: 09:30 AM"));
 }
 
 TEST_F(ScheduledRecordingTest, EqualityIgnoresDisplayAndArea)

@@ -178,6 +178,21 @@ TEST(KeyboardAnimationManager, RebuildsReplaceTheStringsWhileQueriesGoOn)
     EXPECT_FALSE(manager->keypressesForTime(plat::MediaTime::makeWithSeconds(100.05, 600)).isNull());
 }
 
+TEST(KeyboardAnimationManager, CancelledRebuildAnswersNothing)
+{
+    const auto manager = keyboardReadyManager(archivedRecorder(keyboardTyped({{"a", 10.0}})));
+    const std::atomic<bool> cancelled {true};
+    manager->performActualReconstruction(&cancelled);
+    EXPECT_FALSE(manager->orderedStringBucketKeys());
+    double when = 99.0;
+    EXPECT_TRUE(manager->keypressesForTime(plat::MediaTime::makeWithSeconds(10.5, 600), &when).isNull());
+    EXPECT_DOUBLE_EQ(when, 99.0); // untouched while not ready
+    manager->reloadKeypressData();
+    manager->waitUntilRebuildsFinish();
+    EXPECT_EQ(manager->keypressesForTime(plat::MediaTime::makeWithSeconds(10.5, 600), &when), QStringLiteral("a"));
+    EXPECT_DOUBLE_EQ(when, 10.0);
+}
+
 TEST(KeyboardAnimationManager, DoubleClickIntervalIsLimited)
 {
     EXPECT_DOUBLE_EQ(KeyboardAnimationManager::clampDoubleClickInterval(1.2), 0.75);
