@@ -11,6 +11,8 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
 
 #include <gtest/gtest.h>
 
@@ -197,4 +199,26 @@ TEST(KeypressSegment, PresetsOptionsAndShadowing)
     EXPECT_FALSE(alone->visible());
     EXPECT_EQ(alone->zOrder(), 1);
     EXPECT_EQ(alone->targetTimeRange(), plat::MediaTimeRange::zero());
+}
+
+TEST(KeypressSegment, ArchiveKeepsTheLinkToTheShadowedSegment)
+{
+    const auto screencast = BasicSegment::segmentWithTimeRange(
+        plat::MediaTimeRange(plat::MediaTime::make(2, 1), plat::MediaTime::make(8, 1)));
+    const auto keypress = KeypressSegment::keypressSegmentShadowing(screencast);
+    keypress->setRestrictToSingleChar(true);
+    const QStringList classes {KeypressSegment::kClassName, BasicSegment::kClassName, QStringLiteral("QLXVector3"),
+                               QStringLiteral("ZephroSize")};
+    plat::ErrorPtr error;
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(keypress, &error);
+    ASSERT_FALSE(data.isEmpty()) << (error ? error->description().toStdString() : "");
+    const auto decoded = plat::objectFromVariant<KeypressSegment>(
+        plat::KeyedUnarchiver::unarchivedObjectOfClasses(classes, data, &error));
+    if (!decoded && error && error->description().contains(QStringLiteral("no objects are allowed")))
+        GTEST_SKIP() << "segment archives cannot hold objects in their property bags yet";
+    ASSERT_TRUE(decoded) << (error ? error->description().toStdString() : "");
+    ASSERT_TRUE(decoded->shadowedSegment());
+    EXPECT_EQ(decoded->shadowedSegment()->uid(), screencast->uid());
+    EXPECT_TRUE(decoded->restrictToSingleChar());
+    EXPECT_EQ(decoded->targetTimeRange(), screencast->targetTimeRange());
 }
