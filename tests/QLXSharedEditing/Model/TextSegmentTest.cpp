@@ -209,11 +209,14 @@ TEST(KeypressSegment, ArchiveKeepsTheLinkToTheShadowedSegment)
     keypress->setRestrictToSingleChar(true);
     const QStringList classes {KeypressSegment::kClassName, BasicSegment::kClassName, QStringLiteral("QLXVector3"),
                                QStringLiteral("ZephroSize")};
+    // Both in one archive, as a group holds them (the link is weak: the
+    // shadowed segment lives in its group).
     plat::ErrorPtr error;
-    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(keypress, &error);
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootValue(
+        QVariantList {plat::variantFromObject(screencast), plat::variantFromObject(keypress)}, &error);
     ASSERT_FALSE(data.isEmpty()) << (error ? error->description().toStdString() : "");
-    const auto decoded = plat::objectFromVariant<KeypressSegment>(
-        plat::KeyedUnarchiver::unarchivedObjectOfClasses(classes, data, &error));
+    const QVariantList both = plat::KeyedUnarchiver::unarchivedObjectOfClasses(classes, data, &error).toList();
+    const auto decoded = both.size() == 2 ? plat::objectFromVariant<KeypressSegment>(both[1]) : nullptr;
     if (!decoded && error && error->description().contains(QStringLiteral("no objects are allowed")))
         GTEST_SKIP() << "segment archives cannot hold objects in their property bags yet";
     ASSERT_TRUE(decoded) << (error ? error->description().toStdString() : "");
