@@ -217,6 +217,24 @@ TEST_F(GestureLoaderTest, DelayedSavesRunOnceAndTheTimerStopsWhenIdle)
     EXPECT_FALSE(loader->findGestureWithName(QStringLiteral("Queued"), 2));
 }
 
+TEST_F(GestureLoaderTest, EditsDuringDelayedSavesStayWhole)
+{
+    const auto loader = GestureLoader::gestureLoader();
+    const GesturePtr gesture = Gesture::gestureFromRecordedData(samples(1), QStringLiteral("Edited"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    int size = 10;
+    while (std::chrono::steady_clock::now() < deadline) {
+        gesture->setDefaultTouchSizeForGestureSegments(++size);
+        gesture->setDefaultTouchColor(QColor::fromRgbF(0.0f, 0.0f, (size % 100) / 100.0f, 1.0f));
+        ASSERT_TRUE(loader->saveGesture(gesture, false));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    loader->saveQueuedGuesturesAndDrainTheQueue();
+    const GesturePtr reread = Gesture::gestureFromFile(QDir(userFolder()).filePath(QStringLiteral("Edited-1.json")));
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->defaultTouchSizeForGestureSegments(), size);
+}
+
 TEST_F(GestureLoaderTest, ReadersAndWritersRaceSafely)
 {
     const auto loader = GestureLoader::gestureLoader();
