@@ -19,6 +19,7 @@
 
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegmentNotification.h"
+#include "QLXSharedEditing/Source/Model/GroupSegmentTrackIndex.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawScheduler.h"
 
@@ -26,6 +27,7 @@
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MediaTimeRange.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
@@ -37,6 +39,7 @@
 #include <set>
 #include <vector>
 
+class QLXVector3;
 class SubjectObserver;
 namespace plat {
 class UndoManager;
@@ -79,8 +82,6 @@ public:
     // --- Archive --------------------------------------------------------------
     void encodeWithCoder(plat::KeyedArchiver &coder) const override;
     bool initWithCoder(plat::KeyedUnarchiver &coder) override;
-    // Registers the class with the archive class registry (done at load).
-    static void registerArchiveClass();
 
     // --- Comparison -------------------------------------------------------------
     // Any group whose member list equals this one's element by element
@@ -126,6 +127,17 @@ public:
     static bool isSegmentValidInGroup(const SegmentPtr &segment);
     // Valid, not empty and not starting before zero.
     static bool isValidTimeRange(const plat::MediaTimeRange &range);
+
+    // --- Content questions ------------------------------------------------------------
+    static bool containsPanZoomSegment(const SegmentList &segments);
+    // Whether any member (a nested group answering for its content) has it.
+    bool containsVideo() const override;
+    bool containsAudio() const override;
+    // Of the members on the listed tracks that overlap [time, +inf), the one
+    // starting first (the first visited on equal starts); null when none.
+    SegmentPtr segmentToTheRightOfTime(const plat::MediaTime &time, const std::set<int> &trackIDs) const;
+    // The project at the top of the chain of owning groups, or null.
+    std::shared_ptr<Project> project() const;
 
     // --- Selection -------------------------------------------------------------------
     void selectSegments(const SegmentList &segments);
@@ -290,12 +302,38 @@ public:
     // Renumbers so that the lowest track is 0, keeping the order of tracks.
     bool recalculateZOrdersForAllSegments(plat::ErrorPtr *error = nullptr);
 
+    // --- Canvas arrangement (translations are centres relative to the canvas
+    // centre: x to the right, z upwards, in points) ----------------------------------
+    static QString nameForAlignment(unsigned code);
+    static QString nameForDistribution(unsigned axis);
+    // Lines the unlocked segments up with the first one (codes 0-6: left,
+    // centre, right, top, middle, bottom, centres); one undoable step.
+    void alignSegments(const SegmentList &segments, unsigned edge);
+    // Spaces the unlocked inner segments evenly between the first and the
+    // last (0 horizontally, 1 vertically, 2 both); one undoable step.
+    void distributeSegments(const SegmentList &segments, unsigned axis);
+    // Moves the segments that allow it; with an action name, undoably.
+    void translateSegments(const SegmentList &segments, const QLXVector3 &offset,
+                           const QString &undoActionName = QString());
+    using TranslationRecord = std::map<QString, std::shared_ptr<QLXVector3>>;
+    static TranslationRecord getSegmentTranslations(const SegmentList &segments);
+    // Gives each recorded segment its recorded translation; with a name,
+    // registers the way back.
+    void performUndoOfTranslation(const TranslationRecord &record, const SegmentList &segments,
+                                  const QString &undoActionName);
+
     // --- Managers handed down to nested groups ----------------------------------------
     void setUndoManager(const std::shared_ptr<plat::UndoManager> &undoManager);
     // Throws "NoUndoMgr" when none is set and the check is on.
     std::shared_ptr<plat::UndoManager> undoManager() const;
     bool checkForNilUndoManager() const;
     void setCheckForNilUndoManager(bool check);
+
+    // Tells the group that a member's track or range changed without a
+    // change announcement (the indexes follow announced changes themselves).
+    void memberPlacementChanged(const SegmentPtr &segment);
+    // Tells the group that members' uids were changed while they were members.
+    void memberIdentifiersChanged();
 
     // Whether the segment is of the named kind (its class or an ancestor).
     static bool isKindOf(const SegmentPtr &segment, const QString &className);
@@ -339,6 +377,16 @@ private:
     bool m_sendBulkGroupSegmentChangeNotification = false;
     // Whether a folded "selectedSegments" announcement is waiting.
     std::atomic<bool> m_selectionChangePending {false};
+
+    // Guarded by the model lock: where members lie on each track and the
+    // members by uid, rebuilt when marked invalid and kept up to date by
+    // additions, removals and the members' announced changes.
+    void ensureIndexesLocked() const;
+    void invalidateIndexesLocked();
+    mutable GroupSegmentTrackIndex m_trackIndex;
+    mutable bool m_trackIndexValid = false;
+    mutable QHash<QString, SegmentPtr> m_uidIndex;
+    mutable bool m_uidIndexValid = false;
 
     std::shared_ptr<SubjectObserver> m_subjectObserver;
     // Guarded by the model lock.

@@ -12,6 +12,7 @@
 #include "QLXSharedModern/Categories/MediaAssetTrackAdditions.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/MD5/FileMD5Hash.h"
+#include "QLXSharedModern/UI/ImageQLXZephro.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Exception.h"
@@ -25,6 +26,11 @@
 #include <QtCore/QMimeDatabase>
 #include <QtCore/QMimeType>
 #include <QtCore/QUrl>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <cmath>
+#include <typeinfo>
 
 const QString Asset::kArchiveClassName = QStringLiteral("Asset");
 const QString Asset::kBookmarkedURLKey = QStringLiteral("bookmarkedURL");
@@ -61,6 +67,37 @@ bool mimeTypeIsPlayable(const QMimeType &type)
     const QString name = type.name();
     return name.startsWith(QLatin1String("video/")) || name.startsWith(QLatin1String("audio/"))
            || type.inherits(QStringLiteral("video/quicktime")) || type.inherits(QStringLiteral("video/mp4"));
+}
+
+bool formatDescriptionsEqual(const plat::FormatDescriptionPtr &a, const plat::FormatDescriptionPtr &b)
+{
+    if (!a || !b)
+        return a == b;
+    return a->mediaType() == b->mediaType() && a->mediaSubType() == b->mediaSubType()
+           && a->dimensions() == b->dimensions() && a->sampleRate() == b->sampleRate()
+           && a->channelCount() == b->channelCount() && a->sampleFormat() == b->sampleFormat()
+           && a->isInterleaved() == b->isInterleaved() && a->extensions() == b->extensions();
+}
+
+// A folder outline, for files that are neither pictures nor media.
+QImage folderImage()
+{
+    QImage image(128, 104, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(70, 120, 190), 3));
+    painter.setBrush(QColor(120, 170, 230));
+    QPainterPath path;
+    path.moveTo(6, 20);
+    path.lineTo(48, 20);
+    path.lineTo(56, 30);
+    path.lineTo(122, 30);
+    path.lineTo(122, 98);
+    path.lineTo(6, 98);
+    path.closeSubpath();
+    painter.drawPath(path);
+    return image;
 }
 
 [[maybe_unused]] const bool kAssetArchiveClassRegistered = plat::ArchiveClassRegistry::shared().registerClass<Asset>(
@@ -229,6 +266,15 @@ bool Asset::isEqualToAsset(const Asset *other) const
     return relativePath() == other->relativePath();
 }
 
+bool Asset::isEqual(const Asset *other) const
+{
+    if (other == this)
+        return true;
+    if (!other || typeid(*other) != typeid(*this))
+        return false;
+    return isEqualToAsset(other);
+}
+
 std::size_t Asset::hash() const { return qHash(relativePath()); }
 
 QString Asset::veryFastToComputeAndAlmostUniqueString() const
@@ -332,6 +378,50 @@ Asset::TrackPtr Asset::trackToUseForVideoThumbnail() const
     return best;
 }
 
+bool Asset::trackFromSourceAssetMatchesTrackInSelf(const Asset *sourceAsset, const TrackPtr &trackToBeFound,
+                                                   const TrackPtr &trackInSelf) const
+{
+    if (!trackToBeFound || !trackInSelf || trackToBeFound->mediaType() != trackInSelf->mediaType())
+        return false;
+    const plat::MediaTimeRange sought = sourceAsset ? sourceAsset->timeRangeForTrack(trackToBeFound)
+                                                    : plat::MediaTimeRange::invalid();
+    const plat::MediaTimeRange own = timeRangeForTrack(trackInSelf);
+    if (sought.start() != own.start() || sought.duration() != own.duration())
+        return false;
+    if (trackToBeFound->isVideo()
+        && (trackToBeFound->naturalSize() != trackInSelf->naturalSize()
+            || trackToBeFound->nominalFrameRate() != trackInSelf->nominalFrameRate()))
+        return false;
+    // Every local file holds its own samples; the sample rate, channels and
+    // picture sizes of the formats stand for the sample data.
+    if (trackToBeFound->sampleRate() != trackInSelf->sampleRate()
+        || trackToBeFound->channelCount() != trackInSelf->channelCount())
+        return false;
+    const QList<plat::FormatDescriptionPtr> soughtFormats = trackToBeFound->formatDescriptions();
+    const QList<plat::FormatDescriptionPtr> ownFormats = trackInSelf->formatDescriptions();
+    if (soughtFormats.size() != ownFormats.size())
+        return false;
+    for (const plat::FormatDescriptionPtr &format : soughtFormats) {
+        const bool found = std::any_of(ownFormats.begin(), ownFormats.end(), [&](const plat::FormatDescriptionPtr &o) {
+            return formatDescriptionsEqual(format, o);
+        });
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+Asset::TrackPtr Asset::findTrackEquivalentTo(const TrackPtr &track, const Asset *sourceAsset) const
+{
+    if (!track || !sourceAsset)
+        return nullptr;
+    for (const TrackPtr &candidate : tracks()) {
+        if (trackFromSourceAssetMatchesTrackInSelf(sourceAsset, track, candidate))
+            return candidate;
+    }
+    return nullptr;
+}
+
 QVariantMap Asset::createTrackReferenceFrom(const TrackPtr &track)
 {
     QVariantMap reference;
@@ -369,9 +459,15 @@ Asset::TrackPtr Asset::resolveAssetTrackReference(const QVariantMap &reference, 
     const qint32 trackID = reference.value(kTrackReferenceTrackIDKey).toInt(&ok);
     if (!ok)
         return nullptr;
+    // Track identifiers are stream positions, which another file may use for
+    // another kind of track: the fallback never crosses media types.
+    const QString mediaType = reference.value(kTrackReferenceMediaTypeKey).toString();
     for (const TrackPtr &track : asset->tracks()) {
-        if (track->trackID() == trackID)
-            return track;
+        if (track->trackID() != trackID)
+            continue;
+        if (!mediaType.isEmpty() && mediaType != mediaTypeText(*track))
+            return nullptr;
+        return track;
     }
     return nullptr;
 }
@@ -490,6 +586,62 @@ QImage Asset::copyImageForAsset() const
 {
     const QString url = URL();
     return url.isEmpty() ? QImage() : CreateCGImageFromFile(url);
+}
+
+QImage Asset::staticWaveformImage()
+{
+    // A sound wave of falling and rising peaks over a dark strip.
+    QImage image(256, 96, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(40, 44, 52));
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(120, 200, 140), 2));
+    for (int x = 2; x < image.width(); x += 4) {
+        const double envelope = 0.25 + 0.75 * std::fabs(std::sin(x / 37.0));
+        const double height = envelope * std::fabs(std::sin(x / 5.3)) * (image.height() / 2 - 4);
+        painter.drawLine(QPointF(x, image.height() / 2.0 - height), QPointF(x, image.height() / 2.0 + height));
+    }
+    return image;
+}
+
+QImage Asset::stillImage()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_transientThumbImage.isNull())
+            return m_transientThumbImage;
+    }
+    const QString url = URL();
+    QImage made;
+    if (m_isStillImageOnly) {
+        made = ImageQLXZephro::drawImageIntoSmallerThumb(copyImageForAsset());
+    } else if (m_isAudioOnly) {
+        made = ImageQLXZephro::drawImageIntoSmallerThumb(staticWaveformImage());
+    } else if (doesURLRepresentAVFPlayableMedia(url)) {
+        if (videoTracks().empty())
+            return ImageQLXZephro::drawImageIntoSmallerThumb(staticWaveformImage());
+        const TrackPtr track = trackToUseForVideoThumbnail();
+        if (!track) {
+            std::lock_guard lock(m_mutex);
+            return m_transientThumbImage;
+        }
+        const plat::MediaTime duration = assetDuration();
+        const plat::MediaTime half = plat::MediaTime::make(duration.value() / 2, duration.timescale());
+        plat::ErrorPtr error;
+        const QImage frame = copyCGImageRefFromAVSegmentForTargetTime(half, track, &error);
+        if (error || frame.isNull()) {
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Can't generate still iamge for %@, %@", url,
+                   error ? error->localizedDescription() : QStringLiteral("no picture"));
+            return {};
+        }
+        made = ImageQLXZephro::drawImageIntoSmallerThumb(frame);
+    } else {
+        made = folderImage();
+    }
+    if (made.isNull())
+        return {};
+    std::lock_guard lock(m_mutex);
+    m_transientThumbImage = made;
+    return made;
 }
 
 QImage Asset::imageFromPixelBuffer(const plat::PixelBufferPtr &buffer)

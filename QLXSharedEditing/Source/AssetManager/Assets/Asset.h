@@ -91,6 +91,8 @@ public:
     // the partial digest's reach are compared whole.
     virtual bool isIdenticalToAssetAt(const QString &path);
     virtual bool isEqualToAsset(const Asset *other) const;
+    // The same object, or an asset of the same class that isEqualToAsset.
+    bool isEqual(const Asset *other) const;
     virtual std::size_t hash() const;
     // Key of the asset's cache folders: "<size>-<duration>s-<n>a-<n>v";
     // null when the asset has no file.
@@ -109,6 +111,12 @@ public:
     virtual Tracks videoTracksMatchingNames(const QStringList &names) const;
     virtual Tracks audioTracksMatchingNames(const QStringList &names) const;
     virtual TrackPtr trackToUseForVideoThumbnail() const;
+    // The track of this asset that holds the same media as `track` of
+    // `sourceAsset` (same kind, range, picture size and rate, formats); null
+    // when none does.
+    virtual TrackPtr findTrackEquivalentTo(const TrackPtr &track, const Asset *sourceAsset) const;
+    bool trackFromSourceAssetMatchesTrackInSelf(const Asset *sourceAsset, const TrackPtr &trackToBeFound,
+                                                const TrackPtr &trackInSelf) const;
 
     // Track references.
     static QVariantMap createTrackReferenceFrom(const TrackPtr &track);
@@ -135,6 +143,13 @@ public:
                                                             plat::ErrorPtr *error = nullptr) const;
     // The first image of a picture file; null without a file.
     virtual QImage copyImageForAsset() const;
+    // The small picture that stands for the asset (128 pixels wide): the
+    // picture itself, the waveform picture for sound, the middle frame of a
+    // movie, a folder picture for anything else. Made once and kept; a
+    // failure is not kept, so the next call tries again.
+    virtual QImage stillImage();
+    // The picture that stands for sound files.
+    static QImage staticWaveformImage();
     // A 'BGRA' pixel buffer as a picture of its own (null for none).
     static QImage imageFromPixelBuffer(const plat::PixelBufferPtr &buffer);
 
@@ -176,6 +191,7 @@ private:
     QString m_relativePath;
     std::optional<QString> m_md5Hash;
     double m_cachedFPS = -1.0;
+    QImage m_transientThumbImage;
     std::shared_ptr<BookmarkablePath> m_bookmarkablePath;
 };
 

@@ -1,0 +1,210 @@
+// The thumbnail and waveform caches of the manager's assets: one per track,
+// made when the timeline first asks, run one at a time per kind.
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+
+#include "QLXSharedEditing/Source/AssetManager/CacheOperationQueue.h"
+#include "QLXSharedEditing/Source/AssetManager/Resolver/AssetManagerResolver.h"
+#include "QLXSharedEditing/Source/Thumbnailing/VideoThumbnailCache.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
+#include "QLXSharedEditing/Source/Thumbnailing/WaveformCache.h"
+
+#include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "Platform/Foundation/Exception.h"
+
+namespace asset_manager_caches_detail {
+
+template <class Cache>
+std::shared_ptr<Cache> cacheOfTrack(
+    std::vector<std::pair<std::weak_ptr<const plat::MediaAssetTrack>, std::shared_ptr<Cache>>> &map,
+    const plat::MediaAssetTrackPtr &track)
+{
+    // Entries of freed tracks go.
+    std::erase_if(map, [](const auto &entry) { return entry.first.expired(); });
+    for (const auto &[key, cache] : map) {
+        if (key.lock() == track)
+            return cache;
+    }
+    return nullptr;
+}
+
+template <class Cache>
+void storeCacheOfTrack(std::vector<std::pair<std::weak_ptr<const plat::MediaAssetTrack>, std::shared_ptr<Cache>>> &map,
+                       const plat::MediaAssetTrackPtr &track, const std::shared_ptr<Cache> &cache)
+{
+    std::erase_if(map, [&](const auto &entry) { return entry.first.expired() || entry.first.lock() == track; });
+    map.emplace_back(track, cache);
+}
+
+QString trackText(const plat::MediaAssetTrackPtr &track)
+{
+    return track ? QString::number(track->trackID()) : QStringLiteral("(null)");
+}
+
+} // namespace asset_manager_caches_detail
+
+using namespace asset_manager_caches_detail;
+
+std::shared_ptr<VideoThumbnailCache> AssetManager::videoThumbnailCacheForTrack(const plat::MediaAssetTrackPtr &track,
+                                                                               int visualTrackHeight)
+{
+    std::shared_ptr<VideoThumbnailCache> cache;
+    m_serializer->serialize([&] {
+        cache = cacheOfTrack(m_latestThumbnailCacheMap, track);
+        if (!cache)
+            generateThumbnailOrWaveformCacheFor(track, visualTrackHeight);
+    });
+    return cache;
+}
+
+std::shared_ptr<WaveformCache> AssetManager::waveformCacheForTrack(const plat::MediaAssetTrackPtr &track)
+{
+    std::shared_ptr<WaveformCache> cache;
+    m_serializer->serialize([&] {
+        cache = cacheOfTrack(m_latestWaveformCacheMap, track);
+        if (cache)
+            return;
+        generateThumbnailOrWaveformCacheFor(track, 0);
+        cache = cacheOfTrack(m_latestWaveformCacheMap, track);
+    });
+    return cache;
+}
+
+void AssetManager::generateThumbnailOrWaveformCacheFor(const plat::MediaAssetTrackPtr &track, int visualTrackHeight)
+{
+    const AssetPtr asset = lookupAssetForAVTrack(track);
+    if (!asset)
+        return;
+    if (track->isAudio())
+        generateWaveformCacheFor(asset);
+    else if (track->isVideo())
+        generateThumbnailCacheFor(asset, track, visualTrackHeight);
+}
+
+void AssetManager::generateWaveformCacheFor(const AssetPtr &asset)
+{
+    const std::shared_ptr<AssetManagerResolver> currentResolver = resolver();
+    if (!currentResolver)
+        plat::Exception::raise(QStringLiteral("NoResolver"), "Error, no resolver is setup. Can't create thumbs");
+    const std::weak_ptr<AssetManager> weakSelf = weak_from_this();
+    for (const plat::MediaAssetTrackPtr &track : asset->audioTracks()) {
+        QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync, "Created cache for asset: %@, track: %@",
+                     asset->description(), trackText(track));
+        const std::shared_ptr<WaveformCache> cache = WaveformCache::cacheWithResolver(currentResolver, asset, track);
+        if (!cache)
+            continue;
+        const QString key = cache->uniqueKey();
+        cancelWaveformOperationsWith(key);
+        cache->setWaveformDelegate(weakSelf);
+        m_waveformOperationQueue->addOperation(CacheOperationQueue::Operation {
+            key, cache.get(), [cache] { cache->main(); }, [cache] { cache->cancel(); }});
+        QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync,
+                     "Added waveform cache object %@ to the operation queue", cache->description());
+        m_serializer->serialize([&] { storeCacheOfTrack(m_latestWaveformCacheMap, track, cache); });
+    }
+}
+
+void AssetManager::generateThumbnailCacheFor(const AssetPtr &asset, const plat::MediaAssetTrackPtr &track,
+                                             int visualTrackHeight)
+{
+    if (!asset || !track || !track->isVideo())
+        return;
+    const std::shared_ptr<VideoThumbnailCache> cache = VideoThumbnailCache::cacheWithResolver(resolver(), asset, track,
+                                                                                              visualTrackHeight);
+    if (!cache) {
+        QLXLogInArea(kLoggingPersistence, kQLXLogFlagError, kQLXLogAsync, "Couldn't load a thumbnail cache for %@/%@",
+                     asset->description(), trackText(track));
+        return;
+    }
+    const QString key = cache->uniqueKey();
+    cancelVideoThumbOperationsWith(key);
+    cache->setThumbnailDelegate(weak_from_this());
+    m_videoThumbnailOperationQueue->addOperation(
+        CacheOperationQueue::Operation {key, cache.get(), [cache] { cache->main(); }, [cache] { cache->cancel(); }});
+    QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync,
+                 "Added video thumb object %@ to the operation queue", cache->description());
+    m_serializer->serialize([&] { storeCacheOfTrack(m_latestThumbnailCacheMap, track, cache); });
+}
+
+void AssetManager::cancelWaveformOperationsWith(const QString &key)
+{
+    m_waveformOperationQueue->cancelOperationsWithKey(key);
+}
+
+void AssetManager::cancelVideoThumbOperationsWith(const QString &key)
+{
+    m_videoThumbnailOperationQueue->cancelOperationsWithKey(key);
+}
+
+void AssetManager::throwAwayAllThumbnailCaches()
+{
+    m_serializer->serialize([&] {
+        // Stop the operations first so that none writes a folder being deleted.
+        m_videoThumbnailOperationQueue->cancelAllOperations();
+        m_waveformOperationQueue->cancelAllOperations();
+        for (const auto &[track, cache] : m_latestThumbnailCacheMap) {
+            QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync, "Cleared: %@", cache->description());
+            cache->clear();
+        }
+        for (const auto &[track, cache] : m_latestWaveformCacheMap) {
+            QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync, "Cleared: %@", cache->description());
+            cache->clear();
+        }
+        m_latestThumbnailCacheMap.clear();
+        m_latestWaveformCacheMap.clear();
+    });
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+        RedrawReason::reasonWithFlags(kRedrawThumbnailsThrownAway, false));
+}
+
+std::shared_ptr<VideoThumbnailCacheDelegate> AssetManager::thumbnailCacheDelegate() const
+{
+    std::lock_guard lock(m_propertyMutex);
+    return m_thumbnailCacheDelegate.lock();
+}
+
+void AssetManager::setThumbnailCacheDelegate(const std::weak_ptr<VideoThumbnailCacheDelegate> &delegate)
+{
+    std::lock_guard lock(m_propertyMutex);
+    m_thumbnailCacheDelegate = delegate;
+}
+
+std::shared_ptr<WaveformCacheDelegate> AssetManager::waveformCacheDelegate() const
+{
+    std::lock_guard lock(m_propertyMutex);
+    return m_waveformCacheDelegate.lock();
+}
+
+void AssetManager::setWaveformCacheDelegate(const std::weak_ptr<WaveformCacheDelegate> &delegate)
+{
+    std::lock_guard lock(m_propertyMutex);
+    m_waveformCacheDelegate = delegate;
+}
+
+void AssetManager::videoThumbnailCacheBlockAvailable(VideoThumbnailCache &cache,
+                                                     const VideoThumbnailImageBlockPtr &block)
+{
+    if (const auto delegate = thumbnailCacheDelegate())
+        delegate->videoThumbnailCacheBlockAvailable(cache, block);
+}
+
+void AssetManager::videoThumbnailCacheCompleted(VideoThumbnailCache &cache, bool withError, const plat::ErrorPtr &error)
+{
+    if (const auto delegate = thumbnailCacheDelegate())
+        delegate->videoThumbnailCacheCompleted(cache, withError, error);
+}
+
+void AssetManager::waveformCacheBlockAvailable(WaveformCache &cache, const WaveformImageBlockPtr &block)
+{
+    if (const auto delegate = waveformCacheDelegate())
+        delegate->waveformCacheBlockAvailable(cache, block);
+}
+
+void AssetManager::waveformCacheCompleted(WaveformCache &cache, bool withError, const plat::ErrorPtr &error)
+{
+    if (const auto delegate = waveformCacheDelegate())
+        delegate->waveformCacheCompleted(cache, withError, error);
+}

@@ -1,0 +1,351 @@
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
+
+#include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
+
+#include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
+#include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/UI/ImageQLXZephro.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/DispatchQueue.h"
+
+#include <cmath>
+
+using plat::MediaTime;
+using plat::MediaTimeRange;
+
+const QString kAssetVolumeKey = QStringLiteral("volume");
+const QString kAssetVolumeWithoutNotificationKey = QStringLiteral("volumeWithoutNotification");
+const QString AudioVisualSegment::kClassName = QStringLiteral("AudioVisualSegment");
+
+namespace audio_visual_segment_detail {
+
+[[maybe_unused]] const bool kAudioVisualSegmentRegistered =
+    plat::ArchiveClassRegistry::shared().registerClass<AudioVisualSegment>(QStringLiteral("AudioVisualSegment"),
+                                                                           QStringLiteral("AssetSegment"));
+
+MediaTime frameDurationOf(const plat::MediaAssetTrack &track)
+{
+    const double fps = track.nominalFrameRate();
+    if (!(fps > 0))
+        return MediaTime::invalid();
+    const std::int32_t scale = track.naturalTimeScale() > 0 ? track.naturalTimeScale() : 600;
+    return MediaTime::makeWithSeconds(1.0 / fps, scale);
+}
+
+} // namespace audio_visual_segment_detail
+
+using namespace audio_visual_segment_detail;
+
+AudioVisualSegment::AudioVisualSegment() = default;
+AudioVisualSegment::~AudioVisualSegment() = default;
+
+void AudioVisualSegment::initWithAsset(const std::shared_ptr<Asset> &asset, const MediaTimeRange &source,
+                                       const MediaTimeRange &target)
+{
+    AssetSegment::initWithAsset(asset, source, target);
+    upgradeObjectProperties();
+}
+
+AudioVisualSegment::Tracks AudioVisualSegment::combinedArrayOfTracks(const Tracks &videoTracks,
+                                                                     const Tracks &audioTracks)
+{
+    Tracks all = audioTracks;
+    all.insert(all.end(), videoTracks.begin(), videoTracks.end());
+    return all;
+}
+
+AudioVisualSegment::Tracks AudioVisualSegment::videoAVAssetTracks() const
+{
+    std::lock_guard lock(m_trackMutex);
+    return m_videoTracks;
+}
+
+AudioVisualSegment::Tracks AudioVisualSegment::audioAVAssetTracks() const
+{
+    std::lock_guard lock(m_trackMutex);
+    return m_audioTracks;
+}
+
+void AudioVisualSegment::setVideoAVAssetTracks(const Tracks &tracks)
+{
+    std::lock_guard lock(m_trackMutex);
+    m_videoTracks = tracks;
+}
+
+void AudioVisualSegment::setAudioAVAssetTracks(const Tracks &tracks)
+{
+    std::lock_guard lock(m_trackMutex);
+    m_audioTracks = tracks;
+}
+
+AudioVisualSegment::Tracks AudioVisualSegment::allAVAssetTracks() const
+{
+    return combinedArrayOfTracks(videoAVAssetTracks(), audioAVAssetTracks());
+}
+
+AudioVisualSegment::Tracks AudioVisualSegment::avAssetTracksInTopDownVisualOrder() const
+{
+    const std::shared_ptr<Asset> current = asset();
+    if (!current)
+        return {};
+    Tracks ordered = current->videoTracks();
+    const Tracks audio = current->audioTracks();
+    ordered.insert(ordered.end(), audio.begin(), audio.end());
+    return ordered;
+}
+
+plat::MediaAssetTrackPtr AudioVisualSegment::videoTrackForStillImageFrame() const
+{
+    const std::shared_ptr<Asset> current = asset();
+    plat::MediaAssetTrackPtr best;
+    double bestArea = -1.0;
+    for (const plat::MediaAssetTrackPtr &track : current ? current->videoTracks() : Tracks()) {
+        const double area = track->naturalSize().width() * track->naturalSize().height();
+        if (area > bestArea) {
+            best = track;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+MediaTime AudioVisualSegment::minimumFrameDurationAcrossVideoTracks() const
+{
+    const std::shared_ptr<Asset> current = asset();
+    MediaTime smallest = MediaTime::invalid();
+    for (const plat::MediaAssetTrackPtr &track : current ? current->videoTracks() : Tracks()) {
+        const MediaTime frame = frameDurationOf(*track);
+        if (frame.isValid() && (!smallest.isValid() || frame.compare(smallest) < 0))
+            smallest = frame;
+    }
+    return smallest;
+}
+
+QImage AudioVisualSegment::createCGImageRefFromAVSegmentForTargetTime(const MediaTime &time,
+                                                                      plat::ErrorPtr *error) const
+{
+    if (!time.isValid())
+        return {};
+    const MediaTime sourceTime = convertTimeFromTargetToSource(time);
+    const plat::MediaAssetTrackPtr track = videoTrackForStillImageFrame();
+    const std::shared_ptr<Asset> current = asset();
+    if (!track || !current) {
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
+               "Cannot create still image from %@ at source time %@ because the segment has no video tracks",
+               readableUID(), StringCMTimeAdditions::niceStringForCMTime(sourceTime));
+        return {};
+    }
+    // The asset clamps into the track's range and steps back 1/100 s at its end.
+    return current->copyCGImageRefFromAVSegmentForTargetTime(sourceTime, track, error);
+}
+
+QImage AudioVisualSegment::thumbnailImage()
+{
+    {
+        std::lock_guard lock(m_trackMutex);
+        if (!m_transientThumbImage.isNull())
+            return m_transientThumbImage;
+    }
+    if (videoTrackForStillImageFrame() && !m_thumbnailRequested.exchange(true)) {
+        const std::weak_ptr<BasicSegment> weakSelf = weak_from_this();
+        const MediaTime at = start();
+        plat::DispatchQueue::global(plat::DispatchQueue::Priority::Background)->async([weakSelf, at] {
+            const auto self = std::dynamic_pointer_cast<AudioVisualSegment>(weakSelf.lock());
+            if (!self)
+                return;
+            plat::ErrorPtr error;
+            const QImage frame = self->createCGImageRefFromAVSegmentForTargetTime(at, &error);
+            if (error || frame.isNull()) {
+                QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Unable to thumbnail for %@, error %@", self->description(),
+                       error ? error->localizedDescription() : QStringLiteral("no picture"));
+                return;
+            }
+            const QImage small = ImageQLXZephro::drawImageIntoSmallerThumb(frame);
+            Serializer::asyncOnMain([weakSelf, small] {
+                const auto segment = std::dynamic_pointer_cast<AudioVisualSegment>(weakSelf.lock());
+                if (!segment)
+                    return;
+                segment->willChange(kSegmentThumbnailImage);
+                {
+                    std::lock_guard lock(segment->m_trackMutex);
+                    segment->m_transientThumbImage = small;
+                }
+                segment->didChange(kSegmentThumbnailImage);
+            });
+        });
+    }
+    std::lock_guard lock(m_trackMutex);
+    return m_transientThumbImage;
+}
+
+float AudioVisualSegment::volume() const { return getFloatProperty(kAssetVolumeKey); }
+
+void AudioVisualSegment::setVolume(float newVolume)
+{
+    if (hasProperty(kAssetVolumeKey) && volume() == newVolume)
+        return;
+    willChange(kAssetVolumeKey);
+    setProperty(kAssetVolumeKey, newVolume);
+    didChange(kAssetVolumeKey);
+}
+
+void AudioVisualSegment::setVolumeWithoutNotification(float newVolume) { setProperty(kAssetVolumeKey, newVolume); }
+
+double AudioVisualSegment::nonLinearVolume() const { return std::sqrt(double(volume())); }
+
+void AudioVisualSegment::setNonLinearVolume(double x)
+{
+    if (std::isnan(x))
+        x = 1.0;
+    x = std::clamp(x, 0.0, 1.0);
+    const float gain = static_cast<float>(kMaximumNonLinearVolume * (1.0 - std::cbrt(1.0 - x)));
+    if (gain != volume())
+        setVolume(gain);
+}
+
+bool AudioVisualSegment::resolveAssetReferences(plat::ErrorPtr *error)
+{
+    const Tracks previous = allAVAssetTracks();
+    const std::shared_ptr<Asset> current = asset();
+    // References of the tracks chosen in the previous file, audio first.
+    QVariantList references;
+    for (const plat::MediaAssetTrackPtr &track : previous)
+        references.append(Asset::createTrackReferenceFrom(track));
+    if (!AssetSegment::resolveAssetReferences(error))
+        return false;
+    resetValidSourceRange();
+    const MediaTimeRange source = sourceTimeRange();
+    const auto usable = [](const MediaTimeRange &range) {
+        return range.start().isNumeric() && range.duration().isNumeric();
+    };
+    if (!usable(source)) {
+        const MediaTimeRange derived = validSourceTimeRangeOfSegment();
+        if (!usable(derived)) {
+            ErrorDomain::setError(error,
+                                  "Unable to derive the correct source time range for %@, this segment/underlying "
+                                  "asset cannot be used",
+                                  description());
+            return false;
+        }
+        setSourceTimeRange(derived);
+    }
+    if (previous.empty())
+        return true;
+    Asset::Tracks video;
+    Asset::Tracks audio;
+    if (!current || !current->resolveReferencesToTracks(video, audio, &references, error))
+        return false;
+    if (!video.empty())
+        setVideoAVAssetTracks(video);
+    if (!audio.empty())
+        setAudioAVAssetTracks(audio);
+    resetValidSourceRange();
+    return true;
+}
+
+void AudioVisualSegment::upgradeObjectProperties()
+{
+    const std::shared_ptr<Asset> current = asset();
+    if (!current)
+        return;
+    std::lock_guard lock(m_trackMutex);
+    if (!m_videoTracks.empty() || !m_audioTracks.empty())
+        return;
+    m_videoTracks = current->videoTracks();
+    m_audioTracks = current->audioTracks();
+    m_validSourceRange = MediaTimeRange::invalid();
+}
+
+void AudioVisualSegment::resetValidSourceRange()
+{
+    std::lock_guard lock(m_trackMutex);
+    m_validSourceRange = MediaTimeRange::invalid();
+}
+
+MediaTimeRange AudioVisualSegment::validSourceTimeRangeOfSegment() const
+{
+    {
+        std::lock_guard lock(m_trackMutex);
+        if (m_validSourceRange.isValid())
+            return m_validSourceRange;
+    }
+    const std::shared_ptr<Asset> current = asset();
+    const Tracks tracks = allAVAssetTracks();
+    MediaTimeRange range = tracks.empty() || !current ? assetRangeOf(current) : current->timeRangeForTracks(tracks);
+    std::lock_guard lock(m_trackMutex);
+    m_validSourceRange = range;
+    return range;
+}
+
+MediaTime AudioVisualSegment::latestStartTimeOfAnyTrack() const
+{
+    const Tracks video = videoAVAssetTracks();
+    if (video.empty())
+        return AssetSegment::latestStartTimeOfAnyTrack();
+    MediaTime latest = MediaTime::zero();
+    for (const plat::MediaAssetTrackPtr &track : video) {
+        const MediaTimeRange range = track->timeRange();
+        if (!range.isValid() || range.isEmpty() || !range.start().isNumeric())
+            continue;
+        const MediaTime inTarget = convertTimeFromSourceToTarget(range.start());
+        if (inTarget.isValid() && inTarget.compare(latest) > 0)
+            latest = inTarget;
+    }
+    return latest;
+}
+
+MediaTime AudioVisualSegment::earliestEndTimeOfAnyTrack() const
+{
+    const Tracks all = allAVAssetTracks();
+    const std::shared_ptr<Asset> current = asset();
+    if (all.empty() || !current)
+        return AssetSegment::earliestEndTimeOfAnyTrack();
+    MediaTime earliest = MediaTime::positiveInfinity();
+    for (const plat::MediaAssetTrackPtr &track : all) {
+        const MediaTime end = convertTimeRangeFromSourceToTarget(current->timeRangeForTrack(track)).end();
+        if (end.isValid() && end.compare(earliest) < 0)
+            earliest = end;
+    }
+    return earliest;
+}
+
+QSizeF AudioVisualSegment::naturalSize() const
+{
+    const std::shared_ptr<Asset> current = asset();
+    double width = 0;
+    double height = 0;
+    for (const plat::MediaAssetTrackPtr &track : current ? current->tracks() : Tracks()) {
+        width = std::max(width, track->naturalSize().width());
+        height = std::max(height, track->naturalSize().height());
+    }
+    return QSizeF(width, height);
+}
+
+std::shared_ptr<ZephroSize> AudioVisualSegment::defaultSizeForSegment()
+{
+    return ZephroSize::sizeWithPixels(naturalSize(), 1.0);
+}
+
+bool AudioVisualSegment::hasVisualRepresentation() const { return containsVideo(); }
+
+QVariantMap AudioVisualSegment::projectIndependentDefaults()
+{
+    QVariantMap defaults = AssetSegment::projectIndependentDefaults();
+    defaults.insert(kAssetVolumeWithoutNotificationKey, 1.0);
+    defaults.insert(kAssetVolumeKey, 1.0);
+    return defaults;
+}
+
+void AudioVisualSegment::applyDefaultValue(const QString &key, const QVariant &value)
+{
+    if (key == kAssetVolumeKey)
+        setVolume(value.toFloat());
+    else if (key == kAssetVolumeWithoutNotificationKey)
+        setVolumeWithoutNotification(value.toFloat());
+    else
+        AssetSegment::applyDefaultValue(key, value);
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The asset segment over a movie or a sound file: which of the file's video
+// and audio tracks it plays, its volume, its own small picture, the source
+// range its tracks cover and its natural size. Re-resolution after the asset
+// is replaced finds the same tracks in the new file by their names and
+// identifiers.
+//
+// Track order: allAVAssetTracks() and combinedArrayOfTracks() put audio first,
+// then video; avAssetTracksInTopDownVisualOrder() video first, then audio.
+//
+// Threads: the selected tracks, the cached valid source range and the
+// thumbnail are guarded by m_trackMutex (a leaf lock); the thumbnail is made
+// once on the background global queue and stored (and announced) on the main
+// queue. Everything else runs where the project model runs it.
+#include "QLXSharedEditingExport.h"
+
+#include "QLXSharedEditing/Source/Model/AssetSegment.h"
+
+#include "Platform/Media/MediaAssetTrack.h"
+
+#include <QtGui/QImage>
+
+#include <atomic>
+#include <vector>
+
+QLXSHAREDEDITING_EXPORT extern const QString kAssetVolumeKey; // "volume"
+QLXSHAREDEDITING_EXPORT extern const QString kAssetVolumeWithoutNotificationKey; // "volumeWithoutNotification"
+
+class QLXSHAREDEDITING_EXPORT AudioVisualSegment : public AssetSegment
+{
+public:
+    static const QString kClassName; // "AudioVisualSegment"
+    using Tracks = std::vector<plat::MediaAssetTrackPtr>;
+    static constexpr float kMaximumNonLinearVolume = 15.0f;
+
+    AudioVisualSegment();
+    ~AudioVisualSegment() override;
+
+    // The asset segment's initialiser, then every track of the asset selected
+    // (unless a kind selected some before).
+    void initWithAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTimeRange &source,
+                       const plat::MediaTimeRange &target) override;
+
+    static Tracks combinedArrayOfTracks(const Tracks &videoTracks, const Tracks &audioTracks);
+
+    // --- Tracks ---------------------------------------------------------------------
+    Tracks videoAVAssetTracks() const;
+    Tracks audioAVAssetTracks() const;
+    void setVideoAVAssetTracks(const Tracks &tracks);
+    void setAudioAVAssetTracks(const Tracks &tracks);
+    Tracks allAVAssetTracks() const;
+    virtual Tracks avAssetTracksInTopDownVisualOrder() const;
+    // The asset's video track with the largest picture (the first of equals).
+    virtual plat::MediaAssetTrackPtr videoTrackForStillImageFrame() const;
+    virtual plat::MediaTime minimumFrameDurationAcrossVideoTracks() const;
+    // The frame shown at the target time; null with a warning without video.
+    QImage createCGImageRefFromAVSegmentForTargetTime(const plat::MediaTime &time,
+                                                      plat::ErrorPtr *error = nullptr) const;
+    // The small picture, requested once in the background; null until made.
+    QImage thumbnailImage();
+
+    // --- Volume ----------------------------------------------------------------------
+    float volume() const;
+    // Announced under "volume"; the same value leaves the bag untouched.
+    void setVolume(float volume);
+    float volumeWithoutNotification() const { return volume(); }
+    void setVolumeWithoutNotification(float volume);
+    // The square root of the gain (not the inverse of the setter).
+    double nonLinearVolume() const;
+    // 15 × (1 − (1 − x)^(1/3)) for x clamped into 0...1 (not a number: 1).
+    void setNonLinearVolume(double x);
+
+    // --- Overrides --------------------------------------------------------------------
+    bool resolveAssetReferences(plat::ErrorPtr *error = nullptr) override;
+    void upgradeObjectProperties() override;
+    plat::MediaTimeRange validSourceTimeRangeOfSegment() const override;
+    plat::MediaTime latestStartTimeOfAnyTrack() const override;
+    plat::MediaTime earliestEndTimeOfAnyTrack() const override;
+    QSizeF naturalSize() const override;
+    std::shared_ptr<ZephroSize> defaultSizeForSegment() override;
+    bool hasVisualRepresentation() const override;
+    QVariantMap projectIndependentDefaults() override;
+
+protected:
+    void applyDefaultValue(const QString &key, const QVariant &value) override;
+    void resetValidSourceRange();
+
+private:
+    mutable std::mutex m_trackMutex; // leaf
+    Tracks m_videoTracks;
+    Tracks m_audioTracks;
+    mutable plat::MediaTimeRange m_validSourceRange = plat::MediaTimeRange::invalid();
+    QImage m_transientThumbImage;
+    std::atomic<bool> m_thumbnailRequested {false};
+};
+
+using AudioVisualSegmentPtr = std::shared_ptr<AudioVisualSegment>;

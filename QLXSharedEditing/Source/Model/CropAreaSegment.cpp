@@ -1,0 +1,41 @@
+#include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
+
+#include "Platform/Foundation/ArchiveClassRegistry.h"
+
+const QString SetCropAreaSegment::kClassName = QStringLiteral("SetCropAreaSegment");
+
+namespace crop_area_segment_detail {
+
+[[maybe_unused]] const bool kSetCropAreaSegmentRegistered =
+    plat::ArchiveClassRegistry::shared().registerClass<SetCropAreaSegment>(QStringLiteral("SetCropAreaSegment"),
+                                                                           QStringLiteral("BasicSegment"));
+
+} // namespace crop_area_segment_detail
+
+QSizeF SetCropAreaSegment::naturalSize() const { return getSizeProperty(kSegmentNaturalSize); }
+
+void SetCropAreaSegment::setNaturalSize(const QSizeF &size)
+{
+    willChange(kSegmentNaturalSize);
+    setProperty(kSegmentNaturalSize, size);
+    didChange(kSegmentNaturalSize);
+}
+
+std::shared_ptr<ZephroRect> SetCropAreaSegment::realtimeRect() const
+{
+    std::lock_guard lock(m_rectMutex);
+    return m_realtimeRect;
+}
+
+void SetCropAreaSegment::setRealtimeRect(const std::shared_ptr<ZephroRect> &rect)
+{
+    std::lock_guard lock(m_rectMutex);
+    m_realtimeRect = rect;
+}
+
+QVariantMap SetCropAreaSegment::projectIndependentDefaults()
+{
+    QVariantMap defaults = BasicSegment::projectIndependentDefaults();
+    defaults.insert(kSegmentOpacityKey, 0.0f);
+    return defaults;
+}

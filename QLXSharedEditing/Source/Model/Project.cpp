@@ -1,0 +1,355 @@
+#include "QLXSharedEditing/Source/Model/Project.h"
+
+#include "QLXSharedEditing/Source/Model/ModelLock.h"
+
+#include "QLXSharedModern/AppKit/FileManagerModern.h"
+#include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXShared/Source/Utils/Version.h"
+
+#include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/Bookmark.h"
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <QtCore/QFileInfo>
+
+const QString kProjectCanvasSize = QStringLiteral("projectCanvasSize");
+const QString kProjectCropRect = QStringLiteral("cropRect");
+const QString kEncodingFPS = QStringLiteral("encodingFrameDuration");
+const QString kProjectVersion = QStringLiteral("version");
+const QString kProjectOriginalVersion = QStringLiteral("originalVersion");
+const QString kProjectUpgradeSteps = QStringLiteral("upgradeSteps");
+const QString kEncodingState = QStringLiteral("kEncodingState");
+const QString kLastEncodedMovieURL = QStringLiteral("kLastEncodedMovieURL");
+const QString kProjectInitialRecordingRect = QStringLiteral("initialRecordedRect");
+const QString kProjectRecordedScalingFactor = QStringLiteral("recordedScalingFactor");
+const QString kProjectRecordedScreenScale = QStringLiteral("recordedScreenScale");
+const QString kLastUsedExportIdentifier = QStringLiteral("lastUsedExporterIdentifier");
+const QString kProjectOpenInFullScreen = QStringLiteral("openInFullScreen");
+const QString kUIState = QStringLiteral("kUIState");
+const QString kProjectCreatedDate = QStringLiteral("creationDate");
+const QString kProjectMutablePublicationHistory = QStringLiteral("mutablePublicationHistory");
+const QString kProjectPublicationHistory = QStringLiteral("publicationHistory");
+const QString kProjectStateChangedPleaseAutoSave = QStringLiteral("kProjectStateChangedPleaseAutoSave");
+const QString kProjectZOrderChanged = QStringLiteral("kProjectZOrderChanged");
+
+const QString Project::kClassName = QStringLiteral("Project");
+
+namespace {
+
+std::atomic<bool> g_supportsTransitions {true};
+std::atomic<bool> g_supportsMarkers {true};
+
+plat::MediaTime oneFrame() { return plat::MediaTime::make(1, 30); }
+
+// Hashes that are the same in every run, so stored encoding states stay
+// comparable between runs of one build.
+quint64 timeHash(const plat::MediaTime &time)
+{
+    return (quint64(time.value()) * 31 + quint64(quint32(time.timescale()))) * 31 + time.flags() * 7
+           + quint64(time.epoch());
+}
+
+quint64 rangeHash(const plat::MediaTimeRange &range)
+{
+    return timeHash(range.start()) * 31 + timeHash(range.duration());
+}
+
+} // namespace
+
+[[maybe_unused]] const bool kGroupSegmentRegistered = plat::registerArchiveClassWhenLoaded<GroupSegment>(
+    GroupSegment::kClassName, BasicSegment::kClassName);
+[[maybe_unused]] const bool kProjectRegistered = plat::registerArchiveClassWhenLoaded<Project>(
+    Project::kClassName, GroupSegment::kClassName);
+
+QStringList Project::allUpgradeStepNames()
+{
+    return {QStringLiteral("convertProjectToPoints"), QStringLiteral("convertTextObjectsToScalableTextObjects"),
+            QStringLiteral("breakDependencyOnCompletedRecording"), QStringLiteral("moveFadeEffectsToTransitions")};
+}
+
+void Project::registerArchiveClass()
+{
+    // Older archives name the recording record by its former class name.
+    plat::KeyedUnarchiver::setGlobalClass(QStringLiteral("CompletedRecording"), QStringLiteral("RecordingInfo"));
+    g_supportsTransitions = true;
+}
+
+Project::Project()
+{
+    registerArchiveClass();
+    setObjectProperty(kProjectCanvasSize, plat::variantFromObject(ZephroSize::sizeWithPixels(QSizeF(0, 0), 1.0)));
+    setEncodingFrameDuration(oneFrame());
+    {
+        ModelLockGuard lock;
+        m_created = QDateTime::currentDateTimeUtc();
+        m_mutablePublicationHistory = QVariantList();
+    }
+    setObjectProperty(kProjectOriginalVersion, plat::variantFromObject(Version::applicationVersion()));
+    setObjectProperty(kProjectVersion, plat::variantFromObject(Version::applicationVersion()));
+    setObjectProperty(kProjectUpgradeSteps, allUpgradeStepNames());
+    m_canSendChangeNotifications = true;
+}
+
+std::shared_ptr<Project> Project::project() { return std::make_shared<Project>(); }
+
+bool Project::supportsTransitions() { return g_supportsTransitions; }
+void Project::setSupportsTransitions(bool supports) { g_supportsTransitions = supports; }
+bool Project::supportsMarkers() { return g_supportsMarkers; }
+void Project::setSupportsMarkers(bool supports) { g_supportsMarkers = supports; }
+
+// --- Archive ---------------------------------------------------------------------
+
+void Project::encodeWithCoder(plat::KeyedArchiver &coder) const
+{
+    GroupSegment::encodeWithCoder(coder);
+    if (auto canvas = projectCanvasSize())
+        coder.encodeObject(canvas, kProjectCanvasSize);
+    ModelLockGuard lock;
+    coder.encodeDate(m_created, kProjectCreatedDate);
+    if (m_mutablePublicationHistory)
+        coder.encodeVariantList(*m_mutablePublicationHistory, kProjectMutablePublicationHistory);
+}
+
+bool Project::initWithCoder(plat::KeyedUnarchiver &coder)
+{
+    // Nothing decoded may ask for an autosave.
+    m_canSendChangeNotifications = false;
+    if (!GroupSegment::initWithCoder(coder))
+        return false;
+    {
+        ModelLockGuard lock;
+        if (coder.containsValueForKey(kProjectMutablePublicationHistory))
+            m_mutablePublicationHistory = coder.decodeVariantList(kProjectMutablePublicationHistory,
+                                                                  {plat::ArchiveClassRegistry::kRootClassName});
+        else
+            m_mutablePublicationHistory.reset();
+        const QDateTime created = coder.decodeDate(kProjectCreatedDate);
+        m_created = created.isValid() ? created : QDateTime::currentDateTimeUtc();
+    }
+    if (!encodingFrameDuration().isNumeric())
+        setEncodingFrameDuration(oneFrame());
+    if (!plat::objectFromVariant<ZephroSize>(getObjectProperty(kProjectCanvasSize)))
+        setObjectProperty(kProjectCanvasSize, plat::variantFromObject(ZephroSize::sizeWithPixels(QSizeF(0, 0), 1.0)));
+    if (!plat::objectFromVariant<ZephroRect>(getObjectProperty(kProjectCropRect)))
+        resetCropArea(false);
+    willChange(kProjectCropRect);
+    didChange(kProjectCropRect);
+    willChange(kProjectCanvasSize);
+    didChange(kProjectCanvasSize);
+    m_canSendChangeNotifications = true;
+    checkSegmentValidity();
+    return !coder.error();
+}
+
+void Project::checkSegmentValidity()
+{
+    for (const SegmentPtr &segment : segments()) {
+        if (segment->duration() <= oneFrame())
+            segment->setTargetDuration(oneFrame());
+    }
+    for (const SegmentPtr &segment : segments()) {
+        if (isKindOf(segment, QStringLiteral("DraggedTransitionSegment")))
+            removeSegment(segment);
+    }
+}
+
+// --- Values ------------------------------------------------------------------------
+
+quint64 Project::complexHash() const
+{
+    const auto canvas = projectCanvasSize();
+    const auto crop = plat::objectFromVariant<ZephroRect>(getObjectProperty(kProjectCropRect));
+    const quint64 canvasHash = canvas ? canvas->hash() : 0;
+    const quint64 cropHash = crop ? crop->hash() : 0;
+    return canvasHash * (cropHash + 31) + GroupSegment::complexHash();
+}
+
+bool Project::projectIsValidForDisplay(plat::ErrorPtr *) const { return true; }
+
+plat::MediaTime Project::encodingFrameDuration() const { return getTimeProperty(kEncodingFPS); }
+
+void Project::setEncodingFrameDuration(const plat::MediaTime &duration) { setProperty(kEncodingFPS, duration); }
+
+double Project::encodingFPS() const { return 1.0 / encodingFrameDuration().seconds(); }
+
+std::shared_ptr<ZephroSize> Project::projectCanvasSize() const
+{
+    return plat::objectFromVariant<ZephroSize>(getObjectProperty(kProjectCanvasSize));
+}
+
+QDateTime Project::created() const
+{
+    ModelLockGuard lock;
+    return m_created;
+}
+
+QStringList Project::upgradeSteps() const { return getObjectProperty(kProjectUpgradeSteps).toStringList(); }
+
+// --- Autosave ------------------------------------------------------------------------
+
+void Project::sendStateChangedNotification()
+{
+    if (!m_canSendChangeNotifications)
+        return;
+    auto self = std::static_pointer_cast<Project>(shared_from_this());
+    modelScheduler()->runOnMainAfter(
+        0, [self] { plat::NotificationCenter::defaultCenter().post(kProjectStateChangedPleaseAutoSave, self); });
+}
+
+// --- Encoding state --------------------------------------------------------------------
+
+QVariantMap Project::encodingState()
+{
+    const QVariant stored = getObjectProperty(kEncodingState);
+    if (stored.metaType() == QMetaType::fromType<QVariantMap>())
+        return stored.toMap();
+    setEncodingStateMap({});
+    return {};
+}
+
+void Project::setEncodingStateMap(const QVariantMap &state) { setObjectProperty(kEncodingState, state); }
+
+quint64 Project::currentEncodingState(quint64 exportOptionHash, const plat::MediaTimeRange &range) const
+{
+    const quint64 sum = complexHash() + exportOptionHash;
+    return range.isValid() ? sum * 31 + rangeHash(range) : sum;
+}
+
+bool Project::isEncodingRequired(const QString &moviePath, quint64 exportOptionHash, const plat::MediaTimeRange &range)
+{
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Checking to see if encoding required for %@", moviePath);
+    const QString key = QFileInfo(moviePath).absoluteFilePath();
+    if (FileManagerModern::isFileInTheTrash(key)) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "The file %@ is in the trash - we'll presume that means we should encode",
+               moviePath);
+        return true;
+    }
+    if (!QFileInfo::exists(key)) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "The file %@ does not exist - we'll presume that means we should encode",
+               moviePath);
+        removeEncodingStateFor(moviePath);
+        return true;
+    }
+    const QVariantMap states = encodingState();
+    if (!states.contains(key)) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Nothing stored for %@, so, yep", key);
+        return true;
+    }
+    const QVariant stored = states.value(key);
+    bool isNumber = false;
+    const quint64 storedState = stored.toULongLong(&isNumber);
+    if (!isNumber || stored.metaType() == QMetaType::fromType<QString>()) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Current state for %@ isn't a NSNumber, so re-encoding", key);
+        removeEncodingStateFor(moviePath);
+        return true;
+    }
+    const quint64 current = currentEncodingState(exportOptionHash, range);
+    if (current == storedState)
+        return false;
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Encoding required. Stored state %@ != current state %@",
+           QString::number(storedState), QString::number(current));
+    removeEncodingStateFor(moviePath);
+    return true;
+}
+
+bool Project::recordEncodingStateFor(const QString &moviePath, quint64 exportOptionHash,
+                                     const plat::MediaTimeRange &range, plat::ErrorPtr *error)
+{
+    const QString key = QFileInfo(moviePath).absoluteFilePath();
+    QVariantMap states = encodingState();
+    states.insert(key, QVariant::fromValue<quint64>(currentEncodingState(exportOptionHash, range)));
+    setEncodingStateMap(states);
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Saving segment state for %@", key);
+    const bool stored = setLastEncodedMovieLocation(moviePath, error);
+    sendStateChangedNotification();
+    return stored;
+}
+
+void Project::removeEncodingStateFor(const QString &moviePath)
+{
+    const QString key = QFileInfo(moviePath).absoluteFilePath();
+    QVariantMap states = encodingState();
+    if (!states.remove(key))
+        return;
+    setEncodingStateMap(states);
+    sendStateChangedNotification();
+}
+
+bool Project::setLastEncodedMovieLocation(const QString &moviePath, plat::ErrorPtr *error)
+{
+    const QByteArray bookmark = plat::Bookmark::create(moviePath, 0, error);
+    if (bookmark.isEmpty())
+        return false;
+    setDataProperty(kLastEncodedMovieURL, bookmark);
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Last encoded movie is now: %@", lastEncodedMovieLocation());
+    return true;
+}
+
+QString Project::lastEncodedMovieLocation()
+{
+    const QByteArray data = getDataProperty(kLastEncodedMovieURL);
+    if (data.isEmpty())
+        return {};
+    plat::ErrorPtr error;
+    const auto resolved = plat::Bookmark::resolve(data, 0, &error);
+    if (!resolved) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error resolving last bookmark data: %@. Stale: %d",
+               error ? error->description() : QString(), 0);
+        return {};
+    }
+    return resolved->path;
+}
+
+// --- Publication history ----------------------------------------------------------------
+
+QVariantList Project::publicationHistory()
+{
+    ModelLockGuard lock;
+    if (!m_mutablePublicationHistory)
+        m_mutablePublicationHistory = QVariantList();
+    return *m_mutablePublicationHistory;
+}
+
+void Project::addPublication(const QVariant &record)
+{
+    auto self = std::static_pointer_cast<Project>(shared_from_this());
+    Serializer::dispatchOnMainIfRequired([self, record] {
+        self->willChange(kProjectMutablePublicationHistory);
+        self->willChange(kProjectPublicationHistory);
+        {
+            ModelLockGuard lock;
+            // A project decoded without a history gets one here instead of
+            // losing the record.
+            if (!self->m_mutablePublicationHistory)
+                self->m_mutablePublicationHistory = QVariantList();
+            self->m_mutablePublicationHistory->append(record);
+        }
+        self->didChange(kProjectMutablePublicationHistory);
+        self->didChange(kProjectPublicationHistory);
+        self->sendStateChangedNotification();
+    });
+}
+
+void Project::removePublication(const QVariant &record)
+{
+    auto self = std::static_pointer_cast<Project>(shared_from_this());
+    Serializer::dispatchOnMainIfRequired([self, record] {
+        self->willChange(kProjectMutablePublicationHistory);
+        self->willChange(kProjectPublicationHistory);
+        {
+            ModelLockGuard lock;
+            if (self->m_mutablePublicationHistory)
+                self->m_mutablePublicationHistory->removeAll(record);
+        }
+        self->didChange(kProjectMutablePublicationHistory);
+        self->didChange(kProjectPublicationHistory);
+        self->sendStateChangedNotification();
+    });
+}

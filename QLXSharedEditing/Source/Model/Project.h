@@ -1,0 +1,173 @@
+#pragma once
+// The root of one recording's editing model: the top-level group of its
+// segments plus what belongs to the whole project (canvas size, encoding
+// frame duration, creation date, archive version and applied upgrade steps,
+// encoding states of the movies made from it and its publication history).
+// Every change that should reach disk posts kProjectStateChangedPleaseAutoSave
+// later on the main thread.
+//
+// Threads: the property-bag values are guarded by the segment's bag lock;
+// the publication history, the creation date and the flags by the model
+// lock. Autosave notifications are always posted later on the main thread
+// (through the model scheduler); the publication history changes on the
+// main thread.
+#include "QLXSharedEditingExport.h"
+
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QVariantList>
+
+#include <atomic>
+#include <optional>
+
+class ZephroRect;
+class ZephroSize;
+
+// Property-bag keys (their texts are part of the archive format).
+QLXSHAREDEDITING_EXPORT extern const QString kProjectCanvasSize; // "projectCanvasSize"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectCropRect; // "cropRect"
+QLXSHAREDEDITING_EXPORT extern const QString kEncodingFPS; // "encodingFrameDuration"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectVersion; // "version"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectOriginalVersion; // "originalVersion"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectUpgradeSteps; // "upgradeSteps"
+QLXSHAREDEDITING_EXPORT extern const QString kEncodingState; // "kEncodingState"
+QLXSHAREDEDITING_EXPORT extern const QString kLastEncodedMovieURL; // "kLastEncodedMovieURL"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectInitialRecordingRect; // "initialRecordedRect"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectRecordedScalingFactor; // "recordedScalingFactor"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectRecordedScreenScale; // "recordedScreenScale"
+QLXSHAREDEDITING_EXPORT extern const QString kLastUsedExportIdentifier; // "lastUsedExporterIdentifier"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectOpenInFullScreen; // "openInFullScreen"
+// Archive keys, observed keys and notification names.
+QLXSHAREDEDITING_EXPORT extern const QString kUIState; // "kUIState"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectCreatedDate; // "creationDate"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectMutablePublicationHistory; // "mutablePublicationHistory"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectPublicationHistory; // "publicationHistory"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectStateChangedPleaseAutoSave; // "kProjectStateChangedPleaseAutoSave"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectZOrderChanged; // "kProjectZOrderChanged"
+
+class QLXSHAREDEDITING_EXPORT Project : public GroupSegment
+{
+public:
+    static const QString kClassName; // "Project"
+    // The upgrade steps a project made now already has, in order.
+    static QStringList allUpgradeStepNames();
+
+    // A new empty project: zero canvas at backing scale 1, frames of 1/30 s,
+    // created now, the running version as version and original version and
+    // every upgrade step recorded.
+    Project();
+    static std::shared_ptr<Project> project();
+    // Registers the archive classes (and that "RecordingInfo" decodes as
+    // CompletedRecording); done once.
+    static void registerArchiveClass();
+
+    static bool supportsTransitions();
+    static void setSupportsTransitions(bool supports);
+    static bool supportsMarkers();
+    static void setSupportsMarkers(bool supports);
+    static bool enableCopyingSegmentsWhileDragging() { return false; }
+
+    void encodeWithCoder(plat::KeyedArchiver &coder) const override;
+    bool initWithCoder(plat::KeyedUnarchiver &coder) override;
+    // Lengthens members shorter than one frame of 1/30 s and drops
+    // transitions left over from a drag.
+    void checkSegmentValidity();
+
+    bool isEqualToProject(const Project &other) const { return isEqualToGroup(other); }
+    // hash(canvas) x (hash(crop) + 31) + the group's content hash.
+    quint64 complexHash() const override;
+
+    bool projectHasSomeSegments() const { return numSegments() > 0; }
+    bool projectIsValidForDisplay(plat::ErrorPtr *error = nullptr) const;
+    static double fieldOfView() { return 40.0; }
+    plat::MediaTime encodingFrameDuration() const;
+    void setEncodingFrameDuration(const plat::MediaTime &duration);
+    double encodingFPS() const;
+    // --- Canvas and crop ------------------------------------------------------------
+    std::shared_ptr<ZephroSize> projectCanvasSize() const;
+    // Undoable ("Change Canvas Size"); null removes the canvas.
+    void setProjectCanvasSize(const std::shared_ptr<ZephroSize> &size, bool undo = true);
+    // The backing scale of the recorded screen (1 when none or 0 is stored).
+    double recordedScreenBackingScale() const;
+    void setRecordedScreenBackingScale(double scale);
+    double recordingScaleFactor() const;
+    bool hasRetinaBackedMedia() const { return recordedScreenBackingScale() > 1; }
+    QRectF initialRecordedRect() const;
+    void setInitialRecordedRect(const QRectF &rect);
+    // The recorded area at the zero origin with the recorded scales.
+    std::shared_ptr<ZephroRect> initialCanvasSize() const;
+    bool shouldRecomputeCanvasSize() const;
+    void setRecordedScreenAndReinitializeCanvasSizeTo(const std::shared_ptr<ZephroRect> &recordedArea);
+    void setProjectCanvasSizeToRecordedScreenSize();
+    void setupInitialProjectState();
+    // The stored crop rectangle (the crop area is reset first when none is).
+    std::shared_ptr<ZephroRect> absoluteCropRect();
+    // Undoable ("Change Crop Area").
+    void setAbsoluteCropRect(const std::shared_ptr<ZephroRect> &rect, bool undo = true);
+    // The crop rectangle fitted inside the canvas; null without one.
+    std::shared_ptr<ZephroRect> cropRect();
+    void setCropRectWithSize(const ZephroSize &size);
+    void setCropRectGeometry(const QRectF &points);
+    void resetCropArea(bool undo = false);
+    // 640x480, 960x540, 1280x720 and 1920x1080 points at the recorded scales.
+    std::vector<std::shared_ptr<ZephroSize>> standardCropSizes() const;
+    // Appends the size unless one equal in whole points is there.
+    static void addSize(const std::shared_ptr<ZephroSize> &size, std::vector<std::shared_ptr<ZephroSize>> &sizes);
+    QString lastUsedExporterIdentifier() const;
+    void setLastUsedExporterIdentifier(const QString &identifier);
+    QDateTime created() const;
+    QStringList upgradeSteps() const;
+
+    // --- Filters and queries ----------------------------------------------------------
+    static SegmentList filterToJustVideoSegments(const SegmentList &segments);
+    static SegmentList filterToJustVisualRepresentationSegments(const SegmentList &segments);
+    // Everything but gap, crop-area and pan/zoom segments.
+    static SegmentList filterOutSegmentsThatAreNeverShowInProperties(const SegmentList &segments);
+    bool openInFullScreen() const;
+    // Stores a changed value and asks for an autosave.
+    void setOpenInFullScreen(bool fullScreen);
+    // Not empty and every segment a visual asset segment.
+    static bool selectionImpliesFixedAspectRatioWith(const SegmentList &segments);
+    bool selectionImpliesFixedAspectRatio() const;
+    // Made by version 1.0.2 or later.
+    bool hasShowHideMouseCursorSupport() const;
+    // Each visual segment's uniform scale fits it inside the canvas.
+    bool scaleSegmentsToMatchThisProjectCanvasSize(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
+
+    // --- Autosave ----------------------------------------------------------------
+    // Queues kProjectStateChangedPleaseAutoSave on the main thread (never
+    // posts in place); nothing while change notifications are off.
+    void sendStateChangedNotification();
+    bool canSendChangeNotifications() const { return m_canSendChangeNotifications.load(); }
+
+    // --- Encoding state of the movies made from the project -------------------------
+    // Movie path -> state; a missing or unusable entry is replaced by an empty one.
+    QVariantMap encodingState();
+    // From the content hash, the export option's encoding hash and the range.
+    quint64 currentEncodingState(quint64 exportOptionHash, const plat::MediaTimeRange &range) const;
+    bool isEncodingRequired(const QString &moviePath, quint64 exportOptionHash, const plat::MediaTimeRange &range);
+    bool recordEncodingStateFor(const QString &moviePath, quint64 exportOptionHash, const plat::MediaTimeRange &range,
+                                plat::ErrorPtr *error = nullptr);
+    void removeEncodingStateFor(const QString &moviePath);
+    // The last movie made, found again through its bookmark; empty when none.
+    QString lastEncodedMovieLocation();
+    bool setLastEncodedMovieLocation(const QString &moviePath, plat::ErrorPtr *error = nullptr);
+
+    // --- Publication history -----------------------------------------------------------
+    // Records are archivable objects of the caller's; the list is made when
+    // first needed (also by an add), so no record is ever dropped.
+    QVariantList publicationHistory();
+    void addPublication(const QVariant &record);
+    void removePublication(const QVariant &record);
+
+private:
+    void setEncodingStateMap(const QVariantMap &state);
+
+    std::atomic<bool> m_canSendChangeNotifications {false};
+    // Guarded by the model lock.
+    QDateTime m_created;
+    std::optional<QVariantList> m_mutablePublicationHistory;
+};
+
+using ProjectPtr = std::shared_ptr<Project>;

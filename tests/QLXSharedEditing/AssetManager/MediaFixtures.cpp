@@ -1,0 +1,147 @@
+#include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
+
+#include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+
+#include <gtest/gtest.h>
+
+namespace assetfixtures {
+
+void runFFmpeg(const QStringList &arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y"} + arguments);
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
+}
+
+QString makeRecording(const QString &path)
+{
+    runFFmpeg({"-f",
+               "lavfi",
+               "-i",
+               "testsrc=size=64x48:rate=30",
+               "-f",
+               "lavfi",
+               "-i",
+               "testsrc=size=32x24:rate=30",
+               "-f",
+               "lavfi",
+               "-i",
+               "sine=sample_rate=48000",
+               "-f",
+               "lavfi",
+               "-i",
+               "sine=sample_rate=48000:frequency=880",
+               "-map",
+               "0:v",
+               "-map",
+               "1:v",
+               "-map",
+               "2:a",
+               "-map",
+               "3:a",
+               "-t",
+               "2",
+               "-c:v",
+               "libx264",
+               "-preset",
+               "ultrafast",
+               "-pix_fmt",
+               "yuv420p",
+               "-c:a",
+               "aac",
+               "-ac:a:1",
+               "2",
+               "-metadata:s:v:0",
+               "handler_name=screen",
+               "-metadata:s:v:1",
+               "handler_name=camera",
+               "-metadata:s:a:0",
+               "handler_name=microphoneAudio",
+               "-metadata:s:a:1",
+               "handler_name=applicationAudio",
+               path});
+    return path;
+}
+
+QString makePicture(const QString &path)
+{
+    runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1", path});
+    return path;
+}
+
+QString makeSound(const QString &path)
+{
+    runFFmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "1", path});
+    return path;
+}
+
+ProjectResolver::ProjectResolver(const QString &projectFolder)
+    : m_project(projectFolder)
+{
+    QDir(m_project).mkpath(QStringLiteral("assets"));
+}
+
+QString ProjectResolver::assetsFolder() const { return QDir(m_project).filePath(QStringLiteral("assets")); }
+
+QString ProjectResolver::resolveRelativePath(const Asset &asset, plat::ErrorPtr *)
+{
+    const QString inAssets = QDir(assetsFolder()).filePath(asset.relativePath());
+    return QFileInfo::exists(inAssets) ? inAssets : QString();
+}
+
+QString ProjectResolver::resolveRelativeURLToAbsoluteURL(const QString &url)
+{
+    if (url.isNull())
+        return assetsFolder();
+    if (url == QLatin1String("."))
+        return m_project;
+    const QString name = QFileInfo(url).fileName();
+    if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String("."))
+        return {};
+    const QString inProject = QDir(m_project).filePath(name);
+    return QFileInfo::exists(inProject) ? inProject : QDir(assetsFolder()).filePath(name);
+}
+
+QString ProjectResolver::absolutePathToOriginatingDocument() { return m_project; }
+
+QString ProjectResolver::absolutePathToAssetsFolder() { return assetsFolder(); }
+
+QString ProjectResolver::cacheFolder(const QString &kind, const Asset &asset, const plat::MediaAssetTrackPtr &track)
+{
+    QString folder = QDir(m_project).filePath(QStringLiteral("caches/") + kind + QLatin1Char('/')
+                                              + asset.veryFastToComputeAndAlmostUniqueString());
+    if (track)
+        folder += QStringLiteral("/track-") + QString::number(track->trackID());
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString ProjectResolver::waveformPersistenceFolderForAsset(const Asset &asset, plat::ErrorPtr *)
+{
+    return cacheFolder(QStringLiteral("waveforms"), asset, nullptr);
+}
+
+QString ProjectResolver::videoThumbnailPersistenceFolderForAsset(const Asset &asset, plat::ErrorPtr *)
+{
+    return cacheFolder(QStringLiteral("video"), asset, nullptr);
+}
+
+QString ProjectResolver::waveformPersistenceFolderForAsset(const Asset &asset, const plat::MediaAssetTrackPtr &track,
+                                                           plat::ErrorPtr *)
+{
+    return cacheFolder(QStringLiteral("waveforms"), asset, track);
+}
+
+QString ProjectResolver::videoThumbnailPersistenceFolderForAsset(const Asset &asset,
+                                                                 const plat::MediaAssetTrackPtr &track,
+                                                                 plat::ErrorPtr *)
+{
+    return cacheFolder(QStringLiteral("video"), asset, track);
+}
+
+} // namespace assetfixtures

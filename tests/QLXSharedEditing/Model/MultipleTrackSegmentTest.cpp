@@ -1,0 +1,257 @@
+// Audio-visual and multiple-track segments over movies made with ffmpeg:
+// named video tracks of two sizes, mono and stereo sound, MOV and MP4, and a
+// second file with the streams in another order.
+#include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
+
+#include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
+
+#include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
+#include "tests/support/VkTest.h"
+
+#include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
+
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace assetfixtures;
+using plat::MediaTime;
+using plat::MediaTimeRange;
+
+namespace {
+
+AssetPtr assetAt(const QString &path)
+{
+    plat::ErrorPtr error;
+    const plat::MediaAssetPtr movie = plat::MediaAsset::assetWithPath(path, &error);
+    EXPECT_TRUE(movie) << (error ? error->description().toStdString() : "");
+    return movie ? Asset::assetWithAVAsset(movie) : nullptr;
+}
+
+QString trackName(const plat::MediaAssetTrackPtr &track)
+{
+    return track ? MultipleTrackSegment::getVideoTrackName(*track) : QString();
+}
+
+QString raisedName(const std::function<void()> &make)
+{
+    try {
+        make();
+    } catch (const plat::Exception &exception) {
+        return exception.name();
+    }
+    return QStringLiteral("(nothing raised)");
+}
+
+struct Movies
+{
+    QTemporaryDir folder;
+    QString mov = makeRecording(folder.filePath(QStringLiteral("clip.mov")));
+    // The same named tracks, the streams listed in another order.
+    QString reordered = reorder();
+    QString sound = makeSound(folder.filePath(QStringLiteral("tone.wav")));
+
+    QString reorder()
+    {
+        const QString path = folder.filePath(QStringLiteral("reordered.mp4"));
+        runFFmpeg({"-i", mov, "-map", "0:a:1", "-map", "0:v:1", "-map", "0:a:0", "-map", "0:v:0", "-c", "copy", path});
+        return path;
+    }
+};
+
+} // namespace
+
+TEST(AudioVisualSegmentTest, TracksVolumePicturesAndSizes)
+{
+    Movies m;
+    const AssetPtr asset = assetAt(m.mov);
+    ASSERT_TRUE(asset);
+    const auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(asset);
+    EXPECT_FLOAT_EQ(segment->volume(), 1.0f);
+    EXPECT_EQ(segment->videoAVAssetTracks().size(), 2u);
+    EXPECT_EQ(segment->audioAVAssetTracks().size(), 2u);
+    EXPECT_EQ(segment->allAVAssetTracks().front(), asset->audioTracks().front());
+    EXPECT_EQ(segment->avAssetTracksInTopDownVisualOrder().front(), asset->videoTracks().front());
+    EXPECT_EQ(trackName(segment->videoTrackForStillImageFrame()), QStringLiteral("screen"));
+    EXPECT_EQ(segment->naturalSize(), QSizeF(64, 48));
+    EXPECT_TRUE(segment->hasVisualRepresentation());
+    EXPECT_NEAR(segment->minimumFrameDurationAcrossVideoTracks().seconds(), 1.0 / 30, 1e-3);
+    EXPECT_EQ(segment->validSourceTimeRangeOfSegment(), asset->timeRangeForTracks(segment->allAVAssetTracks()));
+
+    // The non-linear volume control.
+    struct Case
+    {
+        double x;
+        float volume;
+    };
+    for (const Case &c : {Case {1.0, 15.0f}, Case {0.0, 0.0f}, Case {2.0, 15.0f}, Case {NAN, 15.0f}}) {
+        segment->setVolume(0.5f);
+        segment->setNonLinearVolume(c.x);
+        EXPECT_FLOAT_EQ(segment->volume(), c.volume) << c.x;
+    }
+    segment->setVolume(4.0f);
+    EXPECT_DOUBLE_EQ(segment->nonLinearVolume(), 2.0);
+    int announced = 0;
+    const auto token = segment->observe(kAssetVolumeKey, {}, [&](const plat::KeyValueChange &) { ++announced; });
+    segment->setVolume(4.0f);
+    EXPECT_EQ(announced, 0);
+    segment->setVolume(3.0f);
+    EXPECT_EQ(announced, 1);
+
+    // The small picture arrives once, in the background.
+    int thumbnails = 0;
+    const auto thumbToken = segment->observe(kSegmentThumbnailImage, {},
+                                             [&](const plat::KeyValueChange &) { ++thumbnails; });
+    EXPECT_TRUE(segment->thumbnailImage().isNull());
+    ASSERT_TRUE(vktest::waitUntil([&] { return !segment->thumbnailImage().isNull(); }));
+    EXPECT_EQ(segment->thumbnailImage().width(), 128);
+    EXPECT_EQ(thumbnails, 1);
+    EXPECT_FALSE(segment->createCGImageRefFromAVSegmentForTargetTime(segment->targetTimeRange().end()).isNull());
+
+    // A sound file has no picture.
+    const auto sound = AssetSegment::segmentWithAsset<AudioVisualSegment>(assetAt(m.sound));
+    EXPECT_FALSE(sound->hasVisualRepresentation());
+    EXPECT_EQ(sound->naturalSize(), QSizeF(0, 0));
+    EXPECT_TRUE(sound->createCGImageRefFromAVSegmentForTargetTime(MediaTime::zero()).isNull());
+    EXPECT_TRUE(sound->thumbnailImage().isNull());
+}
+
+TEST(AudioVisualSegmentTest, ReplacedFilesKeepTheChosenTracksByName)
+{
+    Movies m;
+    const AssetPtr original = assetAt(m.mov);
+    const AssetPtr reordered = assetAt(m.reordered);
+    ASSERT_TRUE(original && reordered);
+    const auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(original);
+    segment->setVideoAVAssetTracks({original->trackWithQLXTrackName(QStringLiteral("camera"))});
+    segment->setAudioAVAssetTracks({original->trackWithQLXTrackName(QStringLiteral("applicationAudio"))});
+    ASSERT_TRUE(segment->replaceAssetReference(reordered));
+    ASSERT_EQ(segment->videoAVAssetTracks().size(), 1u);
+    EXPECT_EQ(segment->videoAVAssetTracks().front(), reordered->trackWithQLXTrackName(QStringLiteral("camera")));
+    EXPECT_EQ(segment->videoAVAssetTracks().front()->naturalSize(), QSizeF(32, 24));
+    ASSERT_EQ(segment->audioAVAssetTracks().size(), 1u);
+    EXPECT_EQ(segment->audioAVAssetTracks().front()->channelCount(), 2);
+
+    // A file without those tracks keeps the old selection.
+    const AssetPtr sound = assetAt(m.sound);
+    const auto before = segment->videoAVAssetTracks();
+    segment->replaceAssetReference(sound);
+    EXPECT_EQ(segment->videoAVAssetTracks(), before);
+}
+
+TEST(MultipleTrackSegmentTest, FactoriesNamesAndMisuse)
+{
+    Movies m;
+    const AssetPtr asset = assetAt(m.mov);
+    ASSERT_TRUE(asset);
+    const auto screen = MultipleTrackSegment::segmentWithAssetTrackNames(
+        asset, {QStringLiteral("screen"), QStringLiteral("applicationAudio")});
+    EXPECT_EQ(screen->name(), QStringLiteral("screen|30fps, applicationAudio|48000Hz"));
+    EXPECT_TRUE(screen->isRepresentingTracksWithNames({QStringLiteral("screen"), QStringLiteral("nothing")}));
+    EXPECT_FALSE(screen->isRepresentingTrackWithName(QStringLiteral("camera")));
+    EXPECT_EQ(screen->naturalSize(), QSizeF(64, 48));
+    EXPECT_EQ(screen->trackNames(), (QStringList {"applicationAudio", "screen"}));
+    EXPECT_EQ(screen->videoTrackReference().value("trackName").toString(), QStringLiteral("screen"));
+
+    const auto microphone = MultipleTrackSegment::segmentWithAssetTrackName(asset, QStringLiteral("microphoneAudio"));
+    EXPECT_FALSE(microphone->containsVideo());
+    EXPECT_TRUE(microphone->containsAudio());
+    EXPECT_FALSE(microphone->videoTrackReference().value("isVideo").toBool());
+    EXPECT_EQ(microphone->videoTrackReference().value("trackID").toInt(), 0);
+    EXPECT_TRUE(microphone->resolveAssetReferences());
+    EXPECT_FALSE(microphone->videoAVAssetTrack());
+    // Stream 0 is the screen track: a sound reference never lands on it.
+    QVariantMap soundAtZero;
+    soundAtZero.insert(QStringLiteral("mediaType"), QStringLiteral("soun"));
+    soundAtZero.insert(QStringLiteral("trackID"), 0);
+    EXPECT_FALSE(asset->resolveAssetTrackReference(soundAtZero));
+
+    const auto camera = MultipleTrackSegment::segmentWithAssetTrackName(asset, QStringLiteral("camera"));
+    EXPECT_TRUE(camera->isUsingSameVideoTrack(*camera));
+    EXPECT_FALSE(camera->isUsingSameVideoTrack(*screen));
+    EXPECT_FALSE(camera->isSameKindOfMultipleTrackSegmentAs(*screen));
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> make;
+        const char *exception;
+    };
+    const Case cases[] = {
+        {"no names", [&] { MultipleTrackSegment::segmentWithAssetTrackNames(asset, {}); }, "MultipleTrackSegment"},
+        {"two video tracks",
+         [&] {
+             MultipleTrackSegment::segmentWithAssetTrackNames(asset, {"screen", "camera"});
+         },
+         "TooManyVideoTracks"},
+        {"missing name", [&] { MultipleTrackSegment::segmentWithAssetTrackName(asset, "nothing"); }, "NoTrack"},
+        {"no tracks", [&] { MultipleTrackSegment::segmentWithAsset(asset, nullptr, {}, MediaTime::zero()); },
+         "MultipleTrackSegment"},
+        {"plain time range", [] { BasicSegment::segmentWithTimeRange<MultipleTrackSegment>(MediaTimeRange::zero()); },
+         "MultipleTrackSegment"},
+        {"copy from another kind", [&] { screen->copyMultipleTrackPropertiesFrom(*BasicSegment::segment()); },
+         "BadSegmentCopy"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(raisedName(c.make), QString::fromLatin1(c.exception)) << c.name;
+}
+
+TEST(MultipleTrackSegmentTest, ReferencesSurviveAChangedStreamOrderAndOldTrackSegmentsMigrate)
+{
+    Movies m;
+    const AssetPtr original = assetAt(m.mov);
+    const AssetPtr reordered = assetAt(m.reordered);
+    ASSERT_TRUE(original && reordered);
+    const auto segment = MultipleTrackSegment::segmentWithAssetTrackNames(
+        original, {QStringLiteral("camera"), QStringLiteral("microphoneAudio")});
+    ASSERT_TRUE(segment->replaceAssetReference(reordered));
+    EXPECT_EQ(segment->videoAVAssetTrack(), reordered->trackWithQLXTrackName(QStringLiteral("camera")));
+    ASSERT_EQ(segment->audioAVAssetTracks().size(), 1u);
+    EXPECT_EQ(segment->audioAVAssetTracks().front()->channelCount(), 1);
+    EXPECT_EQ(segment->name(), QStringLiteral("camera|30fps, microphoneAudio|48000Hz"));
+
+    // An old track segment over "camera", as an archive holds it.
+    const auto makeOld = [&](const QString &name) {
+        auto old = std::make_shared<TrackSegment>();
+        old->setUid(QStringLiteral("OLD-TRACK-SEGMENT"));
+        old->setAsset(original);
+        old->setSourceTimeRange(MediaTimeRange(MediaTime::zero(), MediaTime::make(1, 1)));
+        old->setTargetTimeRange(MediaTimeRange(MediaTime::make(5, 1), MediaTime::make(1, 1)));
+        old->setTrackName(name);
+        plat::ErrorPtr error;
+        const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(old, &error);
+        EXPECT_FALSE(data.isEmpty()) << (error ? error->localizedDescription().toStdString() : "");
+        const QVariant root = plat::KeyedUnarchiver::unarchivedObjectOfClasses(
+            {plat::ArchiveClassRegistry::kRootClassName}, data, &error);
+        const auto migrated = std::dynamic_pointer_cast<MultipleTrackSegment>(root.value<plat::CodingPtr>());
+        EXPECT_TRUE(migrated) << (error ? error->localizedDescription().toStdString() : "");
+        return migrated;
+    };
+    const auto migrated = makeOld(QStringLiteral("camera"));
+    ASSERT_TRUE(migrated);
+    EXPECT_EQ(migrated->uid(), QStringLiteral("OLD-TRACK-SEGMENT"));
+    EXPECT_EQ(migrated->trackNameToMigrate(), QStringLiteral("camera"));
+    EXPECT_EQ(migrated->targetTimeRange(), MediaTimeRange(MediaTime::make(5, 1), MediaTime::make(1, 1)));
+    ASSERT_TRUE(migrated->replaceAssetReference(reordered));
+    EXPECT_EQ(migrated->videoAVAssetTrack(), reordered->trackWithQLXTrackName(QStringLiteral("camera")));
+    EXPECT_TRUE(migrated->trackNameToMigrate().isEmpty());
+    EXPECT_EQ(migrated->name(), QStringLiteral("camera|30fps"));
+    EXPECT_EQ(migrated->sourceTimeRange(), MediaTimeRange(MediaTime::zero(), MediaTime::make(1, 1)));
+
+    // A name the file lacks: reported, the segment stays without tracks and
+    // keeps the name for a later file.
+    const auto missing = makeOld(QStringLiteral("gone"));
+    ASSERT_TRUE(missing);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(missing->replaceAssetReference(reordered, &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("Cannot migrate track with name gone")));
+    EXPECT_EQ(missing->trackNameToMigrate(), QStringLiteral("gone"));
+    EXPECT_FALSE(missing->videoAVAssetTrack());
+    EXPECT_TRUE(missing->audioAVAssetTracks().empty());
+}
