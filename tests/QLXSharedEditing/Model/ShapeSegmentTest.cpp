@@ -1,9 +1,12 @@
 // Shapes: new-segment values by type, line styles filled in for older
 // archives, the background reset, kinds, sizes, and the Line point list.
 #include "QLXSharedEditing/Source/Model/LineSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include "Platform/Foundation/UndoManager.h"
 
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
@@ -101,6 +104,38 @@ TEST(ShapeSegment, NamesKindsAndSizes)
     const auto size = line->defaultSizeForSegment();
     ASSERT_TRUE(size);
     EXPECT_EQ(size->sizeInPoints(), QSizeF(256, 256));
+}
+
+TEST(ShapeSegment, SizesFollowTheProjectsRecordedScreen)
+{
+    const auto project = Project::project();
+    const auto shape = shapeOfType(ShapeSegment::kRectangleShape);
+    ASSERT_TRUE(project->addSegment(shape));
+    EXPECT_EQ(shape->naturalSize(), QSizeF(256, 256)); // no scale stored
+    project->setRecordedScreenBackingScale(2.0);
+    EXPECT_EQ(shape->naturalSize(), QSizeF(512, 512));
+    const auto size = shape->defaultSizeForSegment();
+    EXPECT_EQ(size->sizeInPoints(), QSizeF(256, 256));
+    EXPECT_EQ(size->sizeInPixels(), QSizeF(512, 512));
+
+    // The background reset is one undoable step.
+    project->setUndoManager(std::make_shared<plat::UndoManager>());
+    if (const auto undo = project->undoManager()) {
+        shape->setBackgroundMode(2);
+        shape->setBackgroundTop(QColor(Qt::red));
+        const int defaultMode = shape->projectIndependentDefaults().value(kSegmentBackgroundMode).toInt();
+        shape->resetBackgroundColour();
+        EXPECT_EQ(shape->backgroundMode(), defaultMode);
+        ASSERT_TRUE(undo->canUndo());
+        undo->undo();
+        EXPECT_EQ(shape->backgroundMode(), 2);
+        EXPECT_EQ(shape->backgroundTop(), QColor(Qt::red));
+        undo->redo();
+        EXPECT_EQ(shape->backgroundMode(), defaultMode);
+    } else {
+        ADD_FAILURE() << "the project keeps no undo manager";
+    }
+    project->cleanUp();
 }
 
 TEST(ShapeSegment, BackgroundResetAndOldLineStyles)
