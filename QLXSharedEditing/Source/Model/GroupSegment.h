@@ -39,7 +39,16 @@
 #include <set>
 #include <vector>
 
+class Asset;
+class AssetManager;
+class AudioVisualSegment;
+class MetadataRecorder;
+class ScreencastAsset;
+class ScreencastSegment;
+class Gesture;
 class QLXVector3;
+class ZephroRect;
+class ZephroSize;
 class SubjectObserver;
 namespace plat {
 class UndoManager;
@@ -302,6 +311,179 @@ public:
     // Renumbers so that the lowest track is 0, keeping the order of tracks.
     bool recalculateZOrdersForAllSegments(plat::ErrorPtr *error = nullptr);
 
+    // --- Asset manager, asset binding and the assets of the group ------------------
+    // Stores the manager and hands it to the nested groups that hold
+    // ordinary segments; a manager turns the nil check on.
+    virtual void setAssetManager(const std::shared_ptr<AssetManager> &assetManager);
+    // Throws "NoAssetManager" when none is set and the check is on.
+    std::shared_ptr<AssetManager> assetManager() const;
+    std::shared_ptr<AssetManager> assetManagerWithNoExceptions() const;
+    bool checkForNilAssetManager() const;
+    // Resolves every asset of the group through the manager; false (and the
+    // handler told at once) without one.
+    using ResolutionHandler = std::function<void(bool success, const plat::ErrorPtr &error, const QVariantMap &result)>;
+    bool resolveAssetsWithCompletionHandler(const ResolutionHandler &handler);
+    // Whether the segment's asset is the manager's (an equal asset of the
+    // manager takes its place); hands the manager's asset out.
+    virtual bool verifyAssetIsInLocalManager(const SegmentPtr &segment, std::shared_ptr<Asset> *asset,
+                                             plat::ErrorPtr *error = nullptr);
+    // Binds a segment about to be added: its asset to the manager's, its
+    // owning group to this one ("BadAddOp" when it already has one). Null
+    // when its asset cannot be bound.
+    SegmentPtr assignGroupReference(const SegmentPtr &segment, plat::ErrorPtr *error = nullptr);
+    std::vector<std::shared_ptr<Asset>> activeAssetsInGroup() const;
+    std::vector<std::shared_ptr<Asset>> unusedAssets() const;
+    // The largest frame rate of the group's and its nested groups' media; 30
+    // when none has any.
+    double fps();
+    bool fps(double *value) const;
+    static plat::MediaTime durationUsingAssetsOfSegments(const SegmentList &segments);
+    plat::MediaTime durationUsingAssets() const { return durationUsingAssetsOfSegments(segments()); }
+    // A source range clamped into the range, the target range moved and
+    // shortened in the same proportion.
+    struct TimeMapping
+    {
+        plat::MediaTimeRange source;
+        plat::MediaTimeRange target;
+    };
+    static TimeMapping clampTimeMapping(const TimeMapping &mapping, const plat::MediaTimeRange &range);
+    // Volume steps of 0.1 between 0 and 5 for the visible audio-visual
+    // segments; one undoable step.
+    void raiseVolume(const SegmentList &segments);
+    void lowerVolume(const SegmentList &segments);
+    using VolumeRecord = std::vector<std::pair<SegmentPtr, float>>;
+    void undoVolumeChange(const VolumeRecord &record);
+
+    // --- Creating segments ---------------------------------------------------------------
+    // A new object of the shape type (0 line ... 4 gesture, 5 text) lasting
+    // its kind's default duration, placed in the project on a track where
+    // it is visible.
+    SegmentPtr createSegmentWithDefaultDurationOfType(int shapeType, const plat::MediaTime &time,
+                                                      plat::ErrorPtr *error = nullptr);
+    SegmentPtr createGestureSegmentWithGesture(const std::shared_ptr<Gesture> &gesture, const plat::MediaTime &time,
+                                               plat::ErrorPtr *error = nullptr);
+    SegmentPtr addShapeSegment(int shapeType, const plat::MediaTimeRange &range, int zOrder,
+                               plat::ErrorPtr *error = nullptr);
+    SegmentPtr addGestureSegmentWithTargetTimeRange(const plat::MediaTimeRange &range, int zOrder,
+                                                    plat::ErrorPtr *error = nullptr);
+    SegmentPtr addTextSegment(const QString &text, const plat::MediaTimeRange &range, int zOrder,
+                              plat::ErrorPtr *error = nullptr);
+    // A media segment (a screencast segment for a screen recording) playing
+    // the source range from the time.
+    SegmentPtr addSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTimeRange &sourceRange,
+                                   const plat::MediaTime &time, int zOrder, plat::ErrorPtr *error = nullptr);
+    SegmentPtr addSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTime &time, int zOrder,
+                                   plat::ErrorPtr *error = nullptr);
+    // A plain asset segment over the two ranges.
+    SegmentPtr addSegmentFromAssetWithRanges(const std::shared_ptr<Asset> &asset,
+                                             const plat::MediaTimeRange &sourceRange,
+                                             const plat::MediaTimeRange &targetRange, plat::ErrorPtr *error = nullptr);
+    SegmentPtr addPictureSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTimeRange &range,
+                                          plat::ErrorPtr *error = nullptr);
+    SegmentPtr addPanZoomSegment(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr);
+    SegmentPtr addKeypressSegment(const SegmentPtr &shadowed, plat::ErrorPtr *error = nullptr);
+    int zOrderAppropriateToBeAbleToSeeNewSegment(const SegmentPtr &segment) const;
+    // The one silent movie of the process (the resource "Silence/Silence.mov"
+    // of the application's resource folder), made on first use. A broken
+    // installation without it gets null and an error, never a crash.
+    static std::shared_ptr<Asset> silenceAsset(plat::ErrorPtr *error = nullptr);
+
+    // --- The first segments of a recording -----------------------------------------------
+    // Loads the recording (when non-iOS tracks are expected and the file
+    // exists) and the iOS-device movie through the asset manager and adds
+    // the screen, camera and iOS segments on their tracks.
+    bool addSegmentsForRecording(const QString &recordingPath, const QString &iosDeviceMoviePath,
+                                 int noniOSTracksExpected, plat::ErrorPtr *error = nullptr);
+    // A still picture becomes a 4 s picture segment, anything else one
+    // segment over the whole asset.
+    SegmentPtr addAssetBasedOnWhatItIs(const std::shared_ptr<Asset> &asset, const plat::MediaTime &start,
+                                       plat::ErrorPtr *error = nullptr);
+    SegmentPtr addMultiTrackSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTime &start,
+                                             plat::ErrorPtr *error = nullptr);
+    SegmentPtr addMultiTrackSegmentFromAssetWithReferences(const std::shared_ptr<Asset> &asset,
+                                                           const QVariantList &references, const plat::MediaTime &start,
+                                                           plat::ErrorPtr *error = nullptr);
+    SegmentPtr addMultiTrackSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTime &start,
+                                             const QString &videoTrackName, const QStringList &audioTrackNames,
+                                             plat::ErrorPtr *error = nullptr);
+    SegmentPtr addTrackSegmentFromAsset(const std::shared_ptr<Asset> &asset, const QString &trackName, int zOrder = 0,
+                                        plat::ErrorPtr *error = nullptr);
+    // The largest video picture of the top-level audio-visual segments, at
+    // the zero origin; its backing scale is natural width over shown width.
+    std::shared_ptr<ZephroRect> sizeOfLargestAsset() const;
+
+    // --- Default size and place of overlays on the project's canvas ---------------------
+    // The key-press band: 0.8 x 0.125 of the canvas, centred, 0.3 of the
+    // height below the middle.
+    void setDefaultsForNewKeypressSegment(const SegmentPtr &keypress);
+    void resetScaleForKeypressSegment(const SegmentPtr &keypress);
+    void resetTranslationForKeypressSegment(const SegmentPtr &keypress);
+    // The camera: a quarter of the composition wide, 20 points from the
+    // top-right corner, corners of 5 points.
+    void setDefaultsForNewCameraSegment(const SegmentPtr &camera, const ZephroSize &compositionSize);
+    void resetScaleForCameraSegment(const SegmentPtr &camera, const ZephroSize &compositionSize);
+    void resetTranslationForCameraSegment(const SegmentPtr &camera, const ZephroSize &compositionSize);
+    // The timestamp: a small box fitted to its text in the bottom-right corner.
+    void setDefaultsForNewTimestampSegment(const SegmentPtr &timestamp);
+    void resetScaleForTimestampSegment(const SegmentPtr &timestamp);
+    void resetTranslationForTimestampSegment(const SegmentPtr &timestamp);
+    void setDefaultsForNewAudioSegment(const SegmentPtr &) {}
+    void setDefaultsForNewScreenRecordingSegment(const SegmentPtr &) {}
+
+    // --- Camera, largest segments and promotion of screen recordings --------------------
+    SegmentList cameraSegments() const;
+    SegmentPtr firstCameraSegment() const;
+    bool selectionContainsCameraSegment() const;
+    // Whether a selected top-level segment has one of the names.
+    bool selectionContainsSegmentsNamed(const QStringList &names) const;
+    // The largest by area, a later one having to beat the widest and tallest
+    // seen so far.
+    std::shared_ptr<AudioVisualSegment> largestVideoSegment() const;
+    std::shared_ptr<ScreencastSegment> largestScreencastSegment() const;
+    // Makes a screen-recording asset of the asset with the recorded events and
+    // points every asset segment using it at the new one (appended to the list).
+    std::shared_ptr<ScreencastAsset> convertAssetIntoScreencastAsset(const std::shared_ptr<Asset> &asset,
+                                                                     const std::shared_ptr<MetadataRecorder> &metadata,
+                                                                     SegmentList &segmentsThatWereUpdated,
+                                                                     plat::ErrorPtr *error = nullptr);
+    // Replaces the multiple-track segments of screen recordings by screencast
+    // segments keeping their settings and uids (archive upgrades).
+    bool promoteMultipleTrackSegmentsToScreencastSegments(const std::shared_ptr<MetadataRecorder> &metadata,
+                                                          SegmentList &segmentsThatWereUpdated,
+                                                          plat::ErrorPtr *error = nullptr);
+
+    // --- Nested groups -------------------------------------------------------------------
+    // Gathers members of this group into a new nested group on the first free
+    // track at or above their lowest one, its timeline starting at their
+    // earliest start. Throws "NoSegments" for none and "CantAdd" for a
+    // segment of another group. On failure nothing has changed.
+    std::shared_ptr<GroupSegment> addNewGroupSegmentWithSegments(const SegmentList &segments,
+                                                                 plat::ErrorPtr *error = nullptr);
+    // Takes the segments from their owners and adds them here; on failure
+    // every segment is back with its former owner on its former track.
+    bool moveSegmentsIntoGroup(const SegmentList &segments, const RedrawReasonPtr &reason,
+                               plat::ErrorPtr *error = nullptr);
+    // Adds the parent's group observers ("CantInherit" without a parent).
+    void inheritObserversOfParent();
+    // Dissolves this group into its owning group, its members keeping their
+    // place in time ("Cant Move" without a parent). On failure nothing has
+    // changed.
+    bool ungroup(plat::ErrorPtr *error = nullptr);
+
+    // --- Gaps and empty space ---------------------------------------------------------
+    // Pushes the members ending after the time (not being dragged) later by
+    // the duration and adds a gap there; on a failed move every member gets
+    // its range back and the answer is null.
+    SegmentPtr insertGapAt(const plat::MediaTime &time, const plat::MediaTime &duration,
+                           plat::ErrorPtr *error = nullptr);
+    // Removes a gap of this group; with reclaim, pulls what followed it back.
+    void removeGap(const SegmentPtr &gap, bool reclaim);
+    // Moves every member starting at or after the range's start later by its duration.
+    bool insertEmptySpace(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr);
+    using SavedTargetRanges = std::vector<std::pair<SegmentPtr, plat::MediaTimeRange>>;
+    SavedTargetRanges saveCurrentSegmentProperties() const;
+    void revertSegmentPropertiesUsing(const SavedTargetRanges &saved);
+
     // --- Canvas arrangement (translations are centres relative to the canvas
     // centre: x to the right, z upwards, in points) ----------------------------------
     static QString nameForAlignment(unsigned code);
@@ -391,6 +573,8 @@ private:
     std::shared_ptr<SubjectObserver> m_subjectObserver;
     // Guarded by the model lock.
     std::shared_ptr<plat::UndoManager> m_undoManager;
+    std::shared_ptr<AssetManager> m_assetManager;
+    bool m_checkForNilAssetManager = false;
     bool m_checkForNilUndoManager = false;
 };
 

@@ -20,8 +20,8 @@ struct AlignmentRule
 };
 
 constexpr AlignmentRule kAlignments[] = {
-    {"Align Left", 1, 0, 0, true},    {"Align Center", 1, 0, 0, false}, {"Align Right", -1, 0, 0, true},
-    {"Align Top", 0, 0, -1, true},    {"Align Middle", 0, 0, 1, false}, {"Align Bottom", 0, 0, 1, true},
+    {"Align Left", 1, 0, 0, true},     {"Align Center", 1, 0, 0, false}, {"Align Right", -1, 0, 0, true},
+    {"Align Top", 0, 0, -1, true},     {"Align Middle", 0, 0, 1, false}, {"Align Bottom", 0, 0, 1, true},
     {"Align Centers", 1, 0, 1, false},
 };
 
@@ -44,14 +44,10 @@ QString GroupSegment::nameForAlignment(unsigned code)
 QString GroupSegment::nameForDistribution(unsigned axis)
 {
     switch (axis) {
-    case 0:
-        return localised("Distribute Horizontally");
-    case 1:
-        return localised("Distribute Vertically");
-    case 2:
-        return localised("Distribute Both");
-    default:
-        return QStringLiteral("Unknown");
+    case 0: return localised("Distribute Horizontally");
+    case 1: return localised("Distribute Vertically");
+    case 2: return localised("Distribute Both");
+    default: return QStringLiteral("Unknown");
     }
 }
 
@@ -116,8 +112,8 @@ void GroupSegment::alignSegments(const SegmentList &segments, unsigned edge)
     const TranslationRecord before = getSegmentTranslations(segments);
     if (!segments.empty()) {
         const SegmentPtr &reference = segments.front();
-        const AlignmentRule rule =
-            edge < std::size(kAlignments) ? kAlignments[edge] : AlignmentRule {"Unknown", 1, 1, 1, true};
+        const AlignmentRule rule = edge < std::size(kAlignments) ? kAlignments[edge]
+                                                                 : AlignmentRule {"Unknown", 1, 1, 1, true};
         const auto target = reference->translation() ? reference->translation() : QLXVector3::zero();
         const QSizeF referenceHalf = halfScaledSize(*reference);
         for (std::size_t i = 1; i < segments.size(); ++i) {

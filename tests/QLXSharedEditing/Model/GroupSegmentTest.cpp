@@ -519,3 +519,95 @@ TEST_F(GroupSegmentModelTest, AlignDistributeAndTranslateWithUndo)
     undo->redo();
     EXPECT_DOUBLE_EQ(reference->translation()->z(), 8.0);
 }
+
+TEST_F(GroupSegmentModelTest, TimeMappingsKeepTheirSpeedWhenClamped)
+{
+    struct Case
+    {
+        plat::MediaTimeRange source, target, limit, expectedSource, expectedTarget;
+    };
+    const Case cases[] = {
+        {secondsRange(2, 12), secondsRange(0, 20), secondsRange(4, 10), secondsRange(4, 10), secondsRange(4, 16)},
+        {secondsRange(5, 6), secondsRange(0, 1), secondsRange(4, 10), secondsRange(5, 6), secondsRange(0, 1)},
+        {secondsRange(0, 10), secondsRange(0, 10), secondsRange(0, 5), secondsRange(0, 5), secondsRange(0, 5)},
+    };
+    for (const Case &c : cases) {
+        const auto clamped = GroupSegment::clampTimeMapping({c.source, c.target}, c.limit);
+        EXPECT_EQ(clamped.source, c.expectedSource);
+        EXPECT_EQ(clamped.target, c.expectedTarget);
+    }
+}
+
+TEST_F(GroupSegmentModelTest, GapsPushLaterSegmentsAndGiveTheTimeBack)
+{
+    auto group = makeFixtureGroup({{"A", 0, 3, 8}, {"B", 1, 6, 9}, {"C", 2, 1, 5}, {"D", 3, 6, 7}});
+    auto dragged = group->findSegmentWithUID(QStringLiteral("D"));
+    dragged->setSegmentIsBeingDragged(true);
+    auto gap = group->insertGapAt(plat::MediaTime::make(5, 1), plat::MediaTime::make(2, 1));
+    ASSERT_TRUE(gap);
+    EXPECT_EQ(gap->targetTimeRange(), secondsRange(5, 7));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(5, 10));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(8, 11));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("C"))->targetTimeRange(), secondsRange(1, 5));
+    EXPECT_EQ(dragged->targetTimeRange(), secondsRange(6, 7));
+
+    group->removeGap(makeFixtureSegment({"X", 0, 0, 1}), true); // not a member: nothing
+    EXPECT_EQ(group->numSegments(), 5u);
+    group->removeGap(gap, true);
+    EXPECT_EQ(group->numSegments(), 4u);
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(3, 8));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(6, 9));
+    EXPECT_EQ(dragged->targetTimeRange(), secondsRange(6, 7));
+
+    EXPECT_FALSE(group->insertGapAt(plat::MediaTime::make(5, 1), plat::MediaTime::make(-1, 1)));
+    ASSERT_TRUE(group->insertEmptySpace(secondsRange(6, 7)));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(7, 10));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(3, 8));
+}
+
+TEST_F(GroupSegmentModelTest, GroupingAndUngroupingKeepTimesAndRestoreOnFailure)
+{
+    auto group = makeFixtureGroup({{"A", 2, 4, 5}, {"B", 3, 6, 8}, {"C", 0, 0, 10}});
+    auto observer = std::make_shared<RecordingGroupObserver>();
+    group->addMediaGroupObserver(observer);
+    EXPECT_THROW(group->addNewGroupSegmentWithSegments({}), plat::Exception);
+    EXPECT_THROW(group->addNewGroupSegmentWithSegments({makeFixtureSegment({"X", 0, 0, 1})}), plat::Exception);
+
+    auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    auto b = group->findSegmentWithUID(QStringLiteral("B"));
+    auto nested = group->addNewGroupSegmentWithSegments({a, b});
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->targetTimeRange(), secondsRange(4, 8));
+    EXPECT_EQ(nested->zOrder(), 2);
+    EXPECT_EQ(a->targetTimeRange(), secondsRange(0, 1));
+    EXPECT_EQ(b->targetTimeRange(), secondsRange(2, 4));
+    EXPECT_EQ(a->owningGroup(), nested);
+    EXPECT_EQ(group->numSegments(), 2u);
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+
+    // The parent's observers hear the nested group's changes too.
+    observer->calls.clear();
+    nested->addSegment(makeFixtureSegment({"N", 0, 5, 6}));
+    EXPECT_EQ(observer->calls.size(), 1u);
+    nested->removeSegment(nested->findSegmentWithUID(QStringLiteral("N")));
+
+    // Ungrouping fails when the parent already holds a segment with a
+    // member's uid: nothing changes.
+    auto clash = makeFixtureSegment({"B", 5, 20, 21});
+    ASSERT_TRUE(group->addSegment(clash));
+    plat::ErrorPtr error;
+    EXPECT_FALSE(nested->ungroup(&error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(a->owningGroup(), nested);
+    EXPECT_EQ(b->owningGroup(), nested);
+    EXPECT_EQ(a->targetTimeRange(), secondsRange(0, 1));
+    EXPECT_EQ(b->targetTimeRange(), secondsRange(2, 4));
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+
+    group->removeSegment(clash);
+    ASSERT_TRUE(nested->ungroup());
+    EXPECT_EQ(a->owningGroup(), group);
+    EXPECT_EQ(a->targetTimeRange(), secondsRange(4, 5));
+    EXPECT_EQ(b->targetTimeRange(), secondsRange(6, 8));
+    EXPECT_EQ(nested->numSegments(), 0u);
+}
