@@ -263,39 +263,35 @@ std::shared_ptr<ZephroSize> ShapeSegment::defaultSizeForSegment()
 
 void ShapeSegment::upgradeObjectPropertiesAfterInitWithCoder()
 {
+    BasicSegment::upgradeObjectPropertiesAfterInitWithCoder();
     if (!hasProperty(kShapeLineCapStyle))
         setDefaultForKey(kShapeLineCapStyle);
     if (!hasProperty(kShapeLineJoinStyle))
         setDefaultForKey(kShapeLineJoinStyle);
 }
 
-bool ShapeSegment::initWithCoder(plat::KeyedUnarchiver &coder)
+QStringList ShapeSegment::observablePropertiesIndicatingNeedsRedraw() const
 {
-    if (!BasicSegment::initWithCoder(coder))
-        return false;
-    upgradeObjectPropertiesAfterInitWithCoder();
-    return true;
+    return BasicSegment::observablePropertiesIndicatingNeedsRedraw()
+           + QStringList {kSegmentScale,
+                          kShapeForeground,
+                          kSegmentEtchedText,
+                          kShapeStrokeColour,
+                          kShapeLineThickness,
+                          kShapeStrokeThickness,
+                          kSegmentBackgroundMode,
+                          kSegmentBackgroundTop,
+                          kSegmentBackgroundBottom,
+                          kSegmentBackgroundColourStop,
+                          kShapeLineCapStyle,
+                          kShapeLineJoinStyle};
 }
 
-QStringList ShapeSegment::observablePropertiesIndicatingNeedsRedrawOfShapes()
+QStringList ShapeSegment::observablePropertiesIndicatingShadowNeedsRedraw() const
 {
-    return {kSegmentScale,
-            kShapeForeground,
-            kSegmentEtchedText,
-            kShapeStrokeColour,
-            kShapeLineThickness,
-            kShapeStrokeThickness,
-            kSegmentBackgroundMode,
-            kSegmentBackgroundTop,
-            kSegmentBackgroundBottom,
-            kSegmentBackgroundColourStop,
-            kShapeLineCapStyle,
-            kShapeLineJoinStyle};
-}
-
-QStringList ShapeSegment::observablePropertiesIndicatingShadowNeedsRedrawOfShapes()
-{
-    return {kShapeLineThickness, kShapeLineCapStyle, kShapeLineJoinStyle, kShapeStrokeThickness, kSegmentEtchedText};
+    return BasicSegment::observablePropertiesIndicatingShadowNeedsRedraw()
+           + QStringList {kShapeLineThickness, kShapeLineCapStyle, kShapeLineJoinStyle, kShapeStrokeThickness,
+                          kSegmentEtchedText};
 }
 
 QVariant ShapeSegment::valueForKey(const QString &key, plat::ErrorPtr *error) const

@@ -101,15 +101,14 @@ public:
     // The backing scale of the recorded screen of the segment's project (1
     // when none is known).
     virtual double recordedScreenBackingScale() const;
-    // Fills line styles missing from an older archive.
-    void upgradeObjectPropertiesAfterInitWithCoder();
+    // The base's step, then fills line styles missing from an older archive.
+    void upgradeObjectPropertiesAfterInitWithCoder() override;
 
-    static QStringList observablePropertiesIndicatingNeedsRedrawOfShapes();
-    static QStringList observablePropertiesIndicatingShadowNeedsRedrawOfShapes();
+    QStringList observablePropertiesIndicatingNeedsRedraw() const override;
+    QStringList observablePropertiesIndicatingShadowNeedsRedraw() const override;
 
     QVariant valueForKey(const QString &key, plat::ErrorPtr *error = nullptr) const override;
     bool setValueForKey(const QVariant &value, const QString &key, plat::ErrorPtr *error = nullptr) override;
-    bool initWithCoder(plat::KeyedUnarchiver &coder) override;
 
 protected:
     void applyDefaultValue(const QString &key, const QVariant &value) override;

@@ -406,17 +406,24 @@ std::vector<std::shared_ptr<TextSegment>> TextSegment::sortTextObjectsFromSelect
 
 // --- Observation and key-value access -----------------------------------------------------------------
 
-QStringList TextSegment::observablePropertiesIndicatingNeedsRedrawOfText()
+namespace {
+const QStringList &textRedrawKeys()
 {
-    return observablePropertiesIndicatingNeedsRedrawOfShapes()
-           + QStringList {kTextSegmentFont, kTextSegmentFontSize, kHorizontalAlignmentKey, kVerticalAlignmentKey,
-                          kTextSegmentText};
+    static const QStringList keys {kTextSegmentFont, kTextSegmentFontSize, QStringLiteral("horizontalAlignment"),
+                                   QStringLiteral("verticalAlignment"), kTextSegmentText};
+    return keys;
+}
+} // namespace
+
+QStringList TextSegment::observablePropertiesIndicatingNeedsRedraw() const
+{
+    return ShapeSegment::observablePropertiesIndicatingNeedsRedraw() + textRedrawKeys();
 }
 
-QStringList TextSegment::observablePropertiesIndicatingShadowNeedsRedrawOfText()
+QStringList TextSegment::observablePropertiesIndicatingShadowNeedsRedraw() const
 {
-    return observablePropertiesIndicatingShadowNeedsRedrawOfShapes()
-           + observablePropertiesIndicatingNeedsRedrawOfText();
+    return ShapeSegment::observablePropertiesIndicatingShadowNeedsRedraw()
+           + observablePropertiesIndicatingNeedsRedraw();
 }
 
 QStringList TextSegment::keyPathsForValuesAffectingValueForKey(const QString &key) const

@@ -128,8 +128,8 @@ public:
     int shapeType() const override;
     QSizeF naturalSize() const override;
     QVariantMap projectIndependentDefaults() override;
-    static QStringList observablePropertiesIndicatingNeedsRedrawOfText();
-    static QStringList observablePropertiesIndicatingShadowNeedsRedrawOfText();
+    QStringList observablePropertiesIndicatingNeedsRedraw() const override;
+    QStringList observablePropertiesIndicatingShadowNeedsRedraw() const override;
     QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override;
     QVariant valueForKey(const QString &key, plat::ErrorPtr *error = nullptr) const override;
     bool setValueForKey(const QVariant &value, const QString &key, plat::ErrorPtr *error = nullptr) override;

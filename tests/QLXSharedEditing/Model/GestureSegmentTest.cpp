@@ -98,12 +98,6 @@ TEST_F(GestureSegmentTest, SizesAndStoredTouchProperties)
     EXPECT_TRUE(segment->hasProperty(kGestureSegmentTouchSize));
 
     // The same after an archive.
-    const auto plain = BasicSegment::segment();
-    plat::ErrorPtr probe;
-    plat::KeyedUnarchiver::unarchivedObjectOfClasses({BasicSegment::kClassName, QStringLiteral("QLXVector3")},
-                                                     plat::KeyedArchiver::archivedDataWithRootObject(plain), &probe);
-    if (probe)
-        GTEST_SKIP() << "segment archives cannot hold objects in their property bags yet";
     segment->setObjectProperty(kGestureSegmentTouchSize, QVariant());
     segment->setObjectProperty(kGestureSegmentColour, QVariant());
     plat::ErrorPtr error;

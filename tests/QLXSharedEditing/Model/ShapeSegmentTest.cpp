@@ -33,17 +33,6 @@ template <class T> std::shared_ptr<T> shapeRoundTrip(const std::shared_ptr<T> &o
     return plat::objectFromVariant<T>(decoded);
 }
 
-// Whether the segment base's archive keeps objects (vectors) in the bag.
-bool shapeBagsRoundTrip()
-{
-    const auto plain = BasicSegment::segment();
-    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(plain);
-    plat::ErrorPtr error;
-    plat::KeyedUnarchiver::unarchivedObjectOfClasses({BasicSegment::kClassName, QStringLiteral("QLXVector3")}, data,
-                                                     &error);
-    return !error;
-}
-
 } // namespace
 
 TEST(ShapeSegment, NewSegmentValuesDependOnTheType)
@@ -172,8 +161,6 @@ TEST(ShapeSegment, BackgroundResetAndOldLineStyles)
 
 TEST(ShapeSegment, ArchivesKeepTheBagAndFillOldLineStyles)
 {
-    if (!shapeBagsRoundTrip())
-        GTEST_SKIP() << "segment archives cannot hold objects in their property bags yet";
     const auto shape = shapeOfType(ShapeSegment::kRectangleShape);
     shape->setBackgroundTop(QColor(Qt::red));
     shape->setLineCapStyle(1);

@@ -217,8 +217,6 @@ TEST(KeypressSegment, ArchiveKeepsTheLinkToTheShadowedSegment)
     ASSERT_FALSE(data.isEmpty()) << (error ? error->description().toStdString() : "");
     const QVariantList both = plat::KeyedUnarchiver::unarchivedObjectOfClasses(classes, data, &error).toList();
     const auto decoded = both.size() == 2 ? plat::objectFromVariant<KeypressSegment>(both[1]) : nullptr;
-    if (!decoded && error && error->description().contains(QStringLiteral("no objects are allowed")))
-        GTEST_SKIP() << "segment archives cannot hold objects in their property bags yet";
     ASSERT_TRUE(decoded) << (error ? error->description().toStdString() : "");
     ASSERT_TRUE(decoded->shadowedSegment());
     EXPECT_EQ(decoded->shadowedSegment()->uid(), screencast->uid());
