@@ -195,6 +195,13 @@ TEST(KeypressSegment, PresetsOptionsAndShadowing)
     EXPECT_TRUE(keypress->isIgnoredForZOrderOverlap());
     EXPECT_EQ(keypress->fontSummary(), keypress->font().family());
 
+    // A copy keeps the uid and the options but shadows nothing until its group links it.
+    const auto copy = std::dynamic_pointer_cast<KeypressSegment>(keypress->copySegment());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->uid(), keypress->uid());
+    EXPECT_FALSE(copy->shadowedSegment());
+    EXPECT_FALSE(copy->visible());
+
     const auto alone = BasicSegment::segment<KeypressSegment>();
     EXPECT_FALSE(alone->visible());
     EXPECT_EQ(alone->zOrder(), 1);
