@@ -23,7 +23,7 @@ namespace picture_segment_detail {
 [[maybe_unused]] const bool kPictureSegmentRegistered = [] {
     BasicSegment::registerSegmentType(QStringLiteral("PictureSegment"));
     return plat::ArchiveClassRegistry::shared().registerClass<PictureSegment>(QStringLiteral("PictureSegment"),
-                                                                             QStringLiteral("AssetSegment"));
+                                                                              QStringLiteral("AssetSegment"));
 }();
 
 } // namespace picture_segment_detail
@@ -42,15 +42,18 @@ std::shared_ptr<PictureSegment> PictureSegment::pictureSegmentFromPictureAsset(c
         asset, MediaTimeRange(MediaTime::zero(), MediaTime::make(1, 30)), targetRange);
 }
 
-std::shared_ptr<PictureSegment> PictureSegment::pictureSegmentFromAudioVisualSegment(
-    const AudioVisualSegment &segment, const MediaTime &imageTargetTime, const MediaTimeRange &targetRange,
-    AssetManager &manager, plat::ErrorPtr *error)
+std::shared_ptr<PictureSegment> PictureSegment::pictureSegmentFromAudioVisualSegment(const AudioVisualSegment &segment,
+                                                                                     const MediaTime &imageTargetTime,
+                                                                                     const MediaTimeRange &targetRange,
+                                                                                     AssetManager &manager,
+                                                                                     plat::ErrorPtr *error)
 {
     plat::ErrorPtr frameError;
     const QImage frame = segment.createCGImageRefFromAVSegmentForTargetTime(imageTargetTime, &frameError);
     if (frame.isNull()) {
         ErrorDomain::setErrorCausedBy(error, frameError, "Cannot create image from %@, for time %@",
-                                      segment.description(), StringCMTimeAdditions::niceStringForCMTime(imageTargetTime));
+                                      segment.description(),
+                                      StringCMTimeAdditions::niceStringForCMTime(imageTargetTime));
         return nullptr;
     }
     const AssetPtr picture = manager.createNewAssetFromImage(frame, QStringLiteral("Freeze"), error);
@@ -164,5 +167,6 @@ QSizeF PictureSegment::naturalSize() const
 std::shared_ptr<ZephroSize> PictureSegment::defaultSizeForSegment()
 {
     const QImage image = cgImage();
-    return image.isNull() ? AssetSegment::defaultSizeForSegment() : ZephroSize::sizeWithPixels(QSizeF(image.size()), 1.0);
+    return image.isNull() ? AssetSegment::defaultSizeForSegment()
+                          : ZephroSize::sizeWithPixels(QSizeF(image.size()), 1.0);
 }

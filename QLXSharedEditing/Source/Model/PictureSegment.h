@@ -28,9 +28,11 @@ public:
     // The movie segment's frame at the target time, saved by the manager as a
     // new picture asset "Freeze", over the range; null with *error (and no
     // file) when there is no frame.
-    static std::shared_ptr<PictureSegment> pictureSegmentFromAudioVisualSegment(
-        const AudioVisualSegment &segment, const plat::MediaTime &imageTargetTime,
-        const plat::MediaTimeRange &targetRange, AssetManager &manager, plat::ErrorPtr *error = nullptr);
+    static std::shared_ptr<PictureSegment> pictureSegmentFromAudioVisualSegment(const AudioVisualSegment &segment,
+                                                                                const plat::MediaTime &imageTargetTime,
+                                                                                const plat::MediaTimeRange &targetRange,
+                                                                                AssetManager &manager,
+                                                                                plat::ErrorPtr *error = nullptr);
 
     PictureSegment();
     ~PictureSegment() override;

@@ -25,21 +25,9 @@ using plat::MediaTimeRange;
 
 namespace {
 
-MediaTimeRange seconds(double start, double duration)
+struct MovieFixture : ProjectFolder
 {
-    return MediaTimeRange(MediaTime::makeWithSeconds(start, 600), MediaTime::makeWithSeconds(duration, 600));
-}
-
-struct MovieFixture
-{
-    QTemporaryDir folder;
-    std::shared_ptr<ProjectResolver> resolver = std::make_shared<ProjectResolver>(folder.path());
-    std::shared_ptr<AssetManager> manager = AssetManager::assetManagerUsingResolver(resolver);
-    AssetPtr asset;
-    MovieFixture()
-    {
-        asset = manager->loadAndWaitForAsset(makeRecording(QDir(resolver->assetsFolder()).filePath("clip.mov")));
-    }
+    AssetPtr asset = manager->loadAndWaitForAsset(makeRecording(inAssets(QStringLiteral("clip.mov"))));
     MediaTime assetDuration() const { return asset->assetDuration(); }
 };
 

@@ -25,14 +25,6 @@ using plat::MediaTimeRange;
 
 namespace {
 
-AssetPtr assetAt(const QString &path)
-{
-    plat::ErrorPtr error;
-    const plat::MediaAssetPtr movie = plat::MediaAsset::assetWithPath(path, &error);
-    EXPECT_TRUE(movie) << (error ? error->description().toStdString() : "");
-    return movie ? Asset::assetWithAVAsset(movie) : nullptr;
-}
-
 QString trackName(const plat::MediaAssetTrackPtr &track)
 {
     return track ? MultipleTrackSegment::getVideoTrackName(*track) : QString();

@@ -23,23 +23,6 @@ using namespace assetfixtures;
 using plat::MediaTime;
 using plat::MediaTimeRange;
 
-namespace {
-
-MediaTimeRange seconds(double start, double duration)
-{
-    return MediaTimeRange(MediaTime::makeWithSeconds(start, 600), MediaTime::makeWithSeconds(duration, 600));
-}
-
-struct ProjectFolder
-{
-    QTemporaryDir folder;
-    std::shared_ptr<ProjectResolver> resolver = std::make_shared<ProjectResolver>(folder.path());
-    std::shared_ptr<AssetManager> manager = AssetManager::assetManagerUsingResolver(resolver);
-    QString inAssets(const QString &name) const { return QDir(resolver->assetsFolder()).filePath(name); }
-};
-
-} // namespace
-
 TEST(PictureSegmentTest, PicturesHaveNoTimeOfTheirOwnAndFreezeFramesBecomePictures)
 {
     ProjectFolder p;
@@ -72,7 +55,8 @@ TEST(PictureSegmentTest, PicturesHaveNoTimeOfTheirOwnAndFreezeFramesBecomePictur
     ASSERT_TRUE(movie);
     EXPECT_FALSE(PictureSegment::pictureSegmentFromPictureAsset(movie, seconds(0, 1), &error));
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->localizedDescription().endsWith(QStringLiteral("doesn't refer to an image. Can't create segment")));
+    EXPECT_TRUE(
+        error->localizedDescription().endsWith(QStringLiteral("doesn't refer to an image. Can't create segment")));
 
     // A freeze frame of the movie saves "Freeze.png" and shows it.
     const auto movieSegment = AssetSegment::segmentWithAsset<AudioVisualSegment>(movie);

@@ -34,13 +34,8 @@ using namespace assetfixtures;
 
 namespace {
 
-struct Fixture
+struct Fixture : ProjectFolder
 {
-    QTemporaryDir folder;
-    std::shared_ptr<ProjectResolver> resolver = std::make_shared<ProjectResolver>(folder.path());
-    std::shared_ptr<AssetManager> manager = AssetManager::assetManagerUsingResolver(resolver);
-
-    QString inAssets(const QString &name) const { return QDir(resolver->assetsFolder()).filePath(name); }
     QString outside(const QString &name) const
     {
         QDir(folder.path()).mkpath(QStringLiteral("elsewhere"));

@@ -24,14 +24,7 @@ using namespace assetfixtures;
 
 namespace {
 
-struct ManagerFixture
-{
-    QTemporaryDir folder;
-    std::shared_ptr<ProjectResolver> resolver = std::make_shared<ProjectResolver>(folder.path());
-    std::shared_ptr<AssetManager> manager = AssetManager::assetManagerUsingResolver(resolver);
-
-    QString inAssets(const QString &name) const { return QDir(resolver->assetsFolder()).filePath(name); }
-};
+using ManagerFixture = ProjectFolder;
 
 // A clock that moves only when the wait sleeps.
 struct FakeClock
