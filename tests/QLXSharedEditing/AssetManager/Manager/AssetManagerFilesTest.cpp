@@ -22,6 +22,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QMimeData>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
 
@@ -518,4 +519,17 @@ TEST(AssetManagerPasteboardTest, ReferencesReadBackAsFreshAssetsOfLocalFilesOnly
     EXPECT_FALSE(AssetManager::assetWithPasteboardPropertyList("garbage", type));
     EXPECT_FALSE(AssetManager::assetWithPasteboardPropertyList(QByteArray(), QStringLiteral("public.tiff")));
     EXPECT_FALSE(AssetManager::hydrateAssetReference({}));
+
+    // Clipboard contents: several references in order; dropped locations
+    // only when they are local files.
+    const auto mime = AssetManager::mimeDataForAssets({asset, alias});
+    const std::vector<AssetPtr> back = AssetManager::assetsFromMimeData(*mime);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_FALSE(std::dynamic_pointer_cast<AssetAlias>(back[0]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<AssetAlias>(back[1]));
+    QMimeData dropped;
+    dropped.setUrls({QUrl(QStringLiteral("https://example.invalid/clip.mov")), QUrl::fromLocalFile(movie)});
+    const std::vector<AssetPtr> local = AssetManager::assetsFromMimeData(dropped);
+    ASSERT_EQ(local.size(), 1u);
+    EXPECT_EQ(local.front()->URL(), movie);
 }
