@@ -235,15 +235,32 @@ bool AudioVisualSegment::resolveAssetReferences(plat::ErrorPtr *error)
     }
     if (previous.empty())
         return true;
-    Asset::Tracks video;
-    Asset::Tracks audio;
-    if (!current || !current->resolveReferencesToTracks(video, audio, &references, error))
-        return false;
-    if (!video.empty())
-        setVideoAVAssetTracks(video);
-    if (!audio.empty())
-        setAudioAVAssetTracks(audio);
+    // The tracks of the new file that the references name. Tracks of the old
+    // file are never kept: a reference the new file lacks leaves its kind
+    // without that track, and is reported.
+    Tracks video;
+    Tracks audio;
+    QStringList missing;
+    for (const QVariant &reference : references) {
+        const QVariantMap map = reference.toMap();
+        const plat::MediaAssetTrackPtr track = current ? current->resolveAssetTrackReference(map) : nullptr;
+        if (track && track->isVideo())
+            video.push_back(track);
+        else if (track && track->isAudio())
+            audio.push_back(track);
+        else
+            missing.append(map.value(Asset::kTrackReferenceNameKey).toString().isEmpty()
+                               ? QStringLiteral("#") + map.value(Asset::kTrackReferenceTrackIDKey).toString()
+                               : map.value(Asset::kTrackReferenceNameKey).toString());
+    }
+    setVideoAVAssetTracks(video);
+    setAudioAVAssetTracks(audio);
     resetValidSourceRange();
+    if (!missing.isEmpty()) {
+        ErrorDomain::setError(error, "Cannot find the tracks %@ of %@ in %@", missing.join(QStringLiteral(", ")),
+                              description(), current ? current->description() : QStringLiteral("(null)"));
+        return false;
+    }
     return true;
 }
 

@@ -129,11 +129,18 @@ TEST(AudioVisualSegmentTest, ReplacedFilesKeepTheChosenTracksByName)
     ASSERT_EQ(segment->audioAVAssetTracks().size(), 1u);
     EXPECT_EQ(segment->audioAVAssetTracks().front()->channelCount(), 2);
 
-    // A file without those tracks keeps the old selection.
+    // A file without those names: the old file's tracks are not kept; the
+    // sound falls back to the file's sound track by identifier, the missing
+    // picture is reported.
     const AssetPtr sound = assetAt(m.sound);
-    const auto before = segment->videoAVAssetTracks();
-    segment->replaceAssetReference(sound);
-    EXPECT_EQ(segment->videoAVAssetTracks(), before);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(segment->replaceAssetReference(sound, &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("Cannot find the tracks camera of")))
+        << error->localizedDescription().toStdString();
+    EXPECT_TRUE(segment->videoAVAssetTracks().empty());
+    EXPECT_EQ(segment->audioAVAssetTracks(), sound->audioTracks());
+    EXPECT_EQ(segment->asset(), sound);
 }
 
 TEST(MultipleTrackSegmentTest, FactoriesNamesAndMisuse)
