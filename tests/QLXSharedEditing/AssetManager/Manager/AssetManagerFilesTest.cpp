@@ -6,7 +6,10 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/AssetProxy.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
 #include "QLXSharedEditing/Source/AssetManager/CacheOperationQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 #include "QLXSharedEditing/Source/Thumbnailing/VideoThumbnailCache.h"
 #include "QLXSharedEditing/Source/Thumbnailing/WaveformCache.h"
 
@@ -127,6 +130,18 @@ public:
     quint64 totalBytes = 0;
     qint64 units = 0;
     QMap<QString, QList<float>> fractions;
+};
+
+// Counts the redraws that carry its flags.
+class RedrawCounter : public RedrawQueueObserver
+{
+public:
+    void redrawQueueNotification(const RedrawReasonPtr &reason) override
+    {
+        if (reason && (reason->redrawFlags() & kRedrawThumbnailsThrownAway))
+            ++thrownAway;
+    }
+    std::atomic<int> thrownAway {0};
 };
 
 } // namespace
@@ -263,7 +278,11 @@ TEST(AssetManagerCachesTest, OneCachePerTrackRunOneAtATimeAndThrownAway)
     const QString thumbnailFolder = thumbnails->uniqueKey();
     EXPECT_TRUE(QFileInfo(thumbnailFolder).isDir());
 
+    const auto counter = std::make_shared<RedrawCounter>();
+    RedrawQueue::defaultRedrawQueue()->registerObserver(counter, kRedrawThumbnailsThrownAway, 1);
     f.manager->throwAwayAllThumbnailCaches();
+    EXPECT_TRUE(vktest::waitUntil([&] { return counter->thrownAway.load() == 1; }));
+    RedrawQueue::defaultRedrawQueue()->deregisterObserver(counter.get());
     EXPECT_FALSE(QFileInfo::exists(thumbnailFolder));
     EXPECT_EQ(thumbnails->count(), 0);
     // The next request starts over.
