@@ -1,5 +1,6 @@
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 
+#include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
 #include "QLXSharedEditing/Source/Model/SegmentArchiveValues.h"
 #include "QLXSharedEditing/Source/Model/SegmentGroupLinkPrivate.h"
 
@@ -304,7 +305,17 @@ QVariantMap BasicSegment::projectIndependentDefaults()
         {kSegmentScale, plat::variantFromObject(QLXVector3::identity())},
         {kUniformScaleKey, 1.0},
         {kZOrderWithNoValidationKey, 0},
+        {kSegmentOpacityEffect, plat::variantFromObject(newOpacityEffect())},
     };
+}
+
+std::shared_ptr<BasicEffect> BasicSegment::newOpacityEffect()
+{
+    auto effect = BasicEffect::effectWithName(kEffectNameOpacity, kEffectTypeOpacity, weak_from_this(),
+                                              Keyframe::doubleKeyframe(1.0, 0));
+    if (const auto ramp = effect->ramp())
+        ramp->setRamp(1.0, 1, 1, 1.0, 1, 1);
+    return effect;
 }
 
 void BasicSegment::applyDefaultValue(const QString &key, const QVariant &value)
@@ -339,6 +350,8 @@ void BasicSegment::applyDefaultValue(const QString &key, const QVariant &value)
         setScale(plat::objectFromVariant<QLXVector3>(value));
     else if (key == kUniformScaleKey)
         setUniformScale(value.toDouble());
+    else if (key == kSegmentOpacityEffect)
+        setOpacityEffect(plat::objectFromVariant<BasicEffect>(value));
     else if (key == kZOrderWithNoValidationKey)
         setZOrderWithNoValidation(value.toInt());
     else
@@ -569,7 +582,7 @@ void BasicSegment::setZOrderWithNoValidation(int z)
     willChange(kSegmentZOrder);
     setProperty(kZOrderKey, z);
     didChange(kSegmentZOrder);
-    SegmentGroupLink::zOrderChanged(owningGroup(), shared_from_this());
+    SegmentGroupLink::zOrderChanged(owningGroup(), selfPtr());
 }
 
 bool BasicSegment::setZOrder(int z, plat::ErrorPtr *error) { return setZOrder(z, {}, error); }
@@ -577,7 +590,7 @@ bool BasicSegment::setZOrder(int z, plat::ErrorPtr *error) { return setZOrder(z,
 bool BasicSegment::setZOrder(int z, const std::set<std::shared_ptr<BasicSegment>> &ignoring, plat::ErrorPtr *error)
 {
     const auto group = owningGroup();
-    if (group && !SegmentGroupLink::verifyZOrder(group, shared_from_this(), z, ignoring, error))
+    if (group && !SegmentGroupLink::verifyZOrder(group, selfPtr(), z, ignoring, error))
         return false;
     setZOrderWithNoValidation(z);
     return true;
@@ -1040,6 +1053,26 @@ const plat::PropertyTable *BasicSegment::propertyTable() const
             .add<BasicSegment>(
                 kSegmentFlipHorizontally, [](const BasicSegment &s) { return QVariant(s.flipHorizontally()); },
                 [](BasicSegment &s, const QVariant &v) { s.setFlipHorizontally(v.toBool()); })
+            .add<BasicSegment>(kSegmentOpacityEffect,
+                               [](const BasicSegment &s) { return plat::variantFromObject(s.opacityEffect()); })
+            .add<BasicSegment>(
+                kSegmentVolumeEffect,
+                [](const BasicSegment &s) { return plat::variantFromObject(s.effectHavingName(kEffectNameVolume)); })
+            .add<BasicSegment>(kEffectsKey,
+                               [](const BasicSegment &s) {
+                                   QVariantList list;
+                                   for (const auto &effect : s.effects())
+                                       list << plat::variantFromObject(effect);
+                                   return QVariant(list);
+                               })
+            .add<BasicSegment>(
+                QStringLiteral("opacityEffectInDuration"),
+                [](const BasicSegment &s) { return QVariant(s.opacityEffectInDuration()); },
+                [](BasicSegment &s, const QVariant &v) { s.setOpacityEffectInDuration(v.toDouble()); })
+            .add<BasicSegment>(
+                QStringLiteral("opacityEffectOutDuration"),
+                [](const BasicSegment &s) { return QVariant(s.opacityEffectOutDuration()); },
+                [](BasicSegment &s, const QVariant &v) { s.setOpacityEffectOutDuration(v.toDouble()); })
             .add<BasicSegment>(
                 kSegmentFlipVertically, [](const BasicSegment &s) { return QVariant(s.flipVertically()); },
                 [](BasicSegment &s, const QVariant &v) { s.setFlipVertically(v.toBool()); });

@@ -34,6 +34,8 @@
 
 #include "QLXSharedEditing/Source/Model/Segment.h"
 
+#include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
+
 #include "Platform/Foundation/Coding.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Observable.h"
@@ -51,6 +53,8 @@
 #include <QtCore/QVariantMap>
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -61,6 +65,11 @@ class QLXVector3;
 class ZephroSize;
 class ZephroRect;
 class Serializer;
+class BasicEffect;
+class SimpleEffectRamp;
+class SegmentDragState;
+class KeyframeContainer;
+class Keyframe;
 
 class QLXSHAREDEDITING_EXPORT BasicSegment : public Segment,
                                              public plat::Observable,
@@ -371,6 +380,75 @@ public:
     plat::MediaTimeRange targetTimeRangeWithNoTransitions() const;
     plat::MediaTimeRange sourceTimeRangeIncludingTransitions() const;
 
+    // --- Effects -------------------------------------------------------------------------
+    // The effects by name. Reading an effect by name makes this segment its
+    // owner and regenerates the opacity and pan/zoom keyframes from the ramp
+    // over the segment's snapped range (published whole, so readers on the
+    // scene and encoder threads never see a half-built list).
+    std::vector<std::shared_ptr<BasicEffect>> effects() const;
+    std::shared_ptr<BasicEffect> effectHavingName(const QString &name) const;
+    std::shared_ptr<BasicEffect> opacityEffect() const;
+    void setOpacityEffect(const std::shared_ptr<BasicEffect> &effect);
+    void automaticallyRecreateKeyframesIfRequired(BasicEffect &effect) const;
+    // A new effect of class T (a BasicEffect kind) under name; null with
+    // error code 13 when the name is taken.
+    template <class T = BasicEffect>
+    std::shared_ptr<T> addNewEffectWithName(const QString &name, const QString &effectType,
+                                            const std::shared_ptr<Keyframe> &defaultValue,
+                                            plat::ErrorPtr *error = nullptr)
+    {
+        return std::dynamic_pointer_cast<T>(addNewEffect(
+            name, effectType, defaultValue, error,
+            [](const QString &n, const QString &t, const auto &owner, const auto &dv) {
+                return std::static_pointer_cast<BasicEffect>(BasicEffect::effectWithName<T>(n, t, owner, dv));
+            }));
+    }
+    std::shared_ptr<BasicEffect> addNewEffectWithName(const QString &name, const QString &effectType,
+                                                      plat::ErrorPtr *error = nullptr);
+    // An existing effect takes the given one's values (observers keep their
+    // object); a new name stores the given effect. Announces "effects".
+    bool replaceEffect(const QString &name, const std::shared_ptr<BasicEffect> &effect);
+    // The effect of that name, made (as T) when missing. Throws "CantAddEffect"
+    // when it cannot be added.
+    template <class T = BasicEffect>
+    std::shared_ptr<BasicEffect> getOrCreateEffectNamed(const QString &name, const QString &effectType,
+                                                        const std::shared_ptr<Keyframe> &defaultValue)
+    {
+        if (auto existing = existingEffectExpecting(name, [](const BasicEffect &e) {
+                if constexpr (std::is_same_v<T, BasicEffect>)
+                    return true;
+                else
+                    return dynamic_cast<const T *>(&e) != nullptr;
+            }))
+            return existing;
+        plat::ErrorPtr error;
+        auto made = addNewEffectWithName<T>(name, effectType, defaultValue, &error);
+        if (!made)
+            throwCantAddEffect(name, error);
+        return made;
+    }
+    bool removeEffectWithName(const QString &name);
+    double opacityEffectInDuration() const;
+    // Fade-in, limited to the segment's duration; the fade-out shrinks only as
+    // far as needed.
+    void setOpacityEffectInDuration(double seconds);
+    double opacityEffectOutDuration() const;
+    void setOpacityEffectOutDuration(double seconds);
+    // Fills the animation property with the opacity keyframes in real time
+    // (empty without a valid range or an owning group).
+    void setupOpacityAnimation(KeyframeContainer &property) const;
+    // [start, start + in, end - out, end] in seconds over the snapped range.
+    std::vector<double> computeFourPointRampInTargetTime(double in, double out) const;
+    // A ramp or effect of this segment changed: announces "opacityEffect" or
+    // "volumeEffect" on the main queue.
+    void effectsPropertiesChanged(const SimpleEffectRamp *ramp);
+    void effectsPropertiesChanged(const BasicEffect *effect);
+
+    // The timeline's drag bookkeeping of this segment.
+    std::shared_ptr<SegmentDragState> dragState() const;
+    // A time of the owning group's timeline in the time of the outermost group.
+    plat::MediaTime convertTargetTimeToRealtime(const plat::MediaTime &time) const;
+
     // --- Archiving ------------------------------------------------------------------------
     void encodeWithCoder(plat::KeyedArchiver &coder) const override;
     bool initWithCoder(plat::KeyedUnarchiver &coder) override;
@@ -380,6 +458,8 @@ protected:
     // The creation steps shared with decoding: new uid, serializer, empty bag
     // and effects, flags cleared.
     void commonInit();
+    // The opacity effect a new segment gets: 1.0 throughout, 1 s fades at 1.
+    std::shared_ptr<BasicEffect> newOpacityEffect();
     // Applies one new-segment value by key through the matching setter.
     virtual void applyDefaultValue(const QString &key, const QVariant &value);
 
@@ -388,6 +468,25 @@ protected:
 
     // The bag's lock (recursive: a whole-bag operation may call accessors).
     mutable std::recursive_mutex m_bagLock;
+
+    // This segment as a shared pointer; null while no shared_ptr owns it.
+    std::shared_ptr<BasicSegment> selfPtr() const
+    {
+        return std::const_pointer_cast<BasicSegment>(weak_from_this().lock());
+    }
+
+    using EffectMaker = std::function<std::shared_ptr<BasicEffect>(
+        const QString &, const QString &, const std::weak_ptr<BasicSegment> &, const std::shared_ptr<Keyframe> &)>;
+    std::shared_ptr<BasicEffect> addNewEffect(const QString &name, const QString &effectType,
+                                              const std::shared_ptr<Keyframe> &defaultValue, plat::ErrorPtr *error,
+                                              const EffectMaker &make);
+    std::shared_ptr<BasicEffect> existingEffectExpecting(const QString &name,
+                                                         const std::function<bool(const BasicEffect &)> &isKind) const;
+    [[noreturn]] static void throwCantAddEffect(const QString &name, const plat::ErrorPtr &error);
+    // The effects dictionary, replaced whole (copy on write) under m_effectsLock.
+    using EffectsMap = std::map<QString, std::shared_ptr<BasicEffect>>;
+    std::shared_ptr<const EffectsMap> effectsMap() const;
+    void setEffectsMap(std::shared_ptr<const EffectsMap> map);
 
 private:
     // Stores a vector under key unless the segment is locked, announcing the change.
@@ -408,4 +507,7 @@ private:
     std::shared_ptr<BasicSegment> m_inTransition; // guarded by m_bagLock
     std::shared_ptr<BasicSegment> m_outTransition; // guarded by m_bagLock
     std::shared_ptr<Serializer> m_serializer;
+    mutable std::mutex m_effectsLock;
+    std::shared_ptr<const EffectsMap> m_effects; // guarded by m_effectsLock; the map itself is immutable
+    mutable std::shared_ptr<SegmentDragState> m_dragState; // made on first use; guarded by m_bagLock
 };

@@ -10,7 +10,8 @@ const QString kUIDKey = QStringLiteral("kSegmentUIDKey");
 const QString kNameKey = QStringLiteral("kSegmentNameKey");
 const QString kPropertiesKey = QStringLiteral("kPropertiesKey");
 
-[[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<BasicSegment>(BasicSegment::kClassName);
+[[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<BasicSegment>(
+    QStringLiteral("BasicSegment"));
 } // namespace
 
 void BasicSegment::encodeWithCoder(plat::KeyedArchiver &coder) const

@@ -296,6 +296,4 @@ MediaTimeRange BasicSegment::sourceTimeRangeIncludingTransitions() const
 
 // --- Drag state and collections --------------------------------------------------------------------
 
-void BasicSegment::resetDragState() {}
-
 void BasicSegment::selectCollectionMembers(bool) {}

@@ -47,6 +47,7 @@ void GroupSegment::commonGroupInit()
     m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
     setUid(generateUuidString());
     m_allSegments.clear();
+    invalidateIndexesLocked();
     m_performingBulkChange = false;
     m_sendBulkGroupSegmentChangeNotification = false;
     if (!m_subjectObserver)
@@ -99,6 +100,7 @@ bool GroupSegment::initWithCoder(plat::KeyedUnarchiver &coder)
     {
         ModelLockGuard lock;
         m_allSegments = decoded;
+        invalidateIndexesLocked();
     }
     auto self = sharedGroup();
     for (const SegmentPtr &member : decoded)
@@ -260,7 +262,53 @@ bool GroupSegment::groupOwnsSegment(const SegmentPtr &segment) const
 GroupSegment::SegmentPtr GroupSegment::findSegmentWithUID(const QString &uid) const
 {
     ModelLockGuard lock;
-    return findSegmentWithUID(uid, m_allSegments);
+    ensureIndexesLocked();
+    auto found = m_uidIndex.constFind(uid);
+    if (found == m_uidIndex.constEnd())
+        return nullptr;
+    if (found.value()->uid() == uid)
+        return found.value();
+    // A member's uid changed without the group being told: look again.
+    m_uidIndexValid = false;
+    ensureIndexesLocked();
+    return m_uidIndex.value(uid);
+}
+
+void GroupSegment::invalidateIndexesLocked()
+{
+    m_trackIndexValid = false;
+    m_uidIndexValid = false;
+}
+
+void GroupSegment::ensureIndexesLocked() const
+{
+    if (!m_trackIndexValid) {
+        m_trackIndex.clear();
+        for (const SegmentPtr &member : m_allSegments)
+            m_trackIndex.insert(member.get());
+        m_trackIndexValid = true;
+    }
+    if (!m_uidIndexValid) {
+        m_uidIndex.clear();
+        for (const SegmentPtr &member : m_allSegments)
+            m_uidIndex.insert(member->uid(), member);
+        m_uidIndexValid = true;
+    }
+}
+
+void GroupSegment::memberPlacementChanged(const SegmentPtr &segment)
+{
+    ModelLockGuard lock;
+    if (!segment || !m_trackIndexValid)
+        return;
+    if (segment->owningGroup().get() == this)
+        m_trackIndex.update(segment.get());
+}
+
+void GroupSegment::memberIdentifiersChanged()
+{
+    ModelLockGuard lock;
+    m_uidIndexValid = false;
 }
 
 GroupSegment::SegmentPtr GroupSegment::findSegmentWithUID(const QString &uid, const SegmentList &within)
@@ -324,15 +372,15 @@ bool GroupSegment::addSegment(const SegmentPtr &segment, plat::ErrorPtr *error)
 bool GroupSegment::addSegmentLocked(const SegmentPtr &segment, const RedrawReasonPtr &reason, plat::ErrorPtr *error)
 {
     auto self = sharedGroup();
-    if (segment.get() == this || segment->owningGroup())
-        plat::Exception::raise(QStringLiteral("BadAddOp"), "Segment %@ already belongs to a group, can't add it to %@",
-                               segment->description(), description());
+    if (segment.get() == this)
+        plat::Exception::raise(QStringLiteral("BadAddOp"), "Cannot add segment %@ to itself", description());
     // A segment refused below is handed back without a group.
     auto refuse = [&segment]() {
         segment->setOwningGroup(std::weak_ptr<GroupSegment>());
         return false;
     };
-    segment->setOwningGroup(self);
+    if (!assignGroupReference(segment, error))
+        return false;
     if (!segment->sourceTimeRange().isValid())
         return ErrorDomain::setError(error, kErrorInvalidSourceTimeRange) && refuse();
     if (expectSegmentToHaveValidTargetTimeRange(segment) && !segment->targetTimeRange().isValid())
@@ -343,7 +391,16 @@ bool GroupSegment::addSegmentLocked(const SegmentPtr &segment, const RedrawReaso
     const plat::MediaTimeRange previousDuration = durationOfSegmentsAsRange();
     determineNextValidSegmentZOrder(segment, segment->zOrder());
     m_allSegments.push_back(segment);
-    m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
+    if (m_trackIndexValid)
+        m_trackIndex.insert(segment.get());
+    if (m_uidIndexValid)
+        m_uidIndex.insert(segment->uid(), segment);
+    // The content range grows by the new member's range.
+    const plat::MediaTimeRange added = segment->targetTimeRange();
+    if (m_cachedTargetTimeRange.isValid() && added.isValid())
+        m_cachedTargetTimeRange = m_cachedTargetTimeRange.unionWith(added);
+    else if (added.isValid() || !m_cachedTargetTimeRange.isValid())
+        m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
     sendSegmentsChangedNotification(kGroupSegmentsProperty, {}, self);
     signalChange(kGroupSegmentsProperty);
     listenToSegment(segment);
@@ -419,10 +476,20 @@ GroupSegment::SegmentList GroupSegment::removeSegment(const SegmentPtr &segment,
             QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagInfo, kQLXLogAsync, "Removing seg %@ from group",
                          leaving->description());
             std::erase_if(m_allSegments, [&](const SegmentPtr &member) { return member == leaving; });
+            m_trackIndex.erase(leaving.get());
+            if (m_uidIndexValid && m_uidIndex.value(leaving->uid()) == leaving)
+                m_uidIndex.remove(leaving->uid());
+            // The content range stays unless the member defined one of its ends.
+            const plat::MediaTimeRange range = leaving->targetTimeRange();
+            if (m_cachedTargetTimeRange.isValid() && range.isValid()) {
+                const bool startStays = range.start() > m_cachedTargetTimeRange.start()
+                                        || m_cachedTargetTimeRange.start() == plat::MediaTime::zero();
+                if (!(startStays && range.end() < m_cachedTargetTimeRange.end()))
+                    m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
+            }
             stopListeningToSegment(leaving);
             unbindTransitionLocked(leaving);
         }
-        m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
         sendDurationChangedNotificationBasedOnPreviousRange(previousDuration);
     }
     if (sendChangeNotification) {
@@ -483,12 +550,21 @@ GroupSegment::SegmentList GroupSegment::removeAllSegments()
     const bool anySelected = anySegmentSelected(before);
     {
         ModelLockGuard lock;
-        for (const SegmentPtr &member : membersLocked())
-            removeSegment(member, false);
+        const plat::MediaTimeRange previousDuration = durationOfSegmentsAsRange();
+        // Every member leaves, so no member keeps a transition to unbind.
+        for (const SegmentPtr &leaving : membersLocked()) {
+            leaving->unselect();
+            leaving->setOwningGroup(std::weak_ptr<GroupSegment>());
+            QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagInfo, kQLXLogAsync, "Removing seg %@ from group",
+                         leaving->description());
+            stopListeningToSegment(leaving);
+        }
         willChange(QStringLiteral("allSegments"));
         m_allSegments.clear();
+        invalidateIndexesLocked();
         m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
         didChange(QStringLiteral("allSegments"));
+        sendDurationChangedNotificationBasedOnPreviousRange(previousDuration);
     }
     sendSegmentsChangedNotification(kGroupSegmentsProperty, {}, sharedGroup());
     notifyObserversOfRemovedSegments(before, anySelected, QLX_REDRAW_REASON(kRedrawSegmentRemoved));
@@ -533,7 +609,7 @@ plat::MediaTime GroupSegment::durationOfSegments(const SegmentList &segments)
     return targetTimeRangeOfSegmentsFromZero(segments).duration();
 }
 
-plat::MediaTime GroupSegment::durationOfSegments() const { return durationOfSegments(segments()); }
+plat::MediaTime GroupSegment::durationOfSegments() const { return targetTimeRangeOfGroup().duration(); }
 
 plat::MediaTimeRange GroupSegment::durationOfSegmentsAsRange() const
 {
@@ -711,11 +787,16 @@ QStringList GroupSegment::pathsToObserveOnSegments()
     return {kSegmentSelected, kEffectsKey, kSegmentTargetTimeRangeStartOnly, kSegmentSnappedTargetTimeRangeStartOnly};
 }
 
-QStringList GroupSegment::observablePathsOnSegment(const SegmentPtr &) const
+QStringList GroupSegment::observablePathsOnSegment(const SegmentPtr &segment) const
 {
     QStringList paths {kSegmentZOrder, kSegmentTargetTimeRange, kEffectsKey, kSegmentSelected};
     paths << pathsToObserveOnSegments();
     paths.removeDuplicates();
+    // A path the segment cannot answer (its kind keeps no drag state) is
+    // left out instead of failing on every change.
+    plat::ErrorPtr noDragState;
+    if (segment && !segment->valueForKey(QStringLiteral("dragState"), &noDragState).isValid() && noDragState)
+        paths.removeAll(kSegmentSnappedTargetTimeRangeStartOnly);
     return paths;
 }
 
@@ -773,6 +854,8 @@ void GroupSegment::segmentPropertyChanged(const SegmentPtr &segment, const plat:
     }
     if (change.keyPath == kSegmentTargetTimeRange)
         invalidateCachedTimeRange();
+    if (change.keyPath == kSegmentTargetTimeRange || change.keyPath == kSegmentZOrder)
+        memberPlacementChanged(segment);
     if (observablePathsOnSegment(segment).contains(change.keyPath)) {
         QVariantMap changeInfo;
         if (change.newValue.isValid())
@@ -843,17 +926,23 @@ bool GroupSegment::verifySegment(const SegmentPtr &segment, int zOrder, const Se
     if (!segment || segment->isIgnoredForZOrderOverlap())
         return true;
     const plat::MediaTimeRange tested = segment->targetTimeRange();
-    for (const SegmentPtr &member : filterOutSegmentsThatDoNotPartitipateInZOrderOverlap(segments())) {
-        if (member == segment || ignoring.count(member) || member->zOrder() != zOrder)
-            continue;
+    ModelLockGuard lock;
+    ensureIndexesLocked();
+    const BasicSegment *inTheWay = nullptr;
+    m_trackIndex.forEachCandidate(zOrder, tested, [&](BasicSegment *member) {
+        if (member == segment.get() || ignoring.count(SegmentPtr(SegmentPtr(), member)))
+            return true;
         const plat::MediaTimeRange overlap = member->targetTimeRange().intersectionWith(tested);
         if (overlap.isValid() && overlap.duration() == plat::MediaTime::zero())
-            continue;
-        ErrorDomain::setError(error, "Cannot assign zOrder %d to %@, it overlaps with %@", zOrder,
-                              segment->description(), member->description());
+            return true;
+        inTheWay = member;
         return false;
-    }
-    return true;
+    });
+    if (!inTheWay)
+        return true;
+    ErrorDomain::setError(error, "Cannot assign zOrder %d to %@, it overlaps with %@", zOrder, segment->description(),
+                          inTheWay->description());
+    return false;
 }
 
 GroupSegment::MinMaxZOrder GroupSegment::minMaxZOrderOf(const SegmentList &segments)

@@ -19,6 +19,7 @@
 
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegmentNotification.h"
+#include "QLXSharedEditing/Source/Model/GroupSegmentTrackIndex.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawScheduler.h"
 
@@ -26,6 +27,7 @@
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MediaTimeRange.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
@@ -37,6 +39,9 @@
 #include <set>
 #include <vector>
 
+class Asset;
+class AssetManager;
+class QLXVector3;
 class SubjectObserver;
 namespace plat {
 class UndoManager;
@@ -124,6 +129,17 @@ public:
     static bool isSegmentValidInGroup(const SegmentPtr &segment);
     // Valid, not empty and not starting before zero.
     static bool isValidTimeRange(const plat::MediaTimeRange &range);
+
+    // --- Content questions ------------------------------------------------------------
+    static bool containsPanZoomSegment(const SegmentList &segments);
+    // Whether any member (a nested group answering for its content) has it.
+    bool containsVideo() const override;
+    bool containsAudio() const override;
+    // Of the members on the listed tracks that overlap [time, +inf), the one
+    // starting first (the first visited on equal starts); null when none.
+    SegmentPtr segmentToTheRightOfTime(const plat::MediaTime &time, const std::set<int> &trackIDs) const;
+    // The project at the top of the chain of owning groups, or null.
+    std::shared_ptr<Project> project() const;
 
     // --- Selection -------------------------------------------------------------------
     void selectSegments(const SegmentList &segments);
@@ -288,12 +304,95 @@ public:
     // Renumbers so that the lowest track is 0, keeping the order of tracks.
     bool recalculateZOrdersForAllSegments(plat::ErrorPtr *error = nullptr);
 
+    // --- Asset manager, asset binding and the assets of the group ------------------
+    // Stores the manager and hands it to the nested groups that hold
+    // ordinary segments; a manager turns the nil check on.
+    virtual void setAssetManager(const std::shared_ptr<AssetManager> &assetManager);
+    // Throws "NoAssetManager" when none is set and the check is on.
+    std::shared_ptr<AssetManager> assetManager() const;
+    std::shared_ptr<AssetManager> assetManagerWithNoExceptions() const;
+    bool checkForNilAssetManager() const;
+    // Resolves every asset of the group through the manager; false (and the
+    // handler told at once) without one.
+    using ResolutionHandler = std::function<void(bool success, const plat::ErrorPtr &error, const QVariantMap &result)>;
+    bool resolveAssetsWithCompletionHandler(const ResolutionHandler &handler);
+    // Whether the segment's asset is the manager's (an equal asset of the
+    // manager takes its place); hands the manager's asset out.
+    virtual bool verifyAssetIsInLocalManager(const SegmentPtr &segment, std::shared_ptr<Asset> *asset,
+                                             plat::ErrorPtr *error = nullptr);
+    // Binds a segment about to be added: its asset to the manager's, its
+    // owning group to this one ("BadAddOp" when it already has one). Null
+    // when its asset cannot be bound.
+    SegmentPtr assignGroupReference(const SegmentPtr &segment, plat::ErrorPtr *error = nullptr);
+    std::vector<std::shared_ptr<Asset>> activeAssetsInGroup() const;
+    std::vector<std::shared_ptr<Asset>> unusedAssets() const;
+    // The largest frame rate of the group's and its nested groups' media; 30
+    // when none has any.
+    double fps();
+    bool fps(double *value) const;
+    static plat::MediaTime durationUsingAssetsOfSegments(const SegmentList &segments);
+    plat::MediaTime durationUsingAssets() const { return durationUsingAssetsOfSegments(segments()); }
+    // A source range clamped into the range, the target range moved and
+    // shortened in the same proportion.
+    struct TimeMapping
+    {
+        plat::MediaTimeRange source;
+        plat::MediaTimeRange target;
+    };
+    static TimeMapping clampTimeMapping(const TimeMapping &mapping, const plat::MediaTimeRange &range);
+    // Volume steps of 0.1 between 0 and 5 for the visible audio-visual
+    // segments; one undoable step.
+    void raiseVolume(const SegmentList &segments);
+    void lowerVolume(const SegmentList &segments);
+    using VolumeRecord = std::vector<std::pair<SegmentPtr, float>>;
+    void undoVolumeChange(const VolumeRecord &record);
+
+    // --- Gaps and empty space ---------------------------------------------------------
+    // Pushes the members ending after the time (not being dragged) later by
+    // the duration and adds a gap there; on a failed move every member gets
+    // its range back and the answer is null.
+    SegmentPtr insertGapAt(const plat::MediaTime &time, const plat::MediaTime &duration,
+                           plat::ErrorPtr *error = nullptr);
+    // Removes a gap of this group; with reclaim, pulls what followed it back.
+    void removeGap(const SegmentPtr &gap, bool reclaim);
+    // Moves every member starting at or after the range's start later by its duration.
+    bool insertEmptySpace(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr);
+    using SavedTargetRanges = std::vector<std::pair<SegmentPtr, plat::MediaTimeRange>>;
+    SavedTargetRanges saveCurrentSegmentProperties() const;
+    void revertSegmentPropertiesUsing(const SavedTargetRanges &saved);
+
+    // --- Canvas arrangement (translations are centres relative to the canvas
+    // centre: x to the right, z upwards, in points) ----------------------------------
+    static QString nameForAlignment(unsigned code);
+    static QString nameForDistribution(unsigned axis);
+    // Lines the unlocked segments up with the first one (codes 0-6: left,
+    // centre, right, top, middle, bottom, centres); one undoable step.
+    void alignSegments(const SegmentList &segments, unsigned edge);
+    // Spaces the unlocked inner segments evenly between the first and the
+    // last (0 horizontally, 1 vertically, 2 both); one undoable step.
+    void distributeSegments(const SegmentList &segments, unsigned axis);
+    // Moves the segments that allow it; with an action name, undoably.
+    void translateSegments(const SegmentList &segments, const QLXVector3 &offset,
+                           const QString &undoActionName = QString());
+    using TranslationRecord = std::map<QString, std::shared_ptr<QLXVector3>>;
+    static TranslationRecord getSegmentTranslations(const SegmentList &segments);
+    // Gives each recorded segment its recorded translation; with a name,
+    // registers the way back.
+    void performUndoOfTranslation(const TranslationRecord &record, const SegmentList &segments,
+                                  const QString &undoActionName);
+
     // --- Managers handed down to nested groups ----------------------------------------
     void setUndoManager(const std::shared_ptr<plat::UndoManager> &undoManager);
     // Throws "NoUndoMgr" when none is set and the check is on.
     std::shared_ptr<plat::UndoManager> undoManager() const;
     bool checkForNilUndoManager() const;
     void setCheckForNilUndoManager(bool check);
+
+    // Tells the group that a member's track or range changed without a
+    // change announcement (the indexes follow announced changes themselves).
+    void memberPlacementChanged(const SegmentPtr &segment);
+    // Tells the group that members' uids were changed while they were members.
+    void memberIdentifiersChanged();
 
     // Whether the segment is of the named kind (its class or an ancestor).
     static bool isKindOf(const SegmentPtr &segment, const QString &className);
@@ -338,9 +437,21 @@ private:
     // Whether a folded "selectedSegments" announcement is waiting.
     std::atomic<bool> m_selectionChangePending {false};
 
+    // Guarded by the model lock: where members lie on each track and the
+    // members by uid, rebuilt when marked invalid and kept up to date by
+    // additions, removals and the members' announced changes.
+    void ensureIndexesLocked() const;
+    void invalidateIndexesLocked();
+    mutable GroupSegmentTrackIndex m_trackIndex;
+    mutable bool m_trackIndexValid = false;
+    mutable QHash<QString, SegmentPtr> m_uidIndex;
+    mutable bool m_uidIndexValid = false;
+
     std::shared_ptr<SubjectObserver> m_subjectObserver;
     // Guarded by the model lock.
     std::shared_ptr<plat::UndoManager> m_undoManager;
+    std::shared_ptr<AssetManager> m_assetManager;
+    bool m_checkForNilAssetManager = false;
     bool m_checkForNilUndoManager = false;
 };
 

@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
@@ -210,4 +211,51 @@ QString GroupSegment::longDescription() const
     for (const SegmentPtr &segment : members)
         text += plat::format(" - %@", segment->description()) + QLatin1Char('\r');
     return text;
+}
+
+// --- Content questions ---------------------------------------------------------------------
+
+bool GroupSegment::containsPanZoomSegment(const SegmentList &segments)
+{
+    return std::any_of(segments.begin(), segments.end(),
+                       [](const SegmentPtr &segment) { return isKindOf(segment, QStringLiteral("PanZoomSegment")); });
+}
+
+bool GroupSegment::containsVideo() const
+{
+    const SegmentList members = segments();
+    return std::any_of(members.begin(), members.end(), [](const SegmentPtr &s) { return s->containsVideo(); });
+}
+
+bool GroupSegment::containsAudio() const
+{
+    const SegmentList members = segments();
+    return std::any_of(members.begin(), members.end(), [](const SegmentPtr &s) { return s->containsAudio(); });
+}
+
+GroupSegment::SegmentPtr GroupSegment::segmentToTheRightOfTime(const plat::MediaTime &time,
+                                                               const std::set<int> &trackIDs) const
+{
+    const plat::MediaTimeRange search(time, plat::MediaTime::positiveInfinity());
+    SegmentPtr found;
+    iterateSegmentInTimeRange(search, [&](const SegmentPtr &segment) {
+        if (!trackIDs.count(segment->zOrder()))
+            return true;
+        if (!found || segment->targetTimeRange().start() < found->targetTimeRange().start())
+            found = segment;
+        return true;
+    });
+    return found;
+}
+
+std::shared_ptr<Project> GroupSegment::project() const
+{
+    std::shared_ptr<const GroupSegment> top = sharedGroup();
+    for (int depth = 0; depth < 4096; ++depth) {
+        auto parent = top->owningGroup();
+        if (!parent)
+            break;
+        top = parent;
+    }
+    return std::dynamic_pointer_cast<Project>(std::const_pointer_cast<GroupSegment>(top));
 }

@@ -27,6 +27,11 @@ const QString kProjectOriginalVersion = QStringLiteral("originalVersion");
 const QString kProjectUpgradeSteps = QStringLiteral("upgradeSteps");
 const QString kEncodingState = QStringLiteral("kEncodingState");
 const QString kLastEncodedMovieURL = QStringLiteral("kLastEncodedMovieURL");
+const QString kProjectInitialRecordingRect = QStringLiteral("initialRecordedRect");
+const QString kProjectRecordedScalingFactor = QStringLiteral("recordedScalingFactor");
+const QString kProjectRecordedScreenScale = QStringLiteral("recordedScreenScale");
+const QString kLastUsedExportIdentifier = QStringLiteral("lastUsedExporterIdentifier");
+const QString kProjectOpenInFullScreen = QStringLiteral("openInFullScreen");
 const QString kUIState = QStringLiteral("kUIState");
 const QString kProjectCreatedDate = QStringLiteral("creationDate");
 const QString kProjectMutablePublicationHistory = QStringLiteral("mutablePublicationHistory");
@@ -132,6 +137,8 @@ bool Project::initWithCoder(plat::KeyedUnarchiver &coder)
         setEncodingFrameDuration(oneFrame());
     if (!plat::objectFromVariant<ZephroSize>(getObjectProperty(kProjectCanvasSize)))
         setObjectProperty(kProjectCanvasSize, plat::variantFromObject(ZephroSize::sizeWithPixels(QSizeF(0, 0), 1.0)));
+    if (!plat::objectFromVariant<ZephroRect>(getObjectProperty(kProjectCropRect)))
+        resetCropArea(false);
     willChange(kProjectCropRect);
     didChange(kProjectCropRect);
     willChange(kProjectCanvasSize);
@@ -175,13 +182,6 @@ double Project::encodingFPS() const { return 1.0 / encodingFrameDuration().secon
 std::shared_ptr<ZephroSize> Project::projectCanvasSize() const
 {
     return plat::objectFromVariant<ZephroSize>(getObjectProperty(kProjectCanvasSize));
-}
-
-void Project::setProjectCanvasSize(const std::shared_ptr<ZephroSize> &size)
-{
-    willChange(kProjectCanvasSize);
-    setObjectProperty(kProjectCanvasSize, plat::variantFromObject(size));
-    didChange(kProjectCanvasSize);
 }
 
 QDateTime Project::created() const

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <optional>
 
+class ZephroRect;
 class ZephroSize;
 
 // Property-bag keys (their texts are part of the archive format).
@@ -32,6 +33,11 @@ QLXSHAREDEDITING_EXPORT extern const QString kProjectOriginalVersion; // "origin
 QLXSHAREDEDITING_EXPORT extern const QString kProjectUpgradeSteps; // "upgradeSteps"
 QLXSHAREDEDITING_EXPORT extern const QString kEncodingState; // "kEncodingState"
 QLXSHAREDEDITING_EXPORT extern const QString kLastEncodedMovieURL; // "kLastEncodedMovieURL"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectInitialRecordingRect; // "initialRecordedRect"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectRecordedScalingFactor; // "recordedScalingFactor"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectRecordedScreenScale; // "recordedScreenScale"
+QLXSHAREDEDITING_EXPORT extern const QString kLastUsedExportIdentifier; // "lastUsedExporterIdentifier"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectOpenInFullScreen; // "openInFullScreen"
 // Archive keys, observed keys and notification names.
 QLXSHAREDEDITING_EXPORT extern const QString kUIState; // "kUIState"
 QLXSHAREDEDITING_EXPORT extern const QString kProjectCreatedDate; // "creationDate"
@@ -78,10 +84,56 @@ public:
     plat::MediaTime encodingFrameDuration() const;
     void setEncodingFrameDuration(const plat::MediaTime &duration);
     double encodingFPS() const;
+    // --- Canvas and crop ------------------------------------------------------------
     std::shared_ptr<ZephroSize> projectCanvasSize() const;
-    void setProjectCanvasSize(const std::shared_ptr<ZephroSize> &size);
+    // Undoable ("Change Canvas Size"); null removes the canvas.
+    void setProjectCanvasSize(const std::shared_ptr<ZephroSize> &size, bool undo = true);
+    // The backing scale of the recorded screen (1 when none or 0 is stored).
+    double recordedScreenBackingScale() const;
+    void setRecordedScreenBackingScale(double scale);
+    double recordingScaleFactor() const;
+    bool hasRetinaBackedMedia() const { return recordedScreenBackingScale() > 1; }
+    QRectF initialRecordedRect() const;
+    void setInitialRecordedRect(const QRectF &rect);
+    // The recorded area at the zero origin with the recorded scales.
+    std::shared_ptr<ZephroRect> initialCanvasSize() const;
+    bool shouldRecomputeCanvasSize() const;
+    void setRecordedScreenAndReinitializeCanvasSizeTo(const std::shared_ptr<ZephroRect> &recordedArea);
+    void setProjectCanvasSizeToRecordedScreenSize();
+    void setupInitialProjectState();
+    // The stored crop rectangle (the crop area is reset first when none is).
+    std::shared_ptr<ZephroRect> absoluteCropRect();
+    // Undoable ("Change Crop Area").
+    void setAbsoluteCropRect(const std::shared_ptr<ZephroRect> &rect, bool undo = true);
+    // The crop rectangle fitted inside the canvas; null without one.
+    std::shared_ptr<ZephroRect> cropRect();
+    void setCropRectWithSize(const ZephroSize &size);
+    void setCropRectGeometry(const QRectF &points);
+    void resetCropArea(bool undo = false);
+    // 640x480, 960x540, 1280x720 and 1920x1080 points at the recorded scales.
+    std::vector<std::shared_ptr<ZephroSize>> standardCropSizes() const;
+    // Appends the size unless one equal in whole points is there.
+    static void addSize(const std::shared_ptr<ZephroSize> &size, std::vector<std::shared_ptr<ZephroSize>> &sizes);
+    QString lastUsedExporterIdentifier() const;
+    void setLastUsedExporterIdentifier(const QString &identifier);
     QDateTime created() const;
     QStringList upgradeSteps() const;
+
+    // --- Filters and queries ----------------------------------------------------------
+    static SegmentList filterToJustVideoSegments(const SegmentList &segments);
+    static SegmentList filterToJustVisualRepresentationSegments(const SegmentList &segments);
+    // Everything but gap, crop-area and pan/zoom segments.
+    static SegmentList filterOutSegmentsThatAreNeverShowInProperties(const SegmentList &segments);
+    bool openInFullScreen() const;
+    // Stores a changed value and asks for an autosave.
+    void setOpenInFullScreen(bool fullScreen);
+    // Not empty and every segment a visual asset segment.
+    static bool selectionImpliesFixedAspectRatioWith(const SegmentList &segments);
+    bool selectionImpliesFixedAspectRatio() const;
+    // Made by version 1.0.2 or later.
+    bool hasShowHideMouseCursorSupport() const;
+    // Each visual segment's uniform scale fits it inside the canvas.
+    bool scaleSegmentsToMatchThisProjectCanvasSize(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
 
     // --- Autosave ----------------------------------------------------------------
     // Queues kProjectStateChangedPleaseAutoSave on the main thread (never

@@ -6,6 +6,8 @@
 #include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/Vector/QLXVector3.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
@@ -13,6 +15,9 @@
 #include "Platform/Foundation/UndoManager.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -357,4 +362,205 @@ TEST_F(GroupSegmentModelTest, TrackMovePastALockedSegmentIsRefusedWithoutChange)
     auto shifted = makeFixtureGroup({{"A", 3, 0, 4}, {"B", 5, 0, 4}});
     ASSERT_TRUE(shifted->recalculateZOrdersForAllSegments());
     EXPECT_EQ(tracksOf(shifted, {"A", "B"}), (std::vector<int> {0, 2}));
+}
+
+TEST_F(GroupSegmentModelTest, TrackIndexAgreesWithAWalkOverEveryMember)
+{
+    // Members move, change track and leave; after every step the indexed
+    // overlap test must answer what a walk over all members answers.
+    auto group = makeFixtureGroup({});
+    std::vector<std::shared_ptr<BasicSegment>> members;
+    for (int i = 0; i < 40; ++i) {
+        auto segment = makeFixtureSegment({"", i % 3, (i * 7) % 30, (i * 7) % 30 + 1 + i % 5});
+        segment->setUid(QStringLiteral("S%1").arg(i));
+        ASSERT_TRUE(group->addSegment(segment));
+        members.push_back(segment);
+    }
+    auto walk = [&](const std::shared_ptr<BasicSegment> &tested, int z) {
+        for (const auto &member : group->segments()) {
+            if (member == tested || member->zOrder() != z)
+                continue;
+            const auto overlap = member->targetTimeRange().intersectionWith(tested->targetTimeRange());
+            if (!(overlap.isValid() && overlap.duration() == plat::MediaTime::zero()))
+                return false;
+        }
+        return true;
+    };
+    unsigned seed = 7;
+    auto next = [&seed](unsigned bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    for (int step = 0; step < 200; ++step) {
+        auto member = members[next(unsigned(members.size()))];
+        switch (next(3)) {
+        case 0: member->setTargetTimeRange(secondsRange(int(next(30)), int(next(30)) + 31)); break;
+        case 1: member->setZOrderWithNoValidation(int(next(6))); break;
+        default:
+            if (member->owningGroup()) {
+                group->removeSegment(member);
+            } else {
+                member->setZOrderWithoutNotification(int(next(6)));
+                group->addSegment(member);
+            }
+        }
+        for (const auto &tested : members) {
+            if (!tested->owningGroup())
+                continue;
+            for (int z = 0; z < 8; ++z)
+                ASSERT_EQ(group->verifySegment(tested, z, {}), walk(tested, z)) << "step " << step << " z " << z;
+        }
+    }
+    // A uid changed behind the group's back is still found.
+    members[0]->setUid(QStringLiteral("renamed"));
+    if (members[0]->owningGroup()) {
+        EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("renamed")), nullptr); // not told yet
+        group->memberIdentifiersChanged();
+        EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("renamed")), members[0]);
+    }
+}
+
+TEST_F(GroupSegmentModelTest, NestedGroupsEditedFromThreadsKeepTheirInvariants)
+{
+    // Four threads add to, move and remove from two nested groups and their
+    // parent at once; the model lock keeps every member list consistent.
+    auto top = makeFixtureGroup({});
+    auto inner = GroupSegment::groupWithTimeRange(secondsRange(0, 100));
+    auto innermost = GroupSegment::groupWithTimeRange(secondsRange(0, 100));
+    ASSERT_TRUE(inner->addSegment(innermost));
+    ASSERT_TRUE(top->addSegment(inner));
+    const std::vector<GroupSegmentPtr> groups {top, inner, innermost};
+    std::atomic<int> failures {0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < 150; ++i) {
+                const auto &group = groups[(t + i) % groups.size()];
+                auto segment = makeFixtureSegment({"", 0, i % 20, i % 20 + 2});
+                segment->setUid(QStringLiteral("T%1-%2").arg(t).arg(i));
+                if (!group->addSegment(segment))
+                    ++failures;
+                group->moveSegmentsUpwardsInZOrder({segment});
+                if (i % 3 == 0)
+                    group->removeSegment(segment);
+                innermost->convertTimeToRealtime(plat::MediaTime::make(1, 1));
+            }
+        });
+    }
+    for (auto &worker : workers)
+        worker.join();
+    EXPECT_EQ(failures.load(), 0);
+    for (const auto &group : groups) {
+        for (const auto &member : group->segments()) {
+            EXPECT_EQ(member->owningGroup(), group);
+            EXPECT_TRUE(group->verifySegment(member, member->zOrder(), {})) << member->uid().toStdString();
+        }
+    }
+    EXPECT_EQ(top->numSegments() + inner->numSegments() + innermost->numSegments(), 2u + 4u * 100u);
+}
+
+namespace {
+
+std::shared_ptr<BasicSegment> placedSegment(const char *uid, double x, double z, QSizeF size)
+{
+    auto segment = makeFixtureSegment({uid, 0, 0, 4});
+    segment->setSize(ZephroSize::sizeWithPoints(size, 1.0));
+    segment->setUniformScale(1.0);
+    segment->setTranslation(QLXVector3::vectorWithX(x, 7, z));
+    return segment;
+}
+
+} // namespace
+
+TEST_F(GroupSegmentModelTest, AlignDistributeAndTranslateWithUndo)
+{
+    auto group = makeFixtureGroup({});
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    group->setUndoManager(undo);
+    auto reference = placedSegment("R", 0, 0, {200, 100});
+    auto wide = placedSegment("W", 50, 30, {400, 100});
+    auto locked = placedSegment("L", 90, 90, {100, 100});
+    locked->setLocked(true);
+
+    undo->beginUndoGrouping();
+    group->alignSegments({reference, wide, locked}, 0);
+    undo->endUndoGrouping();
+    // Left edges coincide: -200/2 for the reference, x - 400/2 for the wide one.
+    EXPECT_DOUBLE_EQ(wide->translation()->x(), 100.0);
+    EXPECT_DOUBLE_EQ(wide->translation()->z(), 30.0);
+    EXPECT_DOUBLE_EQ(wide->translation()->y(), 7.0);
+    EXPECT_DOUBLE_EQ(locked->translation()->x(), 90.0);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Align Left"));
+    undo->undo();
+    EXPECT_DOUBLE_EQ(wide->translation()->x(), 50.0);
+    undo->redo();
+    EXPECT_DOUBLE_EQ(wide->translation()->x(), 100.0);
+
+    std::vector<std::shared_ptr<BasicSegment>> row;
+    for (double x : {0.0, 250.0, 10.0, 300.0})
+        row.push_back(placedSegment("D", x, 5, {10, 10}));
+    undo->beginUndoGrouping();
+    group->distributeSegments(row, 0);
+    undo->endUndoGrouping();
+    EXPECT_NEAR(row[1]->translation()->x(), 100.0, 1e-4);
+    EXPECT_NEAR(row[2]->translation()->x(), 200.0, 1e-4);
+    EXPECT_DOUBLE_EQ(row[2]->translation()->z(), 5.0);
+
+    group->translateSegments({reference}, QLXVector3(1, 0, -2)); // no undo step
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Distribute Horizontally"));
+    undo->beginUndoGrouping();
+    group->translateSegments({reference}, QLXVector3(10, 0, 10), QStringLiteral("Move Right"));
+    undo->endUndoGrouping();
+    EXPECT_DOUBLE_EQ(reference->translation()->x(), 11.0);
+    undo->undo();
+    EXPECT_DOUBLE_EQ(reference->translation()->x(), 1.0);
+    EXPECT_DOUBLE_EQ(reference->translation()->z(), -2.0);
+    undo->redo();
+    EXPECT_DOUBLE_EQ(reference->translation()->z(), 8.0);
+}
+
+TEST_F(GroupSegmentModelTest, TimeMappingsKeepTheirSpeedWhenClamped)
+{
+    struct Case
+    {
+        plat::MediaTimeRange source, target, limit, expectedSource, expectedTarget;
+    };
+    const Case cases[] = {
+        {secondsRange(2, 12), secondsRange(0, 20), secondsRange(4, 10), secondsRange(4, 10), secondsRange(4, 16)},
+        {secondsRange(5, 6), secondsRange(0, 1), secondsRange(4, 10), secondsRange(5, 6), secondsRange(0, 1)},
+        {secondsRange(0, 10), secondsRange(0, 10), secondsRange(0, 5), secondsRange(0, 5), secondsRange(0, 5)},
+    };
+    for (const Case &c : cases) {
+        const auto clamped = GroupSegment::clampTimeMapping({c.source, c.target}, c.limit);
+        EXPECT_EQ(clamped.source, c.expectedSource);
+        EXPECT_EQ(clamped.target, c.expectedTarget);
+    }
+}
+
+TEST_F(GroupSegmentModelTest, GapsPushLaterSegmentsAndGiveTheTimeBack)
+{
+    auto group = makeFixtureGroup({{"A", 0, 3, 8}, {"B", 1, 6, 9}, {"C", 2, 1, 5}, {"D", 3, 6, 7}});
+    auto dragged = group->findSegmentWithUID(QStringLiteral("D"));
+    dragged->setSegmentIsBeingDragged(true);
+    auto gap = group->insertGapAt(plat::MediaTime::make(5, 1), plat::MediaTime::make(2, 1));
+    ASSERT_TRUE(gap);
+    EXPECT_EQ(gap->targetTimeRange(), secondsRange(5, 7));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(5, 10));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(8, 11));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("C"))->targetTimeRange(), secondsRange(1, 5));
+    EXPECT_EQ(dragged->targetTimeRange(), secondsRange(6, 7));
+
+    group->removeGap(makeFixtureSegment({"X", 0, 0, 1}), true); // not a member: nothing
+    EXPECT_EQ(group->numSegments(), 5u);
+    group->removeGap(gap, true);
+    EXPECT_EQ(group->numSegments(), 4u);
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(3, 8));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(6, 9));
+    EXPECT_EQ(dragged->targetTimeRange(), secondsRange(6, 7));
+
+    EXPECT_FALSE(group->insertGapAt(plat::MediaTime::make(5, 1), plat::MediaTime::make(-1, 1)));
+    ASSERT_TRUE(group->insertEmptySpace(secondsRange(6, 7)));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(7, 10));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(3, 8));
 }

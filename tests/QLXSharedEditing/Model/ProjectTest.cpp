@@ -3,6 +3,7 @@
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 #include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
 
+#include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "QLXShared/Source/Utils/Version.h"
@@ -10,6 +11,7 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UndoManager.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -113,4 +115,104 @@ TEST_F(ProjectModelTest, EncodingIsRequiredExactlyWhenSomethingChanged)
     EXPECT_EQ(autosaves(project), 1);
     project->removeEncodingStateFor(movie);
     EXPECT_EQ(autosaves(project), 0);
+}
+
+TEST_F(ProjectModelTest, CanvasAndCropFollowTheRecordedAreaWithUndo)
+{
+    auto project = Project::project();
+    EXPECT_DOUBLE_EQ(project->recordedScreenBackingScale(), 1.0);
+    EXPECT_DOUBLE_EQ(project->recordingScaleFactor(), 1.0);
+    EXPECT_FALSE(project->hasRetinaBackedMedia());
+    EXPECT_TRUE(project->shouldRecomputeCanvasSize()); // the new project's zero canvas
+
+    int canvasChanges = 0;
+    project->addObserver(this, kProjectCanvasSize, plat::ObservingOption::New,
+                         [&](const plat::KeyValueChange &) { ++canvasChanges; });
+    project->setRecordedScreenAndReinitializeCanvasSizeTo(ZephroRect::rectWithPoints(QRectF(0, 0, 800, 600), 2.0, 1.0));
+    project->setProjectCanvasSizeToRecordedScreenSize();
+    EXPECT_EQ(canvasChanges, 1); // the second call finds an equal canvas
+    project->removeObserver(this);
+    EXPECT_TRUE(project->hasRetinaBackedMedia());
+    EXPECT_EQ(project->projectCanvasSize()->sizeInPoints(), QSizeF(800, 600));
+    EXPECT_FALSE(project->shouldRecomputeCanvasSize());
+
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    project->setUndoManager(undo);
+    project->resetCropArea(false);
+    undo->beginUndoGrouping();
+    project->resetCropArea(true); // already the recorded area: no step
+    undo->endUndoGrouping();
+    EXPECT_TRUE(undo->undoActionName().isEmpty());
+
+    undo->beginUndoGrouping();
+    // Rectangles are kept by their centre; the canvas is centred on 0.
+    project->setCropRectGeometry(QRectF(350, 250, 200, 200));
+    undo->endUndoGrouping();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Change Crop Area"));
+    EXPECT_EQ(project->absoluteCropRect()->rectInPoints(), QRectF(350, 250, 200, 200));
+    EXPECT_EQ(project->cropRect()->rectInPoints(), QRectF(325, 225, 150, 150)); // clipped to the canvas
+    undo->undo();
+    EXPECT_EQ(project->absoluteCropRect()->rectInPoints(), QRectF(0, 0, 800, 600));
+    undo->redo();
+    EXPECT_EQ(project->absoluteCropRect()->rectInPoints(), QRectF(350, 250, 200, 200));
+
+    // Standard sizes at the recorded scales, without duplicates in points.
+    project->setProperty(kProjectRecordedScalingFactor, 0.5f);
+    const auto sizes = project->standardCropSizes();
+    ASSERT_EQ(sizes.size(), 4u);
+    EXPECT_EQ(sizes[0]->sizeInPoints(), QSizeF(640, 480));
+    EXPECT_DOUBLE_EQ(sizes[0]->recordingScale(), 0.5);
+    auto list = sizes;
+    Project::addSize(ZephroSize::sizeWithPoints(QSizeF(1280.4, 720.6), 1.0), list);
+    EXPECT_EQ(list.size(), 4u);
+}
+
+TEST_F(ProjectModelTest, FittingFlagsAndVersions)
+{
+    auto project = Project::project();
+    project->setRecordedScreenAndReinitializeCanvasSizeTo(
+        ZephroRect::rectWithPoints(QRectF(0, 0, 1280, 720), 1.0, 1.0));
+    struct Case
+    {
+        QSizeF size;
+        double scale;
+    };
+    const Case cases[] = {{{1920, 1080}, 2.0 / 3.0}, {{1080, 1920}, 0.375}, {{640, 360}, 2.0}};
+    for (const Case &c : cases) {
+        auto segment = makeFixtureSegment({"S", 0, 0, 4});
+        segment->setSize(ZephroSize::sizeWithPoints(c.size, 1.0));
+        segment->setUniformScale(5.0);
+        ASSERT_TRUE(project->scaleSegmentsToMatchThisProjectCanvasSize({segment}));
+        EXPECT_NEAR(segment->uniformScale(), c.scale, 1e-6) << c.size.width();
+    }
+    auto empty = Project::project();
+    plat::ErrorPtr error;
+    auto untouched = makeFixtureSegment({"U", 0, 0, 4});
+    untouched->setUniformScale(3.0);
+    EXPECT_FALSE(empty->scaleSegmentsToMatchThisProjectCanvasSize({untouched}, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(), QStringLiteral("The canvas size is empty, cannot perform scaling"));
+    EXPECT_DOUBLE_EQ(untouched->uniformScale(), 3.0);
+
+    project->setOpenInFullScreen(true);
+    project->setOpenInFullScreen(true);
+    EXPECT_EQ(autosaves(project), 1);
+    EXPECT_TRUE(project->openInFullScreen());
+
+    const std::pair<const char *, bool> versions[] = {{"1.0.2", true}, {"1.3.0", true}, {"1.0.1", false}};
+    for (const auto &[text, supported] : versions) {
+        project->setObjectProperty(kProjectOriginalVersion,
+                                   plat::variantFromObject(Version::versionWithString(QString::fromLatin1(text))));
+        EXPECT_EQ(project->hasShowHideMouseCursorSupport(), supported) << text;
+    }
+    project->setObjectProperty(kProjectOriginalVersion, QVariant());
+    EXPECT_FALSE(project->hasShowHideMouseCursorSupport());
+
+    EXPECT_FALSE(Project::selectionImpliesFixedAspectRatioWith({}));
+    EXPECT_FALSE(Project::selectionImpliesFixedAspectRatioWith({untouched})); // not an asset segment
+    auto a = makeFixtureSegment({"A", 0, 0, 1});
+    auto b = makeFixtureSegment({"B", 0, 1, 2});
+    EXPECT_EQ(Project::filterOutSegmentsThatAreNeverShowInProperties({b, a}), (GroupSegment::SegmentList {b, a}));
+    EXPECT_TRUE(Project::filterToJustVideoSegments({}).empty());
 }

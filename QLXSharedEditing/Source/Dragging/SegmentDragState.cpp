@@ -1,0 +1,150 @@
+#include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
+
+#include "QLXSharedEditing/Source/Model/BasicSegment.h"
+
+std::shared_ptr<SegmentDragState> SegmentDragState::dragStateForSegment(const std::weak_ptr<BasicSegment> &segment)
+{
+    return std::make_shared<SegmentDragState>(segment);
+}
+
+SegmentDragState::SegmentDragState(std::weak_ptr<BasicSegment> segment)
+    : m_segment(std::move(segment))
+{}
+
+void SegmentDragState::reset()
+{
+    std::lock_guard lock(m_mutex);
+    m_draggingOffsetInPixels = QSizeF(0, 0);
+    m_draggingDelta = plat::MediaTime::zero();
+    m_snappedDraggingDelta = plat::MediaTime::zero();
+    m_snappedDraggingDuration = plat::MediaTime::invalid();
+    m_snappedDraggingValid = false;
+    m_copy = false;
+    m_snappedTrackDelta = 0;
+    m_snappedTransitionFrom.reset();
+    m_snappedTransitionTo.reset();
+    m_snappedExistingSegment.reset();
+}
+
+#define VK_DRAG_FIELD(Type, getter, setter, field)                                                                     \
+    Type SegmentDragState::getter() const                                                                              \
+    {                                                                                                                  \
+        std::lock_guard lock(m_mutex);                                                                                 \
+        return field;                                                                                                  \
+    }                                                                                                                  \
+    void SegmentDragState::setter(const Type &value)                                                                   \
+    {                                                                                                                  \
+        std::lock_guard lock(m_mutex);                                                                                 \
+        field = value;                                                                                                 \
+    }
+
+VK_DRAG_FIELD(plat::MediaTime, draggingDelta, setDraggingDelta, m_draggingDelta)
+VK_DRAG_FIELD(plat::MediaTime, snappedDraggingDelta, setSnappedDraggingDelta, m_snappedDraggingDelta)
+VK_DRAG_FIELD(plat::MediaTime, snappedDraggingDuration, setSnappedDraggingDuration, m_snappedDraggingDuration)
+#undef VK_DRAG_FIELD
+
+QSizeF SegmentDragState::draggingOffsetInPixels() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_draggingOffsetInPixels;
+}
+
+void SegmentDragState::setDraggingOffsetInPixels(QSizeF offset)
+{
+    std::lock_guard lock(m_mutex);
+    m_draggingOffsetInPixels = offset;
+}
+
+bool SegmentDragState::snappedDraggingValid() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_snappedDraggingValid;
+}
+
+void SegmentDragState::setSnappedDraggingValid(bool valid)
+{
+    std::lock_guard lock(m_mutex);
+    m_snappedDraggingValid = valid;
+}
+
+bool SegmentDragState::copy() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_copy;
+}
+
+void SegmentDragState::setCopy(bool copy)
+{
+    std::lock_guard lock(m_mutex);
+    m_copy = copy;
+}
+
+int SegmentDragState::snappedTrackDelta() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_snappedTrackDelta;
+}
+
+void SegmentDragState::setSnappedTrackDelta(int delta)
+{
+    std::lock_guard lock(m_mutex);
+    m_snappedTrackDelta = delta;
+}
+
+std::shared_ptr<BasicSegment> SegmentDragState::snappedTransitionFrom() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_snappedTransitionFrom.lock();
+}
+
+void SegmentDragState::setSnappedTransitionFrom(const std::weak_ptr<BasicSegment> &segment)
+{
+    std::lock_guard lock(m_mutex);
+    m_snappedTransitionFrom = segment;
+}
+
+std::shared_ptr<BasicSegment> SegmentDragState::snappedTransitionTo() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_snappedTransitionTo.lock();
+}
+
+void SegmentDragState::setSnappedTransitionTo(const std::weak_ptr<BasicSegment> &segment)
+{
+    std::lock_guard lock(m_mutex);
+    m_snappedTransitionTo = segment;
+}
+
+std::shared_ptr<BasicSegment> SegmentDragState::snappedExistingSegment() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_snappedExistingSegment.lock();
+}
+
+void SegmentDragState::setSnappedExistingSegment(const std::weak_ptr<BasicSegment> &segment)
+{
+    std::lock_guard lock(m_mutex);
+    m_snappedExistingSegment = segment;
+}
+
+int SegmentDragState::snappedZOrder() const
+{
+    const auto segment = m_segment.lock();
+    return (segment ? segment->zOrder() : 0) + snappedTrackDelta();
+}
+
+plat::MediaTimeRange SegmentDragState::snappedTargetTimeRange() const
+{
+    const auto segment = m_segment.lock();
+    if (!segment)
+        return plat::MediaTimeRange::zero();
+    plat::MediaTimeRange range = segment->targetTimeRange();
+    std::lock_guard lock(m_mutex);
+    if (m_snappedDraggingValid && m_snappedDraggingDelta.isValid())
+        range.setStart(range.start() + m_snappedDraggingDelta);
+    if (m_snappedDraggingDuration.isValid())
+        range.setDuration(m_snappedDraggingDuration);
+    return range;
+}
+
+plat::MediaTime SegmentDragState::snappedTargetTimeRangeStart() const { return snappedTargetTimeRange().start(); }

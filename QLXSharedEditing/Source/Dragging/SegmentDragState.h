@@ -1,0 +1,77 @@
+#pragma once
+// The timeline's drag bookkeeping of one segment: how far a drag has moved it
+// (in time and in tracks), where it would snap, and whether the drag copies.
+// Its snappedTargetTimeRange is the range the segment would take if the drag
+// ended now; while no drag is under way it equals the segment's target range,
+// which is why effects place their keyframes over it (a fade follows an edge
+// while it is dragged).
+//
+// Threads: written by the timeline on the main thread, read also by the scene
+// and encoder threads (through effect reads); every field is guarded by the
+// object's mutex.
+#include "QLXSharedEditingExport.h"
+
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/MediaTimeRange.h"
+
+#include <QtCore/QSizeF>
+
+#include <memory>
+#include <mutex>
+
+class BasicSegment;
+
+class QLXSHAREDEDITING_EXPORT SegmentDragState
+{
+public:
+    // A reset drag state of the segment (held weakly).
+    static std::shared_ptr<SegmentDragState> dragStateForSegment(const std::weak_ptr<BasicSegment> &segment);
+    explicit SegmentDragState(std::weak_ptr<BasicSegment> segment);
+
+    // Offset zero, deltas zero, snapped duration invalid, flags cleared, track
+    // delta 0, transition partners and the existing segment cleared.
+    void reset();
+
+    QSizeF draggingOffsetInPixels() const;
+    void setDraggingOffsetInPixels(QSizeF offset);
+    plat::MediaTime draggingDelta() const;
+    void setDraggingDelta(const plat::MediaTime &delta);
+    plat::MediaTime snappedDraggingDelta() const;
+    void setSnappedDraggingDelta(const plat::MediaTime &delta);
+    bool snappedDraggingValid() const;
+    void setSnappedDraggingValid(bool valid);
+    plat::MediaTime snappedDraggingDuration() const;
+    void setSnappedDraggingDuration(const plat::MediaTime &duration);
+    bool copy() const;
+    void setCopy(bool copy);
+    int snappedTrackDelta() const;
+    void setSnappedTrackDelta(int delta);
+    std::shared_ptr<BasicSegment> snappedTransitionFrom() const;
+    void setSnappedTransitionFrom(const std::weak_ptr<BasicSegment> &segment);
+    std::shared_ptr<BasicSegment> snappedTransitionTo() const;
+    void setSnappedTransitionTo(const std::weak_ptr<BasicSegment> &segment);
+    std::shared_ptr<BasicSegment> snappedExistingSegment() const;
+    void setSnappedExistingSegment(const std::weak_ptr<BasicSegment> &segment);
+
+    // The segment's track moved by the snapped track delta.
+    int snappedZOrder() const;
+    // The segment's target range, its start moved by the snapped delta when
+    // that is valid and its duration replaced by the snapped duration when
+    // that is valid; all zero without a segment.
+    plat::MediaTimeRange snappedTargetTimeRange() const;
+    plat::MediaTime snappedTargetTimeRangeStart() const;
+
+private:
+    std::weak_ptr<BasicSegment> m_segment;
+    mutable std::mutex m_mutex;
+    QSizeF m_draggingOffsetInPixels;
+    plat::MediaTime m_draggingDelta = plat::MediaTime::zero();
+    plat::MediaTime m_snappedDraggingDelta = plat::MediaTime::zero();
+    plat::MediaTime m_snappedDraggingDuration;
+    bool m_snappedDraggingValid = false;
+    bool m_copy = false;
+    int m_snappedTrackDelta = 0;
+    std::weak_ptr<BasicSegment> m_snappedTransitionFrom;
+    std::weak_ptr<BasicSegment> m_snappedTransitionTo;
+    std::weak_ptr<BasicSegment> m_snappedExistingSegment;
+};

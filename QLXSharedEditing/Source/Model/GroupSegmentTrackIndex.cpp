@@ -1,0 +1,49 @@
+#include "QLXSharedEditing/Source/Model/GroupSegmentTrackIndex.h"
+
+#include "QLXSharedEditing/Source/Model/BasicSegment.h"
+
+#include <algorithm>
+
+void GroupSegmentTrackIndex::clear()
+{
+    m_tracks.clear();
+    m_locations.clear();
+}
+
+void GroupSegmentTrackIndex::insert(BasicSegment *segment)
+{
+    if (!segment || segment->isIgnoredForZOrderOverlap() || m_locations.count(segment))
+        return;
+    const int z = segment->zOrder();
+    const plat::MediaTimeRange range = segment->targetTimeRange();
+    Track &track = m_tracks[z];
+    if (!range.isValid() || !range.start().isNumeric()) {
+        track.invalid.push_back(segment);
+        m_locations[segment] = Location {z, false, plat::MediaTime::invalid()};
+        return;
+    }
+    track.byStart.emplace(range.start(), segment);
+    if (!range.duration().isNumeric() || range.duration() > track.maxDuration)
+        track.maxDuration = range.duration();
+    m_locations[segment] = Location {z, true, range.start()};
+}
+
+void GroupSegmentTrackIndex::erase(const BasicSegment *segment)
+{
+    auto located = m_locations.find(segment);
+    if (located == m_locations.end())
+        return;
+    Track &track = m_tracks[located->second.zOrder];
+    if (!located->second.valid) {
+        std::erase(track.invalid, segment);
+    } else {
+        auto [first, last] = track.byStart.equal_range(located->second.start);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == segment) {
+                track.byStart.erase(it);
+                break;
+            }
+        }
+    }
+    m_locations.erase(located);
+}

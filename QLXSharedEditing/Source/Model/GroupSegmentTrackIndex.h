@@ -1,0 +1,72 @@
+#pragma once
+// Where a group's members lie on each track, so the overlap test looks only
+// at the members near the tested range instead of walking every member.
+// Members that never take part in the overlap rule are not held.
+//
+// Threads: owned by its group and used under the model lock only.
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/MediaTimeRange.h"
+
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+class BasicSegment;
+
+class GroupSegmentTrackIndex
+{
+public:
+    void clear();
+    // Reads the member's track and target range now.
+    void insert(BasicSegment *segment);
+    void erase(const BasicSegment *segment);
+    void update(BasicSegment *segment)
+    {
+        erase(segment);
+        insert(segment);
+    }
+    // Calls visit(member) for every member of the track that may meet the
+    // range (a superset: the caller applies the exact rule); visit answers
+    // false to stop.
+    template <class Visit> void forEachCandidate(int zOrder, const plat::MediaTimeRange &range, Visit visit) const
+    {
+        auto track = m_tracks.find(zOrder);
+        if (track == m_tracks.end())
+            return;
+        for (BasicSegment *member : track->second.invalid) {
+            if (!visit(member))
+                return;
+        }
+        const auto &byStart = track->second.byStart;
+        auto first = byStart.begin();
+        auto last = byStart.end();
+        if (range.isValid() && range.start().isNumeric() && range.end().isNumeric()) {
+            // No member of this track lasts longer than maxDuration, so one
+            // that meets the range starts after range start - maxDuration.
+            if (track->second.maxDuration.isNumeric())
+                first = byStart.lower_bound(range.start() - track->second.maxDuration);
+            last = byStart.upper_bound(range.end());
+        }
+        for (auto it = first; it != last; ++it) {
+            if (!visit(it->second))
+                return;
+        }
+    }
+
+private:
+    struct Track
+    {
+        std::multimap<plat::MediaTime, BasicSegment *> byStart;
+        // Grows as members come; a rebuild (clear) brings it back down.
+        plat::MediaTime maxDuration = plat::MediaTime::zero();
+        std::vector<BasicSegment *> invalid;
+    };
+    struct Location
+    {
+        int zOrder;
+        bool valid;
+        plat::MediaTime start;
+    };
+    std::unordered_map<int, Track> m_tracks;
+    std::unordered_map<const BasicSegment *, Location> m_locations;
+};

@@ -1,0 +1,138 @@
+// The project model at the size of a long edited recording: 10,000 segments
+// on a handful of tracks. Adding and removing all of them, one ripple trim
+// near the start (which moves almost every segment), a track move of one
+// segment with its undo, and the overlap test that every placement makes.
+// Beside each stands the plain-container peer of the same work (a vector of
+// the same segments), so the ratio shows what the model's bookkeeping costs.
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+
+#include "Platform/Foundation/UndoManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kSegmentCount = 10000;
+constexpr int kTracks = 4;
+
+plat::MediaTimeRange slot(int index)
+{
+    // Segments lie end to end on each track, one second each.
+    return plat::MediaTimeRange(plat::MediaTime::make(index / kTracks, 1), plat::MediaTime::make(1, 1));
+}
+
+std::vector<std::shared_ptr<BasicSegment>> makeSegments()
+{
+    std::vector<std::shared_ptr<BasicSegment>> segments;
+    segments.reserve(kSegmentCount);
+    for (int i = 0; i < kSegmentCount; ++i) {
+        auto segment = BasicSegment::segmentWithTimeRange(slot(i));
+        segment->setZOrderWithoutNotification(i % kTracks);
+        segments.push_back(segment);
+    }
+    return segments;
+}
+
+ProjectPtr makeProject()
+{
+    auto project = Project::project();
+    project->addSegments(makeSegments(), QLX_REDRAW_REASON(kRedrawSegmentInsertedInitial));
+    return project;
+}
+
+void BM_AddAndRemoveAll(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto segments = makeSegments();
+        auto project = Project::project();
+        state.ResumeTiming();
+        for (const auto &segment : segments)
+            project->addSegment(segment);
+        project->removeAllSegments();
+        benchmark::DoNotOptimize(project);
+    }
+}
+BENCHMARK(BM_AddAndRemoveAll)->Unit(benchmark::kMillisecond);
+
+void BM_AddAndRemoveAllPeerVector(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto segments = makeSegments();
+        state.ResumeTiming();
+        std::vector<std::shared_ptr<BasicSegment>> list;
+        for (const auto &segment : segments)
+            list.push_back(segment);
+        while (!list.empty())
+            list.pop_back();
+        benchmark::DoNotOptimize(list);
+    }
+}
+BENCHMARK(BM_AddAndRemoveAllPeerVector)->Unit(benchmark::kMillisecond);
+
+void BM_RippleTrimNearStart(benchmark::State &state)
+{
+    auto project = makeProject();
+    auto first = project->segments().front();
+    const plat::MediaTime tenth = plat::MediaTime::make(1, 10);
+    for (auto _ : state) {
+        project->rippleTrimSegment(first, plat::MediaTime::zero(), tenth);
+        state.PauseTiming();
+        // Give the time back so every round trims the same layout.
+        first->setTargetDuration(plat::MediaTime::make(1, 1));
+        project->moveOffsetOfAllSegmentsInGroupBy(tenth, true, nullptr,
+                                                  [&](const auto &segment) { return segment != first; });
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RippleTrimNearStart)->Unit(benchmark::kMillisecond);
+
+void BM_TrackMoveWithUndo(benchmark::State &state)
+{
+    auto project = makeProject();
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    project->setUndoManager(undo);
+    auto moved = project->segments()[kSegmentCount / 2];
+    for (auto _ : state) {
+        undo->beginUndoGrouping();
+        project->moveSegmentsUpwardsInZOrder({moved});
+        undo->endUndoGrouping();
+        undo->undo();
+    }
+}
+BENCHMARK(BM_TrackMoveWithUndo)->Unit(benchmark::kMillisecond);
+
+void BM_OverlapTest(benchmark::State &state)
+{
+    auto project = makeProject();
+    auto tested = project->segments()[kSegmentCount / 2];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(project->verifySegment(tested, tested->zOrder(), {}));
+}
+BENCHMARK(BM_OverlapTest)->Unit(benchmark::kMicrosecond);
+
+void BM_OverlapTestPeerLoop(benchmark::State &state)
+{
+    auto segments = makeSegments();
+    auto tested = segments[kSegmentCount / 2];
+    for (auto _ : state) {
+        bool fits = true;
+        const auto range = tested->targetTimeRange();
+        for (const auto &segment : segments) {
+            if (segment != tested && segment->zOrder() == tested->zOrder()) {
+                const auto overlap = segment->targetTimeRange().intersectionWith(range);
+                fits = fits && overlap.isValid() && overlap.duration() == plat::MediaTime::zero();
+            }
+        }
+        benchmark::DoNotOptimize(fits);
+    }
+}
+BENCHMARK(BM_OverlapTestPeerLoop)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,150 @@
+#include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
+#include "QLXSharedEditing/Source/Model/BasicSegment.h"
+#include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
+#include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
+
+#include "QLXSharedModern/Keyframing/KeyframeContainerImpl.h"
+
+#include "Platform/Foundation/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using plat::MediaTime;
+using plat::MediaTimeRange;
+
+namespace {
+
+MediaTime sec(double s) { return MediaTime::makeWithSeconds(s, 100000); }
+MediaTimeRange range(double start, double duration) { return MediaTimeRange(sec(start), sec(duration)); }
+
+std::vector<double> times(const std::shared_ptr<BasicEffect> &effect)
+{
+    std::vector<double> result;
+    for (const auto &k : effect->sortedKeyframes())
+        result.push_back(k->timeInSeconds());
+    return result;
+}
+
+} // namespace
+
+TEST(BasicSegmentEffects, OpacityKeyframesFollowTheSnappedRange)
+{
+    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
+    const auto opacity = segment->opacityEffect();
+    ASSERT_TRUE(opacity);
+    EXPECT_EQ(opacity->owner(), segment);
+    // The new segment's ramp is flat at 1; give it a fade to see the corners.
+    opacity->ramp()->setRamp(1, 0.0, 1.0, 1, 1.0, 0.0);
+    EXPECT_EQ(times(segment->opacityEffect()), (std::vector<double> {0, 1, 9, 10}));
+    segment->dragState()->setSnappedDraggingDuration(sec(4));
+    EXPECT_EQ(times(segment->opacityEffect()), (std::vector<double> {0, 1, 3, 4}));
+    EXPECT_EQ(segment->computeFourPointRampInTargetTime(1, 1), (std::vector<double> {0, 1, 3, 4}));
+    segment->setSegmentIsBeingDragged(true);
+    EXPECT_EQ(times(segment->opacityEffect()), (std::vector<double> {0, 1, 9, 10})) << "a new drag resets the state";
+}
+
+TEST(BasicSegmentEffects, AddingReplacingAndRemoving)
+{
+    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
+    EXPECT_EQ(segment->effectHavingName(QStringLiteral("nope")), nullptr);
+    plat::ErrorPtr error;
+    EXPECT_EQ(segment->addNewEffectWithName(kEffectNameOpacity, kEffectTypeOpacity, &error), nullptr);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 13);
+
+    const auto kept = segment->opacityEffect();
+    const auto replacement = BasicEffect::effectWithName(kEffectNameOpacity, kEffectTypeOpacity, {},
+                                                         Keyframe::doubleKeyframe(0.5, 0));
+    replacement->ramp()->setInDuration(2.5);
+    int announced = 0;
+    auto token = segment->observe(kEffectsKey, plat::ObservingOptions {},
+                                  [&](const plat::KeyValueChange &) { ++announced; });
+    EXPECT_TRUE(segment->replaceEffect(kEffectNameOpacity, replacement));
+    EXPECT_EQ(segment->opacityEffect(), kept) << "observers keep the same effect object";
+    EXPECT_EQ(kept->ramp()->inDuration(), 2.5);
+    EXPECT_EQ(announced, 1);
+    EXPECT_FALSE(segment->replaceEffect(QString(), replacement));
+    EXPECT_FALSE(segment->replaceEffect(QStringLiteral("x"), nullptr));
+    EXPECT_EQ(announced, 1);
+
+    const auto fresh = BasicEffect::effectWithName(QStringLiteral("fresh"), kEffectTypeVolume, {}, nullptr);
+    EXPECT_TRUE(segment->replaceEffect(QStringLiteral("fresh"), fresh));
+    EXPECT_EQ(segment->effectHavingName(QStringLiteral("fresh")), fresh);
+    EXPECT_EQ(fresh->owner(), segment);
+
+    const auto volume = segment->getOrCreateEffectNamed(kEffectNameVolume, kEffectTypeVolume, Keyframe::doubleKeyframe(1, 0));
+    EXPECT_EQ(segment->getOrCreateEffectNamed(kEffectNameVolume, kEffectTypeVolume, nullptr), volume);
+    const auto pan = segment->getOrCreateEffectNamed<PanZoomEffect>(kEffectNameVolume, kEffectTypePanZoom, nullptr);
+    EXPECT_EQ(pan, volume) << "an effect of another kind is still returned";
+    EXPECT_EQ(segment->effects().size(), 3u);
+
+    EXPECT_TRUE(segment->removeEffectWithName(QStringLiteral("fresh")));
+    EXPECT_FALSE(segment->removeEffectWithName(QStringLiteral("fresh")));
+}
+
+TEST(BasicSegmentEffects, FadeDurationsShareTheSegment)
+{
+    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 3));
+    segment->setOpacityEffectOutDuration(1);
+    segment->setOpacityEffectInDuration(2.5);
+    EXPECT_DOUBLE_EQ(segment->opacityEffectInDuration(), 2.5);
+    EXPECT_DOUBLE_EQ(segment->opacityEffectOutDuration(), 0.5);
+    segment->setOpacityEffectInDuration(5);
+    EXPECT_DOUBLE_EQ(segment->opacityEffectInDuration(), 3);
+    EXPECT_DOUBLE_EQ(segment->opacityEffectOutDuration(), 0);
+    segment->setOpacityEffectInDuration(2.5);
+    segment->setOpacityEffectOutDuration(0.5);
+    EXPECT_DOUBLE_EQ(segment->opacityEffectInDuration(), 2.5);
+    EXPECT_DOUBLE_EQ(segment->opacityEffectOutDuration(), 0.5);
+}
+
+TEST(BasicSegmentEffects, OpacityAnimationNeedsAGroup)
+{
+    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 3));
+    KeyframeContainerImpl property;
+    property.addDoubleKeyframe(1, 1);
+    segment->setupOpacityAnimation(property);
+    EXPECT_EQ(property.numberOfControlPoints(), 0u);
+}
+
+// The scene and the encoder read a segment's effects on their own threads
+// while the editor resizes it: every read must see a whole keyframe list
+// (four corners in time order inside the range of one of the two sizes),
+// never a half-regenerated one. Run under ThreadSanitizer too (tsan label).
+TEST(BasicSegmentEffectsThreads, ReadersSeeWholeKeyframesWhileTheSegmentIsResized)
+{
+    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
+    segment->opacityEffect()->ramp()->setRamp(1, 0.0, 1.0, 1, 1.0, 0.0);
+    std::atomic<bool> stop {false};
+    std::atomic<int> bad {0};
+    std::atomic<long> reads {0};
+    const auto reader = [&] {
+        while (!stop.load()) {
+            const auto effect = segment->opacityEffect();
+            const auto keyframes = effect->sortedKeyframes();
+            const double value = effect->getValueForTime(0.5).toDouble();
+            const bool whole = keyframes.size() == 4 && keyframes[0]->timeInSeconds() == 0
+                               && (keyframes[3]->timeInSeconds() == 10 || keyframes[3]->timeInSeconds() == 4);
+            if (!whole || value < 0 || value > 1)
+                ++bad;
+            ++reads;
+        }
+    };
+    std::thread a(reader);
+    std::thread b(reader);
+    std::thread resizer([&] {
+        for (int i = 0; i < 2000; ++i) {
+            segment->setTargetDuration(sec(i % 2 ? 4 : 10));
+            segment->opacityEffect();
+        }
+        stop = true;
+    });
+    resizer.join();
+    a.join();
+    b.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_GT(reads.load(), 0);
+}

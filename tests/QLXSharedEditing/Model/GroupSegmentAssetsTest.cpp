@@ -1,0 +1,103 @@
+// Groups over real media (movies and sounds made with ffmpeg): binding added
+// segments to the manager's assets, the assets a group uses, its frame rate
+// and the volume steps.
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+
+#include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
+
+#include "Platform/Foundation/UndoManager.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace assetfixtures;
+
+namespace {
+
+struct MediaGroupFixture
+{
+    QTemporaryDir folder;
+    std::shared_ptr<ProjectResolver> resolver = std::make_shared<ProjectResolver>(folder.path());
+    std::shared_ptr<AssetManager> manager = AssetManager::assetManagerUsingResolver(resolver);
+    AssetPtr movie;
+    AssetPtr sound;
+    GroupSegmentPtr group = std::make_shared<GroupSegment>();
+    MediaGroupFixture()
+    {
+        movie = manager->loadAndWaitForAsset(makeRecording(QDir(resolver->assetsFolder()).filePath("clip.mov")));
+        sound = manager->loadAndWaitForAsset(makeSound(QDir(resolver->assetsFolder()).filePath("voice.m4a")));
+        group->setAssetManager(manager);
+    }
+};
+
+} // namespace
+
+TEST(GroupSegmentAssetsTest, AddedSegmentsUseTheManagersAssets)
+{
+    MediaGroupFixture f;
+    ASSERT_TRUE(f.movie && f.sound);
+    EXPECT_DOUBLE_EQ(f.group->fps(), 30.0); // no media yet
+
+    // An equal asset object of its own is replaced by the manager's.
+    const AssetPtr twin = Asset::assetWithAVAsset(f.movie->avasset());
+    auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(twin);
+    ASSERT_TRUE(f.group->addSegment(segment));
+    EXPECT_EQ(segment->asset(), f.movie);
+    EXPECT_EQ(f.group->activeAssetsInGroup(), (std::vector<AssetPtr> {f.movie}));
+    EXPECT_EQ(f.group->unusedAssets(), (std::vector<AssetPtr> {f.sound}));
+    EXPECT_GT(f.group->fps(), 0.0);
+    EXPECT_EQ(f.group->durationUsingAssets(), segment->greatestPossibleEndTime());
+
+    // A nested group holding media gets the manager handed down.
+    auto nested = GroupSegment::groupWithTimeRange(
+        plat::MediaTimeRange(plat::MediaTime::make(100, 1), plat::MediaTime::make(10, 1)));
+    ASSERT_TRUE(nested->addSegment(AssetSegment::segmentWithAsset<AudioVisualSegment>(f.sound)));
+    ASSERT_TRUE(f.group->addSegment(nested));
+    f.group->setAssetManager(f.manager);
+    EXPECT_EQ(nested->assetManagerWithNoExceptions(), f.manager);
+
+    // An asset the manager does not hold is refused, and the segment stays free.
+    QTemporaryDir elsewhere;
+    auto strangerManager = AssetManager::assetManagerUsingResolver(std::make_shared<ProjectResolver>(elsewhere.path()));
+    const AssetPtr stranger = strangerManager->loadAndWaitForAsset(
+        makeSound(QDir(elsewhere.path()).filePath("other.m4a")));
+    ASSERT_TRUE(stranger);
+    auto refused = AssetSegment::segmentWithAsset<AudioVisualSegment>(stranger);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(f.group->addSegment(refused, &error));
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(refused->owningGroup());
+}
+
+TEST(GroupSegmentAssetsTest, VolumeStepsStayInRangeAndUndo)
+{
+    MediaGroupFixture f;
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    f.group->setUndoManager(undo);
+    auto loud = AssetSegment::segmentWithAsset<AudioVisualSegment>(f.movie);
+    auto quiet = AssetSegment::segmentWithAsset<AudioVisualSegment>(f.sound);
+    ASSERT_TRUE(f.group->addSegment(loud));
+    ASSERT_TRUE(f.group->addSegment(quiet));
+    loud->setVolume(4.95f);
+    quiet->setVolume(0.05f);
+    undo->beginUndoGrouping();
+    f.group->raiseVolume({loud});
+    undo->endUndoGrouping();
+    EXPECT_FLOAT_EQ(loud->volume(), 5.0f);
+    undo->beginUndoGrouping();
+    f.group->lowerVolume({quiet});
+    undo->endUndoGrouping();
+    EXPECT_FLOAT_EQ(quiet->volume(), 0.0f);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Lower Volume"));
+    undo->undo();
+    EXPECT_FLOAT_EQ(quiet->volume(), 0.05f);
+    undo->undo();
+    EXPECT_FLOAT_EQ(loud->volume(), 4.95f);
+    undo->redo();
+    EXPECT_FLOAT_EQ(loud->volume(), 5.0f);
+}
