@@ -1,11 +1,17 @@
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
+#include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
+#include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/Keyframing/Keyframe.h"
 #include "QLXSharedModern/UI/ImageQLXZephro.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
@@ -48,6 +54,95 @@ void AudioVisualSegment::initWithAsset(const std::shared_ptr<Asset> &asset, cons
 {
     AssetSegment::initWithAsset(asset, source, target);
     upgradeObjectProperties();
+}
+
+void AudioVisualSegment::initWithTimeRange(const MediaTimeRange &range)
+{
+    AssetSegment::initWithTimeRange(range);
+    volumeEffect();
+    observeVolumeRamp();
+}
+
+bool AudioVisualSegment::initWithCoder(plat::KeyedUnarchiver &coder)
+{
+    if (!AssetSegment::initWithCoder(coder))
+        return false;
+    observeVolumeRamp();
+    return true;
+}
+
+void AudioVisualSegment::observeVolumeRamp()
+{
+    // The segment announces "volumeEffect" whenever the effect or its ramp
+    // changes (on the main queue); the audio hears of it as a redraw.
+    m_volumeRampToken = observe(kSegmentVolumeEffect, {}, [](const plat::KeyValueChange &) {
+        RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+            QLX_REDRAW_REASON(kRedrawAudioVolumeChangedIncludingDurations));
+    });
+}
+
+std::shared_ptr<BasicEffect> AudioVisualSegment::volumeEffect()
+{
+    return getOrCreateEffectNamed<BasicEffect>(kEffectNameVolume, kEffectTypeVolume,
+                                               Keyframe::doubleKeyframe(1.0, 0.0));
+}
+
+void AudioVisualSegment::setVolumeEffect(const std::shared_ptr<BasicEffect> &effect)
+{
+    replaceEffect(kEffectNameVolume, effect);
+}
+
+double AudioVisualSegment::volumeEffectInDuration()
+{
+    const auto ramp = volumeEffect()->ramp();
+    return ramp ? ramp->inDuration() : 0.0;
+}
+
+double AudioVisualSegment::volumeEffectOutDuration()
+{
+    const auto ramp = volumeEffect()->ramp();
+    return ramp ? ramp->outDuration() : 0.0;
+}
+
+void AudioVisualSegment::setVolumeEffectInDuration(double wanted)
+{
+    const auto ramp = volumeEffect()->ramp();
+    if (!ramp)
+        return;
+    const double length = durationInSeconds();
+    willChange(QStringLiteral("volumeEffectOutDuration"));
+    const double in = std::isnan(wanted) ? length : std::min(wanted, length);
+    const double left = length - in;
+    const double out = std::isnan(left) ? ramp->outDuration() : std::min(ramp->outDuration(), left);
+    ramp->setInDuration(in);
+    ramp->setOutDuration(out);
+    didChange(QStringLiteral("volumeEffectOutDuration"));
+}
+
+void AudioVisualSegment::setVolumeEffectOutDuration(double wanted)
+{
+    const auto ramp = volumeEffect()->ramp();
+    if (!ramp)
+        return;
+    const double length = durationInSeconds();
+    willChange(QStringLiteral("volumeEffectInDuration"));
+    const double out = std::isnan(wanted) ? length : std::min(wanted, length);
+    const double left = length - out;
+    const double in = std::isnan(left) ? ramp->inDuration() : std::min(ramp->inDuration(), left);
+    ramp->setInDuration(in);
+    ramp->setOutDuration(out);
+    didChange(QStringLiteral("volumeEffectInDuration"));
+}
+
+std::vector<std::shared_ptr<BasicEffect>> AudioVisualSegment::audioEffects() const
+{
+    // Compared by value: a decoded effect carries an equal, separate text.
+    std::vector<std::shared_ptr<BasicEffect>> audio;
+    for (const auto &effect : effects()) {
+        if (effect && effect->type() == kEffectTypeVolume)
+            audio.push_back(effect);
+    }
+    return audio;
 }
 
 AudioVisualSegment::Tracks AudioVisualSegment::combinedArrayOfTracks(const Tracks &videoTracks,

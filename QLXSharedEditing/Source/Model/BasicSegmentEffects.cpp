@@ -134,8 +134,8 @@ bool BasicSegment::replaceEffect(const QString &name, const std::shared_ptr<Basi
     return true;
 }
 
-std::shared_ptr<BasicEffect>
-BasicSegment::existingEffectExpecting(const QString &name, const std::function<bool(const BasicEffect &)> &isKind) const
+std::shared_ptr<BasicEffect> BasicSegment::existingEffectExpecting(
+    const QString &name, const std::function<bool(const BasicEffect &)> &isKind) const
 {
     auto existing = effectHavingName(name);
     if (existing && !isKind(*existing))

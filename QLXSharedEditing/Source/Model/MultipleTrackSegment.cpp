@@ -243,7 +243,7 @@ void MultipleTrackSegment::initWithAsset(const std::shared_ptr<Asset> &asset, co
 void MultipleTrackSegment::initWithAssetForMigration(const std::shared_ptr<Asset> &asset, const QString &trackName)
 {
     m_initialisingFromAsset = true;
-    BasicSegment::initWithTimeRange(MediaTimeRange(MediaTime::zero(), MediaTime::zero()));
+    AudioVisualSegment::initWithTimeRange(MediaTimeRange(MediaTime::zero(), MediaTime::zero()));
     m_initialisingFromAsset = false;
     setAsset(asset);
     std::lock_guard lock(m_refMutex);

@@ -4,6 +4,11 @@
 #include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
+#include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
+#include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/support/VkTest.h"
@@ -56,7 +61,65 @@ struct Movies
     }
 };
 
+class VolumeRedraws : public RedrawQueueObserver
+{
+public:
+    void redrawQueueNotification(const RedrawReasonPtr &reason) override
+    {
+        if (reason && (reason->redrawFlags() & kRedrawAudioVolumeChangedIncludingDurations))
+            ++count;
+    }
+    std::atomic<int> count {0};
+};
+
 } // namespace
+
+TEST(AudioVisualSegmentTest, VolumeEffectFadesNeverOverlap)
+{
+    Movies m;
+    const AssetPtr asset = assetAt(m.mov);
+    ASSERT_TRUE(asset);
+    const auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(asset, seconds(0, 1), seconds(0, 10));
+    const auto effect = segment->volumeEffect();
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->type(), kEffectTypeVolume);
+    EXPECT_EQ(segment->audioEffects().size(), 1u);
+    EXPECT_EQ(segment->volumeEffect(), effect);
+
+    struct Case
+    {
+        double in;
+        double out;
+        bool inFirst;
+        double expectedIn;
+        double expectedOut;
+    };
+    const Case cases[] = {
+        {4, 8, true, 2, 8},
+        {12, 0, true, 10, 0},
+        {3, 9, false, 3, 7},
+        {NAN, 0, true, 10, 0},
+    };
+    const auto counter = std::make_shared<VolumeRedraws>();
+    RedrawQueue::defaultRedrawQueue()->registerObserver(counter, kRedrawAudioVolumeChangedIncludingDurations, 1);
+    for (const Case &c : cases) {
+        segment->setVolumeEffectInDuration(0);
+        segment->setVolumeEffectOutDuration(0);
+        if (c.inFirst) {
+            segment->setVolumeEffectInDuration(c.in);
+            segment->setVolumeEffectOutDuration(c.out);
+        } else {
+            segment->setVolumeEffectOutDuration(c.out);
+            segment->setVolumeEffectInDuration(c.in);
+        }
+        EXPECT_DOUBLE_EQ(segment->volumeEffectInDuration(), c.expectedIn) << c.in << "/" << c.out;
+        EXPECT_DOUBLE_EQ(segment->volumeEffectOutDuration(), c.expectedOut) << c.in << "/" << c.out;
+        EXPECT_LE(segment->volumeEffectInDuration() + segment->volumeEffectOutDuration(), 10.0);
+    }
+    // The fades reach the audio as a redraw.
+    EXPECT_TRUE(vktest::waitUntil([&] { return counter->count.load() > 0; }));
+    RedrawQueue::defaultRedrawQueue()->deregisterObserver(counter.get());
+}
 
 TEST(AudioVisualSegmentTest, TracksVolumePicturesAndSizes)
 {

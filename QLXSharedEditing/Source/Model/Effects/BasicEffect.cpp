@@ -38,8 +38,8 @@ const QString kDefaultValueKey = QStringLiteral("_defaultValue");
 
 [[maybe_unused]] const bool kEffectRegistered = plat::registerArchiveClassWhenLoaded<BasicEffect>(
     QStringLiteral("BasicEffect"), QStringLiteral("KeyframeContainerImpl"));
-[[maybe_unused]] const bool kPanZoomRegistered =
-    plat::registerArchiveClassWhenLoaded<PanZoomEffect>(QStringLiteral("PanZoomEffect"), QStringLiteral("BasicEffect"));
+[[maybe_unused]] const bool kPanZoomRegistered = plat::registerArchiveClassWhenLoaded<PanZoomEffect>(
+    QStringLiteral("PanZoomEffect"), QStringLiteral("BasicEffect"));
 
 bool isNumber(const QVariant &value) { return KeyframeValues::kindOf(value) == KeyframeValues::Kind::Number; }
 
@@ -171,8 +171,7 @@ void BasicEffect::takeValuesFrom(const BasicEffect &other)
 
 bool BasicEffect::segmentKindMatches(const BasicEffect &expected) const
 {
-    const auto hierarchy =
-        plat::ArchiveClassRegistry::shared().classInfo(effectTypeDescription());
+    const auto hierarchy = plat::ArchiveClassRegistry::shared().classInfo(effectTypeDescription());
     return hierarchy && hierarchy->hierarchy.contains(expected.effectTypeDescription());
 }
 
@@ -347,8 +346,8 @@ std::shared_ptr<BasicEffect> BasicEffect::copyEffect() const
     auto effect = std::dynamic_pointer_cast<BasicEffect>(copy());
     effect->setName(name());
     const auto value = defaultValue();
-    effect->setDefaultValue(value ? Keyframe::objectKeyframe(KeyframeValues::copy(value->value()), value->timeInSeconds())
-                                  : nullptr);
+    effect->setDefaultValue(
+        value ? Keyframe::objectKeyframe(KeyframeValues::copy(value->value()), value->timeInSeconds()) : nullptr);
     const auto shape = ramp();
     effect->setRamp(shape ? shape->copy() : nullptr);
     effect->setOwner(std::weak_ptr<BasicSegment>(owner()));
@@ -419,14 +418,16 @@ const plat::PropertyTable *BasicEffect::propertyTable() const
                               [](const BasicEffect &e) { return plat::variantFromObject(e.defaultValue()); })
             .add<BasicEffect>(QStringLiteral("ramp"),
                               [](const BasicEffect &e) { return plat::variantFromObject(e.ramp()); })
-            .add<BasicEffect>(QStringLiteral("inDuration"), [](const BasicEffect &e) {
-                const auto r = e.ramp();
-                return QVariant(r ? r->inDuration() : 0.0);
-            })
-            .add<BasicEffect>(QStringLiteral("outDuration"), [](const BasicEffect &e) {
-                const auto r = e.ramp();
-                return QVariant(r ? r->outDuration() : 0.0);
-            })
+            .add<BasicEffect>(QStringLiteral("inDuration"),
+                              [](const BasicEffect &e) {
+                                  const auto r = e.ramp();
+                                  return QVariant(r ? r->inDuration() : 0.0);
+                              })
+            .add<BasicEffect>(QStringLiteral("outDuration"),
+                              [](const BasicEffect &e) {
+                                  const auto r = e.ramp();
+                                  return QVariant(r ? r->outDuration() : 0.0);
+                              })
             .add<BasicEffect>(QStringLiteral("positionAndScaleRamp"),
                               [](const BasicEffect &e) { return plat::variantFromObject(e.ramp()); });
         return t;

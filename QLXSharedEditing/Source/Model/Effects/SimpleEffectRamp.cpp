@@ -45,17 +45,18 @@ const QStringList &allowedValueClasses()
     return classes;
 }
 
-[[maybe_unused]] const bool kRampRegistered =
-    plat::registerArchiveClassWhenLoaded<SimpleEffectRamp>(SimpleEffectRamp::kClassName);
-[[maybe_unused]] const bool kPositionRampRegistered =
-    plat::registerArchiveClassWhenLoaded<PositionScaleRamp>(PositionScaleRamp::kClassName, SimpleEffectRamp::kClassName);
+[[maybe_unused]] const bool kRampRegistered = plat::registerArchiveClassWhenLoaded<SimpleEffectRamp>(
+    SimpleEffectRamp::kClassName);
+[[maybe_unused]] const bool kPositionRampRegistered = plat::registerArchiveClassWhenLoaded<PositionScaleRamp>(
+    PositionScaleRamp::kClassName, SimpleEffectRamp::kClassName);
 
 } // namespace
 
 SimpleEffectRamp::SimpleEffectRamp() = default;
 SimpleEffectRamp::~SimpleEffectRamp() = default;
 
-void SimpleEffectRamp::initIdentity(const QVariant &start, const QVariant &end, const std::weak_ptr<BasicSegment> &owner)
+void SimpleEffectRamp::initIdentity(const QVariant &start, const QVariant &end,
+                                    const std::weak_ptr<BasicSegment> &owner)
 {
     setOwner(owner);
     setOutDuration(1.0);
@@ -139,14 +140,10 @@ void SimpleEffectRamp::setRamp(double inDuration, const QVariant &inStart, const
 QVariant SimpleEffectRamp::getRampObjectValueForIndex(int index) const
 {
     switch (index) {
-    case 0:
-        return m_inStartValue;
-    case 1:
-        return m_inEndValue;
-    case 2:
-        return m_outStartValue;
-    default:
-        return m_outEndValue;
+    case 0: return m_inStartValue;
+    case 1: return m_inEndValue;
+    case 2: return m_outStartValue;
+    default: return m_outEndValue;
     }
 }
 
@@ -192,8 +189,8 @@ void SimpleEffectRamp::takeValuesFrom(const SimpleEffectRamp &other)
 // The two parts never get shorter than 0.1 ms; when they do not fit, the in
 // part is scaled into what is left after a 0.1 ms margin and the out part
 // takes the rest; a range too short for that gets no fades at all.
-void SimpleEffectRamp::clampWantedIn(double wantedIn, double wantedOut, const plat::MediaTime &duration,
-                                     double *inOut, double *outOut)
+void SimpleEffectRamp::clampWantedIn(double wantedIn, double wantedOut, const plat::MediaTime &duration, double *inOut,
+                                     double *outOut)
 {
     if (!inOut || !outOut)
         plat::Exception::raise(kBadCallException, "Both in/out duration out ptrs are required");
@@ -272,8 +269,7 @@ void SimpleEffectRamp::adjustRampsWithSplitTime(const plat::MediaTime &splitTime
 {
     const auto original = copy();
     const plat::MediaTime inEnd = plat::MediaTime::makeWithSeconds(original->inDuration(), 1000);
-    const plat::MediaTime outStart =
-        originalDuration - plat::MediaTime::makeWithSeconds(original->outDuration(), 1000);
+    const plat::MediaTime outStart = originalDuration - plat::MediaTime::makeWithSeconds(original->outDuration(), 1000);
     const double t = splitTime.seconds();
     left.bulkChangeBegin();
     right.bulkChangeBegin();
@@ -340,9 +336,9 @@ std::uint64_t SimpleEffectRamp::hash() const
     const auto number = [](double value) { return KeyframeValues::hash(QVariant(value)); };
     const auto value = [](const QVariant &v) { return v.isValid() ? KeyframeValues::hash(v) : std::uint64_t {0}; };
     std::uint64_t h = number(m_inDuration);
-    for (const std::uint64_t x : {value(m_inStartValue), value(m_inEndValue), number(m_outDuration),
-                                  number(m_symmetric ? 1 : 0), number(m_enabled ? 1 : 0), value(m_outStartValue),
-                                  value(m_outEndValue)})
+    for (const std::uint64_t x :
+         {value(m_inStartValue), value(m_inEndValue), number(m_outDuration), number(m_symmetric ? 1 : 0),
+          number(m_enabled ? 1 : 0), value(m_outStartValue), value(m_outEndValue)})
         h = 31 * h + x;
     return h;
 }

@@ -73,7 +73,8 @@ TEST(BasicEffectControlPoints, WalksPairsAndNeighbours)
     EXPECT_EQ(calls, (std::vector<std::pair<double, double>> {{0, 8}}));
 
     const auto effect = effectOn(segment);
-    effect->setKeyframes({Keyframe::doubleKeyframe(0, 1), Keyframe::doubleKeyframe(1, 3), Keyframe::doubleKeyframe(0, 5)});
+    effect->setKeyframes(
+        {Keyframe::doubleKeyframe(0, 1), Keyframe::doubleKeyframe(1, 3), Keyframe::doubleKeyframe(0, 5)});
     EXPECT_DOUBLE_EQ(effect->keyframeImmediatelyLeftOf(sec(3))->timeInSeconds(), 3) << "a keyframe at the time is left";
     EXPECT_DOUBLE_EQ(effect->keyframeImmediatelyRightOf(sec(3))->timeInSeconds(), 5);
     EXPECT_DOUBLE_EQ(effect->keyframeImmediatelyLeftOf(sec(9))->timeInSeconds(), 5);

@@ -75,7 +75,8 @@ TEST(BasicSegmentEffects, AddingReplacingAndRemoving)
     EXPECT_EQ(segment->effectHavingName(QStringLiteral("fresh")), fresh);
     EXPECT_EQ(fresh->owner(), segment);
 
-    const auto volume = segment->getOrCreateEffectNamed(kEffectNameVolume, kEffectTypeVolume, Keyframe::doubleKeyframe(1, 0));
+    const auto volume = segment->getOrCreateEffectNamed(kEffectNameVolume, kEffectTypeVolume,
+                                                        Keyframe::doubleKeyframe(1, 0));
     EXPECT_EQ(segment->getOrCreateEffectNamed(kEffectNameVolume, kEffectTypeVolume, nullptr), volume);
     const auto pan = segment->getOrCreateEffectNamed<PanZoomEffect>(kEffectNameVolume, kEffectTypePanZoom, nullptr);
     EXPECT_EQ(pan, volume) << "an effect of another kind is still returned";

@@ -74,8 +74,8 @@ TEST(SimpleEffectRampShape, ClampingTheFadesIntoADuration)
     {
         double in, out, total, expectIn, expectOut;
     };
-    for (const Case &c : {Case {1, 1, 1.5, 0.74995, 0.75005}, Case {0, 0, 1, 0.0001, 0.0001},
-                          Case {1, 1, 0.0001, 0, 0}, Case {0.5, 0.25, 10, 0.5, 0.25}, Case {NAN, 1, 10, 0.0001, 1}}) {
+    for (const Case &c : {Case {1, 1, 1.5, 0.74995, 0.75005}, Case {0, 0, 1, 0.0001, 0.0001}, Case {1, 1, 0.0001, 0, 0},
+                          Case {0.5, 0.25, 10, 0.5, 0.25}, Case {NAN, 1, 10, 0.0001, 1}}) {
         double in = -1;
         double out = -1;
         SimpleEffectRamp::clampWantedIn(c.in, c.out, sec(c.total), &in, &out);
