@@ -16,6 +16,8 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
+#include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
+
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
@@ -389,12 +391,13 @@ bool ScreencastSegment::initWithCoder(plat::KeyedUnarchiver &coder)
 
 QString ScreencastSegment::description() const
 {
-    const MediaTimeRange target = targetTimeRange();
+    const auto drag = dragState();
+    const MediaTimeRange target = drag ? drag->snappedTargetTimeRange() : targetTimeRange();
     const auto recorder = metadata();
     const bool proxied = asset() && !screencastAsset();
     return plat::format("%@ - %@(%@, %@z:%d, sz:%d): Target(start: %.2fs dur: %.2fs), metadata: %@", uid(), kClassName,
-                        name(), locked() ? QStringLiteral("L") : QString(), zOrder(), zOrder(),
-                        target.start().seconds(), target.duration().seconds(),
+                        name(), locked() ? QStringLiteral("L") : QString(), zOrder(),
+                        drag ? drag->snappedZOrder() : zOrder(), target.start().seconds(), target.duration().seconds(),
                         proxied ? QStringLiteral("<proxied>")
                                 : (recorder ? QStringLiteral("recorded input") : QStringLiteral("(none)")));
 }
