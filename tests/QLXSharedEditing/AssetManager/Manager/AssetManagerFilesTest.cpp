@@ -552,3 +552,23 @@ TEST(AssetManagerPasteboardTest, ReferencesReadBackAsFreshAssetsOfLocalFilesOnly
     ASSERT_EQ(local.size(), 1u);
     EXPECT_EQ(local.front()->URL(), movie);
 }
+
+// The last owner of a queue may let go of it from inside its running
+// operation (a cache callback holding the manager): nothing waits for itself.
+TEST(AssetManagerCachesTest, AQueueLetGoFromItsOwnOperationDoesNotWaitForItself)
+{
+    auto queue = std::make_shared<CacheOperationQueue>(QStringLiteral("test.cache.self"));
+    std::atomic<bool> done {false};
+    std::weak_ptr<CacheOperationQueue> weak = queue;
+    auto holder = std::make_shared<std::shared_ptr<CacheOperationQueue>>(queue);
+    queue.reset();
+    (*holder)->addOperation({QStringLiteral("k"),
+                             nullptr,
+                             [holder, &done] {
+                                 holder->reset(); // the last reference goes on the operation's thread
+                                 done = true;
+                             },
+                             {}});
+    ASSERT_TRUE(vktest::waitUntil([&] { return done.load(); }, 5000));
+    EXPECT_TRUE(vktest::waitUntil([&] { return weak.expired(); }, 5000));
+}
