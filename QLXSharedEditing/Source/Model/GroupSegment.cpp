@@ -1,6 +1,8 @@
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 
+#include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
+#include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -106,8 +108,11 @@ bool GroupSegment::initWithCoder(plat::KeyedUnarchiver &coder)
     for (const SegmentPtr &member : decoded)
         member->setOwningGroup(self);
     unselectAllSegments();
+    // Legacy crop-area segments and key-press displays that shadow nothing
+    // are dropped.
     for (const SegmentPtr &member : decoded) {
-        if (isKindOf(member, QStringLiteral("SetCropAreaSegment")))
+        const auto keypress = std::dynamic_pointer_cast<KeypressSegment>(member);
+        if (isKindOf(member, QStringLiteral("SetCropAreaSegment")) || (keypress && !keypress->shadowedSegment()))
             removeSegment(member);
     }
     return true;
@@ -452,6 +457,11 @@ GroupSegment::SegmentList GroupSegment::segmentsToBeRemovedWith(const SegmentPtr
         result.push_back(in);
     if (auto out = segment->outTransition())
         result.push_back(out);
+    // A screen recording's key-press display leaves with it.
+    if (auto screencast = std::dynamic_pointer_cast<ScreencastSegment>(segment)) {
+        if (auto keypress = screencast->keypressSegment())
+            result.push_back(keypress);
+    }
     return result;
 }
 

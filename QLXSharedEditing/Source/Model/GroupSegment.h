@@ -347,6 +347,24 @@ public:
     using VolumeRecord = std::vector<std::pair<SegmentPtr, float>>;
     void undoVolumeChange(const VolumeRecord &record);
 
+    // --- Nested groups -------------------------------------------------------------------
+    // Gathers members of this group into a new nested group on the first free
+    // track at or above their lowest one, its timeline starting at their
+    // earliest start. Throws "NoSegments" for none and "CantAdd" for a
+    // segment of another group. On failure nothing has changed.
+    std::shared_ptr<GroupSegment> addNewGroupSegmentWithSegments(const SegmentList &segments,
+                                                                 plat::ErrorPtr *error = nullptr);
+    // Takes the segments from their owners and adds them here; on failure
+    // every segment is back with its former owner on its former track.
+    bool moveSegmentsIntoGroup(const SegmentList &segments, const RedrawReasonPtr &reason,
+                               plat::ErrorPtr *error = nullptr);
+    // Adds the parent's group observers ("CantInherit" without a parent).
+    void inheritObserversOfParent();
+    // Dissolves this group into its owning group, its members keeping their
+    // place in time ("Cant Move" without a parent). On failure nothing has
+    // changed.
+    bool ungroup(plat::ErrorPtr *error = nullptr);
+
     // --- Gaps and empty space ---------------------------------------------------------
     // Pushes the members ending after the time (not being dragged) later by
     // the duration and adds a gap there; on a failed move every member gets

@@ -4,6 +4,7 @@
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 
@@ -100,4 +101,21 @@ TEST(GroupSegmentAssetsTest, VolumeStepsStayInRangeAndUndo)
     EXPECT_FLOAT_EQ(loud->volume(), 4.95f);
     undo->redo();
     EXPECT_FLOAT_EQ(loud->volume(), 5.0f);
+}
+
+TEST(GroupSegmentAssetsTest, ProjectCountsTheUsesOfEachAsset)
+{
+    MediaGroupFixture f;
+    auto project = Project::project();
+    project->setAssetManager(f.manager);
+    ASSERT_TRUE(project->addSegment(AssetSegment::segmentWithAsset<AudioVisualSegment>(f.movie)));
+    auto second = AssetSegment::segmentWithAsset<AudioVisualSegment>(f.movie);
+    second->setZOrderWithoutNotification(1);
+    ASSERT_TRUE(project->addSegment(second));
+    const auto counts = project->assetUsageCount();
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts[0].first, f.movie->avasset());
+    EXPECT_EQ(counts[0].second, 2);
+    EXPECT_EQ(counts[1].first, f.sound->avasset());
+    EXPECT_EQ(counts[1].second, 0);
 }

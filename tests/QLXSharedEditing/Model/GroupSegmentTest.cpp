@@ -564,3 +564,50 @@ TEST_F(GroupSegmentModelTest, GapsPushLaterSegmentsAndGiveTheTimeBack)
     EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(7, 10));
     EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(3, 8));
 }
+
+TEST_F(GroupSegmentModelTest, GroupingAndUngroupingKeepTimesAndRestoreOnFailure)
+{
+    auto group = makeFixtureGroup({{"A", 2, 4, 5}, {"B", 3, 6, 8}, {"C", 0, 0, 10}});
+    auto observer = std::make_shared<RecordingGroupObserver>();
+    group->addMediaGroupObserver(observer);
+    EXPECT_THROW(group->addNewGroupSegmentWithSegments({}), plat::Exception);
+    EXPECT_THROW(group->addNewGroupSegmentWithSegments({makeFixtureSegment({"X", 0, 0, 1})}), plat::Exception);
+
+    auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    auto b = group->findSegmentWithUID(QStringLiteral("B"));
+    auto nested = group->addNewGroupSegmentWithSegments({a, b});
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->targetTimeRange(), secondsRange(4, 8));
+    EXPECT_EQ(nested->zOrder(), 2);
+    EXPECT_EQ(a->targetTimeRange(), secondsRange(0, 1));
+    EXPECT_EQ(b->targetTimeRange(), secondsRange(2, 4));
+    EXPECT_EQ(a->owningGroup(), nested);
+    EXPECT_EQ(group->numSegments(), 2u);
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+
+    // The parent's observers hear the nested group's changes too.
+    observer->calls.clear();
+    nested->addSegment(makeFixtureSegment({"N", 0, 5, 6}));
+    EXPECT_EQ(observer->calls.size(), 1u);
+    nested->removeSegment(nested->findSegmentWithUID(QStringLiteral("N")));
+
+    // Ungrouping fails when the parent already holds a segment with a
+    // member's uid: nothing changes.
+    auto clash = makeFixtureSegment({"B", 5, 20, 21});
+    ASSERT_TRUE(group->addSegment(clash));
+    plat::ErrorPtr error;
+    EXPECT_FALSE(nested->ungroup(&error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(a->owningGroup(), nested);
+    EXPECT_EQ(b->owningGroup(), nested);
+    EXPECT_EQ(a->targetTimeRange(), secondsRange(0, 1));
+    EXPECT_EQ(b->targetTimeRange(), secondsRange(2, 4));
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+
+    group->removeSegment(clash);
+    ASSERT_TRUE(nested->ungroup());
+    EXPECT_EQ(a->owningGroup(), group);
+    EXPECT_EQ(a->targetTimeRange(), secondsRange(4, 5));
+    EXPECT_EQ(b->targetTimeRange(), secondsRange(6, 8));
+    EXPECT_EQ(nested->numSegments(), 0u);
+}

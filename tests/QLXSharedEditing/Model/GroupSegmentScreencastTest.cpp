@@ -1,0 +1,40 @@
+// A group holding a screen recording and its key-press display (the display
+// lays out text, so this runs in the GUI program).
+#include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/Model/KeypressSegment.h"
+#include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
+
+#include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
+
+#include "QLXSharedModern/MetadataRecorder/MetadataRecorder.h"
+
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(GroupSegmentScreencastTest, RemovingARecordingTakesItsKeyPressDisplayAlong)
+{
+    QTemporaryDir folder;
+    const QString movie = assetfixtures::makeRecording(folder.filePath(QStringLiteral("recording.mov")));
+    auto recorder = std::make_shared<MetadataRecorder>();
+    recorder->clearRecording();
+    recorder->storeScreenEvent(0.0, QRectF(0, 0, 1920, 1080), 1.0, 1.0, QRectF(100, 200, 640, 480), false);
+    auto asset = ScreencastAsset::assetWithAVAsset(plat::MediaAsset::assetWithPath(movie), recorder);
+    auto segment = std::dynamic_pointer_cast<ScreencastSegment>(MultipleTrackSegment::segmentWithAssetTrackNames(
+        asset, {QStringLiteral("screen"), QStringLiteral("applicationAudio")}));
+    ASSERT_TRUE(segment);
+    auto group = std::make_shared<GroupSegment>();
+    ASSERT_TRUE(group->addSegment(segment));
+    segment->setKeypressesEnabled(true);
+    auto keypress = segment->keypressSegment();
+    ASSERT_TRUE(keypress);
+    ASSERT_EQ(group->numSegments(), 2u);
+
+    const auto removed = group->removeSegment(segment);
+    ASSERT_EQ(removed.size(), 2u);
+    EXPECT_EQ(removed[0], segment);
+    EXPECT_EQ(removed[1], keypress);
+    EXPECT_EQ(group->numSegments(), 0u);
+    EXPECT_FALSE(keypress->owningGroup());
+}
