@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/AssetProxy.h"
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
@@ -45,7 +46,6 @@ std::shared_ptr<PictureSegment> PictureSegment::pictureSegmentFromPictureAsset(c
 std::shared_ptr<PictureSegment> PictureSegment::pictureSegmentFromAudioVisualSegment(const AudioVisualSegment &segment,
                                                                                      const MediaTime &imageTargetTime,
                                                                                      const MediaTimeRange &targetRange,
-                                                                                     AssetManager &manager,
                                                                                      plat::ErrorPtr *error)
 {
     plat::ErrorPtr frameError;
@@ -56,7 +56,14 @@ std::shared_ptr<PictureSegment> PictureSegment::pictureSegmentFromAudioVisualSeg
                                       StringCMTimeAdditions::niceStringForCMTime(imageTargetTime));
         return nullptr;
     }
-    const AssetPtr picture = manager.createNewAssetFromImage(frame, QStringLiteral("Freeze"), error);
+    const auto group = segment.owningGroup();
+    const std::shared_ptr<AssetManager> manager = group ? group->assetManagerWithNoExceptions() : nullptr;
+    if (!manager) {
+        ErrorDomain::setError(error, "Cannot save the frame of %@, its group has no asset manager",
+                              segment.description());
+        return nullptr;
+    }
+    const AssetPtr picture = manager->createNewAssetFromImage(frame, QStringLiteral("Freeze"), error);
     if (!picture)
         return nullptr;
     return pictureSegmentFromPictureAsset(picture, targetRange, error);

@@ -25,13 +25,12 @@ public:
     static std::shared_ptr<PictureSegment> pictureSegmentFromPictureAsset(const std::shared_ptr<Asset> &asset,
                                                                           const plat::MediaTimeRange &targetRange,
                                                                           plat::ErrorPtr *error = nullptr);
-    // The movie segment's frame at the target time, saved by the manager as a
-    // new picture asset "Freeze", over the range; null with *error (and no
-    // file) when there is no frame.
+    // The movie segment's frame at the target time, saved by the asset manager
+    // of the segment's group as a new picture asset "Freeze", over the range;
+    // null with *error (and no file) when there is no frame or no manager.
     static std::shared_ptr<PictureSegment> pictureSegmentFromAudioVisualSegment(const AudioVisualSegment &segment,
                                                                                 const plat::MediaTime &imageTargetTime,
                                                                                 const plat::MediaTimeRange &targetRange,
-                                                                                AssetManager &manager,
                                                                                 plat::ErrorPtr *error = nullptr);
 
     PictureSegment();

@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 #include "QLXSharedEditing/Source/Visualization/MouseCursorManager.h"
@@ -196,8 +197,7 @@ void ScreencastSegment::setKeypressesEnabled(bool enabled)
                     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Added keypress segment: %@ for %@", linked->description(),
                            description());
                 } else {
-                    QLXLog(kQLXLogFlagError, kQLXLogAsync, "%@",
-                           error ? error->localizedDescription() : QStringLiteral("Cannot add a keypress segment"));
+                    Project::presentError(error);
                 }
             }
             if (linked)
@@ -446,4 +446,9 @@ bool ScreencastSegment::cursorVisible() const { return pointerVisible(); }
 
 float ScreencastSegment::cursorOpacity() const { return const_cast<ScreencastSegment *>(this)->opacity(); }
 
-double ScreencastSegment::recordingScaleFactor() const { return 1.0; }
+double ScreencastSegment::recordingScaleFactor() const
+{
+    const auto group = owningGroup();
+    const auto project = group ? group->project() : nullptr;
+    return project ? project->recordingScaleFactor() : 1.0;
+}
