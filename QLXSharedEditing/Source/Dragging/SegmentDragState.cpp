@@ -2,6 +2,14 @@
 
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 
+#include "Platform/Foundation/PropertyTable.h"
+
+namespace {
+const QString kSnappedRange = QStringLiteral("snappedTargetTimeRange");
+const QString kSnappedStart = QStringLiteral("snappedTargetTimeRangeStart");
+const QString kOffset = QStringLiteral("draggingOffsetInPixels");
+} // namespace
+
 std::shared_ptr<SegmentDragState> SegmentDragState::dragStateForSegment(const std::weak_ptr<BasicSegment> &segment)
 {
     return std::make_shared<SegmentDragState>(segment);
@@ -11,9 +19,37 @@ SegmentDragState::SegmentDragState(std::weak_ptr<BasicSegment> segment)
     : m_segment(std::move(segment))
 {}
 
+template <class F> void SegmentDragState::changingSnappedRange(F &&change)
+{
+    willChange(kSnappedRange);
+    willChange(kSnappedStart);
+    {
+        std::lock_guard lock(m_mutex);
+        change();
+    }
+    didChange(kSnappedStart);
+    didChange(kSnappedRange);
+}
+
+void SegmentDragState::segmentRangeWillChange()
+{
+    willChange(kSnappedRange);
+    willChange(kSnappedStart);
+}
+
+void SegmentDragState::segmentRangeDidChange()
+{
+    didChange(kSnappedStart);
+    didChange(kSnappedRange);
+}
+
 void SegmentDragState::reset()
 {
-    std::lock_guard lock(m_mutex);
+    changingSnappedRange([this] { resetLocked(); });
+}
+
+void SegmentDragState::resetLocked()
+{
     m_draggingOffsetInPixels = QSizeF(0, 0);
     m_draggingDelta = plat::MediaTime::zero();
     m_snappedDraggingDelta = plat::MediaTime::zero();
@@ -34,8 +70,7 @@ void SegmentDragState::reset()
     }                                                                                                                  \
     void SegmentDragState::setter(const Type &value)                                                                   \
     {                                                                                                                  \
-        std::lock_guard lock(m_mutex);                                                                                 \
-        field = value;                                                                                                 \
+        changingSnappedRange([&] { field = value; });                                                                  \
     }
 
 VK_DRAG_FIELD(plat::MediaTime, draggingDelta, setDraggingDelta, m_draggingDelta)
@@ -51,8 +86,12 @@ QSizeF SegmentDragState::draggingOffsetInPixels() const
 
 void SegmentDragState::setDraggingOffsetInPixels(QSizeF offset)
 {
-    std::lock_guard lock(m_mutex);
-    m_draggingOffsetInPixels = offset;
+    willChange(kOffset);
+    {
+        std::lock_guard lock(m_mutex);
+        m_draggingOffsetInPixels = offset;
+    }
+    didChange(kOffset);
 }
 
 bool SegmentDragState::snappedDraggingValid() const
@@ -63,8 +102,7 @@ bool SegmentDragState::snappedDraggingValid() const
 
 void SegmentDragState::setSnappedDraggingValid(bool valid)
 {
-    std::lock_guard lock(m_mutex);
-    m_snappedDraggingValid = valid;
+    changingSnappedRange([&] { m_snappedDraggingValid = valid; });
 }
 
 bool SegmentDragState::copy() const
@@ -148,3 +186,21 @@ plat::MediaTimeRange SegmentDragState::snappedTargetTimeRange() const
 }
 
 plat::MediaTime SegmentDragState::snappedTargetTimeRangeStart() const { return snappedTargetTimeRange().start(); }
+
+const plat::PropertyTable *SegmentDragState::propertyTable() const
+{
+    static const plat::PropertyTable table = [] {
+        plat::PropertyTable t;
+        t.add<SegmentDragState>(
+             kSnappedRange, [](const SegmentDragState &d) { return QVariant::fromValue(d.snappedTargetTimeRange()); })
+            .add<SegmentDragState>(
+                kSnappedStart,
+                [](const SegmentDragState &d) { return QVariant::fromValue(d.snappedTargetTimeRangeStart()); })
+            .add<SegmentDragState>(kOffset,
+                                   [](const SegmentDragState &d) { return QVariant(d.draggingOffsetInPixels()); })
+            .add<SegmentDragState>(QStringLiteral("snappedZOrder"),
+                                   [](const SegmentDragState &d) { return QVariant(d.snappedZOrder()); });
+        return t;
+    }();
+    return &table;
+}

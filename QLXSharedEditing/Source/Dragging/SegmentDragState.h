@@ -6,11 +6,16 @@
 // which is why effects place their keyframes over it (a fade follows an edge
 // while it is dragged).
 //
+// Key-value access: "snappedTargetTimeRange", "snappedTargetTimeRangeStart",
+// "draggingOffsetInPixels", "snappedZOrder"; changes of the drag values and of
+// the segment's range are announced as changes of the snapped range.
+//
 // Threads: written by the timeline on the main thread, read also by the scene
 // and encoder threads (through effect reads); every field is guarded by the
-// object's mutex.
+// object's mutex, which is never held while announcing.
 #include "QLXSharedEditingExport.h"
 
+#include "Platform/Foundation/Observable.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MediaTimeRange.h"
 
@@ -21,7 +26,7 @@
 
 class BasicSegment;
 
-class QLXSHAREDEDITING_EXPORT SegmentDragState
+class QLXSHAREDEDITING_EXPORT SegmentDragState : public plat::Observable
 {
 public:
     // A reset drag state of the segment (held weakly).
@@ -61,7 +66,18 @@ public:
     plat::MediaTimeRange snappedTargetTimeRange() const;
     plat::MediaTime snappedTargetTimeRangeStart() const;
 
+    // Brackets a change of the segment's own range, which moves the snapped range too.
+    void segmentRangeWillChange();
+    void segmentRangeDidChange();
+
+protected:
+    const plat::PropertyTable *propertyTable() const override;
+
 private:
+    // Announces the snapped range around a change of the drag values.
+    template <class F> void changingSnappedRange(F &&change);
+    void resetLocked();
+
     std::weak_ptr<BasicSegment> m_segment;
     mutable std::mutex m_mutex;
     QSizeF m_draggingOffsetInPixels;

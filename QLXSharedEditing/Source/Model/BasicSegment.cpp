@@ -1,5 +1,7 @@
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 
+#include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
+
 #include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
 #include "QLXSharedEditing/Source/Model/SegmentArchiveValues.h"
 #include "QLXSharedEditing/Source/Model/SegmentGroupLinkPrivate.h"
@@ -436,11 +438,6 @@ void BasicSegment::setOwningGroup(const std::weak_ptr<GroupSegment> &group)
     setProjectDependentDefaults();
 }
 
-QString BasicSegment::description() const
-{
-    return QStringLiteral("<%1 %2 '%3'>").arg(segmentClassName(), readableUID(), name());
-}
-
 // --- Flags -----------------------------------------------------------------------------------
 
 bool BasicSegment::hasVisualRepresentation() const { return true; }
@@ -698,47 +695,6 @@ void BasicSegment::setOpacity(float opacity)
 std::shared_ptr<QLXVector3> BasicSegment::translation() const { return getVectorProperty(kSegmentTranslation); }
 std::shared_ptr<QLXVector3> BasicSegment::scale() const { return getVectorProperty(kSegmentScale); }
 std::shared_ptr<QLXVector3> BasicSegment::draggerRotation() const { return getVectorProperty(kSegmentDraggerRotation); }
-
-void BasicSegment::setVectorUnlessLocked(const QString &key, const std::shared_ptr<QLXVector3> &vector)
-{
-    if (locked())
-        return;
-    willChange(key);
-    setProperty(key, vector);
-    didChange(key);
-}
-
-void BasicSegment::setTranslation(const std::shared_ptr<QLXVector3> &translation)
-{
-    setVectorUnlessLocked(kSegmentTranslation, translation);
-}
-
-void BasicSegment::setScale(const std::shared_ptr<QLXVector3> &scale) { setVectorUnlessLocked(kSegmentScale, scale); }
-
-void BasicSegment::setDraggerRotation(const std::shared_ptr<QLXVector3> &rotation)
-{
-    setVectorUnlessLocked(kSegmentDraggerRotation, rotation);
-}
-
-double BasicSegment::uniformScale() const
-{
-    const auto s = scale();
-    return s ? s->uniformScaleInXZ() : 1.0;
-}
-
-void BasicSegment::setUniformScale(double value)
-{
-    if (locked())
-        return;
-    auto s = scale();
-    if (!s) {
-        s = QLXVector3::identity();
-        setProperty(kSegmentScale, s);
-    }
-    willChange(kSegmentScale);
-    s->setUniformScaleInXZ(value);
-    didChange(kSegmentScale);
-}
 
 #define VK_SEGMENT_INT_PROPERTY(getter, setter, key)                                                                   \
     int BasicSegment::getter() const { return getIntProperty(key); }                                                   \
@@ -1075,7 +1031,41 @@ const plat::PropertyTable *BasicSegment::propertyTable() const
                 [](BasicSegment &s, const QVariant &v) { s.setOpacityEffectOutDuration(v.toDouble()); })
             .add<BasicSegment>(
                 kSegmentFlipVertically, [](const BasicSegment &s) { return QVariant(s.flipVertically()); },
-                [](BasicSegment &s, const QVariant &v) { s.setFlipVertically(v.toBool()); });
+                [](BasicSegment &s, const QVariant &v) { s.setFlipVertically(v.toBool()); })
+            .add<BasicSegment>(
+                QStringLiteral("dragState"),
+                [](const BasicSegment &s) { return QVariant::fromValue(plat::ObservablePtr(s.dragState())); })
+            .add<BasicSegment>(
+                QStringLiteral("nonLinearUniformScale"),
+                [](const BasicSegment &s) { return QVariant(s.nonLinearUniformScale()); },
+                [](BasicSegment &s, const QVariant &v) { s.setNonLinearUniformScale(v.toDouble()); })
+            .add<BasicSegment>(QStringLiteral("durationInSeconds"),
+                               [](const BasicSegment &s) { return QVariant(s.durationInSeconds()); })
+            .add<BasicSegment>(QStringLiteral("durationInSecondsForProperties"),
+                               [](const BasicSegment &s) { return QVariant(s.durationInSecondsForProperties()); })
+            .add<BasicSegment>(
+                kSegmentShadowOffsetValueKey, [](const BasicSegment &s) { return s.shadowOffsetValue(); },
+                [](BasicSegment &s, const QVariant &v) { s.setShadowOffsetValue(v); })
+            .add<BasicSegment>(
+                QStringLiteral("shadowOffsetX"), [](const BasicSegment &s) { return QVariant(s.shadowOffsetX()); },
+                [](BasicSegment &s, const QVariant &v) { s.setShadowOffsetX(v.toFloat()); })
+            .add<BasicSegment>(
+                QStringLiteral("shadowOffsetY"), [](const BasicSegment &s) { return QVariant(s.shadowOffsetY()); },
+                [](BasicSegment &s, const QVariant &v) { s.setShadowOffsetY(v.toFloat()); })
+            .add<BasicSegment>(kVisualChange, [](const BasicSegment &s) { return QVariant(s.visualChange()); })
+            .add<BasicSegment>(
+                kSegmentSize,
+                [](const BasicSegment &s) { return const_cast<BasicSegment &>(s).bagValue(kSegmentSize); },
+                [](BasicSegment &s, const QVariant &v) { s.setSize(plat::objectFromVariant<ZephroSize>(v)); })
+            .add<BasicSegment>(
+                QStringLiteral("name"), [](const BasicSegment &s) { return QVariant(s.name()); },
+                [](BasicSegment &s, const QVariant &v) { s.setName(v.toString()); })
+            .add<BasicSegment>(QStringLiteral("uid"), [](const BasicSegment &s) { return QVariant(s.uid()); })
+            .dependsOn(QStringLiteral("uniformScale"), {kSegmentScale})
+            .dependsOn(QStringLiteral("nonLinearUniformScale"), {kSegmentScale})
+            .dependsOn(QStringLiteral("durationInSeconds"), {kSegmentTargetTimeRange})
+            .dependsOn(kSegmentOpacityEffect, {kSegmentTargetTimeRange, kSegmentSnappedTargetTimeRange,
+                                               kSegmentIsBeingResized, kSegmentIsBeingDragged});
         return t;
     }();
     return &table;

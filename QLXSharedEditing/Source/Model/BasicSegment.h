@@ -57,6 +57,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 class GroupSegment;
@@ -70,6 +71,8 @@ class SimpleEffectRamp;
 class SegmentDragState;
 class KeyframeContainer;
 class Keyframe;
+class SegmentCollection;
+class SegmentMarker;
 
 class QLXSHAREDEDITING_EXPORT BasicSegment : public Segment,
                                              public plat::Observable,
@@ -124,7 +127,7 @@ public:
     // This class and its superclasses, most derived first.
     QStringList segmentClassHierarchy() const;
     // True when this segment is an instance of other's class or of a kind of it.
-    bool isSameKindOfSegmentAs(const BasicSegment &other) const;
+    virtual bool isSameKindOfSegmentAs(const BasicSegment &other) const;
     // A kind of segment the timeline offers tracks for; an empty name is ignored.
     static void registerSegmentType(const QString &className);
     // The registered kinds (a copy).
@@ -285,6 +288,45 @@ public:
 
     // A short text naming the class, the readable uid and the name, for logs and messages.
     virtual QString description() const;
+    // 1 - (1 - uniformScale / 15)^3: the inspector's scale slider.
+    double nonLinearUniformScale() const;
+    void setNonLinearUniformScale(double value);
+    static int uniformScaleMultiplier() { return 15; }
+    // The border width and radius, at most half the shorter side of the size in pixels.
+    int borderWidthLimited();
+    int borderRadiusLimited();
+    QVariant shadowOffsetValue() const;
+    void setShadowOffsetValue(const QVariant &value);
+    float shadowOffsetX() const;
+    void setShadowOffsetX(float x);
+    float shadowOffsetY() const;
+    void setShadowOffsetY(float y);
+    // Sets both flips, registering one undo step of the old values with the project.
+    void resetFlipHorizontally(bool horizontally, bool vertically);
+    void resetFlipHorizontallyAndVertically();
+    // The last visual change: {"kVisualChangeReason": reason}.
+    QVariantMap visualChange() const;
+    void setVisualChanged(quint32 reason);
+
+    // --- What a change means (kinds extend these lists) ---------------------------------
+    virtual QStringList observablePropertiesIndicatingShadowNeedsRedraw() const;
+    virtual QStringList observablePropertiesIndicatingNeedsRedraw() const;
+    // The needs-redraw list followed by the keys the scene and group watch.
+    virtual QStringList observablePropertiesAffectingVisualization() const;
+    virtual QStringList effectPropertyNames() const;
+    QStringList propertiesToNotifyOfChangeDuringDeepCopy() const;
+    // The visual undo state: "draggerRotation", "scale", "translation".
+    virtual QStringList namesOfKeysForOSGUndo() const;
+    // Copies of the values of namesOfKeysForOSGUndo().
+    QVariantMap valuesForVisualUndoState() const;
+    // Copies of the values of the key paths (a final ".x", ".y" or ".z" dropped).
+    QVariantMap importantValuesForKeys(const QStringList &keyPaths) const;
+    void restoreImportantValues(const QVariantMap &values);
+
+    // Starts (stops) re-announcing changes inside the three vectors as
+    // changes of "draggerRotation", "scale" and "translation".
+    void setDependentKeyObservers();
+    void removeDependentKeyObservers();
 
     // --- The property bag ---------------------------------------------------------------
     void setProperty(const QString &key, int value);
@@ -444,14 +486,121 @@ public:
     void effectsPropertiesChanged(const SimpleEffectRamp *ramp);
     void effectsPropertiesChanged(const BasicEffect *effect);
 
-    // The timeline's drag bookkeeping of this segment.
+    // The timeline's drag bookkeeping of this segment (made on first use).
     std::shared_ptr<SegmentDragState> dragState() const;
+    // The drag state when it was made already, else null.
+    std::shared_ptr<SegmentDragState> dragStateIfMade() const;
     // A time of the owning group's timeline in the time of the outermost group.
     plat::MediaTime convertTargetTimeToRealtime(const plat::MediaTime &time) const;
 
+    // --- Collections, connected segments, project, markers ---------------------------------
+    std::shared_ptr<SegmentCollection> collection() const;
+    void setCollection(const std::shared_ptr<SegmentCollection> &collection);
+    // Joins another collection, dissolving the current one for all its members.
+    void setUsingCollection(const std::shared_ptr<SegmentCollection> &collection);
+    // Leaves the collection and queues a "changed collection" redraw.
+    void removeSegmentFromCollection();
+    // The segments plus every member of their collections (one level).
+    static std::set<std::shared_ptr<BasicSegment>> addSegmentCollectionsForSegments(
+        const std::set<std::shared_ptr<BasicSegment>> &segments);
+    // Every segment reachable through collections and transitions (the
+    // transitions themselves left out), this one included.
+    std::set<std::shared_ptr<BasicSegment>> connectedAndCollectedSegments() const;
+    std::set<std::shared_ptr<BasicSegment>> connectedAndCollectedSegmentsExcluding(
+        const std::set<std::shared_ptr<BasicSegment>> &excluded) const;
+    // The segments that need scene items for this one (the base: itself).
+    virtual std::vector<std::shared_ptr<BasicSegment>> segmentsAndDependents() const;
+    // For transitions: the segments joined, and whether the transition lies
+    // inside one segment (then it is not followed by the connected walk).
+    virtual std::shared_ptr<BasicSegment> transitionFromSegment() const;
+    virtual std::shared_ptr<BasicSegment> transitionToSegment() const;
+    virtual bool isContainedInSegment() const;
+    // The project at the top of the owning groups; null outside a project.
+    std::shared_ptr<Project> project() const;
+    static std::shared_ptr<Project> findProjectFrom(const std::shared_ptr<GroupSegment> &group);
+
+    // The markers: the bag's live array of SegmentMarker objects.
+    QVariantList markers() const;
+    void setMarkers(const QVariantList &markers);
+    std::shared_ptr<SegmentMarker> addSegmentMarkerAtTargetTime(const plat::MediaTime &time,
+                                                                plat::ErrorPtr *error = nullptr);
+    void removeSegmentMarker(const std::shared_ptr<SegmentMarker> &marker);
+    void clearAllSegmentMarkers();
+    void replaceSegmentMarkers(const std::vector<std::shared_ptr<SegmentMarker>> &markers);
+    bool hasSelectedSegmentMarker() const;
+    // Each marker's time in project time, in array order.
+    std::vector<plat::MediaTime> segmentMarkersAsCMTimeValues() const;
+
     // --- Archiving ------------------------------------------------------------------------
+    // Writes "kSegmentUIDKey", "kNameKey", "kZOrderKey", "effects",
+    // "kTargetTimeRangeKey", "kPropertiesKey" and, when set, "inTransition"
+    // and "outTransition" (and "collection", see SegmentCollection).
     void encodeWithCoder(plat::KeyedArchiver &coder) const override;
+    // Reads that record. The bag accepts only the object classes segments
+    // store in it (bagValueClasses()); any other class refuses the archive.
+    // Throws "BadTTR" when a stored range is refused by the time model.
     bool initWithCoder(plat::KeyedUnarchiver &coder) override;
+    // Runs upgradeObjectPropertiesAfterInitWithCoder() once the whole object
+    // (the kind's own keys included) is decoded.
+    plat::CodingPtr awakeAfterDecoding(plat::KeyedUnarchiver &coder) override;
+    // Brings an old archive's values up to date (base: selectable when unset).
+    virtual void upgradeObjectPropertiesAfterInitWithCoder();
+    // The object classes a bag may hold in an archive; kinds that store
+    // other objects in the bag register their classes once.
+    static QStringList bagValueClasses();
+    static void registerBagValueClass(const QString &className);
+
+    // --- Copies ------------------------------------------------------------------------------
+    // A full copy of the same class keeping the uid; null when the copy fails
+    // (the failure is logged).
+    virtual std::shared_ptr<BasicSegment> copySegment() const;
+    bool deepCopyAllPropertiesFromSegmentIncludingUID(const BasicSegment &source, plat::ErrorPtr *error = nullptr);
+    void deepCopyWritablePropertiesFromSegment(const BasicSegment &source, const QSet<QString> &excluding = {});
+    // Copies of the values (vectors, sizes, effects and positions copied).
+    static QVariantMap deepCopyDictionary(const QVariantMap &dictionary);
+    static QVariant deepCopyValue(const QVariant &value);
+    bool smartCopyTargetTimeRange(const BasicSegment *source, const QStringList &paths,
+                                  plat::ErrorPtr *error = nullptr);
+    // The bag, the effects and the track of source; the paths ("targetTimeRange",
+    // "targetTimeRange.start", "targetTimeRange.duration") choose what of its range
+    // is taken (all of it without paths).
+    bool copySegmentPropertiesFrom(const BasicSegment &source, const std::optional<QStringList> &onlyKeyPaths,
+                                   plat::ErrorPtr *error = nullptr);
+    void copySegmentPropertiesFrom(const BasicSegment &source);
+    static QSet<QString> propertiesToExcludeWhenSplitting();
+    void copySegmentPropertiesForSplitIntoPartsFrom(const BasicSegment &source);
+    bool copySegmentPropertiesForFreezeFrameFrom(const BasicSegment *source, const plat::MediaTimeRange &range,
+                                                 plat::ErrorPtr *error = nullptr);
+    // Segments that leave the group with this one (base: its transitions).
+    virtual std::vector<std::shared_ptr<BasicSegment>> segmentsToBeRemovedUponRemoval() const;
+    // Fixes up references after a paste into a group (nothing in the base).
+    virtual void doAnythingImportantAfterPaste();
+
+    // --- Identity, change hash, comparison, texts ----------------------------------------------
+    // The hash of the uid; equal segments are segments of one kind with one uid.
+    std::size_t hash() const;
+    bool isEqual(const BasicSegment *other) const;
+    // Changes whenever the bag, the effects, the uid, the collection, the name
+    // or either range changes (exact values folded, so every move or trim counts).
+    virtual quint64 complexHash() const;
+    QString shortDescription() const;
+    QString longDescription() const { return description(); }
+    QString statsSummary() const;
+    QString statsWindowDescription() const;
+    static QSet<QString> propertiesAffectingDeepCompare();
+    // Same bag values for the compared keys and equal ranges; every difference is logged.
+    virtual bool deepCompareSegmentPropertiesWith(const BasicSegment &other) const;
+
+    // --- Clipboard ---------------------------------------------------------------------------
+    static const QString kPasteboardTypeArrayOfSegments; // "com.quillobrantex.arrayOfSegments"
+    static QStringList readableTypesForPasteboard();
+    QStringList writableTypesForPasteboard() const;
+    // The keyed archive of the segment for that type; empty for any other type.
+    QByteArray pasteboardPropertyListForType(const QString &type) const;
+    // A segment from such an archive (the bag's allow-list applies); null and
+    // *error for anything else.
+    static std::shared_ptr<BasicSegment> segmentFromPasteboardPropertyList(const QByteArray &data,
+                                                                           plat::ErrorPtr *error = nullptr);
 
 protected:
     const plat::PropertyTable *propertyTable() const override;
@@ -489,8 +638,15 @@ protected:
     void setEffectsMap(std::shared_ptr<const EffectsMap> map);
 
 private:
+    void encodeCollection(plat::KeyedArchiver &coder) const;
+    void decodeCollection(plat::KeyedUnarchiver &coder);
+    quint64 collectionHash() const;
+    // Tells every marker that this is its segment (after decoding).
+    void adoptMarkers();
     // Stores a vector under key unless the segment is locked, announcing the change.
     void setVectorUnlessLocked(const QString &key, const std::shared_ptr<QLXVector3> &vector);
+    void observeVector(const QString &key);
+    void stopObservingVector(const QString &key);
     // Resets the timeline's drag bookkeeping (before a change of the dragging flag).
     void resetDragState();
     // Selects or unselects the members of the segment's collection.
@@ -504,10 +660,15 @@ private:
     QDateTime m_selectionDate; // guarded by m_bagLock
     std::atomic<bool> m_segmentIsBeingResized {false};
     std::weak_ptr<GroupSegment> m_owningGroup; // guarded by m_bagLock
+    std::shared_ptr<SegmentCollection> m_collection; // guarded by m_bagLock
     std::shared_ptr<BasicSegment> m_inTransition; // guarded by m_bagLock
     std::shared_ptr<BasicSegment> m_outTransition; // guarded by m_bagLock
     std::shared_ptr<Serializer> m_serializer;
     mutable std::mutex m_effectsLock;
     std::shared_ptr<const EffectsMap> m_effects; // guarded by m_effectsLock; the map itself is immutable
     mutable std::shared_ptr<SegmentDragState> m_dragState; // made on first use; guarded by m_bagLock
+    QVariantMap m_visualChange; // guarded by m_bagLock
+    // Observations of the three vectors, by property; only the editing thread
+    // starts and stops them (never destroyed under a lock).
+    std::map<QString, std::vector<plat::ObservationToken>> m_vectorObservers;
 };

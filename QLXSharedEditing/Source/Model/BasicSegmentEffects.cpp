@@ -9,6 +9,7 @@
 
 #include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 #include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
+#include "QLXSharedEditing/Source/Model/SegmentGroupLinkPrivate.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
@@ -281,13 +282,14 @@ std::shared_ptr<SegmentDragState> BasicSegment::dragState() const
     return m_dragState;
 }
 
+std::shared_ptr<SegmentDragState> BasicSegment::dragStateIfMade() const
+{
+    std::lock_guard lock(m_bagLock);
+    return m_dragState;
+}
+
 void BasicSegment::resetDragState()
 {
     if (const auto drag = dragState())
         drag->reset();
-}
-
-plat::MediaTime BasicSegment::convertTargetTimeToRealtime(const plat::MediaTime &time) const
-{
-    return convertTimeRangeToRealtime(plat::MediaTimeRange(time, plat::MediaTime::zero())).start();
 }

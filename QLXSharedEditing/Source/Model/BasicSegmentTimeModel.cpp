@@ -3,7 +3,9 @@
 // with and without transitions.
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 
+#include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 #include "QLXSharedEditing/Source/Model/SegmentGroupLinkPrivate.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -48,6 +50,9 @@ bool BasicSegment::setTargetTimeRange(const MediaTimeRange &range, plat::ErrorPt
         return false;
     }
     willChange(kSegmentTargetTimeRange);
+    const auto drag = dragStateIfMade();
+    if (drag)
+        drag->segmentRangeWillChange();
     const MediaTimeRange current = targetTimeRange();
     const bool startChanged = current.start().compare(range.start()) != 0;
     const bool durationChanged = current.duration().compare(range.duration()) != 0;
@@ -62,10 +67,12 @@ bool BasicSegment::setTargetTimeRange(const MediaTimeRange &range, plat::ErrorPt
             setProperty(kTargetTimeRangeKey, range);
         }
         if (containsAudio())
-            SegmentGroupLink::queueRedraw(SegmentGroupLink::kRedrawAudioTracksModifiedFlag, __func__, __LINE__);
+            SegmentGroupLink::queueRedraw(kRedrawAudioTracksModified, __func__, __LINE__);
         if (group)
             SegmentGroupLink::sendDurationChanged(group, previousGroupRange);
     }
+    if (drag)
+        drag->segmentRangeDidChange();
     didChange(kSegmentTargetTimeRange);
     return true;
 }
@@ -295,5 +302,3 @@ MediaTimeRange BasicSegment::sourceTimeRangeIncludingTransitions() const
 }
 
 // --- Drag state and collections --------------------------------------------------------------------
-
-void BasicSegment::selectCollectionMembers(bool) {}

@@ -1,35 +1,64 @@
 #include "QLXSharedEditing/Source/Model/SegmentGroupLinkPrivate.h"
 
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 
-// The project model's group and redraw queue are joined here once they are
-// part of the library; until then a segment behaves as one outside any group.
 namespace SegmentGroupLink {
 
-plat::MediaTimeRange durationOfSegmentsAsRange(const std::shared_ptr<GroupSegment> &)
+plat::MediaTimeRange durationOfSegmentsAsRange(const std::shared_ptr<GroupSegment> &group)
 {
-    return plat::MediaTimeRange::zero();
+    return group ? group->durationOfSegmentsAsRange() : plat::MediaTimeRange::zero();
 }
 
-void sendDurationChanged(const std::shared_ptr<GroupSegment> &, const plat::MediaTimeRange &) {}
-
-void zOrderChanged(const std::shared_ptr<GroupSegment> &, const std::shared_ptr<BasicSegment> &)
+void sendDurationChanged(const std::shared_ptr<GroupSegment> &group, const plat::MediaTimeRange &previous)
 {
-    queueRedraw(kRedrawZOrderModified, __func__, __LINE__);
+    if (group)
+        group->sendDurationChangedNotificationBasedOnPreviousRange(previous);
 }
 
-bool verifyZOrder(const std::shared_ptr<GroupSegment> &, const std::shared_ptr<BasicSegment> &, int,
-                  const std::set<std::shared_ptr<BasicSegment>> &, plat::ErrorPtr *)
+void zOrderChanged(const std::shared_ptr<GroupSegment> &group, const std::shared_ptr<BasicSegment> &segment)
 {
-    return true;
+    const RedrawReasonPtr reason = QLX_REDRAW_REASON(kRedrawSegmentsMovedInZOrder);
+    if (group && segment)
+        group->notifyObserversOfModifiedZOrders({segment}, reason);
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(reason);
 }
 
-plat::MediaTimeRange convertTimeRangeToRealtime(const std::shared_ptr<GroupSegment> &,
+bool verifyZOrder(const std::shared_ptr<GroupSegment> &group, const std::shared_ptr<BasicSegment> &segment, int z,
+                  const std::set<std::shared_ptr<BasicSegment>> &ignoring, plat::ErrorPtr *error)
+{
+    if (!group || !segment)
+        return true;
+    return group->verifySegment(segment, z, GroupSegment::SegmentSet(ignoring.begin(), ignoring.end()), error);
+}
+
+plat::MediaTimeRange convertTimeRangeToRealtime(const std::shared_ptr<GroupSegment> &group,
                                                 const plat::MediaTimeRange &range)
 {
-    return range;
+    return group ? group->convertTimeRangeToRealtime(range) : range;
 }
 
-void queueRedraw(quint64, const char *, int) {}
+plat::MediaTime convertTimeToRealtime(const std::shared_ptr<GroupSegment> &group, const plat::MediaTime &time)
+{
+    return group ? group->convertTimeToRealtime(time) : time;
+}
+
+void registerUndoForVisualState(const std::shared_ptr<GroupSegment> &group,
+                                const std::shared_ptr<BasicSegment> &segment, const QVariantMap &values)
+{
+    // The project's undo registration of visual state is joined here once the
+    // project offers it; a segment outside a project has no undo.
+    (void)group;
+    (void)segment;
+    (void)values;
+}
+
+void queueRedraw(quint64 flags, const char *function, int line)
+{
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+        RedrawReason::reasonWithFlags(flags, function, __FILE__, line));
+}
 
 } // namespace SegmentGroupLink

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Media/MediaTimeRange.h"
 
+#include <QtCore/QVariantMap>
 #include <QtCore/QtGlobal>
 
 #include <memory>
@@ -16,10 +17,6 @@ class BasicSegment;
 class GroupSegment;
 
 namespace SegmentGroupLink {
-
-// Redraw flags the segments queue.
-inline constexpr quint64 kRedrawZOrderModified = 0x8000;
-inline constexpr quint64 kRedrawAudioTracksModifiedFlag = 0x10000;
 
 // The group's duration of segments as a range; all-zero without a group.
 plat::MediaTimeRange durationOfSegmentsAsRange(const std::shared_ptr<GroupSegment> &group);
@@ -34,6 +31,12 @@ bool verifyZOrder(const std::shared_ptr<GroupSegment> &group, const std::shared_
 // The range in the time of the outermost group; unchanged without a group.
 plat::MediaTimeRange convertTimeRangeToRealtime(const std::shared_ptr<GroupSegment> &group,
                                                 const plat::MediaTimeRange &range);
+// A time of the group's timeline in the time of the outermost group.
+plat::MediaTime convertTimeToRealtime(const std::shared_ptr<GroupSegment> &group, const plat::MediaTime &time);
+// Registers with the segment's project one undo step restoring these values
+// of the segment (nothing outside a project).
+void registerUndoForVisualState(const std::shared_ptr<GroupSegment> &group,
+                                const std::shared_ptr<BasicSegment> &segment, const QVariantMap &values);
 // Queues a redraw with these flags on the default redraw queue.
 void queueRedraw(quint64 flags, const char *function, int line);
 

@@ -1,6 +1,7 @@
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
 #include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
 
 #include "QLXSharedModern/Keyframing/KeyframeContainerImpl.h"
 
@@ -46,7 +47,9 @@ TEST(BasicEffectCreation, DefaultValueIsTheFirstKeyframe)
 
 TEST(BasicEffectAnimation, KeyframesInRealTimeOrOneWhenDisabled)
 {
+    const auto group = GroupSegment::groupWithTimeRange(range(0, 60));
     const auto segment = BasicSegment::segmentWithTimeRange(range(10, 5));
+    ASSERT_TRUE(group->addSegment(segment));
     const auto effect = effectOn(segment);
     effect->setKeyframes({Keyframe::doubleKeyframe(0.0, 0), Keyframe::doubleKeyframe(1.0, 1)});
     KeyframeContainerImpl property;
