@@ -277,6 +277,14 @@ void AssetSegment::copyAssetPropertiesFrom(const BasicSegment &other)
     m_sourceTimeRange = otherSource;
 }
 
+std::shared_ptr<BasicSegment> AssetSegment::copySegment() const
+{
+    const auto copy = BasicSegment::copySegment();
+    if (const auto assetCopy = std::dynamic_pointer_cast<AssetSegment>(copy))
+        assetCopy->copyAssetPropertiesFrom(*this);
+    return copy;
+}
+
 void AssetSegment::encodeWithCoder(plat::KeyedArchiver &coder) const
 {
     BasicSegment::encodeWithCoder(coder);

@@ -19,6 +19,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 
 #include <cmath>
+#include <cstring>
 
 using plat::MediaTime;
 using plat::MediaTimeRange;
@@ -450,6 +451,35 @@ QVariantMap AudioVisualSegment::projectIndependentDefaults()
     defaults.insert(kAssetVolumeWithoutNotificationKey, 1.0);
     defaults.insert(kAssetVolumeKey, 1.0);
     return defaults;
+}
+
+QStringList AudioVisualSegment::observablePropertiesAffectingVisualization() const
+{
+    return AssetSegment::observablePropertiesAffectingVisualization() << kAssetVolumeKey;
+}
+
+QStringList AudioVisualSegment::effectPropertyNames() const
+{
+    return AssetSegment::effectPropertyNames() << kSegmentVolumeEffect;
+}
+
+quint64 AudioVisualSegment::complexHash() const
+{
+    const float gain = volume();
+    quint32 bits = 0;
+    std::memcpy(&bits, &gain, sizeof bits);
+    return AssetSegment::complexHash() * 31 + bits;
+}
+
+std::shared_ptr<BasicSegment> AudioVisualSegment::copySegment() const
+{
+    const auto copy = AssetSegment::copySegment();
+    if (const auto audioVisual = std::dynamic_pointer_cast<AudioVisualSegment>(copy)) {
+        audioVisual->setVideoAVAssetTracks(videoAVAssetTracks());
+        audioVisual->setAudioAVAssetTracks(audioAVAssetTracks());
+        audioVisual->resetValidSourceRange();
+    }
+    return copy;
 }
 
 void AudioVisualSegment::applyDefaultValue(const QString &key, const QVariant &value)

@@ -95,6 +95,12 @@ public:
     std::shared_ptr<ZephroSize> defaultSizeForSegment() override;
     bool hasVisualRepresentation() const override;
     QVariantMap projectIndependentDefaults() override;
+    QStringList observablePropertiesAffectingVisualization() const override;
+    QStringList effectPropertyNames() const override;
+    // The base hash with the volume folded in exactly.
+    quint64 complexHash() const override;
+    // A full copy with the same tracks (the tracks shared).
+    std::shared_ptr<BasicSegment> copySegment() const override;
 
 protected:
     void applyDefaultValue(const QString &key, const QVariant &value) override;

@@ -165,6 +165,11 @@ bool PictureSegment::replaceAssetReference(const std::shared_ptr<Asset> &asset, 
     return true;
 }
 
+QStringList PictureSegment::observablePropertiesIndicatingNeedsRedraw() const
+{
+    return AssetSegment::observablePropertiesIndicatingNeedsRedraw() << kCgImageKey;
+}
+
 QSizeF PictureSegment::naturalSize() const
 {
     const QImage image = const_cast<PictureSegment *>(this)->cgImage();

@@ -53,6 +53,7 @@ public:
     bool replaceAssetReference(const std::shared_ptr<Asset> &asset, plat::ErrorPtr *error = nullptr) override;
     QSizeF naturalSize() const override;
     std::shared_ptr<ZephroSize> defaultSizeForSegment() override;
+    QStringList observablePropertiesIndicatingNeedsRedraw() const override;
     bool hasVisualRepresentation() const override { return true; }
     bool canBeFlipped() const override { return true; }
 

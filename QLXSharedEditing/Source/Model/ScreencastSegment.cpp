@@ -299,6 +299,7 @@ void ScreencastSegment::unlinkFromKeypressSegment()
 
 void ScreencastSegment::upgradeObjectPropertiesAfterInitWithCoder()
 {
+    MultipleTrackSegment::upgradeObjectPropertiesAfterInitWithCoder();
     const QVariantMap defaults = projectIndependentDefaults();
     for (const QString &key : clickAnimationKeys()) {
         if (!hasProperty(key))
@@ -381,12 +382,28 @@ bool ScreencastSegment::setTargetTimeRange(const MediaTimeRange &range, plat::Er
     return result;
 }
 
-bool ScreencastSegment::initWithCoder(plat::KeyedUnarchiver &coder)
+QStringList ScreencastSegment::observablePropertiesAffectingVisualization() const
 {
-    if (!MultipleTrackSegment::initWithCoder(coder))
-        return false;
-    upgradeObjectPropertiesAfterInitWithCoder();
-    return true;
+    return MultipleTrackSegment::observablePropertiesAffectingVisualization()
+           << kAssetShowKeypressAnimations << kAssetShowMouseClickAnimations << kAssetShowMousePointer
+           << kSegmentMouseAnimationColor << kSegmentMouseAnimationDuration << kSegmentMouseAnimationStyle
+           << kSegmentMouseAnimationScale;
+}
+
+std::vector<std::shared_ptr<BasicSegment>> ScreencastSegment::segmentsToBeRemovedUponRemoval() const
+{
+    std::vector<std::shared_ptr<BasicSegment>> leaving = MultipleTrackSegment::segmentsToBeRemovedUponRemoval();
+    if (const auto keypress = keypressSegment()) {
+        leaving.push_back(keypress);
+        const_cast<ScreencastSegment *>(this)->unlinkFromKeypressSegment();
+    }
+    return leaving;
+}
+
+void ScreencastSegment::doAnythingImportantAfterPaste()
+{
+    MultipleTrackSegment::doAnythingImportantAfterPaste();
+    setKeypressesEnabled(keypressesEnabled());
 }
 
 QString ScreencastSegment::description() const

@@ -21,6 +21,8 @@ namespace still_image_reference_segment_detail {
 
 [[maybe_unused]] const bool kStillImageReferenceSegmentRegistered = [] {
     BasicSegment::registerSegmentType(QStringLiteral("StillImageReferenceSegment"));
+    // Its bag holds the source segment.
+    BasicSegment::registerBagValueClass(QStringLiteral("BasicSegment"));
     return plat::ArchiveClassRegistry::shared().registerClass<StillImageReferenceSegment>(
         QStringLiteral("StillImageReferenceSegment"), QStringLiteral("BasicSegment"));
 }();
@@ -42,9 +44,7 @@ std::shared_ptr<StillImageReferenceSegment> StillImageReferenceSegment::stillIma
     }
     auto still = BasicSegment::segmentWithTimeRange<StillImageReferenceSegment>(range);
     // The source's settings pass over whole; the range is the freeze's own.
-    const QVariantMap bag = source->copyOfProperties();
-    for (auto it = bag.cbegin(); it != bag.cend(); ++it)
-        still->setObjectProperty(it.key(), it.value());
+    still->deepCopyWritablePropertiesFromSegment(*source);
     if (!still->setTargetTimeRange(range, error))
         return nullptr;
     still->setSegmentThatIsSourceOfStillFrame(source);

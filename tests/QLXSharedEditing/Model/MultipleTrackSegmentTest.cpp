@@ -233,6 +233,17 @@ TEST(MultipleTrackSegmentTest, FactoriesNamesAndMisuse)
     soundAtZero.insert(QStringLiteral("trackID"), 0);
     EXPECT_FALSE(asset->resolveAssetTrackReference(soundAtZero));
 
+    // Copies keep tracks and references; the volume counts in the change hash.
+    const auto copy = std::dynamic_pointer_cast<MultipleTrackSegment>(screen->copySegment());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->videoAVAssetTrack(), screen->videoAVAssetTrack());
+    EXPECT_EQ(copy->audioAVAssetTracks(), screen->audioAVAssetTracks());
+    EXPECT_EQ(copy->videoTrackReference(), screen->videoTrackReference());
+    EXPECT_EQ(copy->asset(), screen->asset());
+    const quint64 before = copy->complexHash();
+    copy->setVolume(0.9f);
+    EXPECT_NE(copy->complexHash(), before);
+
     const auto camera = MultipleTrackSegment::segmentWithAssetTrackName(asset, QStringLiteral("camera"));
     EXPECT_TRUE(camera->isUsingSameVideoTrack(*camera));
     EXPECT_FALSE(camera->isUsingSameVideoTrack(*screen));
@@ -254,7 +265,7 @@ TEST(MultipleTrackSegmentTest, FactoriesNamesAndMisuse)
         {"missing name", [&] { MultipleTrackSegment::segmentWithAssetTrackName(asset, "nothing"); }, "NoTrack"},
         {"no tracks", [&] { MultipleTrackSegment::segmentWithAsset(asset, nullptr, {}, MediaTime::zero()); },
          "MultipleTrackSegment"},
-        {"plain time range", [] { BasicSegment::segmentWithTimeRange<MultipleTrackSegment>(MediaTimeRange::zero()); },
+        {"plain time range", [] { MultipleTrackSegment::segmentWithTimeRange(MediaTimeRange::zero()); },
          "MultipleTrackSegment"},
         {"copy from another kind", [&] { screen->copyMultipleTrackPropertiesFrom(*BasicSegment::segment()); },
          "BadSegmentCopy"},

@@ -169,8 +169,16 @@ TEST(ScreencastSegmentTest, KeyPressSegmentIsMadeOnceHiddenAndRelinkedByUid)
     EXPECT_TRUE(camera->keypressesEnabled());
     EXPECT_FALSE(camera->keypressSegment());
 
-    segment->unlinkFromKeypressSegment();
+    // Removing the screencast takes its caption along.
+    const auto leaving = segment->segmentsToBeRemovedUponRemoval();
+    EXPECT_NE(std::find(leaving.begin(), leaving.end(), keypress), leaving.end());
     EXPECT_FALSE(segment->keypressSegment());
     EXPECT_FALSE(keypress->shadowedSegment());
     EXPECT_EQ(segment->keypressUID(), keypress->uid());
+
+    // A pasted copy that shows key presses finds its caption again.
+    const auto pasted = std::dynamic_pointer_cast<ScreencastSegment>(returning->copySegment());
+    ASSERT_TRUE(pasted);
+    EXPECT_FALSE(pasted->keypressSegment());
+    EXPECT_EQ(pasted->keypressUID(), keypress->uid());
 }
