@@ -367,7 +367,10 @@ AssetPtr AssetManager::loadAndWaitForAsset(const QString &path, plat::ErrorPtr *
         if (isAssetLoaded(resolved, &statusError)) {
             const AssetPtr asset = lookupAssetForURL(resolved);
             const plat::MediaTimeRange range = asset ? asset->timeRangeForAsset() : plat::MediaTimeRange::invalid();
-            if (asset && range.isValid()) {
+            if (!asset) {
+                ErrorDomain::setError(&waitError, "The asset at %@ was unloaded while it was being loaded", resolved);
+                failed = true;
+            } else if (range.isValid()) {
                 result = asset;
             } else {
                 ErrorDomain::setError(&waitError, "Asset at URL %@ exists, but it has an invalid time range of %@",
@@ -380,6 +383,12 @@ AssetPtr AssetManager::loadAndWaitForAsset(const QString &path, plat::ErrorPtr *
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "There was an error while loading %@, %@", resolved,
                    statusError->localizedDescription());
             waitError = statusError;
+            failed = true;
+            break;
+        }
+        // Unloaded by another thread meanwhile: nothing is coming any more.
+        if (!doesAssetExistForURL(resolved)) {
+            ErrorDomain::setError(&waitError, "The asset at %@ was unloaded while it was being loaded", resolved);
             failed = true;
             break;
         }

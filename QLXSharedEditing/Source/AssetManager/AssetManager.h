@@ -49,6 +49,7 @@
 
 class AssetAlias;
 class AssetManagerResolver;
+class QMimeData;
 class GroupSegment;
 class CacheOperationQueue;
 class MetadataRecorder;
@@ -270,6 +271,11 @@ public:
     // The asset of clipboard data: a reference, or a local file (the
     // "text/uri-list" type); null for anything else.
     static AssetPtr assetWithPasteboardPropertyList(const QByteArray &data, const QString &type);
+    // Clipboard contents (QClipboard, drag and drop) of assets: one reference
+    // each, in order, under the reference type; and the assets read back from
+    // references or local file locations.
+    static std::unique_ptr<QMimeData> mimeDataForAssets(const std::vector<AssetPtr> &assets);
+    static std::vector<AssetPtr> assetsFromMimeData(const QMimeData &data);
 
     QVariant valueForKey(const QString &key, plat::ErrorPtr *error = nullptr) const override;
 

@@ -141,21 +141,29 @@ void AssetManager::cancelVideoThumbOperationsWith(const QString &key)
 
 void AssetManager::throwAwayAllThumbnailCaches()
 {
+    std::vector<std::shared_ptr<VideoThumbnailCache>> thumbnails;
+    std::vector<std::shared_ptr<WaveformCache>> waveforms;
     m_serializer->serialize([&] {
         // Stop the operations first so that none writes a folder being deleted.
         m_videoThumbnailOperationQueue->cancelAllOperations();
         m_waveformOperationQueue->cancelAllOperations();
-        for (const auto &[track, cache] : m_latestThumbnailCacheMap) {
-            QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync, "Cleared: %@", cache->description());
-            cache->clear();
-        }
-        for (const auto &[track, cache] : m_latestWaveformCacheMap) {
-            QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync, "Cleared: %@", cache->description());
-            cache->clear();
-        }
+        for (const auto &[track, cache] : m_latestThumbnailCacheMap)
+            thumbnails.push_back(cache);
+        for (const auto &[track, cache] : m_latestWaveformCacheMap)
+            waveforms.push_back(cache);
         m_latestThumbnailCacheMap.clear();
         m_latestWaveformCacheMap.clear();
     });
+    // The folders are deleted off the manager's queue, so the timeline's
+    // lookups do not wait for the disk.
+    for (const auto &cache : thumbnails) {
+        QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync, "Cleared: %@", cache->description());
+        cache->clear();
+    }
+    for (const auto &cache : waveforms) {
+        QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync, "Cleared: %@", cache->description());
+        cache->clear();
+    }
     RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
         RedrawReason::reasonWithFlags(kRedrawThumbnailsThrownAway, false));
 }

@@ -11,6 +11,7 @@
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
 #include <QtCore/QUrl>
 
 namespace asset_manager_pasteboard_detail {
@@ -131,4 +132,39 @@ AssetPtr AssetManager::assetWithPasteboardPropertyList(const QByteArray &data, c
                "Error hydrating asset object for property list %@, of type %@. Error: %@",
                QString::number(data.size()) + QStringLiteral(" bytes"), type, error->localizedDescription());
     return asset;
+}
+
+std::unique_ptr<QMimeData> AssetManager::mimeDataForAssets(const std::vector<AssetPtr> &assets)
+{
+    QVariantList references;
+    for (const AssetPtr &asset : assets) {
+        if (asset)
+            references.append(pasteboardPropertyListForType(*asset, kPasteboardAssetReference));
+    }
+    auto data = std::make_unique<QMimeData>();
+    data->setData(kPasteboardAssetReference, plat::KeyedArchiver::archivedDataWithRootValue(references));
+    return data;
+}
+
+std::vector<AssetPtr> AssetManager::assetsFromMimeData(const QMimeData &data)
+{
+    std::vector<AssetPtr> assets;
+    if (data.hasFormat(kPasteboardAssetReference)) {
+        plat::ErrorPtr error;
+        const QVariantList references =
+            plat::KeyedUnarchiver::unarchivedObjectOfClasses({}, data.data(kPasteboardAssetReference), &error).toList();
+        for (const QVariant &reference : references) {
+            if (AssetPtr asset = assetWithPasteboardPropertyList(reference.toByteArray(), kPasteboardAssetReference))
+                assets.push_back(std::move(asset));
+        }
+        return assets;
+    }
+    // Locations of local files only: anything else is not opened.
+    for (const QUrl &url : data.urls()) {
+        if (!url.isLocalFile())
+            continue;
+        if (AssetPtr asset = assetWithPasteboardPropertyList(url.toEncoded(), kFileURLType))
+            assets.push_back(std::move(asset));
+    }
+    return assets;
 }

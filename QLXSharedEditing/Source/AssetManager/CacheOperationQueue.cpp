@@ -7,8 +7,10 @@ CacheOperationQueue::CacheOperationQueue(const QString &label)
 
 CacheOperationQueue::~CacheOperationQueue()
 {
+    // No wait: the last owner may be let go from inside a running operation
+    // (a cache's callback), which would then wait for itself. The queued
+    // steps hold the state and their operation, so they finish on their own.
     cancelAllOperations();
-    waitUntilAllOperationsAreFinished();
 }
 
 void CacheOperationQueue::addOperation(Operation operation)

@@ -3,9 +3,10 @@
 // time, in the order added, on a worker thread, and cancels the waiting and
 // running ones by their key (the cache folder they write).
 //
-// Threads: the list of operations is guarded by m_mutex (a leaf lock: no
-// operation and no cancel is called while it is held). Any thread may add,
-// cancel and wait; an operation must not wait for its own queue.
+// Threads: the list of operations is guarded by the state's mutex (a leaf
+// lock: no operation and no cancel is called while it is held). Any thread
+// may add, cancel and wait; an operation must not wait for its own queue.
+// Destroying the queue cancels what is left without waiting for it.
 #include "QLXSharedEditingExport.h"
 
 #include "Platform/Foundation/DispatchQueue.h"

@@ -6,6 +6,8 @@
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
+#include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
+
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/KeyedArchiver.h"
@@ -251,11 +253,13 @@ QVariantMap AssetSegment::projectIndependentDefaults()
 QString AssetSegment::longDescription() const
 {
     const MediaTimeRange source = sourceTimeRange();
-    const MediaTimeRange target = targetTimeRange();
+    const auto drag = dragState();
+    const MediaTimeRange snapped = drag ? drag->snappedTargetTimeRange() : targetTimeRange();
     return plat::format("%@ - %@(%@, z:%d, sz:%d): Source(start: %.2fs dur: %.2fs) -> Target(start: %.2fs dur: "
                         "%.2fs)",
-                        uid(), segmentClassName(), name(), zOrder(), zOrder(), source.start().seconds(),
-                        source.duration().seconds(), target.start().seconds(), target.duration().seconds());
+                        uid(), segmentClassName(), name(), zOrder(), drag ? drag->snappedZOrder() : zOrder(),
+                        source.start().seconds(), source.duration().seconds(), snapped.start().seconds(),
+                        snapped.duration().seconds());
 }
 
 void AssetSegment::copyAssetPropertiesFrom(const BasicSegment &other)
@@ -271,6 +275,14 @@ void AssetSegment::copyAssetPropertiesFrom(const BasicSegment &other)
     std::lock_guard lock(m_assetMutex);
     m_asset = otherAsset;
     m_sourceTimeRange = otherSource;
+}
+
+std::shared_ptr<BasicSegment> AssetSegment::copySegment() const
+{
+    const auto copy = BasicSegment::copySegment();
+    if (const auto assetCopy = std::dynamic_pointer_cast<AssetSegment>(copy))
+        assetCopy->copyAssetPropertiesFrom(*this);
+    return copy;
 }
 
 void AssetSegment::encodeWithCoder(plat::KeyedArchiver &coder) const

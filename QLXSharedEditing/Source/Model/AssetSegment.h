@@ -105,6 +105,8 @@ public:
     // Takes the asset object (shared) and the source range of another asset
     // segment; a segment of another kind raises "BadSegmentCopy".
     void copyAssetPropertiesFrom(const BasicSegment &other);
+    // A full copy sharing the asset object, with the same source range.
+    std::shared_ptr<BasicSegment> copySegment() const override;
 
     void encodeWithCoder(plat::KeyedArchiver &coder) const override;
     bool initWithCoder(plat::KeyedUnarchiver &coder) override;

@@ -1,11 +1,17 @@
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
+#include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
+#include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/Keyframing/Keyframe.h"
 #include "QLXSharedModern/UI/ImageQLXZephro.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
@@ -13,6 +19,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 
 #include <cmath>
+#include <cstring>
 
 using plat::MediaTime;
 using plat::MediaTimeRange;
@@ -48,6 +55,95 @@ void AudioVisualSegment::initWithAsset(const std::shared_ptr<Asset> &asset, cons
 {
     AssetSegment::initWithAsset(asset, source, target);
     upgradeObjectProperties();
+}
+
+void AudioVisualSegment::initWithTimeRange(const MediaTimeRange &range)
+{
+    AssetSegment::initWithTimeRange(range);
+    volumeEffect();
+    observeVolumeRamp();
+}
+
+bool AudioVisualSegment::initWithCoder(plat::KeyedUnarchiver &coder)
+{
+    if (!AssetSegment::initWithCoder(coder))
+        return false;
+    observeVolumeRamp();
+    return true;
+}
+
+void AudioVisualSegment::observeVolumeRamp()
+{
+    // The segment announces "volumeEffect" whenever the effect or its ramp
+    // changes (on the main queue); the audio hears of it as a redraw.
+    m_volumeRampToken = observe(kSegmentVolumeEffect, {}, [](const plat::KeyValueChange &) {
+        RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+            QLX_REDRAW_REASON(kRedrawAudioVolumeChangedIncludingDurations));
+    });
+}
+
+std::shared_ptr<BasicEffect> AudioVisualSegment::volumeEffect()
+{
+    return getOrCreateEffectNamed<BasicEffect>(kEffectNameVolume, kEffectTypeVolume,
+                                               Keyframe::doubleKeyframe(1.0, 0.0));
+}
+
+void AudioVisualSegment::setVolumeEffect(const std::shared_ptr<BasicEffect> &effect)
+{
+    replaceEffect(kEffectNameVolume, effect);
+}
+
+double AudioVisualSegment::volumeEffectInDuration()
+{
+    const auto ramp = volumeEffect()->ramp();
+    return ramp ? ramp->inDuration() : 0.0;
+}
+
+double AudioVisualSegment::volumeEffectOutDuration()
+{
+    const auto ramp = volumeEffect()->ramp();
+    return ramp ? ramp->outDuration() : 0.0;
+}
+
+void AudioVisualSegment::setVolumeEffectInDuration(double wanted)
+{
+    const auto ramp = volumeEffect()->ramp();
+    if (!ramp)
+        return;
+    const double length = durationInSeconds();
+    willChange(QStringLiteral("volumeEffectOutDuration"));
+    const double in = std::isnan(wanted) ? length : std::min(wanted, length);
+    const double left = length - in;
+    const double out = std::isnan(left) ? ramp->outDuration() : std::min(ramp->outDuration(), left);
+    ramp->setInDuration(in);
+    ramp->setOutDuration(out);
+    didChange(QStringLiteral("volumeEffectOutDuration"));
+}
+
+void AudioVisualSegment::setVolumeEffectOutDuration(double wanted)
+{
+    const auto ramp = volumeEffect()->ramp();
+    if (!ramp)
+        return;
+    const double length = durationInSeconds();
+    willChange(QStringLiteral("volumeEffectInDuration"));
+    const double out = std::isnan(wanted) ? length : std::min(wanted, length);
+    const double left = length - out;
+    const double in = std::isnan(left) ? ramp->inDuration() : std::min(ramp->inDuration(), left);
+    ramp->setInDuration(in);
+    ramp->setOutDuration(out);
+    didChange(QStringLiteral("volumeEffectInDuration"));
+}
+
+std::vector<std::shared_ptr<BasicEffect>> AudioVisualSegment::audioEffects() const
+{
+    // Compared by value: a decoded effect carries an equal, separate text.
+    std::vector<std::shared_ptr<BasicEffect>> audio;
+    for (const auto &effect : effects()) {
+        if (effect && effect->type() == kEffectTypeVolume)
+            audio.push_back(effect);
+    }
+    return audio;
 }
 
 AudioVisualSegment::Tracks AudioVisualSegment::combinedArrayOfTracks(const Tracks &videoTracks,
@@ -235,15 +331,32 @@ bool AudioVisualSegment::resolveAssetReferences(plat::ErrorPtr *error)
     }
     if (previous.empty())
         return true;
-    Asset::Tracks video;
-    Asset::Tracks audio;
-    if (!current || !current->resolveReferencesToTracks(video, audio, &references, error))
-        return false;
-    if (!video.empty())
-        setVideoAVAssetTracks(video);
-    if (!audio.empty())
-        setAudioAVAssetTracks(audio);
+    // The tracks of the new file that the references name. Tracks of the old
+    // file are never kept: a reference the new file lacks leaves its kind
+    // without that track, and is reported.
+    Tracks video;
+    Tracks audio;
+    QStringList missing;
+    for (const QVariant &reference : references) {
+        const QVariantMap map = reference.toMap();
+        const plat::MediaAssetTrackPtr track = current ? current->resolveAssetTrackReference(map) : nullptr;
+        if (track && track->isVideo())
+            video.push_back(track);
+        else if (track && track->isAudio())
+            audio.push_back(track);
+        else
+            missing.append(map.value(Asset::kTrackReferenceNameKey).toString().isEmpty()
+                               ? QStringLiteral("#") + map.value(Asset::kTrackReferenceTrackIDKey).toString()
+                               : map.value(Asset::kTrackReferenceNameKey).toString());
+    }
+    setVideoAVAssetTracks(video);
+    setAudioAVAssetTracks(audio);
     resetValidSourceRange();
+    if (!missing.isEmpty()) {
+        ErrorDomain::setError(error, "Cannot find the tracks %@ of %@ in %@", missing.join(QStringLiteral(", ")),
+                              description(), current ? current->description() : QStringLiteral("(null)"));
+        return false;
+    }
     return true;
 }
 
@@ -338,6 +451,35 @@ QVariantMap AudioVisualSegment::projectIndependentDefaults()
     defaults.insert(kAssetVolumeWithoutNotificationKey, 1.0);
     defaults.insert(kAssetVolumeKey, 1.0);
     return defaults;
+}
+
+QStringList AudioVisualSegment::observablePropertiesAffectingVisualization() const
+{
+    return AssetSegment::observablePropertiesAffectingVisualization() << kAssetVolumeKey;
+}
+
+QStringList AudioVisualSegment::effectPropertyNames() const
+{
+    return AssetSegment::effectPropertyNames() << kSegmentVolumeEffect;
+}
+
+quint64 AudioVisualSegment::complexHash() const
+{
+    const float gain = volume();
+    quint32 bits = 0;
+    std::memcpy(&bits, &gain, sizeof bits);
+    return AssetSegment::complexHash() * 31 + bits;
+}
+
+std::shared_ptr<BasicSegment> AudioVisualSegment::copySegment() const
+{
+    const auto copy = AssetSegment::copySegment();
+    if (const auto audioVisual = std::dynamic_pointer_cast<AudioVisualSegment>(copy)) {
+        audioVisual->setVideoAVAssetTracks(videoAVAssetTracks());
+        audioVisual->setAudioAVAssetTracks(audioAVAssetTracks());
+        audioVisual->resetValidSourceRange();
+    }
+    return copy;
 }
 
 void AudioVisualSegment::applyDefaultValue(const QString &key, const QVariant &value)

@@ -26,6 +26,8 @@
 QLXSHAREDEDITING_EXPORT extern const QString kAssetVolumeKey; // "volume"
 QLXSHAREDEDITING_EXPORT extern const QString kAssetVolumeWithoutNotificationKey; // "volumeWithoutNotification"
 
+class BasicEffect;
+
 class QLXSHAREDEDITING_EXPORT AudioVisualSegment : public AssetSegment
 {
 public:
@@ -69,8 +71,21 @@ public:
     double nonLinearVolume() const;
     // 15 × (1 − (1 − x)^(1/3)) for x clamped into 0...1 (not a number: 1).
     void setNonLinearVolume(double x);
+    // The volume effect ("kEffectNameVolume", type "volumeEffect", 1.0 at 0),
+    // made on first use; its ramp holds the fades.
+    std::shared_ptr<BasicEffect> volumeEffect();
+    void setVolumeEffect(const std::shared_ptr<BasicEffect> &effect);
+    double volumeEffectInDuration();
+    double volumeEffectOutDuration();
+    // The fades never overlap: in + out stays within the segment's duration.
+    void setVolumeEffectInDuration(double seconds);
+    void setVolumeEffectOutDuration(double seconds);
+    // The segment's effects of the volume type.
+    std::vector<std::shared_ptr<BasicEffect>> audioEffects() const;
 
     // --- Overrides --------------------------------------------------------------------
+    void initWithTimeRange(const plat::MediaTimeRange &range) override;
+    bool initWithCoder(plat::KeyedUnarchiver &coder) override;
     bool resolveAssetReferences(plat::ErrorPtr *error = nullptr) override;
     void upgradeObjectProperties() override;
     plat::MediaTimeRange validSourceTimeRangeOfSegment() const override;
@@ -80,10 +95,18 @@ public:
     std::shared_ptr<ZephroSize> defaultSizeForSegment() override;
     bool hasVisualRepresentation() const override;
     QVariantMap projectIndependentDefaults() override;
+    QStringList observablePropertiesAffectingVisualization() const override;
+    QStringList effectPropertyNames() const override;
+    // The base hash with the volume folded in exactly.
+    quint64 complexHash() const override;
+    // A full copy with the same tracks (the tracks shared).
+    std::shared_ptr<BasicSegment> copySegment() const override;
 
 protected:
     void applyDefaultValue(const QString &key, const QVariant &value) override;
     void resetValidSourceRange();
+    // A change of the volume effect's fades goes to the audio as a redraw.
+    void observeVolumeRamp();
 
 private:
     mutable std::mutex m_trackMutex; // leaf
@@ -92,6 +115,7 @@ private:
     mutable plat::MediaTimeRange m_validSourceRange = plat::MediaTimeRange::invalid();
     QImage m_transientThumbImage;
     std::atomic<bool> m_thumbnailRequested {false};
+    plat::ObservationToken m_volumeRampToken;
 };
 
 using AudioVisualSegmentPtr = std::shared_ptr<AudioVisualSegment>;

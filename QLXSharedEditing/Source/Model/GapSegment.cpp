@@ -6,8 +6,7 @@ const QString GapSegment::kClassName = QStringLiteral("GapSegment");
 
 namespace gap_segment_detail {
 
-[[maybe_unused]] const bool kGapSegmentRegistered =
-    plat::ArchiveClassRegistry::shared().registerClass<GapSegment>(QStringLiteral("GapSegment"),
-                                                                   QStringLiteral("BasicSegment"));
+[[maybe_unused]] const bool kGapSegmentRegistered = plat::ArchiveClassRegistry::shared().registerClass<GapSegment>(
+    QStringLiteral("GapSegment"), QStringLiteral("BasicSegment"));
 
 } // namespace gap_segment_detail

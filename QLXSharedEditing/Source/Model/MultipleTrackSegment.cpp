@@ -217,14 +217,7 @@ void MultipleTrackSegment::initWithAsset(const std::shared_ptr<Asset> &asset,
                                          const MediaTimeRange &source, const MediaTimeRange &target)
 {
     selectTracks(videoTrack, audioTracks);
-    m_initialisingFromAsset = true;
-    try {
-        AudioVisualSegment::initWithAsset(asset, source, target);
-    } catch (...) {
-        m_initialisingFromAsset = false;
-        throw;
-    }
-    m_initialisingFromAsset = false;
+    AudioVisualSegment::initWithAsset(asset, source, target);
     createNameFromTracks();
 }
 
@@ -242,20 +235,29 @@ void MultipleTrackSegment::initWithAsset(const std::shared_ptr<Asset> &asset, co
 
 void MultipleTrackSegment::initWithAssetForMigration(const std::shared_ptr<Asset> &asset, const QString &trackName)
 {
-    m_initialisingFromAsset = true;
-    BasicSegment::initWithTimeRange(MediaTimeRange(MediaTime::zero(), MediaTime::zero()));
-    m_initialisingFromAsset = false;
+    AudioVisualSegment::initWithTimeRange(MediaTimeRange(MediaTime::zero(), MediaTime::zero()));
     setAsset(asset);
     std::lock_guard lock(m_refMutex);
     m_trackNameToMigrate = trackName;
 }
 
-void MultipleTrackSegment::initWithTimeRange(const MediaTimeRange &range)
+std::shared_ptr<MultipleTrackSegment> MultipleTrackSegment::segmentWithTimeRange(const MediaTimeRange &)
 {
-    if (!m_initialisingFromAsset)
-        plat::Exception::raise(className(),
-                               "This method cannot be called on MultipleTrackSegment. You must specify track names");
-    AudioVisualSegment::initWithTimeRange(range);
+    plat::Exception::raise(className(),
+                           "This method cannot be called on MultipleTrackSegment. You must specify track names");
+}
+
+std::shared_ptr<BasicSegment> MultipleTrackSegment::copySegment() const
+{
+    const auto copy = AudioVisualSegment::copySegment();
+    if (const auto multiple = std::dynamic_pointer_cast<MultipleTrackSegment>(copy)) {
+        const QVariantMap video = videoTrackReference();
+        const QVariantList audio = audioTrackReferences();
+        std::lock_guard lock(multiple->m_refMutex);
+        multiple->m_videoTrackReference = video;
+        multiple->m_audioTrackReferences = audio;
+    }
+    return copy;
 }
 
 // --- References and tracks ---------------------------------------------------------------
@@ -538,12 +540,10 @@ bool TrackSegment::initWithCoder(plat::KeyedUnarchiver &coder)
 plat::CodingPtr TrackSegment::awakeAfterDecoding(plat::KeyedUnarchiver &)
 {
     const auto replacement = MultipleTrackSegment::segmentWithAssetForMigration(asset(), trackName());
-    // The identity, the bag (target range included) and the asset with its
-    // source range pass over; the tracks come from the migration.
+    // The identity, the bag (target range included), the effects and the
+    // asset with its source range pass over; the tracks come from the migration.
     replacement->setUid(uid());
-    const QVariantMap bag = copyOfProperties();
-    for (auto it = bag.cbegin(); it != bag.cend(); ++it)
-        replacement->setObjectProperty(it.key(), it.value());
+    replacement->copySegmentPropertiesFrom(*this);
     replacement->copyMultipleTrackPropertiesFrom(*this);
     return replacement;
 }

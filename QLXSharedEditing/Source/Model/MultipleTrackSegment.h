@@ -69,8 +69,8 @@ public:
                        const plat::MediaTimeRange &target) override;
     // A bare segment over the asset that migrates the track name at resolution.
     void initWithAssetForMigration(const std::shared_ptr<Asset> &asset, const QString &trackName);
-    // The plain time-range creation makes no sense here: raises.
-    void initWithTimeRange(const plat::MediaTimeRange &range) override;
+    // The plain time-range factory makes no sense here: raises.
+    [[noreturn]] static std::shared_ptr<MultipleTrackSegment> segmentWithTimeRange(const plat::MediaTimeRange &range);
 
     // --- References and tracks ---------------------------------------------------
     QVariantMap videoTrackReference() const;
@@ -104,6 +104,8 @@ public:
     plat::MediaTime minimumFrameDurationAcrossVideoTracks() const override;
     plat::MediaAssetTrackPtr videoTrackForStillImageFrame() const override;
     bool isUsingSameVideoTrack(const BasicSegment &other) const override;
+    // A full copy with the same tracks and references.
+    std::shared_ptr<BasicSegment> copySegment() const override;
 
     void encodeWithCoder(plat::KeyedArchiver &coder) const override;
     bool initWithCoder(plat::KeyedUnarchiver &coder) override;
@@ -115,7 +117,6 @@ private:
     QVariantMap m_videoTrackReference;
     QVariantList m_audioTrackReferences;
     QString m_trackNameToMigrate;
-    bool m_initialisingFromAsset = false;
 };
 
 // The older kind that stood for one named track of a movie. Only decoding

@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/AssetProxy.h"
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
@@ -23,7 +24,7 @@ namespace picture_segment_detail {
 [[maybe_unused]] const bool kPictureSegmentRegistered = [] {
     BasicSegment::registerSegmentType(QStringLiteral("PictureSegment"));
     return plat::ArchiveClassRegistry::shared().registerClass<PictureSegment>(QStringLiteral("PictureSegment"),
-                                                                             QStringLiteral("AssetSegment"));
+                                                                              QStringLiteral("AssetSegment"));
 }();
 
 } // namespace picture_segment_detail
@@ -42,18 +43,27 @@ std::shared_ptr<PictureSegment> PictureSegment::pictureSegmentFromPictureAsset(c
         asset, MediaTimeRange(MediaTime::zero(), MediaTime::make(1, 30)), targetRange);
 }
 
-std::shared_ptr<PictureSegment> PictureSegment::pictureSegmentFromAudioVisualSegment(
-    const AudioVisualSegment &segment, const MediaTime &imageTargetTime, const MediaTimeRange &targetRange,
-    AssetManager &manager, plat::ErrorPtr *error)
+std::shared_ptr<PictureSegment> PictureSegment::pictureSegmentFromAudioVisualSegment(const AudioVisualSegment &segment,
+                                                                                     const MediaTime &imageTargetTime,
+                                                                                     const MediaTimeRange &targetRange,
+                                                                                     plat::ErrorPtr *error)
 {
     plat::ErrorPtr frameError;
     const QImage frame = segment.createCGImageRefFromAVSegmentForTargetTime(imageTargetTime, &frameError);
     if (frame.isNull()) {
         ErrorDomain::setErrorCausedBy(error, frameError, "Cannot create image from %@, for time %@",
-                                      segment.description(), StringCMTimeAdditions::niceStringForCMTime(imageTargetTime));
+                                      segment.description(),
+                                      StringCMTimeAdditions::niceStringForCMTime(imageTargetTime));
         return nullptr;
     }
-    const AssetPtr picture = manager.createNewAssetFromImage(frame, QStringLiteral("Freeze"), error);
+    const auto group = segment.owningGroup();
+    const std::shared_ptr<AssetManager> manager = group ? group->assetManagerWithNoExceptions() : nullptr;
+    if (!manager) {
+        ErrorDomain::setError(error, "Cannot save the frame of %@, its group has no asset manager",
+                              segment.description());
+        return nullptr;
+    }
+    const AssetPtr picture = manager->createNewAssetFromImage(frame, QStringLiteral("Freeze"), error);
     if (!picture)
         return nullptr;
     return pictureSegmentFromPictureAsset(picture, targetRange, error);
@@ -155,6 +165,11 @@ bool PictureSegment::replaceAssetReference(const std::shared_ptr<Asset> &asset, 
     return true;
 }
 
+QStringList PictureSegment::observablePropertiesIndicatingNeedsRedraw() const
+{
+    return AssetSegment::observablePropertiesIndicatingNeedsRedraw() << kCgImageKey;
+}
+
 QSizeF PictureSegment::naturalSize() const
 {
     const QImage image = const_cast<PictureSegment *>(this)->cgImage();
@@ -164,5 +179,6 @@ QSizeF PictureSegment::naturalSize() const
 std::shared_ptr<ZephroSize> PictureSegment::defaultSizeForSegment()
 {
     const QImage image = cgImage();
-    return image.isNull() ? AssetSegment::defaultSizeForSegment() : ZephroSize::sizeWithPixels(QSizeF(image.size()), 1.0);
+    return image.isNull() ? AssetSegment::defaultSizeForSegment()
+                          : ZephroSize::sizeWithPixels(QSizeF(image.size()), 1.0);
 }

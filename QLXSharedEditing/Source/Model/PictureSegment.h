@@ -25,12 +25,13 @@ public:
     static std::shared_ptr<PictureSegment> pictureSegmentFromPictureAsset(const std::shared_ptr<Asset> &asset,
                                                                           const plat::MediaTimeRange &targetRange,
                                                                           plat::ErrorPtr *error = nullptr);
-    // The movie segment's frame at the target time, saved by the manager as a
-    // new picture asset "Freeze", over the range; null with *error (and no
-    // file) when there is no frame.
-    static std::shared_ptr<PictureSegment> pictureSegmentFromAudioVisualSegment(
-        const AudioVisualSegment &segment, const plat::MediaTime &imageTargetTime,
-        const plat::MediaTimeRange &targetRange, AssetManager &manager, plat::ErrorPtr *error = nullptr);
+    // The movie segment's frame at the target time, saved by the asset manager
+    // of the segment's group as a new picture asset "Freeze", over the range;
+    // null with *error (and no file) when there is no frame or no manager.
+    static std::shared_ptr<PictureSegment> pictureSegmentFromAudioVisualSegment(const AudioVisualSegment &segment,
+                                                                                const plat::MediaTime &imageTargetTime,
+                                                                                const plat::MediaTimeRange &targetRange,
+                                                                                plat::ErrorPtr *error = nullptr);
 
     PictureSegment();
     ~PictureSegment() override;
@@ -52,6 +53,7 @@ public:
     bool replaceAssetReference(const std::shared_ptr<Asset> &asset, plat::ErrorPtr *error = nullptr) override;
     QSizeF naturalSize() const override;
     std::shared_ptr<ZephroSize> defaultSizeForSegment() override;
+    QStringList observablePropertiesIndicatingNeedsRedraw() const override;
     bool hasVisualRepresentation() const override { return true; }
     bool canBeFlipped() const override { return true; }
 

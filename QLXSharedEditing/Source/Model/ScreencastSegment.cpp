@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 #include "QLXSharedEditing/Source/Visualization/MouseCursorManager.h"
@@ -15,6 +16,8 @@
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Exception.h"
@@ -194,8 +197,7 @@ void ScreencastSegment::setKeypressesEnabled(bool enabled)
                     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Added keypress segment: %@ for %@", linked->description(),
                            description());
                 } else {
-                    QLXLog(kQLXLogFlagError, kQLXLogAsync, "%@",
-                           error ? error->localizedDescription() : QStringLiteral("Cannot add a keypress segment"));
+                    Project::presentError(error);
                 }
             }
             if (linked)
@@ -297,6 +299,7 @@ void ScreencastSegment::unlinkFromKeypressSegment()
 
 void ScreencastSegment::upgradeObjectPropertiesAfterInitWithCoder()
 {
+    MultipleTrackSegment::upgradeObjectPropertiesAfterInitWithCoder();
     const QVariantMap defaults = projectIndependentDefaults();
     for (const QString &key : clickAnimationKeys()) {
         if (!hasProperty(key))
@@ -379,22 +382,39 @@ bool ScreencastSegment::setTargetTimeRange(const MediaTimeRange &range, plat::Er
     return result;
 }
 
-bool ScreencastSegment::initWithCoder(plat::KeyedUnarchiver &coder)
+QStringList ScreencastSegment::observablePropertiesAffectingVisualization() const
 {
-    if (!MultipleTrackSegment::initWithCoder(coder))
-        return false;
-    upgradeObjectPropertiesAfterInitWithCoder();
-    return true;
+    return MultipleTrackSegment::observablePropertiesAffectingVisualization()
+           << kAssetShowKeypressAnimations << kAssetShowMouseClickAnimations << kAssetShowMousePointer
+           << kSegmentMouseAnimationColor << kSegmentMouseAnimationDuration << kSegmentMouseAnimationStyle
+           << kSegmentMouseAnimationScale;
+}
+
+std::vector<std::shared_ptr<BasicSegment>> ScreencastSegment::segmentsToBeRemovedUponRemoval() const
+{
+    std::vector<std::shared_ptr<BasicSegment>> leaving = MultipleTrackSegment::segmentsToBeRemovedUponRemoval();
+    if (const auto keypress = keypressSegment()) {
+        leaving.push_back(keypress);
+        const_cast<ScreencastSegment *>(this)->unlinkFromKeypressSegment();
+    }
+    return leaving;
+}
+
+void ScreencastSegment::doAnythingImportantAfterPaste()
+{
+    MultipleTrackSegment::doAnythingImportantAfterPaste();
+    setKeypressesEnabled(keypressesEnabled());
 }
 
 QString ScreencastSegment::description() const
 {
-    const MediaTimeRange target = targetTimeRange();
+    const auto drag = dragState();
+    const MediaTimeRange target = drag ? drag->snappedTargetTimeRange() : targetTimeRange();
     const auto recorder = metadata();
     const bool proxied = asset() && !screencastAsset();
     return plat::format("%@ - %@(%@, %@z:%d, sz:%d): Target(start: %.2fs dur: %.2fs), metadata: %@", uid(), kClassName,
-                        name(), locked() ? QStringLiteral("L") : QString(), zOrder(), zOrder(),
-                        target.start().seconds(), target.duration().seconds(),
+                        name(), locked() ? QStringLiteral("L") : QString(), zOrder(),
+                        drag ? drag->snappedZOrder() : zOrder(), target.start().seconds(), target.duration().seconds(),
                         proxied ? QStringLiteral("<proxied>")
                                 : (recorder ? QStringLiteral("recorded input") : QStringLiteral("(none)")));
 }
@@ -443,4 +463,9 @@ bool ScreencastSegment::cursorVisible() const { return pointerVisible(); }
 
 float ScreencastSegment::cursorOpacity() const { return const_cast<ScreencastSegment *>(this)->opacity(); }
 
-double ScreencastSegment::recordingScaleFactor() const { return 1.0; }
+double ScreencastSegment::recordingScaleFactor() const
+{
+    const auto group = owningGroup();
+    const auto project = group ? group->project() : nullptr;
+    return project ? project->recordingScaleFactor() : 1.0;
+}

@@ -79,7 +79,7 @@ public:
     void linkToKeypressSegment(const std::shared_ptr<KeypressSegment> &keypress);
     void unlinkFromKeypressSegment();
     // Old archives get the click-animation settings they lack.
-    void upgradeObjectPropertiesAfterInitWithCoder();
+    void upgradeObjectPropertiesAfterInitWithCoder() override;
 
     // --- Overrides ------------------------------------------------------------------------
     QString keyToUseToGetDefaults() const override;
@@ -88,8 +88,13 @@ public:
     bool canBeFlipped() const override;
     void setOwningGroup(const std::weak_ptr<GroupSegment> &group) override;
     bool setTargetTimeRange(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr) override;
-    bool initWithCoder(plat::KeyedUnarchiver &coder) override;
     QString description() const override;
+    QStringList observablePropertiesAffectingVisualization() const override;
+    // The base list and the linked key-press segment, which this segment
+    // lets go of while answering.
+    std::vector<std::shared_ptr<BasicSegment>> segmentsToBeRemovedUponRemoval() const override;
+    // A pasted segment that shows key presses gets (or finds) its caption.
+    void doAnythingImportantAfterPaste() override;
 
     // --- MouseCursorDataSource --------------------------------------------------------------
     QPointF convertPointFromGlobalToScreencastCoords(QPointF globalPoint, double timeInSeconds) const override;

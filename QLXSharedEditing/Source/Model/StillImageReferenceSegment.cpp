@@ -21,6 +21,8 @@ namespace still_image_reference_segment_detail {
 
 [[maybe_unused]] const bool kStillImageReferenceSegmentRegistered = [] {
     BasicSegment::registerSegmentType(QStringLiteral("StillImageReferenceSegment"));
+    // Its bag holds the source segment.
+    BasicSegment::registerBagValueClass(QStringLiteral("BasicSegment"));
     return plat::ArchiveClassRegistry::shared().registerClass<StillImageReferenceSegment>(
         QStringLiteral("StillImageReferenceSegment"), QStringLiteral("BasicSegment"));
 }();
@@ -34,16 +36,15 @@ std::shared_ptr<StillImageReferenceSegment> StillImageReferenceSegment::stillIma
     const MediaTimeRange valid = source ? source->validTargetTimeRangeOfSegment()
                                         : MediaTimeRange(MediaTime::zero(), MediaTime::zero());
     if (!freezingTime.isValid() || freezingTime.compare(valid.start()) < 0 || freezingTime.compare(valid.end()) > 0) {
-        ErrorDomain::setError(error, "Cannot create still image frame at time %@. It's not within the target time range: %@",
+        ErrorDomain::setError(error,
+                              "Cannot create still image frame at time %@. It's not within the target time range: %@",
                               StringCMTimeAdditions::niceStringForCMTime(freezingTime),
                               StringCMTimeAdditions::niceStringForCMTimeRange(valid));
         return nullptr;
     }
     auto still = BasicSegment::segmentWithTimeRange<StillImageReferenceSegment>(range);
     // The source's settings pass over whole; the range is the freeze's own.
-    const QVariantMap bag = source->copyOfProperties();
-    for (auto it = bag.cbegin(); it != bag.cend(); ++it)
-        still->setObjectProperty(it.key(), it.value());
+    still->deepCopyWritablePropertiesFromSegment(*source);
     if (!still->setTargetTimeRange(range, error))
         return nullptr;
     still->setSegmentThatIsSourceOfStillFrame(source);
@@ -75,7 +76,8 @@ bool StillImageReferenceSegment::tryToCreateCGImageFromAssetReference()
     const auto source = segmentThatIsSourceOfStillFrame();
     const MediaTime time = stillImageTime();
     if (!time.isValid()) {
-        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Cannot create still image from %@. No still image time has been defined",
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
+               "Cannot create still image from %@. No still image time has been defined",
                source ? source->description() : QStringLiteral("(null)"));
         return false;
     }
@@ -85,7 +87,8 @@ bool StillImageReferenceSegment::tryToCreateCGImageFromAssetReference()
     const plat::MediaAssetTrackPtr track = movie->videoTrackForStillImageFrame();
     const std::shared_ptr<Asset> asset = movie->asset();
     plat::ErrorPtr error;
-    const QImage frame = track && asset ? asset->copyCGImageRefFromAVSegmentForTargetTime(time, track, &error) : QImage();
+    const QImage frame = track && asset ? asset->copyCGImageRefFromAVSegmentForTargetTime(time, track, &error)
+                                        : QImage();
     if (frame.isNull()) {
         QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
                "Cannot create still image from %@ at source time %@, could not create a single track composition of %@",

@@ -1,5 +1,6 @@
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 
 #include <QtCore/QDir>
@@ -10,6 +11,33 @@
 
 namespace assetfixtures {
 
+plat::MediaAssetPtr movieAt(const QString &path)
+{
+    plat::ErrorPtr error;
+    plat::MediaAssetPtr movie = plat::MediaAsset::assetWithPath(path, &error);
+    EXPECT_TRUE(movie) << (error ? error->description().toStdString() : "");
+    return movie;
+}
+
+std::shared_ptr<Asset> assetAt(const QString &path)
+{
+    const plat::MediaAssetPtr movie = movieAt(path);
+    return movie ? Asset::assetWithAVAsset(movie) : nullptr;
+}
+
+plat::MediaTimeRange seconds(double start, double duration)
+{
+    return plat::MediaTimeRange(plat::MediaTime::makeWithSeconds(start, 600),
+                                plat::MediaTime::makeWithSeconds(duration, 600));
+}
+
+ProjectFolder::ProjectFolder()
+    : resolver(std::make_shared<ProjectResolver>(folder.path()))
+    , manager(AssetManager::assetManagerUsingResolver(resolver))
+{}
+
+QString ProjectFolder::inAssets(const QString &name) const { return QDir(resolver->assetsFolder()).filePath(name); }
+
 void runFFmpeg(const QStringList &arguments)
 {
     QProcess ffmpeg;
@@ -18,53 +46,23 @@ void runFFmpeg(const QStringList &arguments)
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
 }
 
-QString makeRecording(const QString &path)
+QString makeRecording(const QString &path, const QStringList &names)
 {
-    runFFmpeg({"-f",
-               "lavfi",
-               "-i",
-               "testsrc=size=64x48:rate=30",
-               "-f",
-               "lavfi",
-               "-i",
-               "testsrc=size=32x24:rate=30",
-               "-f",
-               "lavfi",
-               "-i",
-               "sine=sample_rate=48000",
-               "-f",
-               "lavfi",
-               "-i",
-               "sine=sample_rate=48000:frequency=880",
-               "-map",
-               "0:v",
-               "-map",
-               "1:v",
-               "-map",
-               "2:a",
-               "-map",
-               "3:a",
-               "-t",
-               "2",
-               "-c:v",
-               "libx264",
-               "-preset",
-               "ultrafast",
-               "-pix_fmt",
-               "yuv420p",
-               "-c:a",
-               "aac",
-               "-ac:a:1",
-               "2",
-               "-metadata:s:v:0",
-               "handler_name=screen",
-               "-metadata:s:v:1",
-               "handler_name=camera",
-               "-metadata:s:a:0",
-               "handler_name=microphoneAudio",
-               "-metadata:s:a:1",
-               "handler_name=applicationAudio",
-               path});
+    QStringList arguments {"-f",      "lavfi",     "-i",       "testsrc=size=64x48:rate=30",
+                           "-f",      "lavfi",     "-i",       "testsrc=size=32x24:rate=30",
+                           "-f",      "lavfi",     "-i",       "sine=sample_rate=48000",
+                           "-f",      "lavfi",     "-i",       "sine=sample_rate=48000:frequency=880",
+                           "-map",    "0:v",       "-map",     "1:v",
+                           "-map",    "2:a",       "-map",     "3:a",
+                           "-t",      "2",         "-c:v",     "libx264",
+                           "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                           "-c:a",    "aac",       "-ac:a:1",  "2"};
+    const QStringList streams {"v:0", "v:1", "a:0", "a:1"};
+    for (qsizetype i = 0; i < streams.size() && i < names.size(); ++i) {
+        if (!names[i].isEmpty())
+            arguments << QStringLiteral("-metadata:s:") + streams[i] << QStringLiteral("handler_name=") + names[i];
+    }
+    runFFmpeg(arguments << path);
     return path;
 }
 

@@ -3,19 +3,38 @@
 // command, and a resolver over a temporary project folder.
 #include "QLXSharedEditing/Source/AssetManager/Resolver/AssetManagerResolver.h"
 
+#include "Platform/Media/MediaAsset.h"
+#include "Platform/Media/MediaTimeRange.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <QtCore/QTemporaryDir>
+
 #include <memory>
 
+class Asset;
+class AssetManager;
+
 namespace assetfixtures {
+
+// The opened movie (failing the test when it cannot be opened) and an asset
+// over it.
+plat::MediaAssetPtr movieAt(const QString &path);
+std::shared_ptr<Asset> assetAt(const QString &path);
+// A range in seconds (time scale 600).
+plat::MediaTimeRange seconds(double start, double duration);
 
 // Runs ffmpeg with the arguments; fails the test when it fails.
 void runFFmpeg(const QStringList &arguments);
 // 2 s 64x48: a video track named "screen", a 32x24 video track named
 // "camera", a mono track named "microphoneAudio" and a stereo track named
 // "applicationAudio"; the container follows the extension (mov or mp4).
-QString makeRecording(const QString &path);
+// `names` gives other track names in the same order (an empty name leaves
+// the track unnamed).
+QString makeRecording(const QString &path, const QStringList &names = {
+                                               QStringLiteral("screen"), QStringLiteral("camera"),
+                                               QStringLiteral("microphoneAudio"), QStringLiteral("applicationAudio")});
 // A 64x48 PNG picture.
 QString makePicture(const QString &path);
 // One second of a 440 Hz tone.
@@ -43,6 +62,17 @@ public:
 private:
     QString cacheFolder(const QString &kind, const Asset &asset, const plat::MediaAssetTrackPtr &track);
     QString m_project;
+};
+
+// A temporary project folder with its resolver and asset manager.
+struct ProjectFolder
+{
+    ProjectFolder();
+    QString inAssets(const QString &name) const;
+
+    QTemporaryDir folder;
+    std::shared_ptr<ProjectResolver> resolver;
+    std::shared_ptr<AssetManager> manager;
 };
 
 } // namespace assetfixtures

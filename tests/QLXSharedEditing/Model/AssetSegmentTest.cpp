@@ -13,6 +13,8 @@
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -25,21 +27,9 @@ using plat::MediaTimeRange;
 
 namespace {
 
-MediaTimeRange seconds(double start, double duration)
+struct MovieFixture : ProjectFolder
 {
-    return MediaTimeRange(MediaTime::makeWithSeconds(start, 600), MediaTime::makeWithSeconds(duration, 600));
-}
-
-struct MovieFixture
-{
-    QTemporaryDir folder;
-    std::shared_ptr<ProjectResolver> resolver = std::make_shared<ProjectResolver>(folder.path());
-    std::shared_ptr<AssetManager> manager = AssetManager::assetManagerUsingResolver(resolver);
-    AssetPtr asset;
-    MovieFixture()
-    {
-        asset = manager->loadAndWaitForAsset(makeRecording(QDir(resolver->assetsFolder()).filePath("clip.mov")));
-    }
+    AssetPtr asset = manager->loadAndWaitForAsset(makeRecording(inAssets(QStringLiteral("clip.mov"))));
     MediaTime assetDuration() const { return asset->assetDuration(); }
 };
 
@@ -172,6 +162,28 @@ TEST(AssetSegmentTest, AssetReplacementCopiesAndTheDecodedProjectResolves)
     auto decoded = std::make_shared<GroupSegment>();
     ASSERT_TRUE(decoded->addSegment(decodedSegment));
     ASSERT_TRUE(decoded->addSegment(BasicSegment::segmentWithTimeRange(seconds(0, 1))));
+
+    // A full copy shares the asset object and keeps the ranges and the uid.
+    const auto full = std::dynamic_pointer_cast<AssetSegment>(segment->copySegment());
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->asset(), segment->asset());
+    EXPECT_EQ(full->sourceTimeRange(), segment->sourceTimeRange());
+    EXPECT_EQ(full->targetTimeRange(), segment->targetTimeRange());
+    EXPECT_EQ(full->uid(), segment->uid());
+
+    // The archive: the asset comes back as a proxy that resolution replaces.
+    plat::ErrorPtr archiveError;
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(segment, &archiveError);
+    ASSERT_FALSE(data.isEmpty()) << (archiveError ? archiveError->localizedDescription().toStdString() : "");
+    const auto unarchived = std::dynamic_pointer_cast<AssetSegment>(
+        plat::KeyedUnarchiver::unarchivedObjectOfClasses(
+            QStringList {AssetSegment::kClassName} + BasicSegment::bagValueClasses(), data, &archiveError)
+            .value<plat::CodingPtr>());
+    ASSERT_TRUE(unarchived) << (archiveError ? archiveError->localizedDescription().toStdString() : "");
+    EXPECT_TRUE(std::dynamic_pointer_cast<AssetProxy>(unarchived->asset()));
+    EXPECT_EQ(unarchived->sourceTimeRange(), segment->sourceTimeRange());
+    EXPECT_EQ(unarchived->targetTimeRange(), segment->targetTimeRange());
+    EXPECT_EQ(unarchived->asset()->relativePath(), QStringLiteral("clip.mov"));
 
     bool handled = false;
     EXPECT_TRUE(f.manager->resolveAssetsForGroup(

@@ -4,6 +4,11 @@
 #include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
+#include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
+#include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/support/VkTest.h"
@@ -24,14 +29,6 @@ using plat::MediaTime;
 using plat::MediaTimeRange;
 
 namespace {
-
-AssetPtr assetAt(const QString &path)
-{
-    plat::ErrorPtr error;
-    const plat::MediaAssetPtr movie = plat::MediaAsset::assetWithPath(path, &error);
-    EXPECT_TRUE(movie) << (error ? error->description().toStdString() : "");
-    return movie ? Asset::assetWithAVAsset(movie) : nullptr;
-}
 
 QString trackName(const plat::MediaAssetTrackPtr &track)
 {
@@ -64,7 +61,65 @@ struct Movies
     }
 };
 
+class VolumeRedraws : public RedrawQueueObserver
+{
+public:
+    void redrawQueueNotification(const RedrawReasonPtr &reason) override
+    {
+        if (reason && (reason->redrawFlags() & kRedrawAudioVolumeChangedIncludingDurations))
+            ++count;
+    }
+    std::atomic<int> count {0};
+};
+
 } // namespace
+
+TEST(AudioVisualSegmentTest, VolumeEffectFadesNeverOverlap)
+{
+    Movies m;
+    const AssetPtr asset = assetAt(m.mov);
+    ASSERT_TRUE(asset);
+    const auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(asset, seconds(0, 1), seconds(0, 10));
+    const auto effect = segment->volumeEffect();
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->type(), kEffectTypeVolume);
+    EXPECT_EQ(segment->audioEffects().size(), 1u);
+    EXPECT_EQ(segment->volumeEffect(), effect);
+
+    struct Case
+    {
+        double in;
+        double out;
+        bool inFirst;
+        double expectedIn;
+        double expectedOut;
+    };
+    const Case cases[] = {
+        {4, 8, true, 2, 8},
+        {12, 0, true, 10, 0},
+        {3, 9, false, 3, 7},
+        {NAN, 0, true, 10, 0},
+    };
+    const auto counter = std::make_shared<VolumeRedraws>();
+    RedrawQueue::defaultRedrawQueue()->registerObserver(counter, kRedrawAudioVolumeChangedIncludingDurations, 1);
+    for (const Case &c : cases) {
+        segment->setVolumeEffectInDuration(0);
+        segment->setVolumeEffectOutDuration(0);
+        if (c.inFirst) {
+            segment->setVolumeEffectInDuration(c.in);
+            segment->setVolumeEffectOutDuration(c.out);
+        } else {
+            segment->setVolumeEffectOutDuration(c.out);
+            segment->setVolumeEffectInDuration(c.in);
+        }
+        EXPECT_DOUBLE_EQ(segment->volumeEffectInDuration(), c.expectedIn) << c.in << "/" << c.out;
+        EXPECT_DOUBLE_EQ(segment->volumeEffectOutDuration(), c.expectedOut) << c.in << "/" << c.out;
+        EXPECT_LE(segment->volumeEffectInDuration() + segment->volumeEffectOutDuration(), 10.0);
+    }
+    // The fades reach the audio as a redraw.
+    EXPECT_TRUE(vktest::waitUntil([&] { return counter->count.load() > 0; }));
+    RedrawQueue::defaultRedrawQueue()->deregisterObserver(counter.get());
+}
 
 TEST(AudioVisualSegmentTest, TracksVolumePicturesAndSizes)
 {
@@ -137,11 +192,18 @@ TEST(AudioVisualSegmentTest, ReplacedFilesKeepTheChosenTracksByName)
     ASSERT_EQ(segment->audioAVAssetTracks().size(), 1u);
     EXPECT_EQ(segment->audioAVAssetTracks().front()->channelCount(), 2);
 
-    // A file without those tracks keeps the old selection.
+    // A file without those names: the old file's tracks are not kept; the
+    // sound falls back to the file's sound track by identifier, the missing
+    // picture is reported.
     const AssetPtr sound = assetAt(m.sound);
-    const auto before = segment->videoAVAssetTracks();
-    segment->replaceAssetReference(sound);
-    EXPECT_EQ(segment->videoAVAssetTracks(), before);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(segment->replaceAssetReference(sound, &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("Cannot find the tracks camera of")))
+        << error->localizedDescription().toStdString();
+    EXPECT_TRUE(segment->videoAVAssetTracks().empty());
+    EXPECT_EQ(segment->audioAVAssetTracks(), sound->audioTracks());
+    EXPECT_EQ(segment->asset(), sound);
 }
 
 TEST(MultipleTrackSegmentTest, FactoriesNamesAndMisuse)
@@ -171,6 +233,17 @@ TEST(MultipleTrackSegmentTest, FactoriesNamesAndMisuse)
     soundAtZero.insert(QStringLiteral("trackID"), 0);
     EXPECT_FALSE(asset->resolveAssetTrackReference(soundAtZero));
 
+    // Copies keep tracks and references; the volume counts in the change hash.
+    const auto copy = std::dynamic_pointer_cast<MultipleTrackSegment>(screen->copySegment());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->videoAVAssetTrack(), screen->videoAVAssetTrack());
+    EXPECT_EQ(copy->audioAVAssetTracks(), screen->audioAVAssetTracks());
+    EXPECT_EQ(copy->videoTrackReference(), screen->videoTrackReference());
+    EXPECT_EQ(copy->asset(), screen->asset());
+    const quint64 before = copy->complexHash();
+    copy->setVolume(0.9f);
+    EXPECT_NE(copy->complexHash(), before);
+
     const auto camera = MultipleTrackSegment::segmentWithAssetTrackName(asset, QStringLiteral("camera"));
     EXPECT_TRUE(camera->isUsingSameVideoTrack(*camera));
     EXPECT_FALSE(camera->isUsingSameVideoTrack(*screen));
@@ -192,7 +265,7 @@ TEST(MultipleTrackSegmentTest, FactoriesNamesAndMisuse)
         {"missing name", [&] { MultipleTrackSegment::segmentWithAssetTrackName(asset, "nothing"); }, "NoTrack"},
         {"no tracks", [&] { MultipleTrackSegment::segmentWithAsset(asset, nullptr, {}, MediaTime::zero()); },
          "MultipleTrackSegment"},
-        {"plain time range", [] { BasicSegment::segmentWithTimeRange<MultipleTrackSegment>(MediaTimeRange::zero()); },
+        {"plain time range", [] { MultipleTrackSegment::segmentWithTimeRange(MediaTimeRange::zero()); },
          "MultipleTrackSegment"},
         {"copy from another kind", [&] { screen->copyMultipleTrackPropertiesFrom(*BasicSegment::segment()); },
          "BadSegmentCopy"},

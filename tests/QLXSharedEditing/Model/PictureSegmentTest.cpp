@@ -7,6 +7,7 @@
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
 #include "QLXSharedEditing/Source/Model/GapSegment.h"
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
 #include "QLXSharedEditing/Source/Model/StillImageReferenceSegment.h"
 
@@ -22,23 +23,6 @@
 using namespace assetfixtures;
 using plat::MediaTime;
 using plat::MediaTimeRange;
-
-namespace {
-
-MediaTimeRange seconds(double start, double duration)
-{
-    return MediaTimeRange(MediaTime::makeWithSeconds(start, 600), MediaTime::makeWithSeconds(duration, 600));
-}
-
-struct ProjectFolder
-{
-    QTemporaryDir folder;
-    std::shared_ptr<ProjectResolver> resolver = std::make_shared<ProjectResolver>(folder.path());
-    std::shared_ptr<AssetManager> manager = AssetManager::assetManagerUsingResolver(resolver);
-    QString inAssets(const QString &name) const { return QDir(resolver->assetsFolder()).filePath(name); }
-};
-
-} // namespace
 
 TEST(PictureSegmentTest, PicturesHaveNoTimeOfTheirOwnAndFreezeFramesBecomePictures)
 {
@@ -72,13 +56,17 @@ TEST(PictureSegmentTest, PicturesHaveNoTimeOfTheirOwnAndFreezeFramesBecomePictur
     ASSERT_TRUE(movie);
     EXPECT_FALSE(PictureSegment::pictureSegmentFromPictureAsset(movie, seconds(0, 1), &error));
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->localizedDescription().endsWith(QStringLiteral("doesn't refer to an image. Can't create segment")));
+    EXPECT_TRUE(
+        error->localizedDescription().endsWith(QStringLiteral("doesn't refer to an image. Can't create segment")));
 
     // A freeze frame of the movie saves "Freeze.png" and shows it.
     const auto movieSegment = AssetSegment::segmentWithAsset<AudioVisualSegment>(movie);
+    auto group = std::make_shared<GroupSegment>();
+    group->setAssetManager(p.manager);
+    ASSERT_TRUE(group->addSegment(movieSegment));
     error.reset();
     const auto frozen = PictureSegment::pictureSegmentFromAudioVisualSegment(
-        *movieSegment, MediaTime::makeWithSeconds(1, 600), seconds(4, 2), *p.manager, &error);
+        *movieSegment, MediaTime::makeWithSeconds(1, 600), seconds(4, 2), &error);
     ASSERT_TRUE(frozen) << (error ? error->localizedDescription().toStdString() : "");
     EXPECT_EQ(frozen->asset()->URL(), p.inAssets(QStringLiteral("Freeze.png")));
     EXPECT_EQ(frozen->naturalSize(), QSizeF(64, 48));
@@ -86,8 +74,9 @@ TEST(PictureSegmentTest, PicturesHaveNoTimeOfTheirOwnAndFreezeFramesBecomePictur
     const auto sound = AssetSegment::segmentWithAsset<AudioVisualSegment>(
         p.manager->loadAndWaitForAsset(makeSound(p.inAssets(QStringLiteral("tone.wav")))));
     error.reset();
-    EXPECT_FALSE(PictureSegment::pictureSegmentFromAudioVisualSegment(*sound, MediaTime::zero(), seconds(0, 1),
-                                                                      *p.manager, &error));
+    ASSERT_TRUE(group->addSegmentWithZOrder(sound, 1));
+    EXPECT_FALSE(
+        PictureSegment::pictureSegmentFromAudioVisualSegment(*sound, MediaTime::zero(), seconds(0, 1), &error));
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("Cannot create image from")));
     EXPECT_FALSE(QFileInfo::exists(p.inAssets(QStringLiteral("Freeze2.png"))));

@@ -88,6 +88,23 @@ TEST(ScreencastSegmentTest, SettingsSizeAndTheCursorSource)
     EXPECT_NEAR(centre.x(), 0.0, 1e-6);
     EXPECT_NEAR(centre.y(), 0.0, 1e-6);
 
+    // Old archives lack the click-animation settings: they get the defaults.
+    segment->setObjectProperty(QStringLiteral("mouseAnimationStyle"), QVariant());
+    segment->setObjectProperty(QStringLiteral("mouseAnimationScale"), QVariant());
+    segment->setMouseAnimationDuration(3.0f);
+    segment->upgradeObjectPropertiesAfterInitWithCoder();
+    EXPECT_EQ(segment->mouseAnimationStyle(), 1);
+    EXPECT_FLOAT_EQ(segment->mouseAnimationScale(), 100.0f);
+    EXPECT_FLOAT_EQ(segment->mouseAnimationDuration(), 3.0f);
+
+    // The conversion keeps the new segment's own entries around a full copy.
+    const QVariantMap own = segment->propertiesDifference(*BasicSegment::segment());
+    EXPECT_TRUE(own.contains(QStringLiteral("pointerVisible")));
+    EXPECT_FALSE(own.contains(QStringLiteral("opacity")));
+    segment->setObjectProperty(QStringLiteral("pointerVisible"), QVariant());
+    segment->reapplyPreviouslyExistingProperties(own);
+    EXPECT_TRUE(segment->hasProperty(QStringLiteral("pointerVisible")));
+
     // Misuse and conversion.
     EXPECT_EQ(raisedName([&] {
                   auto wrong = std::make_shared<ScreencastSegment>();
@@ -152,8 +169,16 @@ TEST(ScreencastSegmentTest, KeyPressSegmentIsMadeOnceHiddenAndRelinkedByUid)
     EXPECT_TRUE(camera->keypressesEnabled());
     EXPECT_FALSE(camera->keypressSegment());
 
-    segment->unlinkFromKeypressSegment();
+    // Removing the screencast takes its caption along.
+    const auto leaving = segment->segmentsToBeRemovedUponRemoval();
+    EXPECT_NE(std::find(leaving.begin(), leaving.end(), keypress), leaving.end());
     EXPECT_FALSE(segment->keypressSegment());
     EXPECT_FALSE(keypress->shadowedSegment());
     EXPECT_EQ(segment->keypressUID(), keypress->uid());
+
+    // A pasted copy that shows key presses finds its caption again.
+    const auto pasted = std::dynamic_pointer_cast<ScreencastSegment>(returning->copySegment());
+    ASSERT_TRUE(pasted);
+    EXPECT_FALSE(pasted->keypressSegment());
+    EXPECT_EQ(pasted->keypressUID(), keypress->uid());
 }

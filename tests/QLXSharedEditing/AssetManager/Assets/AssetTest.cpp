@@ -1,5 +1,7 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 
+#include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
+
 #include "Platform/Foundation/Exception.h"
 
 #include <QtCore/QDir>
@@ -9,64 +11,16 @@
 
 #include <gtest/gtest.h>
 
+using namespace assetfixtures;
+
 namespace {
-
-void makeAssetFixture(const QStringList &arguments)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y"} + arguments);
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
-}
-
-AssetPtr assetAt(const QString &path)
-{
-    plat::ErrorPtr error;
-    const plat::MediaAssetPtr movie = plat::MediaAsset::assetWithPath(path, &error);
-    EXPECT_TRUE(movie) << (error ? error->description().toStdString() : "");
-    return movie ? Asset::assetWithAVAsset(movie) : nullptr;
-}
 
 // 2 s at 64x48: a named screen track, an unnamed camera track, two sound tracks.
 QString makeRecording(const QTemporaryDir &folder, const QString &name)
 {
-    const QString path = folder.filePath(name);
-    makeAssetFixture({"-f",
-                      "lavfi",
-                      "-i",
-                      "testsrc=size=64x48:rate=30",
-                      "-f",
-                      "lavfi",
-                      "-i",
-                      "testsrc=size=32x24:rate=30",
-                      "-f",
-                      "lavfi",
-                      "-i",
-                      "sine=sample_rate=48000",
-                      "-map",
-                      "0:v",
-                      "-map",
-                      "1:v",
-                      "-map",
-                      "2:a",
-                      "-map",
-                      "2:a",
-                      "-t",
-                      "2",
-                      "-c:v",
-                      "libx264",
-                      "-preset",
-                      "ultrafast",
-                      "-c:a",
-                      "aac",
-                      "-metadata:s:v:0",
-                      "handler_name=screen",
-                      "-metadata:s:a:0",
-                      "handler_name=microphoneAudio",
-                      "-metadata:s:a:1",
-                      "handler_name=systemAudio",
-                      path});
-    return path;
+    return assetfixtures::makeRecording(
+        folder.filePath(name),
+        {QStringLiteral("screen"), QString(), QStringLiteral("microphoneAudio"), QStringLiteral("systemAudio")});
 }
 
 TEST(AssetTest, TracksNamesTimesAndCacheKey)
@@ -136,8 +90,8 @@ TEST(AssetTest, StillPictureAndSoundFileKinds)
     QTemporaryDir folder;
     const QString picture = folder.filePath(QStringLiteral("still.png"));
     const QString sound = folder.filePath(QStringLiteral("sound.wav"));
-    makeAssetFixture({"-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1", picture});
-    makeAssetFixture({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "1", sound});
+    runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1", picture});
+    runFFmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "1", sound});
     const AssetPtr still = assetAt(picture);
     ASSERT_TRUE(still);
     EXPECT_TRUE(still->isStillImageOnly());
@@ -220,8 +174,8 @@ TEST(AssetTest, FilesBeyondTheDigestReachAreComparedWhole)
     // The partial digest covers the first GiB only.
     EXPECT_EQ(Asset::generatePartialMD5ForFileAtPath(a), Asset::generatePartialMD5ForFileAtPath(b));
     const QString movie = folder.filePath(QStringLiteral("clip.mov"));
-    makeAssetFixture({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1", "-c:v", "libx264", "-preset",
-                      "ultrafast", movie});
+    runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1", "-c:v", "libx264", "-preset", "ultrafast",
+               movie});
     const AssetPtr asset = assetAt(movie);
     ASSERT_TRUE(asset);
     // An asset over the big file: point it there by its movie (the container
@@ -241,8 +195,8 @@ TEST(AssetTest, FrameShownAtATimeAndPictureFiles)
     QTemporaryDir folder;
     const QString movie = folder.filePath(QStringLiteral("steps.mov"));
     // One grey level per second: 60 x the second.
-    makeAssetFixture({"-f", "lavfi", "-i", "nullsrc=s=64x48:r=10:d=3,format=gray,geq=lum=60*floor(T)", "-c:v",
-                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", movie});
+    runFFmpeg({"-f", "lavfi", "-i", "nullsrc=s=64x48:r=10:d=3,format=gray,geq=lum=60*floor(T)", "-c:v", "libx264",
+               "-preset", "ultrafast", "-pix_fmt", "yuv420p", movie});
     const AssetPtr asset = assetAt(movie);
     ASSERT_TRUE(asset);
     const auto track = asset->videoTracks().front();
@@ -262,7 +216,7 @@ TEST(AssetTest, FrameShownAtATimeAndPictureFiles)
     EXPECT_TRUE(asset->copyCGImageRefFromAVSegmentForTargetTime(plat::MediaTime::invalid(), track).isNull());
     EXPECT_TRUE(asset->copyImageForAsset().isNull());
     const QString picture = folder.filePath(QStringLiteral("still.png"));
-    makeAssetFixture({"-f", "lavfi", "-i", "color=c=red:s=20x10", "-frames:v", "1", picture});
+    runFFmpeg({"-f", "lavfi", "-i", "color=c=red:s=20x10", "-frames:v", "1", picture});
     const AssetPtr still = assetAt(picture);
     ASSERT_TRUE(still);
     EXPECT_EQ(still->copyImageForAsset().size(), QSize(20, 10));
@@ -281,8 +235,8 @@ TEST(AssetTest, TrashedFilesLeaveTheirFolderForTheUsersTrash)
     ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("data"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
     const QString movie = folder.filePath(QStringLiteral("clip.mov"));
-    makeAssetFixture({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1", "-c:v", "libx264", "-preset",
-                      "ultrafast", movie});
+    runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1", "-c:v", "libx264", "-preset", "ultrafast",
+               movie});
     const AssetPtr asset = assetAt(movie);
     ASSERT_TRUE(asset);
     bool told = false;

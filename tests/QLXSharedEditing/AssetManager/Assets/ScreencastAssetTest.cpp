@@ -29,14 +29,6 @@ using namespace assetfixtures;
 
 namespace {
 
-plat::MediaAssetPtr movieAt(const QString &path)
-{
-    plat::ErrorPtr error;
-    const plat::MediaAssetPtr movie = plat::MediaAsset::assetWithPath(path, &error);
-    EXPECT_TRUE(movie) << (error ? error->description().toStdString() : "");
-    return movie;
-}
-
 std::shared_ptr<MetadataRecorder> recorderWithPresses(const QList<QPair<plat::InputEventType, QPointF>> &presses)
 {
     auto recorder = std::make_shared<MetadataRecorder>();

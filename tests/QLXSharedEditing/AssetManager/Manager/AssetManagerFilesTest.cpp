@@ -6,7 +6,10 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/AssetProxy.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
 #include "QLXSharedEditing/Source/AssetManager/CacheOperationQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 #include "QLXSharedEditing/Source/Thumbnailing/VideoThumbnailCache.h"
 #include "QLXSharedEditing/Source/Thumbnailing/WaveformCache.h"
 
@@ -22,6 +25,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QMimeData>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
 
@@ -34,13 +38,8 @@ using namespace assetfixtures;
 
 namespace {
 
-struct Fixture
+struct Fixture : ProjectFolder
 {
-    QTemporaryDir folder;
-    std::shared_ptr<ProjectResolver> resolver = std::make_shared<ProjectResolver>(folder.path());
-    std::shared_ptr<AssetManager> manager = AssetManager::assetManagerUsingResolver(resolver);
-
-    QString inAssets(const QString &name) const { return QDir(resolver->assetsFolder()).filePath(name); }
     QString outside(const QString &name) const
     {
         QDir(folder.path()).mkpath(QStringLiteral("elsewhere"));
@@ -131,6 +130,18 @@ public:
     quint64 totalBytes = 0;
     qint64 units = 0;
     QMap<QString, QList<float>> fractions;
+};
+
+// Counts the redraws that carry its flags.
+class RedrawCounter : public RedrawQueueObserver
+{
+public:
+    void redrawQueueNotification(const RedrawReasonPtr &reason) override
+    {
+        if (reason && (reason->redrawFlags() & kRedrawThumbnailsThrownAway))
+            ++thrownAway;
+    }
+    std::atomic<int> thrownAway {0};
 };
 
 } // namespace
@@ -267,7 +278,11 @@ TEST(AssetManagerCachesTest, OneCachePerTrackRunOneAtATimeAndThrownAway)
     const QString thumbnailFolder = thumbnails->uniqueKey();
     EXPECT_TRUE(QFileInfo(thumbnailFolder).isDir());
 
+    const auto counter = std::make_shared<RedrawCounter>();
+    RedrawQueue::defaultRedrawQueue()->registerObserver(counter, kRedrawThumbnailsThrownAway, 1);
     f.manager->throwAwayAllThumbnailCaches();
+    EXPECT_TRUE(vktest::waitUntil([&] { return counter->thrownAway.load() == 1; }));
+    RedrawQueue::defaultRedrawQueue()->deregisterObserver(counter.get());
     EXPECT_FALSE(QFileInfo::exists(thumbnailFolder));
     EXPECT_EQ(thumbnails->count(), 0);
     // The next request starts over.
@@ -523,4 +538,37 @@ TEST(AssetManagerPasteboardTest, ReferencesReadBackAsFreshAssetsOfLocalFilesOnly
     EXPECT_FALSE(AssetManager::assetWithPasteboardPropertyList("garbage", type));
     EXPECT_FALSE(AssetManager::assetWithPasteboardPropertyList(QByteArray(), QStringLiteral("public.tiff")));
     EXPECT_FALSE(AssetManager::hydrateAssetReference({}));
+
+    // Clipboard contents: several references in order; dropped locations
+    // only when they are local files.
+    const auto mime = AssetManager::mimeDataForAssets({asset, alias});
+    const std::vector<AssetPtr> back = AssetManager::assetsFromMimeData(*mime);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_FALSE(std::dynamic_pointer_cast<AssetAlias>(back[0]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<AssetAlias>(back[1]));
+    QMimeData dropped;
+    dropped.setUrls({QUrl(QStringLiteral("https://example.invalid/clip.mov")), QUrl::fromLocalFile(movie)});
+    const std::vector<AssetPtr> local = AssetManager::assetsFromMimeData(dropped);
+    ASSERT_EQ(local.size(), 1u);
+    EXPECT_EQ(local.front()->URL(), movie);
+}
+
+// The last owner of a queue may let go of it from inside its running
+// operation (a cache callback holding the manager): nothing waits for itself.
+TEST(AssetManagerCachesTest, AQueueLetGoFromItsOwnOperationDoesNotWaitForItself)
+{
+    auto queue = std::make_shared<CacheOperationQueue>(QStringLiteral("test.cache.self"));
+    std::atomic<bool> done {false};
+    std::weak_ptr<CacheOperationQueue> weak = queue;
+    auto holder = std::make_shared<std::shared_ptr<CacheOperationQueue>>(queue);
+    queue.reset();
+    (*holder)->addOperation({QStringLiteral("k"),
+                             nullptr,
+                             [holder, &done] {
+                                 holder->reset(); // the last reference goes on the operation's thread
+                                 done = true;
+                             },
+                             {}});
+    ASSERT_TRUE(vktest::waitUntil([&] { return done.load(); }, 5000));
+    EXPECT_TRUE(vktest::waitUntil([&] { return weak.expired(); }, 5000));
 }

@@ -24,14 +24,7 @@ using namespace assetfixtures;
 
 namespace {
 
-struct ManagerFixture
-{
-    QTemporaryDir folder;
-    std::shared_ptr<ProjectResolver> resolver = std::make_shared<ProjectResolver>(folder.path());
-    std::shared_ptr<AssetManager> manager = AssetManager::assetManagerUsingResolver(resolver);
-
-    QString inAssets(const QString &name) const { return QDir(resolver->assetsFolder()).filePath(name); }
-};
+using ManagerFixture = ProjectFolder;
 
 // A clock that moves only when the wait sleeps.
 struct FakeClock
@@ -216,4 +209,50 @@ TEST(AssetManagerTest, MoviesWithASideFileLoadAsScreencasts)
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("Unable to find the existing asset")));
     EXPECT_TRUE(fresh->loadedAssetURLs().isEmpty());
+}
+
+// Loads, lookups and unloads from several threads at once: every thread
+// finishes soon (a load whose entry is unloaded meanwhile fails at once
+// instead of waiting out its limit) and a file is one asset at a time.
+TEST(AssetManagerTest, ConcurrentLoadsLookupsAndUnloadsFinish)
+{
+    ManagerFixture f;
+    const QString movie = makeRecording(f.inAssets(QStringLiteral("clip.mov")));
+    const QString picture = makePicture(f.inAssets(QStringLiteral("still.png")));
+    std::atomic<int> finished {0};
+    std::atomic<int> loaded {0};
+    std::atomic<int> unloadedMeanwhile {0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 5; ++round) {
+                const QString path = (i + round) % 2 ? movie : picture;
+                plat::ErrorPtr error;
+                if (f.manager->loadAndWaitForAsset(path, &error))
+                    ++loaded;
+                else if (error && error->localizedDescription().contains(QStringLiteral("was unloaded while")))
+                    ++unloadedMeanwhile;
+                else
+                    ADD_FAILURE() << (error ? error->localizedDescription().toStdString() : "no error");
+                f.manager->lookupLoadedAssetHavingTrackWithName(QStringLiteral("screen"));
+                f.manager->assetsAsArray();
+                if (i == 0)
+                    f.manager->unloadAssetAndExpireFromCache(path);
+            }
+            ++finished;
+        });
+    }
+    // Well inside one load's 10 s limit: nobody waits for an asset that went.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (finished.load() < 6 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(finished.load(), 6) << "a thread is stuck";
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(loaded.load() + unloadedMeanwhile.load(), 30);
+    // Whatever is cached is one object per file.
+    EXPECT_LE(f.manager->loadedAssetURLs().size(), 2);
+    if (const AssetPtr asset = f.manager->lookupAssetForURL(movie)) {
+        EXPECT_EQ(f.manager->loadAndWaitForAsset(movie), asset);
+    }
 }

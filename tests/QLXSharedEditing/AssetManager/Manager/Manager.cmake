@@ -5,5 +5,5 @@ vk_add_gtest(NAME AssetManagerTest
           "${CMAKE_CURRENT_LIST_DIR}/AssetManagerFilesTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/../MediaFixtures.cpp"
   LIBS QLXSharedEditing
-  LABELS unit media slow
+  LABELS unit media slow tsan
   TIMEOUT 300)
