@@ -32,8 +32,8 @@ std::vector<EffectUnit::Parameter> graphicEQParameters()
 
 // --- graphic equaliser ---------------------------------------------------------
 
-const std::array<double, GraphicEQUnit::kBandCount> GraphicEQUnit::kBandFrequencies = {
-    32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
+const std::array<double, GraphicEQUnit::kBandCount> GraphicEQUnit::kBandFrequencies = {32,   64,   125,  250,  500,
+                                                                                       1000, 2000, 4000, 8000, 16000};
 
 GraphicEQUnit::GraphicEQUnit(const UnitDescription &description, QString componentName)
     : EffectUnit(description, std::move(componentName), graphicEQParameters())
@@ -108,8 +108,9 @@ void DynamicsProcessorUnit::process(float *const *channels, quint32 channelCount
             peak = std::max(peak, double(std::fabs(channels[c][i])));
         const double coefficient = peak > m_envelope ? attack : release;
         m_envelope = peak + coefficient * (m_envelope - peak);
-        const double gainDb =
-            dsp::compressorGainDb(dsp::gainToDb(m_envelope), threshold, headroom, expansionThreshold, ratio) + master;
+        const double gainDb = dsp::compressorGainDb(dsp::gainToDb(m_envelope), threshold, headroom, expansionThreshold,
+                                                    ratio)
+                              + master;
         const float gain = float(dsp::dbToGain(gainDb));
         for (quint32 c = 0; c < channelCount; ++c)
             channels[c][i] *= gain;
@@ -193,8 +194,8 @@ void MultibandCompressorUnit::process(float *const *channels, quint32 channelCou
         for (int b = 0; b < kBandCount; ++b) {
             double peak = 0;
             for (quint32 c = 0; c < channelCount; ++c)
-                peak = std::max(peak, double(std::fabs(m_bandSamples[i * stride + std::size_t(c) * kBandCount
-                                                                     + std::size_t(b)])));
+                peak = std::max(
+                    peak, double(std::fabs(m_bandSamples[i * stride + std::size_t(c) * kBandCount + std::size_t(b)])));
             double &envelope = m_envelopes[std::size_t(b)];
             envelope = peak + (peak > envelope ? attack : release) * (envelope - peak);
             const double gainDb = dsp::compressorGainDb(dsp::gainToDb(envelope), threshold[std::size_t(b)],

@@ -144,9 +144,9 @@ QLXAudioEngine::~QLXAudioEngine()
 
 void QLXAudioEngine::refuseEffectClass(const QString &className, plat::ErrorPtr *error)
 {
-    ErrorDomain::setError(error,
-                          "Cannot add a node of type %@, it's not a descendent of QLXAudioEffectNode, or it doesn't exist",
-                          className);
+    ErrorDomain::setError(
+        error, "Cannot add a node of type %@, it's not a descendent of QLXAudioEffectNode, or it doesn't exist",
+        className);
 }
 
 // --- nodes -------------------------------------------------------------------------------
@@ -286,21 +286,22 @@ bool QLXAudioEngine::insert(const NodePtr &node, quint32 inputBus, const NodePtr
     }
     const std::vector<QLXNodeConnection> connections = incoming.value_or(std::vector<QLXNodeConnection>());
     if (connections.size() >= 2) {
-        ErrorDomain::setError(error,
-                              "Cannot insert %@ in between %@ and %@. The destination node has more than one connection",
-                              node->description(), lookupAudioEngineNodeForNodeNumber(connections[0].sourceNode)
-                                                       ? lookupAudioEngineNodeForNodeNumber(connections[0].sourceNode)
-                                                             ->description()
-                                                       : QStringLiteral("(null)"),
-                              before->description());
+        ErrorDomain::setError(
+            error, "Cannot insert %@ in between %@ and %@. The destination node has more than one connection",
+            node->description(),
+            lookupAudioEngineNodeForNodeNumber(connections[0].sourceNode)
+                ? lookupAudioEngineNodeForNodeNumber(connections[0].sourceNode)->description()
+                : QStringLiteral("(null)"),
+            before->description());
         return false;
     }
     if (connections.size() == 1) {
         const QLXNodeConnection &existing = connections[0];
         const NodePtr previous = lookupAudioEngineNodeForNodeNumber(existing.sourceNode);
         if (!previous) {
-            ErrorDomain::setError(error, "Node %d is apparently connected to %@, but we cannot find it in the AudioNode object map",
-                                  existing.sourceNode, before->description());
+            ErrorDomain::setError(
+                error, "Node %d is apparently connected to %@, but we cannot find it in the AudioNode object map",
+                existing.sourceNode, before->description());
             return false;
         }
         if (!disconnectInputOf(before, existing.destInputNumber, error))
@@ -316,9 +317,9 @@ bool QLXAudioEngine::insert(const NodePtr &node, quint32 inputBus, const NodePtr
     return connect(node, outputBus, before, 0, error);
 }
 
-std::optional<std::vector<QLXNodeConnection>>
-QLXAudioEngine::connectionsForNode(const NodePtr &node, bool incoming, quint32 *numInteractions,
-                                   plat::ErrorPtr *error) const
+std::optional<std::vector<QLXNodeConnection>> QLXAudioEngine::connectionsForNode(const NodePtr &node, bool incoming,
+                                                                                 quint32 *numInteractions,
+                                                                                 plat::ErrorPtr *error) const
 {
     if (!numInteractions) {
         ErrorDomain::setError(error, "'numInteractions' parameter is required to be non-nil");
@@ -354,16 +355,14 @@ QLXAudioEngine::connectionsForNode(const NodePtr &node, bool incoming, quint32 *
     return result;
 }
 
-std::optional<std::vector<QLXNodeConnection>>
-QLXAudioEngine::getIncomingConnectionInteractionsForNode(const NodePtr &node, quint32 *numInteractions,
-                                                         plat::ErrorPtr *error)
+std::optional<std::vector<QLXNodeConnection>> QLXAudioEngine::getIncomingConnectionInteractionsForNode(
+    const NodePtr &node, quint32 *numInteractions, plat::ErrorPtr *error)
 {
     return connectionsForNode(node, true, numInteractions, error);
 }
 
-std::optional<std::vector<QLXNodeConnection>>
-QLXAudioEngine::getOutgoingConnectionInteractionsForNode(const NodePtr &node, quint32 *numInteractions,
-                                                         plat::ErrorPtr *error)
+std::optional<std::vector<QLXNodeConnection>> QLXAudioEngine::getOutgoingConnectionInteractionsForNode(
+    const NodePtr &node, quint32 *numInteractions, plat::ErrorPtr *error)
 {
     return connectionsForNode(node, false, numInteractions, error);
 }
@@ -427,9 +426,9 @@ std::optional<QLXAudioEngine::ConnectionList> QLXAudioEngine::connectionList(pla
         for (const QLXNodeConnection &connection : *outgoing) {
             const NodePtr to = lookupAudioEngineNodeForNodeNumber(connection.destNode);
             if (!to) {
-                ErrorDomain::setError(error,
-                                      "Graph problem: Cannot find the QLXAudioEngineNode corresponding to node %d. Aborting.",
-                                      connection.destNode);
+                ErrorDomain::setError(
+                    error, "Graph problem: Cannot find the QLXAudioEngineNode corresponding to node %d. Aborting.",
+                    connection.destNode);
                 return false;
             }
             list.push_back({node, to, connection});
@@ -588,7 +587,8 @@ double QLXAudioEngine::sampleRate() const
         return true;
     });
     if (!ok)
-        QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync, "Can't get the sample rate of the audio converter, %@",
+        QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync,
+                     "Can't get the sample rate of the audio converter, %@",
                      error ? error->localizedDescription() : QString());
     return rate;
 }
@@ -687,18 +687,18 @@ bool QLXAudioEngine::setMixerOutputFormat(const std::shared_ptr<QLXAudioMatrixMi
                 if (!done.insert(node.get()).second)
                     continue;
                 bool any = false;
-                iterateConnectionList(*list, node, [&](const NodePtr &n, quint32, quint32, const NodePtr &,
-                                                       const NodePtr &to) {
-                    any = true;
-                    plat::ErrorPtr stepError;
-                    if (n != mixerNode && !n->setInputFormat(wanted, &stepError))
-                        logFailure("Unable to set the input format of %@. %@", n, stepError);
-                    if (n->shouldPropagateFormatChange() || n == mixerNode) {
-                        if (!n->setOutputFormat(wanted, &stepError))
-                            logFailure("Unable to set the output format of %@. %@", n, stepError);
-                        work.push_back(to);
-                    }
-                });
+                iterateConnectionList(*list, node,
+                                      [&](const NodePtr &n, quint32, quint32, const NodePtr &, const NodePtr &to) {
+                                          any = true;
+                                          plat::ErrorPtr stepError;
+                                          if (n != mixerNode && !n->setInputFormat(wanted, &stepError))
+                                              logFailure("Unable to set the input format of %@. %@", n, stepError);
+                                          if (n->shouldPropagateFormatChange() || n == mixerNode) {
+                                              if (!n->setOutputFormat(wanted, &stepError))
+                                                  logFailure("Unable to set the output format of %@. %@", n, stepError);
+                                              work.push_back(to);
+                                          }
+                                      });
                 if (!any && node != mixerNode) {
                     plat::ErrorPtr stepError;
                     if (!node->setInputFormat(wanted, &stepError))
@@ -995,8 +995,9 @@ bool QLXAudioEngine::clearQueue(plat::ErrorPtr *error)
     m_renderQueue.store(queue.get(), std::memory_order_release);
     m_graphQueue.store(queue);
     computeDequeueLatencyBaseOnInDevice(m_lastSeenInputDevice.lock());
-    QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "The format of the engine will be: %@ with dequeue latency: %d",
-                 format->description(), queue->dequeueLatencyInFrames());
+    QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync,
+                 "The format of the engine will be: %@ with dequeue latency: %d", format->description(),
+                 queue->dequeueLatencyInFrames());
     return true;
 }
 
@@ -1022,8 +1023,8 @@ plat::UnitStatus QLXAudioEngine::graphRenderProc(void *refCon, plat::UnitRenderF
     return static_cast<QLXAudioEngine *>(refCon)->engineDequeue(flags, time, bus, frames, data);
 }
 
-plat::UnitStatus QLXAudioEngine::engineDequeue(plat::UnitRenderFlags *flags, const plat::UnitRenderTime *time,
-                                               quint32, quint32 frames, plat::AudioPlaneList *data)
+plat::UnitStatus QLXAudioEngine::engineDequeue(plat::UnitRenderFlags *flags, const plat::UnitRenderTime *time, quint32,
+                                               quint32 frames, plat::AudioPlaneList *data)
 {
     if (!data || !time)
         return plat::kUnitNoError;
@@ -1140,9 +1141,9 @@ std::shared_ptr<DOTGraph> QLXAudioEngine::dotGraph(plat::ErrorPtr *error)
     const auto queue = m_graphQueue.load();
     const double average = queue ? queue->averageNumFramesInBuffer() : 0;
     const double capacity = queue ? double(queue->capacity()) : 0;
-    auto queueNode = graph->addNode(queue ? std::shared_ptr<void>(queue) : std::make_shared<int>(0),
-                                    plat::format("Input Queue\n%d/%d\n%u pulled", int(average), int(capacity),
-                                                 numberOfGraphFramesProcessed()));
+    auto queueNode = graph->addNode(
+        queue ? std::shared_ptr<void>(queue) : std::make_shared<int>(0),
+        plat::format("Input Queue\n%d/%d\n%u pulled", int(average), int(capacity), numberOfGraphFramesProcessed()));
     graph->connect(converterNode, queueNode);
     queueNode->setColor(average < 0.05 * capacity ? QStringLiteral("red") : QStringLiteral("black"));
     for (const QLXNodeConnectionDescription &record : *list) {
@@ -1185,8 +1186,7 @@ bool QLXAudioEngine::cleanUp(plat::ErrorPtr *error)
                      m_varispeed->description());
         try {
             m_varispeed->auObject()->setRenderCallback(nullptr, nullptr);
-        } catch (const plat::Exception &) {
-        }
+        } catch (const plat::Exception &) {}
     }
     if (!stop(error))
         return false;
@@ -1203,8 +1203,8 @@ bool QLXAudioEngine::cleanUp(plat::ErrorPtr *error)
         QLXLogInArea(kLoggingAudio, kQLXLogFlagVerbose, kQLXLogAsync, "Cleaning up %@", node->description());
         plat::ErrorPtr nodeError;
         if (!node->cleanUp(&nodeError))
-            QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync, "Cleaning up %@ failed: %@", node->description(),
-                         nodeError ? nodeError->localizedDescription() : QString());
+            QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync, "Cleaning up %@ failed: %@",
+                         node->description(), nodeError ? nodeError->localizedDescription() : QString());
     }
     try {
         if (m_graph)

@@ -85,8 +85,8 @@ public:
     using NodePtr = std::shared_ptr<QLXAudioEngineNode>;
     using ConnectionList = std::vector<QLXNodeConnectionDescription>;
     // node, interaction kind, index, source node, destination node.
-    using InteractionIterator = std::function<void(const NodePtr &node, quint32 kind, quint32 index,
-                                                   const NodePtr &from, const NodePtr &to)>;
+    using InteractionIterator =
+        std::function<void(const NodePtr &node, quint32 kind, quint32 index, const NodePtr &from, const NodePtr &to)>;
     using ChangeBlock = std::function<bool(plat::ErrorPtr *error)>;
 
     static constexpr quint32 kQueueFramesPerChannel = 8192;
@@ -127,17 +127,16 @@ public:
     {
         return insert(node, 0, before, 0, error);
     }
-    bool insert(const NodePtr &node, quint32 inputBus, const NodePtr &before, quint32 outputBus,
-                plat::ErrorPtr *error);
+    bool insert(const NodePtr &node, quint32 inputBus, const NodePtr &before, quint32 outputBus, plat::ErrorPtr *error);
 
     // Node-to-node connections in which the node is the destination
     // (incoming) or the source (outgoing); nullopt with an error.
     std::optional<std::vector<QLXNodeConnection>> getIncomingConnectionInteractionsForNode(const NodePtr &node,
-                                                                                          quint32 *numInteractions,
-                                                                                          plat::ErrorPtr *error);
+                                                                                           quint32 *numInteractions,
+                                                                                           plat::ErrorPtr *error);
     std::optional<std::vector<QLXNodeConnection>> getOutgoingConnectionInteractionsForNode(const NodePtr &node,
-                                                                                          quint32 *numInteractions,
-                                                                                          plat::ErrorPtr *error);
+                                                                                           quint32 *numInteractions,
+                                                                                           plat::ErrorPtr *error);
     bool iterateInteractionsForNode(const NodePtr &node, bool incoming, plat::ErrorPtr *error,
                                     const InteractionIterator &iterator);
     // The same over a captured connection list; an empty iterator raises
@@ -209,8 +208,8 @@ private:
     void initialise();
     static void refuseEffectClass(const QString &className, plat::ErrorPtr *error);
     std::optional<std::vector<QLXNodeConnection>> connectionsForNode(const NodePtr &node, bool incoming,
-                                                                    quint32 *numInteractions,
-                                                                    plat::ErrorPtr *error) const;
+                                                                     quint32 *numInteractions,
+                                                                     plat::ErrorPtr *error) const;
     bool initializeAllNodes(plat::ErrorPtr *error);
     bool storeAllNodes(plat::ErrorPtr *error);
     bool restoreAllNodes(plat::ErrorPtr *error);

@@ -31,8 +31,7 @@ plat::UnitDescription QLXAudioMatrixMixerNode::componentDescription() const
     return QLXMatrixMixer::componentDescription();
 }
 
-bool QLXAudioMatrixMixerNode::instantiateAUObjectUsingGraph(const std::shared_ptr<QLXAUGraph> &graph,
-                                                            plat::ErrorPtr *)
+bool QLXAudioMatrixMixerNode::instantiateAUObjectUsingGraph(const std::shared_ptr<QLXAUGraph> &graph, plat::ErrorPtr *)
 {
     auto mixer = std::make_shared<QLXMatrixMixer>(graph, componentDescription());
     mixer->setName(QStringLiteral("MatrixMixer"));
@@ -110,9 +109,9 @@ QSizeF QLXAudioMatrixMixerNode::matrixDimensions(plat::ErrorPtr *error)
     auto *target = unit();
     quint32 dimensions[2] = {0, 0};
     quint32 size = sizeof(dimensions);
-    const plat::UnitStatus status =
-        target ? target->getProperty(plat::kUnitPropertyMatrixDimensions, plat::UnitScope::Global, 0, dimensions, &size)
-               : plat::kUnitErrorUninitialized;
+    const plat::UnitStatus status = target ? target->getProperty(plat::kUnitPropertyMatrixDimensions,
+                                                                 plat::UnitScope::Global, 0, dimensions, &size)
+                                           : plat::kUnitErrorUninitialized;
     if (status != plat::kUnitNoError) {
         ErrorDomain::setError(error, status, "Unable to get the dimensions of the matrix");
         return QSizeF(0, 0);

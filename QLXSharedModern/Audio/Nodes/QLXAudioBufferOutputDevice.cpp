@@ -11,15 +11,18 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
-std::shared_ptr<QLXAudioBufferOutputDevice>
-QLXAudioBufferOutputDevice::initWithAudioDevice(const std::shared_ptr<AudioDevice> &device)
+std::shared_ptr<QLXAudioBufferOutputDevice> QLXAudioBufferOutputDevice::initWithAudioDevice(
+    const std::shared_ptr<AudioDevice> &device)
 {
     std::shared_ptr<QLXAudioBufferOutputDevice> node(new QLXAudioBufferOutputDevice);
     node->setOutputDevice(device ? device : AudioDevice::defaultOutputDevice());
     return node;
 }
 
-QLXAudioBufferOutputDevice::~QLXAudioBufferOutputDevice() { plat::NotificationCenter::removeObserver(m_devicesChangedToken); }
+QLXAudioBufferOutputDevice::~QLXAudioBufferOutputDevice()
+{
+    plat::NotificationCenter::removeObserver(m_devicesChangedToken);
+}
 
 plat::UnitDescription QLXAudioBufferOutputDevice::componentDescription() const
 {
@@ -136,7 +139,8 @@ void QLXAudioBufferOutputDevice::checkForCorrectDevice()
 bool QLXAudioBufferOutputDevice::changeDeviceTo(const std::shared_ptr<AudioDevice> &device, plat::ErrorPtr *error)
 {
     setOutputDevice(device);
-    return guarded(error, plat::format("Unable to change the output device to %@", device ? device->description() : QString()),
+    return guarded(error,
+                   plat::format("Unable to change the output device to %@", device ? device->description() : QString()),
                    [&] {
                        if (m_outputHAL)
                            m_outputHAL->setCurrentDevice(device);

@@ -14,7 +14,6 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QWidget>
 
-
 #include <cmath>
 
 namespace {
@@ -153,6 +152,6 @@ void QLXAudioEffectVarispeed::setRate(double rate)
         return;
     if (const plat::UnitStatus status = target->setParameter(0, plat::UnitScope::Global, 0, float(rate));
         status != plat::kUnitNoError)
-        QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync, "Unable to change the playback rate to %2.2f, err: %ld",
-                     rate, qint64(status));
+        QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync,
+                     "Unable to change the playback rate to %2.2f, err: %ld", rate, qint64(status));
 }

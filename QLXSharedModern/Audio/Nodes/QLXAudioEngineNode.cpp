@@ -156,8 +156,8 @@ std::unique_ptr<plat::UnitParameterInfo> QLXAudioEngineNode::getInfoForParam(pla
     auto info = std::make_unique<plat::UnitParameterInfo>();
     if (const plat::UnitStatus status = target->parameterInfo(id, plat::UnitScope::Global, info.get());
         status != plat::kUnitNoError) {
-        QLXLogInArea(kLoggingAudio, kQLXLogFlagWarning, kQLXLogAsync, "Unable to get the paramters info for the AU, code: %d",
-                     status);
+        QLXLogInArea(kLoggingAudio, kQLXLogFlagWarning, kQLXLogAsync,
+                     "Unable to get the paramters info for the AU, code: %d", status);
         return nullptr;
     }
     return info;
@@ -189,8 +189,8 @@ bool QLXAudioEngineNode::setParameterOnAU(plat::UnitParameterId id, float value,
     return setParameterOnAU(id, plat::UnitScope::Global, 0, value, error);
 }
 
-bool QLXAudioEngineNode::setParameterOnAU(plat::UnitParameterId id, plat::UnitScope scope, quint32 element,
-                                          float value, plat::ErrorPtr *error)
+bool QLXAudioEngineNode::setParameterOnAU(plat::UnitParameterId id, plat::UnitScope scope, quint32 element, float value,
+                                          plat::ErrorPtr *error)
 {
     auto *target = unit();
     if (!target)

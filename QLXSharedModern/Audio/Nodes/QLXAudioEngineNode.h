@@ -47,9 +47,9 @@ public:
     using Ptr = std::shared_ptr<QLXAudioEngineNode>;
     using DescriptionPtr = std::shared_ptr<QLXAudioStreamBasicDescription>;
     // node, render flags, time, bus, frames, buffer list being rendered.
-    using AudioTap = std::function<void(QLXAudioEngineNode *node, plat::UnitRenderFlags *flags,
-                                        const plat::UnitRenderTime &time, quint32 bus, quint32 frames,
-                                        plat::AudioPlaneList *data)>;
+    using AudioTap =
+        std::function<void(QLXAudioEngineNode *node, plat::UnitRenderFlags *flags, const plat::UnitRenderTime &time,
+                           quint32 bus, quint32 frames, plat::AudioPlaneList *data)>;
 
     QLXAudioEngineNode();
     virtual ~QLXAudioEngineNode();

@@ -34,3 +34,10 @@ vk_add_gtest(NAME QLXCMSampleBufferTest
   LIBS QLXSharedModern
   LABELS unit
   TIMEOUT 60)
+
+# The audio engine against the test services' PulseAudio server.
+vk_add_gtest(NAME QLXAudioEngineTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAudioEngineTest.cpp"
+  LIBS QLXSharedModern PkgConfig::PULSE
+  LABELS audio
+  TIMEOUT 180)

@@ -30,9 +30,9 @@ public:
         source.frequency = frequency;
         source.amplitude = amplitude;
         EXPECT_EQ(graph.addNode({kUnitTypeEffect, subType, kUnitManufacturerBuiltIn, 0, 0}, &effectNode), kUnitNoError);
-        EXPECT_EQ(graph.addNode({kUnitTypeOutput, kUnitSubTypeGenericOutput, kUnitManufacturerBuiltIn, 0, 0},
-                                &outputNode),
-                  kUnitNoError);
+        EXPECT_EQ(
+            graph.addNode({kUnitTypeOutput, kUnitSubTypeGenericOutput, kUnitManufacturerBuiltIn, 0, 0}, &outputNode),
+            kUnitNoError);
         EXPECT_EQ(graph.open(), kUnitNoError);
         graph.nodeInfo(effectNode, nullptr, &effect);
         graph.nodeInfo(outputNode, nullptr, &output);
