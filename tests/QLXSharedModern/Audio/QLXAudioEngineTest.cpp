@@ -6,6 +6,7 @@
 // 512-frame cycles, graph stopped) or by the real output (recorded from the
 // sink's monitor).
 #include "benchmarks/AudioGraphAllocationCounter.h"
+#include "benchmarks/AudioEngineSimulation.h"
 
 #include "QLXSharedModern/Audio/Engine/QLXAudioEngine.h"
 #include "QLXSharedModern/Audio/Format/QLXAudioChannelLayout.h"
@@ -189,8 +190,9 @@ TEST_F(QLXAudioEngineGraph, ConnectionListFollowsTheChainAndEveryBranchOfASplitt
     std::vector<QString> names;
     for (const auto &record : *list)
         names.push_back(record.fromNode->name() + "->" + record.toNode->name());
-    const std::vector<QString> expected {"->Encoding",   "Encoding->Dynamics", "Dynamics->Compressor",
-                                         "Compressor->EQ", "EQ->Preview",     "Preview->" + speakers()->deviceName()};
+    const std::vector<QString> expected {"->Encoding",           "Encoding->Dynamics",
+                                         "Dynamics->Compressor", "Compressor->EQ",
+                                         "EQ->Preview",          "Preview->" + speakers()->deviceName()};
     EXPECT_EQ(names, expected);
 
     // A splitter after the equaliser feeds "Preview" and a delay: both
@@ -233,8 +235,9 @@ TEST_F(QLXAudioEngineGraph, InputFormatReachesTheConverterVarispeedAndFirstMixer
     EXPECT_EQ(input.channels(), 1u);
     EXPECT_EQ(input.rate(), 48000.0);
     EXPECT_EQ(chain.engine->sampleRate(), 44100.0);
-    for (const auto &format : {chain.engine->inputNode()->inputFormat(nullptr),
-                               chain.engine->inputNode()->outputFormat(nullptr), chain.encoding->inputFormat(nullptr)}) {
+    for (const auto &format :
+         {chain.engine->inputNode()->inputFormat(nullptr), chain.engine->inputNode()->outputFormat(nullptr),
+          chain.encoding->inputFormat(nullptr)}) {
         ASSERT_TRUE(format);
         EXPECT_EQ(format->channels(), 1u);
         EXPECT_EQ(format->rate(), 44100.0);
@@ -264,17 +267,19 @@ TEST_F(QLXAudioEngineGraph, DiagramOfAShortChain)
     engine->inputNode()->setName("Input");
     const auto graph = engine->dotGraph(&error);
     ASSERT_TRUE(graph) << error;
-    const QString expected = QStringLiteral("digraph \"Graph of Awesome\" {\r\n"
-                                            "\ta1 -> b1 ;\r\n"
-                                            "\tc1 -> d1 [label=\"1 ch,  48 kHz\"];\r\n"
-                                            "\td1 -> e1 [label=\"1 ch,  48 kHz -> 2 ch,  48 kHz\"];\r\n"
-                                            "\tb1 -> c1 ;\r\n"
-                                            "\ta1[label=\"Input AudioConverter\n48 in, 48 out\n0 frames\",color=\"black\"];\r\n"
-                                            "\tb1[label=\"Input Queue\n0/0\n0 pulled\",color=\"black\"];\r\n"
-                                            "\tc1[label=\"Varispeed\nTarget: 0. Rate: 1.00000\",shape=\"box\",color=\"black\"];\r\n"
-                                            "\td1[label=\"Dynamics\",shape=\"box\",color=\"black\"];\r\n"
-                                            "\te1[label=\"%1\",shape=\"box\",color=\"black\"];\r\n"
-                                            "}\r\n").arg(speakers()->deviceName());
+    const QString expected =
+        QStringLiteral("digraph \"Graph of Awesome\" {\r\n"
+                       "\ta1 -> b1 ;\r\n"
+                       "\tc1 -> d1 [label=\"1 ch,  48 kHz\"];\r\n"
+                       "\td1 -> e1 [label=\"1 ch,  48 kHz -> 2 ch,  48 kHz\"];\r\n"
+                       "\tb1 -> c1 ;\r\n"
+                       "\ta1[label=\"Input AudioConverter\n48 in, 48 out\n0 frames\",color=\"black\"];\r\n"
+                       "\tb1[label=\"Input Queue\n0/0\n0 pulled\",color=\"black\"];\r\n"
+                       "\tc1[label=\"Varispeed\nTarget: 0. Rate: 1.00000\",shape=\"box\",color=\"black\"];\r\n"
+                       "\td1[label=\"Dynamics\",shape=\"box\",color=\"black\"];\r\n"
+                       "\te1[label=\"%1\",shape=\"box\",color=\"black\"];\r\n"
+                       "}\r\n")
+            .arg(speakers()->deviceName());
     EXPECT_EQ(graph->dotString(), expected);
 }
 
@@ -414,11 +419,11 @@ TEST_F(QLXAudioEngineNodes, ObservedParameterChangesAreAnnounced)
     ASSERT_TRUE(chain.engine->startObservingNode(chain.equaliser, &error)) << error;
     std::atomic<int> posts {0};
     QString object;
-    auto token = plat::NotificationCenter::defaultCenter().addObserver(
-        kAudioEngineNodeParameterChanged, {}, [&](const plat::Notification &notification) {
-            ++posts;
-            object = notification.object().string();
-        });
+    auto token = plat::NotificationCenter::defaultCenter().addObserver(kAudioEngineNodeParameterChanged, {},
+                                                                       [&](const plat::Notification &notification) {
+                                                                           ++posts;
+                                                                           object = notification.object().string();
+                                                                       });
     ASSERT_TRUE(chain.equaliser->setParameterOnAU(2, 3, nullptr));
     EXPECT_TRUE(vktest::waitUntil([&] { return posts.load() == 1; }, 3000));
     EXPECT_EQ(object, "QLXAudioEffectGraphicEQ");
@@ -513,6 +518,34 @@ TEST_F(QLXAudioEngineRender, FakeOutputPullsFixedCyclesWithoutAllocating)
     EXPECT_NEAR(levelDb(steady, kToneAmplitude / std::sqrt(2.0)), kExpectedGainDb, 1.0);
     EXPECT_GT(chain.engine->numberOfGraphFramesProcessed(), kCycles / 2);
     EXPECT_FALSE(chain.engine->inputAudioConverterDequeuedLessThanExpected());
+}
+
+// The input clock runs 500 ppm fast: on a simulated clock (the fake output
+// pulling 512-frame cycles, the controller ticked every 10 ms) the engine
+// ends up consuming what is produced to within 0.1 %, the backlog stays
+// near its target, the rate settles near 1.0005 and nothing allocates.
+TEST_F(QLXAudioEngineRender, FastInputClockIsAbsorbedByTheVarispeed)
+{
+    AppChain chain;
+    chain.setEffects();
+    plat::ErrorPtr error;
+    ASSERT_TRUE(chain.engine->start(&error)) << error;
+    ASSERT_TRUE(chain.engine->stop(&error)) << error;
+    chain.engine->computeDequeueLatencyBaseOnInDevice(microphone());
+
+    enginesimulation::Settings settings;
+    settings.seconds = 300;
+    settings.measureFrom = 150;
+    settings.inputClock = 1.0005;
+    const auto results = enginesimulation::run<allocationcounter::Scope>(*chain.engine, *chain.preview->unit(),
+                                                                         settings);
+    EXPECT_EQ(results.renderAllocations, 0);
+    EXPECT_EQ(results.failedRenders, 0);
+    EXPECT_NEAR(results.consumedPerProduced(), 1.0, 0.001);
+    EXPECT_NEAR(results.backlogMean / double(results.latency), 1.0, 0.25) << results.backlogMean;
+    EXPECT_NEAR(results.rateMean, 1.0005, 0.0002);
+    EXPECT_NEAR(unittest::estimateFrequency(results.lastSecond, kRate), 1000.5, 2.0);
+    EXPECT_NEAR(levelDb(results.lastSecond, kToneAmplitude / std::sqrt(2.0)), kExpectedGainDb, 1.0);
 }
 
 // The real output: the engine plays to "speakers" and the tone is recorded
