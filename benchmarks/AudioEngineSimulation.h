@@ -121,16 +121,17 @@ Results run(QLXAudioEngine &engine, plat::ProcessingUnit &output, const Settings
                 status = output.render(&flags, plat::UnitRenderTime {outputTime, 0}, 0, settings.cycleFrames, planes);
                 results.renderAllocations += scope.allocations();
             }
-            results.renderNanoseconds.push_back(double(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count()));
+            results.renderNanoseconds.push_back(
+                double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                           .count()));
             if (status != plat::kUnitNoError)
                 ++results.failedRenders;
             outputTime += settings.cycleFrames;
             if (measuring) {
                 const double backlog = double(queue->size());
                 backlogSum += backlog;
-                results.backlogWorstDeviation =
-                    std::max(results.backlogWorstDeviation, std::fabs(backlog - double(queue->dequeueLatencyInFrames())));
+                results.backlogWorstDeviation = std::max(results.backlogWorstDeviation,
+                                                         std::fabs(backlog - double(queue->dequeueLatencyInFrames())));
                 ++backlogCount;
                 rateSum += engine.inputNode()->rate();
                 if (now < settings.measureFrom + 1) {
