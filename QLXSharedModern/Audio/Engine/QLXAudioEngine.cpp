@@ -1035,7 +1035,7 @@ plat::UnitStatus QLXAudioEngine::engineDequeue(plat::UnitRenderFlags *flags, con
     if (status != plat::kUnitNoError) {
         // Not logged here (the render thread never logs); the diagram and
         // the node's last render error show it.
-        m_lastGraphRenderStatus = status;
+        m_lastGraphRenderStatus.store(status, std::memory_order_relaxed);
         return status;
     }
     m_numberOfGraphFramesProcessed.fetch_add(1, std::memory_order_relaxed);

@@ -200,6 +200,10 @@ public:
     bool inputAudioConverterDequeuedLessThanExpected() const { return m_dequeuedLessThanExpected.load(); }
     quint32 numberOfInputFramesProcessed() const { return m_numberOfInputFramesProcessed.load(); }
     quint32 numberOfGraphFramesProcessed() const { return m_numberOfGraphFramesProcessed.load(); }
+    // The status of the last failed converter render in the varispeed's
+    // input callback (0 while none has failed); the render thread does not
+    // log, so this is where such a failure shows.
+    plat::UnitStatus lastGraphRenderStatus() const { return m_lastGraphRenderStatus.load(); }
     std::shared_ptr<QLXAUGraph> graph() const { return m_graph; }
 
 private:
@@ -249,7 +253,7 @@ private:
     std::map<qint32, NodePtr> m_nodeToObjectMap;
     std::map<const QLXAudioEngineNode *, std::shared_ptr<ParameterListener>> m_nodeToListenerMap;
     std::shared_ptr<QLXAudioConverter> m_audioConverter;
-    plat::UnitStatus m_lastGraphRenderStatus = 0; // render thread
+    std::atomic<plat::UnitStatus> m_lastGraphRenderStatus {0}; // written by the render thread
     std::weak_ptr<AudioDevice> m_lastSeenInputDevice;
     std::weak_ptr<AudioDevice> m_delegatedDevice;
     std::shared_ptr<plat::DispatchTimerSource> m_pendingReset;

@@ -41,3 +41,10 @@ vk_add_gtest(NAME QLXAudioEngineTest
   LIBS QLXSharedModern PkgConfig::PULSE
   LABELS audio
   TIMEOUT 180)
+
+vk_add_gtest(NAME QLXAudioEffectEditorTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAudioEffectEditorTest.cpp"
+  LIBS QLXSharedModern
+  LABELS unit ui
+  GUI
+  TIMEOUT 60)

@@ -16,6 +16,7 @@
 #include "QLXShared/Source/Audio/AudioDevice.h"
 #include "QLXShared/Source/QLXAudio/QLXAUClass.h"
 #include "QLXShared/Source/QLXAudio/QLXAUGraph.h"
+#include "QLXShared/Source/QLXAudio/QLXAUHal.h"
 #include "QLXShared/Source/QLXAudio/QLXMatrixMixer.h"
 
 #include "Platform/Audio/HAL/AudioDeviceNames.h"
@@ -26,8 +27,6 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "tests/Platform/Audio/Units/UnitTestSignals.h"
 #include "tests/support/VkTest.h"
-
-#include <QtCore/QDebug>
 
 #include <gtest/gtest.h>
 #include <pulse/error.h>
@@ -359,6 +358,42 @@ TEST_F(QLXAudioEngineLiveUpdate, BurstOfOutputDeviceChangesGivesOneReset)
     chain.engine->stop(nullptr);
 }
 
+// The converter is changed only while the graph is stopped: the output keeps
+// rendering between changes of the input format and the rate, and no render
+// cycle ever meets a half-configured converter.
+TEST_F(QLXAudioEngineLiveUpdate, FormatAndRateChangesWhilePlayingNeverFailARender)
+{
+    AppChain chain;
+    chain.setEffects();
+    plat::ErrorPtr error;
+    ASSERT_TRUE(chain.engine->start(&error)) << error;
+    std::atomic<bool> done {false};
+    std::thread capture([&] {
+        ToneFeeder feeder;
+        while (!done.load()) {
+            feeder.push(*chain.engine);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    for (int i = 0; i < 4; ++i) {
+        const double rate = i % 2 ? kRate : 44100.0;
+        ASSERT_TRUE(chain.engine->setEngineSampleRate(rate, &error)) << error;
+        ASSERT_TRUE(chain.engine->setEngineInputFormat(pcm(1, kRate).get(), &error)) << error;
+        EXPECT_TRUE(chain.engine->isRunning());
+        EXPECT_EQ(chain.engine->sampleRate(), rate);
+        const quint32 before = chain.engine->numberOfGraphFramesProcessed();
+        EXPECT_TRUE(vktest::waitUntil([&] { return chain.engine->numberOfGraphFramesProcessed() > before + 5; }, 3000));
+    }
+    done = true;
+    capture.join();
+    chain.engine->stop(nullptr);
+    EXPECT_EQ(chain.engine->lastGraphRenderStatus(), 0);
+    // The chain is intact after all the rebuilds.
+    const auto list = chain.engine->connectionList(nullptr);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->size(), 6u);
+}
+
 // --- nodes -----------------------------------------------------------------------------------------
 
 TEST_F(QLXAudioEngineNodes, ParametersClampMixerDefaultsAndStateRoundTrip)
@@ -409,6 +444,86 @@ TEST_F(QLXAudioEngineNodes, ParametersClampMixerDefaultsAndStateRoundTrip)
     EXPECT_EQ(loose.getParameterFromAU(0), 0.0f);
     EXPECT_TRUE(chain.equaliser->isEqual(chain.equaliser.get()));
     EXPECT_FALSE(chain.equaliser->isEqual(chain.compressor.get()));
+}
+
+// The output node follows its device: gone once, back once (its unit
+// pointed at the device again when it had drifted elsewhere).
+TEST_F(QLXAudioEngineNodes, OutputNodeFollowsItsDeviceAwayAndBack)
+{
+    AppChain chain(false);
+    const auto output = chain.engine->outputNode();
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->outputDeviceUID(), speakers()->deviceUID());
+    EXPECT_FLOAT_EQ(output->volume(), 1.0f);
+    chain.engine->setOutputDeviceVolume(0.5f);
+    EXPECT_FLOAT_EQ(chain.engine->outputDeviceVolume(), 0.5f);
+
+    bool present = false;
+    int lookups = 0;
+    output->setDeviceLookup([&](const QString &uid) {
+        ++lookups;
+        return present ? AudioDevice::deviceForCoreAudioUID(uid) : nullptr;
+    });
+    output->checkForCorrectDevice();
+    EXPECT_TRUE(output->outputDeviceGone());
+    output->checkForCorrectDevice();
+    EXPECT_TRUE(output->outputDeviceGone());
+    // Meanwhile the unit was pointed elsewhere; the device's return puts it back.
+    const auto otherSink = AudioDevice::deviceForCoreAudioID(
+        plat::audio::deviceForPulseName(QStringLiteral("microphone_feed")));
+    ASSERT_TRUE(otherSink);
+    output->outputHAL()->setCurrentDevice(otherSink);
+    ASSERT_EQ(output->outputHAL()->device()->deviceUID(), otherSink->deviceUID());
+    present = true;
+    output->checkForCorrectDevice();
+    EXPECT_FALSE(output->outputDeviceGone());
+    ASSERT_TRUE(output->outputHAL()->device());
+    EXPECT_EQ(output->outputHAL()->device()->deviceUID(), speakers()->deviceUID());
+    EXPECT_EQ(lookups, 3);
+
+    auto orphan = QLXAudioBufferOutputDevice::initWithAudioDevice(nullptr);
+    EXPECT_TRUE(orphan->outputDevice()) << "null means the default output";
+    EXPECT_FLOAT_EQ(orphan->volume(), 1.0f) << "no unit yet";
+}
+
+// The splitter sets both outputs; the tap sees renders and can be swapped
+// and removed.
+TEST_F(QLXAudioEngineNodes, SplitterOutputsAndTheTap)
+{
+    plat::ErrorPtr error;
+    {
+        auto engine = QLXAudioEngine::create();
+        auto splitter = engine->addSplitterNode(&error);
+        ASSERT_TRUE(splitter) << error;
+        ASSERT_TRUE(splitter->setOutputFormat(*pcm(1, 32000), &error)) << error;
+        EXPECT_EQ(splitter->outputFormatForBus(0, nullptr)->rate(), 32000.0);
+        EXPECT_EQ(splitter->outputFormatForBus(1, nullptr)->rate(), 32000.0);
+    }
+
+    AppChain chain(false);
+
+    int first = 0, second = 0;
+    ASSERT_TRUE(
+        chain.equaliser->setAudioTap([&](QLXAudioEngineNode *, plat::UnitRenderFlags *, const plat::UnitRenderTime &,
+                                         quint32, quint32, plat::AudioPlaneList *) { ++first; },
+                                     nullptr));
+    ASSERT_TRUE(
+        chain.equaliser->setAudioTap([&](QLXAudioEngineNode *, plat::UnitRenderFlags *, const plat::UnitRenderTime &,
+                                         quint32, quint32, plat::AudioPlaneList *) { ++second; },
+                                     nullptr));
+    ASSERT_TRUE(chain.engine->setEngineSampleRate(kRate, &error)) << error;
+    ASSERT_TRUE(chain.engine->start(&error)) << error;
+    ASSERT_TRUE(vktest::waitUntil([&] { return second > 10; }, 3000));
+    EXPECT_EQ(first, 0);
+    ASSERT_TRUE(chain.equaliser->setAudioTap(nullptr, nullptr));
+    ASSERT_TRUE(chain.equaliser->setAudioTap(nullptr, nullptr));
+    EXPECT_FALSE(chain.equaliser->hasAudioTap());
+    chain.engine->stop(nullptr);
+    const int after = second;
+    ASSERT_TRUE(chain.engine->start(&error)) << error;
+    vktest::spinEventLoop(200);
+    chain.engine->stop(nullptr);
+    EXPECT_EQ(second, after);
 }
 
 TEST_F(QLXAudioEngineNodes, ObservedParameterChangesAreAnnounced)
