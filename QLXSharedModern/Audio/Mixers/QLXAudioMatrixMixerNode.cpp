@@ -119,6 +119,20 @@ QSizeF QLXAudioMatrixMixerNode::matrixDimensions(plat::ErrorPtr *error)
     return QSizeF(dimensions[1], dimensions[0]);
 }
 
+bool QLXAudioMatrixMixerNode::readDimensions(quint32 *inputs, quint32 *outputs, plat::ErrorPtr *error)
+{
+    plat::ErrorPtr readError;
+    const QSizeF size = matrixDimensions(&readError);
+    if (readError) {
+        if (error)
+            *error = readError;
+        return false;
+    }
+    *inputs = quint32(size.height());
+    *outputs = quint32(size.width());
+    return true;
+}
+
 QString QLXAudioMatrixMixerNode::descriptionWithDetail(bool detail)
 {
     const QSizeF size = matrixDimensions(nullptr);
@@ -180,14 +194,9 @@ bool QLXAudioMatrixMixerNode::applyMappingLayout(const QLXAudioChannelLayout *in
 
 bool QLXAudioMatrixMixerNode::setInputVolumeForChannel(quint32 channel, float volume, plat::ErrorPtr *error)
 {
-    plat::ErrorPtr dimensionError;
-    const QSizeF size = matrixDimensions(&dimensionError);
-    if (dimensionError) {
-        if (error)
-            *error = dimensionError;
+    quint32 inputs = 0, outputs = 0;
+    if (!readDimensions(&inputs, &outputs, error))
         return false;
-    }
-    const auto inputs = quint32(size.height());
     if (channel >= inputs) {
         ErrorDomain::setError(error, "Can't change volume on input %u, number of inputs is %u.", channel, inputs);
         return false;
@@ -209,17 +218,12 @@ bool QLXAudioMatrixMixerNode::storeAUState(plat::ErrorPtr *error)
 {
     if (!QLXAudioEngineNode::storeAUState(error))
         return false;
-    plat::ErrorPtr readError;
-    const QSizeF size = matrixDimensions(&readError);
-    if (readError) {
-        if (error)
-            *error = readError;
+    quint32 inputs = 0, outputs = 0;
+    if (!readDimensions(&inputs, &outputs, error))
         return false;
-    }
-    const auto outputs = quint32(size.width());
-    const auto inputs = quint32(size.height());
     const float global = getGlobalVolume(nullptr);
     QVariantList outputVolumes, inputVolumes, crosspoints;
+    plat::ErrorPtr readError;
     for (quint32 o = 0; o < outputs; ++o)
         outputVolumes.append(double(getOutputVolumeForChannelNumber(o, nullptr)));
     for (quint32 i = 0; i < inputs; ++i)
@@ -252,15 +256,9 @@ bool QLXAudioMatrixMixerNode::restoreAUState(plat::ErrorPtr *error)
         return false;
     if (m_mixerState.isEmpty())
         return true;
-    plat::ErrorPtr readError;
-    const QSizeF size = matrixDimensions(&readError);
-    if (readError) {
-        if (error)
-            *error = readError;
+    quint32 inputs = 0, outputs = 0;
+    if (!readDimensions(&inputs, &outputs, error))
         return false;
-    }
-    const auto outputs = quint32(size.width());
-    const auto inputs = quint32(size.height());
     const auto savedInputs = m_mixerState.value(kMixerStateNumInputs).toUInt();
     const auto savedOutputs = m_mixerState.value(kMixerStateNumOutputs).toUInt();
     const QVariantList outputVolumes = m_mixerState.value(kMixerStateOutputVolumes).toList();

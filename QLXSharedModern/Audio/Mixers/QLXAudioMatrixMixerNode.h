@@ -76,5 +76,8 @@ public:
     void setMixerState(const QVariantMap &state) { m_mixerState = state; }
 
 private:
+    // The matrix's channel counts; false with the read's error.
+    bool readDimensions(quint32 *inputs, quint32 *outputs, plat::ErrorPtr *error);
+
     QVariantMap m_mixerState;
 };

@@ -358,6 +358,44 @@ TEST_F(QLXAudioEngineLiveUpdate, BurstOfOutputDeviceChangesGivesOneReset)
     chain.engine->stop(nullptr);
 }
 
+// The output device: the same device changes nothing, another one is a live
+// update that moves the output node; a disabled varispeed is bypassed at
+// rate 1 and enqueues leave it alone; an empty queue shows red.
+TEST_F(QLXAudioEngineLiveUpdate, OutputDeviceChangeAndDisabledVarispeed)
+{
+    AppChain chain;
+    plat::ErrorPtr error;
+    ASSERT_TRUE(chain.engine->start(&error)) << error;
+    const auto queue = chain.engine->graphQueue();
+    ASSERT_TRUE(chain.engine->setOutputDevice(speakers(), &error)) << error;
+    EXPECT_EQ(chain.engine->graphQueue(), queue) << "same device: no live update";
+
+    const auto graph = chain.engine->dotGraph(&error);
+    ASSERT_TRUE(graph) << error;
+    EXPECT_TRUE(graph->dotString().contains("pulled\",color=\"red\"")) << graph->dotString();
+
+    const auto otherSink = AudioDevice::deviceForCoreAudioID(
+        plat::audio::deviceForPulseName(QStringLiteral("microphone_feed")));
+    ASSERT_TRUE(otherSink);
+    ASSERT_TRUE(chain.engine->setOutputDevice(otherSink, &error)) << error;
+    EXPECT_NE(chain.engine->graphQueue(), queue);
+    EXPECT_EQ(chain.engine->outputDevice()->deviceUID(), otherSink->deviceUID());
+    EXPECT_TRUE(chain.engine->isRunning());
+
+    chain.engine->setDisableVarispeed(true);
+    EXPECT_TRUE(chain.engine->disableVarispeed());
+    EXPECT_EQ(chain.engine->inputNode()->rate(), 1.0);
+    ToneFeeder feeder;
+    ASSERT_TRUE(feeder.push(*chain.engine));
+    EXPECT_EQ(chain.engine->inputNode()->rate(), 1.0);
+    EXPECT_TRUE(
+        chain.engine->dotGraph(nullptr)->dotString().contains("Varispeed\nDisabled\",shape=\"box\",color=\"orange\""));
+    chain.engine->setDisableVarispeed(false);
+    ASSERT_TRUE(feeder.push(*chain.engine));
+    EXPECT_DOUBLE_EQ(chain.engine->inputNode()->rate(), double(0.999f)) << "priming: held slow";
+    chain.engine->stop(nullptr);
+}
+
 // The converter is changed only while the graph is stopped: the output keeps
 // rendering between changes of the input format and the rate, and no render
 // cycle ever meets a half-configured converter.
