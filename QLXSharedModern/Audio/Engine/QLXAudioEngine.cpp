@@ -184,7 +184,7 @@ QLXAudioEngine::NodePtr QLXAudioEngine::addNode(const std::function<NodePtr()> &
         return nullptr;
     if (!node->auObject() || node->nodeNumber() == 0) {
         ErrorDomain::setError(error,
-                              "The AU object creation worked (for a %@), but the object doesn't have a valid AUNode "
+                              "Node object creation worked (for a %@), but the object doesn't have a valid AUNode "
                               "reference (it's zero)",
                               node->description());
         return nullptr;
@@ -217,22 +217,22 @@ bool QLXAudioEngine::connect(const NodePtr &source, quint32 sourceBus, const Nod
 {
     if (!source || !destination)
         return false;
-    if (performFormatCheck) {
-        const auto sourceFormat = source->outputFormatForBus(sourceBus, error);
-        if (!sourceFormat)
-            return false;
-        const auto destinationFormat = destination->inputFormatForBus(destinationBus, error);
-        if (!destinationFormat)
-            return false;
-        if (!sourceFormat->isSamePCMFormat(*destinationFormat)) {
-            const auto copy = destinationFormat->copy();
-            if (!source->setupFormatsOnNodeForConnectionToGraph(*copy, error))
-                return false;
-        }
-    }
     return guardedFormat(
         error,
         [&] {
+            if (performFormatCheck) {
+                // On a new connection the upstream node adapts to the
+                // downstream one, never the reverse.
+                const auto sourceFormat = source->outputFormatForBus(sourceBus, error);
+                if (!sourceFormat)
+                    return false;
+                const auto destinationFormat = destination->inputFormatForBus(destinationBus, error);
+                if (!destinationFormat)
+                    return false;
+                if (!sourceFormat->isSamePCMFormat(*destinationFormat)
+                    && !source->setupFormatsOnNodeForConnectionToGraph(*destinationFormat->copy(), error))
+                    return false;
+            }
             m_graph->connect(source->auObject(), sourceBus, destination->auObject(), destinationBus);
             return true;
         },
@@ -839,15 +839,27 @@ bool QLXAudioEngine::updateWhileRunning(const ChangeBlock &block, plat::ErrorPtr
 {
     if (!block)
         return false;
+    // The change and the node steps call the units' wrappers, which raise on
+    // a refusal: that becomes this update's error, never an exception out of
+    // the engine.
+    auto guarded = [&](const std::function<bool()> &step) {
+        try {
+            return step();
+        } catch (const plat::Exception &exception) {
+            ErrorDomain::setErrorCausedByExceptionWithFormat(error, exception, "Could not update the AU graph, %@",
+                                                             exception.reason());
+            return false;
+        }
+    };
     if (!m_initialized)
-        return block(error);
+        return guarded([&] { return block(error); });
     const auto list = connectionList(error);
     if (!list)
         return false;
     const bool wasRunning = isRunning();
     if (!stop(error))
         return false;
-    if (!storeAllNodes(error))
+    if (!guarded([&] { return storeAllNodes(error); }))
         return false;
     if (!guardedStep(error, "Could not un-initialize graph", [&] {
             m_graph->uninitialize();
@@ -863,15 +875,15 @@ bool QLXAudioEngine::updateWhileRunning(const ChangeBlock &block, plat::ErrorPtr
         reconnectNodesUsingNodeConnections(*list, nullptr);
         try {
             m_graph->initialize();
+            restoreAllNodes(nullptr);
         } catch (const plat::Exception &) {
             return;
         }
-        restoreAllNodes(nullptr);
         updateGraph(nullptr);
         if (wasRunning)
             start(nullptr);
     };
-    if (!block(error)) {
+    if (!guarded([&] { return block(error); })) {
         clearGraphConnections(nullptr);
         recover();
         return false;
@@ -886,7 +898,7 @@ bool QLXAudioEngine::updateWhileRunning(const ChangeBlock &block, plat::ErrorPtr
             return true;
         }))
         return false;
-    if (!restoreAllNodes(error))
+    if (!guarded([&] { return restoreAllNodes(error); }))
         return false;
     if (!updateGraph(error))
         return false;

@@ -268,7 +268,11 @@ bool QLXAudioMatrixMixerNode::restoreAUState(plat::ErrorPtr *error)
         // The matrix changed size: start from the defaults and keep the
         // levels of every channel that is still there, so the user's mix is
         // not thrown away by a change of the channel count.
-        mixerAUNode()->defaultInitialization();
+        const auto mixer = mixerAUNode();
+        for (quint32 i = 0; i < inputs; ++i)
+            for (quint32 o = 0; o < outputs; ++o)
+                mixer->setupCrosspoint(i, o, 0.0f);
+        mixer->defaultInitialization();
         QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync,
                      "%@: matrix changed from %u×%u to %u×%u, keeping the levels of the remaining channels", name(),
                      savedInputs, savedOutputs, inputs, outputs);

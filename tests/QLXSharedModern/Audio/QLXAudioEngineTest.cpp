@@ -310,6 +310,8 @@ TEST_F(QLXAudioEngineLiveUpdate, RefusedChangeKeepsTheConnectionsAndTheMixerLeve
     ASSERT_TRUE(chain.engine->start(&error)) << error;
     ASSERT_TRUE(chain.preview->setCrosspointVolume(0.5f, 0, 1, &error)) << error;
     ASSERT_TRUE(chain.preview->setGlobalVolume(0.8f, &error)) << error;
+    ASSERT_TRUE(chain.preview->setOutputVolume(0.6f, 0, &error)) << error;
+    ASSERT_TRUE(chain.preview->setCrosspointVolume(0.9f, 0, 0, &error)) << error;
     const auto before = chain.engine->connectionList(nullptr);
     ASSERT_TRUE(before);
 
@@ -331,7 +333,13 @@ TEST_F(QLXAudioEngineLiveUpdate, RefusedChangeKeepsTheConnectionsAndTheMixerLeve
     ASSERT_TRUE(chain.engine->setMixerOutputFormat(chain.preview, pcm(1, kRate).get(), &error)) << error;
     EXPECT_EQ(chain.preview->matrixDimensions(nullptr), QSizeF(1, 1));
     EXPECT_FLOAT_EQ(chain.preview->getGlobalVolume(nullptr), 0.8f);
-    EXPECT_FLOAT_EQ(chain.preview->getCrosspointVolumeForInput(0, 0, nullptr), 1.0f);
+    EXPECT_FLOAT_EQ(chain.preview->getOutputVolumeForChannelNumber(0, nullptr), 0.6f);
+    EXPECT_FLOAT_EQ(chain.preview->getCrosspointVolumeForInput(0, 0, nullptr), 0.9f);
+    // Growing back: the new channel starts from the defaults.
+    ASSERT_TRUE(chain.engine->setMixerOutputFormat(chain.preview, pcm(2, kRate).get(), &error)) << error;
+    EXPECT_FLOAT_EQ(chain.preview->getCrosspointVolumeForInput(0, 0, nullptr), 0.9f);
+    EXPECT_FLOAT_EQ(chain.preview->getOutputVolumeForChannelNumber(1, nullptr), 1.0f);
+    EXPECT_FLOAT_EQ(chain.preview->getCrosspointVolumeForInput(0, 1, nullptr), 0.0f);
     chain.engine->stop(nullptr);
 }
 
