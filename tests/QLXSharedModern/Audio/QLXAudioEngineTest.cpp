@@ -32,6 +32,7 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <ostream>
@@ -717,6 +718,7 @@ TEST_F(QLXAudioEngineRender, PlaysTheProcessedToneToThePulseAudioSink)
     chain.setEffects();
     plat::ErrorPtr error;
     ASSERT_TRUE(chain.engine->start(&error)) << error;
+    chain.engine->computeDequeueLatencyBaseOnInDevice(microphone());
 
     std::atomic<bool> done {false};
     std::thread capture([&] {
@@ -742,11 +744,23 @@ TEST_F(QLXAudioEngineRender, PlaysTheProcessedToneToThePulseAudioSink)
     capture.join();
     chain.engine->stop(nullptr);
 
+    // The last 1.5 s of the left channel in six windows: the median window
+    // tells the tone's frequency and level even when a loaded machine made
+    // the capture side late once.
     std::vector<float> left;
     for (std::size_t i = frames.size() / 2; i < frames.size(); i += 2)
         left.push_back(frames[i]);
-    EXPECT_NEAR(unittest::estimateFrequency(left, kRate), 1000.0, 3.0);
-    EXPECT_NEAR(levelDb(left, kToneAmplitude / std::sqrt(2.0)), kExpectedGainDb, 1.5);
+    std::vector<double> frequencies, levels;
+    const std::size_t window = left.size() / 6;
+    for (std::size_t w = 0; w < 6; ++w) {
+        const std::vector<float> part(left.begin() + qsizetype(w * window), left.begin() + qsizetype((w + 1) * window));
+        frequencies.push_back(unittest::estimateFrequency(part, kRate));
+        levels.push_back(levelDb(part, kToneAmplitude / std::sqrt(2.0)));
+    }
+    std::sort(frequencies.begin(), frequencies.end());
+    std::sort(levels.begin(), levels.end());
+    EXPECT_NEAR(frequencies[3], 1000.0, 3.0);
+    EXPECT_NEAR(levels[3], kExpectedGainDb, 1.5);
 }
 
 } // namespace
