@@ -10,6 +10,7 @@
 
 #include "QLXSharedModern/Audio/Engine/QLXAudioEngine.h"
 #include "QLXSharedModern/Audio/Format/QLXAudioChannelLayout.h"
+#include "QLXSharedModern/Audio/QLXCMSampleBuffer.h"
 #include "QLXSharedModern/Audio/Queueing/QLXAudioBufferListRingBuffer.h"
 #include "QLXSharedModern/DOTGraph/DOTGraph.h"
 
@@ -134,6 +135,18 @@ struct ToneFeeder
         const bool ok = engine.enqueueAudioBufferList(&list, time, nullptr);
         time += frames;
         return ok;
+    }
+    // As the capture session hands microphone sound over: a sample buffer
+    // stamped in samples.
+    bool pushSampleBuffer(QLXAudioEngine &engine, quint32 frames = 480)
+    {
+        plat::AudioPlaneList &list = storage.prepare(frames);
+        source.fill(frames, list);
+        QLXAudioStreamBasicDescription format(source.format);
+        const auto buffer = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(
+            &list, format, plat::MediaTime::make(time, qint32(kRate)), nullptr);
+        time += frames;
+        return buffer && engine.enqueueSampleBuffer(buffer, nullptr);
     }
 };
 
@@ -725,7 +738,7 @@ TEST_F(QLXAudioEngineRender, PlaysTheProcessedToneToThePulseAudioSink)
         ToneFeeder feeder;
         auto next = std::chrono::steady_clock::now();
         while (!done.load()) {
-            feeder.push(*chain.engine);
+            EXPECT_TRUE(feeder.pushSampleBuffer(*chain.engine));
             next += std::chrono::milliseconds(10);
             std::this_thread::sleep_until(next);
         }
