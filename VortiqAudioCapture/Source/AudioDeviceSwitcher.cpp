@@ -1,9 +1,13 @@
 #include "AudioDeviceSwitcher.h"
 
+#include "QLXAVFoundation/Source/Capture Interface/QLXAVFoundationSession.h"
+#include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioPlaythroughImpl.h"
+
 #include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Audio/Util/FourCharCode.h"
+#include "Platform/Foundation/DispatchQueue.h"
 
 #include <unistd.h>
 
@@ -42,6 +46,81 @@ void AudioDeviceSwitcher::init()
         guard->restoreAbandonedSwitch();
     initAndObserveForAppTermination(false);
     becomeDelegateOfCaptureDevice();
+    std::lock_guard lock(m_previewMutex);
+    if (!m_playthrough)
+        m_playthrough = QLXAVFoundationSession::avfBasedAudioPlaythrough();
+}
+
+std::shared_ptr<QLXAVAudioPlaythrough> AudioDeviceSwitcher::audioPlaythroughController() const
+{
+    std::lock_guard lock(m_previewMutex);
+    return m_playthrough;
+}
+
+void AudioDeviceSwitcher::setAudioPlaythroughController(std::shared_ptr<QLXAVAudioPlaythrough> playthrough)
+{
+    std::lock_guard lock(m_previewMutex);
+    m_playthrough = std::move(playthrough);
+}
+
+void AudioDeviceSwitcher::onMainThread(std::function<void(AudioDeviceSwitcher &)> block)
+{
+    if (plat::DispatchQueue::isMainThread()) {
+        block(*this);
+        return;
+    }
+    const std::weak_ptr<AudioDeviceSwitcher> weak = std::static_pointer_cast<AudioDeviceSwitcher>(shared_from_this());
+    plat::DispatchQueue::main()->async([weak, block = std::move(block)] {
+        if (const auto switcher = weak.lock())
+            block(*switcher);
+    });
+}
+
+void AudioDeviceSwitcher::startPreview()
+{
+    onMainThread([](AudioDeviceSwitcher &self) {
+        const auto playthrough = self.audioPlaythroughController();
+        if (!playthrough)
+            return;
+        if (const AudioDevice::Ptr capture = self.defaultCaptureDevice())
+            playthrough->addSourceAudioDevice(capture);
+        plat::ErrorPtr error;
+        if (!playthrough->startPlaythrough(&error))
+            QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync, "Unable to start audio playthrough: %@",
+                         error ? error->localizedDescription() : QStringLiteral("(null)"));
+    });
+}
+
+void AudioDeviceSwitcher::stopPreview()
+{
+    onMainThread([](AudioDeviceSwitcher &self) {
+        if (const auto playthrough = self.audioPlaythroughController()) {
+            playthrough->stopPlaythrough();
+            playthrough->removeAllAudioDevices();
+        }
+    });
+}
+
+void AudioDeviceSwitcher::setPreviewRunning(bool running)
+{
+    if (!isSwitched())
+        return;
+    const auto playthrough = audioPlaythroughController();
+    if (!playthrough)
+        return;
+    const bool isRunning = playthrough->isPlaythroughRunning();
+    if (running && !isRunning)
+        startPreview();
+    else if (!running && isRunning)
+        stopPreview();
+}
+
+void AudioDeviceSwitcher::setPreviewVolume(float volume)
+{
+    onMainThread([volume](AudioDeviceSwitcher &self) {
+        if (const auto playthrough = self.audioPlaythroughController())
+            playthrough->setVolume(double(volume));
+    });
 }
 
 AudioDevice::Ptr AudioDeviceSwitcher::defaultCaptureDevice() { return AudioDevice::VortiqAudioCaptureDevice(); }
@@ -87,6 +166,7 @@ bool AudioDeviceSwitcher::switchOutputToCaptureDevice()
 {
     if (!SoundflowerSwitcher::switchOutputToCaptureDevice())
         return false;
+    startPreview();
     connectToAudioDaemon();
     const AudioDevice::Ptr before = deviceBeforeSwitch();
     if (auto daemon = daemonConnection())
@@ -98,6 +178,7 @@ bool AudioDeviceSwitcher::switchOutputToPreviousDefaultDevice(bool force)
 {
     if (!SoundflowerSwitcher::switchOutputToPreviousDefaultDevice(force))
         return false;
+    stopPreview();
     connectToAudioDaemon();
     if (auto daemon = daemonConnection())
         daemon->unregisterApp(qint32(::getpid()));
@@ -157,6 +238,11 @@ void AudioDeviceSwitcher::userSwitchedIn()
 
 void AudioDeviceSwitcher::setPreviewAudioDevice(const AudioDevice::Ptr &device)
 {
+    onMainThread([device](AudioDeviceSwitcher &self) { self.applyPreviewAudioDevice(device); });
+}
+
+void AudioDeviceSwitcher::applyPreviewAudioDevice(const AudioDevice::Ptr &device)
+{
     const bool followsDefault = device && device == AudioDevice::proxiedDefaultSystemOutput();
     {
         std::lock_guard lock(m_previewMutex);
@@ -164,6 +250,10 @@ void AudioDeviceSwitcher::setPreviewAudioDevice(const AudioDevice::Ptr &device)
         m_previewDevice = followsDefault ? nullptr : device;
     }
     AudioDevice::Ptr used = targetPreviewOutputDevice();
+    if (const auto playthrough = audioPlaythroughController()) {
+        playthrough->setTargetDefaultOutput(followsDefault);
+        playthrough->setTargetAudioDevice(used);
+    }
     QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Application audio preview changed to: %@ (default: %d)",
                  used ? used->description() : QStringLiteral("(null)"), int(followsDefault));
 }

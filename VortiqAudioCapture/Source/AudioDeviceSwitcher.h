@@ -2,7 +2,9 @@
 // Switches the system's default output to the product's capture device
 // ("VortiqAudioEngine:0", a PulseAudio null sink) and back, tells the audio
 // guard of every switch (so the output is put back if the application ends
-// while switched), mirrors volume and mute changes the user makes on the
+// while switched), plays the captured sound through to the real output while
+// switched (the preview playthrough: started by a switch to the capture
+// device, stopped by the switch back), mirrors volume and mute changes the user makes on the
 // capture device onto the real output the preview plays to, keeps the
 // capture device's volume level with that output after a switch, and steps
 // out of the switch while the user's login session is inactive.
@@ -12,16 +14,21 @@
 // Threads: the switches run on their caller's thread under the base
 // switcher's recursive lock (taken before the preview mutex; the guard's
 // mutex is taken with neither held). Device property changes arrive on the
-// main queue. The preview choice (target device, following the default
+// main queue. The preview operations (start, stop, volume, device) run on the
+// main thread: in place when called there, else queued to it (holding the
+// switcher weakly); the playthrough is never called with a lock held. The preview choice (target device, following the default
 // output) and the device remembered across an inactive login session are
 // guarded by m_previewMutex, a leaf lock.
 #include "VortiqAudioCaptureExport.h"
 
 #include "AudioOutputGuard.h"
 
+#include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioPlaythrough.h"
+
 #include "QLXShared/Source/Audio/AudioDeviceNotificationDelegate.h"
 #include "QLXShared/Source/Audio/SoundflowerSwitcher.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -51,6 +58,17 @@ public:
     void userSwitchedOut();
     void userSwitchedIn();
 
+    // The preview playthrough: the capture device as its source, played to
+    // its target output. Failures to start are logged.
+    void startPreview();
+    void stopPreview();
+    // Only while switched: starts a stopped preview or stops a running one.
+    void setPreviewRunning(bool running);
+    void setPreviewVolume(float volume);
+    std::shared_ptr<QLXAVAudioPlaythrough> audioPlaythroughController() const;
+    // Made by init() when none is set (replaceable for tests).
+    void setAudioPlaythroughController(std::shared_ptr<QLXAVAudioPlaythrough> playthrough);
+
     // The preview's output: the default-output placeholder follows the
     // default output (the device switched away from while switched).
     void setPreviewAudioDevice(const AudioDevice::Ptr &device);
@@ -67,6 +85,10 @@ public:
 
 private:
     void becomeDelegateOfCaptureDevice();
+    // Runs `block` on the main thread: now when already there, else queued
+    // (skipped when the switcher has gone by then).
+    void onMainThread(std::function<void(AudioDeviceSwitcher &)> block);
+    void applyPreviewAudioDevice(const AudioDevice::Ptr &device);
 
     mutable std::mutex m_previewMutex;
     AudioDevice::Ptr m_defaultDeviceBeforeUserSwitch; // m_previewMutex
@@ -74,4 +96,5 @@ private:
     bool m_previewFollowsDefault = true; // m_previewMutex
     std::shared_ptr<AudioDaemonProtocol> m_daemonConnection; // m_previewMutex
     std::weak_ptr<AudioDevice> m_delegatedDevice; // m_previewMutex
+    std::shared_ptr<QLXAVAudioPlaythrough> m_playthrough; // m_previewMutex
 };

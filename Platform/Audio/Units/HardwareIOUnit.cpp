@@ -392,6 +392,12 @@ void HardwareIOUnit::writePlayback(float *interleaved, quint32 frames, quint64 h
                                 frames, *target);
         if (status == kUnitNoError && !format.isInterleaved())
             interleave(*target, frames, interleaved);
+        const float volume = m_volume.load(std::memory_order_relaxed);
+        if (status == kUnitNoError && volume != 1.0f) {
+            const quint32 samples = frames * format.channelsPerFrame;
+            for (quint32 i = 0; i < samples; ++i)
+                interleaved[i] *= volume;
+        }
     }
     renderGate().leave();
 }
@@ -453,6 +459,24 @@ UnitStatus HardwareIOUnit::renderRecorded(quint32 frames, AudioPlaneList &data)
     m_readSampleTime.store(readTime, std::memory_order_relaxed);
     if (interleaved)
         interleave(target, frames, static_cast<float *>(data[0].data));
+    return kUnitNoError;
+}
+
+UnitStatus HardwareIOUnit::getParameterValue(UnitParameterId id, UnitScope scope, quint32 element, float &value)
+{
+    if (id != kParamVolume || scope != UnitScope::Output || element != kOutputElement)
+        return kUnitErrorInvalidParameter;
+    value = m_volume.load();
+    return kUnitNoError;
+}
+
+UnitStatus HardwareIOUnit::setParameterValue(UnitParameterId id, UnitScope scope, quint32 element, float value)
+{
+    if (id != kParamVolume || scope != UnitScope::Output || element != kOutputElement)
+        return kUnitErrorInvalidParameter;
+    if (std::isnan(value))
+        return kUnitErrorInvalidPropertyValue;
+    m_volume.store(std::clamp(value, 0.0f, 1.0f));
     return kUnitNoError;
 }
 

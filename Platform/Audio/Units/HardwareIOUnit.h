@@ -22,6 +22,8 @@
 //     the device's buffer frame size in the hardware layer (10 ms at first),
 //     which writing this property changes for the device too, capped at
 //     the maximum frames per slice; applies when the streams next start
+//   parameter kParamVolume (output scope, element 0) — the gain of what is
+//     played, 0 to 1, 1 at first
 //   kUnitPropertySetInputCallback — called on the recording thread after
 //     each block arrives, with that block's time and frame count; render
 //     output bus 1 from it to fetch the block
@@ -54,6 +56,7 @@ public:
     static constexpr quint32 kInputElement = 1;
     // The buffer size when the hardware layer knows no device to ask.
     static constexpr quint32 kDefaultBufferFrameSize = 512;
+    static constexpr UnitParameterId kParamVolume = 14;
 
     HardwareIOUnit(const UnitDescription &description, QString componentName);
     ~HardwareIOUnit() override;
@@ -74,6 +77,8 @@ protected:
 
     UnitStatus customPropertyInfo(UnitPropertyId id, UnitScope scope, quint32 element, quint32 *dataSize,
                                   bool *writable) override;
+    UnitStatus getParameterValue(UnitParameterId id, UnitScope scope, quint32 element, float &value) override;
+    UnitStatus setParameterValue(UnitParameterId id, UnitScope scope, quint32 element, float value) override;
     UnitStatus getCustomProperty(UnitPropertyId id, UnitScope scope, quint32 element, void *data,
                                  quint32 *ioDataSize) override;
     UnitStatus setCustomProperty(UnitPropertyId id, UnitScope scope, quint32 element, const void *data,
@@ -121,6 +126,7 @@ private:
     double m_playbackSampleTime = 0;
     double m_recordedSampleTime = 0;
     std::atomic<qint64> m_readSampleTime {-1};
+    std::atomic<float> m_volume {1.0f};
 };
 
 } // namespace plat

@@ -518,6 +518,55 @@ UnitStatus ProcessingUnit::setParameterValue(UnitParameterId, UnitScope, quint32
     return kUnitErrorInvalidParameter;
 }
 
+std::vector<UnitParameterId> ProcessingUnit::parameterList(UnitScope) const { return {}; }
+
+UnitStatus ProcessingUnit::parameterInfo(UnitParameterId, UnitScope, UnitParameterInfo *) const
+{
+    return kUnitErrorInvalidParameter;
+}
+
+UnitStatus ProcessingUnit::classInfo(QVariantMap *state)
+{
+    if (!state)
+        return kUnitErrorBadParameter;
+    QVariantMap parameters;
+    for (const UnitParameterId id : parameterList(UnitScope::Global)) {
+        float value = 0;
+        if (getParameterValue(id, UnitScope::Global, 0, value) == kUnitNoError)
+            parameters.insert(QString::number(id), double(value));
+    }
+    QVariantMap result;
+    result.insert(QStringLiteral("type"), m_description.type);
+    result.insert(QStringLiteral("subtype"), m_description.subType);
+    result.insert(QStringLiteral("manufacturer"), m_description.manufacturer);
+    result.insert(QStringLiteral("name"), m_componentName);
+    result.insert(QStringLiteral("bypass"), m_bypassed.load());
+    result.insert(QStringLiteral("parameters"), parameters);
+    *state = result;
+    return kUnitNoError;
+}
+
+UnitStatus ProcessingUnit::setClassInfo(const QVariantMap &state)
+{
+    if (state.value(QStringLiteral("type")).toUInt() != m_description.type
+        || state.value(QStringLiteral("subtype")).toUInt() != m_description.subType)
+        return kUnitErrorInvalidPropertyValue;
+    const QVariantMap parameters = state.value(QStringLiteral("parameters")).toMap();
+    for (auto it = parameters.begin(); it != parameters.end(); ++it) {
+        bool ok = false;
+        const UnitParameterId id = it.key().toUInt(&ok);
+        UnitParameterInfo info;
+        if (!ok || parameterInfo(id, UnitScope::Global, &info) != kUnitNoError)
+            continue;
+        const float value = std::clamp(it.value().toFloat(), info.minValue, info.maxValue);
+        if (const UnitStatus status = setParameterValue(id, UnitScope::Global, 0, value); status != kUnitNoError)
+            return status;
+    }
+    if (state.contains(QStringLiteral("bypass")))
+        m_bypassed.store(state.value(QStringLiteral("bypass")).toBool());
+    return kUnitNoError;
+}
+
 // --- render notifications -----------------------------------------------------
 
 UnitStatus ProcessingUnit::addRenderNotify(UnitRenderCallback function, void *refCon)
@@ -592,6 +641,7 @@ UnitStatus ProcessingUnit::renderInsideGate(UnitRenderFlags &flags, const UnitRe
         status = renderBus(flags, time, outputBus, frames, data);
     if (status != kUnitNoError)
         data.zeroData();
+    m_lastRenderError.store(status, std::memory_order_relaxed);
     callRenderNotifications(flags | kUnitRenderPostRender | (status != kUnitNoError ? kUnitRenderPostRenderError : 0),
                             time, outputBus, frames, data);
     return status;

@@ -30,6 +30,7 @@
 #include "Platform/Audio/Util/AudioStreamFormat.h"
 
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 
 #include <array>
 #include <atomic>
@@ -41,6 +42,16 @@ namespace plat {
 
 // Returned when the element count changes on an initialised unit.
 inline constexpr UnitStatus kUnitErrorInitialized = -10849;
+
+// What a unit tells of one of its parameters.
+struct UnitParameterInfo
+{
+    QString name;
+    QString unitName; // "dB", "Hz", "s", "%", or empty
+    float minValue = 0;
+    float maxValue = 0;
+    float defaultValue = 0;
+};
 
 class PLAT_AUDIO_EXPORT ProcessingUnit
 {
@@ -97,6 +108,23 @@ public:
     // --- parameters ---------------------------------------------------------
     UnitStatus getParameter(UnitParameterId id, UnitScope scope, quint32 element, float *value);
     UnitStatus setParameter(UnitParameterId id, UnitScope scope, quint32 element, float value);
+
+    // The unit's parameters on a scope, in the unit's order (empty when it
+    // has none there), and what it tells of one (kUnitErrorInvalidParameter
+    // for an unknown one).
+    virtual std::vector<UnitParameterId> parameterList(UnitScope scope) const;
+    virtual UnitStatus parameterInfo(UnitParameterId id, UnitScope scope, UnitParameterInfo *info) const;
+
+    // The unit's complete state as a property list: its component, bypass and
+    // the value of every global parameter ("parameters": id as text →
+    // value); setClassInfo() puts such a state back (a state of another
+    // component is refused with kUnitErrorInvalidPropertyValue, unknown
+    // parameters are skipped, values are clamped to their ranges).
+    virtual UnitStatus classInfo(QVariantMap *state);
+    virtual UnitStatus setClassInfo(const QVariantMap &state);
+
+    // The status of the last failed render (0 when the last render worked).
+    UnitStatus lastRenderError() const { return m_lastRenderError.load(std::memory_order_relaxed); }
 
     // --- render notifications ----------------------------------------------
     // At most kMaximumRenderNotifications; the same pair may be added once.
@@ -214,6 +242,7 @@ private:
     std::atomic<bool> m_initialized {false};
     std::atomic<bool> m_running {false};
     std::atomic<bool> m_bypassed {false};
+    std::atomic<UnitStatus> m_lastRenderError {kUnitNoError};
     quint32 m_maximumFramesPerSlice = kDefaultMaximumFramesPerSlice;
 
     std::vector<std::unique_ptr<InputBus>> m_inputs;

@@ -25,6 +25,10 @@ inline constexpr quint32 kUnitSubTypeMatrixMixer = fourCharCode("mxmx");
 inline constexpr quint32 kUnitSubTypeVarispeed = fourCharCode("vari");
 inline constexpr quint32 kUnitSubTypeTimePitch = fourCharCode("tmpt");
 inline constexpr quint32 kUnitSubTypeSplitter = fourCharCode("splt");
+inline constexpr quint32 kUnitSubTypeGraphicEQ = fourCharCode("greq");
+inline constexpr quint32 kUnitSubTypeDelay = fourCharCode("dely");
+inline constexpr quint32 kUnitSubTypeMultibandCompressor = fourCharCode("mcmp");
+inline constexpr quint32 kUnitSubTypeDynamicsProcessor = fourCharCode("dcmp");
 
 // The manufacturer code of the built-in units.
 inline constexpr quint32 kUnitManufacturerBuiltIn = fourCharCode("appl");

@@ -172,6 +172,46 @@ UnitStatus UnitGraph::setNodeInputCallback(Node destination, quint32 destination
     return m_initialized ? kUnitNoError : applyInteractions();
 }
 
+UnitStatus UnitGraph::getNodeInteractions(Node node, std::vector<NodeInteraction> *interactions) const
+{
+    ConfigLock lock(ProcessingUnit::configurationMutex());
+    if (!m_nodes.count(node))
+        return kGraphErrorNodeNotFound;
+    if (!interactions)
+        return kUnitErrorBadParameter;
+    interactions->clear();
+    for (const auto &[key, interaction] : m_interactions) {
+        if (key.first != node && interaction.source != node)
+            continue;
+        NodeInteraction record;
+        record.kind = interaction.source != 0 ? kInteractionConnection : kInteractionInputCallback;
+        record.sourceNode = interaction.source;
+        record.sourceOutputNumber = interaction.sourceOutput;
+        record.destNode = key.first;
+        record.destInputNumber = key.second;
+        record.callback = interaction.callback;
+        interactions->push_back(record);
+    }
+    return kUnitNoError;
+}
+
+UnitStatus UnitGraph::countNodeInteractions(Node node, quint32 *count) const
+{
+    std::vector<NodeInteraction> interactions;
+    if (const UnitStatus status = getNodeInteractions(node, &interactions); status != kUnitNoError)
+        return status;
+    if (count)
+        *count = quint32(interactions.size());
+    return kUnitNoError;
+}
+
+UnitStatus UnitGraph::clearConnections()
+{
+    ConfigLock lock(ProcessingUnit::configurationMutex());
+    m_interactions.clear();
+    return m_initialized ? kUnitNoError : applyInteractions();
+}
+
 std::vector<UnitGraph::Node> UnitGraph::sourcesFirst() const
 {
     std::vector<Node> order;

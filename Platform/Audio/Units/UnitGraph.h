@@ -32,6 +32,21 @@ class PLAT_AUDIO_EXPORT UnitGraph
 public:
     using Node = qint32;
 
+    // What feeds one node input, as the graph's users read it back.
+    enum InteractionKind : quint32 {
+        kInteractionConnection = 1,
+        kInteractionInputCallback = 2,
+    };
+    struct NodeInteraction
+    {
+        InteractionKind kind = kInteractionConnection;
+        Node sourceNode = 0; // connections only
+        quint32 sourceOutputNumber = 0;
+        Node destNode = 0;
+        quint32 destInputNumber = 0;
+        UnitRenderCallbackRecord callback; // input callbacks only
+    };
+
     UnitGraph();
     // Stops, uninitialises and closes.
     ~UnitGraph();
@@ -48,6 +63,15 @@ public:
     UnitStatus disconnectNodeInput(Node destination, quint32 destinationInput);
     // A record without a function removes the callback.
     UnitStatus setNodeInputCallback(Node destination, quint32 destinationInput, const UnitRenderCallbackRecord &record);
+
+    // The interactions a node takes part in (as destination, or as source of
+    // a connection), in input order; kGraphErrorNodeNotFound for an unknown
+    // node.
+    UnitStatus countNodeInteractions(Node node, quint32 *count) const;
+    UnitStatus getNodeInteractions(Node node, std::vector<NodeInteraction> *interactions) const;
+    // Removes every connection and input callback (applied at once while
+    // uninitialised, else at the next update()).
+    UnitStatus clearConnections();
 
     UnitStatus open();
     UnitStatus close();

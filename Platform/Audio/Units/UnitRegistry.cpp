@@ -1,6 +1,7 @@
 #include "Platform/Audio/Units/UnitRegistry.h"
 
 #include "Platform/Audio/Units/ConverterUnit.h"
+#include "Platform/Audio/Units/EffectUnits.h"
 #include "Platform/Audio/Units/GenericOutputUnit.h"
 #include "Platform/Audio/Units/HardwareIOUnit.h"
 #include "Platform/Audio/Units/MatrixMixerUnit.h"
@@ -39,6 +40,11 @@ UnitRegistry::UnitRegistry()
         builtIn<VarispeedUnit>(kUnitTypeFormatConverter, kUnitSubTypeVarispeed, "Vortiq: Varispeed"),
         builtIn<TimePitchUnit>(kUnitTypeFormatConverter, kUnitSubTypeTimePitch, "Vortiq: Time-Pitch"),
         builtIn<SplitterUnit>(kUnitTypeFormatConverter, kUnitSubTypeSplitter, "Vortiq: Splitter"),
+        builtIn<GraphicEQUnit>(kUnitTypeEffect, kUnitSubTypeGraphicEQ, "Vortiq: Graphic EQ"),
+        builtIn<DelayUnit>(kUnitTypeEffect, kUnitSubTypeDelay, "Vortiq: Delay"),
+        builtIn<MultibandCompressorUnit>(kUnitTypeEffect, kUnitSubTypeMultibandCompressor,
+                                         "Vortiq: Multiband Compressor"),
+        builtIn<DynamicsProcessorUnit>(kUnitTypeEffect, kUnitSubTypeDynamicsProcessor, "Vortiq: Dynamics Processor"),
     };
 }
 

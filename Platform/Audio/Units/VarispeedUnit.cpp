@@ -46,11 +46,60 @@ UnitStatus VarispeedUnit::prepareToRender()
     m_inputPointers.assign(in.channelsPerFrame, nullptr);
     m_emptyInput.assign(1, 0.0f);
     m_outputPointers.assign(out.channelsPerFrame, nullptr);
+    if (!warmUp()) {
+        releaseRenderResources();
+        return kUnitErrorFormatNotSupported;
+    }
     m_inputSampleTime = 0;
     m_pending = nullptr;
     m_pendingFrames = 0;
     m_pendingOffset = 0;
     return kUnitNoError;
+}
+
+// The resampler grows its buffers the first times it meets a large block:
+// a few slices of silence of the largest size here keep that growth off the
+// render thread. Their output is taken out again, so only the resampler's
+// own delay (silence) stays behind.
+bool VarispeedUnit::warmUp()
+{
+    const quint32 frames = maximumFramesPerSlice();
+    const std::size_t channels = m_inputPointers.size();
+    std::vector<float> silence(frames, 0.0f);
+    std::vector<std::vector<float>> output(channels, std::vector<float>(std::size_t(frames) * 2, 0.0f));
+    std::vector<const float *> in(channels, silence.data());
+    std::vector<float *> out(channels);
+    for (std::size_t c = 0; c < channels; ++c)
+        out[c] = output[c].data();
+    // At rates other than 1 as well: at exactly 1 the resampler takes a
+    // shorter road and the buffers of the resampling stages stay small.
+    const float rates[] = {0.98f, 1.02f, 0.999f, 1.001f};
+    for (int round = 0; round < 4; ++round) {
+        if (soxr_set_io_ratio(m_resampler, ioRatio(m_appliedRate * rates[round]), 0))
+            return false;
+        size_t offered = frames;
+        for (int step = 0; step < 64 && offered > 0; ++step) {
+            size_t consumed = 0, made = 0;
+            for (std::size_t c = 0; c < channels; ++c)
+                in[c] = silence.data() + (frames - offered);
+            if (soxr_process(m_resampler, in.data(), offered, &consumed, out.data(), std::size_t(frames) * 2, &made))
+                return false;
+            offered -= consumed;
+        }
+    }
+    if (soxr_set_io_ratio(m_resampler, ioRatio(m_appliedRate), 0))
+        return false;
+    // Take out what is ready without ending the stream.
+    for (int step = 0; step < 64; ++step) {
+        size_t consumed = 0, made = 0;
+        for (std::size_t c = 0; c < channels; ++c)
+            in[c] = silence.data();
+        if (soxr_process(m_resampler, in.data(), 0, &consumed, out.data(), std::size_t(frames) * 2, &made))
+            return false;
+        if (made == 0)
+            break;
+    }
+    return true;
 }
 
 void VarispeedUnit::releaseRenderResources()

@@ -46,6 +46,7 @@ protected:
 
 private:
     double ioRatio(float rate) const;
+    bool warmUp();
 
     std::atomic<float> m_rate {1.0f};
 

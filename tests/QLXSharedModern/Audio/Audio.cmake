@@ -34,3 +34,17 @@ vk_add_gtest(NAME QLXCMSampleBufferTest
   LIBS QLXSharedModern
   LABELS unit
   TIMEOUT 60)
+
+# The audio engine against the test services' PulseAudio server.
+vk_add_gtest(NAME QLXAudioEngineTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAudioEngineTest.cpp"
+  LIBS QLXSharedModern PkgConfig::PULSE
+  LABELS audio
+  TIMEOUT 180)
+
+vk_add_gtest(NAME QLXAudioEffectEditorTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAudioEffectEditorTest.cpp"
+  LIBS QLXSharedModern
+  LABELS unit ui
+  GUI
+  TIMEOUT 60)

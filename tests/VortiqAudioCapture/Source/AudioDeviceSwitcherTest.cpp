@@ -10,6 +10,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <thread>
+#include <utility>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +26,62 @@ struct SwitcherTestDaemonCalls : AudioDaemonProtocol
         calls.push_back(QStringLiteral("register %1 %2 %3").arg(pid).arg(uid).arg(device));
     }
     void unregisterApp(qint32 pid) override { calls.push_back(QStringLiteral("unregister %1").arg(pid)); }
+};
+
+// A playthrough that notes what it is asked to do.
+struct SwitcherTestPlaythrough : QLXAVAudioPlaythrough
+{
+    std::vector<QString> calls;
+    bool running = false;
+    bool followsDefault = true;
+    AudioDevicePtr target;
+    double level = 1.0;
+
+    static QString name(const AudioDevicePtr &device) { return device ? device->deviceUID() : QStringLiteral("null"); }
+    bool startPlaythrough(plat::ErrorPtr *) override
+    {
+        calls.push_back("start");
+        running = true;
+        return true;
+    }
+    void stopPlaythrough() override
+    {
+        calls.push_back("stop");
+        running = false;
+    }
+    void addSourceAudioDevice(const AudioDevicePtr &device) override { calls.push_back("add " + name(device)); }
+    void addSourceAudioDevice(const AudioDevicePtr &device, bool) override { addSourceAudioDevice(device); }
+    void addSourceAVCaptureDevice(const plat::CaptureDevicePtr &) override {}
+    void removeAudioDevice(const AudioDevicePtr &) override {}
+    void removeSourceAVCaptureDevice(const plat::CaptureDevicePtr &) override {}
+    void removeAllAudioDevices() override { calls.push_back("removeAll"); }
+    bool isPreviewingDevice(const AudioDevicePtr &) override { return false; }
+    bool isPreviewingCaptureDevice(const plat::CaptureDevicePtr &) override { return false; }
+    bool reconfigureSessionInputs(plat::ErrorPtr *) override { return true; }
+    float inputLevelForDeviceID(const QString &) const override { return 0; }
+    bool targetDefaultOutput() const override { return followsDefault; }
+    void setTargetDefaultOutput(bool follow) override
+    {
+        followsDefault = follow;
+        calls.push_back(QStringLiteral("followDefault %1").arg(int(follow)));
+    }
+    AudioDevicePtr targetAudioDevice() const override { return target; }
+    void setTargetAudioDevice(const AudioDevicePtr &device) override
+    {
+        target = device;
+        calls.push_back("target " + name(device));
+    }
+    AudioDevicePtr targetPreviewOutputDevice() const override { return target; }
+    bool isPlaythroughRunning() const override { return running; }
+    bool calculateInputLevels() const override { return false; }
+    void setCalculateInputLevels(bool) override {}
+    double volume() const override { return level; }
+    void setVolume(double volume) override
+    {
+        level = volume;
+        calls.push_back(QStringLiteral("volume %1").arg(volume));
+    }
+    std::vector<QString> take() { return std::exchange(calls, {}); }
 };
 
 class SwitcherOutputTest : public ::testing::Test
@@ -46,10 +105,12 @@ protected:
         return module;
     }
 
-    std::shared_ptr<AudioDeviceSwitcher> makeSwitcher(std::shared_ptr<AudioDaemonProtocol> daemon)
+    std::shared_ptr<AudioDeviceSwitcher> makeSwitcher(std::shared_ptr<AudioDaemonProtocol> daemon,
+                                                      std::shared_ptr<QLXAVAudioPlaythrough> playthrough = nullptr)
     {
         auto switcher = std::make_shared<AudioDeviceSwitcher>();
         switcher->setDaemonConnection(std::move(daemon));
+        switcher->setAudioPlaythroughController(std::move(playthrough));
         switcher->init();
         return switcher;
     }
@@ -206,4 +267,60 @@ TEST_F(SwitcherOutputTest, GuardPutsTheOutputBackAfterAnApplicationEndedSwitched
     }
     EXPECT_FALSE(guard->restoreAbandonedSwitch());
     EXPECT_FALSE(QFile::exists(guard->recordPath()));
+}
+
+// The preview plays the capture device through while switched: a switch
+// starts it, the switch back stops it, and the application's running,
+// volume and device choices reach the playthrough (on the main thread).
+TEST_F(SwitcherOutputTest, PreviewPlaysTheCaptureDeviceThroughWhileSwitched)
+{
+    const auto module = loadCaptureDevice();
+    ASSERT_TRUE(m_capture);
+    auto playthrough = std::make_shared<SwitcherTestPlaythrough>();
+    auto switcher = makeSwitcher(std::make_shared<SwitcherTestDaemonCalls>(), playthrough);
+    const QString capture = m_capture->deviceUID();
+    using Calls = std::vector<QString>;
+
+    switcher->setPreviewRunning(true);
+    EXPECT_EQ(playthrough->take(), Calls {}) << "not switched: nothing";
+    switcher->setPreviewAudioDevice(AudioDevice::proxiedDefaultSystemOutput());
+    EXPECT_EQ(playthrough->take(), (Calls {"followDefault 1", "target null"}));
+
+    ASSERT_TRUE(switcher->switchOutputToCaptureDevice());
+    EXPECT_EQ(playthrough->take(), (Calls {"add " + capture, "start"}));
+    switcher->setPreviewRunning(true);
+    EXPECT_EQ(playthrough->take(), Calls {}) << "already running";
+    switcher->setPreviewRunning(false);
+    EXPECT_EQ(playthrough->take(), (Calls {"stop", "removeAll"}));
+    switcher->setPreviewRunning(true);
+    EXPECT_EQ(playthrough->take(), (Calls {"add " + capture, "start"}));
+    switcher->setPreviewAudioDevice(AudioDevice::proxiedDefaultSystemOutput());
+    EXPECT_EQ(playthrough->take(), (Calls {"followDefault 1", "target " + m_speakers->deviceUID()}));
+    switcher->setPreviewAudioDevice(m_speakers);
+    EXPECT_EQ(playthrough->take(), (Calls {"followDefault 0", "target " + m_speakers->deviceUID()}));
+
+    // From another thread the volume waits for the main thread.
+    std::thread([&] { switcher->setPreviewVolume(0.25f); }).join();
+    EXPECT_EQ(playthrough->level, 1.0);
+    ASSERT_TRUE(vktest::waitUntil([&] { return playthrough->level == 0.25; }, 2000));
+    playthrough->take();
+
+    ASSERT_TRUE(switcher->switchOutputToPreviousDefaultDevice(false));
+    EXPECT_EQ(playthrough->take(), (Calls {"stop", "removeAll"}));
+}
+
+// With the capture library's own playthrough the preview really runs while
+// switched.
+TEST_F(SwitcherOutputTest, RealPlaythroughRunsOnlyWhileSwitched)
+{
+    const auto module = loadCaptureDevice();
+    ASSERT_TRUE(m_capture);
+    auto switcher = makeSwitcher(std::make_shared<SwitcherTestDaemonCalls>());
+    const auto playthrough = switcher->audioPlaythroughController();
+    ASSERT_TRUE(playthrough);
+    EXPECT_FALSE(playthrough->isPlaythroughRunning());
+    ASSERT_TRUE(switcher->switchOutputToCaptureDevice());
+    EXPECT_TRUE(vktest::waitUntil([&] { return playthrough->isPlaythroughRunning(); }, 5000));
+    ASSERT_TRUE(switcher->switchOutputToPreviousDefaultDevice(false));
+    EXPECT_FALSE(playthrough->isPlaythroughRunning());
 }
