@@ -86,7 +86,8 @@ void HttpRequest::setFormBody(const QList<QPair<QString, QString>> &pairs)
     for (const auto &pair : pairs) {
         if (!text.isEmpty())
             text += '&';
-        text += HttpClient::percentEncodeUnreserved(pair.first) + '=' + HttpClient::percentEncodeUnreserved(pair.second);
+        text += HttpClient::percentEncodeUnreserved(pair.first) + '='
+                + HttpClient::percentEncodeUnreserved(pair.second);
     }
     body = text;
     setHeader("Content-Type", "application/x-www-form-urlencoded");
@@ -110,9 +111,12 @@ public:
     QPointer<QNetworkReply> reply;
     QByteArray body;
     bool tooLarge = false;
+    qint64 lastSent = 0; // progress is reported only when it grows
 };
 
-HttpOperation::HttpOperation() : m_private(std::make_shared<HttpOperationPrivate>()) {}
+HttpOperation::HttpOperation()
+    : m_private(std::make_shared<HttpOperationPrivate>())
+{}
 HttpOperation::~HttpOperation() = default;
 
 void HttpOperation::cancel()
@@ -177,7 +181,8 @@ void HttpOperationPrivate::run(QNetworkAccessManager &manager, const HttpRequest
                 if (!isRegularFile(part.filePath)) {
                     delete multipart;
                     HttpResponse response;
-                    response.error = clientError(kHttpFileError, plat::format("%@ is not a regular file", part.filePath));
+                    response.error = clientError(kHttpFileError,
+                                                 plat::format("%@ is not a regular file", part.filePath));
                     finish(response);
                     return;
                 }
@@ -205,8 +210,8 @@ void HttpOperationPrivate::run(QNetworkAccessManager &manager, const HttpRequest
         if (!isRegularFile(request.bodyFilePath) || !file->open(QIODevice::ReadOnly)) {
             delete file;
             HttpResponse response;
-            response.error =
-                clientError(kHttpFileError, plat::format("Cannot open %@ as a regular file", request.bodyFilePath));
+            response.error = clientError(kHttpFileError,
+                                         plat::format("Cannot open %@ as a regular file", request.bodyFilePath));
             finish(response);
             return;
         }
@@ -239,9 +244,11 @@ void HttpOperationPrivate::run(QNetworkAccessManager &manager, const HttpRequest
     });
     if (progress) {
         QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
-                         [operation, progress](qint64 sent, qint64 total) {
-                             if (!operation->isCancelled() && !operation->isFinished())
-                                 progress(sent, total);
+                         [operation, progress, state](qint64 sent, qint64 total) {
+                             if (operation->isCancelled() || operation->isFinished() || sent <= state->lastSent)
+                                 return;
+                             state->lastSent = sent;
+                             progress(sent, total);
                          });
     }
     QObject::connect(reply, &QNetworkReply::finished, reply, [state, reply, operation, finish] {
@@ -369,9 +376,6 @@ bool HttpClient::waitUntil(const std::function<bool()> &done, std::chrono::milli
     return done();
 }
 
-QByteArray HttpClient::percentEncodeUnreserved(const QString &text)
-{
-    return text.toUtf8().toPercentEncoding();
-}
+QByteArray HttpClient::percentEncodeUnreserved(const QString &text) { return text.toUtf8().toPercentEncoding(); }
 
 } // namespace plat

@@ -103,8 +103,8 @@ private:
     friend class HttpClient;
     friend class HttpOperationPrivate;
     HttpOperation();
-    std::atomic<bool> m_cancelled{false};
-    std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_cancelled {false};
+    std::atomic<bool> m_finished {false};
     std::shared_ptr<HttpOperationPrivate> m_private;
 };
 using HttpOperationPtr = std::shared_ptr<HttpOperation>;
@@ -116,14 +116,13 @@ public:
     using Completion = std::function<void(const HttpResponse &response)>;
 
     static constexpr qint64 kMaxResponseBytes = 8 * 1024 * 1024;
-    static constexpr std::chrono::milliseconds kDefaultSyncTimeout{10000};
-    static constexpr std::chrono::milliseconds kRunLoopSlice{200};
+    static constexpr std::chrono::milliseconds kDefaultSyncTimeout {10000};
+    static constexpr std::chrono::milliseconds kRunLoopSlice {200};
 
     HttpClient() = delete;
 
     static HttpOperationPtr start(HttpRequest request, Progress uploadProgress, Completion completion);
-    static HttpResponse sendSync(const HttpRequest &request,
-                                 std::chrono::milliseconds timeout = kDefaultSyncTimeout);
+    static HttpResponse sendSync(const HttpRequest &request, std::chrono::milliseconds timeout = kDefaultSyncTimeout);
 
     // https anywhere, or http to 127.0.0.0/8, ::1 or "localhost".
     static bool isAllowedUrl(const QUrl &url);
@@ -131,8 +130,7 @@ public:
 
     // Turns the current thread's event loop in slices until done() answers
     // true or the time-out passes; answers done() at the end.
-    static bool waitUntil(const std::function<bool()> &done,
-                          std::chrono::milliseconds timeout = kDefaultSyncTimeout,
+    static bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = kDefaultSyncTimeout,
                           std::chrono::milliseconds slice = kRunLoopSlice);
 
     // RFC 3986 percent-encoding with the unreserved set (A-Z a-z 0-9 - . _ ~).

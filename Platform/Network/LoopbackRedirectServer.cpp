@@ -26,9 +26,9 @@ QByteArray reasonPhrase(int status)
 }
 } // namespace
 
-LoopbackRedirectServer::LoopbackRedirectServer(Handler handler) : m_handler(std::make_shared<Handler>(std::move(handler)))
-{
-}
+LoopbackRedirectServer::LoopbackRedirectServer(Handler handler)
+    : m_handler(std::make_shared<Handler>(std::move(handler)))
+{}
 
 LoopbackRedirectServer::~LoopbackRedirectServer() { stop(); }
 
@@ -73,34 +73,36 @@ void LoopbackRedirectServer::serve()
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         auto buffer = std::make_shared<QByteArray>();
         QPointer<QTcpServer> server = m_server.get();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [weakHandler = std::weak_ptr<Handler>(m_handler), socket, buffer, server] {
-            *buffer += socket->readAll();
-            const qsizetype end = buffer->indexOf("\r\n\r\n");
-            if (end < 0) {
-                if (buffer->size() > kMaxRequestHeadBytes)
-                    socket->abort();
-                return;
-            }
-            const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
-            LoopbackAnswer answer;
-            if (requestLine.size() != 3 || requestLine[0] != "GET") {
-                answer.status = 400;
-                answer.body.clear();
-            } else {
-                const QUrl target(QStringLiteral("http://127.0.0.1") + QString::fromLatin1(requestLine[1]));
-                const auto handler = weakHandler.lock();
-                answer = handler && *handler ? (*handler)(target.path(), QUrlQuery(target)) : LoopbackAnswer{};
-            }
-            QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status)
-                               + "\r\nContent-Type: " + answer.contentType
-                               + "\r\nContent-Length: " + QByteArray::number(answer.body.size())
-                               + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + answer.body;
-            socket->write(reply);
-            socket->disconnectFromHost();
-            // The handler may have stopped or replaced the server already.
-            if (answer.stopListening && server)
-                server->close();
-        });
+        QObject::connect(
+            socket, &QTcpSocket::readyRead, socket,
+            [weakHandler = std::weak_ptr<Handler>(m_handler), socket, buffer, server] {
+                *buffer += socket->readAll();
+                const qsizetype end = buffer->indexOf("\r\n\r\n");
+                if (end < 0) {
+                    if (buffer->size() > kMaxRequestHeadBytes)
+                        socket->abort();
+                    return;
+                }
+                const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
+                LoopbackAnswer answer;
+                if (requestLine.size() != 3 || requestLine[0] != "GET") {
+                    answer.status = 400;
+                    answer.body.clear();
+                } else {
+                    const QUrl target(QStringLiteral("http://127.0.0.1") + QString::fromLatin1(requestLine[1]));
+                    const auto handler = weakHandler.lock();
+                    answer = handler && *handler ? (*handler)(target.path(), QUrlQuery(target)) : LoopbackAnswer {};
+                }
+                QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status)
+                                   + "\r\nContent-Type: " + answer.contentType
+                                   + "\r\nContent-Length: " + QByteArray::number(answer.body.size())
+                                   + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + answer.body;
+                socket->write(reply);
+                socket->disconnectFromHost();
+                // The handler may have stopped or replaced the server already.
+                if (answer.stopListening && server)
+                    server->close();
+            });
     }
 }
 

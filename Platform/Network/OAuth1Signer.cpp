@@ -72,16 +72,14 @@ QByteArray OAuth1Signer::signatureBaseString(const QByteArray &method, const QUr
             normalized += '&';
         normalized += pair.first + '=' + pair.second;
     }
-    return method.toUpper() + '&' + enc(withoutQuery(url).toString(QUrl::FullyEncoded))
-           + '&' + enc(QString::fromLatin1(normalized));
+    return method.toUpper() + '&' + enc(withoutQuery(url).toString(QUrl::FullyEncoded)) + '&'
+           + enc(QString::fromLatin1(normalized));
 }
 
-QString OAuth1Signer::signature(const QByteArray &baseString, const QString &consumerSecret,
-                                const QString &tokenSecret)
+QString OAuth1Signer::signature(const QByteArray &baseString, const QString &consumerSecret, const QString &tokenSecret)
 {
     const QByteArray key = enc(consumerSecret) + '&' + enc(tokenSecret);
-    return QString::fromLatin1(
-        QMessageAuthenticationCode::hash(baseString, key, QCryptographicHash::Sha1).toBase64());
+    return QString::fromLatin1(QMessageAuthenticationCode::hash(baseString, key, QCryptographicHash::Sha1).toBase64());
 }
 
 QUrl OAuth1Signer::signedUrl(const QByteArray &method, const QUrl &url, const Parameters &formParameters,
@@ -90,8 +88,8 @@ QUrl OAuth1Signer::signedUrl(const QByteArray &method, const QUrl &url, const Pa
     const Parameters protocol = protocolParameters(nonce, timestamp);
     const QByteArray base = signatureBaseString(method, url, protocol + formParameters);
     QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
-    for (const auto &pair : protocol + Parameters{{QStringLiteral("oauth_signature"),
-                                                   signature(base, consumerSecret, tokenSecret)}}) {
+    for (const auto &pair :
+         protocol + Parameters {{QStringLiteral("oauth_signature"), signature(base, consumerSecret, tokenSecret)}}) {
         if (!query.isEmpty())
             query += '&';
         query += enc(pair.first) + '=' + enc(pair.second);

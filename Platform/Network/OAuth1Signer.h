@@ -39,8 +39,7 @@ struct PLAT_NETWORK_EXPORT OAuth1Signer
                    const QString &nonce = {}, const QString &timestamp = {}) const;
 
     static QByteArray signatureBaseString(const QByteArray &method, const QUrl &url, const Parameters &parameters);
-    static QString signature(const QByteArray &baseString, const QString &consumerSecret,
-                             const QString &tokenSecret);
+    static QString signature(const QByteArray &baseString, const QString &consumerSecret, const QString &tokenSecret);
     // Checks the oauth_signature of a received address (the server's side).
     static bool verify(const QByteArray &method, const QUrl &receivedUrl, const Parameters &formParameters,
                        const QString &consumerSecret, const QString &tokenSecret);

@@ -13,10 +13,7 @@ const QString kOAuth2ErrorDomain = QStringLiteral("plat.OAuth2");
 
 namespace {
 
-ErrorPtr oauthError(qint64 code, const QString &message)
-{
-    return Error::make(kOAuth2ErrorDomain, code, message);
-}
+ErrorPtr oauthError(qint64 code, const QString &message) { return Error::make(kOAuth2ErrorDomain, code, message); }
 
 } // namespace
 
@@ -51,7 +48,9 @@ OAuth2Tokens OAuth2Tokens::fromJson(const QByteArray &json, ErrorPtr *error)
     return tokens;
 }
 
-OAuth2CodeFlow::OAuth2CodeFlow(OAuth2Configuration configuration) : m_configuration(std::move(configuration)) {}
+OAuth2CodeFlow::OAuth2CodeFlow(OAuth2Configuration configuration)
+    : m_configuration(std::move(configuration))
+{}
 
 QString OAuth2CodeFlow::newState()
 {
@@ -64,9 +63,9 @@ QUrl OAuth2CodeFlow::beginAuthorization()
 {
     m_pendingState = newState();
     QUrl url = m_configuration.authorizationUrl;
-    QList<QPair<QString, QString>> items{{QStringLiteral("response_type"), QStringLiteral("code")},
-                                         {QStringLiteral("client_id"), m_configuration.clientId},
-                                         {QStringLiteral("redirect_uri"), m_configuration.redirectUrl.toString()}};
+    QList<QPair<QString, QString>> items {{QStringLiteral("response_type"), QStringLiteral("code")},
+                                          {QStringLiteral("client_id"), m_configuration.clientId},
+                                          {QStringLiteral("redirect_uri"), m_configuration.redirectUrl.toString()}};
     if (!m_configuration.scopes.isEmpty())
         items.append({QStringLiteral("scope"), m_configuration.scopes.join(' ')});
     items.append({QStringLiteral("state"), m_pendingState});
@@ -74,7 +73,8 @@ QUrl OAuth2CodeFlow::beginAuthorization()
     for (const auto &item : items) {
         if (!query.isEmpty())
             query += '&';
-        query += HttpClient::percentEncodeUnreserved(item.first) + '=' + HttpClient::percentEncodeUnreserved(item.second);
+        query += HttpClient::percentEncodeUnreserved(item.first) + '='
+                 + HttpClient::percentEncodeUnreserved(item.second);
     }
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     return url;
@@ -149,7 +149,7 @@ void OAuth2CodeFlow::requestTokens(const QList<QPair<QString, QString>> &form, T
             error = oauthError(kOAuth2BadTokenAnswerError,
                                plat::format("The token request failed with status %d", response.status));
         const bool ok = response.isSuccess() && !tokens.accessToken.isEmpty();
-        handler(ok, ok ? tokens : OAuth2Tokens{}, ok ? ErrorPtr() : error);
+        handler(ok, ok ? tokens : OAuth2Tokens {}, ok ? ErrorPtr() : error);
     });
 }
 

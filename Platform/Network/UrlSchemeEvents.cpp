@@ -90,8 +90,9 @@ bool UrlSchemeEvents::listenOnSessionBus(ErrorPtr *error)
     if (!bus.isConnected() || !bus.registerObject(kObjectPath, adaptor, QDBusConnection::ExportAllSlots)
         || !bus.registerService(kServiceName)) {
         if (error)
-            *error = Error::make(QStringLiteral("plat.UrlSchemeEvents"), 1,
-                                 plat::format("Cannot take the bus name %@: %@", kServiceName, bus.lastError().message()));
+            *error = Error::make(
+                QStringLiteral("plat.UrlSchemeEvents"), 1,
+                plat::format("Cannot take the bus name %@: %@", kServiceName, bus.lastError().message()));
         return false;
     }
     return true;
@@ -105,13 +106,15 @@ bool UrlSchemeEvents::forwardToRunningInstance(const QUrl &url, ErrorPtr *error)
                                  QStringLiteral("Not an address of the application's schemes"));
         return false;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(kServiceName, kObjectPath, kInterface, QStringLiteral("OpenURL"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kServiceName, kObjectPath, kInterface,
+                                                       QStringLiteral("OpenURL"));
     call << url.toString(QUrl::FullyEncoded);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toBool() != true) {
         if (error)
-            *error = Error::make(QStringLiteral("plat.UrlSchemeEvents"), 3,
-                                 plat::format("The running instance did not take the address: %@", reply.errorMessage()));
+            *error = Error::make(
+                QStringLiteral("plat.UrlSchemeEvents"), 3,
+                plat::format("The running instance did not take the address: %@", reply.errorMessage()));
         return false;
     }
     return true;

@@ -13,10 +13,10 @@
 
 namespace plat {
 
-const QString OAuth2AccountStore::kAccountsDidChangeNotification =
-    QStringLiteral("OAuth2AccountStoreAccountsDidChangeNotification");
-const QString OAuth2AccountStore::kDidFailToRequestAccessNotification =
-    QStringLiteral("OAuth2AccountStoreDidFailToRequestAccessToAccountNotification");
+const QString OAuth2AccountStore::kAccountsDidChangeNotification = QStringLiteral(
+    "OAuth2AccountStoreAccountsDidChangeNotification");
+const QString OAuth2AccountStore::kDidFailToRequestAccessNotification = QStringLiteral(
+    "OAuth2AccountStoreDidFailToRequestAccessToAccountNotification");
 const QString OAuth2AccountStore::kNewAccountKey = QStringLiteral("NewAccount");
 const QString OAuth2AccountStore::kErrorKey = QStringLiteral("Error");
 const QString OAuth2AccountStore::kErrorDomain = QStringLiteral("plat.OAuth2AccountStore");
@@ -25,10 +25,10 @@ namespace {
 
 QByteArray secretOf(const QString &type, const OAuth2Tokens &tokens)
 {
-    QJsonObject object{{QStringLiteral("type"), type},
-                       {QStringLiteral("access_token"), tokens.accessToken},
-                       {QStringLiteral("refresh_token"), tokens.refreshToken},
-                       {QStringLiteral("token_type"), tokens.tokenType}};
+    QJsonObject object {{QStringLiteral("type"), type},
+                        {QStringLiteral("access_token"), tokens.accessToken},
+                        {QStringLiteral("refresh_token"), tokens.refreshToken},
+                        {QStringLiteral("token_type"), tokens.tokenType}};
     if (tokens.expiresAt.isValid())
         object.insert(QStringLiteral("expires_at"), double(tokens.expiresAt.toSecsSinceEpoch()));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -58,8 +58,7 @@ QString OAuth2Account::description() const
 
 OAuth2AccountStore::OAuth2AccountStore()
     : m_opener([](const QUrl &url) { return QDesktopServices::openUrl(url); })
-{
-}
+{}
 
 OAuth2AccountStore &OAuth2AccountStore::sharedStore()
 {
@@ -98,8 +97,8 @@ QList<OAuth2AccountPtr> OAuth2AccountStore::accounts(ErrorPtr *error) const
         account->m_tokens.refreshToken = textField(object, "refresh_token");
         account->m_tokens.tokenType = textField(object, "token_type");
         if (object.value(QLatin1String("expires_at")).isDouble())
-            account->m_tokens.expiresAt =
-                QDateTime::fromSecsSinceEpoch(qint64(object.value(QLatin1String("expires_at")).toDouble()), Qt::UTC);
+            account->m_tokens.expiresAt = QDateTime::fromSecsSinceEpoch(
+                qint64(object.value(QLatin1String("expires_at")).toDouble()), Qt::UTC);
         result.append(account);
     }
     return result;
@@ -138,12 +137,13 @@ void OAuth2AccountStore::requestAccessToAccountWithType(const QString &accountTy
 {
     const auto config = configuration(accountType);
     if (!config) {
-        postFailure(Error::make(kErrorDomain, 1, plat::format("No configuration for accounts of type %@", accountType)));
+        postFailure(
+            Error::make(kErrorDomain, 1, plat::format("No configuration for accounts of type %@", accountType)));
         return;
     }
     auto flow = std::make_shared<OAuth2CodeFlow>(*config);
     const QUrl address = flow->beginAuthorization();
-    m_pending = Pending{accountType, flow};
+    m_pending = Pending {accountType, flow};
     if (!m_opener || !m_opener(address)) {
         m_pending.reset();
         postFailure(Error::make(kErrorDomain, 2, QStringLiteral("The sign-in page could not be opened")));
@@ -156,7 +156,8 @@ bool OAuth2AccountStore::handleRedirectURL(const QUrl &url, ErrorPtr *error)
 {
     if (!isAccessRequestPending()) {
         if (error)
-            *error = Error::make(kOAuth2ErrorDomain, kOAuth2NoPendingRequestError, QStringLiteral("No sign-in is pending"));
+            *error = Error::make(kOAuth2ErrorDomain, kOAuth2NoPendingRequestError,
+                                 QStringLiteral("No sign-in is pending"));
         return false;
     }
     if (!sameRedirect(m_pending->flow->configuration().redirectUrl, url)) {
@@ -267,26 +268,25 @@ void OAuth2AccountStore::refreshAndSend(const HttpRequest &request, const OAuth2
         return;
     }
     OAuth2CodeFlow flow(*config);
-    flow.refresh(account->m_tokens.refreshToken,
-                 [this, request, account, sendProgress, handler](bool ok, const OAuth2Tokens &tokens,
-                                                                 const ErrorPtr &error) {
-                     if (!ok) {
-                         HttpResponse response;
-                         response.isHttp = true;
-                         response.status = 401;
-                         response.error = error;
-                         if (handler)
-                             handler(response);
-                         return;
-                     }
-                     account->m_tokens.accessToken = tokens.accessToken;
-                     account->m_tokens.expiresAt = tokens.expiresAt;
-                     if (!tokens.refreshToken.isEmpty())
-                         account->m_tokens.refreshToken = tokens.refreshToken;
-                     saveAccount(account, nullptr);
-                     HttpRequest again = request;
-                     send(again, account, false, sendProgress, handler);
-                 });
+    flow.refresh(account->m_tokens.refreshToken, [this, request, account, sendProgress,
+                                                  handler](bool ok, const OAuth2Tokens &tokens, const ErrorPtr &error) {
+        if (!ok) {
+            HttpResponse response;
+            response.isHttp = true;
+            response.status = 401;
+            response.error = error;
+            if (handler)
+                handler(response);
+            return;
+        }
+        account->m_tokens.accessToken = tokens.accessToken;
+        account->m_tokens.expiresAt = tokens.expiresAt;
+        if (!tokens.refreshToken.isEmpty())
+            account->m_tokens.refreshToken = tokens.refreshToken;
+        saveAccount(account, nullptr);
+        HttpRequest again = request;
+        send(again, account, false, sendProgress, handler);
+    });
 }
 
 } // namespace plat

@@ -53,7 +53,8 @@ class PLAT_SECURITY_EXPORT OAuth2AccountStore
 {
 public:
     static const QString kAccountsDidChangeNotification; // "OAuth2AccountStoreAccountsDidChangeNotification"
-    static const QString kDidFailToRequestAccessNotification; // "OAuth2AccountStoreDidFailToRequestAccessToAccountNotification"
+    static const QString
+        kDidFailToRequestAccessNotification; // "OAuth2AccountStoreDidFailToRequestAccessToAccountNotification"
     static const QString kNewAccountKey; // "NewAccount": QVariant holding an OAuth2AccountPtr
     static const QString kErrorKey; // "Error": QVariant holding an ErrorPtr
     static const QString kErrorDomain; // "plat.OAuth2AccountStore"
@@ -106,8 +107,8 @@ private:
     void postFailure(const ErrorPtr &error);
     HttpOperationPtr send(HttpRequest request, const OAuth2AccountPtr &account, bool mayRefresh,
                           HttpClient::Progress sendProgress, ResponseHandler handler);
-    void refreshAndSend(const HttpRequest &request, const OAuth2AccountPtr &account,
-                        HttpClient::Progress sendProgress, ResponseHandler handler);
+    void refreshAndSend(const HttpRequest &request, const OAuth2AccountPtr &account, HttpClient::Progress sendProgress,
+                        ResponseHandler handler);
 
     QString m_serviceName;
     QString m_group;

@@ -27,7 +27,14 @@ const SecretSchema *schema()
                                             {"created", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
                                         },
-                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     return &shared;
 }
 
@@ -44,9 +51,9 @@ struct Attributes
 bool fail(ErrorPtr *error, GError *gerror, const char *what)
 {
     if (error)
-        *error = Error::make(kSecretStoreErrorDomain, kSecretServiceUnavailableError,
-                             plat::format("The Secret Service could not %s: %s", what,
-                                          gerror ? gerror->message : "no answer"));
+        *error = Error::make(
+            kSecretStoreErrorDomain, kSecretServiceUnavailableError,
+            plat::format("The Secret Service could not %s: %s", what, gerror ? gerror->message : "no answer"));
     if (gerror)
         g_error_free(gerror);
     return false;

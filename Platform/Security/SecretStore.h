@@ -52,7 +52,7 @@ public:
     static bool remove(const SecretItemKey &key, ErrorPtr *error = nullptr);
     // Every item of the group (and service, when given), oldest first, secrets loaded.
     static std::optional<QList<StoredSecret>> items(const QString &group, const QString &service = {},
-                                                  ErrorPtr *error = nullptr);
+                                                    ErrorPtr *error = nullptr);
 };
 
 } // namespace plat

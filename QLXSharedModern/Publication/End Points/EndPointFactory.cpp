@@ -17,7 +17,9 @@ EndPointFactory &EndPointFactory::factory()
     return *shared;
 }
 
-EndPointFactory::EndPointFactory() : m_hostedApplicationName(plat::Bundle::main().name()) {}
+EndPointFactory::EndPointFactory()
+    : m_hostedApplicationName(plat::Bundle::main().name())
+{}
 
 void EndPointFactory::registerConsumerKeyForService(const QString &serviceName, const QString &key,
                                                     const QString &secret, const QIcon &oAuthIcon,
@@ -25,7 +27,7 @@ void EndPointFactory::registerConsumerKeyForService(const QString &serviceName, 
 {
     if (serviceName.isEmpty())
         return;
-    QVariantMap registration{{QStringLiteral("key"), key}, {QStringLiteral("secret"), secret}};
+    QVariantMap registration {{QStringLiteral("key"), key}, {QStringLiteral("secret"), secret}};
     if (!oAuthIcon.isNull())
         registration.insert(QStringLiteral("icon"), QVariant::fromValue(oAuthIcon));
     if (!other.isEmpty())
@@ -153,7 +155,7 @@ PublishingEndPointPtr EndPointFactory::youtubeEndPoint(QWidget *window)
     description->setKeychainServiceName(QStringLiteral("%1: YouTube").arg(host));
     description->setIcon(iconResource(QStringLiteral("youtube-icon")));
     return PublishingEndPoint::endpointWithDescription<YoutubePublishingEndPoint>(QStringLiteral("YouTube"), window,
-                                                                                 description);
+                                                                                  description);
 }
 
 PublishingEndPointPtr EndPointFactory::vimeoEndPoint(QWidget *window)
@@ -161,7 +163,7 @@ PublishingEndPointPtr EndPointFactory::vimeoEndPoint(QWidget *window)
     auto description = std::make_shared<ServiceDescription>();
     description->setIcon(iconResource(QStringLiteral("vimeo-icon")));
     return PublishingEndPoint::endpointWithDescription<Vimeo2PublishingEndPoint>(QStringLiteral("Vimeo"), window,
-                                                                                description);
+                                                                                 description);
 }
 
 PublishingEndPointPtr EndPointFactory::quicktimeEndPoint(QWidget *window)
@@ -169,15 +171,9 @@ PublishingEndPointPtr EndPointFactory::quicktimeEndPoint(QWidget *window)
     auto description = std::make_shared<ServiceDescription>();
     description->setIcon(iconResource(QStringLiteral("apple-devices-icon")));
     return PublishingEndPoint::endpointWithDescription<PublishingEndPoint>(QStringLiteral("Movie File"), window,
-                                                                          description);
+                                                                           description);
 }
 
-PublishingEndPointPtr EndPointFactory::animatedGIFEndPoint(QWidget *)
-{
-    return nullptr;
-}
+PublishingEndPointPtr EndPointFactory::animatedGIFEndPoint(QWidget *) { return nullptr; }
 
-PublishingEndPointPtr EndPointFactory::animatedPNGEndPoint(QWidget *)
-{
-    return nullptr;
-}
+PublishingEndPointPtr EndPointFactory::animatedPNGEndPoint(QWidget *) { return nullptr; }

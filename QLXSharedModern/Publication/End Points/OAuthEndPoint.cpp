@@ -17,7 +17,8 @@ OAuthServiceDescriptionPtr OAuthEndPoint::oAuthServiceDescription() const
 QUrl OAuthEndPoint::callbackURLWithDefaultDefinedScheme() const
 {
     QString scheme = QStringLiteral("qlx");
-    const QVariantList types = plat::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleURLTypes")).toList();
+    const QVariantList types =
+        plat::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleURLTypes")).toList();
     for (const QVariant &entry : types) {
         const QVariantMap type = entry.toMap();
         const QVariantList schemes = type.value(QStringLiteral("CFBundleURLSchemes")).toList();

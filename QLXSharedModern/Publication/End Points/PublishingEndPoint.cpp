@@ -23,8 +23,8 @@ const QString kOpenNewEncodeInFinderWhenDone = QStringLiteral("kOpenNewEncodeInF
 const QString PublishingEndPoint::kClassName = QStringLiteral("PublishingEndPoint");
 
 namespace {
-[[maybe_unused]] const bool kRegistered =
-    plat::registerArchiveClassWhenLoaded<PublishingEndPoint>(PublishingEndPoint::kClassName);
+[[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<PublishingEndPoint>(
+    PublishingEndPoint::kClassName);
 } // namespace
 
 QString publishingLocalized(const QString &key, const QString &defaultValue)
@@ -60,10 +60,7 @@ void PublishingEndPoint::setServiceDescription(const ServiceDescriptionPtr &desc
     m_serviceDescription = description;
 }
 
-QIcon PublishingEndPoint::icon() const
-{
-    return m_serviceDescription ? m_serviceDescription->icon() : QIcon();
-}
+QIcon PublishingEndPoint::icon() const { return m_serviceDescription ? m_serviceDescription->icon() : QIcon(); }
 
 QString PublishingEndPoint::description() const
 {

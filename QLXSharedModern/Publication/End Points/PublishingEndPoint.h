@@ -201,7 +201,7 @@ private:
     QString m_categoryToSelectWhenDiscoveryComplete;
     qint32 m_numberOfNewlinesInsertedBeforeText = 0;
     QPointer<QWidget> m_signInWindow;
-    std::atomic<bool> m_shareButtonEnabled{true};
+    std::atomic<bool> m_shareButtonEnabled {true};
     QUrl m_publicationURL;
     std::weak_ptr<ExportOption> m_exportOption;
     QString m_uploadTitle;

@@ -78,7 +78,8 @@ void Vimeo2PublishingEndPoint::discoverCategories()
             strong->setHaveDiscoveredCategories(false, true, error);
             return;
         }
-        strong->m_vimeo->getVideoCategories([weak](bool success, const QVariantMap &json, const plat::ErrorPtr &failure) {
+        strong->m_vimeo->getVideoCategories([weak](bool success, const QVariantMap &json,
+                                                   const plat::ErrorPtr &failure) {
             auto endPoint = std::static_pointer_cast<Vimeo2PublishingEndPoint>(weak.lock());
             if (!endPoint)
                 return;
@@ -91,7 +92,7 @@ void Vimeo2PublishingEndPoint::discoverCategories()
                     // Entries without both texts cannot be shown or chosen.
                     if (value.typeId() != QMetaType::QString || name.typeId() != QMetaType::QString)
                         continue;
-                    list.append(QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("description"), name}});
+                    list.append(QVariantMap {{QStringLiteral("value"), value}, {QStringLiteral("description"), name}});
                 }
                 endPoint->setCategoriesList(list);
             }
@@ -150,7 +151,8 @@ void Vimeo2PublishingEndPoint::publishFilePath(const QString &path, PublishingHa
                 self->m_videoID = videoID;
             }
             self->m_vimeo->setMedataData(videoID, self->uploadTitle(), self->uploadDescription(), self->lastUsedTags(),
-                                         self->makePrivate(), [weak, handler, finished](bool ok, const plat::ErrorPtr &failure) {
+                                         self->makePrivate(),
+                                         [weak, handler, finished](bool ok, const plat::ErrorPtr &failure) {
                                              auto strong = weak.lock();
                                              if (!strong || *finished)
                                                  return;
@@ -168,7 +170,8 @@ void Vimeo2PublishingEndPoint::verifyExistingTokens(TokenCheckHandler handler)
     // Only the stored accounts are checked here: a browser sign-in, when one
     // is needed, is started once, by the sign-in process that follows a NO.
     m_tokensRejected = false;
-    const auto storedBefore = plat::OAuth2AccountStore::sharedStore().accountsWithAccountType(Vimeo2Uploader::kAccountType);
+    const auto storedBefore = plat::OAuth2AccountStore::sharedStore().accountsWithAccountType(
+        Vimeo2Uploader::kAccountType);
     if (m_vimeo->findUserWithUploadScope()) {
         handler(true, 0);
         return;
@@ -176,8 +179,8 @@ void Vimeo2PublishingEndPoint::verifyExistingTokens(TokenCheckHandler handler)
     // Rejected accounts were removed by the search; nothing else is removed.
     m_tokensRejected = false;
     if (!storedBefore.isEmpty())
-        QLXLogInArea(kLoggingSharing, kQLXLogFlagWarning, kQLXLogAsync, "Unable to verify existing token for Vimeo2, %@",
-                     QStringLiteral("no stored account verified"));
+        QLXLogInArea(kLoggingSharing, kQLXLogFlagWarning, kQLXLogAsync,
+                     "Unable to verify existing token for Vimeo2, %@", QStringLiteral("no stored account verified"));
     handler(false, 0);
 }
 

@@ -71,14 +71,13 @@ std::shared_ptr<Vimeo2Uploader> Vimeo2Uploader::create()
 
 QUrl Vimeo2Uploader::addressForEndpoint(const QString &endpoint)
 {
-    return PublishingServiceSettings::join(PublishingServiceSettings::address(PublishingServiceSettings::kVimeoAPIAddressKey),
-                                           endpoint);
+    return PublishingServiceSettings::join(
+        PublishingServiceSettings::address(PublishingServiceSettings::kVimeoAPIAddressKey), endpoint);
 }
 
 bool Vimeo2Uploader::makeAuthenticatedRequestType(const QByteArray &method, const QString &endpoint,
-                                                  const plat::OAuth2AccountPtr &account,
-                                                  const QVariantMap &parameters, const plat::HttpHeaders &headers,
-                                                  RequestHandler handler)
+                                                  const plat::OAuth2AccountPtr &account, const QVariantMap &parameters,
+                                                  const plat::HttpHeaders &headers, RequestHandler handler)
 {
     if (!account) {
         plat::ErrorPtr error;
@@ -124,7 +123,8 @@ bool Vimeo2Uploader::extractJSONResponse(const plat::HttpResponse &response, QVa
 {
     if (!response.isHttp) {
         return !ErrorDomain::setError(error, "NSURLResponse not the expected HTTP response. Instead: %@",
-                                      response.error ? response.error->localizedDescription() : QStringLiteral("(null)"));
+                                      response.error ? response.error->localizedDescription()
+                                                     : QStringLiteral("(null)"));
     }
     if (response.status != 200 && response.status != 201)
         return !ErrorDomain::setError(error, "Status code from Vimeo != 200. Instead: %d", response.status);
@@ -208,8 +208,8 @@ bool Vimeo2Uploader::checkCurrentAccountWithinQuota(const QUrl &fileURL, plat::E
             const qint64 size = qMax<qint64>(0, fileSize(path, nullptr));
             withinQuota = freeSpace >= quint64(size);
             if (!withinQuota)
-                ErrorDomain::setError(&kept, "User quota exceeded. Want to upload %lld, but only have %lld free",
-                                      size, qint64(freeSpace));
+                ErrorDomain::setError(&kept, "User quota exceeded. Want to upload %lld, but only have %lld free", size,
+                                      qint64(freeSpace));
         });
     if (kept && error)
         *error = kept;
@@ -233,8 +233,8 @@ bool Vimeo2Uploader::generateVimeoUploadTicket(QVariantMap *ticket, plat::ErrorP
                 gotAnswer = true;
             } else {
                 received.clear();
-                QLXLogInArea(kLoggingSharing, kQLXLogFlagError, kQLXLogAsync, "Failed to extract vimeo ticket object: %@",
-                             extractError);
+                QLXLogInArea(kLoggingSharing, kQLXLogFlagError, kQLXLogAsync,
+                             "Failed to extract vimeo ticket object: %@", extractError);
             }
         });
     if (gotAnswer) {
@@ -367,15 +367,14 @@ void Vimeo2Uploader::setMedataData(const QString &videoID, const QString &title,
     const QString videoPath = QStringLiteral("videos/%1").arg(pathSegment(videoID));
     for (const QString &tag : tags) {
         const QString cleaned = cleanTag(tag);
-        syncMakeAuthenticatedRequestType(
-            "PUT", QStringLiteral("%1/tags/%2").arg(videoPath, pathSegment(cleaned)), m_account, {}, {},
-            [cleaned](const plat::HttpResponse &response) {
-                if (!response.isHttp)
-                    QLXLogInArea(kLoggingSharing, kQLXLogFlagWarning, kQLXLogAsync, "Tag %@ was not set, %@", cleaned,
-                                 response.error);
-                QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync, "Set tag: %@ = %@", cleaned,
-                             response.status);
-            });
+        syncMakeAuthenticatedRequestType("PUT", QStringLiteral("%1/tags/%2").arg(videoPath, pathSegment(cleaned)),
+                                         m_account, {}, {}, [cleaned](const plat::HttpResponse &response) {
+                                             if (!response.isHttp)
+                                                 QLXLogInArea(kLoggingSharing, kQLXLogFlagWarning, kQLXLogAsync,
+                                                              "Tag %@ was not set, %@", cleaned, response.error);
+                                             QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync,
+                                                          "Set tag: %@ = %@", cleaned, response.status);
+                                         });
     }
     QVariantMap properties;
     if (!description.isEmpty())

@@ -43,7 +43,7 @@ public:
     static const QString kKeychainGroup; // "Vortiq Zephro 2"
     static const QString kRedirectURL; // "zephro://vortiq-zephro-two-auth"
     static const QByteArray kAcceptHeader; // "application/vnd.vimeo.*+json;version=3.2"
-    static constexpr std::chrono::milliseconds kSyncTimeout{10000};
+    static constexpr std::chrono::milliseconds kSyncTimeout {10000};
 
     // A new uploader with its account-store set-up done.
     static std::shared_ptr<Vimeo2Uploader> create();

@@ -26,8 +26,8 @@ void YouTubeVersion2CategoryLister::getCategories(Handler handler)
         const plat::HttpResponse response = plat::HttpClient::sendSync(request);
         if (!response.isSuccess() || response.body.isEmpty()) {
             plat::ErrorPtr error;
-            ErrorDomain::setError(&error, "No parser could be created for the content of %@, no categories will be returend.",
-                                  url);
+            ErrorDomain::setError(
+                &error, "No parser could be created for the content of %@, no categories will be returend.", url);
             if (self->m_handler)
                 self->m_handler(false, {}, error);
             return;
@@ -67,8 +67,8 @@ bool YouTubeVersion2CategoryLister::parse(const QByteArray &document)
                 const QVariant label = m_mostRecentlyFoundCategoryAttributes.value(QStringLiteral("label"));
                 const QVariant term = m_mostRecentlyFoundCategoryAttributes.value(QStringLiteral("term"));
                 if (label.isValid() && term.isValid())
-                    m_categories.append(QVariantMap{{QStringLiteral("description"), label},
-                                                    {QStringLiteral("value"), term}});
+                    m_categories.append(
+                        QVariantMap {{QStringLiteral("description"), label}, {QStringLiteral("value"), term}});
             }
         } else if (reader.isEndElement() && reader.name() == QLatin1String("category")) {
             m_mostRecentlyFoundCategoryAttributes.clear();
@@ -76,7 +76,8 @@ bool YouTubeVersion2CategoryLister::parse(const QByteArray &document)
         }
     }
     if (reader.hasError()) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error occured while parsing YouTube categories, %@", reader.errorString());
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error occured while parsing YouTube categories, %@",
+               reader.errorString());
         m_categories.clear();
         return false;
     }

@@ -97,11 +97,11 @@ void YouTubeAuthentication::reset()
 
 QByteArray YouTubeAuthentication::persistenceData() const
 {
-    QJsonObject object{{QStringLiteral("access_token"), tokens.accessToken},
-                       {QStringLiteral("refresh_token"), tokens.refreshToken},
-                       {QStringLiteral("email"), userEmail},
-                       {QStringLiteral("userID"), userID},
-                       {QStringLiteral("isVerified"), userEmailIsVerified}};
+    QJsonObject object {{QStringLiteral("access_token"), tokens.accessToken},
+                        {QStringLiteral("refresh_token"), tokens.refreshToken},
+                        {QStringLiteral("email"), userEmail},
+                        {QStringLiteral("userID"), userID},
+                        {QStringLiteral("isVerified"), userEmailIsVerified}};
     if (tokens.expiresAt.isValid())
         object.insert(QStringLiteral("expires_at"), double(tokens.expiresAt.toSecsSinceEpoch()));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -115,10 +115,9 @@ bool YouTubeAuthentication::restoreFromPersistenceData(const QByteArray &data)
     const QJsonObject object = document.object();
     tokens.accessToken = textAt(object, "access_token");
     tokens.refreshToken = textAt(object, "refresh_token");
-    tokens.expiresAt = object.value(QLatin1String("expires_at")).isDouble()
-                           ? QDateTime::fromSecsSinceEpoch(qint64(object.value(QLatin1String("expires_at")).toDouble()),
-                                                           Qt::UTC)
-                           : QDateTime();
+    tokens.expiresAt = object.value(QLatin1String("expires_at")).isDouble() ? QDateTime::fromSecsSinceEpoch(
+                           qint64(object.value(QLatin1String("expires_at")).toDouble()), Qt::UTC)
+                                                                            : QDateTime();
     userEmail = textAt(object, "email");
     userID = textAt(object, "userID");
     userEmailIsVerified = textAt(object, "isVerified");
@@ -139,9 +138,9 @@ void YoutubePublishingEndPoint::setServiceAuthorizer(const YouTubeAuthentication
 
 // --- Set-up -----------------------------------------------------------------------------
 
-YoutubePublishingEndPoint::YoutubePublishingEndPoint() : m_oAuth2Authentication(std::make_shared<YouTubeAuthentication>())
-{
-}
+YoutubePublishingEndPoint::YoutubePublishingEndPoint()
+    : m_oAuth2Authentication(std::make_shared<YouTubeAuthentication>())
+{}
 
 YoutubePublishingEndPoint::~YoutubePublishingEndPoint()
 {
@@ -178,10 +177,9 @@ void YoutubePublishingEndPoint::setServiceDescription(const ServiceDescriptionPt
     setServiceAuthorizer(m_oAuth2Authentication);
     restoreAuthFromKeychain();
     const QVariant logging = oauth ? oauth->customValue(kRequestLoggingCustomValueKey) : QVariant();
-    m_logRequests = logging.typeId() == QMetaType::Bool ? logging.toBool()
-                    : logging.canConvert<double>() && logging.typeId() != QMetaType::QString
-                        ? logging.toDouble() != 0
-                        : false;
+    m_logRequests = logging.typeId() == QMetaType::Bool                                      ? logging.toBool()
+                    : logging.canConvert<double>() && logging.typeId() != QMetaType::QString ? logging.toDouble() != 0
+                                                                                             : false;
 }
 
 // --- Archive ------------------------------------------------------------------------------
@@ -299,33 +297,34 @@ plat::HttpOperationPtr YoutubePublishingEndPoint::authorizedRequest(
     request.setHeader(agent.first().first, agent.first().second);
     logRequest(request);
     std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
-    return plat::HttpClient::start(request, progress, [weak, request, progress, handler, mayRefresh, auth](
-                                                          const plat::HttpResponse &response) {
-        auto strong = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
-        if (strong && mayRefresh && response.isHttp && response.status == 401 && !auth->tokens.refreshToken.isEmpty()) {
-            strong->m_flow.refresh(auth->tokens.refreshToken, [weak, request, progress, handler,
-                                                               auth](bool ok, const plat::OAuth2Tokens &tokens,
-                                                                     const plat::ErrorPtr &error) {
-                auto again = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
-                if (!ok || !again) {
-                    plat::HttpResponse refused;
-                    refused.isHttp = true;
-                    refused.status = 401;
-                    refused.error = error;
-                    handler(refused);
-                    return;
-                }
-                auth->tokens.accessToken = tokens.accessToken;
-                auth->tokens.expiresAt = tokens.expiresAt;
-                if (!tokens.refreshToken.isEmpty())
-                    auth->tokens.refreshToken = tokens.refreshToken;
-                again->saveAuthToKeychain();
-                again->authorizedRequest(request, progress, handler, false);
-            });
-            return;
-        }
-        handler(response);
-    });
+    return plat::HttpClient::start(
+        request, progress, [weak, request, progress, handler, mayRefresh, auth](const plat::HttpResponse &response) {
+            auto strong = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
+            if (strong && mayRefresh && response.isHttp && response.status == 401
+                && !auth->tokens.refreshToken.isEmpty()) {
+                strong->m_flow.refresh(auth->tokens.refreshToken, [weak, request, progress, handler,
+                                                                   auth](bool ok, const plat::OAuth2Tokens &tokens,
+                                                                         const plat::ErrorPtr &error) {
+                    auto again = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
+                    if (!ok || !again) {
+                        plat::HttpResponse refused;
+                        refused.isHttp = true;
+                        refused.status = 401;
+                        refused.error = error;
+                        handler(refused);
+                        return;
+                    }
+                    auth->tokens.accessToken = tokens.accessToken;
+                    auth->tokens.expiresAt = tokens.expiresAt;
+                    if (!tokens.refreshToken.isEmpty())
+                        auth->tokens.refreshToken = tokens.refreshToken;
+                    again->saveAuthToKeychain();
+                    again->authorizedRequest(request, progress, handler, false);
+                });
+                return;
+            }
+            handler(response);
+        });
 }
 
 void YoutubePublishingEndPoint::fetchUserInfo(std::function<void()> completion)
@@ -421,13 +420,14 @@ bool YoutubePublishingEndPoint::startWebServer(plat::ErrorPtr *error)
     std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
     auto server = std::make_unique<plat::LoopbackRedirectServer>([weak](const QString &path, const QUrlQuery &query) {
         auto strong = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
-        return strong ? strong->answerRequest(path, query) : plat::LoopbackAnswer{};
+        return strong ? strong->answerRequest(path, query) : plat::LoopbackAnswer {};
     });
     plat::ErrorPtr listenError;
     if (!server->listen(quint16(kFirstPort), quint16(kLastPort), &listenError,
                         [this](quint16 port) { m_serverListenPortNumber = qint32(port) + 1; })) {
-        ErrorDomain::setError(error,
-                              "Can't create server to listen for oAuth2 responses - couldn't allocate a port (and I tried a few!)");
+        ErrorDomain::setError(
+            error,
+            "Can't create server to listen for oAuth2 responses - couldn't allocate a port (and I tried a few!)");
         return false;
     }
     m_serverListenPortNumber = server->port();
@@ -506,13 +506,15 @@ plat::LoopbackAnswer YoutubePublishingEndPoint::answerRequest(const QString &pat
                           && redirectError->code() != plat::kOAuth2StateMismatchError);
     if (!ours) {
         answer.status = 400;
-        answer.body = QByteArrayLiteral("<!DOCTYPE html><html><body><p>This sign-in page has expired.</p></body></html>");
+        answer.body = QByteArrayLiteral(
+            "<!DOCTYPE html><html><body><p>This sign-in page has expired.</p></body></html>");
         return answer;
     }
     const QString errorText = query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
     const bool failed = !accepted;
-    QString page = failed ? resourceText(QStringLiteral("authentication_failed"), QStringLiteral("html"), kFailedTemplate)
-                          : resourceText(QStringLiteral("authentication_ok"), QStringLiteral("html"), kOkTemplate);
+    QString page = failed
+                       ? resourceText(QStringLiteral("authentication_failed"), QStringLiteral("html"), kFailedTemplate)
+                       : resourceText(QStringLiteral("authentication_ok"), QStringLiteral("html"), kOkTemplate);
     const QString title = failed ? publishingLocalized(QStringLiteral("Authentication Failed"))
                                  : publishingLocalized(QStringLiteral("Authentication was a roaring success!"));
     const QString shownError = failed ? (errorText.isEmpty() && redirectError ? redirectError->localizedDescription()
@@ -522,15 +524,16 @@ plat::LoopbackAnswer YoutubePublishingEndPoint::answerRequest(const QString &pat
     page.replace(QStringLiteral("<!--SERVICE_NAME-->"), endpointName().toHtmlEscaped());
     page.replace(QStringLiteral("<!--TITLE-->"), title.toHtmlEscaped());
     page.replace(QStringLiteral("<!--ROOT-->"), QString());
-    page.replace(QStringLiteral("<!--APP_NAME-->"), EndPointFactory::factory().getNameOfHostingApplication().toHtmlEscaped());
+    page.replace(QStringLiteral("<!--APP_NAME-->"),
+                 EndPointFactory::factory().getNameOfHostingApplication().toHtmlEscaped());
     answer.body = page.toUtf8();
     answer.stopListening = true;
 
     std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
     if (failed) {
         const plat::ErrorPtr error = ErrorQLXAdditions::errorWithDomain(
-            QStringLiteral("VortiqAuth"), publishingLocalized(QStringLiteral("Authentication to Google failed with %@")),
-            shownError);
+            QStringLiteral("VortiqAuth"),
+            publishingLocalized(QStringLiteral("Authentication to Google failed with %@")), shownError);
         // The sign-in is over: the completion callback and the sign-in
         // handler each hear the failure once.
         plat::DispatchQueue::main()->async([weak, error] {
@@ -606,7 +609,8 @@ void YoutubePublishingEndPoint::signOut()
 void YoutubePublishingEndPoint::discoverCategories()
 {
     restoreAuthFromKeychain();
-    QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync, "Getting original list of 'safe to use' categories...");
+    QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync,
+                 "Getting original list of 'safe to use' categories...");
     auto lister = std::make_shared<YouTubeVersion2CategoryLister>();
     std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
     lister->getCategories([weak](bool success, const QVariantList &categories, const plat::ErrorPtr &error) {
@@ -643,7 +647,8 @@ void YoutubePublishingEndPoint::discoverCategoriesUsingDataAPI(const QVariantLis
     QByteArray query = "part=snippet,id&regionCode="
                        + plat::HttpClient::percentEncodeUnreserved(QLocale().name().section(QLatin1Char('_'), 1, 1));
     if (oauth && oauth->customValue(QStringLiteral("apiKey")).isValid())
-        query += "&key=" + plat::HttpClient::percentEncodeUnreserved(oauth->customValue(QStringLiteral("apiKey")).toString());
+        query += "&key="
+                 + plat::HttpClient::percentEncodeUnreserved(oauth->customValue(QStringLiteral("apiKey")).toString());
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     setShareButtonEnabled(false);
     ObjectAdditions::changedValueForKey(*this, QStringLiteral("isSignedIn"));
@@ -671,8 +676,9 @@ void YoutubePublishingEndPoint::discoverCategoriesUsingDataAPI(const QVariantLis
                 if (textAt(item, "kind") != QLatin1String("youtube#videoCategory") || identifier.isEmpty()
                     || !isCategoryAllowable(item.toVariantMap(), allowable))
                     continue;
-                list.append(QVariantMap{{QStringLiteral("description"), textAt(objectAt(item.value(QLatin1String("snippet"))), "title")},
-                                        {QStringLiteral("value"), identifier}});
+                list.append(QVariantMap {
+                    {QStringLiteral("description"), textAt(objectAt(item.value(QLatin1String("snippet"))), "title")},
+                    {QStringLiteral("value"), identifier}});
             }
             QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync, "Got %d 'safe to use' category items",
                          int(list.size()));
@@ -689,9 +695,9 @@ bool YoutubePublishingEndPoint::verifyStateBeforeCommencingUpload()
 {
     if (!uploadTitle().isEmpty())
         return OAuthEndPoint::verifyStateBeforeCommencingUpload();
-    auto alert = QLXAlert::alertWithSingleButton(publishingLocalized(QStringLiteral("Title is required")),
-                                                 publishingLocalized(QStringLiteral("OK")), "%@",
-                                                 publishingLocalized(QStringLiteral("Please enter a title for the upload")));
+    auto alert = QLXAlert::alertWithSingleButton(
+        publishingLocalized(QStringLiteral("Title is required")), publishingLocalized(QStringLiteral("OK")), "%@",
+        publishingLocalized(QStringLiteral("Please enter a title for the upload")));
     if (alert)
         alert->runModal();
     return false;
@@ -737,7 +743,8 @@ void YoutubePublishingEndPoint::startUploadSession(const QString &path, Publishi
                  info.fileName(), QStringLiteral("(none)"));
     QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync, "MIME Type: %@", mime);
 
-    QJsonObject snippet{{QStringLiteral("title"), uploadTitle()}, {QStringLiteral("description"), uploadDescription()}};
+    QJsonObject snippet {{QStringLiteral("title"), uploadTitle()},
+                         {QStringLiteral("description"), uploadDescription()}};
     if (!lastUsedTags().isEmpty())
         snippet.insert(QStringLiteral("tags"), QJsonArray::fromStringList(lastUsedTags()));
     if (selectedCategoryValue().isValid() && !selectedCategoryValue().isNull()) {
@@ -745,37 +752,39 @@ void YoutubePublishingEndPoint::startUploadSession(const QString &path, Publishi
                      selectedCategoryValue().toString());
         snippet.insert(QStringLiteral("categoryId"), selectedCategoryValue().toString());
     }
-    const QJsonObject video{
-        {QStringLiteral("snippet"), snippet},
-        {QStringLiteral("status"),
-         QJsonObject{{QStringLiteral("privacyStatus"), makePrivate() ? QStringLiteral("private") : QStringLiteral("public")}}}};
+    const QJsonObject video {{QStringLiteral("snippet"), snippet},
+                             {QStringLiteral("status"),
+                              QJsonObject {{QStringLiteral("privacyStatus"),
+                                            makePrivate() ? QStringLiteral("private") : QStringLiteral("public")}}}};
 
     plat::HttpRequest request;
     request.method = "POST";
     request.url = PublishingServiceSettings::join(
-        PublishingServiceSettings::address(PublishingServiceSettings::kYouTubeUploadAddressKey), QStringLiteral("videos"));
+        PublishingServiceSettings::address(PublishingServiceSettings::kYouTubeUploadAddressKey),
+        QStringLiteral("videos"));
     request.url.setQuery(QStringLiteral("uploadType=resumable&part=snippet,status"));
     request.body = QJsonDocument(video).toJson(QJsonDocument::Compact);
     request.setHeader("Content-Type", "application/json; charset=UTF-8");
     request.setHeader("X-Upload-Content-Length", QByteArray::number(total));
     request.setHeader("X-Upload-Content-Type", mime.toUtf8());
-    QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync, "Executing query: %@", QStringLiteral("videos.insert"));
+    QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync, "Executing query: %@",
+                 QStringLiteral("videos.insert"));
     if (handler)
         handler(self, 0.0, false, true, nullptr);
-    m_uploadFileTicket = authorizedRequest(request, {}, [self, path, total, handler, publication](
-                                                            const plat::HttpResponse &response) {
-        if (publication != self->m_publication)
-            return;
-        const QUrl location(QString::fromUtf8(response.header("Location")), QUrl::StrictMode);
-        if (!response.isSuccess() || !plat::HttpClient::isAllowedUrl(location)) {
-            self->finishUpload(response, handler);
-            return;
-        }
-        self->m_uploadLocationURL = location;
-        QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync, "Received upload location of: %@",
-                     location.adjusted(QUrl::RemoveQuery));
-        self->transfer(path, 0, total, 3, handler);
-    });
+    m_uploadFileTicket = authorizedRequest(
+        request, {}, [self, path, total, handler, publication](const plat::HttpResponse &response) {
+            if (publication != self->m_publication)
+                return;
+            const QUrl location(QString::fromUtf8(response.header("Location")), QUrl::StrictMode);
+            if (!response.isSuccess() || !plat::HttpClient::isAllowedUrl(location)) {
+                self->finishUpload(response, handler);
+                return;
+            }
+            self->m_uploadLocationURL = location;
+            QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync, "Received upload location of: %@",
+                         location.adjusted(QUrl::RemoveQuery));
+            self->transfer(path, 0, total, 3, handler);
+        });
 }
 
 void YoutubePublishingEndPoint::transfer(const QString &path, qint64 offset, qint64 total, int resumesLeft,
@@ -813,7 +822,8 @@ void YoutubePublishingEndPoint::transfer(const QString &path, qint64 offset, qin
                 status.setHeader("Content-Range", "bytes */" + QByteArray::number(total));
                 status.setHeader("Content-Length", "0");
                 self->m_uploadFileTicket = self->authorizedRequest(
-                    status, {}, [self, path, total, resumesLeft, handler, publication](const plat::HttpResponse &answer) {
+                    status, {},
+                    [self, path, total, resumesLeft, handler, publication](const plat::HttpResponse &answer) {
                         if (publication != self->m_publication)
                             return;
                         if (answer.isHttp && answer.status == 308) {
@@ -861,9 +871,10 @@ plat::ErrorPtr YoutubePublishingEndPoint::finalUploadError(const QByteArray &bod
     if (reason == QLatin1String("youtubeSignupRequired"))
         text = publishingLocalized(
             QStringLiteral("YTUnlinkedAccount"),
-            QStringLiteral("Your YouTube account is 'unlinked'. Please log into YouTube via your browser and setup your "
-                           "account so that uploads are possible.\r\n\r\nYou'll only have to do this once, then YouTube "
-                           "upload should work fine."));
+            QStringLiteral(
+                "Your YouTube account is 'unlinked'. Please log into YouTube via your browser and setup your "
+                "account so that uploads are possible.\r\n\r\nYou'll only have to do this once, then YouTube "
+                "upload should work fine."));
     else if (reason == QLatin1String("invalidTitle"))
         text = publishingLocalized(QStringLiteral("UploadVideNoTitle"),
                                    QStringLiteral("Upload has been refused because no title was specified"));
@@ -885,8 +896,10 @@ void YoutubePublishingEndPoint::finishUpload(const plat::HttpResponse &response,
         QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync, "Uploaded: %@",
                      textAt(objectAt(document.object().value(QLatin1String("snippet"))), "title"));
         QUrl watch = PublishingServiceSettings::join(
-            PublishingServiceSettings::address(PublishingServiceSettings::kYouTubeWatchAddressKey), QStringLiteral("watch"));
-        watch.setQuery(QStringLiteral("v=") + QString::fromLatin1(plat::HttpClient::percentEncodeUnreserved(identifier)),
+            PublishingServiceSettings::address(PublishingServiceSettings::kYouTubeWatchAddressKey),
+            QStringLiteral("watch"));
+        watch.setQuery(QStringLiteral("v=")
+                           + QString::fromLatin1(plat::HttpClient::percentEncodeUnreserved(identifier)),
                        QUrl::StrictMode);
         setPublicationURL(watch);
         if (handler)
@@ -920,44 +933,49 @@ void YoutubePublishingEndPoint::deleteFromServer(DeleteHandler handler)
     const QString identifier = m_uploadedVideo.value(QStringLiteral("id")).toString();
     if (identifier.isEmpty()) {
         if (handler)
-            handler(shared_from_this(), false,
-                    ErrorQLXAdditions::errorWithDomain(kClassName, "We don't have a video identity to delete - aborted"));
+            handler(
+                shared_from_this(), false,
+                ErrorQLXAdditions::errorWithDomain(kClassName, "We don't have a video identity to delete - aborted"));
         return;
     }
     std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
-    getAuthTokensOrSignIn([weak, handler, identifier](const PublishingEndPointPtr &, bool signedIn,
-                                                      const plat::ErrorPtr &error) {
-        auto strong = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
-        if (!strong)
-            return;
-        if (!signedIn) {
-            if (handler)
-                handler(strong, false, error);
-            return;
-        }
-        plat::HttpRequest request;
-        request.method = "DELETE";
-        request.url = PublishingServiceSettings::join(
-            PublishingServiceSettings::address(PublishingServiceSettings::kYouTubeDataAPIAddressKey), QStringLiteral("videos"));
-        request.url.setQuery(QStringLiteral("id=") + QString::fromLatin1(plat::HttpClient::percentEncodeUnreserved(identifier)),
-                             QUrl::StrictMode);
-        strong->authorizedRequest(request, {}, [weak, handler, identifier](const plat::HttpResponse &response) {
-            auto endPoint = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
-            if (!endPoint)
+    getAuthTokensOrSignIn(
+        [weak, handler, identifier](const PublishingEndPointPtr &, bool signedIn, const plat::ErrorPtr &error) {
+            auto strong = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
+            if (!strong)
                 return;
-            endPoint->m_uploadedVideo.clear();
-            if (response.isSuccess()) {
-                QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync, "Video %@ deleted from YouTube", identifier);
+            if (!signedIn) {
                 if (handler)
-                    handler(endPoint, true, nullptr);
+                    handler(strong, false, error);
                 return;
             }
-            plat::ErrorPtr error = response.error;
-            if (!error)
-                error = plat::Error::make(kClassName, response.status,
-                                          plat::format("The service refused the deletion with status %d", response.status));
-            if (handler)
-                handler(endPoint, false, error);
+            plat::HttpRequest request;
+            request.method = "DELETE";
+            request.url = PublishingServiceSettings::join(
+                PublishingServiceSettings::address(PublishingServiceSettings::kYouTubeDataAPIAddressKey),
+                QStringLiteral("videos"));
+            request.url.setQuery(QStringLiteral("id=")
+                                     + QString::fromLatin1(plat::HttpClient::percentEncodeUnreserved(identifier)),
+                                 QUrl::StrictMode);
+            strong->authorizedRequest(request, {}, [weak, handler, identifier](const plat::HttpResponse &response) {
+                auto endPoint = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
+                if (!endPoint)
+                    return;
+                endPoint->m_uploadedVideo.clear();
+                if (response.isSuccess()) {
+                    QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync, "Video %@ deleted from YouTube",
+                                 identifier);
+                    if (handler)
+                        handler(endPoint, true, nullptr);
+                    return;
+                }
+                plat::ErrorPtr error = response.error;
+                if (!error)
+                    error = plat::Error::make(
+                        kClassName, response.status,
+                        plat::format("The service refused the deletion with status %d", response.status));
+                if (handler)
+                    handler(endPoint, false, error);
+            });
         });
-    });
 }

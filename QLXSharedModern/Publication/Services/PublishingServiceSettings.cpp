@@ -9,30 +9,31 @@ const QString PublishingServiceSettings::kVimeoAPIAddressKey = QStringLiteral("P
 const QString PublishingServiceSettings::kVimeoSiteAddressKey = QStringLiteral("PublishingVimeoSiteAddress");
 const QString PublishingServiceSettings::kVimeoClientIdentifierKey = QStringLiteral("PublishingVimeoClientIdentifier");
 const QString PublishingServiceSettings::kVimeoClientSecretKey = QStringLiteral("PublishingVimeoClientSecret");
-const QString PublishingServiceSettings::kYouTubeAuthorizationAddressKey =
-    QStringLiteral("PublishingYouTubeAuthorizationAddress");
+const QString PublishingServiceSettings::kYouTubeAuthorizationAddressKey = QStringLiteral(
+    "PublishingYouTubeAuthorizationAddress");
 const QString PublishingServiceSettings::kYouTubeTokenAddressKey = QStringLiteral("PublishingYouTubeTokenAddress");
-const QString PublishingServiceSettings::kYouTubeUserInfoAddressKey =
-    QStringLiteral("PublishingYouTubeUserInfoAddress");
-const QString PublishingServiceSettings::kYouTubeTokenInfoAddressKey =
-    QStringLiteral("PublishingYouTubeTokenInfoAddress");
+const QString PublishingServiceSettings::kYouTubeUserInfoAddressKey = QStringLiteral(
+    "PublishingYouTubeUserInfoAddress");
+const QString PublishingServiceSettings::kYouTubeTokenInfoAddressKey = QStringLiteral(
+    "PublishingYouTubeTokenInfoAddress");
 const QString PublishingServiceSettings::kYouTubeDataAPIAddressKey = QStringLiteral("PublishingYouTubeDataAPIAddress");
 const QString PublishingServiceSettings::kYouTubeUploadAddressKey = QStringLiteral("PublishingYouTubeUploadAddress");
 const QString PublishingServiceSettings::kYouTubeWatchAddressKey = QStringLiteral("PublishingYouTubeWatchAddress");
-const QString PublishingServiceSettings::kYouTubeCategoryDocumentAddressKey =
-    QStringLiteral("PublishingYouTubeCategoryDocumentAddress");
+const QString PublishingServiceSettings::kYouTubeCategoryDocumentAddressKey = QStringLiteral(
+    "PublishingYouTubeCategoryDocumentAddress");
 
 namespace {
 
 const QHash<QString, QString> &builtIn()
 {
-    static const QHash<QString, QString> addresses{
+    static const QHash<QString, QString> addresses {
         {PublishingServiceSettings::kVimeoWebAddressKey, QStringLiteral("https://vimeo.com")},
         {PublishingServiceSettings::kVimeoAPIAddressKey, QStringLiteral("https://api.vimeo.com")},
         {PublishingServiceSettings::kVimeoSiteAddressKey, QStringLiteral("https://vimeo.com")},
         {PublishingServiceSettings::kYouTubeAuthorizationAddressKey,
          QStringLiteral("https://accounts.google.com/o/oauth2/auth")},
-        {PublishingServiceSettings::kYouTubeTokenAddressKey, QStringLiteral("https://accounts.google.com/o/oauth2/token")},
+        {PublishingServiceSettings::kYouTubeTokenAddressKey,
+         QStringLiteral("https://accounts.google.com/o/oauth2/token")},
         {PublishingServiceSettings::kYouTubeUserInfoAddressKey,
          QStringLiteral("https://www.googleapis.com/oauth2/v1/userinfo")},
         {PublishingServiceSettings::kYouTubeTokenInfoAddressKey, QStringLiteral("https://www.googleapis.com")},

@@ -23,7 +23,8 @@ public:
     static const QString kYouTubeAuthorizationAddressKey; // "PublishingYouTubeAuthorizationAddress"
     static const QString kYouTubeTokenAddressKey; // "PublishingYouTubeTokenAddress"
     static const QString kYouTubeUserInfoAddressKey; // "PublishingYouTubeUserInfoAddress"
-    static const QString kYouTubeTokenInfoAddressKey; // "PublishingYouTubeTokenInfoAddress" (host of /oauth2/v1/tokeninfo)
+    static const QString
+        kYouTubeTokenInfoAddressKey; // "PublishingYouTubeTokenInfoAddress" (host of /oauth2/v1/tokeninfo)
     static const QString kYouTubeDataAPIAddressKey; // "PublishingYouTubeDataAPIAddress"
     static const QString kYouTubeUploadAddressKey; // "PublishingYouTubeUploadAddress"
     static const QString kYouTubeWatchAddressKey; // "PublishingYouTubeWatchAddress"

@@ -10,12 +10,12 @@
 
 const QString ServiceDescription::kClassName = QStringLiteral("ServiceDescription");
 const QString OAuthServiceDescription::kClassName = QStringLiteral("OAuthServiceDescription");
-const QStringList OAuthServiceDescription::kSecretCustomValueKeys{QStringLiteral("apiKey")};
+const QStringList OAuthServiceDescription::kSecretCustomValueKeys {QStringLiteral("apiKey")};
 
 namespace {
 
-[[maybe_unused]] const bool kServiceDescriptionRegistered =
-    plat::registerArchiveClassWhenLoaded<ServiceDescription>(ServiceDescription::kClassName);
+[[maybe_unused]] const bool kServiceDescriptionRegistered = plat::registerArchiveClassWhenLoaded<ServiceDescription>(
+    ServiceDescription::kClassName);
 [[maybe_unused]] const bool kOAuthServiceDescriptionRegistered =
     plat::registerArchiveClassWhenLoaded<OAuthServiceDescription>(OAuthServiceDescription::kClassName,
                                                                   ServiceDescription::kClassName);

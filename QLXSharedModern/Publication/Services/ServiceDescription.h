@@ -37,7 +37,10 @@ public:
     bool initWithCoder(plat::KeyedUnarchiver &coder) override;
 
 protected:
-    ServiceDescription(const ServiceDescription &other) : plat::Coding(), m_icon(other.m_icon) {}
+    ServiceDescription(const ServiceDescription &other)
+        : plat::Coding()
+        , m_icon(other.m_icon)
+    {}
 
 private:
     QIcon m_icon;
