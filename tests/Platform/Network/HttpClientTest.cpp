@@ -60,7 +60,7 @@ TEST(HttpClientStreamedBody, PutsTheWholeFileWithLengthAndProgressOnTheMainThrea
 {
     vktest::TestHttpsServer server;
     ASSERT_TRUE(server.start());
-    server.handler = [](const vktest::TestRequest &) { return vktest::TestReply{201, {{"Location", "/done"}}, "ok"}; };
+    server.handler = [](const vktest::TestRequest &) { return vktest::TestReply {201, {{"Location", "/done"}}, "ok"}; };
     QTemporaryFile file;
     const qint64 size = 3 * 1024 * 1024 + 17;
     HttpRequest request;
@@ -90,7 +90,7 @@ TEST(HttpClientStreamedBody, StartsAtTheOffsetAndRefusesWhatIsNotARegularFile)
 {
     vktest::TestHttpsServer server;
     ASSERT_TRUE(server.start());
-    server.handler = [](const vktest::TestRequest &) { return vktest::TestReply{200, {}, {}}; };
+    server.handler = [](const vktest::TestRequest &) { return vktest::TestReply {200, {}, {}}; };
     QTemporaryFile file;
     HttpRequest request;
     request.method = "PUT";
@@ -113,7 +113,7 @@ TEST(HttpClientSafety, RefusesPlainHttpAndUnknownAuthoritiesAndCapsAnswers)
 {
     vktest::TestHttpsServer untrusted(false);
     ASSERT_TRUE(untrusted.start());
-    untrusted.handler = [](const vktest::TestRequest &) { return vktest::TestReply{200, {}, "secret page"}; };
+    untrusted.handler = [](const vktest::TestRequest &) { return vktest::TestReply {200, {}, "secret page"}; };
     HttpRequest request;
     request.url = untrusted.url(QStringLiteral("/"));
     const HttpResponse tls = startAndWait(request);
@@ -138,7 +138,7 @@ TEST(HttpClientSafety, RefusesPlainHttpAndUnknownAuthoritiesAndCapsAnswers)
     vktest::TestHttpsServer big;
     ASSERT_TRUE(big.start());
     big.handler = [](const vktest::TestRequest &) {
-        return vktest::TestReply{200, {}, QByteArray(HttpClient::kMaxResponseBytes + 10, 'x')};
+        return vktest::TestReply {200, {}, QByteArray(HttpClient::kMaxResponseBytes + 10, 'x')};
     };
     request.url = big.url(QStringLiteral("/big"));
     const HttpResponse capped = startAndWait(request);
@@ -152,7 +152,7 @@ TEST(HttpClientSync, AnswersOnTheMainThreadAndElsewhereAndTimesOut)
     vktest::TestHttpsServer server;
     ASSERT_TRUE(server.start());
     server.handler = [](const vktest::TestRequest &request) {
-        vktest::TestReply reply{302, {{"Location", "https://elsewhere.example/"}}, "moved"};
+        vktest::TestReply reply {302, {{"Location", "https://elsewhere.example/"}}, "moved"};
         if (request.path == QLatin1String("/slow"))
             reply.delayMs = 1500;
         return reply;
@@ -171,7 +171,7 @@ TEST(HttpClientSync, AnswersOnTheMainThreadAndElsewhereAndTimesOut)
 
     // From another thread, while the main loop serves the server.
     HttpResponse fromWorker;
-    std::atomic<bool> done{false};
+    std::atomic<bool> done {false};
     request.url = server.url(QStringLiteral("/moved"));
     std::thread worker([&] {
         fromWorker = HttpClient::sendSync(request);
@@ -186,7 +186,7 @@ TEST(HttpClientCancel, ACancelledUploadCompletesOnceAsCancelled)
 {
     vktest::TestHttpsServer server;
     ASSERT_TRUE(server.start());
-    server.handler = [](const vktest::TestRequest &) { return vktest::TestReply{200, {}, {}}; };
+    server.handler = [](const vktest::TestRequest &) { return vktest::TestReply {200, {}, {}}; };
     QTemporaryFile file;
     HttpRequest request;
     request.method = "PUT";

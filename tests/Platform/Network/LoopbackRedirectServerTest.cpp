@@ -67,10 +67,10 @@ TEST(LoopbackRedirectServerTest, TakesTheNextPortAndFailsWhenAllAreTaken)
     auto first = occupy(9932);
     if (!first)
         GTEST_SKIP() << "port 9932 is in use on this machine";
-    LoopbackRedirectServer server([](const QString &, const QUrlQuery &) { return LoopbackAnswer{}; });
+    LoopbackRedirectServer server([](const QString &, const QUrlQuery &) { return LoopbackAnswer {}; });
     QList<quint16> taken;
     ASSERT_TRUE(server.listen(9932, 9999, nullptr, [&](quint16 port) { taken.append(port); }));
-    EXPECT_EQ(taken, QList<quint16>{9932});
+    EXPECT_EQ(taken, QList<quint16> {9932});
     EXPECT_EQ(server.port(), 9933);
     server.stop();
 

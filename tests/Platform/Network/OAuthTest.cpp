@@ -20,12 +20,9 @@ TEST(OAuth1SignerTest, MatchesTheProtocolsWorkedExample)
     signer.token = QStringLiteral("nnch734d00sl2jdk");
     signer.tokenSecret = QStringLiteral("pfkkdhi9sl3r4s00");
     const QUrl url(QStringLiteral("http://photos.example.net/photos?file=vacation.jpg&size=original"));
-    OAuth1Signer::Parameters protocol{{"oauth_consumer_key", "dpf43f3p2l4k3l03"},
-                                      {"oauth_token", "nnch734d00sl2jdk"},
-                                      {"oauth_signature_method", "HMAC-SHA1"},
-                                      {"oauth_timestamp", "1191242096"},
-                                      {"oauth_nonce", "kllo9940pd9333jh"},
-                                      {"oauth_version", "1.0"}};
+    OAuth1Signer::Parameters protocol {{"oauth_consumer_key", "dpf43f3p2l4k3l03"}, {"oauth_token", "nnch734d00sl2jdk"},
+                                       {"oauth_signature_method", "HMAC-SHA1"},    {"oauth_timestamp", "1191242096"},
+                                       {"oauth_nonce", "kllo9940pd9333jh"},        {"oauth_version", "1.0"}};
     const QByteArray base = OAuth1Signer::signatureBaseString("GET", url, protocol);
     EXPECT_EQ(base, QByteArray("GET&http%3A%2F%2Fphotos.example.net%2Fphotos&file%3Dvacation.jpg%26oauth_consumer_key%"
                                "3Ddpf43f3p2l4k3l03%26oauth_nonce%3Dkllo9940pd9333jh%26oauth_signature_method%3DHMAC-"
@@ -56,8 +53,12 @@ TEST(OAuth1SignerTest, SignedAddressesVerifyAndTamperingIsCaught)
 
 TEST(OAuth2CodeFlowTest, RedirectsCountOnlyForThePendingStateAndOnlyOnce)
 {
-    OAuth2CodeFlow flow({QStringLiteral("client"), QStringLiteral("secret"), {QStringLiteral("upload")},
-                         QUrl(QStringLiteral("https://auth.example/authorize")), QUrl(), QUrl(QStringLiteral("zephro://x"))});
+    OAuth2CodeFlow flow({QStringLiteral("client"),
+                         QStringLiteral("secret"),
+                         {QStringLiteral("upload")},
+                         QUrl(QStringLiteral("https://auth.example/authorize")),
+                         QUrl(),
+                         QUrl(QStringLiteral("zephro://x"))});
     QString code;
     plat::ErrorPtr error;
     EXPECT_FALSE(flow.takeRedirect(QUrlQuery(QStringLiteral("code=c&state=s")), &code, &error));
@@ -111,16 +112,21 @@ TEST(OAuth2CodeFlowTest, ExchangesTheCodeAndRefreshesAgainstTheTokenEndpoint)
             return vktest::TestReply::json(R"({"access_token":"A2","expires_in":"soon"})");
         return vktest::TestReply::json(R"({"error":"invalid_grant"})", 400);
     };
-    OAuth2CodeFlow flow({QStringLiteral("client id"), QStringLiteral("s&cret"), {}, QUrl(),
-                         server.url(QStringLiteral("/token")), QUrl(QStringLiteral("http://localhost:9932"))});
+    OAuth2CodeFlow flow({QStringLiteral("client id"),
+                         QStringLiteral("s&cret"),
+                         {},
+                         QUrl(),
+                         server.url(QStringLiteral("/token")),
+                         QUrl(QStringLiteral("http://localhost:9932"))});
     plat::OAuth2Tokens got;
     bool done = false;
     bool ok = false;
-    flow.exchangeCode(QStringLiteral("c0de"), [&](bool success, const plat::OAuth2Tokens &tokens, const plat::ErrorPtr &) {
-        ok = success;
-        got = tokens;
-        done = true;
-    });
+    flow.exchangeCode(QStringLiteral("c0de"),
+                      [&](bool success, const plat::OAuth2Tokens &tokens, const plat::ErrorPtr &) {
+                          ok = success;
+                          got = tokens;
+                          done = true;
+                      });
     ASSERT_TRUE(vktest::waitUntil([&] { return done; }));
     EXPECT_TRUE(ok);
     EXPECT_EQ(got.accessToken, QStringLiteral("A1"));

@@ -105,7 +105,10 @@ struct TestHttpsServer::Impl
     QSslServer server;
 };
 
-TestHttpsServer::TestHttpsServer(bool trusted) : m(std::make_unique<Impl>()), m_trusted(trusted) {}
+TestHttpsServer::TestHttpsServer(bool trusted)
+    : m(std::make_unique<Impl>())
+    , m_trusted(trusted)
+{}
 
 TestHttpsServer::~TestHttpsServer() = default;
 
@@ -162,7 +165,8 @@ bool TestHttpsServer::start()
                     buffer->remove(0, take);
                     if (dropAfterBodyBytes >= 0 && request->method == dropMethod
                         && request->bodyBytes >= dropAfterBodyBytes && !*dropped) {
-                        dropAfterBodyBytes = -1;
+                        if (--dropTimes <= 0)
+                            dropAfterBodyBytes = -1;
                         *dropped = true;
                         requests.append(*request);
                         socket->abort();
@@ -171,7 +175,7 @@ bool TestHttpsServer::start()
                     if (request->bodyBytes < *expected)
                         return;
                     requests.append(*request);
-                    TestReply reply = handler ? handler(*request) : TestReply{404, {}, {}};
+                    TestReply reply = handler ? handler(*request) : TestReply {404, {}, {}};
                     *headDone = false;
                     QByteArray text = "HTTP/1.1 " + QByteArray::number(reply.status) + " Answer\r\n";
                     for (const auto &pair : reply.headers)

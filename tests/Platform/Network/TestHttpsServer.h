@@ -70,9 +70,12 @@ public:
 
     Handler handler;
     QList<TestRequest> requests;
-    // Drops the connection once this many body bytes of a request whose
-    // method and path match have arrived; -1: never. Applies once.
+    // Drops the connection once this many body bytes of a request with the
+    // method have arrived; -1: never. Applies to the next `dropTimes`
+    // requests. (The client's network stack resends a request whose
+    // connection closed three times by itself before it reports the failure.)
     qint64 dropAfterBodyBytes = -1;
+    int dropTimes = 1;
     QByteArray dropMethod = "PUT";
 
     int count(const QByteArray &method, const QString &path) const;

@@ -18,8 +18,10 @@ TEST(UrlSchemeEventsTest, ForwardsOwnSchemesToTheLatestHandlerOnly)
     const quint64 firstToken = UrlSchemeEvents::setHandler([&](const QUrl &url) { first.append(url); });
     UrlSchemeEvents::setHandler([&](const QUrl &url) { second.append(url); });
     UrlSchemeEvents::clearHandler(firstToken); // no longer in force: changes nothing
-    ASSERT_TRUE(UrlSchemeEvents::forwardToRunningInstance(QUrl(QStringLiteral("zephro://vortiq-zephro-two-auth?code=1&state=2"))));
-    EXPECT_TRUE(UrlSchemeEvents::forwardToRunningInstance(QUrl(QStringLiteral("qlx://vortiq-zephro-auth?oauth_token=t"))));
+    ASSERT_TRUE(UrlSchemeEvents::forwardToRunningInstance(
+        QUrl(QStringLiteral("zephro://vortiq-zephro-two-auth?code=1&state=2"))));
+    EXPECT_TRUE(
+        UrlSchemeEvents::forwardToRunningInstance(QUrl(QStringLiteral("qlx://vortiq-zephro-auth?oauth_token=t"))));
     EXPECT_FALSE(UrlSchemeEvents::forwardToRunningInstance(QUrl(QStringLiteral("https://example.org/"))));
     EXPECT_FALSE(UrlSchemeEvents::deliver(QUrl(QStringLiteral("file:///etc/passwd"))));
     EXPECT_TRUE(first.isEmpty());

@@ -51,7 +51,8 @@ TEST(SecretStoreTest, FailsWithAnErrorWhenNoSecretServiceAnswers)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), plat::kSecretServiceUnavailableError);
     error = nullptr;
-    EXPECT_FALSE(SecretStore::lookup({QStringLiteral("s"), QStringLiteral("a"), QStringLiteral("g")}, &error).has_value());
+    EXPECT_FALSE(
+        SecretStore::lookup({QStringLiteral("s"), QStringLiteral("a"), QStringLiteral("g")}, &error).has_value());
     EXPECT_TRUE(error);
     EXPECT_FALSE(SecretStore::items(QStringLiteral("g")).has_value());
 }

@@ -9,14 +9,15 @@
 
 namespace vktest {
 
-TestKeyring::TestKeyring() : m_daemon(std::make_unique<QProcess>())
+TestKeyring::TestKeyring()
+    : m_daemon(std::make_unique<QProcess>())
 {
     if (!hasSessionBus())
         return;
     m_daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_daemon->start(QStringLiteral("gnome-keyring-daemon"),
-                    {QStringLiteral("--foreground"), QStringLiteral("--replace"), QStringLiteral("--components=secrets"),
-                     QStringLiteral("--unlock")});
+                    {QStringLiteral("--foreground"), QStringLiteral("--replace"),
+                     QStringLiteral("--components=secrets"), QStringLiteral("--unlock")});
     if (!m_daemon->waitForStarted(5000))
         return;
     // The password makes (or unlocks) the login keyring, the default collection.
@@ -29,19 +30,18 @@ TestKeyring::TestKeyring() : m_daemon(std::make_unique<QProcess>())
         },
         10000);
     // The login collection becomes the default a moment after the name appears.
-    m_running = m_running && waitUntil(
-                                 [] {
-                                     QDBusMessage call = QDBusMessage::createMethodCall(
-                                         QStringLiteral("org.freedesktop.secrets"),
-                                         QStringLiteral("/org/freedesktop/secrets"),
-                                         QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
-                                     call << QStringLiteral("default");
-                                     const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
-                                     return reply.type() == QDBusMessage::ReplyMessage
-                                            && reply.arguments().value(0).value<QDBusObjectPath>().path()
-                                                   != QLatin1String("/");
-                                 },
-                                 10000);
+    m_running = m_running
+                && waitUntil(
+                    [] {
+                        QDBusMessage call = QDBusMessage::createMethodCall(
+                            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+                        call << QStringLiteral("default");
+                        const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+                        return reply.type() == QDBusMessage::ReplyMessage
+                               && reply.arguments().value(0).value<QDBusObjectPath>().path() != QLatin1String("/");
+                    },
+                    10000);
 }
 
 TestKeyring::~TestKeyring()
