@@ -33,6 +33,8 @@ inline constexpr qint64 kWaveformCannotOpenTrack = 4351; // no readable sound tr
 inline constexpr qint64 kWaveformCannotDecodeTrack = 4352; // reading or decoding stopped
 inline constexpr qint64 kImageGeneratorCannotOpenMovie = 4361; // no decodable picture track
 inline constexpr qint64 kImageGeneratorNoFrame = 4362; // no frame for a time
+inline constexpr qint64 kAnimatedImageFileExists = 4371; // something is at the output path already
+inline constexpr qint64 kAnimatedImageCannotWrite = 4372; // the file cannot be made, encoded or moved in place
 
 // OpenGL (46xx): pixel formats, contexts, texture transfers, YCbCr
 // conversion, pixel-buffer read-back.
@@ -75,6 +77,8 @@ inline constexpr qint64 kAll[] = {
     kWaveformCannotDecodeTrack,
     kImageGeneratorCannotOpenMovie,
     kImageGeneratorNoFrame,
+    kAnimatedImageFileExists,
+    kAnimatedImageCannotWrite,
     kGLBadAttribute,
     kGLBadDisplay,
     kGLBadPixelFormat,

@@ -23,6 +23,7 @@ namespace plat {
 
 const QString kFileTypeQuickTimeMovie = QStringLiteral("com.quillobrantex.quicktime-movie");
 const QString kFileTypeMPEG4 = QStringLiteral("public.mpeg-4");
+const QString kFileTypeAppleM4V = QStringLiteral("com.quillobrantex.m4v-video");
 
 const QString kVideoCodecKey = QStringLiteral("VideoCodec");
 const QString kVideoWidthKey = QStringLiteral("VideoWidth");

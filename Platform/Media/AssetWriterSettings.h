@@ -18,6 +18,8 @@ namespace plat {
 // Container file types.
 PLAT_MEDIA_EXPORT extern const QString kFileTypeQuickTimeMovie; // "com.quillobrantex.quicktime-movie" (.mov)
 PLAT_MEDIA_EXPORT extern const QString kFileTypeMPEG4; // "public.mpeg-4" (.mp4)
+// The MPEG-4 video type of the export session's M4V presets (.m4v).
+PLAT_MEDIA_EXPORT extern const QString kFileTypeAppleM4V; // "com.quillobrantex.m4v-video"
 
 // --- Video ---------------------------------------------------------------
 PLAT_MEDIA_EXPORT extern const QString kVideoCodecKey; // QString, one of the codecs below

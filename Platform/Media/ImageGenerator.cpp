@@ -1,4 +1,5 @@
 #include "Platform/Media/ImageGenerator.h"
+#include "Platform/Media/FFmpegPointersPrivate.h"
 #include "Platform/Media/MediaFileOpenPrivate.h"
 
 #include "Platform/Foundation/Format.h"
@@ -9,37 +10,19 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/display.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace plat {
 
 namespace image_generator_detail {
 
-struct ImageGenFormatCloser
-{
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
-};
-struct ImageGenCodecCloser
-{
-    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
-};
-struct ImageGenFrameCloser
-{
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-struct ImageGenPacketCloser
-{
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
-struct ImageGenScalerCloser
-{
-    void operator()(SwsContext *context) const { sws_freeContext(context); }
-};
-using ImageGenFramePtr = std::unique_ptr<AVFrame, ImageGenFrameCloser>;
+using ImageGenFramePtr = ffmpeg::FramePtr;
 
 ErrorPtr imageGeneratorError(qint64 code, const QString &message, const QString &path)
 {
@@ -49,6 +32,19 @@ ErrorPtr imageGeneratorError(qint64 code, const QString &message, const QString 
     return Error::make(kPlatformErrorDomain, code, userInfo);
 }
 
+// The stream's display matrix as clockwise quarter turns (0 to 3).
+int clockwiseQuarterTurns(const AVStream *stream)
+{
+    const uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    if (!matrix)
+        return 0;
+    const double counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+    if (!std::isfinite(counterClockwise))
+        return 0;
+    const long quarters = std::lround(-counterClockwise / 90.0);
+    return static_cast<int>(((quarters % 4) + 4) % 4);
+}
+
 } // namespace image_generator_detail
 
 using namespace image_generator_detail;
@@ -56,13 +52,17 @@ using namespace image_generator_detail;
 struct ImageGenerator::Decoder
 {
     QString path;
-    std::unique_ptr<AVFormatContext, ImageGenFormatCloser> format;
-    std::unique_ptr<AVCodecContext, ImageGenCodecCloser> codec;
-    std::unique_ptr<AVPacket, ImageGenPacketCloser> packet;
-    std::unique_ptr<SwsContext, ImageGenScalerCloser> scaler;
+    ffmpeg::InputPtr format;
+    ffmpeg::CodecPtr codec;
+    ffmpeg::PacketPtr packet;
+    ffmpeg::ScalerPtr scaler;
     AVStream *stream = nullptr;
     int streamIndex = -1;
     QSize maximumSize;
+    MediaTime toleranceBefore = MediaTime::zero();
+    MediaTime toleranceAfter = MediaTime::zero();
+    bool appliesTransform = false;
+    int rotationDegrees = 0; // clockwise, from the display matrix
     ImageGenFramePtr previous; // last frame that starts at or before the last time asked
     ImageGenFramePtr next; // decoded already, starts after the last time asked
     bool started = false;
@@ -159,9 +159,14 @@ struct ImageGenerator::Decoder
         return QSize(std::max(1, int(width * scale + 0.5)), std::max(1, int(height * scale + 0.5)));
     }
 
+    int appliedRotation() const { return appliesTransform ? rotationDegrees : 0; }
+
     PixelBufferPtr convert(const AVFrame *frame, ErrorPtr *error)
     {
-        const QSize size = outputSize(frame->width, frame->height);
+        const bool quarterTurn = appliedRotation() == 90 || appliedRotation() == 270;
+        const QSize upright = quarterTurn ? outputSize(frame->height, frame->width)
+                                          : outputSize(frame->width, frame->height);
+        const QSize size = quarterTurn ? upright.transposed() : upright;
         PixelBufferPtr buffer = PixelBuffer::create(size.width(), size.height(), kPixelFormat32BGRA, {}, error);
         if (!buffer)
             return nullptr;
@@ -177,7 +182,67 @@ struct ImageGenerator::Decoder
         int strides[4] = {static_cast<int>(buffer->bytesPerRow()), 0, 0, 0};
         sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
         buffer->unlockBaseAddress();
-        return buffer;
+        return appliedRotation() ? rotated(*buffer, appliedRotation(), error) : buffer;
+    }
+
+    // The picture turned clockwise by 90, 180 or 270 degrees.
+    static PixelBufferPtr rotated(PixelBuffer &source, int degrees, ErrorPtr *error)
+    {
+        const int w = source.width();
+        const int h = source.height();
+        const bool quarterTurn = degrees != 180;
+        PixelBufferPtr turned = PixelBuffer::create(quarterTurn ? h : w, quarterTurn ? w : h, kPixelFormat32BGRA, {},
+                                                    error);
+        if (!turned)
+            return nullptr;
+        source.lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+        turned->lockBaseAddress();
+        const std::size_t sourceRow = source.bytesPerRow();
+        const std::size_t targetRow = turned->bytesPerRow();
+        const uint8_t *from = source.baseAddress();
+        uint8_t *to = turned->baseAddress();
+        for (int y = 0; y < h; ++y) {
+            const uint32_t *row = reinterpret_cast<const uint32_t *>(from + y * sourceRow);
+            for (int x = 0; x < w; ++x) {
+                int tx = x;
+                int ty = y;
+                if (degrees == 90) { // (x, y) -> (h-1-y, x)
+                    tx = h - 1 - y;
+                    ty = x;
+                } else if (degrees == 180) {
+                    tx = w - 1 - x;
+                    ty = h - 1 - y;
+                } else { // 270: (x, y) -> (y, w-1-x)
+                    tx = y;
+                    ty = w - 1 - x;
+                }
+                std::memcpy(to + ty * targetRow + tx * 4u, &row[x], 4);
+            }
+        }
+        turned->unlockBaseAddress();
+        source.unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+        return turned;
+    }
+
+    // The frame shown at the target, or the next one when it starts within
+    // the tolerance after the target and is nearer to it or the shown one
+    // started before the tolerance before the target.
+    const AVFrame *pickWithinTolerance(std::int64_t target, const AVFrame *shown) const
+    {
+        if (!shown || shown != previous.get() || !next || !toleranceAfter.isNumeric()
+            || toleranceAfter.seconds() <= 0.0)
+            return shown;
+        const std::int64_t after = av_rescale_q_rnd(toleranceAfter.value(), AVRational {1, toleranceAfter.timescale()},
+                                                    stream->time_base, AV_ROUND_DOWN);
+        const std::int64_t before = av_rescale_q_rnd(
+            toleranceBefore.value(), AVRational {1, toleranceBefore.timescale()}, stream->time_base, AV_ROUND_DOWN);
+        const std::int64_t nextStart = startOf(next.get());
+        const std::int64_t shownStart = startOf(shown);
+        const bool nextWithin = nextStart - target <= after;
+        const bool shownWithin = target - shownStart <= before;
+        if (nextWithin && (!shownWithin || nextStart - target < target - shownStart))
+            return next.get();
+        return shown;
     }
 
     PixelBufferPtr imageAt(const MediaTime &time, MediaTime *actual, ErrorPtr *error)
@@ -185,7 +250,7 @@ struct ImageGenerator::Decoder
         const MediaTime numeric = time.isNumeric() ? time : MediaTime::zero();
         const std::int64_t target = av_rescale_q_rnd(numeric.value(), AVRational {1, numeric.timescale()},
                                                      stream->time_base, AV_ROUND_DOWN);
-        const AVFrame *frame = frameAt(target);
+        const AVFrame *frame = pickWithinTolerance(target, frameAt(target));
         if (!frame) {
             fail(error, imageGeneratorError(
                             kNoFrame, plat::format("No picture of \"%@\" at %f s", path, numeric.seconds()), path));
@@ -238,6 +303,7 @@ std::unique_ptr<ImageGenerator> ImageGenerator::generatorForTrack(const QString 
         || avcodec_open2(decoder->codec.get(), codec, nullptr) < 0)
         return refuse(plat::format("No decoder for the picture track %d of \"%@\"", trackID, path));
     decoder->packet.reset(av_packet_alloc());
+    decoder->rotationDegrees = clockwiseQuarterTurns(decoder->stream) * 90;
     return std::unique_ptr<ImageGenerator>(new ImageGenerator(std::move(decoder)));
 }
 
@@ -248,6 +314,41 @@ void ImageGenerator::setMaximumSize(const QSize &size)
 }
 
 QSize ImageGenerator::maximumSize() const { return m_decoder->maximumSize; }
+
+namespace {
+
+MediaTime notNegative(const MediaTime &tolerance)
+{
+    return tolerance.isNumeric() && tolerance.seconds() > 0.0 ? tolerance : MediaTime::zero();
+}
+
+} // namespace
+
+void ImageGenerator::setRequestedTimeToleranceBefore(const MediaTime &tolerance)
+{
+    waitUntilDone();
+    m_decoder->toleranceBefore = notNegative(tolerance);
+}
+
+void ImageGenerator::setRequestedTimeToleranceAfter(const MediaTime &tolerance)
+{
+    waitUntilDone();
+    m_decoder->toleranceAfter = notNegative(tolerance);
+}
+
+MediaTime ImageGenerator::requestedTimeToleranceBefore() const { return m_decoder->toleranceBefore; }
+
+MediaTime ImageGenerator::requestedTimeToleranceAfter() const { return m_decoder->toleranceAfter; }
+
+void ImageGenerator::setAppliesPreferredTrackTransform(bool applies)
+{
+    waitUntilDone();
+    m_decoder->appliesTransform = applies;
+}
+
+bool ImageGenerator::appliesPreferredTrackTransform() const { return m_decoder->appliesTransform; }
+
+int ImageGenerator::preferredRotationDegrees() const { return m_decoder->rotationDegrees; }
 
 PixelBufferPtr ImageGenerator::copyImageAtTime(const MediaTime &time, MediaTime *actualTime, ErrorPtr *error)
 {
@@ -261,14 +362,16 @@ void ImageGenerator::generateImagesAsynchronouslyForTimes(std::vector<MediaTime>
     if (m_worker.joinable())
         m_worker.join();
     std::sort(times.begin(), times.end());
-    m_worker = std::thread([this, times = std::move(times), handler = std::move(handler)]() mutable {
-        runBatch(std::move(times), handler);
+    // Taken now, so a cancellation right after this call (before the worker
+    // runs) still cancels the batch.
+    const std::uint64_t generation = m_cancelGeneration.load();
+    m_worker = std::thread([this, generation, times = std::move(times), handler = std::move(handler)]() mutable {
+        runBatch(generation, std::move(times), handler);
     });
 }
 
-void ImageGenerator::runBatch(std::vector<MediaTime> times, const Handler &handler)
+void ImageGenerator::runBatch(std::uint64_t generation, std::vector<MediaTime> times, const Handler &handler)
 {
-    const std::uint64_t generation = m_cancelGeneration.load();
     for (const MediaTime &time : times) {
         if (m_cancelGeneration.load() != generation) {
             handler(time, nullptr, MediaTime::invalid(), Result::Cancelled, nullptr);

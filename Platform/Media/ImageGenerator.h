@@ -5,6 +5,15 @@
 // the last one for later times), scaled to fit the maximum size with its
 // aspect kept, as a 'BGRA' pixel buffer. Only plain files are opened.
 //
+// A tolerance after the time lets a frame that starts a little after it
+// stand for it when it is nearer to the time than the frame shown then, or
+// when the frame shown then started earlier than the tolerance before the
+// time allows (so that timestamps rounded by the container do not pick the
+// frame before); the default tolerances are zero. With the track's preferred transform
+// applied, pictures come upright as the movie's display matrix says
+// (rotations by quarter turns), and the maximum size applies to the upright
+// picture.
+//
 // Batches of ascending times are served in one decoding pass on the
 // generator's own worker thread: the decoder seeks only when the key frame
 // before the next time lies past what has been decoded, and otherwise
@@ -56,6 +65,16 @@ public:
     // frame's own size.
     void setMaximumSize(const QSize &size);
     QSize maximumSize() const;
+    // How far before and after a time a picture may start (not negative).
+    void setRequestedTimeToleranceBefore(const MediaTime &tolerance);
+    void setRequestedTimeToleranceAfter(const MediaTime &tolerance);
+    MediaTime requestedTimeToleranceBefore() const;
+    MediaTime requestedTimeToleranceAfter() const;
+    // Whether pictures are turned upright by the track's display matrix.
+    void setAppliesPreferredTrackTransform(bool applies);
+    bool appliesPreferredTrackTransform() const;
+    // The track's clockwise quarter-turn rotation in degrees (0, 90, 180, 270).
+    int preferredRotationDegrees() const;
 
     // One picture, on the caller's thread; null with *error when there is none.
     PixelBufferPtr copyImageAtTime(const MediaTime &time, MediaTime *actualTime = nullptr, ErrorPtr *error = nullptr);
@@ -74,7 +93,7 @@ public:
 private:
     struct Decoder;
     explicit ImageGenerator(std::unique_ptr<Decoder> decoder);
-    void runBatch(std::vector<MediaTime> times, const Handler &handler);
+    void runBatch(std::uint64_t generation, std::vector<MediaTime> times, const Handler &handler);
 
     std::unique_ptr<Decoder> m_decoder;
     std::mutex m_mutex; // guards m_worker hand-over

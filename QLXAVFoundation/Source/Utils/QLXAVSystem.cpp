@@ -22,8 +22,6 @@ const QString kAudioCodecMed = QStringLiteral("kAudioCodecMed");
 const QString kAudioCodecHigh = QStringLiteral("kAudioCodecHigh");
 const QString kAudioCodecPCM = QStringLiteral("kAudioCodecPCM");
 const QString kQLXAVSystemPrefsAlwaysLoadMuxedCameras = QStringLiteral("alwaysLoadMuxedCameras");
-const QString avf_AVVideoCodecHEVC = QStringLiteral("hvc1");
-const QString kFileTypeAppleM4V = QStringLiteral("com.quillobrantex.m4v-video");
 const QString kFileTypeAppleM4A = QStringLiteral("com.quillobrantex.m4a-audio");
 
 namespace qlxavsystem_detail {

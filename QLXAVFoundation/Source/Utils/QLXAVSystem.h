@@ -9,6 +9,10 @@
 // initialisations; every other operation is stateless.
 #include "QLXAVFoundationExport.h"
 
+#include "QLXSharedModern/Publication/ExportOption.h"
+
+#include "Platform/Media/AssetWriterSettings.h"
+
 #include <QtCore/QList>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
@@ -27,10 +31,10 @@ QLXAVFOUNDATION_EXPORT extern const QString kAudioCodecMed;
 QLXAVFOUNDATION_EXPORT extern const QString kAudioCodecHigh;
 QLXAVFOUNDATION_EXPORT extern const QString kAudioCodecPCM;
 QLXAVFOUNDATION_EXPORT extern const QString kQLXAVSystemPrefsAlwaysLoadMuxedCameras; // "alwaysLoadMuxedCameras"
-// Codec key of HEVC video ("hvc1").
-QLXAVFOUNDATION_EXPORT extern const QString avf_AVVideoCodecHEVC;
-// File types beyond the writer's two: M4V and M4A.
-QLXAVFOUNDATION_EXPORT extern const QString kFileTypeAppleM4V;
+// The codec key of HEVC video, avf_AVVideoCodecHEVC ("hvc1"), comes with the
+// export options; the M4V file type with the writer's settings.
+using plat::kFileTypeAppleM4V;
+// The M4A file type.
 QLXAVFOUNDATION_EXPORT extern const QString kFileTypeAppleM4A;
 
 class QLXAVFOUNDATION_EXPORT QLXAVSystem

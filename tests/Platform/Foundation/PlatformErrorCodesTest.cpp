@@ -7,6 +7,7 @@
 #include "Platform/GL/GLPixelFormat.h"
 #include "Platform/GL/GLTextureTransfer.h"
 #include "Platform/GL/GLYCbCrConverter.h"
+#include "Platform/Media/AnimatedImageWriter.h"
 #include "Platform/Media/FormatDescription.h"
 #include "Platform/Media/ImageGenerator.h"
 #include "Platform/Media/MediaAsset.h"
@@ -63,6 +64,9 @@ TEST(PlatformErrorCodesTest, EachClassCodeIsInTheListAndMeansOneThing)
         {"ImageGenerator::kCannotOpenMovie", plat::ImageGenerator::kCannotOpenMovie,
          codes::kImageGeneratorCannotOpenMovie},
         {"ImageGenerator::kNoFrame", plat::ImageGenerator::kNoFrame, codes::kImageGeneratorNoFrame},
+        {"AnimatedImageWriter::kFileExists", plat::AnimatedImageWriter::kFileExists, codes::kAnimatedImageFileExists},
+        {"AnimatedImageWriter::kCannotWrite", plat::AnimatedImageWriter::kCannotWrite,
+         codes::kAnimatedImageCannotWrite},
         {"GLPixelFormat::kBadAttribute", plat::GLPixelFormat::kBadAttribute, codes::kGLBadAttribute},
         {"GLPixelFormat::kBadDisplay", plat::GLPixelFormat::kBadDisplay, codes::kGLBadDisplay},
         {"GLPixelFormat::kBadPixelFormat", plat::GLPixelFormat::kBadPixelFormat, codes::kGLBadPixelFormat},

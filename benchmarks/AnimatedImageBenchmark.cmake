@@ -1,0 +1,3 @@
+vk_add_benchmark(NAME AnimatedImageBenchmark
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AnimatedImageBenchmark.cpp"
+  LIBS QLXSharedModern)

@@ -1,0 +1,6 @@
+# Handing files and addresses to the desktop (a file manager of the test's own
+# on the session bus) and the user's date styles.
+vk_add_gtest(NAME OpenerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OpenerTest.cpp"
+  LIBS PlatformDesktop Qt6::DBus
+  LABELS unit dbus)
