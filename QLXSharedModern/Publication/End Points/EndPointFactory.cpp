@@ -1,5 +1,6 @@
 #include "QLXSharedModern/Publication/End Points/EndPointFactory.h"
 
+#include "QLXSharedModern/Publication/End Points/AnimatedFileEndPoint.h"
 #include "QLXSharedModern/Publication/End Points/Vimeo2PublishingEndPoint.h"
 #include "QLXSharedModern/Publication/End Points/YoutubePublishingEndPoint.h"
 
@@ -174,6 +175,20 @@ PublishingEndPointPtr EndPointFactory::quicktimeEndPoint(QWidget *window)
                                                                            description);
 }
 
-PublishingEndPointPtr EndPointFactory::animatedGIFEndPoint(QWidget *) { return nullptr; }
+PublishingEndPointPtr EndPointFactory::animatedGIFEndPoint(QWidget *window)
+{
+    auto description = std::make_shared<ServiceDescription>();
+    description->setIcon(iconResource(QStringLiteral("animated-gif-icon")));
+    return PublishingEndPoint::endpointWithDescription<AnimatedFileEndPoint>(QStringLiteral("Animated GIF"), window,
+                                                                             description);
+}
 
-PublishingEndPointPtr EndPointFactory::animatedPNGEndPoint(QWidget *) { return nullptr; }
+PublishingEndPointPtr EndPointFactory::animatedPNGEndPoint(QWidget *window)
+{
+    auto description = std::make_shared<ServiceDescription>();
+    description->setIcon(iconResource(QStringLiteral("animated-gif-icon")));
+    auto endPoint = PublishingEndPoint::endpointWithDescription<AnimatedFileEndPoint>(QStringLiteral("Animated PNG"),
+                                                                                      window, description);
+    endPoint->setIsAnimatedGIF(false);
+    return endPoint;
+}

@@ -6,6 +6,7 @@
 #include "QLXShared/Source/Localization/LocalizationBundle.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Desktop/Opener.h"
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
@@ -15,7 +16,6 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QtCore/QHash>
-#include <QtGui/QDesktopServices>
 
 #include <algorithm>
 
@@ -60,7 +60,16 @@ void PublishingEndPoint::setServiceDescription(const ServiceDescriptionPtr &desc
     m_serviceDescription = description;
 }
 
-QIcon PublishingEndPoint::icon() const { return m_serviceDescription ? m_serviceDescription->icon() : QIcon(); }
+QIcon PublishingEndPoint::iconValue() const { return m_serviceDescription ? m_serviceDescription->icon() : QIcon(); }
+
+QImage PublishingEndPoint::icon() const
+{
+    const QIcon image = iconValue();
+    if (image.isNull())
+        return {};
+    const QList<QSize> sizes = image.availableSizes();
+    return image.pixmap(sizes.isEmpty() ? QSize(128, 128) : sizes.last()).toImage();
+}
 
 QString PublishingEndPoint::description() const
 {
@@ -75,9 +84,15 @@ bool PublishingEndPoint::isEqual(const PublishingEndPoint &other) const
            && supportsCategories() == other.supportsCategories() && supportsPrivacy() == other.supportsPrivacy();
 }
 
-quint64 PublishingEndPoint::hash() const
+bool PublishingEndPoint::isEqual(const std::shared_ptr<const PublishingTarget> &other) const
 {
-    quint64 h = qHash(m_endpointName);
+    const auto *endPoint = dynamic_cast<const PublishingEndPoint *>(other.get());
+    return endPoint && isEqual(*endPoint);
+}
+
+std::uint64_t PublishingEndPoint::hash() const
+{
+    std::uint64_t h = qHash(m_endpointName);
     h = h * 31 + (supportsCategories() ? 1 : 0);
     h = h * 31 + (supportsPrivacy() ? 1 : 0);
     return h;
@@ -330,7 +345,7 @@ void PublishingEndPoint::publishFilePath(const QString &path, PublishingHandler 
 {
     m_publicationURL = QUrl::fromLocalFile(path);
     if (plat::UserDefaults::standardUserDefaults().boolForKey(kOpenNewEncodeInFinderWhenDone))
-        QDesktopServices::openUrl(m_publicationURL);
+        plat::Opener::shared()->openFile(path);
     if (handler)
         handler(shared_from_this(), 1.0, true, true, nullptr);
 }

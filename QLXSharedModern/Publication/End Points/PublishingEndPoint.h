@@ -16,6 +16,7 @@
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/BlackWindow/Cells/BlackTextFieldCell.h"
+#include "QLXSharedModern/Publication/PublishingTarget.h"
 #include "QLXSharedModern/Publication/Services/ServiceDescription.h"
 
 #include "Platform/Foundation/Coding.h"
@@ -55,7 +56,7 @@ using ExternalAuthCompletedCallback = std::function<void(const PublishingEndPoin
 QLXSHAREDMODERN_EXPORT extern const QString kOpenNewEncodeInFinderWhenDone; // "kOpenNewEncodeInFinderWhenDone"
 
 class QLXSHAREDMODERN_EXPORT PublishingEndPoint : public plat::Observable,
-                                                  public plat::Coding,
+                                                  public PublishingTarget,
                                                   public TableCellValue,
                                                   public std::enable_shared_from_this<PublishingEndPoint>
 {
@@ -90,19 +91,21 @@ public:
     virtual void saveToDictionary(QVariantMap &dictionary) const;
 
     // --- Identity -------------------------------------------------------------
-    QString endpointName() const { return m_endpointName; }
+    QString endpointName() const override { return m_endpointName; }
     void setEndpointName(const QString &name) { m_endpointName = name; }
-    QString endPointFactoryName() const { return m_endPointFactoryName; }
+    QString endPointFactoryName() const override { return m_endPointFactoryName; }
     void setEndPointFactoryName(const QString &name) { m_endPointFactoryName = name; }
     ServiceDescriptionPtr serviceDescription() const { return m_serviceDescription; }
     virtual void setServiceDescription(const ServiceDescriptionPtr &description);
-    QIcon icon() const;
-    QIcon iconValue() const override { return icon(); }
+    // The service description's icon.
+    QImage icon() const override;
+    QIcon iconValue() const override;
     QString stringValue() const override { return m_endpointName; }
     QString description() const;
     bool isEqual(const PublishingEndPoint &other) const;
+    bool isEqual(const std::shared_ptr<const PublishingTarget> &other) const override;
     bool isEqualToPoint(const PublishingEndPoint &other) const { return isEqual(other); }
-    quint64 hash() const;
+    std::uint64_t hash() const override;
 
     // --- Categories -----------------------------------------------------------
     virtual bool supportsCategories() const { return m_supportsCategories; }
@@ -152,13 +155,13 @@ public:
     virtual void signOut();
 
     // --- Publishing -----------------------------------------------------------
-    QUrl publicationURL() const { return m_publicationURL; }
+    QUrl publicationURL() const override { return m_publicationURL; }
     void setPublicationURL(const QUrl &url) { m_publicationURL = url; }
     std::shared_ptr<ExportOption> exportOption() const { return m_exportOption.lock(); }
     void setExportOption(const std::shared_ptr<ExportOption> &option) { m_exportOption = option; }
-    QString uploadTitle() const { return m_uploadTitle; }
+    QString uploadTitle() const override { return m_uploadTitle; }
     void setUploadTitle(const QString &title) { m_uploadTitle = title; }
-    QString uploadDescription() const { return m_uploadDescription; }
+    QString uploadDescription() const override { return m_uploadDescription; }
     void setUploadDescription(const QString &text) { m_uploadDescription = text; }
     QStringList lastUsedTags() const { return m_lastUsedTags; }
     void setLastUsedTags(const QStringList &tags) { m_lastUsedTags = tags; }
@@ -169,7 +172,7 @@ public:
     virtual void publishFilePath(const QString &path, PublishingHandler handler);
     virtual void deleteFromServer(DeleteHandler handler);
     virtual bool verifyStateBeforeCommencingUpload() { return true; }
-    virtual void cancelPublishingOperation() {}
+    void cancelPublishingOperation() override {}
     virtual bool deleteEncodedFileAfterPublish() const { return false; }
     virtual QString publishingActionDescription() const;
     virtual bool supportsAudio() const { return true; }

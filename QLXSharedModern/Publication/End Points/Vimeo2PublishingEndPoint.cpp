@@ -169,16 +169,14 @@ void Vimeo2PublishingEndPoint::verifyExistingTokens(TokenCheckHandler handler)
 {
     // Only the stored accounts are checked here: a browser sign-in, when one
     // is needed, is started once, by the sign-in process that follows a NO.
-    m_tokensRejected = false;
-    const auto storedBefore = plat::OAuth2AccountStore::sharedStore().accountsWithAccountType(
-        Vimeo2Uploader::kAccountType);
+    // The search has already removed the accounts the service rejected.
+    const bool hadAccounts =
+        !plat::OAuth2AccountStore::sharedStore().accountsWithAccountType(Vimeo2Uploader::kAccountType).isEmpty();
     if (m_vimeo->findUserWithUploadScope()) {
         handler(true, 0);
         return;
     }
-    // Rejected accounts were removed by the search; nothing else is removed.
-    m_tokensRejected = false;
-    if (!storedBefore.isEmpty())
+    if (hadAccounts)
         QLXLogInArea(kLoggingSharing, kQLXLogFlagWarning, kQLXLogAsync,
                      "Unable to verify existing token for Vimeo2, %@", QStringLiteral("no stored account verified"));
     handler(false, 0);

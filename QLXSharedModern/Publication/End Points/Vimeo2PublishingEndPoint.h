@@ -46,11 +46,11 @@ public:
     void setVideoID(const QString &videoID) { m_videoID = videoID; }
 
 protected:
-    bool tokensWereRejected() const override { return m_tokensRejected; }
+    // Accounts the service rejected are removed by the account search itself;
+    // a failed check removes nothing more.
+    bool tokensWereRejected() const override { return false; }
 
 private:
     Vimeo2UploaderPtr m_vimeo;
     QString m_videoID;
-    bool m_tokensRejected = false;
-    bool m_decoding = false;
 };

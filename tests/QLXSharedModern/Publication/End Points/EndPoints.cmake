@@ -23,3 +23,10 @@ vk_add_gtest(NAME QLXSharedModernPublishingServicesTest
   TIMEOUT 120
   GUI
   AUTOMOC)
+
+vk_add_gtest(NAME QLXSharedModernAnimatedFileEndPointTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AnimatedFileEndPointTest.cpp"
+  LIBS QLXSharedModern PlatformDesktop
+  LABELS media
+  TIMEOUT 180
+  GUI)

@@ -62,7 +62,8 @@ TEST(PublishingEndPointBase, SignInAnswersOnceAndPublishingAFileReportsAtOnce)
     auto endPoint = plainEndPoint();
     int calls = 0;
     int announcements = 0;
-    auto token = endPoint->observe(QStringLiteral("isSignedIn"), {}, [&](const plat::KeyValueChange &) { ++announcements; });
+    auto token = endPoint->observe(QStringLiteral("isSignedIn"), {},
+                                   [&](const plat::KeyValueChange &) { ++announcements; });
     endPoint->getAuthTokensOrSignIn([&](const PublishingEndPointPtr &who, bool signedIn, const plat::ErrorPtr &error) {
         EXPECT_EQ(who, endPoint);
         EXPECT_TRUE(signedIn);
@@ -76,11 +77,11 @@ TEST(PublishingEndPointBase, SignInAnswersOnceAndPublishingAFileReportsAtOnce)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("movie.mov"));
     QList<std::tuple<double, bool, bool>> reports;
-    endPoint->publishFilePath(path, [&](const PublishingEndPointPtr &, double progress, bool finished, bool success,
-                                        const plat::ErrorPtr &) {
-        reports.append({progress, finished, success});
-        return false;
-    });
+    endPoint->publishFilePath(
+        path, [&](const PublishingEndPointPtr &, double progress, bool finished, bool success, const plat::ErrorPtr &) {
+            reports.append({progress, finished, success});
+            return false;
+        });
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(reports[0], std::make_tuple(1.0, true, true));
     EXPECT_EQ(endPoint->publicationURL(), QUrl::fromLocalFile(path));
@@ -112,10 +113,10 @@ TEST(OAuthEndPointParse, FormAnswersAndTheCallbackAddress)
 
 TEST(PublishingEndPointArchive, RoundTripKeepsValuesButNeverTheSecret)
 {
-    EndPointFactory::factory().registerConsumerKeyForService(QStringLiteral("YouTube"), QStringLiteral("client-id"),
-                                                             QStringLiteral("client-secret-value"), QIcon(),
-                                                             {{QStringLiteral("apiKey"), QStringLiteral("api-key-value")},
-                                                              {QStringLiteral("flavour"), QStringLiteral("kept")}});
+    EndPointFactory::factory().registerConsumerKeyForService(
+        QStringLiteral("YouTube"), QStringLiteral("client-id"), QStringLiteral("client-secret-value"), QIcon(),
+        {{QStringLiteral("apiKey"), QStringLiteral("api-key-value")},
+         {QStringLiteral("flavour"), QStringLiteral("kept")}});
     auto description = std::make_shared<OAuthServiceDescription>();
     EndPointFactory::factory().fillInConsumerKeysFor(description, QStringLiteral("YouTube"));
     description->setKeychainServiceName(QStringLiteral("Host: YouTube"));
@@ -179,7 +180,8 @@ TEST(EndPointFactoryTest, OneEndPointPerNameEvenWhenAskedFromManyThreads)
         ADD_FAILURE() << "no exception";
     } catch (const plat::Exception &exception) {
         EXPECT_EQ(exception.name(), QStringLiteral("CantCreate"));
-        EXPECT_EQ(exception.reason(), QStringLiteral("Cannot create end point with name Carrier Pigeon - dont know how"));
+        EXPECT_EQ(exception.reason(),
+                  QStringLiteral("Cannot create end point with name Carrier Pigeon - dont know how"));
     }
     auto description = std::make_shared<OAuthServiceDescription>();
     factory.fillInConsumerKeysFor(description, QStringLiteral("Never Registered"));

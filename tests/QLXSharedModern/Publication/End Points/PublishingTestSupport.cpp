@@ -34,12 +34,15 @@ void pointServicesAt(const vktest::TestHttpsServer &server)
     defaults.setObject(base + QStringLiteral("/site"), PublishingServiceSettings::kVimeoSiteAddressKey);
     defaults.setObject(QStringLiteral("vimeo-client"), PublishingServiceSettings::kVimeoClientIdentifierKey);
     defaults.setObject(QStringLiteral("vimeo-client-secret"), PublishingServiceSettings::kVimeoClientSecretKey);
-    defaults.setObject(base + QStringLiteral("/o/oauth2/auth"), PublishingServiceSettings::kYouTubeAuthorizationAddressKey);
+    defaults.setObject(base + QStringLiteral("/o/oauth2/auth"),
+                       PublishingServiceSettings::kYouTubeAuthorizationAddressKey);
     defaults.setObject(base + QStringLiteral("/o/oauth2/token"), PublishingServiceSettings::kYouTubeTokenAddressKey);
-    defaults.setObject(base + QStringLiteral("/oauth2/v1/userinfo"), PublishingServiceSettings::kYouTubeUserInfoAddressKey);
+    defaults.setObject(base + QStringLiteral("/oauth2/v1/userinfo"),
+                       PublishingServiceSettings::kYouTubeUserInfoAddressKey);
     defaults.setObject(base, PublishingServiceSettings::kYouTubeTokenInfoAddressKey);
     defaults.setObject(base + QStringLiteral("/youtube/v3"), PublishingServiceSettings::kYouTubeDataAPIAddressKey);
-    defaults.setObject(base + QStringLiteral("/upload/youtube/v3"), PublishingServiceSettings::kYouTubeUploadAddressKey);
+    defaults.setObject(base + QStringLiteral("/upload/youtube/v3"),
+                       PublishingServiceSettings::kYouTubeUploadAddressKey);
     defaults.setObject(base + QStringLiteral("/watchsite"), PublishingServiceSettings::kYouTubeWatchAddressKey);
     defaults.setObject(base + QStringLiteral("/schemas/2007/categories.cat"),
                        PublishingServiceSettings::kYouTubeCategoryDocumentAddressKey);

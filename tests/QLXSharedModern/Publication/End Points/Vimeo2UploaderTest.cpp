@@ -24,10 +24,10 @@ namespace {
 struct FakeVimeo3
 {
     vktest::TestHttpsServer server;
-    QSet<QByteArray> validTokens{"A1"};
+    QSet<QByteArray> validTokens {"A1"};
     QByteArray quota = R"({"upload_quota":{"space":{"free":1000000}}})";
     QByteArray ticket;
-    QList<QPair<QByteArray, QByteArray>> completeHeaders{{"Location", "/videos/12345"}};
+    QList<QPair<QByteArray, QByteArray>> completeHeaders {{"Location", "/videos/12345"}};
     int completeStatus = 201;
     int patchStatus = 204;
     int deleteStatus = 204;
@@ -218,14 +218,16 @@ TEST_F(Vimeo2UploaderTest, QuotaComparesTheFileWithTheFreeSpace)
     for (const auto &c : cases) {
         service.quota = c.answer;
         plat::ErrorPtr error;
-        EXPECT_EQ(uploader->checkCurrentAccountWithinQuota(QUrl::fromLocalFile(path), &error), c.fits) << c.answer.data();
+        EXPECT_EQ(uploader->checkCurrentAccountWithinQuota(QUrl::fromLocalFile(path), &error), c.fits)
+            << c.answer.data();
         if (c.answer.contains("999")) {
             EXPECT_EQ(error->localizedDescription(),
                       QStringLiteral("User quota exceeded. Want to upload 1000, but only have 999 free"));
         }
     }
     plat::ErrorPtr error;
-    EXPECT_FALSE(uploader->checkCurrentAccountWithinQuota(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone"))), &error));
+    EXPECT_FALSE(
+        uploader->checkCurrentAccountWithinQuota(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone"))), &error));
     EXPECT_TRUE(error->localizedDescription().endsWith(QStringLiteral("does not exist at path")));
 }
 
@@ -269,9 +271,8 @@ TEST_F(Vimeo2UploaderTest, UploadStreamsTheFileAndCompletesWithOrWithoutLocation
     EXPECT_EQ(transfer->bodyBytes, 300 * 1024);
     EXPECT_EQ(transfer->header("content-type"), QByteArray("video/mp4"));
     EXPECT_TRUE(transfer->header("authorization").isEmpty()); // the signed link carries no token
-    const auto ticketRequest = std::find_if(put.begin(), put.end(), [](const vktest::TestRequest &r) {
-        return r.path == QLatin1String("/me/videos");
-    });
+    const auto ticketRequest = std::find_if(
+        put.begin(), put.end(), [](const vktest::TestRequest &r) { return r.path == QLatin1String("/me/videos"); });
     EXPECT_EQ(ticketRequest->header("accept"), Vimeo2Uploader::kAcceptHeader);
     EXPECT_EQ(ticketRequest->form().queryItemValue(QStringLiteral("type")), QStringLiteral("streaming"));
 }
@@ -282,12 +283,13 @@ TEST_F(Vimeo2UploaderTest, ATicketWithoutAKeyStopsBeforeTheTransfer)
     service.ticket = R"({"uri":"/videos/1","complete_uri":"/c","upload_link_secure":"https://127.0.0.1:1/u"})";
     bool done = false;
     plat::ErrorPtr failure;
-    uploader->uploadFile(QUrl::fromLocalFile(movie(10)), [](bool, float) {},
-                         [&](bool success, const QVariantMap &, const QString &, const plat::ErrorPtr &error) {
-                             EXPECT_FALSE(success);
-                             failure = error;
-                             done = true;
-                         });
+    uploader->uploadFile(
+        QUrl::fromLocalFile(movie(10)), [](bool, float) {},
+        [&](bool success, const QVariantMap &, const QString &, const plat::ErrorPtr &error) {
+            EXPECT_FALSE(success);
+            failure = error;
+            done = true;
+        });
     ASSERT_TRUE(done);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->localizedDescription(),
@@ -307,8 +309,9 @@ TEST_F(Vimeo2UploaderTest, MetadataCleansTagsAndCountsOnlyGoodAnswers)
     for (const auto &c : cases) {
         service.patchStatus = c.patchStatus;
         bool result = !c.expected;
-        uploader->setMedataData(QStringLiteral("12345"), c.title, QString(), {QStringLiteral("my tag/2#a"), QStringLiteral("50%")},
-                                false, [&](bool ok, const plat::ErrorPtr &) { result = ok; });
+        uploader->setMedataData(QStringLiteral("12345"), c.title, QString(),
+                                {QStringLiteral("my tag/2#a"), QStringLiteral("50%")}, false,
+                                [&](bool ok, const plat::ErrorPtr &) { result = ok; });
         EXPECT_EQ(result, c.expected) << c.patchStatus;
     }
     EXPECT_EQ(service.server.count("PUT", QStringLiteral("/videos/12345/tags/my-tag-2-a")), 3);
@@ -316,7 +319,8 @@ TEST_F(Vimeo2UploaderTest, MetadataCleansTagsAndCountsOnlyGoodAnswers)
     // Without a title, description or privacy no PATCH is sent.
     EXPECT_EQ(service.server.count("PATCH", QStringLiteral("/videos/12345")), 2);
     const auto &requests = service.server.requests;
-    const auto patch = std::find_if(requests.begin(), requests.end(), [](const vktest::TestRequest &r) { return r.method == "PATCH"; });
+    const auto patch = std::find_if(requests.begin(), requests.end(),
+                                    [](const vktest::TestRequest &r) { return r.method == "PATCH"; });
     EXPECT_EQ(patch->form().queryItemValue(QStringLiteral("name")), QStringLiteral("Title"));
     EXPECT_FALSE(patch->form().hasQueryItem(QStringLiteral("privacy")));
 }
@@ -377,9 +381,9 @@ TEST_F(Vimeo2UploaderTest, EndPointReportsOneFinalOutcomeWhenTheTransferFails)
         reports.append({progress, finished, success});
         return false;
     });
-    ASSERT_TRUE(vktest::waitUntil([&] {
-        return std::any_of(reports.begin(), reports.end(), [](const auto &r) { return std::get<1>(r); });
-    }, 20000));
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] { return std::any_of(reports.begin(), reports.end(), [](const auto &r) { return std::get<1>(r); }); },
+        20000));
     vktest::spinEventLoop(300);
     const int finals = int(std::count_if(reports.begin(), reports.end(), [](const auto &r) { return std::get<1>(r); }));
     EXPECT_EQ(finals, 1);
@@ -397,20 +401,21 @@ TEST_F(Vimeo2UploaderTest, EndPointUploadSetsItsPageAndDecodingKeepsArchivedValu
     endPoint->setTitle(QStringLiteral("T"), QString(), {}, true);
     bool done = false;
     bool success = false;
-    endPoint->publishFilePath(movie(4096), [&](const PublishingEndPointPtr &, double, bool finished, bool ok,
-                                              const plat::ErrorPtr &) {
-        if (finished) {
-            done = true;
-            success = ok;
-        }
-        return false;
-    });
+    endPoint->publishFilePath(
+        movie(4096), [&](const PublishingEndPointPtr &, double, bool finished, bool ok, const plat::ErrorPtr &) {
+            if (finished) {
+                done = true;
+                success = ok;
+            }
+            return false;
+        });
     ASSERT_TRUE(vktest::waitUntil([&] { return done; }, 20000));
     EXPECT_TRUE(success);
     EXPECT_EQ(endPoint->videoID(), QStringLiteral("12345"));
     EXPECT_EQ(endPoint->publicationURL(), service.server.url(QStringLiteral("/site/12345")));
     const auto &requests = service.server.requests;
-    const auto patch = std::find_if(requests.begin(), requests.end(), [](const vktest::TestRequest &r) { return r.method == "PATCH"; });
+    const auto patch = std::find_if(requests.begin(), requests.end(),
+                                    [](const vktest::TestRequest &r) { return r.method == "PATCH"; });
     ASSERT_NE(patch, requests.end());
     EXPECT_EQ(patch->form().queryItemValue(QStringLiteral("privacy")), QStringLiteral("nobody"));
 
@@ -459,6 +464,7 @@ TEST_F(Vimeo2UploaderTest, EndPointDiscoversCategoriesAndRefusesDeleteWithoutVid
     endPoint->discoverCategories();
     ASSERT_TRUE(vktest::waitUntil([&] { return endPoint->haveDiscoveredVideoCategories(); }, 15000));
     ASSERT_EQ(endPoint->categoriesList().size(), 2);
-    EXPECT_EQ(endPoint->categoriesList()[0].toMap().value(QStringLiteral("value")), QVariant(QStringLiteral("k-music")));
+    EXPECT_EQ(endPoint->categoriesList()[0].toMap().value(QStringLiteral("value")),
+              QVariant(QStringLiteral("k-music")));
     EXPECT_EQ(endPoint->selectedCategoryValue(), QVariant(QStringLiteral("k-anim")));
 }

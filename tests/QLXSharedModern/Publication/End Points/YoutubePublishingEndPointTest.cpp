@@ -23,7 +23,7 @@ namespace {
 struct FakeYouTube
 {
     vktest::TestHttpsServer server;
-    QSet<QByteArray> validTokens{"YA1"};
+    QSet<QByteArray> validTokens {"YA1"};
     QString audience = QStringLiteral("yt-client");
     int refreshCount = 0;
 
@@ -52,7 +52,10 @@ struct FakeYouTube
         if (path == QLatin1String("/oauth2/v1/tokeninfo"))
             return vktest::TestReply::json(QStringLiteral(R"({"audience":"%1"})").arg(audience).toUtf8());
         if (path == QLatin1String("/schemas/2007/categories.cat"))
-            return {200, {}, R"(<?xml version="1.0"?><app:categories xmlns:app="http://www.w3.org/2007/app" xmlns:atom="http://www.w3.org/2005/Atom" xmlns:yt="http://gdata.youtube.com/schemas/2007">
+            return {
+                200,
+                {},
+                R"(<?xml version="1.0"?><app:categories xmlns:app="http://www.w3.org/2007/app" xmlns:atom="http://www.w3.org/2005/Atom" xmlns:yt="http://gdata.youtube.com/schemas/2007">
 <atom:category term="Film" label="Film &amp; Animation"><yt:assignable/></atom:category>
 <atom:category term="Music" label="Music"><yt:assignable/></atom:category>
 <atom:category term="Old" label="Old Stuff"><yt:deprecated/></atom:category></app:categories>)"};
@@ -69,7 +72,7 @@ struct FakeYouTube
                 for (const auto &earlier : server.requests)
                     if (earlier.path == path && earlier.bodyBytes > 0)
                         received = earlier.bodyBytes;
-                vktest::TestReply reply{308, {}, {}};
+                vktest::TestReply reply {308, {}, {}};
                 reply.headers.append({"Range", "bytes=0-" + QByteArray::number(received - 1)});
                 return reply;
             }
@@ -98,15 +101,15 @@ protected:
         VK_REQUIRE_SESSION_BUS();
         ASSERT_TRUE(keyring.isRunning());
         publishingtest::enableAllLogging();
-        EndPointFactory::factory().registerConsumerKeyForService(QStringLiteral("YouTube"), QStringLiteral("yt-client"),
-                                                                 QStringLiteral("yt-secret"), QIcon(),
-                                                                 {{QStringLiteral("apiKey"), QStringLiteral("the-api-key")}});
+        EndPointFactory::factory().registerConsumerKeyForService(
+            QStringLiteral("YouTube"), QStringLiteral("yt-client"), QStringLiteral("yt-secret"), QIcon(),
+            {{QStringLiteral("apiKey"), QStringLiteral("the-api-key")}});
         auto description = std::make_shared<OAuthServiceDescription>();
         EndPointFactory::factory().fillInConsumerKeysFor(description, QStringLiteral("YouTube"));
         description->setKeychainServiceName(QStringLiteral("Test: YouTube ") + QUuid::createUuid().toString());
         description->setKeychainAccountName(QStringLiteral("Test: OAuth2"));
         endPoint = PublishingEndPoint::endpointWithDescription<YoutubePublishingEndPoint>(QStringLiteral("YouTube"),
-                                                                                         nullptr, description);
+                                                                                          nullptr, description);
     }
 
     // The fake browser follows the sign-in page to our redirect with `query`.
@@ -124,7 +127,8 @@ protected:
                 [this, target] {
                     plat::HttpRequest request;
                     request.url = target;
-                    plat::HttpClient::start(request, {}, [this](const plat::HttpResponse &response) { pages.append(response); });
+                    plat::HttpClient::start(request, {},
+                                            [this](const plat::HttpResponse &response) { pages.append(response); });
                 },
                 Qt::QueuedConnection);
         };
@@ -185,7 +189,7 @@ TEST_F(YoutubePublishingEndPointTest, SignsInThroughTheLoopbackRedirectAndKeepsT
     EXPECT_EQ(pages[0].status, 400);
     EXPECT_EQ(pages[1].status, 200);
     EXPECT_TRUE(pages[1].body.contains("Authentication was a roaring success!"));
-    EXPECT_EQ(completions, QList<bool>{true});
+    EXPECT_EQ(completions, QList<bool> {true});
     ASSERT_FALSE(redirectUris.isEmpty());
     if (blocked) {
         EXPECT_EQ(redirectUris[0].port(), 9933);
@@ -218,10 +222,11 @@ TEST_F(YoutubePublishingEndPointTest, AnErrorRedirectFailsOnceWithAnEscapedPage)
     });
     QList<bool> completions;
     plat::ErrorPtr completionError;
-    endPoint->setExternalAuthCompletedCallback([&](const PublishingEndPointPtr &, bool ok, const plat::ErrorPtr &error) {
-        completions.append(ok);
-        completionError = error;
-    });
+    endPoint->setExternalAuthCompletedCallback(
+        [&](const PublishingEndPointPtr &, bool ok, const plat::ErrorPtr &error) {
+            completions.append(ok);
+            completionError = error;
+        });
     int calls = 0;
     endPoint->getAuthTokensOrSignIn([&](const PublishingEndPointPtr &, bool ok, const plat::ErrorPtr &) {
         ++calls;
@@ -230,7 +235,7 @@ TEST_F(YoutubePublishingEndPointTest, AnErrorRedirectFailsOnceWithAnEscapedPage)
     ASSERT_TRUE(vktest::waitUntil([&] { return calls > 0 && !pages.isEmpty(); }, 15000));
     vktest::spinEventLoop(300);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(completions, QList<bool>{false});
+    EXPECT_EQ(completions, QList<bool> {false});
     ASSERT_TRUE(completionError);
     EXPECT_EQ(completionError->domain(), QStringLiteral("VortiqAuth"));
     EXPECT_TRUE(pages[0].body.contains("Authentication Failed"));
@@ -258,11 +263,11 @@ TEST_F(YoutubePublishingEndPointTest, AnInterruptedUploadResumesWhereTheServiceS
     service.validTokens = {}; // the access token has expired: renewed on the way
     endPoint->setTitle(QStringLiteral("Title"), QStringLiteral("Text"), {QStringLiteral("a")}, true);
     QList<std::tuple<double, bool, bool>> reports;
-    endPoint->publishFilePath(path, [&](const PublishingEndPointPtr &, double progress, bool finished, bool success,
-                                        const plat::ErrorPtr &) {
-        reports.append({progress, finished, success});
-        return false;
-    });
+    endPoint->publishFilePath(
+        path, [&](const PublishingEndPointPtr &, double progress, bool finished, bool success, const plat::ErrorPtr &) {
+            reports.append({progress, finished, success});
+            return false;
+        });
     ASSERT_TRUE(vktest::waitUntil([&] { return !reports.isEmpty() && std::get<1>(reports.last()); }, 30000));
     EXPECT_EQ(std::get<0>(reports.first()), 0.0);
     EXPECT_TRUE(std::get<2>(reports.last())) << "the upload failed";
@@ -277,12 +282,13 @@ TEST_F(YoutubePublishingEndPointTest, AnInterruptedUploadResumesWhereTheServiceS
     ASSERT_EQ(transfers.size(), 5);
     const qint64 kept = transfers[3].bodyBytes;
     transfers = transfers.mid(3);
-    EXPECT_EQ(transfers[1].header("content-range"),
-              "bytes " + QByteArray::number(kept) + "-" + QByteArray::number(content.size() - 1) + "/"
-                  + QByteArray::number(content.size()));
+    EXPECT_EQ(transfers[1].header("content-range"), "bytes " + QByteArray::number(kept) + "-"
+                                                        + QByteArray::number(content.size() - 1) + "/"
+                                                        + QByteArray::number(content.size()));
     EXPECT_EQ(transfers[1].body, content.mid(kept));
-    const auto &init = *std::find_if(service.server.requests.begin(), service.server.requests.end(),
-                                     [](const vktest::TestRequest &r) { return r.method == "POST" && r.path.contains("videos"); });
+    const auto &init = *std::find_if(
+        service.server.requests.begin(), service.server.requests.end(),
+        [](const vktest::TestRequest &r) { return r.method == "POST" && r.path.contains("videos"); });
     EXPECT_TRUE(init.body.contains("\"privacyStatus\":\"private\""));
 }
 
@@ -290,14 +296,15 @@ TEST_F(YoutubePublishingEndPointTest, AMovieThatCannotBeOpenedFailsOnce)
 {
     int reports = 0;
     plat::ErrorPtr failure;
-    endPoint->publishFilePath(dir.filePath(QStringLiteral("missing.mov")),
-                              [&](const PublishingEndPointPtr &, double, bool finished, bool success, const plat::ErrorPtr &error) {
-                                  ++reports;
-                                  EXPECT_TRUE(finished);
-                                  EXPECT_FALSE(success);
-                                  failure = error;
-                                  return false;
-                              });
+    endPoint->publishFilePath(
+        dir.filePath(QStringLiteral("missing.mov")),
+        [&](const PublishingEndPointPtr &, double, bool finished, bool success, const plat::ErrorPtr &error) {
+            ++reports;
+            EXPECT_TRUE(finished);
+            EXPECT_FALSE(success);
+            failure = error;
+            return false;
+        });
     vktest::spinEventLoop(200);
     EXPECT_EQ(reports, 1);
     ASSERT_TRUE(failure);
@@ -332,10 +339,10 @@ TEST_F(YoutubePublishingEndPointTest, CategoriesAreTheAssignableOnesTheDataAPIKn
 {
     endPoint->discoverCategories();
     ASSERT_TRUE(vktest::waitUntil([&] { return endPoint->haveDiscoveredVideoCategories(); }, 15000));
-    const QVariantList expected{QVariantMap{{QStringLiteral("description"), QStringLiteral("Film & Animation")},
-                                            {QStringLiteral("value"), QStringLiteral("1")}},
-                                QVariantMap{{QStringLiteral("description"), QStringLiteral("Music")},
-                                            {QStringLiteral("value"), QStringLiteral("10")}}};
+    const QVariantList expected {QVariantMap {{QStringLiteral("description"), QStringLiteral("Film & Animation")},
+                                              {QStringLiteral("value"), QStringLiteral("1")}},
+                                 QVariantMap {{QStringLiteral("description"), QStringLiteral("Music")},
+                                              {QStringLiteral("value"), QStringLiteral("10")}}};
     EXPECT_EQ(endPoint->categoriesList(), expected);
     EXPECT_TRUE(endPoint->shareButtonEnabled());
     const auto &request = service.server.requests.last();
@@ -354,7 +361,8 @@ TEST(YouTubeVersion2CategoryListerTest, KeepsAssignableCategoriesWithLabelAndTer
          R"(<category term="2"><assignable/></category><category term="3" label="Three"/>)"
          R"(<assignable/></cats>)",
          true,
-         {QVariantMap{{QStringLiteral("description"), QStringLiteral("One")}, {QStringLiteral("value"), QStringLiteral("1")}}}},
+         {QVariantMap {{QStringLiteral("description"), QStringLiteral("One")},
+                       {QStringLiteral("value"), QStringLiteral("1")}}}},
         {R"(<cats><category term="1" label="One"></category></cats>)", true, {}},
         {R"(<cats><category term="1" label="One"><assignable/></category><broken></cats>)", false, {}},
     };
@@ -381,8 +389,8 @@ TEST(YoutubeUploadErrorTest, ServiceReasonsBecomeTheUploadMessages)
         {"not json", QStringLiteral(", description: down")},
     };
     for (const auto &c : cases) {
-        const plat::ErrorPtr error =
-            YoutubePublishingEndPoint::finalUploadError(c.body, plat::Error::make(QStringLiteral("t"), 1, QStringLiteral("down")));
+        const plat::ErrorPtr error = YoutubePublishingEndPoint::finalUploadError(
+            c.body, plat::Error::make(QStringLiteral("t"), 1, QStringLiteral("down")));
         ASSERT_TRUE(error);
         EXPECT_TRUE(error->localizedDescription().contains(c.contains)) << qPrintable(error->localizedDescription());
     }
