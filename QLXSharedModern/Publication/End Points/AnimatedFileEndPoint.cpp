@@ -16,8 +16,8 @@
 const QString AnimatedFileEndPoint::kClassName = QStringLiteral("AnimatedFileEndPoint");
 
 namespace {
-[[maybe_unused]] const bool kRegistered =
-    plat::registerArchiveClassWhenLoaded<AnimatedFileEndPoint>(AnimatedFileEndPoint::kClassName, PublishingEndPoint::kClassName);
+[[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<AnimatedFileEndPoint>(
+    AnimatedFileEndPoint::kClassName, PublishingEndPoint::kClassName);
 } // namespace
 
 AnimatedFileEndPoint::AnimatedFileEndPoint() = default;
@@ -78,21 +78,22 @@ void AnimatedFileEndPoint::publishFilePath(const QString &path, PublishingHandle
     m_encoder = encoder;
     const QUrl output = outputFileForRecordingFile(QUrl::fromLocalFile(path));
     auto self = std::static_pointer_cast<AnimatedFileEndPoint>(shared_from_this());
-    encoder->startEncoding(QUrl::fromLocalFile(path), output,
-                           [self, handler, encoder](bool success, const QUrl &written, const plat::ErrorPtr &error) {
-                               if (self->m_encoder == encoder)
-                                   self->m_encoder = nullptr;
-                               if (!success) {
-                                   if (handler)
-                                       handler(self, 1.0, true, false, error);
-                                   return;
-                               }
-                               self->setPublicationURL(written);
-                               if (plat::UserDefaults::standardUserDefaults().boolForKey(kOpenNewEncodeInFinderWhenDone))
-                                   plat::Opener::shared()->revealInFileManager({written.toLocalFile()});
-                               if (handler)
-                                   handler(self, 1.0, true, true, nullptr);
-                           });
+    encoder->startEncoding(
+        QUrl::fromLocalFile(path), output,
+        [self, handler, encoder](bool success, const QUrl &written, const plat::ErrorPtr &error) {
+            if (self->m_encoder == encoder)
+                self->m_encoder = nullptr;
+            if (!success) {
+                if (handler)
+                    handler(self, 1.0, true, false, error);
+                return;
+            }
+            self->setPublicationURL(written);
+            if (plat::UserDefaults::standardUserDefaults().boolForKey(kOpenNewEncodeInFinderWhenDone))
+                plat::Opener::shared()->revealInFileManager({written.toLocalFile()});
+            if (handler)
+                handler(self, 1.0, true, true, nullptr);
+        });
 }
 
 void AnimatedFileEndPoint::cancelPublishingOperation()

@@ -38,6 +38,6 @@ public:
     const std::shared_ptr<AnimatedGIFAndPNGEncoder> &encoder() const { return m_encoder; }
 
 private:
-    std::atomic<bool> m_isAnimatedGIF{true};
+    std::atomic<bool> m_isAnimatedGIF {true};
     std::shared_ptr<AnimatedGIFAndPNGEncoder> m_encoder;
 };

@@ -21,8 +21,8 @@ QString makeMovie(const QTemporaryDir &folder, const QString &name)
 {
     const QString path = folder.filePath(name);
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=30:duration=1",
-                                            "-c:v", "mpeg4", path});
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                            "testsrc=size=64x48:rate=30:duration=1", "-c:v", "mpeg4", path});
     EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().constData();
     return path;
 }
@@ -41,8 +41,10 @@ int pictureCount(const QString &path)
 TEST(AnimatedFileEndPointTest, TheFactoryMakesBothKinds)
 {
     auto &factory = EndPointFactory::factory();
-    const auto gif = std::dynamic_pointer_cast<AnimatedFileEndPoint>(factory.endPointWithName(QStringLiteral("Animated GIF"), nullptr));
-    const auto png = std::dynamic_pointer_cast<AnimatedFileEndPoint>(factory.endPointWithName(QStringLiteral("Animated PNG"), nullptr));
+    const auto gif = std::dynamic_pointer_cast<AnimatedFileEndPoint>(
+        factory.endPointWithName(QStringLiteral("Animated GIF"), nullptr));
+    const auto png = std::dynamic_pointer_cast<AnimatedFileEndPoint>(
+        factory.endPointWithName(QStringLiteral("Animated PNG"), nullptr));
     ASSERT_TRUE(gif && png);
     EXPECT_TRUE(gif->isAnimatedGIF());
     EXPECT_FALSE(png->isAnimatedGIF());
@@ -74,8 +76,8 @@ TEST(AnimatedFileEndPointTest, WritesBesideTheMovieWithoutReplacingAndAtTheOptio
         auto option = ExportOption::absoluteOptionWithSize(QSizeF(64, 48), 10.0f, QStringLiteral("avc1"), 1.0);
         endPoint->setExportOption(option);
         QList<std::tuple<double, bool, bool>> reports;
-        endPoint->publishFilePath(movie, [&](const PublishingEndPointPtr &, double progress, bool finished, bool success,
-                                             const plat::ErrorPtr &) {
+        endPoint->publishFilePath(movie, [&](const PublishingEndPointPtr &, double progress, bool finished,
+                                             bool success, const plat::ErrorPtr &) {
             reports.append({progress, finished, success});
             return false;
         });

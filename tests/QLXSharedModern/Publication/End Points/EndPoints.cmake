@@ -17,6 +17,7 @@ vk_add_gtest(NAME QLXSharedModernPublishingServicesTest
     "${CMAKE_CURRENT_LIST_DIR}/PublishingTestSupport.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/Vimeo2UploaderTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/YoutubePublishingEndPointTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/VimeoPublishingEndPointTest.cpp"
   LIBS QLXSharedModern Qt6::Network Qt6::DBus
   LABELS unit dbus
   RESOURCE_LOCK vk_secret_service vk_signin_redirect_ports vk_url_events_bus_name
