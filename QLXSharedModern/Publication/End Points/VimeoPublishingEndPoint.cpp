@@ -50,7 +50,7 @@ std::optional<qint64> integerAt(const QVariantMap &map, const char *key)
 {
     const QVariant value = map.value(QLatin1String(key));
     bool ok = false;
-    const qint64 number = value.typeId() == QMetaType::QString ? value.toString().toLongLong(&ok)
+    const qint64 number = value.typeId() == QMetaType::QString  ? value.toString().toLongLong(&ok)
                           : value.typeId() == QMetaType::Double ? qint64(value.toDouble())
                                                                 : 0;
     if (value.typeId() == QMetaType::Double)
@@ -64,8 +64,8 @@ std::optional<qint64> integerAt(const QVariantMap &map, const char *key)
 
 QByteArray VimeoPublishingEndPoint::Authentication::persistenceResponseString() const
 {
-    QList<QPair<QString, QString>> pairs{{QStringLiteral("oauth_token"), signer.token},
-                                         {QStringLiteral("oauth_token_secret"), signer.tokenSecret}};
+    QList<QPair<QString, QString>> pairs {{QStringLiteral("oauth_token"), signer.token},
+                                          {QStringLiteral("oauth_token_secret"), signer.tokenSecret}};
     for (const char *key : {"serviceProvider", "email", "isVerified"})
         if (extra.contains(QLatin1String(key)))
             pairs.append({QLatin1String(key), extra.value(QLatin1String(key)).toString()});
@@ -111,8 +111,8 @@ VimeoPublishingEndPoint::~VimeoPublishingEndPoint()
 
 QUrl VimeoPublishingEndPoint::webAddress(const QString &path) const
 {
-    return PublishingServiceSettings::join(PublishingServiceSettings::address(PublishingServiceSettings::kVimeoWebAddressKey),
-                                           path);
+    return PublishingServiceSettings::join(
+        PublishingServiceSettings::address(PublishingServiceSettings::kVimeoWebAddressKey), path);
 }
 
 void VimeoPublishingEndPoint::commonInit()
@@ -205,7 +205,7 @@ bool VimeoPublishingEndPoint::removeParamsFromKeychain()
     const auto oauth = oAuthServiceDescription();
     if (!oauth)
         return true;
-    const plat::SecretItemKey key{oauth->keychainServiceName(), oauth->keychainAccountName(), kSecretGroup};
+    const plat::SecretItemKey key {oauth->keychainServiceName(), oauth->keychainAccountName(), kSecretGroup};
     if (!plat::SecretStore::lookup(key).has_value())
         return true;
     const bool removed = plat::SecretStore::remove(key);
@@ -220,8 +220,8 @@ bool VimeoPublishingEndPoint::restoreAuthFromKeychain()
     const auto oauth = oAuthServiceDescription();
     if (!oauth || !plat::UserDefaults::standardUserDefaults().boolForKey(prefsKeyForName(oauth->keychainServiceName())))
         return false;
-    const auto secret =
-        plat::SecretStore::lookup({oauth->keychainServiceName(), oauth->keychainAccountName(), kSecretGroup});
+    const auto secret = plat::SecretStore::lookup(
+        {oauth->keychainServiceName(), oauth->keychainAccountName(), kSecretGroup});
     if (!secret || secret->isEmpty())
         return false;
     m_authentication.setKeysForResponseString(QString::fromUtf8(*secret));
@@ -318,29 +318,30 @@ bool VimeoPublishingEndPoint::checkForVimeoError(const QVariantMap &answer, plat
 
 void VimeoPublishingEndPoint::performAuthenticatedVimeoMethod(const QString &call,
                                                               const QList<QPair<QString, QString>> &parameters,
-                                                              PublishingHandler progressHandler, DataHandler dataHandler)
+                                                              PublishingHandler progressHandler,
+                                                              DataHandler dataHandler)
 {
     std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
-    performAuthenticatedRequest(call, parameters, [weak, progressHandler, dataHandler](const QByteArray &data,
-                                                                                       const plat::ErrorPtr &error) {
-        auto strong = weak.lock();
-        if (!strong)
-            return;
-        if (error) {
-            if (progressHandler)
-                progressHandler(strong, 1.0, true, false, error);
-            return;
-        }
-        const QVariantMap answer = parseJson(data);
-        plat::ErrorPtr serviceError;
-        if (!checkForVimeoError(answer, &serviceError)) {
-            if (progressHandler)
-                progressHandler(strong, 1.0, true, false, serviceError);
-            return;
-        }
-        if (dataHandler)
-            dataHandler(answer);
-    });
+    performAuthenticatedRequest(
+        call, parameters, [weak, progressHandler, dataHandler](const QByteArray &data, const plat::ErrorPtr &error) {
+            auto strong = weak.lock();
+            if (!strong)
+                return;
+            if (error) {
+                if (progressHandler)
+                    progressHandler(strong, 1.0, true, false, error);
+                return;
+            }
+            const QVariantMap answer = parseJson(data);
+            plat::ErrorPtr serviceError;
+            if (!checkForVimeoError(answer, &serviceError)) {
+                if (progressHandler)
+                    progressHandler(strong, 1.0, true, false, serviceError);
+                return;
+            }
+            if (dataHandler)
+                dataHandler(answer);
+        });
 }
 
 // --- Sign-in ------------------------------------------------------------------------------
@@ -525,8 +526,8 @@ QVariantList VimeoPublishingEndPoint::buildFullCategoryListFrom(const QVariantLi
         if (category.isEmpty())
             continue;
         const QString name = category.value(QStringLiteral("name")).toString();
-        list.append(QVariantMap{{QStringLiteral("value"), category.value(QStringLiteral("word"))},
-                                {QStringLiteral("description"), name}});
+        list.append(QVariantMap {{QStringLiteral("value"), category.value(QStringLiteral("word"))},
+                                 {QStringLiteral("description"), name}});
         const QVariant sub = mapAt(category, "subcategories").value(QStringLiteral("subcategory"));
         QVariantList subs;
         if (sub.typeId() == QMetaType::QVariantList)
@@ -537,10 +538,10 @@ QVariantList VimeoPublishingEndPoint::buildFullCategoryListFrom(const QVariantLi
             if (child.typeId() != QMetaType::QVariantMap)
                 continue;
             const QVariantMap subcategory = child.toMap();
-            list.append(QVariantMap{
-                {QStringLiteral("value"), subcategory.value(QStringLiteral("word"))},
-                {QStringLiteral("description"),
-                 plat::format("%@ - %@", name, subcategory.value(QStringLiteral("name")).toString())}});
+            list.append(
+                QVariantMap {{QStringLiteral("value"), subcategory.value(QStringLiteral("word"))},
+                             {QStringLiteral("description"),
+                              plat::format("%@ - %@", name, subcategory.value(QStringLiteral("name")).toString())}});
         }
     }
     return list;
@@ -596,54 +597,52 @@ void VimeoPublishingEndPoint::publishFilePath(const QString &path, PublishingHan
 void VimeoPublishingEndPoint::checkUploadQuota(PublishingHandler handler)
 {
     std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
-    performAuthenticatedVimeoMethod(QStringLiteral("vimeo.videos.upload.getQuota"), {}, handler,
-                                    [weak, handler](const QVariantMap &answer) {
-                                        auto strong = std::static_pointer_cast<VimeoPublishingEndPoint>(weak.lock());
-                                        if (!strong)
-                                            return;
-                                        const QVariantMap space = mapAt(mapAt(answer, "user"), "upload_space");
-                                        if (!space.isEmpty()) {
-                                            const auto max = integerAt(space, "max");
-                                            const auto free = integerAt(space, "free");
-                                            const quint64 limit = quint64(qMax<qint64>(0, max.value_or(0)));
-                                            const quint64 available =
-                                                free ? qMin<quint64>(quint64(qMax<qint64>(0, *free)), limit) : limit;
-                                            if (quint64(strong->m_publishingPathLengthInBytes) > available) {
-                                                plat::ErrorPtr error;
-                                                ErrorDomain::setError(
-                                                    &error,
-                                                    "Vimeo is reporting a maximum space available of %dkb. The video is "
-                                                    "%dkb, and won't fit",
-                                                    qint64(available >> 10), strong->m_publishingPathLengthInBytes / 1024);
-                                                strong->fail(handler, error);
-                                                return;
-                                            }
-                                        }
-                                        strong->createUploadTicket(handler);
-                                    });
+    performAuthenticatedVimeoMethod(
+        QStringLiteral("vimeo.videos.upload.getQuota"), {}, handler, [weak, handler](const QVariantMap &answer) {
+            auto strong = std::static_pointer_cast<VimeoPublishingEndPoint>(weak.lock());
+            if (!strong)
+                return;
+            const QVariantMap space = mapAt(mapAt(answer, "user"), "upload_space");
+            if (!space.isEmpty()) {
+                const auto max = integerAt(space, "max");
+                const auto free = integerAt(space, "free");
+                const quint64 limit = quint64(qMax<qint64>(0, max.value_or(0)));
+                const quint64 available = free ? qMin<quint64>(quint64(qMax<qint64>(0, *free)), limit) : limit;
+                if (quint64(strong->m_publishingPathLengthInBytes) > available) {
+                    plat::ErrorPtr error;
+                    ErrorDomain::setError(&error,
+                                          "Vimeo is reporting a maximum space available of %dkb. The video is "
+                                          "%dkb, and won't fit",
+                                          qint64(available >> 10), strong->m_publishingPathLengthInBytes / 1024);
+                    strong->fail(handler, error);
+                    return;
+                }
+            }
+            strong->createUploadTicket(handler);
+        });
 }
 
 void VimeoPublishingEndPoint::createUploadTicket(PublishingHandler handler)
 {
     std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
-    performAuthenticatedVimeoMethod(QStringLiteral("vimeo.videos.upload.getTicket"),
-                                    {{QStringLiteral("upload_method"), QStringLiteral("post")}}, handler,
-                                    [weak, handler](const QVariantMap &answer) {
-                                        auto strong = std::static_pointer_cast<VimeoPublishingEndPoint>(weak.lock());
-                                        if (!strong)
-                                            return;
-                                        const QVariantMap ticket = mapAt(answer, "ticket");
-                                        if (ticket.isEmpty()) {
-                                            plat::ErrorPtr error;
-                                            ErrorDomain::setError(&error, "Unable to get the ticket from Vimeo upload ticket");
-                                            strong->fail(handler, error);
-                                            return;
-                                        }
-                                        strong->m_uploadTicket = ticket;
-                                        QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync,
-                                                     "Got upload ticket: %@", ticket.value(QStringLiteral("id")).toString());
-                                        strong->performUpload(handler);
-                                    });
+    performAuthenticatedVimeoMethod(
+        QStringLiteral("vimeo.videos.upload.getTicket"), {{QStringLiteral("upload_method"), QStringLiteral("post")}},
+        handler, [weak, handler](const QVariantMap &answer) {
+            auto strong = std::static_pointer_cast<VimeoPublishingEndPoint>(weak.lock());
+            if (!strong)
+                return;
+            const QVariantMap ticket = mapAt(answer, "ticket");
+            if (ticket.isEmpty()) {
+                plat::ErrorPtr error;
+                ErrorDomain::setError(&error, "Unable to get the ticket from Vimeo upload ticket");
+                strong->fail(handler, error);
+                return;
+            }
+            strong->m_uploadTicket = ticket;
+            QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync, "Got upload ticket: %@",
+                         ticket.value(QStringLiteral("id")).toString());
+            strong->performUpload(handler);
+        });
 }
 
 void VimeoPublishingEndPoint::performUpload(PublishingHandler handler)
@@ -658,8 +657,11 @@ void VimeoPublishingEndPoint::performUpload(PublishingHandler handler)
     plat::HttpRequest request;
     request.method = "POST";
     request.url = endpoint;
-    request.parts.append({QStringLiteral("file_data"), {}, m_publishingPathToPublish,
-                          QFileInfo(m_publishingPathToPublish).fileName(), "application/octet-stream"});
+    request.parts.append({QStringLiteral("file_data"),
+                          {},
+                          m_publishingPathToPublish,
+                          QFileInfo(m_publishingPathToPublish).fileName(),
+                          "application/octet-stream"});
     OAuthEndPoint::setRequestUserAgent(request.headers);
     std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
     const qint64 size = m_publishingPathLengthInBytes;
@@ -723,7 +725,8 @@ void VimeoPublishingEndPoint::completeUpload(PublishingHandler handler)
                          answer.value(QStringLiteral("stat")).toString());
             const QVariantMap ticket = mapAt(answer, "ticket");
             if (ticket.isEmpty()) {
-                strong->fail(handler, ErrorQLXAdditions::errorWithDomain(QString(), "No ticket provided by Vimeo, upload failed"));
+                strong->fail(handler, ErrorQLXAdditions::errorWithDomain(QString(),
+                                                                         "No ticket provided by Vimeo, upload failed"));
                 return;
             }
             strong->m_videoID = ticket.value(QStringLiteral("video_id")).toString();
@@ -746,16 +749,19 @@ void VimeoPublishingEndPoint::updateMetadata(PublishingHandler handler)
         QList<QPair<QString, QString>> parameters;
         bool wantsInfo = false;
     };
-    const QPair<QString, QString> video{QStringLiteral("video_id"), m_videoID};
-    QList<Request> queue{{QStringLiteral("vimeo.videos.getInfo"), {video}, true}};
+    const QPair<QString, QString> video {QStringLiteral("video_id"), m_videoID};
+    QList<Request> queue {{QStringLiteral("vimeo.videos.getInfo"), {video}, true}};
     if (!lastUsedTags().isEmpty())
-        queue.append({QStringLiteral("vimeo.videos.addTags"), {video, {QStringLiteral("tags"), lastUsedTags().join(',')}}});
+        queue.append(
+            {QStringLiteral("vimeo.videos.addTags"), {video, {QStringLiteral("tags"), lastUsedTags().join(',')}}});
     if (!uploadDescription().isEmpty())
-        queue.append({QStringLiteral("vimeo.videos.setDescription"), {video, {QStringLiteral("description"), uploadDescription()}}});
+        queue.append({QStringLiteral("vimeo.videos.setDescription"),
+                      {video, {QStringLiteral("description"), uploadDescription()}}});
     if (!uploadTitle().isEmpty())
         queue.append({QStringLiteral("vimeo.videos.setTitle"), {video, {QStringLiteral("title"), uploadTitle()}}});
     if (makePrivate())
-        queue.append({QStringLiteral("vimeo.videos.setPrivacy"), {video, {QStringLiteral("privacy"), QStringLiteral("nobody")}}});
+        queue.append({QStringLiteral("vimeo.videos.setPrivacy"),
+                      {video, {QStringLiteral("privacy"), QStringLiteral("nobody")}}});
 
     struct Shared
     {
@@ -785,8 +791,7 @@ void VimeoPublishingEndPoint::updateMetadata(PublishingHandler handler)
                 if (!wantsInfo || !strong)
                     return;
                 const QVariantList videos = answer.value(QStringLiteral("video")).toList();
-                const QVariant urls =
-                    mapAt(videos.value(0).toMap(), "urls").value(QStringLiteral("url"));
+                const QVariant urls = mapAt(videos.value(0).toMap(), "urls").value(QStringLiteral("url"));
                 for (const QVariant &entry : urls.toList()) {
                     const QVariantMap url = entry.toMap();
                     if (url.value(QStringLiteral("type")).toString() != QLatin1String("video"))

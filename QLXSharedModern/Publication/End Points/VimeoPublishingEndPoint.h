@@ -40,10 +40,7 @@ public:
         plat::OAuth1Signer signer;
         bool hasAccessToken = false;
         QVariantMap extra; // "serviceProvider", "email", "isVerified" when known
-        bool canAuthorize() const
-        {
-            return hasAccessToken && !signer.token.isEmpty() && !signer.tokenSecret.isEmpty();
-        }
+        bool canAuthorize() const { return hasAccessToken && !signer.token.isEmpty() && !signer.tokenSecret.isEmpty(); }
         QByteArray persistenceResponseString() const;
         void setKeysForResponseString(const QString &response);
         void reset();

@@ -40,7 +40,8 @@ struct FakeVimeo2
     bool signedWith(const vktest::TestRequest &request, const QString &tokenSecret)
     {
         const QUrl received(server.url().toString() + QString::fromLatin1(request.rawTarget), QUrl::StrictMode);
-        const bool ok = plat::OAuth1Signer::verify(request.method, received, {}, QStringLiteral("v2-secret"), tokenSecret);
+        const bool ok = plat::OAuth1Signer::verify(request.method, received, {}, QStringLiteral("v2-secret"),
+                                                   tokenSecret);
         if (!ok)
             ++badSignatures;
         return ok;
@@ -74,7 +75,8 @@ struct FakeVimeo2
         lastParameters.insert(call, query);
         const bool consumerOnly = call == QLatin1String("vimeo.categories.getAll");
         if (!signedWith(request, consumerOnly ? QString() : QStringLiteral("ATS")))
-            return vktest::TestReply::json(R"({"stat":"fail","err":{"code":"401","msg":"Invalid signature","expl":"x"}})");
+            return vktest::TestReply::json(
+                R"({"stat":"fail","err":{"code":"401","msg":"Invalid signature","expl":"x"}})");
         if (call == failingCall)
             return vktest::TestReply::json(R"({"stat":"fail","err":{"code":"302","msg":"Refused","expl":"Nope"}})");
         if (call == QLatin1String("vimeo.oauth.checkAccessToken") || call.startsWith(QLatin1String("vimeo.videos.set"))
@@ -118,8 +120,8 @@ protected:
         description->setConsumerSecret(QStringLiteral("v2-secret"));
         description->setKeychainServiceName(QStringLiteral("Test: Vimeo ") + QUuid::createUuid().toString());
         description->setKeychainAccountName(QStringLiteral("Test: OAuth"));
-        endPoint = PublishingEndPoint::endpointWithDescription<VimeoPublishingEndPoint>(QStringLiteral("Vimeo"), nullptr,
-                                                                                       description);
+        endPoint = PublishingEndPoint::endpointWithDescription<VimeoPublishingEndPoint>(QStringLiteral("Vimeo"),
+                                                                                        nullptr, description);
     }
 
     bool signIn()
@@ -185,7 +187,8 @@ TEST_F(VimeoPublishingEndPointTest, SignsInOnlyThroughThePendingCallbackAndKeeps
         QMetaObject::invokeMethod(
             qApp,
             [token] {
-                plat::UrlSchemeEvents::deliver(QUrl(QStringLiteral("qlx://vortiq-zephro-auth?oauth_token=forged&oauth_verifier=V")));
+                plat::UrlSchemeEvents::deliver(
+                    QUrl(QStringLiteral("qlx://vortiq-zephro-auth?oauth_token=forged&oauth_verifier=V")));
                 plat::UrlSchemeEvents::deliver(QUrl(QStringLiteral("qlx://vortiq-zephro-auth?oauth_token=") + token
                                                     + QStringLiteral("&oauth_verifier=V")));
                 plat::UrlSchemeEvents::deliver(QUrl(QStringLiteral("qlx://vortiq-zephro-auth?oauth_token=") + token
@@ -202,7 +205,7 @@ TEST_F(VimeoPublishingEndPointTest, SignsInOnlyThroughThePendingCallbackAndKeeps
     vktest::waitUntil([&] { return endPoint->signedInUsername() == QLatin1String("Grace"); });
     vktest::spinEventLoop(200);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(completions, QList<bool>{true});
+    EXPECT_EQ(completions, QList<bool> {true});
     EXPECT_EQ(service.server.count("POST", QStringLiteral("/oauth/access_token")), 1);
     EXPECT_EQ(service.badSignatures, 0);
     EXPECT_TRUE(endPoint->isSignedIn());
@@ -224,32 +227,38 @@ TEST_F(VimeoPublishingEndPointTest, SignsInOnlyThroughThePendingCallbackAndKeeps
     }
 
     // A new end point of the same service restores the sign-in from the keyring.
-    auto again = PublishingEndPoint::endpointWithDescription<VimeoPublishingEndPoint>(QStringLiteral("Vimeo"), nullptr, oauth);
+    auto again = PublishingEndPoint::endpointWithDescription<VimeoPublishingEndPoint>(QStringLiteral("Vimeo"), nullptr,
+                                                                                      oauth);
     EXPECT_TRUE(again->isSignedIn());
     endPoint->signOut();
     EXPECT_FALSE(endPoint->isSignedIn());
-    EXPECT_FALSE(plat::SecretStore::lookup(
-                     {oauth->keychainServiceName(), oauth->keychainAccountName(), VimeoPublishingEndPoint::kSecretGroup})
+    EXPECT_FALSE(plat::SecretStore::lookup({oauth->keychainServiceName(), oauth->keychainAccountName(),
+                                            VimeoPublishingEndPoint::kSecretGroup})
                      .has_value());
 }
 
 TEST_F(VimeoPublishingEndPointTest, UploadsVerifiesCompletesAndSetsTheDetails)
 {
     ASSERT_TRUE(signIn());
-    endPoint->setTitle(QStringLiteral("A&B =C/d"), QStringLiteral("Text"), {QStringLiteral("x"), QStringLiteral("y z")}, true);
+    endPoint->setTitle(QStringLiteral("A&B =C/d"), QStringLiteral("Text"), {QStringLiteral("x"), QStringLiteral("y z")},
+                       true);
     const auto reports = publish(150000 / 2);
     ASSERT_FALSE(reports.isEmpty());
-    EXPECT_TRUE(std::get<2>(reports.last())) << qPrintable(std::get<3>(reports.last()) ? std::get<3>(reports.last())->localizedDescription() : "");
+    EXPECT_TRUE(std::get<2>(reports.last()))
+        << qPrintable(std::get<3>(reports.last()) ? std::get<3>(reports.last())->localizedDescription() : "");
     EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const auto &r) { return std::get<1>(r); }), 1);
     EXPECT_EQ(endPoint->videoID(), QStringLiteral("777"));
     EXPECT_EQ(endPoint->publicationURL(), QUrl(QStringLiteral("https://vimeo.example/777")));
     EXPECT_GT(service.receivedUpload, 75000); // the file inside its multipart body
     EXPECT_EQ(service.badSignatures, 0);
-    EXPECT_EQ(service.lastParameters.value(QStringLiteral("vimeo.videos.setTitle")).queryItemValue(QStringLiteral("title"), QUrl::FullyDecoded),
+    EXPECT_EQ(service.lastParameters.value(QStringLiteral("vimeo.videos.setTitle"))
+                  .queryItemValue(QStringLiteral("title"), QUrl::FullyDecoded),
               QStringLiteral("A&B =C/d"));
-    EXPECT_EQ(service.lastParameters.value(QStringLiteral("vimeo.videos.addTags")).queryItemValue(QStringLiteral("tags"), QUrl::FullyDecoded),
+    EXPECT_EQ(service.lastParameters.value(QStringLiteral("vimeo.videos.addTags"))
+                  .queryItemValue(QStringLiteral("tags"), QUrl::FullyDecoded),
               QStringLiteral("x,y z"));
-    EXPECT_EQ(service.lastParameters.value(QStringLiteral("vimeo.videos.setPrivacy")).queryItemValue(QStringLiteral("privacy")),
+    EXPECT_EQ(service.lastParameters.value(QStringLiteral("vimeo.videos.setPrivacy"))
+                  .queryItemValue(QStringLiteral("privacy")),
               QStringLiteral("nobody"));
     const auto upload = std::find_if(service.server.requests.begin(), service.server.requests.end(),
                                      [](const vktest::TestRequest &r) { return r.path == QLatin1String("/upload"); });
@@ -270,7 +279,8 @@ TEST_F(VimeoPublishingEndPointTest, EachFailingStepEndsTheUploadOnceWithItsMessa
     } cases[] = {
         {R"({"stat":"ok","user":{"upload_space":{"free":"2048","max":"900000"}}})", 0, QString(),
          QStringLiteral("Vimeo is reporting a maximum space available of 2kb. The video is 4kb, and won't fit")},
-        {R"({"stat":"ok","user":{}})", 1, QString(), QStringLiteral("Failed upload, the upload did not complete successfully")},
+        {R"({"stat":"ok","user":{}})", 1, QString(),
+         QStringLiteral("Failed upload, the upload did not complete successfully")},
         {R"({"stat":"ok"})", 0, QStringLiteral("vimeo.videos.setDescription"),
          QStringLiteral("Unable to perform vimeo call: Refused, Nope")},
     };
@@ -297,10 +307,12 @@ TEST_F(VimeoPublishingEndPointTest, CategoriesWithSubcategoriesAndDeletion)
 {
     endPoint->discoverCategories();
     ASSERT_TRUE(vktest::waitUntil([&] { return endPoint->haveDiscoveredVideoCategories(); }));
-    const QVariantList expected{
-        QVariantMap{{QStringLiteral("value"), QStringLiteral("art")}, {QStringLiteral("description"), QStringLiteral("Art")}},
-        QVariantMap{{QStringLiteral("value"), QStringLiteral("paint")}, {QStringLiteral("description"), QStringLiteral("Art - Painting")}},
-        QVariantMap{{QStringLiteral("value"), QStringLiteral("music")}, {QStringLiteral("description"), QStringLiteral("Music")}}};
+    const QVariantList expected {QVariantMap {{QStringLiteral("value"), QStringLiteral("art")},
+                                              {QStringLiteral("description"), QStringLiteral("Art")}},
+                                 QVariantMap {{QStringLiteral("value"), QStringLiteral("paint")},
+                                              {QStringLiteral("description"), QStringLiteral("Art - Painting")}},
+                                 QVariantMap {{QStringLiteral("value"), QStringLiteral("music")},
+                                              {QStringLiteral("description"), QStringLiteral("Music")}}};
     EXPECT_EQ(endPoint->categoriesList(), expected);
     EXPECT_EQ(service.badSignatures, 0);
 
