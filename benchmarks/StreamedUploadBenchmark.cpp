@@ -43,7 +43,9 @@ qint64 residentBytes()
 class PeakSampler
 {
 public:
-    PeakSampler() : m_base(residentBytes()), m_peak(m_base)
+    PeakSampler()
+        : m_base(residentBytes())
+        , m_peak(m_base)
     {
         m_thread = std::thread([this] {
             while (!m_stop) {
@@ -66,7 +68,7 @@ public:
 private:
     qint64 m_base;
     std::atomic<qint64> m_peak;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop {false};
     std::thread m_thread;
 };
 

@@ -159,6 +159,19 @@ void PublishingEndPoint::saveToDictionary(QVariantMap &dictionary) const
                       m_selectedCategoryValue.isValid() ? m_selectedCategoryValue : QVariant::fromValue(nullptr));
 }
 
+void PublishingEndPoint::reloadVideoID(const QVariantMap &dictionary, QString &videoID)
+{
+    const QVariant value = dictionary.value(QStringLiteral("videoID"));
+    if (value.typeId() == QMetaType::QString)
+        videoID = value.toString();
+}
+
+void PublishingEndPoint::saveVideoID(QVariantMap &dictionary, const QString &videoID)
+{
+    if (!videoID.isEmpty())
+        dictionary.insert(QStringLiteral("videoID"), videoID);
+}
+
 // --- Categories ------------------------------------------------------------------
 
 void PublishingEndPoint::setSupportsCategories(bool supports)

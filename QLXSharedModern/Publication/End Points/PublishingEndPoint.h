@@ -189,6 +189,10 @@ protected:
     // stored sign-in (then, and only then, it is removed); a check that
     // failed for want of an answer keeps it.
     virtual bool tokensWereRejected() const { return true; }
+    // The uploaded video's identifier under "videoID" of a settings
+    // dictionary: read only when it is text, written only when there is one.
+    static void reloadVideoID(const QVariantMap &dictionary, QString &videoID);
+    static void saveVideoID(QVariantMap &dictionary, const QString &videoID);
     // Decoding without the base's side effects on categories.
     void storeHaveDiscoveredVideoCategories(bool discovered) { m_haveDiscoveredVideoCategories = discovered; }
 

@@ -50,16 +50,13 @@ bool Vimeo2PublishingEndPoint::initWithCoder(plat::KeyedUnarchiver &coder)
 
 void Vimeo2PublishingEndPoint::reloadFromDictionary(const QVariantMap &dictionary)
 {
-    const QVariant videoID = dictionary.value(QStringLiteral("videoID"));
-    if (videoID.typeId() == QMetaType::QString)
-        m_videoID = videoID.toString();
+    reloadVideoID(dictionary, m_videoID);
     PublishingEndPoint::reloadFromDictionary(dictionary);
 }
 
 void Vimeo2PublishingEndPoint::saveToDictionary(QVariantMap &dictionary) const
 {
-    if (!m_videoID.isEmpty())
-        dictionary.insert(QStringLiteral("videoID"), m_videoID);
+    saveVideoID(dictionary, m_videoID);
     PublishingEndPoint::saveToDictionary(dictionary);
 }
 

@@ -157,16 +157,13 @@ bool VimeoPublishingEndPoint::initWithCoder(plat::KeyedUnarchiver &coder)
 
 void VimeoPublishingEndPoint::reloadFromDictionary(const QVariantMap &dictionary)
 {
-    const QVariant videoID = dictionary.value(QStringLiteral("videoID"));
-    if (videoID.typeId() == QMetaType::QString)
-        m_videoID = videoID.toString();
+    reloadVideoID(dictionary, m_videoID);
     OAuthEndPoint::reloadFromDictionary(dictionary);
 }
 
 void VimeoPublishingEndPoint::saveToDictionary(QVariantMap &dictionary) const
 {
-    if (!m_videoID.isEmpty())
-        dictionary.insert(QStringLiteral("videoID"), m_videoID);
+    saveVideoID(dictionary, m_videoID);
     OAuthEndPoint::saveToDictionary(dictionary);
 }
 
