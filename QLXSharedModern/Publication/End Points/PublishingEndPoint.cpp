@@ -55,6 +55,15 @@ void PublishingEndPoint::commonInit()
     ObjectAdditions::changedValueForKey(*this, QStringLiteral("hasDisplayableUserNameForSignOutButton"));
 }
 
+QStringList PublishingEndPoint::keyPathsForValuesAffectingValueForKey(const QString &key) const
+{
+    if (key == QLatin1String("hasDisplayableUserNameForSignOutButton"))
+        return {QStringLiteral("isSignedIn"), QStringLiteral("signedInUsername")};
+    if (key == QLatin1String("signOutLabelTitle"))
+        return {QStringLiteral("isSignedIn")};
+    return plat::Observable::keyPathsForValuesAffectingValueForKey(key);
+}
+
 void PublishingEndPoint::setServiceDescription(const ServiceDescriptionPtr &description)
 {
     m_serviceDescription = description;

@@ -181,6 +181,10 @@ public:
     virtual qint32 defaultFrameRate() const { return 30; }
     virtual QString sharingTabType() const { return QStringLiteral("Basic"); }
 
+    // "hasDisplayableUserNameForSignOutButton" follows "isSignedIn" and
+    // "signedInUsername"; "signOutLabelTitle" follows "isSignedIn".
+    QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override;
+
     // The class name of the end point ("YoutubePublishingEndPoint", …).
     virtual QString className() const { return kClassName; }
 

@@ -62,8 +62,11 @@ TEST(PublishingEndPointBase, SignInAnswersOnceAndPublishingAFileReportsAtOnce)
     auto endPoint = plainEndPoint();
     int calls = 0;
     int announcements = 0;
+    int titleAnnouncements = 0;
     auto token = endPoint->observe(QStringLiteral("isSignedIn"), {},
                                    [&](const plat::KeyValueChange &) { ++announcements; });
+    auto title = endPoint->observe(QStringLiteral("signOutLabelTitle"), {},
+                                   [&](const plat::KeyValueChange &) { ++titleAnnouncements; });
     endPoint->getAuthTokensOrSignIn([&](const PublishingEndPointPtr &who, bool signedIn, const plat::ErrorPtr &error) {
         EXPECT_EQ(who, endPoint);
         EXPECT_TRUE(signedIn);
@@ -72,6 +75,7 @@ TEST(PublishingEndPointBase, SignInAnswersOnceAndPublishingAFileReportsAtOnce)
     });
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(vktest::waitUntil([&] { return announcements > 0; }));
+    EXPECT_EQ(titleAnnouncements, announcements); // follows "isSignedIn"
     EXPECT_THROW(endPoint->getAuthTokensOrSignIn(nullptr), plat::Exception);
 
     QTemporaryDir dir;

@@ -468,3 +468,29 @@ TEST_F(Vimeo2UploaderTest, EndPointDiscoversCategoriesAndRefusesDeleteWithoutVid
               QVariant(QStringLiteral("k-music")));
     EXPECT_EQ(endPoint->selectedCategoryValue(), QVariant(QStringLiteral("k-anim")));
 }
+
+TEST_F(Vimeo2UploaderTest, SignOutTogglesAndSigningInDiscoversCategories)
+{
+    auto endPoint = PublishingEndPoint::endpointWithDescription<Vimeo2PublishingEndPoint>(
+        QStringLiteral("Vimeo"), nullptr, std::make_shared<ServiceDescription>());
+    browser.onOpen = [](const QUrl &page) {
+        const QString state = QUrlQuery(page).queryItemValue(QStringLiteral("state"));
+        QMetaObject::invokeMethod(
+            qApp,
+            [state] {
+                plat::UrlSchemeEvents::deliver(
+                    QUrl(QStringLiteral("zephro://vortiq-zephro-two-auth?code=good-code&state=") + state));
+            },
+            Qt::QueuedConnection);
+    };
+    // Not signed in: the command signs in (one browser page), then lists the categories.
+    endPoint->signOut();
+    ASSERT_TRUE(vktest::waitUntil([&] { return endPoint->haveDiscoveredVideoCategories(); }, 15000));
+    EXPECT_EQ(browser.opened.size(), 1);
+    EXPECT_TRUE(endPoint->isSignedInWithName());
+    EXPECT_EQ(endPoint->signOutLabelTitle(), QStringLiteral("Sign out Ada Example"));
+    // Signed in: the command signs out and removes the stored accounts.
+    endPoint->signOut();
+    EXPECT_FALSE(endPoint->isSignedIn());
+    EXPECT_TRUE(plat::OAuth2AccountStore::sharedStore().accounts().isEmpty());
+}

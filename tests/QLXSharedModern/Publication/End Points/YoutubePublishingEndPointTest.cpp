@@ -9,7 +9,10 @@
 #include "QLXSharedModern/Publication/End Points/YouTubeVersion2CategoryLister.h"
 #include "QLXSharedModern/Publication/End Points/YoutubePublishingEndPoint.h"
 
+#include "QLXSharedModern/Publication/Services/PublishingServiceSettings.h"
+
 #include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Security/SecretStore.h"
 
 #include <QtCore/QTemporaryDir>
@@ -17,6 +20,9 @@
 #include <QtNetwork/QTcpServer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -394,4 +400,53 @@ TEST(YoutubeUploadErrorTest, ServiceReasonsBecomeTheUploadMessages)
         ASSERT_TRUE(error);
         EXPECT_TRUE(error->localizedDescription().contains(c.contains)) << qPrintable(error->localizedDescription());
     }
+}
+
+TEST_F(YoutubePublishingEndPointTest, DeletesTheUploadedVideoAndForgetsIt)
+{
+    plat::ErrorPtr failure;
+    endPoint->deleteFromServer([&](const PublishingEndPointPtr &, bool ok, const plat::ErrorPtr &error) {
+        EXPECT_FALSE(ok);
+        failure = error;
+    });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->localizedDescription(), QStringLiteral("We don't have a video identity to delete - aborted"));
+
+    endPoint->reloadFromDictionary({{YoutubePublishingEndPoint::kUploadedVideoSettingsKey,
+                                     QVariantMap {{QStringLiteral("id"), QStringLiteral("VID1")}}}});
+    ASSERT_TRUE(signIn());
+    bool done = false;
+    bool deleted = false;
+    endPoint->deleteFromServer([&](const PublishingEndPointPtr &, bool ok, const plat::ErrorPtr &) {
+        deleted = ok;
+        done = true;
+    });
+    ASSERT_TRUE(vktest::waitUntil([&] { return done; }, 15000));
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(endPoint->uploadedVideo().isEmpty());
+    EXPECT_EQ(service.server.requests.last().query.queryItemValue(QStringLiteral("id")), QStringLiteral("VID1"));
+}
+
+TEST(YouTubeVersion2CategoryListerTest, AnUnreachableDocumentFailsOnce)
+{
+    plat::UserDefaults::standardUserDefaults().setObject(QStringLiteral("https://127.0.0.1:1/categories.cat"),
+                                                         PublishingServiceSettings::kYouTubeCategoryDocumentAddressKey);
+    auto lister = std::make_shared<YouTubeVersion2CategoryLister>();
+    std::atomic<int> reports {0};
+    QString message;
+    std::mutex lock;
+    lister->getCategories([&](bool success, const QVariantList &categories, const plat::ErrorPtr &error) {
+        EXPECT_FALSE(success);
+        EXPECT_TRUE(categories.isEmpty());
+        std::lock_guard guard(lock);
+        message = error ? error->localizedDescription() : QString();
+        ++reports;
+    });
+    ASSERT_TRUE(vktest::waitUntil([&] { return reports.load() > 0; }, 15000));
+    vktest::spinEventLoop(200);
+    EXPECT_EQ(reports.load(), 1);
+    std::lock_guard guard(lock);
+    EXPECT_TRUE(
+        message.startsWith(QStringLiteral("No parser could be created for the content of https://127.0.0.1:1/")))
+        << qPrintable(message);
 }
