@@ -55,11 +55,16 @@ void takeFrames(AVFormatContext *format, unsigned index, Decoding &d, TrackRepor
             std::uint8_t *planes[1] = {thumb};
             int strides[1] = {kThumbWidth};
             double sum = 0;
-            if (d.scaler && sws_scale(d.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) > 0)
-                for (std::uint8_t v : thumb)
+            std::uint64_t digest = 1469598103934665603ull; // FNV-1a
+            if (d.scaler && sws_scale(d.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) > 0) {
+                for (std::uint8_t v : thumb) {
                     sum += v;
+                    digest = (digest ^ v) * 1099511628211ull;
+                }
+            }
             track.frameTimes.push_back(seconds);
             track.frameBrightness.push_back(sum / (kThumbWidth * kThumbHeight));
+            track.frameDigests.push_back(digest);
         } else {
             if (!d.resampler) {
                 AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
@@ -262,6 +267,15 @@ std::vector<double> clickTimes(const TrackReport &audio, float threshold)
     return times;
 }
 
+int repeatedFrames(const TrackReport &video)
+{
+    int repeated = 0;
+    for (std::size_t i = 1; i < video.frameDigests.size(); ++i)
+        if (video.frameDigests[i] == video.frameDigests[i - 1])
+            ++repeated;
+    return repeated;
+}
+
 double largestGap(const std::vector<double> &times)
 {
     double gap = 0;
@@ -283,7 +297,8 @@ QStringList ffprobeStreams(const QString &path, QString *error)
         return {};
     }
     QStringList lines;
-    const QJsonArray streams = QJsonDocument::fromJson(probe.readAllStandardOutput()).object().value("streams").toArray();
+    const QJsonArray streams =
+        QJsonDocument::fromJson(probe.readAllStandardOutput()).object().value("streams").toArray();
     for (const QJsonValue &value : streams) {
         const QJsonObject stream = value.toObject();
         lines << QStringLiteral("%1 %2 %3 %4 %5")

@@ -25,6 +25,7 @@ struct TrackReport
     std::vector<double> packetTimes; // presentation times (s), file order
     std::vector<double> frameTimes; // video: decoded frames' times (s)
     std::vector<double> frameBrightness; // video: mean luma 0..255 per decoded frame
+    std::vector<std::uint64_t> frameDigests; // video: digest of each frame's small grey picture
     std::vector<float> samples; // audio: first channel
     double firstSampleTime = 0; // audio: time of samples[0] (s)
     std::int64_t decodeErrors = 0;
@@ -55,6 +56,9 @@ std::vector<double> flashTimes(const TrackReport &video, double frameInterval);
 // Times (s) at which a click starts: the level rises above `threshold`
 // after at least 0.3 s below it.
 std::vector<double> clickTimes(const TrackReport &audio, float threshold = 0.6f);
+
+// Frames that repeat the picture of the frame before them.
+int repeatedFrames(const TrackReport &video);
 
 // Largest gap (s) between neighbouring values; 0 for fewer than two.
 double largestGap(const std::vector<double> &times);

@@ -28,6 +28,7 @@
 #include <optional>
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace e2e;
 
@@ -85,15 +86,15 @@ void expectStrictlyIncreasingFromZero(const TrackReport &track, double startTole
 
 // What every full recording must hold: three named tracks, the codecs, the
 // size, the frame count, the times, the tones and the flashes with their clicks.
-void expectFullRecording(const MovieReport &movie, const QString &videoCodec, const QString &audioCodec,
-                         double seconds)
+void expectFullRecording(const MovieReport &movie, const QString &videoCodec, const QString &audioCodec, double seconds)
 {
     ASSERT_TRUE(movie.opened) << text(movie.error);
     ASSERT_EQ(movie.tracks.size(), 3u);
     const TrackReport *screen = movie.track(QStringLiteral("screen"));
     const TrackReport *microphone = movie.track(QStringLiteral("microphoneAudio"));
     const TrackReport *application = movie.track(QStringLiteral("applicationAudio"));
-    ASSERT_TRUE(screen && microphone && application) << "the tracks are named screen, microphoneAudio, applicationAudio";
+    ASSERT_TRUE(screen && microphone && application)
+        << "the tracks are named screen, microphoneAudio, applicationAudio";
 
     EXPECT_EQ(screen->codec, videoCodec);
     EXPECT_EQ(screen->width, kWindowWidth);
@@ -149,8 +150,7 @@ std::vector<RecordingCase> recordingCases()
 void PrintTo(const RecordingCase &c, std::ostream *os) { *os << c.name; }
 
 class E2eRecordingMovies : public ::testing::TestWithParam<RecordingCase>
-{
-};
+{};
 
 } // namespace
 
@@ -204,7 +204,8 @@ TEST(E2eRecordingPause, ThePauseIsCutOutAndTimesStayContinuous)
         ASSERT_TRUE(world.ok()) << text(world.error());
         E2eRecorder recorder(world.microphoneName(), world.windowPixels(), true);
         ASSERT_TRUE(recorder.ok()) << text(recorder.error());
-        ASSERT_TRUE(recorder.start({path, plat::kFileTypeQuickTimeMovie, plat::kVideoCodecH264})) << text(recorder.error());
+        ASSERT_TRUE(recorder.start({path, plat::kFileTypeQuickTimeMovie, plat::kVideoCodecH264}))
+            << text(recorder.error());
         vktest::spinEventLoop(3000);
         std::atomic<int> answered {0};
         recorder.capture()->setRecordingPaused(true, [&](bool, plat::ErrorPtr) { ++answered; });
@@ -284,12 +285,12 @@ public:
     bool waitForLine(const QString &start, int timeoutMs)
     {
         return vktest::waitUntil(
-            [&] {
-                m_output += QString::fromUtf8(m_process.readAllStandardOutput());
-                return lineStartingWith(start).has_value() || m_process.state() == QProcess::NotRunning;
-            },
-            timeoutMs)
-            && lineStartingWith(start).has_value();
+                   [&] {
+                       m_output += QString::fromUtf8(m_process.readAllStandardOutput());
+                       return lineStartingWith(start).has_value() || m_process.state() == QProcess::NotRunning;
+                   },
+                   timeoutMs)
+               && lineStartingWith(start).has_value();
     }
     std::optional<QString> lineStartingWith(const QString &start) const
     {
@@ -382,7 +383,8 @@ TEST(E2eRecordingKilled, AFragmentedMoviePlaysUpToItsLastFragment)
     // recording was announced a little after its first frame).
     const double lastFrame = *std::max_element(screen->frameTimes.begin(), screen->frameTimes.end());
     EXPECT_GE(lastFrame, recordedSeconds - kFragmentSeconds - 0.5) << "recorded for " << recordedSeconds << " s";
-    EXPECT_GE(microphone->samples.size(), std::size_t((recordedSeconds - kFragmentSeconds - 0.5) * microphone->sampleRate));
+    EXPECT_GE(microphone->samples.size(),
+              std::size_t((recordedSeconds - kFragmentSeconds - 0.5) * microphone->sampleRate));
     expectStrictlyIncreasingFromZero(*screen, 1e-3);
 }
 
@@ -391,14 +393,37 @@ TEST(E2eRecordingDiskFull, TheRecordingStopsWithAClearErrorAndWhatWasWrittenPlay
     VK_REQUIRE_E2E_SERVICES();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("full.mov"));
-    // Above the size of one grabbed frame: the limit holds for the shared
-    // memory of the pixel buffers too.
+    // A small file system of that size when the test may mount one (as
+    // root), else a file-size limit of the recording process. The limit is
+    // above the size of one grabbed frame: it holds for the shared memory of
+    // the pixel buffers too.
     constexpr qint64 kLimit = 1024 * 1024;
+    struct SmallFileSystem
+    {
+        QString folder;
+        bool mounted = false;
+        explicit SmallFileSystem(const QString &where)
+            : folder(where)
+        {
+            if (::geteuid() == 0)
+                mounted = QProcess::execute(QStringLiteral("mount"),
+                                            {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                             QStringLiteral("size=%1").arg(kLimit), QStringLiteral("vk-e2e-full"),
+                                             where})
+                          == 0;
+        }
+        ~SmallFileSystem()
+        {
+            if (mounted)
+                QProcess::execute(QStringLiteral("umount"), {folder});
+        }
+    } fileSystem(dir.path());
     E2eWorld world;
     ASSERT_TRUE(world.ok()) << text(world.error());
-    ChildRecorder child(world, {path, 0, kLimit, 30});
+    ChildRecorder child(world, {path, 0, fileSystem.mounted ? 0 : kLimit, 30});
     ASSERT_TRUE(child.waitForLine(QStringLiteral("recording"), 60000)) << text(child.output());
-    ASSERT_TRUE(child.waitForLine(QStringLiteral("stopped:"), 60000)) << "the recording stops: " << text(child.output());
+    ASSERT_TRUE(child.waitForLine(QStringLiteral("stopped:"), 60000))
+        << "the recording stops: " << text(child.output());
     const auto error = child.lineStartingWith(QStringLiteral("error:"));
     ASSERT_TRUE(error.has_value()) << "the full disk is reported: " << text(child.output());
     EXPECT_TRUE(error->contains(QStringLiteral("no more room"))) << text(*error);

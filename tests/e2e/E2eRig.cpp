@@ -51,8 +51,8 @@ struct Outcome
     }
     bool wait(int timeoutMs, QString *failure, const QString &what)
     {
-        if (!vktest::waitUntil(
-                [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, timeoutMs)) {
+        if (!vktest::waitUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                               timeoutMs)) {
             *failure = what + QStringLiteral(": no answer within %1 ms").arg(timeoutMs);
             return false;
         }
@@ -84,8 +84,10 @@ bool displayAndCropForWindow(const QRect &windowPixels, plat::DisplayID *display
 
 // --- the world ----------------------------------------------------------------------------
 
-E2eWorld::E2eWorld(bool applicationSound)
+E2eWorld::E2eWorld(bool applicationSound, QSize windowSize)
 {
+    if (windowSize.isEmpty())
+        windowSize = QSize(kWindowWidth, kWindowHeight);
     const QString suffix = QString::number(QCoreApplication::applicationPid());
     m_feedSink = QStringLiteral("vk_e2e_feed_") + suffix;
     m_micSource = QStringLiteral("vk_e2e_mic_") + suffix;
@@ -123,14 +125,12 @@ E2eWorld::E2eWorld(bool applicationSound)
     }
 
     const QRect root = plat::ScreenList::shared().refresh()->screens().front()->pixelBounds;
-    m_window = QRect(root.right() + 1 - kWindowWidth, root.bottom() + 1 - kWindowHeight, kWindowWidth, kWindowHeight);
-    QStringList arguments {QStringLiteral("--geometry"),
-                           QStringLiteral("%1x%2+%3+%4")
-                               .arg(m_window.width())
-                               .arg(m_window.height())
-                               .arg(m_window.x())
-                               .arg(m_window.y()),
-                           QStringLiteral("--mic-sink"), m_feedSink};
+    m_window = QRect(root.right() + 1 - windowSize.width(), root.bottom() + 1 - windowSize.height(), windowSize.width(),
+                     windowSize.height());
+    QStringList arguments {
+        QStringLiteral("--geometry"),
+        QStringLiteral("%1x%2+%3+%4").arg(m_window.width()).arg(m_window.height()).arg(m_window.x()).arg(m_window.y()),
+        QStringLiteral("--mic-sink"), m_feedSink};
     if (applicationSound)
         arguments << QStringLiteral("--app-sink") << QStringLiteral("default");
     else
@@ -193,11 +193,9 @@ QProcessEnvironment E2eWorld::childEnvironment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VK_E2E_MICROPHONE"), m_micSource);
-    environment.insert(QStringLiteral("VK_E2E_WINDOW"), QStringLiteral("%1,%2,%3,%4")
-                                                            .arg(m_window.x())
-                                                            .arg(m_window.y())
-                                                            .arg(m_window.width())
-                                                            .arg(m_window.height()));
+    environment.insert(
+        QStringLiteral("VK_E2E_WINDOW"),
+        QStringLiteral("%1,%2,%3,%4").arg(m_window.x()).arg(m_window.y()).arg(m_window.width()).arg(m_window.height()));
     return environment;
 }
 

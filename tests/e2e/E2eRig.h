@@ -13,6 +13,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QRect>
+#include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
 
@@ -31,8 +32,11 @@ constexpr int kFrameRate = 30;
 class E2eWorld
 {
 public:
-    // Loads the modules, switches the output and starts the client; check ok().
-    explicit E2eWorld(bool applicationSound = true);
+    // Loads the modules, switches the output (with application sound) and
+    // starts the client, whose window is windowSize pixels in the bottom
+    // right corner of the first screen (empty: kWindowWidth x kWindowHeight);
+    // check ok().
+    explicit E2eWorld(bool applicationSound = true, QSize windowSize = QSize());
     ~E2eWorld();
     E2eWorld(const E2eWorld &) = delete;
     E2eWorld &operator=(const E2eWorld &) = delete;

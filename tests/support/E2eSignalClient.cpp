@@ -47,8 +47,7 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 // Plays a tone to one sink; clicks (when asked) start at every whole second
 // after `epoch`, at the moment they are heard.
-void playTone(const std::string &sink, double frequency, bool clicks, Clock::time_point epoch,
-              std::atomic<int> *ready)
+void playTone(const std::string &sink, double frequency, bool clicks, Clock::time_point epoch, std::atomic<int> *ready)
 {
     pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, kRate, kChannels};
     pa_buffer_attr attr;
@@ -160,8 +159,8 @@ struct Window
             const int bar = int((frame * 8) % width);
             fill(0x3080e0, std::int16_t(bar), 0, std::uint16_t(std::max(1, width / 16)), std::uint16_t(height));
             for (int i = 0; i < 8; ++i)
-                fill(i % 2 ? 0xe05030 : 0x30c050, std::int16_t((bar + i * width / 8) % width),
-                     std::int16_t(height / 2), std::uint16_t(width / 16), std::uint16_t(height / 8));
+                fill(i % 2 ? 0xe05030 : 0x30c050, std::int16_t((bar + i * width / 8) % width), std::int16_t(height / 2),
+                     std::uint16_t(width / 16), std::uint16_t(height / 8));
             const std::string text = "frame " + std::to_string(frame);
             const std::uint32_t white = 0xffffff;
             xcb_change_gc(connection, gc, XCB_GC_FOREGROUND, &white);
@@ -247,8 +246,9 @@ int main(int argc, char **argv)
         }
         next += framePeriod;
         // Wake for the flash's start exactly, whatever the frame phase.
-        const auto flashAt = epoch + std::chrono::duration_cast<Clock::duration>(
-                                         std::chrono::duration<double>(std::floor(t) + 1));
+        const auto flashAt = epoch
+                             + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(std::floor(t) + 1));
         std::this_thread::sleep_until(std::min(next, flashAt));
         if (Clock::now() > next + framePeriod)
             next = Clock::now();
