@@ -181,7 +181,10 @@ void CaptureSession::rebuildConnectionsLocked()
     for (const CaptureOutputPtr &output : m_outputs) {
         std::vector<CaptureConnectionPtr> ofOutput;
         for (const CaptureInputPtr &input : m_inputs) {
-            const CaptureMediaType type = output->mediaType();
+            // A muxed output (a movie file) takes every input, each
+            // connection of its input's type.
+            const bool takesEveryInput = output->mediaType() == CaptureMediaType::Muxed;
+            const CaptureMediaType type = takesEveryInput ? input->mediaType() : output->mediaType();
             if (input->mediaType() != type && input->mediaType() != CaptureMediaType::Muxed)
                 continue;
             // An existing connection keeps its enabled flag and levels.

@@ -30,6 +30,7 @@ inline constexpr qint64 kCannotAddInput = 4805; // session refuses the input
 inline constexpr qint64 kCannotAddOutput = 4806; // session refuses the output
 inline constexpr qint64 kAudioDeviceFailed = 4807; // the audio hardware layer refused the device
 inline constexpr qint64 kFormatNotSupported = 4808; // device format not among the device's formats
+inline constexpr qint64 kRecordingFailed = 4809; // a movie-file output could not record
 } // namespace CaptureErrorCode
 
 // A host-clock instant (CLOCK_MONOTONIC nanoseconds) as a media time.

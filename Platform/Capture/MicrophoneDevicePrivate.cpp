@@ -59,6 +59,8 @@ public:
         m_read = 0;
         m_nextHost = 0;
         m_nextFrameRemainder = 0;
+        m_lastAliveCheck = 0;
+        m_deviceGone = false;
         m_sink = sink;
         m_stopping.store(false);
 
@@ -150,12 +152,31 @@ private:
         return start;
     }
 
+    // Whether the device is still there, asked at most every kAliveCheckTicks.
+    // When a source goes away the server moves its streams to another
+    // source (the default one); what arrives from then on is not this
+    // microphone's sound, so the source delivers nothing more.
+    bool deviceStillThere()
+    {
+        constexpr std::uint64_t kAliveCheckTicks = 100 * HostClock::kTicksPerMillisecond;
+        if (m_deviceGone)
+            return false;
+        const std::uint64_t now = HostClock::now();
+        if (now - m_lastAliveCheck < kAliveCheckTicks)
+            return true;
+        m_lastAliveCheck = now;
+        m_deviceGone = !microphonehw::isAlive(m_device);
+        return !m_deviceGone;
+    }
+
     void deliverLoop()
     {
         while (true) {
             m_arrived.acquire();
             if (m_stopping.load())
                 return;
+            if (!deviceStillThere())
+                continue;
             const std::uint64_t written = m_written.load(std::memory_order_acquire);
             if (written - m_read > m_capacityFrames) // the delivery fell behind by a whole ring
                 m_read = written - m_capacityFrames / 2;
@@ -196,6 +217,8 @@ private:
     std::uint64_t m_read = 0; // delivery thread only
     std::uint64_t m_nextHost = 0; // delivery thread only
     double m_nextFrameRemainder = 0; // delivery thread only
+    std::uint64_t m_lastAliveCheck = 0; // delivery thread only
+    bool m_deviceGone = false; // delivery thread only
     std::thread m_worker;
 };
 

@@ -18,6 +18,10 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <limits>
+
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 
 namespace plat {
 
@@ -232,10 +236,14 @@ bool AssetWriter::startWriting()
                 av_dict_set(&options, "movflags", flags.constData(), 0);
             status = avformat_write_header(m_format, &options);
             av_dict_free(&options);
-            if (status < 0)
+            if (status < 0) {
                 failure = avError("Cannot write the movie header", status);
-            else
+            } else {
                 m_headerWritten = true;
+                m_packetsWritten = 0;
+                m_packetBytesHandedOver = 0;
+                m_dataStart = avio_tell(m_format->pb);
+            }
         }
         if (failure)
             closeFileLocked();
@@ -297,12 +305,62 @@ bool AssetWriter::writePacket(AVStream *stream, AVPacket *packet)
         av_packet_unref(packet);
         return false;
     }
+    const std::int64_t bytes = packet->size;
     const int status = av_interleaved_write_frame(m_format, packet);
     if (status < 0) {
         failWithError(avError("Cannot write to the movie file", status));
         return false;
     }
-    return true;
+    return keepRoomForTrailerLocked(bytes);
+}
+
+namespace assetwriter_detail {
+
+// The bytes the file at `path`, now `fileSize` long, may still grow by: the
+// free space of its volume for this user, and what the process's file-size
+// limit allows.
+std::int64_t roomForFile(const QByteArray &path, std::int64_t fileSize)
+{
+    std::int64_t room = std::numeric_limits<std::int64_t>::max();
+    rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        room = std::int64_t(limit.rlim_cur) - fileSize;
+    struct statvfs volume
+    {};
+    if (statvfs(path.constData(), &volume) == 0)
+        room = std::min(room, std::int64_t(volume.f_bavail) * std::int64_t(volume.f_frsize));
+    return room;
+}
+
+} // namespace assetwriter_detail
+
+bool AssetWriter::keepRoomForTrailerLocked(std::int64_t packetBytes)
+{
+    ++m_packetsWritten;
+    m_packetBytesHandedOver += packetBytes;
+    if (!m_format->pb || (m_format->pb->seekable & AVIO_SEEKABLE_NORMAL) == 0)
+        return true;
+    const std::int64_t position = avio_tell(m_format->pb);
+    // What completing the movie still writes: the packets the muxer holds
+    // back for interleaving, and the sample tables (a few words a packet),
+    // with as much again to spare.
+    const std::int64_t held = std::max<std::int64_t>(0, m_packetBytesHandedOver - (position - m_dataStart));
+    const std::int64_t needed = 2 * (held + 64 * m_packetsWritten + 64 * 1024);
+    const std::int64_t room = roomForFile(QFile::encodeName(m_path), position);
+    if (room >= needed)
+        return true;
+    const int status = av_write_trailer(m_format);
+    closeFileLocked();
+    if (status < 0) {
+        failWithError(avError("Cannot complete the movie file", status));
+    } else {
+        failWithError(writerError(
+            kAssetWriterError,
+            plat::format("There is no more room for the movie file %@ on its disk: the recording stopped and the "
+                         "movie written so far was completed",
+                         m_path)));
+    }
+    return false;
 }
 
 void AssetWriter::closeFileLocked()

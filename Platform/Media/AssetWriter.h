@@ -99,6 +99,10 @@ public:
 
     // --- for the inputs ---
     // Writes one encoded packet of the input's stream (rescaled from `timeBase`).
+    // When the file's volume (or the process's file-size limit) leaves less
+    // room than completing the movie needs, the movie is completed at once
+    // with what it holds and the writer fails with an error saying so: a disk
+    // that fills up ends the recording with a movie that plays.
     bool writePacket(AVStream *stream, AVPacket *packet);
     // Moves the writer to Failed with the error (the first error wins).
     void failWithError(const ErrorPtr &error);
@@ -107,6 +111,9 @@ private:
     AssetWriter(QString path, QString fileType);
     void closeFileLocked();
     bool rewriteFragmentedMovie(ErrorPtr *error);
+    // Called with m_muxMutex held after each packet: completes the movie
+    // while there is still room for its trailer; false once it did.
+    bool keepRoomForTrailerLocked(std::int64_t packetBytes);
 
     const QString m_path;
     const QString m_fileType;
@@ -125,6 +132,9 @@ private:
     // Guarded by m_muxMutex once writing.
     AVFormatContext *m_format = nullptr;
     bool m_headerWritten = false;
+    std::int64_t m_packetsWritten = 0;
+    std::int64_t m_packetBytesHandedOver = 0;
+    std::int64_t m_dataStart = 0; // file position after the header
 };
 
 using AssetWriterPtr = std::shared_ptr<AssetWriter>;

@@ -1,4 +1,5 @@
 #include "QLXAVFoundation/Source/Recording/QLXAVAssetWriterRecorder.h"
+#include "QLXAVFoundation/Source/Recording/QLXAVMovieFileOutputRecorder.h"
 
 #include "QLXAVFoundation/Source/Utils/QLXAVSystem.h"
 
@@ -157,6 +158,20 @@ QLXAVRecorderServices QLXAVAssetWriterRecorder::recorderServices()
         try {
             return std::make_shared<QLXAVAssetWriterRecorder>(
                 url.toLocalFile(), containerType.isEmpty() ? plat::kFileTypeQuickTimeMovie : containerType);
+        } catch (const plat::Exception &exception) {
+            plat::fail(error, exception.toError(kErrorDomain, 0));
+            return nullptr;
+        }
+    };
+    services.makeMovieFileOutputRecorder = [](const QUrl &url, const plat::CaptureSessionPtr &session,
+                                              plat::ErrorPtr *error) -> QLXAVRecordingPtr {
+        if (!url.isLocalFile()) {
+            plat::fail(error,
+                       recorderError(0, plat::format("Movies are written to files only, not to %@", url.toString())));
+            return nullptr;
+        }
+        try {
+            return QLXAVMovieFileOutputRecorder::create(url.toLocalFile(), session);
         } catch (const plat::Exception &exception) {
             plat::fail(error, exception.toError(kErrorDomain, 0));
             return nullptr;

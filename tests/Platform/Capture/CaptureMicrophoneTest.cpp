@@ -5,6 +5,7 @@
 #include "Platform/Capture/CaptureDeviceInput.h"
 #include "Platform/Capture/CaptureSession.h"
 #include "Platform/Foundation/HostClock.h"
+#include "tests/Platform/Audio/HAL/PulseTestModules.h"
 #include "tests/Platform/Capture/CaptureTestSupport.h"
 #include "tests/support/VkTest.h"
 
@@ -138,4 +139,39 @@ TEST(CaptureMicrophonePulse, ToneArrivesWithItsFrequencyAndLevel)
     const auto levels = output->connectionWithMediaType(CaptureMediaType::Audio)->audioChannels();
     ASSERT_FALSE(levels.empty());
     EXPECT_NEAR(levels[0].averagePowerLevel, -9.03, 1.0);
+}
+
+// A microphone unplugged while recording: the server would move the stream
+// to its default source, but nothing of that other source is delivered as
+// this microphone's sound, and stopping does not wait for the gone device.
+TEST(CaptureMicrophonePulse, AnUnpluggedMicrophoneDeliversNothingMore)
+{
+    VK_REQUIRE_PULSE();
+    const QString feed = pulsetest::uniqueName(QStringLiteral("capture_unplug_feed"));
+    const QString name = pulsetest::uniqueName(QStringLiteral("capture_unplug_mic"));
+    pulsetest::ScopedModule feedModule(pulsetest::nullSinkArguments(feed));
+    pulsetest::ScopedModule micModule({QStringLiteral("module-remap-source"), QStringLiteral("source_name=") + name,
+                                       QStringLiteral("master=") + feed + QStringLiteral(".monitor")});
+    ASSERT_TRUE(feedModule.isLoaded() && micModule.isLoaded());
+    CaptureDevicePtr microphone;
+    ASSERT_TRUE(vktest::waitUntil([&] { return bool(microphone = CaptureDevice::deviceWithUniqueID(name)); }, 10000));
+
+    auto session = CaptureSession::create();
+    auto output = std::make_shared<CaptureAudioDataOutput>();
+    auto delegate = std::make_shared<RecordingDelegate>();
+    output->setSampleBufferDelegate(delegate, DispatchQueue::createSerial(QStringLiteral("capture.test.unplug")));
+    session->addOutput(output);
+    session->addInput(CaptureDeviceInput::deviceInputWithDevice(microphone));
+    // The default source carries a tone: a moved stream would record it.
+    CaptureTonePlayer player("microphone_feed", 440.0, 0.5);
+    ASSERT_TRUE(session->startRunning());
+    ASSERT_TRUE(vktest::waitUntil([&] { return delegate->takeSamples().size() >= 10; }, 10000));
+
+    micModule.unload();
+    ASSERT_TRUE(vktest::waitUntil([&] { return !microphone->isConnected(); }, 5000));
+    vktest::spinEventLoop(500);
+    const std::size_t afterUnplug = delegate->takeSamples().size();
+    vktest::spinEventLoop(1000);
+    EXPECT_EQ(delegate->takeSamples().size(), afterUnplug) << "no buffer arrives once the microphone is gone";
+    session->stopRunning();
 }

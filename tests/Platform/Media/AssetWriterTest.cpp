@@ -8,6 +8,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QJsonArray>
@@ -20,6 +21,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -326,6 +328,57 @@ TEST(MediaAssetWriterFragmentTest, KilledWriterLeavesAMovieUpToTheLastFragment)
     ASSERT_TRUE(movie.track("screen"));
     EXPECT_GE(movie.track("screen")->decodedFrames, 45) << "at least 1.5 s of fragments survive";
     EXPECT_LE(movie.track("screen")->decodedFrames, 91);
+}
+
+// A child whose files may not grow past `limit` bytes (writes past it fail
+// instead of ending the process) writes motion-JPEG frames until the writer
+// gives up. Exit 0: it failed saying the disk had no more room; 4: it never
+// failed; 5: another error.
+[[noreturn]] void writeUntilTheFileSizeLimit(const QString &path, rlim_t limit)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit fileSize {limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+        _exit(3);
+    auto writer = AssetWriter::assetWriterWithPath(path, kFileTypeQuickTimeMovie);
+    auto video = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Video,
+                                                                 videoSettings(kVideoCodecJPEG, 320, 240));
+    video->setTrackName(QStringLiteral("screen"));
+    writer->addInput(video);
+    if (!writer->startWriting())
+        _exit(3);
+    for (int i = 0; i < 3000 && writer->status() == AssetWriterStatus::Writing; ++i) {
+        if (!video->appendSampleBuffer(syntheticmedia::videoFrameAt(i / 30.0)))
+            break;
+    }
+    // (No finishWriting(): its completion runs on a global queue, whose
+    // threads stayed behind in the parent.)
+    for (int i = 0; i < 200 && writer->status() == AssetWriterStatus::Writing; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (writer->status() != AssetWriterStatus::Failed)
+        _exit(4);
+    _exit(writer->error() && writer->error()->description().contains(QStringLiteral("no more room")) ? 0 : 5);
+}
+
+TEST(MediaAssetWriterDiskFullTest, AFullDiskCompletesTheMovieWrittenSoFar)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("full.mov");
+    constexpr rlim_t kLimit = 1024 * 1024;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        writeUntilTheFileSizeLimit(path, kLimit);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer fails saying that the disk is full";
+    EXPECT_LE(QFileInfo(path).size(), qint64(kLimit));
+    const auto movie = movieprobe::probeMovie(path);
+    ASSERT_TRUE(movie.opened) << "the movie written so far plays";
+    ASSERT_TRUE(movie.track("screen"));
+    EXPECT_GE(movie.track("screen")->decodedFrames, 30);
+    EXPECT_EQ(movie.track("screen")->decodedFrames, movie.track("screen")->packetCount);
 }
 
 TEST(MediaAssetWriterFragmentTest, FinishedFragmentedMovieIsAnOrdinaryMovie)

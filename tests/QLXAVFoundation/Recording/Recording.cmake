@@ -12,3 +12,11 @@ vk_add_gtest(NAME QLXAVFoundationTimeDictionaryTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXCMTimeDictionaryUtilsTest.cpp"
   LIBS QLXAVFoundation
   LABELS unit)
+
+# The movie-file output recorder on a session of synthetic devices: pause,
+# stop, reuse, failures; the movies are decoded again.
+vk_add_gtest(NAME QLXAVMovieFileOutputRecorderTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAVMovieFileOutputRecorderTest.cpp"
+  LIBS QLXAVFoundation PkgConfig::FFMPEG
+  LABELS media
+  TIMEOUT 120)

@@ -1,0 +1,438 @@
+#include "Platform/Capture/CaptureMovieFileOutput.h"
+
+#include "Platform/Capture/CaptureInput.h"
+#include "Platform/Media/AssetWriter.h"
+#include "Platform/Media/AssetWriterInput.h"
+#include "Platform/Media/AssetWriterSettings.h"
+
+#include <QtCore/QFileInfo>
+
+namespace plat {
+
+namespace {
+
+// Buffers kept per connection while the others have not delivered yet.
+constexpr std::size_t kMostWaitingBuffers = 64;
+
+ErrorPtr recordingError(const QString &message, const ErrorPtr &cause = nullptr)
+{
+    QVariantMap info {{kLocalizedDescriptionKey, message}};
+    if (cause)
+        info.insert(kUnderlyingErrorKey, QVariant::fromValue(cause));
+    return Error::make(kCaptureErrorDomain, CaptureErrorCode::kRecordingFailed, info);
+}
+
+QVariantMap settingsForBuffer(QVariantMap settings, const SampleBufferPtr &sample)
+{
+    const FormatDescriptionPtr &format = sample->formatDescription();
+    if (format && format->isVideo()) {
+        if (!settings.contains(kVideoCodecKey))
+            settings.insert(kVideoCodecKey, kVideoCodecH264);
+        if (!settings.contains(kVideoWidthKey) || !settings.contains(kVideoHeightKey)) {
+            settings.insert(kVideoWidthKey, format->dimensions().width());
+            settings.insert(kVideoHeightKey, format->dimensions().height());
+        }
+    } else if (format) {
+        if (!settings.contains(kAudioFormatIDKey)) {
+            settings.insert(kAudioFormatIDKey, kAudioFormatIDMPEG4AAC);
+            settings.insert(kAudioEncoderBitRateKey, 128000);
+        }
+        if (!settings.contains(kAudioSampleRateKey))
+            settings.insert(kAudioSampleRateKey, format->sampleRate());
+        if (!settings.contains(kAudioNumberOfChannelsKey))
+            settings.insert(kAudioNumberOfChannelsKey, format->channelCount());
+    }
+    return settings;
+}
+
+} // namespace
+
+void CaptureFileOutputRecordingDelegate::captureOutputDidStartRecording(CaptureMovieFileOutput &, const QString &,
+                                                                        const std::vector<CaptureConnectionPtr> &)
+{}
+void CaptureFileOutputRecordingDelegate::captureOutputDidPauseRecording(CaptureMovieFileOutput &, const QString &,
+                                                                        const std::vector<CaptureConnectionPtr> &)
+{}
+void CaptureFileOutputRecordingDelegate::captureOutputDidResumeRecording(CaptureMovieFileOutput &, const QString &,
+                                                                         const std::vector<CaptureConnectionPtr> &)
+{}
+void CaptureFileOutputRecordingDelegate::captureOutputWillFinishRecording(CaptureMovieFileOutput &, const QString &,
+                                                                          const std::vector<CaptureConnectionPtr> &,
+                                                                          const ErrorPtr &)
+{}
+
+std::shared_ptr<CaptureMovieFileOutput> CaptureMovieFileOutput::create()
+{
+    return std::make_shared<CaptureMovieFileOutput>(ConstructionKey());
+}
+
+CaptureMovieFileOutput::CaptureMovieFileOutput(ConstructionKey)
+    : m_delegateQueue(DispatchQueue::createSerial(QStringLiteral("plat.capture.moviefile")))
+{}
+
+CaptureMovieFileOutput::~CaptureMovieFileOutput()
+{
+    std::shared_ptr<AssetWriter> writer;
+    {
+        std::lock_guard lock(m_recordingMutex);
+        writer = std::move(m_writer);
+    }
+    if (writer)
+        writer->cancelWriting();
+}
+
+void CaptureMovieFileOutput::setOutputSettings(const QVariantMap &settings, const CaptureConnectionPtr &connection)
+{
+    if (!connection)
+        return;
+    std::lock_guard lock(m_settingsMutex);
+    m_settings[connection.get()] = settings;
+}
+
+QVariantMap CaptureMovieFileOutput::outputSettings(const CaptureConnectionPtr &connection) const
+{
+    std::lock_guard lock(m_settingsMutex);
+    const auto it = m_settings.find(connection.get());
+    return it == m_settings.end() ? QVariantMap() : it->second;
+}
+
+void CaptureMovieFileOutput::tell(const std::weak_ptr<CaptureFileOutputRecordingDelegate> &delegate,
+                                  const QString &path, const std::vector<CaptureConnectionPtr> &connections,
+                                  DelegateCall call)
+{
+    std::weak_ptr<CaptureOutput> weakSelf = weak_from_this();
+    m_delegateQueue->async([weakSelf, delegate, path, connections, call = std::move(call)] {
+        const auto self = std::static_pointer_cast<CaptureMovieFileOutput>(weakSelf.lock());
+        const auto target = delegate.lock();
+        if (self && target)
+            call(*target, *self, path, connections);
+    });
+}
+
+void CaptureMovieFileOutput::startRecording(const QString &path,
+                                            std::weak_ptr<CaptureFileOutputRecordingDelegate> delegate)
+{
+    ErrorPtr refusal;
+    std::vector<CaptureConnectionPtr> recorded;
+    {
+        std::lock_guard lock(m_recordingMutex);
+        if (m_state != State::Idle)
+            refusal = recordingError(QStringLiteral("A recording to %1 is already running.").arg(m_path));
+        else if (path.isEmpty() || QFileInfo::exists(path))
+            refusal = recordingError(QStringLiteral("Cannot record to %1: a file is already there.").arg(path));
+        for (const CaptureConnectionPtr &connection : connections())
+            if (connection->isEnabled())
+                recorded.push_back(connection);
+        if (!refusal && recorded.empty())
+            refusal = recordingError(QStringLiteral("Nothing to record: the output has no connection."));
+        if (!refusal) {
+            m_state = State::Starting;
+            m_path = path;
+            m_delegate = delegate;
+            m_recordedConnections = recorded;
+            m_tracks.clear();
+            for (const CaptureConnectionPtr &connection : recorded)
+                m_tracks[connection.get()] = Track();
+            m_writer.reset();
+            m_sessionStart = MediaTime::invalid();
+            m_lastEnd = MediaTime::invalid();
+            m_pauseTotal = MediaTime::zero();
+            m_paused = false;
+            m_resumePending = false;
+            m_opening = false;
+            m_failure.reset();
+        }
+    }
+    if (refusal)
+        tell(delegate, path, recorded, [refusal](auto &target, auto &self, const QString &p, const auto &c) {
+            target.captureOutputDidFinishRecording(self, p, c, refusal);
+        });
+}
+
+std::shared_ptr<AssetWriter> CaptureMovieFileOutput::openWriter(const OpeningPlan &plan, MediaTime *start,
+                                                                ErrorPtr *error)
+{
+    const QString suffix = QFileInfo(plan.path).suffix().toLower();
+    const QString fileType = suffix == QLatin1String("mp4") || suffix == QLatin1String("m4v") ? kFileTypeMPEG4
+                                                                                              : kFileTypeQuickTimeMovie;
+    ErrorPtr failure;
+    std::shared_ptr<AssetWriter> writer = AssetWriter::assetWriterWithPath(plan.path, fileType, &failure);
+    if (!writer) {
+        *error = recordingError(QStringLiteral("Cannot record to %1.").arg(plan.path), failure);
+        return nullptr;
+    }
+    // Every track starts at the latest first buffer.
+    *start = MediaTime::invalid();
+    for (const auto &[connection, first] : plan.firstBuffers) {
+        const FormatDescriptionPtr &format = first->formatDescription();
+        const auto type = format && format->isVideo() ? FormatDescription::MediaType::Video
+                                                      : FormatDescription::MediaType::Audio;
+        const QVariantMap settings = settingsForBuffer(outputSettings(connection), first);
+        ErrorPtr why;
+        auto input = writer->canApplyOutputSettings(settings, type, &why)
+                         ? AssetWriterInput::assetWriterInputWithMediaType(type, settings)
+                         : nullptr;
+        if (input)
+            input->setSourceFormatHint(format);
+        if (!input || !writer->canAddInput(input)) {
+            *error = recordingError(QStringLiteral("The movie %1 cannot hold the %2 of this output.")
+                                        .arg(plan.path, type == FormatDescription::MediaType::Video
+                                                            ? QStringLiteral("pictures")
+                                                            : QStringLiteral("sound")),
+                                    why);
+            return nullptr;
+        }
+        input->setExpectsMediaDataInRealTime(true);
+        writer->addInput(input);
+        const MediaTime time = first->presentationTimeStamp();
+        *start = start->isValid() ? MediaTime::maximum(*start, time) : time;
+    }
+    if (!writer->startWriting()) {
+        *error = recordingError(QStringLiteral("Cannot record to %1.").arg(plan.path), writer->error());
+        return nullptr;
+    }
+    writer->startSessionAtSourceTime(*start);
+    return writer;
+}
+
+void CaptureMovieFileOutput::installWriterLocked(const std::shared_ptr<AssetWriter> &writer, const MediaTime &start)
+{
+    const std::vector<AssetWriterInputPtr> inputs = writer->inputs();
+    std::size_t index = 0;
+    for (const CaptureConnectionPtr &connection : m_recordedConnections) {
+        auto it = m_tracks.find(connection.get());
+        if (it != m_tracks.end() && index < inputs.size())
+            it->second.input = inputs[index];
+        ++index;
+    }
+    m_writer = writer;
+    m_sessionStart = start;
+    m_state = State::Recording;
+    for (auto &[connection, track] : m_tracks) {
+        std::vector<SampleBufferPtr> waiting = std::move(track.waiting);
+        for (const SampleBufferPtr &sample : waiting)
+            if (sample->presentationTimeStamp() >= start && !m_paused)
+                appendLocked(track, sample);
+    }
+}
+
+void CaptureMovieFileOutput::appendLocked(Track &track, const SampleBufferPtr &sample)
+{
+    SampleBufferPtr written = sample;
+    if (m_pauseTotal != MediaTime::zero()) {
+        SampleBuffer::Timing timing = sample->timing();
+        timing.presentationTimeStamp = timing.presentationTimeStamp - m_pauseTotal;
+        if (timing.decodeTimeStamp.isValid())
+            timing.decodeTimeStamp = timing.decodeTimeStamp - m_pauseTotal;
+        written = sample->copyWithNewTiming(timing);
+    }
+    ErrorPtr error;
+    if (!track.input->appendSampleBuffer(written, &error)) {
+        // A full real-time queue drops the buffer; a failed writer ends the recording.
+        if (m_writer && m_writer->status() == AssetWriterStatus::Failed && !m_failure)
+            m_failure = m_writer->error() ? m_writer->error() : error;
+        return;
+    }
+    const MediaTime end = sample->duration().isValid() ? sample->presentationTimeStamp() + sample->duration()
+                                                       : sample->presentationTimeStamp();
+    m_lastEnd = m_lastEnd.isValid() ? MediaTime::maximum(m_lastEnd, end) : end;
+}
+
+void CaptureMovieFileOutput::deliver(const SampleBufferPtr &sample, const CaptureConnectionPtr &connection)
+{
+    CaptureOutput::deliver(sample, connection);
+    if (!sample || !connection)
+        return;
+    ErrorPtr failure;
+    OpeningPlan plan;
+    bool started = false;
+    std::weak_ptr<CaptureFileOutputRecordingDelegate> delegate;
+    QString path;
+    std::vector<CaptureConnectionPtr> recorded;
+    {
+        std::lock_guard lock(m_recordingMutex);
+        const auto it = m_tracks.find(connection.get());
+        if (it == m_tracks.end() || (m_state != State::Starting && m_state != State::Recording))
+            return;
+        Track &track = it->second;
+        if (m_state == State::Starting) {
+            if (!track.firstBuffer)
+                track.firstBuffer = sample;
+            track.waiting.push_back(sample);
+            if (track.waiting.size() > kMostWaitingBuffers)
+                track.waiting.erase(track.waiting.begin());
+            bool allDelivered = !m_opening;
+            for (const auto &[key, known] : m_tracks)
+                allDelivered = allDelivered && known.firstBuffer;
+            if (allDelivered) {
+                // The writer is made and its file opened without the lock.
+                m_opening = true;
+                plan.path = m_path;
+                for (const CaptureConnectionPtr &recordedConnection : m_recordedConnections)
+                    plan.firstBuffers.emplace_back(recordedConnection,
+                                                   m_tracks[recordedConnection.get()].firstBuffer);
+            }
+        } else if (!m_paused) {
+            if (m_resumePending) {
+                // The pause lasted from the end of the last buffer written
+                // to this one: it is cut out of every track.
+                m_resumePending = false;
+                if (m_lastEnd.isValid() && sample->presentationTimeStamp() > m_lastEnd)
+                    m_pauseTotal = m_pauseTotal + (sample->presentationTimeStamp() - m_lastEnd);
+            }
+            appendLocked(track, sample);
+        }
+        failure = m_failure;
+        delegate = m_delegate;
+        path = m_path;
+        recorded = m_recordedConnections;
+    }
+    if (!plan.path.isEmpty()) {
+        MediaTime start;
+        ErrorPtr openError;
+        std::shared_ptr<AssetWriter> writer = openWriter(plan, &start, &openError);
+        bool installed = false;
+        {
+            std::lock_guard lock(m_recordingMutex);
+            m_opening = false;
+            if (writer && m_state == State::Starting && m_path == plan.path) {
+                installWriterLocked(writer, start);
+                installed = true;
+            } else if (!writer && m_state == State::Starting) {
+                m_failure = openError;
+            }
+            failure = m_failure;
+        }
+        if (writer && !installed)
+            writer->cancelWriting(); // stopped while the file was opened
+        started = installed;
+    }
+    if (started)
+        tell(delegate, path, recorded, [](auto &target, auto &self, const QString &p, const auto &c) {
+            target.captureOutputDidStartRecording(self, p, c);
+        });
+    if (failure)
+        finish(failure);
+}
+
+void CaptureMovieFileOutput::pauseRecording()
+{
+    std::weak_ptr<CaptureFileOutputRecordingDelegate> delegate;
+    QString path;
+    std::vector<CaptureConnectionPtr> recorded;
+    {
+        std::lock_guard lock(m_recordingMutex);
+        if ((m_state != State::Starting && m_state != State::Recording) || m_paused)
+            return;
+        m_paused = true;
+        m_resumePending = false;
+        delegate = m_delegate;
+        path = m_path;
+        recorded = m_recordedConnections;
+    }
+    tell(delegate, path, recorded, [](auto &target, auto &self, const QString &p, const auto &c) {
+        target.captureOutputDidPauseRecording(self, p, c);
+    });
+}
+
+void CaptureMovieFileOutput::resumeRecording()
+{
+    std::weak_ptr<CaptureFileOutputRecordingDelegate> delegate;
+    QString path;
+    std::vector<CaptureConnectionPtr> recorded;
+    {
+        std::lock_guard lock(m_recordingMutex);
+        if ((m_state != State::Starting && m_state != State::Recording) || !m_paused)
+            return;
+        m_paused = false;
+        m_resumePending = true;
+        delegate = m_delegate;
+        path = m_path;
+        recorded = m_recordedConnections;
+    }
+    tell(delegate, path, recorded, [](auto &target, auto &self, const QString &p, const auto &c) {
+        target.captureOutputDidResumeRecording(self, p, c);
+    });
+}
+
+void CaptureMovieFileOutput::stopRecording() { finish(nullptr); }
+
+void CaptureMovieFileOutput::sessionDidStopRunning() { finish(nullptr); }
+
+void CaptureMovieFileOutput::finish(const ErrorPtr &error)
+{
+    std::shared_ptr<AssetWriter> writer;
+    std::weak_ptr<CaptureFileOutputRecordingDelegate> delegate;
+    QString path;
+    std::vector<CaptureConnectionPtr> recorded;
+    ErrorPtr failure = error;
+    {
+        std::lock_guard lock(m_recordingMutex);
+        if (m_state != State::Starting && m_state != State::Recording)
+            return;
+        m_opening = false;
+        if (m_state == State::Starting && !failure)
+            failure = recordingError(
+                QStringLiteral("Nothing was recorded to %1: not every input delivered before the stop.").arg(m_path));
+        m_state = State::Finishing;
+        writer = m_writer;
+        delegate = m_delegate;
+        path = m_path;
+        recorded = m_recordedConnections;
+        m_tracks.clear();
+    }
+    tell(delegate, path, recorded, [failure](auto &target, auto &self, const QString &p, const auto &c) {
+        target.captureOutputWillFinishRecording(self, p, c, failure);
+    });
+    std::weak_ptr<CaptureOutput> weakSelf = weak_from_this();
+    auto done = [weakSelf, writer, failure, delegate, path, recorded]() {
+        ErrorPtr outcome = failure;
+        if (!outcome && writer && writer->status() != AssetWriterStatus::Completed)
+            outcome = recordingError(QStringLiteral("The movie %1 could not be completed.").arg(path), writer->error());
+        const auto self = std::static_pointer_cast<CaptureMovieFileOutput>(weakSelf.lock());
+        if (!self)
+            return;
+        {
+            std::lock_guard lock(self->m_recordingMutex);
+            if (self->m_writer == writer) {
+                self->m_writer.reset();
+                self->m_state = State::Idle;
+            }
+        }
+        self->tell(delegate, path, recorded, [outcome](auto &target, auto &output, const QString &p, const auto &c) {
+            target.captureOutputDidFinishRecording(output, p, c, outcome);
+        });
+    };
+    if (writer)
+        writer->finishWriting(done);
+    else
+        done();
+}
+
+bool CaptureMovieFileOutput::isRecording() const
+{
+    std::lock_guard lock(m_recordingMutex);
+    return m_state == State::Starting || m_state == State::Recording;
+}
+
+bool CaptureMovieFileOutput::isRecordingPaused() const
+{
+    std::lock_guard lock(m_recordingMutex);
+    return (m_state == State::Starting || m_state == State::Recording) && m_paused;
+}
+
+QString CaptureMovieFileOutput::outputPath() const
+{
+    std::lock_guard lock(m_recordingMutex);
+    return m_path;
+}
+
+MediaTime CaptureMovieFileOutput::recordedDuration() const
+{
+    std::lock_guard lock(m_recordingMutex);
+    if (!m_sessionStart.isValid() || !m_lastEnd.isValid())
+        return MediaTime::zero();
+    return m_lastEnd - m_sessionStart - m_pauseTotal;
+}
+
+} // namespace plat

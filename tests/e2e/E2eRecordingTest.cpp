@@ -1,0 +1,477 @@
+// End-to-end recordings on the test services: the capture object records
+// the signal client's window (a moving pattern with a white flash every
+// second), a private microphone fed a 440 Hz tone with a click at every
+// flash, and the application sound (a 1 kHz tone to the default output,
+// switched to the capture device) into movies that are then read back.
+#include "tests/e2e/E2eMovieCheck.h"
+#include "tests/e2e/E2eRig.h"
+
+#include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
+
+#include "Platform/Capture/CaptureDevice.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Media/AssetWriterSettings.h"
+#include "Platform/Media/EncoderProbe.h"
+
+#include "tests/support/VkTest.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace e2e;
+
+namespace {
+
+constexpr double kFrameInterval = 1.0 / kFrameRate;
+constexpr double kFlashClickTolerance = 0.040;
+
+std::string text(const QString &s) { return s.toStdString(); }
+
+#define VK_REQUIRE_E2E_SERVICES()                                                                                      \
+    do {                                                                                                               \
+        VK_REQUIRE_DISPLAY();                                                                                          \
+        VK_REQUIRE_PULSE();                                                                                            \
+    } while (0)
+
+// Every flash has a click within the tolerance, and there are about as many
+// flashes as whole seconds in [from, to).
+void expectFlashesMatchClicks(const TrackReport &screen, const TrackReport &microphone, double from, double to)
+{
+    const std::vector<double> flashes = flashTimes(screen, kFrameInterval);
+    const std::vector<double> clicks = clickTimes(microphone);
+    std::vector<double> inside;
+    for (double f : flashes)
+        if (f >= from && f < to)
+            inside.push_back(f);
+    EXPECT_GE(double(inside.size()), std::floor(to - from) - 1.0) << "flashes seen: " << flashes.size();
+    for (double flash : inside) {
+        double nearest = 1e9;
+        for (double click : clicks)
+            if (std::abs(click - flash) < std::abs(nearest))
+                nearest = click - flash;
+        EXPECT_LE(std::abs(nearest), kFlashClickTolerance)
+            << "the flash at " << flash << " s has its click " << nearest * 1000 << " ms away";
+    }
+}
+
+// The first picture or sound plays at 0 (an AAC track's first packet sits
+// before 0 by the encoder's priming, which the edit list cuts off), and the
+// packets' times only go up.
+void expectStrictlyIncreasingFromZero(const TrackReport &track, double startTolerance)
+{
+    ASSERT_FALSE(track.packetTimes.empty()) << text(track.name);
+    const double start = track.isVideo ? track.packetTimes.front() : track.firstSampleTime;
+    EXPECT_NEAR(start, 0.0, startTolerance) << text(track.name) << " starts the movie";
+    EXPECT_GE(start, -1e-3) << text(track.name);
+    for (std::size_t i = 1; i < track.packetTimes.size(); ++i) {
+        if (track.packetTimes[i] <= track.packetTimes[i - 1]) {
+            ADD_FAILURE() << text(track.name) << ": packet " << i << " at " << track.packetTimes[i]
+                          << " s does not follow " << track.packetTimes[i - 1] << " s";
+            break;
+        }
+    }
+}
+
+// What every full recording must hold: three named tracks, the codecs, the
+// size, the frame count, the times, the tones and the flashes with their clicks.
+void expectFullRecording(const MovieReport &movie, const QString &videoCodec, const QString &audioCodec, double seconds)
+{
+    ASSERT_TRUE(movie.opened) << text(movie.error);
+    ASSERT_EQ(movie.tracks.size(), 3u);
+    const TrackReport *screen = movie.track(QStringLiteral("screen"));
+    const TrackReport *microphone = movie.track(QStringLiteral("microphoneAudio"));
+    const TrackReport *application = movie.track(QStringLiteral("applicationAudio"));
+    ASSERT_TRUE(screen && microphone && application)
+        << "the tracks are named screen, microphoneAudio, applicationAudio";
+
+    EXPECT_EQ(screen->codec, videoCodec);
+    EXPECT_EQ(screen->width, kWindowWidth);
+    EXPECT_EQ(screen->height, kWindowHeight);
+    EXPECT_NEAR(screen->durationSeconds, seconds, 1.0);
+    EXPECT_NEAR(double(screen->packetTimes.size()), screen->durationSeconds * kFrameRate, 2.0)
+        << "frames for " << screen->durationSeconds << " s at " << kFrameRate << " per second";
+    EXPECT_EQ(screen->frameTimes.size(), screen->packetTimes.size()) << "every frame decodes";
+    expectStrictlyIncreasingFromZero(*screen, 1e-3);
+
+    for (const TrackReport *audio : {microphone, application}) {
+        EXPECT_EQ(audio->codec, audioCodec) << text(audio->name);
+        EXPECT_EQ(audio->decodeErrors, 0) << text(audio->name);
+        EXPECT_NEAR(double(audio->samples.size()) / audio->sampleRate, seconds, 1.0) << text(audio->name);
+        expectStrictlyIncreasingFromZero(*audio, 0.1);
+    }
+    EXPECT_NEAR(dominantFrequency(*microphone, 0.5, seconds - 0.5), 440.0, 5.0);
+    EXPECT_NEAR(dominantFrequency(*application, 0.5, seconds - 0.5), 1000.0, 10.0);
+    expectFlashesMatchClicks(*screen, *microphone, 0.5, screen->durationSeconds - 0.5);
+}
+
+struct RecordingCase
+{
+    const char *name;
+    const char *fileName;
+    QString containerType;
+    QString videoCodec;
+    const char *audioPreset;
+    const char *expectedVideoCodec;
+    const char *expectedAudioCodec;
+    bool probeWithFfprobe;
+};
+
+std::vector<RecordingCase> recordingCases()
+{
+    std::vector<RecordingCase> cases {
+        {"MovH264Aac", "recording.mov", plat::kFileTypeQuickTimeMovie, plat::kVideoCodecH264, "kAudioCodecHigh", "h264",
+         "aac", true},
+        {"Mp4H264Aac", "recording.mp4", plat::kFileTypeMPEG4, plat::kVideoCodecH264, "kAudioCodecHigh", "h264", "aac",
+         false},
+    };
+    // The other codecs the writer offers here, in one QuickTime movie: HEVC
+    // when an encoder exists, else motion JPEG; linear PCM sound.
+    if (plat::EncoderProbe::canEncodeHEVC())
+        cases.push_back({"MovHevcPcm", "recording-hevc.mov", plat::kFileTypeQuickTimeMovie, plat::kVideoCodecHEVC,
+                         "kAudioCodecPCM", "hevc", "pcm_f32le", false});
+    else
+        cases.push_back({"MovJpegPcm", "recording-jpeg.mov", plat::kFileTypeQuickTimeMovie, plat::kVideoCodecJPEG,
+                         "kAudioCodecPCM", "mjpeg", "pcm_f32le", false});
+    return cases;
+}
+
+void PrintTo(const RecordingCase &c, std::ostream *os) { *os << c.name; }
+
+class E2eRecordingMovies : public ::testing::TestWithParam<RecordingCase>
+{};
+
+} // namespace
+
+TEST_P(E2eRecordingMovies, TenSecondsOfScreenMicrophoneAndApplicationSound)
+{
+    VK_REQUIRE_E2E_SERVICES();
+    const RecordingCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QString::fromLatin1(c.fileName));
+    {
+        E2eWorld world;
+        ASSERT_TRUE(world.ok()) << text(world.error());
+        E2eRecorder recorder(world.microphoneName(), world.windowPixels(), true);
+        ASSERT_TRUE(recorder.ok()) << text(recorder.error());
+        ASSERT_TRUE(recorder.start({path, c.containerType, c.videoCodec, QString::fromLatin1(c.audioPreset)}))
+            << text(recorder.error());
+        vktest::spinEventLoop(10000);
+        ASSERT_TRUE(recorder.stop()) << text(recorder.error());
+        EXPECT_TRUE(recorder.writingErrors().isEmpty()) << text(recorder.writingErrors().join("; "));
+    }
+    const MovieReport movie = readMovie(path);
+    expectFullRecording(movie, QString::fromLatin1(c.expectedVideoCodec), QString::fromLatin1(c.expectedAudioCodec),
+                        10.0);
+
+    if (c.probeWithFfprobe) {
+        QString error;
+        const QStringList streams = ffprobeStreams(path, &error);
+        ASSERT_EQ(streams.size(), 3) << text(error);
+        for (const TrackReport &track : movie.tracks) {
+            const QString expected = QStringLiteral("%1 %2 %3 %4 %5")
+                                         .arg(track.name, track.codec)
+                                         .arg(track.width)
+                                         .arg(track.height)
+                                         .arg(track.packetTimes.size());
+            EXPECT_TRUE(streams.contains(expected)) << text(expected) << " in " << text(streams.join(" | "));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, E2eRecordingMovies, ::testing::ValuesIn(recordingCases()),
+                         [](const ::testing::TestParamInfo<RecordingCase> &info) { return info.param.name; });
+
+TEST(E2eRecordingPause, ThePauseIsCutOutAndTimesStayContinuous)
+{
+    VK_REQUIRE_E2E_SERVICES();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("paused.mov"));
+    {
+        E2eWorld world;
+        ASSERT_TRUE(world.ok()) << text(world.error());
+        E2eRecorder recorder(world.microphoneName(), world.windowPixels(), true);
+        ASSERT_TRUE(recorder.ok()) << text(recorder.error());
+        ASSERT_TRUE(recorder.start({path, plat::kFileTypeQuickTimeMovie, plat::kVideoCodecH264}))
+            << text(recorder.error());
+        vktest::spinEventLoop(3000);
+        std::atomic<int> answered {0};
+        recorder.capture()->setRecordingPaused(true, [&](bool, plat::ErrorPtr) { ++answered; });
+        ASSERT_TRUE(vktest::waitUntil([&] { return answered.load() == 1; }, 10000)) << "the pause is answered";
+        EXPECT_TRUE(recorder.capture()->recordingPaused());
+        vktest::spinEventLoop(2000);
+        recorder.capture()->setRecordingPaused(false, [&](bool, plat::ErrorPtr) { ++answered; });
+        ASSERT_TRUE(vktest::waitUntil([&] { return answered.load() == 2; }, 10000)) << "the resume is answered";
+        EXPECT_FALSE(recorder.capture()->recordingPaused());
+        vktest::spinEventLoop(3000);
+        ASSERT_TRUE(recorder.stop()) << text(recorder.error());
+    }
+    const MovieReport movie = readMovie(path);
+    ASSERT_TRUE(movie.opened) << text(movie.error);
+    const TrackReport *screen = movie.track(QStringLiteral("screen"));
+    const TrackReport *microphone = movie.track(QStringLiteral("microphoneAudio"));
+    const TrackReport *application = movie.track(QStringLiteral("applicationAudio"));
+    ASSERT_TRUE(screen && microphone && application);
+    // Three and three seconds recorded; the two paused ones are not in the movie.
+    EXPECT_NEAR(screen->durationSeconds, 6.0, 0.6);
+    EXPECT_LE(largestGap(screen->packetTimes), 3 * kFrameInterval) << "no hole where the pause was";
+    expectStrictlyIncreasingFromZero(*screen, 1e-3);
+    for (const TrackReport *audio : {microphone, application}) {
+        EXPECT_NEAR(double(audio->samples.size()) / audio->sampleRate, 6.0, 0.6) << text(audio->name);
+        EXPECT_LE(largestGap(audio->packetTimes), 0.1) << text(audio->name);
+        expectStrictlyIncreasingFromZero(*audio, 0.1);
+    }
+    // Picture and sound stay together across the pause.
+    expectFlashesMatchClicks(*screen, *microphone, 0.5, screen->durationSeconds - 0.5);
+}
+
+// --- recordings in a child process ------------------------------------------------------------
+
+namespace {
+
+// The plan of a child recorder, passed in VK_E2E_CHILD_PLAN as JSON:
+// path, fragmentSeconds (0: none), fileSizeLimit (bytes, 0: none), seconds.
+struct ChildPlan
+{
+    QString path;
+    int fragmentSeconds = 0;
+    qint64 fileSizeLimit = 0;
+    int seconds = 10;
+};
+
+QString childPlanJson(const ChildPlan &plan)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject {{"path", plan.path},
+                                                        {"fragmentSeconds", plan.fragmentSeconds},
+                                                        {"fileSizeLimit", plan.fileSizeLimit},
+                                                        {"seconds", plan.seconds}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+// Starts this program as a child recorder; its standard output says
+// "recording", then "error: …" for each writing error and "stopped: ok" or
+// "stopped: <error>".
+class ChildRecorder
+{
+public:
+    ChildRecorder(const E2eWorld &world, const ChildPlan &plan)
+    {
+        QProcessEnvironment environment = world.childEnvironment();
+        environment.insert(QStringLiteral("VK_E2E_CHILD_PLAN"), childPlanJson(plan));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=E2eRecordingChild.RecordsAsPlanned")});
+    }
+    ~ChildRecorder()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool waitForLine(const QString &start, int timeoutMs)
+    {
+        return vktest::waitUntil(
+                   [&] {
+                       m_output += QString::fromUtf8(m_process.readAllStandardOutput());
+                       return lineStartingWith(start).has_value() || m_process.state() == QProcess::NotRunning;
+                   },
+                   timeoutMs)
+               && lineStartingWith(start).has_value();
+    }
+    std::optional<QString> lineStartingWith(const QString &start) const
+    {
+        for (const QString &line : m_output.split(QLatin1Char('\n')))
+            if (line.startsWith(start))
+                return line.mid(start.size()).trimmed();
+        return std::nullopt;
+    }
+    QProcess &process() { return m_process; }
+    const QString &output() const { return m_output; }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
+} // namespace
+
+// Not a test of its own: the recorder the child-process tests start.
+TEST(E2eRecordingChild, RecordsAsPlanned)
+{
+    const QByteArray planText = qgetenv("VK_E2E_CHILD_PLAN");
+    if (planText.isEmpty())
+        GTEST_SKIP() << "runs only as the child of another end-to-end test";
+    const QJsonObject json = QJsonDocument::fromJson(planText).object();
+    ChildPlan plan {json.value("path").toString(), json.value("fragmentSeconds").toInt(),
+                    qint64(json.value("fileSizeLimit").toDouble()), json.value("seconds").toInt()};
+    const QStringList window = QString::fromUtf8(qgetenv("VK_E2E_WINDOW")).split(QLatin1Char(','));
+    ASSERT_EQ(window.size(), 4);
+    if (plan.fragmentSeconds > 0) {
+        // Only this process's registration domain: nothing is stored.
+        plat::UserDefaults::standardUserDefaults().registerDefaults(
+            {{QStringLiteral("kSaveMovieFragments"), true},
+             {QStringLiteral("kSaveMovieFragmentsTimeInSeconds"), plan.fragmentSeconds}});
+    }
+    if (plan.fileSizeLimit > 0) {
+        // A full disk, for this process only: writes past the limit fail
+        // with EFBIG instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit {rlim_t(plan.fileSizeLimit), rlim_t(plan.fileSizeLimit)};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    E2eRecorder recorder(QString::fromUtf8(qgetenv("VK_E2E_MICROPHONE")),
+                         QRect(window[0].toInt(), window[1].toInt(), window[2].toInt(), window[3].toInt()), true);
+    ASSERT_TRUE(recorder.ok()) << text(recorder.error());
+    ASSERT_TRUE(recorder.start({plan.path, plat::kFileTypeQuickTimeMovie, plat::kVideoCodecH264}))
+        << text(recorder.error());
+    std::printf("recording\n");
+    std::fflush(stdout);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < plan.seconds * 1000 && recorder.writingErrors().isEmpty())
+        vktest::spinEventLoop(50);
+    for (const QString &error : recorder.writingErrors())
+        std::printf("error: %s\n", qPrintable(error));
+    std::fflush(stdout);
+    const bool stopped = recorder.stop(30000);
+    std::printf("stopped: %s\n", stopped ? "ok" : qPrintable(recorder.error()));
+    std::fflush(stdout);
+}
+
+TEST(E2eRecordingKilled, AFragmentedMoviePlaysUpToItsLastFragment)
+{
+    VK_REQUIRE_E2E_SERVICES();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("killed.mov"));
+    constexpr int kFragmentSeconds = 1;
+    E2eWorld world;
+    ASSERT_TRUE(world.ok()) << text(world.error());
+    double recordedSeconds = 0;
+    {
+        ChildRecorder child(world, {path, kFragmentSeconds, 0, 60});
+        ASSERT_TRUE(child.waitForLine(QStringLiteral("recording"), 60000)) << text(child.output());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        vktest::spinEventLoop(5000);
+        ::kill(pid_t(child.process().processId()), SIGKILL);
+        recordedSeconds = double(elapsed.elapsed()) / 1000.0;
+        ASSERT_TRUE(child.process().waitForFinished(10000));
+        EXPECT_EQ(child.process().exitStatus(), QProcess::CrashExit);
+    }
+    const MovieReport movie = readMovie(path);
+    ASSERT_TRUE(movie.opened) << "the killed recording plays: " << text(movie.error);
+    const TrackReport *screen = movie.track(QStringLiteral("screen"));
+    const TrackReport *microphone = movie.track(QStringLiteral("microphoneAudio"));
+    ASSERT_TRUE(screen && microphone);
+    ASSERT_FALSE(screen->frameTimes.empty());
+    EXPECT_EQ(screen->frameTimes.size(), screen->packetTimes.size()) << "every frame written decodes";
+    // Everything up to the last finished fragment is there (the start of the
+    // recording was announced a little after its first frame).
+    const double lastFrame = *std::max_element(screen->frameTimes.begin(), screen->frameTimes.end());
+    EXPECT_GE(lastFrame, recordedSeconds - kFragmentSeconds - 0.5) << "recorded for " << recordedSeconds << " s";
+    EXPECT_GE(microphone->samples.size(),
+              std::size_t((recordedSeconds - kFragmentSeconds - 0.5) * microphone->sampleRate));
+    expectStrictlyIncreasingFromZero(*screen, 1e-3);
+}
+
+TEST(E2eRecordingDiskFull, TheRecordingStopsWithAClearErrorAndWhatWasWrittenPlays)
+{
+    VK_REQUIRE_E2E_SERVICES();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("full.mov"));
+    // A small file system of that size when the test may mount one (as
+    // root), else a file-size limit of the recording process. The limit is
+    // above the size of one grabbed frame: it holds for the shared memory of
+    // the pixel buffers too.
+    constexpr qint64 kLimit = 1024 * 1024;
+    struct SmallFileSystem
+    {
+        QString folder;
+        bool mounted = false;
+        explicit SmallFileSystem(const QString &where)
+            : folder(where)
+        {
+            if (::geteuid() == 0)
+                mounted = QProcess::execute(QStringLiteral("mount"),
+                                            {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                             QStringLiteral("size=%1").arg(kLimit), QStringLiteral("vk-e2e-full"),
+                                             where})
+                          == 0;
+        }
+        ~SmallFileSystem()
+        {
+            if (mounted)
+                QProcess::execute(QStringLiteral("umount"), {folder});
+        }
+    } fileSystem(dir.path());
+    E2eWorld world;
+    ASSERT_TRUE(world.ok()) << text(world.error());
+    ChildRecorder child(world, {path, 0, fileSystem.mounted ? 0 : kLimit, 30});
+    ASSERT_TRUE(child.waitForLine(QStringLiteral("recording"), 60000)) << text(child.output());
+    ASSERT_TRUE(child.waitForLine(QStringLiteral("stopped:"), 60000))
+        << "the recording stops: " << text(child.output());
+    const auto error = child.lineStartingWith(QStringLiteral("error:"));
+    ASSERT_TRUE(error.has_value()) << "the full disk is reported: " << text(child.output());
+    EXPECT_TRUE(error->contains(QStringLiteral("no more room"))) << text(*error);
+    ASSERT_TRUE(child.process().waitForFinished(30000));
+    EXPECT_LE(QFileInfo(path).size(), kLimit);
+    const MovieReport movie = readMovie(path);
+    ASSERT_TRUE(movie.opened) << "what was written plays: " << text(movie.error);
+    const TrackReport *screen = movie.track(QStringLiteral("screen"));
+    ASSERT_TRUE(screen);
+    EXPECT_GT(screen->frameTimes.size(), std::size_t(kFrameRate)) << "more than a second of picture";
+    EXPECT_EQ(screen->frameTimes.size(), screen->packetTimes.size());
+}
+
+TEST(E2eRecordingUnplug, TheRecordingGoesOnWithoutTheMicrophoneAndStops)
+{
+    VK_REQUIRE_E2E_SERVICES();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unplugged.mov"));
+    E2eWorld world;
+    ASSERT_TRUE(world.ok()) << text(world.error());
+    {
+        E2eRecorder recorder(world.microphoneName(), world.windowPixels(), true);
+        ASSERT_TRUE(recorder.ok()) << text(recorder.error());
+        const plat::CaptureDevicePtr microphone = plat::CaptureDevice::deviceWithUniqueID(world.microphoneName());
+        ASSERT_TRUE(microphone);
+        ASSERT_TRUE(recorder.start({path, plat::kFileTypeQuickTimeMovie, plat::kVideoCodecH264}))
+            << text(recorder.error());
+        vktest::spinEventLoop(3000);
+        const qint32 framesBefore = recorder.capture()->frameCounter();
+        ASSERT_TRUE(world.unplugMicrophone());
+        EXPECT_TRUE(vktest::waitUntil([&] { return !microphone->isConnected(); }, 5000))
+            << "the device reports that it is gone";
+        vktest::spinEventLoop(3000);
+        EXPECT_GT(recorder.capture()->frameCounter(), framesBefore + 2 * kFrameRate) << "the screen goes on";
+        QElapsedTimer stopping;
+        stopping.start();
+        ASSERT_TRUE(recorder.stop(30000)) << text(recorder.error());
+        EXPECT_LT(stopping.elapsed(), 10000) << "the stop does not wait for the missing microphone";
+    }
+    const MovieReport movie = readMovie(path);
+    ASSERT_TRUE(movie.opened) << text(movie.error);
+    const TrackReport *screen = movie.track(QStringLiteral("screen"));
+    const TrackReport *microphone = movie.track(QStringLiteral("microphoneAudio"));
+    const TrackReport *application = movie.track(QStringLiteral("applicationAudio"));
+    ASSERT_TRUE(screen && microphone && application);
+    EXPECT_NEAR(screen->durationSeconds, 6.0, 0.8);
+    EXPECT_NEAR(double(application->samples.size()) / application->sampleRate, 6.0, 0.8);
+    // The microphone's sound ends where it was unplugged.
+    EXPECT_NEAR(microphone->sampleTime(microphone->samples.size() - 1), 3.0, 0.8);
+    EXPECT_NEAR(dominantFrequency(*microphone, 0.5, 2.5), 440.0, 5.0);
+}

@@ -1,0 +1,26 @@
+# End-to-end recordings: the capture object records the real X server and
+# PulseAudio of the test services (screen, microphone and application sound
+# through the output switcher's capture device) into movies that are read
+# back with libavformat and the ffprobe command.
+#
+# The picture and the sounds come from a small client of the tests.
+add_executable(vk_e2e_signal_client "${PROJECT_SOURCE_DIR}/tests/support/E2eSignalClient.cpp")
+vk_target_defaults(vk_e2e_signal_client)
+target_link_libraries(vk_e2e_signal_client PRIVATE PkgConfig::XCB PkgConfig::PULSE Threads::Threads)
+set_target_properties(vk_e2e_signal_client PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+
+# The recordings switch the default output and keep a window on top of the
+# screen they grab, so they run one at a time and never beside tests that
+# change the server's monitors; they share a lock among themselves to keep
+# the CPU for the encoder.
+vk_add_gtest(NAME E2eRecordingTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/E2eRecordingTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/E2eRig.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/E2eMovieCheck.cpp"
+  LIBS QLXAVFoundation VortiqAudioCapture PkgConfig::FFMPEG
+  LABELS e2e
+  RESOURCE_LOCK e2e_recording pulse_default_output x11_monitors
+  TIMEOUT 240)
+add_dependencies(E2eRecordingTest vk_e2e_signal_client)
+target_compile_definitions(E2eRecordingTest PRIVATE
+  VK_E2E_SIGNAL_CLIENT="$<TARGET_FILE:vk_e2e_signal_client>")
