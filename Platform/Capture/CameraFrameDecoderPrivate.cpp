@@ -89,11 +89,13 @@ bool CameraFrameDecoderPrivate::convert(const std::uint8_t *const planes[4], con
     if (!codec.scaler || key != codec.scalerKey) {
         sws_freeContext(codec.scaler);
         codec.scaler = sws_getContext(sourceSize.width(), sourceSize.height(), AVPixelFormat(sourceFormat),
-                                      destination.width(), destination.height(), target, SWS_BILINEAR, nullptr,
-                                      nullptr, nullptr);
+                                      destination.width(), destination.height(), target, SWS_BILINEAR, nullptr, nullptr,
+                                      nullptr);
         if (!codec.scaler)
-            return fail(error, decodeError(QStringLiteral("No conversion of camera frames to %1 exists.")
-                                               .arg(destination.description())));
+            return fail(
+                error,
+                decodeError(
+                    QStringLiteral("No conversion of camera frames to %1 exists.").arg(destination.description())));
         const int *coefficients = sws_getCoefficients(SWS_CS_ITU601);
         sws_setColorspaceDetails(codec.scaler, coefficients, fullRange ? 1 : 0, coefficients, 0, 0, 1 << 16, 1 << 16);
         codec.scalerKey = key;
@@ -127,7 +129,8 @@ bool CameraFrameDecoderPrivate::decode(const std::uint8_t *data, std::size_t len
     if (m_cameraFormat == kCameraFormatYUYV || m_cameraFormat == kPixelFormat422YpCbCr8) {
         const std::size_t stride = m_bytesPerLine > 0 ? std::size_t(m_bytesPerLine) : width * 2;
         if (stride < width * 2 || length < stride * (height - 1) + width * 2)
-            return fail(error, decodeError(QStringLiteral("The camera delivered a short frame (%1 bytes).").arg(length)));
+            return fail(error,
+                        decodeError(QStringLiteral("The camera delivered a short frame (%1 bytes).").arg(length)));
         const std::uint8_t *planes[4] = {data};
         const int strides[4] = {int(stride)};
         return convert(planes, strides, m_cameraFormat == kCameraFormatYUYV ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_UYVY422,
@@ -137,7 +140,8 @@ bool CameraFrameDecoderPrivate::decode(const std::uint8_t *data, std::size_t len
         const std::size_t stride = m_bytesPerLine > 0 ? std::size_t(m_bytesPerLine) : width;
         const std::size_t chromaRows = (height + 1) / 2;
         if (stride < width || length < stride * (height + chromaRows))
-            return fail(error, decodeError(QStringLiteral("The camera delivered a short frame (%1 bytes).").arg(length)));
+            return fail(error,
+                        decodeError(QStringLiteral("The camera delivered a short frame (%1 bytes).").arg(length)));
         const std::uint8_t *planes[4] = {data, data + stride * height};
         const int strides[4] = {int(stride), int(stride)};
         return convert(planes, strides, AV_PIX_FMT_NV12, false, m_size, destination, error);
@@ -186,8 +190,8 @@ bool CameraFrameDecoderPrivate::decode(const std::uint8_t *data, std::size_t len
                                      codec.frame->data[3]};
     const int strides[4] = {codec.frame->linesize[0], codec.frame->linesize[1], codec.frame->linesize[2],
                             codec.frame->linesize[3]};
-    const bool converted = convert(planes, strides, format, fullRange,
-                                   QSize(codec.frame->width, codec.frame->height), destination, error);
+    const bool converted = convert(planes, strides, format, fullRange, QSize(codec.frame->width, codec.frame->height),
+                                   destination, error);
     av_frame_unref(codec.frame);
     return converted;
 }

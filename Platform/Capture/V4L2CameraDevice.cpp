@@ -41,7 +41,8 @@ ErrorPtr cameraError(const QString &text)
 
 QString fixedText(const __u8 *text, std::size_t size)
 {
-    return QString::fromUtf8(reinterpret_cast<const char *>(text), qsizetype(strnlen(reinterpret_cast<const char *>(text), size)));
+    return QString::fromUtf8(reinterpret_cast<const char *>(text),
+                             qsizetype(strnlen(reinterpret_cast<const char *>(text), size)));
 }
 
 class V4L2CameraSourcePrivate final : public CaptureSourcePrivate
@@ -56,7 +57,8 @@ public:
     {
         stop();
         if (!m_device->isConnected())
-            return fail(error, cameraError(QStringLiteral("The camera %1 is not connected.").arg(m_device->localizedName())));
+            return fail(error,
+                        cameraError(QStringLiteral("The camera %1 is not connected.").arg(m_device->localizedName())));
         m_io = m_device->open(error);
         if (!m_io)
             return false;
@@ -93,8 +95,9 @@ private:
     {
         if (code == ENODEV)
             m_device->markDisconnected();
-        return fail(error, cameraError(QStringLiteral("The camera %1 %2: %3.")
-                                           .arg(m_device->localizedName(), what, systemText(code))));
+        return fail(
+            error, cameraError(
+                       QStringLiteral("The camera %1 %2: %3.").arg(m_device->localizedName(), what, systemText(code))));
     }
 
     bool configure(ErrorPtr *error)
@@ -134,7 +137,9 @@ private:
                 if (m_io->control(VIDIOC_S_PARM, &parameters) == 0) {
                     const v4l2_fract &answer = parameters.parm.capture.timeperframe;
                     if (answer.numerator > 0 && answer.denominator > 0)
-                        m_frameDuration = MediaTime::make(std::int64_t(answer.numerator), std::int32_t(std::min<std::uint32_t>(answer.denominator, 0x7FFFFFFF)));
+                        m_frameDuration = MediaTime::make(
+                            std::int64_t(answer.numerator),
+                            std::int32_t(std::min<std::uint32_t>(answer.denominator, 0x7FFFFFFF)));
                 }
             }
         }
@@ -331,18 +336,19 @@ std::uint32_t V4L2CameraDevice::driverPixelFormat(const CaptureDeviceFormat &for
 }
 
 std::shared_ptr<V4L2CameraDevice> V4L2CameraDevice::makeWithOpener(const QString &uniqueID,
-                                                                  V4L2DeviceOpenerPrivate opener, ErrorPtr *error)
+                                                                   V4L2DeviceOpenerPrivate opener, ErrorPtr *error)
 {
     std::unique_ptr<V4L2DeviceIOPrivate> io = opener(error);
     if (!io)
         return nullptr;
     v4l2_capability capability {};
     if (const int code = io->control(VIDIOC_QUERYCAP, &capability)) {
-        fail(error, cameraError(QStringLiteral("The video device %1 does not answer: %2.").arg(uniqueID, systemText(code))));
+        fail(error,
+             cameraError(QStringLiteral("The video device %1 does not answer: %2.").arg(uniqueID, systemText(code))));
         return nullptr;
     }
-    const std::uint32_t caps =
-        (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps : capability.capabilities;
+    const std::uint32_t caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps
+                                                                                : capability.capabilities;
     const QString name = fixedText(capability.card, sizeof capability.card);
     if (!(caps & V4L2_CAP_VIDEO_CAPTURE) || !(caps & V4L2_CAP_STREAMING)) {
         fail(error, cameraError(QStringLiteral("The video device %1 is not a camera.").arg(name)));
@@ -381,7 +387,8 @@ std::vector<CaptureDevicePtr> V4L2CameraDevice::camerasInDirectory(const QString
 {
     const QDir directory(deviceDirectory);
     // video0, video1, ... in number order.
-    QStringList nodes = directory.entryList({QStringLiteral("video*")}, QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    QStringList nodes = directory.entryList({QStringLiteral("video*")},
+                                            QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     nodes.removeIf([](const QString &node) {
         bool number = false;
         node.mid(5).toUInt(&number);
@@ -400,7 +407,8 @@ std::vector<CaptureDevicePtr> V4L2CameraDevice::camerasInDirectory(const QString
     std::map<QString, KnownNode> present;
     for (const QString &node : nodes) {
         const QString path = directory.filePath(node);
-        struct stat status {};
+        struct stat status
+        {};
         if (::stat(path.toLocal8Bit().constData(), &status) != 0 || !S_ISCHR(status.st_mode))
             continue;
         KnownNode known;
@@ -425,12 +433,14 @@ std::vector<CaptureDevicePtr> V4L2CameraDevice::camerasInDirectory(const QString
                 std::unique_ptr<V4L2DeviceIOPrivate> io = openV4L2DeviceNode(path, nullptr);
                 v4l2_capability capability {};
                 if (io && io->control(VIDIOC_QUERYCAP, &capability) == 0)
-                    uniqueID = QStringLiteral("v4l2:%1").arg(fixedText(capability.bus_info, sizeof capability.bus_info));
+                    uniqueID = QStringLiteral("v4l2:%1").arg(
+                        fixedText(capability.bus_info, sizeof capability.bus_info));
                 if (uniqueID.size() <= 5)
                     uniqueID = QStringLiteral("v4l2:%1").arg(node);
             }
             known.deviceNumber = status.st_rdev;
-            known.camera = makeWithOpener(uniqueID, [path](ErrorPtr *error) { return openV4L2DeviceNode(path, error); });
+            known.camera = makeWithOpener(uniqueID,
+                                          [path](ErrorPtr *error) { return openV4L2DeviceNode(path, error); });
         }
         present.emplace(path, known);
         if (known.camera)

@@ -13,8 +13,8 @@ namespace plat {
 namespace {
 
 // Sizes offered from a stepwise or continuous range, when they fit it.
-constexpr QSize kCommonSizes[] = {{160, 120},  {320, 240},  {352, 288},   {640, 360},   {640, 480},
-                                  {800, 600},  {960, 540},  {1024, 768},  {1280, 720},  {1280, 960},
+constexpr QSize kCommonSizes[] = {{160, 120},   {320, 240},   {352, 288},   {640, 360},  {640, 480},
+                                  {800, 600},   {960, 540},   {1024, 768},  {1280, 720}, {1280, 960},
                                   {1600, 1200}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
 
 // A loop bound for enumerations, so a driver answering forever cannot hang

@@ -151,8 +151,9 @@ public:
         }
         case VIDIOC_S_FMT: {
             auto *format = static_cast<v4l2_format *>(argument);
-            format->fmt.pix.bytesperline =
-                format->fmt.pix.pixelformat == V4L2_PIX_FMT_YUYV ? format->fmt.pix.width * 2 + 64 : 0;
+            format->fmt.pix.bytesperline = format->fmt.pix.pixelformat == V4L2_PIX_FMT_YUYV
+                                               ? format->fmt.pix.width * 2 + 64
+                                               : 0;
             s.lastFormat = *format;
             return 0;
         }
@@ -246,9 +247,9 @@ private:
 
 std::shared_ptr<V4L2CameraDevice> makeCamera(const std::shared_ptr<CameraScript> &script, ErrorPtr *error = nullptr)
 {
-    return V4L2CameraDevice::makeWithOpener(QStringLiteral("usb-Recorded_Camera_0001-video-index0"),
-                                            [script](ErrorPtr *) { return std::make_unique<RecordedCamera>(script); },
-                                            error);
+    return V4L2CameraDevice::makeWithOpener(
+        QStringLiteral("usb-Recorded_Camera_0001-video-index0"),
+        [script](ErrorPtr *) { return std::make_unique<RecordedCamera>(script); }, error);
 }
 
 // A camera of one YUYV size with one rate.
@@ -270,7 +271,8 @@ void yuv601(int r, int g, int b, std::uint8_t *y, std::uint8_t *cb, std::uint8_t
 }
 
 // Colours of the test pictures: 16-pixel columns cycling through these.
-constexpr int kColours[][3] = {{255, 255, 255}, {0, 0, 0}, {220, 30, 30}, {30, 200, 40}, {40, 60, 210}, {128, 128, 128}};
+constexpr int kColours[][3] = {{255, 255, 255}, {0, 0, 0},     {220, 30, 30},
+                               {30, 200, 40},   {40, 60, 210}, {128, 128, 128}};
 constexpr int kColourCount = int(std::size(kColours));
 const int *colourAt(int x) { return kColours[(x / 16) % kColourCount]; }
 
@@ -338,10 +340,10 @@ std::vector<std::uint8_t> jpegFrame(int width, int height)
             const double r = c[0], g = c[1], b = c[2];
             frame->data[0][y * frame->linesize[0] + x] = std::uint8_t(std::lround(0.299 * r + 0.587 * g + 0.114 * b));
             if (x % 2 == 0) {
-                frame->data[1][y * frame->linesize[1] + x / 2] =
-                    std::uint8_t(std::clamp(std::lround(128 - 0.168736 * r - 0.331264 * g + 0.5 * b), 0L, 255L));
-                frame->data[2][y * frame->linesize[2] + x / 2] =
-                    std::uint8_t(std::clamp(std::lround(128 + 0.5 * r - 0.418688 * g - 0.081312 * b), 0L, 255L));
+                frame->data[1][y * frame->linesize[1] + x / 2] = std::uint8_t(
+                    std::clamp(std::lround(128 - 0.168736 * r - 0.331264 * g + 0.5 * b), 0L, 255L));
+                frame->data[2][y * frame->linesize[2] + x / 2] = std::uint8_t(
+                    std::clamp(std::lround(128 + 0.5 * r - 0.418688 * g - 0.081312 * b), 0L, 255L));
             }
         }
     }
@@ -367,8 +369,8 @@ int largestColumnError(PixelBuffer &buffer)
             if (x % 16 < 2 || x % 16 > 13)
                 continue;
             const int *c = colourAt(x);
-            worst = std::max({worst, std::abs(row[x * 4 + 2] - c[0]), std::abs(row[x * 4 + 1] - c[1]),
-                              std::abs(row[x * 4] - c[2])});
+            worst = std::max(
+                {worst, std::abs(row[x * 4 + 2] - c[0]), std::abs(row[x * 4 + 1] - c[1]), std::abs(row[x * 4] - c[2])});
         }
     }
     buffer.unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
@@ -407,10 +409,11 @@ TEST(CaptureCameraFormats, ParsesFormatsSizesAndRatesOfTheDriver)
 {
     auto script = std::make_shared<CameraScript>();
     script->formats = {formatDescription(V4L2_PIX_FMT_YUYV), formatDescription(V4L2_PIX_FMT_H264),
-                       formatDescription(V4L2_PIX_FMT_MJPEG), formatDescription(V4L2_PIX_FMT_NV12, V4L2_FMT_FLAG_EMULATED)};
+                       formatDescription(V4L2_PIX_FMT_MJPEG),
+                       formatDescription(V4L2_PIX_FMT_NV12, V4L2_FMT_FLAG_EMULATED)};
     script->sizes[V4L2_PIX_FMT_YUYV] = {discreteSize(640, 480), discreteSize(1280, 720)};
     script->intervals[{V4L2_PIX_FMT_YUYV, 640, 480}] = {discreteInterval(1, 15), discreteInterval(1, 30),
-                                                         discreteInterval(1, 30)};
+                                                        discreteInterval(1, 30)};
     script->intervals[{V4L2_PIX_FMT_YUYV, 1280, 720}] = {discreteInterval(1001, 10000)};
     v4l2_frmsizeenum stepwise {};
     stepwise.type = V4L2_FRMSIZE_TYPE_STEPWISE;
