@@ -74,8 +74,8 @@ std::vector<std::vector<std::uint8_t>> makeMotionJPEGStream()
             for (int x = 0; x < kWidth; ++x) {
                 const bool square = std::abs(x - 200 - n * 8) < 80 && std::abs(y - 360) < 80;
                 const int noise = ((x * 7919 + y * 104729 + n * 31) >> 3) & 15;
-                frame->data[0][y * frame->linesize[0] + x] =
-                    std::uint8_t(square ? 235 : ((x + y + n * 3) & 0xFF) / 2 + 40 + noise);
+                frame->data[0][y * frame->linesize[0] + x] = std::uint8_t(
+                    square ? 235 : ((x + y + n * 3) & 0xFF) / 2 + 40 + noise);
             }
             for (int x = 0; x < kWidth / 2; ++x) {
                 frame->data[1][y * frame->linesize[1] + x] = std::uint8_t(128 + ((x / 40) % 4) * 20 - 30);
@@ -114,10 +114,9 @@ double ffmpegCpuPerFrame(const char *pixelFormat)
     std::fclose(file);
     // The stream five times over, so the program's start weighs little.
     constexpr int kPasses = 5;
-    const char *argv[] = {"ffmpeg", "-hide_banner", "-loglevel",   "fatal",   "-threads", "1",
-                          "-stream_loop", "4",      "-f",          "mjpeg",   "-i",       path.c_str(),
-                          "-threads", "1",          "-pix_fmt",    pixelFormat, "-f",     "null",
-                          "-",      nullptr};
+    const char *argv[] = {"ffmpeg",   "-hide_banner", "-loglevel", "fatal", "-threads",   "1",        "-stream_loop",
+                          "4",        "-f",           "mjpeg",     "-i",    path.c_str(), "-threads", "1",
+                          "-pix_fmt", pixelFormat,    "-f",        "null",  "-",          nullptr};
     const double before = cameraBenchChildrenCpuSeconds();
     pid_t pid = 0;
     if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0)
