@@ -40,8 +40,9 @@ bool bindToIOSurface(OpenGLTexture &texture, const plat::PixelBufferPtr &surface
     const LockedContext locked(texture);
     const int name = int(texture.textureID());
     if (!locked.context)
-        return plat::fail(error, ErrorQLXAdditions::errorWithDomain(
-                                     kDomain, "Unable to copy IOSurface to texture %d. There is no current context.", name));
+        return plat::fail(error,
+                          ErrorQLXAdditions::errorWithDomain(
+                              kDomain, "Unable to copy IOSurface to texture %d. There is no current context.", name));
     qint64 status = 0;
     const std::uint32_t format = surface ? surface->pixelFormatType() : 0;
     if (!surface) {
@@ -51,14 +52,15 @@ bool bindToIOSurface(OpenGLTexture &texture, const plat::PixelBufferPtr &surface
         status = plat::GLPixelBufferUpload::kUnsupportedPixelFormat;
     } else {
         plat::ErrorPtr uploadError;
-        const std::shared_ptr<plat::GLPixelBufferUpload> upload =
-            plat::GLPixelBufferUpload::forContext(locked.context, &uploadError);
+        const std::shared_ptr<plat::GLPixelBufferUpload> upload = plat::GLPixelBufferUpload::forContext(locked.context,
+                                                                                                        &uploadError);
         if (!upload || !upload->upload(*surface, GLuint(name), &uploadError))
             status = uploadError ? uploadError->code() : -1;
     }
     if (status != 0)
-        return plat::fail(error, ErrorQLXAdditions::errorWithDomain(
-                                     kDomain, "Unable to CGLTexImageIOSurface2D texture %d, error: %d", name, int(status)));
+        return plat::fail(
+            error, ErrorQLXAdditions::errorWithDomain(kDomain, "Unable to CGLTexImageIOSurface2D texture %d, error: %d",
+                                                      name, int(status)));
     return true;
 }
 
@@ -69,8 +71,7 @@ bool unbind(OpenGLTexture &texture, plat::ErrorPtr *error)
     if (!locked.context)
         return false;
     const plat::GLFunctions &gl = locked.context->functions();
-    while (gl.GetError() != GL_NO_ERROR) {
-    }
+    while (gl.GetError() != GL_NO_ERROR) {}
     gl.BindTexture(GL_TEXTURE_RECTANGLE, texture.textureID());
     gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, 0, 0, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
     const GLenum status = gl.GetError();

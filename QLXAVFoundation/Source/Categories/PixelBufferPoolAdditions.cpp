@@ -21,7 +21,7 @@ plat::PixelBufferPtr createNewBuffer(PixelBufferPool &pool, plat::ErrorPtr *erro
                      ? ErrorQLXAdditions::errorWithDomainCode(domain, status, "Maximum number of buffers (%d) exceeded",
                                                               failIfAllocationOver)
                      : ErrorQLXAdditions::errorWithDomainCode(
-                           domain, status, "CVPixelBufferPoolCreatePixelBuffer() failed with error %d", int(status));
+                         domain, status, "CVPixelBufferPoolCreatePixelBuffer() failed with error %d", int(status));
     }
     return nullptr;
 }

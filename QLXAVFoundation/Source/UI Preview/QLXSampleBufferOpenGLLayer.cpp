@@ -5,7 +5,6 @@
 #include "QLXSharedModern/Buffers/QLXSampleBuffer.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
-#include "Platform/GL/GLContextLock.h"
 #include "Platform/GL/GLDisplayMasks.h"
 #include "Platform/GL/GLPixelFormatAttribute.h"
 
@@ -67,12 +66,7 @@ void QLXSampleBufferOpenGLLayer::releaseCGLContext(const plat::GLContextPtr &con
         renderer = std::move(m_renderer);
         m_context.reset();
     }
-    if (context && (m_offscreen.frameBuffer || m_offscreen.texture)) {
-        plat::GLContextLock lock(context);
-        if (lock)
-            deleteOffscreenLocked(lock.gl());
-    }
-    m_offscreen = {};
+    m_offscreen.release();
     // The renderer goes (its texture cleaned up) outside the layer's lock.
 }
 
@@ -122,44 +116,6 @@ void QLXSampleBufferOpenGLLayer::setFrameToPreview(const std::any &frame)
                  "Unable to use %@ as a preview frame, since we don't know how to handle it", description);
 }
 
-bool QLXSampleBufferOpenGLLayer::prepareOffscreenLocked(const plat::GLFunctions &gl, QSize size)
-{
-    if (m_offscreen.frameBuffer && m_offscreen.size == size)
-        return true;
-    deleteOffscreenLocked(gl);
-    GLint previousTexture = 0;
-    gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
-    gl.GenTextures(1, &m_offscreen.texture);
-    gl.BindTexture(GL_TEXTURE_2D, m_offscreen.texture);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    gl.BindTexture(GL_TEXTURE_2D, GLuint(previousTexture));
-    GLint previousFrameBuffer = 0;
-    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previousFrameBuffer);
-    gl.GenFramebuffersEXT(1, &m_offscreen.frameBuffer);
-    gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_offscreen.frameBuffer);
-    gl.FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, m_offscreen.texture, 0);
-    const bool complete = gl.CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
-    gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(previousFrameBuffer));
-    m_offscreen.size = size;
-    if (!complete) {
-        QLXLogInArea(kLoggingOpenGL, kQLXLogFlagError, kQLXLogAsync, "The preview's frame buffer of %dx%d is incomplete",
-                     size.width(), size.height());
-        deleteOffscreenLocked(gl);
-    }
-    return complete;
-}
-
-void QLXSampleBufferOpenGLLayer::deleteOffscreenLocked(const plat::GLFunctions &gl)
-{
-    if (m_offscreen.frameBuffer)
-        gl.DeleteFramebuffersEXT(1, &m_offscreen.frameBuffer);
-    if (m_offscreen.texture)
-        gl.DeleteTextures(1, &m_offscreen.texture);
-    m_offscreen = {};
-}
-
 void QLXSampleBufferOpenGLLayer::drawInContext(QPainter &painter)
 {
     plat::GLContextPtr context;
@@ -176,31 +132,10 @@ void QLXSampleBufferOpenGLLayer::drawInContext(QPainter &painter)
     }
     const QRectF area = bounds();
     const QSize pixels(int(std::ceil(area.width() * contentsScale())), int(std::ceil(area.height() * contentsScale())));
-    if (pixels.isEmpty())
-        return;
-    QImage picture(pixels, QImage::Format_ARGB32);
-    {
-        plat::GLContextLock lock(context);
-        if (!lock)
-            return;
-        const plat::GLFunctions &gl = lock.gl();
-        if (!prepareOffscreenLocked(gl, pixels))
-            return;
-        GLint previousFrameBuffer = 0;
-        gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previousFrameBuffer);
-        gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_offscreen.frameBuffer);
-        try {
-            drawInCGLContext(context, QRectF(QPointF(0, 0), QSizeF(pixels)));
-        } catch (...) {
-            gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(previousFrameBuffer));
-            throw;
-        }
-        gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-        gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
-        gl.ReadPixels(0, 0, pixels.width(), pixels.height(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, picture.bits());
-        gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(previousFrameBuffer));
-    }
+    const QImage picture = m_offscreen.render(
+        context, pixels, [&](const QRectF &drawingArea) { drawInCGLContext(context, drawingArea); });
     // Rows come bottom row first, which in the layer's y-up space is the
     // right way up when drawn as they are.
-    painter.drawImage(area, picture);
+    if (!picture.isNull())
+        painter.drawImage(area, picture);
 }

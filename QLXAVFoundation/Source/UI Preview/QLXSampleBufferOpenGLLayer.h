@@ -14,6 +14,7 @@
 
 #include "QLXAVFoundation/Source/OpenGL/QLXOpenGLIOSurfaceRenderer.h"
 #include "QLXAVFoundation/Source/UI Preview/QLXInteropPreviewLayer.h"
+#include "QLXAVFoundation/Source/UI Preview/QLXPreviewOffscreenPrivate.h"
 
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLPixelFormat.h"
@@ -55,19 +56,10 @@ public:
     bool drawsContent() const override { return true; }
 
 private:
-    struct Offscreen
-    {
-        GLuint frameBuffer = 0;
-        GLuint texture = 0;
-        QSize size;
-    };
-    bool prepareOffscreenLocked(const plat::GLFunctions &gl, QSize size);
-    void deleteOffscreenLocked(const plat::GLFunctions &gl);
-
     mutable std::mutex m_rendererMutex;
     // Guarded by m_rendererMutex (a leaf: copied out before use).
     std::shared_ptr<QLXOpenGLIOSurfaceRenderer> m_renderer;
     plat::GLContextPtr m_context;
-    // Guarded by the context's lock; main thread only.
-    Offscreen m_offscreen;
+    // Main thread only.
+    QLXPreviewOffscreenPrivate m_offscreen;
 };

@@ -85,11 +85,12 @@ TEST_F(QLXOpenGLIOSurfaceRendererTest, AFrameFillsTheWholeAreaStretchedWithItsFi
 
 TEST_F(QLXOpenGLIOSurfaceRendererTest, FourTwoTwoFramesAndBareSurfacesDrawTheSamePicture)
 {
-    renderer->setSampleBuffer(previewtest::sampleOf(
-        previewtest::quadrants(QSize(64, 32), kQuadrants, plat::kPixelFormat422YpCbCr8)));
+    renderer->setSampleBuffer(
+        previewtest::sampleOf(previewtest::quadrants(QSize(64, 32), kQuadrants, plat::kPixelFormat422YpCbCr8)));
     auto centres = quarterCentres(previewtest::drawAndRead(*renderer, QSize(128, 64)));
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(near(centres[std::size_t(i)], kQuadrants[i], 8)) << i << ": " << std::hex << centres[std::size_t(i)];
+        EXPECT_TRUE(near(centres[std::size_t(i)], kQuadrants[i], 8))
+            << i << ": " << std::hex << centres[std::size_t(i)];
 
     // A surface alone draws when there is no sample buffer.
     renderer->setSampleBuffer(nullptr);
@@ -133,7 +134,8 @@ TEST_F(QLXOpenGLIOSurfaceRendererTest, AnUnknownPixelFormatRaisesWithTheContextU
         ADD_FAILURE() << "no exception";
     } catch (const plat::Exception &exception) {
         EXPECT_EQ(exception.name(), QStringLiteral("QLXOpenGLIOSurfaceRenderer"));
-        EXPECT_EQ(exception.reason(), QStringLiteral("Cannot map surface to texture, don't know what the pixel type is"));
+        EXPECT_EQ(exception.reason(),
+                  QStringLiteral("Cannot map surface to texture, don't know what the pixel type is"));
     }
     EXPECT_FALSE(context->isLockedByCurrentThread());
 }
@@ -147,7 +149,8 @@ TEST_F(QLXOpenGLIOSurfaceRendererTest, AFrameOfAnotherSizeSetsTheProjectionAgain
     renderer->setSampleBuffer(previewtest::sampleOf(previewtest::quadrants(QSize(32, 64), kOtherQuadrants)));
     const auto centres = quarterCentres(previewtest::drawAndRead(*renderer, QSize(100, 100)));
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(near(centres[std::size_t(i)], kOtherQuadrants[i])) << i << ": " << std::hex << centres[std::size_t(i)];
+        EXPECT_TRUE(near(centres[std::size_t(i)], kOtherQuadrants[i]))
+            << i << ": " << std::hex << centres[std::size_t(i)];
 }
 
 TEST_F(QLXOpenGLIOSurfaceRendererTest, TextureSurfaceAdditionsFillDescribeAndEmptyTheTexture)
@@ -172,10 +175,9 @@ TEST_F(QLXOpenGLIOSurfaceRendererTest, TextureSurfaceAdditionsFillDescribeAndEmp
     EXPECT_FALSE(OpenGLTexture_SurfaceAdditions::bindToIOSurface(*texture, surface, true, &error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain(), QStringLiteral("OpenGLTexture"));
-    EXPECT_EQ(error->localizedDescription(),
-              QStringLiteral("Unable to CGLTexImageIOSurface2D texture %1, error: %2")
-                  .arg(texture->textureID())
-                  .arg(plat::GLPixelBufferUpload::kUnsupportedPixelFormat));
+    EXPECT_EQ(error->localizedDescription(), QStringLiteral("Unable to CGLTexImageIOSurface2D texture %1, error: %2")
+                                                 .arg(texture->textureID())
+                                                 .arg(plat::GLPixelBufferUpload::kUnsupportedPixelFormat));
 
     EXPECT_TRUE(OpenGLTexture_SurfaceAdditions::unbind(*texture));
     EXPECT_EQ(textureWidth(), 0);

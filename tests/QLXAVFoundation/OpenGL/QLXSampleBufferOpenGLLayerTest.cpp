@@ -1,9 +1,10 @@
-// The preview layer: its renderer made at the first display, frames handed
-// over as objects, the picture read back into its contents the right way up,
-// refused objects, and clearing.
+// The preview layer and view: the renderer made at the first display (the
+// view's once it is awakened), frames handed over as objects, the picture
+// read back the right way up, refused objects, and clearing.
 #include "PreviewTestSupport.h"
 
 #include "QLXAVFoundation/Source/UI Preview/QLXSampleBufferOpenGLLayer.h"
+#include "QLXAVFoundation/Source/UI Preview/QLXSampleBufferOpenGLView.h"
 
 #include "QLXSharedModern/Buffers/QLXSampleBuffer.h"
 
@@ -52,4 +53,43 @@ TEST(QLXSampleBufferOpenGLLayer, ShowsTheFrameHandedToItAndClears)
 
     layer->releaseCGLContext(layer->renderer()->contextManager()->currentNSOpenGLContext());
     EXPECT_FALSE(layer->renderer());
+}
+
+TEST(QLXSampleBufferOpenGLView, DrawsOnlyOnceAwakenedAndShowsTheFrameUpright)
+{
+    VK_REQUIRE_DISPLAY();
+    const plat::SampleBufferPtr sample = previewtest::sampleOf(previewtest::quadrants(QSize(64, 32)));
+
+    // Not built from an interface description: never ready, frames ignored.
+    QLXSampleBufferOpenGLView loose(QRect(0, 0, 60, 30));
+    loose.setSampleBuffer(sample);
+    EXPECT_FALSE(loose.sampleBuffer());
+    loose.drawRect(QRectF(loose.rect()));
+    EXPECT_TRUE(loose.picture().isNull());
+
+    QLXSampleBufferOpenGLView view(QRect(0, 0, 60, 30));
+    view.awakeFromNib();
+    ASSERT_TRUE(view.renderer()->ready());
+    ASSERT_TRUE(view.openGLContext());
+    view.drawRect(QRectF(view.rect())); // no frame yet
+    ASSERT_FALSE(view.picture().isNull());
+    EXPECT_TRUE(near(view.picture().pixel(30, 15), 0xFF008000u, 1));
+
+    view.setSampleBuffer(sample);
+    EXPECT_EQ(view.sampleBuffer(), sample);
+    view.reshape();
+    view.drawRect(QRectF(view.rect()));
+    const QImage &picture = view.picture();
+    ASSERT_EQ(picture.size(), QSize(60, 30) * view.devicePixelRatioF());
+    EXPECT_TRUE(near(picture.pixel(5, 3), kQuadrants[0])) << std::hex << picture.pixel(5, 3);
+    EXPECT_TRUE(near(picture.pixel(55, 3), kQuadrants[1]));
+    EXPECT_TRUE(near(picture.pixel(5, 27), kQuadrants[2]));
+    EXPECT_TRUE(near(picture.pixel(55, 27), kQuadrants[3]));
+
+    const plat::PixelBufferPtr surface = previewtest::quadrants(QSize(8, 8), previewtest::kOtherQuadrants);
+    view.setSampleBuffer(nullptr);
+    view.setIoSurface(surface);
+    EXPECT_EQ(view.ioSurface(), surface);
+    view.drawRect(QRectF(view.rect()));
+    EXPECT_TRUE(near(view.picture().pixel(5, 3), previewtest::kOtherQuadrants[0]));
 }
