@@ -21,7 +21,8 @@ QLXSampleBufferOpenGLView::QLXSampleBufferOpenGLView(const QRect &frame, QWidget
     setGeometry(frame);
 }
 
-QLXSampleBufferOpenGLView::QLXSampleBufferOpenGLView(const QRect &frame, const plat::GLPixelFormatPtr &, QWidget *parent)
+QLXSampleBufferOpenGLView::QLXSampleBufferOpenGLView(const QRect &frame, const plat::GLPixelFormatPtr &,
+                                                     QWidget *parent)
     : QLXSampleBufferOpenGLView(frame, parent)
 {}
 

@@ -32,8 +32,7 @@ public:
     QLXSampleBufferOpenGLView(const QRect &frame, QWidget *parent = nullptr);
     // The pixel format is the renderer's own (its context manager's); the
     // argument is kept for callers that pass one.
-    QLXSampleBufferOpenGLView(const QRect &frame, const plat::GLPixelFormatPtr &pixelFormat,
-                              QWidget *parent = nullptr);
+    QLXSampleBufferOpenGLView(const QRect &frame, const plat::GLPixelFormatPtr &pixelFormat, QWidget *parent = nullptr);
     ~QLXSampleBufferOpenGLView() override;
 
     // Readies the renderer; its context becomes the view's context.

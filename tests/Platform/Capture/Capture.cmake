@@ -45,3 +45,10 @@ vk_add_gtest(NAME PlatformCaptureCameraTest
   LIBS PlatformCapture PkgConfig::FFMPEG
   LABELS unit
   TIMEOUT 60)
+
+# Preview layers of sessions, fed by synthetic cameras.
+vk_add_gtest(NAME PlatformCapturePreviewLayerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureVideoPreviewLayerTest.cpp"
+  LIBS PlatformCapture
+  LABELS unit
+  TIMEOUT 60)
