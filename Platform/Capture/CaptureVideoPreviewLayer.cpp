@@ -30,8 +30,8 @@ public:
             if (showPending)
                 return; // the queued block shows this one instead
         }
-        std::weak_ptr<CapturePreviewOutputPrivate> weakSelf =
-            std::static_pointer_cast<CapturePreviewOutputPrivate>(shared_from_this());
+        std::weak_ptr<CapturePreviewOutputPrivate> weakSelf = std::static_pointer_cast<CapturePreviewOutputPrivate>(
+            shared_from_this());
         DispatchQueue::main()->async([weakSelf] {
             const std::shared_ptr<CapturePreviewOutputPrivate> self = weakSelf.lock();
             if (!self)
@@ -102,8 +102,8 @@ CaptureConnectionPtr CaptureVideoPreviewLayer::connection() const
     return nullptr;
 }
 
-CaptureConnectionPtr CaptureVideoPreviewLayer::connectionWithInput(const CaptureInputPtr &input,
-                                                                   const std::shared_ptr<CaptureVideoPreviewLayer> &layer)
+CaptureConnectionPtr CaptureVideoPreviewLayer::connectionWithInput(
+    const CaptureInputPtr &input, const std::shared_ptr<CaptureVideoPreviewLayer> &layer)
 {
     if (!input || !layer || !layer->m_output
         || (input->mediaType() != CaptureMediaType::Video && input->mediaType() != CaptureMediaType::Muxed))
@@ -130,8 +130,8 @@ void CaptureVideoPreviewLayer::showFrame(const SampleBufferPtr &frame)
     if (!pixels->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly))
         return;
     // Opaque: the camera's and screen's alpha bytes are not transparency.
-    const QImage image = QImage(pixels->baseAddress(), pixels->width(), pixels->height(), qsizetype(pixels->bytesPerRow()),
-                                QImage::Format_RGB32)
+    const QImage image = QImage(pixels->baseAddress(), pixels->width(), pixels->height(),
+                                qsizetype(pixels->bytesPerRow()), QImage::Format_RGB32)
                              .copy();
     pixels->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
     setContents(image);

@@ -81,8 +81,8 @@ TEST(CaptureVideoPreviewLayer, TheConnectionLeavesWithItsInputOrItsSession)
     auto layer = CaptureVideoPreviewLayer::layerWithSessionWithNoConnection(session);
 
     auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.preview.mic"), 440, 0.5);
-    EXPECT_FALSE(CaptureVideoPreviewLayer::connectionWithInput(CaptureDeviceInput::deviceInputWithDevice(microphone),
-                                                               layer));
+    EXPECT_FALSE(
+        CaptureVideoPreviewLayer::connectionWithInput(CaptureDeviceInput::deviceInputWithDevice(microphone), layer));
     // An input of another session cannot be connected here.
     auto stranger = CaptureDeviceInput::deviceInputWithDevice(scriptedCamera(QStringLiteral("test.preview.other")));
     EXPECT_FALSE(session->addConnection(CaptureVideoPreviewLayer::connectionWithInput(stranger, layer)));
