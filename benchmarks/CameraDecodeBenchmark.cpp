@@ -14,38 +14,20 @@ extern "C" {
 
 #include <QtCore/QTemporaryDir>
 
+#include "BenchCpuTime.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kFrames = 90;
-
-double cameraBenchProcessCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-double cameraBenchChildrenCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
 
 // A moving picture with detail (gradients, bars and a moving square), so the
 // encoder's output is the size of a real camera's.
@@ -117,15 +99,8 @@ double ffmpegCpuPerFrame(const char *pixelFormat)
     const char *argv[] = {"ffmpeg",   "-hide_banner", "-loglevel", "fatal", "-threads",   "1",        "-stream_loop",
                           "4",        "-f",           "mjpeg",     "-i",    path.c_str(), "-threads", "1",
                           "-pix_fmt", pixelFormat,    "-f",        "null",  "-",          nullptr};
-    const double before = cameraBenchChildrenCpuSeconds();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return (cameraBenchChildrenCpuSeconds() - before) / double(kPasses * motionJPEGStream().size());
+    const double used = benchRunPeerCpuSeconds(argv);
+    return used < 0 ? -1 : used / double(kPasses * motionJPEGStream().size());
 }
 
 void BM_CameraMotionJPEGDecode(benchmark::State &state)
@@ -137,7 +112,7 @@ void BM_CameraMotionJPEGDecode(benchmark::State &state)
     auto destination = plat::PixelBuffer::create(kWidth, kHeight, format, plat::PixelBufferAttributes {true});
     std::size_t index = 0;
     std::uint64_t decoded = 0;
-    const double cpuBefore = cameraBenchProcessCpuSeconds();
+    const double cpuBefore = benchProcessCpuSeconds();
     for (auto _ : state) {
         const auto &frame = frames[index++ % frames.size()];
         if (!decoder.decode(frame.data(), frame.size(), *destination)) {
@@ -146,7 +121,7 @@ void BM_CameraMotionJPEGDecode(benchmark::State &state)
         }
         ++decoded;
     }
-    const double ours = (cameraBenchProcessCpuSeconds() - cpuBefore) / double(decoded);
+    const double ours = (benchProcessCpuSeconds() - cpuBefore) / double(decoded);
     const double theirs = ffmpegCpuPerFrame(bgra ? "bgra" : "nv12");
     state.counters["cpu_ms_per_frame"] = ours * 1e3;
     state.counters["ffmpeg_cpu_ms_per_frame"] = theirs * 1e3;

@@ -91,16 +91,17 @@ void QLXSampleBufferOpenGLView::drawRect(const QRectF &)
 void QLXSampleBufferOpenGLView::setSampleBuffer(const plat::SampleBufferPtr &sampleBuffer)
 {
     m_renderer->setSampleBuffer(sampleBuffer);
-    QPointer<QLXSampleBufferOpenGLView> view(this);
-    plat::DispatchQueue::main()->async([view] {
-        if (view)
-            view->setNeedsDisplay(true);
-    });
+    requestRedraw();
 }
 
 void QLXSampleBufferOpenGLView::setIoSurface(const plat::PixelBufferPtr &surface)
 {
     m_renderer->setIoSurface(surface);
+    requestRedraw();
+}
+
+void QLXSampleBufferOpenGLView::requestRedraw()
+{
     QPointer<QLXSampleBufferOpenGLView> view(this);
     plat::DispatchQueue::main()->async([view] {
         if (view)

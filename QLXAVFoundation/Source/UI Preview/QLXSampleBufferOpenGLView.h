@@ -61,6 +61,8 @@ protected:
 
 private:
     void commonInit();
+    // setNeedsDisplay(true) on the main queue, while the view lives.
+    void requestRedraw();
     QSize pixelSize() const;
 
     const std::shared_ptr<QLXOpenGLIOSurfaceRenderer> m_renderer;
