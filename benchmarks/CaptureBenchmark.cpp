@@ -18,6 +18,8 @@
 #include "Platform/Display/ScreenList.h"
 #include "Platform/Foundation/HostClock.h"
 
+#include "BenchCpuTime.h"
+
 #include <benchmark/benchmark.h>
 #include <pulse/simple.h>
 
@@ -26,29 +28,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <numbers>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 
-extern char **environ;
-
 namespace {
-
-double captureBenchProcessCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-double captureBenchChildrenCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
 
 // CPU seconds ffmpeg spends grabbing `seconds` of the display; -1 when it
 // cannot run. The display name comes from the environment and is passed as
@@ -71,15 +53,8 @@ double captureBenchFfmpegCpuPerSecond(int width, int height, int rate, bool curs
                           "-t",          duration.c_str(),
                           "-f",          "null",
                           "-",           nullptr};
-    const double before = captureBenchChildrenCpuSeconds();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return (captureBenchChildrenCpuSeconds() - before) / seconds;
+    const double used = benchRunPeerCpuSeconds(argv);
+    return used < 0 ? -1 : used / seconds;
 }
 
 class CaptureBenchDelegate final : public plat::CaptureOutputDelegate
@@ -126,11 +101,11 @@ void BM_ScreenGrab(benchmark::State &state)
         input->setCropRect(QRectF(0, heightPoints - height, width, height));
         session->addOutput(output);
         session->addInput(input);
-        const double cpuBefore = captureBenchProcessCpuSeconds();
+        const double cpuBefore = benchProcessCpuSeconds();
         session->startRunning();
         std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
         session->stopRunning();
-        const double ours = (captureBenchProcessCpuSeconds() - cpuBefore) / kSeconds;
+        const double ours = (benchProcessCpuSeconds() - cpuBefore) / kSeconds;
         const double theirs = captureBenchFfmpegCpuPerSecond(width, height, rate, cursor, kSeconds);
         state.counters["cpu_s_per_s"] = ours;
         state.counters["frames_per_s"] = double(delegate->count.load()) / kSeconds;
@@ -208,11 +183,11 @@ void BM_Microphone440(benchmark::State &state)
         output->setSampleBufferDelegate(delegate, plat::DispatchQueue::createSerial(QStringLiteral("bench.mic")));
         session->addOutput(output);
         session->addInput(plat::CaptureDeviceInput::deviceInputWithDevice(microphone));
-        const double cpuBefore = captureBenchProcessCpuSeconds();
+        const double cpuBefore = benchProcessCpuSeconds();
         session->startRunning();
         std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
         session->stopRunning();
-        state.counters["cpu_s_per_s"] = (captureBenchProcessCpuSeconds() - cpuBefore) / kSeconds;
+        state.counters["cpu_s_per_s"] = (benchProcessCpuSeconds() - cpuBefore) / kSeconds;
         state.counters["buffers_per_s"] = double(delegate->count.load()) / kSeconds;
         state.counters["latency_ms"] = delegate->count.load()
                                            ? 1000.0 * delegate->latencyTotal.load() / double(delegate->count.load())

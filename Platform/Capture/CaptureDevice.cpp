@@ -2,6 +2,7 @@
 
 #include "Platform/Capture/MicrophoneDevicePrivate.h"
 #include "Platform/Capture/SyntheticCaptureDevice.h"
+#include "Platform/Capture/V4L2CameraDevice.h"
 
 #include <utility>
 
@@ -29,6 +30,8 @@ CaptureDevice::~CaptureDevice() = default;
 std::vector<CaptureDevicePtr> CaptureDevice::devices()
 {
     std::vector<CaptureDevicePtr> all = MicrophoneDevicePrivate::microphones();
+    for (const CaptureDevicePtr &camera : V4L2CameraDevice::cameras())
+        all.push_back(camera);
     for (const CaptureDevicePtr &device : SyntheticCaptureDevice::registeredDevices())
         all.push_back(device);
     return all;

@@ -2,8 +2,8 @@
 // A device that captures pictures or sound: a microphone (an input device of
 // the audio hardware layer, PulseAudio sources and the capture device's
 // monitor), or a synthetic test device a test registered explicitly
-// (SyntheticCaptureDevice). Cameras are listed when a backend provides them;
-// devices of media type muxed (phones and tablets) do not exist here, so
+// (SyntheticCaptureDevice). Cameras are the kernel's video capture nodes
+// (V4L2CameraDevice); devices of media type muxed (phones and tablets) do not exist here, so
 // their lists are empty.
 //
 // Devices are shared objects: the same unique identifier answers the same
@@ -40,7 +40,7 @@ public:
     CaptureDevice &operator=(const CaptureDevice &) = delete;
 
     // Every device present now: microphones of the audio hardware layer,
-    // then registered synthetic devices.
+    // cameras (V4L2CameraDevice), then registered synthetic devices.
     static std::vector<CaptureDevicePtr> devices();
     static std::vector<CaptureDevicePtr> devicesWithMediaType(CaptureMediaType type);
     static CaptureDevicePtr deviceWithUniqueID(const QString &uniqueID);

@@ -175,6 +175,47 @@ std::vector<CaptureConnectionPtr> CaptureSession::connections() const
     return m_connections;
 }
 
+bool CaptureSession::canAddConnection(const CaptureConnectionPtr &connection) const
+{
+    if (!connection || !connection->output())
+        return false;
+    std::lock_guard lock(m_mutex);
+    return std::find(m_inputs.begin(), m_inputs.end(), connection->input()) != m_inputs.end()
+           && std::find(m_outputs.begin(), m_outputs.end(), connection->output()) == m_outputs.end()
+           && std::find(m_addedConnections.begin(), m_addedConnections.end(), connection) == m_addedConnections.end();
+}
+
+bool CaptureSession::addConnection(const CaptureConnectionPtr &connection, ErrorPtr *error)
+{
+    if (!canAddConnection(connection))
+        return fail(error, Error::make(kCaptureErrorDomain, CaptureErrorCode::kCannotAddOutput,
+                                       QStringLiteral("The connection cannot be added to the session.")));
+    bool applyNow = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_addedConnections.push_back(connection);
+        rebuildConnectionsLocked();
+        applyNow = m_configurationDepth == 0;
+    }
+    if (applyNow)
+        applyChanges();
+    return true;
+}
+
+void CaptureSession::removeConnection(const CaptureConnectionPtr &connection)
+{
+    bool applyNow = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::erase(m_addedConnections, connection) == 0)
+            return;
+        rebuildConnectionsLocked();
+        applyNow = m_configurationDepth == 0;
+    }
+    if (applyNow)
+        applyChanges();
+}
+
 void CaptureSession::rebuildConnectionsLocked()
 {
     std::vector<CaptureConnectionPtr> connections;
@@ -200,6 +241,11 @@ void CaptureSession::rebuildConnectionsLocked()
         output->setConnections(ofOutput);
         connections.insert(connections.end(), ofOutput.begin(), ofOutput.end());
     }
+    // Connections added by hand go with their input.
+    std::erase_if(m_addedConnections, [this](const CaptureConnectionPtr &connection) {
+        return std::find(m_inputs.begin(), m_inputs.end(), connection->input()) == m_inputs.end();
+    });
+    connections.insert(connections.end(), m_addedConnections.begin(), m_addedConnections.end());
     m_connections = std::move(connections);
 }
 

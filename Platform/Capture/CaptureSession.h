@@ -56,7 +56,15 @@ public:
     void removeOutput(const CaptureOutputPtr &output);
     std::vector<CaptureOutputPtr> outputs() const;
 
+    // Every connection: those made for the outputs, then those added by hand.
     std::vector<CaptureConnectionPtr> connections() const;
+
+    // Connections made by hand (a preview layer's: CaptureVideoPreviewLayer):
+    // from an input of the session to an output that is not among outputs().
+    // Such a connection lasts while its input is in the session.
+    bool canAddConnection(const CaptureConnectionPtr &connection) const;
+    bool addConnection(const CaptureConnectionPtr &connection, ErrorPtr *error = nullptr);
+    void removeConnection(const CaptureConnectionPtr &connection);
 
     // Starts every input's source. False and *error (the first failure)
     // when a source could not start; the others run all the same.
@@ -107,6 +115,7 @@ private:
     std::vector<CaptureInputPtr> m_inputs;
     std::vector<CaptureOutputPtr> m_outputs;
     std::vector<CaptureConnectionPtr> m_connections;
+    std::vector<CaptureConnectionPtr> m_addedConnections;
     int m_configurationDepth = 0;
     bool m_running = false;
 

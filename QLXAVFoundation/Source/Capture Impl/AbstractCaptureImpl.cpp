@@ -301,6 +301,64 @@ void AbstractCaptureImpl::setAudioDataOutputSettingsForSessionHavingTrackName(co
     }
 }
 
+// --- preview layers -------------------------------------------------------------------
+
+void AbstractCaptureImpl::attachPreviewLayerToCurrentCameraSession(const plat::CaptureVideoPreviewLayerPtr &layer)
+{
+    attachPreviewLayer(layer, cameraSession());
+}
+
+void AbstractCaptureImpl::attachPreviewLayerToCurrentiOSSession(const plat::CaptureVideoPreviewLayerPtr &layer)
+{
+    attachPreviewLayer(layer, iosSession());
+}
+
+void AbstractCaptureImpl::attachPreviewLayerToCurrentScreenSession(const plat::CaptureVideoPreviewLayerPtr &layer)
+{
+    attachPreviewLayer(layer, screenSession());
+}
+
+void AbstractCaptureImpl::attachPreviewLayer(const plat::CaptureVideoPreviewLayerPtr &layer,
+                                             const QLXAVSessionPtr &session)
+{
+    if (!session || !layer)
+        return;
+    plat::CaptureSessionPtr platformSession;
+    bool attached = false;
+    m_sessionQueue->serialize([&] {
+        platformSession = session->session();
+        attached = platformSession && layer->session() == platformSession;
+    });
+    if (attached) {
+        QLXLogInArea(kLoggingDebug, kQLXLogFlagInfo, kQLXLogAsync,
+                     "Request to attach ignored, we're already attached to %@", session->description());
+        return;
+    }
+    if (!platformSession)
+        return;
+    const SerializerPtr queue = m_sessionQueue;
+    Serializer::asyncOnMain([layer, platformSession, queue] {
+        for (const plat::CaptureInputPtr &input : platformSession->inputs()) {
+            if (input->mediaType() != plat::CaptureMediaType::Video
+                && input->mediaType() != plat::CaptureMediaType::Muxed)
+                continue;
+            if (const plat::CaptureConnectionPtr current = layer->connection())
+                platformSession->removeConnection(current);
+            if (layer->session() != platformSession)
+                layer->setSessionWithNoConnection(platformSession);
+            queue->async([layer, input, platformSession] {
+                // A preview layer shows one input: a connection queued for an
+                // earlier video input gives way.
+                if (const plat::CaptureConnectionPtr earlier = layer->connection())
+                    platformSession->removeConnection(earlier);
+                if (const plat::CaptureConnectionPtr connection = plat::CaptureVideoPreviewLayer::connectionWithInput(
+                        input, layer))
+                    platformSession->addConnection(connection);
+            });
+        }
+    });
+}
+
 // --- screen ------------------------------------------------------------------------
 
 void AbstractCaptureImpl::setDisplayID(plat::DisplayID displayID, const QLXAVInputOutcomeHandler &handler)

@@ -21,6 +21,7 @@
 #include "QLXShared/Source/Foundation/Serializer.h"
 
 #include "Platform/Capture/CaptureScreenInput.h"
+#include "Platform/Capture/CaptureVideoPreviewLayer.h"
 #include "Platform/Display/DisplayIdentity.h"
 #include "Platform/Media/MediaTime.h"
 
@@ -118,6 +119,14 @@ public:
     void setAudioDataOutputSettingsForAppAudioDevice(const QVariantMap &settings);
     void setAudioDataOutputSettingsForSessionHavingTrackName(const QString &trackName, const QVariantMap &settings);
 
+    // --- preview layers ---------------------------------------------------------------------
+    // Connects the layer to the video inputs of the camera, iOS or screen
+    // session (the last video input wins), on the main queue; a layer
+    // already on that session is left as it is.
+    void attachPreviewLayerToCurrentCameraSession(const plat::CaptureVideoPreviewLayerPtr &layer);
+    void attachPreviewLayerToCurrentiOSSession(const plat::CaptureVideoPreviewLayerPtr &layer);
+    void attachPreviewLayerToCurrentScreenSession(const plat::CaptureVideoPreviewLayerPtr &layer);
+
     // --- screen, application audio and device inputs ------------------------------------
     void setDisplayID(plat::DisplayID displayID, const QLXAVInputOutcomeHandler &handler);
     void setDisplayID(plat::DisplayID displayID, const plat::MediaTime &frameDuration,
@@ -200,6 +209,7 @@ protected:
 
 private:
     QLXAVSessionPtr sessionNamed(const QString &name) const;
+    void attachPreviewLayer(const plat::CaptureVideoPreviewLayerPtr &layer, const QLXAVSessionPtr &session);
 
     const SerializerPtr m_sessionQueue;
     const std::shared_ptr<Power> m_power;

@@ -37,3 +37,18 @@ vk_add_gtest(NAME PlatformCaptureAudioPreviewTest
   LABELS audio
   RESOURCE_LOCK pulse_default_output
   TIMEOUT 60)
+
+# Cameras through a recorded video device: formats, streaming, conversion,
+# unplugging, and discovery without video nodes.
+vk_add_gtest(NAME PlatformCaptureCameraTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureCameraTest.cpp"
+  LIBS PlatformCapture PkgConfig::FFMPEG
+  LABELS unit
+  TIMEOUT 60)
+
+# Preview layers of sessions, fed by synthetic cameras.
+vk_add_gtest(NAME PlatformCapturePreviewLayerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureVideoPreviewLayerTest.cpp"
+  LIBS PlatformCapture
+  LABELS unit
+  TIMEOUT 60)
