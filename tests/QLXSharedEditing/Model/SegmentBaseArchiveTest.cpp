@@ -35,8 +35,8 @@ public:
     void encodeWithCoder(plat::KeyedArchiver &) const override {}
     bool initWithCoder(plat::KeyedUnarchiver &) override { return true; }
 };
-[[maybe_unused]] const bool kStrangerRegistered =
-    plat::registerArchiveClassWhenLoaded<Stranger>(QStringLiteral("SegmentBaseTestStranger"));
+[[maybe_unused]] const bool kStrangerRegistered = plat::registerArchiveClassWhenLoaded<Stranger>(
+    QStringLiteral("SegmentBaseTestStranger"));
 
 } // namespace
 
@@ -151,10 +151,11 @@ TEST(BasicSegmentCopies, CopyKeepsTheUidAndHashFollowsChanges)
         const char *what;
         MediaTimeRange to;
     };
-    const std::vector<Edit> edits = {{"one unit later", MediaTimeRange(MediaTime::make(601, 600), sec(4))},
-                                     {"sub-millisecond trim", MediaTimeRange(sec(1), MediaTime::make(4 * 48000 - 1, 48000))},
-                                     {"negative start", range(-1, 4)},
-                                     {"another negative start", range(-2, 4)}};
+    const std::vector<Edit> edits = {
+        {"one unit later", MediaTimeRange(MediaTime::make(601, 600), sec(4))},
+        {"sub-millisecond trim", MediaTimeRange(sec(1), MediaTime::make(4 * 48000 - 1, 48000))},
+        {"negative start", range(-1, 4)},
+        {"another negative start", range(-2, 4)}};
     quint64 last = segment->complexHash();
     for (const Edit &edit : edits) {
         ASSERT_TRUE(segment->setTargetTimeRange(edit.to));
@@ -203,5 +204,6 @@ TEST(BasicSegmentTexts, StatsTexts)
     const auto segment = BasicSegment::segmentWithTimeRange(range(0, 3));
     EXPECT_TRUE(segment->statsSummary().startsWith(QStringLiteral("Basic, sc: 1.00")));
     EXPECT_EQ(segment->statsWindowDescription(), QStringLiteral("<resolving>"));
-    EXPECT_TRUE(segment->shortDescription().startsWith(QStringLiteral("BasicSegment(<unassigned>, 0.00s with dur 3.00s)")));
+    EXPECT_TRUE(
+        segment->shortDescription().startsWith(QStringLiteral("BasicSegment(<unassigned>, 0.00s with dur 3.00s)")));
 }

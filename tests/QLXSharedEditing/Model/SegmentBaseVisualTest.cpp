@@ -59,7 +59,8 @@ TEST(BasicSegmentVisual, NewVectorsAreCopiedIntoTheLiveObject)
     const auto live = segment->scale();
     int scaleChanges = 0;
     int uniformChanges = 0;
-    auto a = segment->observe(kSegmentScale, plat::ObservingOptions {}, [&](const plat::KeyValueChange &) { ++scaleChanges; });
+    auto a = segment->observe(kSegmentScale, plat::ObservingOptions {},
+                              [&](const plat::KeyValueChange &) { ++scaleChanges; });
     auto b = segment->observe(QStringLiteral("uniformScale"), plat::ObservingOptions {},
                               [&](const plat::KeyValueChange &) { ++uniformChanges; });
     segment->setScale(QLXVector3::vectorWithX(2, 1, 2));
@@ -185,7 +186,8 @@ TEST(BasicSegmentMarkers, AddReplaceAndTimes)
     EXPECT_EQ(marker->time(), sec(2)) << "kept in the segment's source time";
     EXPECT_EQ(segment->segmentMarkersAsCMTimeValues(), (std::vector<MediaTime> {sec(12)}));
     ASSERT_TRUE(segment->moveSegmentTargetTo(sec(20)));
-    EXPECT_EQ(segment->segmentMarkersAsCMTimeValues(), (std::vector<MediaTime> {sec(22)})) << "it moves with the segment";
+    EXPECT_EQ(segment->segmentMarkersAsCMTimeValues(), (std::vector<MediaTime> {sec(22)}))
+        << "it moves with the segment";
     marker->setSelected(true);
     EXPECT_TRUE(segment->hasSelectedSegmentMarker());
     const auto m1 = std::make_shared<SegmentMarker>();
