@@ -45,6 +45,7 @@
 #include <QtCore/QByteArray>
 #include <QtGui/QColor>
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QRectF>
 #include <QtCore/QSet>
 #include <QtCore/QSizeF>
@@ -675,7 +676,18 @@ private:
     void logSet(const QString &key, const QString &valueText) const;
     void lockVectors(bool locked);
 
-    QVariantMap m_properties; // guarded by m_bagLock
+    // Replaces the whole bag (and its hot copies); with m_bagLock held.
+    void replacePropertiesLocked(const QVariantMap &bag);
+    // Keeps the hot copies in step with one stored value; with m_bagLock held.
+    void noteStoredLocked(const QString &key, const QVariant &value);
+
+    QHash<QString, QVariant> m_properties; // guarded by m_bagLock
+    // Typed copies of the values the scene reads every frame, kept in step
+    // with the bag (no map lookup or variant conversion on those reads).
+    plat::MediaTimeRange m_hotTargetRange; // guarded by m_bagLock
+    std::shared_ptr<QLXVector3> m_hotTranslation; // guarded by m_bagLock
+    std::shared_ptr<QLXVector3> m_hotScale; // guarded by m_bagLock
+    std::shared_ptr<QLXVector3> m_hotRotation; // guarded by m_bagLock
     QString m_uid; // guarded by m_bagLock
     QString m_name = kNoTrackName; // guarded by m_bagLock
     QDateTime m_selectionDate; // guarded by m_bagLock
