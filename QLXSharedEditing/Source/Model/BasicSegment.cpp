@@ -130,10 +130,8 @@ void BasicSegment::commonInit()
     std::lock_guard lock(m_bagLock);
     m_uid = generateUuidString();
     m_serializer = Serializer::serializerWithQueueName(kSerializerQueueName);
-    m_properties.clear();
+    replacePropertiesLocked({{kSegmentSelected, 0}, {kSegmentIsBeingCreated, 0}});
     m_selectionDate = QDateTime();
-    m_properties.insert(kSegmentSelected, 0);
-    m_properties.insert(kSegmentIsBeingCreated, 0);
     m_segmentIsBeingResized = false;
 }
 
@@ -768,6 +766,7 @@ void BasicSegment::setBagValue(const QString &key, const QVariant &value)
         m_properties.insert(key, value);
     else
         m_properties.remove(key);
+    noteStoredLocked(key, value);
 }
 
 void BasicSegment::logSet(const QString &key, const QString &valueText) const
@@ -924,7 +923,37 @@ bool BasicSegment::hasProperty(const QString &key) const
 QVariantMap BasicSegment::copyOfProperties() const
 {
     std::lock_guard lock(m_bagLock);
-    return m_properties;
+    QVariantMap bag;
+    for (auto it = m_properties.cbegin(); it != m_properties.cend(); ++it)
+        bag.insert(it.key(), it.value());
+    return bag;
+}
+
+void BasicSegment::replacePropertiesLocked(const QVariantMap &bag)
+{
+    m_properties.clear();
+    m_hotTargetRange = plat::MediaTimeRange::invalid();
+    m_hotTranslation.reset();
+    m_hotScale.reset();
+    m_hotRotation.reset();
+    for (auto it = bag.cbegin(); it != bag.cend(); ++it) {
+        m_properties.insert(it.key(), it.value());
+        noteStoredLocked(it.key(), it.value());
+    }
+}
+
+void BasicSegment::noteStoredLocked(const QString &key, const QVariant &value)
+{
+    if (key == kTargetTimeRangeKey)
+        m_hotTargetRange = value.metaType() == QMetaType::fromType<plat::MediaTimeRange>()
+                               ? value.value<plat::MediaTimeRange>()
+                               : plat::MediaTimeRange::invalid();
+    else if (key == kSegmentTranslation)
+        m_hotTranslation = plat::objectFromVariant<QLXVector3>(value);
+    else if (key == kSegmentScale)
+        m_hotScale = plat::objectFromVariant<QLXVector3>(value);
+    else if (key == kSegmentDraggerRotation)
+        m_hotRotation = plat::objectFromVariant<QLXVector3>(value);
 }
 
 // --- Key-value access -------------------------------------------------------------------------------------------

@@ -45,6 +45,7 @@
 #include <QtCore/QByteArray>
 #include <QtGui/QColor>
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QRectF>
 #include <QtCore/QSet>
 #include <QtCore/QSizeF>
@@ -576,6 +577,27 @@ public:
     // Fixes up references after a paste into a group (nothing in the base).
     virtual void doAnythingImportantAfterPaste();
 
+    // --- Split and overlap repair -------------------------------------------------------------
+    // A copy with a new uid restricted to the part of the range inside the
+    // segment; null (no error) when the range misses the segment.
+    virtual std::shared_ptr<BasicSegment> createDeepCopyWithRange(const plat::MediaTimeRange &range,
+                                                                  plat::ErrorPtr *error = nullptr) const;
+    // Trims the target range into the range through the kind's own setters;
+    // false with the setter's error when one refuses.
+    virtual bool clampTargetTimeRangeTo(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr);
+    // Cuts the segment at t: it keeps the part before t and a new segment (a
+    // copy with a new uid, moved later by the spacing) takes the rest, every
+    // effect ramp divided at t. Null when nothing was cut (locked, outside,
+    // at the end; at the start the segment only moves by the spacing). A
+    // failure changes nothing and fills *error.
+    virtual std::shared_ptr<BasicSegment> splitAtTargetTime(const plat::MediaTime &time, const plat::MediaTime &spacing,
+                                                            plat::ErrorPtr *error = nullptr);
+    // Trims the right piece against the left one and against a segment on
+    // its track it overlaps by less than 2 ms.
+    void verifyAndFixOverlaps(BasicSegment &leftCopy, BasicSegment &rightSegment);
+    // Flattens the opacity ramp at the given opacity.
+    virtual void adjustSourceSegment(BasicSegment &left, BasicSegment &right, double opacityAtTimeOfSplit);
+
     // --- Identity, change hash, comparison, texts ----------------------------------------------
     // The hash of the uid; equal segments are segments of one kind with one uid.
     std::size_t hash() const;
@@ -654,7 +676,18 @@ private:
     void logSet(const QString &key, const QString &valueText) const;
     void lockVectors(bool locked);
 
-    QVariantMap m_properties; // guarded by m_bagLock
+    // Replaces the whole bag (and its hot copies); with m_bagLock held.
+    void replacePropertiesLocked(const QVariantMap &bag);
+    // Keeps the hot copies in step with one stored value; with m_bagLock held.
+    void noteStoredLocked(const QString &key, const QVariant &value);
+
+    QHash<QString, QVariant> m_properties; // guarded by m_bagLock
+    // Typed copies of the values the scene reads every frame, kept in step
+    // with the bag (no map lookup or variant conversion on those reads).
+    plat::MediaTimeRange m_hotTargetRange; // guarded by m_bagLock
+    std::shared_ptr<QLXVector3> m_hotTranslation; // guarded by m_bagLock
+    std::shared_ptr<QLXVector3> m_hotScale; // guarded by m_bagLock
+    std::shared_ptr<QLXVector3> m_hotRotation; // guarded by m_bagLock
     QString m_uid; // guarded by m_bagLock
     QString m_name = kNoTrackName; // guarded by m_bagLock
     QDateTime m_selectionDate; // guarded by m_bagLock

@@ -181,7 +181,7 @@ bool BasicSegment::initWithCoder(plat::KeyedUnarchiver &coder)
     const QVariantMap bag = coder.decodeVariantMap(kPropertiesKey, bagValueClasses());
     {
         std::lock_guard lock(m_bagLock);
-        m_properties = bag;
+        replacePropertiesLocked(bag);
     }
     setName(coder.decodeString(kNameKey));
     const QString archivedUid = coder.decodeString(kUIDKey);
@@ -285,7 +285,7 @@ bool BasicSegment::deepCopyAllPropertiesFromSegmentIncludingUID(const BasicSegme
     const QVariantMap bag = deepCopyDictionary(source.copyOfProperties());
     {
         std::lock_guard lock(m_bagLock);
-        m_properties = bag;
+        replacePropertiesLocked(bag);
     }
     setName(source.name());
     const int copiedTrack = zOrder();
@@ -316,7 +316,7 @@ void BasicSegment::deepCopyWritablePropertiesFromSegment(const BasicSegment &sou
             bag.insert(it.key(), deepCopyValue(it.value()));
     {
         std::lock_guard lock(m_bagLock);
-        m_properties = bag;
+        replacePropertiesLocked(bag);
     }
     lockVectors(locked());
     setDependentKeyObservers();
@@ -368,7 +368,7 @@ bool BasicSegment::copySegmentPropertiesFrom(const BasicSegment &source, const s
     bag.insert(kTargetTimeRangeKey, QVariant::fromValue(keptRange));
     {
         std::lock_guard lock(m_bagLock);
-        m_properties = bag;
+        replacePropertiesLocked(bag);
     }
     lockVectors(locked());
     setDependentKeyObservers();

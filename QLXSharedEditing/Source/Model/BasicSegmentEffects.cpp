@@ -67,9 +67,7 @@ void BasicSegment::automaticallyRecreateKeyframesIfRequired(BasicEffect &effect)
 {
     const QString name = effect.name();
     if (name == kEffectNameOpacity) {
-        const std::uint64_t before = effect.KeyframeContainerImpl::hash();
-        effect.createKeyframesFromRampOverTime(*this, QVariant(1.0));
-        if (before != effect.KeyframeContainerImpl::hash()) {
+        if (effect.createKeyframesFromRampOverTime(*this, QVariant(1.0))) {
             const auto ramp = effect.ramp();
             QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagVerbose, kQLXLogAsync,
                          "Regenerated opacity for %@, keyframes now: %@", description(),

@@ -23,7 +23,11 @@ bool isIndefiniteOrNegativeInfinity(const MediaTime &time) { return time.isIndef
 
 // --- Accessors ------------------------------------------------------------------
 
-MediaTimeRange BasicSegment::targetTimeRange() const { return getTimeRangeProperty(kTargetTimeRangeKey); }
+MediaTimeRange BasicSegment::targetTimeRange() const
+{
+    std::lock_guard lock(m_bagLock);
+    return m_hotTargetRange;
+}
 MediaTime BasicSegment::start() const { return targetTimeRange().start(); }
 MediaTime BasicSegment::targetTimeRangeStart() const { return targetTimeRange().start(); }
 MediaTime BasicSegment::latestStartTimeOfAnyTrack() const { return targetTimeRange().start(); }

@@ -175,19 +175,39 @@ bool BasicEffect::segmentKindMatches(const BasicEffect &expected) const
     return hierarchy && hierarchy->hierarchy.contains(expected.effectTypeDescription());
 }
 
-void BasicEffect::createKeyframesFromRampOverTime(const BasicSegment &segment, const QVariant &max)
+bool BasicEffect::createKeyframesFromRampOverTime(const BasicSegment &segment, const QVariant &max)
 {
     const auto drag = segment.dragState();
     const plat::MediaTimeRange range = drag ? drag->snappedTargetTimeRange() : plat::MediaTimeRange::zero();
     const auto shape = ramp();
     if (!shape)
-        return;
+        return false;
+    const quint64 rampChange = shape->changeCount();
+    {
+        std::lock_guard lock(m_fieldsMutex);
+        const GeneratedFrom &last = m_generatedFrom;
+        if (last.ramp == shape.get() && last.rampChange == rampChange && last.range == range && last.max == max
+            && last.count == numberOfControlPoints() && last.first == firstKeyframe() && last.last == lastKeyframe())
+            return false;
+    }
     const double total = range.duration().seconds();
     if (shape->inDuration() + shape->outDuration() > total)
         QLXLogInArea(kLoggingDebug | kLoggingSegmentModifications, kQLXLogFlagVerbose, kQLXLogAsync,
                      "Effect %@ on %@ has an In + Out time totalling:%f, target time total is %f, Must reduce.",
                      description(), segment.description(), shape->inDuration() + shape->outDuration(), total);
-    shape->createKeyframesOnRamp(*this, range, max);
+    std::vector<KeyframePtr> keyframes = shape->keyframesOverTimeRange(range, max);
+    GeneratedFrom made;
+    made.ramp = shape.get();
+    made.rampChange = rampChange;
+    made.range = range;
+    made.max = max;
+    made.count = static_cast<unsigned>(keyframes.size());
+    made.first = keyframes.empty() ? nullptr : keyframes.front();
+    made.last = keyframes.empty() ? nullptr : keyframes.back();
+    setKeyframes(std::move(keyframes));
+    std::lock_guard lock(m_fieldsMutex);
+    m_generatedFrom = std::move(made);
+    return true;
 }
 
 KeyframePtr BasicEffect::defaultValueWhenDisabled() { return Keyframe::doubleKeyframe(1.0, 0); }

@@ -87,8 +87,10 @@ public:
     virtual QStringList keysChangesByTakingValues() const;
 
     // Regenerates the keyframes from the ramp over the segment's snapped
-    // target range, replacing the list in one step.
-    void createKeyframesFromRampOverTime(const BasicSegment &segment, const QVariant &max);
+    // target range, replacing the list in one step. Answers false when the
+    // keyframes were already made from the same ramp state, range and maximum
+    // (and nobody replaced them since): they are kept.
+    bool createKeyframesFromRampOverTime(const BasicSegment &segment, const QVariant &max);
     // Fills the animation property with the keyframes in real project time;
     // a disabled ramp gives one keyframe of 1.0 at 0. Throws "CantConvert"
     // without an owner or a valid owner start.
@@ -130,6 +132,20 @@ protected:
     double ownerDurationSeconds() const;
 
 private:
+    // What the keyframes were last made from; a read with the same ramp
+    // state, range and maximum keeps them (the result would be equal).
+    struct GeneratedFrom
+    {
+        const SimpleEffectRamp *ramp = nullptr;
+        quint64 rampChange = 0;
+        plat::MediaTimeRange range;
+        QVariant max;
+        KeyframePtr first;
+        KeyframePtr last;
+        unsigned count = 0;
+    };
+    GeneratedFrom m_generatedFrom; // guarded by m_fieldsMutex
+
     mutable std::mutex m_fieldsMutex;
     QString m_name = QStringLiteral("Unknown");
     KeyframePtr m_defaultValue;

@@ -151,6 +151,7 @@ QVariant SimpleEffectRamp::getRampObjectValueForIndex(int index) const
 
 void SimpleEffectRamp::sendEffectRampChangedNotification()
 {
+    m_changeCount.fetch_add(1, std::memory_order_acq_rel);
     if (m_bulkChangeCounter != 0) {
         m_haveReceivedChangeInBulkChangeMode = true;
         return;

@@ -31,6 +31,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -94,6 +95,10 @@ public:
     // In start for 0, in end for 1, out start for 2, out end otherwise.
     QVariant getRampObjectValueForIndex(int index) const;
 
+    // Counts every stored change of a value, a duration or the enabled flag,
+    // so effects can tell whether keyframes made from the ramp are current.
+    quint64 changeCount() const { return m_changeCount.load(std::memory_order_acquire); }
+
     // --- Change reporting ------------------------------------------------------
     void sendEffectRampChangedNotification();
     void bulkChangeBegin();
@@ -142,6 +147,7 @@ private:
     void setValue(QVariant &field, const QVariant &value);
     void setDuration(double &field, double seconds);
 
+    std::atomic<quint64> m_changeCount {0};
     int m_bulkChangeCounter = 0;
     bool m_haveReceivedChangeInBulkChangeMode = false;
     bool m_symmetric = false;

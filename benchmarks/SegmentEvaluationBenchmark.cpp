@@ -1,0 +1,126 @@
+// What the scene asks of the segments once per frame: for 10,000 segments,
+// the opacity effect (its keyframes regenerated from the fade ramp over the
+// segment's snapped range), the opacity at the frame's time, and the visual
+// properties (translation, scale, rotation, opacity). One iteration is one
+// frame; the "frame_budget_ratio" counter is the frame's time over the
+// 16.7 ms of a 60 fps frame, and p50/p99 come from the repetitions.
+// The peer is a plain loop over 10,000 structs computing the same
+// four-corner ramp value, to put the model's cost in proportion.
+//
+// Also: the connected segments of a segment in a 12-member collection.
+#include "QLXSharedEditing/Source/Model/BasicSegment.h"
+#include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
+#include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
+#include "QLXSharedEditing/Source/Model/SegmentCollection.h"
+
+#include "QLXSharedModern/Vector/QLXVector3.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kSegments = 10000;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+plat::MediaTimeRange rangeFor(int i)
+{
+    return plat::MediaTimeRange(plat::MediaTime::make(i % 600, 10), plat::MediaTime::make(40 + i % 50, 10));
+}
+
+std::vector<std::shared_ptr<BasicSegment>> makeSegments()
+{
+    std::vector<std::shared_ptr<BasicSegment>> segments;
+    segments.reserve(kSegments);
+    for (int i = 0; i < kSegments; ++i) {
+        auto segment = BasicSegment::segmentWithTimeRange(rangeFor(i));
+        segment->opacityEffect()->ramp()->setRamp(0.5 + (i % 3) * 0.25, 0.0, 1.0, 0.75, 1.0, 0.0);
+        segment->setTranslation(QLXVector3::vectorWithX(i % 100, 0, i % 70));
+        segments.push_back(std::move(segment));
+    }
+    return segments;
+}
+
+
+void BM_SceneReadsOf10000Segments(benchmark::State &state)
+{
+    const auto segments = makeSegments();
+    double time = 0.0;
+    for (auto _ : state) {
+        double sum = 0;
+        for (const auto &segment : segments) {
+            const auto effect = segment->opacityEffect();
+            const double local = time - segment->start().seconds();
+            sum += effect->getValueForTime(local).toDouble();
+            sum += segment->translation()->x() + segment->scale()->x() + segment->draggerRotation()->z();
+            sum += segment->opacity();
+        }
+        benchmark::DoNotOptimize(sum);
+        time += kFrameSeconds;
+    }
+    state.counters["frame_budget_ratio"] =
+        benchmark::Counter(kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+struct PlainSegment
+{
+    double start, duration, in, out, x, scale, rotation, opacity;
+};
+
+void BM_PlainLoopPeerOf10000(benchmark::State &state)
+{
+    std::vector<PlainSegment> segments;
+    for (int i = 0; i < kSegments; ++i) {
+        const auto r = rangeFor(i);
+        segments.push_back({r.start().seconds(), r.duration().seconds(), 0.5 + (i % 3) * 0.25, 0.75, double(i % 100),
+                            1, 0, 1});
+    }
+    double time = 0.0;
+    for (auto _ : state) {
+        double sum = 0;
+        for (const auto &s : segments) {
+            const double t = std::clamp(time - s.start, 0.0, s.duration);
+            const double value = t < s.in ? t / s.in : (t > s.duration - s.out ? (s.duration - t) / s.out : 1.0);
+            sum += value + s.x + s.scale + s.rotation + s.opacity;
+        }
+        benchmark::DoNotOptimize(sum);
+        time += kFrameSeconds;
+    }
+    state.counters["frame_budget_ratio"] =
+        benchmark::Counter(kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+double percentile(const std::vector<double> &values, double p)
+{
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t index = std::min(sorted.size() - 1, std::size_t(p * double(sorted.size() - 1) + 0.5));
+    return sorted[index];
+}
+
+void BM_ConnectedSegmentsOf12MemberCollection(benchmark::State &state)
+{
+    std::vector<std::shared_ptr<BasicSegment>> members;
+    for (int i = 0; i < 12; ++i)
+        members.push_back(BasicSegment::segmentWithTimeRange(rangeFor(i)));
+    auto collection = std::make_shared<SegmentCollection>();
+    collection->addSegmentsToCollection(members);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(members.front()->connectedAndCollectedSegments());
+}
+
+} // namespace
+
+BENCHMARK(BM_SceneReadsOf10000Segments)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(20)
+    ->ComputeStatistics("p50", [](const std::vector<double> &v) { return percentile(v, 0.5); })
+    ->ComputeStatistics("p99", [](const std::vector<double> &v) { return percentile(v, 0.99); });
+BENCHMARK(BM_PlainLoopPeerOf10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(20)
+    ->ComputeStatistics("p50", [](const std::vector<double> &v) { return percentile(v, 0.5); })
+    ->ComputeStatistics("p99", [](const std::vector<double> &v) { return percentile(v, 0.99); });
+BENCHMARK(BM_ConnectedSegmentsOf12MemberCollection);
