@@ -35,6 +35,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -100,6 +101,44 @@ public:
     virtual quint64 complexHash() const;
     // The hash equal groups share: made from the members' uids, in order.
     quint64 membersHash() const;
+
+    // --- Copies -------------------------------------------------------------------------
+    // Copies of the members keeping their uids, key-press links remade among
+    // the copies.
+    SegmentList segmentsWithDeepCopy() const;
+    // The group with copies of its members (same uids, no owning group).
+    std::shared_ptr<BasicSegment> copySegment() const override;
+
+    // --- Undo snapshots ------------------------------------------------------------------
+    // The members' copies, whether re-insertions animate, and what the
+    // caller's preparation adds.
+    struct UndoSnapshot
+    {
+        SegmentList projectSegments;
+        bool animateReinsertions = false;
+        QVariantMap extra;
+        // Filled in the snapshot of the present during a restore: the members
+        // the restore deleted.
+        SegmentList segmentsToAdd;
+    };
+    using SnapshotPreparation = std::function<void(UndoSnapshot &)>;
+    virtual UndoSnapshot prepareUndoState(const SnapshotPreparation &preparation = {}, bool animateReinsertions = false,
+                                          const QStringList &ignoring = {}) const;
+    // Brings the group back to the snapshot: members not in it leave, members
+    // in it get its properties back, missing ones are re-inserted. The assets
+    // are resolved first; if that or the re-insertion fails, the group is left
+    // as it was and the answer is false (the error is presented).
+    using RestoreCompletion = std::function<void(const SegmentList &reinserted, const SegmentList &deleted)>;
+    // `present` receives the snapshot of the state before the restore (with
+    // the deleted members under segmentsToAdd): what the redo restores.
+    bool performUndoUsingPreviousState(const UndoSnapshot &snapshot, const SnapshotPreparation &preparation = {},
+                                       const RestoreCompletion &completion = {}, UndoSnapshot *present = nullptr);
+    // The last step of every restore (for the project's own values).
+    virtual void performUndoUsingPreviousStateLastStep(const UndoSnapshot &) {}
+    void performUndoSelectingPreviouslySelectedSegments(const UndoSnapshot &snapshot);
+    // Gives each member the properties of the source with its uid.
+    void applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
+                                          const std::optional<QStringList> &onlyKeyPaths = std::nullopt);
 
     // --- Member lists (snapshots, in member order) -----------------------------
     std::size_t numSegments() const;

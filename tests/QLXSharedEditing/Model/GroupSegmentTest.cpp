@@ -627,3 +627,58 @@ TEST_F(GroupSegmentModelTest, ArchiveRoundTripKeepsMembersAndOwnership)
         EXPECT_EQ(member->owningGroup(), decoded);
     EXPECT_EQ(decoded->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(2, 6));
 }
+
+TEST_F(GroupSegmentModelTest, SnapshotsBringTheGroupBackOrChangeNothing)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 0, 4, 8}});
+    auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    const auto before = group->prepareUndoState();
+
+    // Added, removed and moved members all come back.
+    group->addSegment(makeFixtureSegment({"C", 1, 0, 2}));
+    group->removeSegment(group->findSegmentWithUID(QStringLiteral("B")));
+    ASSERT_TRUE(a->setTargetTimeRange(secondsRange(1, 3)));
+    GroupSegment::SegmentList reinserted;
+    GroupSegment::SegmentList deleted;
+    GroupSegment::UndoSnapshot present;
+    ASSERT_TRUE(group->performUndoUsingPreviousState(
+        before, {},
+        [&](const auto &added, const auto &removed) {
+            reinserted = added;
+            deleted = removed;
+        },
+        &present));
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0]->uid(), QStringLiteral("C"));
+    ASSERT_EQ(reinserted.size(), 1u);
+    EXPECT_EQ(reinserted[0]->uid(), QStringLiteral("B"));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A")), a); // the member object stays
+    EXPECT_EQ(a->targetTimeRange(), secondsRange(0, 4));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(4, 8));
+    EXPECT_FALSE(group->findSegmentWithUID(QStringLiteral("C")));
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+
+    // Redo with the present snapshot.
+    ASSERT_TRUE(group->performUndoUsingPreviousState(present));
+    EXPECT_TRUE(group->findSegmentWithUID(QStringLiteral("C")));
+    EXPECT_FALSE(group->findSegmentWithUID(QStringLiteral("B")));
+    EXPECT_EQ(a->targetTimeRange(), secondsRange(1, 3));
+
+    // A restore whose re-insertion fails leaves the group as it was.
+    auto broken = group->prepareUndoState();
+    auto twin = makeFixtureSegment({"Z", 3, 0, 1});
+    broken.projectSegments.push_back(twin);
+    broken.projectSegments.push_back(makeFixtureSegment({"Z", 4, 0, 1})); // the same uid twice
+    const auto membersBefore = group->segments();
+    EXPECT_FALSE(group->performUndoUsingPreviousState(broken));
+    EXPECT_EQ(group->segments().size(), membersBefore.size());
+    EXPECT_FALSE(group->findSegmentWithUID(QStringLiteral("Z")));
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+
+    // The group's copy keeps the members' uids and leaves them unowned.
+    auto copy = std::dynamic_pointer_cast<GroupSegment>(group->copySegment());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->uid(), group->uid());
+    ASSERT_TRUE(copy->isEqualToGroup(*group));
+    EXPECT_NE(copy->segments()[0], group->segments()[0]);
+}
