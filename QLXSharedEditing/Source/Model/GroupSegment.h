@@ -491,6 +491,45 @@ public:
                                                           SegmentList &segmentsThatWereUpdated,
                                                           plat::ErrorPtr *error = nullptr);
 
+    // --- Range copies, split and cut ---------------------------------------------------
+    // A copy of the segment restricted to the range (new uid), or null when
+    // the range does not meet it. Groups are copied whole when the range
+    // covers them and not cut otherwise.
+    static SegmentPtr rangeCopyOfSegment(const SegmentPtr &segment, const plat::MediaTimeRange &range,
+                                         plat::ErrorPtr *error = nullptr);
+    // Splits the segment at the time: it keeps [start, time) and the new
+    // right part [time, end) (pushed later by the spacing) is answered; null
+    // when the time does not fall inside it. A time at its start only moves
+    // it later by the spacing.
+    static SegmentPtr splitSegmentAtTargetTime(const SegmentPtr &segment, const plat::MediaTime &time,
+                                               const plat::MediaTime &spacing, plat::ErrorPtr *error = nullptr);
+    // Range copies of the members within the range (code 6 outside the content).
+    std::optional<SegmentList> copyWithRange(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr) const;
+    // What remains of the segment outside the range: zero, one or two copies.
+    static std::optional<SegmentList> segmentsFromMinusTargetTimeRange(const SegmentPtr &segment,
+                                                                       const plat::MediaTimeRange &range,
+                                                                       plat::ErrorPtr *error = nullptr);
+    // Splits the segments the time cuts; the right parts are added. With
+    // undo, one step "Split". On failure the group is as it was.
+    std::optional<SegmentList> splitSegments(const SegmentList &segments, const plat::MediaTime &time,
+                                             const plat::MediaTime &spacing, const RedrawReasonPtr &reason,
+                                             bool registerUndo, plat::ErrorPtr *error = nullptr);
+    std::optional<SegmentList> splitAllAtTime(const plat::MediaTime &time, const plat::MediaTime &spacing,
+                                              const RedrawReasonPtr &reason, plat::ErrorPtr *error = nullptr);
+    void undoSplit(const UndoSnapshot &state);
+    // Cuts the range out of every unlocked segment; with ripple, what follows
+    // moves left (locked segments in the range close up to its start).
+    using RippleOperation = std::function<bool()>;
+    std::optional<SegmentList> cutWithRange(const plat::MediaTimeRange &range, bool rippleDelete,
+                                            plat::ErrorPtr *error = nullptr,
+                                            const std::function<void(const SegmentList &)> &preAction = {},
+                                            const std::function<void(const RippleOperation &)> &postAction = {});
+    SegmentList cutSegments(const SegmentList &segments) { return removeSegments(segments, true); }
+    SegmentList filterdSegmentsForCutOperaton() const;
+    static SegmentList filterOutLockedSegments(const SegmentList &segments);
+    SegmentList filterToLockedSegmentsInRange(const plat::MediaTimeRange &range) const;
+    plat::MediaTime maximumAllowableRangeForRippleLeft(const plat::MediaTimeRange &range) const;
+
     // --- Nested groups -------------------------------------------------------------------
     // Gathers members of this group into a new nested group on the first free
     // track at or above their lowest one, its timeline starting at their

@@ -78,8 +78,8 @@ void GroupSegment::applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
     for (const SegmentPtr &member : segments()) {
         auto found = lookup.find(member->uid());
         if (found == lookup.end()) {
-            QLXLogInArea(kLoggingDebug, kQLXLogFlagInfo, kQLXLogAsync, "Wont/Can't fix %@. No source segment matches it",
-                         member->description());
+            QLXLogInArea(kLoggingDebug, kQLXLogFlagInfo, kQLXLogAsync,
+                         "Wont/Can't fix %@. No source segment matches it", member->description());
             continue;
         }
         plat::ErrorPtr error;
@@ -94,8 +94,8 @@ namespace {
 bool containsEqual(const GroupSegment::SegmentList &list, const GroupSegment::SegmentPtr &segment)
 {
     return std::any_of(list.begin(), list.end(), [&](const GroupSegment::SegmentPtr &other) {
-        return other == segment || (other->uid() == segment->uid() &&
-                                    other->segmentClassName() == segment->segmentClassName());
+        return other == segment
+               || (other->uid() == segment->uid() && other->segmentClassName() == segment->segmentClassName());
     });
 }
 
