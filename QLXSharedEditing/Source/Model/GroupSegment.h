@@ -530,6 +530,21 @@ public:
     SegmentList filterToLockedSegmentsInRange(const plat::MediaTimeRange &range) const;
     plat::MediaTime maximumAllowableRangeForRippleLeft(const plat::MediaTimeRange &range) const;
 
+    // --- Paste ---------------------------------------------------------------------------
+    // Inserts segments (from the clipboard, in no group) with new uids so the
+    // earliest starts at the time, on the lowest free block of tracks at or
+    // above theirs; a screen recording's key-press display is copied along.
+    std::optional<SegmentList> insertHydratedSegmentsAtPlayheadWithNewUIDs(const SegmentList &segments,
+                                                                           const plat::MediaTime &time,
+                                                                           plat::ErrorPtr *error = nullptr);
+    // Copies of the dragged segments dropped where their drag snapped to.
+    std::optional<SegmentList> copySegmentsAndInsertAtSnappedLocationWithNewUIDs(const SegmentList &segments,
+                                                                                 plat::ErrorPtr *error = nullptr);
+    // Copies (same uids) moved later by the time and added.
+    std::optional<SegmentList> pasteSegments(const SegmentList &segments, const plat::MediaTime &time,
+                                             plat::ErrorPtr *error = nullptr);
+    static bool makeSegmentsZeroRelative(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
+
     // --- Nested groups -------------------------------------------------------------------
     // Gathers members of this group into a new nested group on the first free
     // track at or above their lowest one, its timeline starting at their
@@ -541,6 +556,10 @@ public:
     // every segment is back with its former owner on its former track.
     bool moveSegmentsIntoGroup(const SegmentList &segments, const RedrawReasonPtr &reason,
                                plat::ErrorPtr *error = nullptr);
+    // Pastes copies of the other group's members at the time (code 9 for no
+    // group, code 5 for a member starting before zero).
+    std::optional<SegmentList> addContentsOfGroup(const std::shared_ptr<GroupSegment> &group,
+                                                  const plat::MediaTime &time, plat::ErrorPtr *error = nullptr);
     // Adds the parent's group observers ("CantInherit" without a parent).
     void inheritObserversOfParent();
     // Dissolves this group into its owning group, its members keeping their

@@ -130,8 +130,8 @@ std::optional<GroupSegment::SegmentList> GroupSegment::segmentsFromMinusTargetTi
         return pieces;
     if (range.start() > target.start()) {
         plat::ErrorPtr copyError;
-        auto before = rangeCopyOfSegment(segment, plat::MediaTimeRange::makeFromTimeToTime(target.start(), range.start()),
-                                         &copyError);
+        auto before = rangeCopyOfSegment(
+            segment, plat::MediaTimeRange::makeFromTimeToTime(target.start(), range.start()), &copyError);
         if (copyError)
             return error ? (*error = copyError, std::nullopt) : std::nullopt;
         if (before)
@@ -139,8 +139,8 @@ std::optional<GroupSegment::SegmentList> GroupSegment::segmentsFromMinusTargetTi
     }
     if (range.end() < target.end()) {
         plat::ErrorPtr copyError;
-        auto after =
-            rangeCopyOfSegment(segment, plat::MediaTimeRange::makeFromTimeToTime(range.end(), target.end()), &copyError);
+        auto after = rangeCopyOfSegment(segment, plat::MediaTimeRange::makeFromTimeToTime(range.end(), target.end()),
+                                        &copyError);
         if (copyError)
             return error ? (*error = copyError, std::nullopt) : std::nullopt;
         if (after)
@@ -241,8 +241,7 @@ GroupSegment::SegmentList GroupSegment::filterToLockedSegmentsInRange(const plat
 plat::MediaTime GroupSegment::maximumAllowableRangeForRippleLeft(const plat::MediaTimeRange &range) const
 {
     const auto top = project();
-    const SegmentList locked =
-        top ? top->filterToLockedSegmentsInRange(range) : filterToLockedSegmentsInRange(range);
+    const SegmentList locked = top ? top->filterToLockedSegmentsInRange(range) : filterToLockedSegmentsInRange(range);
     if (locked.empty())
         return range.duration();
     const plat::MediaTimeRange covered = targetTimeRangeOfSegments(locked).intersectionWith(range);
@@ -251,7 +250,8 @@ plat::MediaTime GroupSegment::maximumAllowableRangeForRippleLeft(const plat::Med
 
 std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
     const plat::MediaTimeRange &range, bool rippleDelete, plat::ErrorPtr *error,
-    const std::function<void(const SegmentList &)> &preAction, const std::function<void(const RippleOperation &)> &postAction)
+    const std::function<void(const SegmentList &)> &preAction,
+    const std::function<void(const RippleOperation &)> &postAction)
 {
     const plat::MediaTimeRange content(plat::MediaTime::zero(), durationOfSegments());
     const plat::MediaTimeRange clamped = range.intersectionWith(content);
@@ -310,9 +310,9 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
         // keeps its length); everything after the range moves by the amount.
         const SegmentList lockedInRange = filterToLockedSegmentsInRange(clamped);
         const plat::MediaTimeRange hull = targetTimeRangeOfSegments(lockedInRange);
-        const plat::MediaTime lockedShift =
-            hull.isValid() ? std::min(amount, std::max(plat::MediaTime::zero(), hull.start() - clamped.start()))
-                           : amount;
+        const plat::MediaTime lockedShift = hull.isValid() ? std::min(amount, std::max(plat::MediaTime::zero(),
+                                                                                       hull.start() - clamped.start()))
+                                                           : amount;
         std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
         const RippleOperation ripple = [weakSelf, clamped, amount, lockedShift, lockedInRange]() -> bool {
             auto self = weakSelf.lock();
@@ -321,8 +321,8 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
             auto inRange = [&](const SegmentPtr &s) {
                 return std::find(lockedInRange.begin(), lockedInRange.end(), s) != lockedInRange.end();
             };
-            if (lockedShift != plat::MediaTime::zero() &&
-                !self->moveOffsetOfAllSegmentsInGroupBy(lockedShift, false, nullptr, inRange))
+            if (lockedShift != plat::MediaTime::zero()
+                && !self->moveOffsetOfAllSegmentsInGroupBy(lockedShift, false, nullptr, inRange))
                 return false;
             return self->moveOffsetOfAllSegmentsInGroupBy(amount, false, nullptr, [&](const SegmentPtr &s) {
                 return !inRange(s) && s->targetTimeRange().start() >= clamped.end();

@@ -793,3 +793,38 @@ TEST_F(GroupSegmentModelTest, CutWithRippleNeverOverlapsLockedSegments)
             EXPECT_TRUE(group->verifySegment(segment, segment->zOrder(), {})) << c.name;
     }
 }
+
+TEST_F(GroupSegmentModelTest, PastesKeepRelativeTimingAndFindFreeTracks)
+{
+    auto group = makeFixtureGroup({{"Busy", 0, 18, 30}});
+    std::vector<std::shared_ptr<BasicSegment>> clipboard {
+        makeFixtureSegment({"P", 0, 5, 7}), makeFixtureSegment({"Q", 1, 6, 9}), makeFixtureSegment({"R", 0, 8, 9})};
+    const auto inserted = group->insertHydratedSegmentsAtPlayheadWithNewUIDs(clipboard, plat::MediaTime::make(20, 1));
+    ASSERT_TRUE(inserted);
+    ASSERT_EQ(inserted->size(), 3u);
+    EXPECT_EQ((*inserted)[0]->targetTimeRange(), secondsRange(20, 22));
+    EXPECT_EQ((*inserted)[1]->targetTimeRange(), secondsRange(21, 24));
+    EXPECT_EQ((*inserted)[2]->targetTimeRange(), secondsRange(23, 24));
+    // Track 0 is busy over [18, 30): the block moves up together.
+    EXPECT_EQ((*inserted)[0]->zOrder(), 1);
+    EXPECT_EQ((*inserted)[1]->zOrder(), 2);
+    EXPECT_NE((*inserted)[0]->uid(), QStringLiteral("P"));
+
+    // A plain paste keeps the uids of its sources and holds copies.
+    auto other = makeFixtureGroup({{"X", 0, 0, 2}, {"Y", 1, 1, 3}});
+    auto target = makeFixtureGroup({});
+    const auto pasted = target->addContentsOfGroup(other, plat::MediaTime::make(10, 1));
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(target->findSegmentWithUID(QStringLiteral("X"))->targetTimeRange(), secondsRange(10, 12));
+    EXPECT_NE(target->findSegmentWithUID(QStringLiteral("X")), (*pasted)[0]);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(target->pasteSegments(other->segments(), plat::MediaTime::make(-1, 1), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 5);
+
+    std::vector<std::shared_ptr<BasicSegment>> loose {makeFixtureSegment({"M", 0, 4, 6}),
+                                                      makeFixtureSegment({"N", 0, 7, 8})};
+    ASSERT_TRUE(GroupSegment::makeSegmentsZeroRelative(loose));
+    EXPECT_EQ(loose[0]->targetTimeRange(), secondsRange(0, 2));
+    EXPECT_EQ(loose[1]->targetTimeRange(), secondsRange(3, 4));
+}
