@@ -35,6 +35,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -100,6 +101,44 @@ public:
     virtual quint64 complexHash() const;
     // The hash equal groups share: made from the members' uids, in order.
     quint64 membersHash() const;
+
+    // --- Copies -------------------------------------------------------------------------
+    // Copies of the members keeping their uids, key-press links remade among
+    // the copies.
+    SegmentList segmentsWithDeepCopy() const;
+    // The group with copies of its members (same uids, no owning group).
+    std::shared_ptr<BasicSegment> copySegment() const override;
+
+    // --- Undo snapshots ------------------------------------------------------------------
+    // The members' copies, whether re-insertions animate, and what the
+    // caller's preparation adds.
+    struct UndoSnapshot
+    {
+        SegmentList projectSegments;
+        bool animateReinsertions = false;
+        QVariantMap extra;
+        // Filled in the snapshot of the present during a restore: the members
+        // the restore deleted.
+        SegmentList segmentsToAdd;
+    };
+    using SnapshotPreparation = std::function<void(UndoSnapshot &)>;
+    virtual UndoSnapshot prepareUndoState(const SnapshotPreparation &preparation = {}, bool animateReinsertions = false,
+                                          const QStringList &ignoring = {}) const;
+    // Brings the group back to the snapshot: members not in it leave, members
+    // in it get its properties back, missing ones are re-inserted. The assets
+    // are resolved first; if that or the re-insertion fails, the group is left
+    // as it was and the answer is false (the error is presented).
+    using RestoreCompletion = std::function<void(const SegmentList &reinserted, const SegmentList &deleted)>;
+    // `present` receives the snapshot of the state before the restore (with
+    // the deleted members under segmentsToAdd): what the redo restores.
+    bool performUndoUsingPreviousState(const UndoSnapshot &snapshot, const SnapshotPreparation &preparation = {},
+                                       const RestoreCompletion &completion = {}, UndoSnapshot *present = nullptr);
+    // The last step of every restore (for the project's own values).
+    virtual void performUndoUsingPreviousStateLastStep(const UndoSnapshot &) {}
+    void performUndoSelectingPreviouslySelectedSegments(const UndoSnapshot &snapshot);
+    // Gives each member the properties of the source with its uid.
+    void applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
+                                          const std::optional<QStringList> &onlyKeyPaths = std::nullopt);
 
     // --- Member lists (snapshots, in member order) -----------------------------
     std::size_t numSegments() const;
@@ -452,6 +491,60 @@ public:
                                                           SegmentList &segmentsThatWereUpdated,
                                                           plat::ErrorPtr *error = nullptr);
 
+    // --- Range copies, split and cut ---------------------------------------------------
+    // A copy of the segment restricted to the range (new uid), or null when
+    // the range does not meet it. Groups are copied whole when the range
+    // covers them and not cut otherwise.
+    static SegmentPtr rangeCopyOfSegment(const SegmentPtr &segment, const plat::MediaTimeRange &range,
+                                         plat::ErrorPtr *error = nullptr);
+    // Splits the segment at the time: it keeps [start, time) and the new
+    // right part [time, end) (pushed later by the spacing) is answered; null
+    // when the time does not fall inside it. A time at its start only moves
+    // it later by the spacing.
+    static SegmentPtr splitSegmentAtTargetTime(const SegmentPtr &segment, const plat::MediaTime &time,
+                                               const plat::MediaTime &spacing, plat::ErrorPtr *error = nullptr);
+    // Range copies of the members within the range (code 6 outside the content).
+    std::optional<SegmentList> copyWithRange(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr) const;
+    // What remains of the segment outside the range: zero, one or two copies.
+    static std::optional<SegmentList> segmentsFromMinusTargetTimeRange(const SegmentPtr &segment,
+                                                                       const plat::MediaTimeRange &range,
+                                                                       plat::ErrorPtr *error = nullptr);
+    // Splits the segments the time cuts; the right parts are added. With
+    // undo, one step "Split". On failure the group is as it was.
+    std::optional<SegmentList> splitSegments(const SegmentList &segments, const plat::MediaTime &time,
+                                             const plat::MediaTime &spacing, const RedrawReasonPtr &reason,
+                                             bool registerUndo, plat::ErrorPtr *error = nullptr);
+    std::optional<SegmentList> splitAllAtTime(const plat::MediaTime &time, const plat::MediaTime &spacing,
+                                              const RedrawReasonPtr &reason, plat::ErrorPtr *error = nullptr);
+    void undoSplit(const UndoSnapshot &state);
+    // Cuts the range out of every unlocked segment; with ripple, what follows
+    // moves left (locked segments in the range close up to its start).
+    using RippleOperation = std::function<bool()>;
+    std::optional<SegmentList> cutWithRange(const plat::MediaTimeRange &range, bool rippleDelete,
+                                            plat::ErrorPtr *error = nullptr,
+                                            const std::function<void(const SegmentList &)> &preAction = {},
+                                            const std::function<void(const RippleOperation &)> &postAction = {});
+    SegmentList cutSegments(const SegmentList &segments) { return removeSegments(segments, true); }
+    SegmentList filterdSegmentsForCutOperaton() const;
+    static SegmentList filterOutLockedSegments(const SegmentList &segments);
+    SegmentList filterToLockedSegmentsInRange(const plat::MediaTimeRange &range) const;
+    plat::MediaTime maximumAllowableRangeForRippleLeft(const plat::MediaTimeRange &range) const;
+
+    // --- Paste ---------------------------------------------------------------------------
+    // Inserts segments (from the clipboard, in no group) with new uids so the
+    // earliest starts at the time, on the lowest free block of tracks at or
+    // above theirs; a screen recording's key-press display is copied along.
+    std::optional<SegmentList> insertHydratedSegmentsAtPlayheadWithNewUIDs(const SegmentList &segments,
+                                                                           const plat::MediaTime &time,
+                                                                           plat::ErrorPtr *error = nullptr);
+    // Copies of the dragged segments dropped where their drag snapped to.
+    std::optional<SegmentList> copySegmentsAndInsertAtSnappedLocationWithNewUIDs(const SegmentList &segments,
+                                                                                 plat::ErrorPtr *error = nullptr);
+    // Copies (same uids) moved later by the time and added.
+    std::optional<SegmentList> pasteSegments(const SegmentList &segments, const plat::MediaTime &time,
+                                             plat::ErrorPtr *error = nullptr);
+    static bool makeSegmentsZeroRelative(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
+
     // --- Nested groups -------------------------------------------------------------------
     // Gathers members of this group into a new nested group on the first free
     // track at or above their lowest one, its timeline starting at their
@@ -463,6 +556,10 @@ public:
     // every segment is back with its former owner on its former track.
     bool moveSegmentsIntoGroup(const SegmentList &segments, const RedrawReasonPtr &reason,
                                plat::ErrorPtr *error = nullptr);
+    // Pastes copies of the other group's members at the time (code 9 for no
+    // group, code 5 for a member starting before zero).
+    std::optional<SegmentList> addContentsOfGroup(const std::shared_ptr<GroupSegment> &group,
+                                                  const plat::MediaTime &time, plat::ErrorPtr *error = nullptr);
     // Adds the parent's group observers ("CantInherit" without a parent).
     void inheritObserversOfParent();
     // Dissolves this group into its owning group, its members keeping their

@@ -99,7 +99,16 @@ Project::Project()
     m_canSendChangeNotifications = true;
 }
 
-std::shared_ptr<Project> Project::project() { return std::make_shared<Project>(); }
+std::shared_ptr<Project> Project::project()
+{
+    auto made = std::make_shared<Project>();
+    // A new project starts as a segment at time zero with no length (the
+    // constructor alone is what decoding uses); the group's members and the
+    // project's own values made by the constructor stay.
+    made->BasicSegment::initWithTimeRange(plat::MediaTimeRange::zero());
+    made->setEncodingFrameDuration(plat::MediaTime::make(1, 30));
+    return made;
+}
 
 bool Project::supportsTransitions() { return g_supportsTransitions; }
 void Project::setSupportsTransitions(bool supports) { g_supportsTransitions = supports; }

@@ -65,7 +65,8 @@ TEST(GroupSegmentScreencastTest, PromotionMakesScreencastSegmentsKeepingTheirSet
     GroupSegment::SegmentList updated;
     plat::ErrorPtr error;
     ASSERT_TRUE(group->promoteMultipleTrackSegmentsToScreencastSegments(recorder, updated, &error))
-        << (error ? error->description().toStdString() : "");
+        << (error ? error->description().toStdString() : "") << " updated: " << updated.size()
+        << " members: " << group->numSegments();
     ASSERT_EQ(group->numSegments(), 1u);
     auto promoted = std::dynamic_pointer_cast<ScreencastSegment>(group->segments().front());
     ASSERT_TRUE(promoted);
