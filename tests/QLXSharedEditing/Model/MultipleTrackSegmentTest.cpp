@@ -192,6 +192,25 @@ TEST(AudioVisualSegmentTest, ReplacedFilesKeepTheChosenTracksByName)
     ASSERT_EQ(segment->audioAVAssetTracks().size(), 1u);
     EXPECT_EQ(segment->audioAVAssetTracks().front()->channelCount(), 2);
 
+    // Split into one segment per track: sounds from the last, then the picture.
+    const auto whole = AssetSegment::segmentWithAsset<AudioVisualSegment>(original);
+    whole->setVideoAVAssetTracks({original->trackWithQLXTrackName(QStringLiteral("screen"))});
+    whole->setZOrderWithoutNotification(4);
+    whole->setVolume(2.0f);
+    const auto parts = whole->splitIntoParts();
+    ASSERT_EQ(parts.size(), 3u);
+    const QStringList expected {"applicationAudio", "microphoneAudio", "screen"};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto part = std::dynamic_pointer_cast<MultipleTrackSegment>(parts[i]);
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->trackNames(), QStringList {expected[qsizetype(i)]});
+        EXPECT_EQ(part->zOrder(), 4);
+        EXPECT_FLOAT_EQ(part->volume(), 2.0f);
+        EXPECT_NE(part->uid(), whole->uid());
+    }
+    const auto single = MultipleTrackSegment::segmentWithAssetTrackName(original, QStringLiteral("camera"));
+    EXPECT_EQ(single->splitIntoParts(), (std::vector<std::shared_ptr<BasicSegment>> {single}));
+
     // A file without those names: the old file's tracks are not kept; the
     // sound falls back to the file's sound track by identifier, the missing
     // picture is reported.
