@@ -576,6 +576,27 @@ public:
     // Fixes up references after a paste into a group (nothing in the base).
     virtual void doAnythingImportantAfterPaste();
 
+    // --- Split and overlap repair -------------------------------------------------------------
+    // A copy with a new uid restricted to the part of the range inside the
+    // segment; null (no error) when the range misses the segment.
+    virtual std::shared_ptr<BasicSegment> createDeepCopyWithRange(const plat::MediaTimeRange &range,
+                                                                  plat::ErrorPtr *error = nullptr) const;
+    // Trims the target range into the range through the kind's own setters;
+    // false with the setter's error when one refuses.
+    virtual bool clampTargetTimeRangeTo(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr);
+    // Cuts the segment at t: it keeps the part before t and a new segment (a
+    // copy with a new uid, moved later by the spacing) takes the rest, every
+    // effect ramp divided at t. Null when nothing was cut (locked, outside,
+    // at the end; at the start the segment only moves by the spacing). A
+    // failure changes nothing and fills *error.
+    virtual std::shared_ptr<BasicSegment> splitAtTargetTime(const plat::MediaTime &time, const plat::MediaTime &spacing,
+                                                            plat::ErrorPtr *error = nullptr);
+    // Trims the right piece against the left one and against a segment on
+    // its track it overlaps by less than 2 ms.
+    void verifyAndFixOverlaps(BasicSegment &leftCopy, BasicSegment &rightSegment);
+    // Flattens the opacity ramp at the given opacity.
+    virtual void adjustSourceSegment(BasicSegment &left, BasicSegment &right, double opacityAtTimeOfSplit);
+
     // --- Identity, change hash, comparison, texts ----------------------------------------------
     // The hash of the uid; equal segments are segments of one kind with one uid.
     std::size_t hash() const;

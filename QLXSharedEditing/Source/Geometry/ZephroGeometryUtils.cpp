@@ -1,0 +1,248 @@
+#include "QLXSharedEditing/Source/Geometry/ZephroGeometryUtils.h"
+
+#include "QLXSharedEditing/Source/Model/Project.h"
+
+#include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
+#include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "Platform/Display/DisplayConfiguration.h"
+#include "Platform/Display/ScreenList.h"
+#include "Platform/Foundation/DispatchQueue.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+using plat::MediaTime;
+using plat::MediaTimeRange;
+
+// --- Times ---------------------------------------------------------------------------------
+
+MediaTime ZephroGeometryUtils::timeRationalQuotient(const MediaTime &dividend, const MediaTime &divisor, bool floor)
+{
+    const MediaTime step = divisor.convertScale(dividend.timescale(), MediaTime::RoundingMethod::RoundHalfAwayFromZero);
+    if (!step.isNumeric() || step.value() == 0 || !dividend.isNumeric())
+        return MediaTime::invalid();
+    double q = static_cast<double>(dividend.value()) / static_cast<double>(step.value());
+    if (!floor)
+        q = std::ceil(q);
+    return step.multiply(static_cast<std::int32_t>(std::trunc(q)));
+}
+
+MediaTime ZephroGeometryUtils::CMTimeModuloFor(const MediaTime &dividend, const MediaTime &divisor, bool floor)
+{
+    return timeRationalQuotient(dividend, divisor, floor);
+}
+
+MediaTime ZephroGeometryUtils::roundedTime(const MediaTime &time)
+{
+    return time.convertScale(time.timescale(), MediaTime::RoundingMethod::RoundTowardZero);
+}
+
+bool ZephroGeometryUtils::timeRangeIsUsable(const MediaTimeRange &range)
+{
+    const auto usable = [](const MediaTime &t) {
+        return (t.flags() & (MediaTime::Valid | MediaTime::Indefinite)) == MediaTime::Valid;
+    };
+    return usable(range.start()) && usable(range.duration());
+}
+
+TimeMapping ZephroGeometryUtils::trimMapping(const TimeMapping &mapping, const MediaTimeRange &valid)
+{
+    const MediaTimeRange inside = mapping.source.intersectionWith(valid);
+    if (inside == mapping.source)
+        return mapping;
+    // The cut part at the start is gone from `inside` already; scaling the
+    // remaining source by the speed gives the target (subtracting the start
+    // cut again would shorten the target twice).
+    MediaTime targetDuration;
+    if (mapping.source.duration().compare(mapping.target.duration()) == 0) {
+        targetDuration = inside.duration();
+    } else {
+        targetDuration = MediaTimeRange::mapDuration(inside.duration(), mapping.source, mapping.target);
+    }
+    const TimeMapping trimmed {inside, MediaTimeRange(mapping.target.start(), targetDuration)};
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Trimmed source %@ -> %@",
+           StringCMTimeAdditions::niceStringForCMTimeRange(mapping.source, 5),
+           StringCMTimeAdditions::niceStringForCMTimeRange(inside, 5));
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Trimmed target %@ -> %@",
+           StringCMTimeAdditions::niceStringForCMTimeRange(mapping.target, 5),
+           StringCMTimeAdditions::niceStringForCMTimeRange(trimmed.target, 5));
+    return trimmed;
+}
+
+// --- Sizes -------------------------------------------------------------------------------------
+
+QSizeF ZephroGeometryUtils::centerThingOfSize(QSizeF thing, QSizeF container)
+{
+    const double a = thing.width() / thing.height();
+    const double c = container.width() / container.height();
+    if (a > c)
+        return QSizeF(container.width(), container.width() / a);
+    return QSizeF(a * container.height(), container.height());
+}
+
+void ZephroGeometryUtils::addSize(const std::shared_ptr<ZephroSize> &size, std::vector<std::shared_ptr<ZephroSize>> &sizes)
+{
+    if (!size)
+        return;
+    const QSizeF points = size->sizeForGeometryUse();
+    for (const auto &existing : sizes)
+        if (existing && existing->isEqualForGeometry(points))
+            return;
+    sizes.push_back(size);
+}
+
+std::vector<std::shared_ptr<ZephroSize>> ZephroGeometryUtils::cropAndCanvasSizes(const Project &project,
+                                                                                 const std::shared_ptr<ZephroSize> &current)
+{
+    std::vector<std::shared_ptr<ZephroSize>> sizes;
+    for (const auto &size : project.standardCropSizes())
+        addSize(size, sizes);
+    auto recorded = ZephroSize::sizeWithPoints(project.initialRecordedRect().size(), project.recordedScreenBackingScale(),
+                                               project.recordingScaleFactor());
+    recorded->setLabelPostfix(QCoreApplication::translate("ZephroGeometryUtils", "(original)"));
+    addSize(recorded, sizes);
+    for (const auto &screen : plat::ScreenList::shared().current()->screens())
+        if (screen)
+            addSize(ZephroSize::sizeWithPoints(screen->frame.size(), screen->backingScaleFactor, 1.0), sizes);
+    std::stable_sort(sizes.begin(), sizes.end(), [](const auto &a, const auto &b) { return a->compare(b.get()) < 0; });
+    if (current)
+        addSize(ZephroSize::sizeWithLabel(QCoreApplication::translate("ZephroGeometryUtils", "Custom: "),
+                                          current->sizeInPoints(), current->backingScale(), current->recordingScale()),
+                sizes);
+    return sizes;
+}
+
+// --- Waiting and errors ----------------------------------------------------------------------------
+
+bool ZephroGeometryUtils::waitForCondition(const std::function<bool()> &condition, float timeoutSeconds)
+{
+    if (!condition)
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    bool met = condition();
+    if (!(timeoutSeconds > 0))
+        return false;
+    if (met)
+        return true;
+    double elapsed = 0;
+    while (true) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        met = condition();
+        if (elapsed >= timeoutSeconds || met)
+            break;
+    }
+    return elapsed < timeoutSeconds;
+}
+
+namespace {
+std::mutex &presenterMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+ZephroGeometryUtils::ErrorPresenter &presenter()
+{
+    static ZephroGeometryUtils::ErrorPresenter p;
+    return p;
+}
+} // namespace
+
+void ZephroGeometryUtils::setErrorPresenter(ErrorPresenter newPresenter)
+{
+    std::lock_guard lock(presenterMutex());
+    presenter() = std::move(newPresenter);
+}
+
+void ZephroGeometryUtils::executeBlockOrPresentError(bool success, const plat::ErrorPtr &error,
+                                                     const std::function<void()> &block)
+{
+    if (success) {
+        if (block)
+            block();
+        return;
+    }
+    ErrorPresenter present;
+    {
+        std::lock_guard lock(presenterMutex());
+        present = presenter();
+    }
+    if (!present) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "%@", error ? ErrorDomain::stringForErrorRecursive(error) : QString());
+        return;
+    }
+    plat::DispatchQueue::main()->async([present, error] { present(error); });
+}
+
+std::function<void(bool, const plat::ErrorPtr &)> ZephroGeometryUtils::standardHandlerForVoidBlock(std::function<void()> block)
+{
+    return [block = std::move(block)](bool success, const plat::ErrorPtr &error) {
+        executeBlockOrPresentError(success, error, block);
+    };
+}
+
+// --- QLXNumberFormatter -------------------------------------------------------------------------------
+
+QLXNumberFormatter::QLXNumberFormatter(double minimum, double maximum, int modulo)
+    : m_minimum(minimum)
+    , m_maximum(maximum)
+    , m_modulo(modulo)
+{}
+
+// Wrapping by repeated addition never ends for huge values (1e20 + 360 is
+// 1e20 again): fmod brings any finite value into range at once.
+std::optional<double> QLXNumberFormatter::moduloTheNumber(double value) const
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    if (m_modulo <= 0)
+        return value;
+    const double m = m_modulo;
+    if (value >= 0 && value <= m)
+        return value;
+    double wrapped = std::fmod(value, m);
+    if (wrapped < 0)
+        wrapped += m;
+    // A positive multiple of the modulo stays at the modulo (720 -> 360); a
+    // negative one becomes 0 (-360 -> 0).
+    if (wrapped == 0 && value > 0)
+        return m;
+    return wrapped;
+}
+
+QString QLXNumberFormatter::stringForObjectValue(double value) const
+{
+    const auto wrapped = moduloTheNumber(value);
+    if (!wrapped)
+        return {};
+    return QString::number(*wrapped, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+std::optional<double> QLXNumberFormatter::getObjectValue(const QString &text, plat::ErrorPtr *error) const
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        ErrorDomain::setError(error, "\"%@\" is not a number", text);
+        return std::nullopt;
+    }
+    if (value >= m_minimum && value <= m_maximum)
+        return value;
+    const auto wrapped = m_modulo > 0 ? moduloTheNumber(value) : std::nullopt;
+    if (wrapped && *wrapped >= m_minimum && *wrapped <= m_maximum)
+        return std::round(*wrapped);
+    ErrorDomain::setError(error, "%@ is outside %@ to %@", text, QString::number(m_minimum), QString::number(m_maximum));
+    return std::nullopt;
+}
