@@ -7,7 +7,10 @@ using plat::MediaTimeRange;
 
 MediaTime timeTolerance() { return MediaTime::make(1, 1000); }
 
-bool CMTimeLessThanWithTolerance(const MediaTime &a, const MediaTime &b) { return (a - b).compare(timeTolerance()) < 0; }
+bool CMTimeLessThanWithTolerance(const MediaTime &a, const MediaTime &b)
+{
+    return (a - b).compare(timeTolerance()) < 0;
+}
 
 bool CMTimeLessThanOrEqualToWithTolerance(const MediaTime &a, const MediaTime &b)
 {
@@ -48,8 +51,9 @@ MediaTime CMTimeClampToRangeWithoutProducingInvalid(const MediaTime &time, const
 
 MediaTimeRange CMTimeRangeClampToRange(const MediaTimeRange &range, const MediaTimeRange &bounds)
 {
-    MediaTimeRange result = MediaTimeRange::makeFromTimeToTime(CMTimeClampToRangeWithoutProducingInvalid(range.start(), bounds),
-                                                               CMTimeClampToRangeWithoutProducingInvalid(range.end(), bounds));
+    MediaTimeRange result = MediaTimeRange::makeFromTimeToTime(
+        CMTimeClampToRangeWithoutProducingInvalid(range.start(), bounds),
+        CMTimeClampToRangeWithoutProducingInvalid(range.end(), bounds));
     if (bounds.containsTimeRange(result))
         return result;
     result.setStart(MediaTime::maximum(result.start(), bounds.start()));

@@ -21,7 +21,7 @@ QLXSHAREDEDITING_EXPORT bool CMTimeLessThanOrEqualToWithTolerance(const plat::Me
 QLXSHAREDEDITING_EXPORT bool CMTimeGreaterThanWithTolerance(const plat::MediaTime &a, const plat::MediaTime &b);
 // b - a <= 1 ms.
 QLXSHAREDEDITING_EXPORT bool CMTimeGreaterThanOrEqualToWithTolerance(const plat::MediaTime &a,
-                                                                    const plat::MediaTime &b);
+                                                                     const plat::MediaTime &b);
 // |b - a| < 1 ms.
 QLXSHAREDEDITING_EXPORT bool CMTimeEqualWithTolerance(const plat::MediaTime &a, const plat::MediaTime &b);
 QLXSHAREDEDITING_EXPORT bool CMTimeNotEqualWithTolerance(const plat::MediaTime &a, const plat::MediaTime &b);

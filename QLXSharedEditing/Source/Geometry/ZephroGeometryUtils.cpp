@@ -91,7 +91,8 @@ QSizeF ZephroGeometryUtils::centerThingOfSize(QSizeF thing, QSizeF container)
     return QSizeF(a * container.height(), container.height());
 }
 
-void ZephroGeometryUtils::addSize(const std::shared_ptr<ZephroSize> &size, std::vector<std::shared_ptr<ZephroSize>> &sizes)
+void ZephroGeometryUtils::addSize(const std::shared_ptr<ZephroSize> &size,
+                                  std::vector<std::shared_ptr<ZephroSize>> &sizes)
 {
     if (!size)
         return;
@@ -102,14 +103,14 @@ void ZephroGeometryUtils::addSize(const std::shared_ptr<ZephroSize> &size, std::
     sizes.push_back(size);
 }
 
-std::vector<std::shared_ptr<ZephroSize>> ZephroGeometryUtils::cropAndCanvasSizes(const Project &project,
-                                                                                 const std::shared_ptr<ZephroSize> &current)
+std::vector<std::shared_ptr<ZephroSize>> ZephroGeometryUtils::cropAndCanvasSizes(
+    const Project &project, const std::shared_ptr<ZephroSize> &current)
 {
     std::vector<std::shared_ptr<ZephroSize>> sizes;
     for (const auto &size : project.standardCropSizes())
         addSize(size, sizes);
-    auto recorded = ZephroSize::sizeWithPoints(project.initialRecordedRect().size(), project.recordedScreenBackingScale(),
-                                               project.recordingScaleFactor());
+    auto recorded = ZephroSize::sizeWithPoints(project.initialRecordedRect().size(),
+                                               project.recordedScreenBackingScale(), project.recordingScaleFactor());
     recorded->setLabelPostfix(QCoreApplication::translate("ZephroGeometryUtils", "(original)"));
     addSize(recorded, sizes);
     for (const auto &screen : plat::ScreenList::shared().current()->screens())
@@ -186,7 +187,8 @@ void ZephroGeometryUtils::executeBlockOrPresentError(bool success, const plat::E
     plat::DispatchQueue::main()->async([present, error] { present(error); });
 }
 
-std::function<void(bool, const plat::ErrorPtr &)> ZephroGeometryUtils::standardHandlerForVoidBlock(std::function<void()> block)
+std::function<void(bool, const plat::ErrorPtr &)> ZephroGeometryUtils::standardHandlerForVoidBlock(
+    std::function<void()> block)
 {
     return [block = std::move(block)](bool success, const plat::ErrorPtr &error) {
         executeBlockOrPresentError(success, error, block);
@@ -243,6 +245,7 @@ std::optional<double> QLXNumberFormatter::getObjectValue(const QString &text, pl
     const auto wrapped = m_modulo > 0 ? moduloTheNumber(value) : std::nullopt;
     if (wrapped && *wrapped >= m_minimum && *wrapped <= m_maximum)
         return std::round(*wrapped);
-    ErrorDomain::setError(error, "%@ is outside %@ to %@", text, QString::number(m_minimum), QString::number(m_maximum));
+    ErrorDomain::setError(error, "%@ is outside %@ to %@", text, QString::number(m_minimum),
+                          QString::number(m_maximum));
     return std::nullopt;
 }

@@ -69,7 +69,8 @@ public:
     // (a dialog); model code never shows a window itself.
     using ErrorPresenter = std::function<void(const plat::ErrorPtr &error)>;
     static void setErrorPresenter(ErrorPresenter presenter);
-    static void executeBlockOrPresentError(bool success, const plat::ErrorPtr &error, const std::function<void()> &block);
+    static void executeBlockOrPresentError(bool success, const plat::ErrorPtr &error,
+                                           const std::function<void()> &block);
     static std::function<void(bool, const plat::ErrorPtr &)> standardHandlerForVoidBlock(std::function<void()> block);
 
     // Appends the size unless an equal size in whole points is there already.

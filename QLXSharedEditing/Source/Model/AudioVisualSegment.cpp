@@ -317,6 +317,13 @@ std::vector<std::shared_ptr<BasicSegment>> AudioVisualSegment::splitIntoParts()
     return parts;
 }
 
+std::shared_ptr<BasicSegment> AudioVisualSegment::splitAtTargetTime(const MediaTime &time, const MediaTime &spacing,
+                                                                    plat::ErrorPtr *error)
+{
+    volumeEffect();
+    return AssetSegment::splitAtTargetTime(time, spacing, error);
+}
+
 float AudioVisualSegment::volume() const { return getFloatProperty(kAssetVolumeKey); }
 
 void AudioVisualSegment::setVolume(float newVolume)

@@ -65,6 +65,9 @@ public:
     // this segment's mapping, with this segment's settings and track number;
     // the segment itself when it plays one track only.
     std::vector<std::shared_ptr<BasicSegment>> splitIntoParts();
+    // The volume effect is made first, so both halves carry it.
+    std::shared_ptr<BasicSegment> splitAtTargetTime(const plat::MediaTime &time, const plat::MediaTime &spacing,
+                                                    plat::ErrorPtr *error = nullptr) override;
 
     // --- Volume ----------------------------------------------------------------------
     float volume() const;

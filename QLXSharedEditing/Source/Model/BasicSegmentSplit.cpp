@@ -25,7 +25,8 @@ bool overlap(const MediaTimeRange &a, const MediaTimeRange &b)
 
 } // namespace
 
-std::shared_ptr<BasicSegment> BasicSegment::createDeepCopyWithRange(const MediaTimeRange &range, plat::ErrorPtr *error) const
+std::shared_ptr<BasicSegment> BasicSegment::createDeepCopyWithRange(const MediaTimeRange &range,
+                                                                    plat::ErrorPtr *error) const
 {
     const MediaTimeRange inside = CMTimeRangeClampToRange(range, targetTimeRange());
     if (!inside.isValid() || inside.duration().compare(MediaTime::zero()) == 0)
@@ -143,7 +144,8 @@ void BasicSegment::verifyAndFixOverlaps(BasicSegment &leftCopy, BasicSegment &ri
     const auto rightPtr = right.selfPtr();
     if (!group || !rightPtr || group->verifySegment(rightPtr, right.zOrder(), {}, nullptr))
         return;
-    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "New right hand side overlaps with something (it shoudln't), trying to fix...");
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync,
+           "New right hand side overlaps with something (it shoudln't), trying to fix...");
     std::shared_ptr<BasicSegment> offending;
     for (const auto &segment : group->segments()) {
         if (segment.get() != &right && segment->zOrder() == right.zOrder()
@@ -153,14 +155,16 @@ void BasicSegment::verifyAndFixOverlaps(BasicSegment &leftCopy, BasicSegment &ri
         }
     }
     if (!offending) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Coulnd't find the segment overlapping with %@. That's weird. Split will now stack.",
+        QLXLog(kQLXLogFlagError, kQLXLogAsync,
+               "Coulnd't find the segment overlapping with %@. That's weird. Split will now stack.",
                right.description());
         return;
     }
     const MediaTime limit = MediaTime::make(1, 500);
     const MediaTime delta = (offending->start() - right.targetTimeRangeEnd()).absoluteValue();
     if (delta.compare(limit) >= 0) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Found overlapping offending segment: %@, but it's not with %@ of the end... will stack",
+        QLXLog(kQLXLogFlagError, kQLXLogAsync,
+               "Found overlapping offending segment: %@, but it's not with %@ of the end... will stack",
                offending->description(), StringCMTimeAdditions::niceStringForCMTime(limit, 2));
         return;
     }

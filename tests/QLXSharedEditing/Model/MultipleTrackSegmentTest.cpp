@@ -119,6 +119,17 @@ TEST(AudioVisualSegmentTest, VolumeEffectFadesNeverOverlap)
     // The fades reach the audio as a redraw.
     EXPECT_TRUE(vktest::waitUntil([&] { return counter->count.load() > 0; }));
     RedrawQueue::defaultRedrawQueue()->deregisterObserver(counter.get());
+
+    // Both halves of a split carry the volume effect and play on from the cut.
+    const auto fresh = AssetSegment::segmentWithAsset<AudioVisualSegment>(asset, seconds(0, 1), seconds(0, 1));
+    const auto right = std::dynamic_pointer_cast<AudioVisualSegment>(
+        fresh->splitAtTargetTime(MediaTime::makeWithSeconds(0.5, 600), MediaTime::zero()));
+    ASSERT_TRUE(right);
+    EXPECT_TRUE(fresh->effectHavingName(kEffectNameVolume));
+    EXPECT_TRUE(right->effectHavingName(kEffectNameVolume));
+    EXPECT_EQ(right->asset(), fresh->asset());
+    EXPECT_NEAR(right->sourceTimeRange().start().seconds(), 0.5, 1e-6);
+    EXPECT_NEAR(fresh->sourceTimeRange().duration().seconds(), 0.5, 1e-6);
 }
 
 TEST(AudioVisualSegmentTest, TracksVolumePicturesAndSizes)

@@ -100,8 +100,8 @@ TEST(BasicSegmentSplit, TinyOverlapIsCutAtOnce)
         bool fixed;
     };
     // The right piece ends at 20 s; the next segment on its track starts just before.
-    for (const Case &c : {Case {"1 ms", MediaTime::make(19999, 1000), true},
-                          Case {"3 ms", MediaTime::make(19997, 1000), false}}) {
+    for (const Case &c :
+         {Case {"1 ms", MediaTime::make(19999, 1000), true}, Case {"3 ms", MediaTime::make(19997, 1000), false}}) {
         const auto group = GroupSegment::groupWithTimeRange(range(0, 60));
         const auto segment = BasicSegment::segmentWithTimeRange(range(10, 10));
         ASSERT_TRUE(group->addSegment(segment));
