@@ -161,20 +161,11 @@ quint64 GroupSegment::membersHash() const
 
 quint64 GroupSegment::complexHash() const
 {
-    // Every member's content is mixed in order, so any change of a member,
-    // of the order or of the count changes the hash.
+    // Every member's content hash is mixed in order, so any change of a
+    // member, of the order or of the count changes the hash.
     quint64 hash = 0;
-    for (const SegmentPtr &member : segments()) {
-        quint64 memberHash = stableHash(member->uid());
-        if (auto group = std::dynamic_pointer_cast<GroupSegment>(member))
-            memberHash = memberHash * 31 + group->complexHash();
-        const plat::MediaTimeRange target = member->targetTimeRange();
-        const plat::MediaTimeRange source = member->sourceTimeRange();
-        memberHash = memberHash * 31 + target.hash();
-        memberHash = memberHash * 31 + source.hash();
-        memberHash = memberHash * 31 + quint64(qint64(member->zOrder()));
-        hash = hash * 31 + memberHash;
-    }
+    for (const SegmentPtr &member : segments())
+        hash = hash * 31 + member->complexHash();
     return hash * 31 + stableHash(uid());
 }
 

@@ -196,3 +196,21 @@ bool GroupSegment::ungroup(plat::ErrorPtr *error)
         holdLabel(__func__, __LINE__, "Finished ungrouping segments"));
     return result;
 }
+
+std::optional<GroupSegment::SegmentList> GroupSegment::addContentsOfGroup(const std::shared_ptr<GroupSegment> &group,
+                                                                          const plat::MediaTime &time,
+                                                                          plat::ErrorPtr *error)
+{
+    if (!group) {
+        ErrorDomain::setError(error, kErrorInvalidArgument);
+        return std::nullopt;
+    }
+    const SegmentList members = group->segments();
+    for (const SegmentPtr &member : members) {
+        if (member->targetTimeRange().start() < plat::MediaTime::zero()) {
+            ErrorDomain::setError(error, kErrorInvalidTime);
+            return std::nullopt;
+        }
+    }
+    return pasteSegments(members, time, error);
+}

@@ -127,6 +127,33 @@ public:
     QDateTime created() const;
     QStringList upgradeSteps() const;
 
+    // --- Asset manager and resolution ---------------------------------------------------
+    // Stores the manager (handed down to nested groups) and follows its asset
+    // list and resolution state, re-announcing them as "formattedSize" and
+    // "resolutionInProgress" on the main thread.
+    void setAssetManager(const std::shared_ptr<AssetManager> &assetManager) override;
+    // Resolves every asset; on success recomputes an empty canvas and loads
+    // the other files of the assets folder, then calls the handler once.
+    bool resolveAssetsWithCompletionHandler(const ResolutionHandler &handler);
+    // While decoding, while the first resolution is awaited, or while the
+    // manager resolves.
+    bool resolutionInProgress() const;
+    // The project folder and what is shown of it.
+    QString location() const;
+    QString infoFolderLocation() const;
+    QString infoName() const;
+    // The media's size as "%2.2fKb", "%2.2fMb" or "%2.2fGb".
+    QString formattedSize() const;
+    static QString formattedSizeForMegabytes(float megabytes);
+    // Observers of the keys in the first column hear of the second's changes.
+    static QStringList keyPathsForValuesAffectingKey(const QString &key);
+    static QStringList observableProjectProperties();
+    // Queues a change of "location" on the main thread.
+    void projectWasJustSaved();
+    // Asks the segment to take the track; a refusal is logged.
+    void setZOrderPrintMsgOnFailure(const SegmentPtr &segment, int zOrder);
+    void dumpOutProjectState() const;
+
     // --- Filters and queries ----------------------------------------------------------
     static SegmentList filterToJustVideoSegments(const SegmentList &segments);
     static SegmentList filterToJustVisualRepresentationSegments(const SegmentList &segments);
@@ -219,6 +246,11 @@ private:
     void setEncodingStateMap(const QVariantMap &state);
 
     std::atomic<bool> m_canSendChangeNotifications {false};
+    std::atomic<bool> m_awaitingAssetResolution {false};
+    std::atomic<bool> m_upgradePropertiesAfterAssetResolution {false};
+    std::atomic<bool> m_isWithinInitWithCoder {false};
+    // The manager being followed (its observers are removed when it changes).
+    std::weak_ptr<AssetManager> m_observedManager;
     // Guarded by the model lock.
     QDateTime m_created;
     std::optional<QVariantList> m_mutablePublicationHistory;

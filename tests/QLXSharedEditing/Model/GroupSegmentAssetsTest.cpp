@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace assetfixtures;
 
 namespace {
@@ -118,4 +120,46 @@ TEST(GroupSegmentAssetsTest, ProjectCountsTheUsesOfEachAsset)
     EXPECT_EQ(counts[0].second, 2);
     EXPECT_EQ(counts[1].first, f.sound->avasset());
     EXPECT_EQ(counts[1].second, 0);
+}
+
+TEST(GroupSegmentAssetsTest, MediaSegmentsMadeFromAssets)
+{
+    MediaGroupFixture f;
+    auto made = f.group->addSegmentFromAsset(f.movie, plat::MediaTime::make(3, 1), 0);
+    ASSERT_TRUE(std::dynamic_pointer_cast<AudioVisualSegment>(made));
+    EXPECT_EQ(made->targetTimeRange().start(), plat::MediaTime::make(3, 1));
+    EXPECT_EQ(made->owningGroup(), f.group);
+
+    plat::ErrorPtr error;
+    EXPECT_FALSE(f.group->addSegmentFromAssetWithRanges(
+        f.sound, f.sound->timeRangeForAsset(),
+        plat::MediaTimeRange(plat::MediaTime::zero(), plat::MediaTime::make(-1, 1)), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 8);
+    EXPECT_EQ(f.group->numSegments(), 1u);
+
+    error.reset();
+    EXPECT_FALSE(f.group->addPictureSegmentFromAsset(
+        f.sound, plat::MediaTimeRange(plat::MediaTime::zero(), plat::MediaTime::make(2, 1)), &error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(f.group->numSegments(), 1u);
+}
+
+TEST(GroupSegmentAssetsTest, SilenceAssetIsSharedOrReportedMissing)
+{
+    // Installed builds ship the silent movie; a tree without it reports the
+    // broken installation instead of crashing.
+    std::shared_ptr<Asset> first;
+    std::shared_ptr<Asset> second;
+    plat::ErrorPtr firstError;
+    std::thread other([&] { second = GroupSegment::silenceAsset(); });
+    first = GroupSegment::silenceAsset(&firstError);
+    other.join();
+    if (first) {
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(first, GroupSegment::silenceAsset());
+    } else {
+        ASSERT_TRUE(firstError);
+        EXPECT_TRUE(firstError->localizedDescription().startsWith(QStringLiteral("No 'silence' asset can be found.")));
+    }
 }

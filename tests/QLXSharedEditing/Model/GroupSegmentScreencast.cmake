@@ -2,6 +2,7 @@
 # the display lays out text).
 vk_add_gtest(NAME GroupSegmentScreencastTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/GroupSegmentScreencastTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/GroupSegmentCreationTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/../AssetManager/MediaFixtures.cpp"
   LIBS QLXSharedEditing
   GUI

@@ -49,6 +49,16 @@ protected:
     QTemporaryDir dir;
 };
 
+ProjectPtr roundTrip(const ProjectPtr &project)
+{
+    plat::ErrorPtr error;
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(project, &error);
+    EXPECT_FALSE(data.isEmpty()) << (error ? error->description().toStdString() : "");
+    auto decoded = plat::KeyedUnarchiver::unarchivedObjectOfClass<Project>(data, &error);
+    EXPECT_TRUE(decoded) << (error ? error->description().toStdString() : "");
+    return decoded;
+}
+
 } // namespace
 
 TEST_F(ProjectModelTest, NewProjectStartsComplete)
@@ -302,4 +312,60 @@ TEST_F(ProjectModelTest, FitWithoutACanvasResetsAndReportsTheError)
               QStringLiteral("No canvas size on this project. Cannot perform scaling"));
     EXPECT_DOUBLE_EQ(a->scale()->x(), 1.0);
     EXPECT_DOUBLE_EQ(a->translation()->x(), 0.0);
+}
+
+TEST_F(ProjectModelTest, SizesDependenciesAndResolutionWithoutAManager)
+{
+    const std::pair<float, const char *> sizes[] = {
+        {0.5f, "512.00Kb"}, {1.0f, "1.00Mb"}, {1000.0f, "1000.00Mb"}, {2048.0f, "2.00Gb"}};
+    for (const auto &[megabytes, text] : sizes)
+        EXPECT_EQ(Project::formattedSizeForMegabytes(megabytes), QString::fromLatin1(text));
+    EXPECT_TRUE(Project::keyPathsForValuesAffectingKey(QStringLiteral("name")).isEmpty());
+    EXPECT_EQ(Project::keyPathsForValuesAffectingKey(QStringLiteral("infoName")),
+              QStringList {QStringLiteral("location")});
+
+    auto project = Project::project();
+    EXPECT_FALSE(project->resolutionInProgress());
+    int calls = 0;
+    bool succeeded = true;
+    EXPECT_FALSE(project->resolveAssetsWithCompletionHandler(
+        [&](bool success, const plat::ErrorPtr &error, const QVariantMap &) {
+            ++calls;
+            succeeded = success;
+            EXPECT_TRUE(error);
+        }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(succeeded);
+}
+
+TEST_F(ProjectModelTest, ArchiveKeepsHistoryAndRepairsShortSegments)
+{
+    auto project = Project::project();
+    auto tiny = makeFixtureSegment({"T", 0, 0, 4});
+    project->addSegment(tiny);
+    ASSERT_TRUE(tiny->setTargetTimeRange(plat::MediaTimeRange(plat::MediaTime::zero(), plat::MediaTime::make(1, 60))));
+    project->addPublication(QStringLiteral("uploaded to the team folder"));
+    EXPECT_EQ(project->publicationHistory().size(), 1);
+
+    auto decoded = roundTrip(project);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->created(), project->created());
+    EXPECT_EQ(decoded->publicationHistory(), project->publicationHistory());
+    EXPECT_EQ(decoded->findSegmentWithUID(QStringLiteral("T"))->duration(), plat::MediaTime::make(1, 30));
+    EXPECT_EQ(decoded->upgradeSteps(), Project::allUpgradeStepNames());
+    EXPECT_EQ(autosaves(decoded), 0); // decoding never asks for a save
+}
+
+TEST_F(ProjectModelTest, PublicationAddedToADecodedProjectWithoutHistoryIsKept)
+{
+    // An archive without any history (a group's, read as a project).
+    plat::ErrorPtr error;
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(makeFixtureGroup({}), &error);
+    plat::KeyedUnarchiver coder(data);
+    coder.setClass(QStringLiteral("Project"), QStringLiteral("GroupSegment"));
+    auto bare = coder.decodeTopLevelObjectOfClass<Project>(QStringLiteral("root"), &error);
+    ASSERT_TRUE(bare) << (error ? error->description().toStdString() : "");
+    bare->addPublication(QStringLiteral("first upload"));
+    EXPECT_EQ(bare->publicationHistory(), (QVariantList {QStringLiteral("first upload")}));
+    EXPECT_EQ(autosaves(bare), 1);
 }
