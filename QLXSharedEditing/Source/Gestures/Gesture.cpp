@@ -147,14 +147,19 @@ GesturePtr Gesture::gestureFromFile(const QString &path, plat::ErrorPtr *error)
 void Gesture::setBaseNameUnchecked(const QString &name)
 {
     willChange(kBaseNameProperty);
-    m_baseName = name;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_baseName = name;
+    }
     didChange(kBaseNameProperty);
 }
 
 void Gesture::setDefaultTouchColor(const QColor &colour)
 {
-    if (const auto safe = ColorQLXModernAdditions::qlxSafeRGBComponentAccessibleColor(colour))
+    if (const auto safe = ColorQLXModernAdditions::qlxSafeRGBComponentAccessibleColor(colour)) {
+        std::lock_guard lock(m_stateMutex);
         m_defaultTouchColor = *safe;
+    }
 }
 
 QVariantList Gesture::originalTouchDictionaries() const
@@ -199,9 +204,9 @@ void Gesture::setOriginatingFileBookmark(QByteArray bookmark)
     m_originatingFileBookmark = std::move(bookmark);
 }
 
-QString Gesture::name() const { return QStringLiteral("%1 - %2").arg(m_baseName).arg(m_maximumNumberOfTouches); }
+QString Gesture::name() const { return QStringLiteral("%1 - %2").arg(baseName()).arg(m_maximumNumberOfTouches); }
 
-double Gesture::sizeOfTouchAsPercentageOfViewWidth() const { return m_defaultTouchSize / 1024.0; }
+double Gesture::sizeOfTouchAsPercentageOfViewWidth() const { return defaultTouchSizeForGestureSegments() / 1024.0; }
 
 void Gesture::iterateOriginalTouchDictionaries(const ItemVisitor &visitor)
 {
@@ -213,10 +218,13 @@ void Gesture::iterateOriginalTouchDictionaries(const ItemVisitor &visitor)
         const auto metadata = dictionary.constFind(GestureItem::kMetadataKey);
         if (metadata != dictionary.constEnd()) {
             const QVariantMap settings = metadata->toMap();
-            m_defaultTouchColor = ColorQLXModernAdditions::qlxColourFromJSONRepresentation(
-                                      settings.value(kGestureColour).toMap())
-                                      .value_or(QColor::fromRgbF(0, 0, 0, 0));
-            m_defaultTouchSize = settings.value(kGestureTouchSize).toInt();
+            {
+                std::lock_guard lock(m_stateMutex);
+                m_defaultTouchColor = ColorQLXModernAdditions::qlxColourFromJSONRepresentation(
+                                          settings.value(kGestureColour).toMap())
+                                          .value_or(QColor::fromRgbF(0, 0, 0, 0));
+                m_defaultTouchSize = settings.value(kGestureTouchSize).toInt();
+            }
             const QVariant curves = settings.value(kGestureOpacityKeyframes);
             if (curves.typeId() == QMetaType::QVariantList) {
                 std::vector<std::shared_ptr<KeyframeContainerImpl>> read;
@@ -240,7 +248,7 @@ void Gesture::iterateOriginalTouchDictionaries(const ItemVisitor &visitor)
 
 void Gesture::workOutTransientState()
 {
-    QLXLogInArea(kLoggingGestures, kQLXLogFlagInfo, kQLXLogAsync, "Computing transient state for '%@'", m_baseName);
+    QLXLogInArea(kLoggingGestures, kQLXLogFlagInfo, kQLXLogAsync, "Computing transient state for '%@'", baseName());
     std::vector<GestureItemPtr> items;
     int smallestCount = INT_MAX;
     int largestCount = INT_MIN;
@@ -426,14 +434,14 @@ QString Gesture::filenameForBasename(const QString &baseName) const
 
 QString Gesture::fullSavePath(const QString &folder) const
 {
-    return QDir(folder).filePath(filenameForBasename(m_baseName));
+    return QDir(folder).filePath(filenameForBasename(baseName()));
 }
 
 std::optional<QString> Gesture::currentSavedFilePath(plat::ErrorPtr *error) const
 {
     const QByteArray bookmark = originatingFileBookmark();
     if (bookmark.isEmpty()) {
-        ErrorDomain::setError(error, "The gesture %@ has no file", m_baseName);
+        ErrorDomain::setError(error, "The gesture %@ has no file", baseName());
         return std::nullopt;
     }
     const auto resolution = plat::Bookmark::resolve(bookmark, 0, error);
@@ -444,7 +452,7 @@ std::optional<QString> Gesture::currentSavedFilePath(plat::ErrorPtr *error) cons
 
 bool Gesture::saveTo(const QString &folder, plat::ErrorPtr *error)
 {
-    if (refuseUnsafeName(m_baseName, error))
+    if (refuseUnsafeName(baseName(), error))
         return false;
     std::optional<QString> resolved;
     if (!originatingFileBookmark().isEmpty()) {
@@ -485,7 +493,7 @@ bool Gesture::validateBaseName(QString &name, plat::ErrorPtr *error) const
         ErrorDomain::setError(error, "The name cannot be empty");
         return false;
     }
-    if (name == m_baseName)
+    if (name == baseName())
         return true;
     const std::optional<QString> current = currentSavedFilePath(error);
     if (!current)
@@ -520,7 +528,7 @@ bool Gesture::validateBaseName(QString &name, plat::ErrorPtr *error) const
 
 bool Gesture::setBaseName(const QString &name, bool checkForExistingFiles, plat::ErrorPtr *error)
 {
-    if (name == m_baseName)
+    if (name == baseName())
         return true;
     if (refuseUnsafeName(name, error))
         return false;
@@ -554,10 +562,10 @@ bool Gesture::deleteFromDisk(plat::ErrorPtr *error)
 GesturePtr Gesture::copy() const
 {
     auto other = std::make_shared<Gesture>();
-    other->m_baseName = m_baseName;
-    other->m_builtIn = m_builtIn;
-    other->m_defaultTouchSize = m_defaultTouchSize;
-    other->m_defaultTouchColor = m_defaultTouchColor;
+    other->m_baseName = baseName();
+    other->m_builtIn = builtIn();
+    other->m_defaultTouchSize = defaultTouchSizeForGestureSegments();
+    other->m_defaultTouchColor = defaultTouchColor();
     {
         std::lock_guard lock(m_stateMutex);
         other->m_normalizedOpacityKeyframes = m_normalizedOpacityKeyframes;
@@ -580,9 +588,10 @@ bool Gesture::isEqualToGesture(const Gesture *other) const
         return true;
     if (!other)
         return false;
-    return m_baseName == other->m_baseName && m_defaultTouchSize == other->m_defaultTouchSize
-           && ColorQLXModernAdditions::qlxIsColourVerySimilarTo(m_defaultTouchColor, other->m_defaultTouchColor)
-           && m_builtIn == other->m_builtIn && m_duration == other->m_duration
+    return baseName() == other->baseName()
+           && defaultTouchSizeForGestureSegments() == other->defaultTouchSizeForGestureSegments()
+           && ColorQLXModernAdditions::qlxIsColourVerySimilarTo(defaultTouchColor(), other->defaultTouchColor())
+           && builtIn() == other->builtIn() && m_duration == other->m_duration
            && m_maximumNumberOfTouches == other->m_maximumNumberOfTouches
            && m_minimumNumberOfTouches == other->m_minimumNumberOfTouches && m_viewSize == other->m_viewSize
            && m_locationExtents == other->m_locationExtents;
@@ -594,9 +603,9 @@ std::uint64_t Gesture::hash() const
     // similar colours must hash alike.
     std::uint64_t result = 0;
     const auto add = [&result](std::uint64_t next) { result = result * 31 + next; };
-    add(qHash(m_baseName));
-    add(static_cast<std::uint64_t>(m_defaultTouchSize));
-    add(m_builtIn ? 1 : 0);
+    add(qHash(baseName()));
+    add(static_cast<std::uint64_t>(defaultTouchSizeForGestureSegments()));
+    add(builtIn() ? 1 : 0);
     add(qHash(m_duration));
     add(static_cast<std::uint64_t>(m_maximumNumberOfTouches));
     add(static_cast<std::uint64_t>(m_minimumNumberOfTouches));
@@ -612,12 +621,12 @@ std::uint64_t Gesture::hash() const
 QString Gesture::description() const
 {
     return QStringLiteral("<%1: name=%2, duration=%3, maxTouches=%4, minTouches=%5, # t=%6, builtIn=%7>")
-        .arg(kClassName, m_baseName)
+        .arg(kClassName, baseName())
         .arg(m_duration, 0, 'f', 6)
         .arg(m_maximumNumberOfTouches)
         .arg(m_minimumNumberOfTouches)
         .arg(originalTouchDictionaries().size())
-        .arg(m_builtIn ? 1 : 0);
+        .arg(builtIn() ? 1 : 0);
 }
 
 QStringList Gesture::keyPathsForValuesAffectingValueForKey(const QString &key) const
@@ -630,15 +639,15 @@ QStringList Gesture::keyPathsForValuesAffectingValueForKey(const QString &key) c
 QVariant Gesture::valueForKey(const QString &key, plat::ErrorPtr *error) const
 {
     if (key == kBaseNameProperty || key == QLatin1String("readOnlyBaseName"))
-        return m_baseName;
+        return baseName();
     if (key == kNameProperty)
         return name();
     if (key == QLatin1String("builtIn"))
-        return m_builtIn;
+        return builtIn();
     if (key == QLatin1String("defaultTouchSizeForGestureSegments"))
-        return m_defaultTouchSize;
+        return defaultTouchSizeForGestureSegments();
     if (key == QLatin1String("defaultTouchColor"))
-        return m_defaultTouchColor;
+        return defaultTouchColor();
     if (key == QLatin1String("maximumNumberOfTouches"))
         return m_maximumNumberOfTouches;
     if (key == QLatin1String("duration"))
@@ -654,7 +663,7 @@ bool Gesture::setValueForKey(const QVariant &value, const QString &key, plat::Er
         return true;
     if (key == QLatin1String("defaultTouchSizeForGestureSegments")) {
         willChange(key);
-        m_defaultTouchSize = value.toInt();
+        setDefaultTouchSizeForGestureSegments(value.toInt());
         didChange(key);
         return true;
     }
@@ -680,11 +689,11 @@ bool Gesture::validateValueForKey(QVariant &ioValue, const QString &key, plat::E
 
 void Gesture::encodeWithCoder(plat::KeyedArchiver &coder) const
 {
-    coder.encodeString(m_baseName, kNameKey);
-    coder.encodeBool(m_builtIn, kBuiltInKey);
-    coder.encodeInt32(m_defaultTouchSize, kTouchSizeKey);
+    coder.encodeString(baseName(), kNameKey);
+    coder.encodeBool(builtIn(), kBuiltInKey);
+    coder.encodeInt32(defaultTouchSizeForGestureSegments(), kTouchSizeKey);
     coder.encodeData(plat::KeyedArchiver::archivedDataWithRootValue(
-                         ColorQLXModernAdditions::qlxJSONRepresentation(m_defaultTouchColor)),
+                         ColorQLXModernAdditions::qlxJSONRepresentation(defaultTouchColor())),
                      kTouchColorDataKey);
     coder.encodeVariantList(gestureArchivableValue(originalTouchDictionaries()).toList(), kTouchDataKey);
 }
@@ -704,4 +713,40 @@ bool Gesture::initWithCoder(plat::KeyedUnarchiver &coder)
     setOriginalTouchDictionaries(coder.decodeVariantList(kTouchDataKey));
     workOutTransientState();
     return true;
+}
+
+QString Gesture::baseName() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_baseName;
+}
+
+bool Gesture::builtIn() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_builtIn;
+}
+
+void Gesture::setBuiltIn(bool builtIn)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_builtIn = builtIn;
+}
+
+int Gesture::defaultTouchSizeForGestureSegments() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_defaultTouchSize;
+}
+
+void Gesture::setDefaultTouchSizeForGestureSegments(int size)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_defaultTouchSize = size;
+}
+
+QColor Gesture::defaultTouchColor() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_defaultTouchColor;
 }

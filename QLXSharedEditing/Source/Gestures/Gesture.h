@@ -29,8 +29,10 @@
 // Observation: "name" depends on "baseName"; setBaseName() announces
 // "baseName".
 //
-// Threads: the samples, the items, the curves and the file bookmark are
-// guarded by m_stateMutex (a leaf lock), so any thread may read them; saving
+// Threads: the name, the built-in flag, the touch size and colour, the
+// samples, the items, the curves and the file bookmark are guarded by
+// m_stateMutex (a leaf lock), so the delayed save on a global queue may read
+// them while the editor changes them; saving
 // holds m_saveMutex (the whole write and move, disk work included; taken
 // before m_stateMutex, never the other way round), so two saves of one
 // gesture run one after the other. The other fields belong to one thread at
@@ -100,17 +102,17 @@ public:
     static bool isSafeBaseName(const QString &name);
 
     // --- Authoritative state ------------------------------------------------------
-    QString baseName() const { return m_baseName; }
+    QString baseName() const;
     // Sets the name without checks (decoding, loader); see setBaseName(name,
     // check, error) for the user's renames.
     void setBaseNameUnchecked(const QString &name);
-    QString readOnlyBaseName() const { return m_baseName; }
+    QString readOnlyBaseName() const { return baseName(); }
     void setReadOnlyBaseName(const QString &) {}
-    bool builtIn() const { return m_builtIn; }
-    void setBuiltIn(bool builtIn) { m_builtIn = builtIn; }
-    int defaultTouchSizeForGestureSegments() const { return m_defaultTouchSize; }
-    void setDefaultTouchSizeForGestureSegments(int size) { m_defaultTouchSize = size; }
-    QColor defaultTouchColor() const { return m_defaultTouchColor; }
+    bool builtIn() const;
+    void setBuiltIn(bool builtIn);
+    int defaultTouchSizeForGestureSegments() const;
+    void setDefaultTouchSizeForGestureSegments(int size);
+    QColor defaultTouchColor() const;
     // The colour made readable as RGB; an invalid colour is ignored.
     void setDefaultTouchColor(const QColor &colour);
     QVariantList originalTouchDictionaries() const;
@@ -190,18 +192,18 @@ public:
 private:
     bool refuseUnsafeName(const QString &name, plat::ErrorPtr *error) const;
 
-    bool m_builtIn = false;
-    int m_defaultTouchSize = kDefaultTouchSize;
     int m_maximumNumberOfTouches = 0;
     int m_minimumNumberOfTouches = 0;
-    QString m_baseName;
-    QColor m_defaultTouchColor;
     double m_duration = 0.0;
     QRectF m_viewSize;
     QRectF m_locationExtents;
 
     mutable std::mutex m_saveMutex; // held across a save; taken before m_stateMutex
-    mutable std::mutex m_stateMutex; // guards the four fields below; a leaf lock
+    mutable std::mutex m_stateMutex; // guards the fields below; a leaf lock
+    bool m_builtIn = false;
+    int m_defaultTouchSize = kDefaultTouchSize;
+    QString m_baseName;
+    QColor m_defaultTouchColor;
     std::vector<GestureItemPtr> m_items;
     QVariantList m_originalTouchDictionaries;
     std::optional<std::vector<std::shared_ptr<KeyframeContainerImpl>>> m_normalizedOpacityKeyframes;

@@ -65,14 +65,20 @@ bool gestureCopyFile(const QString &source, const QString &destination, QString 
 
 std::shared_ptr<GestureLoader> GestureLoader::gestureLoader()
 {
-    std::lock_guard lock(gestureLoaderSingletonMutex());
-    std::shared_ptr<GestureLoader> &loader = gestureLoaderSingleton();
-    if (!loader) {
-        loader = std::make_shared<GestureLoader>();
+    std::shared_ptr<GestureLoader> loader;
+    {
+        // Only the pointer is made under the lock; the folder is read outside it.
+        std::lock_guard lock(gestureLoaderSingletonMutex());
+        std::shared_ptr<GestureLoader> &shared = gestureLoaderSingleton();
+        if (!shared)
+            shared = std::make_shared<GestureLoader>();
+        loader = shared;
+    }
+    std::call_once(loader->m_loadOnce, [&loader] {
         QLXLogInArea(kLoggingGestures, kQLXLogFlagInfo, kQLXLogAsync, "App gestures are in : %@",
                      loader->appGesturesFolder());
         loader->syncGestures();
-    }
+    });
     return loader;
 }
 

@@ -21,9 +21,9 @@
 // Threads and locks: the gesture list is guarded by m_gesturesMutex, the
 // save set and the timer state by m_saveQueueMutex; both are leaf locks,
 // never held together, never across disk work, a save, or a change
-// announcement (observers may call back into the loader). The singleton is
-// made and cleared under a process-wide mutex, which is held while the
-// first loader loads its folder (the first call blocks for that time).
+// announcement (observers may call back into the loader). The singleton
+// pointer is made and cleared under a process-wide leaf mutex; the folder is
+// then loaded once, outside it (later callers wait for that load).
 // Each save locks its gesture (Gesture.h).
 #include "QLXSharedEditingExport.h"
 
@@ -103,6 +103,8 @@ public:
 
 private:
     void saveTimerFired();
+
+    std::once_flag m_loadOnce; // the first caller loads the folder; the others wait for it
 
     mutable std::mutex m_gesturesMutex; // guards m_gestures
     std::vector<GesturePtr> m_gestures;

@@ -24,6 +24,8 @@ namespace {
     const bool registered = plat::registerArchiveClassWhenLoaded<GestureSegment>(GestureSegment::kClassName,
                                                                                  QStringLiteral("ShapeSegment"));
     BasicSegment::registerSegmentType(GestureSegment::kClassName);
+    // The gesture travels inside the bag.
+    BasicSegment::registerBagValueClass(QStringLiteral("Gesture"));
     return registered;
 }();
 } // namespace
@@ -175,13 +177,13 @@ void GestureSegment::applyDefaultValue(const QString &key, const QVariant &value
         ShapeSegment::applyDefaultValue(key, value);
 }
 
-QStringList GestureSegment::observablePropertiesIndicatingNeedsRedrawOfGestures()
+QStringList GestureSegment::observablePropertiesIndicatingNeedsRedraw() const
 {
-    return observablePropertiesIndicatingNeedsRedrawOfShapes()
+    return ShapeSegment::observablePropertiesIndicatingNeedsRedraw()
            + QStringList {kGestureSegmentColour, kGesture, kGestureSegmentTouchSize};
 }
 
-QStringList GestureSegment::namesOfKeysForOSGUndoOfGestures() { return {kGesture}; }
+QStringList GestureSegment::namesOfKeysForOSGUndo() const { return ShapeSegment::namesOfKeysForOSGUndo() << kGesture; }
 
 QVariant GestureSegment::valueForKey(const QString &key, plat::ErrorPtr *error) const
 {

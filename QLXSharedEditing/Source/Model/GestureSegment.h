@@ -57,8 +57,8 @@ public:
 
     QVariantMap projectIndependentDefaults() override;
     void setProjectDependentDefaults() override;
-    static QStringList observablePropertiesIndicatingNeedsRedrawOfGestures();
-    static QStringList namesOfKeysForOSGUndoOfGestures();
+    QStringList observablePropertiesIndicatingNeedsRedraw() const override;
+    QStringList namesOfKeysForOSGUndo() const override;
 
     QVariant valueForKey(const QString &key, plat::ErrorPtr *error = nullptr) const override;
     bool setValueForKey(const QVariant &value, const QString &key, plat::ErrorPtr *error = nullptr) override;

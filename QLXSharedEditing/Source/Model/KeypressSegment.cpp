@@ -89,9 +89,9 @@ void GenericKeypressSegment::applyDefaultValue(const QString &key, const QVarian
 
 QString GenericKeypressSegment::textToUseForFontHeightEstimation() const { return kFontHeightSample; }
 
-QStringList GenericKeypressSegment::observablePropertiesIndicatingNeedsRedrawOfKeypresses()
+QStringList GenericKeypressSegment::observablePropertiesIndicatingNeedsRedraw() const
 {
-    return observablePropertiesIndicatingNeedsRedrawOfText()
+    return TextSegment::observablePropertiesIndicatingNeedsRedraw()
            + QStringList {kpOptionIgnoreDuplicates, kpOptionRestrictToSingleChar};
 }
 

@@ -40,7 +40,7 @@ public:
 
     QVariantMap projectIndependentDefaults() override;
     QString textToUseForFontHeightEstimation() const override;
-    static QStringList observablePropertiesIndicatingNeedsRedrawOfKeypresses();
+    QStringList observablePropertiesIndicatingNeedsRedraw() const override;
 
     QVariant valueForKey(const QString &key, plat::ErrorPtr *error = nullptr) const override;
     bool setValueForKey(const QVariant &value, const QString &key, plat::ErrorPtr *error = nullptr) override;

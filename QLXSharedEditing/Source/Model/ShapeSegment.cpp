@@ -1,10 +1,14 @@
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "QLXShared/Source/Localization/LocalizationBundle.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/UndoManager.h"
 
 #include <cmath>
 
@@ -31,6 +35,29 @@ QColor shapeColourOf(const QVariant &value)
     if (value.typeId() == QMetaType::QColor)
         return value.value<QColor>();
     return QColor();
+}
+
+// Registers with the project's undo manager a step that gives the segment
+// with that uid the values again, itself registering the way back.
+void shapeRegisterVisualStateUndo(const std::shared_ptr<Project> &project, const QString &uid,
+                                  const QVariantMap &values)
+{
+    const auto undo = project ? project->undoManager() : nullptr;
+    if (!undo)
+        return;
+    const std::weak_ptr<Project> weakProject = project;
+    undo->registerUndo(project.get(), [weakProject, uid, values] {
+        const auto owner = weakProject.lock();
+        const auto segment = owner ? owner->findSegmentWithUID(uid) : nullptr;
+        if (!segment)
+            return;
+        QVariantMap current;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            current.insert(it.key(), segment->valueForKey(it.key()));
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            segment->setValueForKey(it.value(), it.key());
+        shapeRegisterVisualStateUndo(owner, uid, current);
+    });
 }
 
 } // namespace
@@ -145,6 +172,7 @@ QVariantMap ShapeSegment::resetBackgroundColour()
         before.insert(key, valueForKey(key));
     for (const QString &key : keys)
         setDefaultForKey(key);
+    shapeRegisterVisualStateUndo(owningProject(), uid(), before);
     return before;
 }
 
@@ -207,11 +235,21 @@ void ShapeSegment::applyDefaultValue(const QString &key, const QVariant &value)
 
 bool ShapeSegment::isExtendedInFreezeFrame() const { return true; }
 
-double ShapeSegment::recordedScreenBackingScale() const { return 1.0; }
+std::shared_ptr<Project> ShapeSegment::owningProject() const
+{
+    const auto group = owningGroup();
+    return group ? group->project() : nullptr;
+}
+
+double ShapeSegment::recordedScreenBackingScale() const
+{
+    const auto project = owningProject();
+    return project ? project->recordedScreenBackingScale() : 1.0;
+}
 
 QSizeF ShapeSegment::naturalSize() const
 {
-    if (!owningGroup())
+    if (!owningProject())
         return QSizeF(0, 0);
     const double side = std::trunc(recordedScreenBackingScale() * kDefaultShapeSide);
     return QSizeF(side, side);
@@ -219,45 +257,41 @@ QSizeF ShapeSegment::naturalSize() const
 
 std::shared_ptr<ZephroSize> ShapeSegment::defaultSizeForSegment()
 {
-    const double scale = owningGroup() ? recordedScreenBackingScale() : 1.0;
+    const double scale = owningProject() ? recordedScreenBackingScale() : 1.0;
     return ZephroSize::sizeWithPoints(QSizeF(kDefaultShapeSide, kDefaultShapeSide), scale);
 }
 
 void ShapeSegment::upgradeObjectPropertiesAfterInitWithCoder()
 {
+    BasicSegment::upgradeObjectPropertiesAfterInitWithCoder();
     if (!hasProperty(kShapeLineCapStyle))
         setDefaultForKey(kShapeLineCapStyle);
     if (!hasProperty(kShapeLineJoinStyle))
         setDefaultForKey(kShapeLineJoinStyle);
 }
 
-bool ShapeSegment::initWithCoder(plat::KeyedUnarchiver &coder)
+QStringList ShapeSegment::observablePropertiesIndicatingNeedsRedraw() const
 {
-    if (!BasicSegment::initWithCoder(coder))
-        return false;
-    upgradeObjectPropertiesAfterInitWithCoder();
-    return true;
+    return BasicSegment::observablePropertiesIndicatingNeedsRedraw()
+           + QStringList {kSegmentScale,
+                          kShapeForeground,
+                          kSegmentEtchedText,
+                          kShapeStrokeColour,
+                          kShapeLineThickness,
+                          kShapeStrokeThickness,
+                          kSegmentBackgroundMode,
+                          kSegmentBackgroundTop,
+                          kSegmentBackgroundBottom,
+                          kSegmentBackgroundColourStop,
+                          kShapeLineCapStyle,
+                          kShapeLineJoinStyle};
 }
 
-QStringList ShapeSegment::observablePropertiesIndicatingNeedsRedrawOfShapes()
+QStringList ShapeSegment::observablePropertiesIndicatingShadowNeedsRedraw() const
 {
-    return {kSegmentScale,
-            kShapeForeground,
-            kSegmentEtchedText,
-            kShapeStrokeColour,
-            kShapeLineThickness,
-            kShapeStrokeThickness,
-            kSegmentBackgroundMode,
-            kSegmentBackgroundTop,
-            kSegmentBackgroundBottom,
-            kSegmentBackgroundColourStop,
-            kShapeLineCapStyle,
-            kShapeLineJoinStyle};
-}
-
-QStringList ShapeSegment::observablePropertiesIndicatingShadowNeedsRedrawOfShapes()
-{
-    return {kShapeLineThickness, kShapeLineCapStyle, kShapeLineJoinStyle, kShapeStrokeThickness, kSegmentEtchedText};
+    return BasicSegment::observablePropertiesIndicatingShadowNeedsRedraw()
+           + QStringList {kShapeLineThickness, kShapeLineCapStyle, kShapeLineJoinStyle, kShapeStrokeThickness,
+                          kSegmentEtchedText};
 }
 
 QVariant ShapeSegment::valueForKey(const QString &key, plat::ErrorPtr *error) const

@@ -84,9 +84,9 @@ public:
     // The canvas's starting scale factors for a shape just drawn.
     QSizeF scaleWhenObjectCreated() const;
 
-    // Returns the four background properties to their new-segment values;
-    // the values before are answered so the caller can register the undo
-    // step with the project.
+    // Returns the four background properties to their new-segment values in
+    // one step the project's undo manager can take back (the values before
+    // are answered too).
     QVariantMap resetBackgroundColour();
 
     // Both the same class (or a kind of it) and the same shape type.
@@ -96,18 +96,19 @@ public:
     bool isExtendedInFreezeFrame() const override;
     QSizeF naturalSize() const override;
     std::shared_ptr<ZephroSize> defaultSizeForSegment() override;
+    // The project the segment belongs to (through its groups); null outside one.
+    std::shared_ptr<Project> owningProject() const;
     // The backing scale of the recorded screen of the segment's project (1
     // when none is known).
     virtual double recordedScreenBackingScale() const;
-    // Fills line styles missing from an older archive.
-    void upgradeObjectPropertiesAfterInitWithCoder();
+    // The base's step, then fills line styles missing from an older archive.
+    void upgradeObjectPropertiesAfterInitWithCoder() override;
 
-    static QStringList observablePropertiesIndicatingNeedsRedrawOfShapes();
-    static QStringList observablePropertiesIndicatingShadowNeedsRedrawOfShapes();
+    QStringList observablePropertiesIndicatingNeedsRedraw() const override;
+    QStringList observablePropertiesIndicatingShadowNeedsRedraw() const override;
 
     QVariant valueForKey(const QString &key, plat::ErrorPtr *error = nullptr) const override;
     bool setValueForKey(const QVariant &value, const QString &key, plat::ErrorPtr *error = nullptr) override;
-    bool initWithCoder(plat::KeyedUnarchiver &coder) override;
 
 protected:
     void applyDefaultValue(const QString &key, const QVariant &value) override;

@@ -380,19 +380,50 @@ void TextSegment::makeTextFitInside(QSizeF pixels)
     setSize(ZephroSize::sizeWithPixels(pixels, 1.0));
 }
 
-// --- Observation and key-value access -----------------------------------------------------------------
-
-QStringList TextSegment::observablePropertiesIndicatingNeedsRedrawOfText()
+std::vector<std::shared_ptr<TextSegment>> TextSegment::sortTextObjectsFromSelected(
+    const std::vector<std::shared_ptr<BasicSegment>> &selected, bool *isMultipleFonts, std::optional<QFont> *fontToUse)
 {
-    return observablePropertiesIndicatingNeedsRedrawOfShapes()
-           + QStringList {kTextSegmentFont, kTextSegmentFontSize, kHorizontalAlignmentKey, kVerticalAlignmentKey,
-                          kTextSegmentText};
+    std::vector<std::shared_ptr<TextSegment>> texts;
+    for (const auto &segment : selected) {
+        if (auto text = std::dynamic_pointer_cast<TextSegment>(segment))
+            texts.push_back(std::move(text));
+    }
+    std::optional<QFont> first;
+    bool multiple = false;
+    for (const auto &text : texts) {
+        const QFont f = text->font();
+        if (!first)
+            first = f;
+        else if (!(f == *first))
+            multiple = true;
+    }
+    if (isMultipleFonts)
+        *isMultipleFonts = multiple;
+    if (fontToUse)
+        *fontToUse = first;
+    return texts;
 }
 
-QStringList TextSegment::observablePropertiesIndicatingShadowNeedsRedrawOfText()
+// --- Observation and key-value access -----------------------------------------------------------------
+
+namespace {
+const QStringList &textRedrawKeys()
 {
-    return observablePropertiesIndicatingShadowNeedsRedrawOfShapes()
-           + observablePropertiesIndicatingNeedsRedrawOfText();
+    static const QStringList keys {kTextSegmentFont, kTextSegmentFontSize, QStringLiteral("horizontalAlignment"),
+                                   QStringLiteral("verticalAlignment"), kTextSegmentText};
+    return keys;
+}
+} // namespace
+
+QStringList TextSegment::observablePropertiesIndicatingNeedsRedraw() const
+{
+    return ShapeSegment::observablePropertiesIndicatingNeedsRedraw() + textRedrawKeys();
+}
+
+QStringList TextSegment::observablePropertiesIndicatingShadowNeedsRedraw() const
+{
+    return ShapeSegment::observablePropertiesIndicatingShadowNeedsRedraw()
+           + observablePropertiesIndicatingNeedsRedraw();
 }
 
 QStringList TextSegment::keyPathsForValuesAffectingValueForKey(const QString &key) const

@@ -116,13 +116,20 @@ public:
     void recomputeSizeToFitFontWidthAndHeightWithPaddingPoints(int padding, int verticalPadding, bool dontGetTooThin);
     void makeTextFitInside(QSizeF pixels);
 
+    // The text segments among the selected segments, in order; the first
+    // one's font as the font to use (null without text segments) and
+    // whether any later one's font differs. Both out-parameters may be null.
+    static std::vector<std::shared_ptr<TextSegment>> sortTextObjectsFromSelected(
+        const std::vector<std::shared_ptr<BasicSegment>> &selected, bool *isMultipleFonts,
+        std::optional<QFont> *fontToUse);
+
     // --- Overrides --------------------------------------------------------------------------
     QString keyToUseToGetDefaults() const override;
     int shapeType() const override;
     QSizeF naturalSize() const override;
     QVariantMap projectIndependentDefaults() override;
-    static QStringList observablePropertiesIndicatingNeedsRedrawOfText();
-    static QStringList observablePropertiesIndicatingShadowNeedsRedrawOfText();
+    QStringList observablePropertiesIndicatingNeedsRedraw() const override;
+    QStringList observablePropertiesIndicatingShadowNeedsRedraw() const override;
     QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override;
     QVariant valueForKey(const QString &key, plat::ErrorPtr *error = nullptr) const override;
     bool setValueForKey(const QVariant &value, const QString &key, plat::ErrorPtr *error = nullptr) override;

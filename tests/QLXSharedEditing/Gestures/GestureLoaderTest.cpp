@@ -4,6 +4,8 @@
 // that stops when idle, hostile names, and readers racing writers.
 #include "QLXSharedEditing/Source/Gestures/GestureLoader.h"
 
+#include "tests/QLXSharedEditing/Gestures/GestureDataFolder.h"
+
 #include "Platform/Bundle/Bundle.h"
 
 #include <QtCore/QDir>
@@ -21,22 +23,9 @@
 
 namespace {
 
-class GestureLoaderTest : public testing::Test
+class GestureLoaderTest : public GestureDataFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_data.isValid());
-        m_oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
-        GestureLoader::resetCustomLocationsAndClearOutSingleton();
-    }
-    void TearDown() override
-    {
-        GestureLoader::resetCustomLocationsAndClearOutSingleton();
-        qputenv("XDG_DATA_HOME", m_oldData);
-    }
-
     QString userFolder() const { return GestureLoader::builtInUserGesturesFolder(); }
 
     static QVariantList samples(int touches)
@@ -57,9 +46,6 @@ protected:
         return file.open(QIODevice::WriteOnly)
                && file.write(QJsonDocument(QJsonArray::fromVariantList(content)).toJson()) > 0;
     }
-
-    QTemporaryDir m_data;
-    QByteArray m_oldData;
 };
 
 template <typename Predicate> bool gestureWaitFor(Predicate predicate, std::chrono::milliseconds limit)
@@ -127,6 +113,20 @@ TEST_F(GestureLoaderTest, CopyNeverOverwritesANewerUserFileUnlessAsked)
     ASSERT_TRUE(loader.copyLatestAppGesturesToUserFolderOverwriteNewer(true));
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_NE(after.readAll(), before);
+}
+
+TEST_F(GestureLoaderTest, AFailedCopyIsReportedAndLoadingGoesOn)
+{
+    // The user's folder cannot be made: a file stands in its place.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(userFolder()).absolutePath()));
+    ASSERT_TRUE(write(userFolder(), samples(1)));
+    GestureLoader loader;
+    plat::ErrorPtr error;
+    EXPECT_FALSE(loader.copyLatestAppGesturesToUserFolderOverwriteNewer(false, &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->description().contains(QStringLiteral("Unable to copy gesture data from")));
+    EXPECT_FALSE(loader.syncGestures());
+    EXPECT_TRUE(loader.gesturesCopy().empty());
 }
 
 TEST_F(GestureLoaderTest, OnlyJsonFilesAreGestureFiles)
@@ -215,6 +215,24 @@ TEST_F(GestureLoaderTest, DelayedSavesRunOnceAndTheTimerStopsWhenIdle)
     ASSERT_TRUE(loader->deleteGestures({gesture}));
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(loader->findGestureWithName(QStringLiteral("Queued"), 2));
+}
+
+TEST_F(GestureLoaderTest, EditsDuringDelayedSavesStayWhole)
+{
+    const auto loader = GestureLoader::gestureLoader();
+    const GesturePtr gesture = Gesture::gestureFromRecordedData(samples(1), QStringLiteral("Edited"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    int size = 10;
+    while (std::chrono::steady_clock::now() < deadline) {
+        gesture->setDefaultTouchSizeForGestureSegments(++size);
+        gesture->setDefaultTouchColor(QColor::fromRgbF(0.0f, 0.0f, (size % 100) / 100.0f, 1.0f));
+        ASSERT_TRUE(loader->saveGesture(gesture, false));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    loader->saveQueuedGuesturesAndDrainTheQueue();
+    const GesturePtr reread = Gesture::gestureFromFile(QDir(userFolder()).filePath(QStringLiteral("Edited-1.json")));
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->defaultTouchSizeForGestureSegments(), size);
 }
 
 TEST_F(GestureLoaderTest, ReadersAndWritersRaceSafely)

@@ -6,6 +6,7 @@
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
+#include "tests/QLXSharedEditing/Gestures/GestureDataFolder.h"
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
@@ -19,19 +20,12 @@
 
 namespace {
 
-class GestureSegmentTest : public testing::Test
+class GestureSegmentTest : public GestureDataFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        m_oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
-        GestureLoader::resetCustomLocationsAndClearOutSingleton();
-    }
     void TearDown() override
     {
-        GestureLoader::resetCustomLocationsAndClearOutSingleton();
-        qputenv("XDG_DATA_HOME", m_oldData);
+        GestureDataFolderTest::TearDown();
         RedrawQueue::defaultRedrawQueue()->drainAllPendingOperationsAndRemoveAllObservers();
     }
 
@@ -52,9 +46,6 @@ protected:
                  {QStringLiteral("t"), seconds}, {QStringLiteral("loc"), last}, {QStringLiteral("viewSize"), view}}},
             QString::fromLatin1(name));
     }
-
-    QTemporaryDir m_data;
-    QByteArray m_oldData;
 };
 
 } // namespace
@@ -107,12 +98,6 @@ TEST_F(GestureSegmentTest, SizesAndStoredTouchProperties)
     EXPECT_TRUE(segment->hasProperty(kGestureSegmentTouchSize));
 
     // The same after an archive.
-    const auto plain = BasicSegment::segment();
-    plat::ErrorPtr probe;
-    plat::KeyedUnarchiver::unarchivedObjectOfClasses({BasicSegment::kClassName, QStringLiteral("QLXVector3")},
-                                                     plat::KeyedArchiver::archivedDataWithRootObject(plain), &probe);
-    if (probe)
-        GTEST_SKIP() << "segment archives cannot hold objects in their property bags yet";
     segment->setObjectProperty(kGestureSegmentTouchSize, QVariant());
     segment->setObjectProperty(kGestureSegmentColour, QVariant());
     plat::ErrorPtr error;

@@ -1,9 +1,12 @@
 // Shapes: new-segment values by type, line styles filled in for older
 // archives, the background reset, kinds, sizes, and the Line point list.
 #include "QLXSharedEditing/Source/Model/LineSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include "Platform/Foundation/UndoManager.h"
 
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
@@ -28,17 +31,6 @@ template <class T> std::shared_ptr<T> shapeRoundTrip(const std::shared_ptr<T> &o
         &error);
     EXPECT_FALSE(error) << (error ? error->description().toStdString() : "");
     return plat::objectFromVariant<T>(decoded);
-}
-
-// Whether the segment base's archive keeps objects (vectors) in the bag.
-bool shapeBagsRoundTrip()
-{
-    const auto plain = BasicSegment::segment();
-    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(plain);
-    plat::ErrorPtr error;
-    plat::KeyedUnarchiver::unarchivedObjectOfClasses({BasicSegment::kClassName, QStringLiteral("QLXVector3")}, data,
-                                                     &error);
-    return !error;
 }
 
 } // namespace
@@ -103,6 +95,38 @@ TEST(ShapeSegment, NamesKindsAndSizes)
     EXPECT_EQ(size->sizeInPoints(), QSizeF(256, 256));
 }
 
+TEST(ShapeSegment, SizesFollowTheProjectsRecordedScreen)
+{
+    const auto project = Project::project();
+    const auto shape = shapeOfType(ShapeSegment::kRectangleShape);
+    ASSERT_TRUE(project->addSegment(shape));
+    EXPECT_EQ(shape->naturalSize(), QSizeF(256, 256)); // no scale stored
+    project->setRecordedScreenBackingScale(2.0);
+    EXPECT_EQ(shape->naturalSize(), QSizeF(512, 512));
+    const auto size = shape->defaultSizeForSegment();
+    EXPECT_EQ(size->sizeInPoints(), QSizeF(256, 256));
+    EXPECT_EQ(size->sizeInPixels(), QSizeF(512, 512));
+
+    // The background reset is one undoable step.
+    project->setUndoManager(std::make_shared<plat::UndoManager>());
+    if (const auto undo = project->undoManager()) {
+        shape->setBackgroundMode(2);
+        shape->setBackgroundTop(QColor(Qt::red));
+        const int defaultMode = shape->projectIndependentDefaults().value(kSegmentBackgroundMode).toInt();
+        shape->resetBackgroundColour();
+        EXPECT_EQ(shape->backgroundMode(), defaultMode);
+        ASSERT_TRUE(undo->canUndo());
+        undo->undo();
+        EXPECT_EQ(shape->backgroundMode(), 2);
+        EXPECT_EQ(shape->backgroundTop(), QColor(Qt::red));
+        undo->redo();
+        EXPECT_EQ(shape->backgroundMode(), defaultMode);
+    } else {
+        ADD_FAILURE() << "the project keeps no undo manager";
+    }
+    project->cleanUp();
+}
+
 TEST(ShapeSegment, BackgroundResetAndOldLineStyles)
 {
     const auto shape = shapeOfType(ShapeSegment::kRectangleShape);
@@ -137,8 +161,6 @@ TEST(ShapeSegment, BackgroundResetAndOldLineStyles)
 
 TEST(ShapeSegment, ArchivesKeepTheBagAndFillOldLineStyles)
 {
-    if (!shapeBagsRoundTrip())
-        GTEST_SKIP() << "segment archives cannot hold objects in their property bags yet";
     const auto shape = shapeOfType(ShapeSegment::kRectangleShape);
     shape->setBackgroundTop(QColor(Qt::red));
     shape->setLineCapStyle(1);

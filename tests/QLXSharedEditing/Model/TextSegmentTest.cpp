@@ -11,6 +11,8 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +146,27 @@ TEST(TextSegment, FittingBoxAndFont)
     EXPECT_EQ(text->size()->sizeInPixels(), QSizeF(150, 40));
 }
 
+TEST(TextSegment, FontOfASelection)
+{
+    const auto a = textSample();
+    const auto b = textSample();
+    const auto shape = ShapeSegment::shapeSegmentOfType(2, plat::MediaTime::make(0, 1), plat::MediaTime::make(1, 1));
+    bool multiple = true;
+    std::optional<QFont> font;
+    auto texts = TextSegment::sortTextObjectsFromSelected({shape, a, b}, &multiple, &font);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], a);
+    EXPECT_FALSE(multiple);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->family(), QStringLiteral("DejaVu Sans"));
+    b->setFontSize(50);
+    TextSegment::sortTextObjectsFromSelected({shape, a, b}, &multiple, nullptr);
+    EXPECT_TRUE(multiple);
+    EXPECT_TRUE(TextSegment::sortTextObjectsFromSelected({shape}, &multiple, &font).empty());
+    EXPECT_FALSE(font);
+    EXPECT_FALSE(multiple);
+}
+
 TEST(KeypressSegment, PresetsOptionsAndShadowing)
 {
     const auto generic = BasicSegment::segment<GenericKeypressSegment>();
@@ -172,8 +195,38 @@ TEST(KeypressSegment, PresetsOptionsAndShadowing)
     EXPECT_TRUE(keypress->isIgnoredForZOrderOverlap());
     EXPECT_EQ(keypress->fontSummary(), keypress->font().family());
 
+    // A copy keeps the uid and the options but shadows nothing until its group links it.
+    const auto copy = std::dynamic_pointer_cast<KeypressSegment>(keypress->copySegment());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->uid(), keypress->uid());
+    EXPECT_FALSE(copy->shadowedSegment());
+    EXPECT_FALSE(copy->visible());
+
     const auto alone = BasicSegment::segment<KeypressSegment>();
     EXPECT_FALSE(alone->visible());
     EXPECT_EQ(alone->zOrder(), 1);
     EXPECT_EQ(alone->targetTimeRange(), plat::MediaTimeRange::zero());
+}
+
+TEST(KeypressSegment, ArchiveKeepsTheLinkToTheShadowedSegment)
+{
+    const auto screencast = BasicSegment::segmentWithTimeRange(
+        plat::MediaTimeRange(plat::MediaTime::make(2, 1), plat::MediaTime::make(8, 1)));
+    const auto keypress = KeypressSegment::keypressSegmentShadowing(screencast);
+    keypress->setRestrictToSingleChar(true);
+    const QStringList classes {KeypressSegment::kClassName, BasicSegment::kClassName, QStringLiteral("QLXVector3"),
+                               QStringLiteral("ZephroSize")};
+    // Both in one archive, as a group holds them (the link is weak: the
+    // shadowed segment lives in its group).
+    plat::ErrorPtr error;
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootValue(
+        QVariantList {plat::variantFromObject(screencast), plat::variantFromObject(keypress)}, &error);
+    ASSERT_FALSE(data.isEmpty()) << (error ? error->description().toStdString() : "");
+    const QVariantList both = plat::KeyedUnarchiver::unarchivedObjectOfClasses(classes, data, &error).toList();
+    const auto decoded = both.size() == 2 ? plat::objectFromVariant<KeypressSegment>(both[1]) : nullptr;
+    ASSERT_TRUE(decoded) << (error ? error->description().toStdString() : "");
+    ASSERT_TRUE(decoded->shadowedSegment());
+    EXPECT_EQ(decoded->shadowedSegment()->uid(), screencast->uid());
+    EXPECT_TRUE(decoded->restrictToSingleChar());
+    EXPECT_EQ(decoded->targetTimeRange(), screencast->targetTimeRange());
 }

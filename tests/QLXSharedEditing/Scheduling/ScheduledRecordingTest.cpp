@@ -8,6 +8,8 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
+#include <QtCore/QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,6 +111,12 @@ TEST_F(ScheduledRecordingTest, FittingAndResizing)
     recording->setSelectedRectTo(0.5);
     EXPECT_EQ(recording->selectedRectOnScreen(), QRectF(360, 225, 720, 450));
     EXPECT_EQ(recording->headingDescription(), QStringLiteral("Display #1, 1440x900"));
+    recording->setScreen(large);
+    EXPECT_EQ(recording->headingDescription(), QStringLiteral("Display #2, 2880x1800"));
+    recording->setStartTime(QDateTime(QDate(2026, 12, 13), QTime(16, 5)));
+    recording->setFinishTime(QDateTime(QDate(2026, 12, 13), QTime(9, 30)));
+    EXPECT_EQ(recording->timeDescription(), QStringLiteral("Starts at 04:05 PM"));
+    EXPECT_EQ(recording->durationDescription(), QStringLiteral("Ends at: 09:30 AM"));
 }
 
 TEST_F(ScheduledRecordingTest, EqualityIgnoresDisplayAndArea)
@@ -161,4 +169,22 @@ TEST_F(ScheduledRecordingTest, ArchivesRoundTripAndOldNames)
     EXPECT_EQ(upgraded->selectedRectOnScreen(), QRectF(60, 100, 400, 300));
     EXPECT_DOUBLE_EQ(upgraded->scalingFactor(), 0.5);
     EXPECT_TRUE(upgraded->showPixelSummaryMessage());
+}
+
+TEST_F(ScheduledRecordingTest, CommittedOldRecordingRecordDecodes)
+{
+    // An older project's record of the recording it was made from: class
+    // "RecordingInfo", no mobile-device flag.
+    QFile file(QStringLiteral(VK_SCHEDULING_ARCHIVES "/RecordingInfo-without-mobile-flag.archive"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    plat::ErrorPtr error;
+    const auto decoded = plat::KeyedUnarchiver::unarchivedObjectOfClass<CompletedRecording>(file.readAll(), &error);
+    ASSERT_TRUE(decoded) << (error ? error->description().toStdString() : "");
+    EXPECT_FALSE(decoded->captureMobileDevice());
+    EXPECT_TRUE(decoded->useRetina());
+    EXPECT_TRUE(decoded->recordApplicationAudio());
+    EXPECT_EQ(decoded->screen(), large);
+    EXPECT_EQ(decoded->selectedRectOnScreen(), QRectF(60, 100, 400, 300));
+    EXPECT_EQ(decoded->startTime().toUTC(), QDateTime(QDate(2026, 12, 13), QTime(16, 5), Qt::UTC));
+    EXPECT_FALSE(decoded->finishTime().isValid());
 }

@@ -3,3 +3,5 @@ vk_add_gtest(NAME ScheduledRecordingTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/ScheduledRecordingTest.cpp"
   LIBS QLXSharedEditing
   LABELS unit)
+target_compile_definitions(ScheduledRecordingTest PRIVATE
+  VK_SCHEDULING_ARCHIVES="${CMAKE_CURRENT_LIST_DIR}/Archives")

@@ -178,6 +178,45 @@ TEST(KeyboardAnimationManager, RebuildsReplaceTheStringsWhileQueriesGoOn)
     EXPECT_FALSE(manager->keypressesForTime(plat::MediaTime::makeWithSeconds(100.05, 600)).isNull());
 }
 
+TEST(KeyboardAnimationManager, CancelledRebuildAnswersNothing)
+{
+    const auto manager = keyboardReadyManager(archivedRecorder(keyboardTyped({{"a", 10.0}})));
+    const std::atomic<bool> cancelled {true};
+    manager->performActualReconstruction(&cancelled);
+    EXPECT_FALSE(manager->orderedStringBucketKeys());
+    double when = 99.0;
+    EXPECT_TRUE(manager->keypressesForTime(plat::MediaTime::makeWithSeconds(10.5, 600), &when).isNull());
+    EXPECT_DOUBLE_EQ(when, 99.0); // untouched while not ready
+    manager->reloadKeypressData();
+    manager->waitUntilRebuildsFinish();
+    EXPECT_EQ(manager->keypressesForTime(plat::MediaTime::makeWithSeconds(10.5, 600), &when), QStringLiteral("a"));
+    EXPECT_DOUBLE_EQ(when, 10.0);
+}
+
+TEST(KeyboardAnimationManager, DroppedWhileRebuilding)
+{
+    std::vector<plat::InputEvent> events;
+    for (int i = 0; i < 2000; ++i)
+        events.push_back(inputEvent(InputEventType::KeyDown, 1.0 + i * 0.1, 0, 0, "z"));
+    const MetadataRecorderPtr recorder = archivedRecorder(events);
+    std::vector<std::weak_ptr<KeyboardAnimationManager>> dropped;
+    for (int i = 0; i < 20; ++i) {
+        auto manager = KeyboardAnimationManager::managerWithMetadata(recorder);
+        if (i % 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        dropped.push_back(manager);
+        manager.reset(); // the queued or running rebuild finds it gone or finishes on its own
+    }
+    // Every manager is freed once its rebuild (if one ran) has ended.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto allGone = [&dropped] {
+        return std::all_of(dropped.begin(), dropped.end(), [](const auto &weak) { return weak.expired(); });
+    };
+    while (!allGone() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(allGone());
+}
+
 TEST(KeyboardAnimationManager, DoubleClickIntervalIsLimited)
 {
     EXPECT_DOUBLE_EQ(KeyboardAnimationManager::clampDoubleClickInterval(1.2), 0.75);
