@@ -112,14 +112,15 @@ void AssetManager::canURLBeLoadedByZephro(const QStringList &paths, const CheckH
             }
             if (!Asset::doesURLRepresentAVFPlayableMedia(path) && !Asset::doesURLRepresentStillImage(path)
                 && !Asset::doesURLRepresentAudioOnly(path)) {
-                unreadable.insert(path, managerError(plat::format("File %@ isn't readable by Zephro", fileName(path))));
+                unreadable.insert(
+                    path, managerError(plat::format("File %@ isn't readable by Vortiq Kelvane", fileName(path))));
                 continue;
             }
             plat::ErrorPtr loadError;
             if (!scratch->loadAndWaitForAsset(path, &loadError))
-                unreadable.insert(
-                    path, loadError ? loadError
-                                    : managerError(plat::format("File %@ isn't readable by Zephro", fileName(path))));
+                unreadable.insert(path, loadError ? loadError
+                                                  : managerError(plat::format(
+                                                      "File %@ isn't readable by Vortiq Kelvane", fileName(path))));
         }
         if (handler)
             handler(missing.isEmpty() && unreadable.isEmpty(), missing, unreadable, nullptr);

@@ -2,6 +2,8 @@
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 #include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
 #include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
@@ -17,6 +19,7 @@
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Exception.h"
 
 #include <cmath>
 #include <cstring>
@@ -276,6 +279,49 @@ QImage AudioVisualSegment::thumbnailImage()
     }
     std::lock_guard lock(m_trackMutex);
     return m_transientThumbImage;
+}
+
+std::vector<std::shared_ptr<BasicSegment>> AudioVisualSegment::splitIntoParts()
+{
+    const Tracks video = videoAVAssetTracks();
+    const Tracks audio = audioAVAssetTracks();
+    if (video.size() + audio.size() == 1)
+        return {shared_from_this()};
+    const std::shared_ptr<Asset> current = asset();
+    const GroupSegment::TimeMapping mapping {sourceTimeRange(), targetTimeRange()};
+    std::vector<std::shared_ptr<BasicSegment>> parts;
+    const auto createIndependentTracks = [&](const Tracks &tracks, bool areAudio) {
+        for (auto it = tracks.rbegin(); it != tracks.rend(); ++it) {
+            const plat::MediaAssetTrackPtr &track = *it;
+            const GroupSegment::TimeMapping clamped = GroupSegment::clampTimeMapping(
+                mapping, current ? current->timeRangeForTrack(track) : MediaTimeRange());
+            std::shared_ptr<MultipleTrackSegment> part;
+            try {
+                part = MultipleTrackSegment::makeForAsset(current);
+                if (areAudio)
+                    part->initWithAsset(current, nullptr, {track}, clamped.source, clamped.target);
+                else
+                    part->initWithAsset(current, track, {}, clamped.source, clamped.target);
+            } catch (const plat::Exception &exception) {
+                QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Cannot make a segment of %@ for track %@: %@", description(),
+                       QString::number(track->trackID()), exception.reason());
+                continue;
+            }
+            part->copySegmentPropertiesForSplitIntoPartsFrom(*this);
+            part->setZOrderWithNoValidation(zOrder());
+            parts.push_back(part);
+        }
+    };
+    createIndependentTracks(audio, true);
+    createIndependentTracks(video, false);
+    return parts;
+}
+
+std::shared_ptr<BasicSegment> AudioVisualSegment::splitAtTargetTime(const MediaTime &time, const MediaTime &spacing,
+                                                                    plat::ErrorPtr *error)
+{
+    volumeEffect();
+    return AssetSegment::splitAtTargetTime(time, spacing, error);
 }
 
 float AudioVisualSegment::volume() const { return getFloatProperty(kAssetVolumeKey); }

@@ -60,6 +60,14 @@ public:
                                                       plat::ErrorPtr *error = nullptr) const;
     // The small picture, requested once in the background; null until made.
     QImage thumbnailImage();
+    // One segment per selected track (audio tracks from the last to the
+    // first, then video tracks likewise), each over its track's stretch of
+    // this segment's mapping, with this segment's settings and track number;
+    // the segment itself when it plays one track only.
+    std::vector<std::shared_ptr<BasicSegment>> splitIntoParts();
+    // The volume effect is made first, so both halves carry it.
+    std::shared_ptr<BasicSegment> splitAtTargetTime(const plat::MediaTime &time, const plat::MediaTime &spacing,
+                                                    plat::ErrorPtr *error = nullptr) override;
 
     // --- Volume ----------------------------------------------------------------------
     float volume() const;

@@ -2,6 +2,7 @@
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
+#include "QLXSharedEditing/Source/Geometry/ZephroGeometryUtils.h"
 
 #include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
@@ -43,19 +44,6 @@ MultipleTrackSegment::Maker &screencastMaker()
 }
 
 QString className() { return QStringLiteral("MultipleTrackSegment"); }
-
-// The mapping's source range clamped into `within`, its target following at
-// the same speed: target duration = clamped source duration × target/source.
-std::pair<MediaTimeRange, MediaTimeRange> trimMapping(const MediaTimeRange &source, const MediaTimeRange &target,
-                                                      const MediaTimeRange &within)
-{
-    const MediaTime start = within.clampTime(source.start());
-    const MediaTime end = within.clampTime(source.end());
-    if (!start.isValid() || !end.isValid())
-        return {source, target};
-    const MediaTimeRange trimmed = MediaTimeRange::makeFromTimeToTime(start, end);
-    return {trimmed, MediaTimeRange(target.start(), MediaTimeRange::mapDuration(trimmed.duration(), source, target))};
-}
 
 } // namespace multiple_track_segment_detail
 
@@ -228,9 +216,9 @@ void MultipleTrackSegment::initWithAsset(const std::shared_ptr<Asset> &asset, co
     Tracks audio;
     const Tracks all = selectVideoAndAudioFromAsset(asset, &video, &audio);
     const MediaTimeRange within = asset ? asset->timeRangeForTracks(all) : MediaTimeRange::invalid();
-    const auto [trimmedSource, trimmedTarget] = within.isValid() ? trimMapping(source, target, within)
-                                                                 : std::make_pair(source, target);
-    initWithAsset(asset, video, audio, trimmedSource, trimmedTarget);
+    const TimeMapping trimmed = within.isValid() ? ZephroGeometryUtils::trimMapping({source, target}, within)
+                                                 : TimeMapping {source, target};
+    initWithAsset(asset, video, audio, trimmed.source, trimmed.target);
 }
 
 void MultipleTrackSegment::initWithAssetForMigration(const std::shared_ptr<Asset> &asset, const QString &trackName)

@@ -168,14 +168,16 @@ void ScreencastSegment::setMouseClicksEnabled(bool enabled)
 
 bool ScreencastSegment::keypressesEnabled() const { return getIntProperty(kAssetShowKeypressAnimations) != 0; }
 
-std::shared_ptr<KeypressSegment> ScreencastSegment::addKeypressSegmentThroughGroup(plat::ErrorPtr *error)
+std::shared_ptr<KeypressSegment> ScreencastSegment::addKeypressSegmentThroughGroup(
+    const std::shared_ptr<BasicSegment> &shadowed, plat::ErrorPtr *error)
 {
     const auto group = owningGroup();
     if (!group) {
-        ErrorDomain::setError(error, "Cannot add a keypress segment for %@, it is not in a group", description());
+        ErrorDomain::setError(error, "Cannot add a keypress segment for %@, it is not in a group",
+                              shadowed->description());
         return nullptr;
     }
-    const auto keypress = KeypressSegment::keypressSegmentShadowing(shared_from_this());
+    const auto keypress = KeypressSegment::keypressSegmentShadowing(shadowed);
     if (!keypress || !group->addSegment(keypress, QLX_REDRAW_REASON(kRedrawSegmentInsertedNew), error))
         return nullptr;
     return keypress;
@@ -191,7 +193,7 @@ void ScreencastSegment::setKeypressesEnabled(bool enabled)
                        description());
             } else {
                 plat::ErrorPtr error;
-                linked = addKeypressSegmentThroughGroup(&error);
+                linked = addKeypressSegmentThroughGroup(shared_from_this(), &error);
                 if (linked) {
                     linkToKeypressSegment(linked);
                     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Added keypress segment: %@ for %@", linked->description(),
@@ -380,6 +382,32 @@ bool ScreencastSegment::setTargetTimeRange(const MediaTimeRange &range, plat::Er
     if (keypress)
         keypress->didChange(kSegmentTargetTimeRange);
     return result;
+}
+
+std::shared_ptr<BasicSegment> ScreencastSegment::splitAtTargetTime(const MediaTime &time, const MediaTime &spacing,
+                                                                   plat::ErrorPtr *error)
+{
+    const auto keypress = keypressSegment();
+    const auto whole = keypress ? copySegment() : nullptr;
+    const auto right = std::dynamic_pointer_cast<ScreencastSegment>(
+        MultipleTrackSegment::splitAtTargetTime(time, spacing, error));
+    if (!right || !keypress)
+        return right;
+    plat::ErrorPtr addError;
+    const auto rightKeypress = addKeypressSegmentThroughGroup(right, &addError);
+    if (!rightKeypress) {
+        // Put this segment back as it was before the cut, so nothing is lost.
+        if (whole) {
+            copySegmentPropertiesFrom(*whole, std::nullopt, nullptr);
+            copyAssetPropertiesFrom(*whole);
+        }
+        if (error)
+            *error = addError;
+        return nullptr;
+    }
+    rightKeypress->copySegmentPropertiesFrom(*keypress);
+    right->linkToKeypressSegment(rightKeypress);
+    return right;
 }
 
 QStringList ScreencastSegment::observablePropertiesAffectingVisualization() const

@@ -95,6 +95,11 @@ public:
     std::vector<std::shared_ptr<BasicSegment>> segmentsToBeRemovedUponRemoval() const override;
     // A pasted segment that shows key presses gets (or finds) its caption.
     void doAnythingImportantAfterPaste() override;
+    // The right-hand part gets a caption of its own with the same settings.
+    // When that caption cannot be added, the split is undone (this segment
+    // gets its whole range back) and the error is answered.
+    std::shared_ptr<BasicSegment> splitAtTargetTime(const plat::MediaTime &time, const plat::MediaTime &spacing,
+                                                    plat::ErrorPtr *error = nullptr) override;
 
     // --- MouseCursorDataSource --------------------------------------------------------------
     QPointF convertPointFromGlobalToScreencastCoords(QPointF globalPoint, double timeInSeconds) const override;
@@ -109,7 +114,9 @@ protected:
     void applyDefaultValue(const QString &key, const QVariant &value) override;
 
 private:
-    std::shared_ptr<KeypressSegment> addKeypressSegmentThroughGroup(plat::ErrorPtr *error);
+    // A new caption shadowing `shadowed`, added to this segment's group.
+    std::shared_ptr<KeypressSegment> addKeypressSegmentThroughGroup(const std::shared_ptr<BasicSegment> &shadowed,
+                                                                    plat::ErrorPtr *error);
 
     float m_strokeThickness = 0;
     mutable std::mutex m_linkMutex; // leaf

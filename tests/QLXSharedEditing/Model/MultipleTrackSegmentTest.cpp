@@ -119,6 +119,17 @@ TEST(AudioVisualSegmentTest, VolumeEffectFadesNeverOverlap)
     // The fades reach the audio as a redraw.
     EXPECT_TRUE(vktest::waitUntil([&] { return counter->count.load() > 0; }));
     RedrawQueue::defaultRedrawQueue()->deregisterObserver(counter.get());
+
+    // Both halves of a split carry the volume effect and play on from the cut.
+    const auto fresh = AssetSegment::segmentWithAsset<AudioVisualSegment>(asset, seconds(0, 1), seconds(0, 1));
+    const auto right = std::dynamic_pointer_cast<AudioVisualSegment>(
+        fresh->splitAtTargetTime(MediaTime::makeWithSeconds(0.5, 600), MediaTime::zero()));
+    ASSERT_TRUE(right);
+    EXPECT_TRUE(fresh->effectHavingName(kEffectNameVolume));
+    EXPECT_TRUE(right->effectHavingName(kEffectNameVolume));
+    EXPECT_EQ(right->asset(), fresh->asset());
+    EXPECT_NEAR(right->sourceTimeRange().start().seconds(), 0.5, 1e-6);
+    EXPECT_NEAR(fresh->sourceTimeRange().duration().seconds(), 0.5, 1e-6);
 }
 
 TEST(AudioVisualSegmentTest, TracksVolumePicturesAndSizes)
@@ -191,6 +202,25 @@ TEST(AudioVisualSegmentTest, ReplacedFilesKeepTheChosenTracksByName)
     EXPECT_EQ(segment->videoAVAssetTracks().front()->naturalSize(), QSizeF(32, 24));
     ASSERT_EQ(segment->audioAVAssetTracks().size(), 1u);
     EXPECT_EQ(segment->audioAVAssetTracks().front()->channelCount(), 2);
+
+    // Split into one segment per track: sounds from the last, then the picture.
+    const auto whole = AssetSegment::segmentWithAsset<AudioVisualSegment>(original);
+    whole->setVideoAVAssetTracks({original->trackWithQLXTrackName(QStringLiteral("screen"))});
+    whole->setZOrderWithoutNotification(4);
+    whole->setVolume(2.0f);
+    const auto parts = whole->splitIntoParts();
+    ASSERT_EQ(parts.size(), 3u);
+    const QStringList expected {"applicationAudio", "microphoneAudio", "screen"};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto part = std::dynamic_pointer_cast<MultipleTrackSegment>(parts[i]);
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->trackNames(), QStringList {expected[qsizetype(i)]});
+        EXPECT_EQ(part->zOrder(), 4);
+        EXPECT_FLOAT_EQ(part->volume(), 2.0f);
+        EXPECT_NE(part->uid(), whole->uid());
+    }
+    const auto single = MultipleTrackSegment::segmentWithAssetTrackName(original, QStringLiteral("camera"));
+    EXPECT_EQ(single->splitIntoParts(), (std::vector<std::shared_ptr<BasicSegment>> {single}));
 
     // A file without those names: the old file's tracks are not kept; the
     // sound falls back to the file's sound track by identifier, the missing

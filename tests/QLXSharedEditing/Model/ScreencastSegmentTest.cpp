@@ -182,3 +182,38 @@ TEST(ScreencastSegmentTest, KeyPressSegmentIsMadeOnceHiddenAndRelinkedByUid)
     EXPECT_FALSE(pasted->keypressSegment());
     EXPECT_EQ(pasted->keypressUID(), keypress->uid());
 }
+
+TEST(ScreencastSegmentTest, SplitGivesTheRightPartItsOwnCaptionOrChangesNothing)
+{
+    Recording r;
+    const auto segment = r.screenSegment();
+    auto group = std::make_shared<GroupSegment>();
+    ASSERT_TRUE(group->addSegment(segment));
+    segment->setKeypressesEnabled(true);
+    const auto keypress = segment->keypressSegment();
+    ASSERT_TRUE(keypress);
+
+    plat::ErrorPtr error;
+    const auto right = std::dynamic_pointer_cast<ScreencastSegment>(
+        segment->splitAtTargetTime(MediaTime::make(1, 1), MediaTime::zero(), &error));
+    ASSERT_TRUE(right) << (error ? error->localizedDescription().toStdString() : "");
+    EXPECT_EQ(segment->targetTimeRange().end().compare(MediaTime::make(1, 1)), 0);
+    EXPECT_EQ(right->start().compare(MediaTime::make(1, 1)), 0);
+    ASSERT_TRUE(right->keypressSegment());
+    EXPECT_NE(right->keypressSegment(), keypress);
+    EXPECT_EQ(right->keypressSegment()->shadowedSegment(), right);
+    EXPECT_EQ(right->keypressUID(), right->keypressSegment()->uid());
+    EXPECT_EQ(segment->keypressSegment(), keypress);
+
+    // A caption that cannot be added (the segment is in no group): the split
+    // is undone and reported, the segment keeps its whole range.
+    const auto lonely = r.screenSegment();
+    lonely->linkToKeypressSegment(KeypressSegment::keypressSegmentShadowing(lonely));
+    const MediaTimeRange target = lonely->targetTimeRange();
+    const MediaTimeRange source = lonely->sourceTimeRange();
+    error.reset();
+    EXPECT_FALSE(lonely->splitAtTargetTime(MediaTime::make(1, 1), MediaTime::zero(), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(lonely->targetTimeRange(), target);
+    EXPECT_EQ(lonely->sourceTimeRange(), source);
+}

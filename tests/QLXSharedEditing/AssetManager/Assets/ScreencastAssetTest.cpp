@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <thread>
 
 using namespace assetfixtures;
@@ -181,4 +184,40 @@ TEST(ScreencastAssetTest, ManagersAreMadeOncePerRecording)
         reader.join();
     for (const auto &manager : seen)
         EXPECT_EQ(manager, seen.front());
+}
+
+// A side file that cannot be written whole (the file-size limit of this
+// process stops the write) leaves the previous side file as it was and says so.
+TEST(ScreencastAssetTest, AFailedSaveKeepsThePreviousSideFile)
+{
+    QTemporaryDir folder;
+    const QString movie = makeRecording(folder.filePath(QStringLiteral("clip.mov")));
+    const QString side = folder.filePath(QStringLiteral("clip.metadata"));
+    const auto asset = ScreencastAsset::assetWithAVAsset(movieAt(movie), recorderWithPresses({}));
+    ASSERT_TRUE(asset->saveScreencastMetadata());
+    QFile previous(side);
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    const QByteArray before = previous.readAll();
+    previous.close();
+
+    QList<QPair<plat::InputEventType, QPointF>> many;
+    for (int i = 0; i < 3000; ++i)
+        many.append({plat::InputEventType::LeftMouseDown, QPointF(i, i)});
+    asset->setMetadata(recorderWithPresses(many));
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(before.size() + 1024);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    plat::ErrorPtr error;
+    const bool saved = asset->saveScreencastMetadata(&error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(saved);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("Unable to save the metadata")));
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    EXPECT_EQ(previous.readAll(), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
 }

@@ -572,3 +572,22 @@ TEST(AssetManagerCachesTest, AQueueLetGoFromItsOwnOperationDoesNotWaitForItself)
     ASSERT_TRUE(vktest::waitUntil([&] { return done.load(); }, 5000));
     EXPECT_TRUE(vktest::waitUntil([&] { return weak.expired(); }, 5000));
 }
+
+// A file that cannot go to the trash (here: it is gone, so it cannot be
+// reached again) leaves its asset in the project; the failure is shown to the
+// user and no undo step trashes anything.
+TEST(AssetManagerTrashTest, AnAssetWhoseFileCannotBeTrashedStays)
+{
+    Fixture f;
+    const QString movie = makeRecording(f.inAssets(QStringLiteral("clip.mov")));
+    const AssetPtr asset = f.manager->loadAndWaitForAsset(movie);
+    ASSERT_TRUE(asset);
+    ASSERT_TRUE(QFile::remove(movie));
+    std::atomic<int> presented {0};
+    f.manager->setErrorPresenter([&](const plat::ErrorPtr &) { ++presented; });
+    plat::UndoManager undo;
+    undo.setGroupsByEvent(false);
+    f.manager->unloadAssets({asset}, true, &undo);
+    EXPECT_TRUE(f.manager->doesAssetExistForURL(movie));
+    EXPECT_TRUE(vktest::waitUntil([&] { return presented.load() == 1; }));
+}
