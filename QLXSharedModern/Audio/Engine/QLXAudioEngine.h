@@ -224,6 +224,8 @@ private:
     bool configureConverterOutputRate(double rate, plat::ErrorPtr *error);
     void resetAudioGraphDueToOutputDeviceChange();
     void adjustVarispeedIfRequired();
+    // Under the engine lock: the drift adjustment, then `store` on the queue.
+    bool enqueue(const std::function<bool(QLXAudioBufferListRingBuffer &)> &store, plat::ErrorPtr *error);
     void renewDriftController();
 
     // Render thread.
