@@ -966,7 +966,7 @@ void QLXAudioEngine::adjustVarispeedIfRequired()
     m_varispeed->setRate(QLXEngineDriftControl::adjustedRate(*queue, *m_varispeedPID));
 }
 
-bool QLXAudioEngine::enqueueSampleBuffer(const plat::SampleBufferPtr &sampleBuffer, plat::ErrorPtr *error)
+bool QLXAudioEngine::enqueue(const std::function<bool(QLXAudioBufferListRingBuffer &)> &store, plat::ErrorPtr *error)
 {
     Lock lock(m_lock);
     adjustVarispeedIfRequired();
@@ -975,19 +975,20 @@ bool QLXAudioEngine::enqueueSampleBuffer(const plat::SampleBufferPtr &sampleBuff
         ErrorDomain::setError(error, "The engine has no input queue yet");
         return false;
     }
-    return queue->enqueueSampleBuffer(sampleBuffer, error);
+    return store(*queue);
+}
+
+bool QLXAudioEngine::enqueueSampleBuffer(const plat::SampleBufferPtr &sampleBuffer, plat::ErrorPtr *error)
+{
+    return enqueue([&](QLXAudioBufferListRingBuffer &queue) { return queue.enqueueSampleBuffer(sampleBuffer, error); },
+                   error);
 }
 
 bool QLXAudioEngine::enqueueAudioBufferList(const plat::AudioPlaneList *list, qint64 timestamp, plat::ErrorPtr *error)
 {
-    Lock lock(m_lock);
-    adjustVarispeedIfRequired();
-    const auto queue = m_graphQueue.load();
-    if (!queue) {
-        ErrorDomain::setError(error, "The engine has no input queue yet");
-        return false;
-    }
-    return queue->enqueueAudioBufferList(list, timestamp, error);
+    return enqueue(
+        [&](QLXAudioBufferListRingBuffer &queue) { return queue.enqueueAudioBufferList(list, timestamp, error); },
+        error);
 }
 
 bool QLXAudioEngine::clearQueue(plat::ErrorPtr *error)

@@ -23,14 +23,14 @@
 //   notifications run on the main queue;
 // - capture threads call enqueueSampleBuffer / enqueueAudioBufferList: they
 //   take the engine lock (m_lock, recursive) for the drift adjustment and the
-//   store, then the queue's own lock, then the controller's;
+//   store, then the queue's writers' mutex, then the controller's;
 // - the render thread (the output unit's) runs the two input callbacks and
 //   takes no engine lock: the queue is handed to it through an atomic pointer
 //   that changes only while the graph is stopped (the queue rebuild of a live
 //   update), and the queue it points at stays alive (held in m_graphQueue)
-//   until then. The fetch itself takes the queue's lock for one copy.
+//   until then. The fetch itself takes no lock either (see the queue).
 // - the drift controller's timer takes only the controller's lock.
-// Lock order: engine lock → queue lock → controller lock.
+// Lock order: engine lock → queue writers' mutex → controller lock.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/Audio/Format/QLXAudioStreamBasicDescription.h"
@@ -224,6 +224,8 @@ private:
     bool configureConverterOutputRate(double rate, plat::ErrorPtr *error);
     void resetAudioGraphDueToOutputDeviceChange();
     void adjustVarispeedIfRequired();
+    // Under the engine lock: the drift adjustment, then `store` on the queue.
+    bool enqueue(const std::function<bool(QLXAudioBufferListRingBuffer &)> &store, plat::ErrorPtr *error);
     void renewDriftController();
 
     // Render thread.

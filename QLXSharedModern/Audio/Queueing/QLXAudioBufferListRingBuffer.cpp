@@ -59,7 +59,7 @@ std::shared_ptr<QLXAudioBufferListRingBuffer> QLXAudioBufferListRingBuffer::nonI
 }
 
 QLXAudioBufferListRingBuffer::QLXAudioBufferListRingBuffer(quint32 channels, quint32 frameCapacityPerChannel)
-    : m_ringBuffer(std::make_unique<QLXRingBuffer>())
+    : m_ringBuffer(std::make_unique<plat::AudioRingBuffer>())
     , m_numberOfChannels(qint32(channels))
     , m_capacity(frameCapacityPerChannel)
     , m_format(channels, 0.0)
@@ -67,36 +67,57 @@ QLXAudioBufferListRingBuffer::QLXAudioBufferListRingBuffer(quint32 channels, qui
     queueRegisterLatencyDefault();
     m_ringBuffer->Allocate(int(channels), kQueueBytesPerSample, frameCapacityPerChannel);
     resetTimestampOffsets();
-    m_averageNumFramesInBuffer.setWindowSize(kBacklogAverageWindow);
 }
 
-QLXAudioBufferListRingBuffer::~QLXAudioBufferListRingBuffer()
-{
-    std::lock_guard lock(m_mutex);
-    m_ringBuffer.reset();
-}
+// The owner destroys the queue only once no thread stores or fetches any
+// more (the engine replaces its queue while its graph is stopped).
+QLXAudioBufferListRingBuffer::~QLXAudioBufferListRingBuffer() = default;
 
 void QLXAudioBufferListRingBuffer::resetEnqueueMovingAverage()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_writerMutex);
     m_enqueueMovingAverage.setWindowSize(kEnqueueAverageWindow);
 }
 
 void QLXAudioBufferListRingBuffer::resetTimestampOffsetsLocked()
 {
-    m_firstEnqueueTimestamp = -1;
-    m_firstDequeueTimestamp = -1;
-    m_enqueueToDequeueDelta = 0;
+    m_firstEnqueueTimestamp.store(-1);
     m_enqueueMovingAverage.setWindowSize(kEnqueueAverageWindow);
+    // The render side drops its first fetch time and offset at its next
+    // fetch; the accessors already answer as if it had.
+    m_resetGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void QLXAudioBufferListRingBuffer::resetTimestampOffsets()
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_writerMutex);
         resetTimestampOffsetsLocked();
     }
     QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Resetting the ring buffer timestamps");
+}
+
+void QLXAudioBufferListRingBuffer::followResetsForRender()
+{
+    const quint64 generation = m_resetGeneration.load(std::memory_order_acquire);
+    if (generation == m_seenResetGeneration.load(std::memory_order_relaxed))
+        return;
+    m_firstDequeueTimestamp.store(-1, std::memory_order_relaxed);
+    m_enqueueToDequeueDelta.store(0, std::memory_order_relaxed);
+    m_seenResetGeneration.store(generation, std::memory_order_release);
+}
+
+void QLXAudioBufferListRingBuffer::addBacklogSample(double frames)
+{
+    if (m_backlogSampleCount == kBacklogAverageWindow)
+        m_backlogSampleSum -= m_backlogSamples[std::size_t(m_backlogSampleNext)];
+    else
+        ++m_backlogSampleCount;
+    m_backlogSamples[std::size_t(m_backlogSampleNext)] = frames;
+    m_backlogSampleSum += frames;
+    m_backlogSampleNext = (m_backlogSampleNext + 1) % kBacklogAverageWindow;
+    m_backlogAverage.store(m_backlogSampleSum / m_backlogSampleCount, std::memory_order_relaxed);
+    m_backlogAverageFull.store(m_backlogSampleCount == kBacklogAverageWindow, std::memory_order_relaxed);
 }
 
 bool QLXAudioBufferListRingBuffer::enqueueSampleBuffer(const plat::SampleBufferPtr &sampleBuffer, plat::ErrorPtr *error)
@@ -143,18 +164,21 @@ bool QLXAudioBufferListRingBuffer::enqueueAudioBufferList(const plat::AudioPlane
     qint32 status = 0;
     const quint32 frames = queueFramesOf(*list);
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_writerMutex);
         if (!m_ringBuffer) {
             ErrorDomain::setError(error, "Queue's ring buffer has been deallocated");
             return false;
         }
-        if (m_lastEnqueueTimestamp != -1 && timestamp < m_lastEnqueueTimestamp) {
+        const qint64 last = m_lastEnqueueTimestamp.load();
+        if (last != -1 && timestamp < last) {
             wentBackwards = true;
             resetTimestampOffsetsLocked();
-            m_ringBuffer->ResetNumberOfFramesInBuffer();
+            // The count stops until this store starts it again.
+            m_storeEnd.store(-1);
+            m_fetchEnd.store(-1);
         }
-        if (m_firstEnqueueTimestamp < 0) {
-            m_firstEnqueueTimestamp = timestamp;
+        if (m_firstEnqueueTimestamp.load() < 0) {
+            m_firstEnqueueTimestamp.store(timestamp);
             firstStore = true;
         }
         m_enqueueMovingAverage.add(double(frames));
@@ -163,8 +187,13 @@ bool QLXAudioBufferListRingBuffer::enqueueAudioBufferList(const plat::AudioPlane
             average = m_enqueueMovingAverage.average();
             suspicious = std::fabs(average - double(frames)) > 0.15 * double(frames);
         }
-        if (status == 0)
-            m_lastEnqueueTimestamp = timestamp + qint64(frames);
+        if (status == 0) {
+            // Counting starts at the first store after a reset.
+            qint64 unset = -1;
+            m_fetchEnd.compare_exchange_strong(unset, timestamp);
+            m_storeEnd.store(timestamp + qint64(frames), std::memory_order_release);
+            m_lastEnqueueTimestamp.store(timestamp + qint64(frames));
+        }
     }
     if (wentBackwards) {
         QLXLogInArea(
@@ -202,48 +231,54 @@ quint32 QLXAudioBufferListRingBuffer::dequeueIntoABL(plat::AudioPlaneList *list,
                               qint32(list->count()), m_numberOfChannels);
         return 0;
     }
-    quint32 delivered = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_ringBuffer) {
-            ErrorDomain::setError(error, "Queue's ring buffer has been deallocated");
-            return 0;
-        }
-        if (m_firstEnqueueTimestamp < 0 || m_lastEnqueueTimestamp < 0) {
-            list->zeroData();
-            return 0;
-        }
-        const quint64 backlog = m_ringBuffer->NumberOfFramesInBuffer();
-        const quint32 latency = m_dequeueLatencyInFrames;
-        const quint32 n = quint32(std::min<quint64>(framesWanted, backlog));
-        if (m_firstDequeueTimestamp < 0) {
-            if (backlog < quint64(framesWanted) + latency) {
-                list->zeroData();
-                return 0;
-            }
-            m_firstDequeueTimestamp = sampleTime;
-            m_enqueueToDequeueDelta = m_lastEnqueueTimestamp - sampleTime - (qint64(n) + latency);
-        }
-        if (n == 0) {
-            // The reader caught up with the writer: a fetch of nothing would
-            // leave the list's old samples in place with their sizes, which
-            // would then count as delivered. Deliver silence and say so.
-            list->zeroData();
-            return 0;
-        }
-        const qint64 fetchStart = sampleTime + m_enqueueToDequeueDelta;
-        const qint32 status = m_ringBuffer->Fetch(list, n, fetchStart);
-        if (status != 0) {
-            resetTimestampOffsetsLocked();
-            list->zeroData();
-            ErrorDomain::setError(error, status, "Could not dequeue %d/%d into ABL from %ld. Got code %d, %s",
-                                  qint32(framesWanted), qint32(n), fetchStart, status,
-                                  QLXRingBuffer::ErrorCodeDescription(status));
-            return 0;
-        }
-        delivered = queueFramesOf(*list);
-        m_averageNumFramesInBuffer.add(double(m_ringBuffer->NumberOfFramesInBuffer()));
+    // Render thread: no lock, no allocation (errors are made only for a
+    // caller that asks for them), no log.
+    if (!m_ringBuffer) {
+        ErrorDomain::setError(error, "Queue's ring buffer has been deallocated");
+        return 0;
     }
+    followResetsForRender();
+    const qint64 lastEnqueue = m_lastEnqueueTimestamp.load(std::memory_order_acquire);
+    if (m_firstEnqueueTimestamp.load(std::memory_order_acquire) < 0 || lastEnqueue < 0) {
+        list->zeroData();
+        return 0;
+    }
+    const quint64 backlog = size();
+    const quint32 latency = m_dequeueLatencyInFrames.load(std::memory_order_relaxed);
+    const quint32 n = quint32(std::min<quint64>(framesWanted, backlog));
+    if (m_firstDequeueTimestamp.load(std::memory_order_relaxed) < 0) {
+        if (backlog < quint64(framesWanted) + latency) {
+            list->zeroData();
+            return 0;
+        }
+        m_firstDequeueTimestamp.store(sampleTime, std::memory_order_relaxed);
+        m_enqueueToDequeueDelta.store(lastEnqueue - sampleTime - (qint64(n) + latency), std::memory_order_relaxed);
+    }
+    if (n == 0) {
+        // The reader caught up with the writer: a fetch of nothing would
+        // leave the list's old samples in place with their sizes, which
+        // would then count as delivered. Deliver silence and say so.
+        list->zeroData();
+        return 0;
+    }
+    const qint64 fetchStart = sampleTime + m_enqueueToDequeueDelta.load(std::memory_order_relaxed);
+    const qint32 status = m_ringBuffer->Fetch(list, n, fetchStart);
+    if (status != 0) {
+        // Prime again from what the ring holds.
+        m_firstDequeueTimestamp.store(-1, std::memory_order_relaxed);
+        m_enqueueToDequeueDelta.store(0, std::memory_order_relaxed);
+        list->zeroData();
+        ErrorDomain::setError(error, status, "Could not dequeue %d/%d into ABL from %ld. Got code %d, %s",
+                              qint32(framesWanted), qint32(n), fetchStart, status,
+                              QLXRingBuffer::ErrorCodeDescription(status));
+        return 0;
+    }
+    // The count follows the fetch (unless a writer stopped it meanwhile).
+    qint64 counted = m_fetchEnd.load(std::memory_order_acquire);
+    if (counted != -1)
+        m_fetchEnd.compare_exchange_strong(counted, fetchStart + qint64(n), std::memory_order_acq_rel);
+    const quint32 delivered = queueFramesOf(*list);
+    addBacklogSample(double(size()));
     return delivered;
 }
 
@@ -272,12 +307,8 @@ void QLXAudioBufferListRingBuffer::computeDequeueLatency(quint32 inSafetyOffset,
                        + double(outBufferFrames);
     const double product = sum * latencyMultiplier();
     const quint32 latency = quint32(std::min(std::floor(product), double(std::numeric_limits<quint32>::max())));
-    {
-        std::lock_guard lock(m_mutex);
-        if (latency == m_dequeueLatencyInFrames)
-            return;
-        m_dequeueLatencyInFrames = latency;
-    }
+    if (m_dequeueLatencyInFrames.exchange(latency) == latency)
+        return;
     resetTimestampOffsets();
     QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Ring buffer latency now: %d", qint32(latency));
 }
@@ -298,42 +329,32 @@ void QLXAudioBufferListRingBuffer::reportNumFramesInBuffer()
 
 quint64 QLXAudioBufferListRingBuffer::size() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_ringBuffer ? m_ringBuffer->NumberOfFramesInBuffer() : 0;
+    const qint64 storeEnd = m_storeEnd.load(std::memory_order_acquire);
+    const qint64 fetchEnd = m_fetchEnd.load(std::memory_order_acquire);
+    if (storeEnd == -1 || fetchEnd == -1 || storeEnd <= fetchEnd)
+        return 0;
+    return quint64(std::min<qint64>(storeEnd - fetchEnd, qint64(m_ringBuffer ? m_ringBuffer->GetCapacityFrames() : 0)));
 }
 
-quint32 QLXAudioBufferListRingBuffer::dequeueLatencyInFrames() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_dequeueLatencyInFrames;
-}
+quint32 QLXAudioBufferListRingBuffer::dequeueLatencyInFrames() const { return m_dequeueLatencyInFrames.load(); }
 
-void QLXAudioBufferListRingBuffer::setDequeueLatencyInFrames(quint32 frames)
-{
-    std::lock_guard lock(m_mutex);
-    m_dequeueLatencyInFrames = frames;
-}
+void QLXAudioBufferListRingBuffer::setDequeueLatencyInFrames(quint32 frames) { m_dequeueLatencyInFrames.store(frames); }
 
-qint64 QLXAudioBufferListRingBuffer::firstEnqueueTimestamp() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_firstEnqueueTimestamp;
-}
+qint64 QLXAudioBufferListRingBuffer::firstEnqueueTimestamp() const { return m_firstEnqueueTimestamp.load(); }
 
-qint64 QLXAudioBufferListRingBuffer::lastEnqueueTimestamp() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_lastEnqueueTimestamp;
-}
+qint64 QLXAudioBufferListRingBuffer::lastEnqueueTimestamp() const { return m_lastEnqueueTimestamp.load(); }
 
 qint64 QLXAudioBufferListRingBuffer::firstDequeueTimestamp() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_firstDequeueTimestamp;
+    // A reset the render side has not followed yet already counts.
+    if (m_resetGeneration.load() != m_seenResetGeneration.load())
+        return -1;
+    return m_firstDequeueTimestamp.load();
 }
 
 qint64 QLXAudioBufferListRingBuffer::enqueueToDequeueDelta() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_enqueueToDequeueDelta;
+    if (m_resetGeneration.load() != m_seenResetGeneration.load())
+        return 0;
+    return m_enqueueToDequeueDelta.load();
 }

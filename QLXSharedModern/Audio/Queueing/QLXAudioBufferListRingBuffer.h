@@ -13,17 +13,25 @@
 // flowing. Time going backwards at a store, a new latency and a failed
 // fetch reset to empty.
 //
-// Threads: the queue's mutex guards the ring, its count and the timestamps;
-// it is held only for the constant work of one store or fetch (a copy of the
-// frames, no allocation, no logging, no blocking call), so the render
-// thread may take it. Lock order: the engine's lock, then this mutex, then
-// the moving averages' own locks. Logging happens after the mutex is left,
-// and never on the fetch path (it runs on the render thread).
+// Threads: one render thread fetches without taking any lock; capture
+// threads and configuration store and reset under the writers' mutex, which
+// the render thread never takes. The ring itself is a single-writer,
+// single-reader time-addressed ring (plat::AudioRingBuffer); what the two
+// sides share besides it are atomics: where the newest store ends, where the
+// newest fetch ends, the first store's time, the latency and a reset
+// generation. A reset requested by a writer (time going backwards, a new
+// latency) bumps the generation; the render side drops its own priming
+// state (first fetch time, offset) at its next fetch. The backlog average is
+// written by the render side alone and read through atomics. The fetch path
+// allocates nothing, logs nothing and never waits. Lock order: the engine's
+// lock, then the writers' mutex, then the enqueue average's own lock.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/Audio/Format/QLXAudioStreamBasicDescription.h"
 
 #include "QLXShared/Source/Audio/QLXRingBuffer.h"
+
+#include "Platform/Audio/Util/AudioRingBuffer.h"
 #include "QLXShared/Source/Utils/MovingAverage.h"
 
 #include "Platform/Audio/Util/AudioPlaneList.h"
@@ -33,6 +41,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 
+#include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -98,8 +108,8 @@ public:
     qint32 numberOfChannels() const { return m_numberOfChannels; }
     quint64 capacity() const { return m_capacity; }
     const QLXAudioStreamBasicDescription &format() const { return m_format; }
-    double averageNumFramesInBuffer() const { return m_averageNumFramesInBuffer.average(); }
-    bool averageNumFramesInBufferFull() const { return m_averageNumFramesInBuffer.windowFull(); }
+    double averageNumFramesInBuffer() const { return m_backlogAverage.load(std::memory_order_relaxed); }
+    bool averageNumFramesInBufferFull() const { return m_backlogAverageFull.load(std::memory_order_relaxed); }
     qint64 firstEnqueueTimestamp() const;
     qint64 lastEnqueueTimestamp() const;
     qint64 firstDequeueTimestamp() const;
@@ -107,18 +117,36 @@ public:
 
 private:
     void resetTimestampOffsetsLocked();
+    // Render side: drops the priming state when a writer asked for a reset.
+    void followResetsForRender();
+    void addBacklogSample(double frames);
 
-    mutable std::recursive_mutex m_mutex;
-    std::unique_ptr<QLXRingBuffer> m_ringBuffer;
-    quint32 m_dequeueLatencyInFrames = kInitialDequeueLatencyInFrames;
+    // Writers (capture threads, configuration).
+    mutable std::mutex m_writerMutex;
+    MovingAverage m_enqueueMovingAverage; // m_writerMutex
+    QDateTime m_lastReportingTime;
+
+    std::unique_ptr<plat::AudioRingBuffer> m_ringBuffer;
     const qint32 m_numberOfChannels;
     const quint64 m_capacity;
     const QLXAudioStreamBasicDescription m_format;
-    MovingAverage m_averageNumFramesInBuffer;
-    QDateTime m_lastReportingTime;
-    qint64 m_firstEnqueueTimestamp = -1;
-    qint64 m_lastEnqueueTimestamp = 0;
-    qint64 m_firstDequeueTimestamp = -1;
-    qint64 m_enqueueToDequeueDelta = 0;
-    MovingAverage m_enqueueMovingAverage;
+
+    // Shared between the writers and the render side.
+    std::atomic<quint32> m_dequeueLatencyInFrames {kInitialDequeueLatencyInFrames};
+    std::atomic<qint64> m_firstEnqueueTimestamp {-1};
+    std::atomic<qint64> m_lastEnqueueTimestamp {0};
+    std::atomic<qint64> m_storeEnd {-1}; // end of the newest store since the count started; -1: not counting
+    std::atomic<qint64> m_fetchEnd {-1}; // where the next fetch starts for the count; -1: not counting
+    std::atomic<quint64> m_resetGeneration {0};
+
+    // Render side (read by the accessors).
+    std::atomic<quint64> m_seenResetGeneration {0};
+    std::atomic<qint64> m_firstDequeueTimestamp {-1};
+    std::atomic<qint64> m_enqueueToDequeueDelta {0};
+    std::array<double, kBacklogAverageWindow> m_backlogSamples {};
+    int m_backlogSampleCount = 0;
+    int m_backlogSampleNext = 0;
+    double m_backlogSampleSum = 0;
+    std::atomic<double> m_backlogAverage {0};
+    std::atomic<bool> m_backlogAverageFull {false};
 };

@@ -11,7 +11,8 @@
 // (a stalled output, a long prime) does not wind the integral up far beyond
 // the clamp and hold the rate at a limit long after the backlog recovered.
 //
-// Stateless; the controller keeps its own lock (taken after the queue's).
+// Stateless; reads the queue's backlog average (an atomic) and the
+// controller, which keeps its own lock.
 #include "QLXSharedModernExport.h"
 
 #include <memory>

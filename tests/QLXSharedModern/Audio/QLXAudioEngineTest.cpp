@@ -100,6 +100,18 @@ struct AppChain
         EXPECT_TRUE(engine->setMixerOutputFormat(preview, pcm(2, kRate).get(), &error)) << error;
     }
 
+    // Started once and stopped, so that a test thread standing in for the
+    // output device can pull the graph; the queue's target backlog from both
+    // devices' buffer sizes, as the application sets it after a start.
+    void prepareForFakeOutput()
+    {
+        plat::ErrorPtr error;
+        ASSERT_TRUE(engine->start(&error)) << error;
+        ASSERT_TRUE(engine->stop(&error)) << error;
+        engine->computeDequeueLatencyBaseOnInDevice(microphone());
+        ASSERT_GT(engine->graphQueue()->dequeueLatencyInFrames(), 512u);
+    }
+
     // Dynamics: threshold -30 dB, headroom 5 dB (a -20 dB peak loses
     // 6.67 dB); compressor: thresholds at 0 dB (untouched); equaliser: the
     // 1 kHz band +6 dB. A -20 dBFS 1 kHz tone comes out 0.67 dB lower.
@@ -620,13 +632,7 @@ TEST_F(QLXAudioEngineRender, FakeOutputPullsFixedCyclesWithoutAllocating)
 {
     AppChain chain;
     chain.setEffects();
-    plat::ErrorPtr error;
-    ASSERT_TRUE(chain.engine->start(&error)) << error;
-    ASSERT_TRUE(chain.engine->stop(&error)) << error;
-    // As the application does after a start: the queue's target backlog
-    // from both devices' buffer sizes.
-    chain.engine->computeDequeueLatencyBaseOnInDevice(microphone());
-    ASSERT_GT(chain.engine->graphQueue()->dequeueLatencyInFrames(), 512u);
+    chain.prepareForFakeOutput();
 
     std::atomic<int> tapCalls {0};
     chain.equaliser->setAudioTap(
@@ -703,10 +709,7 @@ TEST_F(QLXAudioEngineRender, FastInputClockIsAbsorbedByTheVarispeed)
 {
     AppChain chain;
     chain.setEffects();
-    plat::ErrorPtr error;
-    ASSERT_TRUE(chain.engine->start(&error)) << error;
-    ASSERT_TRUE(chain.engine->stop(&error)) << error;
-    chain.engine->computeDequeueLatencyBaseOnInDevice(microphone());
+    chain.prepareForFakeOutput();
 
     enginesimulation::Settings settings;
     settings.seconds = 300;
