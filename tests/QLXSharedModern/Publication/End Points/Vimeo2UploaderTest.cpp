@@ -494,3 +494,31 @@ TEST_F(Vimeo2UploaderTest, SignOutTogglesAndSigningInDiscoversCategories)
     EXPECT_FALSE(endPoint->isSignedIn());
     EXPECT_TRUE(plat::OAuth2AccountStore::sharedStore().accounts().isEmpty());
 }
+
+TEST_F(Vimeo2UploaderTest, TheServicesRefusalEndsTheSignInOnce)
+{
+    browser.onOpen = [](const QUrl &page) {
+        const QString state = QUrlQuery(page).queryItemValue(QStringLiteral("state"));
+        QMetaObject::invokeMethod(
+            qApp,
+            [state] {
+                plat::UrlSchemeEvents::deliver(
+                    QUrl(QStringLiteral("zephro://vortiq-zephro-two-auth?error=access_denied&state=") + state));
+            },
+            Qt::QueuedConnection);
+    };
+    int calls = 0;
+    plat::ErrorPtr failure;
+    uploader->findOrAuthorizeUserAccount([&](bool success, const plat::ErrorPtr &error) {
+        EXPECT_FALSE(success);
+        failure = error;
+        ++calls;
+    });
+    ASSERT_TRUE(vktest::waitUntil([&] { return calls > 0; }, 10000));
+    vktest::spinEventLoop(200);
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->localizedDescription().contains(QStringLiteral("access_denied")));
+    EXPECT_FALSE(plat::OAuth2AccountStore::sharedStore().isAccessRequestPending());
+    EXPECT_EQ(service.server.count("POST", QStringLiteral("/oauth/access_token")), 0);
+}

@@ -11,6 +11,7 @@
 #include "Platform/Network/UrlSchemeEvents.h"
 #include "Platform/Security/SecretStore.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 
@@ -27,6 +28,7 @@ struct FakeVimeo2
     qint64 fileSize = 0; // what the service found in it
     qint64 chunkSizeAdjust = 0;
     QString failingCall;
+    QString slowCall; // answered after 11 s
     QStringList calls;
     QHash<QString, QUrlQuery> lastParameters;
 
@@ -77,6 +79,11 @@ struct FakeVimeo2
         if (!signedWith(request, consumerOnly ? QString() : QStringLiteral("ATS")))
             return vktest::TestReply::json(
                 R"({"stat":"fail","err":{"code":"401","msg":"Invalid signature","expl":"x"}})");
+        if (call == slowCall) {
+            vktest::TestReply late = vktest::TestReply::json(R"({"stat":"ok"})");
+            late.delayMs = 11000;
+            return late;
+        }
         if (call == failingCall)
             return vktest::TestReply::json(R"({"stat":"fail","err":{"code":"302","msg":"Refused","expl":"Nope"}})");
         if (call == QLatin1String("vimeo.oauth.checkAccessToken") || call.startsWith(QLatin1String("vimeo.videos.set"))
@@ -337,4 +344,23 @@ TEST_F(VimeoPublishingEndPointTest, CategoriesWithSubcategoriesAndDeletion)
     }
     EXPECT_EQ(deletions, 2);
     EXPECT_EQ(service.calls.count(QStringLiteral("vimeo.videos.delete")), 2);
+}
+
+TEST_F(VimeoPublishingEndPointTest, DetailsNotConfirmedWithinTenSecondsFailTheUpload)
+{
+    ASSERT_TRUE(signIn());
+    service.quota = R"({"stat":"ok"})";
+    service.slowCall = QStringLiteral("vimeo.videos.setTitle");
+    endPoint->setTitle(QStringLiteral("Slow"), QString(), {}, false);
+    QElapsedTimer clock;
+    clock.start();
+    const auto reports = publish(1000);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_TRUE(std::get<1>(reports.last()));
+    EXPECT_FALSE(std::get<2>(reports.last()));
+    EXPECT_LT(clock.elapsed(), 11000);
+    ASSERT_TRUE(std::get<3>(reports.last()));
+    EXPECT_EQ(std::get<3>(reports.last())->localizedDescription(),
+              QStringLiteral("The video's details were not confirmed within 10 seconds"));
+    EXPECT_EQ(endPoint->videoID(), QStringLiteral("777"));
 }

@@ -450,3 +450,29 @@ TEST(YouTubeVersion2CategoryListerTest, AnUnreachableDocumentFailsOnce)
         message.startsWith(QStringLiteral("No parser could be created for the content of https://127.0.0.1:1/")))
         << qPrintable(message);
 }
+
+TEST_F(YoutubePublishingEndPointTest, AllRedirectPortsTakenFailsTheSignInWithoutABrowser)
+{
+    std::vector<std::unique_ptr<QTcpServer>> taken;
+    for (quint16 port = 9932; port <= 9999; ++port) {
+        auto server = std::make_unique<QTcpServer>();
+        if (server->listen(QHostAddress(QHostAddress::LocalHost), port))
+            taken.push_back(std::move(server));
+    }
+    if (taken.size() != 68)
+        GTEST_SKIP() << "some ports of 9932-9999 are in use on this machine";
+    int calls = 0;
+    plat::ErrorPtr failure;
+    endPoint->getAuthTokensOrSignIn([&](const PublishingEndPointPtr &, bool ok, const plat::ErrorPtr &error) {
+        EXPECT_FALSE(ok);
+        failure = error;
+        ++calls;
+    });
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(
+        failure->localizedDescription(),
+        QStringLiteral(
+            "Can't create server to listen for oAuth2 responses - couldn't allocate a port (and I tried a few!)"));
+    EXPECT_TRUE(browser.opened.isEmpty());
+}
