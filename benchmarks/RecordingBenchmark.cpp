@@ -185,22 +185,49 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
         // frames, no B-frames; AAC at 44.1 kHz and 256 kbit/s.
         const double bitRate = QLXAVSystem::bitRateForFormat(plat::kVideoCodecH264, 0.9, QSizeF(0, 0), 0);
         const QRect window = world.windowPixels();
-        QStringList arguments {QStringLiteral("-v"), QStringLiteral("info"), QStringLiteral("-stats"),
-                               QStringLiteral("-benchmark"),
-                               QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("x11grab"),
-                               QStringLiteral("-framerate"), QStringLiteral("30"), QStringLiteral("-video_size"),
-                               QStringLiteral("%1x%2").arg(window.width()).arg(window.height()), QStringLiteral("-i"),
-                               QStringLiteral("%1+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(window.x()).arg(window.y()),
-                               QStringLiteral("-f"), QStringLiteral("pulse"), QStringLiteral("-i"),
-                               world.microphoneName(), QStringLiteral("-t"), QString::number(seconds),
-                               QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                               QStringLiteral("veryfast"), QStringLiteral("-profile:v"), QStringLiteral("high"),
-                               QStringLiteral("-b:v"), QString::number(qint64(bitRate)), QStringLiteral("-g"),
-                               QStringLiteral("60"), QStringLiteral("-bf"), QStringLiteral("0"),
-                               QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
-                               QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("256k"),
-                               QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"),
-                               QStringLiteral("2"), theirs};
+        QStringList arguments {
+            QStringLiteral("-v"),
+            QStringLiteral("info"),
+            QStringLiteral("-stats"),
+            QStringLiteral("-benchmark"),
+            QStringLiteral("-y"),
+            QStringLiteral("-f"),
+            QStringLiteral("x11grab"),
+            QStringLiteral("-framerate"),
+            QStringLiteral("30"),
+            QStringLiteral("-video_size"),
+            QStringLiteral("%1x%2").arg(window.width()).arg(window.height()),
+            QStringLiteral("-i"),
+            QStringLiteral("%1+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(window.x()).arg(window.y()),
+            QStringLiteral("-f"),
+            QStringLiteral("pulse"),
+            QStringLiteral("-i"),
+            world.microphoneName(),
+            QStringLiteral("-t"),
+            QString::number(seconds),
+            QStringLiteral("-c:v"),
+            QStringLiteral("libx264"),
+            QStringLiteral("-preset"),
+            QStringLiteral("veryfast"),
+            QStringLiteral("-profile:v"),
+            QStringLiteral("high"),
+            QStringLiteral("-b:v"),
+            QString::number(qint64(bitRate)),
+            QStringLiteral("-g"),
+            QStringLiteral("60"),
+            QStringLiteral("-bf"),
+            QStringLiteral("0"),
+            QStringLiteral("-pix_fmt"),
+            QStringLiteral("yuv420p"),
+            QStringLiteral("-c:a"),
+            QStringLiteral("aac"),
+            QStringLiteral("-b:a"),
+            QStringLiteral("256k"),
+            QStringLiteral("-ar"),
+            QStringLiteral("44100"),
+            QStringLiteral("-ac"),
+            QStringLiteral("2"),
+            theirs};
         QString program = QStringLiteral("ffmpeg");
         if (twoCores) {
             arguments.prepend(program);
@@ -226,7 +253,8 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
         const double ffmpegPeak = rss.hasMatch() ? rss.captured(1).toDouble() / 1024.0 : 0;
         int ffmpegDup = 0;
         int ffmpegDrop = 0;
-        QRegularExpressionMatchIterator matches = QRegularExpression(QStringLiteral("dup=(\\d+) drop=(\\d+)")).globalMatch(stats);
+        QRegularExpressionMatchIterator matches =
+            QRegularExpression(QStringLiteral("dup=(\\d+) drop=(\\d+)")).globalMatch(stats);
         while (matches.hasNext()) {
             const auto match = matches.next();
             ffmpegDup = match.captured(1).toInt();

@@ -269,8 +269,7 @@ void CaptureMovieFileOutput::deliver(const SampleBufferPtr &sample, const Captur
                 m_opening = true;
                 plan.path = m_path;
                 for (const CaptureConnectionPtr &recordedConnection : m_recordedConnections)
-                    plan.firstBuffers.emplace_back(recordedConnection,
-                                                   m_tracks[recordedConnection.get()].firstBuffer);
+                    plan.firstBuffers.emplace_back(recordedConnection, m_tracks[recordedConnection.get()].firstBuffer);
             }
         } else if (!m_paused) {
             if (m_resumePending) {

@@ -110,7 +110,9 @@ private:
             due += HostClock::fromSeconds(interval);
             const HostClock::Ticks now = HostClock::now();
             if (now > due) {
-                // Behind by whole frames: those frames are missed, not grabbed late.
+                // Behind by whole frames: those frames are missed, not grabbed
+                // late. The frame whose time has come but not passed yet is
+                // grabbed at once (late, never silently skipped).
                 const HostClock::Ticks intervalTicks = HostClock::fromSeconds(interval);
                 const HostClock::Ticks behind = (now - due) / intervalTicks;
                 for (HostClock::Ticks i = 0; i < behind; ++i) {
@@ -118,7 +120,7 @@ private:
                     if (m_sink)
                         m_sink->sourceDidMiss(due + i * intervalTicks);
                 }
-                due += (behind + 1) * intervalTicks;
+                due += behind * intervalTicks;
             }
             lock.lock();
         }

@@ -63,6 +63,13 @@ struct Outcome
     }
 };
 
+class DropCounter : public QLXAVCaptureDelegate
+{
+public:
+    void qlxAVCaptureDroppedFrame(AbstractCaptureImpl &, const QString &) override { ++dropped; }
+    std::atomic<int> dropped {0};
+};
+
 } // namespace
 
 bool displayAndCropForWindow(const QRect &windowPixels, plat::DisplayID *display, QRectF *crop)
@@ -238,6 +245,8 @@ E2eRecorder::E2eRecorder(const QString &microphoneName, const QRect &windowPixel
         mask |= QLXAVCaptureImpl::kWriterOutputApplicationAudio;
     }
     m_capture->setWriterOutputMask(mask);
+    m_dropCounter = std::make_shared<DropCounter>();
+    m_capture->setCaptureDelegate(m_dropCounter);
     m_capture->setFrameProcessorErrorBlock([this](AbstractCaptureImpl &, bool, plat::ErrorPtr error) {
         std::lock_guard lock(m_errorsMutex);
         m_writingErrors << describe(error);
@@ -273,6 +282,12 @@ bool E2eRecorder::stop(int timeoutMs)
     Outcome outcome;
     m_capture->stopRecordingWhenDoneCall(outcome.workHandler());
     return outcome.wait(timeoutMs, &m_error, QStringLiteral("stopping the recording"));
+}
+
+int E2eRecorder::droppedFrames() const
+{
+    const auto counter = std::dynamic_pointer_cast<DropCounter>(m_dropCounter);
+    return counter ? counter->dropped.load() : 0;
 }
 
 QStringList E2eRecorder::writingErrors() const

@@ -94,10 +94,13 @@ public:
     bool stop(int timeoutMs = 60000);
     // Errors the capture object reported while writing (frame-processor error block).
     QStringList writingErrors() const;
+    // Frames the capture object reported as dropped (its capture delegate).
+    int droppedFrames() const;
 
 private:
     QString m_error;
     std::shared_ptr<QLXAVCaptureImpl> m_capture;
+    std::shared_ptr<QLXAVCaptureDelegate> m_dropCounter;
     plat::CaptureDevicePtr m_microphone;
     mutable std::mutex m_errorsMutex;
     QStringList m_writingErrors; // guarded by m_errorsMutex

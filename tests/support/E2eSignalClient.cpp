@@ -69,6 +69,7 @@ void playTone(const std::string &sink, double frequency, bool clicks, Clock::tim
     std::int64_t position = 0;
     std::int64_t clickEndsAt = -1; // in samples of this stream
     double clickPhase = 0;
+    double lastClickSecond = 0;
     bool announced = false;
     while (!g_stop.load()) {
         // When the first sample of this chunk will be heard, in seconds after the epoch.
@@ -77,8 +78,15 @@ void playTone(const std::string &sink, double frequency, bool clicks, Clock::tim
         const double nextSecond = std::ceil(heardAt);
         const double untilClick = nextSecond - heardAt;
         std::int64_t clickStart = -1;
-        if (clicks && nextSecond >= 1 && untilClick < double(chunk) / kRate)
+        if (clicks && nextSecond >= 1 && nextSecond > lastClickSecond && untilClick < double(chunk) / kRate) {
             clickStart = position + std::int64_t(std::lround(untilClick * kRate));
+            lastClickSecond = nextSecond;
+        } else if (clicks && std::floor(heardAt) >= 1 && std::floor(heardAt) > lastClickSecond) {
+            // The stream fell behind past a whole second (the server ran
+            // out of sound): click at once rather than not at all.
+            clickStart = position;
+            lastClickSecond = std::floor(heardAt);
+        }
         for (int i = 0; i < chunk; ++i) {
             const std::int64_t n = position + i;
             if (n == clickStart)

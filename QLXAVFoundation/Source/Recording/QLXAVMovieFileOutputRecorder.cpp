@@ -104,7 +104,8 @@ bool QLXAVMovieFileOutputRecorder::startRecordingWithSessionStartTime(const plat
         m_readyForMedia = true;
     }
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Started recording with preset: %@", preset);
-    output->startRecording(m_path, std::static_pointer_cast<plat::CaptureFileOutputRecordingDelegate>(shared_from_this()));
+    output->startRecording(m_path,
+                           std::static_pointer_cast<plat::CaptureFileOutputRecordingDelegate>(shared_from_this()));
     return true;
 }
 
@@ -220,8 +221,7 @@ bool noInputsHere(plat::ErrorPtr *error)
 } // namespace
 
 bool QLXAVMovieFileOutputRecorder::addVideoInput(const QSizeF &, const QSizeF &, const QString &, double,
-                                                 const QString &, const QVariantMap &, bool, int,
-                                                 plat::ErrorPtr *error)
+                                                 const QString &, const QVariantMap &, bool, int, plat::ErrorPtr *error)
 {
     return noInputsHere(error);
 }
@@ -238,8 +238,7 @@ bool QLXAVMovieFileOutputRecorder::addiOSVideoInput(const QSizeF &, const QStrin
     return noInputsHere(error);
 }
 
-bool QLXAVMovieFileOutputRecorder::addiOSAudioInputWithName(const QString &, const QVariantMap &,
-                                                            plat::ErrorPtr *error)
+bool QLXAVMovieFileOutputRecorder::addiOSAudioInputWithName(const QString &, const QVariantMap &, plat::ErrorPtr *error)
 {
     return noInputsHere(error);
 }
@@ -322,8 +321,7 @@ void QLXAVMovieFileOutputRecorder::captureOutputDidResumeRecording(plat::Capture
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Recording to %@ resumed", path);
 }
 
-void QLXAVMovieFileOutputRecorder::captureOutputWillFinishRecording(plat::CaptureMovieFileOutput &,
-                                                                    const QString &path,
+void QLXAVMovieFileOutputRecorder::captureOutputWillFinishRecording(plat::CaptureMovieFileOutput &, const QString &path,
                                                                     const std::vector<plat::CaptureConnectionPtr> &,
                                                                     const plat::ErrorPtr &)
 {

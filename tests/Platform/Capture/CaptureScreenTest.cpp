@@ -12,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <mutex>
 
 using namespace plat;
 using capturetest::RecordingDelegate;
@@ -216,4 +217,62 @@ TEST(CaptureScreenX11, FourTwoZeroFramesOfTheWholeScreen)
     back->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
     for (int shift = 0; shift < 24; shift += 8)
         EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), 4) << shift;
+}
+
+// Every frame slot of a running screen input is accounted for: a frame is
+// delivered, or reported missed, also when grabs fall a little behind.
+TEST(CaptureScreenX11, EveryFrameSlotIsDeliveredOrReported)
+{
+    VK_REQUIRE_DISPLAY();
+    constexpr int kRate = 1000; // faster than full-screen grabs: every grab comes late
+    // Counts and lets the frames go (the grabber's pool is small).
+    struct CountingDelegate : CaptureOutputDelegate
+    {
+        std::mutex mutex;
+        double first = -1;
+        double last = -1;
+        int delivered = 0;
+        std::vector<double> missed;
+        void captureOutputDidOutputSampleBuffer(CaptureOutput &, const SampleBufferPtr &sample,
+                                                CaptureConnection &) override
+        {
+            std::lock_guard lock(mutex);
+            const double at = sample->presentationTimeStamp().seconds();
+            if (first < 0)
+                first = at;
+            last = at;
+            ++delivered;
+        }
+        void captureOutputDidDropSampleBuffer(CaptureOutput &, const SampleBufferPtr &sample, std::uint64_t hostTime,
+                                              CaptureConnection &) override
+        {
+            std::lock_guard lock(mutex);
+            missed.push_back(sample ? sample->presentationTimeStamp().seconds() : double(hostTime) / 1e9);
+        }
+    };
+    const ScreenPtr screen = ScreenList::shared().refresh()->screens().front();
+    auto session = CaptureSession::create();
+    auto output = std::make_shared<CaptureVideoDataOutput>();
+    auto counter = std::make_shared<CountingDelegate>();
+    output->setAlwaysDiscardsLateVideoFrames(false);
+    output->setSampleBufferDelegate(counter, DispatchQueue::createSerial(QStringLiteral("capture.test.slots")));
+    session->addOutput(output);
+    auto input = CaptureScreenInput::screenInputWithDisplayID(screen->displayID);
+    ASSERT_TRUE(input);
+    input->setMinFrameDuration(MediaTime::make(1, kRate));
+    session->addInput(input);
+    ASSERT_TRUE(session->startRunning());
+    vktest::spinEventLoop(2000);
+    session->stopRunning();
+    vktest::spinEventLoop(200); // what was queued to the delegate arrives
+    std::lock_guard lock(counter->mutex);
+    ASSERT_GE(counter->delivered, 10);
+    std::size_t reported = 0;
+    for (double at : counter->missed)
+        if (at > counter->first && at < counter->last)
+            ++reported;
+    const double frameSlots = (counter->last - counter->first) * kRate + 1;
+    EXPECT_NEAR(double(counter->delivered) + double(reported), frameSlots, frameSlots * 0.02 + 2)
+        << counter->delivered << " delivered, " << reported << " reported missing over "
+        << (counter->last - counter->first) << " s";
 }

@@ -26,8 +26,8 @@ namespace {
 struct MovieFileRig
 {
     SyntheticScreen screen;
-    std::shared_ptr<SyntheticCaptureDevice> microphone =
-        SyntheticCaptureDevice::toneMicrophone(QStringLiteral("moviefile.tone"), 440, 0.5);
+    std::shared_ptr<SyntheticCaptureDevice> microphone = SyntheticCaptureDevice::toneMicrophone(
+        QStringLiteral("moviefile.tone"), 440, 0.5);
     CaptureSessionPtr session = CaptureSession::create();
 
     explicit MovieFileRig(bool withInputs = true)
@@ -62,8 +62,8 @@ struct Outcome
     }
     bool ready(int timeoutMs)
     {
-        return vktest::waitUntil(
-            [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, timeoutMs);
+        return vktest::waitUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                 timeoutMs);
     }
 };
 
@@ -135,9 +135,9 @@ TEST(QLXAVMovieFileOutputRecorder, RecordsTheSessionWithThePauseCutOut)
     recorder->stopRecordingWhenDoneCall(again.handler());
     ASSERT_EQ(again.future.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     EXPECT_TRUE(again.future.get().first);
-    EXPECT_EQ(raisedReason([&] { recorder->startRecordingWithSessionStartTime(MediaTime::invalid()); }),
-              QStringLiteral("Recording already performed with this recorder (url: %1). Instantiate a new one.")
-                  .arg(path));
+    EXPECT_EQ(
+        raisedReason([&] { recorder->startRecordingWithSessionStartTime(MediaTime::invalid()); }),
+        QStringLiteral("Recording already performed with this recorder (url: %1). Instantiate a new one.").arg(path));
 }
 
 TEST(QLXAVMovieFileOutputRecorder, RefusesWhatItCannotRecord)
