@@ -198,8 +198,10 @@ public:
             ++s.requeued;
             return 0;
         }
-        case VIDIOC_STREAMON:
-        case VIDIOC_STREAMOFF: return 0;
+        case VIDIOC_STREAMON: return 0;
+        case VIDIOC_STREAMOFF:
+            s.queued.clear(); // the driver takes every buffer back
+            return 0;
         default: return ENOTTY;
         }
     }
@@ -610,7 +612,8 @@ TEST(CaptureCameraStream, StreamsMappedBuffersStampedOnTheHostClock)
         EXPECT_EQ(script->lastRate.numerator, 1u);
         EXPECT_EQ(script->lastRate.denominator, 15u);
         EXPECT_EQ(script->mapped, 0);
-        EXPECT_EQ(script->queued.size(), 3u + 0u);
+        EXPECT_TRUE(script->queued.empty());
+        EXPECT_EQ(script->requeued, 6);
     }
     EXPECT_EQ(script->count(VIDIOC_STREAMON), 1);
     EXPECT_EQ(script->count(VIDIOC_STREAMOFF), 1);
@@ -683,6 +686,49 @@ TEST(CaptureCameraStream, StopEndsAWaitForAFrameAtOnce)
     rig.session->stopRunning();
     EXPECT_LT(std::chrono::steady_clock::now() - stopStarted, std::chrono::milliseconds(400));
     EXPECT_TRUE(camera->isConnected());
+    std::lock_guard lock(script->mutex);
+    EXPECT_EQ(script->mapped, 0);
+}
+
+TEST(CaptureCameraStream, AFormatChosenWhileStreamingStartsTheStreamOver)
+{
+    auto script = std::make_shared<CameraScript>();
+    script->formats = {formatDescription(V4L2_PIX_FMT_YUYV)};
+    script->sizes[V4L2_PIX_FMT_YUYV] = {discreteSize(64, 32), discreteSize(32, 16)};
+    script->intervals[{V4L2_PIX_FMT_YUYV, 64, 32}] = {discreteInterval(1, 30)};
+    script->intervals[{V4L2_PIX_FMT_YUYV, 32, 16}] = {discreteInterval(1, 30)};
+    auto camera = makeCamera(script);
+    ASSERT_TRUE(camera);
+    {
+        std::lock_guard lock(script->mutex);
+        script->frames.push_back(yuyvFrame(64, 32, 64 * 2 + 64));
+        script->times.push_back({1, 0});
+    }
+
+    SessionRig rig;
+    ASSERT_TRUE(rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(camera)));
+    ASSERT_TRUE(rig.session->startRunning());
+    ASSERT_TRUE(rig.delegate->waitForSamples(1));
+    EXPECT_EQ(rig.delegate->takeSamples()[0]->imageBuffer()->width(), 64);
+
+    ASSERT_TRUE(camera->lockForConfiguration());
+    ASSERT_TRUE(camera->setActiveFormat(camera->formats().at(1)));
+    camera->unlockForConfiguration();
+    {
+        std::lock_guard lock(script->mutex);
+        script->frames.push_back(yuyvFrame(32, 16, 32 * 2 + 64));
+        script->times.push_back({2, 0});
+        script->changed.notify_all();
+    }
+    ASSERT_TRUE(rig.delegate->waitForSamples(2));
+    rig.session->stopRunning();
+    const std::vector<SampleBufferPtr> samples = rig.delegate->takeSamples();
+    EXPECT_EQ(samples.at(1)->imageBuffer()->width(), 32);
+    EXPECT_EQ(samples.at(1)->imageBuffer()->height(), 16);
+    EXPECT_EQ(script->count(VIDIOC_S_FMT), 2);
+    EXPECT_EQ(script->count(VIDIOC_STREAMON), 2);
+    EXPECT_EQ(script->count(VIDIOC_STREAMOFF), 2);
+    EXPECT_EQ(script->count(VIDIOC_REQBUFS), 4); // buffers, none, buffers, none
     std::lock_guard lock(script->mutex);
     EXPECT_EQ(script->mapped, 0);
 }
