@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -129,10 +130,10 @@ private:
         // A driver without rate control keeps its own, which is no error.
         m_frameDuration = m_streamedMinFrameDuration;
         if (m_frameDuration.isValid() && m_frameDuration.value() > 0 && m_frameDuration.timescale() > 0) {
-            const std::int64_t divisor = std::gcd(m_frameDuration.value(), std::int64_t(m_frameDuration.timescale()));
-            const std::int64_t numerator = m_frameDuration.value() / divisor;
-            const std::int64_t denominator = m_frameDuration.timescale() / divisor;
-            if (numerator <= 0xFFFFFFFF && denominator <= 0xFFFFFFFF) {
+            std::int64_t numerator = 0;
+            std::int64_t denominator = 0;
+            frameInterval(m_frameDuration, &numerator, &denominator);
+            if (numerator > 0 && numerator <= 0xFFFFFFFF && denominator <= 0xFFFFFFFF) {
                 v4l2_streamparm parameters {};
                 parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
                 parameters.parm.capture.timeperframe = {std::uint32_t(numerator), std::uint32_t(denominator)};
@@ -227,6 +228,29 @@ private:
             return true;
         releaseStream();
         return configure(nullptr) && startStreaming(nullptr);
+    }
+
+    // The driver's fraction for a frame duration: the rates cameras offer
+    // (whole, or NTSC's n * 1000 / 1001) exactly, others as the duration
+    // reduced. Durations come from frame rates in microseconds (33333 /
+    // 1000000 for 30 per second), so a rate close to such a value is that value.
+    static void frameInterval(const MediaTime &duration, std::int64_t *numerator, std::int64_t *denominator)
+    {
+        const double rate = 1.0 / duration.seconds();
+        if (std::abs(rate - std::round(rate)) < 0.0002 * rate) {
+            *numerator = 1;
+            *denominator = std::llround(rate);
+            return;
+        }
+        const double ntsc = rate * 1.001;
+        if (std::abs(ntsc - std::round(ntsc)) < 0.0005 * ntsc) {
+            *numerator = 1001;
+            *denominator = std::llround(ntsc) * 1000;
+            return;
+        }
+        const std::int64_t divisor = std::gcd(duration.value(), std::int64_t(duration.timescale()));
+        *numerator = duration.value() / divisor;
+        *denominator = duration.timescale() / divisor;
     }
 
     static std::uint64_t captureTime(const v4l2_buffer &buffer)
