@@ -248,6 +248,22 @@ TEST(CaptureCameraDiscovery, AMachineWithoutVideoNodesHasNoCameras)
     EXPECT_TRUE(V4L2CameraDevice::camerasInDirectory(empty.path()).empty());
     EXPECT_TRUE(V4L2CameraDevice::camerasInDirectory(empty.filePath(QStringLiteral("missing"))).empty());
 
+    // A character device that is no video device: opened for real, it does
+    // not answer the capability query and is left out.
+    QTemporaryDir nodes;
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), nodes.filePath(QStringLiteral("video3"))));
+    EXPECT_TRUE(V4L2CameraDevice::camerasInDirectory(nodes.path()).empty());
+    ErrorPtr error;
+    EXPECT_FALSE(V4L2CameraDevice::makeWithOpener(
+        QStringLiteral("null"), [](ErrorPtr *e) { return openV4L2DeviceNode(QStringLiteral("/dev/null"), e); },
+        &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("does not answer")));
+    error.reset();
+    EXPECT_FALSE(openV4L2DeviceNode(nodes.filePath(QStringLiteral("video9")), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), CaptureErrorCode::kDeviceNotAvailable);
+
     if (!QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System).isEmpty())
         GTEST_SKIP() << "this machine has video nodes";
     EXPECT_TRUE(V4L2CameraDevice::cameras().empty());

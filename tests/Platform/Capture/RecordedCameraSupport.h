@@ -239,7 +239,8 @@ private:
     std::shared_ptr<CameraScript> m_script;
 };
 
-inline std::shared_ptr<V4L2CameraDevice> makeCamera(const std::shared_ptr<CameraScript> &script, ErrorPtr *error = nullptr)
+inline std::shared_ptr<V4L2CameraDevice> makeCamera(const std::shared_ptr<CameraScript> &script,
+                                                    ErrorPtr *error = nullptr)
 {
     return V4L2CameraDevice::makeWithOpener(
         QStringLiteral("usb-Recorded_Camera_0001-video-index0"),
