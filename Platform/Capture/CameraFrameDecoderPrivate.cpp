@@ -112,9 +112,10 @@ bool CameraFrameDecoderPrivate::convert(const std::uint8_t *const planes[4], con
     destination.unlockBaseAddress();
     if (rows <= 0)
         return fail(error, decodeError(QStringLiteral("The camera frame could not be converted.")));
-    if (target != AV_PIX_FMT_BGRA && target != AV_PIX_FMT_ARGB)
-        destination.setAttachment(kPixelBufferYCbCrMatrixKey, kYCbCrMatrix601,
-                                  PixelBuffer::AttachmentMode::ShouldPropagate);
+    // The camera's colour matrix goes with its frames in every format, as
+    // the capture object reads the colour type of camera frames from it.
+    destination.setAttachment(kPixelBufferYCbCrMatrixKey, kYCbCrMatrix601,
+                              PixelBuffer::AttachmentMode::ShouldPropagate);
     return true;
 }
 

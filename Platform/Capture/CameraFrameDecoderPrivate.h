@@ -3,7 +3,8 @@
 // bytes) into a pixel buffer of the format and size the session asks for:
 // Motion-JPEG is decoded by libavcodec, every conversion and scaling is
 // libswscale's. Camera pictures are Rec. 601 (JPEG full range, raw formats
-// video range); 4:2:0 and 4:2:2 outputs keep Rec. 601 and are tagged so.
+// video range); 4:2:0 and 4:2:2 outputs keep Rec. 601, and every output is
+// tagged with that matrix (kPixelBufferYCbCrMatrixKey, propagated).
 //
 // Threads: one stream thread per decoder (not shared).
 #include "PlatformCaptureExport.h"

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -103,6 +104,8 @@ private:
     bool configure(ErrorPtr *error)
     {
         const CaptureDeviceFormat format = m_device->activeFormat();
+        m_streamedFormat = format;
+        m_streamedMinFrameDuration = m_device->activeVideoMinFrameDuration();
         const std::uint32_t driverFormat = m_device->driverPixelFormat(format);
         if (driverFormat == 0)
             return fail(error, cameraError(QStringLiteral("The camera %1 has no format %2.")
@@ -125,12 +128,12 @@ private:
 
         // The frame rate: the shortest frame duration chosen for the device.
         // A driver without rate control keeps its own, which is no error.
-        m_frameDuration = m_device->activeVideoMinFrameDuration();
+        m_frameDuration = m_streamedMinFrameDuration;
         if (m_frameDuration.isValid() && m_frameDuration.value() > 0 && m_frameDuration.timescale() > 0) {
-            const std::int64_t divisor = std::gcd(m_frameDuration.value(), std::int64_t(m_frameDuration.timescale()));
-            const std::int64_t numerator = m_frameDuration.value() / divisor;
-            const std::int64_t denominator = m_frameDuration.timescale() / divisor;
-            if (numerator <= 0xFFFFFFFF && denominator <= 0xFFFFFFFF) {
+            std::int64_t numerator = 0;
+            std::int64_t denominator = 0;
+            frameInterval(m_frameDuration, &numerator, &denominator);
+            if (numerator > 0 && numerator <= 0xFFFFFFFF && denominator <= 0xFFFFFFFF) {
                 v4l2_streamparm parameters {};
                 parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
                 parameters.parm.capture.timeperframe = {std::uint32_t(numerator), std::uint32_t(denominator)};
@@ -188,6 +191,15 @@ private:
     {
         if (!m_io)
             return;
+        releaseStream();
+        m_pool = {};
+        m_io.reset();
+    }
+
+    // Stops streaming and gives the driver's buffers back (the node stays
+    // open).
+    void releaseStream()
+    {
         if (m_streaming) {
             int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
             m_io->control(VIDIOC_STREAMOFF, &type);
@@ -204,8 +216,41 @@ private:
             m_buffersRequested = false;
         }
         m_decoder.reset();
-        m_pool = {};
-        m_io.reset();
+    }
+
+    // The device's format or frame rate was changed while it streams: the
+    // stream starts over in the new one (the driver takes a new format only
+    // between streams). False when the camera refused it.
+    bool restreamIfChanged()
+    {
+        if (m_device->activeFormat() == m_streamedFormat
+            && m_device->activeVideoMinFrameDuration() == m_streamedMinFrameDuration)
+            return true;
+        releaseStream();
+        return configure(nullptr) && startStreaming(nullptr);
+    }
+
+    // The driver's fraction for a frame duration: the rates cameras offer
+    // (whole, or NTSC's n * 1000 / 1001) exactly, others as the duration
+    // reduced. Durations come from frame rates in microseconds (33333 /
+    // 1000000 for 30 per second), so a rate close to such a value is that value.
+    static void frameInterval(const MediaTime &duration, std::int64_t *numerator, std::int64_t *denominator)
+    {
+        const double rate = 1.0 / duration.seconds();
+        if (std::abs(rate - std::round(rate)) < 0.0002 * rate) {
+            *numerator = 1;
+            *denominator = std::llround(rate);
+            return;
+        }
+        const double ntsc = rate * 1.001;
+        if (std::abs(ntsc - std::round(ntsc)) < 0.0005 * ntsc) {
+            *numerator = 1001;
+            *denominator = std::llround(ntsc) * 1000;
+            return;
+        }
+        const std::int64_t divisor = std::gcd(duration.value(), std::int64_t(duration.timescale()));
+        *numerator = duration.value() / divisor;
+        *denominator = duration.timescale() / divisor;
     }
 
     static std::uint64_t captureTime(const v4l2_buffer &buffer)
@@ -229,6 +274,14 @@ private:
                 break;
             if (ready < 0 && ready != -EINTR) {
                 m_device->markDisconnected();
+                break;
+            }
+            // Checked before a frame is taken: a frame of the old format
+            // still in the driver goes with the old stream.
+            if (!restreamIfChanged()) {
+                // The new format cannot be streamed: the input delivers
+                // nothing more (the camera itself is still there).
+                releaseStream();
                 break;
             }
             if (ready <= 0)
@@ -286,6 +339,9 @@ private:
     bool m_streaming = false;
     QSize m_size;
     MediaTime m_frameDuration;
+    // What the stream was configured with, to notice changes.
+    CaptureDeviceFormat m_streamedFormat;
+    MediaTime m_streamedMinFrameDuration;
     std::uint32_t m_outputFormat = kPixelFormat32BGRA;
     std::unique_ptr<CameraFrameDecoderPrivate> m_decoder;
     ScreenFramePoolPrivate m_pool;

@@ -9,7 +9,9 @@
 // A running input streams from the camera through memory-mapped driver
 // buffers on a thread of its own ("plat.camera"): each frame is decoded or
 // converted into a pixel buffer of a small per-stream pool, stamped with the
-// driver's capture time on the host clock, and handed to the session. A
+// driver's capture time on the host clock, and handed to the session. A new
+// active format or frame rate chosen while it streams starts the stream over
+// in it (drivers change formats only between streams). A
 // camera that is pulled out while it streams is marked disconnected: its
 // input delivers nothing more, it leaves the device list, and it refuses new
 // inputs and configuration locks.

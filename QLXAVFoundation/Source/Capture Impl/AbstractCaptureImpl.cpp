@@ -342,13 +342,13 @@ void AbstractCaptureImpl::attachPreviewLayer(const plat::CaptureVideoPreviewLaye
             if (input->mediaType() != plat::CaptureMediaType::Video
                 && input->mediaType() != plat::CaptureMediaType::Muxed)
                 continue;
-            if (const plat::CaptureConnectionPtr current = layer->connection())
-                platformSession->removeConnection(current);
             if (layer->session() != platformSession)
                 layer->setSessionWithNoConnection(platformSession);
             queue->async([layer, input, platformSession] {
-                // A preview layer shows one input: a connection queued for an
-                // earlier video input gives way.
+                // A preview layer shows one input: its current connection
+                // (also one queued for an earlier video input) gives way. The
+                // change runs here, not on the main thread, which would wait
+                // for the session's sources to settle.
                 if (const plat::CaptureConnectionPtr earlier = layer->connection())
                     platformSession->removeConnection(earlier);
                 if (const plat::CaptureConnectionPtr connection = plat::CaptureVideoPreviewLayer::connectionWithInput(
