@@ -314,43 +314,31 @@ void CaptureMovieFileOutput::deliver(const SampleBufferPtr &sample, const Captur
         finish(failure);
 }
 
-void CaptureMovieFileOutput::pauseRecording()
-{
-    std::weak_ptr<CaptureFileOutputRecordingDelegate> delegate;
-    QString path;
-    std::vector<CaptureConnectionPtr> recorded;
-    {
-        std::lock_guard lock(m_recordingMutex);
-        if ((m_state != State::Starting && m_state != State::Recording) || m_paused)
-            return;
-        m_paused = true;
-        m_resumePending = false;
-        delegate = m_delegate;
-        path = m_path;
-        recorded = m_recordedConnections;
-    }
-    tell(delegate, path, recorded, [](auto &target, auto &self, const QString &p, const auto &c) {
-        target.captureOutputDidPauseRecording(self, p, c);
-    });
-}
+void CaptureMovieFileOutput::pauseRecording() { setPaused(true); }
 
-void CaptureMovieFileOutput::resumeRecording()
+void CaptureMovieFileOutput::resumeRecording() { setPaused(false); }
+
+void CaptureMovieFileOutput::setPaused(bool paused)
 {
     std::weak_ptr<CaptureFileOutputRecordingDelegate> delegate;
     QString path;
     std::vector<CaptureConnectionPtr> recorded;
     {
         std::lock_guard lock(m_recordingMutex);
-        if ((m_state != State::Starting && m_state != State::Recording) || !m_paused)
+        if ((m_state != State::Starting && m_state != State::Recording) || m_paused == paused)
             return;
-        m_paused = false;
-        m_resumePending = true;
+        m_paused = paused;
+        // The first buffer after a resume measures the pause.
+        m_resumePending = !paused;
         delegate = m_delegate;
         path = m_path;
         recorded = m_recordedConnections;
     }
-    tell(delegate, path, recorded, [](auto &target, auto &self, const QString &p, const auto &c) {
-        target.captureOutputDidResumeRecording(self, p, c);
+    tell(delegate, path, recorded, [paused](auto &target, auto &self, const QString &p, const auto &c) {
+        if (paused)
+            target.captureOutputDidPauseRecording(self, p, c);
+        else
+            target.captureOutputDidResumeRecording(self, p, c);
     });
 }
 

@@ -119,6 +119,7 @@ private:
     std::shared_ptr<AssetWriter> openWriter(const OpeningPlan &plan, MediaTime *start, ErrorPtr *error);
     void installWriterLocked(const std::shared_ptr<AssetWriter> &writer, const MediaTime &start);
     void appendLocked(Track &track, const SampleBufferPtr &sample);
+    void setPaused(bool paused);
     // Ends the recording (error: why it failed).
     void finish(const ErrorPtr &error);
 

@@ -145,37 +145,49 @@ QLXAVAssetWriterRecorder::~QLXAVAssetWriterRecorder()
     m_sampleBufferQueue.clear();
 }
 
+namespace {
+
+// A recorder made for a local file, or null and *error: another URL, or a
+// recorder that refused the file.
+QLXAVRecordingPtr makeRecorderForFile(const QUrl &url, const std::function<QLXAVRecordingPtr(const QString &)> &make,
+                                      plat::ErrorPtr *error)
+{
+    if (!url.isLocalFile()) {
+        plat::fail(error,
+                   plat::Error::make(QLXAVAssetWriterRecorder::kErrorDomain, 0,
+                                     plat::format("Movies are written to files only, not to %@", url.toString())));
+        return nullptr;
+    }
+    try {
+        return make(url.toLocalFile());
+    } catch (const plat::Exception &exception) {
+        plat::fail(error, exception.toError(QLXAVAssetWriterRecorder::kErrorDomain, 0));
+        return nullptr;
+    }
+}
+
+} // namespace
+
 QLXAVRecorderServices QLXAVAssetWriterRecorder::recorderServices()
 {
     QLXAVRecorderServices services;
-    services.makeRecorder = [](const QUrl &url, const QString &containerType,
-                               plat::ErrorPtr *error) -> QLXAVRecordingPtr {
-        if (!url.isLocalFile()) {
-            plat::fail(error,
-                       recorderError(0, plat::format("Movies are written to files only, not to %@", url.toString())));
-            return nullptr;
-        }
-        try {
-            return std::make_shared<QLXAVAssetWriterRecorder>(
-                url.toLocalFile(), containerType.isEmpty() ? plat::kFileTypeQuickTimeMovie : containerType);
-        } catch (const plat::Exception &exception) {
-            plat::fail(error, exception.toError(kErrorDomain, 0));
-            return nullptr;
-        }
+    services.makeRecorder = [](const QUrl &url, const QString &containerType, plat::ErrorPtr *error) {
+        return makeRecorderForFile(
+            url,
+            [&](const QString &path) -> QLXAVRecordingPtr {
+                return std::make_shared<QLXAVAssetWriterRecorder>(
+                    path, containerType.isEmpty() ? plat::kFileTypeQuickTimeMovie : containerType);
+            },
+            error);
     };
     services.makeMovieFileOutputRecorder = [](const QUrl &url, const plat::CaptureSessionPtr &session,
-                                              plat::ErrorPtr *error) -> QLXAVRecordingPtr {
-        if (!url.isLocalFile()) {
-            plat::fail(error,
-                       recorderError(0, plat::format("Movies are written to files only, not to %@", url.toString())));
-            return nullptr;
-        }
-        try {
-            return QLXAVMovieFileOutputRecorder::create(url.toLocalFile(), session);
-        } catch (const plat::Exception &exception) {
-            plat::fail(error, exception.toError(kErrorDomain, 0));
-            return nullptr;
-        }
+                                              plat::ErrorPtr *error) {
+        return makeRecorderForFile(
+            url,
+            [&](const QString &path) -> QLXAVRecordingPtr {
+                return QLXAVMovieFileOutputRecorder::create(path, session);
+            },
+            error);
     };
     services.audioSettingsForPreset = [](const QString &preset) { return audioSettingsForPreset(preset); };
     return services;
