@@ -46,11 +46,20 @@ QLXOpenGLIOSurfaceRenderer::QLXOpenGLIOSurfaceRenderer()
 
 QLXOpenGLIOSurfaceRenderer::~QLXOpenGLIOSurfaceRenderer()
 {
-    const OpenGLTexturePtr texture = outputTexture();
+    OpenGLTexturePtr texture;
+    std::shared_ptr<ContextManager> manager;
+    {
+        std::lock_guard lock(m_frameMutex);
+        texture = std::move(m_outputTexture);
+        manager = std::move(m_contextManager);
+    }
     if (texture)
         texture->cleanUp();
-    if (const std::shared_ptr<ContextManager> manager = contextManager())
-        manager->beginReportingLeakedResources();
+    texture.reset();
+    // The leak report waits for the manager's other holders to let go: this
+    // renderer lets go at once.
+    if (manager)
+        std::exchange(manager, nullptr)->beginReportingLeakedResources();
 }
 
 void QLXOpenGLIOSurfaceRenderer::initializeRenderer()

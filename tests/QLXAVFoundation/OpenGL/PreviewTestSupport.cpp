@@ -2,6 +2,8 @@
 
 #include "Platform/GL/GLContextLock.h"
 
+#include "tests/support/VkTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -62,6 +64,11 @@ Picture drawAndRead(QLXOpenGLIOSurfaceRenderer &renderer, QSize size)
         std::copy_n(rows.begin() + std::ptrdiff_t(size.height() - 1 - y) * size.width(), size.width(),
                     picture.pixels.begin() + std::ptrdiff_t(y) * size.width());
     return picture;
+}
+
+bool waitForRelease(const std::weak_ptr<ContextManager> &manager)
+{
+    return vktest::waitUntil([&] { return manager.expired(); }, 15000);
 }
 
 bool near(std::uint32_t a, std::uint32_t b, int tolerance)

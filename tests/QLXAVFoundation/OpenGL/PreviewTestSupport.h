@@ -33,6 +33,10 @@ struct Picture
 };
 Picture drawAndRead(QLXOpenGLIOSurfaceRenderer &renderer, QSize size);
 
+// Waits until the context manager is gone (its leak report ends on a thread
+// of its own, which must be done before the test program ends).
+bool waitForRelease(const std::weak_ptr<ContextManager> &manager);
+
 // Whether two colours differ by at most `tolerance` in every channel.
 bool near(std::uint32_t a, std::uint32_t b, int tolerance = 3);
 

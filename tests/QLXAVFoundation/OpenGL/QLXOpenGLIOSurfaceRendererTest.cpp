@@ -36,6 +36,14 @@ struct QLXOpenGLIOSurfaceRendererTest : ::testing::Test
         ASSERT_TRUE(renderer->outputTexture());
         EXPECT_EQ(renderer->selectFirstOpenGLContext(), 0);
     }
+    void TearDown() override
+    {
+        if (!renderer)
+            return;
+        const std::weak_ptr<ContextManager> manager = renderer->contextManager();
+        renderer.reset();
+        EXPECT_TRUE(previewtest::waitForRelease(manager));
+    }
     // The colour at the centre of each quarter of a picture.
     static std::array<std::uint32_t, 4> quarterCentres(const previewtest::Picture &picture)
     {

@@ -51,8 +51,10 @@ TEST(QLXSampleBufferOpenGLLayer, ShowsTheFrameHandedToItAndClears)
     layer->display();
     EXPECT_TRUE(near(layer->contents().pixel(40, 20), 0xFF008000u, 1));
 
+    const std::weak_ptr<ContextManager> manager = layer->renderer()->contextManager();
     layer->releaseCGLContext(layer->renderer()->contextManager()->currentNSOpenGLContext());
     EXPECT_FALSE(layer->renderer());
+    EXPECT_TRUE(previewtest::waitForRelease(manager));
 }
 
 TEST(QLXSampleBufferOpenGLView, DrawsOnlyOnceAwakenedAndShowsTheFrameUpright)
@@ -61,35 +63,40 @@ TEST(QLXSampleBufferOpenGLView, DrawsOnlyOnceAwakenedAndShowsTheFrameUpright)
     const plat::SampleBufferPtr sample = previewtest::sampleOf(previewtest::quadrants(QSize(64, 32)));
 
     // Not built from an interface description: never ready, frames ignored.
-    QLXSampleBufferOpenGLView loose(QRect(0, 0, 60, 30));
-    loose.setSampleBuffer(sample);
-    EXPECT_FALSE(loose.sampleBuffer());
-    loose.drawRect(QRectF(loose.rect()));
-    EXPECT_TRUE(loose.picture().isNull());
+    std::weak_ptr<ContextManager> manager;
+    {
+        QLXSampleBufferOpenGLView loose(QRect(0, 0, 60, 30));
+        loose.setSampleBuffer(sample);
+        EXPECT_FALSE(loose.sampleBuffer());
+        loose.drawRect(QRectF(loose.rect()));
+        EXPECT_TRUE(loose.picture().isNull());
 
-    QLXSampleBufferOpenGLView view(QRect(0, 0, 60, 30));
-    view.awakeFromNib();
-    ASSERT_TRUE(view.renderer()->ready());
-    ASSERT_TRUE(view.openGLContext());
-    view.drawRect(QRectF(view.rect())); // no frame yet
-    ASSERT_FALSE(view.picture().isNull());
-    EXPECT_TRUE(near(view.picture().pixel(30, 15), 0xFF008000u, 1));
+        QLXSampleBufferOpenGLView view(QRect(0, 0, 60, 30));
+        view.awakeFromNib();
+        ASSERT_TRUE(view.renderer()->ready());
+        ASSERT_TRUE(view.openGLContext());
+        view.drawRect(QRectF(view.rect())); // no frame yet
+        ASSERT_FALSE(view.picture().isNull());
+        EXPECT_TRUE(near(view.picture().pixel(30, 15), 0xFF008000u, 1));
 
-    view.setSampleBuffer(sample);
-    EXPECT_EQ(view.sampleBuffer(), sample);
-    view.reshape();
-    view.drawRect(QRectF(view.rect()));
-    const QImage &picture = view.picture();
-    ASSERT_EQ(picture.size(), QSize(60, 30) * view.devicePixelRatioF());
-    EXPECT_TRUE(near(picture.pixel(5, 3), kQuadrants[0])) << std::hex << picture.pixel(5, 3);
-    EXPECT_TRUE(near(picture.pixel(55, 3), kQuadrants[1]));
-    EXPECT_TRUE(near(picture.pixel(5, 27), kQuadrants[2]));
-    EXPECT_TRUE(near(picture.pixel(55, 27), kQuadrants[3]));
+        view.setSampleBuffer(sample);
+        EXPECT_EQ(view.sampleBuffer(), sample);
+        view.reshape();
+        view.drawRect(QRectF(view.rect()));
+        const QImage &picture = view.picture();
+        ASSERT_EQ(picture.size(), QSize(60, 30) * view.devicePixelRatioF());
+        EXPECT_TRUE(near(picture.pixel(5, 3), kQuadrants[0])) << std::hex << picture.pixel(5, 3);
+        EXPECT_TRUE(near(picture.pixel(55, 3), kQuadrants[1]));
+        EXPECT_TRUE(near(picture.pixel(5, 27), kQuadrants[2]));
+        EXPECT_TRUE(near(picture.pixel(55, 27), kQuadrants[3]));
 
-    const plat::PixelBufferPtr surface = previewtest::quadrants(QSize(8, 8), previewtest::kOtherQuadrants);
-    view.setSampleBuffer(nullptr);
-    view.setIoSurface(surface);
-    EXPECT_EQ(view.ioSurface(), surface);
-    view.drawRect(QRectF(view.rect()));
-    EXPECT_TRUE(near(view.picture().pixel(5, 3), previewtest::kOtherQuadrants[0]));
+        const plat::PixelBufferPtr surface = previewtest::quadrants(QSize(8, 8), previewtest::kOtherQuadrants);
+        view.setSampleBuffer(nullptr);
+        view.setIoSurface(surface);
+        EXPECT_EQ(view.ioSurface(), surface);
+        view.drawRect(QRectF(view.rect()));
+        EXPECT_TRUE(near(view.picture().pixel(5, 3), previewtest::kOtherQuadrants[0]));
+        manager = view.renderer()->contextManager();
+    }
+    EXPECT_TRUE(previewtest::waitForRelease(manager));
 }
