@@ -32,6 +32,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -55,10 +56,12 @@ double cpuSeconds(int who)
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// This process's peak resident memory since the last resetPeakMemory().
-double peakMegabytes()
+// The peak resident memory of a process (this one: since the last
+// resetPeakMemory()). A child's own rusage figure would not do: it counts
+// the memory of this process, which the child was forked from, until exec.
+double peakMegabytes(const QString &process = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
@@ -189,7 +192,6 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
             QStringLiteral("-v"),
             QStringLiteral("info"),
             QStringLiteral("-stats"),
-            QStringLiteral("-benchmark"),
             QStringLiteral("-y"),
             QStringLiteral("-f"),
             QStringLiteral("x11grab"),
@@ -244,13 +246,18 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
             state.SkipWithError("the ffmpeg command did not start");
             return;
         }
-        vktest::waitUntil([&] { return ffmpeg.state() == QProcess::NotRunning; }, (seconds + 120) * 1000);
+        // taskset runs ffmpeg in its own process: the same process id.
+        const QString ffmpegProcess = QString::number(ffmpeg.processId());
+        double ffmpegPeak = 0;
+        vktest::waitUntil(
+            [&] {
+                ffmpegPeak = std::max(ffmpegPeak, peakMegabytes(ffmpegProcess));
+                return ffmpeg.state() == QProcess::NotRunning;
+            },
+            (seconds + 120) * 1000);
         const double ffmpegWall = double(wall.elapsed()) / 1000.0;
         const double ffmpegCpu = cpuSeconds(RUSAGE_CHILDREN) - childCpuBefore;
         const QString stats = QString::fromUtf8(ffmpeg.readAllStandardError() + ffmpeg.readAllStandardOutput());
-        // "-benchmark" ends with the command's own peak: "maxrss=123456KiB".
-        const QRegularExpressionMatch rss = QRegularExpression(QStringLiteral("maxrss=(\\d+)")).match(stats);
-        const double ffmpegPeak = rss.hasMatch() ? rss.captured(1).toDouble() / 1024.0 : 0;
         int ffmpegDup = 0;
         int ffmpegDrop = 0;
         QRegularExpressionMatchIterator matches =
