@@ -67,7 +67,11 @@ function(vk_add_library name)
   target_link_libraries(${name} PUBLIC ${A_LINK} PRIVATE ${A_PRIVATE_LINK})
   set_target_properties(${name} PROPERTIES
     AUTOMOC ${A_AUTOMOC}
-    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib"
+    INSTALL_RPATH "$ORIGIN")
+  # Installed beside each other in a private folder, found by the program
+  # through its run path.
+  install(TARGETS ${name} LIBRARY DESTINATION "lib/vortiq-kelvane")
   if(A_PCH)
     vk_target_pch(${name} ${A_PCH})
   endif()

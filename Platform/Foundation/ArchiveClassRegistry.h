@@ -146,6 +146,9 @@ PLAT_FOUNDATION_EXPORT bool reportArchiveClassRegistration(const QString &classN
 // (made by std::make_shared<T>(), or by `factory`). A refused registration
 // (a name clash: a programming error) is written to the Qt log as a critical
 // message naming the class and the reason. Answers whether T was registered.
+// Name a superclass whose constant lives in another file by its literal name
+// (QStringLiteral("Base")): the order in which a library makes the constants
+// of its files is not defined, so another file's constant may still be empty.
 template <class T>
 bool registerArchiveClassWhenLoaded(const QString &className,
                                     const QString &superclassName = ArchiveClassRegistry::kRootClassName)

@@ -110,7 +110,9 @@ bool UrlSchemeEvents::forwardToRunningInstance(const QUrl &url, ErrorPtr *error)
                                                        QStringLiteral("OpenURL"));
     call << url.toString(QUrl::FullyEncoded);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toBool() != true) {
+    // The running instance answering is enough: whether the address was
+    // expected (a sign-in pending) is for it to decide, not for the sender.
+    if (reply.type() != QDBusMessage::ReplyMessage) {
         if (error)
             *error = Error::make(
                 QStringLiteral("plat.UrlSchemeEvents"), 3,

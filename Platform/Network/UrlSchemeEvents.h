@@ -41,7 +41,9 @@ public:
 
     // The running instance: owns the bus name and receives forwarded addresses.
     static bool listenOnSessionBus(ErrorPtr *error = nullptr);
-    // A second instance: hands the address to the running one.
+    // A second instance: hands the address to the running one. True when the
+    // running instance received it (whether or not it was expected there);
+    // false when no instance listens or the address is not of our schemes.
     static bool forwardToRunningInstance(const QUrl &url, ErrorPtr *error = nullptr);
 };
 

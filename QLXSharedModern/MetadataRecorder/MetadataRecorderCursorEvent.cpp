@@ -17,7 +17,7 @@ const QString MetadataRecorderCursorEvent::kLocationOnScreenKey = QStringLiteral
 namespace {
 [[maybe_unused]] const bool kMetadataRecorderCursorEventRegistered =
     plat::registerArchiveClassWhenLoaded<MetadataRecorderCursorEvent>(MetadataRecorderCursorEvent::kClassName,
-                                                                      MetadataRecorderAbstractEvent::kClassName);
+                                                                      QStringLiteral("MetadataRecorderAbstractEvent"));
 
 // A picture counts as a strip of animation frames when it is this many times
 // taller in pixels than in points.

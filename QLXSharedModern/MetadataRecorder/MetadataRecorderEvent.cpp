@@ -28,7 +28,7 @@ namespace {
 
 [[maybe_unused]] const bool kMetadataRecorderEventRegistered =
     plat::registerArchiveClassWhenLoaded<MetadataRecorderEvent>(MetadataRecorderEvent::kClassName,
-                                                                MetadataRecorderAbstractEvent::kClassName);
+                                                                QStringLiteral("MetadataRecorderAbstractEvent"));
 
 // 32-bit archive fields: truncated on the way in, sign-extended on the way out.
 qint32 metadataEventInt32(std::uint64_t value) { return static_cast<qint32>(static_cast<std::uint32_t>(value)); }

@@ -16,7 +16,7 @@ const QString MetadataRecorderScreenEvent::kUseRetinaKey = QStringLiteral("self.
 namespace {
 [[maybe_unused]] const bool kMetadataRecorderScreenEventRegistered =
     plat::registerArchiveClassWhenLoaded<MetadataRecorderScreenEvent>(MetadataRecorderScreenEvent::kClassName,
-                                                                      MetadataRecorderAbstractEvent::kClassName);
+                                                                      QStringLiteral("MetadataRecorderAbstractEvent"));
 
 // The rectangle as "{{x, y}, {w, h}}".
 QString metadataScreenRectText(const QRectF &rect)

@@ -16,7 +16,7 @@ const QString ZephroPoint::kPointInPixelsKey = QStringLiteral("_pointInPixels");
 namespace {
 
 [[maybe_unused]] const bool kZephroPointRegistered = plat::registerArchiveClassWhenLoaded<ZephroPoint>(
-    ZephroPoint::kClassName, ZephroGeometry::kClassName);
+    ZephroPoint::kClassName, QStringLiteral("ZephroGeometry"));
 
 const QString kPointInPointsProperty = QStringLiteral("pointInPoints");
 const QString kPointInPixelsProperty = QStringLiteral("pointInPixels");

@@ -21,7 +21,7 @@ namespace {
 using namespace zephro_properties;
 
 [[maybe_unused]] const bool kZephroRectRegistered = plat::registerArchiveClassWhenLoaded<ZephroRect>(
-    ZephroRect::kClassName, ZephroGeometry::kClassName);
+    ZephroRect::kClassName, QStringLiteral("ZephroGeometry"));
 
 const QString kOriginProperty = QStringLiteral("origin");
 const QString kSizeProperty = QStringLiteral("size");

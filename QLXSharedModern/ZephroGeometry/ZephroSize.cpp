@@ -25,7 +25,7 @@ namespace {
 using namespace zephro_properties;
 
 [[maybe_unused]] const bool kZephroSizeRegistered = plat::registerArchiveClassWhenLoaded<ZephroSize>(
-    ZephroSize::kClassName, ZephroGeometry::kClassName);
+    ZephroSize::kClassName, QStringLiteral("ZephroGeometry"));
 
 const QString kLabelProperty = QStringLiteral("label");
 const QString kLabelPostfixProperty = QStringLiteral("labelPostfix");

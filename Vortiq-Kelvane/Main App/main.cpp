@@ -1,6 +1,9 @@
 // Entry point of the application.
 #include "Platform/Bundle/Bundle.h"
+#include "Platform/Network/UrlSchemeEvents.h"
 
+#include <QtCore/QDebug>
+#include <QtCore/QUrl>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 
@@ -42,6 +45,25 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(plat::Bundle::main().name());
     QApplication::setApplicationVersion(plat::Bundle::main().shortVersion());
+
+    // Started by the desktop with one of our own addresses (a video service's
+    // sign-in coming back): the running instance gets it, and this one ends.
+    QUrl schemeAddress;
+    for (int i = 1; i < argc; ++i) {
+        const QUrl url(QString::fromLocal8Bit(argv[i]), QUrl::StrictMode);
+        if (url.isValid() && plat::UrlSchemeEvents::isOwnScheme(url)) {
+            schemeAddress = url;
+            break;
+        }
+    }
+    if (!schemeAddress.isEmpty() && plat::UrlSchemeEvents::forwardToRunningInstance(schemeAddress))
+        return 0;
+    plat::ErrorPtr busError;
+    if (!plat::UrlSchemeEvents::listenOnSessionBus(&busError))
+        qWarning().noquote() << "Sign-in addresses from the browser will not reach this instance:"
+                             << (busError ? busError->localizedDescription() : QString());
+    if (!schemeAddress.isEmpty())
+        plat::UrlSchemeEvents::deliver(schemeAddress);
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Vortiq Kelvane"));

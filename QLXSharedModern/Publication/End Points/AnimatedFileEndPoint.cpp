@@ -17,7 +17,7 @@ const QString AnimatedFileEndPoint::kClassName = QStringLiteral("AnimatedFileEnd
 
 namespace {
 [[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<AnimatedFileEndPoint>(
-    AnimatedFileEndPoint::kClassName, PublishingEndPoint::kClassName);
+    AnimatedFileEndPoint::kClassName, QStringLiteral("PublishingEndPoint"));
 } // namespace
 
 AnimatedFileEndPoint::AnimatedFileEndPoint() = default;

@@ -14,7 +14,7 @@ const QString Vimeo2PublishingEndPoint::kClassName = QStringLiteral("Vimeo2Publi
 
 namespace {
 [[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<Vimeo2PublishingEndPoint>(
-    Vimeo2PublishingEndPoint::kClassName, PublishingEndPoint::kClassName);
+    Vimeo2PublishingEndPoint::kClassName, QStringLiteral("PublishingEndPoint"));
 } // namespace
 
 Vimeo2PublishingEndPoint::Vimeo2PublishingEndPoint() = default;

@@ -31,7 +31,7 @@ const QString VimeoPublishingEndPoint::kSecretGroup = QStringLiteral("Vortiq Kel
 namespace {
 
 [[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<VimeoPublishingEndPoint>(
-    VimeoPublishingEndPoint::kClassName, PublishingEndPoint::kClassName);
+    VimeoPublishingEndPoint::kClassName, QStringLiteral("PublishingEndPoint"));
 
 QVariantMap parseJson(const QByteArray &body)
 {

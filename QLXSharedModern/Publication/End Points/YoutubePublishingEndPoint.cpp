@@ -41,7 +41,7 @@ const QString YoutubePublishingEndPoint::kSecretGroup = QStringLiteral("Vortiq K
 namespace {
 
 [[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<YoutubePublishingEndPoint>(
-    YoutubePublishingEndPoint::kClassName, PublishingEndPoint::kClassName);
+    YoutubePublishingEndPoint::kClassName, QStringLiteral("PublishingEndPoint"));
 
 std::mutex &authorizerLock()
 {

@@ -28,3 +28,13 @@ TEST(UrlSchemeEventsTest, ForwardsOwnSchemesToTheLatestHandlerOnly)
     ASSERT_EQ(second.size(), 2);
     EXPECT_EQ(QUrlQuery(second[0]).queryItemValue(QStringLiteral("state")), QStringLiteral("2"));
 }
+
+TEST(UrlSchemeEventsTest, TheRunningInstanceTakesAnAddressEvenWithNoSignInPending)
+{
+    VK_REQUIRE_SESSION_BUS();
+    ASSERT_TRUE(UrlSchemeEvents::listenOnSessionBus());
+    // A second start with an address hands it over and ends, even when the
+    // running instance has no use for it.
+    EXPECT_TRUE(UrlSchemeEvents::forwardToRunningInstance(QUrl(QStringLiteral("qlx://vortiq-zephro-auth?x=1"))));
+    EXPECT_FALSE(UrlSchemeEvents::deliver(QUrl(QStringLiteral("qlx://vortiq-zephro-auth?x=1"))));
+}
