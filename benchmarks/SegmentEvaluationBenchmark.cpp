@@ -43,7 +43,6 @@ std::vector<std::shared_ptr<BasicSegment>> makeSegments()
     return segments;
 }
 
-
 void BM_SceneReadsOf10000Segments(benchmark::State &state)
 {
     const auto segments = makeSegments();
@@ -60,8 +59,8 @@ void BM_SceneReadsOf10000Segments(benchmark::State &state)
         benchmark::DoNotOptimize(sum);
         time += kFrameSeconds;
     }
-    state.counters["frame_budget_ratio"] =
-        benchmark::Counter(kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["frame_budget_ratio"] = benchmark::Counter(
+        kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 struct PlainSegment
@@ -74,8 +73,8 @@ void BM_PlainLoopPeerOf10000(benchmark::State &state)
     std::vector<PlainSegment> segments;
     for (int i = 0; i < kSegments; ++i) {
         const auto r = rangeFor(i);
-        segments.push_back({r.start().seconds(), r.duration().seconds(), 0.5 + (i % 3) * 0.25, 0.75, double(i % 100),
-                            1, 0, 1});
+        segments.push_back(
+            {r.start().seconds(), r.duration().seconds(), 0.5 + (i % 3) * 0.25, 0.75, double(i % 100), 1, 0, 1});
     }
     double time = 0.0;
     for (auto _ : state) {
@@ -88,8 +87,8 @@ void BM_PlainLoopPeerOf10000(benchmark::State &state)
         benchmark::DoNotOptimize(sum);
         time += kFrameSeconds;
     }
-    state.counters["frame_budget_ratio"] =
-        benchmark::Counter(kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["frame_budget_ratio"] = benchmark::Counter(
+        kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 double percentile(const std::vector<double> &values, double p)

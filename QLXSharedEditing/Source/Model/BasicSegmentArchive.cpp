@@ -163,7 +163,8 @@ void BasicSegment::encodeWithCoder(plat::KeyedArchiver &coder) const
     coder.encodeString(name(), kNameKey);
     coder.encodeInt32(zOrder(), kZOrderKey);
     QVariantMap effects;
-    for (const auto &[effectName, effect] : *effectsMap())
+    const auto snapshot = effectsMap();
+    for (const auto &[effectName, effect] : *snapshot)
         effects.insert(effectName, plat::variantFromObject(effect));
     coder.encodeVariantMap(effects, kEffectsKey);
     plat::encodeMediaTimeRange(coder, targetTimeRange(), kTargetTimeRangeKey);
@@ -292,7 +293,8 @@ bool BasicSegment::deepCopyAllPropertiesFromSegmentIncludingUID(const BasicSegme
     setProperty(kZOrderKey, copiedTrack + 1);
     setZOrderWithNoValidation(copiedTrack);
     auto effects = std::make_shared<EffectsMap>();
-    for (const auto &[effectName, effect] : *source.effectsMap())
+    const auto snapshot = source.effectsMap();
+    for (const auto &[effectName, effect] : *snapshot)
         effects->emplace(effectName, effect->copyEffect());
     setEffectsMap(effects);
     if (!setTargetTimeRange(getTimeRangeProperty(kTargetTimeRangeKey), error)) {
@@ -348,7 +350,8 @@ bool BasicSegment::copySegmentPropertiesFrom(const BasicSegment &source, const s
     for (const QString &key : effectKeys)
         willChange(key);
     auto effects = std::make_shared<EffectsMap>();
-    for (const auto &[effectName, effect] : *source.effectsMap()) {
+    const auto snapshot = source.effectsMap();
+    for (const auto &[effectName, effect] : *snapshot) {
         auto copy = effect->copyEffect();
         copy->reassignToNewOwner(weak_from_this());
         effects->emplace(effectName, copy);
