@@ -76,7 +76,8 @@ std::optional<GroupSegment::SegmentList> GroupSegment::insertHydratedSegmentsAtP
         return SegmentList();
     for (const SegmentPtr &segment : plain) {
         const plat::MediaTimeRange range = segment->targetTimeRange();
-        if (!segment->setTargetTimeRange(plat::MediaTimeRange(range.start() - earliest + time, range.duration()), error))
+        if (!segment->setTargetTimeRange(plat::MediaTimeRange(range.start() - earliest + time, range.duration()),
+                                         error))
             return std::nullopt;
         segment->setUid(generateUuidString());
         segment->setInTransition(nullptr);
@@ -86,7 +87,8 @@ std::optional<GroupSegment::SegmentList> GroupSegment::insertHydratedSegmentsAtP
     }
     MinMaxZOrder bounds = minMaxZOrderOf(plain);
     if (!bounds.found) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Oh oh. Min/max are invalid. Assuming zero - which will almost certainly fail");
+        QLXLog(kQLXLogFlagError, kQLXLogAsync,
+               "Oh oh. Min/max are invalid. Assuming zero - which will almost certainly fail");
         bounds.minZOrder = 0;
     }
     const int shift = nextAvailableZOrderThatWillAccept(plain, bounds.minZOrder) - bounds.minZOrder;

@@ -1,4 +1,5 @@
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/Model/SegmentCollection.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 
@@ -827,4 +828,50 @@ TEST_F(GroupSegmentModelTest, PastesKeepRelativeTimingAndFindFreeTracks)
     ASSERT_TRUE(GroupSegment::makeSegmentsZeroRelative(loose));
     EXPECT_EQ(loose[0]->targetTimeRange(), secondsRange(0, 2));
     EXPECT_EQ(loose[1]->targetTimeRange(), secondsRange(3, 4));
+}
+
+TEST_F(GroupSegmentModelTest, CollectionsJoinBreakUpAndComeBackWithUndo)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 2}, {"B", 0, 2, 4}, {"C", 0, 4, 6}, {"D", 0, 6, 8}});
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    group->setUndoManager(undo);
+    auto seg = [&](const char *uid) { return group->findSegmentWithUID(QString::fromLatin1(uid)); };
+    EXPECT_FALSE(group->selectionIncludesCollection());
+
+    undo->beginUndoGrouping();
+    auto collection = group->addSegmentsToCollection({seg("A"), seg("B"), seg("C")});
+    undo->endUndoGrouping();
+    ASSERT_TRUE(collection);
+    EXPECT_EQ(collection->count(), 3);
+    EXPECT_EQ(group->segmentCollections().size(), 1u);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Add to Collection"));
+
+    // A loose segment joins the collection of a member.
+    EXPECT_EQ(group->addSegmentsToCollection({seg("D"), seg("A")}), collection);
+    EXPECT_EQ(collection->count(), 4);
+    EXPECT_EQ(group->segmentCollections().size(), 1u);
+
+    seg("B")->select();
+    EXPECT_TRUE(group->selectionIncludesCollection());
+
+    undo->beginUndoGrouping();
+    group->removeSegmentsFromCollection({seg("A"), seg("B"), seg("C"), seg("D")});
+    undo->endUndoGrouping();
+    EXPECT_TRUE(group->segmentCollections().empty());
+    EXPECT_FALSE(seg("A")->collection());
+    undo->undo();
+    ASSERT_EQ(group->segmentCollections().size(), 1u);
+    EXPECT_EQ(group->segmentCollections()[0]->count(), 4);
+    EXPECT_TRUE(seg("C")->collection());
+    undo->redo();
+    EXPECT_TRUE(group->segmentCollections().empty());
+
+    // Archives keep the collections.
+    group->addSegmentsToCollection({seg("A"), seg("B")});
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(group);
+    auto decoded = plat::KeyedUnarchiver::unarchivedObjectOfClass<GroupSegment>(data);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->segmentCollections().size(), 1u);
+    EXPECT_EQ(decoded->findSegmentWithUID(QStringLiteral("A"))->collection(), decoded->segmentCollections()[0]);
 }
