@@ -566,6 +566,20 @@ public:
                                              plat::ErrorPtr *error = nullptr);
     static bool makeSegmentsZeroRelative(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
 
+    // --- Snapping to interesting times -----------------------------------------------------
+    // Starts and ends of the members overlapping the range (not of key-press
+    // displays, nor where a transition crosses the edge) and the members'
+    // markers in project time, in the order collected.
+    std::vector<plat::MediaTime> interestingTimesInRange(const plat::MediaTimeRange &range) const;
+    // The candidate strictly closer than the tolerance, the closest winning
+    // (the first on a tie); the time itself when none is.
+    static plat::MediaTime snapTime(const plat::MediaTime &time, const std::vector<plat::MediaTime> &candidates,
+                                    const plat::MediaTime &tolerance);
+    // Snaps to the interesting times within the tolerance and the extra time
+    // (the playhead, or another edit's indicator) when it is valid.
+    plat::MediaTime snapTimeToSegmentsAroundThisTime(const plat::MediaTime &time, const plat::MediaTime &tolerance,
+                                                     const plat::MediaTime &includingThisTime) const;
+
     // --- Nested groups -------------------------------------------------------------------
     // Gathers members of this group into a new nested group on the first free
     // track at or above their lowest one, its timeline starting at their

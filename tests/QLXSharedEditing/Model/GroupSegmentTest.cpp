@@ -875,3 +875,36 @@ TEST_F(GroupSegmentModelTest, CollectionsJoinBreakUpAndComeBackWithUndo)
     ASSERT_EQ(decoded->segmentCollections().size(), 1u);
     EXPECT_EQ(decoded->findSegmentWithUID(QStringLiteral("A"))->collection(), decoded->segmentCollections()[0]);
 }
+
+TEST_F(GroupSegmentModelTest, SnappingPicksTheClosestInterestingTime)
+{
+    // A segment ending at 5.00 s and another starting at 5.02 s.
+    auto group = makeFixtureGroup({});
+    auto early = makeFixtureSegment({"E", 0, 0, 1});
+    ASSERT_TRUE(
+        early->setTargetTimeRange(plat::MediaTimeRange(plat::MediaTime::zero(), plat::MediaTime::make(500, 100))));
+    auto late = makeFixtureSegment({"L", 1, 0, 1});
+    ASSERT_TRUE(
+        late->setTargetTimeRange(plat::MediaTimeRange(plat::MediaTime::make(502, 100), plat::MediaTime::make(3, 1))));
+    group->addSegment(early);
+    group->addSegment(late);
+    const plat::MediaTime tolerance = plat::MediaTime::make(1, 10);
+    EXPECT_EQ(group->snapTimeToSegmentsAroundThisTime(plat::MediaTime::make(5015, 1000), tolerance,
+                                                      plat::MediaTime::invalid()),
+              plat::MediaTime::make(502, 100));
+    // Nothing within the tolerance: the time itself; exactly at it: no snap.
+    EXPECT_EQ(
+        group->snapTimeToSegmentsAroundThisTime(plat::MediaTime::make(30, 1), tolerance, plat::MediaTime::invalid()),
+        plat::MediaTime::make(30, 1));
+    EXPECT_EQ(GroupSegment::snapTime(plat::MediaTime::make(1, 1), {plat::MediaTime::make(11, 10)}, tolerance),
+              plat::MediaTime::make(1, 1));
+    // Equal distances: the first collected wins; an extra time takes part.
+    EXPECT_EQ(GroupSegment::snapTime(
+                  plat::MediaTime::make(2, 1),
+                  {plat::MediaTime::make(21, 10) - plat::MediaTime::make(1, 20), plat::MediaTime::make(195, 100)},
+                  tolerance),
+              plat::MediaTime::make(205, 100));
+    EXPECT_EQ(group->snapTimeToSegmentsAroundThisTime(plat::MediaTime::make(30, 1), tolerance,
+                                                      plat::MediaTime::make(3005, 100)),
+              plat::MediaTime::make(3005, 100));
+}
