@@ -1,6 +1,9 @@
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 
+#include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
+#include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
+#include "QLXSharedEditing/Source/Model/SegmentCollection.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -79,6 +82,7 @@ void GroupSegment::encodeWithCoder(plat::KeyedArchiver &coder) const
     ModelLockGuard lock;
     coder.encodeString(uid(), kUidKey);
     coder.encodeObjectArray(m_allSegments, kSegmentsKey);
+    coder.encodeObjectArray(m_segmentCollections, kCollectionsKey);
 }
 
 bool GroupSegment::initWithCoder(plat::KeyedUnarchiver &coder)
@@ -88,6 +92,11 @@ bool GroupSegment::initWithCoder(plat::KeyedUnarchiver &coder)
     commonGroupInit();
     const QString decodedUid = coder.decodeString(kUidKey);
     setUid(decodedUid.isEmpty() ? generateUuidString() : decodedUid);
+    CollectionList collections;
+    for (const auto &collection : coder.decodeObjectArrayOfClass<SegmentCollection>(kCollectionsKey)) {
+        if (collection)
+            collections.push_back(collection);
+    }
     SegmentList decoded;
     for (const auto &member : coder.decodeObjectArrayOfClass<BasicSegment>(kSegmentsKey)) {
         // A damaged archive may hold holes or the same object twice: keep
@@ -100,14 +109,18 @@ bool GroupSegment::initWithCoder(plat::KeyedUnarchiver &coder)
     {
         ModelLockGuard lock;
         m_allSegments = decoded;
+        m_segmentCollections = collections;
         invalidateIndexesLocked();
     }
     auto self = sharedGroup();
     for (const SegmentPtr &member : decoded)
         member->setOwningGroup(self);
     unselectAllSegments();
+    // Legacy crop-area segments and key-press displays that shadow nothing
+    // are dropped.
     for (const SegmentPtr &member : decoded) {
-        if (isKindOf(member, QStringLiteral("SetCropAreaSegment")))
+        const auto keypress = std::dynamic_pointer_cast<KeypressSegment>(member);
+        if (isKindOf(member, QStringLiteral("SetCropAreaSegment")) || (keypress && !keypress->shadowedSegment()))
             removeSegment(member);
     }
     return true;
@@ -156,20 +169,11 @@ quint64 GroupSegment::membersHash() const
 
 quint64 GroupSegment::complexHash() const
 {
-    // Every member's content is mixed in order, so any change of a member,
-    // of the order or of the count changes the hash.
+    // Every member's content hash is mixed in order, so any change of a
+    // member, of the order or of the count changes the hash.
     quint64 hash = 0;
-    for (const SegmentPtr &member : segments()) {
-        quint64 memberHash = stableHash(member->uid());
-        if (auto group = std::dynamic_pointer_cast<GroupSegment>(member))
-            memberHash = memberHash * 31 + group->complexHash();
-        const plat::MediaTimeRange target = member->targetTimeRange();
-        const plat::MediaTimeRange source = member->sourceTimeRange();
-        memberHash = memberHash * 31 + target.hash();
-        memberHash = memberHash * 31 + source.hash();
-        memberHash = memberHash * 31 + quint64(qint64(member->zOrder()));
-        hash = hash * 31 + memberHash;
-    }
+    for (const SegmentPtr &member : segments())
+        hash = hash * 31 + member->complexHash();
     return hash * 31 + stableHash(uid());
 }
 
@@ -452,6 +456,11 @@ GroupSegment::SegmentList GroupSegment::segmentsToBeRemovedWith(const SegmentPtr
         result.push_back(in);
     if (auto out = segment->outTransition())
         result.push_back(out);
+    // A screen recording's key-press display leaves with it.
+    if (auto screencast = std::dynamic_pointer_cast<ScreencastSegment>(segment)) {
+        if (auto keypress = screencast->keypressSegment())
+            result.push_back(keypress);
+    }
     return result;
 }
 

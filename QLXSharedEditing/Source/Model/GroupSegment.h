@@ -35,13 +35,22 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <vector>
 
 class Asset;
 class AssetManager;
+class AudioVisualSegment;
+class MetadataRecorder;
+class ScreencastAsset;
+class ScreencastSegment;
+class Gesture;
 class QLXVector3;
+class ZephroRect;
+class ZephroSize;
+class SegmentCollection;
 class SubjectObserver;
 namespace plat {
 class UndoManager;
@@ -93,6 +102,64 @@ public:
     virtual quint64 complexHash() const;
     // The hash equal groups share: made from the members' uids, in order.
     quint64 membersHash() const;
+
+    // --- Copies -------------------------------------------------------------------------
+    // Copies of the members keeping their uids, key-press links remade among
+    // the copies.
+    SegmentList segmentsWithDeepCopy() const;
+    // The group with copies of its members (same uids, no owning group).
+    std::shared_ptr<BasicSegment> copySegment() const override;
+
+    // --- Undo snapshots ------------------------------------------------------------------
+    // The members' copies, whether re-insertions animate, and what the
+    // caller's preparation adds.
+    struct UndoSnapshot
+    {
+        SegmentList projectSegments;
+        bool animateReinsertions = false;
+        QVariantMap extra;
+        // Filled in the snapshot of the present during a restore: the members
+        // the restore deleted.
+        SegmentList segmentsToAdd;
+        // Copies of the collections (matched back to members by uid); absent
+        // when the snapshot ignores "collections".
+        std::optional<std::vector<std::shared_ptr<SegmentCollection>>> collections;
+    };
+    using SnapshotPreparation = std::function<void(UndoSnapshot &)>;
+    virtual UndoSnapshot prepareUndoState(const SnapshotPreparation &preparation = {}, bool animateReinsertions = false,
+                                          const QStringList &ignoring = {}) const;
+    // Brings the group back to the snapshot: members not in it leave, members
+    // in it get its properties back, missing ones are re-inserted. The assets
+    // are resolved first; if that or the re-insertion fails, the group is left
+    // as it was and the answer is false (the error is presented).
+    using RestoreCompletion = std::function<void(const SegmentList &reinserted, const SegmentList &deleted)>;
+    // `present` receives the snapshot of the state before the restore (with
+    // the deleted members under segmentsToAdd): what the redo restores.
+    bool performUndoUsingPreviousState(const UndoSnapshot &snapshot, const SnapshotPreparation &preparation = {},
+                                       const RestoreCompletion &completion = {}, UndoSnapshot *present = nullptr);
+    // The last step of every restore (for the project's own values).
+    virtual void performUndoUsingPreviousStateLastStep(const UndoSnapshot &) {}
+    void performUndoSelectingPreviouslySelectedSegments(const UndoSnapshot &snapshot);
+    // Gives each member the properties of the source with its uid.
+    void applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
+                                          const std::optional<QStringList> &onlyKeyPaths = std::nullopt);
+
+    // --- Collections -----------------------------------------------------------------------
+    using CollectionList = std::vector<std::shared_ptr<SegmentCollection>>;
+    CollectionList segmentCollections() const;
+    CollectionList segmentCollectionsWithDeepCopy() const;
+    // Rebuilds collections over this group's members matched by uid; with
+    // the flag, members no collection claims leave theirs.
+    void createSegmentCollectionsFrom(const CollectionList &collections, bool removeCollectionsThatDontExist);
+    // Joins the segments into one collection (one undo step "Add to Collection").
+    std::shared_ptr<SegmentCollection> addSegmentsToCollection(const SegmentList &segments);
+    std::shared_ptr<SegmentCollection> addSelectedSegmentsToCollection();
+    std::shared_ptr<SegmentCollection> findCollectionFor(const SegmentList &segments);
+    // Takes the segments out of their collections ("Break Collection").
+    void removeSegmentsFromCollection(const SegmentList &segments);
+    void removeSelectedSegmentsFromTheirCollections();
+    void undoChangeToCollections(const UndoSnapshot &state);
+    bool selectionIncludesCollection() const;
 
     // --- Member lists (snapshots, in member order) -----------------------------
     std::size_t numSegments() const;
@@ -347,6 +414,194 @@ public:
     using VolumeRecord = std::vector<std::pair<SegmentPtr, float>>;
     void undoVolumeChange(const VolumeRecord &record);
 
+    // --- Creating segments ---------------------------------------------------------------
+    // A new object of the shape type (0 line ... 4 gesture, 5 text) lasting
+    // its kind's default duration, placed in the project on a track where
+    // it is visible.
+    SegmentPtr createSegmentWithDefaultDurationOfType(int shapeType, const plat::MediaTime &time,
+                                                      plat::ErrorPtr *error = nullptr);
+    SegmentPtr createGestureSegmentWithGesture(const std::shared_ptr<Gesture> &gesture, const plat::MediaTime &time,
+                                               plat::ErrorPtr *error = nullptr);
+    SegmentPtr addShapeSegment(int shapeType, const plat::MediaTimeRange &range, int zOrder,
+                               plat::ErrorPtr *error = nullptr);
+    SegmentPtr addGestureSegmentWithTargetTimeRange(const plat::MediaTimeRange &range, int zOrder,
+                                                    plat::ErrorPtr *error = nullptr);
+    SegmentPtr addTextSegment(const QString &text, const plat::MediaTimeRange &range, int zOrder,
+                              plat::ErrorPtr *error = nullptr);
+    // A media segment (a screencast segment for a screen recording) playing
+    // the source range from the time.
+    SegmentPtr addSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTimeRange &sourceRange,
+                                   const plat::MediaTime &time, int zOrder, plat::ErrorPtr *error = nullptr);
+    SegmentPtr addSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTime &time, int zOrder,
+                                   plat::ErrorPtr *error = nullptr);
+    // A plain asset segment over the two ranges.
+    SegmentPtr addSegmentFromAssetWithRanges(const std::shared_ptr<Asset> &asset,
+                                             const plat::MediaTimeRange &sourceRange,
+                                             const plat::MediaTimeRange &targetRange, plat::ErrorPtr *error = nullptr);
+    SegmentPtr addPictureSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTimeRange &range,
+                                          plat::ErrorPtr *error = nullptr);
+    SegmentPtr addPanZoomSegment(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr);
+    SegmentPtr addKeypressSegment(const SegmentPtr &shadowed, plat::ErrorPtr *error = nullptr);
+    int zOrderAppropriateToBeAbleToSeeNewSegment(const SegmentPtr &segment) const;
+    // The one silent movie of the process (the resource "Silence/Silence.mov"
+    // of the application's resource folder), made on first use. A broken
+    // installation without it gets null and an error, never a crash.
+    static std::shared_ptr<Asset> silenceAsset(plat::ErrorPtr *error = nullptr);
+
+    // --- The first segments of a recording -----------------------------------------------
+    // Loads the recording (when non-iOS tracks are expected and the file
+    // exists) and the iOS-device movie through the asset manager and adds
+    // the screen, camera and iOS segments on their tracks.
+    bool addSegmentsForRecording(const QString &recordingPath, const QString &iosDeviceMoviePath,
+                                 int noniOSTracksExpected, plat::ErrorPtr *error = nullptr);
+    // A still picture becomes a 4 s picture segment, anything else one
+    // segment over the whole asset.
+    SegmentPtr addAssetBasedOnWhatItIs(const std::shared_ptr<Asset> &asset, const plat::MediaTime &start,
+                                       plat::ErrorPtr *error = nullptr);
+    SegmentPtr addMultiTrackSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTime &start,
+                                             plat::ErrorPtr *error = nullptr);
+    SegmentPtr addMultiTrackSegmentFromAssetWithReferences(const std::shared_ptr<Asset> &asset,
+                                                           const QVariantList &references, const plat::MediaTime &start,
+                                                           plat::ErrorPtr *error = nullptr);
+    SegmentPtr addMultiTrackSegmentFromAsset(const std::shared_ptr<Asset> &asset, const plat::MediaTime &start,
+                                             const QString &videoTrackName, const QStringList &audioTrackNames,
+                                             plat::ErrorPtr *error = nullptr);
+    SegmentPtr addTrackSegmentFromAsset(const std::shared_ptr<Asset> &asset, const QString &trackName, int zOrder = 0,
+                                        plat::ErrorPtr *error = nullptr);
+    // The largest video picture of the top-level audio-visual segments, at
+    // the zero origin; its backing scale is natural width over shown width.
+    std::shared_ptr<ZephroRect> sizeOfLargestAsset() const;
+
+    // --- Default size and place of overlays on the project's canvas ---------------------
+    // The key-press band: 0.8 x 0.125 of the canvas, centred, 0.3 of the
+    // height below the middle.
+    void setDefaultsForNewKeypressSegment(const SegmentPtr &keypress);
+    void resetScaleForKeypressSegment(const SegmentPtr &keypress);
+    void resetTranslationForKeypressSegment(const SegmentPtr &keypress);
+    // The camera: a quarter of the composition wide, 20 points from the
+    // top-right corner, corners of 5 points.
+    void setDefaultsForNewCameraSegment(const SegmentPtr &camera, const ZephroSize &compositionSize);
+    void resetScaleForCameraSegment(const SegmentPtr &camera, const ZephroSize &compositionSize);
+    void resetTranslationForCameraSegment(const SegmentPtr &camera, const ZephroSize &compositionSize);
+    // The timestamp: a small box fitted to its text in the bottom-right corner.
+    void setDefaultsForNewTimestampSegment(const SegmentPtr &timestamp);
+    void resetScaleForTimestampSegment(const SegmentPtr &timestamp);
+    void resetTranslationForTimestampSegment(const SegmentPtr &timestamp);
+    void setDefaultsForNewAudioSegment(const SegmentPtr &) {}
+    void setDefaultsForNewScreenRecordingSegment(const SegmentPtr &) {}
+
+    // --- Camera, largest segments and promotion of screen recordings --------------------
+    SegmentList cameraSegments() const;
+    SegmentPtr firstCameraSegment() const;
+    bool selectionContainsCameraSegment() const;
+    // Whether a selected top-level segment has one of the names.
+    bool selectionContainsSegmentsNamed(const QStringList &names) const;
+    // The largest by area, a later one having to beat the widest and tallest
+    // seen so far.
+    std::shared_ptr<AudioVisualSegment> largestVideoSegment() const;
+    std::shared_ptr<ScreencastSegment> largestScreencastSegment() const;
+    // Makes a screen-recording asset of the asset with the recorded events and
+    // points every asset segment using it at the new one (appended to the list).
+    std::shared_ptr<ScreencastAsset> convertAssetIntoScreencastAsset(const std::shared_ptr<Asset> &asset,
+                                                                     const std::shared_ptr<MetadataRecorder> &metadata,
+                                                                     SegmentList &segmentsThatWereUpdated,
+                                                                     plat::ErrorPtr *error = nullptr);
+    // Replaces the multiple-track segments of screen recordings by screencast
+    // segments keeping their settings and uids (archive upgrades).
+    bool promoteMultipleTrackSegmentsToScreencastSegments(const std::shared_ptr<MetadataRecorder> &metadata,
+                                                          SegmentList &segmentsThatWereUpdated,
+                                                          plat::ErrorPtr *error = nullptr);
+
+    // --- Range copies, split and cut ---------------------------------------------------
+    // A copy of the segment restricted to the range (new uid), or null when
+    // the range does not meet it. Groups are copied whole when the range
+    // covers them and not cut otherwise.
+    static SegmentPtr rangeCopyOfSegment(const SegmentPtr &segment, const plat::MediaTimeRange &range,
+                                         plat::ErrorPtr *error = nullptr);
+    // Splits the segment at the time: it keeps [start, time) and the new
+    // right part [time, end) (pushed later by the spacing) is answered; null
+    // when the time does not fall inside it. A time at its start only moves
+    // it later by the spacing.
+    static SegmentPtr splitSegmentAtTargetTime(const SegmentPtr &segment, const plat::MediaTime &time,
+                                               const plat::MediaTime &spacing, plat::ErrorPtr *error = nullptr);
+    // Range copies of the members within the range (code 6 outside the content).
+    std::optional<SegmentList> copyWithRange(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr) const;
+    // What remains of the segment outside the range: zero, one or two copies.
+    static std::optional<SegmentList> segmentsFromMinusTargetTimeRange(const SegmentPtr &segment,
+                                                                       const plat::MediaTimeRange &range,
+                                                                       plat::ErrorPtr *error = nullptr);
+    // Splits the segments the time cuts; the right parts are added. With
+    // undo, one step "Split". On failure the group is as it was.
+    std::optional<SegmentList> splitSegments(const SegmentList &segments, const plat::MediaTime &time,
+                                             const plat::MediaTime &spacing, const RedrawReasonPtr &reason,
+                                             bool registerUndo, plat::ErrorPtr *error = nullptr);
+    std::optional<SegmentList> splitAllAtTime(const plat::MediaTime &time, const plat::MediaTime &spacing,
+                                              const RedrawReasonPtr &reason, plat::ErrorPtr *error = nullptr);
+    void undoSplit(const UndoSnapshot &state);
+    // Cuts the range out of every unlocked segment; with ripple, what follows
+    // moves left (locked segments in the range close up to its start).
+    using RippleOperation = std::function<bool()>;
+    std::optional<SegmentList> cutWithRange(const plat::MediaTimeRange &range, bool rippleDelete,
+                                            plat::ErrorPtr *error = nullptr,
+                                            const std::function<void(const SegmentList &)> &preAction = {},
+                                            const std::function<void(const RippleOperation &)> &postAction = {});
+    SegmentList cutSegments(const SegmentList &segments) { return removeSegments(segments, true); }
+    SegmentList filterdSegmentsForCutOperaton() const;
+    static SegmentList filterOutLockedSegments(const SegmentList &segments);
+    SegmentList filterToLockedSegmentsInRange(const plat::MediaTimeRange &range) const;
+    plat::MediaTime maximumAllowableRangeForRippleLeft(const plat::MediaTimeRange &range) const;
+
+    // --- Paste ---------------------------------------------------------------------------
+    // Inserts segments (from the clipboard, in no group) with new uids so the
+    // earliest starts at the time, on the lowest free block of tracks at or
+    // above theirs; a screen recording's key-press display is copied along.
+    std::optional<SegmentList> insertHydratedSegmentsAtPlayheadWithNewUIDs(const SegmentList &segments,
+                                                                           const plat::MediaTime &time,
+                                                                           plat::ErrorPtr *error = nullptr);
+    // Copies of the dragged segments dropped where their drag snapped to.
+    std::optional<SegmentList> copySegmentsAndInsertAtSnappedLocationWithNewUIDs(const SegmentList &segments,
+                                                                                 plat::ErrorPtr *error = nullptr);
+    // Copies (same uids) moved later by the time and added.
+    std::optional<SegmentList> pasteSegments(const SegmentList &segments, const plat::MediaTime &time,
+                                             plat::ErrorPtr *error = nullptr);
+    static bool makeSegmentsZeroRelative(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
+
+    // --- Snapping to interesting times -----------------------------------------------------
+    // Starts and ends of the members overlapping the range (not of key-press
+    // displays, nor where a transition crosses the edge) and the members'
+    // markers in project time, in the order collected.
+    std::vector<plat::MediaTime> interestingTimesInRange(const plat::MediaTimeRange &range) const;
+    // The candidate strictly closer than the tolerance, the closest winning
+    // (the first on a tie); the time itself when none is.
+    static plat::MediaTime snapTime(const plat::MediaTime &time, const std::vector<plat::MediaTime> &candidates,
+                                    const plat::MediaTime &tolerance);
+    // Snaps to the interesting times within the tolerance and the extra time
+    // (the playhead, or another edit's indicator) when it is valid.
+    plat::MediaTime snapTimeToSegmentsAroundThisTime(const plat::MediaTime &time, const plat::MediaTime &tolerance,
+                                                     const plat::MediaTime &includingThisTime) const;
+
+    // --- Nested groups -------------------------------------------------------------------
+    // Gathers members of this group into a new nested group on the first free
+    // track at or above their lowest one, its timeline starting at their
+    // earliest start. Throws "NoSegments" for none and "CantAdd" for a
+    // segment of another group. On failure nothing has changed.
+    std::shared_ptr<GroupSegment> addNewGroupSegmentWithSegments(const SegmentList &segments,
+                                                                 plat::ErrorPtr *error = nullptr);
+    // Takes the segments from their owners and adds them here; on failure
+    // every segment is back with its former owner on its former track.
+    bool moveSegmentsIntoGroup(const SegmentList &segments, const RedrawReasonPtr &reason,
+                               plat::ErrorPtr *error = nullptr);
+    // Pastes copies of the other group's members at the time (code 9 for no
+    // group, code 5 for a member starting before zero).
+    std::optional<SegmentList> addContentsOfGroup(const std::shared_ptr<GroupSegment> &group,
+                                                  const plat::MediaTime &time, plat::ErrorPtr *error = nullptr);
+    // Adds the parent's group observers ("CantInherit" without a parent).
+    void inheritObserversOfParent();
+    // Dissolves this group into its owning group, its members keeping their
+    // place in time ("Cant Move" without a parent). On failure nothing has
+    // changed.
+    bool ungroup(plat::ErrorPtr *error = nullptr);
+
     // --- Gaps and empty space ---------------------------------------------------------
     // Pushes the members ending after the time (not being dragged) later by
     // the duration and adds a gap there; on a failed move every member gets
@@ -451,6 +706,7 @@ private:
     // Guarded by the model lock.
     std::shared_ptr<plat::UndoManager> m_undoManager;
     std::shared_ptr<AssetManager> m_assetManager;
+    std::vector<std::shared_ptr<SegmentCollection>> m_segmentCollections;
     bool m_checkForNilAssetManager = false;
     bool m_checkForNilUndoManager = false;
 };

@@ -48,8 +48,8 @@ void GroupSegment::removeGap(const SegmentPtr &gap, bool reclaim)
     if (!gap || !groupOwnsSegment(gap))
         return;
     const plat::MediaTime start = gap->targetTimeRange().start();
-    const plat::MediaTimeRange following =
-        plat::MediaTimeRange::makeFromTimeToTime(start, std::max(start, durationOfSegments()));
+    const plat::MediaTimeRange following = plat::MediaTimeRange::makeFromTimeToTime(
+        start, std::max(start, durationOfSegments()));
     const plat::MediaTime duration = gap->duration();
     removeSegment(gap);
     if (!reclaim)
@@ -68,8 +68,8 @@ void GroupSegment::removeGap(const SegmentPtr &gap, bool reclaim)
 bool GroupSegment::insertEmptySpace(const plat::MediaTimeRange &range, plat::ErrorPtr *error)
 {
     for (const SegmentPtr &segment : segments()) {
-        if (segment->targetTimeRange().start() >= range.start() &&
-            !segment->moveTargetOffsetBy(range.duration(), true, error))
+        if (segment->targetTimeRange().start() >= range.start()
+            && !segment->moveTargetOffsetBy(range.duration(), true, error))
             return false;
     }
     return true;

@@ -63,10 +63,12 @@ quint64 rangeHash(const plat::MediaTimeRange &range)
 
 } // namespace
 
+// Registered as the library loads: the names are literals, since other
+// files' string constants may not be made yet at that point.
 [[maybe_unused]] const bool kGroupSegmentRegistered = plat::registerArchiveClassWhenLoaded<GroupSegment>(
-    GroupSegment::kClassName, BasicSegment::kClassName);
+    QStringLiteral("GroupSegment"), QStringLiteral("BasicSegment"));
 [[maybe_unused]] const bool kProjectRegistered = plat::registerArchiveClassWhenLoaded<Project>(
-    Project::kClassName, GroupSegment::kClassName);
+    QStringLiteral("Project"), QStringLiteral("GroupSegment"));
 
 QStringList Project::allUpgradeStepNames()
 {
@@ -97,7 +99,16 @@ Project::Project()
     m_canSendChangeNotifications = true;
 }
 
-std::shared_ptr<Project> Project::project() { return std::make_shared<Project>(); }
+std::shared_ptr<Project> Project::project()
+{
+    auto made = std::make_shared<Project>();
+    // A new project starts as a segment at time zero with no length (the
+    // constructor alone is what decoding uses); the group's members and the
+    // project's own values made by the constructor stay.
+    made->BasicSegment::initWithTimeRange(plat::MediaTimeRange::zero());
+    made->setEncodingFrameDuration(plat::MediaTime::make(1, 30));
+    return made;
+}
 
 bool Project::supportsTransitions() { return g_supportsTransitions; }
 void Project::setSupportsTransitions(bool supports) { g_supportsTransitions = supports; }
@@ -121,8 +132,12 @@ bool Project::initWithCoder(plat::KeyedUnarchiver &coder)
 {
     // Nothing decoded may ask for an autosave.
     m_canSendChangeNotifications = false;
-    if (!GroupSegment::initWithCoder(coder))
+    m_isWithinInitWithCoder = true;
+    m_awaitingAssetResolution = true;
+    if (!GroupSegment::initWithCoder(coder)) {
+        m_isWithinInitWithCoder = false;
         return false;
+    }
     {
         ModelLockGuard lock;
         if (coder.containsValueForKey(kProjectMutablePublicationHistory))
@@ -144,7 +159,9 @@ bool Project::initWithCoder(plat::KeyedUnarchiver &coder)
     willChange(kProjectCanvasSize);
     didChange(kProjectCanvasSize);
     m_canSendChangeNotifications = true;
+    m_upgradePropertiesAfterAssetResolution = true;
     checkSegmentValidity();
+    m_isWithinInitWithCoder = false;
     return !coder.error();
 }
 

@@ -15,12 +15,17 @@
 
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 
+#include "Platform/Media/MediaAsset.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QVariantList>
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <optional>
 
+class QLXVector3;
 class ZephroRect;
 class ZephroSize;
 
@@ -45,6 +50,9 @@ QLXSHAREDEDITING_EXPORT extern const QString kProjectMutablePublicationHistory; 
 QLXSHAREDEDITING_EXPORT extern const QString kProjectPublicationHistory; // "publicationHistory"
 QLXSHAREDEDITING_EXPORT extern const QString kProjectStateChangedPleaseAutoSave; // "kProjectStateChangedPleaseAutoSave"
 QLXSHAREDEDITING_EXPORT extern const QString kProjectZOrderChanged; // "kProjectZOrderChanged"
+QLXSHAREDEDITING_EXPORT extern const QString QLXProjectTranslationChangedByUser; // "QLXProjectTranslationChangedByUser"
+QLXSHAREDEDITING_EXPORT extern const QString QLXProjectScalingChangedByUser; // "QLXProjectScalingChangedByUser"
+QLXSHAREDEDITING_EXPORT extern const QString QLXProjectRotationChangedByUser; // "QLXProjectRotationChangedByUser"
 
 class QLXSHAREDEDITING_EXPORT Project : public GroupSegment
 {
@@ -119,11 +127,41 @@ public:
     QDateTime created() const;
     QStringList upgradeSteps() const;
 
+    // --- Asset manager and resolution ---------------------------------------------------
+    // Stores the manager (handed down to nested groups) and follows its asset
+    // list and resolution state, re-announcing them as "formattedSize" and
+    // "resolutionInProgress" on the main thread.
+    void setAssetManager(const std::shared_ptr<AssetManager> &assetManager) override;
+    // Resolves every asset; on success recomputes an empty canvas and loads
+    // the other files of the assets folder, then calls the handler once.
+    bool resolveAssetsWithCompletionHandler(const ResolutionHandler &handler);
+    // While decoding, while the first resolution is awaited, or while the
+    // manager resolves.
+    bool resolutionInProgress() const;
+    // The project folder and what is shown of it.
+    QString location() const;
+    QString infoFolderLocation() const;
+    QString infoName() const;
+    // The media's size as "%2.2fKb", "%2.2fMb" or "%2.2fGb".
+    QString formattedSize() const;
+    static QString formattedSizeForMegabytes(float megabytes);
+    // Observers of the keys in the first column hear of the second's changes.
+    static QStringList keyPathsForValuesAffectingKey(const QString &key);
+    static QStringList observableProjectProperties();
+    // Queues a change of "location" on the main thread.
+    void projectWasJustSaved();
+    // Asks the segment to take the track; a refusal is logged.
+    void setZOrderPrintMsgOnFailure(const SegmentPtr &segment, int zOrder);
+    void dumpOutProjectState() const;
+
     // --- Filters and queries ----------------------------------------------------------
     static SegmentList filterToJustVideoSegments(const SegmentList &segments);
     static SegmentList filterToJustVisualRepresentationSegments(const SegmentList &segments);
     // Everything but gap, crop-area and pan/zoom segments.
     static SegmentList filterOutSegmentsThatAreNeverShowInProperties(const SegmentList &segments);
+    // How many direct asset segments use each media asset; unused assets of
+    // the manager count 0.
+    std::vector<std::pair<plat::MediaAssetPtr, int>> assetUsageCount() const;
     bool openInFullScreen() const;
     // Stores a changed value and asks for an autosave.
     void setOpenInFullScreen(bool fullScreen);
@@ -134,6 +172,49 @@ public:
     bool hasShowHideMouseCursorSupport() const;
     // Each visual segment's uniform scale fits it inside the canvas.
     bool scaleSegmentsToMatchThisProjectCanvasSize(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
+
+    // --- Resetting, fitting and nudging segments on the canvas -------------------------
+    using SegmentBlock = std::function<void(const SegmentPtr &)>;
+    // Answers true when it has handled the segment itself.
+    using SegmentVisitor = std::function<bool(const SegmentPtr &)>;
+    // Applies the block to every segment as one undoable step (the undo
+    // gives back every segment's translation, scale and rotation).
+    void performResetOnSegments(const SegmentList &segments, const QString &undoActionName, const SegmentBlock &block);
+    void visitSegmentsAndDoStuff(const SegmentList &segments, const QString &undoActionName,
+                                 const SegmentVisitor &visitor, const SegmentBlock &defaultVisitor);
+    void resetSegmentTranslation(const SegmentList &segments, const SegmentVisitor &visitor = {});
+    void resetSegmentScale(const SegmentList &segments, const SegmentVisitor &visitor = {});
+    void resetSegmentRotation(const SegmentList &segments, const SegmentVisitor &visitor = {});
+    void resetSegmentTranslationScaleAndRotation(const SegmentList &segments, const SegmentVisitor &visitor = {});
+    void resetSegmentsToNaturalSize(const SegmentList &segments) { resetSegmentScale(segments); }
+    // Identity scale, zero translation, then scaled to fit the canvas; a
+    // missing or empty canvas is reported through the error presenter.
+    void fitSegmentsToCanvas(const SegmentList &segments);
+    // Top-level segments whose drawn rectangle misses the crop rectangle.
+    SegmentList findAllSegmentsOutOfBounds();
+    void resetPositionOfOutOfBoundsSegments(const SegmentVisitor &visitor = {});
+    void moveSelectedObjectsLeft(int amount);
+    void moveSelectedObjectsRight(int amount);
+    void moveSelectedObjectsUp(int amount);
+    void moveSelectedObjectsDown(int amount);
+    // Translation, scale and rotation of one segment, by key.
+    using VisualValues = std::map<QString, std::shared_ptr<QLXVector3>>;
+    static VisualValues visualValuesOf(const BasicSegment &segment);
+    void registerUndoForVisualStateOfSegment(const SegmentPtr &segment);
+    void registerUndoForVisualStateOfSegment(const SegmentPtr &segment, const VisualValues &values);
+    void restoreImportantValuesOnSegmentWithUID(const QString &uid, const VisualValues &values);
+    // Post the changed-by-user notifications on the main thread.
+    void setTranslationWasModifedByUser(const SegmentList &segments);
+    void setScalingWasModifiedByUser(const SegmentList &segments);
+    void setRotationWasModifiedByUser(const SegmentList &segments);
+    // Runs the block with the undo manager detached.
+    void withUndoDisabled(const std::function<void()> &block);
+    void dumpSegmentsToString(QString &text) const;
+    // Shows an error to the user (the application sets it; called on the
+    // main thread). Without one, errors are logged.
+    using ErrorPresenter = std::function<void(const plat::ErrorPtr &error)>;
+    static void setErrorPresenter(ErrorPresenter presenter);
+    static void presentError(const plat::ErrorPtr &error);
 
     // --- Autosave ----------------------------------------------------------------
     // Queues kProjectStateChangedPleaseAutoSave on the main thread (never
@@ -165,6 +246,11 @@ private:
     void setEncodingStateMap(const QVariantMap &state);
 
     std::atomic<bool> m_canSendChangeNotifications {false};
+    std::atomic<bool> m_awaitingAssetResolution {false};
+    std::atomic<bool> m_upgradePropertiesAfterAssetResolution {false};
+    std::atomic<bool> m_isWithinInitWithCoder {false};
+    // The manager being followed (its observers are removed when it changes).
+    std::weak_ptr<AssetManager> m_observedManager;
     // Guarded by the model lock.
     QDateTime m_created;
     std::optional<QVariantList> m_mutablePublicationHistory;

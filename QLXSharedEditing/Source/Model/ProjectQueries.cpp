@@ -2,6 +2,9 @@
 // ratio of the scaling handles and the fitting of segments to the canvas.
 #include "QLXSharedEditing/Source/Model/Project.h"
 
+#include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
+#include "QLXSharedEditing/Source/Model/AssetSegment.h"
+
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
@@ -105,4 +108,26 @@ bool Project::scaleSegmentsToMatchThisProjectCanvasSize(const SegmentList &segme
                segment->uniformScale());
     }
     return true;
+}
+
+std::vector<std::pair<plat::MediaAssetPtr, int>> Project::assetUsageCount() const
+{
+    std::vector<std::pair<plat::MediaAssetPtr, int>> counts;
+    auto countOf = [&counts](const plat::MediaAssetPtr &media) -> int & {
+        for (auto &entry : counts) {
+            if (entry.first == media)
+                return entry.second;
+        }
+        counts.emplace_back(media, 0);
+        return counts.back().second;
+    };
+    for (const SegmentPtr &segment : segments()) {
+        if (auto assetSegment = std::dynamic_pointer_cast<AssetSegment>(segment)) {
+            if (auto asset = assetSegment->asset())
+                ++countOf(asset->avasset());
+        }
+    }
+    for (const auto &asset : unusedAssets())
+        countOf(asset->avasset());
+    return counts;
 }

@@ -28,7 +28,7 @@ inline std::shared_ptr<BasicSegment> makeFixtureSegment(const GroupFixtureMember
 
 inline GroupSegmentPtr makeFixtureGroup(std::initializer_list<GroupFixtureMember> members)
 {
-    auto group = std::make_shared<GroupSegment>();
+    auto group = GroupSegment::groupWithTimeRange(plat::MediaTimeRange::zero());
     for (const GroupFixtureMember &member : members)
         group->addSegment(makeFixtureSegment(member));
     return group;

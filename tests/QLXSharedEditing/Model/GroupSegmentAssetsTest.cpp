@@ -4,6 +4,7 @@
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 
@@ -13,6 +14,8 @@
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace assetfixtures;
 
@@ -100,4 +103,63 @@ TEST(GroupSegmentAssetsTest, VolumeStepsStayInRangeAndUndo)
     EXPECT_FLOAT_EQ(loud->volume(), 4.95f);
     undo->redo();
     EXPECT_FLOAT_EQ(loud->volume(), 5.0f);
+}
+
+TEST(GroupSegmentAssetsTest, ProjectCountsTheUsesOfEachAsset)
+{
+    MediaGroupFixture f;
+    auto project = Project::project();
+    project->setAssetManager(f.manager);
+    ASSERT_TRUE(project->addSegment(AssetSegment::segmentWithAsset<AudioVisualSegment>(f.movie)));
+    auto second = AssetSegment::segmentWithAsset<AudioVisualSegment>(f.movie);
+    second->setZOrderWithoutNotification(1);
+    ASSERT_TRUE(project->addSegment(second));
+    const auto counts = project->assetUsageCount();
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts[0].first, f.movie->avasset());
+    EXPECT_EQ(counts[0].second, 2);
+    EXPECT_EQ(counts[1].first, f.sound->avasset());
+    EXPECT_EQ(counts[1].second, 0);
+}
+
+TEST(GroupSegmentAssetsTest, MediaSegmentsMadeFromAssets)
+{
+    MediaGroupFixture f;
+    auto made = f.group->addSegmentFromAsset(f.movie, plat::MediaTime::make(3, 1), 0);
+    ASSERT_TRUE(std::dynamic_pointer_cast<AudioVisualSegment>(made));
+    EXPECT_EQ(made->targetTimeRange().start(), plat::MediaTime::make(3, 1));
+    EXPECT_EQ(made->owningGroup(), f.group);
+
+    plat::ErrorPtr error;
+    EXPECT_FALSE(f.group->addSegmentFromAssetWithRanges(
+        f.sound, f.sound->timeRangeForAsset(),
+        plat::MediaTimeRange(plat::MediaTime::zero(), plat::MediaTime::make(-1, 1)), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 8);
+    EXPECT_EQ(f.group->numSegments(), 1u);
+
+    error.reset();
+    EXPECT_FALSE(f.group->addPictureSegmentFromAsset(
+        f.sound, plat::MediaTimeRange(plat::MediaTime::zero(), plat::MediaTime::make(2, 1)), &error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(f.group->numSegments(), 1u);
+}
+
+TEST(GroupSegmentAssetsTest, SilenceAssetIsSharedOrReportedMissing)
+{
+    // Installed builds ship the silent movie; a tree without it reports the
+    // broken installation instead of crashing.
+    std::shared_ptr<Asset> first;
+    std::shared_ptr<Asset> second;
+    plat::ErrorPtr firstError;
+    std::thread other([&] { second = GroupSegment::silenceAsset(); });
+    first = GroupSegment::silenceAsset(&firstError);
+    other.join();
+    if (first) {
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(first, GroupSegment::silenceAsset());
+    } else {
+        ASSERT_TRUE(firstError);
+        EXPECT_TRUE(firstError->localizedDescription().startsWith(QStringLiteral("No 'silence' asset can be found.")));
+    }
 }

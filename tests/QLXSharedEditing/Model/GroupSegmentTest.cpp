@@ -1,4 +1,5 @@
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/Model/SegmentCollection.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 
@@ -563,4 +564,347 @@ TEST_F(GroupSegmentModelTest, GapsPushLaterSegmentsAndGiveTheTimeBack)
     ASSERT_TRUE(group->insertEmptySpace(secondsRange(6, 7)));
     EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(7, 10));
     EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(3, 8));
+}
+
+TEST_F(GroupSegmentModelTest, GroupingAndUngroupingKeepTimesAndRestoreOnFailure)
+{
+    auto group = makeFixtureGroup({{"A", 2, 4, 5}, {"B", 3, 6, 8}, {"C", 0, 0, 10}});
+    auto observer = std::make_shared<RecordingGroupObserver>();
+    group->addMediaGroupObserver(observer);
+    EXPECT_THROW(group->addNewGroupSegmentWithSegments({}), plat::Exception);
+    EXPECT_THROW(group->addNewGroupSegmentWithSegments({makeFixtureSegment({"X", 0, 0, 1})}), plat::Exception);
+
+    auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    auto b = group->findSegmentWithUID(QStringLiteral("B"));
+    auto nested = group->addNewGroupSegmentWithSegments({a, b});
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->targetTimeRange(), secondsRange(4, 8));
+    EXPECT_EQ(nested->zOrder(), 2);
+    EXPECT_EQ(a->targetTimeRange(), secondsRange(0, 1));
+    EXPECT_EQ(b->targetTimeRange(), secondsRange(2, 4));
+    EXPECT_EQ(a->owningGroup(), nested);
+    EXPECT_EQ(group->numSegments(), 2u);
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+
+    // The parent's observers hear the nested group's changes too.
+    observer->calls.clear();
+    nested->addSegment(makeFixtureSegment({"N", 0, 5, 6}));
+    EXPECT_EQ(observer->calls.size(), 1u);
+    nested->removeSegment(nested->findSegmentWithUID(QStringLiteral("N")));
+
+    // Ungrouping fails when the parent already holds a segment with a
+    // member's uid: nothing changes.
+    auto clash = makeFixtureSegment({"B", 5, 20, 21});
+    ASSERT_TRUE(group->addSegment(clash));
+    plat::ErrorPtr error;
+    EXPECT_FALSE(nested->ungroup(&error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(a->owningGroup(), nested);
+    EXPECT_EQ(b->owningGroup(), nested);
+    EXPECT_EQ(a->targetTimeRange(), secondsRange(0, 1));
+    EXPECT_EQ(b->targetTimeRange(), secondsRange(2, 4));
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+
+    group->removeSegment(clash);
+    ASSERT_TRUE(nested->ungroup());
+    EXPECT_EQ(a->owningGroup(), group);
+    EXPECT_EQ(a->targetTimeRange(), secondsRange(4, 5));
+    EXPECT_EQ(b->targetTimeRange(), secondsRange(6, 8));
+    EXPECT_EQ(nested->numSegments(), 0u);
+}
+TEST_F(GroupSegmentModelTest, ArchiveRoundTripKeepsMembersAndOwnership)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 2, 6}});
+    plat::ErrorPtr error;
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(group, &error);
+    ASSERT_FALSE(data.isEmpty()) << (error ? error->description().toStdString() : "");
+    const QVariant root = plat::KeyedUnarchiver::unarchivedObjectOfClasses(
+        {GroupSegment::kClassName, BasicSegment::kClassName, QStringLiteral("QLXVector3")}, data, &error);
+    auto decoded = plat::objectFromVariant<GroupSegment>(root);
+    ASSERT_TRUE(decoded) << (error ? error->description().toStdString() : "");
+    EXPECT_EQ(decoded->uid(), group->uid());
+    ASSERT_TRUE(decoded->isEqualToGroup(*group));
+    for (const auto &member : decoded->segments())
+        EXPECT_EQ(member->owningGroup(), decoded);
+    EXPECT_EQ(decoded->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(2, 6));
+}
+
+TEST_F(GroupSegmentModelTest, SnapshotsBringTheGroupBackOrChangeNothing)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 0, 4, 8}});
+    auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    const auto before = group->prepareUndoState();
+
+    // Added, removed and moved members all come back.
+    group->addSegment(makeFixtureSegment({"C", 1, 0, 2}));
+    group->removeSegment(group->findSegmentWithUID(QStringLiteral("B")));
+    ASSERT_TRUE(a->setTargetTimeRange(secondsRange(1, 3)));
+    GroupSegment::SegmentList reinserted;
+    GroupSegment::SegmentList deleted;
+    GroupSegment::UndoSnapshot present;
+    ASSERT_TRUE(group->performUndoUsingPreviousState(
+        before, {},
+        [&](const auto &added, const auto &removed) {
+            reinserted = added;
+            deleted = removed;
+        },
+        &present));
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0]->uid(), QStringLiteral("C"));
+    ASSERT_EQ(reinserted.size(), 1u);
+    EXPECT_EQ(reinserted[0]->uid(), QStringLiteral("B"));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A")), a); // the member object stays
+    EXPECT_EQ(a->targetTimeRange(), secondsRange(0, 4));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(4, 8));
+    EXPECT_FALSE(group->findSegmentWithUID(QStringLiteral("C")));
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+
+    // Redo with the present snapshot.
+    ASSERT_TRUE(group->performUndoUsingPreviousState(present));
+    EXPECT_TRUE(group->findSegmentWithUID(QStringLiteral("C")));
+    EXPECT_FALSE(group->findSegmentWithUID(QStringLiteral("B")));
+    EXPECT_EQ(a->targetTimeRange(), secondsRange(1, 3));
+
+    // A restore whose re-insertion fails leaves the group as it was.
+    auto broken = group->prepareUndoState();
+    auto twin = makeFixtureSegment({"Z", 3, 0, 1});
+    broken.projectSegments.push_back(twin);
+    broken.projectSegments.push_back(makeFixtureSegment({"Z", 4, 0, 1})); // the same uid twice
+    const auto membersBefore = group->segments();
+    EXPECT_FALSE(group->performUndoUsingPreviousState(broken));
+    EXPECT_EQ(group->segments().size(), membersBefore.size());
+    EXPECT_FALSE(group->findSegmentWithUID(QStringLiteral("Z")));
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+
+    // The group's copy keeps the members' uids and leaves them unowned.
+    auto copy = std::dynamic_pointer_cast<GroupSegment>(group->copySegment());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->uid(), group->uid());
+    ASSERT_TRUE(copy->isEqualToGroup(*group));
+    EXPECT_NE(copy->segments()[0], group->segments()[0]);
+}
+
+TEST_F(GroupSegmentModelTest, RangeCopiesAndWhatRemainsOutsideARange)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 3}, {"B", 0, 4, 10}});
+    const auto copies = group->copyWithRange(secondsRange(2, 5));
+    ASSERT_TRUE(copies);
+    ASSERT_EQ(copies->size(), 2u);
+    EXPECT_EQ((*copies)[0]->targetTimeRange(), secondsRange(2, 3));
+    EXPECT_EQ((*copies)[1]->targetTimeRange(), secondsRange(4, 5));
+    EXPECT_NE((*copies)[0]->uid(), QStringLiteral("A"));
+    EXPECT_EQ(group->numSegments(), 2u);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(group->copyWithRange(secondsRange(20, 25), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 6);
+
+    auto b = makeFixtureSegment({"S", 0, 0, 10});
+    struct Case
+    {
+        plat::MediaTimeRange cut;
+        std::vector<plat::MediaTimeRange> left;
+    };
+    const Case cases[] = {
+        {secondsRange(3, 4), {secondsRange(0, 3), secondsRange(4, 10)}},
+        {secondsRange(0, 4), {secondsRange(4, 10)}},
+        {secondsRange(12, 14), {}},
+    };
+    for (const Case &c : cases) {
+        const auto pieces = GroupSegment::segmentsFromMinusTargetTimeRange(b, c.cut);
+        ASSERT_TRUE(pieces);
+        std::vector<plat::MediaTimeRange> ranges;
+        for (const auto &piece : *pieces)
+            ranges.push_back(piece->targetTimeRange());
+        EXPECT_EQ(ranges, c.left);
+    }
+}
+
+TEST_F(GroupSegmentModelTest, SplitMakesRightPartsAndUndoesInOneStep)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 2, 6}, {"L", 2, 0, 6}});
+    group->findSegmentWithUID(QStringLiteral("L"))->setLocked(true);
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    group->setUndoManager(undo);
+    undo->beginUndoGrouping();
+    const auto rights = group->splitAllAtTime(plat::MediaTime::make(3, 1), plat::MediaTime::zero(),
+                                              QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut));
+    undo->endUndoGrouping();
+    ASSERT_TRUE(rights);
+    ASSERT_EQ(rights->size(), 2u);
+    EXPECT_EQ((*rights)[0]->targetTimeRange(), secondsRange(3, 4));
+    EXPECT_EQ((*rights)[1]->targetTimeRange(), secondsRange(3, 6));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(0, 3));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("L"))->targetTimeRange(), secondsRange(0, 6)); // locked
+    EXPECT_EQ(group->numSegments(), 5u);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Split"));
+    undo->undo();
+    EXPECT_EQ(group->numSegments(), 3u);
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(0, 4));
+    undo->redo();
+    EXPECT_EQ(group->numSegments(), 5u);
+
+    // With a spacing the right part starts later, leaving a gap.
+    auto spaced = makeFixtureGroup({{"S", 0, 0, 10}});
+    const auto spacedRights = spaced->splitSegments(spaced->segments(), plat::MediaTime::make(4, 1),
+                                                    plat::MediaTime::make(1, 1), QLX_REDRAW_REASON(kRedrawTrim), false);
+    ASSERT_TRUE(spacedRights && spacedRights->size() == 1u);
+    EXPECT_EQ((*spacedRights)[0]->targetTimeRange(), secondsRange(5, 11));
+}
+
+TEST_F(GroupSegmentModelTest, CutWithRippleNeverOverlapsLockedSegments)
+{
+    struct Case
+    {
+        const char *name;
+        bool locked;
+        bool ripple;
+        std::vector<std::pair<const char *, plat::MediaTimeRange>> expected;
+    };
+    const Case cases[] = {
+        {"ripple", false, true, {{"A", secondsRange(0, 3)}, {"L", secondsRange(3, 4)}}},
+        {"no ripple", false, false, {{"A", secondsRange(0, 3)}}},
+        {"locked ripple", true, true, {{"A", secondsRange(0, 3)}, {"L", secondsRange(3, 4)}}},
+        {"locked no ripple", true, false, {{"A", secondsRange(0, 3)}, {"L", secondsRange(4, 5)}}},
+    };
+    for (const Case &c : cases) {
+        auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"L", 0, 4, 5}, {"B", 0, 5, 10}});
+        group->findSegmentWithUID(QStringLiteral("L"))->setLocked(c.locked);
+        const auto removed = group->cutWithRange(secondsRange(3, 6), c.ripple);
+        ASSERT_TRUE(removed) << c.name;
+        for (const auto &[uid, range] : c.expected) {
+            auto segment = group->findSegmentWithUID(QString::fromLatin1(uid));
+            if (!c.locked && QString::fromLatin1(uid) == QStringLiteral("L")) {
+                EXPECT_FALSE(segment) << c.name; // cut away
+                continue;
+            }
+            ASSERT_TRUE(segment) << c.name << " " << uid;
+            EXPECT_EQ(segment->targetTimeRange(), range) << c.name << " " << uid;
+        }
+        // What is left of B starts right after the closed gap (or stays at 6).
+        plat::MediaTime bStart = plat::MediaTime::invalid();
+        for (const auto &segment : group->segments()) {
+            if (segment->uid() != QStringLiteral("A") && segment->uid() != QStringLiteral("L"))
+                bStart = segment->targetTimeRange().start();
+        }
+        const int expectedB = c.ripple ? (c.locked ? 4 : 3) : 6;
+        EXPECT_EQ(bStart, plat::MediaTime::make(expectedB, 1)) << c.name;
+        for (const auto &segment : group->segments())
+            EXPECT_TRUE(group->verifySegment(segment, segment->zOrder(), {})) << c.name;
+    }
+}
+
+TEST_F(GroupSegmentModelTest, PastesKeepRelativeTimingAndFindFreeTracks)
+{
+    auto group = makeFixtureGroup({{"Busy", 0, 18, 30}});
+    std::vector<std::shared_ptr<BasicSegment>> clipboard {
+        makeFixtureSegment({"P", 0, 5, 7}), makeFixtureSegment({"Q", 1, 6, 9}), makeFixtureSegment({"R", 0, 8, 9})};
+    const auto inserted = group->insertHydratedSegmentsAtPlayheadWithNewUIDs(clipboard, plat::MediaTime::make(20, 1));
+    ASSERT_TRUE(inserted);
+    ASSERT_EQ(inserted->size(), 3u);
+    EXPECT_EQ((*inserted)[0]->targetTimeRange(), secondsRange(20, 22));
+    EXPECT_EQ((*inserted)[1]->targetTimeRange(), secondsRange(21, 24));
+    EXPECT_EQ((*inserted)[2]->targetTimeRange(), secondsRange(23, 24));
+    // Track 0 is busy over [18, 30): the block moves up together.
+    EXPECT_EQ((*inserted)[0]->zOrder(), 1);
+    EXPECT_EQ((*inserted)[1]->zOrder(), 2);
+    EXPECT_NE((*inserted)[0]->uid(), QStringLiteral("P"));
+
+    // A plain paste keeps the uids of its sources and holds copies.
+    auto other = makeFixtureGroup({{"X", 0, 0, 2}, {"Y", 1, 1, 3}});
+    auto target = makeFixtureGroup({});
+    const auto pasted = target->addContentsOfGroup(other, plat::MediaTime::make(10, 1));
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(target->findSegmentWithUID(QStringLiteral("X"))->targetTimeRange(), secondsRange(10, 12));
+    EXPECT_NE(target->findSegmentWithUID(QStringLiteral("X")), (*pasted)[0]);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(target->pasteSegments(other->segments(), plat::MediaTime::make(-1, 1), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 5);
+
+    std::vector<std::shared_ptr<BasicSegment>> loose {makeFixtureSegment({"M", 0, 4, 6}),
+                                                      makeFixtureSegment({"N", 0, 7, 8})};
+    ASSERT_TRUE(GroupSegment::makeSegmentsZeroRelative(loose));
+    EXPECT_EQ(loose[0]->targetTimeRange(), secondsRange(0, 2));
+    EXPECT_EQ(loose[1]->targetTimeRange(), secondsRange(3, 4));
+}
+
+TEST_F(GroupSegmentModelTest, CollectionsJoinBreakUpAndComeBackWithUndo)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 2}, {"B", 0, 2, 4}, {"C", 0, 4, 6}, {"D", 0, 6, 8}});
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    group->setUndoManager(undo);
+    auto seg = [&](const char *uid) { return group->findSegmentWithUID(QString::fromLatin1(uid)); };
+    EXPECT_FALSE(group->selectionIncludesCollection());
+
+    undo->beginUndoGrouping();
+    auto collection = group->addSegmentsToCollection({seg("A"), seg("B"), seg("C")});
+    undo->endUndoGrouping();
+    ASSERT_TRUE(collection);
+    EXPECT_EQ(collection->count(), 3);
+    EXPECT_EQ(group->segmentCollections().size(), 1u);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Add to Collection"));
+
+    // A loose segment joins the collection of a member.
+    EXPECT_EQ(group->addSegmentsToCollection({seg("D"), seg("A")}), collection);
+    EXPECT_EQ(collection->count(), 4);
+    EXPECT_EQ(group->segmentCollections().size(), 1u);
+
+    seg("B")->select();
+    EXPECT_TRUE(group->selectionIncludesCollection());
+
+    undo->beginUndoGrouping();
+    group->removeSegmentsFromCollection({seg("A"), seg("B"), seg("C"), seg("D")});
+    undo->endUndoGrouping();
+    EXPECT_TRUE(group->segmentCollections().empty());
+    EXPECT_FALSE(seg("A")->collection());
+    undo->undo();
+    ASSERT_EQ(group->segmentCollections().size(), 1u);
+    EXPECT_EQ(group->segmentCollections()[0]->count(), 4);
+    EXPECT_TRUE(seg("C")->collection());
+    undo->redo();
+    EXPECT_TRUE(group->segmentCollections().empty());
+
+    // Archives keep the collections.
+    group->addSegmentsToCollection({seg("A"), seg("B")});
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(group);
+    auto decoded = plat::KeyedUnarchiver::unarchivedObjectOfClass<GroupSegment>(data);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->segmentCollections().size(), 1u);
+    EXPECT_EQ(decoded->findSegmentWithUID(QStringLiteral("A"))->collection(), decoded->segmentCollections()[0]);
+}
+
+TEST_F(GroupSegmentModelTest, SnappingPicksTheClosestInterestingTime)
+{
+    // A segment ending at 5.00 s and another starting at 5.02 s.
+    auto group = makeFixtureGroup({});
+    auto early = makeFixtureSegment({"E", 0, 0, 1});
+    ASSERT_TRUE(
+        early->setTargetTimeRange(plat::MediaTimeRange(plat::MediaTime::zero(), plat::MediaTime::make(500, 100))));
+    auto late = makeFixtureSegment({"L", 1, 0, 1});
+    ASSERT_TRUE(
+        late->setTargetTimeRange(plat::MediaTimeRange(plat::MediaTime::make(502, 100), plat::MediaTime::make(3, 1))));
+    group->addSegment(early);
+    group->addSegment(late);
+    const plat::MediaTime tolerance = plat::MediaTime::make(1, 10);
+    EXPECT_EQ(group->snapTimeToSegmentsAroundThisTime(plat::MediaTime::make(5015, 1000), tolerance,
+                                                      plat::MediaTime::invalid()),
+              plat::MediaTime::make(502, 100));
+    // Nothing within the tolerance: the time itself; exactly at it: no snap.
+    EXPECT_EQ(
+        group->snapTimeToSegmentsAroundThisTime(plat::MediaTime::make(30, 1), tolerance, plat::MediaTime::invalid()),
+        plat::MediaTime::make(30, 1));
+    EXPECT_EQ(GroupSegment::snapTime(plat::MediaTime::make(1, 1), {plat::MediaTime::make(11, 10)}, tolerance),
+              plat::MediaTime::make(1, 1));
+    // Equal distances: the first collected wins; an extra time takes part.
+    EXPECT_EQ(GroupSegment::snapTime(
+                  plat::MediaTime::make(2, 1),
+                  {plat::MediaTime::make(21, 10) - plat::MediaTime::make(1, 20), plat::MediaTime::make(195, 100)},
+                  tolerance),
+              plat::MediaTime::make(205, 100));
+    EXPECT_EQ(group->snapTimeToSegmentsAroundThisTime(plat::MediaTime::make(30, 1), tolerance,
+                                                      plat::MediaTime::make(3005, 100)),
+              plat::MediaTime::make(3005, 100));
 }

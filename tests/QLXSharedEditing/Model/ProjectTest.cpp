@@ -3,6 +3,7 @@
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 #include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
 
+#include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
@@ -47,6 +48,16 @@ protected:
     std::shared_ptr<ManualRedrawScheduler> clock = std::make_shared<ManualRedrawScheduler>();
     QTemporaryDir dir;
 };
+
+ProjectPtr roundTrip(const ProjectPtr &project)
+{
+    plat::ErrorPtr error;
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(project, &error);
+    EXPECT_FALSE(data.isEmpty()) << (error ? error->description().toStdString() : "");
+    auto decoded = plat::KeyedUnarchiver::unarchivedObjectOfClass<Project>(data, &error);
+    EXPECT_TRUE(decoded) << (error ? error->description().toStdString() : "");
+    return decoded;
+}
 
 } // namespace
 
@@ -215,4 +226,146 @@ TEST_F(ProjectModelTest, FittingFlagsAndVersions)
     auto b = makeFixtureSegment({"B", 0, 1, 2});
     EXPECT_EQ(Project::filterOutSegmentsThatAreNeverShowInProperties({b, a}), (GroupSegment::SegmentList {b, a}));
     EXPECT_TRUE(Project::filterToJustVideoSegments({}).empty());
+}
+
+TEST_F(ProjectModelTest, ResetsFitsAndNudgesAreSingleUndoSteps)
+{
+    auto project = Project::project();
+    project->setRecordedScreenAndReinitializeCanvasSizeTo(
+        ZephroRect::rectWithPoints(QRectF(0, 0, 1280, 720), 1.0, 1.0));
+    project->resetCropArea(false);
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    project->setUndoManager(undo);
+    auto a = makeFixtureSegment({"A", 0, 0, 4});
+    auto b = makeFixtureSegment({"B", 1, 0, 4});
+    ASSERT_TRUE(project->addSegment(a));
+    ASSERT_TRUE(project->addSegment(b));
+    a->setScale(QLXVector3::vectorWithX(2, 1, 2));
+    b->setScale(QLXVector3::vectorWithX(3, 1, 3));
+
+    undo->beginUndoGrouping();
+    project->resetSegmentScale({a, b}, [&](const auto &segment) { return segment == b; }); // b handled by the visitor
+    undo->endUndoGrouping();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Reset scale"));
+    EXPECT_DOUBLE_EQ(a->scale()->x(), 1.0);
+    EXPECT_DOUBLE_EQ(b->scale()->x(), 3.0);
+    undo->undo();
+    EXPECT_DOUBLE_EQ(a->scale()->x(), 2.0);
+    undo->redo();
+    EXPECT_DOUBLE_EQ(a->scale()->x(), 1.0);
+
+    // Out of bounds: a 200 x 100 segment inside the 1280 x 720 crop, moved
+    // 800 points right it misses it.
+    a->setSize(ZephroSize::sizeWithPoints(QSizeF(200, 100), 1.0));
+    a->setTranslation(QLXVector3::vectorWithX(0, 0, 0));
+    b->setSize(ZephroSize::sizeWithPoints(QSizeF(200, 100), 1.0));
+    b->setScale(QLXVector3::identity());
+    b->setTranslation(QLXVector3::vectorWithX(800, 0, 0));
+    EXPECT_EQ(project->findAllSegmentsOutOfBounds(), (GroupSegment::SegmentList {b}));
+    undo->beginUndoGrouping();
+    project->resetPositionOfOutOfBoundsSegments();
+    undo->endUndoGrouping();
+    EXPECT_DOUBLE_EQ(b->translation()->x(), 0.0);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Reset translation"));
+
+    // Nudging moves the selection only.
+    a->select();
+    undo->beginUndoGrouping();
+    project->moveSelectedObjectsUp(10);
+    undo->endUndoGrouping();
+    EXPECT_DOUBLE_EQ(a->translation()->z(), 10.0);
+    EXPECT_DOUBLE_EQ(b->translation()->z(), 0.0);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Move Up"));
+
+    // A visual-state step alternates between the two value sets.
+    undo->beginUndoGrouping();
+    project->registerUndoForVisualStateOfSegment(a);
+    undo->endUndoGrouping();
+    a->setTranslation(QLXVector3::vectorWithX(55, 0, 0));
+    undo->undo();
+    EXPECT_DOUBLE_EQ(a->translation()->x(), 0.0);
+    undo->redo();
+    EXPECT_DOUBLE_EQ(a->translation()->x(), 55.0);
+
+    // Edits without undo leave no step and keep the manager.
+    const QString before = undo->undoActionName();
+    project->withUndoDisabled([&] { project->resetSegmentRotation({a}); });
+    EXPECT_EQ(project->undoManager(), undo);
+    EXPECT_EQ(undo->undoActionName(), before);
+}
+
+TEST_F(ProjectModelTest, FitWithoutACanvasResetsAndReportsTheError)
+{
+    auto project = Project::project();
+    project->setProjectCanvasSize(nullptr, false);
+    std::vector<plat::ErrorPtr> presented;
+    Project::setErrorPresenter([&](const plat::ErrorPtr &error) { presented.push_back(error); });
+    auto a = makeFixtureSegment({"A", 0, 0, 4});
+    project->addSegment(a);
+    a->setScale(QLXVector3::vectorWithX(2, 1, 2));
+    a->setTranslation(QLXVector3::vectorWithX(5, 0, 5));
+    project->fitSegmentsToCanvas({a});
+    Project::setErrorPresenter(nullptr);
+    ASSERT_EQ(presented.size(), 1u);
+    EXPECT_EQ(presented[0]->localizedDescription(),
+              QStringLiteral("No canvas size on this project. Cannot perform scaling"));
+    EXPECT_DOUBLE_EQ(a->scale()->x(), 1.0);
+    EXPECT_DOUBLE_EQ(a->translation()->x(), 0.0);
+}
+
+TEST_F(ProjectModelTest, SizesDependenciesAndResolutionWithoutAManager)
+{
+    const std::pair<float, const char *> sizes[] = {
+        {0.5f, "512.00Kb"}, {1.0f, "1.00Mb"}, {1000.0f, "1000.00Mb"}, {2048.0f, "2.00Gb"}};
+    for (const auto &[megabytes, text] : sizes)
+        EXPECT_EQ(Project::formattedSizeForMegabytes(megabytes), QString::fromLatin1(text));
+    EXPECT_TRUE(Project::keyPathsForValuesAffectingKey(QStringLiteral("name")).isEmpty());
+    EXPECT_EQ(Project::keyPathsForValuesAffectingKey(QStringLiteral("infoName")),
+              QStringList {QStringLiteral("location")});
+
+    auto project = Project::project();
+    EXPECT_FALSE(project->resolutionInProgress());
+    int calls = 0;
+    bool succeeded = true;
+    EXPECT_FALSE(project->resolveAssetsWithCompletionHandler(
+        [&](bool success, const plat::ErrorPtr &error, const QVariantMap &) {
+            ++calls;
+            succeeded = success;
+            EXPECT_TRUE(error);
+        }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(succeeded);
+}
+
+TEST_F(ProjectModelTest, ArchiveKeepsHistoryAndRepairsShortSegments)
+{
+    auto project = Project::project();
+    auto tiny = makeFixtureSegment({"T", 0, 0, 4});
+    project->addSegment(tiny);
+    ASSERT_TRUE(tiny->setTargetTimeRange(plat::MediaTimeRange(plat::MediaTime::zero(), plat::MediaTime::make(1, 60))));
+    project->addPublication(QStringLiteral("uploaded to the team folder"));
+    EXPECT_EQ(project->publicationHistory().size(), 1);
+
+    auto decoded = roundTrip(project);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->created(), project->created());
+    EXPECT_EQ(decoded->publicationHistory(), project->publicationHistory());
+    EXPECT_EQ(decoded->findSegmentWithUID(QStringLiteral("T"))->duration(), plat::MediaTime::make(1, 30));
+    EXPECT_EQ(decoded->upgradeSteps(), Project::allUpgradeStepNames());
+    EXPECT_EQ(autosaves(decoded), 0); // decoding never asks for a save
+}
+
+TEST_F(ProjectModelTest, PublicationAddedToADecodedProjectWithoutHistoryIsKept)
+{
+    // An archive without any history (a group's, read as a project).
+    plat::ErrorPtr error;
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(makeFixtureGroup({}), &error);
+    plat::KeyedUnarchiver coder(data);
+    coder.setClass(QStringLiteral("Project"), QStringLiteral("GroupSegment"));
+    auto bare = coder.decodeTopLevelObjectOfClass<Project>(QStringLiteral("root"), &error);
+    ASSERT_TRUE(bare) << (error ? error->description().toStdString() : "");
+    bare->addPublication(QStringLiteral("first upload"));
+    EXPECT_EQ(bare->publicationHistory(), (QVariantList {QStringLiteral("first upload")}));
+    EXPECT_EQ(autosaves(bare), 1);
 }

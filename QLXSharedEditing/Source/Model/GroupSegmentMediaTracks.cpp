@@ -1,0 +1,213 @@
+// Camera segments, the largest picture segments, and the promotion of a
+// screen recording's multiple-track segments to screencast segments when an
+// old archive is upgraded.
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
+#include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
+
+#include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "Platform/Foundation/Exception.h"
+
+#include <algorithm>
+
+namespace {
+
+bool representsTrack(const GroupSegment::SegmentPtr &segment, const QString &name)
+{
+    const auto media = std::dynamic_pointer_cast<MultipleTrackSegment>(segment);
+    return media && media->isRepresentingTrackWithName(name);
+}
+
+// Of the candidates, the one whose area beats the widest and tallest seen so far.
+template <class T> std::shared_ptr<T> largestOf(const std::vector<std::shared_ptr<T>> &candidates)
+{
+    std::shared_ptr<T> largest;
+    QSizeF reference(0, 0);
+    for (const auto &candidate : candidates) {
+        const auto size = candidate->size();
+        const QSizeF points = size ? size->sizeInPoints() : QSizeF();
+        if (points.width() * points.height() > reference.width() * reference.height()) {
+            largest = candidate;
+            reference = QSizeF(std::max(reference.width(), points.width()),
+                               std::max(reference.height(), points.height()));
+        }
+    }
+    return largest;
+}
+
+// Every property of the old segment, its uid included, goes to its
+// replacement.
+void takeAllPropertiesIncludingUid(BasicSegment &target, const BasicSegment &source)
+{
+    const QVariantMap properties = source.copyOfProperties();
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        target.setObjectProperty(it.key(), it.value());
+    target.setUid(source.uid());
+    target.setName(source.name());
+}
+
+} // namespace
+
+GroupSegment::SegmentList GroupSegment::cameraSegments() const
+{
+    return filteredMembers([](const SegmentPtr &s) { return representsTrack(s, QStringLiteral("camera")); });
+}
+
+GroupSegment::SegmentPtr GroupSegment::firstCameraSegment() const
+{
+    const SegmentList cameras = cameraSegments();
+    return cameras.empty() ? nullptr : cameras.front();
+}
+
+bool GroupSegment::selectionContainsCameraSegment() const
+{
+    const SegmentList cameras = cameraSegments();
+    const auto top = project();
+    if (cameras.empty() || !top)
+        return false;
+    const SegmentList selected = top->selectedSegments();
+    return std::any_of(cameras.begin(), cameras.end(), [&](const SegmentPtr &camera) {
+        return std::find(selected.begin(), selected.end(), camera) != selected.end();
+    });
+}
+
+bool GroupSegment::selectionContainsSegmentsNamed(const QStringList &names) const
+{
+    for (const QString &name : names) {
+        for (const SegmentPtr &segment : lookupSegmentsWithName(name)) {
+            if (segment->selected())
+                return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<AudioVisualSegment> GroupSegment::largestVideoSegment() const
+{
+    std::vector<std::shared_ptr<AudioVisualSegment>> candidates;
+    for (const SegmentPtr &segment : segments()) {
+        if (auto media = std::dynamic_pointer_cast<AudioVisualSegment>(segment);
+            media && media->hasVisualRepresentation())
+            candidates.push_back(media);
+    }
+    return largestOf(candidates);
+}
+
+std::shared_ptr<ScreencastSegment> GroupSegment::largestScreencastSegment() const
+{
+    std::vector<std::shared_ptr<ScreencastSegment>> candidates;
+    for (const SegmentPtr &segment : segments()) {
+        if (auto screen = std::dynamic_pointer_cast<ScreencastSegment>(segment);
+            screen && screen->isRepresentingTrackWithName(QStringLiteral("screen")))
+            candidates.push_back(screen);
+    }
+    return largestOf(candidates);
+}
+
+std::shared_ptr<ScreencastAsset> GroupSegment::convertAssetIntoScreencastAsset(
+    const std::shared_ptr<Asset> &asset, const std::shared_ptr<MetadataRecorder> &metadata,
+    SegmentList &segmentsThatWereUpdated, plat::ErrorPtr *error)
+{
+    if (!asset) {
+        ErrorDomain::setError(error, "No asset specified");
+        return nullptr;
+    }
+    const auto manager = assetManager();
+    const auto converted = manager ? manager->convertAssetIntoScreencastAsset(asset, metadata, error) : nullptr;
+    if (!converted)
+        return nullptr;
+    bool replaced = false;
+    for (const SegmentPtr &segment : segments()) {
+        auto user = std::dynamic_pointer_cast<AssetSegment>(segment);
+        if (!user || !user->asset() || !user->asset()->isEqualToAsset(asset.get()))
+            continue;
+        if (!user->replaceAssetReference(converted, error))
+            break;
+        segmentsThatWereUpdated.push_back(segment);
+        replaced = true;
+    }
+    if (!replaced) {
+        ErrorDomain::setError(error,
+                              "Conversion of %@ into a ScreencastAsset worked, but we dind't replace the asset of any "
+                              "segment within %@",
+                              asset->readableName(), description());
+        return nullptr;
+    }
+    return converted;
+}
+
+bool GroupSegment::promoteMultipleTrackSegmentsToScreencastSegments(const std::shared_ptr<MetadataRecorder> &metadata,
+                                                                    SegmentList &segmentsThatWereUpdated,
+                                                                    plat::ErrorPtr *error)
+{
+    QLXLogInArea(kLoggingPromotion, kQLXLogFlagInfo, kQLXLogAsync, "Group before conversion: %@", longDescription());
+    for (const SegmentPtr &segment : segments()) {
+        auto media = std::dynamic_pointer_cast<MultipleTrackSegment>(segment);
+        if (!media || std::dynamic_pointer_cast<ScreencastSegment>(segment))
+            continue;
+        if (std::find(segmentsThatWereUpdated.begin(), segmentsThatWereUpdated.end(), segment)
+            != segmentsThatWereUpdated.end())
+            continue;
+        QLXLogInArea(kLoggingPromotion, kQLXLogFlagInfo, kQLXLogAsync,
+                     " *** Converting Asset of range %@ to use ScreencastAsset...",
+                     media->asset() ? media->asset()->durationAsTimeRange().description() : QString());
+        plat::ErrorPtr conversionError;
+        if (!convertAssetIntoScreencastAsset(media->asset(), metadata, segmentsThatWereUpdated, &conversionError)) {
+            QLXLogInArea(kLoggingPromotion, kQLXLogFlagError, kQLXLogAsync, "Error converting: %@",
+                         conversionError ? conversionError->description() : QString());
+            if (error)
+                *error = conversionError;
+            return false;
+        }
+    }
+
+    for (const SegmentPtr &updated : segmentsThatWereUpdated) {
+        auto media = std::dynamic_pointer_cast<MultipleTrackSegment>(updated);
+        if (!media) {
+            ErrorDomain::setError(error, "One of the updated segments wasn't a MTS - it was a %@, skipped",
+                                  updated->segmentClassName());
+            continue;
+        }
+        if (std::dynamic_pointer_cast<ScreencastSegment>(updated))
+            continue;
+        try {
+            QLXLogInArea(kLoggingPromotion, kQLXLogFlagInfo, kQLXLogAsync,
+                         "*** Converting:  %@ into ScreencastSegment...", updated->description());
+            if (!std::dynamic_pointer_cast<ScreencastAsset>(media->asset())) {
+                ErrorDomain::setError(error,
+                                      "The asset of the apparently converted MTS isn't a screencast asset. Not good.");
+                return false;
+            }
+            plat::ErrorPtr makeError;
+            auto promoted = ScreencastSegment::segmentWithSameTracksAsMTS(media, &makeError);
+            if (!promoted) {
+                ErrorDomain::setErrorCausedBy(error, makeError, "Couldn't create the new ScreencastSegment");
+                return false;
+            }
+            const QVariantMap ownProperties = promoted->propertiesDifference(*media);
+            takeAllPropertiesIncludingUid(*promoted, *media);
+            promoted->reapplyPreviouslyExistingProperties(ownProperties);
+            const int track = media->zOrder();
+            removeSegment(media);
+            if (!addSegment(promoted, track, QLX_REDRAW_REASON(kRedrawSegmentInsertedInitial), error))
+                return false;
+        } catch (const plat::Exception &exception) {
+            QLXLogInArea(kLoggingPromotion, kQLXLogFlagError, kQLXLogAsync,
+                         "Failed to convert %@ to a ScreencastSegment, %@", updated->description(), exception.reason());
+            ErrorDomain::setErrorCausedByExceptionWithFormat(error, exception,
+                                                             "Failed to convert %@ to a ScreencastSegment, %@",
+                                                             updated->description(), exception.reason());
+            return false;
+        }
+    }
+    return true;
+}

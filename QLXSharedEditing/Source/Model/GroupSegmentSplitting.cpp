@@ -1,0 +1,343 @@
+// Range copies, the split of segments at a time and the cut of a time range
+// with ripple delete. Every one of these either completes or leaves the
+// group as it was.
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+
+#include "QLXSharedEditing/Source/Model/ModelLock.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+
+#include "QLXSharedModern/Error/ErrorDomain.h"
+
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "Platform/Foundation/UndoManager.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+
+// A piece of the segment over the target range, its media following.
+bool restrictTo(BasicSegment &segment, const plat::MediaTimeRange &target, plat::ErrorPtr *error)
+{
+    const plat::MediaTimeRange source = segment.convertTimeRangeFromTargetToSource(target);
+    return segment.setTargetRange(target, source, error);
+}
+
+} // namespace
+
+GroupSegment::SegmentPtr GroupSegment::rangeCopyOfSegment(const SegmentPtr &segment, const plat::MediaTimeRange &range,
+                                                          plat::ErrorPtr *error)
+{
+    if (!segment)
+        return nullptr;
+    const plat::MediaTimeRange overlap = segment->targetTimeRange().intersectionWith(range);
+    if (!overlap.isValid() || overlap.duration() == plat::MediaTime::zero())
+        return nullptr;
+    const bool whole = overlap == segment->targetTimeRange();
+    if (std::dynamic_pointer_cast<GroupSegment>(segment) && !whole)
+        return nullptr;
+    auto copy = segment->copySegment();
+    if (!copy) {
+        ErrorDomain::setError(error, "Cannot copy %@", segment->description());
+        return nullptr;
+    }
+    copy->setUid(generateUuidString());
+    if (auto group = std::dynamic_pointer_cast<GroupSegment>(copy)) {
+        for (const SegmentPtr &member : group->segments())
+            member->setUid(generateUuidString());
+        group->memberIdentifiersChanged();
+    }
+    if (!whole && !restrictTo(*copy, overlap, error))
+        return nullptr;
+    return copy;
+}
+
+GroupSegment::SegmentPtr GroupSegment::splitSegmentAtTargetTime(const SegmentPtr &segment, const plat::MediaTime &time,
+                                                                const plat::MediaTime &spacing, plat::ErrorPtr *error)
+{
+    if (!segment || segment->locked() || segment->isNeverCutOrSplit())
+        return nullptr;
+    if (!time.isNumeric()) {
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Invalid time");
+        return nullptr;
+    }
+    if (time < plat::MediaTime::zero()) {
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Negative time not allowed");
+        return nullptr;
+    }
+    const plat::MediaTimeRange target = segment->targetTimeRange();
+    if (time == target.start()) {
+        if (spacing.isNumeric() && spacing != plat::MediaTime::zero()) {
+            plat::ErrorPtr moveError;
+            if (!segment->moveTargetOffsetBy(spacing, true, &moveError))
+                ErrorDomain::setErrorCausedBy(error, moveError, "Unable to move %@ by the spacing",
+                                              segment->description());
+        }
+        return nullptr;
+    }
+    if (!target.containsTime(time) || std::dynamic_pointer_cast<GroupSegment>(segment))
+        return nullptr;
+    auto right = segment->copySegment();
+    if (!right) {
+        ErrorDomain::setError(error, "Cannot copy %@", segment->description());
+        return nullptr;
+    }
+    right->setUid(generateUuidString());
+    const plat::MediaTimeRange rightTarget = plat::MediaTimeRange::makeFromTimeToTime(time, target.end());
+    if (!restrictTo(*right, rightTarget, error))
+        return nullptr;
+    if (spacing.isNumeric() && spacing != plat::MediaTime::zero() && !right->moveTargetOffsetBy(spacing, true, error))
+        return nullptr;
+    if (!restrictTo(*segment, plat::MediaTimeRange::makeFromTimeToTime(target.start(), time), error))
+        return nullptr;
+    right->unselect();
+    return right;
+}
+
+std::optional<GroupSegment::SegmentList> GroupSegment::copyWithRange(const plat::MediaTimeRange &range,
+                                                                     plat::ErrorPtr *error) const
+{
+    const plat::MediaTimeRange content(plat::MediaTime::zero(), durationOfSegments());
+    const plat::MediaTimeRange clamped = range.intersectionWith(content);
+    if (!isValidTimeRange(clamped)) {
+        ErrorDomain::setError(error, kErrorInvalidTimeRange);
+        return std::nullopt;
+    }
+    SegmentList copies;
+    for (const SegmentPtr &member : segments()) {
+        plat::ErrorPtr copyError;
+        if (auto copy = rangeCopyOfSegment(member, clamped, &copyError))
+            copies.push_back(copy);
+        if (copyError) {
+            if (error)
+                *error = copyError;
+            return std::nullopt;
+        }
+    }
+    return copies;
+}
+
+std::optional<GroupSegment::SegmentList> GroupSegment::segmentsFromMinusTargetTimeRange(
+    const SegmentPtr &segment, const plat::MediaTimeRange &range, plat::ErrorPtr *error)
+{
+    SegmentList pieces;
+    const plat::MediaTimeRange target = segment->targetTimeRange();
+    const plat::MediaTimeRange overlap = target.intersectionWith(range);
+    if (!overlap.isValid() || overlap.duration() == plat::MediaTime::zero())
+        return pieces;
+    if (range.start() > target.start()) {
+        plat::ErrorPtr copyError;
+        auto before = rangeCopyOfSegment(
+            segment, plat::MediaTimeRange::makeFromTimeToTime(target.start(), range.start()), &copyError);
+        if (copyError)
+            return error ? (*error = copyError, std::nullopt) : std::nullopt;
+        if (before)
+            pieces.push_back(before);
+    }
+    if (range.end() < target.end()) {
+        plat::ErrorPtr copyError;
+        auto after = rangeCopyOfSegment(segment, plat::MediaTimeRange::makeFromTimeToTime(range.end(), target.end()),
+                                        &copyError);
+        if (copyError)
+            return error ? (*error = copyError, std::nullopt) : std::nullopt;
+        if (after)
+            pieces.push_back(after);
+    }
+    return pieces;
+}
+
+std::optional<GroupSegment::SegmentList> GroupSegment::splitSegments(const SegmentList &segments,
+                                                                     const plat::MediaTime &time,
+                                                                     const plat::MediaTime &spacing,
+                                                                     const RedrawReasonPtr &reason, bool registerUndo,
+                                                                     plat::ErrorPtr *error)
+{
+    // The state before the split: the undo step, and the way back when the
+    // split cannot finish.
+    const UndoSnapshot before = prepareUndoState({}, false, {QStringLiteral("playheadPosition")});
+    SegmentList rights;
+    const SegmentList ordered = filterOutSegmentsThatAreNeverCutOrSplit(sortSegmentsByZOrder(segments));
+    for (const SegmentPtr &segment : ordered) {
+        plat::ErrorPtr splitError;
+        const SegmentPtr right = splitSegmentAtTargetTime(segment, time, spacing, &splitError);
+        bool failed = bool(splitError);
+        if (!failed && right && !addSegment(right, reason, &splitError)) {
+            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error adding new segment (%@) after splitting %@: %@",
+                   right->description(), segment->description(), splitError ? splitError->description() : QString());
+            failed = true;
+        }
+        if (failed) {
+            performUndoUsingPreviousState(before);
+            if (error)
+                *error = splitError;
+            return std::nullopt;
+        }
+        if (right)
+            rights.push_back(right);
+    }
+    if (registerUndo) {
+        if (auto manager = undoManager()) {
+            std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
+            manager->registerUndo(this, [weakSelf, before] {
+                if (auto self = weakSelf.lock())
+                    self->undoSplit(before);
+            });
+            manager->setActionName(QCoreApplication::translate("GroupSegment", "Split"));
+        }
+    }
+    return rights;
+}
+
+std::optional<GroupSegment::SegmentList> GroupSegment::splitAllAtTime(const plat::MediaTime &time,
+                                                                      const plat::MediaTime &spacing,
+                                                                      const RedrawReasonPtr &reason,
+                                                                      plat::ErrorPtr *error)
+{
+    return splitSegments(segments(), time, spacing, reason, true, error);
+}
+
+void GroupSegment::undoSplit(const UndoSnapshot &state)
+{
+    const UndoSnapshot present = prepareUndoState({}, false, {QStringLiteral("playheadPosition")});
+    performUndoUsingPreviousState(state);
+    if (auto manager = undoManager()) {
+        std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
+        manager->registerUndo(this, [weakSelf, present] {
+            if (auto self = weakSelf.lock())
+                self->undoSplit(present);
+        });
+    }
+}
+
+GroupSegment::SegmentList GroupSegment::filterOutLockedSegments(const SegmentList &segments)
+{
+    SegmentList result;
+    for (const SegmentPtr &segment : segments) {
+        if (!segment || !segment->locked())
+            result.push_back(segment);
+    }
+    return result;
+}
+
+GroupSegment::SegmentList GroupSegment::filterdSegmentsForCutOperaton() const
+{
+    return filterOutLockedSegments(filterOutSegmentsThatAreNeverCutOrSplit(segments()));
+}
+
+GroupSegment::SegmentList GroupSegment::filterToLockedSegmentsInRange(const plat::MediaTimeRange &range) const
+{
+    SegmentList locked;
+    iterateSegmentInTimeRange(range, [&](const SegmentPtr &segment) {
+        if (segment->locked())
+            locked.push_back(segment);
+        return true;
+    });
+    return locked;
+}
+
+plat::MediaTime GroupSegment::maximumAllowableRangeForRippleLeft(const plat::MediaTimeRange &range) const
+{
+    const auto top = project();
+    const SegmentList locked = top ? top->filterToLockedSegmentsInRange(range) : filterToLockedSegmentsInRange(range);
+    if (locked.empty())
+        return range.duration();
+    const plat::MediaTimeRange covered = targetTimeRangeOfSegments(locked).intersectionWith(range);
+    return covered.isValid() ? range.duration() - covered.duration() : range.duration();
+}
+
+std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
+    const plat::MediaTimeRange &range, bool rippleDelete, plat::ErrorPtr *error,
+    const std::function<void(const SegmentList &)> &preAction,
+    const std::function<void(const RippleOperation &)> &postAction)
+{
+    const plat::MediaTimeRange content(plat::MediaTime::zero(), durationOfSegments());
+    const plat::MediaTimeRange clamped = range.intersectionWith(content);
+    if (!isValidTimeRange(clamped)) {
+        if (clamped.isValid() && clamped.duration() != plat::MediaTime::zero())
+            ErrorDomain::setError(error, kErrorInvalidTimeRange);
+        return std::nullopt;
+    }
+    // The state before the cut: a piece that cannot be added puts it back.
+    const UndoSnapshot before = prepareUndoState();
+    SegmentList removed;
+    bool hadAudio = false;
+    {
+        ModelLockGuard lock;
+        SegmentList cutList = filterdSegmentsForCutOperaton();
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Beginning cut of %@ (%d/%d) on %@", clamped.description(),
+               int(cutList.size()), int(numSegments()), description());
+        bool failed = false;
+        for (const SegmentPtr &segment : cutList) {
+            hadAudio = hadAudio || segment->containsAudio();
+            for (const plat::MediaTime &at : {clamped.end(), clamped.start()}) {
+                plat::ErrorPtr splitError;
+                const SegmentPtr piece = splitSegmentAtTargetTime(segment, at, plat::MediaTime::zero(), &splitError);
+                if (splitError)
+                    QLXLog(kQLXLogFlagError, kQLXLogAsync, "Woa - can't cut up the segment at time %@, %@",
+                           at.description(), splitError->description());
+                if (piece && !addSegment(piece, QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut), error)) {
+                    QLXLog(kQLXLogFlagError, kQLXLogAsync, "Couldn't add the right segment %@ into the project, %@",
+                           piece->description(), error && *error ? (*error)->description() : QString());
+                    failed = true;
+                    break;
+                }
+            }
+            if (failed)
+                break;
+        }
+        if (failed) {
+            performUndoUsingPreviousState(before);
+            return SegmentList();
+        }
+        for (const SegmentPtr &segment : filterdSegmentsForCutOperaton()) {
+            if (clamped.containsTimeRange(segment->targetTimeRange()))
+                removed.push_back(segment);
+        }
+        if (preAction)
+            preAction(removed);
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Cutting %d segments", int(removed.size()));
+        removeSegments(removed);
+    }
+
+    if (rippleDelete) {
+        const plat::MediaTime amount = maximumAllowableRangeForRippleLeft(clamped);
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Rippling everything >= %@ left by %@", clamped.end().description(),
+               amount.description());
+        // Locked segments in the range close up to its start (their hull
+        // keeps its length); everything after the range moves by the amount.
+        const SegmentList lockedInRange = filterToLockedSegmentsInRange(clamped);
+        const plat::MediaTimeRange hull = targetTimeRangeOfSegments(lockedInRange);
+        const plat::MediaTime lockedShift = hull.isValid() ? std::min(amount, std::max(plat::MediaTime::zero(),
+                                                                                       hull.start() - clamped.start()))
+                                                           : amount;
+        std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
+        const RippleOperation ripple = [weakSelf, clamped, amount, lockedShift, lockedInRange]() -> bool {
+            auto self = weakSelf.lock();
+            if (!self)
+                return false;
+            auto inRange = [&](const SegmentPtr &s) {
+                return std::find(lockedInRange.begin(), lockedInRange.end(), s) != lockedInRange.end();
+            };
+            if (lockedShift != plat::MediaTime::zero()
+                && !self->moveOffsetOfAllSegmentsInGroupBy(lockedShift, false, nullptr, inRange))
+                return false;
+            return self->moveOffsetOfAllSegmentsInGroupBy(amount, false, nullptr, [&](const SegmentPtr &s) {
+                return !inRange(s) && s->targetTimeRange().start() >= clamped.end();
+            });
+        };
+        if (postAction)
+            postAction(ripple);
+        else
+            ripple();
+    } else if (postAction) {
+        postAction(nullptr);
+    }
+    if (hadAudio)
+        RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+            QLX_REDRAW_REASON(kRedrawAudioTracksModified));
+    sendSegmentsChangedNotification(kGroupSegmentsProperty, {}, sharedGroup());
+    return removed;
+}

@@ -1,0 +1,299 @@
+// Resetting, fitting and nudging segments on the canvas, each one undoable
+// step, the undo of one segment's visual state, and the notifications that
+// tell the application the user moved, scaled or rotated segments.
+#include "QLXSharedEditing/Source/Model/Project.h"
+
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+
+#include "QLXSharedModern/Vector/QLXVector3.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UndoManager.h"
+
+#include <QtCore/QCoreApplication>
+
+const QString QLXProjectTranslationChangedByUser = QStringLiteral("QLXProjectTranslationChangedByUser");
+const QString QLXProjectScalingChangedByUser = QStringLiteral("QLXProjectScalingChangedByUser");
+const QString QLXProjectRotationChangedByUser = QStringLiteral("QLXProjectRotationChangedByUser");
+
+namespace {
+
+std::mutex g_presenterMutex;
+Project::ErrorPresenter g_presenter; // guarded by g_presenterMutex
+
+QString localised(const char *text) { return QCoreApplication::translate("Project", text); }
+
+using VisualRecord = std::vector<std::pair<GroupSegment::SegmentPtr, Project::VisualValues>>;
+
+VisualRecord recordVisuals(const GroupSegment::SegmentList &segments)
+{
+    VisualRecord record;
+    for (const auto &segment : segments) {
+        if (segment)
+            record.emplace_back(segment, Project::visualValuesOf(*segment));
+    }
+    return record;
+}
+
+void applyVisualValues(BasicSegment &segment, const Project::VisualValues &values)
+{
+    for (const auto &[key, value] : values) {
+        const auto copy = value ? value->copy() : nullptr;
+        if (key == kSegmentTranslation)
+            segment.setTranslation(copy);
+        else if (key == kSegmentScale)
+            segment.setScale(copy);
+        else if (key == kSegmentDraggerRotation)
+            segment.setDraggerRotation(copy);
+    }
+}
+
+void queueSceneRedraw()
+{
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawRenderOSGScene));
+}
+
+} // namespace
+
+void Project::setErrorPresenter(ErrorPresenter presenter)
+{
+    std::lock_guard lock(g_presenterMutex);
+    g_presenter = std::move(presenter);
+}
+
+void Project::presentError(const plat::ErrorPtr &error)
+{
+    ErrorPresenter presenter;
+    {
+        std::lock_guard lock(g_presenterMutex);
+        presenter = g_presenter;
+    }
+    if (!presenter) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "%@", error ? error->description() : QString());
+        return;
+    }
+    Serializer::dispatchOnMainIfRequired([presenter, error] { presenter(error); });
+}
+
+Project::VisualValues Project::visualValuesOf(const BasicSegment &segment)
+{
+    VisualValues values;
+    auto keep = [&values](const QString &key, const std::shared_ptr<QLXVector3> &vector) {
+        values[key] = vector ? vector->copy() : nullptr;
+    };
+    keep(kSegmentTranslation, segment.translation());
+    keep(kSegmentScale, segment.scale());
+    keep(kSegmentDraggerRotation, segment.draggerRotation());
+    return values;
+}
+
+void Project::performResetOnSegments(const SegmentList &segments, const QString &undoActionName,
+                                     const SegmentBlock &block)
+{
+    const VisualRecord before = recordVisuals(segments);
+    for (const SegmentPtr &segment : segments) {
+        if (segment && block)
+            block(segment);
+    }
+    if (auto manager = undoManager()) {
+        std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
+        manager->registerUndo(this, [weakSelf, before, segments, undoActionName, block] {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            for (const auto &[segment, values] : before)
+                applyVisualValues(*segment, values);
+            if (auto undo = self->undoManager()) {
+                undo->registerUndo(self.get(), [weakSelf, segments, undoActionName, block] {
+                    if (auto again = weakSelf.lock())
+                        again->performResetOnSegments(segments, undoActionName, block);
+                });
+                undo->setActionName(undoActionName);
+            }
+            queueSceneRedraw();
+        });
+        manager->setActionName(undoActionName);
+    }
+    queueSceneRedraw();
+}
+
+void Project::visitSegmentsAndDoStuff(const SegmentList &segments, const QString &undoActionName,
+                                      const SegmentVisitor &visitor, const SegmentBlock &defaultVisitor)
+{
+    performResetOnSegments(segments, undoActionName, [visitor, defaultVisitor](const SegmentPtr &segment) {
+        if (visitor && visitor(segment))
+            return;
+        if (defaultVisitor)
+            defaultVisitor(segment);
+    });
+}
+
+void Project::resetSegmentTranslation(const SegmentList &segments, const SegmentVisitor &visitor)
+{
+    visitSegmentsAndDoStuff(segments, localised("Reset translation"), visitor,
+                            [](const SegmentPtr &s) { s->setTranslation(QLXVector3::zero()); });
+}
+
+void Project::resetSegmentScale(const SegmentList &segments, const SegmentVisitor &visitor)
+{
+    visitSegmentsAndDoStuff(segments, localised("Reset scale"), visitor,
+                            [](const SegmentPtr &s) { s->setScale(QLXVector3::identity()); });
+}
+
+void Project::resetSegmentRotation(const SegmentList &segments, const SegmentVisitor &visitor)
+{
+    visitSegmentsAndDoStuff(segments, localised("Reset rotation"), visitor,
+                            [](const SegmentPtr &s) { s->setDraggerRotation(QLXVector3::zero()); });
+}
+
+void Project::resetSegmentTranslationScaleAndRotation(const SegmentList &segments, const SegmentVisitor &visitor)
+{
+    visitSegmentsAndDoStuff(segments, localised("Reset all"), visitor, [](const SegmentPtr &s) {
+        s->setTranslation(QLXVector3::zero());
+        s->setScale(QLXVector3::identity());
+        s->setDraggerRotation(QLXVector3::zero());
+    });
+}
+
+void Project::fitSegmentsToCanvas(const SegmentList &segments)
+{
+    performResetOnSegments(segments, localised("Fit to Canvas"), [](const SegmentPtr &s) {
+        s->setScale(QLXVector3::identity());
+        s->setTranslation(QLXVector3::zero());
+    });
+    plat::ErrorPtr error;
+    if (!scaleSegmentsToMatchThisProjectCanvasSize(segments, &error))
+        presentError(error);
+}
+
+GroupSegment::SegmentList Project::findAllSegmentsOutOfBounds()
+{
+    SegmentList outside;
+    const auto crop = cropRect();
+    if (!crop)
+        return outside;
+    const QRectF cropPoints = crop->rectInPoints();
+    const QSizeF area = cropPoints.size();
+    iterateAllSegments([&](const SegmentPtr &segment) {
+        const auto scaled = segment->scaledSize();
+        const QSizeF size = scaled ? scaled->sizeInPoints() : QSizeF();
+        const auto t = segment->translation() ? segment->translation() : QLXVector3::zero();
+        const QRectF drawn(t->x() + area.width() / 2 - size.width() / 2, t->z() + area.height() / 2 - size.height() / 2,
+                           size.width(), size.height());
+        if (!drawn.intersects(cropPoints))
+            outside.push_back(segment);
+        return true;
+    });
+    return outside;
+}
+
+void Project::resetPositionOfOutOfBoundsSegments(const SegmentVisitor &visitor)
+{
+    const SegmentList outside = findAllSegmentsOutOfBounds();
+    if (!outside.empty())
+        resetSegmentTranslation(outside, visitor);
+}
+
+void Project::moveSelectedObjectsLeft(int amount)
+{
+    translateSegments(selectedSegments(), QLXVector3(-amount, 0, 0), localised("Move Left"));
+}
+
+void Project::moveSelectedObjectsRight(int amount)
+{
+    translateSegments(selectedSegments(), QLXVector3(amount, 0, 0), localised("Move Right"));
+}
+
+void Project::moveSelectedObjectsUp(int amount)
+{
+    translateSegments(selectedSegments(), QLXVector3(0, 0, amount), localised("Move Up"));
+}
+
+void Project::moveSelectedObjectsDown(int amount)
+{
+    translateSegments(selectedSegments(), QLXVector3(0, 0, -amount), localised("Move Down"));
+}
+
+void Project::registerUndoForVisualStateOfSegment(const SegmentPtr &segment)
+{
+    if (!segment || segment->objectIsBeingCreated() || !segment->shouldRegisterUndoForVisualState())
+        return;
+    registerUndoForVisualStateOfSegment(segment, visualValuesOf(*segment));
+}
+
+void Project::registerUndoForVisualStateOfSegment(const SegmentPtr &segment, const VisualValues &values)
+{
+    auto manager = undoManager();
+    if (!segment || !manager)
+        return;
+    std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
+    const QString uid = segment->uid();
+    manager->registerUndo(this, [weakSelf, uid, values] {
+        if (auto self = weakSelf.lock())
+            self->restoreImportantValuesOnSegmentWithUID(uid, values);
+    });
+}
+
+void Project::restoreImportantValuesOnSegmentWithUID(const QString &uid, const VisualValues &values)
+{
+    const SegmentPtr segment = findSegmentWithUID(uid);
+    if (!segment) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync,
+               "Unable to perform undo/redo for segment with UID %@: can't find segment in project", uid);
+        return;
+    }
+    if (values.empty())
+        return;
+    registerUndoForVisualStateOfSegment(segment, visualValuesOf(*segment));
+    applyVisualValues(*segment, values);
+    setTranslationWasModifedByUser({segment});
+}
+
+namespace {
+
+void postOnMain(const QString &name, const GroupSegment::SegmentList &segments)
+{
+    Serializer::dispatchOnMainIfRequired([name, segments] {
+        QVariantList objects;
+        for (const auto &segment : segments)
+            objects << plat::variantFromObject(segment);
+        plat::NotificationCenter::defaultCenter().post(name, {}, {{QStringLiteral("segments"), objects}});
+    });
+}
+
+} // namespace
+
+void Project::setTranslationWasModifedByUser(const SegmentList &segments)
+{
+    postOnMain(QLXProjectTranslationChangedByUser, segments);
+}
+
+void Project::setScalingWasModifiedByUser(const SegmentList &segments)
+{
+    postOnMain(QLXProjectScalingChangedByUser, segments);
+}
+
+void Project::setRotationWasModifiedByUser(const SegmentList &segments)
+{
+    postOnMain(QLXProjectRotationChangedByUser, segments);
+}
+
+void Project::withUndoDisabled(const std::function<void()> &block)
+{
+    if (!block)
+        return;
+    const auto manager = undoManager();
+    setUndoManager(nullptr);
+    block();
+    setUndoManager(manager);
+}
+
+void Project::dumpSegmentsToString(QString &text) const
+{
+    text += description() + QStringLiteral("\r\n") + longDescription();
+}

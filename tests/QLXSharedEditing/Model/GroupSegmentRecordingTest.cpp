@@ -1,0 +1,172 @@
+// The first segments of a recording made with ffmpeg: a movie with the
+// tracks "screen", "camera", "microphoneAudio" and "applicationAudio", one
+// with the screen and microphone only, and an iOS device's movie.
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
+#include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
+#include "QLXSharedEditing/Source/Model/PictureSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+
+#include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
+
+#include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QThread>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace assetfixtures;
+
+namespace {
+
+struct RecordingFixture
+{
+    QTemporaryDir folder;
+    std::shared_ptr<ProjectResolver> resolver = std::make_shared<ProjectResolver>(folder.path());
+    std::shared_ptr<AssetManager> manager = AssetManager::assetManagerUsingResolver(resolver);
+    ProjectPtr project = Project::project();
+    RecordingFixture() { project->setAssetManager(manager); }
+    QString path(const char *name) const { return QDir(resolver->assetsFolder()).filePath(QString::fromLatin1(name)); }
+    QString screenOnlyRecording()
+    {
+        const QString file = path("screen-only.mov");
+        runFFmpeg({"-f",
+                   "lavfi",
+                   "-i",
+                   "testsrc=size=64x48:rate=30",
+                   "-f",
+                   "lavfi",
+                   "-i",
+                   "sine=sample_rate=48000",
+                   "-map",
+                   "0:v",
+                   "-map",
+                   "1:a",
+                   "-t",
+                   "2",
+                   "-c:v",
+                   "libx264",
+                   "-preset",
+                   "ultrafast",
+                   "-pix_fmt",
+                   "yuv420p",
+                   "-c:a",
+                   "aac",
+                   "-metadata:s:v:0",
+                   "handler_name=screen",
+                   "-metadata:s:a:0",
+                   "handler_name=microphoneAudio",
+                   file});
+        return file;
+    }
+};
+
+std::vector<int> tracksOf(const GroupSegmentPtr &group)
+{
+    std::vector<int> tracks;
+    for (const auto &segment : group->segments())
+        tracks.push_back(segment->zOrder());
+    return tracks;
+}
+
+} // namespace
+
+TEST(GroupSegmentRecordingTest, ScreenCameraAndDeviceLandOnTheirTracks)
+{
+    RecordingFixture f;
+    const QString recording = makeRecording(f.path("recording.mov"));
+    const QString device = makeRecording(f.path("device.mov"));
+    plat::ErrorPtr error;
+    ASSERT_TRUE(f.project->addSegmentsForRecording(recording, device, 1, &error))
+        << (error ? error->description().toStdString() : "");
+    const auto segments = f.project->segments();
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(tracksOf(f.project), (std::vector<int> {0, 1, 2}));
+    auto screen = std::dynamic_pointer_cast<MultipleTrackSegment>(segments[0]);
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->isRepresentingTrackWithName(QStringLiteral("screen")));
+    EXPECT_TRUE(screen->isRepresentingTrackWithName(QStringLiteral("microphoneAudio")));
+    EXPECT_EQ(segments[1]->name(), QStringLiteral("camera"));
+    EXPECT_EQ(f.project->sizeOfLargestAsset()->sizeInPoints(), QSizeF(64, 48));
+}
+
+TEST(GroupSegmentRecordingTest, MissingTracksAndMoviesAreHandled)
+{
+    RecordingFixture f;
+    ASSERT_TRUE(f.project->addSegmentsForRecording(f.screenOnlyRecording(), QString(), 1));
+    EXPECT_EQ(tracksOf(f.project), (std::vector<int> {0}));
+
+    RecordingFixture none;
+    plat::ErrorPtr error;
+    EXPECT_FALSE(none.project->addSegmentsForRecording(QStringLiteral("/nowhere/recording.mov"), QString(), 0, &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("Could not load a screencast or ios movie.")));
+    EXPECT_TRUE(none.project->addSegmentsForRecording(QString(), QStringLiteral("/nowhere/device.mov"), 0));
+    EXPECT_EQ(none.project->numSegments(), 0u);
+    EXPECT_EQ(none.project->sizeOfLargestAsset()->sizeInPoints(), QSizeF(0, 0));
+    EXPECT_DOUBLE_EQ(none.project->sizeOfLargestAsset()->backingScale(), 1.0);
+
+    const auto picture = f.manager->loadAndWaitForAsset(makePicture(f.path("still.png")));
+    ASSERT_TRUE(picture);
+    auto still = f.project->addAssetBasedOnWhatItIs(picture, plat::MediaTime::make(3, 1));
+    ASSERT_TRUE(std::dynamic_pointer_cast<PictureSegment>(still));
+    EXPECT_EQ(still->targetTimeRange(),
+              plat::MediaTimeRange(plat::MediaTime::make(3, 1), plat::MediaTime::make(4000, 1000)));
+}
+
+TEST(GroupSegmentRecordingTest, CameraAndLargestSegments)
+{
+    RecordingFixture f;
+    ASSERT_TRUE(f.project->addSegmentsForRecording(makeRecording(f.path("recording.mov")), QString(), 1));
+    const auto camera = f.project->firstCameraSegment();
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(f.project->cameraSegments().size(), 1u);
+    EXPECT_FALSE(f.project->selectionContainsCameraSegment());
+    camera->select();
+    EXPECT_TRUE(f.project->selectionContainsCameraSegment());
+    EXPECT_TRUE(f.project->selectionContainsSegmentsNamed({QStringLiteral("camera")}));
+    EXPECT_FALSE(f.project->selectionContainsSegmentsNamed({QStringLiteral("nobody")}));
+
+    // Sizes 100x10, 20x60, then 70x70: the reference grows to 100x60 and the
+    // last does not beat it.
+    auto group = std::make_shared<GroupSegment>();
+    group->setAssetManager(f.manager);
+    const auto movie = f.manager->loadAndWaitForAsset(f.path("recording.mov"));
+    std::vector<std::shared_ptr<BasicSegment>> made;
+    const QSizeF sizes[] = {{100, 10}, {20, 60}, {70, 70}};
+    int z = 0;
+    for (const QSizeF &size : sizes) {
+        auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(movie);
+        segment->setSize(ZephroSize::sizeWithPoints(size, 1.0));
+        segment->setZOrderWithoutNotification(z++);
+        ASSERT_TRUE(group->addSegment(segment));
+        made.push_back(segment);
+    }
+    EXPECT_EQ(group->largestVideoSegment(), made[1]);
+}
+
+TEST(GroupSegmentRecordingTest, ProjectResolvesItsAssetsAndCallsBackOnce)
+{
+    RecordingFixture f;
+    ASSERT_TRUE(f.project->addSegmentsForRecording(makeRecording(f.path("recording.mov")), QString(), 1));
+    int calls = 0;
+    bool succeeded = false;
+    ASSERT_TRUE(
+        f.project->resolveAssetsWithCompletionHandler([&](bool success, const plat::ErrorPtr &, const QVariantMap &) {
+            ++calls;
+            succeeded = success;
+        }));
+    for (int i = 0; i < 1000 && calls == 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(succeeded);
+    EXPECT_FALSE(f.project->resolutionInProgress());
+    EXPECT_FALSE(f.project->location().isEmpty());
+    EXPECT_TRUE(f.project->formattedSize().endsWith(QStringLiteral("b")));
+}
