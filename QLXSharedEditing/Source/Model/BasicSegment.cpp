@@ -6,6 +6,7 @@
 #include "QLXSharedEditing/Source/Model/SegmentArchiveValues.h"
 #include "QLXSharedEditing/Source/Model/SegmentGroupLinkPrivate.h"
 
+#include "QLXSharedModern/Colour Correction/ColourSpace.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
@@ -66,6 +67,13 @@ QSet<QString> &registry()
         QStringLiteral("DraggedTransitionSegment"),
     };
     return types;
+}
+
+// The colour space new segments start with, made once (immutable, shared).
+std::shared_ptr<const ColourSpace> genericRGBColourSpace()
+{
+    static const ColourSpacePtr space = ColourSpace::colourSpaceWithProfile(ColourProfile::createSRGB());
+    return space;
 }
 
 QByteArray colourData(float r, float g, float b, float a)
@@ -133,6 +141,23 @@ void BasicSegment::commonInit()
     replacePropertiesLocked({{kSegmentSelected, 0}, {kSegmentIsBeingCreated, 0}});
     m_selectionDate = QDateTime();
     m_segmentIsBeingResized = false;
+    m_colorSpace = genericRGBColourSpace();
+}
+
+std::shared_ptr<const ColourSpace> BasicSegment::colorSpace() const
+{
+    std::lock_guard lock(m_bagLock);
+    return m_colorSpace;
+}
+
+void BasicSegment::setColorSpace(const std::shared_ptr<const ColourSpace> &space)
+{
+    willChange(kSegmentColorSpace);
+    {
+        std::lock_guard lock(m_bagLock);
+        m_colorSpace = space;
+    }
+    didChange(kSegmentColorSpace);
 }
 
 void BasicSegment::initWithTimeRange(const plat::MediaTimeRange &range)
@@ -1090,6 +1115,11 @@ const plat::PropertyTable *BasicSegment::propertyTable() const
                 QStringLiteral("name"), [](const BasicSegment &s) { return QVariant(s.name()); },
                 [](BasicSegment &s, const QVariant &v) { s.setName(v.toString()); })
             .add<BasicSegment>(QStringLiteral("uid"), [](const BasicSegment &s) { return QVariant(s.uid()); })
+            .add<BasicSegment>(kSegmentColorSpace,
+                               [](const BasicSegment &s) {
+                                   const auto space = s.colorSpace();
+                                   return space ? QVariant(space->localizedName()) : QVariant();
+                               })
             .dependsOn(QStringLiteral("uniformScale"), {kSegmentScale})
             .dependsOn(QStringLiteral("nonLinearUniformScale"), {kSegmentScale})
             .dependsOn(QStringLiteral("durationInSeconds"), {kSegmentTargetTimeRange})

@@ -74,6 +74,7 @@ class KeyframeContainer;
 class Keyframe;
 class SegmentCollection;
 class SegmentMarker;
+class ColourSpace;
 
 class QLXSHAREDEDITING_EXPORT BasicSegment : public Segment,
                                              public plat::Observable,
@@ -184,6 +185,11 @@ public:
     // Stores the group (weakly) and, when it changed, applies the
     // project-dependent defaults.
     virtual void setOwningGroup(const std::weak_ptr<GroupSegment> &group);
+
+    // The colour space of the segment's pictures; the generic RGB space
+    // (sRGB profile) until a kind sets another. Archived as its ICC profile.
+    std::shared_ptr<const ColourSpace> colorSpace() const;
+    void setColorSpace(const std::shared_ptr<const ColourSpace> &space);
 
     // --- Flags (kinds override) ---------------------------------------------------
     bool hasVisualRepresentation() const override;
@@ -694,6 +700,7 @@ private:
     std::atomic<bool> m_segmentIsBeingResized {false};
     std::weak_ptr<GroupSegment> m_owningGroup; // guarded by m_bagLock
     std::shared_ptr<SegmentCollection> m_collection; // guarded by m_bagLock
+    std::shared_ptr<const ColourSpace> m_colorSpace; // guarded by m_bagLock
     std::shared_ptr<BasicSegment> m_inTransition; // guarded by m_bagLock
     std::shared_ptr<BasicSegment> m_outTransition; // guarded by m_bagLock
     std::shared_ptr<Serializer> m_serializer;

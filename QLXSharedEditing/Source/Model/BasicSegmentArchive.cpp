@@ -10,6 +10,7 @@
 #include "QLXSharedEditing/Source/Model/SegmentArchiveValues.h"
 
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
+#include "QLXSharedModern/Colour Correction/ColourSpace.h"
 #include "QLXSharedModern/Keyframing/Keyframe.h"
 #include "QLXSharedModern/Keyframing/KeyframeValues.h"
 #include "QLXSharedModern/Vector/PositionAndScale.h"
@@ -170,6 +171,8 @@ void BasicSegment::encodeWithCoder(plat::KeyedArchiver &coder) const
     plat::encodeMediaTimeRange(coder, targetTimeRange(), kTargetTimeRangeKey);
     coder.encodeVariantMap(copyOfProperties(), kPropertiesKey);
     encodeCollection(coder);
+    if (const auto space = colorSpace(); space && space->colourProfile())
+        coder.encodeData(space->colourProfile()->iccData(), kSegmentColorSpace);
     if (const auto in = inTransition())
         coder.encodeObject(in, kSegmentInTransition);
     if (const auto out = outTransition())
@@ -210,6 +213,11 @@ bool BasicSegment::initWithCoder(plat::KeyedUnarchiver &coder)
     setEffectsMap(std::move(effects));
 
     decodeCollection(coder);
+    // The colour space comes back from its ICC profile; a profile that cannot
+    // be read leaves the generic space commonInit set.
+    if (const QByteArray icc = coder.decodeData(kSegmentColorSpace); !icc.isEmpty())
+        if (const auto profile = ColourProfile::createWithData(icc))
+            setColorSpace(ColourSpace::colourSpaceWithProfile(profile));
     for (const QString &key : {kSegmentDraggerRotation, kSegmentTranslation, kSegmentScale})
         if (!getVectorProperty(key))
             setDefaultForKey(key);
@@ -303,6 +311,8 @@ bool BasicSegment::deepCopyAllPropertiesFromSegmentIncludingUID(const BasicSegme
     }
     for (const auto &[effectName, effect] : *effects)
         effect->reassignToNewOwner(weak_from_this());
+    if (const auto space = source.colorSpace(); space && space->colourProfile())
+        setColorSpace(space);
     lockVectors(locked());
     setDependentKeyObservers();
     return true;

@@ -4,6 +4,7 @@
 #include "QLXSharedEditing/Source/Model/SegmentCollection.h"
 #include "QLXSharedEditing/Source/Model/SegmentMarker.h"
 
+#include "QLXSharedModern/Colour Correction/ColourSpace.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
@@ -75,6 +76,20 @@ TEST(BasicSegmentArchive, RoundTripKeepsIdentityRangesBagEffectsAndLinks)
     ASSERT_TRUE(marker);
     EXPECT_EQ(marker->segment(), back) << "markers are told their segment";
     EXPECT_FALSE(back->objectIsBeingCreated());
+}
+
+TEST(BasicSegmentArchive, ColourSpaceTravelsAsItsProfile)
+{
+    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 1));
+    ASSERT_TRUE(segment->colorSpace());
+    ASSERT_TRUE(segment->colorSpace()->colourProfile()) << "new segments have the generic RGB space";
+    segment->setColorSpace(ColourSpace::colourSpaceWithProfile(ColourProfile::createHDTV()));
+    const auto back = roundTrip(segment);
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->colorSpace() && back->colorSpace()->colourProfile());
+    EXPECT_EQ(back->colorSpace()->colourProfile()->iccData(), segment->colorSpace()->colourProfile()->iccData());
+    const auto copy = segment->copySegment();
+    EXPECT_EQ(copy->colorSpace(), segment->colorSpace());
 }
 
 TEST(BasicSegmentArchive, WritesNoLinkKeysWithoutLinks)
