@@ -794,64 +794,65 @@ void BasicSegment::setBagValue(const QString &key, const QVariant &value)
     noteStoredLocked(key, value);
 }
 
-void BasicSegment::logSet(const QString &key, const QString &valueText) const
-{
-    QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagVerbose, kQLXLogAsync, "Set %@ to %@ on %@", key, valueText,
-                 description());
-}
+// The value's text and the segment's description are only made when the
+// line is written (the log site evaluates its arguments after its check).
+#define VK_LOG_SET(key, valueText)                                                                                     \
+    QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagVerbose, kQLXLogAsync, "Set %@ to %@ on %@", (key),          \
+                 (valueText), description())
 
 void BasicSegment::setProperty(const QString &key, int value)
 {
-    logSet(key, QString::number(value));
+    VK_LOG_SET(key, QString::number(value));
     setBagValue(key, value);
 }
 
 void BasicSegment::setProperty(const QString &key, bool value)
 {
-    logSet(key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    VK_LOG_SET(key, value ? QStringLiteral("1") : QStringLiteral("0"));
     setBagValue(key, value);
 }
 
 void BasicSegment::setProperty(const QString &key, float value)
 {
-    logSet(key, QString::number(value));
+    VK_LOG_SET(key, QString::number(value));
     setBagValue(key, value);
 }
 
 void BasicSegment::setProperty(const QString &key, double value)
 {
-    logSet(key, QString::number(value));
+    VK_LOG_SET(key, QString::number(value));
     setBagValue(key, value);
 }
 
 void BasicSegment::setProperty(const QString &key, const std::shared_ptr<QLXVector3> &value)
 {
-    logSet(key, value ? value->description() : QStringLiteral("nil"));
+    VK_LOG_SET(key, value ? value->description() : QStringLiteral("nil"));
     setBagValue(key, plat::variantFromObject(value));
 }
 
 void BasicSegment::setProperty(const QString &key, const plat::MediaTime &value)
 {
-    logSet(key, value.description());
+    VK_LOG_SET(key, value.description());
     setBagValue(key, QVariant::fromValue(value));
 }
 
 void BasicSegment::setProperty(const QString &key, const plat::MediaTimeRange &value)
 {
-    logSet(key, value.description());
+    VK_LOG_SET(key, value.description());
     setBagValue(key, QVariant::fromValue(value));
 }
 
 void BasicSegment::setProperty(const QString &key, const QRectF &value)
 {
-    logSet(key,
-           QStringLiteral("{{%1, %2}, {%3, %4}}").arg(value.x()).arg(value.y()).arg(value.width()).arg(value.height()));
+    VK_LOG_SET(
+        key,
+        QStringLiteral("{{%1, %2}, {%3, %4}}").arg(value.x()).arg(value.y()).arg(value.width()).arg(value.height()));
     setBagValue(key, value);
 }
 
 void BasicSegment::setProperty(const QString &key, const QSizeF &value)
 {
-    logSet(key, QStringLiteral("{%1, %2}").arg(value.width()).arg(value.height()));
+    VK_LOG_SET(key, QStringLiteral("{%1, %2}").arg(value.width()).arg(value.height()));
     setBagValue(key, value);
 }
 

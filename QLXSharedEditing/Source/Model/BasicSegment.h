@@ -679,7 +679,6 @@ private:
     void resetDragState();
     // Selects or unselects the members of the segment's collection.
     void selectCollectionMembers(bool selected);
-    void logSet(const QString &key, const QString &valueText) const;
     void lockVectors(bool locked);
 
     // Replaces the whole bag (and its hot copies); with m_bagLock held.
