@@ -703,9 +703,12 @@ QString BasicSegment::translationString() const
 float BasicSegment::opacity()
 {
     std::lock_guard lock(m_bagLock);
-    if (!hasProperty(kSegmentOpacityKey))
-        setProperty(kSegmentOpacityKey, 1.0f);
-    return getFloatProperty(kSegmentOpacityKey);
+    if (!m_hotOpacity) {
+        if (!hasProperty(kSegmentOpacityKey))
+            setProperty(kSegmentOpacityKey, 1.0f);
+        return getFloatProperty(kSegmentOpacityKey);
+    }
+    return *m_hotOpacity;
 }
 
 void BasicSegment::setOpacity(float opacity)
@@ -962,6 +965,7 @@ void BasicSegment::replacePropertiesLocked(const QVariantMap &bag)
     m_hotTranslation.reset();
     m_hotScale.reset();
     m_hotRotation.reset();
+    m_hotOpacity.reset();
     for (auto it = bag.cbegin(); it != bag.cend(); ++it) {
         m_properties.insert(it.key(), it.value());
         noteStoredLocked(it.key(), it.value());
@@ -980,6 +984,8 @@ void BasicSegment::noteStoredLocked(const QString &key, const QVariant &value)
         m_hotScale = plat::objectFromVariant<QLXVector3>(value);
     else if (key == kSegmentDraggerRotation)
         m_hotRotation = plat::objectFromVariant<QLXVector3>(value);
+    else if (key == kSegmentOpacityKey)
+        m_hotOpacity = isNumber(value) ? std::optional<float>(value.toFloat()) : std::nullopt;
 }
 
 // --- Key-value access -------------------------------------------------------------------------------------------

@@ -693,6 +693,7 @@ private:
     std::shared_ptr<QLXVector3> m_hotTranslation; // guarded by m_bagLock
     std::shared_ptr<QLXVector3> m_hotScale; // guarded by m_bagLock
     std::shared_ptr<QLXVector3> m_hotRotation; // guarded by m_bagLock
+    std::optional<float> m_hotOpacity; // guarded by m_bagLock; empty while the bag has no opacity
     QString m_uid; // guarded by m_bagLock
     QString m_name = kNoTrackName; // guarded by m_bagLock
     QDateTime m_selectionDate; // guarded by m_bagLock
