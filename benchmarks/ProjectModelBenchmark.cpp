@@ -7,6 +7,8 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/UndoManager.h"
 
 #include <benchmark/benchmark.h>
@@ -134,5 +136,48 @@ void BM_OverlapTestPeerLoop(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OverlapTestPeerLoop)->Unit(benchmark::kMicrosecond);
+
+void BM_SplitAllAtTimeWithUndo(benchmark::State &state)
+{
+    auto project = makeProject();
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    project->setUndoManager(undo);
+    const plat::MediaTime middle = plat::MediaTime::make(2 * kSegmentCount / kTracks + 1, 4); // inside a segment
+    for (auto _ : state) {
+        undo->beginUndoGrouping();
+        project->splitAllAtTime(middle, plat::MediaTime::zero(), QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut));
+        undo->endUndoGrouping();
+        state.PauseTiming();
+        undo->undo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SplitAllAtTimeWithUndo)->Unit(benchmark::kMillisecond);
+
+void BM_CutWithRippleDelete(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto project = makeProject();
+        state.ResumeTiming();
+        project->cutWithRange(plat::MediaTimeRange(plat::MediaTime::make(10, 1), plat::MediaTime::make(3, 1)), true);
+        state.PauseTiming();
+        project.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CutWithRippleDelete)->Unit(benchmark::kMillisecond);
+
+void BM_ArchiveAndUnarchive(benchmark::State &state)
+{
+    auto project = makeProject();
+    for (auto _ : state) {
+        const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(project);
+        auto decoded = plat::KeyedUnarchiver::unarchivedObjectOfClass<Project>(data);
+        benchmark::DoNotOptimize(decoded);
+    }
+}
+BENCHMARK(BM_ArchiveAndUnarchive)->Unit(benchmark::kMillisecond);
 
 } // namespace

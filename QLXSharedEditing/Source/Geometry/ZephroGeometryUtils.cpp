@@ -11,6 +11,8 @@
 #include "Platform/Display/DisplayConfiguration.h"
 #include "Platform/Display/ScreenList.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Media/AssetWriterSettings.h"
+#include "Platform/Media/FormatDescription.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -122,6 +124,45 @@ std::vector<std::shared_ptr<ZephroSize>> ZephroGeometryUtils::cropAndCanvasSizes
                                           current->sizeInPoints(), current->backingScale(), current->recordingScale()),
                 sizes);
     return sizes;
+}
+
+// --- Diagnostics --------------------------------------------------------------------------------
+
+namespace {
+QString fourCharText(std::uint32_t code)
+{
+    QString text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>((code >> shift) & 0xff);
+        text.append(c >= 32 && c < 127 ? QChar::fromLatin1(c) : QLatin1Char('?'));
+    }
+    return text;
+}
+} // namespace
+
+void ZephroGeometryUtils::describeFormatDescription(const plat::FormatDescription &description, const QString &message)
+{
+    if (message.isNull())
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "---- Video Format Description ----");
+    else
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "---- Video Format Description : %@ ----", message);
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, " - Media Type: %@, Subtype: %@",
+           fourCharText(static_cast<std::uint32_t>(description.mediaType())), fourCharText(description.mediaSubType()));
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, " - Dimensions %@ x %@", QString::number(description.dimensions().width()),
+           QString::number(description.dimensions().height()));
+    const QVariantMap &extensions = description.extensions();
+    for (auto it = extensions.cbegin(); it != extensions.cend(); ++it) {
+        const QString value = it.value().toString();
+        if (it.key() == plat::kVideoColorPrimariesKey)
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, " - has colour primaries: %@", value);
+        else if (it.key() == plat::kVideoTransferFunctionKey)
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, " - transfer function: %@", value);
+        else if (it.key() == plat::kVideoYCbCrMatrixKey)
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, " - YCbCr Matrix: %@", value);
+        else
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "%@ = %@", it.key(), value);
+    }
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "-------------------------------------");
 }
 
 // --- Waiting and errors ----------------------------------------------------------------------------

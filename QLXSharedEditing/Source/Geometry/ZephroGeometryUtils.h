@@ -23,6 +23,9 @@
 #include <vector>
 
 class Project;
+namespace plat {
+class FormatDescription;
+}
 class ZephroSize;
 
 // A source range in the media and the target range it plays over.
@@ -72,6 +75,11 @@ public:
     static void executeBlockOrPresentError(bool success, const plat::ErrorPtr &error,
                                            const std::function<void()> &block);
     static std::function<void(bool, const plat::ErrorPtr &)> standardHandlerForVoidBlock(std::function<void()> block);
+
+    // Logs (info level) the media type, subtype, dimensions and every
+    // extension of a video format description, headed by the message.
+    static void describeFormatDescription(const plat::FormatDescription &description,
+                                          const QString &message = QString());
 
     // Appends the size unless an equal size in whole points is there already.
     static void addSize(const std::shared_ptr<ZephroSize> &size, std::vector<std::shared_ptr<ZephroSize>> &sizes);

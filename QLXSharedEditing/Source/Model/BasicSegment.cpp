@@ -6,6 +6,7 @@
 #include "QLXSharedEditing/Source/Model/SegmentArchiveValues.h"
 #include "QLXSharedEditing/Source/Model/SegmentGroupLinkPrivate.h"
 
+#include "QLXSharedModern/Colour Correction/ColourSpace.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
@@ -66,6 +67,13 @@ QSet<QString> &registry()
         QStringLiteral("DraggedTransitionSegment"),
     };
     return types;
+}
+
+// The colour space new segments start with, made once (immutable, shared).
+std::shared_ptr<const ColourSpace> genericRGBColourSpace()
+{
+    static const ColourSpacePtr space = ColourSpace::colourSpaceWithProfile(ColourProfile::createSRGB());
+    return space;
 }
 
 QByteArray colourData(float r, float g, float b, float a)
@@ -133,6 +141,23 @@ void BasicSegment::commonInit()
     replacePropertiesLocked({{kSegmentSelected, 0}, {kSegmentIsBeingCreated, 0}});
     m_selectionDate = QDateTime();
     m_segmentIsBeingResized = false;
+    m_colorSpace = genericRGBColourSpace();
+}
+
+std::shared_ptr<const ColourSpace> BasicSegment::colorSpace() const
+{
+    std::lock_guard lock(m_bagLock);
+    return m_colorSpace;
+}
+
+void BasicSegment::setColorSpace(const std::shared_ptr<const ColourSpace> &space)
+{
+    willChange(kSegmentColorSpace);
+    {
+        std::lock_guard lock(m_bagLock);
+        m_colorSpace = space;
+    }
+    didChange(kSegmentColorSpace);
 }
 
 void BasicSegment::initWithTimeRange(const plat::MediaTimeRange &range)
@@ -678,9 +703,12 @@ QString BasicSegment::translationString() const
 float BasicSegment::opacity()
 {
     std::lock_guard lock(m_bagLock);
-    if (!hasProperty(kSegmentOpacityKey))
-        setProperty(kSegmentOpacityKey, 1.0f);
-    return getFloatProperty(kSegmentOpacityKey);
+    if (!m_hotOpacity) {
+        if (!hasProperty(kSegmentOpacityKey))
+            setProperty(kSegmentOpacityKey, 1.0f);
+        return getFloatProperty(kSegmentOpacityKey);
+    }
+    return *m_hotOpacity;
 }
 
 void BasicSegment::setOpacity(float opacity)
@@ -769,64 +797,65 @@ void BasicSegment::setBagValue(const QString &key, const QVariant &value)
     noteStoredLocked(key, value);
 }
 
-void BasicSegment::logSet(const QString &key, const QString &valueText) const
-{
-    QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagVerbose, kQLXLogAsync, "Set %@ to %@ on %@", key, valueText,
-                 description());
-}
+// The value's text and the segment's description are only made when the
+// line is written (the log site evaluates its arguments after its check).
+#define VK_LOG_SET(key, valueText)                                                                                     \
+    QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagVerbose, kQLXLogAsync, "Set %@ to %@ on %@", (key),          \
+                 (valueText), description())
 
 void BasicSegment::setProperty(const QString &key, int value)
 {
-    logSet(key, QString::number(value));
+    VK_LOG_SET(key, QString::number(value));
     setBagValue(key, value);
 }
 
 void BasicSegment::setProperty(const QString &key, bool value)
 {
-    logSet(key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    VK_LOG_SET(key, value ? QStringLiteral("1") : QStringLiteral("0"));
     setBagValue(key, value);
 }
 
 void BasicSegment::setProperty(const QString &key, float value)
 {
-    logSet(key, QString::number(value));
+    VK_LOG_SET(key, QString::number(value));
     setBagValue(key, value);
 }
 
 void BasicSegment::setProperty(const QString &key, double value)
 {
-    logSet(key, QString::number(value));
+    VK_LOG_SET(key, QString::number(value));
     setBagValue(key, value);
 }
 
 void BasicSegment::setProperty(const QString &key, const std::shared_ptr<QLXVector3> &value)
 {
-    logSet(key, value ? value->description() : QStringLiteral("nil"));
+    VK_LOG_SET(key, value ? value->description() : QStringLiteral("nil"));
     setBagValue(key, plat::variantFromObject(value));
 }
 
 void BasicSegment::setProperty(const QString &key, const plat::MediaTime &value)
 {
-    logSet(key, value.description());
+    VK_LOG_SET(key, value.description());
     setBagValue(key, QVariant::fromValue(value));
 }
 
 void BasicSegment::setProperty(const QString &key, const plat::MediaTimeRange &value)
 {
-    logSet(key, value.description());
+    VK_LOG_SET(key, value.description());
     setBagValue(key, QVariant::fromValue(value));
 }
 
 void BasicSegment::setProperty(const QString &key, const QRectF &value)
 {
-    logSet(key,
-           QStringLiteral("{{%1, %2}, {%3, %4}}").arg(value.x()).arg(value.y()).arg(value.width()).arg(value.height()));
+    VK_LOG_SET(
+        key,
+        QStringLiteral("{{%1, %2}, {%3, %4}}").arg(value.x()).arg(value.y()).arg(value.width()).arg(value.height()));
     setBagValue(key, value);
 }
 
 void BasicSegment::setProperty(const QString &key, const QSizeF &value)
 {
-    logSet(key, QStringLiteral("{%1, %2}").arg(value.width()).arg(value.height()));
+    VK_LOG_SET(key, QStringLiteral("{%1, %2}").arg(value.width()).arg(value.height()));
     setBagValue(key, value);
 }
 
@@ -936,6 +965,7 @@ void BasicSegment::replacePropertiesLocked(const QVariantMap &bag)
     m_hotTranslation.reset();
     m_hotScale.reset();
     m_hotRotation.reset();
+    m_hotOpacity.reset();
     for (auto it = bag.cbegin(); it != bag.cend(); ++it) {
         m_properties.insert(it.key(), it.value());
         noteStoredLocked(it.key(), it.value());
@@ -954,6 +984,8 @@ void BasicSegment::noteStoredLocked(const QString &key, const QVariant &value)
         m_hotScale = plat::objectFromVariant<QLXVector3>(value);
     else if (key == kSegmentDraggerRotation)
         m_hotRotation = plat::objectFromVariant<QLXVector3>(value);
+    else if (key == kSegmentOpacityKey)
+        m_hotOpacity = isNumber(value) ? std::optional<float>(value.toFloat()) : std::nullopt;
 }
 
 // --- Key-value access -------------------------------------------------------------------------------------------
@@ -1090,6 +1122,11 @@ const plat::PropertyTable *BasicSegment::propertyTable() const
                 QStringLiteral("name"), [](const BasicSegment &s) { return QVariant(s.name()); },
                 [](BasicSegment &s, const QVariant &v) { s.setName(v.toString()); })
             .add<BasicSegment>(QStringLiteral("uid"), [](const BasicSegment &s) { return QVariant(s.uid()); })
+            .add<BasicSegment>(kSegmentColorSpace,
+                               [](const BasicSegment &s) {
+                                   const auto space = s.colorSpace();
+                                   return space ? QVariant(space->localizedName()) : QVariant();
+                               })
             .dependsOn(QStringLiteral("uniformScale"), {kSegmentScale})
             .dependsOn(QStringLiteral("nonLinearUniformScale"), {kSegmentScale})
             .dependsOn(QStringLiteral("durationInSeconds"), {kSegmentTargetTimeRange})

@@ -74,6 +74,7 @@ class KeyframeContainer;
 class Keyframe;
 class SegmentCollection;
 class SegmentMarker;
+class ColourSpace;
 
 class QLXSHAREDEDITING_EXPORT BasicSegment : public Segment,
                                              public plat::Observable,
@@ -184,6 +185,11 @@ public:
     // Stores the group (weakly) and, when it changed, applies the
     // project-dependent defaults.
     virtual void setOwningGroup(const std::weak_ptr<GroupSegment> &group);
+
+    // The colour space of the segment's pictures; the generic RGB space
+    // (sRGB profile) until a kind sets another. Archived as its ICC profile.
+    std::shared_ptr<const ColourSpace> colorSpace() const;
+    void setColorSpace(const std::shared_ptr<const ColourSpace> &space);
 
     // --- Flags (kinds override) ---------------------------------------------------
     bool hasVisualRepresentation() const override;
@@ -673,7 +679,6 @@ private:
     void resetDragState();
     // Selects or unselects the members of the segment's collection.
     void selectCollectionMembers(bool selected);
-    void logSet(const QString &key, const QString &valueText) const;
     void lockVectors(bool locked);
 
     // Replaces the whole bag (and its hot copies); with m_bagLock held.
@@ -688,12 +693,14 @@ private:
     std::shared_ptr<QLXVector3> m_hotTranslation; // guarded by m_bagLock
     std::shared_ptr<QLXVector3> m_hotScale; // guarded by m_bagLock
     std::shared_ptr<QLXVector3> m_hotRotation; // guarded by m_bagLock
+    std::optional<float> m_hotOpacity; // guarded by m_bagLock; empty while the bag has no opacity
     QString m_uid; // guarded by m_bagLock
     QString m_name = kNoTrackName; // guarded by m_bagLock
     QDateTime m_selectionDate; // guarded by m_bagLock
     std::atomic<bool> m_segmentIsBeingResized {false};
     std::weak_ptr<GroupSegment> m_owningGroup; // guarded by m_bagLock
     std::shared_ptr<SegmentCollection> m_collection; // guarded by m_bagLock
+    std::shared_ptr<const ColourSpace> m_colorSpace; // guarded by m_bagLock
     std::shared_ptr<BasicSegment> m_inTransition; // guarded by m_bagLock
     std::shared_ptr<BasicSegment> m_outTransition; // guarded by m_bagLock
     std::shared_ptr<Serializer> m_serializer;

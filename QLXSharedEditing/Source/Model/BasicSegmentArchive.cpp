@@ -10,6 +10,7 @@
 #include "QLXSharedEditing/Source/Model/SegmentArchiveValues.h"
 
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
+#include "QLXSharedModern/Colour Correction/ColourSpace.h"
 #include "QLXSharedModern/Keyframing/Keyframe.h"
 #include "QLXSharedModern/Keyframing/KeyframeValues.h"
 #include "QLXSharedModern/Vector/PositionAndScale.h"
@@ -163,12 +164,15 @@ void BasicSegment::encodeWithCoder(plat::KeyedArchiver &coder) const
     coder.encodeString(name(), kNameKey);
     coder.encodeInt32(zOrder(), kZOrderKey);
     QVariantMap effects;
-    for (const auto &[effectName, effect] : *effectsMap())
+    const auto snapshot = effectsMap();
+    for (const auto &[effectName, effect] : *snapshot)
         effects.insert(effectName, plat::variantFromObject(effect));
     coder.encodeVariantMap(effects, kEffectsKey);
     plat::encodeMediaTimeRange(coder, targetTimeRange(), kTargetTimeRangeKey);
     coder.encodeVariantMap(copyOfProperties(), kPropertiesKey);
     encodeCollection(coder);
+    if (const auto space = colorSpace(); space && space->colourProfile())
+        coder.encodeData(space->colourProfile()->iccData(), kSegmentColorSpace);
     if (const auto in = inTransition())
         coder.encodeObject(in, kSegmentInTransition);
     if (const auto out = outTransition())
@@ -209,6 +213,11 @@ bool BasicSegment::initWithCoder(plat::KeyedUnarchiver &coder)
     setEffectsMap(std::move(effects));
 
     decodeCollection(coder);
+    // The colour space comes back from its ICC profile; a profile that cannot
+    // be read leaves the generic space commonInit set.
+    if (const QByteArray icc = coder.decodeData(kSegmentColorSpace); !icc.isEmpty())
+        if (const auto profile = ColourProfile::createWithData(icc))
+            setColorSpace(ColourSpace::colourSpaceWithProfile(profile));
     for (const QString &key : {kSegmentDraggerRotation, kSegmentTranslation, kSegmentScale})
         if (!getVectorProperty(key))
             setDefaultForKey(key);
@@ -292,7 +301,8 @@ bool BasicSegment::deepCopyAllPropertiesFromSegmentIncludingUID(const BasicSegme
     setProperty(kZOrderKey, copiedTrack + 1);
     setZOrderWithNoValidation(copiedTrack);
     auto effects = std::make_shared<EffectsMap>();
-    for (const auto &[effectName, effect] : *source.effectsMap())
+    const auto snapshot = source.effectsMap();
+    for (const auto &[effectName, effect] : *snapshot)
         effects->emplace(effectName, effect->copyEffect());
     setEffectsMap(effects);
     if (!setTargetTimeRange(getTimeRangeProperty(kTargetTimeRangeKey), error)) {
@@ -301,6 +311,8 @@ bool BasicSegment::deepCopyAllPropertiesFromSegmentIncludingUID(const BasicSegme
     }
     for (const auto &[effectName, effect] : *effects)
         effect->reassignToNewOwner(weak_from_this());
+    if (const auto space = source.colorSpace(); space && space->colourProfile())
+        setColorSpace(space);
     lockVectors(locked());
     setDependentKeyObservers();
     return true;
@@ -348,7 +360,8 @@ bool BasicSegment::copySegmentPropertiesFrom(const BasicSegment &source, const s
     for (const QString &key : effectKeys)
         willChange(key);
     auto effects = std::make_shared<EffectsMap>();
-    for (const auto &[effectName, effect] : *source.effectsMap()) {
+    const auto snapshot = source.effectsMap();
+    for (const auto &[effectName, effect] : *snapshot) {
         auto copy = effect->copyEffect();
         copy->reassignToNewOwner(weak_from_this());
         effects->emplace(effectName, copy);

@@ -37,7 +37,8 @@ void BasicSegment::setEffectsMap(std::shared_ptr<const EffectsMap> map)
 std::vector<std::shared_ptr<BasicEffect>> BasicSegment::effects() const
 {
     std::vector<std::shared_ptr<BasicEffect>> all;
-    for (const auto &[name, effect] : *effectsMap())
+    const auto snapshot = effectsMap();
+    for (const auto &[name, effect] : *snapshot)
         all.push_back(effect);
     return all;
 }
@@ -240,7 +241,8 @@ std::vector<double> BasicSegment::computeFourPointRampInTargetTime(double in, do
 
 void BasicSegment::effectsPropertiesChanged(const SimpleEffectRamp *ramp)
 {
-    for (const auto &[name, effect] : *effectsMap()) {
+    const auto snapshot = effectsMap();
+    for (const auto &[name, effect] : *snapshot) {
         if (effect->ramp().get() == ramp) {
             effectsPropertiesChanged(effect.get());
             return;

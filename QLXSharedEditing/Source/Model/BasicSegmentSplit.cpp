@@ -115,7 +115,8 @@ std::shared_ptr<BasicSegment> BasicSegment::splitAtTargetTime(const MediaTime &t
     }
 
     const MediaTime originalDuration = whole->duration();
-    for (const auto &[effectName, effect] : *effectsMap()) {
+    const auto snapshot = effectsMap();
+    for (const auto &[effectName, effect] : *snapshot) {
         const auto wholeEffect = whole->effectHavingName(effectName);
         const auto rightEffect = right->effectHavingName(effectName);
         const auto ramp = effect->ramp();

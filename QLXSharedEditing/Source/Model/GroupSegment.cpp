@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
+#include "QLXSharedEditing/Source/Model/SegmentCollection.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -81,6 +82,7 @@ void GroupSegment::encodeWithCoder(plat::KeyedArchiver &coder) const
     ModelLockGuard lock;
     coder.encodeString(uid(), kUidKey);
     coder.encodeObjectArray(m_allSegments, kSegmentsKey);
+    coder.encodeObjectArray(m_segmentCollections, kCollectionsKey);
 }
 
 bool GroupSegment::initWithCoder(plat::KeyedUnarchiver &coder)
@@ -90,6 +92,11 @@ bool GroupSegment::initWithCoder(plat::KeyedUnarchiver &coder)
     commonGroupInit();
     const QString decodedUid = coder.decodeString(kUidKey);
     setUid(decodedUid.isEmpty() ? generateUuidString() : decodedUid);
+    CollectionList collections;
+    for (const auto &collection : coder.decodeObjectArrayOfClass<SegmentCollection>(kCollectionsKey)) {
+        if (collection)
+            collections.push_back(collection);
+    }
     SegmentList decoded;
     for (const auto &member : coder.decodeObjectArrayOfClass<BasicSegment>(kSegmentsKey)) {
         // A damaged archive may hold holes or the same object twice: keep
@@ -102,6 +109,7 @@ bool GroupSegment::initWithCoder(plat::KeyedUnarchiver &coder)
     {
         ModelLockGuard lock;
         m_allSegments = decoded;
+        m_segmentCollections = collections;
         invalidateIndexesLocked();
     }
     auto self = sharedGroup();

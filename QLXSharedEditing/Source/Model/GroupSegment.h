@@ -50,6 +50,7 @@ class Gesture;
 class QLXVector3;
 class ZephroRect;
 class ZephroSize;
+class SegmentCollection;
 class SubjectObserver;
 namespace plat {
 class UndoManager;
@@ -120,6 +121,9 @@ public:
         // Filled in the snapshot of the present during a restore: the members
         // the restore deleted.
         SegmentList segmentsToAdd;
+        // Copies of the collections (matched back to members by uid); absent
+        // when the snapshot ignores "collections".
+        std::optional<std::vector<std::shared_ptr<SegmentCollection>>> collections;
     };
     using SnapshotPreparation = std::function<void(UndoSnapshot &)>;
     virtual UndoSnapshot prepareUndoState(const SnapshotPreparation &preparation = {}, bool animateReinsertions = false,
@@ -139,6 +143,23 @@ public:
     // Gives each member the properties of the source with its uid.
     void applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
                                           const std::optional<QStringList> &onlyKeyPaths = std::nullopt);
+
+    // --- Collections -----------------------------------------------------------------------
+    using CollectionList = std::vector<std::shared_ptr<SegmentCollection>>;
+    CollectionList segmentCollections() const;
+    CollectionList segmentCollectionsWithDeepCopy() const;
+    // Rebuilds collections over this group's members matched by uid; with
+    // the flag, members no collection claims leave theirs.
+    void createSegmentCollectionsFrom(const CollectionList &collections, bool removeCollectionsThatDontExist);
+    // Joins the segments into one collection (one undo step "Add to Collection").
+    std::shared_ptr<SegmentCollection> addSegmentsToCollection(const SegmentList &segments);
+    std::shared_ptr<SegmentCollection> addSelectedSegmentsToCollection();
+    std::shared_ptr<SegmentCollection> findCollectionFor(const SegmentList &segments);
+    // Takes the segments out of their collections ("Break Collection").
+    void removeSegmentsFromCollection(const SegmentList &segments);
+    void removeSelectedSegmentsFromTheirCollections();
+    void undoChangeToCollections(const UndoSnapshot &state);
+    bool selectionIncludesCollection() const;
 
     // --- Member lists (snapshots, in member order) -----------------------------
     std::size_t numSegments() const;
@@ -545,6 +566,20 @@ public:
                                              plat::ErrorPtr *error = nullptr);
     static bool makeSegmentsZeroRelative(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
 
+    // --- Snapping to interesting times -----------------------------------------------------
+    // Starts and ends of the members overlapping the range (not of key-press
+    // displays, nor where a transition crosses the edge) and the members'
+    // markers in project time, in the order collected.
+    std::vector<plat::MediaTime> interestingTimesInRange(const plat::MediaTimeRange &range) const;
+    // The candidate strictly closer than the tolerance, the closest winning
+    // (the first on a tie); the time itself when none is.
+    static plat::MediaTime snapTime(const plat::MediaTime &time, const std::vector<plat::MediaTime> &candidates,
+                                    const plat::MediaTime &tolerance);
+    // Snaps to the interesting times within the tolerance and the extra time
+    // (the playhead, or another edit's indicator) when it is valid.
+    plat::MediaTime snapTimeToSegmentsAroundThisTime(const plat::MediaTime &time, const plat::MediaTime &tolerance,
+                                                     const plat::MediaTime &includingThisTime) const;
+
     // --- Nested groups -------------------------------------------------------------------
     // Gathers members of this group into a new nested group on the first free
     // track at or above their lowest one, its timeline starting at their
@@ -671,6 +706,7 @@ private:
     // Guarded by the model lock.
     std::shared_ptr<plat::UndoManager> m_undoManager;
     std::shared_ptr<AssetManager> m_assetManager;
+    std::vector<std::shared_ptr<SegmentCollection>> m_segmentCollections;
     bool m_checkForNilAssetManager = false;
     bool m_checkForNilUndoManager = false;
 };

@@ -45,10 +45,14 @@ std::shared_ptr<BasicSegment> GroupSegment::copySegment() const
     if (!copy)
         return nullptr;
     const SegmentList members = segmentsWithDeepCopy();
-    ModelLockGuard lock;
-    copy->m_allSegments = members;
-    copy->invalidateIndexesLocked();
-    copy->m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
+    {
+        ModelLockGuard lock;
+        copy->m_allSegments = members;
+        copy->invalidateIndexesLocked();
+        copy->m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
+        copy->m_segmentCollections.clear();
+    }
+    copy->createSegmentCollectionsFrom(segmentCollections(), true);
     return copy;
 }
 
@@ -60,11 +64,14 @@ GroupSegment::UndoSnapshot GroupSegment::prepareUndoState(const SnapshotPreparat
     snapshot.animateReinsertions = animateReinsertions;
     if (preparation)
         preparation(snapshot);
+    snapshot.collections = segmentCollectionsWithDeepCopy();
     for (const QString &key : ignoring) {
         if (key == QStringLiteral("projectSegments"))
             snapshot.projectSegments.clear();
         else if (key == QStringLiteral("animate.reinsertions"))
             snapshot.animateReinsertions = false;
+        else if (key == QStringLiteral("collections"))
+            snapshot.collections.reset();
         else
             snapshot.extra.remove(key);
     }
@@ -187,6 +194,16 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
             Project::presentError(error);
             return false;
         }
+    }
+    // Collections compare by identity, so only two empty lists are equal.
+    const CollectionList wantedCollections = snapshot.collections.value_or(CollectionList());
+    const CollectionList presentCollections = segmentCollections();
+    if (!(wantedCollections.empty() && presentCollections.empty())) {
+        {
+            ModelLockGuard lock;
+            m_segmentCollections.clear();
+        }
+        createSegmentCollectionsFrom(wantedCollections, true);
     }
     performUndoUsingPreviousStateLastStep(snapshot);
     if (presentOut)

@@ -2,8 +2,13 @@
 
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
+
+#include "QLXSharedModern/Vector/QLXVector3.h"
+
+#include "QLXShared/Source/Logging/QLXLog.h"
 
 namespace SegmentGroupLink {
 
@@ -48,11 +53,18 @@ plat::MediaTime convertTimeToRealtime(const std::shared_ptr<GroupSegment> &group
 void registerUndoForVisualState(const std::shared_ptr<GroupSegment> &group,
                                 const std::shared_ptr<BasicSegment> &segment, const QVariantMap &values)
 {
-    // The project's undo registration of visual state is joined here once the
-    // project offers it; a segment outside a project has no undo.
-    (void)group;
-    (void)segment;
-    (void)values;
+    const auto project = BasicSegment::findProjectFrom(group);
+    if (!project || !segment)
+        return;
+    // The project's undo step restores vectors; other values are not carried.
+    Project::VisualValues vectors;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (const auto vector = plat::objectFromVariant<QLXVector3>(it.value()))
+            vectors.emplace(it.key(), vector);
+    if (vectors.size() != static_cast<std::size_t>(values.size()))
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Undo of %@ keeps only its vectors", segment->shortDescription());
+    if (!vectors.empty())
+        project->registerUndoForVisualStateOfSegment(segment, vectors);
 }
 
 void queueRedraw(quint64 flags, const char *function, int line)

@@ -1,4 +1,5 @@
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/Model/SegmentCollection.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 
@@ -827,4 +828,83 @@ TEST_F(GroupSegmentModelTest, PastesKeepRelativeTimingAndFindFreeTracks)
     ASSERT_TRUE(GroupSegment::makeSegmentsZeroRelative(loose));
     EXPECT_EQ(loose[0]->targetTimeRange(), secondsRange(0, 2));
     EXPECT_EQ(loose[1]->targetTimeRange(), secondsRange(3, 4));
+}
+
+TEST_F(GroupSegmentModelTest, CollectionsJoinBreakUpAndComeBackWithUndo)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 2}, {"B", 0, 2, 4}, {"C", 0, 4, 6}, {"D", 0, 6, 8}});
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    group->setUndoManager(undo);
+    auto seg = [&](const char *uid) { return group->findSegmentWithUID(QString::fromLatin1(uid)); };
+    EXPECT_FALSE(group->selectionIncludesCollection());
+
+    undo->beginUndoGrouping();
+    auto collection = group->addSegmentsToCollection({seg("A"), seg("B"), seg("C")});
+    undo->endUndoGrouping();
+    ASSERT_TRUE(collection);
+    EXPECT_EQ(collection->count(), 3);
+    EXPECT_EQ(group->segmentCollections().size(), 1u);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Add to Collection"));
+
+    // A loose segment joins the collection of a member.
+    EXPECT_EQ(group->addSegmentsToCollection({seg("D"), seg("A")}), collection);
+    EXPECT_EQ(collection->count(), 4);
+    EXPECT_EQ(group->segmentCollections().size(), 1u);
+
+    seg("B")->select();
+    EXPECT_TRUE(group->selectionIncludesCollection());
+
+    undo->beginUndoGrouping();
+    group->removeSegmentsFromCollection({seg("A"), seg("B"), seg("C"), seg("D")});
+    undo->endUndoGrouping();
+    EXPECT_TRUE(group->segmentCollections().empty());
+    EXPECT_FALSE(seg("A")->collection());
+    undo->undo();
+    ASSERT_EQ(group->segmentCollections().size(), 1u);
+    EXPECT_EQ(group->segmentCollections()[0]->count(), 4);
+    EXPECT_TRUE(seg("C")->collection());
+    undo->redo();
+    EXPECT_TRUE(group->segmentCollections().empty());
+
+    // Archives keep the collections.
+    group->addSegmentsToCollection({seg("A"), seg("B")});
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(group);
+    auto decoded = plat::KeyedUnarchiver::unarchivedObjectOfClass<GroupSegment>(data);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->segmentCollections().size(), 1u);
+    EXPECT_EQ(decoded->findSegmentWithUID(QStringLiteral("A"))->collection(), decoded->segmentCollections()[0]);
+}
+
+TEST_F(GroupSegmentModelTest, SnappingPicksTheClosestInterestingTime)
+{
+    // A segment ending at 5.00 s and another starting at 5.02 s.
+    auto group = makeFixtureGroup({});
+    auto early = makeFixtureSegment({"E", 0, 0, 1});
+    ASSERT_TRUE(
+        early->setTargetTimeRange(plat::MediaTimeRange(plat::MediaTime::zero(), plat::MediaTime::make(500, 100))));
+    auto late = makeFixtureSegment({"L", 1, 0, 1});
+    ASSERT_TRUE(
+        late->setTargetTimeRange(plat::MediaTimeRange(plat::MediaTime::make(502, 100), plat::MediaTime::make(3, 1))));
+    group->addSegment(early);
+    group->addSegment(late);
+    const plat::MediaTime tolerance = plat::MediaTime::make(1, 10);
+    EXPECT_EQ(group->snapTimeToSegmentsAroundThisTime(plat::MediaTime::make(5015, 1000), tolerance,
+                                                      plat::MediaTime::invalid()),
+              plat::MediaTime::make(502, 100));
+    // Nothing within the tolerance: the time itself; exactly at it: no snap.
+    EXPECT_EQ(
+        group->snapTimeToSegmentsAroundThisTime(plat::MediaTime::make(30, 1), tolerance, plat::MediaTime::invalid()),
+        plat::MediaTime::make(30, 1));
+    EXPECT_EQ(GroupSegment::snapTime(plat::MediaTime::make(1, 1), {plat::MediaTime::make(11, 10)}, tolerance),
+              plat::MediaTime::make(1, 1));
+    // Equal distances: the first collected wins; an extra time takes part.
+    EXPECT_EQ(GroupSegment::snapTime(
+                  plat::MediaTime::make(2, 1),
+                  {plat::MediaTime::make(21, 10) - plat::MediaTime::make(1, 20), plat::MediaTime::make(195, 100)},
+                  tolerance),
+              plat::MediaTime::make(205, 100));
+    EXPECT_EQ(group->snapTimeToSegmentsAroundThisTime(plat::MediaTime::make(30, 1), tolerance,
+                                                      plat::MediaTime::make(3005, 100)),
+              plat::MediaTime::make(3005, 100));
 }

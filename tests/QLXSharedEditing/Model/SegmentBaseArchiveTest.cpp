@@ -4,6 +4,7 @@
 #include "QLXSharedEditing/Source/Model/SegmentCollection.h"
 #include "QLXSharedEditing/Source/Model/SegmentMarker.h"
 
+#include "QLXSharedModern/Colour Correction/ColourSpace.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
@@ -11,6 +12,8 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Media/MediaTimeCoding.h"
+
+#include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,20 @@ TEST(BasicSegmentArchive, RoundTripKeepsIdentityRangesBagEffectsAndLinks)
     ASSERT_TRUE(marker);
     EXPECT_EQ(marker->segment(), back) << "markers are told their segment";
     EXPECT_FALSE(back->objectIsBeingCreated());
+}
+
+TEST(BasicSegmentArchive, ColourSpaceTravelsAsItsProfile)
+{
+    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 1));
+    ASSERT_TRUE(segment->colorSpace());
+    ASSERT_TRUE(segment->colorSpace()->colourProfile()) << "new segments have the generic RGB space";
+    segment->setColorSpace(ColourSpace::colourSpaceWithProfile(ColourProfile::createHDTV()));
+    const auto back = roundTrip(segment);
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->colorSpace() && back->colorSpace()->colourProfile());
+    EXPECT_EQ(back->colorSpace()->colourProfile()->iccData(), segment->colorSpace()->colourProfile()->iccData());
+    const auto copy = segment->copySegment();
+    EXPECT_EQ(copy->colorSpace(), segment->colorSpace());
 }
 
 TEST(BasicSegmentArchive, WritesNoLinkKeysWithoutLinks)
@@ -206,4 +223,35 @@ TEST(BasicSegmentTexts, StatsTexts)
     EXPECT_EQ(segment->statsWindowDescription(), QStringLiteral("<resolving>"));
     EXPECT_TRUE(
         segment->shortDescription().startsWith(QStringLiteral("BasicSegment(<unassigned>, 0.00s with dur 3.00s)")));
+}
+
+// A segment archive written by this code and committed: decoding it must keep
+// working as the code changes (keys, value forms, classes). Regenerate only on
+// purpose, with VK_WRITE_GOLDEN_SEGMENT=1.
+TEST(BasicSegmentArchive, CommittedArchiveStillDecodes)
+{
+    const QString path = vktest::fixturePath(QStringLiteral("segments/BasicSegment.archive"));
+    if (qEnvironmentVariableIsSet("VK_WRITE_GOLDEN_SEGMENT")) {
+        const auto segment = BasicSegment::segmentWithTimeRange(
+            MediaTimeRange(MediaTime::make(3, 2), MediaTime::make(5, 2)));
+        segment->setUid(QStringLiteral("6F1C2E4A-9B3D-4E51-8A7C-2D0F5B9E1C3A"));
+        segment->setName(QStringLiteral("Golden"));
+        segment->setZOrderWithNoValidation(2);
+        segment->setTranslation(QLXVector3::vectorWithX(10, 0, 20));
+        segment->setOpacity(0.75f);
+        segment->setOpacityEffectInDuration(0.5);
+        segment->setShadowColour(QColor::fromRgbF(0.25f, 0.5f, 0.75f, 1.0f));
+        ASSERT_TRUE(plat::KeyedArchiver::archiveRootObject(segment, path));
+    }
+    plat::ErrorPtr error;
+    const auto segment = plat::KeyedUnarchiver::unarchiveObjectOfClassWithFile<BasicSegment>(path, &error);
+    ASSERT_TRUE(segment) << (error ? error->description().toStdString() : std::string());
+    EXPECT_EQ(segment->uid(), QStringLiteral("6F1C2E4A-9B3D-4E51-8A7C-2D0F5B9E1C3A"));
+    EXPECT_EQ(segment->name(), QStringLiteral("Golden"));
+    EXPECT_EQ(segment->zOrder(), 2);
+    EXPECT_EQ(segment->targetTimeRange(), MediaTimeRange(MediaTime::make(3, 2), MediaTime::make(5, 2)));
+    EXPECT_EQ(segment->translation()->z(), 20);
+    EXPECT_FLOAT_EQ(segment->opacity(), 0.75f);
+    EXPECT_DOUBLE_EQ(segment->opacityEffectInDuration(), 0.5);
+    EXPECT_EQ(segment->shadowColour(), QColor::fromRgbF(0.25f, 0.5f, 0.75f, 1.0f));
 }

@@ -2,6 +2,48 @@
 vk_add_gtest(NAME SegmentEffectsTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/SimpleEffectRampTest.cpp" "${CMAKE_CURRENT_LIST_DIR}/BasicEffectTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/BasicSegmentEffectsTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/BasicSegmentEffectsThreadsTest.cpp"
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+
+# ThreadSanitizer build of the threaded effect reads: the segment base, its
+# effects and the drag state compiled into the test program with
+# -fsanitize=thread (their definitions take the place of the library's), the
+# keyframe containers they derive from as well; the rest of the editing
+# library, Qt and GoogleTest uninstrumented.
+set(VK_SEGMENT_TSAN_MODEL "${PROJECT_SOURCE_DIR}/QLXSharedEditing/Source/Model")
+file(GLOB VK_SEGMENT_TSAN_SOURCES CONFIGURE_DEPENDS
+  "${VK_SEGMENT_TSAN_MODEL}/BasicSegment*.cpp"
+  "${VK_SEGMENT_TSAN_MODEL}/Effects/*.cpp")
+list(APPEND VK_SEGMENT_TSAN_SOURCES
+  "${VK_SEGMENT_TSAN_MODEL}/Segment.cpp"
+  "${VK_SEGMENT_TSAN_MODEL}/SegmentArchiveValues.cpp"
+  "${VK_SEGMENT_TSAN_MODEL}/SegmentCollection.cpp"
+  "${VK_SEGMENT_TSAN_MODEL}/SegmentGroupLink.cpp"
+  "${VK_SEGMENT_TSAN_MODEL}/SegmentMarker.cpp"
+  "${PROJECT_SOURCE_DIR}/QLXSharedEditing/Source/Dragging/SegmentDragState.cpp")
+# The keyframe containers the effects derive from, instrumented too (their
+# reference counts and frees must be seen on both sides).
+file(GLOB VK_SEGMENT_TSAN_KEYFRAMING CONFIGURE_DEPENDS
+  "${PROJECT_SOURCE_DIR}/QLXSharedModern/Keyframing/*.cpp"
+  "${PROJECT_SOURCE_DIR}/QLXSharedModern/PropertyAnimation/*Interpolator*.cpp")
+list(APPEND VK_SEGMENT_TSAN_SOURCES ${VK_SEGMENT_TSAN_KEYFRAMING})
+add_executable(SegmentEffectsTsanTest
+  "${CMAKE_CURRENT_LIST_DIR}/BasicSegmentEffectsThreadsTest.cpp"
+  ${VK_SEGMENT_TSAN_SOURCES}
+  "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp")
+vk_target_defaults(SegmentEffectsTsanTest)
+target_compile_options(SegmentEffectsTsanTest PRIVATE -fsanitize=thread -g -O1 -fno-omit-frame-pointer)
+target_link_options(SegmentEffectsTsanTest PRIVATE -fsanitize=thread)
+target_link_libraries(SegmentEffectsTsanTest PRIVATE QLXSharedEditing GTest::gtest Threads::Threads)
+set_target_properties(SegmentEffectsTsanTest PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+gtest_discover_tests(SegmentEffectsTsanTest
+  TEST_PREFIX "tsan."
+  DISCOVERY_MODE PRE_TEST
+  DISCOVERY_TIMEOUT 60
+  PROPERTIES
+    LABELS "unit;tsan"
+    TIMEOUT 300
+    ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
