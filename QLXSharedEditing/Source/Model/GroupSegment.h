@@ -646,6 +646,8 @@ public:
     // Tells the group that a member's track or range changed without a
     // change announcement (the indexes follow announced changes themselves).
     void memberPlacementChanged(const SegmentPtr &segment);
+    // Tells the group that a member's target range changed.
+    void memberRangeChanged(const SegmentPtr &segment);
     // Tells the group that members' uids were changed while they were members.
     void memberIdentifiersChanged();
 
@@ -707,6 +709,9 @@ private:
     std::shared_ptr<plat::UndoManager> m_undoManager;
     std::shared_ptr<AssetManager> m_assetManager;
     std::vector<std::shared_ptr<SegmentCollection>> m_segmentCollections;
+    // The member whose range is being set (between its change's prior notice
+    // and the re-measure it asks for).
+    SegmentPtr m_memberChangingRange;
     bool m_checkForNilAssetManager = false;
     bool m_checkForNilUndoManager = false;
 };

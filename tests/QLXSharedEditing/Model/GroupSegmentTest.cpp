@@ -908,3 +908,20 @@ TEST_F(GroupSegmentModelTest, SnappingPicksTheClosestInterestingTime)
                                                       plat::MediaTime::make(3005, 100)),
               plat::MediaTime::make(3005, 100));
 }
+
+TEST_F(GroupSegmentModelTest, MovingAMemberRedrawsTheTimelineOnlyWhenTheDurationChanges)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 2, 10}});
+    deliveredFlags();
+    auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    ASSERT_TRUE(a->setTargetTimeRange(secondsRange(1, 5))); // inside the content: same duration
+    EXPECT_FALSE(deliveredFlags() & kRedrawTimelineDurationChanged);
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 10));
+    auto b = group->findSegmentWithUID(QStringLiteral("B"));
+    ASSERT_TRUE(b->setTargetTimeRange(secondsRange(2, 12))); // the end moves
+    EXPECT_TRUE(deliveredFlags() & kRedrawTimelineDurationChanged);
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 12));
+    ASSERT_TRUE(b->setTargetTimeRange(secondsRange(2, 3))); // and back in, below A
+    EXPECT_TRUE(deliveredFlags() & kRedrawTimelineDurationChanged);
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 5));
+}
