@@ -43,6 +43,7 @@
 class Asset;
 class AssetManager;
 class AudioVisualSegment;
+class BasicEffect;
 class MetadataRecorder;
 class ScreencastAsset;
 class ScreencastSegment;
@@ -579,6 +580,19 @@ public:
     // (the playhead, or another edit's indicator) when it is valid.
     plat::MediaTime snapTimeToSegmentsAroundThisTime(const plat::MediaTime &time, const plat::MediaTime &tolerance,
                                                      const plat::MediaTime &includingThisTime) const;
+
+    // --- Audio cross-fade between neighbours -----------------------------------------------
+    using EffectPairHandler =
+        std::function<void(const std::shared_ptr<BasicEffect> &left, const std::shared_ptr<BasicEffect> &right)>;
+    // Pairs each left segment with the first right one on its track when it
+    // starts at most 1/30 s after the left one ends.
+    static void matchLeftToRightSegments(const SegmentList &left, const SegmentList &right,
+                                         const QStringList &effectNames, const EffectPairHandler &handler);
+    static void matchLeftRightRamps(const SegmentPtr &left, const SegmentPtr &right, const QStringList &effectNames,
+                                    const EffectPairHandler &handler);
+    // The left sound fades out over its last half second and the right
+    // fades in over its first (whatever the transition kind).
+    static void createTransition(int kind, const SegmentList &left, const SegmentList &right);
 
     // --- Nested groups -------------------------------------------------------------------
     // Gathers members of this group into a new nested group on the first free

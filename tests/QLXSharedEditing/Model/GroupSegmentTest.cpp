@@ -1,4 +1,7 @@
+#include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
+
+#include "QLXSharedModern/Keyframing/Keyframe.h"
 #include "QLXSharedEditing/Source/Model/SegmentCollection.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
@@ -924,4 +927,31 @@ TEST_F(GroupSegmentModelTest, MovingAMemberRedrawsTheTimelineOnlyWhenTheDuration
     ASSERT_TRUE(b->setTargetTimeRange(secondsRange(2, 3))); // and back in, below A
     EXPECT_TRUE(deliveredFlags() & kRedrawTimelineDurationChanged);
     EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 5));
+}
+
+TEST_F(GroupSegmentModelTest, CrossFadeRampsTheSoundOfTouchingNeighbours)
+{
+    auto left = makeFixtureSegment({"L", 0, 0, 10});
+    auto right = makeFixtureSegment({"R", 0, 10, 14});
+    auto far = makeFixtureSegment({"F", 1, 0, 10});
+    auto farRight = makeFixtureSegment({"FR", 1, 11, 12});
+    for (auto &[segment, level] : std::vector<std::pair<std::shared_ptr<BasicSegment>, double>> {
+             {left, 0.8}, {right, 1.0}, {far, 0.8}, {farRight, 1.0}}) {
+        auto effect = segment->getOrCreateEffectNamed(kEffectNameVolume, kEffectTypeVolume,
+                                                      Keyframe::doubleKeyframe(level, 0.0));
+        ASSERT_TRUE(effect);
+        effect->addDoubleKeyframe(0.0, level);
+    }
+    GroupSegment::createTransition(0, {left, far}, {right, farRight});
+    auto volume = [](const std::shared_ptr<BasicSegment> &segment, double seconds) {
+        return segment->effectHavingName(kEffectNameVolume)->getObjectValueForTime(seconds).toDouble();
+    };
+    EXPECT_NEAR(volume(left, 9.5), 0.8, 1e-9);
+    EXPECT_NEAR(volume(left, 10.0), 0.0, 1e-9);
+    EXPECT_NEAR(volume(left, 9.75), 0.4, 1e-9);
+    EXPECT_NEAR(volume(right, 0.0), 0.0, 1e-9);
+    EXPECT_NEAR(volume(right, 0.5), 1.0, 1e-9);
+    // A right neighbour a second away is not paired.
+    EXPECT_NEAR(volume(far, 10.0), 0.8, 1e-9);
+    EXPECT_NEAR(volume(farRight, 0.0), 1.0, 1e-9);
 }
