@@ -108,6 +108,8 @@ public:
     // Copies of the members keeping their uids, key-press links remade among
     // the copies.
     SegmentList segmentsWithDeepCopy() const;
+    // A copy of any member keeping its uid, its media and both ranges.
+    static SegmentPtr copyOfSegment(const SegmentPtr &segment);
     // The group with copies of its members (same uids, no owning group).
     std::shared_ptr<BasicSegment> copySegment() const override;
 
@@ -593,6 +595,21 @@ public:
     // The left sound fades out over its last half second and the right
     // fades in over its first (whatever the transition kind).
     static void createTransition(int kind, const SegmentList &left, const SegmentList &right);
+
+    // --- Freeze frame --------------------------------------------------------------------
+    // Holds the picture under the freeze start for the range's duration: the
+    // segments are cut there, a still fills the range, what follows on their
+    // tracks moves later and overlays spanning the time are lengthened; one
+    // undo step "Freeze Frame". Empty segments: the whole group.
+    std::optional<SegmentList> freezeFrameAcross(const SegmentList &segments, const plat::MediaTimeRange &freezeRange,
+                                                 bool registerUndo, plat::ErrorPtr *error = nullptr);
+    SegmentList segmentsToFreezeFrame(const SegmentList &segments, const plat::MediaTime &time) const;
+    SegmentList workOutWhichSegmentsToSplit(const SegmentList &segments, const plat::MediaTime &playhead) const;
+    SegmentPtr createFrozenSegmentFor(const SegmentPtr &source, const plat::MediaTimeRange &freezeRange,
+                                      bool sourceSegmentWasMovedRight, plat::ErrorPtr *error = nullptr);
+    void undoCreationOfFreezeFrame(const UndoSnapshot &state, const SegmentList &segments,
+                                   const plat::MediaTimeRange &freezeRange);
+    void redoFreezeFrameOn(const SegmentList &segments, const plat::MediaTimeRange &freezeRange);
 
     // --- Nested groups -------------------------------------------------------------------
     // Gathers members of this group into a new nested group on the first free

@@ -4,6 +4,7 @@
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/AssetUser.h"
+#include "QLXSharedEditing/Source/Model/AssetSegment.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
@@ -15,11 +16,27 @@
 
 #include <algorithm>
 
+GroupSegment::SegmentPtr GroupSegment::copyOfSegment(const SegmentPtr &segment)
+{
+    auto copy = segment ? segment->copySegment() : nullptr;
+    if (!copy)
+        return nullptr;
+    // The media and the source range travel with a media segment's copy.
+    if (auto media = std::dynamic_pointer_cast<AssetSegment>(copy)) {
+        media->copyAssetPropertiesFrom(*segment);
+        plat::ErrorPtr error;
+        if (!copy->setTargetRange(segment->targetTimeRange(), segment->sourceTimeRange(), &error))
+            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot give the copy of %@ its ranges: %@", segment->description(),
+                   error ? error->description() : QString());
+    }
+    return copy;
+}
+
 GroupSegment::SegmentList GroupSegment::segmentsWithDeepCopy() const
 {
     SegmentList copies;
     for (const SegmentPtr &member : segments()) {
-        if (auto copy = member->copySegment())
+        if (auto copy = copyOfSegment(member))
             copies.push_back(copy);
     }
     for (const SegmentPtr &copy : copies) {

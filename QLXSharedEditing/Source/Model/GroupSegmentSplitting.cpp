@@ -39,7 +39,7 @@ GroupSegment::SegmentPtr GroupSegment::rangeCopyOfSegment(const SegmentPtr &segm
     const bool whole = overlap == segment->targetTimeRange();
     if (std::dynamic_pointer_cast<GroupSegment>(segment) && !whole)
         return nullptr;
-    auto copy = segment->copySegment();
+    auto copy = copyOfSegment(segment);
     if (!copy) {
         ErrorDomain::setError(error, "Cannot copy %@", segment->description());
         return nullptr;
@@ -80,7 +80,7 @@ GroupSegment::SegmentPtr GroupSegment::splitSegmentAtTargetTime(const SegmentPtr
     }
     if (!target.containsTime(time) || std::dynamic_pointer_cast<GroupSegment>(segment))
         return nullptr;
-    auto right = segment->copySegment();
+    auto right = copyOfSegment(segment);
     if (!right) {
         ErrorDomain::setError(error, "Cannot copy %@", segment->description());
         return nullptr;

@@ -12,6 +12,8 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
+#include "Platform/Foundation/UndoManager.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QThread>
@@ -169,4 +171,38 @@ TEST(GroupSegmentRecordingTest, ProjectResolvesItsAssetsAndCallsBackOnce)
     EXPECT_FALSE(f.project->resolutionInProgress());
     EXPECT_FALSE(f.project->location().isEmpty());
     EXPECT_TRUE(f.project->formattedSize().endsWith(QStringLiteral("b")));
+}
+
+TEST(GroupSegmentRecordingTest, FreezeFrameHoldsThePictureAndUndoes)
+{
+    RecordingFixture f;
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    f.project->setUndoManager(undo);
+    const auto movie = f.manager->loadAndWaitForAsset(makeRecording(f.path("recording.mov")));
+    ASSERT_TRUE(movie);
+    auto segment = f.project->addSegmentFromAsset(movie, plat::MediaTime::zero(), 0);
+    ASSERT_TRUE(segment);
+    const plat::MediaTimeRange freeze(plat::MediaTime::make(1, 1), plat::MediaTime::make(1, 2));
+    plat::ErrorPtr error;
+    undo->beginUndoGrouping();
+    const auto frozen = f.project->freezeFrameAcross({segment}, freeze, true, &error);
+    undo->endUndoGrouping();
+    ASSERT_TRUE(frozen) << (error ? error->description().toStdString() : "");
+    ASSERT_EQ(frozen->size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<PictureSegment>((*frozen)[0]));
+    EXPECT_EQ((*frozen)[0]->targetTimeRange(), freeze);
+    EXPECT_EQ((*frozen)[0]->zOrder(), 0);
+    EXPECT_EQ(segment->targetTimeRange().end(), plat::MediaTime::make(1, 1));
+    ASSERT_EQ(f.project->numSegments(), 3u);
+    for (const auto &member : f.project->segments())
+        EXPECT_TRUE(f.project->verifySegment(member, member->zOrder(), {}));
+    EXPECT_TRUE((*frozen)[0]->selected());
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Freeze Frame"));
+
+    undo->undo();
+    EXPECT_EQ(f.project->numSegments(), 1u);
+    EXPECT_EQ(segment->targetTimeRange().end(), movie->durationAsTimeRange().end());
+    undo->redo();
+    EXPECT_EQ(f.project->numSegments(), 3u);
 }
