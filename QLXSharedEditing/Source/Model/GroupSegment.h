@@ -501,6 +501,11 @@ public:
     bool selectionContainsSegmentsNamed(const QStringList &names) const;
     // The largest by area, a later one having to beat the widest and tallest
     // seen so far.
+    // Whether every selected segment is media with other than one track.
+    bool areSelectedSegmentsSplittableIntoTracks() const;
+    // Splits each selected media segment into one segment per track (sound
+    // first, then picture), each on the first free track at or above its own.
+    bool splitSelectedSegmentsIntoIndependentTracks(plat::ErrorPtr *error = nullptr);
     std::shared_ptr<AudioVisualSegment> largestVideoSegment() const;
     std::shared_ptr<ScreencastSegment> largestScreencastSegment() const;
     // Makes a screen-recording asset of the asset with the recorded events and

@@ -50,8 +50,8 @@ GroupSegment::SegmentPtr GroupSegment::createFrozenSegmentFor(const SegmentPtr &
                                                               const plat::MediaTimeRange &freezeRange,
                                                               bool sourceSegmentWasMovedRight, plat::ErrorPtr *error)
 {
-    const plat::MediaTime imageTime =
-        sourceSegmentWasMovedRight ? freezeRange.start() + freezeRange.duration() : freezeRange.start();
+    const plat::MediaTime imageTime = sourceSegmentWasMovedRight ? freezeRange.start() + freezeRange.duration()
+                                                                 : freezeRange.start();
     SegmentPtr frozen;
     if (auto picture = std::dynamic_pointer_cast<PictureSegment>(source)) {
         frozen = PictureSegment::pictureSegmentFromPictureAsset(picture->asset(), freezeRange, error);
@@ -143,7 +143,8 @@ std::optional<GroupSegment::SegmentList> GroupSegment::freezeFrameAcross(const S
         }
         if (auto out = segment->outTransition()) {
             const plat::MediaTimeRange range = out->targetTimeRange();
-            if (!out->setTargetTimeRange(plat::MediaTimeRange(range.start() + duration, range.duration()), &extendError))
+            if (!out->setTargetTimeRange(plat::MediaTimeRange(range.start() + duration, range.duration()),
+                                         &extendError))
                 QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagError, kQLXLogAsync,
                              "Couldn't move out transition %@ by %@. Error: %@", out->description(),
                              duration.description(), extendError ? extendError->description() : QString());
@@ -158,9 +159,9 @@ std::optional<GroupSegment::SegmentList> GroupSegment::freezeFrameAcross(const S
         plat::ErrorPtr frozenError;
         const SegmentPtr frozen = createFrozenSegmentFor(source, freezeRange, movedRight, &frozenError);
         if (!frozen) {
-            QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Tried to freeze %@ over %@, but didn't get a segment back. Error: %@",
-                   source->description(), freezeRange.description(),
-                   frozenError ? frozenError->description() : QString());
+            QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
+                   "Tried to freeze %@ over %@, but didn't get a segment back. Error: %@", source->description(),
+                   freezeRange.description(), frozenError ? frozenError->description() : QString());
             continue;
         }
         frozen->setZOrderWithoutNotification(source->zOrder());
@@ -171,10 +172,11 @@ std::optional<GroupSegment::SegmentList> GroupSegment::freezeFrameAcross(const S
             QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Successfully inserted %@ as a freeze for %@, at zOrder: %d",
                    frozen->description(), source->description(), frozen->zOrder());
         else
-            QLXLog(kQLXLogFlagError, kQLXLogAsync,
-                   "The frozen segment %@ for %@, has a different zOrder (%d) than expected. It should have been placed "
-                   "at %d.",
-                   frozen->description(), source->description(), frozen->zOrder(), source->zOrder());
+            QLXLog(
+                kQLXLogFlagError, kQLXLogAsync,
+                "The frozen segment %@ for %@, has a different zOrder (%d) than expected. It should have been placed "
+                "at %d.",
+                frozen->description(), source->description(), frozen->zOrder(), source->zOrder());
         createTransition(0, {source}, {frozen});
         createTransition(0, {frozen}, *rights);
     }

@@ -9,6 +9,7 @@
 #include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
@@ -210,4 +211,76 @@ bool GroupSegment::promoteMultipleTrackSegmentsToScreencastSegments(const std::s
         }
     }
     return true;
+}
+
+bool GroupSegment::areSelectedSegmentsSplittableIntoTracks() const
+{
+    const SegmentList selected = selectedSegments();
+    if (selected.empty())
+        return false;
+    return std::all_of(selected.begin(), selected.end(), [](const SegmentPtr &segment) {
+        auto media = std::dynamic_pointer_cast<AudioVisualSegment>(segment);
+        return media && media->allAVAssetTracks().size() != 1;
+    });
+}
+
+bool GroupSegment::splitSelectedSegmentsIntoIndependentTracks(plat::ErrorPtr *error)
+{
+    if (!areSelectedSegmentsSplittableIntoTracks())
+        return true;
+    const auto queue = RedrawQueue::defaultRedrawQueue();
+    queue->incrementCoalesceCount(plat::format("%s:%d (%s) - %@", __FILE__, __LINE__, __func__,
+                                               QStringLiteral("Split apart segments into independent tracks")));
+    bool result = true;
+    for (const SegmentPtr &segment : filterOutLockedSegments(selectedSegments())) {
+        auto media = std::dynamic_pointer_cast<AudioVisualSegment>(segment);
+        if (!media)
+            continue;
+        // One part per sound track, then one per picture track.
+        SegmentList parts;
+        for (const auto &track : media->allAVAssetTracks()) {
+            std::shared_ptr<MultipleTrackSegment> part;
+            try {
+                part = MultipleTrackSegment::segmentWithAssetSingleTrack(media->asset(), track);
+            } catch (const plat::Exception &exception) {
+                ErrorDomain::setError(error, "%@", exception.reason());
+                result = false;
+                continue;
+            }
+            if (!part)
+                continue;
+            part->copySegmentPropertiesForSplitIntoPartsFrom(*segment);
+            if (!part->setTargetRange(segment->targetTimeRange(), segment->sourceTimeRange(), error)) {
+                result = false;
+                continue;
+            }
+            part->setZOrderWithoutNotification(segment->zOrder());
+            parts.push_back(part);
+        }
+        if (parts.empty())
+            continue;
+        if (parts.size() > 1) {
+            SegmentList above;
+            for (const SegmentPtr &member : segments()) {
+                if (member != segment && member->zOrder() >= segment->zOrder())
+                    above.push_back(member);
+            }
+            if (!above.empty() && !moveSegmentsInZOrder(above, true, int(parts.size()) - 1, true, error))
+                result = false;
+        }
+        removeSegment(segment);
+        for (const SegmentPtr &part : parts) {
+            if (!addSegment(part, error)) {
+                result = false;
+                continue;
+            }
+            if (auto screen = std::dynamic_pointer_cast<ScreencastSegment>(part))
+                screen->setKeypressesEnabled(screen->keypressesEnabled());
+        }
+        queue->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawRelayoutTracks | kRedrawAudioTracksModified));
+    }
+    queue->decrementCoalesceCount(
+        plat::format("%s:%d (%s) - %@", __FILE__, __LINE__, __func__,
+                     QStringLiteral("Finished: Split apart segments into independent tracks")));
+    return result;
 }

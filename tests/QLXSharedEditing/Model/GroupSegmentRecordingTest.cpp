@@ -6,6 +6,7 @@
 #include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
 #include "QLXSharedEditing/Source/Model/PictureSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 
@@ -20,6 +21,8 @@
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace assetfixtures;
 
@@ -205,4 +208,30 @@ TEST(GroupSegmentRecordingTest, FreezeFrameHoldsThePictureAndUndoes)
     EXPECT_EQ(segment->targetTimeRange().end(), movie->durationAsTimeRange().end());
     undo->redo();
     EXPECT_EQ(f.project->numSegments(), 3u);
+}
+
+TEST(GroupSegmentRecordingTest, MediaSplitsIntoOneSegmentPerTrack)
+{
+    RecordingFixture f;
+    const auto movie = f.manager->loadAndWaitForAsset(makeRecording(f.path("recording.mov")));
+    ASSERT_TRUE(movie);
+    auto whole = std::dynamic_pointer_cast<AudioVisualSegment>(
+        f.project->addSegmentFromAsset(movie, plat::MediaTime::zero(), 0));
+    ASSERT_TRUE(whole);
+    const std::size_t tracks = whole->allAVAssetTracks().size();
+    ASSERT_GT(tracks, 1u);
+    EXPECT_FALSE(f.project->areSelectedSegmentsSplittableIntoTracks()); // nothing selected
+    whole->select();
+    ASSERT_TRUE(f.project->areSelectedSegmentsSplittableIntoTracks());
+    ASSERT_TRUE(f.project->splitSelectedSegmentsIntoIndependentTracks());
+    const auto parts = f.project->segments();
+    ASSERT_EQ(parts.size(), tracks);
+    std::set<int> used;
+    for (const auto &part : parts) {
+        EXPECT_EQ(part->targetTimeRange(), whole->targetTimeRange());
+        used.insert(part->zOrder());
+        EXPECT_TRUE(f.project->verifySegment(part, part->zOrder(), {}));
+    }
+    EXPECT_EQ(used.size(), tracks);
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
 }
