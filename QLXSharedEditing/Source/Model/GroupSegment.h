@@ -119,6 +119,9 @@ public:
     struct UndoSnapshot
     {
         SegmentList projectSegments;
+        // False when a member could not be copied: such a snapshot is never
+        // restored (restoring it would delete that member).
+        bool complete = true;
         bool animateReinsertions = false;
         QVariantMap extra;
         // Filled in the snapshot of the present during a restore: the members
@@ -501,6 +504,20 @@ public:
     bool selectionContainsSegmentsNamed(const QStringList &names) const;
     // The largest by area, a later one having to beat the widest and tallest
     // seen so far.
+    // Multiple-track segments showing a track of the name; those of a recording.
+    SegmentList segmentsHavingTrackName(const QString &trackName) const;
+    SegmentList screencastSegments() const;
+    SegmentList findSegmentsRepresentingScreenTracks() const;
+    // The latest start and earliest end of the recording's segments (zero and
+    // +infinity without any).
+    plat::MediaTime latestScreencastSegmentStart() const;
+    plat::MediaTime earliestScreencastSegmentEnd() const;
+    // Trims the group to the span every recording segment covers, moved to zero.
+    void lineupToScreencastSegmentBeginningsAndEndings();
+    // Segment lists compared segment by segment (by uid) through each
+    // segment's own deep comparison.
+    bool deepCompareSegmentPropertiesWith(const BasicSegment &other) const override;
+    static bool deepCompareEncodingState(const SegmentList &a, const SegmentList &b);
     // Whether every selected segment is media with other than one track.
     bool areSelectedSegmentsSplittableIntoTracks() const;
     // Splits each selected media segment into one segment per track (sound

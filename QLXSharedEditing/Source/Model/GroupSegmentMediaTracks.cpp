@@ -284,3 +284,101 @@ bool GroupSegment::splitSelectedSegmentsIntoIndependentTracks(plat::ErrorPtr *er
                      QStringLiteral("Finished: Split apart segments into independent tracks")));
     return result;
 }
+
+GroupSegment::SegmentList GroupSegment::segmentsHavingTrackName(const QString &trackName) const
+{
+    return filteredMembers([&](const SegmentPtr &s) { return representsTrack(s, trackName); });
+}
+
+GroupSegment::SegmentList GroupSegment::screencastSegments() const
+{
+    const QStringList names {QStringLiteral("screen"), QStringLiteral("microphoneAudio"), QStringLiteral("camera"),
+                             QStringLiteral("applicationAudio")};
+    return filteredMembers([&](const SegmentPtr &s) {
+        auto media = std::dynamic_pointer_cast<MultipleTrackSegment>(s);
+        return media && std::any_of(names.begin(), names.end(), [&](const QString &name) {
+                   return media->isRepresentingTrackWithName(name);
+               });
+    });
+}
+
+GroupSegment::SegmentList GroupSegment::findSegmentsRepresentingScreenTracks() const
+{
+    return segmentsHavingTrackName(QStringLiteral("screen"));
+}
+
+plat::MediaTime GroupSegment::latestScreencastSegmentStart() const
+{
+    plat::MediaTime latest = plat::MediaTime::zero();
+    for (const SegmentPtr &segment : screencastSegments())
+        latest = std::max(latest, segment->latestStartTimeOfAnyTrack());
+    return latest;
+}
+
+plat::MediaTime GroupSegment::earliestScreencastSegmentEnd() const
+{
+    plat::MediaTime earliest = plat::MediaTime::positiveInfinity();
+    for (const SegmentPtr &segment : screencastSegments())
+        earliest = std::min(earliest, segment->earliestEndTimeOfAnyTrack());
+    return earliest;
+}
+
+void GroupSegment::lineupToScreencastSegmentBeginningsAndEndings()
+{
+    const plat::MediaTime start = latestScreencastSegmentStart();
+    const plat::MediaTime end = earliestScreencastSegmentEnd();
+    plat::ErrorPtr error;
+    if (start > plat::MediaTime::zero()) {
+        const plat::MediaTimeRange front = plat::MediaTimeRange::makeFromTimeToTime(plat::MediaTime::zero(), start);
+        if (!cutWithRange(front, false, &error) && error) {
+            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to cut the front parts off, using range %@. %@",
+                   front.description(), error->description());
+            return;
+        }
+    }
+    if (end.isNumeric() && end < durationOfSegments()) {
+        const plat::MediaTimeRange back = plat::MediaTimeRange::makeFromTimeToTime(end, durationOfSegments());
+        if (!cutWithRange(back, false, &error) && error) {
+            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to cut the back parts off, using range %@. %@",
+                   back.description(), error->description());
+            return;
+        }
+    }
+    if (start > plat::MediaTime::zero() && !moveOffsetOfAllSegmentsInGroupBy(start, false, &error))
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to move all segments left after cut. %@",
+               error ? error->description() : QString());
+}
+
+bool GroupSegment::deepCompareSegmentPropertiesWith(const BasicSegment &other) const
+{
+    if (!BasicSegment::deepCompareSegmentPropertiesWith(other))
+        return false;
+    const auto *group = dynamic_cast<const GroupSegment *>(&other);
+    if (!group) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "- deep compare: tried to compare %@ with %@, nope.", segmentClassName(),
+               other.segmentClassName());
+        return false;
+    }
+    return deepCompareEncodingState(segments(), group->segments());
+}
+
+bool GroupSegment::deepCompareEncodingState(const SegmentList &a, const SegmentList &b)
+{
+    if (a.size() != b.size()) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync,
+               "- deep compare: two groups have differing segment counts. Current: %d, other: %d", int(a.size()),
+               int(b.size()));
+        return false;
+    }
+    for (const SegmentPtr &segment : a) {
+        const SegmentPtr match = findMatchingSegment(segment, b);
+        if (!match) {
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync,
+                   "- deep compare: no segment with uuid %@ can be found in the 'other' group", segment->uid());
+            return false;
+        }
+        if (!segment->deepCompareSegmentPropertiesWith(*match))
+            return false;
+    }
+    return true;
+}

@@ -955,3 +955,17 @@ TEST_F(GroupSegmentModelTest, CrossFadeRampsTheSoundOfTouchingNeighbours)
     EXPECT_NEAR(volume(far, 10.0), 0.8, 1e-9);
     EXPECT_NEAR(volume(farRight, 0.0), 1.0, 1e-9);
 }
+
+TEST_F(GroupSegmentModelTest, DeepComparisonGoesSegmentBySegment)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 2, 6}});
+    auto copy = std::dynamic_pointer_cast<GroupSegment>(group->copySegment());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(group->deepCompareSegmentPropertiesWith(*copy));
+    auto reordered = group->segments();
+    std::reverse(reordered.begin(), reordered.end());
+    EXPECT_TRUE(GroupSegment::deepCompareEncodingState(group->segments(), reordered));
+    EXPECT_FALSE(GroupSegment::deepCompareEncodingState(group->segments(), {reordered[0]}));
+    ASSERT_TRUE(copy->findSegmentWithUID(QStringLiteral("A"))->setTargetTimeRange(secondsRange(0, 3)));
+    EXPECT_FALSE(group->deepCompareSegmentPropertiesWith(*copy));
+}
