@@ -170,6 +170,11 @@ public:
     bool selectionImpliesFixedAspectRatio() const;
     // Made by version 1.0.2 or later.
     bool hasShowHideMouseCursorSupport() const;
+    // The first screen segment, else the largest video segment; null with
+    // "The group doesn't contain any video, no scaling possible".
+    SegmentPtr segmentRepresentingRecordingSize(plat::ErrorPtr *error = nullptr) const;
+    // A deep copy through the archive (it decodes like any loaded project).
+    std::shared_ptr<Project> realCopy(plat::ErrorPtr *error = nullptr) const;
     // Each visual segment's uniform scale fits it inside the canvas.
     bool scaleSegmentsToMatchThisProjectCanvasSize(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
 

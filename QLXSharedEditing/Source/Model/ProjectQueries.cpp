@@ -4,6 +4,10 @@
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 #include "QLXSharedEditing/Source/Model/AssetSegment.h"
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
+
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
@@ -130,4 +134,24 @@ std::vector<std::pair<plat::MediaAssetPtr, int>> Project::assetUsageCount() cons
     for (const auto &asset : unusedAssets())
         countOf(asset->avasset());
     return counts;
+}
+
+GroupSegment::SegmentPtr Project::segmentRepresentingRecordingSize(plat::ErrorPtr *error) const
+{
+    const SegmentList screens = findSegmentsRepresentingScreenTracks();
+    if (!screens.empty())
+        return screens.front();
+    if (auto largest = largestVideoSegment())
+        return largest;
+    ErrorDomain::setError(error, "The group doesn't contain any video, no scaling possible");
+    return nullptr;
+}
+
+std::shared_ptr<Project> Project::realCopy(plat::ErrorPtr *error) const
+{
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(
+        std::static_pointer_cast<const Project>(shared_from_this()), error);
+    if (data.isEmpty())
+        return nullptr;
+    return plat::KeyedUnarchiver::unarchivedObjectOfClass<Project>(data, error);
 }

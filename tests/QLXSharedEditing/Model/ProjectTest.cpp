@@ -369,3 +369,19 @@ TEST_F(ProjectModelTest, PublicationAddedToADecodedProjectWithoutHistoryIsKept)
     EXPECT_EQ(bare->publicationHistory(), (QVariantList {QStringLiteral("first upload")}));
     EXPECT_EQ(autosaves(bare), 1);
 }
+
+TEST_F(ProjectModelTest, RealCopyAndRecordingSizeWithoutVideo)
+{
+    auto project = Project::project();
+    project->addSegment(makeFixtureSegment({"A", 0, 0, 4}));
+    auto copy = project->realCopy();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, project);
+    EXPECT_TRUE(copy->isEqualToProject(*project));
+    EXPECT_EQ(copy->created(), project->created());
+    plat::ErrorPtr error;
+    EXPECT_FALSE(project->segmentRepresentingRecordingSize(&error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(),
+              QStringLiteral("The group doesn't contain any video, no scaling possible"));
+}
