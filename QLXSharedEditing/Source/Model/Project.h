@@ -26,6 +26,7 @@
 #include <optional>
 
 class QLXVector3;
+class SegmentMarker;
 class ZephroRect;
 class ZephroSize;
 
@@ -220,6 +221,29 @@ public:
     using ErrorPresenter = std::function<void(const plat::ErrorPtr &error)>;
     static void setErrorPresenter(ErrorPresenter presenter);
     static void presentError(const plat::ErrorPtr &error);
+
+    // --- Segment markers ------------------------------------------------------------------
+    // A marker on the one selected segment at the time (the playhead), with
+    // undo; errors "Must have one segment selected (have: %d)" and
+    // "Playhead not within selected segment".
+    std::shared_ptr<SegmentMarker> addNewMarkerToSegment(const plat::MediaTime &playhead,
+                                                         plat::ErrorPtr *error = nullptr);
+    // Adds a marker at the given marker's project time (the undo of a removal).
+    std::shared_ptr<SegmentMarker> addMarkerToSegment(const SegmentPtr &segment,
+                                                      const std::shared_ptr<SegmentMarker> &marker);
+    void removeSegmentMarkerWithUndo(const std::shared_ptr<SegmentMarker> &marker);
+    void removeSelectedSegmentMarkers();
+    // Clears the markers of the selected (or all) top-level segments; the
+    // redo of either clears only the segments that were cleared.
+    void clearMarkersOnSelectedSegments();
+    void clearAllMarkers();
+    using SavedMarkers = std::vector<std::pair<SegmentPtr, std::vector<std::shared_ptr<SegmentMarker>>>>;
+    void undoClearSegmentMarkers(const SavedMarkers &saved);
+    bool segmentMarkersSelected() const;
+    // Every segment marker's project time, ascending.
+    std::vector<plat::MediaTime> markersSortedByTime() const;
+    void selectAll();
+    void selectNone();
 
     // --- Autosave ----------------------------------------------------------------
     // Queues kProjectStateChangedPleaseAutoSave on the main thread (never

@@ -385,3 +385,53 @@ TEST_F(ProjectModelTest, RealCopyAndRecordingSizeWithoutVideo)
     EXPECT_EQ(error->localizedDescription(),
               QStringLiteral("The group doesn't contain any video, no scaling possible"));
 }
+
+TEST_F(ProjectModelTest, SegmentMarkersWithUndo)
+{
+    auto project = Project::project();
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    project->setUndoManager(undo);
+    auto a = makeFixtureSegment({"A", 0, 0, 10});
+    auto b = makeFixtureSegment({"B", 1, 0, 10});
+    project->addSegment(a);
+    project->addSegment(b);
+
+    plat::ErrorPtr error;
+    EXPECT_FALSE(project->addNewMarkerToSegment(plat::MediaTime::make(1, 1), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(), QStringLiteral("Must have one segment selected (have: 0)"));
+    a->select();
+    error.reset();
+    EXPECT_FALSE(project->addNewMarkerToSegment(plat::MediaTime::make(10, 1), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(), QStringLiteral("Playhead not within selected segment"));
+    for (int second : {1, 2, 3}) {
+        undo->beginUndoGrouping();
+        ASSERT_TRUE(project->addNewMarkerToSegment(plat::MediaTime::make(second, 1)));
+        undo->endUndoGrouping();
+    }
+    a->unselect();
+    b->select();
+    undo->beginUndoGrouping();
+    ASSERT_TRUE(project->addNewMarkerToSegment(plat::MediaTime::make(5, 1)));
+    undo->endUndoGrouping();
+    EXPECT_EQ(project->markersSortedByTime().size(), 4u);
+
+    undo->beginUndoGrouping();
+    project->clearAllMarkers();
+    undo->endUndoGrouping();
+    EXPECT_TRUE(project->markersSortedByTime().empty());
+    undo->undo();
+    EXPECT_EQ(project->markersSortedByTime().size(), 4u);
+
+    // Clearing only B's markers, undoing and redoing: A's markers survive the redo.
+    undo->beginUndoGrouping();
+    project->clearMarkersOnSelectedSegments();
+    undo->endUndoGrouping();
+    EXPECT_EQ(project->markersSortedByTime().size(), 3u);
+    undo->undo();
+    EXPECT_EQ(project->markersSortedByTime().size(), 4u);
+    undo->redo();
+    EXPECT_EQ(project->markersSortedByTime().size(), 3u);
+}
