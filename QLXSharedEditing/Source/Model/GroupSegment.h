@@ -688,6 +688,9 @@ public:
     // registers the way back.
     void performUndoOfTranslation(const TranslationRecord &record, const SegmentList &segments,
                                   const QString &undoActionName);
+    // Registers the step that gives the recorded translations back.
+    void registerTranslationUndo(const TranslationRecord &record, const SegmentList &segments,
+                                 const QString &undoActionName);
 
     // --- Managers handed down to nested groups ----------------------------------------
     void setUndoManager(const std::shared_ptr<plat::UndoManager> &undoManager);

@@ -239,6 +239,8 @@ public:
     void clearAllMarkers();
     using SavedMarkers = std::vector<std::pair<SegmentPtr, std::vector<std::shared_ptr<SegmentMarker>>>>;
     void undoClearSegmentMarkers(const SavedMarkers &saved);
+    // Saves and clears the segments' markers as one undoable step.
+    void clearMarkersOf(const SegmentList &segments, const QString &actionName);
     bool segmentMarkersSelected() const;
     // Every segment marker's project time, ascending.
     std::vector<plat::MediaTime> markersSortedByTime() const;

@@ -104,12 +104,10 @@ void Project::removeSelectedSegmentMarkers()
         manager->endUndoGrouping();
 }
 
-void Project::clearMarkersOnSelectedSegments()
+void Project::clearMarkersOf(const SegmentList &segments, const QString &actionName)
 {
     SavedMarkers saved;
-    for (const SegmentPtr &segment : segments()) {
-        if (!segment->selected())
-            continue;
+    for (const SegmentPtr &segment : segments) {
         saved.emplace_back(segment, markersOf(*segment));
         segment->clearAllSegmentMarkers();
     }
@@ -119,26 +117,16 @@ void Project::clearMarkersOnSelectedSegments()
             if (auto self = weakSelf.lock())
                 self->undoClearSegmentMarkers(saved);
         });
-        manager->setActionName(QStringLiteral("Clear Markers on Segments"));
+        manager->setActionName(actionName);
     }
 }
 
-void Project::clearAllMarkers()
+void Project::clearMarkersOnSelectedSegments()
 {
-    SavedMarkers saved;
-    for (const SegmentPtr &segment : segments()) {
-        saved.emplace_back(segment, markersOf(*segment));
-        segment->clearAllSegmentMarkers();
-    }
-    if (auto manager = undoManager()) {
-        std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
-        manager->registerUndo(this, [weakSelf, saved] {
-            if (auto self = weakSelf.lock())
-                self->undoClearSegmentMarkers(saved);
-        });
-        manager->setActionName(QStringLiteral("Clear all Markers"));
-    }
+    clearMarkersOf(selectedSegments(), QStringLiteral("Clear Markers on Segments"));
 }
+
+void Project::clearAllMarkers() { clearMarkersOf(segments(), QStringLiteral("Clear all Markers")); }
 
 void Project::undoClearSegmentMarkers(const SavedMarkers &saved)
 {
@@ -170,7 +158,8 @@ void Project::undoClearSegmentMarkers(const SavedMarkers &saved)
 bool Project::segmentMarkersSelected() const
 {
     const SegmentList members = segments();
-    return std::any_of(members.begin(), members.end(), [](const SegmentPtr &s) { return s->hasSelectedSegmentMarker(); });
+    return std::any_of(members.begin(), members.end(),
+                       [](const SegmentPtr &s) { return s->hasSelectedSegmentMarker(); });
 }
 
 std::vector<plat::MediaTime> Project::markersSortedByTime() const
