@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 namespace {
@@ -968,4 +969,84 @@ TEST_F(GroupSegmentModelTest, DeepComparisonGoesSegmentBySegment)
     EXPECT_FALSE(GroupSegment::deepCompareEncodingState(group->segments(), {reordered[0]}));
     ASSERT_TRUE(copy->findSegmentWithUID(QStringLiteral("A"))->setTargetTimeRange(secondsRange(0, 3)));
     EXPECT_FALSE(group->deepCompareSegmentPropertiesWith(*copy));
+}
+
+TEST_F(GroupSegmentModelTest, EveryEditDoesUndoesAndRedoesWithoutOverlap)
+{
+    struct Edit
+    {
+        const char *name;
+        std::function<void(const GroupSegmentPtr &)> apply;
+    };
+    auto seg = [](const GroupSegmentPtr &g, const char *uid) {
+        return g->findSegmentWithUID(QString::fromLatin1(uid));
+    };
+    const Edit edits[] = {
+        {"split",
+         [](const GroupSegmentPtr &g) {
+             g->splitAllAtTime(plat::MediaTime::make(3, 1), plat::MediaTime::zero(), QLX_REDRAW_REASON(kRedrawTrim));
+         }},
+        {"cut with ripple", [](const GroupSegmentPtr &g) { g->cutWithRange(secondsRange(3, 6), true); }},
+        {"move up", [&](const GroupSegmentPtr &g) { g->moveSegmentsUpwardsInZOrder({seg(g, "A")}); }},
+        {"send to back", [&](const GroupSegmentPtr &g) { g->sendSegmentsToBack({seg(g, "C")}); }},
+        {"ripple trim",
+         [&](const GroupSegmentPtr &g) {
+             g->rippleTrimSegment(seg(g, "A"), plat::MediaTime::zero(), plat::MediaTime::make(1, 1));
+         }},
+        {"gap",
+         [](const GroupSegmentPtr &g) { g->insertGapAt(plat::MediaTime::make(2, 1), plat::MediaTime::make(1, 1)); }},
+        {"group",
+         [&](const GroupSegmentPtr &g) {
+             g->addNewGroupSegmentWithSegments({seg(g, "A"), seg(g, "B")});
+         }},
+        {"paste",
+         [&](const GroupSegmentPtr &g) {
+             g->insertHydratedSegmentsAtPlayheadWithNewUIDs({makeFixtureSegment({"P", 0, 0, 3})},
+                                                            plat::MediaTime::make(1, 1));
+         }},
+    };
+    auto noOverlap = [](const GroupSegmentPtr &g) {
+        for (const auto &member : g->segments()) {
+            if (!g->verifySegment(member, member->zOrder(), {}))
+                return false;
+        }
+        return true;
+    };
+    for (const Edit &edit : edits) {
+        auto group = makeFixtureGroup({{"A", 0, 0, 5}, {"B", 1, 2, 8}, {"C", 2, 1, 4}, {"D", 0, 5, 10}});
+        auto undo = std::make_shared<plat::UndoManager>();
+        undo->setGroupsByEvent(false);
+        group->setUndoManager(undo);
+        // The members by uid with their places (a restore may reorder them).
+        auto state = [](const GroupSegmentPtr &g) {
+            std::map<QString, std::pair<int, QString>> places;
+            for (const auto &member : g->segments())
+                places[member->uid()] = {member->zOrder(), member->targetTimeRange().description()};
+            return places;
+        };
+        const auto before = group->prepareUndoState();
+        const auto beforeState = state(group);
+        undo->beginUndoGrouping();
+        edit.apply(group);
+        // Edits that leave the undo to their caller get the snapshot step.
+        if (undo->undoActionName().isEmpty()) {
+            std::weak_ptr<GroupSegment> weak = group;
+            undo->registerUndo(group.get(), [weak, before] {
+                if (auto g = weak.lock())
+                    g->performUndoUsingPreviousState(before);
+            });
+        }
+        undo->endUndoGrouping();
+        EXPECT_TRUE(noOverlap(group)) << edit.name;
+        EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0) << edit.name;
+        EXPECT_NE(state(group), beforeState) << edit.name;
+        undo->undo();
+        EXPECT_TRUE(noOverlap(group)) << edit.name;
+        EXPECT_EQ(state(group), beforeState) << edit.name;
+        EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0) << edit.name;
+        if (undo->canRedo()) {
+            undo->redo();
+            EXPECT_TRUE(noOverlap(group)) << edit.name;
+        }
+    }
 }
