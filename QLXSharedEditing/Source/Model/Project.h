@@ -247,6 +247,26 @@ public:
     void selectAll();
     void selectNone();
 
+    // --- Upgrades of older archives ---------------------------------------------------
+    static const QString kUpgradeStepConvertToPoints; // "convertProjectToPoints"
+    static const QString kUpgradeStepConvertTextToScaledText; // "convertTextObjectsToScalableTextObjects"
+    static const QString kUpgradeStepBreakDependencyOnCompletedRecording; // "breakDependencyOnCompletedRecording"
+    static const QString kUpgradeStepMoveFadeEffectsToTransitions; // "moveFadeEffectsToTransitions"
+    bool hasUpgradeBeenPerformed(const QString &step) const;
+    void performedUpgradeStep(const QString &step);
+    // While decoding: crop rectangle, canvas size, version and the step list
+    // (made before any early answer, so no step ever runs twice). False, with
+    // an error, when the canvas had to be guessed.
+    bool upgradeOldProperties(plat::KeyedUnarchiver &coder, plat::ErrorPtr *error = nullptr);
+    void upgradePropertiesAfterInitWithCoder();
+    void upgradeCompletedRecordingProperty();
+    // Once the first asset resolution has answered: screen recordings,
+    // recording scale, points and text.
+    void upgradePropertiesAfterFirstAssetResolution();
+    bool upgradeMTSToScreencastSegments(plat::ErrorPtr *error = nullptr);
+    void upgradeFromPixelsToPoints();
+    void upgradeTextObjectsToScaledAndSizedTextObjects();
+
     // --- Autosave ----------------------------------------------------------------
     // Queues kProjectStateChangedPleaseAutoSave on the main thread (never
     // posts in place); nothing while change notifications are off.

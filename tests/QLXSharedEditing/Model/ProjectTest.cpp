@@ -365,6 +365,7 @@ TEST_F(ProjectModelTest, PublicationAddedToADecodedProjectWithoutHistoryIsKept)
     coder.setClass(QStringLiteral("Project"), QStringLiteral("GroupSegment"));
     auto bare = coder.decodeTopLevelObjectOfClass<Project>(QStringLiteral("root"), &error);
     ASSERT_TRUE(bare) << (error ? error->description().toStdString() : "");
+    autosaves(bare); // the upgrades of such an old archive ask for one first
     bare->addPublication(QStringLiteral("first upload"));
     EXPECT_EQ(bare->publicationHistory(), (QVariantList {QStringLiteral("first upload")}));
     EXPECT_EQ(autosaves(bare), 1);
@@ -434,4 +435,39 @@ TEST_F(ProjectModelTest, SegmentMarkersWithUndo)
     EXPECT_EQ(project->markersSortedByTime().size(), 4u);
     undo->redo();
     EXPECT_EQ(project->markersSortedByTime().size(), 3u);
+}
+
+TEST_F(ProjectModelTest, OldArchivesAreUpgradedOnceAndRecordTheirSteps)
+{
+    struct Case
+    {
+        const char *name;
+        bool keepCanvas;
+    };
+    for (const Case c : {Case {"with canvas", true}, Case {"canvas guessed", false}}) {
+        auto old = Project::project();
+        old->setProjectCanvasSize(ZephroSize::sizeWithPoints(QSizeF(800, 600), 1.0), false);
+        old->setObjectProperty(kProjectUpgradeSteps, QVariant()); // before steps were recorded
+        if (!c.keepCanvas)
+            old->setObjectProperty(kProjectCanvasSize, QVariant());
+        std::vector<plat::ErrorPtr> presented;
+        Project::setErrorPresenter([&](const plat::ErrorPtr &error) { presented.push_back(error); });
+        auto loaded = roundTrip(old);
+        Project::setErrorPresenter(nullptr);
+        ASSERT_TRUE(loaded) << c.name;
+        // The list exists even when the canvas had to be guessed, so the
+        // steps run now are never run again.
+        EXPECT_EQ(loaded->upgradeSteps(), QStringList {Project::kUpgradeStepBreakDependencyOnCompletedRecording})
+            << c.name;
+        EXPECT_EQ(loaded->initialRecordedRect().size(), loaded->projectCanvasSize()->sizeInPoints()) << c.name;
+        EXPECT_EQ(presented.size(), c.keepCanvas ? 0u : 1u) << c.name;
+        ASSERT_TRUE(loaded->projectCanvasSize()) << c.name;
+
+        loaded->upgradePropertiesAfterFirstAssetResolution();
+        EXPECT_TRUE(loaded->hasUpgradeBeenPerformed(Project::kUpgradeStepConvertToPoints)) << c.name;
+        EXPECT_TRUE(loaded->hasUpgradeBeenPerformed(Project::kUpgradeStepConvertTextToScaledText)) << c.name;
+        auto again = roundTrip(loaded);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->upgradeSteps(), loaded->upgradeSteps()) << c.name;
+    }
 }
