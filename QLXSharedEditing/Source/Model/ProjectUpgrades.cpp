@@ -26,8 +26,8 @@
 
 const QString Project::kUpgradeStepConvertToPoints = QStringLiteral("convertProjectToPoints");
 const QString Project::kUpgradeStepConvertTextToScaledText = QStringLiteral("convertTextObjectsToScalableTextObjects");
-const QString Project::kUpgradeStepBreakDependencyOnCompletedRecording =
-    QStringLiteral("breakDependencyOnCompletedRecording");
+const QString Project::kUpgradeStepBreakDependencyOnCompletedRecording = QStringLiteral(
+    "breakDependencyOnCompletedRecording");
 const QString Project::kUpgradeStepMoveFadeEffectsToTransitions = QStringLiteral("moveFadeEffectsToTransitions");
 
 namespace {
@@ -65,16 +65,16 @@ bool Project::upgradeOldProperties(plat::KeyedUnarchiver &coder, plat::ErrorPtr 
 
     const QVariant crop = getObjectProperty(kProjectCropRect);
     if (crop.metaType() == QMetaType::fromType<QRectF>())
-        setAbsoluteCropRect(ZephroRect::rectWithPoints(crop.toRectF(), recordedScreenBackingScale(), recordingScaleFactor()),
-                            false);
+        setAbsoluteCropRect(
+            ZephroRect::rectWithPoints(crop.toRectF(), recordedScreenBackingScale(), recordingScaleFactor()), false);
 
     if (!projectCanvasSize()) {
         QSizeF stored = coder.decodeSize(QStringLiteral("originalCanvasSize"));
         if (stored.isEmpty())
             stored = coder.decodeSize(QStringLiteral("canvasSize"));
         if (!stored.isEmpty()) {
-            setProjectCanvasSize(ZephroSize::sizeWithPixels(stored, recordedScreenBackingScale(), recordingScaleFactor()),
-                                 false);
+            setProjectCanvasSize(
+                ZephroSize::sizeWithPixels(stored, recordedScreenBackingScale(), recordingScaleFactor()), false);
         } else {
             std::shared_ptr<ZephroSize> guess;
             if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -148,7 +148,8 @@ void Project::upgradePropertiesAfterFirstAssetResolution()
 {
     const auto largest = largestScreencastSegment();
     const QVariant storedRect = getObjectProperty(kRecordedScreenRect);
-    const QRectF recordedRect = storedRect.metaType() == QMetaType::fromType<QRectF>() ? storedRect.toRectF() : QRectF();
+    const QRectF recordedRect = storedRect.metaType() == QMetaType::fromType<QRectF>() ? storedRect.toRectF()
+                                                                                       : QRectF();
     plat::ErrorPtr error;
     if (!upgradeMTSToScreencastSegments(&error))
         presentError(error);
