@@ -24,6 +24,7 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawScheduler.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Media/MediaAssetTrack.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MediaTimeRange.h"
 
@@ -518,6 +519,11 @@ public:
     // segment's own deep comparison.
     bool deepCompareSegmentPropertiesWith(const BasicSegment &other) const override;
     static bool deepCompareEncodingState(const SegmentList &a, const SegmentList &b);
+    // Marks the segments showing the track within the range (the whole
+    // group for an invalid range) as having new pictures, redrawn once.
+    void thumbnailsUpdatedForAVTrack(const plat::MediaAssetTrackPtr &track, const plat::MediaTimeRange &range,
+                                     bool complete);
+    static SegmentList sortSegmentsBySnappedZOrder(const SegmentList &segments);
     // Whether every selected segment is media with other than one track.
     bool areSelectedSegmentsSplittableIntoTracks() const;
     // Splits each selected media segment into one segment per track (sound

@@ -5,6 +5,7 @@
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
+#include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
@@ -381,4 +382,43 @@ bool GroupSegment::deepCompareEncodingState(const SegmentList &a, const SegmentL
             return false;
     }
     return true;
+}
+
+void GroupSegment::thumbnailsUpdatedForAVTrack(const plat::MediaAssetTrackPtr &track, const plat::MediaTimeRange &range,
+                                               bool complete)
+{
+    const plat::MediaTimeRange visited = range.isValid() ? range : durationOfSegmentsAsRange();
+    const auto queue = RedrawQueue::defaultRedrawQueue();
+    queue->incrementCoalesceCount(plat::format("%s:%d (%s) - %@", __FILE__, __LINE__, __func__,
+                                               QStringLiteral("Trigger change to thumbnails for an AVAssetTrack")));
+    struct Release
+    {
+        RedrawQueuePtr queue;
+        ~Release()
+        {
+            queue->decrementCoalesceCount(QStringLiteral("Finished Trigger change to thumbnails for an AVAssetTrack"));
+        }
+    } release {queue};
+    iterateSegmentInTimeRange(visited, [&](const SegmentPtr &segment) {
+        bool shows = false;
+        if (auto media = std::dynamic_pointer_cast<MultipleTrackSegment>(segment))
+            shows = media->isRepresenting(track);
+        else if (auto asset = std::dynamic_pointer_cast<AssetSegment>(segment))
+            shows = asset->asset() && asset->asset()->managesTrack(track);
+        if (shows)
+            segment->setVisualChanged(complete ? 1u : 0u);
+        return true;
+    });
+}
+
+GroupSegment::SegmentList GroupSegment::sortSegmentsBySnappedZOrder(const SegmentList &segments)
+{
+    SegmentList sorted = segments;
+    auto snapped = [](const SegmentPtr &s) {
+        const auto state = s->dragStateIfMade();
+        return state ? state->snappedZOrder() : s->zOrder();
+    };
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const SegmentPtr &a, const SegmentPtr &b) { return snapped(a) < snapped(b); });
+    return sorted;
 }

@@ -235,3 +235,18 @@ TEST(GroupSegmentRecordingTest, MediaSplitsIntoOneSegmentPerTrack)
     EXPECT_EQ(used.size(), tracks);
     EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
 }
+
+TEST(GroupSegmentRecordingTest, NewThumbnailsMarkTheSegmentsShowingTheTrack)
+{
+    RecordingFixture f;
+    const auto movie = f.manager->loadAndWaitForAsset(makeRecording(f.path("recording.mov")));
+    ASSERT_TRUE(movie);
+    auto shown = std::dynamic_pointer_cast<AudioVisualSegment>(
+        f.project->addSegmentFromAsset(movie, plat::MediaTime::zero(), 0));
+    ASSERT_TRUE(shown);
+    const auto tracks = shown->videoAVAssetTracks();
+    ASSERT_FALSE(tracks.empty());
+    f.project->thumbnailsUpdatedForAVTrack(tracks.front(), plat::MediaTimeRange::invalid(), true);
+    EXPECT_EQ(shown->visualChange().value(kVisualChangeReason).toUInt(), 1u);
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+}
