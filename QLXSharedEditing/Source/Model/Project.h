@@ -25,6 +25,7 @@
 #include <map>
 #include <optional>
 
+class CompletedRecording;
 class QLXVector3;
 class SegmentMarker;
 class ZephroRect;
@@ -171,6 +172,9 @@ public:
     bool selectionImpliesFixedAspectRatio() const;
     // Made by version 1.0.2 or later.
     bool hasShowHideMouseCursorSupport() const;
+    // Puts the camera segments of the recording's group in their default
+    // place for a composition the size of the recorded area.
+    void setCameraToDefaultPositionAndScaleInfo(const CompletedRecording &recording);
     // The first screen segment, else the largest video segment; null with
     // "The group doesn't contain any video, no scaling possible".
     SegmentPtr segmentRepresentingRecordingSize(plat::ErrorPtr *error = nullptr) const;

@@ -5,6 +5,7 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 #include "QLXSharedEditing/Source/Model/AssetSegment.h"
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
+#include "QLXSharedEditing/Source/Scheduling/ScheduledRecording.h"
 
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
@@ -154,4 +155,15 @@ std::shared_ptr<Project> Project::realCopy(plat::ErrorPtr *error) const
     if (data.isEmpty())
         return nullptr;
     return plat::KeyedUnarchiver::unarchivedObjectOfClass<Project>(data, error);
+}
+
+void Project::setCameraToDefaultPositionAndScaleInfo(const CompletedRecording &recording)
+{
+    const auto group = recording.group();
+    if (!group)
+        return;
+    const auto composition = ZephroSize::sizeWithPoints(recording.selectedRectOnScreen().size(),
+                                                        recordedScreenBackingScale(), recordingScaleFactor());
+    for (const SegmentPtr &camera : group->cameraSegments())
+        setDefaultsForNewCameraSegment(camera, *composition);
 }
