@@ -309,6 +309,28 @@ void GroupSegment::memberPlacementChanged(const SegmentPtr &segment)
         m_trackIndex.update(segment.get());
 }
 
+void GroupSegment::memberRangeChanged(const SegmentPtr &segment)
+{
+    ModelLockGuard lock;
+    // The content range follows a member's move without a walk over every
+    // member, unless the member's old range defined one of its ends.
+    const std::optional<plat::MediaTimeRange> old = m_trackIndexValid ? m_trackIndex.indexedRange(segment.get())
+                                                                      : std::nullopt;
+    const plat::MediaTimeRange now = segment->targetTimeRange();
+    bool keep = m_cachedTargetTimeRange.isValid() && old && old->isValid() && now.isValid();
+    if (keep) {
+        const plat::MediaTimeRange cache = m_cachedTargetTimeRange;
+        const bool startStays = old->start() > cache.start() || cache.start() == plat::MediaTime::zero();
+        keep = startStays && old->end() < cache.end();
+    }
+    if (keep)
+        m_cachedTargetTimeRange = m_cachedTargetTimeRange.unionWith(now);
+    else
+        m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
+    if (m_trackIndexValid && segment->owningGroup().get() == this)
+        m_trackIndex.update(segment.get());
+}
+
 void GroupSegment::memberIdentifiersChanged()
 {
     ModelLockGuard lock;
@@ -642,6 +664,16 @@ void GroupSegment::invalidateCachedTimeRange()
 
 void GroupSegment::sendDurationChangedNotificationBasedOnPreviousRange(const plat::MediaTimeRange &previous)
 {
+    // A member that is moving asks before its change is announced: take its
+    // new range into account first.
+    SegmentPtr moving;
+    {
+        ModelLockGuard lock;
+        moving = std::move(m_memberChangingRange);
+        m_memberChangingRange.reset();
+    }
+    if (moving)
+        memberRangeChanged(moving);
     if (durationOfSegmentsAsRange() == previous)
         return;
     RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
@@ -819,13 +851,18 @@ void GroupSegment::listenToSegment(const SegmentPtr &segment)
         // One observation per (group, segment, key path): a second listen
         // replaces the first instead of doubling every announcement.
         segment->removeObserver(this, path);
-        segment->addObserver(this, path, plat::ObservingOption::New,
-                             [weakSelf, weakSegment](const plat::KeyValueChange &change) {
-                                 auto self = weakSelf.lock();
-                                 auto observed = weakSegment.lock();
-                                 if (self && observed)
-                                     self->segmentPropertyChanged(observed, change);
-                             });
+        // A range change is also heard before it happens, so the group knows
+        // which member moves when the segment asks it to re-measure.
+        const plat::ObservingOptions options = path == kSegmentTargetTimeRange
+                                                   ? plat::ObservingOptions(plat::ObservingOption::New)
+                                                         | plat::ObservingOption::Prior
+                                                   : plat::ObservingOptions(plat::ObservingOption::New);
+        segment->addObserver(this, path, options, [weakSelf, weakSegment](const plat::KeyValueChange &change) {
+            auto self = weakSelf.lock();
+            auto observed = weakSegment.lock();
+            if (self && observed)
+                self->segmentPropertyChanged(observed, change);
+        });
     }
 }
 
@@ -843,6 +880,13 @@ void GroupSegment::stopListeningToSegment(const SegmentPtr &segment)
 
 void GroupSegment::segmentPropertyChanged(const SegmentPtr &segment, const plat::KeyValueChange &change)
 {
+    if (change.isPrior) {
+        if (change.keyPath == kSegmentTargetTimeRange) {
+            ModelLockGuard lock;
+            m_memberChangingRange = segment;
+        }
+        return;
+    }
     if (change.keyPath == kSegmentSelected) {
         // Selection changes of many segments fold into one "selectedSegments"
         // change, announced on the main thread 1/30 s after the first.
@@ -862,8 +906,8 @@ void GroupSegment::segmentPropertyChanged(const SegmentPtr &segment, const plat:
         return;
     }
     if (change.keyPath == kSegmentTargetTimeRange)
-        invalidateCachedTimeRange();
-    if (change.keyPath == kSegmentTargetTimeRange || change.keyPath == kSegmentZOrder)
+        memberRangeChanged(segment);
+    else if (change.keyPath == kSegmentZOrder)
         memberPlacementChanged(segment);
     if (observablePathsOnSegment(segment).contains(change.keyPath)) {
         QVariantMap changeInfo;

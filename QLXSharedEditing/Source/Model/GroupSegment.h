@@ -24,6 +24,7 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawScheduler.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Media/MediaAssetTrack.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MediaTimeRange.h"
 
@@ -43,6 +44,7 @@
 class Asset;
 class AssetManager;
 class AudioVisualSegment;
+class BasicEffect;
 class MetadataRecorder;
 class ScreencastAsset;
 class ScreencastSegment;
@@ -107,6 +109,8 @@ public:
     // Copies of the members keeping their uids, key-press links remade among
     // the copies.
     SegmentList segmentsWithDeepCopy() const;
+    // A copy of any member keeping its uid, its media and both ranges.
+    static SegmentPtr copyOfSegment(const SegmentPtr &segment);
     // The group with copies of its members (same uids, no owning group).
     std::shared_ptr<BasicSegment> copySegment() const override;
 
@@ -116,6 +120,9 @@ public:
     struct UndoSnapshot
     {
         SegmentList projectSegments;
+        // False when a member could not be copied: such a snapshot is never
+        // restored (restoring it would delete that member).
+        bool complete = true;
         bool animateReinsertions = false;
         QVariantMap extra;
         // Filled in the snapshot of the present during a restore: the members
@@ -498,6 +505,30 @@ public:
     bool selectionContainsSegmentsNamed(const QStringList &names) const;
     // The largest by area, a later one having to beat the widest and tallest
     // seen so far.
+    // Multiple-track segments showing a track of the name; those of a recording.
+    SegmentList segmentsHavingTrackName(const QString &trackName) const;
+    SegmentList screencastSegments() const;
+    SegmentList findSegmentsRepresentingScreenTracks() const;
+    // The latest start and earliest end of the recording's segments (zero and
+    // +infinity without any).
+    plat::MediaTime latestScreencastSegmentStart() const;
+    plat::MediaTime earliestScreencastSegmentEnd() const;
+    // Trims the group to the span every recording segment covers, moved to zero.
+    void lineupToScreencastSegmentBeginningsAndEndings();
+    // Segment lists compared segment by segment (by uid) through each
+    // segment's own deep comparison.
+    bool deepCompareSegmentPropertiesWith(const BasicSegment &other) const override;
+    static bool deepCompareEncodingState(const SegmentList &a, const SegmentList &b);
+    // Marks the segments showing the track within the range (the whole
+    // group for an invalid range) as having new pictures, redrawn once.
+    void thumbnailsUpdatedForAVTrack(const plat::MediaAssetTrackPtr &track, const plat::MediaTimeRange &range,
+                                     bool complete);
+    static SegmentList sortSegmentsBySnappedZOrder(const SegmentList &segments);
+    // Whether every selected segment is media with other than one track.
+    bool areSelectedSegmentsSplittableIntoTracks() const;
+    // Splits each selected media segment into one segment per track (sound
+    // first, then picture), each on the first free track at or above its own.
+    bool splitSelectedSegmentsIntoIndependentTracks(plat::ErrorPtr *error = nullptr);
     std::shared_ptr<AudioVisualSegment> largestVideoSegment() const;
     std::shared_ptr<ScreencastSegment> largestScreencastSegment() const;
     // Makes a screen-recording asset of the asset with the recorded events and
@@ -580,6 +611,34 @@ public:
     plat::MediaTime snapTimeToSegmentsAroundThisTime(const plat::MediaTime &time, const plat::MediaTime &tolerance,
                                                      const plat::MediaTime &includingThisTime) const;
 
+    // --- Audio cross-fade between neighbours -----------------------------------------------
+    using EffectPairHandler =
+        std::function<void(const std::shared_ptr<BasicEffect> &left, const std::shared_ptr<BasicEffect> &right)>;
+    // Pairs each left segment with the first right one on its track when it
+    // starts at most 1/30 s after the left one ends.
+    static void matchLeftToRightSegments(const SegmentList &left, const SegmentList &right,
+                                         const QStringList &effectNames, const EffectPairHandler &handler);
+    static void matchLeftRightRamps(const SegmentPtr &left, const SegmentPtr &right, const QStringList &effectNames,
+                                    const EffectPairHandler &handler);
+    // The left sound fades out over its last half second and the right
+    // fades in over its first (whatever the transition kind).
+    static void createTransition(int kind, const SegmentList &left, const SegmentList &right);
+
+    // --- Freeze frame --------------------------------------------------------------------
+    // Holds the picture under the freeze start for the range's duration: the
+    // segments are cut there, a still fills the range, what follows on their
+    // tracks moves later and overlays spanning the time are lengthened; one
+    // undo step "Freeze Frame". Empty segments: the whole group.
+    std::optional<SegmentList> freezeFrameAcross(const SegmentList &segments, const plat::MediaTimeRange &freezeRange,
+                                                 bool registerUndo, plat::ErrorPtr *error = nullptr);
+    SegmentList segmentsToFreezeFrame(const SegmentList &segments, const plat::MediaTime &time) const;
+    SegmentList workOutWhichSegmentsToSplit(const SegmentList &segments, const plat::MediaTime &playhead) const;
+    SegmentPtr createFrozenSegmentFor(const SegmentPtr &source, const plat::MediaTimeRange &freezeRange,
+                                      bool sourceSegmentWasMovedRight, plat::ErrorPtr *error = nullptr);
+    void undoCreationOfFreezeFrame(const UndoSnapshot &state, const SegmentList &segments,
+                                   const plat::MediaTimeRange &freezeRange);
+    void redoFreezeFrameOn(const SegmentList &segments, const plat::MediaTimeRange &freezeRange);
+
     // --- Nested groups -------------------------------------------------------------------
     // Gathers members of this group into a new nested group on the first free
     // track at or above their lowest one, its timeline starting at their
@@ -635,6 +694,9 @@ public:
     // registers the way back.
     void performUndoOfTranslation(const TranslationRecord &record, const SegmentList &segments,
                                   const QString &undoActionName);
+    // Registers the step that gives the recorded translations back.
+    void registerTranslationUndo(const TranslationRecord &record, const SegmentList &segments,
+                                 const QString &undoActionName);
 
     // --- Managers handed down to nested groups ----------------------------------------
     void setUndoManager(const std::shared_ptr<plat::UndoManager> &undoManager);
@@ -646,6 +708,8 @@ public:
     // Tells the group that a member's track or range changed without a
     // change announcement (the indexes follow announced changes themselves).
     void memberPlacementChanged(const SegmentPtr &segment);
+    // Tells the group that a member's target range changed.
+    void memberRangeChanged(const SegmentPtr &segment);
     // Tells the group that members' uids were changed while they were members.
     void memberIdentifiersChanged();
 
@@ -707,6 +771,9 @@ private:
     std::shared_ptr<plat::UndoManager> m_undoManager;
     std::shared_ptr<AssetManager> m_assetManager;
     std::vector<std::shared_ptr<SegmentCollection>> m_segmentCollections;
+    // The member whose range is being set (between its change's prior notice
+    // and the re-measure it asks for).
+    SegmentPtr m_memberChangingRange;
     bool m_checkForNilAssetManager = false;
     bool m_checkForNilUndoManager = false;
 };

@@ -61,6 +61,19 @@ GroupSegment::TranslationRecord GroupSegment::getSegmentTranslations(const Segme
     return record;
 }
 
+void GroupSegment::registerTranslationUndo(const TranslationRecord &record, const SegmentList &segments,
+                                           const QString &undoActionName)
+{
+    if (auto manager = undoManager()) {
+        std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
+        manager->registerUndo(this, [weakSelf, record, segments, undoActionName] {
+            if (auto self = weakSelf.lock())
+                self->performUndoOfTranslation(record, segments, undoActionName);
+        });
+        manager->setActionName(undoActionName);
+    }
+}
+
 void GroupSegment::performUndoOfTranslation(const TranslationRecord &record, const SegmentList &segments,
                                             const QString &undoActionName)
 {
@@ -72,14 +85,7 @@ void GroupSegment::performUndoOfTranslation(const TranslationRecord &record, con
     }
     if (undoActionName.isEmpty())
         return;
-    if (auto manager = undoManager()) {
-        std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
-        manager->registerUndo(this, [weakSelf, present, segments, undoActionName] {
-            if (auto self = weakSelf.lock())
-                self->performUndoOfTranslation(present, segments, undoActionName);
-        });
-        manager->setActionName(undoActionName);
-    }
+    registerTranslationUndo(present, segments, undoActionName);
 }
 
 void GroupSegment::translateSegments(const SegmentList &segments, const QLXVector3 &offset,
@@ -95,14 +101,7 @@ void GroupSegment::translateSegments(const SegmentList &segments, const QLXVecto
     }
     if (undoActionName.isEmpty())
         return;
-    if (auto manager = undoManager()) {
-        std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
-        manager->registerUndo(this, [weakSelf, before, segments, undoActionName] {
-            if (auto self = weakSelf.lock())
-                self->performUndoOfTranslation(before, segments, undoActionName);
-        });
-        manager->setActionName(undoActionName);
-    }
+    registerTranslationUndo(before, segments, undoActionName);
 }
 
 void GroupSegment::alignSegments(const SegmentList &segments, unsigned edge)
@@ -133,14 +132,7 @@ void GroupSegment::alignSegments(const SegmentList &segments, unsigned edge)
         }
     }
     const QString name = nameForAlignment(edge);
-    if (auto manager = undoManager()) {
-        std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
-        manager->registerUndo(this, [weakSelf, before, segments, name] {
-            if (auto self = weakSelf.lock())
-                self->performUndoOfTranslation(before, segments, name);
-        });
-        manager->setActionName(name);
-    }
+    registerTranslationUndo(before, segments, name);
 }
 
 void GroupSegment::distributeSegments(const SegmentList &segments, unsigned axis)
@@ -168,12 +160,5 @@ void GroupSegment::distributeSegments(const SegmentList &segments, unsigned axis
             segment->setTranslation(QLXVector3::vectorWithX(px, py, pz));
     }
     const QString name = nameForDistribution(axis);
-    if (auto manager = undoManager()) {
-        std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
-        manager->registerUndo(this, [weakSelf, before, segments, name] {
-            if (auto self = weakSelf.lock())
-                self->performUndoOfTranslation(before, segments, name);
-        });
-        manager->setActionName(name);
-    }
+    registerTranslationUndo(before, segments, name);
 }

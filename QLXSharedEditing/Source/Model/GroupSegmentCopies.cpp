@@ -4,22 +4,51 @@
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/AssetUser.h"
+#include "QLXSharedEditing/Source/Model/AssetSegment.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
+#include "QLXSharedModern/Error/ErrorDomain.h"
+
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Foundation/Exception.h"
+
 #include <algorithm>
+
+GroupSegment::SegmentPtr GroupSegment::copyOfSegment(const SegmentPtr &segment)
+{
+    std::shared_ptr<BasicSegment> copy;
+    try {
+        copy = segment ? segment->copySegment() : nullptr;
+    } catch (const plat::Exception &exception) {
+        // A kind that cannot be copied fails the edit that needed the copy,
+        // never half way through it.
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot copy %@: %@", segment->description(), exception.reason());
+        return nullptr;
+    }
+    if (!copy)
+        return nullptr;
+    // The media and the source range travel with a media segment's copy.
+    if (auto media = std::dynamic_pointer_cast<AssetSegment>(copy)) {
+        media->copyAssetPropertiesFrom(*segment);
+        plat::ErrorPtr error;
+        if (!copy->setTargetRange(segment->targetTimeRange(), segment->sourceTimeRange(), &error))
+            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot give the copy of %@ its ranges: %@", segment->description(),
+                   error ? error->description() : QString());
+    }
+    return copy;
+}
 
 GroupSegment::SegmentList GroupSegment::segmentsWithDeepCopy() const
 {
     SegmentList copies;
     for (const SegmentPtr &member : segments()) {
-        if (auto copy = member->copySegment())
+        if (auto copy = copyOfSegment(member))
             copies.push_back(copy);
     }
     for (const SegmentPtr &copy : copies) {
@@ -61,6 +90,7 @@ GroupSegment::UndoSnapshot GroupSegment::prepareUndoState(const SnapshotPreparat
 {
     UndoSnapshot snapshot;
     snapshot.projectSegments = segmentsWithDeepCopy();
+    snapshot.complete = snapshot.projectSegments.size() == numSegments();
     snapshot.animateReinsertions = animateReinsertions;
     if (preparation)
         preparation(snapshot);
@@ -116,6 +146,11 @@ QString holdLabel(const char *method, int line, const char *text)
 bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, const SnapshotPreparation &preparation,
                                                  const RestoreCompletion &completion, UndoSnapshot *presentOut)
 {
+    if (!snapshot.complete) {
+        Project::presentError(plat::Error::make(
+            v3AppErrorDomain, 0, QStringLiteral("This change cannot be undone: a segment could not be copied")));
+        return false;
+    }
     UndoSnapshot present = prepareUndoState(preparation);
     const auto queue = RedrawQueue::defaultRedrawQueue();
     queue->incrementCoalesceCount(holdLabel(__func__, __LINE__, "Begin Undo"));

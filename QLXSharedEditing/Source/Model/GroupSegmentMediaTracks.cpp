@@ -5,10 +5,12 @@
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
+#include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
@@ -210,4 +212,213 @@ bool GroupSegment::promoteMultipleTrackSegmentsToScreencastSegments(const std::s
         }
     }
     return true;
+}
+
+bool GroupSegment::areSelectedSegmentsSplittableIntoTracks() const
+{
+    const SegmentList selected = selectedSegments();
+    if (selected.empty())
+        return false;
+    return std::all_of(selected.begin(), selected.end(), [](const SegmentPtr &segment) {
+        auto media = std::dynamic_pointer_cast<AudioVisualSegment>(segment);
+        return media && media->allAVAssetTracks().size() != 1;
+    });
+}
+
+bool GroupSegment::splitSelectedSegmentsIntoIndependentTracks(plat::ErrorPtr *error)
+{
+    if (!areSelectedSegmentsSplittableIntoTracks())
+        return true;
+    const auto queue = RedrawQueue::defaultRedrawQueue();
+    queue->incrementCoalesceCount(plat::format("%s:%d (%s) - %@", __FILE__, __LINE__, __func__,
+                                               QStringLiteral("Split apart segments into independent tracks")));
+    bool result = true;
+    for (const SegmentPtr &segment : filterOutLockedSegments(selectedSegments())) {
+        auto media = std::dynamic_pointer_cast<AudioVisualSegment>(segment);
+        if (!media)
+            continue;
+        // One part per sound track, then one per picture track.
+        SegmentList parts;
+        for (const auto &track : media->allAVAssetTracks()) {
+            std::shared_ptr<MultipleTrackSegment> part;
+            try {
+                part = MultipleTrackSegment::segmentWithAssetSingleTrack(media->asset(), track);
+            } catch (const plat::Exception &exception) {
+                ErrorDomain::setError(error, "%@", exception.reason());
+                result = false;
+                continue;
+            }
+            if (!part)
+                continue;
+            part->copySegmentPropertiesForSplitIntoPartsFrom(*segment);
+            if (!part->setTargetRange(segment->targetTimeRange(), segment->sourceTimeRange(), error)) {
+                result = false;
+                continue;
+            }
+            part->setZOrderWithoutNotification(segment->zOrder());
+            parts.push_back(part);
+        }
+        if (parts.empty())
+            continue;
+        if (parts.size() > 1) {
+            SegmentList above;
+            for (const SegmentPtr &member : segments()) {
+                if (member != segment && member->zOrder() >= segment->zOrder())
+                    above.push_back(member);
+            }
+            if (!above.empty() && !moveSegmentsInZOrder(above, true, int(parts.size()) - 1, true, error))
+                result = false;
+        }
+        removeSegment(segment);
+        for (const SegmentPtr &part : parts) {
+            if (!addSegment(part, error)) {
+                result = false;
+                continue;
+            }
+            if (auto screen = std::dynamic_pointer_cast<ScreencastSegment>(part))
+                screen->setKeypressesEnabled(screen->keypressesEnabled());
+        }
+        queue->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawRelayoutTracks | kRedrawAudioTracksModified));
+    }
+    queue->decrementCoalesceCount(
+        plat::format("%s:%d (%s) - %@", __FILE__, __LINE__, __func__,
+                     QStringLiteral("Finished: Split apart segments into independent tracks")));
+    return result;
+}
+
+GroupSegment::SegmentList GroupSegment::segmentsHavingTrackName(const QString &trackName) const
+{
+    return filteredMembers([&](const SegmentPtr &s) { return representsTrack(s, trackName); });
+}
+
+GroupSegment::SegmentList GroupSegment::screencastSegments() const
+{
+    const QStringList names {QStringLiteral("screen"), QStringLiteral("microphoneAudio"), QStringLiteral("camera"),
+                             QStringLiteral("applicationAudio")};
+    return filteredMembers([&](const SegmentPtr &s) {
+        auto media = std::dynamic_pointer_cast<MultipleTrackSegment>(s);
+        return media && std::any_of(names.begin(), names.end(), [&](const QString &name) {
+                   return media->isRepresentingTrackWithName(name);
+               });
+    });
+}
+
+GroupSegment::SegmentList GroupSegment::findSegmentsRepresentingScreenTracks() const
+{
+    return segmentsHavingTrackName(QStringLiteral("screen"));
+}
+
+plat::MediaTime GroupSegment::latestScreencastSegmentStart() const
+{
+    plat::MediaTime latest = plat::MediaTime::zero();
+    for (const SegmentPtr &segment : screencastSegments())
+        latest = std::max(latest, segment->latestStartTimeOfAnyTrack());
+    return latest;
+}
+
+plat::MediaTime GroupSegment::earliestScreencastSegmentEnd() const
+{
+    plat::MediaTime earliest = plat::MediaTime::positiveInfinity();
+    for (const SegmentPtr &segment : screencastSegments())
+        earliest = std::min(earliest, segment->earliestEndTimeOfAnyTrack());
+    return earliest;
+}
+
+void GroupSegment::lineupToScreencastSegmentBeginningsAndEndings()
+{
+    const plat::MediaTime start = latestScreencastSegmentStart();
+    const plat::MediaTime end = earliestScreencastSegmentEnd();
+    plat::ErrorPtr error;
+    if (start > plat::MediaTime::zero()) {
+        const plat::MediaTimeRange front = plat::MediaTimeRange::makeFromTimeToTime(plat::MediaTime::zero(), start);
+        if (!cutWithRange(front, false, &error) && error) {
+            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to cut the front parts off, using range %@. %@",
+                   front.description(), error->description());
+            return;
+        }
+    }
+    if (end.isNumeric() && end < durationOfSegments()) {
+        const plat::MediaTimeRange back = plat::MediaTimeRange::makeFromTimeToTime(end, durationOfSegments());
+        if (!cutWithRange(back, false, &error) && error) {
+            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to cut the back parts off, using range %@. %@",
+                   back.description(), error->description());
+            return;
+        }
+    }
+    if (start > plat::MediaTime::zero() && !moveOffsetOfAllSegmentsInGroupBy(start, false, &error))
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to move all segments left after cut. %@",
+               error ? error->description() : QString());
+}
+
+bool GroupSegment::deepCompareSegmentPropertiesWith(const BasicSegment &other) const
+{
+    if (!BasicSegment::deepCompareSegmentPropertiesWith(other))
+        return false;
+    const auto *group = dynamic_cast<const GroupSegment *>(&other);
+    if (!group) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "- deep compare: tried to compare %@ with %@, nope.", segmentClassName(),
+               other.segmentClassName());
+        return false;
+    }
+    return deepCompareEncodingState(segments(), group->segments());
+}
+
+bool GroupSegment::deepCompareEncodingState(const SegmentList &a, const SegmentList &b)
+{
+    if (a.size() != b.size()) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync,
+               "- deep compare: two groups have differing segment counts. Current: %d, other: %d", int(a.size()),
+               int(b.size()));
+        return false;
+    }
+    for (const SegmentPtr &segment : a) {
+        const SegmentPtr match = findMatchingSegment(segment, b);
+        if (!match) {
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync,
+                   "- deep compare: no segment with uuid %@ can be found in the 'other' group", segment->uid());
+            return false;
+        }
+        if (!segment->deepCompareSegmentPropertiesWith(*match))
+            return false;
+    }
+    return true;
+}
+
+void GroupSegment::thumbnailsUpdatedForAVTrack(const plat::MediaAssetTrackPtr &track, const plat::MediaTimeRange &range,
+                                               bool complete)
+{
+    const plat::MediaTimeRange visited = range.isValid() ? range : durationOfSegmentsAsRange();
+    const auto queue = RedrawQueue::defaultRedrawQueue();
+    queue->incrementCoalesceCount(plat::format("%s:%d (%s) - %@", __FILE__, __LINE__, __func__,
+                                               QStringLiteral("Trigger change to thumbnails for an AVAssetTrack")));
+    struct Release
+    {
+        RedrawQueuePtr queue;
+        ~Release()
+        {
+            queue->decrementCoalesceCount(QStringLiteral("Finished Trigger change to thumbnails for an AVAssetTrack"));
+        }
+    } release {queue};
+    iterateSegmentInTimeRange(visited, [&](const SegmentPtr &segment) {
+        bool shows = false;
+        if (auto media = std::dynamic_pointer_cast<MultipleTrackSegment>(segment))
+            shows = media->isRepresenting(track);
+        else if (auto asset = std::dynamic_pointer_cast<AssetSegment>(segment))
+            shows = asset->asset() && asset->asset()->managesTrack(track);
+        if (shows)
+            segment->setVisualChanged(complete ? 1u : 0u);
+        return true;
+    });
+}
+
+GroupSegment::SegmentList GroupSegment::sortSegmentsBySnappedZOrder(const SegmentList &segments)
+{
+    SegmentList sorted = segments;
+    auto snapped = [](const SegmentPtr &s) {
+        const auto state = s->dragStateIfMade();
+        return state ? state->snappedZOrder() : s->zOrder();
+    };
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const SegmentPtr &a, const SegmentPtr &b) { return snapped(a) < snapped(b); });
+    return sorted;
 }

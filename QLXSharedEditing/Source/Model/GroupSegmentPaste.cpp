@@ -51,7 +51,7 @@ bool copyKeypressAlong(GroupSegment &group, const GroupSegment::SegmentPtr &segm
                screen->keypressUID());
         return true;
     }
-    auto copy = original->copySegment();
+    auto copy = GroupSegment::copyOfSegment(original);
     if (!copy)
         return true;
     copy->setUid(BasicSegment::generateUuidString());
@@ -114,7 +114,7 @@ std::optional<GroupSegment::SegmentList> GroupSegment::copySegmentsAndInsertAtSn
         const auto state = dragged->dragState();
         if (!state || !state->snappedDraggingValid())
             continue;
-        auto copy = dragged->copySegment();
+        auto copy = copyOfSegment(dragged);
         if (!copy)
             return std::nullopt;
         copy->setUid(generateUuidString());
@@ -148,7 +148,7 @@ std::optional<GroupSegment::SegmentList> GroupSegment::pasteSegments(const Segme
     }
     SegmentList moved;
     for (const SegmentPtr &segment : segments) {
-        auto copy = segment ? segment->copySegment() : nullptr;
+        auto copy = segment ? copyOfSegment(segment) : nullptr;
         if (!copy) {
             ErrorDomain::setError(error, kErrorInvalidArgument);
             return std::nullopt;
@@ -158,7 +158,7 @@ std::optional<GroupSegment::SegmentList> GroupSegment::pasteSegments(const Segme
         moved.push_back(copy);
     }
     for (const SegmentPtr &copy : moved) {
-        auto added = copy->copySegment();
+        auto added = copyOfSegment(copy);
         if (!added || !addSegment(added, QLX_REDRAW_REASON(kRedrawSegmentInsertedInitial), error))
             return std::nullopt;
     }

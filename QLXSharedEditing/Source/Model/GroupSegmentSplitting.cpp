@@ -39,7 +39,7 @@ GroupSegment::SegmentPtr GroupSegment::rangeCopyOfSegment(const SegmentPtr &segm
     const bool whole = overlap == segment->targetTimeRange();
     if (std::dynamic_pointer_cast<GroupSegment>(segment) && !whole)
         return nullptr;
-    auto copy = segment->copySegment();
+    auto copy = copyOfSegment(segment);
     if (!copy) {
         ErrorDomain::setError(error, "Cannot copy %@", segment->description());
         return nullptr;
@@ -80,7 +80,7 @@ GroupSegment::SegmentPtr GroupSegment::splitSegmentAtTargetTime(const SegmentPtr
     }
     if (!target.containsTime(time) || std::dynamic_pointer_cast<GroupSegment>(segment))
         return nullptr;
-    auto right = segment->copySegment();
+    auto right = copyOfSegment(segment);
     if (!right) {
         ErrorDomain::setError(error, "Cannot copy %@", segment->description());
         return nullptr;
@@ -264,12 +264,12 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
     const UndoSnapshot before = prepareUndoState();
     SegmentList removed;
     bool hadAudio = false;
+    bool failed = false;
     {
         ModelLockGuard lock;
         SegmentList cutList = filterdSegmentsForCutOperaton();
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Beginning cut of %@ (%d/%d) on %@", clamped.description(),
                int(cutList.size()), int(numSegments()), description());
-        bool failed = false;
         for (const SegmentPtr &segment : cutList) {
             hadAudio = hadAudio || segment->containsAudio();
             for (const plat::MediaTime &at : {clamped.end(), clamped.start()}) {
@@ -288,18 +288,21 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
             if (failed)
                 break;
         }
-        if (failed) {
-            performUndoUsingPreviousState(before);
-            return SegmentList();
+        if (!failed) {
+            for (const SegmentPtr &segment : filterdSegmentsForCutOperaton()) {
+                if (clamped.containsTimeRange(segment->targetTimeRange()))
+                    removed.push_back(segment);
+            }
+            if (preAction)
+                preAction(removed);
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Cutting %d segments", int(removed.size()));
+            removeSegments(removed);
         }
-        for (const SegmentPtr &segment : filterdSegmentsForCutOperaton()) {
-            if (clamped.containsTimeRange(segment->targetTimeRange()))
-                removed.push_back(segment);
-        }
-        if (preAction)
-            preAction(removed);
-        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Cutting %d segments", int(removed.size()));
-        removeSegments(removed);
+    }
+    if (failed) {
+        // Outside the model lock: the restore may wait for the main thread.
+        performUndoUsingPreviousState(before);
+        return SegmentList();
     }
 
     if (rippleDelete) {

@@ -19,13 +19,13 @@ void GroupSegmentTrackIndex::insert(BasicSegment *segment)
     Track &track = m_tracks[z];
     if (!range.isValid() || !range.start().isNumeric()) {
         track.invalid.push_back(segment);
-        m_locations[segment] = Location {z, false, plat::MediaTime::invalid()};
+        m_locations[segment] = Location {z, false, plat::MediaTime::invalid(), range};
         return;
     }
     track.byStart.emplace(range.start(), segment);
     if (!range.duration().isNumeric() || range.duration() > track.maxDuration)
         track.maxDuration = range.duration();
-    m_locations[segment] = Location {z, true, range.start()};
+    m_locations[segment] = Location {z, true, range.start(), range};
 }
 
 void GroupSegmentTrackIndex::erase(const BasicSegment *segment)

@@ -8,6 +8,7 @@
 #include "Platform/Media/MediaTimeRange.h"
 
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,14 @@ public:
     {
         erase(segment);
         insert(segment);
+    }
+    // The target range the member had when it was last inserted or updated.
+    std::optional<plat::MediaTimeRange> indexedRange(const BasicSegment *segment) const
+    {
+        auto found = m_locations.find(segment);
+        if (found == m_locations.end())
+            return std::nullopt;
+        return found->second.range;
     }
     // Calls visit(member) for every member of the track that may meet the
     // range (a superset: the caller applies the exact rule); visit answers
@@ -66,6 +75,7 @@ private:
         int zOrder;
         bool valid;
         plat::MediaTime start;
+        plat::MediaTimeRange range;
     };
     std::unordered_map<int, Track> m_tracks;
     std::unordered_map<const BasicSegment *, Location> m_locations;

@@ -148,6 +148,9 @@ bool Project::initWithCoder(plat::KeyedUnarchiver &coder)
         const QDateTime created = coder.decodeDate(kProjectCreatedDate);
         m_created = created.isValid() ? created : QDateTime::currentDateTimeUtc();
     }
+    plat::ErrorPtr upgradeError;
+    if (!upgradeOldProperties(coder, &upgradeError))
+        presentError(upgradeError);
     if (!encodingFrameDuration().isNumeric())
         setEncodingFrameDuration(oneFrame());
     if (!plat::objectFromVariant<ZephroSize>(getObjectProperty(kProjectCanvasSize)))
@@ -161,6 +164,7 @@ bool Project::initWithCoder(plat::KeyedUnarchiver &coder)
     m_canSendChangeNotifications = true;
     m_upgradePropertiesAfterAssetResolution = true;
     checkSegmentValidity();
+    upgradePropertiesAfterInitWithCoder();
     m_isWithinInitWithCoder = false;
     return !coder.error();
 }

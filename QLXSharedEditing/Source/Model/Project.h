@@ -25,7 +25,9 @@
 #include <map>
 #include <optional>
 
+class CompletedRecording;
 class QLXVector3;
+class SegmentMarker;
 class ZephroRect;
 class ZephroSize;
 
@@ -170,6 +172,14 @@ public:
     bool selectionImpliesFixedAspectRatio() const;
     // Made by version 1.0.2 or later.
     bool hasShowHideMouseCursorSupport() const;
+    // Puts the camera segments of the recording's group in their default
+    // place for a composition the size of the recorded area.
+    void setCameraToDefaultPositionAndScaleInfo(const CompletedRecording &recording);
+    // The first screen segment, else the largest video segment; null with
+    // "The group doesn't contain any video, no scaling possible".
+    SegmentPtr segmentRepresentingRecordingSize(plat::ErrorPtr *error = nullptr) const;
+    // A deep copy through the archive (it decodes like any loaded project).
+    std::shared_ptr<Project> realCopy(plat::ErrorPtr *error = nullptr) const;
     // Each visual segment's uniform scale fits it inside the canvas.
     bool scaleSegmentsToMatchThisProjectCanvasSize(const SegmentList &segments, plat::ErrorPtr *error = nullptr);
 
@@ -215,6 +225,51 @@ public:
     using ErrorPresenter = std::function<void(const plat::ErrorPtr &error)>;
     static void setErrorPresenter(ErrorPresenter presenter);
     static void presentError(const plat::ErrorPtr &error);
+
+    // --- Segment markers ------------------------------------------------------------------
+    // A marker on the one selected segment at the time (the playhead), with
+    // undo; errors "Must have one segment selected (have: %d)" and
+    // "Playhead not within selected segment".
+    std::shared_ptr<SegmentMarker> addNewMarkerToSegment(const plat::MediaTime &playhead,
+                                                         plat::ErrorPtr *error = nullptr);
+    // Adds a marker at the given marker's project time (the undo of a removal).
+    std::shared_ptr<SegmentMarker> addMarkerToSegment(const SegmentPtr &segment,
+                                                      const std::shared_ptr<SegmentMarker> &marker);
+    void removeSegmentMarkerWithUndo(const std::shared_ptr<SegmentMarker> &marker);
+    void removeSelectedSegmentMarkers();
+    // Clears the markers of the selected (or all) top-level segments; the
+    // redo of either clears only the segments that were cleared.
+    void clearMarkersOnSelectedSegments();
+    void clearAllMarkers();
+    using SavedMarkers = std::vector<std::pair<SegmentPtr, std::vector<std::shared_ptr<SegmentMarker>>>>;
+    void undoClearSegmentMarkers(const SavedMarkers &saved);
+    // Saves and clears the segments' markers as one undoable step.
+    void clearMarkersOf(const SegmentList &segments, const QString &actionName);
+    bool segmentMarkersSelected() const;
+    // Every segment marker's project time, ascending.
+    std::vector<plat::MediaTime> markersSortedByTime() const;
+    void selectAll();
+    void selectNone();
+
+    // --- Upgrades of older archives ---------------------------------------------------
+    static const QString kUpgradeStepConvertToPoints; // "convertProjectToPoints"
+    static const QString kUpgradeStepConvertTextToScaledText; // "convertTextObjectsToScalableTextObjects"
+    static const QString kUpgradeStepBreakDependencyOnCompletedRecording; // "breakDependencyOnCompletedRecording"
+    static const QString kUpgradeStepMoveFadeEffectsToTransitions; // "moveFadeEffectsToTransitions"
+    bool hasUpgradeBeenPerformed(const QString &step) const;
+    void performedUpgradeStep(const QString &step);
+    // While decoding: crop rectangle, canvas size, version and the step list
+    // (made before any early answer, so no step ever runs twice). False, with
+    // an error, when the canvas had to be guessed.
+    bool upgradeOldProperties(plat::KeyedUnarchiver &coder, plat::ErrorPtr *error = nullptr);
+    void upgradePropertiesAfterInitWithCoder();
+    void upgradeCompletedRecordingProperty();
+    // Once the first asset resolution has answered: screen recordings,
+    // recording scale, points and text.
+    void upgradePropertiesAfterFirstAssetResolution();
+    bool upgradeMTSToScreencastSegments(plat::ErrorPtr *error = nullptr);
+    void upgradeFromPixelsToPoints();
+    void upgradeTextObjectsToScaledAndSizedTextObjects();
 
     // --- Autosave ----------------------------------------------------------------
     // Queues kProjectStateChangedPleaseAutoSave on the main thread (never

@@ -52,7 +52,8 @@ bool Project::resolveAssetsWithCompletionHandler(const ResolutionHandler &handle
             if (!self)
                 return;
             self->m_awaitingAssetResolution = false;
-            self->m_upgradePropertiesAfterAssetResolution = false;
+            if (self->m_upgradePropertiesAfterAssetResolution.exchange(false))
+                self->upgradePropertiesAfterFirstAssetResolution();
             if (!success) {
                 if (handler)
                     handler(false, error, result);

@@ -4,6 +4,11 @@
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 #include "QLXSharedEditing/Source/Model/AssetSegment.h"
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
+#include "QLXSharedEditing/Source/Scheduling/ScheduledRecording.h"
+
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
@@ -130,4 +135,35 @@ std::vector<std::pair<plat::MediaAssetPtr, int>> Project::assetUsageCount() cons
     for (const auto &asset : unusedAssets())
         countOf(asset->avasset());
     return counts;
+}
+
+GroupSegment::SegmentPtr Project::segmentRepresentingRecordingSize(plat::ErrorPtr *error) const
+{
+    const SegmentList screens = findSegmentsRepresentingScreenTracks();
+    if (!screens.empty())
+        return screens.front();
+    if (auto largest = largestVideoSegment())
+        return largest;
+    ErrorDomain::setError(error, "The group doesn't contain any video, no scaling possible");
+    return nullptr;
+}
+
+std::shared_ptr<Project> Project::realCopy(plat::ErrorPtr *error) const
+{
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(
+        std::static_pointer_cast<const Project>(shared_from_this()), error);
+    if (data.isEmpty())
+        return nullptr;
+    return plat::KeyedUnarchiver::unarchivedObjectOfClass<Project>(data, error);
+}
+
+void Project::setCameraToDefaultPositionAndScaleInfo(const CompletedRecording &recording)
+{
+    const auto group = recording.group();
+    if (!group)
+        return;
+    const auto composition = ZephroSize::sizeWithPoints(recording.selectedRectOnScreen().size(),
+                                                        recordedScreenBackingScale(), recordingScaleFactor());
+    for (const SegmentPtr &camera : group->cameraSegments())
+        setDefaultsForNewCameraSegment(camera, *composition);
 }

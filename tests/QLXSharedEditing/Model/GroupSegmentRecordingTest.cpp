@@ -6,11 +6,14 @@
 #include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
 #include "QLXSharedEditing/Source/Model/PictureSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include "Platform/Foundation/UndoManager.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -18,6 +21,8 @@
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace assetfixtures;
 
@@ -169,4 +174,79 @@ TEST(GroupSegmentRecordingTest, ProjectResolvesItsAssetsAndCallsBackOnce)
     EXPECT_FALSE(f.project->resolutionInProgress());
     EXPECT_FALSE(f.project->location().isEmpty());
     EXPECT_TRUE(f.project->formattedSize().endsWith(QStringLiteral("b")));
+}
+
+TEST(GroupSegmentRecordingTest, FreezeFrameHoldsThePictureAndUndoes)
+{
+    RecordingFixture f;
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    f.project->setUndoManager(undo);
+    const auto movie = f.manager->loadAndWaitForAsset(makeRecording(f.path("recording.mov")));
+    ASSERT_TRUE(movie);
+    auto segment = f.project->addSegmentFromAsset(movie, plat::MediaTime::zero(), 0);
+    ASSERT_TRUE(segment);
+    const plat::MediaTimeRange freeze(plat::MediaTime::make(1, 1), plat::MediaTime::make(1, 2));
+    plat::ErrorPtr error;
+    undo->beginUndoGrouping();
+    const auto frozen = f.project->freezeFrameAcross({segment}, freeze, true, &error);
+    undo->endUndoGrouping();
+    ASSERT_TRUE(frozen) << (error ? error->description().toStdString() : "");
+    ASSERT_EQ(frozen->size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<PictureSegment>((*frozen)[0]));
+    EXPECT_EQ((*frozen)[0]->targetTimeRange(), freeze);
+    EXPECT_EQ((*frozen)[0]->zOrder(), 0);
+    EXPECT_EQ(segment->targetTimeRange().end(), plat::MediaTime::make(1, 1));
+    ASSERT_EQ(f.project->numSegments(), 3u);
+    for (const auto &member : f.project->segments())
+        EXPECT_TRUE(f.project->verifySegment(member, member->zOrder(), {}));
+    EXPECT_TRUE((*frozen)[0]->selected());
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Freeze Frame"));
+
+    undo->undo();
+    EXPECT_EQ(f.project->numSegments(), 1u);
+    EXPECT_EQ(segment->targetTimeRange().end(), movie->durationAsTimeRange().end());
+    undo->redo();
+    EXPECT_EQ(f.project->numSegments(), 3u);
+}
+
+TEST(GroupSegmentRecordingTest, MediaSplitsIntoOneSegmentPerTrack)
+{
+    RecordingFixture f;
+    const auto movie = f.manager->loadAndWaitForAsset(makeRecording(f.path("recording.mov")));
+    ASSERT_TRUE(movie);
+    auto whole = std::dynamic_pointer_cast<AudioVisualSegment>(
+        f.project->addSegmentFromAsset(movie, plat::MediaTime::zero(), 0));
+    ASSERT_TRUE(whole);
+    const std::size_t tracks = whole->allAVAssetTracks().size();
+    ASSERT_GT(tracks, 1u);
+    EXPECT_FALSE(f.project->areSelectedSegmentsSplittableIntoTracks()); // nothing selected
+    whole->select();
+    ASSERT_TRUE(f.project->areSelectedSegmentsSplittableIntoTracks());
+    ASSERT_TRUE(f.project->splitSelectedSegmentsIntoIndependentTracks());
+    const auto parts = f.project->segments();
+    ASSERT_EQ(parts.size(), tracks);
+    std::set<int> used;
+    for (const auto &part : parts) {
+        EXPECT_EQ(part->targetTimeRange(), whole->targetTimeRange());
+        used.insert(part->zOrder());
+        EXPECT_TRUE(f.project->verifySegment(part, part->zOrder(), {}));
+    }
+    EXPECT_EQ(used.size(), tracks);
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+}
+
+TEST(GroupSegmentRecordingTest, NewThumbnailsMarkTheSegmentsShowingTheTrack)
+{
+    RecordingFixture f;
+    const auto movie = f.manager->loadAndWaitForAsset(makeRecording(f.path("recording.mov")));
+    ASSERT_TRUE(movie);
+    auto shown = std::dynamic_pointer_cast<AudioVisualSegment>(
+        f.project->addSegmentFromAsset(movie, plat::MediaTime::zero(), 0));
+    ASSERT_TRUE(shown);
+    const auto tracks = shown->videoAVAssetTracks();
+    ASSERT_FALSE(tracks.empty());
+    f.project->thumbnailsUpdatedForAVTrack(tracks.front(), plat::MediaTimeRange::invalid(), true);
+    EXPECT_EQ(shown->visualChange().value(kVisualChangeReason).toUInt(), 1u);
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
 }

@@ -1,4 +1,7 @@
+#include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
+
+#include "QLXSharedModern/Keyframing/Keyframe.h"
 #include "QLXSharedEditing/Source/Model/SegmentCollection.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 namespace {
@@ -907,4 +911,142 @@ TEST_F(GroupSegmentModelTest, SnappingPicksTheClosestInterestingTime)
     EXPECT_EQ(group->snapTimeToSegmentsAroundThisTime(plat::MediaTime::make(30, 1), tolerance,
                                                       plat::MediaTime::make(3005, 100)),
               plat::MediaTime::make(3005, 100));
+}
+
+TEST_F(GroupSegmentModelTest, MovingAMemberRedrawsTheTimelineOnlyWhenTheDurationChanges)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 2, 10}});
+    deliveredFlags();
+    auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    ASSERT_TRUE(a->setTargetTimeRange(secondsRange(1, 5))); // inside the content: same duration
+    EXPECT_FALSE(deliveredFlags() & kRedrawTimelineDurationChanged);
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 10));
+    auto b = group->findSegmentWithUID(QStringLiteral("B"));
+    ASSERT_TRUE(b->setTargetTimeRange(secondsRange(2, 12))); // the end moves
+    EXPECT_TRUE(deliveredFlags() & kRedrawTimelineDurationChanged);
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 12));
+    ASSERT_TRUE(b->setTargetTimeRange(secondsRange(2, 3))); // and back in, below A
+    EXPECT_TRUE(deliveredFlags() & kRedrawTimelineDurationChanged);
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 5));
+}
+
+TEST_F(GroupSegmentModelTest, CrossFadeRampsTheSoundOfTouchingNeighbours)
+{
+    auto left = makeFixtureSegment({"L", 0, 0, 10});
+    auto right = makeFixtureSegment({"R", 0, 10, 14});
+    auto far = makeFixtureSegment({"F", 1, 0, 10});
+    auto farRight = makeFixtureSegment({"FR", 1, 11, 12});
+    for (auto &[segment, level] : std::vector<std::pair<std::shared_ptr<BasicSegment>, double>> {
+             {left, 0.8}, {right, 1.0}, {far, 0.8}, {farRight, 1.0}}) {
+        auto effect = segment->getOrCreateEffectNamed(kEffectNameVolume, kEffectTypeVolume,
+                                                      Keyframe::doubleKeyframe(level, 0.0));
+        ASSERT_TRUE(effect);
+        effect->addDoubleKeyframe(0.0, level);
+    }
+    GroupSegment::createTransition(0, {left, far}, {right, farRight});
+    auto volume = [](const std::shared_ptr<BasicSegment> &segment, double seconds) {
+        return segment->effectHavingName(kEffectNameVolume)->getObjectValueForTime(seconds).toDouble();
+    };
+    EXPECT_NEAR(volume(left, 9.5), 0.8, 1e-9);
+    EXPECT_NEAR(volume(left, 10.0), 0.0, 1e-9);
+    EXPECT_NEAR(volume(left, 9.75), 0.4, 1e-9);
+    EXPECT_NEAR(volume(right, 0.0), 0.0, 1e-9);
+    EXPECT_NEAR(volume(right, 0.5), 1.0, 1e-9);
+    // A right neighbour a second away is not paired.
+    EXPECT_NEAR(volume(far, 10.0), 0.8, 1e-9);
+    EXPECT_NEAR(volume(farRight, 0.0), 1.0, 1e-9);
+}
+
+TEST_F(GroupSegmentModelTest, DeepComparisonGoesSegmentBySegment)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 2, 6}});
+    auto copy = std::dynamic_pointer_cast<GroupSegment>(group->copySegment());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(group->deepCompareSegmentPropertiesWith(*copy));
+    auto reordered = group->segments();
+    std::reverse(reordered.begin(), reordered.end());
+    EXPECT_TRUE(GroupSegment::deepCompareEncodingState(group->segments(), reordered));
+    EXPECT_FALSE(GroupSegment::deepCompareEncodingState(group->segments(), {reordered[0]}));
+    ASSERT_TRUE(copy->findSegmentWithUID(QStringLiteral("A"))->setTargetTimeRange(secondsRange(0, 3)));
+    EXPECT_FALSE(group->deepCompareSegmentPropertiesWith(*copy));
+}
+
+TEST_F(GroupSegmentModelTest, EveryEditDoesUndoesAndRedoesWithoutOverlap)
+{
+    struct Edit
+    {
+        const char *name;
+        std::function<void(const GroupSegmentPtr &)> apply;
+    };
+    auto seg = [](const GroupSegmentPtr &g, const char *uid) {
+        return g->findSegmentWithUID(QString::fromLatin1(uid));
+    };
+    const Edit edits[] = {
+        {"split",
+         [](const GroupSegmentPtr &g) {
+             g->splitAllAtTime(plat::MediaTime::make(3, 1), plat::MediaTime::zero(), QLX_REDRAW_REASON(kRedrawTrim));
+         }},
+        {"cut with ripple", [](const GroupSegmentPtr &g) { g->cutWithRange(secondsRange(3, 6), true); }},
+        {"move up", [&](const GroupSegmentPtr &g) { g->moveSegmentsUpwardsInZOrder({seg(g, "A")}); }},
+        {"send to back", [&](const GroupSegmentPtr &g) { g->sendSegmentsToBack({seg(g, "C")}); }},
+        {"ripple trim",
+         [&](const GroupSegmentPtr &g) {
+             g->rippleTrimSegment(seg(g, "A"), plat::MediaTime::zero(), plat::MediaTime::make(1, 1));
+         }},
+        {"gap",
+         [](const GroupSegmentPtr &g) { g->insertGapAt(plat::MediaTime::make(2, 1), plat::MediaTime::make(1, 1)); }},
+        {"group",
+         [&](const GroupSegmentPtr &g) {
+             g->addNewGroupSegmentWithSegments({seg(g, "A"), seg(g, "B")});
+         }},
+        {"paste",
+         [&](const GroupSegmentPtr &g) {
+             g->insertHydratedSegmentsAtPlayheadWithNewUIDs({makeFixtureSegment({"P", 0, 0, 3})},
+                                                            plat::MediaTime::make(1, 1));
+         }},
+    };
+    auto noOverlap = [](const GroupSegmentPtr &g) {
+        for (const auto &member : g->segments()) {
+            if (!g->verifySegment(member, member->zOrder(), {}))
+                return false;
+        }
+        return true;
+    };
+    for (const Edit &edit : edits) {
+        auto group = makeFixtureGroup({{"A", 0, 0, 5}, {"B", 1, 2, 8}, {"C", 2, 1, 4}, {"D", 0, 5, 10}});
+        auto undo = std::make_shared<plat::UndoManager>();
+        undo->setGroupsByEvent(false);
+        group->setUndoManager(undo);
+        // The members by uid with their places (a restore may reorder them).
+        auto state = [](const GroupSegmentPtr &g) {
+            std::map<QString, std::pair<int, QString>> places;
+            for (const auto &member : g->segments())
+                places[member->uid()] = {member->zOrder(), member->targetTimeRange().description()};
+            return places;
+        };
+        const auto before = group->prepareUndoState();
+        const auto beforeState = state(group);
+        undo->beginUndoGrouping();
+        edit.apply(group);
+        // Edits that leave the undo to their caller get the snapshot step.
+        if (undo->undoActionName().isEmpty()) {
+            std::weak_ptr<GroupSegment> weak = group;
+            undo->registerUndo(group.get(), [weak, before] {
+                if (auto g = weak.lock())
+                    g->performUndoUsingPreviousState(before);
+            });
+        }
+        undo->endUndoGrouping();
+        EXPECT_TRUE(noOverlap(group)) << edit.name;
+        EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0) << edit.name;
+        EXPECT_NE(state(group), beforeState) << edit.name;
+        undo->undo();
+        EXPECT_TRUE(noOverlap(group)) << edit.name;
+        EXPECT_EQ(state(group), beforeState) << edit.name;
+        EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0) << edit.name;
+        if (undo->canRedo()) {
+            undo->redo();
+            EXPECT_TRUE(noOverlap(group)) << edit.name;
+        }
+    }
 }

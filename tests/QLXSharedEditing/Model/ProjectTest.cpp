@@ -365,7 +365,109 @@ TEST_F(ProjectModelTest, PublicationAddedToADecodedProjectWithoutHistoryIsKept)
     coder.setClass(QStringLiteral("Project"), QStringLiteral("GroupSegment"));
     auto bare = coder.decodeTopLevelObjectOfClass<Project>(QStringLiteral("root"), &error);
     ASSERT_TRUE(bare) << (error ? error->description().toStdString() : "");
+    autosaves(bare); // the upgrades of such an old archive ask for one first
     bare->addPublication(QStringLiteral("first upload"));
     EXPECT_EQ(bare->publicationHistory(), (QVariantList {QStringLiteral("first upload")}));
     EXPECT_EQ(autosaves(bare), 1);
+}
+
+TEST_F(ProjectModelTest, RealCopyAndRecordingSizeWithoutVideo)
+{
+    auto project = Project::project();
+    project->addSegment(makeFixtureSegment({"A", 0, 0, 4}));
+    auto copy = project->realCopy();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, project);
+    EXPECT_TRUE(copy->isEqualToProject(*project));
+    EXPECT_EQ(copy->created(), project->created());
+    plat::ErrorPtr error;
+    EXPECT_FALSE(project->segmentRepresentingRecordingSize(&error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(),
+              QStringLiteral("The group doesn't contain any video, no scaling possible"));
+}
+
+TEST_F(ProjectModelTest, SegmentMarkersWithUndo)
+{
+    auto project = Project::project();
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    project->setUndoManager(undo);
+    auto a = makeFixtureSegment({"A", 0, 0, 10});
+    auto b = makeFixtureSegment({"B", 1, 0, 10});
+    project->addSegment(a);
+    project->addSegment(b);
+
+    plat::ErrorPtr error;
+    EXPECT_FALSE(project->addNewMarkerToSegment(plat::MediaTime::make(1, 1), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(), QStringLiteral("Must have one segment selected (have: 0)"));
+    a->select();
+    error.reset();
+    EXPECT_FALSE(project->addNewMarkerToSegment(plat::MediaTime::make(10, 1), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(), QStringLiteral("Playhead not within selected segment"));
+    for (int second : {1, 2, 3}) {
+        undo->beginUndoGrouping();
+        ASSERT_TRUE(project->addNewMarkerToSegment(plat::MediaTime::make(second, 1)));
+        undo->endUndoGrouping();
+    }
+    a->unselect();
+    b->select();
+    undo->beginUndoGrouping();
+    ASSERT_TRUE(project->addNewMarkerToSegment(plat::MediaTime::make(5, 1)));
+    undo->endUndoGrouping();
+    EXPECT_EQ(project->markersSortedByTime().size(), 4u);
+
+    undo->beginUndoGrouping();
+    project->clearAllMarkers();
+    undo->endUndoGrouping();
+    EXPECT_TRUE(project->markersSortedByTime().empty());
+    undo->undo();
+    EXPECT_EQ(project->markersSortedByTime().size(), 4u);
+
+    // Clearing only B's markers, undoing and redoing: A's markers survive the redo.
+    undo->beginUndoGrouping();
+    project->clearMarkersOnSelectedSegments();
+    undo->endUndoGrouping();
+    EXPECT_EQ(project->markersSortedByTime().size(), 3u);
+    undo->undo();
+    EXPECT_EQ(project->markersSortedByTime().size(), 4u);
+    undo->redo();
+    EXPECT_EQ(project->markersSortedByTime().size(), 3u);
+}
+
+TEST_F(ProjectModelTest, OldArchivesAreUpgradedOnceAndRecordTheirSteps)
+{
+    struct Case
+    {
+        const char *name;
+        bool keepCanvas;
+    };
+    for (const Case c : {Case {"with canvas", true}, Case {"canvas guessed", false}}) {
+        auto old = Project::project();
+        old->setProjectCanvasSize(ZephroSize::sizeWithPoints(QSizeF(800, 600), 1.0), false);
+        old->setObjectProperty(kProjectUpgradeSteps, QVariant()); // before steps were recorded
+        if (!c.keepCanvas)
+            old->setObjectProperty(kProjectCanvasSize, QVariant());
+        std::vector<plat::ErrorPtr> presented;
+        Project::setErrorPresenter([&](const plat::ErrorPtr &error) { presented.push_back(error); });
+        auto loaded = roundTrip(old);
+        Project::setErrorPresenter(nullptr);
+        ASSERT_TRUE(loaded) << c.name;
+        // The list exists even when the canvas had to be guessed, so the
+        // steps run now are never run again.
+        EXPECT_EQ(loaded->upgradeSteps(), QStringList {Project::kUpgradeStepBreakDependencyOnCompletedRecording})
+            << c.name;
+        EXPECT_EQ(loaded->initialRecordedRect().size(), loaded->projectCanvasSize()->sizeInPoints()) << c.name;
+        EXPECT_EQ(presented.size(), c.keepCanvas ? 0u : 1u) << c.name;
+        ASSERT_TRUE(loaded->projectCanvasSize()) << c.name;
+
+        loaded->upgradePropertiesAfterFirstAssetResolution();
+        EXPECT_TRUE(loaded->hasUpgradeBeenPerformed(Project::kUpgradeStepConvertToPoints)) << c.name;
+        EXPECT_TRUE(loaded->hasUpgradeBeenPerformed(Project::kUpgradeStepConvertTextToScaledText)) << c.name;
+        auto again = roundTrip(loaded);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->upgradeSteps(), loaded->upgradeSteps()) << c.name;
+    }
 }

@@ -1,0 +1,186 @@
+// Markers on the project's segments: added at the playhead, removed, cleared
+// on the selected or on every segment, each one undoable step.
+#include "QLXSharedEditing/Source/Model/Project.h"
+
+#include "QLXSharedEditing/Source/Model/SegmentMarker.h"
+
+#include "QLXSharedModern/Error/ErrorDomain.h"
+
+#include "Platform/Foundation/UndoManager.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+
+std::vector<std::shared_ptr<SegmentMarker>> markersOf(const BasicSegment &segment)
+{
+    std::vector<std::shared_ptr<SegmentMarker>> markers;
+    for (const QVariant &value : segment.markers()) {
+        if (auto marker = plat::objectFromVariant<SegmentMarker>(value))
+            markers.push_back(marker);
+    }
+    return markers;
+}
+
+QString localised(const char *text) { return QCoreApplication::translate("Project", text); }
+
+} // namespace
+
+std::shared_ptr<SegmentMarker> Project::addNewMarkerToSegment(const plat::MediaTime &playhead, plat::ErrorPtr *error)
+{
+    const SegmentList selected = selectedSegments();
+    if (selected.size() != 1) {
+        ErrorDomain::setError(error, "Must have one segment selected (have: %d)", int(selected.size()));
+        return nullptr;
+    }
+    const SegmentPtr segment = selected.front();
+    if (!segment->targetTimeRange().containsTime(playhead)) {
+        ErrorDomain::setError(error, "Playhead not within selected segment");
+        return nullptr;
+    }
+    auto marker = segment->addSegmentMarkerAtTargetTime(playhead, error);
+    if (!marker)
+        return nullptr;
+    if (auto manager = undoManager()) {
+        std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
+        manager->registerUndo(this, [weakSelf, marker] {
+            if (auto self = weakSelf.lock())
+                self->removeSegmentMarkerWithUndo(marker);
+        });
+        manager->setActionName(localised("Add Marker"));
+    }
+    return marker;
+}
+
+std::shared_ptr<SegmentMarker> Project::addMarkerToSegment(const SegmentPtr &segment,
+                                                           const std::shared_ptr<SegmentMarker> &marker)
+{
+    if (!segment || !marker)
+        return marker;
+    auto added = segment->addSegmentMarkerAtTargetTime(marker->sourceTimeToProjectTime());
+    if (added) {
+        if (auto manager = undoManager()) {
+            std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
+            manager->registerUndo(this, [weakSelf, added] {
+                if (auto self = weakSelf.lock())
+                    self->removeSegmentMarkerWithUndo(added);
+            });
+            manager->setActionName(localised("Add Marker"));
+        }
+    }
+    return marker;
+}
+
+void Project::removeSegmentMarkerWithUndo(const std::shared_ptr<SegmentMarker> &marker)
+{
+    const auto segment = marker ? marker->segment() : nullptr;
+    if (!segment)
+        return;
+    segment->removeSegmentMarker(marker);
+    if (auto manager = undoManager()) {
+        std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
+        manager->registerUndo(this, [weakSelf, segment, marker] {
+            if (auto self = weakSelf.lock())
+                self->addMarkerToSegment(segment, marker);
+        });
+        manager->setActionName(localised("Remove Marker"));
+    }
+}
+
+void Project::removeSelectedSegmentMarkers()
+{
+    const auto manager = undoManager();
+    if (manager)
+        manager->beginUndoGrouping();
+    for (const SegmentPtr &segment : segments()) {
+        for (const auto &marker : markersOf(*segment)) {
+            if (marker->selected())
+                removeSegmentMarkerWithUndo(marker);
+        }
+    }
+    if (manager)
+        manager->endUndoGrouping();
+}
+
+void Project::clearMarkersOf(const SegmentList &segments, const QString &actionName)
+{
+    SavedMarkers saved;
+    for (const SegmentPtr &segment : segments) {
+        saved.emplace_back(segment, markersOf(*segment));
+        segment->clearAllSegmentMarkers();
+    }
+    if (auto manager = undoManager()) {
+        std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
+        manager->registerUndo(this, [weakSelf, saved] {
+            if (auto self = weakSelf.lock())
+                self->undoClearSegmentMarkers(saved);
+        });
+        manager->setActionName(actionName);
+    }
+}
+
+void Project::clearMarkersOnSelectedSegments()
+{
+    clearMarkersOf(selectedSegments(), QStringLiteral("Clear Markers on Segments"));
+}
+
+void Project::clearAllMarkers() { clearMarkersOf(segments(), QStringLiteral("Clear all Markers")); }
+
+void Project::undoClearSegmentMarkers(const SavedMarkers &saved)
+{
+    for (const auto &[segment, markers] : saved)
+        segment->replaceSegmentMarkers(markers);
+    if (auto manager = undoManager()) {
+        // The redo clears again exactly the segments this step restored.
+        std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
+        manager->registerUndo(this, [weakSelf, saved] {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            SavedMarkers again;
+            for (const auto &[segment, markers] : saved) {
+                again.emplace_back(segment, markersOf(*segment));
+                segment->clearAllSegmentMarkers();
+            }
+            if (auto undo = self->undoManager()) {
+                undo->registerUndo(self.get(), [weakSelf, again] {
+                    if (auto project = weakSelf.lock())
+                        project->undoClearSegmentMarkers(again);
+                });
+            }
+        });
+        manager->setActionName(localised("Restore Markers"));
+    }
+}
+
+bool Project::segmentMarkersSelected() const
+{
+    const SegmentList members = segments();
+    return std::any_of(members.begin(), members.end(),
+                       [](const SegmentPtr &s) { return s->hasSelectedSegmentMarker(); });
+}
+
+std::vector<plat::MediaTime> Project::markersSortedByTime() const
+{
+    std::vector<plat::MediaTime> times;
+    for (const SegmentPtr &segment : segments()) {
+        const auto own = segment->segmentMarkersAsCMTimeValues();
+        times.insert(times.end(), own.begin(), own.end());
+    }
+    std::stable_sort(times.begin(), times.end());
+    return times;
+}
+
+void Project::selectAll()
+{
+    for (const SegmentPtr &segment : segments())
+        segment->select();
+}
+
+void Project::selectNone()
+{
+    for (const SegmentPtr &segment : segments())
+        segment->unselect();
+}
