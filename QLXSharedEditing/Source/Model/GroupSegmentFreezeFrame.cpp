@@ -56,12 +56,8 @@ GroupSegment::SegmentPtr GroupSegment::createFrozenSegmentFor(const SegmentPtr &
     if (auto picture = std::dynamic_pointer_cast<PictureSegment>(source)) {
         frozen = PictureSegment::pictureSegmentFromPictureAsset(picture->asset(), freezeRange, error);
     } else if (auto media = std::dynamic_pointer_cast<AudioVisualSegment>(source); media && media->containsVideo()) {
-        const auto manager = assetManagerWithNoExceptions();
-        if (!manager) {
-            ErrorDomain::setError(error, "No asset manager to keep the frozen picture of %@", source->description());
-            return nullptr;
-        }
-        frozen = PictureSegment::pictureSegmentFromAudioVisualSegment(*media, imageTime, freezeRange, *manager, error);
+        // The picture is kept through the asset manager of the movie segment's group.
+        frozen = PictureSegment::pictureSegmentFromAudioVisualSegment(*media, imageTime, freezeRange, error);
     }
     if (!frozen || !frozen->copySegmentPropertiesForFreezeFrameFrom(source.get(), freezeRange, error))
         return nullptr;
