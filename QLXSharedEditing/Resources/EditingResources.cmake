@@ -3,10 +3,11 @@
 #   Gestures/         the ready-made touch gestures copied into a new user's
 #                     gesture folder
 #   ClickAnimations/  the click-animation pictures, "<identifier>.png"
+#   Silence/          the silent movie that fills the sound of stretches with no audio
 if(NOT DEFINED VK_BUNDLE_RESOURCE_FOLDER)
   set(VK_BUNDLE_RESOURCE_FOLDER "share/vortiq-kelvane")
 endif()
-foreach(vk_editing_resource_dir IN ITEMS Gestures ClickAnimations)
+foreach(vk_editing_resource_dir IN ITEMS Gestures ClickAnimations Silence)
   file(GLOB vk_editing_resources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_LIST_DIR}/${vk_editing_resource_dir}/*")
   foreach(vk_editing_resource IN LISTS vk_editing_resources)
