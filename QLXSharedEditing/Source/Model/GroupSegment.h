@@ -54,6 +54,7 @@ class ZephroRect;
 class ZephroSize;
 class SegmentCollection;
 class SubjectObserver;
+class TransitionSegment;
 namespace plat {
 class UndoManager;
 }
@@ -698,6 +699,61 @@ public:
     void registerTranslationUndo(const TranslationRecord &record, const SegmentList &segments,
                                  const QString &undoActionName);
 
+    // --- Transitions between and inside members -------------------------------------------
+    // Whether a transition of the duration fits between the segments (or at
+    // the start of `to` / the end of `from` when the other is null). With a
+    // flexible duration the duration first shrinks to the longest that fits.
+    // rippleTrim (may be null) comes in as the permission to trim the
+    // neighbours for want of spare media and goes out telling whether a trim
+    // is needed. Participation (0 in every caller) weights the media rule.
+    // A refusal fills *error (v3AppErrorDomain, code 0) and changes nothing.
+    bool validateTransitionFromSegment(const SegmentPtr &from, const SegmentPtr &to, const plat::MediaTime &duration,
+                                       bool flexibleDuration, unsigned participation, bool *rippleTrim,
+                                       plat::ErrorPtr *error = nullptr) const;
+    bool validateTransitionFromSegment(const SegmentPtr &from, const SegmentPtr &to, const plat::MediaTime &duration,
+                                       bool flexibleDuration, bool *rippleTrim, plat::ErrorPtr *error = nullptr) const;
+    bool validateTransitionFromSegmentWithFlexibleDuration(const SegmentPtr &from, const SegmentPtr &to,
+                                                           const plat::MediaTime &duration, bool *rippleTrim,
+                                                           plat::ErrorPtr *error = nullptr) const;
+    // The longest transition the segments allow.
+    plat::MediaTime maxTransitionDurationFromSegment(const SegmentPtr &from, const SegmentPtr &to, bool rippleTrim,
+                                                     unsigned participation = 0) const;
+    // A new transition, validated, placed (between: centred on the cut; out:
+    // ending with `from`; in: starting with `to`, an existing one of that
+    // segment replaced) and added on the segments' track; null with *error.
+    std::shared_ptr<TransitionSegment> addTransitionFromSegment(const SegmentPtr &from, const SegmentPtr &to,
+                                                                const plat::MediaTime &duration, bool flexibleDuration,
+                                                                bool rippleTrim, unsigned participation,
+                                                                plat::ErrorPtr *error);
+    std::shared_ptr<TransitionSegment> addTransitionFromSegment(const SegmentPtr &from, const SegmentPtr &to,
+                                                                const plat::MediaTime &duration, bool flexibleDuration,
+                                                                bool rippleTrim, plat::ErrorPtr *error = nullptr);
+    std::shared_ptr<TransitionSegment> addTransitionFromSegmentWithFlexibleDuration(const SegmentPtr &from,
+                                                                                    const SegmentPtr &to,
+                                                                                    const plat::MediaTime &duration,
+                                                                                    bool rippleTrim,
+                                                                                    plat::ErrorPtr *error = nullptr);
+    std::shared_ptr<TransitionSegment> addTransitionInToSegment(const SegmentPtr &segment,
+                                                                const plat::MediaTime &duration,
+                                                                plat::ErrorPtr *error = nullptr);
+    std::shared_ptr<TransitionSegment> addTransitionOutFromSegment(const SegmentPtr &segment,
+                                                                   const plat::MediaTime &duration,
+                                                                   plat::ErrorPtr *error = nullptr);
+    // Ripple-trims the neighbours of a between transition so that each has
+    // half the duration of spare media beyond its cut.
+    bool rippleTrimIfNeededForTransitionFrom(const SegmentPtr &from, const SegmentPtr &to,
+                                             const plat::MediaTime &duration, plat::ErrorPtr *error = nullptr);
+    // A copied transition dropped on a member (a transition or a normal
+    // segment) becomes a new transition there with the copy's settings.
+    std::shared_ptr<TransitionSegment> pasteTransitionSegment(const std::shared_ptr<TransitionSegment> &transition,
+                                                              const SegmentPtr &ontoSegment,
+                                                              const plat::MediaTime &duration,
+                                                              plat::ErrorPtr *error = nullptr);
+    // Removes the transitions of (and among) the segments that no longer fit
+    // and answers them; with splitting, a broken between transition leaves
+    // an out- and an in-transition of half its length on its two segments.
+    SegmentList removeInvalidTransitions(const SegmentList &segments, bool splitBetweenTransitions = false);
+
     // --- Managers handed down to nested groups ----------------------------------------
     void setUndoManager(const std::shared_ptr<plat::UndoManager> &undoManager);
     // Throws "NoUndoMgr" when none is set and the check is on.
@@ -730,6 +786,10 @@ protected:
     virtual SegmentList segmentsToBeRemovedWith(const SegmentPtr &segment);
     // Members whose in- or out-transition is the leaving segment lose it.
     void unbindTransitionLocked(const SegmentPtr &leaving);
+    // A transition that joins the group is bound to the members with its
+    // segments' uids (and they to it); a segment that joins is bound to the
+    // member transitions naming its uid. The caller holds the model lock.
+    void bindTransitionsLocked(const SegmentPtr &joining);
 
     // --- Observation of members ---------------------------------------------------------------
 public:
