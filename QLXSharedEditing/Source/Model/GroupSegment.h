@@ -753,6 +753,13 @@ public:
     // and answers them; with splitting, a broken between transition leaves
     // an out- and an in-transition of half its length on its two segments.
     SegmentList removeInvalidTransitions(const SegmentList &segments, bool splitBetweenTransitions = false);
+    // After `left` was split into itself and `right`: its in-transition is
+    // made again on the left part and its out-transition on the right part,
+    // each shortened to what fits and keeping its settings; with splitting,
+    // a shortened transition's remainder becomes a transition into the right
+    // part. A transition that cannot be made again is logged and left out.
+    void repositionTransitionSegmentsForSplitSegment(const SegmentPtr &left, const SegmentPtr &right,
+                                                     bool splitTransitionSegments);
 
     // --- Managers handed down to nested groups ----------------------------------------
     void setUndoManager(const std::shared_ptr<plat::UndoManager> &undoManager);

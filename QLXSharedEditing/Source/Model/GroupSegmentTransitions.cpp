@@ -36,10 +36,7 @@ MediaTime spareMediaAfter(const SegmentPtr &from)
 MediaTime spareMediaBefore(const SegmentPtr &to) { return to->sourceTimeRange().start(); }
 
 // A rule's factor, as a ratio: a quarter when the side takes part, else a half.
-MediaTime factored(const MediaTime &time, bool participates)
-{
-    return time.multiplyByRatio(1, participates ? 4 : 2);
-}
+MediaTime factored(const MediaTime &time, bool participates) { return time.multiplyByRatio(1, participates ? 4 : 2); }
 
 bool touchWithinAMillisecond(const MediaTime &a, const MediaTime &b)
 {
@@ -135,8 +132,7 @@ plat::MediaTime GroupSegment::maxTransitionDurationFromSegment(const SegmentPtr 
 
 bool GroupSegment::validateTransitionFromSegment(const SegmentPtr &from, const SegmentPtr &to,
                                                  const plat::MediaTime &duration, bool flexibleDuration,
-                                                 unsigned participation, bool *rippleTrim,
-                                                 plat::ErrorPtr *error) const
+                                                 unsigned participation, bool *rippleTrim, plat::ErrorPtr *error) const
 {
     const bool trimAllowed = rippleTrim && *rippleTrim;
     if (trimAllowed)
@@ -172,8 +168,7 @@ bool GroupSegment::validateTransitionFromSegment(const SegmentPtr &from, const S
         if (hasUnlimitedSource(to) || spareMediaBefore(to) >= half)
             return true;
         if (!trimAllowed) {
-            ErrorDomain::setError(error,
-                                  "The destination segment does not have enough source media for a transition");
+            ErrorDomain::setError(error, "The destination segment does not have enough source media for a transition");
             return false;
         }
         *rippleTrim = true;
@@ -197,8 +192,8 @@ bool GroupSegment::validateTransitionFromSegment(const SegmentPtr &from, const S
 }
 
 bool GroupSegment::validateTransitionFromSegmentWithFlexibleDuration(const SegmentPtr &from, const SegmentPtr &to,
-                                                                     const plat::MediaTime &duration,
-                                                                     bool *rippleTrim, plat::ErrorPtr *error) const
+                                                                     const plat::MediaTime &duration, bool *rippleTrim,
+                                                                     plat::ErrorPtr *error) const
 {
     return validateTransitionFromSegment(from, to, duration, true, 0u, rippleTrim, error);
 }
@@ -229,8 +224,7 @@ bool GroupSegment::rippleTrimIfNeededForTransitionFrom(const SegmentPtr &from, c
 std::shared_ptr<TransitionSegment> GroupSegment::addTransitionFromSegment(const SegmentPtr &from, const SegmentPtr &to,
                                                                           const plat::MediaTime &duration,
                                                                           bool flexibleDuration, bool rippleTrim,
-                                                                          unsigned participation,
-                                                                          plat::ErrorPtr *error)
+                                                                          unsigned participation, plat::ErrorPtr *error)
 {
     ModelLockGuard lock;
     bool trim = rippleTrim;
@@ -319,7 +313,8 @@ std::shared_ptr<TransitionSegment> GroupSegment::pasteTransitionSegment(
         return made;
     }
     if (ontoSegment->isSpecial()) {
-        ErrorDomain::setError(error, "A transition segment can only be pasted on a transition segment or normal segment");
+        ErrorDomain::setError(error,
+                              "A transition segment can only be pasted on a transition segment or normal segment");
         return nullptr;
     }
     const SegmentPtr from = transition->hasFromSegment() ? ontoSegment : nullptr;
@@ -339,8 +334,7 @@ GroupSegment::SegmentList GroupSegment::removeInvalidTransitions(const SegmentLi
     SegmentList broken;
     auto collect = [&broken](const SegmentPtr &segment) {
         const auto transition = asTransition(segment);
-        if (transition && !transition->isValid()
-            && std::find(broken.begin(), broken.end(), segment) == broken.end())
+        if (transition && !transition->isValid() && std::find(broken.begin(), broken.end(), segment) == broken.end())
             broken.push_back(segment);
     };
     for (const SegmentPtr &segment : segments) {
@@ -389,4 +383,62 @@ GroupSegment::SegmentList GroupSegment::removeInvalidTransitions(const SegmentLi
         }
     }
     return broken;
+}
+
+// --- Transitions across a split ------------------------------------------------------------------------------
+
+void GroupSegment::repositionTransitionSegmentsForSplitSegment(const SegmentPtr &left, const SegmentPtr &right,
+                                                               bool splitTransitionSegments)
+{
+    if (!left || !right)
+        return;
+    ModelLockGuard lock;
+    const auto oldIn = asTransition(left->inTransition());
+    const auto oldOut = asTransition(left->outTransition());
+
+    // The rest of a shortened transition goes into the right part.
+    auto addRemainder = [&](const std::shared_ptr<TransitionSegment> &old, const MediaTime &made, const char *what) {
+        if (!splitTransitionSegments || made >= old->duration())
+            return;
+        plat::ErrorPtr error;
+        const SegmentPtr from = old->isContainedInSegment() ? nullptr : left;
+        if (auto rest = addTransitionFromSegment(from, right, old->duration() - made, true, false, &error))
+            rest->copyTransitionPropertiesFrom(*old);
+        else
+            QLXLogInArea(kLoggingTransitions, kQLXLogFlagInfo, kQLXLogAsync,
+                         "Can't add split %s transition during split for segment %@: %@", what, left->description(),
+                         error ? error->description() : QString());
+    };
+
+    if (oldIn) {
+        const SegmentPtr oldFrom = oldIn->fromSegment();
+        removeSegment(oldIn);
+        plat::ErrorPtr error;
+        MediaTime made = MediaTime::zero();
+        if (auto again = addTransitionFromSegment(oldFrom, left, oldIn->duration(), true, false, &error)) {
+            again->copyTransitionPropertiesFrom(*oldIn);
+            made = again->duration();
+        } else {
+            QLXLogInArea(kLoggingTransitions, kQLXLogFlagError, kQLXLogAsync,
+                         "Can't add in transition during split for segment %@: %@", left->description(),
+                         error ? error->description() : QString());
+        }
+        addRemainder(oldIn, made, "in");
+    }
+    if (oldOut) {
+        const SegmentPtr oldTo = oldOut->toSegment();
+        if (oldOut->owningGroup())
+            removeSegment(oldOut);
+        plat::ErrorPtr error;
+        MediaTime made = MediaTime::zero();
+        if (auto again = addTransitionFromSegment(right, oldTo, oldOut->duration(), true, false, &error)) {
+            again->copyTransitionPropertiesFrom(*oldOut);
+            made = again->duration();
+        } else {
+            QLXLogInArea(kLoggingTransitions, kQLXLogFlagError, kQLXLogAsync,
+                         "Can't add out transition during split for segment %@: %@", left->description(),
+                         error ? error->description() : QString());
+        }
+        addRemainder(oldOut, made, "out");
+    }
 }

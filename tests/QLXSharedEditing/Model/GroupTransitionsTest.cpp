@@ -110,40 +110,193 @@ TEST_F(GroupTransitionsTest, ValidationTable)
         const char *message;
     };
     const Case cases[] = {
-        {"enough media on both sides", {"A", 0, 0, 3000, 0, 1000}, {"B", 0, 3000, 6000, 1000, 0}, true, true, 2000,
-         false, false, true, false, ""},
-        {"unlimited media always has enough", {"A", 0, 0, 3000}, {"B", 0, 3000, 6000}, true, true, 2000, false,
-         std::nullopt, true, false, ""},
-        {"from short of media", {"A", 0, 0, 3000, 0, 400}, {"B", 0, 3000, 6000, 1000, 0}, true, true, 2000, false,
-         false, false, false, "Segments are not long enough for transition"},
-        {"from short of media, limit lifted by the other side", {"A", 0, 0, 3000, 0, 1000},
-         {"B", 0, 3000, 6000}, true, true, 2000, false, std::nullopt, true, false, ""},
-        {"from short of media, trim allowed", {"A", 0, 0, 3000, 0, 400}, {"B", 0, 3000, 6000, 1000, 0}, true, true,
-         2000, false, true, true, true, ""},
-        {"to short of media", {"A", 0, 0, 3000, 0, 1000}, {"B", 0, 3000, 6000, 500, 0}, true, true, 2000, false,
-         std::nullopt, false, false, "Segments are not long enough for transition"},
-        {"to short of media, trim allowed", {"A", 0, 0, 3000, 0, 1000}, {"B", 0, 3000, 6000, 500, 0}, true, true,
-         2000, false, true, true, true, ""},
-        {"other tracks", {"A", 0, 0, 3000}, {"B", 1, 3000, 6000}, true, true, 2000, false, std::nullopt, false, false,
+        {"enough media on both sides",
+         {"A", 0, 0, 3000, 0, 1000},
+         {"B", 0, 3000, 6000, 1000, 0},
+         true,
+         true,
+         2000,
+         false,
+         false,
+         true,
+         false,
+         ""},
+        {"unlimited media always has enough",
+         {"A", 0, 0, 3000},
+         {"B", 0, 3000, 6000},
+         true,
+         true,
+         2000,
+         false,
+         std::nullopt,
+         true,
+         false,
+         ""},
+        {"from short of media",
+         {"A", 0, 0, 3000, 0, 400},
+         {"B", 0, 3000, 6000, 1000, 0},
+         true,
+         true,
+         2000,
+         false,
+         false,
+         false,
+         false,
+         "Segments are not long enough for transition"},
+        {"from short of media, limit lifted by the other side",
+         {"A", 0, 0, 3000, 0, 1000},
+         {"B", 0, 3000, 6000},
+         true,
+         true,
+         2000,
+         false,
+         std::nullopt,
+         true,
+         false,
+         ""},
+        {"from short of media, trim allowed",
+         {"A", 0, 0, 3000, 0, 400},
+         {"B", 0, 3000, 6000, 1000, 0},
+         true,
+         true,
+         2000,
+         false,
+         true,
+         true,
+         true,
+         ""},
+        {"to short of media",
+         {"A", 0, 0, 3000, 0, 1000},
+         {"B", 0, 3000, 6000, 500, 0},
+         true,
+         true,
+         2000,
+         false,
+         std::nullopt,
+         false,
+         false,
+         "Segments are not long enough for transition"},
+        {"to short of media, trim allowed",
+         {"A", 0, 0, 3000, 0, 1000},
+         {"B", 0, 3000, 6000, 500, 0},
+         true,
+         true,
+         2000,
+         false,
+         true,
+         true,
+         true,
+         ""},
+        {"other tracks",
+         {"A", 0, 0, 3000},
+         {"B", 1, 3000, 6000},
+         true,
+         true,
+         2000,
+         false,
+         std::nullopt,
+         false,
+         false,
          "Segments must be on the same track to have a transition"},
-        {"a millisecond apart", {"A", 0, 0, 3000}, {"B", 0, 3001, 6000}, true, true, 2000, false, std::nullopt, false,
-         false, "Segments must be next to each other to have a transition"},
-        {"longer than the segments", {"A", 0, 0, 3000}, {"B", 0, 3000, 6000}, true, true, 6100, false, std::nullopt,
-         false, false, "Segments are not long enough for transition"},
-        {"flexible, no media to spare", {"A", 0, 0, 3000, 0, 0}, {"B", 0, 3000, 6000, 0, 0}, true, true, 5000, true,
-         std::nullopt, false, false, "Transitions must be at least 0.1 seconds long"},
-        {"shorter than the minimum", {"A", 0, 0, 3000}, {"B", 0, 3000, 6000}, true, true, 50, false, std::nullopt,
-         false, false, "Transitions must be at least 0.1 seconds long"},
-        {"in-transition too long", {"A", 0, 0, 3000}, {"B", 0, 3000, 6000}, false, true, 3500, false, std::nullopt,
-         false, false, "Segment not long enough for transition"},
-        {"in-transition flexible", {"A", 0, 0, 3000}, {"B", 0, 3000, 6000}, false, true, 3500, true, std::nullopt,
-         true, false, ""},
-        {"out-transition", {"A", 0, 0, 3000}, {"B", 0, 3000, 6000}, true, false, 3000, false, std::nullopt, true,
-         false, ""},
-        {"no segment", {"A", 0, 0, 3000}, {"B", 0, 3000, 6000}, false, false, 1000, false, std::nullopt, false,
-         false, "Transitions must be on segments"},
-        {"no segment, flexible", {"A", 0, 0, 3000}, {"B", 0, 3000, 6000}, false, false, 1000, true, std::nullopt,
-         false, false, "Transitions must be at least 0.1 seconds long"},
+        {"a millisecond apart",
+         {"A", 0, 0, 3000},
+         {"B", 0, 3001, 6000},
+         true,
+         true,
+         2000,
+         false,
+         std::nullopt,
+         false,
+         false,
+         "Segments must be next to each other to have a transition"},
+        {"longer than the segments",
+         {"A", 0, 0, 3000},
+         {"B", 0, 3000, 6000},
+         true,
+         true,
+         6100,
+         false,
+         std::nullopt,
+         false,
+         false,
+         "Segments are not long enough for transition"},
+        {"flexible, no media to spare",
+         {"A", 0, 0, 3000, 0, 0},
+         {"B", 0, 3000, 6000, 0, 0},
+         true,
+         true,
+         5000,
+         true,
+         std::nullopt,
+         false,
+         false,
+         "Transitions must be at least 0.1 seconds long"},
+        {"shorter than the minimum",
+         {"A", 0, 0, 3000},
+         {"B", 0, 3000, 6000},
+         true,
+         true,
+         50,
+         false,
+         std::nullopt,
+         false,
+         false,
+         "Transitions must be at least 0.1 seconds long"},
+        {"in-transition too long",
+         {"A", 0, 0, 3000},
+         {"B", 0, 3000, 6000},
+         false,
+         true,
+         3500,
+         false,
+         std::nullopt,
+         false,
+         false,
+         "Segment not long enough for transition"},
+        {"in-transition flexible",
+         {"A", 0, 0, 3000},
+         {"B", 0, 3000, 6000},
+         false,
+         true,
+         3500,
+         true,
+         std::nullopt,
+         true,
+         false,
+         ""},
+        {"out-transition",
+         {"A", 0, 0, 3000},
+         {"B", 0, 3000, 6000},
+         true,
+         false,
+         3000,
+         false,
+         std::nullopt,
+         true,
+         false,
+         ""},
+        {"no segment",
+         {"A", 0, 0, 3000},
+         {"B", 0, 3000, 6000},
+         false,
+         false,
+         1000,
+         false,
+         std::nullopt,
+         false,
+         false,
+         "Transitions must be on segments"},
+        {"no segment, flexible",
+         {"A", 0, 0, 3000},
+         {"B", 0, 3000, 6000},
+         false,
+         false,
+         1000,
+         true,
+         std::nullopt,
+         false,
+         false,
+         "Transitions must be at least 0.1 seconds long"},
     };
     for (const Case &c : cases) {
         auto group = makeGroup({c.a, c.b});
@@ -421,6 +574,96 @@ TEST_F(GroupTransitionsTest, ArchiveRoundTripKeepsTransitionIdentity)
     EXPECT_EQ(out->fromSegment(), c);
     EXPECT_TRUE(out->isContainedInSegment());
     EXPECT_EQ(out->targetTimeRange(), msRange(3000, 4000));
+}
+
+} // namespace
+
+namespace {
+
+std::shared_ptr<TransitionSegment> transitionOf(const std::shared_ptr<BasicSegment> &t)
+{
+    return std::dynamic_pointer_cast<TransitionSegment>(t);
+}
+
+TEST_F(GroupTransitionsTest, SplitCarriesTransitionsToTheParts)
+{
+    auto group = makeGroup({{"A", 0, 0, 6000}, {"B", 0, 6000, 9000}});
+    const auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    const auto b = group->findSegmentWithUID(QStringLiteral("B"));
+    auto in = group->addTransitionInToSegment(a, ms(2000));
+    auto between = group->addTransitionFromSegment(a, b, ms(2000), false, false);
+    ASSERT_TRUE(in && between);
+    in->setTransitionCurve(5);
+    between->setTransitionCurve(6);
+
+    plat::ErrorPtr error;
+    const auto rights = group->splitSegments({a}, ms(1000), MediaTime::zero(), nullptr, false, &error);
+    ASSERT_TRUE(rights && rights->size() == 1u) << messageOf(error).toStdString();
+    const auto right = rights->front();
+    // The in-transition is made again on the 1 s left part, only as long as it.
+    auto newIn = transitionOf(a->inTransition());
+    ASSERT_TRUE(newIn);
+    EXPECT_NE(newIn, in);
+    EXPECT_EQ(newIn->targetTimeRange(), msRange(0, 1000));
+    EXPECT_EQ(newIn->transitionCurve(), 5);
+    EXPECT_FALSE(a->outTransition()); // the split passes no remainder on
+    // The between transition now leads out of the right part.
+    auto newBetween = transitionOf(right->outTransition());
+    ASSERT_TRUE(newBetween);
+    EXPECT_EQ(newBetween->toSegment(), b);
+    EXPECT_EQ(b->inTransition(), newBetween);
+    EXPECT_EQ(newBetween->targetTimeRange(), msRange(5000, 7000));
+    EXPECT_EQ(newBetween->transitionCurve(), 6);
+    EXPECT_FALSE(in->owningGroup());
+    EXPECT_FALSE(between->owningGroup());
+    EXPECT_EQ(group->numSegments(), 5u); // A, right part, B and two transitions
+}
+
+TEST_F(GroupTransitionsTest, SplitPassesTheRemainderOnWhenAsked)
+{
+    auto group = makeGroup({{"A", 0, 0, 6000}});
+    const auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    auto in = group->addTransitionInToSegment(a, ms(2000));
+    ASSERT_TRUE(in);
+    const GroupSegment::SegmentPtr right = GroupSegment::splitSegmentAtTargetTime(a, ms(500), MediaTime::zero());
+    ASSERT_TRUE(right);
+    ASSERT_TRUE(group->addSegment(right));
+    group->repositionTransitionSegmentsForSplitSegment(a, right, true);
+    auto newIn = transitionOf(a->inTransition());
+    ASSERT_TRUE(newIn);
+    EXPECT_EQ(newIn->targetTimeRange(), msRange(0, 500));
+    // A contained transition's remainder is an in-transition of the right part.
+    auto rest = transitionOf(right->inTransition());
+    ASSERT_TRUE(rest);
+    EXPECT_TRUE(rest->isContainedInSegment());
+    EXPECT_EQ(rest->targetTimeRange(), msRange(500, 2000));
+}
+
+TEST_F(GroupTransitionsTest, CutWithRippleKeepsTransitionsOnWhatRemains)
+{
+    auto group = makeGroup({{"A", 0, 0, 6000}});
+    const auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    ASSERT_TRUE(group->addTransitionInToSegment(a, ms(2000)));
+    ASSERT_TRUE(group->addTransitionOutFromSegment(a, ms(1000)));
+    plat::ErrorPtr error;
+    ASSERT_TRUE(group->cutWithRange(msRange(1000, 3000), true, &error)) << messageOf(error).toStdString();
+    EXPECT_EQ(a->targetTimeRange(), msRange(0, 1000));
+    auto in = transitionOf(a->inTransition());
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->targetTimeRange(), msRange(0, 1000));
+    EXPECT_FALSE(a->outTransition());
+    // The tail moved left by the cut and took the out-transition along.
+    GroupSegment::SegmentPtr tail;
+    for (const auto &member : group->segmentsExcludingTransitions())
+        if (member != a)
+            tail = member;
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->targetTimeRange(), msRange(1000, 4000));
+    auto out = transitionOf(tail->outTransition());
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->targetTimeRange(), msRange(3000, 4000));
+    EXPECT_TRUE(out->isValid());
+    EXPECT_EQ(group->numSegments(), 4u);
 }
 
 } // namespace

@@ -116,7 +116,8 @@ TEST_F(TransitionSegmentKindTest, ValidityFollowsTheSegments)
 TEST_F(TransitionSegmentKindTest, SettingsTypeDefaultsAndCopies)
 {
     TransitionSegment::registerDefaultsForTransitionType(
-        QStringLiteral("wipeForTest"), {{QStringLiteral("angle"), 90}, {QStringLiteral("nested"), QVariantMap {{QStringLiteral("x"), 1}}}});
+        QStringLiteral("wipeForTest"),
+        {{QStringLiteral("angle"), 90}, {QStringLiteral("nested"), QVariantMap {{QStringLiteral("x"), 1}}}});
     auto source = TransitionSegment::transitionSegmentFrom(nullptr, segmentAt("A", 0, 0, 4000), msRange(0, 1000));
     source->setTransitionType(QStringLiteral("wipeForTest"));
     EXPECT_EQ(source->transitionProperties().value(QStringLiteral("angle")).toInt(), 90);
