@@ -760,6 +760,14 @@ public:
     // part. A transition that cannot be made again is logged and left out.
     void repositionTransitionSegmentsForSplitSegment(const SegmentPtr &left, const SegmentPtr &right,
                                                      bool splitTransitionSegments);
+    // Pasted transitions made again between the pasted segments: each
+    // transition whose segments all have a counterpart (null: none) gets a
+    // new transition between those counterparts with its duration and
+    // settings, appended to `result`; the others are dropped. A transition
+    // that cannot be made ends the paste (false with *error).
+    using SegmentCounterpart = std::function<SegmentPtr(const SegmentPtr &)>;
+    bool recreatePastedTransitions(const SegmentList &transitions, const SegmentCounterpart &counterpart,
+                                   SegmentList &result, plat::ErrorPtr *error = nullptr);
 
     // --- Managers handed down to nested groups ----------------------------------------
     void setUndoManager(const std::shared_ptr<plat::UndoManager> &undoManager);

@@ -442,3 +442,27 @@ void GroupSegment::repositionTransitionSegmentsForSplitSegment(const SegmentPtr 
         addRemainder(oldOut, made, "out");
     }
 }
+
+// --- Transitions among pasted segments ------------------------------------------------------------------------
+
+bool GroupSegment::recreatePastedTransitions(const SegmentList &transitions, const SegmentCounterpart &counterpart,
+                                             SegmentList &result, plat::ErrorPtr *error)
+{
+    for (const SegmentPtr &segment : transitions) {
+        const auto old = asTransition(segment);
+        if (!old)
+            continue;
+        SegmentPtr from;
+        SegmentPtr to;
+        if (old->hasFromSegment() && !(from = counterpart(old->fromSegment())))
+            continue;
+        if (old->hasToSegment() && !(to = counterpart(old->toSegment())))
+            continue;
+        auto made = addTransitionFromSegment(from, to, old->duration(), false, false, error);
+        if (!made)
+            return false;
+        made->copyTransitionPropertiesFrom(*old);
+        result.push_back(made);
+    }
+    return true;
+}

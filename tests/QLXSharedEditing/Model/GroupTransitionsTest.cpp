@@ -1,3 +1,4 @@
+#include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 #include "QLXSharedEditing/Source/Model/GapSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
@@ -664,6 +665,76 @@ TEST_F(GroupTransitionsTest, CutWithRippleKeepsTransitionsOnWhatRemains)
     EXPECT_EQ(out->targetTimeRange(), msRange(3000, 4000));
     EXPECT_TRUE(out->isValid());
     EXPECT_EQ(group->numSegments(), 4u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GroupTransitionsTest, PasteAtThePlayheadRemakesTransitionsAmongThePasted)
+{
+    auto x = makeMember({"X", 0, 5000, 8000});
+    auto y = makeMember({"Y", 0, 8000, 10000});
+    auto outsider = makeMember({"Z", 0, 10000, 12000});
+    auto between = TransitionSegment::transitionSegmentFrom(x, y, msRange(7500, 8500));
+    between->setTransitionCurve(8);
+    auto in = TransitionSegment::transitionSegmentFrom(nullptr, x, msRange(5000, 5500));
+    auto dangling = TransitionSegment::transitionSegmentFrom(y, outsider, msRange(9500, 10500));
+    x->setOutTransition(between);
+    y->setInTransition(between);
+
+    auto group = makeGroup({});
+    plat::ErrorPtr error;
+    const auto result = group->insertHydratedSegmentsAtPlayheadWithNewUIDs({x, between, in, y, dangling}, ms(20000),
+                                                                           &error);
+    ASSERT_TRUE(result) << messageOf(error).toStdString();
+    ASSERT_EQ(result->size(), 4u); // X, Y and two remade transitions; the dangling one is dropped
+    EXPECT_EQ((*result)[0], x);
+    EXPECT_EQ((*result)[1], y);
+    EXPECT_EQ(x->targetTimeRange(), msRange(20000, 23000));
+    auto newBetween = transitionOf((*result)[2]);
+    ASSERT_TRUE(newBetween);
+    EXPECT_NE(newBetween, between);
+    EXPECT_EQ(newBetween->fromSegment(), x);
+    EXPECT_EQ(newBetween->toSegment(), y);
+    EXPECT_EQ(newBetween->targetTimeRange(), msRange(22500, 23500));
+    EXPECT_EQ(newBetween->transitionCurve(), 8);
+    EXPECT_EQ(x->outTransition(), newBetween);
+    auto newIn = transitionOf((*result)[3]);
+    ASSERT_TRUE(newIn);
+    EXPECT_EQ(x->inTransition(), newIn);
+    EXPECT_EQ(newIn->targetTimeRange(), msRange(20000, 20500));
+    EXPECT_EQ(group->numSegments(), 4u);
+}
+
+TEST_F(GroupTransitionsTest, CopyDragRemakesTransitionsBetweenTheCopies)
+{
+    auto group = makeGroup({{"A", 0, 0, 3000}, {"B", 0, 3000, 6000}, {"C", 0, 6000, 9000}});
+    const auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    const auto b = group->findSegmentWithUID(QStringLiteral("B"));
+    const auto c = group->findSegmentWithUID(QStringLiteral("C"));
+    auto ab = group->addTransitionFromSegment(a, b, ms(1000), false, false);
+    auto bc = group->addTransitionFromSegment(b, c, ms(1000), false, false);
+    ASSERT_TRUE(ab && bc);
+    for (const auto &segment : {a, b}) {
+        segment->dragState()->setSnappedDraggingValid(true);
+        segment->dragState()->setSnappedDraggingDelta(ms(20000));
+        segment->dragState()->setSnappedTrackDelta(1);
+    }
+    plat::ErrorPtr error;
+    const auto result = group->copySegmentsAndInsertAtSnappedLocationWithNewUIDs({a, b, c, ab, bc}, &error);
+    ASSERT_TRUE(result) << messageOf(error).toStdString();
+    ASSERT_EQ(result->size(), 3u); // copies of A and B and the one transition between them
+    const auto copyA = (*result)[0];
+    const auto copyB = (*result)[1];
+    auto remade = transitionOf((*result)[2]);
+    ASSERT_TRUE(remade);
+    EXPECT_EQ(remade->fromSegment(), copyA);
+    EXPECT_EQ(remade->toSegment(), copyB);
+    EXPECT_EQ(remade->targetTimeRange(), msRange(22500, 23500));
+    EXPECT_EQ(remade->zOrder(), 1);
+    EXPECT_EQ(a->outTransition(), ab); // the originals keep theirs
+    EXPECT_EQ(b->outTransition(), bc);
 }
 
 } // namespace
