@@ -765,6 +765,12 @@ public:
     // new transition between those counterparts with its duration and
     // settings, appended to `result`; the others are dropped. A transition
     // that cannot be made ends the paste (false with *error).
+    // The transitions of a segment that left the group made again on the
+    // segment taking its place (from the old in-transition's from-segment,
+    // to the old out-transition's to-segment; flexible, no trim), keeping
+    // their settings; false with *error when one cannot be made.
+    bool recreateTransitionsOnReplacement(const SegmentPtr &replacement, const SegmentPtr &oldInTransition,
+                                          const SegmentPtr &oldOutTransition, plat::ErrorPtr *error = nullptr);
     using SegmentCounterpart = std::function<SegmentPtr(const SegmentPtr &)>;
     bool recreatePastedTransitions(const SegmentList &transitions, const SegmentCounterpart &counterpart,
                                    SegmentList &result, plat::ErrorPtr *error = nullptr);

@@ -466,3 +466,28 @@ bool GroupSegment::recreatePastedTransitions(const SegmentList &transitions, con
     }
     return true;
 }
+
+// --- Transitions on a replacement --------------------------------------------------------------------------------
+
+bool GroupSegment::recreateTransitionsOnReplacement(const SegmentPtr &replacement, const SegmentPtr &oldInTransition,
+                                                    const SegmentPtr &oldOutTransition, plat::ErrorPtr *error)
+{
+    if (!replacement)
+        return true;
+    bool result = true;
+    if (const auto oldIn = asTransition(oldInTransition)) {
+        if (auto made = addTransitionFromSegmentWithFlexibleDuration(oldIn->fromSegment(), replacement,
+                                                                     oldIn->duration(), false, error))
+            made->copyTransitionPropertiesFrom(*oldIn);
+        else
+            result = false;
+    }
+    if (const auto oldOut = asTransition(oldOutTransition)) {
+        if (auto made = addTransitionFromSegmentWithFlexibleDuration(replacement, oldOut->toSegment(),
+                                                                     oldOut->duration(), false, error))
+            made->copyTransitionPropertiesFrom(*oldOut);
+        else
+            result = false;
+    }
+    return result;
+}
