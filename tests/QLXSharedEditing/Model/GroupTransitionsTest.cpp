@@ -1,5 +1,8 @@
 #include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
+#include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
+#include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
 #include "QLXSharedEditing/Source/Model/GapSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
@@ -735,6 +738,76 @@ TEST_F(GroupTransitionsTest, CopyDragRemakesTransitionsBetweenTheCopies)
     EXPECT_EQ(remade->zOrder(), 1);
     EXPECT_EQ(a->outTransition(), ab); // the originals keep theirs
     EXPECT_EQ(b->outTransition(), bc);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GroupTransitionsTest, OldFadesBecomeTransitions)
+{
+    struct Case
+    {
+        const char *what;
+        bool enabled;
+        double in, inStart, inEnd, out, outStart, outEnd;
+        qint64 inMs; // 0: no in-transition
+        qint64 outMs; // 0: no out-transition
+    };
+    const Case cases[] = {
+        {"fade in and out", true, 1.5, 0, 1, 2, 1, 0, 1500, 2000},
+        {"short fades take the minimum length", true, 0.05, 0, 1, 0.02, 1, 0, 100, 100},
+        {"fades that do not rise or fall", true, 1, 1, 1, 1, 0, 1, 0, 0},
+        {"no fade durations", true, 0, 0, 1, 0, 1, 0, 0, 0},
+        {"ramp switched off", false, 1, 0, 1, 1, 1, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        auto project = Project::project();
+        auto segment = makeMember({"A", 0, 0, 6000});
+        ASSERT_TRUE(project->addSegment(segment));
+        auto ramp = segment->opacityEffect()->ramp();
+        ramp->setRamp(c.in, c.inStart, c.inEnd, c.out, c.outStart, c.outEnd);
+        ramp->setEnabled(c.enabled);
+        project->setObjectProperty(kProjectUpgradeSteps, QVariantList {});
+
+        project->upgradeFadeEffectsToTransitions();
+        EXPECT_TRUE(project->hasUpgradeBeenPerformed(Project::kUpgradeStepMoveFadeEffectsToTransitions)) << c.what;
+        EXPECT_FALSE(segment->effectHavingName(kEffectNameOpacity)) << c.what; // the fade itself is gone
+        auto in = transitionOf(segment->inTransition());
+        auto out = transitionOf(segment->outTransition());
+        EXPECT_EQ(bool(in), c.inMs != 0) << c.what;
+        EXPECT_EQ(bool(out), c.outMs != 0) << c.what;
+        if (in) {
+            EXPECT_EQ(in->targetTimeRange(), msRange(0, c.inMs)) << c.what;
+            EXPECT_EQ(in->transitionType(), QStringLiteral("crossfade")) << c.what;
+            EXPECT_EQ(in->transitionCurve(), 0) << c.what;
+        }
+        if (out) {
+            EXPECT_EQ(out->targetTimeRange(), msRange(6000 - c.outMs, 6000)) << c.what;
+        }
+    }
+}
+
+TEST_F(GroupTransitionsTest, FadesStayWhileTransitionsAreSwitchedOff)
+{
+    for (const bool supported : {false, true}) {
+        auto project = Project::project();
+        auto segment = makeMember({"A", 0, 0, 6000});
+        ASSERT_TRUE(project->addSegment(segment));
+        auto ramp = segment->opacityEffect()->ramp();
+        ramp->setRamp(1, 0, 1, 0, 1, 1);
+        ramp->setEnabled(true);
+        project->setObjectProperty(kProjectUpgradeSteps,
+                                   QVariantList {Project::kUpgradeStepConvertToPoints,
+                                                 Project::kUpgradeStepConvertTextToScaledText,
+                                                 Project::kUpgradeStepBreakDependencyOnCompletedRecording});
+        Project::setSupportsTransitions(supported);
+        project->upgradePropertiesAfterFirstAssetResolution();
+        Project::setSupportsTransitions(true);
+        EXPECT_EQ(project->hasUpgradeBeenPerformed(Project::kUpgradeStepMoveFadeEffectsToTransitions), supported);
+        EXPECT_EQ(bool(segment->effectHavingName(kEffectNameOpacity)), !supported);
+        EXPECT_EQ(bool(segment->inTransition()), supported);
+    }
 }
 
 } // namespace
