@@ -811,3 +811,24 @@ TEST_F(GroupTransitionsTest, FadesStayWhileTransitionsAreSwitchedOff)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GroupTransitionsTest, SnappingSkipsEdgesHiddenByBetweenTransitions)
+{
+    auto group = makeGroup({{"A", 0, 0, 3000}, {"B", 0, 3000, 6000}});
+    const auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    const auto b = group->findSegmentWithUID(QStringLiteral("B"));
+    ASSERT_TRUE(group->addTransitionInToSegment(a, ms(1000)));
+    ASSERT_TRUE(group->addTransitionFromSegment(a, b, ms(1000), false, false));
+    std::vector<MediaTime> times;
+    for (const auto &time : group->interestingTimesInRange(msRange(0, 10000)))
+        if (std::find(times.begin(), times.end(), time) == times.end())
+            times.push_back(time);
+    std::sort(times.begin(), times.end());
+    // The cut under the between transition (3 s) is no snap point; the start
+    // under the in-transition, B's free end and the transitions' own edges are.
+    EXPECT_EQ(times, (std::vector<MediaTime> {ms(0), ms(1000), ms(2500), ms(3500), ms(6000)}));
+}
+
+} // namespace
