@@ -832,3 +832,38 @@ TEST_F(GroupTransitionsTest, SnappingSkipsEdgesHiddenByBetweenTransitions)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GroupTransitionsTest, MovingToAnotherTrackDropsTheBrokenTransition)
+{
+    auto group = makeGroup({{"A", 0, 0, 3000}, {"B", 0, 3000, 6000}});
+    const auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    const auto b = group->findSegmentWithUID(QStringLiteral("B"));
+    auto between = group->addTransitionFromSegment(a, b, ms(2000), false, false);
+    auto in = group->addTransitionInToSegment(b, ms(500)); // replaces nothing: B's in is the between one
+    ASSERT_TRUE(between && in);
+    EXPECT_FALSE(between->owningGroup()); // the new in-transition took B's start
+    auto out = group->addTransitionOutFromSegment(a, ms(500));
+    ASSERT_TRUE(out);
+    plat::ErrorPtr error;
+    ASSERT_TRUE(group->moveSegmentsInZOrder({b}, true, 1, false, &error)) << messageOf(error).toStdString();
+    EXPECT_EQ(b->zOrder(), 1);
+    // Contained transitions move with their segment and stay.
+    EXPECT_EQ(b->inTransition(), in);
+    EXPECT_EQ(in->zOrder(), 1);
+    EXPECT_EQ(a->outTransition(), out);
+
+    auto group2 = makeGroup({{"A", 0, 0, 3000}, {"B", 0, 3000, 6000}});
+    const auto a2 = group2->findSegmentWithUID(QStringLiteral("A"));
+    const auto b2 = group2->findSegmentWithUID(QStringLiteral("B"));
+    auto between2 = group2->addTransitionFromSegment(a2, b2, ms(2000), false, false);
+    ASSERT_TRUE(between2);
+    ASSERT_TRUE(group2->moveSegmentsInZOrder({b2}, true, 1, false, &error)) << messageOf(error).toStdString();
+    EXPECT_FALSE(between2->owningGroup());
+    EXPECT_FALSE(a2->hasAnyTransitions());
+    EXPECT_FALSE(b2->hasAnyTransitions());
+    EXPECT_EQ(group2->numSegments(), 2u);
+}
+
+} // namespace
