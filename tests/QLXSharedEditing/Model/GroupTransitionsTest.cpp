@@ -867,3 +867,33 @@ TEST_F(GroupTransitionsTest, MovingToAnotherTrackDropsTheBrokenTransition)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GroupTransitionsTest, DraggedTransitionsNeverComeBack)
+{
+    auto project = Project::project();
+    auto a = makeMember({"A", 0, 0, 3000});
+    ASSERT_TRUE(project->addSegment(a));
+    auto dragged = TransitionSegment::transitionSegmentFrom<DraggedTransitionSegment>(nullptr, a, msRange(0, 1000));
+    ASSERT_TRUE(project->addSegment(dragged));
+    EXPECT_EQ(a->inTransition(), dragged);
+    const auto snapshot = project->prepareUndoState();
+    project->removeSegment(dragged);
+    ASSERT_TRUE(project->performUndoUsingPreviousState(snapshot));
+    EXPECT_FALSE(project->findSegmentWithUID(dragged->uid())); // an undo never puts it back
+    EXPECT_FALSE(a->inTransition());
+
+    // Loading repairs drop one left over from a drag, and keep a transition
+    // whose segment is missing (only told of).
+    ASSERT_TRUE(project->addSegment(dragged));
+    auto orphan = TransitionSegment::transitionSegmentFrom(nullptr, makeMember({"gone", 0, 5000, 6000}),
+                                                           msRange(5000, 5500));
+    ASSERT_TRUE(project->addSegment(orphan));
+    project->checkSegmentValidity();
+    EXPECT_FALSE(dragged->owningGroup());
+    EXPECT_EQ(orphan->owningGroup(), project);
+    EXPECT_FALSE(orphan->isValid());
+}
+
+} // namespace
