@@ -771,6 +771,9 @@ public:
     // their settings; false with *error when one cannot be made.
     bool recreateTransitionsOnReplacement(const SegmentPtr &replacement, const SegmentPtr &oldInTransition,
                                           const SegmentPtr &oldOutTransition, plat::ErrorPtr *error = nullptr);
+    // Copies of members (same uids) join their transitions' copies, so a
+    // copied member list never refers to the members it was copied from.
+    static void relinkTransitionsAmongCopies(const SegmentList &copies);
     using SegmentCounterpart = std::function<SegmentPtr(const SegmentPtr &)>;
     bool recreatePastedTransitions(const SegmentList &transitions, const SegmentCounterpart &counterpart,
                                    SegmentList &result, plat::ErrorPtr *error = nullptr);

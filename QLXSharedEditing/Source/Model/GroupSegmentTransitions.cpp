@@ -75,19 +75,48 @@ void GroupSegment::bindTransitionsLocked(const SegmentPtr &joining)
         return;
     }
     // A segment put back after its transition (an undo re-inserts members in
-    // class-name order) takes up the transitions that still name it.
+    // class-name order) takes up the member transitions that name it; the
+    // transitions it came with from a copy that are not members are let go
+    // (their members, when they join, bind it again).
+    const auto self = sharedGroup();
+    auto isMember = [&self](const SegmentPtr &segment) { return segment && segment->owningGroup() == self; };
+    if (const auto in = joining->inTransition(); in && !isMember(in))
+        joining->setInTransition(nullptr);
+    if (const auto out = joining->outTransition(); out && !isMember(out))
+        joining->setOutTransition(nullptr);
     const QString uid = joining->uid();
     for (const SegmentPtr &member : m_allSegments) {
         const auto transition = asTransition(member);
-        if (!transition)
+        if (!transition || member == joining)
             continue;
-        if (transition->toSegmentUID() == uid && !transition->toSegment()) {
+        if (transition->toSegmentUID() == uid && !isMember(transition->toSegment())) {
             transition->resolveToSegment(joining);
             joining->setInTransition(transition);
         }
-        if (transition->fromSegmentUID() == uid && !transition->fromSegment()) {
+        if (transition->fromSegmentUID() == uid && !isMember(transition->fromSegment())) {
             transition->resolveFromSegment(joining);
             joining->setOutTransition(transition);
+        }
+    }
+}
+
+void GroupSegment::relinkTransitionsAmongCopies(const SegmentList &copies)
+{
+    for (const SegmentPtr &copy : copies) {
+        const auto transition = asTransition(copy);
+        if (!transition)
+            continue;
+        if (transition->hasToSegment()) {
+            const SegmentPtr to = findSegmentWithUID(transition->toSegmentUID(), copies);
+            transition->resolveToSegment(to);
+            if (to)
+                to->setInTransition(transition);
+        }
+        if (transition->hasFromSegment()) {
+            const SegmentPtr from = findSegmentWithUID(transition->fromSegmentUID(), copies);
+            transition->resolveFromSegment(from);
+            if (from)
+                from->setOutTransition(transition);
         }
     }
 }

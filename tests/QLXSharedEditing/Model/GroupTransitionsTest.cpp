@@ -897,3 +897,41 @@ TEST_F(GroupTransitionsTest, DraggedTransitionsNeverComeBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GroupTransitionsTest, GroupCopiesJoinTheirOwnTransitions)
+{
+    auto group = makeGroup({{"A", 0, 0, 3000}, {"B", 0, 3000, 6000}});
+    const auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    const auto b = group->findSegmentWithUID(QStringLiteral("B"));
+    auto between = group->addTransitionFromSegment(a, b, ms(1000), false, false);
+    ASSERT_TRUE(between);
+
+    auto copy = std::dynamic_pointer_cast<GroupSegment>(group->copySegment());
+    ASSERT_TRUE(copy);
+    const auto copyA = GroupSegment::findSegmentWithUID(QStringLiteral("A"), copy->segments());
+    const auto copyB = GroupSegment::findSegmentWithUID(QStringLiteral("B"), copy->segments());
+    auto copyT = transitionOf(GroupSegment::findSegmentWithUID(between->uid(), copy->segments()));
+    ASSERT_TRUE(copyA && copyB && copyT);
+    EXPECT_NE(copyA, a);
+    EXPECT_EQ(copyT->fromSegment(), copyA); // never the original member
+    EXPECT_EQ(copyT->toSegment(), copyB);
+    EXPECT_EQ(copyA->outTransition(), copyT);
+    EXPECT_EQ(copyB->inTransition(), copyT);
+    EXPECT_EQ(a->outTransition(), between); // the original is untouched
+
+    // The copy's archive holds its own three members and nothing of the original.
+    plat::ErrorPtr error;
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(copy, &error);
+    ASSERT_FALSE(data.isEmpty()) << messageOf(error).toStdString();
+    auto decoded = plat::objectFromVariant<GroupSegment>(plat::KeyedUnarchiver::unarchivedObjectOfClasses(
+        {GroupSegment::kClassName, BasicSegment::kClassName, QStringLiteral("QLXVector3")}, data, &error));
+    ASSERT_TRUE(decoded) << messageOf(error).toStdString();
+    EXPECT_EQ(decoded->numSegments(), 3u);
+    auto decodedT = transitionOf(decoded->findSegmentWithUID(between->uid()));
+    ASSERT_TRUE(decodedT);
+    EXPECT_EQ(decodedT->fromSegment(), decoded->findSegmentWithUID(QStringLiteral("A")));
+}
+
+} // namespace
