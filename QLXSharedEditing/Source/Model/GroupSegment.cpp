@@ -421,6 +421,7 @@ bool GroupSegment::addSegmentLocked(const SegmentPtr &segment, const RedrawReaso
         m_trackIndex.insert(segment.get());
     if (m_uidIndexValid)
         m_uidIndex.insert(segment->uid(), segment);
+    bindTransitionsLocked(segment);
     // The content range grows by the new member's range.
     const plat::MediaTimeRange added = segment->targetTimeRange();
     if (m_cachedTargetTimeRange.isValid() && added.isValid())

@@ -54,6 +54,7 @@ class ZephroRect;
 class ZephroSize;
 class SegmentCollection;
 class SubjectObserver;
+class TransitionSegment;
 namespace plat {
 class UndoManager;
 }
@@ -698,6 +699,85 @@ public:
     void registerTranslationUndo(const TranslationRecord &record, const SegmentList &segments,
                                  const QString &undoActionName);
 
+    // --- Transitions between and inside members -------------------------------------------
+    // Whether a transition of the duration fits between the segments (or at
+    // the start of `to` / the end of `from` when the other is null). With a
+    // flexible duration the duration first shrinks to the longest that fits.
+    // rippleTrim (may be null) comes in as the permission to trim the
+    // neighbours for want of spare media and goes out telling whether a trim
+    // is needed. Participation (0 in every caller) weights the media rule.
+    // A refusal fills *error (v3AppErrorDomain, code 0) and changes nothing.
+    bool validateTransitionFromSegment(const SegmentPtr &from, const SegmentPtr &to, const plat::MediaTime &duration,
+                                       bool flexibleDuration, unsigned participation, bool *rippleTrim,
+                                       plat::ErrorPtr *error = nullptr) const;
+    bool validateTransitionFromSegment(const SegmentPtr &from, const SegmentPtr &to, const plat::MediaTime &duration,
+                                       bool flexibleDuration, bool *rippleTrim, plat::ErrorPtr *error = nullptr) const;
+    bool validateTransitionFromSegmentWithFlexibleDuration(const SegmentPtr &from, const SegmentPtr &to,
+                                                           const plat::MediaTime &duration, bool *rippleTrim,
+                                                           plat::ErrorPtr *error = nullptr) const;
+    // The longest transition the segments allow.
+    plat::MediaTime maxTransitionDurationFromSegment(const SegmentPtr &from, const SegmentPtr &to, bool rippleTrim,
+                                                     unsigned participation = 0) const;
+    // A new transition, validated, placed (between: centred on the cut; out:
+    // ending with `from`; in: starting with `to`, an existing one of that
+    // segment replaced) and added on the segments' track; null with *error.
+    std::shared_ptr<TransitionSegment> addTransitionFromSegment(const SegmentPtr &from, const SegmentPtr &to,
+                                                                const plat::MediaTime &duration, bool flexibleDuration,
+                                                                bool rippleTrim, unsigned participation,
+                                                                plat::ErrorPtr *error);
+    std::shared_ptr<TransitionSegment> addTransitionFromSegment(const SegmentPtr &from, const SegmentPtr &to,
+                                                                const plat::MediaTime &duration, bool flexibleDuration,
+                                                                bool rippleTrim, plat::ErrorPtr *error = nullptr);
+    std::shared_ptr<TransitionSegment> addTransitionFromSegmentWithFlexibleDuration(const SegmentPtr &from,
+                                                                                    const SegmentPtr &to,
+                                                                                    const plat::MediaTime &duration,
+                                                                                    bool rippleTrim,
+                                                                                    plat::ErrorPtr *error = nullptr);
+    std::shared_ptr<TransitionSegment> addTransitionInToSegment(const SegmentPtr &segment,
+                                                                const plat::MediaTime &duration,
+                                                                plat::ErrorPtr *error = nullptr);
+    std::shared_ptr<TransitionSegment> addTransitionOutFromSegment(const SegmentPtr &segment,
+                                                                   const plat::MediaTime &duration,
+                                                                   plat::ErrorPtr *error = nullptr);
+    // Ripple-trims the neighbours of a between transition so that each has
+    // half the duration of spare media beyond its cut.
+    bool rippleTrimIfNeededForTransitionFrom(const SegmentPtr &from, const SegmentPtr &to,
+                                             const plat::MediaTime &duration, plat::ErrorPtr *error = nullptr);
+    // A copied transition dropped on a member (a transition or a normal
+    // segment) becomes a new transition there with the copy's settings.
+    std::shared_ptr<TransitionSegment> pasteTransitionSegment(const std::shared_ptr<TransitionSegment> &transition,
+                                                              const SegmentPtr &ontoSegment,
+                                                              const plat::MediaTime &duration,
+                                                              plat::ErrorPtr *error = nullptr);
+    // Removes the transitions of (and among) the segments that no longer fit
+    // and answers them; with splitting, a broken between transition leaves
+    // an out- and an in-transition of half its length on its two segments.
+    SegmentList removeInvalidTransitions(const SegmentList &segments, bool splitBetweenTransitions = false);
+    // After `left` was split into itself and `right`: its in-transition is
+    // made again on the left part and its out-transition on the right part,
+    // each shortened to what fits and keeping its settings; with splitting,
+    // a shortened transition's remainder becomes a transition into the right
+    // part. A transition that cannot be made again is logged and left out.
+    void repositionTransitionSegmentsForSplitSegment(const SegmentPtr &left, const SegmentPtr &right,
+                                                     bool splitTransitionSegments);
+    // Pasted transitions made again between the pasted segments: each
+    // transition whose segments all have a counterpart (null: none) gets a
+    // new transition between those counterparts with its duration and
+    // settings, appended to `result`; the others are dropped. A transition
+    // that cannot be made ends the paste (false with *error).
+    // The transitions of a segment that left the group made again on the
+    // segment taking its place (from the old in-transition's from-segment,
+    // to the old out-transition's to-segment; flexible, no trim), keeping
+    // their settings; false with *error when one cannot be made.
+    bool recreateTransitionsOnReplacement(const SegmentPtr &replacement, const SegmentPtr &oldInTransition,
+                                          const SegmentPtr &oldOutTransition, plat::ErrorPtr *error = nullptr);
+    // Copies of members (same uids) join their transitions' copies, so a
+    // copied member list never refers to the members it was copied from.
+    static void relinkTransitionsAmongCopies(const SegmentList &copies);
+    using SegmentCounterpart = std::function<SegmentPtr(const SegmentPtr &)>;
+    bool recreatePastedTransitions(const SegmentList &transitions, const SegmentCounterpart &counterpart,
+                                   SegmentList &result, plat::ErrorPtr *error = nullptr);
+
     // --- Managers handed down to nested groups ----------------------------------------
     void setUndoManager(const std::shared_ptr<plat::UndoManager> &undoManager);
     // Throws "NoUndoMgr" when none is set and the check is on.
@@ -730,6 +810,10 @@ protected:
     virtual SegmentList segmentsToBeRemovedWith(const SegmentPtr &segment);
     // Members whose in- or out-transition is the leaving segment lose it.
     void unbindTransitionLocked(const SegmentPtr &leaving);
+    // A transition that joins the group is bound to the members with its
+    // segments' uids (and they to it); a segment that joins is bound to the
+    // member transitions naming its uid. The caller holds the model lock.
+    void bindTransitionsLocked(const SegmentPtr &joining);
 
     // --- Observation of members ---------------------------------------------------------------
 public:

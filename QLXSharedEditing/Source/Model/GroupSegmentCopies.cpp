@@ -65,6 +65,7 @@ GroupSegment::SegmentList GroupSegment::segmentsWithDeepCopy() const
                    "Unable to find the segment with UID %@ in new collection. Bad graph state.", screen->keypressUID());
         }
     }
+    relinkTransitionsAmongCopies(copies);
     return copies;
 }
 

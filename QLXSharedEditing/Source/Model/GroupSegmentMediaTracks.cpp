@@ -269,6 +269,8 @@ bool GroupSegment::splitSelectedSegmentsIntoIndependentTracks(plat::ErrorPtr *er
             if (!above.empty() && !moveSegmentsInZOrder(above, true, int(parts.size()) - 1, true, error))
                 result = false;
         }
+        const SegmentPtr oldIn = segment->inTransition();
+        const SegmentPtr oldOut = segment->outTransition();
         removeSegment(segment);
         for (const SegmentPtr &part : parts) {
             if (!addSegment(part, error)) {
@@ -278,6 +280,9 @@ bool GroupSegment::splitSelectedSegmentsIntoIndependentTracks(plat::ErrorPtr *er
             if (auto screen = std::dynamic_pointer_cast<ScreencastSegment>(part))
                 screen->setKeypressesEnabled(screen->keypressesEnabled());
         }
+        // The segment's transitions reappear on its last part.
+        if (!recreateTransitionsOnReplacement(parts.back(), oldIn, oldOut, error))
+            result = false;
         queue->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawRelayoutTracks | kRedrawAudioTracksModified));
     }
     queue->decrementCoalesceCount(

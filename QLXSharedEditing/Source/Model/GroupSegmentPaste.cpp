@@ -12,6 +12,7 @@
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -19,6 +20,15 @@ namespace {
 bool isTransition(const GroupSegment::SegmentPtr &segment)
 {
     return GroupSegment::isKindOf(segment, QStringLiteral("TransitionSegment"));
+}
+
+GroupSegment::SegmentList transitionsAmong(const GroupSegment::SegmentList &segments)
+{
+    GroupSegment::SegmentList transitions;
+    for (const auto &segment : segments)
+        if (isTransition(segment))
+            transitions.push_back(segment);
+    return transitions;
 }
 
 bool resolveAssetsOf(const GroupSegment &group, const GroupSegment::SegmentList &segments, plat::ErrorPtr *error)
@@ -99,6 +109,15 @@ std::optional<GroupSegment::SegmentList> GroupSegment::insertHydratedSegmentsAtP
         result.push_back(segment);
         segment->doAnythingImportantAfterPaste();
     }
+    // Transitions among the pasted segments join them again.
+    if (!recreatePastedTransitions(
+            transitionsAmong(segments),
+            [&plain](const SegmentPtr &original) -> SegmentPtr {
+                const bool pasted = original && std::find(plain.begin(), plain.end(), original) != plain.end();
+                return pasted ? original : nullptr;
+            },
+            result, error))
+        return std::nullopt;
     return result;
 }
 
@@ -108,6 +127,7 @@ std::optional<GroupSegment::SegmentList> GroupSegment::copySegmentsAndInsertAtSn
     if (!resolveAssetsOf(*this, segments, error))
         return std::nullopt;
     SegmentList result;
+    std::map<SegmentPtr, SegmentPtr> copies; // dragged segment -> its copy
     for (const SegmentPtr &dragged : segments) {
         if (!dragged || isTransition(dragged))
             continue;
@@ -132,10 +152,20 @@ std::optional<GroupSegment::SegmentList> GroupSegment::copySegmentsAndInsertAtSn
             memberPlacementChanged(copy);
         }
         result.push_back(copy);
+        copies.emplace(dragged, copy);
         copy->doAnythingImportantAfterPaste();
         if (!copyKeypressAlong(*this, copy, error))
             return std::nullopt;
     }
+    // Transitions whose segments were all copied join the copies.
+    if (!recreatePastedTransitions(
+            transitionsAmong(segments),
+            [&copies](const SegmentPtr &original) -> SegmentPtr {
+                const auto found = copies.find(original);
+                return found == copies.end() ? nullptr : found->second;
+            },
+            result, error))
+        return std::nullopt;
     return result;
 }
 

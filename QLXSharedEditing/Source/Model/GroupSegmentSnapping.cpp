@@ -10,10 +10,12 @@ namespace {
 // |a - b| as a time.
 plat::MediaTime distance(const plat::MediaTime &a, const plat::MediaTime &b) { return a > b ? a - b : b - a; }
 
-// A transition at the edge hides it (a transition lying inside the segment
-// would not; the transition kind that tells the two apart is not part of
-// this model yet, so every transition hides its edge).
-bool edgeIsFree(const std::shared_ptr<BasicSegment> &transition) { return !transition; }
+// A transition joining the segment to its neighbour hides the edge; one
+// lying inside the segment does not.
+bool edgeIsFree(const std::shared_ptr<BasicSegment> &transition)
+{
+    return !transition || transition->isContainedInSegment();
+}
 
 } // namespace
 

@@ -175,8 +175,10 @@ std::optional<GroupSegment::SegmentList> GroupSegment::splitSegments(const Segme
                 *error = splitError;
             return std::nullopt;
         }
-        if (right)
+        if (right) {
             rights.push_back(right);
+            repositionTransitionSegmentsForSplitSegment(segment, right, false);
+        }
     }
     if (registerUndo) {
         if (auto manager = undoManager()) {
@@ -284,6 +286,8 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
                     failed = true;
                     break;
                 }
+                if (piece)
+                    repositionTransitionSegmentsForSplitSegment(segment, piece, true);
             }
             if (failed)
                 break;

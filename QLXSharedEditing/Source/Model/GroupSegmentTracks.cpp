@@ -191,6 +191,9 @@ bool GroupSegment::moveSegmentsInZOrder(const SegmentList &given, bool upwards, 
             return false;
         }
     }
+    // Transitions the moved segments no longer fit leave (checked once the
+    // move stands, so a refused move keeps them).
+    removeInvalidTransitions(moved);
     // One announcement for every segment that changed track.
     SegmentList announced;
     for (const SegmentPtr &segment : changed) {

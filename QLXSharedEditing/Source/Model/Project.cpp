@@ -1,6 +1,7 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
+#include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 
 #include "QLXSharedModern/AppKit/FileManagerModern.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -178,6 +179,17 @@ void Project::checkSegmentValidity()
     for (const SegmentPtr &segment : segments()) {
         if (isKindOf(segment, QStringLiteral("DraggedTransitionSegment")))
             removeSegment(segment);
+        // A transition naming a segment the project lacks is kept, but told of.
+        if (auto transition = std::dynamic_pointer_cast<TransitionSegment>(segment)) {
+            if (transition->hasFromSegment() && !findSegmentWithUID(transition->fromSegmentUID()))
+                QLXLog(kQLXLogFlagError, kQLXLogAsync,
+                       "Cannot find 'from' segment with UUID %@ in project. Transition %@ has a reference error",
+                       transition->fromSegmentUID(), transition->description());
+            if (transition->hasToSegment() && !findSegmentWithUID(transition->toSegmentUID()))
+                QLXLog(kQLXLogFlagError, kQLXLogAsync,
+                       "Cannot find 'to' segment with UUID %@ in project. Transition %@ has a reference error",
+                       transition->toSegmentUID(), transition->description());
+        }
     }
 }
 

@@ -270,6 +270,12 @@ public:
     bool upgradeMTSToScreencastSegments(plat::ErrorPtr *error = nullptr);
     void upgradeFromPixelsToPoints();
     void upgradeTextObjectsToScaledAndSizedTextObjects();
+    // Old archives faded segments with opacity and volume effects: each rising
+    // fade-in becomes an in-transition and each falling fade-out an
+    // out-transition ("crossfade", curve 0, at least the minimum length),
+    // and the fade effects are removed.
+    void upgradeFadeEffectsToTransitions();
+    void upgradeEffectToTransitionOnSegment(const SegmentPtr &segment, const QString &effectName);
 
     // --- Autosave ----------------------------------------------------------------
     // Queues kProjectStateChangedPleaseAutoSave on the main thread (never

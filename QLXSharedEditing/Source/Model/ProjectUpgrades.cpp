@@ -174,6 +174,12 @@ void Project::upgradePropertiesAfterFirstAssetResolution()
         upgradeTextObjectsToScaledAndSizedTextObjects();
         sendStateChangedNotification();
     }
+    // With transitions switched off the fades stay effects and the step is
+    // left for a later load.
+    if (supportsTransitions() && !hasUpgradeBeenPerformed(kUpgradeStepMoveFadeEffectsToTransitions)) {
+        upgradeFadeEffectsToTransitions();
+        sendStateChangedNotification();
+    }
 }
 
 void Project::upgradeFromPixelsToPoints()

@@ -1,0 +1,6 @@
+# Transition segments: kinds, validity, settings and archives.
+vk_add_gtest(NAME TransitionSegmentTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TransitionSegmentTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
