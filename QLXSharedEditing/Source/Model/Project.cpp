@@ -4,6 +4,7 @@
 
 #include "QLXSharedModern/AppKit/FileManagerModern.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/Publication/ExportOption.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
@@ -237,13 +238,14 @@ QVariantMap Project::encodingState()
 
 void Project::setEncodingStateMap(const QVariantMap &state) { setObjectProperty(kEncodingState, state); }
 
-quint64 Project::currentEncodingState(quint64 exportOptionHash, const plat::MediaTimeRange &range) const
+quint64 Project::currentEncodingState(const ExportOption &exportOption, const plat::MediaTimeRange &range) const
 {
-    const quint64 sum = complexHash() + exportOptionHash;
+    const quint64 sum = complexHash() + exportOption.hashAffectingEncoding();
     return range.isValid() ? sum * 31 + rangeHash(range) : sum;
 }
 
-bool Project::isEncodingRequired(const QString &moviePath, quint64 exportOptionHash, const plat::MediaTimeRange &range)
+bool Project::isEncodingRequired(const QString &moviePath, const ExportOption &exportOption,
+                                 const plat::MediaTimeRange &range)
 {
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Checking to see if encoding required for %@", moviePath);
     const QString key = QFileInfo(moviePath).absoluteFilePath();
@@ -271,7 +273,7 @@ bool Project::isEncodingRequired(const QString &moviePath, quint64 exportOptionH
         removeEncodingStateFor(moviePath);
         return true;
     }
-    const quint64 current = currentEncodingState(exportOptionHash, range);
+    const quint64 current = currentEncodingState(exportOption, range);
     if (current == storedState)
         return false;
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Encoding required. Stored state %@ != current state %@",
@@ -280,12 +282,12 @@ bool Project::isEncodingRequired(const QString &moviePath, quint64 exportOptionH
     return true;
 }
 
-bool Project::recordEncodingStateFor(const QString &moviePath, quint64 exportOptionHash,
+bool Project::recordEncodingStateFor(const QString &moviePath, const ExportOption &exportOption,
                                      const plat::MediaTimeRange &range, plat::ErrorPtr *error)
 {
     const QString key = QFileInfo(moviePath).absoluteFilePath();
     QVariantMap states = encodingState();
-    states.insert(key, QVariant::fromValue<quint64>(currentEncodingState(exportOptionHash, range)));
+    states.insert(key, QVariant::fromValue<quint64>(currentEncodingState(exportOption, range)));
     setEncodingStateMap(states);
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Saving segment state for %@", key);
     const bool stored = setLastEncodedMovieLocation(moviePath, error);

@@ -26,6 +26,7 @@
 #include <optional>
 
 class CompletedRecording;
+class ExportOption;
 class QLXVector3;
 class SegmentMarker;
 class ZephroRect;
@@ -281,10 +282,11 @@ public:
     // Movie path -> state; a missing or unusable entry is replaced by an empty one.
     QVariantMap encodingState();
     // From the content hash, the export option's encoding hash and the range.
-    quint64 currentEncodingState(quint64 exportOptionHash, const plat::MediaTimeRange &range) const;
-    bool isEncodingRequired(const QString &moviePath, quint64 exportOptionHash, const plat::MediaTimeRange &range);
-    bool recordEncodingStateFor(const QString &moviePath, quint64 exportOptionHash, const plat::MediaTimeRange &range,
-                                plat::ErrorPtr *error = nullptr);
+    quint64 currentEncodingState(const ExportOption &exportOption, const plat::MediaTimeRange &range) const;
+    bool isEncodingRequired(const QString &moviePath, const ExportOption &exportOption,
+                            const plat::MediaTimeRange &range);
+    bool recordEncodingStateFor(const QString &moviePath, const ExportOption &exportOption,
+                                const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr);
     void removeEncodingStateFor(const QString &moviePath);
     // The last movie made, found again through its bookmark; empty when none.
     QString lastEncodedMovieLocation();

@@ -3,6 +3,7 @@
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 #include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
 
+#include "QLXSharedModern/Publication/ExportOption.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
@@ -83,45 +84,53 @@ TEST_F(ProjectModelTest, EncodingIsRequiredExactlyWhenSomethingChanged)
     project->addSegment(makeFixtureSegment({"A", 0, 0, 4}));
     const QString movie = makeMovieFile(QStringLiteral("movie.mp4"));
     const plat::MediaTimeRange range = secondsRange(0, 4);
-    const quint64 option = 0x1234;
+    const ExportOptionPtr option = ExportOption::initWithSize(QSizeF(1280, 720), 30.0f, QStringLiteral("avc1"),
+                                                              QStringLiteral("resizeAspect"), std::nullopt);
+    // Another frame rate is another movie; an equal option made anew is the same one.
+    const ExportOptionPtr fasterOption = ExportOption::initWithSize(QSizeF(1280, 720), 60.0f, QStringLiteral("avc1"),
+                                                                    QStringLiteral("resizeAspect"), std::nullopt);
+    const ExportOptionPtr sameOption = ExportOption::initWithSize(QSizeF(1280, 720), 30.0f, QStringLiteral("avc1"),
+                                                                  QStringLiteral("resizeAspect"), std::nullopt);
 
-    EXPECT_TRUE(project->isEncodingRequired(movie, option, range)); // never recorded
+    EXPECT_TRUE(project->isEncodingRequired(movie, *option, range)); // never recorded
     EXPECT_EQ(autosaves(project), 0);
-    ASSERT_TRUE(project->recordEncodingStateFor(movie, option, range));
+    ASSERT_TRUE(project->recordEncodingStateFor(movie, *option, range));
     EXPECT_EQ(autosaves(project), 1);
     EXPECT_EQ(project->lastEncodedMovieLocation(), QFileInfo(movie).absoluteFilePath());
-    EXPECT_FALSE(project->isEncodingRequired(movie, option, range));
+    EXPECT_FALSE(project->isEncodingRequired(movie, *option, range));
+    EXPECT_FALSE(project->isEncodingRequired(movie, *sameOption, range));
 
     struct Change
     {
         const char *what;
         std::function<void()> apply;
-        quint64 option;
+        ExportOptionPtr option;
         plat::MediaTimeRange range;
     };
     const Change changes[] = {
-        {"export option", [] {}, 0x9999, range},
+        {"export option", [] {}, fasterOption, range},
         {"time range", [] {}, option, secondsRange(1, 4)},
         {"segment moved", [&] { project->segments()[0]->setTargetTimeRange(secondsRange(1, 5)); }, option, range},
         {"canvas", [&] { project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(640, 480), 1.0)); }, option,
          range},
     };
     for (const Change &change : changes) {
-        ASSERT_TRUE(project->recordEncodingStateFor(movie, option, range)) << change.what;
+        ASSERT_TRUE(project->recordEncodingStateFor(movie, *option, range)) << change.what;
         change.apply();
-        EXPECT_TRUE(project->isEncodingRequired(movie, change.option, change.range)) << change.what;
+        EXPECT_TRUE(project->isEncodingRequired(movie, *change.option, change.range)) << change.what;
         EXPECT_FALSE(project->encodingState().contains(QFileInfo(movie).absoluteFilePath())) << change.what;
     }
 
     // An invalid range gives the state without the range, matched later.
-    ASSERT_TRUE(project->recordEncodingStateFor(movie, option, plat::MediaTimeRange::invalid()));
-    EXPECT_EQ(project->currentEncodingState(option, plat::MediaTimeRange::invalid()), project->complexHash() + option);
-    EXPECT_FALSE(project->isEncodingRequired(movie, option, plat::MediaTimeRange::invalid()));
+    ASSERT_TRUE(project->recordEncodingStateFor(movie, *option, plat::MediaTimeRange::invalid()));
+    EXPECT_EQ(project->currentEncodingState(*option, plat::MediaTimeRange::invalid()),
+              project->complexHash() + option->hashAffectingEncoding());
+    EXPECT_FALSE(project->isEncodingRequired(movie, *option, plat::MediaTimeRange::invalid()));
 
     // A vanished movie asks for an encode and forgets the state.
     QFile::remove(movie);
     autosaves(project);
-    EXPECT_TRUE(project->isEncodingRequired(movie, option, plat::MediaTimeRange::invalid()));
+    EXPECT_TRUE(project->isEncodingRequired(movie, *option, plat::MediaTimeRange::invalid()));
     EXPECT_TRUE(project->encodingState().isEmpty());
     EXPECT_EQ(autosaves(project), 1);
     project->removeEncodingStateFor(movie);
