@@ -373,19 +373,23 @@ bool BasicSegment::copySegmentPropertiesFrom(const BasicSegment &source, const s
     // The range and track just taken stay: the bag copy must not bring the
     // source's stored range back behind the time model's back.
     const plat::MediaTimeRange keptRange = targetTimeRange();
-    const QStringList oldKeys = copyOfProperties().keys();
-    for (const QString &key : oldKeys)
-        willChange(key);
-    removeDependentKeyObservers();
     QVariantMap bag = deepCopyDictionary(source.copyOfProperties());
     bag.insert(kTargetTimeRangeKey, QVariant::fromValue(keptRange));
+    // Keys that leave and keys that arrive are both announced, each once.
+    QStringList changedKeys = copyOfProperties().keys();
+    for (const QString &key : bag.keys())
+        if (!changedKeys.contains(key))
+            changedKeys.append(key);
+    for (const QString &key : changedKeys)
+        willChange(key);
+    removeDependentKeyObservers();
     {
         std::lock_guard lock(m_bagLock);
         replacePropertiesLocked(bag);
     }
     lockVectors(locked());
     setDependentKeyObservers();
-    for (const QString &key : bag.keys())
+    for (const QString &key : changedKeys)
         didChange(key);
     return true;
 }

@@ -525,7 +525,7 @@ bool TrackSegment::initWithCoder(plat::KeyedUnarchiver &coder)
     return true;
 }
 
-plat::CodingPtr TrackSegment::awakeAfterDecoding(plat::KeyedUnarchiver &)
+plat::CodingPtr TrackSegment::awakeAfterDecoding(plat::KeyedUnarchiver &coder)
 {
     const auto replacement = MultipleTrackSegment::segmentWithAssetForMigration(asset(), trackName());
     // The identity, the bag (target range included), the effects and the
@@ -533,5 +533,8 @@ plat::CodingPtr TrackSegment::awakeAfterDecoding(plat::KeyedUnarchiver &)
     replacement->setUid(uid());
     replacement->copySegmentPropertiesFrom(*this);
     replacement->copyMultipleTrackPropertiesFrom(*this);
+    // The replacement is what the archive holds now: it gets the steps every
+    // decoded segment gets (upgrades of older bags, the markers it now owns).
+    replacement->BasicSegment::awakeAfterDecoding(coder);
     return replacement;
 }

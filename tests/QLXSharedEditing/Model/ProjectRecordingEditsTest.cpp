@@ -140,8 +140,8 @@ TEST_F(ProjectRecordingEditsTest, CutRangeCopiesAndPasteOfTheRecording)
     }
 
     plat::ErrorPtr error;
-    const auto removed =
-        project->cutWithRange(MediaTimeRange::makeFromTimeToTime(halfSeconds(1), secondsTime(1)), true, &error);
+    const auto removed = project->cutWithRange(MediaTimeRange::makeFromTimeToTime(halfSeconds(1), secondsTime(1)), true,
+                                               &error);
     ASSERT_TRUE(removed) << (error ? error->description().toStdString() : "");
     auto parts = screencasts();
     ASSERT_EQ(parts.size(), 2u);
@@ -172,12 +172,23 @@ TEST_F(ProjectRecordingEditsTest, LineUpCutsRecordingsToTheirCommonSpan)
 // initialiser has run) or over the recording's movie.
 TEST_F(ProjectRecordingEditsTest, EveryKindOfSegmentCopies)
 {
-    const char *const kinds[] = {"BasicSegment",       "AssetSegment",         "AudioVisualSegment",
-                                 "MultipleTrackSegment", "ScreencastSegment",   "ShapeSegment",
-                                 "TextSegment",        "GestureSegment",
-                                 "KeypressSegment",    "GenericKeypressSegment", "PictureSegment",
-                                 "StillImageReferenceSegment", "GapSegment",   "PanZoomSegment",
-                                 "SetCropAreaSegment", "GroupSegment",         "Project"};
+    const char *const kinds[] = {"BasicSegment",
+                                 "AssetSegment",
+                                 "AudioVisualSegment",
+                                 "MultipleTrackSegment",
+                                 "ScreencastSegment",
+                                 "ShapeSegment",
+                                 "TextSegment",
+                                 "GestureSegment",
+                                 "KeypressSegment",
+                                 "GenericKeypressSegment",
+                                 "PictureSegment",
+                                 "StillImageReferenceSegment",
+                                 "GapSegment",
+                                 "PanZoomSegment",
+                                 "SetCropAreaSegment",
+                                 "GroupSegment",
+                                 "Project"};
     for (const char *kind : kinds) {
         const auto info = plat::ArchiveClassRegistry::shared().classInfo(QString::fromLatin1(kind));
         ASSERT_TRUE(info && info->factory) << kind;
