@@ -214,6 +214,11 @@ public:
     void registerUndoForVisualStateOfSegment(const SegmentPtr &segment);
     void registerUndoForVisualStateOfSegment(const SegmentPtr &segment, const VisualValues &values);
     void restoreImportantValuesOnSegmentWithUID(const QString &uid, const VisualValues &values);
+    // Any values by key path (flips, colours, vectors): the step restores
+    // them through the segment's restoreImportantValues, and its redo
+    // restores the values the segment had before the undo.
+    void registerUndoForVisualStateOfSegment(const SegmentPtr &segment, const QVariantMap &values);
+    void restoreImportantValuesOnSegmentWithUID(const QString &uid, const QVariantMap &values);
     // Post the changed-by-user notifications on the main thread.
     void setTranslationWasModifedByUser(const SegmentList &segments);
     void setScalingWasModifiedByUser(const SegmentList &segments);

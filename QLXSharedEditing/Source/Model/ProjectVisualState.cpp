@@ -254,6 +254,35 @@ void Project::restoreImportantValuesOnSegmentWithUID(const QString &uid, const V
     setTranslationWasModifedByUser({segment});
 }
 
+void Project::registerUndoForVisualStateOfSegment(const SegmentPtr &segment, const QVariantMap &values)
+{
+    auto manager = undoManager();
+    if (!segment || !manager)
+        return;
+    std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
+    const QString uid = segment->uid();
+    manager->registerUndo(this, [weakSelf, uid, values] {
+        if (auto self = weakSelf.lock())
+            self->restoreImportantValuesOnSegmentWithUID(uid, values);
+    });
+}
+
+void Project::restoreImportantValuesOnSegmentWithUID(const QString &uid, const QVariantMap &values)
+{
+    const SegmentPtr segment = findSegmentWithUID(uid);
+    if (!segment) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync,
+               "Unable to perform undo/redo for segment with UID %@: can't find segment in project", uid);
+        return;
+    }
+    if (values.isEmpty())
+        return;
+    registerUndoForVisualStateOfSegment(segment, segment->importantValuesForKeys(values.keys()));
+    segment->restoreImportantValues(values);
+    if (values.contains(kSegmentTranslation))
+        setTranslationWasModifedByUser({segment});
+}
+
 namespace {
 
 void postOnMain(const QString &name, const GroupSegment::SegmentList &segments)

@@ -480,3 +480,41 @@ TEST_F(ProjectModelTest, OldArchivesAreUpgradedOnceAndRecordTheirSteps)
         EXPECT_EQ(again->upgradeSteps(), loaded->upgradeSteps()) << c.name;
     }
 }
+
+TEST_F(ProjectModelTest, FlipResetsAndOtherValuesUndoAndRedo)
+{
+    auto project = Project::project();
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    project->setUndoManager(undo);
+    auto a = makeFixtureSegment({"A", 0, 0, 4});
+    ASSERT_TRUE(project->addSegment(a));
+    a->setFlipHorizontally(true);
+    a->setFlipVertically(true);
+
+    undo->beginUndoGrouping();
+    a->resetFlipHorizontallyAndVertically();
+    undo->endUndoGrouping();
+    EXPECT_FALSE(a->flipHorizontally());
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_TRUE(a->flipHorizontally());
+    EXPECT_TRUE(a->flipVertically());
+    undo->redo();
+    EXPECT_FALSE(a->flipHorizontally());
+    EXPECT_FALSE(a->flipVertically());
+
+    // Any key path: the values given are restored, the present ones come back on redo.
+    a->setTranslation(QLXVector3::vectorWithX(5, 0, 0));
+    undo->beginUndoGrouping();
+    project->registerUndoForVisualStateOfSegment(
+        a, QVariantMap {{kSegmentTranslation, plat::variantFromObject(QLXVector3::vectorWithX(1, 0, 0))},
+                        {kSegmentFlipHorizontally, true}});
+    undo->endUndoGrouping();
+    undo->undo();
+    EXPECT_DOUBLE_EQ(a->translation()->x(), 1.0);
+    EXPECT_TRUE(a->flipHorizontally());
+    undo->redo();
+    EXPECT_DOUBLE_EQ(a->translation()->x(), 5.0);
+    EXPECT_FALSE(a->flipHorizontally());
+}
