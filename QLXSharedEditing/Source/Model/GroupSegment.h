@@ -716,6 +716,11 @@ public:
     // Whether the segment is of the named kind (its class or an ancestor).
     static bool isKindOf(const SegmentPtr &segment, const QString &className);
 
+    // --- Key-value access ---------------------------------------------------------------
+    // The segment's keys and the group's announced ones: "selectedSegments"
+    // (the selected members) and "effectsChanged" (announcement only, nil).
+    const plat::PropertyTable *propertyTable() const override;
+
 protected:
     // Sets the initial state shared by the constructor and decoding.
     void commonGroupInit();

@@ -304,6 +304,10 @@ public:
     void addPublication(const QVariant &record);
     void removePublication(const QVariant &record);
 
+    // --- Key-value access ---------------------------------------------------------------
+    // The group's keys and the project's observed ones ("projectCanvasSize").
+    const plat::PropertyTable *propertyTable() const override;
+
 private:
     void setEncodingStateMap(const QVariantMap &state);
 

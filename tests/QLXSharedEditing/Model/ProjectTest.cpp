@@ -518,3 +518,38 @@ TEST_F(ProjectModelTest, FlipResetsAndOtherValuesUndoAndRedo)
     EXPECT_DOUBLE_EQ(a->translation()->x(), 5.0);
     EXPECT_FALSE(a->flipHorizontally());
 }
+
+// The keys groups and projects announce can be read, so observers asking for
+// the new value get it instead of an undefined-key warning.
+TEST_F(ProjectModelTest, AnnouncedKeysOfGroupsAndProjectsCanBeRead)
+{
+    auto project = Project::project();
+    project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(640, 480), 1.0));
+    auto a = makeFixtureSegment({"A", 0, 0, 4});
+    auto b = makeFixtureSegment({"B", 1, 0, 4});
+    ASSERT_TRUE(project->addSegment(a));
+    ASSERT_TRUE(project->addSegment(b));
+    b->select();
+
+    const char *const keys[] = {"projectCanvasSize", "selectedSegments", "effectsChanged", "dragState"};
+    for (const char *key : keys) {
+        plat::ErrorPtr error;
+        project->valueForKey(QString::fromLatin1(key), &error);
+        EXPECT_FALSE(error) << key << ": " << (error ? error->description().toStdString() : "");
+    }
+    const auto canvas = plat::objectFromVariant<ZephroSize>(project->valueForKey(kProjectCanvasSize));
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(canvas->sizeInPixels(), QSizeF(640, 480));
+    const QVariantList selected = project->valueForKey(QStringLiteral("selectedSegments")).toList();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().value<plat::ObservablePtr>(), b);
+
+    // An observer of the selection with the new value sees the selected members.
+    auto plain = makeFixtureGroup({{"C", 0, 0, 2}});
+    int seen = -1;
+    auto token = plain->observe(QStringLiteral("selectedSegments"), plat::ObservingOption::New,
+                                [&](const plat::KeyValueChange &change) { seen = change.newValue.toList().size(); });
+    plain->willChange(QStringLiteral("selectedSegments"));
+    plain->didChange(QStringLiteral("selectedSegments"));
+    EXPECT_EQ(seen, 0);
+}
