@@ -74,6 +74,7 @@ class KeyframeContainer;
 class Keyframe;
 class SegmentCollection;
 class SegmentMarker;
+class SegmentColor;
 class ColourSpace;
 
 class QLXSHAREDEDITING_EXPORT BasicSegment : public Segment,
@@ -223,6 +224,10 @@ public:
     void setVisible(bool visible);
     bool selectable() const;
     void setSelectable(bool selectable);
+    // The timeline colour kept in the bag ("color"); a locked segment
+    // answers the colour's locked variant. New segments take their kind's.
+    std::shared_ptr<SegmentColor> color() const;
+    void setColor(const std::shared_ptr<SegmentColor> &color);
     bool objectIsBeingCreated() const;
     void setObjectIsBeingCreated(bool creating);
     bool segmentIsBeingResized() const;

@@ -2,6 +2,7 @@
 
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Track View/SegmentColor.h"
 
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
@@ -67,8 +68,7 @@ void ShapeSegment::setShapeType(int type)
     setProperty(kShapeType, type);
     didChange(kShapeType);
     // The timeline colour follows the kind of shape.
-    willChange(kSegmentColorKey);
-    didChange(kSegmentColorKey);
+    setColor(SegmentColor::colourForSegment(*this));
 }
 
 #define VK_SHAPE_SETTER(setter, key, type)                                                                             \

@@ -7,6 +7,7 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
+#include "QLXSharedEditing/Source/Track View/SegmentColor.h"
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
@@ -203,4 +204,15 @@ TEST_F(ProjectRecordingEditsTest, EveryKindOfSegmentCopies)
         EXPECT_EQ(copy->uid(), source->uid()) << kind;
         EXPECT_EQ(copy->targetTimeRange(), source->targetTimeRange()) << kind;
     }
+}
+
+// Recordings are coloured by their tracks: sound first, then the camera.
+TEST_F(ProjectRecordingEditsTest, RecordingsTakeTheColourOfTheirTracks)
+{
+    EXPECT_EQ(screen->color(), SegmentColor::audioSegment());
+    EXPECT_EQ(microphone->color(), SegmentColor::audioSegment());
+    const auto camera = MultipleTrackSegment::segmentWithAssetTrackName(asset, QStringLiteral("camera"));
+    EXPECT_EQ(camera->color(), SegmentColor::metadataSegment());
+    const auto silentScreen = MultipleTrackSegment::segmentWithAssetTrackName(asset, QStringLiteral("screen"));
+    EXPECT_EQ(silentScreen->color(), SegmentColor::blackTrack());
 }
