@@ -75,6 +75,7 @@ class Keyframe;
 class SegmentCollection;
 class SegmentMarker;
 class SegmentColor;
+class PropertyAnimationProxy;
 class ColourSpace;
 
 class QLXSHAREDEDITING_EXPORT BasicSegment : public Segment,
@@ -334,6 +335,10 @@ public:
     // Copies of the values of the key paths (a final ".x", ".y" or ".z" dropped).
     QVariantMap importantValuesForKeys(const QStringList &keyPaths) const;
     void restoreImportantValues(const QVariantMap &values);
+    // The proxy that answers this segment's keyframed properties at the
+    // project's current animation time (its timeline state's playhead);
+    // null outside a project. Made on first use, it follows a replaced state.
+    std::shared_ptr<PropertyAnimationProxy> animator();
 
     // Starts (stops) re-announcing changes inside the three vectors as
     // changes of "draggerRotation", "scale" and "translation".
@@ -650,6 +655,7 @@ protected:
 
     // The bag's lock (recursive: a whole-bag operation may call accessors).
     mutable std::recursive_mutex m_bagLock;
+    std::shared_ptr<PropertyAnimationProxy> m_animatorProxy; // guarded by m_bagLock
 
     // This segment as a shared pointer; null while no shared_ptr owns it.
     std::shared_ptr<BasicSegment> selfPtr() const

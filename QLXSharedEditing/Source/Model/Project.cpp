@@ -1,5 +1,7 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 
+#include "QLXSharedEditing/Source/Mapping/TimelineMapper.h"
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
 
 #include "QLXSharedModern/AppKit/FileManagerModern.h"
@@ -108,7 +110,66 @@ std::shared_ptr<Project> Project::project()
     // project's own values made by the constructor stay.
     made->BasicSegment::initWithTimeRange(plat::MediaTimeRange::zero());
     made->setEncodingFrameDuration(plat::MediaTime::make(1, 30));
+    made->m_uiState = UserInterfaceState::stateWithProject(made);
     return made;
+}
+
+std::shared_ptr<UserInterfaceState> Project::uiState() const
+{
+    ModelLockGuard lock;
+    return m_uiState;
+}
+
+std::shared_ptr<TimelineMapper> Project::timelineMapper() const
+{
+    const auto state = uiState();
+    return state ? state->timelineMapper() : nullptr;
+}
+
+void Project::projectChangedRecomputeTimeline()
+{
+    if (const auto state = uiState())
+        state->projectChangedRecomputeTimeline();
+}
+
+void Project::cleanUp()
+{
+    setUndoManager(nullptr);
+    std::shared_ptr<UserInterfaceState> state;
+    {
+        ModelLockGuard lock;
+        state = std::move(m_uiState);
+        m_uiState.reset();
+    }
+    if (state)
+        state->cleanUp();
+    GroupSegment::cleanUp();
+}
+
+GroupSegment::UndoSnapshot Project::prepareUndoState(const SnapshotPreparation &preparation, bool animateReinsertions,
+                                                     const QStringList &ignoring) const
+{
+    UndoSnapshot snapshot = GroupSegment::prepareUndoState(preparation, animateReinsertions, ignoring);
+    if (const auto state = uiState()) {
+        snapshot.extra.insert(QStringLiteral("vizRangeData"), QVariant::fromValue(state->timeRangeBeingVisualized()));
+        if (!ignoring.contains(UserInterfaceState::kPlayheadPositionKey))
+            snapshot.extra.insert(UserInterfaceState::kPlayheadPositionKey,
+                                  QVariant::fromValue(state->playheadPosition()));
+    }
+    return snapshot;
+}
+
+void Project::performUndoUsingPreviousStateLastStep(const UndoSnapshot &snapshot)
+{
+    GroupSegment::performUndoUsingPreviousStateLastStep(snapshot);
+    const QVariant range = snapshot.extra.value(QStringLiteral("vizRangeData"));
+    const auto state = uiState();
+    if (state && range.metaType() == QMetaType::fromType<plat::MediaTimeRange>()) {
+        const plat::MediaTimeRange shown = range.value<plat::MediaTimeRange>();
+        // A snapshot taken before the timeline showed anything has nothing to restore.
+        if (shown.isValid())
+            state->setTimeRangeBeingVisualizedAnimated(shown);
+    }
 }
 
 bool Project::supportsTransitions() { return g_supportsTransitions; }
@@ -121,6 +182,8 @@ void Project::setSupportsMarkers(bool supports) { g_supportsMarkers = supports; 
 void Project::encodeWithCoder(plat::KeyedArchiver &coder) const
 {
     GroupSegment::encodeWithCoder(coder);
+    if (const auto state = uiState())
+        coder.encodeObject(state, kUIState);
     if (auto canvas = projectCanvasSize())
         coder.encodeObject(canvas, kProjectCanvasSize);
     ModelLockGuard lock;
@@ -148,6 +211,16 @@ bool Project::initWithCoder(plat::KeyedUnarchiver &coder)
             m_mutablePublicationHistory.reset();
         const QDateTime created = coder.decodeDate(kProjectCreatedDate);
         m_created = created.isValid() ? created : QDateTime::currentDateTimeUtc();
+    }
+    {
+        const auto self = std::static_pointer_cast<Project>(shared_from_this());
+        auto state = coder.decodeObjectOfClass<UserInterfaceState>(kUIState);
+        if (state)
+            state->setProjectFromCoderInit(self);
+        else
+            state = UserInterfaceState::stateWithProject(self);
+        ModelLockGuard lock;
+        m_uiState = std::move(state);
     }
     plat::ErrorPtr upgradeError;
     if (!upgradeOldProperties(coder, &upgradeError))

@@ -27,6 +27,8 @@
 
 class CompletedRecording;
 class ExportOption;
+class TimelineMapper;
+class UserInterfaceState;
 class QLXVector3;
 class SegmentMarker;
 class ZephroRect;
@@ -238,6 +240,8 @@ public:
     // "Playhead not within selected segment".
     std::shared_ptr<SegmentMarker> addNewMarkerToSegment(const plat::MediaTime &playhead,
                                                          plat::ErrorPtr *error = nullptr);
+    // The same at the timeline state's playhead (time zero without one).
+    std::shared_ptr<SegmentMarker> addNewMarkerToSegmentAtPlayhead(plat::ErrorPtr *error = nullptr);
     // Adds a marker at the given marker's project time (the undo of a removal).
     std::shared_ptr<SegmentMarker> addMarkerToSegment(const SegmentPtr &segment,
                                                       const std::shared_ptr<SegmentMarker> &marker);
@@ -308,6 +312,21 @@ public:
     // The group's keys and the project's observed ones ("projectCanvasSize").
     const plat::PropertyTable *propertyTable() const override;
 
+    // --- Timeline state ------------------------------------------------------------------
+    // Made with the project (or decoded with it under "kUIState"); null
+    // after cleanUp.
+    std::shared_ptr<UserInterfaceState> uiState() const;
+    std::shared_ptr<TimelineMapper> timelineMapper() const;
+    void projectChangedRecomputeTimeline();
+    // Tells the timeline state to clean up and drops it, then the group's.
+    void cleanUp() override;
+    // The group's snapshot plus the visualised range ("vizRangeData") and,
+    // unless ignored, the playhead ("playheadPosition").
+    UndoSnapshot prepareUndoState(const SnapshotPreparation &preparation = {}, bool animateReinsertions = false,
+                                  const QStringList &ignoring = {}) const override;
+    // Shows the snapshot's visualised range again (the playhead stays).
+    void performUndoUsingPreviousStateLastStep(const UndoSnapshot &snapshot) override;
+
 private:
     void setEncodingStateMap(const QVariantMap &state);
 
@@ -319,6 +338,7 @@ private:
     std::weak_ptr<AssetManager> m_observedManager;
     // Guarded by the model lock.
     QDateTime m_created;
+    std::shared_ptr<UserInterfaceState> m_uiState; // guarded by the model lock
     std::optional<QVariantList> m_mutablePublicationHistory;
 };
 

@@ -144,18 +144,12 @@ SegmentColorPtr SegmentColor::colourForSegment(const BasicSegment &segment)
         return keypressSegment();
     if (const auto *shape = dynamic_cast<const ShapeSegment *>(&segment)) {
         switch (shape->shapeType()) {
-        case 1:
-            return shapeArrow();
-        case 2:
-            return shapeRect();
-        case 3:
-            return shapeOval();
-        case 4:
-            return shapeGesture();
-        case 5:
-            return shapeText();
-        default:
-            return shapeLine();
+        case 1: return shapeArrow();
+        case 2: return shapeRect();
+        case 3: return shapeOval();
+        case 4: return shapeGesture();
+        case 5: return shapeText();
+        default: return shapeLine();
         }
     }
     if (dynamic_cast<const PanZoomSegment *>(&segment))

@@ -65,12 +65,10 @@ TEST(SegmentColorTest, ShapeTypeChangesRecolourAndLockedSegmentsDim)
 {
     auto shape = shapeOfType(0);
     int announced = 0;
-    auto token = shape->observe(kSegmentColorKey, plat::ObservingOption::New,
-                                [&](const plat::KeyValueChange &change) {
-                                    ++announced;
-                                    EXPECT_EQ(plat::objectFromVariant<SegmentColor>(change.newValue),
-                                              SegmentColor::shapeRect());
-                                });
+    auto token = shape->observe(kSegmentColorKey, plat::ObservingOption::New, [&](const plat::KeyValueChange &change) {
+        ++announced;
+        EXPECT_EQ(plat::objectFromVariant<SegmentColor>(change.newValue), SegmentColor::shapeRect());
+    });
     shape->setShapeType(2);
     EXPECT_EQ(shape->color(), SegmentColor::shapeRect());
     EXPECT_GE(announced, 1);
