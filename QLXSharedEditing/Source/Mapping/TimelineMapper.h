@@ -39,8 +39,7 @@ public:
 
     // range.start + range.duration x pixel / W; invalid without a view width
     // or with an invalid range.
-    plat::MediaTime convertPixelPositionToProjectTimeWithNoClamping(int pixel,
-                                                                    const plat::MediaTimeRange &range) const;
+    plat::MediaTime convertPixelPositionToProjectTimeWithNoClamping(int pixel, const plat::MediaTimeRange &range) const;
     // The pixel truncated, converted, then kept between zero and the maximum
     // virtual duration.
     plat::MediaTime convertPixelPositionToProjectTime(double pixel, const plat::MediaTimeRange &range) const;

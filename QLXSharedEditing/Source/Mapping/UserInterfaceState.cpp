@@ -20,8 +20,8 @@ namespace {
 const QString kZoomLevelKey = QStringLiteral("zoomLevel");
 const QString kHaveSetDefaultVisualizationRangeKey = QStringLiteral("haveSetDefaultVisualizationRange");
 
-[[maybe_unused]] const bool kRegistered =
-    plat::registerArchiveClassWhenLoaded<UserInterfaceState>(QStringLiteral("UserInterfaceState"));
+[[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<UserInterfaceState>(
+    QStringLiteral("UserInterfaceState"));
 
 // The earliest playhead: 0 s at timescale 30.
 plat::MediaTime minimumPlayheadTime() { return plat::MediaTime::make(0, 30); }
@@ -37,8 +37,7 @@ void requireProject(const std::shared_ptr<Project> &project)
 
 UserInterfaceState::UserInterfaceState()
     : m_playheadPosition(minimumPlayheadTime())
-{
-}
+{}
 
 UserInterfaceState::~UserInterfaceState() = default;
 

@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
 #include "QLXSharedEditing/Source/Geometry/ZephroGeometryUtils.h"
+#include "QLXSharedEditing/Source/Track View/SegmentColor.h"
 
 #include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
@@ -418,6 +419,8 @@ bool MultipleTrackSegment::resolveAssetReferences(plat::ErrorPtr *error)
             setAudioAVAssetTracks(audio);
     }
     resetValidSourceRange();
+    // The timeline colour follows the tracks now found.
+    setColor(SegmentColor::colourForSegment(*this));
     deriveSourceColorSpaceProfile();
     return true;
 }

@@ -68,8 +68,8 @@ TEST_F(UserInterfaceStateTest, MapperConvertsPixelsWithinTheScrollableLength)
         double pixel;
         MediaTime expected;
     };
-    const Case cases[] = {{500, secs(20)}, {0, secs(10)}, {250.9, MediaTime::make(15, 1)}, {-1000, secs(0)},
-                          {4000, secs(70)}};
+    const Case cases[] = {
+        {500, secs(20)}, {0, secs(10)}, {250.9, MediaTime::make(15, 1)}, {-1000, secs(0)}, {4000, secs(70)}};
     for (const Case &c : cases)
         EXPECT_EQ(mapper->convertPixelPositionToProjectTime(c.pixel, shown), c.expected) << c.pixel;
     EXPECT_EQ(mapper->convertPixelPositionToProjectTimeWithNoClamping(-1000, shown), secs(-10));

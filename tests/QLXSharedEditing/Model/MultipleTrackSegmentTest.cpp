@@ -10,6 +10,7 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
+#include "QLXSharedEditing/Source/Track View/SegmentColor.h"
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/support/VkTest.h"
@@ -345,6 +346,8 @@ TEST(MultipleTrackSegmentTest, ReferencesSurviveAChangedStreamOrderAndOldTrackSe
     EXPECT_EQ(migrated->videoAVAssetTrack(), reordered->trackWithQLXTrackName(QStringLiteral("camera")));
     EXPECT_TRUE(migrated->trackNameToMigrate().isEmpty());
     EXPECT_EQ(migrated->name(), QStringLiteral("camera|30fps"));
+    // Coloured by the track found (no colour could tell it before).
+    EXPECT_EQ(migrated->color(), SegmentColor::metadataSegment());
     EXPECT_EQ(migrated->sourceTimeRange(), MediaTimeRange(MediaTime::zero(), MediaTime::make(1, 1)));
 
     // A name the file lacks: reported, the segment stays without tracks and

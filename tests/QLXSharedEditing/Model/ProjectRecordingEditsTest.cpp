@@ -3,6 +3,7 @@
 // every edit that copies segments (undo snapshots, split, cut, paste, range
 // copies, the line-up of recordings) must copy it with its media.
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
@@ -215,4 +216,15 @@ TEST_F(ProjectRecordingEditsTest, RecordingsTakeTheColourOfTheirTracks)
     EXPECT_EQ(camera->color(), SegmentColor::metadataSegment());
     const auto silentScreen = MultipleTrackSegment::segmentWithAssetTrackName(asset, QStringLiteral("screen"));
     EXPECT_EQ(silentScreen->color(), SegmentColor::blackTrack());
+}
+
+// The screen recording's cursor shows the recording time under the playhead.
+TEST_F(ProjectRecordingEditsTest, CursorFollowsThePlayhead)
+{
+    EXPECT_DOUBLE_EQ(screen->currentCursorTimeInSeconds(), 0.0);
+    ASSERT_TRUE(screen->setTargetTimeRange(MediaTimeRange(halfSeconds(1), screen->targetTimeRange().duration())));
+    const auto state = project->uiState();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(state->setPlayheadPosition(secondsTime(1)));
+    EXPECT_DOUBLE_EQ(screen->currentCursorTimeInSeconds(), 0.5);
 }
