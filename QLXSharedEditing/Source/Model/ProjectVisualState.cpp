@@ -53,6 +53,15 @@ void applyVisualValues(BasicSegment &segment, const Project::VisualValues &value
     }
 }
 
+// The vectors as key-path values, each a copy (the step owns its values).
+QVariantMap visualValuesAsMap(const Project::VisualValues &values)
+{
+    QVariantMap map;
+    for (const auto &[key, value] : values)
+        map.insert(key, plat::variantFromObject(value ? value->copy() : nullptr));
+    return map;
+}
+
 void queueSceneRedraw()
 {
     RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawRenderOSGScene));
@@ -228,30 +237,12 @@ void Project::registerUndoForVisualStateOfSegment(const SegmentPtr &segment)
 
 void Project::registerUndoForVisualStateOfSegment(const SegmentPtr &segment, const VisualValues &values)
 {
-    auto manager = undoManager();
-    if (!segment || !manager)
-        return;
-    std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
-    const QString uid = segment->uid();
-    manager->registerUndo(this, [weakSelf, uid, values] {
-        if (auto self = weakSelf.lock())
-            self->restoreImportantValuesOnSegmentWithUID(uid, values);
-    });
+    registerUndoForVisualStateOfSegment(segment, visualValuesAsMap(values));
 }
 
 void Project::restoreImportantValuesOnSegmentWithUID(const QString &uid, const VisualValues &values)
 {
-    const SegmentPtr segment = findSegmentWithUID(uid);
-    if (!segment) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync,
-               "Unable to perform undo/redo for segment with UID %@: can't find segment in project", uid);
-        return;
-    }
-    if (values.empty())
-        return;
-    registerUndoForVisualStateOfSegment(segment, visualValuesOf(*segment));
-    applyVisualValues(*segment, values);
-    setTranslationWasModifedByUser({segment});
+    restoreImportantValuesOnSegmentWithUID(uid, visualValuesAsMap(values));
 }
 
 void Project::registerUndoForVisualStateOfSegment(const SegmentPtr &segment, const QVariantMap &values)
