@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/PropertyTable.h"
 #include "Platform/Media/MediaTimeCoding.h"
 
 const QString UserInterfaceState::kClassName = QStringLiteral("UserInterfaceState");
@@ -192,4 +193,23 @@ bool UserInterfaceState::initWithCoder(plat::KeyedUnarchiver &coder)
     m_timeRangeBeingVisualized = plat::MediaTimeRange::invalid();
     m_rangeToVisualizeWhenProjectIsSet = range.isValid() ? range : plat::MediaTimeRange::invalid();
     return true;
+}
+
+const plat::PropertyTable *UserInterfaceState::propertyTable() const
+{
+    static const plat::PropertyTable table = [] {
+        plat::PropertyTable t;
+        t.add<UserInterfaceState>(
+             kPlayheadPositionKey,
+             [](const UserInterfaceState &s) { return QVariant::fromValue(s.playheadPosition()); },
+             [](UserInterfaceState &s, const QVariant &v) { s.setPlayheadPosition(v.value<plat::MediaTime>()); })
+            .add<UserInterfaceState>(
+                kTimeRangeBeingVisualizedKey,
+                [](const UserInterfaceState &s) { return QVariant::fromValue(s.timeRangeBeingVisualized()); },
+                [](UserInterfaceState &s, const QVariant &v) {
+                    s.setTimeRangeBeingVisualized(v.value<plat::MediaTimeRange>());
+                });
+        return t;
+    }();
+    return &table;
 }

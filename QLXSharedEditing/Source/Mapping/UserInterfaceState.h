@@ -74,6 +74,9 @@ public:
     void encodeWithCoder(plat::KeyedArchiver &coder) const override;
     bool initWithCoder(plat::KeyedUnarchiver &coder) override;
 
+protected:
+    const plat::PropertyTable *propertyTable() const override;
+
 private:
     void bindProject(const std::shared_ptr<Project> &project);
 

@@ -99,6 +99,11 @@ TEST_F(UserInterfaceStateTest, PlayheadIsKeptOnTheTimelineAndAnnounced)
     EXPECT_EQ(state->playheadPosition(), secs(0));
     EXPECT_FALSE(state->setPlayheadPosition(MediaTime::invalid()));
     EXPECT_EQ(announced, 3);
+    // Observers may read the announced keys.
+    plat::ErrorPtr error;
+    EXPECT_EQ(state->valueForKey(UserInterfaceState::kPlayheadPositionKey, &error).value<MediaTime>(), secs(0));
+    state->valueForKey(UserInterfaceState::kTimeRangeBeingVisualizedKey, &error);
+    EXPECT_FALSE(error);
 
     EXPECT_EQ(raised([] { UserInterfaceState::stateWithProject(nullptr); }), QStringLiteral("StateError"));
     EXPECT_EQ(raised([] { UserInterfaceState().setProjectFromCoderInit(nullptr); }), QStringLiteral("StateError"));
