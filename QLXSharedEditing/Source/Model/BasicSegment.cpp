@@ -5,6 +5,7 @@
 #include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
 #include "QLXSharedEditing/Source/Model/SegmentArchiveValues.h"
 #include "QLXSharedEditing/Source/Model/SegmentGroupLinkPrivate.h"
+#include "QLXSharedEditing/Source/Track View/SegmentColor.h"
 
 #include "QLXSharedModern/Colour Correction/ColourSpace.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -388,6 +389,20 @@ void BasicSegment::setProjectIndependentDefaults()
     const QVariantMap values = projectIndependentDefaults();
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         applyDefaultValue(it.key(), it.value());
+    setColor(SegmentColor::colourForSegment(*this));
+}
+
+std::shared_ptr<SegmentColor> BasicSegment::color() const
+{
+    const auto stored = plat::objectFromVariant<SegmentColor>(getObjectProperty(kSegmentColorKey));
+    return stored && locked() ? stored->lockedVariant() : stored;
+}
+
+void BasicSegment::setColor(const std::shared_ptr<SegmentColor> &color)
+{
+    willChange(kSegmentColorKey);
+    setObjectProperty(kSegmentColorKey, plat::variantFromObject(color));
+    didChange(kSegmentColorKey);
 }
 
 void BasicSegment::setDefaultForKey(const QString &key)
@@ -1093,6 +1108,9 @@ const plat::PropertyTable *BasicSegment::propertyTable() const
             .add<BasicSegment>(
                 kSegmentFlipVertically, [](const BasicSegment &s) { return QVariant(s.flipVertically()); },
                 [](BasicSegment &s, const QVariant &v) { s.setFlipVertically(v.toBool()); })
+            .add<BasicSegment>(
+                kSegmentColorKey, [](const BasicSegment &s) { return plat::variantFromObject(s.color()); },
+                [](BasicSegment &s, const QVariant &v) { s.setColor(plat::objectFromVariant<SegmentColor>(v)); })
             .add<BasicSegment>(
                 QStringLiteral("dragState"),
                 [](const BasicSegment &s) { return QVariant::fromValue(plat::ObservablePtr(s.dragState())); })

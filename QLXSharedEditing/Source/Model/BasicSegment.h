@@ -74,6 +74,8 @@ class KeyframeContainer;
 class Keyframe;
 class SegmentCollection;
 class SegmentMarker;
+class SegmentColor;
+class PropertyAnimationProxy;
 class ColourSpace;
 
 class QLXSHAREDEDITING_EXPORT BasicSegment : public Segment,
@@ -223,6 +225,10 @@ public:
     void setVisible(bool visible);
     bool selectable() const;
     void setSelectable(bool selectable);
+    // The timeline colour kept in the bag ("color"); a locked segment
+    // answers the colour's locked variant. New segments take their kind's.
+    std::shared_ptr<SegmentColor> color() const;
+    void setColor(const std::shared_ptr<SegmentColor> &color);
     bool objectIsBeingCreated() const;
     void setObjectIsBeingCreated(bool creating);
     bool segmentIsBeingResized() const;
@@ -329,6 +335,10 @@ public:
     // Copies of the values of the key paths (a final ".x", ".y" or ".z" dropped).
     QVariantMap importantValuesForKeys(const QStringList &keyPaths) const;
     void restoreImportantValues(const QVariantMap &values);
+    // The proxy that answers this segment's keyframed properties at the
+    // project's current animation time (its timeline state's playhead);
+    // null outside a project. Made on first use, it follows a replaced state.
+    std::shared_ptr<PropertyAnimationProxy> animator();
 
     // Starts (stops) re-announcing changes inside the three vectors as
     // changes of "draggerRotation", "scale" and "translation".
@@ -645,6 +655,7 @@ protected:
 
     // The bag's lock (recursive: a whole-bag operation may call accessors).
     mutable std::recursive_mutex m_bagLock;
+    std::shared_ptr<PropertyAnimationProxy> m_animatorProxy; // guarded by m_bagLock
 
     // This segment as a shared pointer; null while no shared_ptr owns it.
     std::shared_ptr<BasicSegment> selfPtr() const

@@ -8,6 +8,7 @@
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/SegmentArchiveValues.h"
+#include "QLXSharedEditing/Source/Track View/SegmentColor.h"
 
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
 #include "QLXSharedModern/Colour Correction/ColourSpace.h"
@@ -87,6 +88,9 @@ quint64 hashOfValue(const QVariant &value)
         const QSizeF p = size->sizeInPixels();
         return qHash(p.width()) * 31 + qHash(p.height()) * 7 + qHash(size->backingScale());
     }
+    // By its colours, never its address: the hash must match after a reload.
+    if (const auto colour = plat::objectFromVariant<SegmentColor>(value))
+        return quint64(colour->innerColour().rgba64()) * 31 + colour->innerTop().rgba64();
     if (value.metaType() == QMetaType::fromType<plat::MediaTimeRange>())
         return foldRange(value.value<plat::MediaTimeRange>());
     if (value.metaType() == QMetaType::fromType<plat::MediaTime>())
@@ -232,6 +236,8 @@ plat::CodingPtr BasicSegment::awakeAfterDecoding(plat::KeyedUnarchiver &)
     setDependentKeyObservers();
     upgradeObjectPropertiesAfterInitWithCoder();
     adoptMarkers();
+    if (!getObjectProperty(kSegmentColorKey).isValid())
+        setColor(SegmentColor::colourForSegment(*this));
     if (!effectHavingName(kEffectNameOpacity))
         setDefaultForKey(kSegmentOpacityEffect);
     setProperty(kSegmentIsBeingCreated, 0);
@@ -252,6 +258,8 @@ QVariant BasicSegment::deepCopyValue(const QVariant &value)
         return plat::variantFromObject(effect->copyEffect());
     if (const auto size = plat::objectFromVariant<ZephroSize>(value))
         return plat::variantFromObject(size->copy());
+    if (const auto colour = plat::objectFromVariant<SegmentColor>(value))
+        return plat::variantFromObject(colour->copy());
     if (value.metaType() == QMetaType::fromType<QVariantList>()) {
         // Arrays are copied; their objects (markers) are shared.
         return QVariant(value.toList());
@@ -373,19 +381,23 @@ bool BasicSegment::copySegmentPropertiesFrom(const BasicSegment &source, const s
     // The range and track just taken stay: the bag copy must not bring the
     // source's stored range back behind the time model's back.
     const plat::MediaTimeRange keptRange = targetTimeRange();
-    const QStringList oldKeys = copyOfProperties().keys();
-    for (const QString &key : oldKeys)
-        willChange(key);
-    removeDependentKeyObservers();
     QVariantMap bag = deepCopyDictionary(source.copyOfProperties());
     bag.insert(kTargetTimeRangeKey, QVariant::fromValue(keptRange));
+    // Keys that leave and keys that arrive are both announced, each once.
+    QStringList changedKeys = copyOfProperties().keys();
+    for (const QString &key : bag.keys())
+        if (!changedKeys.contains(key))
+            changedKeys.append(key);
+    for (const QString &key : changedKeys)
+        willChange(key);
+    removeDependentKeyObservers();
     {
         std::lock_guard lock(m_bagLock);
         replacePropertiesLocked(bag);
     }
     lockVectors(locked());
     setDependentKeyObservers();
-    for (const QString &key : bag.keys())
+    for (const QString &key : changedKeys)
         didChange(key);
     return true;
 }
@@ -420,6 +432,7 @@ void BasicSegment::copySegmentPropertiesForSplitIntoPartsFrom(const BasicSegment
     QSet<QString> excluded = propertiesToExcludeWhenSplitting();
     deepCopyWritablePropertiesFromSegment(source, excluded);
     setProperty(kTargetTimeRangeKey, ownRange);
+    setColor(SegmentColor::colourForSegment(*this));
 }
 
 bool BasicSegment::copySegmentPropertiesForFreezeFrameFrom(const BasicSegment *source,
@@ -547,6 +560,8 @@ QSet<QString> BasicSegment::propertiesAffectingDeepCompare()
         for (const QString &key : fresh->copyOfProperties().keys())
             result.insert(key);
         result.remove(kSegmentSelected);
+        // The timeline colour follows the kind; it is not content.
+        result.remove(kSegmentColorKey);
         return result;
     }();
     return keys;

@@ -4,9 +4,12 @@
 // key lists that tell observers what a change means, and the visual undo state.
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/SegmentGroupLinkPrivate.h"
 
 #include "QLXSharedModern/Keyframing/KeyframeValues.h"
+#include "QLXSharedModern/PropertyAnimation/PropertyAnimationProxy.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
@@ -275,6 +278,28 @@ QVariantMap BasicSegment::importantValuesForKeys(const QStringList &keyPaths) co
             values.insert(key, KeyframeValues::copy(value));
     }
     return values;
+}
+
+std::shared_ptr<PropertyAnimationProxy> BasicSegment::animator()
+{
+    const auto owner = project();
+    const auto state = owner ? owner->uiState() : nullptr;
+    if (!state)
+        return nullptr;
+    std::shared_ptr<PropertyAnimationProxy> proxy;
+    bool reset = false;
+    {
+        std::lock_guard lock(m_bagLock);
+        if (!m_animatorProxy)
+            m_animatorProxy = PropertyAnimationProxy::proxyFor(shared_from_this(), state);
+        proxy = m_animatorProxy;
+        reset = proxy->timeContext() != state;
+        if (reset)
+            proxy->setTimeContext(state);
+    }
+    if (reset)
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Reset the time context of the animation proxy");
+    return proxy;
 }
 
 void BasicSegment::restoreImportantValues(const QVariantMap &values)

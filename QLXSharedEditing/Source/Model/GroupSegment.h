@@ -796,6 +796,18 @@ public:
     // Whether the segment is of the named kind (its class or an ancestor).
     static bool isKindOf(const SegmentPtr &segment, const QString &className);
 
+    // --- Timeline state ------------------------------------------------------------------
+    // Snapping as above, with the project's playhead as the extra time when
+    // the flag is set and the playhead lies within the tolerance.
+    plat::MediaTime snapTimeToSegmentsAroundThisTimeIncludingPlayhead(const plat::MediaTime &time,
+                                                                      const plat::MediaTime &tolerance,
+                                                                      bool includingPlayhead) const;
+
+    // --- Key-value access ---------------------------------------------------------------
+    // The segment's keys and the group's announced ones: "selectedSegments"
+    // (the selected members) and "effectsChanged" (announcement only, nil).
+    const plat::PropertyTable *propertyTable() const override;
+
 protected:
     // Sets the initial state shared by the constructor and decoding.
     void commonGroupInit();

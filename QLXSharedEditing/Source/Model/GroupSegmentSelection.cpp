@@ -2,6 +2,8 @@
 // reads it back and announces one folded "selectedSegments" change.
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 
+#include "Platform/Foundation/PropertyTable.h"
+
 #include <algorithm>
 #include <set>
 
@@ -62,4 +64,19 @@ void GroupSegment::selectAllInTracksOfCurrentlySelected()
         if (!segment->selected() && tracks.count(segment->zOrder()))
             segment->select();
     }
+}
+
+const plat::PropertyTable *GroupSegment::propertyTable() const
+{
+    static const plat::PropertyTable table = [base = BasicSegment::propertyTable()] {
+        plat::PropertyTable t(base);
+        t.add<GroupSegment>(QStringLiteral("selectedSegments"), [](const GroupSegment &g) {
+             QVariantList list;
+             for (const SegmentPtr &segment : g.selectedSegments())
+                 list << QVariant::fromValue(plat::ObservablePtr(segment));
+             return QVariant(list);
+         }).add<GroupSegment>(QStringLiteral("effectsChanged"), [](const GroupSegment &) { return QVariant(); });
+        return t;
+    }();
+    return &table;
 }

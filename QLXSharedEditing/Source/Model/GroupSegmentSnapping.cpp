@@ -2,7 +2,9 @@
 // group: a segment's start or end, a segment marker, or an extra time.
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/SegmentMarker.h"
 
 namespace {
@@ -62,4 +64,20 @@ plat::MediaTime GroupSegment::snapTimeToSegmentsAroundThisTime(const plat::Media
     if (includingThisTime.isValid())
         candidates.push_back(includingThisTime);
     return snapTime(time, candidates, tolerance);
+}
+
+plat::MediaTime GroupSegment::snapTimeToSegmentsAroundThisTimeIncludingPlayhead(const plat::MediaTime &time,
+                                                                                const plat::MediaTime &tolerance,
+                                                                                bool includingPlayhead) const
+{
+    plat::MediaTime playhead = plat::MediaTime::invalid();
+    if (includingPlayhead) {
+        const auto owner = project();
+        const auto state = owner ? owner->uiState() : nullptr;
+        const plat::MediaTimeRange around = plat::MediaTimeRange::makeFromTimeToTime(time - tolerance,
+                                                                                     time + tolerance);
+        if (state && around.containsTime(state->playheadPosition()))
+            playhead = state->playheadPosition();
+    }
+    return snapTimeToSegmentsAroundThisTime(time, tolerance, playhead);
 }

@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
 #include "QLXSharedEditing/Source/Geometry/ZephroGeometryUtils.h"
+#include "QLXSharedEditing/Source/Track View/SegmentColor.h"
 
 #include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
@@ -418,6 +419,8 @@ bool MultipleTrackSegment::resolveAssetReferences(plat::ErrorPtr *error)
             setAudioAVAssetTracks(audio);
     }
     resetValidSourceRange();
+    // The timeline colour follows the tracks now found.
+    setColor(SegmentColor::colourForSegment(*this));
     deriveSourceColorSpaceProfile();
     return true;
 }
@@ -525,7 +528,7 @@ bool TrackSegment::initWithCoder(plat::KeyedUnarchiver &coder)
     return true;
 }
 
-plat::CodingPtr TrackSegment::awakeAfterDecoding(plat::KeyedUnarchiver &)
+plat::CodingPtr TrackSegment::awakeAfterDecoding(plat::KeyedUnarchiver &coder)
 {
     const auto replacement = MultipleTrackSegment::segmentWithAssetForMigration(asset(), trackName());
     // The identity, the bag (target range included), the effects and the
@@ -533,5 +536,8 @@ plat::CodingPtr TrackSegment::awakeAfterDecoding(plat::KeyedUnarchiver &)
     replacement->setUid(uid());
     replacement->copySegmentPropertiesFrom(*this);
     replacement->copyMultipleTrackPropertiesFrom(*this);
+    // The replacement is what the archive holds now: it gets the steps every
+    // decoded segment gets (upgrades of older bags, the markers it now owns).
+    replacement->BasicSegment::awakeAfterDecoding(coder);
     return replacement;
 }

@@ -1,10 +1,13 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 
+#include "QLXSharedEditing/Source/Mapping/TimelineMapper.h"
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
 #include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 
 #include "QLXSharedModern/AppKit/FileManagerModern.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/Publication/ExportOption.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
@@ -108,7 +111,66 @@ std::shared_ptr<Project> Project::project()
     // project's own values made by the constructor stay.
     made->BasicSegment::initWithTimeRange(plat::MediaTimeRange::zero());
     made->setEncodingFrameDuration(plat::MediaTime::make(1, 30));
+    made->m_uiState = UserInterfaceState::stateWithProject(made);
     return made;
+}
+
+std::shared_ptr<UserInterfaceState> Project::uiState() const
+{
+    ModelLockGuard lock;
+    return m_uiState;
+}
+
+std::shared_ptr<TimelineMapper> Project::timelineMapper() const
+{
+    const auto state = uiState();
+    return state ? state->timelineMapper() : nullptr;
+}
+
+void Project::projectChangedRecomputeTimeline()
+{
+    if (const auto state = uiState())
+        state->projectChangedRecomputeTimeline();
+}
+
+void Project::cleanUp()
+{
+    setUndoManager(nullptr);
+    std::shared_ptr<UserInterfaceState> state;
+    {
+        ModelLockGuard lock;
+        state = std::move(m_uiState);
+        m_uiState.reset();
+    }
+    if (state)
+        state->cleanUp();
+    GroupSegment::cleanUp();
+}
+
+GroupSegment::UndoSnapshot Project::prepareUndoState(const SnapshotPreparation &preparation, bool animateReinsertions,
+                                                     const QStringList &ignoring) const
+{
+    UndoSnapshot snapshot = GroupSegment::prepareUndoState(preparation, animateReinsertions, ignoring);
+    if (const auto state = uiState()) {
+        snapshot.extra.insert(QStringLiteral("vizRangeData"), QVariant::fromValue(state->timeRangeBeingVisualized()));
+        if (!ignoring.contains(UserInterfaceState::kPlayheadPositionKey))
+            snapshot.extra.insert(UserInterfaceState::kPlayheadPositionKey,
+                                  QVariant::fromValue(state->playheadPosition()));
+    }
+    return snapshot;
+}
+
+void Project::performUndoUsingPreviousStateLastStep(const UndoSnapshot &snapshot)
+{
+    GroupSegment::performUndoUsingPreviousStateLastStep(snapshot);
+    const QVariant range = snapshot.extra.value(QStringLiteral("vizRangeData"));
+    const auto state = uiState();
+    if (state && range.metaType() == QMetaType::fromType<plat::MediaTimeRange>()) {
+        const plat::MediaTimeRange shown = range.value<plat::MediaTimeRange>();
+        // A snapshot taken before the timeline showed anything has nothing to restore.
+        if (shown.isValid())
+            state->setTimeRangeBeingVisualizedAnimated(shown);
+    }
 }
 
 bool Project::supportsTransitions() { return g_supportsTransitions; }
@@ -121,6 +183,8 @@ void Project::setSupportsMarkers(bool supports) { g_supportsMarkers = supports; 
 void Project::encodeWithCoder(plat::KeyedArchiver &coder) const
 {
     GroupSegment::encodeWithCoder(coder);
+    if (const auto state = uiState())
+        coder.encodeObject(state, kUIState);
     if (auto canvas = projectCanvasSize())
         coder.encodeObject(canvas, kProjectCanvasSize);
     ModelLockGuard lock;
@@ -148,6 +212,16 @@ bool Project::initWithCoder(plat::KeyedUnarchiver &coder)
             m_mutablePublicationHistory.reset();
         const QDateTime created = coder.decodeDate(kProjectCreatedDate);
         m_created = created.isValid() ? created : QDateTime::currentDateTimeUtc();
+    }
+    {
+        const auto self = std::static_pointer_cast<Project>(shared_from_this());
+        auto state = coder.decodeObjectOfClass<UserInterfaceState>(kUIState);
+        if (state)
+            state->setProjectFromCoderInit(self);
+        else
+            state = UserInterfaceState::stateWithProject(self);
+        ModelLockGuard lock;
+        m_uiState = std::move(state);
     }
     plat::ErrorPtr upgradeError;
     if (!upgradeOldProperties(coder, &upgradeError))
@@ -249,13 +323,14 @@ QVariantMap Project::encodingState()
 
 void Project::setEncodingStateMap(const QVariantMap &state) { setObjectProperty(kEncodingState, state); }
 
-quint64 Project::currentEncodingState(quint64 exportOptionHash, const plat::MediaTimeRange &range) const
+quint64 Project::currentEncodingState(const ExportOption &exportOption, const plat::MediaTimeRange &range) const
 {
-    const quint64 sum = complexHash() + exportOptionHash;
+    const quint64 sum = complexHash() + exportOption.hashAffectingEncoding();
     return range.isValid() ? sum * 31 + rangeHash(range) : sum;
 }
 
-bool Project::isEncodingRequired(const QString &moviePath, quint64 exportOptionHash, const plat::MediaTimeRange &range)
+bool Project::isEncodingRequired(const QString &moviePath, const ExportOption &exportOption,
+                                 const plat::MediaTimeRange &range)
 {
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Checking to see if encoding required for %@", moviePath);
     const QString key = QFileInfo(moviePath).absoluteFilePath();
@@ -283,7 +358,7 @@ bool Project::isEncodingRequired(const QString &moviePath, quint64 exportOptionH
         removeEncodingStateFor(moviePath);
         return true;
     }
-    const quint64 current = currentEncodingState(exportOptionHash, range);
+    const quint64 current = currentEncodingState(exportOption, range);
     if (current == storedState)
         return false;
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Encoding required. Stored state %@ != current state %@",
@@ -292,12 +367,12 @@ bool Project::isEncodingRequired(const QString &moviePath, quint64 exportOptionH
     return true;
 }
 
-bool Project::recordEncodingStateFor(const QString &moviePath, quint64 exportOptionHash,
+bool Project::recordEncodingStateFor(const QString &moviePath, const ExportOption &exportOption,
                                      const plat::MediaTimeRange &range, plat::ErrorPtr *error)
 {
     const QString key = QFileInfo(moviePath).absoluteFilePath();
     QVariantMap states = encodingState();
-    states.insert(key, QVariant::fromValue<quint64>(currentEncodingState(exportOptionHash, range)));
+    states.insert(key, QVariant::fromValue<quint64>(currentEncodingState(exportOption, range)));
     setEncodingStateMap(states);
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Saving segment state for %@", key);
     const bool stored = setLastEncodedMovieLocation(moviePath, error);

@@ -26,6 +26,9 @@
 #include <optional>
 
 class CompletedRecording;
+class ExportOption;
+class TimelineMapper;
+class UserInterfaceState;
 class QLXVector3;
 class SegmentMarker;
 class ZephroRect;
@@ -213,6 +216,11 @@ public:
     void registerUndoForVisualStateOfSegment(const SegmentPtr &segment);
     void registerUndoForVisualStateOfSegment(const SegmentPtr &segment, const VisualValues &values);
     void restoreImportantValuesOnSegmentWithUID(const QString &uid, const VisualValues &values);
+    // Any values by key path (flips, colours, vectors): the step restores
+    // them through the segment's restoreImportantValues, and its redo
+    // restores the values the segment had before the undo.
+    void registerUndoForVisualStateOfSegment(const SegmentPtr &segment, const QVariantMap &values);
+    void restoreImportantValuesOnSegmentWithUID(const QString &uid, const QVariantMap &values);
     // Post the changed-by-user notifications on the main thread.
     void setTranslationWasModifedByUser(const SegmentList &segments);
     void setScalingWasModifiedByUser(const SegmentList &segments);
@@ -232,6 +240,8 @@ public:
     // "Playhead not within selected segment".
     std::shared_ptr<SegmentMarker> addNewMarkerToSegment(const plat::MediaTime &playhead,
                                                          plat::ErrorPtr *error = nullptr);
+    // The same at the timeline state's playhead (time zero without one).
+    std::shared_ptr<SegmentMarker> addNewMarkerToSegmentAtPlayhead(plat::ErrorPtr *error = nullptr);
     // Adds a marker at the given marker's project time (the undo of a removal).
     std::shared_ptr<SegmentMarker> addMarkerToSegment(const SegmentPtr &segment,
                                                       const std::shared_ptr<SegmentMarker> &marker);
@@ -287,10 +297,11 @@ public:
     // Movie path -> state; a missing or unusable entry is replaced by an empty one.
     QVariantMap encodingState();
     // From the content hash, the export option's encoding hash and the range.
-    quint64 currentEncodingState(quint64 exportOptionHash, const plat::MediaTimeRange &range) const;
-    bool isEncodingRequired(const QString &moviePath, quint64 exportOptionHash, const plat::MediaTimeRange &range);
-    bool recordEncodingStateFor(const QString &moviePath, quint64 exportOptionHash, const plat::MediaTimeRange &range,
-                                plat::ErrorPtr *error = nullptr);
+    quint64 currentEncodingState(const ExportOption &exportOption, const plat::MediaTimeRange &range) const;
+    bool isEncodingRequired(const QString &moviePath, const ExportOption &exportOption,
+                            const plat::MediaTimeRange &range);
+    bool recordEncodingStateFor(const QString &moviePath, const ExportOption &exportOption,
+                                const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr);
     void removeEncodingStateFor(const QString &moviePath);
     // The last movie made, found again through its bookmark; empty when none.
     QString lastEncodedMovieLocation();
@@ -303,6 +314,25 @@ public:
     void addPublication(const QVariant &record);
     void removePublication(const QVariant &record);
 
+    // --- Key-value access ---------------------------------------------------------------
+    // The group's keys and the project's observed ones ("projectCanvasSize").
+    const plat::PropertyTable *propertyTable() const override;
+
+    // --- Timeline state ------------------------------------------------------------------
+    // Made with the project (or decoded with it under "kUIState"); null
+    // after cleanUp.
+    std::shared_ptr<UserInterfaceState> uiState() const;
+    std::shared_ptr<TimelineMapper> timelineMapper() const;
+    void projectChangedRecomputeTimeline();
+    // Tells the timeline state to clean up and drops it, then the group's.
+    void cleanUp() override;
+    // The group's snapshot plus the visualised range ("vizRangeData") and,
+    // unless ignored, the playhead ("playheadPosition").
+    UndoSnapshot prepareUndoState(const SnapshotPreparation &preparation = {}, bool animateReinsertions = false,
+                                  const QStringList &ignoring = {}) const override;
+    // Shows the snapshot's visualised range again (the playhead stays).
+    void performUndoUsingPreviousStateLastStep(const UndoSnapshot &snapshot) override;
+
 private:
     void setEncodingStateMap(const QVariantMap &state);
 
@@ -314,6 +344,7 @@ private:
     std::weak_ptr<AssetManager> m_observedManager;
     // Guarded by the model lock.
     QDateTime m_created;
+    std::shared_ptr<UserInterfaceState> m_uiState; // guarded by the model lock
     std::optional<QVariantList> m_mutablePublicationHistory;
 };
 

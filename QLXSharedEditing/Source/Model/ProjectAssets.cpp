@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
 
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
@@ -61,6 +62,8 @@ bool Project::resolveAssetsWithCompletionHandler(const ResolutionHandler &handle
             }
             if (self->shouldRecomputeCanvasSize())
                 self->setProjectCanvasSizeToRecordedScreenSize();
+            if (const auto state = self->uiState())
+                state->migrateUnarchivedPropertiesAfterProjectResolution();
             const auto manager = self->assetManagerWithNoExceptions();
             if (!manager) {
                 if (handler)

@@ -8,6 +8,7 @@
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Foundation/PropertyTable.h"
 #include "Platform/Foundation/UndoManager.h"
 
 #include <QtCore/QCoreApplication>
@@ -188,4 +189,15 @@ QString Project::lastUsedExporterIdentifier() const { return getObjectProperty(k
 void Project::setLastUsedExporterIdentifier(const QString &identifier)
 {
     setObjectProperty(kLastUsedExportIdentifier, identifier.isNull() ? QVariant() : QVariant(identifier));
+}
+
+const plat::PropertyTable *Project::propertyTable() const
+{
+    static const plat::PropertyTable table = [base = GroupSegment::propertyTable()] {
+        plat::PropertyTable t(base);
+        t.add<Project>(kProjectCanvasSize,
+                       [](const Project &p) { return plat::variantFromObject(p.projectCanvasSize()); });
+        return t;
+    }();
+    return &table;
 }

@@ -2,6 +2,7 @@
 // on the selected or on every segment, each one undoable step.
 #include "QLXSharedEditing/Source/Model/Project.h"
 
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/SegmentMarker.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -27,6 +28,12 @@ std::vector<std::shared_ptr<SegmentMarker>> markersOf(const BasicSegment &segmen
 QString localised(const char *text) { return QCoreApplication::translate("Project", text); }
 
 } // namespace
+
+std::shared_ptr<SegmentMarker> Project::addNewMarkerToSegmentAtPlayhead(plat::ErrorPtr *error)
+{
+    const auto state = uiState();
+    return addNewMarkerToSegment(state ? state->playheadPosition() : plat::MediaTime::zero(), error);
+}
 
 std::shared_ptr<SegmentMarker> Project::addNewMarkerToSegment(const plat::MediaTime &playhead, plat::ErrorPtr *error)
 {

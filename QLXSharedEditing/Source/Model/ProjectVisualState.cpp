@@ -53,6 +53,15 @@ void applyVisualValues(BasicSegment &segment, const Project::VisualValues &value
     }
 }
 
+// The vectors as key-path values, each a copy (the step owns its values).
+QVariantMap visualValuesAsMap(const Project::VisualValues &values)
+{
+    QVariantMap map;
+    for (const auto &[key, value] : values)
+        map.insert(key, plat::variantFromObject(value ? value->copy() : nullptr));
+    return map;
+}
+
 void queueSceneRedraw()
 {
     RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawRenderOSGScene));
@@ -228,6 +237,16 @@ void Project::registerUndoForVisualStateOfSegment(const SegmentPtr &segment)
 
 void Project::registerUndoForVisualStateOfSegment(const SegmentPtr &segment, const VisualValues &values)
 {
+    registerUndoForVisualStateOfSegment(segment, visualValuesAsMap(values));
+}
+
+void Project::restoreImportantValuesOnSegmentWithUID(const QString &uid, const VisualValues &values)
+{
+    restoreImportantValuesOnSegmentWithUID(uid, visualValuesAsMap(values));
+}
+
+void Project::registerUndoForVisualStateOfSegment(const SegmentPtr &segment, const QVariantMap &values)
+{
     auto manager = undoManager();
     if (!segment || !manager)
         return;
@@ -239,7 +258,7 @@ void Project::registerUndoForVisualStateOfSegment(const SegmentPtr &segment, con
     });
 }
 
-void Project::restoreImportantValuesOnSegmentWithUID(const QString &uid, const VisualValues &values)
+void Project::restoreImportantValuesOnSegmentWithUID(const QString &uid, const QVariantMap &values)
 {
     const SegmentPtr segment = findSegmentWithUID(uid);
     if (!segment) {
@@ -247,11 +266,12 @@ void Project::restoreImportantValuesOnSegmentWithUID(const QString &uid, const V
                "Unable to perform undo/redo for segment with UID %@: can't find segment in project", uid);
         return;
     }
-    if (values.empty())
+    if (values.isEmpty())
         return;
-    registerUndoForVisualStateOfSegment(segment, visualValuesOf(*segment));
-    applyVisualValues(*segment, values);
-    setTranslationWasModifedByUser({segment});
+    registerUndoForVisualStateOfSegment(segment, segment->importantValuesForKeys(values.keys()));
+    segment->restoreImportantValues(values);
+    if (values.contains(kSegmentTranslation))
+        setTranslationWasModifedByUser({segment});
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
@@ -476,7 +477,9 @@ double ScreencastSegment::currentCursorTimeInSeconds() const
 {
     // The editor's playhead reaches segments through the project's interface
     // state; without one the cursor shows the segment's start.
-    return convertTimeFromTargetToSource(MediaTime::zero()).seconds();
+    const auto owner = project();
+    const auto state = owner ? owner->uiState() : nullptr;
+    return convertTimeFromTargetToSource(state ? state->playheadPosition() : MediaTime::zero()).seconds();
 }
 
 MediaTime ScreencastSegment::currentAbsoluteCursorTimeFromLastVideoFrame() const { return MediaTime::invalid(); }

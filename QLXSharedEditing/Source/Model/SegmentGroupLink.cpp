@@ -54,17 +54,9 @@ void registerUndoForVisualState(const std::shared_ptr<GroupSegment> &group,
                                 const std::shared_ptr<BasicSegment> &segment, const QVariantMap &values)
 {
     const auto project = BasicSegment::findProjectFrom(group);
-    if (!project || !segment)
+    if (!project || !segment || values.isEmpty())
         return;
-    // The project's undo step restores vectors; other values are not carried.
-    Project::VisualValues vectors;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (const auto vector = plat::objectFromVariant<QLXVector3>(it.value()))
-            vectors.emplace(it.key(), vector);
-    if (vectors.size() != static_cast<std::size_t>(values.size()))
-        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Undo of %@ keeps only its vectors", segment->shortDescription());
-    if (!vectors.empty())
-        project->registerUndoForVisualStateOfSegment(segment, vectors);
+    project->registerUndoForVisualStateOfSegment(segment, values);
 }
 
 void queueRedraw(quint64 flags, const char *function, int line)

@@ -2,6 +2,7 @@
 
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Track View/SegmentColor.h"
 
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
@@ -37,29 +38,6 @@ QColor shapeColourOf(const QVariant &value)
     return QColor();
 }
 
-// Registers with the project's undo manager a step that gives the segment
-// with that uid the values again, itself registering the way back.
-void shapeRegisterVisualStateUndo(const std::shared_ptr<Project> &project, const QString &uid,
-                                  const QVariantMap &values)
-{
-    const auto undo = project ? project->undoManager() : nullptr;
-    if (!undo)
-        return;
-    const std::weak_ptr<Project> weakProject = project;
-    undo->registerUndo(project.get(), [weakProject, uid, values] {
-        const auto owner = weakProject.lock();
-        const auto segment = owner ? owner->findSegmentWithUID(uid) : nullptr;
-        if (!segment)
-            return;
-        QVariantMap current;
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            current.insert(it.key(), segment->valueForKey(it.key()));
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            segment->setValueForKey(it.value(), it.key());
-        shapeRegisterVisualStateUndo(owner, uid, current);
-    });
-}
-
 } // namespace
 
 ShapeSegment::ShapeSegment() = default;
@@ -90,8 +68,7 @@ void ShapeSegment::setShapeType(int type)
     setProperty(kShapeType, type);
     didChange(kShapeType);
     // The timeline colour follows the kind of shape.
-    willChange(kSegmentColorKey);
-    didChange(kSegmentColorKey);
+    setColor(SegmentColor::colourForSegment(*this));
 }
 
 #define VK_SHAPE_SETTER(setter, key, type)                                                                             \
@@ -172,7 +149,8 @@ QVariantMap ShapeSegment::resetBackgroundColour()
         before.insert(key, valueForKey(key));
     for (const QString &key : keys)
         setDefaultForKey(key);
-    shapeRegisterVisualStateUndo(owningProject(), uid(), before);
+    if (const auto project = owningProject())
+        project->registerUndoForVisualStateOfSegment(shared_from_this(), before);
     return before;
 }
 

@@ -6,9 +6,11 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 #include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
 #include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
+#include "QLXSharedEditing/Source/Model/SegmentMarker.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
+#include "QLXSharedEditing/Source/Track View/SegmentColor.h"
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/support/VkTest.h"
@@ -344,6 +346,8 @@ TEST(MultipleTrackSegmentTest, ReferencesSurviveAChangedStreamOrderAndOldTrackSe
     EXPECT_EQ(migrated->videoAVAssetTrack(), reordered->trackWithQLXTrackName(QStringLiteral("camera")));
     EXPECT_TRUE(migrated->trackNameToMigrate().isEmpty());
     EXPECT_EQ(migrated->name(), QStringLiteral("camera|30fps"));
+    // Coloured by the track found (no colour could tell it before).
+    EXPECT_EQ(migrated->color(), SegmentColor::metadataSegment());
     EXPECT_EQ(migrated->sourceTimeRange(), MediaTimeRange(MediaTime::zero(), MediaTime::make(1, 1)));
 
     // A name the file lacks: reported, the segment stays without tracks and
@@ -357,4 +361,39 @@ TEST(MultipleTrackSegmentTest, ReferencesSurviveAChangedStreamOrderAndOldTrackSe
     EXPECT_EQ(missing->trackNameToMigrate(), QStringLiteral("gone"));
     EXPECT_FALSE(missing->videoAVAssetTrack());
     EXPECT_TRUE(missing->audioAVAssetTracks().empty());
+}
+
+// The segment that takes an old track segment's place keeps what was
+// archived with it: its opacity fade and its markers, which now belong to it.
+TEST(MultipleTrackSegmentTest, OldTrackSegmentsKeepTheirEffectsAndMarkers)
+{
+    Movies m;
+    const AssetPtr original = assetAt(m.mov);
+    ASSERT_TRUE(original);
+    auto old = std::make_shared<TrackSegment>();
+    old->setUid(QStringLiteral("OLD-TRACK-SEGMENT"));
+    old->setAsset(original);
+    old->setSourceTimeRange(MediaTimeRange(MediaTime::zero(), MediaTime::make(2, 1)));
+    ASSERT_TRUE(old->setTargetTimeRange(MediaTimeRange(MediaTime::make(5, 1), MediaTime::make(2, 1))));
+    old->setTrackName(QStringLiteral("camera"));
+    old->setDefaultForKey(kSegmentOpacityEffect);
+    old->setOpacityEffectInDuration(0.5);
+    ASSERT_DOUBLE_EQ(old->opacityEffectInDuration(), 0.5);
+    plat::ErrorPtr error;
+    ASSERT_TRUE(old->addSegmentMarkerAtTargetTime(MediaTime::make(6, 1), &error))
+        << (error ? error->localizedDescription().toStdString() : "");
+
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(old, &error);
+    ASSERT_FALSE(data.isEmpty()) << (error ? error->localizedDescription().toStdString() : "");
+    const QVariant root = plat::KeyedUnarchiver::unarchivedObjectOfClasses({plat::ArchiveClassRegistry::kRootClassName},
+                                                                           data, &error);
+    const auto migrated = std::dynamic_pointer_cast<MultipleTrackSegment>(root.value<plat::CodingPtr>());
+    ASSERT_TRUE(migrated) << (error ? error->localizedDescription().toStdString() : "");
+    EXPECT_DOUBLE_EQ(migrated->opacityEffectInDuration(), 0.5);
+    ASSERT_TRUE(migrated->opacityEffect());
+    ASSERT_EQ(migrated->markers().size(), 1);
+    const auto marker = plat::objectFromVariant<SegmentMarker>(migrated->markers().front());
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->segment(), migrated);
+    EXPECT_TRUE(migrated->selectable());
 }

@@ -3,6 +3,7 @@
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 #include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
 
+#include "QLXSharedModern/Publication/ExportOption.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
@@ -83,45 +84,53 @@ TEST_F(ProjectModelTest, EncodingIsRequiredExactlyWhenSomethingChanged)
     project->addSegment(makeFixtureSegment({"A", 0, 0, 4}));
     const QString movie = makeMovieFile(QStringLiteral("movie.mp4"));
     const plat::MediaTimeRange range = secondsRange(0, 4);
-    const quint64 option = 0x1234;
+    const ExportOptionPtr option = ExportOption::initWithSize(QSizeF(1280, 720), 30.0f, QStringLiteral("avc1"),
+                                                              QStringLiteral("resizeAspect"), std::nullopt);
+    // Another frame rate is another movie; an equal option made anew is the same one.
+    const ExportOptionPtr fasterOption = ExportOption::initWithSize(QSizeF(1280, 720), 60.0f, QStringLiteral("avc1"),
+                                                                    QStringLiteral("resizeAspect"), std::nullopt);
+    const ExportOptionPtr sameOption = ExportOption::initWithSize(QSizeF(1280, 720), 30.0f, QStringLiteral("avc1"),
+                                                                  QStringLiteral("resizeAspect"), std::nullopt);
 
-    EXPECT_TRUE(project->isEncodingRequired(movie, option, range)); // never recorded
+    EXPECT_TRUE(project->isEncodingRequired(movie, *option, range)); // never recorded
     EXPECT_EQ(autosaves(project), 0);
-    ASSERT_TRUE(project->recordEncodingStateFor(movie, option, range));
+    ASSERT_TRUE(project->recordEncodingStateFor(movie, *option, range));
     EXPECT_EQ(autosaves(project), 1);
     EXPECT_EQ(project->lastEncodedMovieLocation(), QFileInfo(movie).absoluteFilePath());
-    EXPECT_FALSE(project->isEncodingRequired(movie, option, range));
+    EXPECT_FALSE(project->isEncodingRequired(movie, *option, range));
+    EXPECT_FALSE(project->isEncodingRequired(movie, *sameOption, range));
 
     struct Change
     {
         const char *what;
         std::function<void()> apply;
-        quint64 option;
+        ExportOptionPtr option;
         plat::MediaTimeRange range;
     };
     const Change changes[] = {
-        {"export option", [] {}, 0x9999, range},
+        {"export option", [] {}, fasterOption, range},
         {"time range", [] {}, option, secondsRange(1, 4)},
         {"segment moved", [&] { project->segments()[0]->setTargetTimeRange(secondsRange(1, 5)); }, option, range},
         {"canvas", [&] { project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(640, 480), 1.0)); }, option,
          range},
     };
     for (const Change &change : changes) {
-        ASSERT_TRUE(project->recordEncodingStateFor(movie, option, range)) << change.what;
+        ASSERT_TRUE(project->recordEncodingStateFor(movie, *option, range)) << change.what;
         change.apply();
-        EXPECT_TRUE(project->isEncodingRequired(movie, change.option, change.range)) << change.what;
+        EXPECT_TRUE(project->isEncodingRequired(movie, *change.option, change.range)) << change.what;
         EXPECT_FALSE(project->encodingState().contains(QFileInfo(movie).absoluteFilePath())) << change.what;
     }
 
     // An invalid range gives the state without the range, matched later.
-    ASSERT_TRUE(project->recordEncodingStateFor(movie, option, plat::MediaTimeRange::invalid()));
-    EXPECT_EQ(project->currentEncodingState(option, plat::MediaTimeRange::invalid()), project->complexHash() + option);
-    EXPECT_FALSE(project->isEncodingRequired(movie, option, plat::MediaTimeRange::invalid()));
+    ASSERT_TRUE(project->recordEncodingStateFor(movie, *option, plat::MediaTimeRange::invalid()));
+    EXPECT_EQ(project->currentEncodingState(*option, plat::MediaTimeRange::invalid()),
+              project->complexHash() + option->hashAffectingEncoding());
+    EXPECT_FALSE(project->isEncodingRequired(movie, *option, plat::MediaTimeRange::invalid()));
 
     // A vanished movie asks for an encode and forgets the state.
     QFile::remove(movie);
     autosaves(project);
-    EXPECT_TRUE(project->isEncodingRequired(movie, option, plat::MediaTimeRange::invalid()));
+    EXPECT_TRUE(project->isEncodingRequired(movie, *option, plat::MediaTimeRange::invalid()));
     EXPECT_TRUE(project->encodingState().isEmpty());
     EXPECT_EQ(autosaves(project), 1);
     project->removeEncodingStateFor(movie);
@@ -470,4 +479,77 @@ TEST_F(ProjectModelTest, OldArchivesAreUpgradedOnceAndRecordTheirSteps)
         ASSERT_TRUE(again);
         EXPECT_EQ(again->upgradeSteps(), loaded->upgradeSteps()) << c.name;
     }
+}
+
+TEST_F(ProjectModelTest, FlipResetsAndOtherValuesUndoAndRedo)
+{
+    auto project = Project::project();
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    project->setUndoManager(undo);
+    auto a = makeFixtureSegment({"A", 0, 0, 4});
+    ASSERT_TRUE(project->addSegment(a));
+    a->setFlipHorizontally(true);
+    a->setFlipVertically(true);
+
+    undo->beginUndoGrouping();
+    a->resetFlipHorizontallyAndVertically();
+    undo->endUndoGrouping();
+    EXPECT_FALSE(a->flipHorizontally());
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_TRUE(a->flipHorizontally());
+    EXPECT_TRUE(a->flipVertically());
+    undo->redo();
+    EXPECT_FALSE(a->flipHorizontally());
+    EXPECT_FALSE(a->flipVertically());
+
+    // Any key path: the values given are restored, the present ones come back on redo.
+    a->setTranslation(QLXVector3::vectorWithX(5, 0, 0));
+    undo->beginUndoGrouping();
+    project->registerUndoForVisualStateOfSegment(
+        a, QVariantMap {{kSegmentTranslation, plat::variantFromObject(QLXVector3::vectorWithX(1, 0, 0))},
+                        {kSegmentFlipHorizontally, true}});
+    undo->endUndoGrouping();
+    undo->undo();
+    EXPECT_DOUBLE_EQ(a->translation()->x(), 1.0);
+    EXPECT_TRUE(a->flipHorizontally());
+    undo->redo();
+    EXPECT_DOUBLE_EQ(a->translation()->x(), 5.0);
+    EXPECT_FALSE(a->flipHorizontally());
+}
+
+// The keys groups and projects announce can be read, so observers asking for
+// the new value get it instead of an undefined-key warning.
+TEST_F(ProjectModelTest, AnnouncedKeysOfGroupsAndProjectsCanBeRead)
+{
+    auto project = Project::project();
+    project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(640, 480), 1.0));
+    auto a = makeFixtureSegment({"A", 0, 0, 4});
+    auto b = makeFixtureSegment({"B", 1, 0, 4});
+    ASSERT_TRUE(project->addSegment(a));
+    ASSERT_TRUE(project->addSegment(b));
+    b->select();
+
+    const char *const keys[] = {"projectCanvasSize", "selectedSegments", "effectsChanged", "dragState"};
+    for (const char *key : keys) {
+        plat::ErrorPtr error;
+        project->valueForKey(QString::fromLatin1(key), &error);
+        EXPECT_FALSE(error) << key << ": " << (error ? error->description().toStdString() : "");
+    }
+    const auto canvas = plat::objectFromVariant<ZephroSize>(project->valueForKey(kProjectCanvasSize));
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(canvas->sizeInPixels(), QSizeF(640, 480));
+    const QVariantList selected = project->valueForKey(QStringLiteral("selectedSegments")).toList();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().value<plat::ObservablePtr>(), b);
+
+    // An observer of the selection with the new value sees the selected members.
+    auto plain = makeFixtureGroup({{"C", 0, 0, 2}});
+    int seen = -1;
+    auto token = plain->observe(QStringLiteral("selectedSegments"), plat::ObservingOption::New,
+                                [&](const plat::KeyValueChange &change) { seen = change.newValue.toList().size(); });
+    plain->willChange(QStringLiteral("selectedSegments"));
+    plain->didChange(QStringLiteral("selectedSegments"));
+    EXPECT_EQ(seen, 0);
 }

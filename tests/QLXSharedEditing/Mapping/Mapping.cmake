@@ -1,0 +1,6 @@
+# The timeline state of a project: playhead, visualised range, time-pixel mapping.
+vk_add_gtest(NAME UserInterfaceStateTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/UserInterfaceStateTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
