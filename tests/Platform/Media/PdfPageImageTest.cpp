@@ -14,25 +14,7 @@
 
 namespace {
 
-void expectColour(const QImage &image, QPoint at, QColor expected)
-{
-    SCOPED_TRACE(testing::Message() << "at " << at.x() << "," << at.y());
-    const QColor seen = image.pixelColor(at);
-    EXPECT_NEAR(seen.red(), expected.red(), 10);
-    EXPECT_NEAR(seen.green(), expected.green(), 10);
-    EXPECT_NEAR(seen.blue(), expected.blue(), 10);
-}
-
-// Samples the middle of each quarter of a page picture.
-void expectQuarters(const QImage &image)
-{
-    const int w = image.width();
-    const int h = image.height();
-    expectColour(image, {w / 4, h / 4}, Qt::red);
-    expectColour(image, {3 * w / 4, 3 * h / 4}, Qt::blue);
-    expectColour(image, {3 * w / 4, h / 4}, Qt::white);
-    expectColour(image, {w / 4, 3 * h / 4}, Qt::white);
-}
+using pdffixtures::expectQuarters;
 
 TEST(PdfPageImageTest, PixelSizeIsFourPerPointWithinTheCaps)
 {
@@ -61,29 +43,30 @@ TEST(PdfPageImageTest, PixelSizeIsFourPerPointWithinTheCaps)
     }
 }
 
-TEST(PdfPageImageTest, FirstPageIsDrawnOverWhiteAtItsSize)
+TEST(PdfPageImageTest, FirstPageIsDrawnOverWhiteWithinTheCaps)
 {
+    const struct
+    {
+        const char *name;
+        QSizeF points;
+        QSize pixels;
+    } cases[] = {
+        {"page.pdf", {200, 100}, {800, 400}},
+        {"poster.pdf", {14400, 7200}, {4096, 2048}}, // 57600 x 28800 at four pixels a point
+    };
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("page.pdf"));
-    ASSERT_TRUE(pdffixtures::writeQuartersPdf(path, QSizeF(200, 100)));
-    plat::ErrorPtr error;
-    const QImage image = plat::PdfPageImage::firstPageImage(path, &error);
-    ASSERT_FALSE(image.isNull()) << (error ? error->description().toStdString() : std::string());
-    EXPECT_FALSE(error);
-    EXPECT_EQ(image.size(), QSize(800, 400));
-    EXPECT_FALSE(image.hasAlphaChannel());
-    expectQuarters(image);
-}
-
-TEST(PdfPageImageTest, HugePageIsCappedAndKeepsItsDrawing)
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("poster.pdf"));
-    ASSERT_TRUE(pdffixtures::writeQuartersPdf(path, QSizeF(14400, 7200)));
-    const QImage image = plat::PdfPageImage::firstPageImage(path);
-    ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), QSize(4096, 2048));
-    expectQuarters(image);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(pdffixtures::writeQuartersPdf(path, c.points));
+        plat::ErrorPtr error;
+        const QImage image = plat::PdfPageImage::firstPageImage(path, &error);
+        ASSERT_FALSE(image.isNull()) << (error ? error->description().toStdString() : std::string());
+        EXPECT_FALSE(error);
+        EXPECT_EQ(image.size(), c.pixels);
+        EXPECT_FALSE(image.hasAlphaChannel());
+        expectQuarters(image);
+    }
 }
 
 TEST(PdfPageImageTest, UnreadableFilesGiveAClearErrorAndNoPicture)

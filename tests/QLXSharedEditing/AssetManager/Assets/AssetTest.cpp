@@ -247,19 +247,7 @@ TEST(AssetTest, PdfDocumentIsAPictureOfItsFirstPage)
 
     const QImage small = asset->stillImage();
     ASSERT_EQ(small.size(), QSize(128, 64));
-    const struct
-    {
-        QPoint at;
-        QColor colour;
-    } samples[] = {{{32, 16}, Qt::red}, {{96, 48}, Qt::blue}, {{96, 16}, Qt::white}, {{32, 48}, Qt::white}};
-    for (const auto &sample : samples) {
-        SCOPED_TRACE(testing::Message() << sample.at.x() << "," << sample.at.y());
-        const QColor seen = small.pixelColor(sample.at);
-        EXPECT_NEAR(seen.red(), sample.colour.red(), 10);
-        EXPECT_NEAR(seen.green(), sample.colour.green(), 10);
-        EXPECT_NEAR(seen.blue(), sample.colour.blue(), 10);
-        EXPECT_EQ(seen.alpha(), 255);
-    }
+    pdffixtures::expectQuarters(small);
     EXPECT_EQ(asset->stillImage(), small);
 }
 
