@@ -2,7 +2,7 @@
 # warnings in their headers never fail our -Werror build.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus Network OpenGL Svg)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus Network OpenGL Svg Pdf)
 
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET

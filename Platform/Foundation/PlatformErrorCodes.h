@@ -35,6 +35,9 @@ inline constexpr qint64 kImageGeneratorCannotOpenMovie = 4361; // no decodable p
 inline constexpr qint64 kImageGeneratorNoFrame = 4362; // no frame for a time
 inline constexpr qint64 kAnimatedImageFileExists = 4371; // something is at the output path already
 inline constexpr qint64 kAnimatedImageCannotWrite = 4372; // the file cannot be made, encoded or moved in place
+inline constexpr qint64 kPdfCannotOpen = 4381; // not a PDF Qt PDF reads (missing, damaged, locked)
+inline constexpr qint64 kPdfNoPage = 4382; // a document without a page 0 or with an empty page
+inline constexpr qint64 kPdfCannotRender = 4383; // the page gave no picture
 
 // OpenGL (46xx): pixel formats, contexts, texture transfers, YCbCr
 // conversion, pixel-buffer read-back.
@@ -79,6 +82,9 @@ inline constexpr qint64 kAll[] = {
     kImageGeneratorNoFrame,
     kAnimatedImageFileExists,
     kAnimatedImageCannotWrite,
+    kPdfCannotOpen,
+    kPdfNoPage,
+    kPdfCannotRender,
     kGLBadAttribute,
     kGLBadDisplay,
     kGLBadPixelFormat,

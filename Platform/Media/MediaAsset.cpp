@@ -4,6 +4,8 @@
 #include "Platform/Foundation/Format.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QMimeDatabase>
+#include <QtCore/QMimeType>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -32,6 +34,13 @@ ErrorPtr cannotOpen(const QString &path, int status)
     userInfo.insert(kLocalizedDescriptionKey, plat::format("Cannot open the movie \"%@\": %s", path, text));
     userInfo.insert(kFilePathErrorKey, path);
     return Error::make(kPlatformErrorDomain, MediaAsset::kCannotOpenAsset, userInfo);
+}
+
+bool isPdfDocument(const QString &path)
+{
+    static const QMimeDatabase database;
+    return QFile::exists(path)
+           && database.mimeTypeForFile(path, QMimeDatabase::MatchContent).inherits(QStringLiteral("application/pdf"));
 }
 
 MediaAssetTrack::MediaType mediaTypeOf(AVMediaType type)
@@ -106,6 +115,9 @@ std::shared_ptr<const MediaAsset> MediaAsset::assetWithPath(const QString &path,
     AVFormatContext *raw = nullptr;
     int status = media_file::openLocalFile(&raw, path);
     if (status < 0) {
+        // FFmpeg reads no PDF; a document is a picture asset of its own.
+        if (isPdfDocument(path))
+            return std::make_shared<const MediaAsset>(path, MediaTime::zero(), std::vector<MediaAssetTrackPtr> {});
         fail(error, cannotOpen(path, status));
         return nullptr;
     }

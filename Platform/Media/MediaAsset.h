@@ -23,6 +23,8 @@ public:
     static constexpr qint64 kCannotOpenAsset = 4331;
 
     // The asset of the file; null and *error when it cannot be opened or read.
+    // A PDF document (by its content) is an asset without tracks and of zero
+    // duration: it is a picture, drawn through PdfPageImage.
     static std::shared_ptr<const MediaAsset> assetWithPath(const QString &path, ErrorPtr *error = nullptr);
 
     MediaAsset(QString path, MediaTime duration, std::vector<MediaAssetTrackPtr> tracks);

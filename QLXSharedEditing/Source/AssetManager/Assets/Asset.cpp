@@ -20,6 +20,7 @@
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Media/ImageGenerator.h"
+#include "Platform/Media/PdfPageImage.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -588,6 +589,12 @@ QImage Asset::copyImageForAsset() const
     return url.isEmpty() ? QImage() : CreateCGImageFromFile(url);
 }
 
+QImage Asset::copyPDFImageForAsset(plat::ErrorPtr *error) const
+{
+    const QString url = URL();
+    return url.isEmpty() ? QImage() : plat::PdfPageImage::firstPageImage(url, error);
+}
+
 QImage Asset::staticWaveformImage()
 {
     // A sound wave of falling and rising peaks over a dark strip.
@@ -613,7 +620,17 @@ QImage Asset::stillImage()
     const QString url = URL();
     QImage made;
     if (m_isStillImageOnly) {
-        made = ImageQLXZephro::drawImageIntoSmallerThumb(copyImageForAsset());
+        QImage picture;
+        if (doesURLRepresentPDF(url)) {
+            plat::ErrorPtr error;
+            picture = copyPDFImageForAsset(&error);
+            if (picture.isNull() && error)
+                QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Cannot draw the first page of %@: %@", url,
+                       error->localizedDescription());
+        } else {
+            picture = copyImageForAsset();
+        }
+        made = ImageQLXZephro::drawImageIntoSmallerThumb(picture);
     } else if (m_isAudioOnly) {
         made = ImageQLXZephro::drawImageIntoSmallerThumb(staticWaveformImage());
     } else if (doesURLRepresentAVFPlayableMedia(url)) {

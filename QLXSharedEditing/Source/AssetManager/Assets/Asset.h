@@ -143,6 +143,10 @@ public:
                                                             plat::ErrorPtr *error = nullptr) const;
     // The first image of a picture file; null without a file.
     virtual QImage copyImageForAsset() const;
+    // Page 0 of a PDF file drawn over white at four pixels a point, capped
+    // for huge page boxes (see plat::PdfPageImage); null without a file, or
+    // with *error filled when the file is no readable PDF.
+    virtual QImage copyPDFImageForAsset(plat::ErrorPtr *error = nullptr) const;
     // The small picture that stands for the asset (128 pixels wide): the
     // picture itself, the waveform picture for sound, the middle frame of a
     // movie, a folder picture for anything else. Made once and kept; a

@@ -89,6 +89,7 @@ QImage AssetProxy::copyCGImageRefFromAVSegmentForTargetTime(const plat::MediaTim
     refuse("copyCGImageRefFromAVSegmentForTargetTime:appropriateTrack:error:");
 }
 QImage AssetProxy::copyImageForAsset() const { refuse("copyImageForAsset"); }
+QImage AssetProxy::copyPDFImageForAsset(plat::ErrorPtr *) const { refuse("copyPDFImageForAsset"); }
 bool AssetProxy::moveToTrashWithHandler(
     const std::function<void(bool allMoved, const QVariantList &items, plat::ErrorPtr error)> &)
 {

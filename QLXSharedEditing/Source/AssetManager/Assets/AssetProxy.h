@@ -69,6 +69,7 @@ public:
     QImage copyCGImageRefFromAVSegmentForTargetTime(const plat::MediaTime &time, const TrackPtr &track,
                                                     plat::ErrorPtr *error = nullptr) const override;
     QImage copyImageForAsset() const override;
+    QImage copyPDFImageForAsset(plat::ErrorPtr *error = nullptr) const override;
     bool moveToTrashWithHandler(
         const std::function<void(bool allMoved, const QVariantList &items, plat::ErrorPtr error)> &handler) override;
     bool removeFromDisk(plat::ErrorPtr *error = nullptr) override;

@@ -1,5 +1,8 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+
+#include "tests/Platform/Media/PdfFixture.h"
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 
 #include "Platform/Foundation/Exception.h"
@@ -220,6 +223,66 @@ TEST(AssetTest, FrameShownAtATimeAndPictureFiles)
     const AssetPtr still = assetAt(picture);
     ASSERT_TRUE(still);
     EXPECT_EQ(still->copyImageForAsset().size(), QSize(20, 10));
+}
+
+// A PDF is a picture asset: its first page, capped, stands for it.
+TEST(AssetTest, PdfDocumentIsAPictureOfItsFirstPage)
+{
+    // Loaded by a project's asset manager, as a dropped document would be.
+    ProjectFolder project;
+    const QString document = project.inAssets(QStringLiteral("slides.pdf"));
+    ASSERT_TRUE(pdffixtures::writeQuartersPdf(document, QSizeF(200, 100)));
+    plat::ErrorPtr loadError;
+    const AssetPtr asset = project.manager->loadAndWaitForAsset(document, &loadError);
+    ASSERT_TRUE(asset) << (loadError ? loadError->localizedDescription().toStdString() : "");
+    EXPECT_TRUE(Asset::doesURLRepresentPDF(document));
+    EXPECT_TRUE(asset->isStillImageOnly());
+    EXPECT_FALSE(asset->containsAudio());
+    EXPECT_TRUE(asset->tracks().empty());
+
+    plat::ErrorPtr error;
+    const QImage page = asset->copyPDFImageForAsset(&error);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(page.size(), QSize(800, 400));
+
+    const QImage small = asset->stillImage();
+    ASSERT_EQ(small.size(), QSize(128, 64));
+    pdffixtures::expectQuarters(small);
+    EXPECT_EQ(asset->stillImage(), small);
+}
+
+TEST(AssetTest, DamagedPdfGivesNoPictureAndAnError)
+{
+    QTemporaryDir folder;
+    // Readable as a PDF by its first bytes, but with no document after them.
+    const QString damaged = folder.filePath(QStringLiteral("damaged.pdf"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj << /Type /Catalog /Pages 2 0 R");
+    }
+    const AssetPtr asset = assetAt(damaged);
+    ASSERT_TRUE(asset);
+    EXPECT_TRUE(asset->isStillImageOnly());
+    plat::ErrorPtr error;
+    EXPECT_TRUE(asset->copyPDFImageForAsset(&error).isNull());
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().contains(damaged)) << error->localizedDescription().toStdString();
+    // Not kept: each call tries again, and none crashes.
+    EXPECT_TRUE(asset->stillImage().isNull());
+    EXPECT_TRUE(asset->stillImage().isNull());
+
+    // Text named like a PDF is no asset at all.
+    const QString text = folder.filePath(QStringLiteral("notes.pdf"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("plain words, no document\n");
+    }
+    plat::ErrorPtr openError;
+    EXPECT_FALSE(plat::MediaAsset::assetWithPath(text, &openError));
+    ASSERT_TRUE(openError);
+    EXPECT_EQ(openError->code(), plat::MediaAsset::kCannotOpenAsset);
 }
 
 } // namespace
