@@ -107,6 +107,22 @@ struct ScreenRig
             return nullptr;
         return delegate->takeSamples().back();
     }
+    // The first frame of that size delivered after now. Frames grabbed
+    // before a change of size may still be on their way to the delegate (a
+    // busy machine delivers them late), so the next frame may not have it.
+    SampleBufferPtr nextFrameOfSize(QSize size)
+    {
+        std::size_t seen = delegate->sampleCount();
+        for (int i = 0; i < 60 && delegate->waitForSamples(seen + 1); ++i) {
+            const auto samples = delegate->takeSamples();
+            for (; seen < samples.size(); ++seen) {
+                const PixelBufferPtr &image = samples[seen]->imageBuffer();
+                if (image && QSize(image->width(), image->height()) == size)
+                    return samples[seen];
+            }
+        }
+        return nullptr;
+    }
 };
 
 } // namespace
@@ -143,8 +159,8 @@ TEST(CaptureScreenX11, CropAndHalfScaleComeBackPixelExact)
     EXPECT_EQ(wrong, 0);
 
     ASSERT_TRUE(rig.input->setScaleFactor(0.5));
-    frame = rig.nextFrame();
-    ASSERT_TRUE(frame);
+    frame = rig.nextFrameOfSize(QSize(256, 160));
+    ASSERT_TRUE(frame) << "a frame at half size";
     const PixelBufferPtr &half = frame->imageBuffer();
     ASSERT_EQ(QSize(half->width(), half->height()), QSize(256, 160));
     half->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
