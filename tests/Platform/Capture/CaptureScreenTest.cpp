@@ -171,10 +171,15 @@ TEST(CaptureScreenX11, CropAndHalfScaleComeBackPixelExact)
     half->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
 
     // Frames are stamped on the host clock when grabbed, paced by the frame
-    // duration (a grab may start a little late, never twice per period).
+    // duration: each grab has a time slot of its own and starts at or after
+    // it. A grab woken late by a busy machine may come closer than a period
+    // to the next one, on time, but there are never more grabs than periods.
     const auto frames = rig.delegate->takeSamples();
+    ASSERT_GE(frames.size(), 2u);
     for (std::size_t i = 1; i < frames.size(); ++i)
-        EXPECT_GE((frames[i]->presentationTimeStamp() - frames[i - 1]->presentationTimeStamp()).seconds(), 0.5 / 60);
+        EXPECT_GT(frames[i]->presentationTimeStamp(), frames[i - 1]->presentationTimeStamp());
+    const double span = (frames.back()->presentationTimeStamp() - frames.front()->presentationTimeStamp()).seconds();
+    EXPECT_LE(double(frames.size() - 1), span * 60 + 1) << frames.size() << " frames in " << span << " s";
 }
 
 TEST(CaptureScreenX11, CursorIsCompositedOnlyWhenAsked)
