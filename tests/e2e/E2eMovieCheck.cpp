@@ -231,21 +231,23 @@ double dominantFrequency(const TrackReport &audio, double from, double to)
     return (double(peak) + offset) * audio.sampleRate / double(kWindow);
 }
 
-std::vector<double> flashTimes(const TrackReport &video, double frameInterval)
+std::vector<Flash> flashTimes(const TrackReport &video, double frameInterval)
 {
-    std::vector<double> times;
+    std::vector<Flash> times;
     // Frames sorted by time (decoding order is presentation order here, but keep it safe).
     std::vector<std::pair<double, double>> frames;
     for (std::size_t i = 0; i < video.frameTimes.size(); ++i)
         frames.emplace_back(video.frameTimes[i], video.frameBrightness[i]);
     std::sort(frames.begin(), frames.end());
     bool bright = true; // a movie that opens bright has no onset at its start
+    double before = -frameInterval; // the grab before this frame
     for (const auto &[time, level] : frames) {
         const bool now = level > 200;
         if (now && !bright)
-            times.push_back(time - frameInterval / 2);
+            times.push_back({(before + time) / 2, (time - before) / 2});
         if (level > 200 || level < 120)
             bright = now;
+        before = time;
     }
     return times;
 }

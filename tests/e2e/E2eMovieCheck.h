@@ -48,10 +48,16 @@ MovieReport readMovie(const QString &path);
 // (away from the clicks).
 double dominantFrequency(const TrackReport &audio, double from, double to);
 
-// Times (s) at which the frames turn bright: the first bright frame of each
-// run, moved back by half a frame interval (the flash came on at some point
-// between the grab before it and its own grab).
-std::vector<double> flashTimes(const TrackReport &video, double frameInterval);
+// When the picture turned bright: the flash came on at some point between
+// the grab before the first bright frame of a run and that frame's own grab,
+// so its time is the middle of the two and it is known to within half
+// their distance (half a frame interval, more where frames are missing).
+struct Flash
+{
+    double time = 0;
+    double halfWidth = 0;
+};
+std::vector<Flash> flashTimes(const TrackReport &video, double frameInterval);
 
 // Times (s) at which a click starts: the level rises above `threshold`
 // after at least 0.3 s below it.

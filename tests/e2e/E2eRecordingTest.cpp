@@ -45,23 +45,27 @@ std::string text(const QString &s) { return s.toStdString(); }
     } while (0)
 
 // Every flash has a click within the tolerance, and there are about as many
-// flashes as whole seconds in [from, to).
+// flashes as whole seconds in [from, to). Where a grab just before a flash
+// is missing (reported dropped), the movie only says that the flash came on
+// somewhere in the longer gap: the tolerance grows by the part of the gap
+// beyond one frame interval, no more.
 void expectFlashesMatchClicks(const TrackReport &screen, const TrackReport &microphone, double from, double to)
 {
-    const std::vector<double> flashes = flashTimes(screen, kFrameInterval);
+    const std::vector<Flash> flashes = flashTimes(screen, kFrameInterval);
     const std::vector<double> clicks = clickTimes(microphone);
-    std::vector<double> inside;
-    for (double f : flashes)
-        if (f >= from && f < to)
+    std::vector<Flash> inside;
+    for (const Flash &f : flashes)
+        if (f.time >= from && f.time < to)
             inside.push_back(f);
     EXPECT_GE(double(inside.size()), std::floor(to - from) - 1.0) << "flashes seen: " << flashes.size();
-    for (double flash : inside) {
+    for (const Flash &flash : inside) {
         double nearest = 1e9;
         for (double click : clicks)
-            if (std::abs(click - flash) < std::abs(nearest))
-                nearest = click - flash;
-        EXPECT_LE(std::abs(nearest), kFlashClickTolerance)
-            << "the flash at " << flash << " s has its click " << nearest * 1000 << " ms away";
+            if (std::abs(click - flash.time) < std::abs(nearest))
+                nearest = click - flash.time;
+        EXPECT_LE(std::abs(nearest), kFlashClickTolerance + std::max(0.0, flash.halfWidth - kFrameInterval / 2))
+            << "the flash at " << flash.time << " s (within " << flash.halfWidth * 1000 << " ms) has its click "
+            << nearest * 1000 << " ms away";
     }
 }
 

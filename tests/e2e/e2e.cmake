@@ -11,8 +11,10 @@ set_target_properties(vk_e2e_signal_client PROPERTIES RUNTIME_OUTPUT_DIRECTORY "
 
 # The recordings switch the default output and keep a window on top of the
 # screen they grab, so they run one at a time and never beside tests that
-# change the server's monitors; they share a lock among themselves to keep
-# the CPU for the encoder.
+# change the server's monitors. They record in real time and count every
+# frame grabbed late or dropped: on a test machine of two cores any other
+# test running beside them takes the time the grabber and the encoder need,
+# so they run alone (RUN_SERIAL), not merely one at a time.
 vk_add_gtest(NAME E2eRecordingTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/E2eRecordingTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/E2eRig.cpp"
@@ -24,3 +26,9 @@ vk_add_gtest(NAME E2eRecordingTest
 add_dependencies(E2eRecordingTest vk_e2e_signal_client)
 target_compile_definitions(E2eRecordingTest PRIVATE
   VK_E2E_SIGNAL_CLIENT="$<TARGET_FILE:vk_e2e_signal_client>")
+set(vk_e2e_serial_file "${CMAKE_CURRENT_BINARY_DIR}/E2eRecordingTest_serial.cmake")
+file(WRITE "${vk_e2e_serial_file}"
+  "foreach(vk_test IN LISTS E2eRecordingTest_TESTS)\n"
+  "  set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
+  "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_e2e_serial_file}")

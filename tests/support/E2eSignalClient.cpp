@@ -50,11 +50,16 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 void playTone(const std::string &sink, double frequency, bool clicks, Clock::time_point epoch, std::atomic<int> *ready)
 {
     pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, kRate, kChannels};
+    // A tenth of a second of sound queued ahead: a busy machine that keeps
+    // this thread waiting for a few scheduler slices must not empty the
+    // stream (the server would stop it and every later sound, the clicks
+    // too, would play late). The clicks stay in time, being placed by the
+    // stream's measured latency whatever its length.
     pa_buffer_attr attr;
     attr.maxlength = std::uint32_t(-1);
-    attr.tlength = std::uint32_t(pa_usec_to_bytes(20000, &spec));
+    attr.tlength = std::uint32_t(pa_usec_to_bytes(100000, &spec));
     attr.prebuf = std::uint32_t(-1);
-    attr.minreq = std::uint32_t(pa_usec_to_bytes(5000, &spec));
+    attr.minreq = std::uint32_t(pa_usec_to_bytes(10000, &spec));
     attr.fragsize = std::uint32_t(-1);
     int error = 0;
     pa_simple *stream = pa_simple_new(nullptr, "vk-e2e-signal-client", PA_STREAM_PLAYBACK,
@@ -64,7 +69,7 @@ void playTone(const std::string &sink, double frequency, bool clicks, Clock::tim
         std::fprintf(stderr, "signal client: cannot play to %s: %s\n", sink.c_str(), pa_strerror(error));
         std::exit(3);
     }
-    const int chunk = kRate / 200; // 5 ms
+    const int chunk = kRate / 100; // 10 ms
     std::vector<float> samples(std::size_t(chunk) * kChannels);
     std::int64_t position = 0;
     std::int64_t clickEndsAt = -1; // in samples of this stream

@@ -484,8 +484,38 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
     return true;
 }
 
+QLXAVWorkHandler QLXAVCaptureImpl::takeWaitingStartHandler()
+{
+    std::lock_guard init(m_initLock);
+    if (m_phase != kPhaseWaiting)
+        return nullptr;
+    m_phase = kPhaseNone;
+    std::lock_guard lock(m_lock);
+    return std::exchange(m_completionHandler, nullptr);
+}
+
+namespace {
+
+plat::ErrorPtr startAbandonedError()
+{
+    return ErrorQLXAdditions::errorWithDomain(kCaptureImplAppErrorDomain,
+                                              "The recording was stopped before any frames arrived");
+}
+
+} // namespace
+
 void QLXAVCaptureImpl::stopRecordingWhenDoneCall(const QLXAVWorkHandler &handler)
 {
+    // A start still waiting for its first frames (with no time-out it would
+    // wait for ever) is answered: it did not start, and nothing was written,
+    // so there is nothing to finish either.
+    if (const QLXAVWorkHandler waitingStart = takeWaitingStartHandler()) {
+        cancelRecording();
+        waitingStart(false, startAbandonedError());
+        if (handler)
+            handler(true, nullptr);
+        return;
+    }
     std::shared_ptr<SleepControl> sleep;
     QLXAVRecordingPtr recorder;
     {
@@ -533,6 +563,7 @@ void QLXAVCaptureImpl::sendStopMessageToWriter(const QLXAVWorkHandler &handler)
 
 void QLXAVCaptureImpl::cancelRecording()
 {
+    const QLXAVWorkHandler waitingStart = takeWaitingStartHandler();
     QLXAVRecordingPtr recorder;
     std::shared_ptr<SleepControl> sleep;
     {
@@ -554,6 +585,8 @@ void QLXAVCaptureImpl::cancelRecording()
         sleep->allowSleepAndScreensaverAgain();
     // ... and leaves the camera unlocked.
     unlockCameraDeviceForConfiguration();
+    if (waitingStart)
+        waitingStart(false, startAbandonedError());
 }
 
 void QLXAVCaptureImpl::unlockCameraDeviceForConfiguration()

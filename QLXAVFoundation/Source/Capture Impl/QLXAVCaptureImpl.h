@@ -165,6 +165,9 @@ private:
                                      const plat::SampleBufferPtr &buffer);
     void sendStopMessageToWriter(const QLXAVWorkHandler &handler);
     void failStartAfterTimeout(const QString &requiredTrack);
+    // The handler of a start still waiting for its first frames, taken so
+    // that the start can be answered; null when no start is waiting.
+    QLXAVWorkHandler takeWaitingStartHandler();
 
     const QLXSessionDataPtr m_sessionData;
 

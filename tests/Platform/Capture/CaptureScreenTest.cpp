@@ -107,6 +107,22 @@ struct ScreenRig
             return nullptr;
         return delegate->takeSamples().back();
     }
+    // The first frame of that size delivered after now. Frames grabbed
+    // before a change of size may still be on their way to the delegate (a
+    // busy machine delivers them late), so the next frame may not have it.
+    SampleBufferPtr nextFrameOfSize(QSize size)
+    {
+        std::size_t seen = delegate->sampleCount();
+        for (int i = 0; i < 60 && delegate->waitForSamples(seen + 1); ++i) {
+            const auto samples = delegate->takeSamples();
+            for (; seen < samples.size(); ++seen) {
+                const PixelBufferPtr &image = samples[seen]->imageBuffer();
+                if (image && QSize(image->width(), image->height()) == size)
+                    return samples[seen];
+            }
+        }
+        return nullptr;
+    }
 };
 
 } // namespace
@@ -143,8 +159,8 @@ TEST(CaptureScreenX11, CropAndHalfScaleComeBackPixelExact)
     EXPECT_EQ(wrong, 0);
 
     ASSERT_TRUE(rig.input->setScaleFactor(0.5));
-    frame = rig.nextFrame();
-    ASSERT_TRUE(frame);
+    frame = rig.nextFrameOfSize(QSize(256, 160));
+    ASSERT_TRUE(frame) << "a frame at half size";
     const PixelBufferPtr &half = frame->imageBuffer();
     ASSERT_EQ(QSize(half->width(), half->height()), QSize(256, 160));
     half->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
@@ -155,10 +171,15 @@ TEST(CaptureScreenX11, CropAndHalfScaleComeBackPixelExact)
     half->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
 
     // Frames are stamped on the host clock when grabbed, paced by the frame
-    // duration (a grab may start a little late, never twice per period).
+    // duration: each grab has a time slot of its own and starts at or after
+    // it. A grab woken late by a busy machine may come closer than a period
+    // to the next one, on time, but there are never more grabs than periods.
     const auto frames = rig.delegate->takeSamples();
+    ASSERT_GE(frames.size(), 2u);
     for (std::size_t i = 1; i < frames.size(); ++i)
-        EXPECT_GE((frames[i]->presentationTimeStamp() - frames[i - 1]->presentationTimeStamp()).seconds(), 0.5 / 60);
+        EXPECT_GT(frames[i]->presentationTimeStamp(), frames[i - 1]->presentationTimeStamp());
+    const double span = (frames.back()->presentationTimeStamp() - frames.front()->presentationTimeStamp()).seconds();
+    EXPECT_LE(double(frames.size() - 1), span * 60 + 1) << frames.size() << " frames in " << span << " s";
 }
 
 TEST(CaptureScreenX11, CursorIsCompositedOnlyWhenAsked)

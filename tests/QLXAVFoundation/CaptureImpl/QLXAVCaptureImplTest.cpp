@@ -300,6 +300,46 @@ TEST(QLXAVCaptureImplRecording, RequiredTrackTimeoutFailsTheStartAndSetsNothingU
     EXPECT_FALSE(rig.capture->recorder());
 }
 
+// With no time-out a start waits for its first frames without limit; a stop
+// or a cancel in that wait answers it (as not started), and a frame arriving
+// later sets nothing up.
+TEST(QLXAVCaptureImplRecording, AStartWaitingWithoutTimeoutIsAnsweredByStopOrCancel)
+{
+    for (const bool byStop : {true, false}) {
+        SCOPED_TRACE(byStop ? "stop" : "cancel");
+        RecordingRig rig;
+        ASSERT_TRUE(rig.configure(false));
+        ASSERT_EQ(rig.capture->expectationTimeout(), 0.0);
+        rig.capture->start();
+        auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
+        ASSERT_TRUE(
+            rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
+                started->set_value({ok, error});
+            }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(rig.capture->assetWriterInitializationPhase(), QLXAVCaptureImpl::kPhaseWaiting)
+            << "no frame came: the start still waits";
+        std::atomic<int> stopAnswers {0};
+        if (byStop)
+            rig.capture->stopRecordingWhenDoneCall([&](bool ok, ErrorPtr) { stopAnswers += ok ? 1 : 100; });
+        else
+            rig.capture->cancelRecording();
+        const auto [ok, error] = waitForStart(started, 2000);
+        EXPECT_FALSE(ok);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->localizedDescription(), QStringLiteral("The recording was stopped before any frames arrived"));
+        if (byStop) {
+            EXPECT_TRUE(vktest::waitUntil([&] { return stopAnswers.load() == 1; }, 2000)) << "the stop is answered";
+        }
+        EXPECT_TRUE(rig.recorder->cancelled.load());
+        EXPECT_FALSE(rig.capture->recorder());
+        for (int i = 0; i < 3; ++i)
+            rig.emitFrames(false);
+        EXPECT_TRUE(rig.recorder->inputsCopy().isEmpty()) << "a late frame sets no writer up";
+        EXPECT_FALSE(rig.recorder->started.load());
+    }
+}
+
 TEST(QLXAVCaptureImplRecording, BadMultiplierAndNothingToRecord)
 {
     RecordingRig rig;
