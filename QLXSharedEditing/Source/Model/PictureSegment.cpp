@@ -107,7 +107,9 @@ void PictureSegment::loadCGImageFromAsset()
     if (!current->isStillImageOnly())
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot load image for asset %@, this asset is not an image file.",
                current->description());
-    const QImage image = current->copyImageForAsset();
+    // Image readers know no PDF: a document shows its first page.
+    const QImage image = Asset::doesURLRepresentPDF(current->URL()) ? current->copyPDFImageForAsset()
+                                                                    : current->copyImageForAsset();
     if (!image.isNull())
         setCgImage(image);
 }

@@ -11,6 +11,7 @@
 #include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
 #include "QLXSharedEditing/Source/Model/StillImageReferenceSegment.h"
 
+#include "tests/Platform/Media/PdfFixture.h"
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
@@ -135,4 +136,18 @@ TEST(GapSegmentTest, SpecialSegmentsAnswerTheirFixedFlags)
     EXPECT_TRUE(crop->isIgnoredForZOrderOverlap());
     EXPECT_FALSE(crop->shouldRegisterUndoForVisualState());
     EXPECT_FALSE(crop->allowsRotation());
+}
+
+TEST(PictureSegmentTest, APdfDocumentShowsItsFirstPage)
+{
+    ProjectFolder p;
+    const QString document = p.inAssets(QStringLiteral("slides.pdf"));
+    ASSERT_TRUE(pdffixtures::writeQuartersPdf(document, QSizeF(200, 100)));
+    const AssetPtr asset = p.manager->loadAndWaitForAsset(document);
+    ASSERT_TRUE(asset);
+    const auto segment = PictureSegment::pictureSegmentFromPictureAsset(asset, seconds(0, 3));
+    ASSERT_TRUE(segment);
+    const QImage picture = segment->cgImage();
+    ASSERT_EQ(picture.size(), QSize(800, 400));
+    pdffixtures::expectQuarters(picture);
 }
