@@ -165,6 +165,9 @@ qint32 AudioRingBuffer::Store(const AudioPlaneList *source, quint32 frames, Samp
         const SampleTime newStart = endWrite - SampleTime(m_capacityFrames);
         SetTimeBounds(newStart, std::max(newStart, endTime()));
     }
+    // The new bounds are published before any slot is rewritten: a reader
+    // that copied a slot sees, when it checks again, that its frames left.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
 
     const SampleTime currentEnd = endTime();
     quint32 offset0;
@@ -225,6 +228,17 @@ qint32 AudioRingBuffer::Fetch(AudioPlaneList *destination, quint32 frames, Sampl
             const quint32 firstPart = m_capacityBytes - offset0;
             fetchPlanes(destination, leadBytes, offset0, firstPart);
             fetchPlanes(destination, leadBytes + firstPart, 0, offset1);
+        }
+        // The writer may have lapped the ring during the copy and rewritten
+        // the oldest of these slots: hand out the frames only if the ring
+        // still holds all of them, as a whole range, afterwards.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        SampleTime startAfter = 0;
+        SampleTime endAfter = 0;
+        const qint32 status = GetTimeBounds(startAfter, endAfter);
+        if (status != kOK || readStart < startAfter || readEnd > endAfter) {
+            zeroPlanes(destination, 0, totalBytes);
+            return kCPUOverload;
         }
     }
     for (AudioPlane &plane : *destination)

@@ -13,7 +13,10 @@
 // Threads: one writer thread (Store, SetTimeBounds) and one reader thread
 // (Fetch, GetTimeBounds) may run at once without a lock; the time bounds
 // pass between them through a lock-free queue of 32 entries, and a reader
-// that cannot read a consistent entry in 8 tries answers kCPUOverload.
+// that cannot read a consistent entry in 8 tries answers kCPUOverload. So
+// does a fetch whose frames the writer overwrote while they were copied (a
+// reader that fell a whole ring behind): it reads silence instead of a mix
+// of old and new frames.
 // Allocate and Deallocate need both sides stopped. Store and Fetch allocate
 // nothing and take no lock.
 #include "PlatformAudioExport.h"
@@ -36,7 +39,7 @@ public:
     enum : qint32 {
         kOK = 0,
         kTooMuch = 3, // a store beyond the capacity, or a fetch reaching past both ends
-        kCPUOverload = 4, // no consistent time bounds could be read
+        kCPUOverload = 4, // no consistent time bounds could be read, or the frames were overwritten while read
     };
 
     AudioRingBuffer();

@@ -245,7 +245,7 @@ quint32 QLXAudioBufferListRingBuffer::dequeueIntoABL(plat::AudioPlaneList *list,
     }
     const quint64 backlog = size();
     const quint32 latency = m_dequeueLatencyInFrames.load(std::memory_order_relaxed);
-    const quint32 n = quint32(std::min<quint64>(framesWanted, backlog));
+    quint32 n = quint32(std::min<quint64>(framesWanted, backlog));
     if (m_firstDequeueTimestamp.load(std::memory_order_relaxed) < 0) {
         if (backlog < quint64(framesWanted) + latency) {
             list->zeroData();
@@ -254,14 +254,24 @@ quint32 QLXAudioBufferListRingBuffer::dequeueIntoABL(plat::AudioPlaneList *list,
         m_firstDequeueTimestamp.store(sampleTime, std::memory_order_relaxed);
         m_enqueueToDequeueDelta.store(lastEnqueue - sampleTime - (qint64(n) + latency), std::memory_order_relaxed);
     }
-    if (n == 0) {
-        // The reader caught up with the writer: a fetch of nothing would
-        // leave the list's old samples in place with their sizes, which
-        // would then count as delivered. Deliver silence and say so.
+    const qint64 fetchStart = sampleTime + m_enqueueToDequeueDelta.load(std::memory_order_relaxed);
+    const qint64 storeEnd = m_storeEnd.load(std::memory_order_acquire);
+    const qint64 heldStart = storeEnd - qint64(m_ringBuffer->GetCapacityFrames());
+    if (n == 0 || fetchStart >= storeEnd || fetchStart < heldStart) {
+        // The reader caught up with the writer, or overtook it (a capture
+        // callback came late, or the reader's clock runs fast), or fell so
+        // far behind that the ring no longer holds its frames. Keeping the
+        // offset would read silence at every fetch from now on: prime again
+        // from what the ring holds. A fetch of nothing would leave the list's
+        // old samples in place with their sizes, which would then count as
+        // delivered: deliver silence and say so.
+        m_firstDequeueTimestamp.store(-1, std::memory_order_relaxed);
+        m_enqueueToDequeueDelta.store(0, std::memory_order_relaxed);
         list->zeroData();
         return 0;
     }
-    const qint64 fetchStart = sampleTime + m_enqueueToDequeueDelta.load(std::memory_order_relaxed);
+    // Only frames that were stored are handed out.
+    n = quint32(std::min<qint64>(n, storeEnd - fetchStart));
     const qint32 status = m_ringBuffer->Fetch(list, n, fetchStart);
     if (status != 0) {
         // Prime again from what the ring holds.

@@ -11,7 +11,8 @@
 // silence), priming (stored, but a fetch gives silence until the backlog
 // reaches the frames wanted plus the latency; that fetch fixes the offset),
 // flowing. Time going backwards at a store, a new latency and a failed
-// fetch reset to empty.
+// fetch reset to empty; a reader that catches up with the writer, overtakes
+// it or falls a whole ring behind primes again.
 //
 // Threads: one render thread fetches without taking any lock; capture
 // threads and configuration store and reset under the writers' mutex, which

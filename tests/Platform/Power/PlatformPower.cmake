@@ -25,3 +25,11 @@ vk_gtest_shared_resource(vk_session_screensaver_name SOURCES
   "${PROJECT_SOURCE_DIR}/tests/QLXShared/Utils/PowerNotificationTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/QLXShared/Utils/ScreenTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/Platform/Desktop/DesktopAppearanceTest.cpp")
+# Likewise for the login manager's name org.freedesktop.login1: a suite that
+# watches for sleep and wake would otherwise hear the announcements another
+# suite's login manager makes at the same time.
+vk_gtest_shared_resource(vk_session_login_manager_name SOURCES
+  "${CMAKE_CURRENT_LIST_DIR}/PowerAssertionTest.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/SystemSleepSignalTest.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/QLXShared/Utils/SystemSleepWatcherTest.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/QLXSharedModern/Classes/SleepControlTest.cpp")

@@ -139,6 +139,43 @@ TEST(AudioInputQueueDequeue, PrimesUntilLatencyPlusWantedThenLeavesLatencyAsBack
     EXPECT_EQ(out.samples[0][0], 9.0f);
 }
 
+// A capture callback that comes late lets the reader overtake the writer; a
+// reader that stalls falls behind by more than the ring holds. Either way the
+// reader primes again and then hands out the stored frames, never silence
+// counted as frames.
+TEST(AudioInputQueueDequeue, AReaderThatOvertakesOrFallsBehindTheWriterPrimesAgain)
+{
+    QLXAudioBufferListRingBuffer queue(1, 8192);
+    QueueTestPlanes in(1, 1024);
+    QueueTestPlanes out(1, 512);
+    const auto store = [&](qint64 time) {
+        for (quint32 f = 0; f < 1024; ++f)
+            in.samples[0][f] = float(time + f + 1); // every frame holds its time + 1
+        return queue.enqueueAudioBufferList(&in.list, time);
+    };
+    ASSERT_TRUE(store(0));
+    ASSERT_EQ(queue.dequeueIntoABL(&out.list, 512, 0), 512u);
+    ASSERT_EQ(queue.dequeueIntoABL(&out.list, 512, 512), 512u);
+    EXPECT_EQ(out.samples[0][511], 1024.0f);
+
+    // The writer is late: the reader runs past its newest frame.
+    EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 1024), 0u);
+    EXPECT_EQ(queue.firstDequeueTimestamp(), -1);
+    EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 1536), 0u);
+    ASSERT_TRUE(store(1024));
+    EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 2048), 512u);
+    EXPECT_EQ(out.samples[0][0], 1025.0f);
+    EXPECT_EQ(out.samples[0][511], 1536.0f);
+
+    // The reader stalls while the writer fills the ring more than once over.
+    for (qint64 time = 2048; time < 2048 + 10 * 1024; time += 1024)
+        ASSERT_TRUE(store(time));
+    EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 2560), 0u);
+    EXPECT_EQ(queue.firstDequeueTimestamp(), -1);
+    EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 3072), 512u);
+    EXPECT_EQ(out.samples[0][0], float(12288 - 1024 + 1));
+}
+
 TEST(AudioInputQueueEnqueue, TimeGoingBackwardsResetsAndPrimesAgain)
 {
     QLXAudioBufferListRingBuffer queue(1, 8192);

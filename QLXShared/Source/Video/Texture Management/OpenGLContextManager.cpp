@@ -14,9 +14,14 @@
 #include "Platform/GL/GLLockedContext.h"
 #include "Platform/GL/GLDisplayMasks.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 
@@ -31,6 +36,43 @@ std::int32_t attr(GLAttribute attribute) { return std::int32_t(attribute); }
 constexpr int kMaximumCapturableTextureSide = 4096;
 constexpr double kAssumedTextureSide = 2048;
 constexpr auto kLeakReportInterval = std::chrono::milliseconds(3000);
+
+// The leak reporters' threads. The last reference a reporter drops tears the
+// manager's OpenGL contexts down, which needs the window system connection
+// the application object owns: when the application ends, the reporters stop
+// waiting, let go of their managers and are joined, all before that
+// connection closes. Guarded by the registry's own mutex (a leaf lock).
+struct LeakReporters
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<std::thread> threads;
+    QCoreApplication *application = nullptr; // the application whose end is watched
+    bool ending = false;
+};
+
+LeakReporters &leakReporters()
+{
+    static LeakReporters reporters;
+    return reporters;
+}
+
+// Called by the application object's destructor, before it closes the
+// window system connection.
+void joinLeakReporters()
+{
+    LeakReporters &reporters = leakReporters();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> guard(reporters.mutex);
+        reporters.ending = true;
+        reporters.application = nullptr;
+        threads.swap(reporters.threads);
+    }
+    reporters.wake.notify_all();
+    for (std::thread &thread : threads)
+        thread.join();
+}
 
 [[noreturn]] void raiseGrabber(const QString &reason) { throw plat::Exception(QStringLiteral("Grabber"), reason); }
 
@@ -781,7 +823,7 @@ void OpenGLContextManager::cleanUp()
 void OpenGLContextManager::beginReportingLeakedResources()
 {
     std::shared_ptr<OpenGLContextManager> self = shared_from_this();
-    std::thread([self = std::move(self)]() mutable {
+    std::thread reporter([self = std::move(self)]() mutable {
         pthread_setname_np(pthread_self(), "qlx.gl.leaks");
         self->leakedResourceReportingExpectingRetainCount(2, QStringLiteral("Owner+TexMgr"), self);
         {
@@ -793,12 +835,26 @@ void OpenGLContextManager::beginReportingLeakedResources()
         try {
             self->leakedResourceReportingExpectingRetainCount(1, QStringLiteral("Owner"), self);
             self->m_valid = false;
-            QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "Neat. %@ is done", self->description());
+            if (self.use_count() <= 1)
+                QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "Neat. %@ is done", self->description());
         } catch (const plat::Exception &exception) {
             QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Error reporting leaks, %@",
                          QString::fromUtf8(exception.what()));
         }
-    }).detach();
+    });
+    LeakReporters &reporters = leakReporters();
+    std::lock_guard<std::mutex> guard(reporters.mutex);
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        reporter.detach(); // no application whose end could close a connection under it
+        return;
+    }
+    if (reporters.application != application) {
+        reporters.application = application;
+        reporters.ending = false;
+        qAddPostRoutine(&joinLeakReporters);
+    }
+    reporters.threads.push_back(std::move(reporter));
 }
 
 void OpenGLContextManager::leakedResourceReportingExpectingRetainCount(
@@ -816,6 +872,11 @@ void OpenGLContextManager::leakedResourceReportingExpectingRetainCount(
                          QString::fromUtf8(exception.what()));
             continue;
         }
-        std::this_thread::sleep_for(kLeakReportInterval);
+        // The application's end cuts the wait short: the reporter lets go
+        // of the manager then, while the window system is still there.
+        LeakReporters &reporters = leakReporters();
+        std::unique_lock<std::mutex> lock(reporters.mutex);
+        if (reporters.wake.wait_for(lock, kLeakReportInterval, [&reporters] { return reporters.ending; }))
+            return;
     }
 }

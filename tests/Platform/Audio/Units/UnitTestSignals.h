@@ -1,7 +1,8 @@
 #pragma once
 // Test signals and measurements for audio-unit tests: a sine source usable as
 // a render callback (float or 16-bit, interleaved or not), a frequency
-// estimate from zero crossings, Goertzel power and RMS.
+// estimate from zero crossings, Goertzel power, RMS and the longest stretch
+// free of dropouts.
 #include "Platform/Audio/Units/UnitTypes.h"
 #include "Platform/Audio/Util/AudioPlaneList.h"
 #include "Platform/Audio/Util/AudioPlaneStorage.h"
@@ -98,6 +99,27 @@ inline double rms(const std::vector<float> &samples)
     for (float x : samples)
         sum += double(x) * x;
     return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
+
+// The longest stretch of `samples` in which every piece of `pieceFrames`
+// samples has an RMS of at least `minimumRms`: a played tone with the
+// dropouts of an underrun (stretches of silence) cut away. Answers an empty
+// vector when no piece sounds.
+inline std::vector<float> longestSoundingStretch(const std::vector<float> &samples, size_t pieceFrames,
+                                                 double minimumRms)
+{
+    size_t bestStart = 0, bestLength = 0, runStart = 0;
+    for (size_t at = 0; at + pieceFrames <= samples.size(); at += pieceFrames) {
+        const std::vector<float> piece(samples.begin() + qsizetype(at), samples.begin() + qsizetype(at + pieceFrames));
+        if (rms(piece) < minimumRms) {
+            runStart = at + pieceFrames;
+        } else if (at + pieceFrames - runStart > bestLength) {
+            bestStart = runStart;
+            bestLength = at + pieceFrames - runStart;
+        }
+    }
+    return std::vector<float>(samples.begin() + qsizetype(bestStart),
+                              samples.begin() + qsizetype(bestStart + bestLength));
 }
 
 // Channel `channel` of `frames` frames of float data in `format`.

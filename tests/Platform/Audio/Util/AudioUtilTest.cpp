@@ -180,4 +180,55 @@ TEST(AudioRingBuffer, AReaderOnAnotherThreadSeesConsistentFrames)
     EXPECT_GT(checked, 0);
 }
 
+// A reader that fetches the oldest frames while the writer laps the ring
+// races it for those very slots: a fetch answers kOK only when every frame
+// it hands out survived the copy whole (each of the 16 planes holds the
+// frame's own time, or silence where the ring no longer held it).
+TEST(AudioRingBuffer, AFetchOverwrittenDuringTheCopyIsRefused)
+{
+    constexpr int kChannels = 16;
+    constexpr quint32 kCapacity = 1024;
+    constexpr quint32 kBlock = 64;
+    AudioRingBuffer ring;
+    ring.Allocate(kChannels, sizeof(float), kCapacity);
+    std::atomic<bool> stop {false};
+    std::thread writer([&] {
+        AudioPlaneStorage block;
+        block.allocate(AudioStreamFormat::canonical(48000, kChannels), kBlock);
+        for (qint64 time = 0; !stop.load(std::memory_order_relaxed); time += kBlock) {
+            AudioPlaneList &list = block.prepare(kBlock);
+            for (quint32 c = 0; c < kChannels; ++c)
+                for (quint32 i = 0; i < kBlock; ++i)
+                    static_cast<float *>(list[c].data)[i] = float((time + i) % 1000000);
+            ring.Store(&list, kBlock, time);
+        }
+    });
+    AudioPlaneStorage out;
+    out.allocate(AudioStreamFormat::canonical(48000, kChannels), kCapacity);
+    int accepted = 0;
+    int torn = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < deadline && torn == 0 && accepted < 20000) {
+        qint64 start = 0, end = 0;
+        if (ring.GetTimeBounds(start, end) != AudioRingBuffer::kOK || end - start < kCapacity / 2)
+            continue;
+        const auto frames = quint32(end - start);
+        AudioPlaneList &list = out.prepare(frames);
+        if (ring.Fetch(&list, frames, start) != AudioRingBuffer::kOK)
+            continue;
+        ++accepted;
+        for (quint32 c = 0; c < kChannels && torn == 0; ++c)
+            for (quint32 i = 0; i < frames; ++i)
+                if (const float value = static_cast<const float *>(list[c].data)[i];
+                    value != 0.0f && value != float((start + i) % 1000000)) {
+                    ++torn;
+                    break;
+                }
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(torn, 0) << "a fetch answered kOK with frames the writer overwrote during the copy";
+    EXPECT_GT(accepted, 0);
+}
+
 } // namespace
