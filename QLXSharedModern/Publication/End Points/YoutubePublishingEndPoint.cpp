@@ -36,7 +36,6 @@
 const QString YoutubePublishingEndPoint::kClassName = QStringLiteral("YoutubePublishingEndPoint");
 const QString YoutubePublishingEndPoint::kUploadedVideoSettingsKey = QStringLiteral("uploadedYouTubeVideoJSON");
 const QString YoutubePublishingEndPoint::kRequestLoggingCustomValueKey = QStringLiteral("logHTTPRequests");
-const QString YoutubePublishingEndPoint::kSecretGroup = QStringLiteral("Vortiq Kelvane");
 
 namespace {
 
