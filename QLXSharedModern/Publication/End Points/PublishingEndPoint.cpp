@@ -302,6 +302,24 @@ void PublishingEndPoint::notifyChangeToSignIn()
     ObjectAdditions::changedValueForKeyOnMainThread(shared_from_this(), QStringLiteral("isSignedIn"));
 }
 
+void PublishingEndPoint::deleteOnceSignedIn(DeleteHandler handler,
+                                            std::function<void(const PublishingEndPointPtr &)> work)
+{
+    std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
+    getAuthTokensOrSignIn([weak, handler = std::move(handler), work = std::move(work)](
+                              const PublishingEndPointPtr &, bool signedIn, const plat::ErrorPtr &error) {
+        auto strong = weak.lock();
+        if (!strong)
+            return;
+        if (!signedIn) {
+            if (handler)
+                handler(strong, false, error);
+            return;
+        }
+        work(strong);
+    });
+}
+
 void PublishingEndPoint::getAuthTokensOrSignIn(SignInHandler handler)
 {
     if (!handler)

@@ -202,6 +202,10 @@ protected:
     // "videoID" of the settings dictionary (read only when it is text,
     // written only when there is one). Set from the constructor.
     void setKeepsVideoID(bool keeps) { m_keepsVideoID = keeps; }
+    // A deletion's sign-in: once signed in (with the stored tokens or through
+    // the browser), runs `work` with this end point; a failed sign-in ends the
+    // deletion with its error. Nothing runs once the end point is gone.
+    void deleteOnceSignedIn(DeleteHandler handler, std::function<void(const PublishingEndPointPtr &)> work);
     // Decoding without the base's side effects on categories.
     void storeHaveDiscoveredVideoCategories(bool discovered) { m_haveDiscoveredVideoCategories = discovered; }
 

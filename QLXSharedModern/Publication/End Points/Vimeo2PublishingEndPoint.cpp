@@ -195,16 +195,8 @@ void Vimeo2PublishingEndPoint::deleteFromServer(DeleteHandler handler)
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "No video ID - cannot delete from Vimeo");
         return;
     }
-    std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
-    getAuthTokensOrSignIn([weak, handler](const PublishingEndPointPtr &, bool signedIn, const plat::ErrorPtr &error) {
-        auto strong = std::static_pointer_cast<Vimeo2PublishingEndPoint>(weak.lock());
-        if (!strong)
-            return;
-        if (!signedIn) {
-            if (handler)
-                handler(strong, false, error);
-            return;
-        }
+    deleteOnceSignedIn(handler, [handler](const PublishingEndPointPtr &endPoint) {
+        auto strong = std::static_pointer_cast<Vimeo2PublishingEndPoint>(endPoint);
         const bool deleted = strong->m_vimeo->deleteVideoWithID(strong->videoID(), nullptr);
         if (handler)
             handler(strong, deleted, nullptr);

@@ -803,15 +803,8 @@ void VimeoPublishingEndPoint::deleteFromServer(DeleteHandler handler)
         return;
     }
     std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
-    getAuthTokensOrSignIn([weak, handler](const PublishingEndPointPtr &, bool signedIn, const plat::ErrorPtr &error) {
-        auto strong = std::static_pointer_cast<VimeoPublishingEndPoint>(weak.lock());
-        if (!strong)
-            return;
-        if (!signedIn) {
-            if (handler)
-                handler(strong, false, error);
-            return;
-        }
+    deleteOnceSignedIn(handler, [weak, handler](const PublishingEndPointPtr &endPoint) {
+        auto strong = std::static_pointer_cast<VimeoPublishingEndPoint>(endPoint);
         const QString videoID = strong->videoID();
         strong->performAuthenticatedVimeoMethod(
             QStringLiteral("vimeo.videos.delete"), {{QStringLiteral("video_id"), videoID}},
