@@ -95,4 +95,18 @@ void GLFunctions::resolve(const Resolver &resolver)
 
 #undef VK_GL_RESOLVE
 
+void drawTexturedQuad(const GLFunctions &gl, int width, int height)
+{
+    gl.Begin(GL_QUADS);
+    gl.TexCoord2f(0, 0);
+    gl.Vertex2i(0, 0);
+    gl.TexCoord2f(GLfloat(width), 0);
+    gl.Vertex2i(width, 0);
+    gl.TexCoord2f(GLfloat(width), GLfloat(height));
+    gl.Vertex2i(width, height);
+    gl.TexCoord2f(0, GLfloat(height));
+    gl.Vertex2i(0, height);
+    gl.End();
+}
+
 } // namespace plat

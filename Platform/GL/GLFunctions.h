@@ -112,4 +112,9 @@ struct PLAT_GL_EXPORT GLFunctions
     GLboolean(APIENTRY *UnmapBuffer)(GLenum) = nullptr;
 };
 
+// Draws one quad over (0, 0)-(width, height) with rectangle-texture
+// coordinates equal to the vertices, so each texel lands on one pixel of
+// the current projection.
+PLAT_GL_EXPORT void drawTexturedQuad(const GLFunctions &gl, int width, int height);
+
 } // namespace plat

@@ -133,20 +133,6 @@ GLYCbCrConverter::~GLYCbCrConverter()
     lock.gl().DeleteObjectARB(m_program420);
 }
 
-void GLYCbCrConverter::drawFullQuad(const GLFunctions &gl, int width, int height)
-{
-    gl.Begin(GL_QUADS);
-    gl.TexCoord2f(0, 0);
-    gl.Vertex2i(0, 0);
-    gl.TexCoord2f(GLfloat(width), 0);
-    gl.Vertex2i(width, 0);
-    gl.TexCoord2f(GLfloat(width), GLfloat(height));
-    gl.Vertex2i(width, height);
-    gl.TexCoord2f(0, GLfloat(height));
-    gl.Vertex2i(0, height);
-    gl.End();
-}
-
 bool GLYCbCrConverter::convert(GLuint sourceTexture, int width, int height, GLuint destinationTexture, Matrix matrix,
                                ErrorPtr *error)
 {
@@ -222,7 +208,7 @@ bool GLYCbCrConverter::render(const Sources &sources, int width, int height, GLu
         const GLint interleaved = gl.GetUniformLocationARB(sources.program, "interleaved");
         if (interleaved >= 0)
             gl.Uniform1fARB(interleaved, sources.interleaved);
-        drawFullQuad(gl, width, height);
+        drawTexturedQuad(gl, width, height);
         for (int unit = 2; unit >= 1; --unit) {
             if (!sources.names[unit])
                 continue;

@@ -65,7 +65,6 @@ private:
     };
     bool render(const Sources &sources, int width, int height, GLuint destinationTexture, Matrix matrix,
                 ErrorPtr *error);
-    static void drawFullQuad(const GLFunctions &gl, int width, int height);
 
     const std::weak_ptr<GLContext> m_context;
     GLhandleARB m_program = 0;

@@ -146,6 +146,12 @@ void HttpOperationPrivate::run(QNetworkAccessManager &manager, const HttpRequest
         if (completion)
             completion(response);
     };
+    // A request that cannot be sent ends at once with the reason.
+    auto fail = [&finish](ErrorPtr error) {
+        HttpResponse response;
+        response.error = std::move(error);
+        finish(response);
+    };
     if (operation->isCancelled()) {
         HttpResponse response;
         response.cancelled = true;
@@ -154,11 +160,9 @@ void HttpOperationPrivate::run(QNetworkAccessManager &manager, const HttpRequest
         return;
     }
     if (!HttpClient::isAllowedUrl(request.url)) {
-        HttpResponse response;
-        response.error = clientError(
+        fail(clientError(
             kHttpInsecureAddressError,
-            plat::format("Refusing to send a request to %@: only https addresses are allowed", request.url.host()));
-        finish(response);
+            plat::format("Refusing to send a request to %@: only https addresses are allowed", request.url.host())));
         return;
     }
 
@@ -180,18 +184,13 @@ void HttpOperationPrivate::run(QNetworkAccessManager &manager, const HttpRequest
             if (!part.filePath.isEmpty()) {
                 if (!isRegularFile(part.filePath)) {
                     delete multipart;
-                    HttpResponse response;
-                    response.error = clientError(kHttpFileError,
-                                                 plat::format("%@ is not a regular file", part.filePath));
-                    finish(response);
+                    fail(clientError(kHttpFileError, plat::format("%@ is not a regular file", part.filePath)));
                     return;
                 }
                 auto *file = new QFile(part.filePath, multipart);
                 if (!file->open(QIODevice::ReadOnly)) {
                     delete multipart;
-                    HttpResponse response;
-                    response.error = clientError(kHttpFileError, plat::format("Cannot open %@", part.filePath));
-                    finish(response);
+                    fail(clientError(kHttpFileError, plat::format("Cannot open %@", part.filePath)));
                     return;
                 }
                 disposition += "; filename=\"" + part.fileName.toUtf8().replace('"', "_") + "\"";
@@ -209,10 +208,7 @@ void HttpOperationPrivate::run(QNetworkAccessManager &manager, const HttpRequest
         auto *file = new QFile(request.bodyFilePath);
         if (!isRegularFile(request.bodyFilePath) || !file->open(QIODevice::ReadOnly)) {
             delete file;
-            HttpResponse response;
-            response.error = clientError(kHttpFileError,
-                                         plat::format("Cannot open %@ as a regular file", request.bodyFilePath));
-            finish(response);
+            fail(clientError(kHttpFileError, plat::format("Cannot open %@ as a regular file", request.bodyFilePath)));
             return;
         }
         const qint64 offset = qBound<qint64>(0, request.bodyFileOffset, file->size());

@@ -8,6 +8,7 @@
 #include "QLXSharedModern/Buffers/QLXSampleBuffer.h"
 
 #include "Platform/Foundation/Exception.h"
+#include "Platform/GL/GLFunctions.h"
 #include "Platform/GL/GLPixelBufferUpload.h"
 
 #include <cmath>
@@ -247,16 +248,7 @@ void QLXOpenGLIOSurfaceRenderer::draw(const QRectF &bounds)
     gl.MatrixMode(GL_MODELVIEW);
     gl.PushMatrix();
     gl.Ortho(-1, 1, height + 1, height - 1, 1, -1);
-    gl.Begin(GL_QUADS);
-    gl.TexCoord2f(0, 0);
-    gl.Vertex2i(0, 0);
-    gl.TexCoord2f(GLfloat(width), 0);
-    gl.Vertex2i(width, 0);
-    gl.TexCoord2f(GLfloat(width), GLfloat(height));
-    gl.Vertex2i(width, height);
-    gl.TexCoord2f(0, GLfloat(height));
-    gl.Vertex2i(0, height);
-    gl.End();
+    plat::drawTexturedQuad(gl, width, height);
     gl.BindTexture(GL_TEXTURE_RECTANGLE, 0);
     if (QLXOpenGLIOSurfaceDelegate *observer = delegate())
         observer->postDraw(*this);

@@ -839,6 +839,12 @@ public:
     static std::shared_ptr<RedrawScheduler> modelScheduler();
 
 private:
+    // Moves each visible audio-visual segment's volume one step (up to the
+    // maximum, or down to silence) as one undoable action with that name.
+    void stepVolume(const SegmentList &segments, bool raise, const QString &actionName);
+    // Registers the undo of a volume change; an empty name leaves the
+    // action's name as the undo manager has it.
+    void registerVolumeUndo(const VolumeRecord &record, const QString &actionName);
     void segmentPropertyChanged(const SegmentPtr &segment, const plat::KeyValueChange &change);
     void signalChange(const QString &key);
     SegmentList filteredMembers(const SegmentPredicate &keep) const;

@@ -267,27 +267,15 @@ constexpr float kMaximumVolume = 5.0f;
 
 void GroupSegment::raiseVolume(const SegmentList &segments)
 {
-    const SegmentList visible = filterOutInvisibleSegments(segments);
-    if (visible.empty())
-        return;
-    VolumeRecord record;
-    for (const SegmentPtr &segment : visible) {
-        if (auto media = std::dynamic_pointer_cast<AudioVisualSegment>(segment)) {
-            record.emplace_back(segment, media->volume());
-            media->setVolume(std::min(media->volume() + kVolumeStep, kMaximumVolume));
-        }
-    }
-    if (auto manager = undoManager()) {
-        std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
-        manager->registerUndo(this, [weakSelf, record] {
-            if (auto self = weakSelf.lock())
-                self->undoVolumeChange(record);
-        });
-        manager->setActionName(QCoreApplication::translate("GroupSegment", "Raise Volume"));
-    }
+    stepVolume(segments, true, QCoreApplication::translate("GroupSegment", "Raise Volume"));
 }
 
 void GroupSegment::lowerVolume(const SegmentList &segments)
+{
+    stepVolume(segments, false, QCoreApplication::translate("GroupSegment", "Lower Volume"));
+}
+
+void GroupSegment::stepVolume(const SegmentList &segments, bool raise, const QString &actionName)
 {
     const SegmentList visible = filterOutInvisibleSegments(segments);
     if (visible.empty())
@@ -295,18 +283,27 @@ void GroupSegment::lowerVolume(const SegmentList &segments)
     VolumeRecord record;
     for (const SegmentPtr &segment : visible) {
         if (auto media = std::dynamic_pointer_cast<AudioVisualSegment>(segment)) {
-            record.emplace_back(segment, media->volume());
-            media->setVolume(std::max(media->volume() - kVolumeStep, 0.0f));
+            const float volume = media->volume();
+            record.emplace_back(segment, volume);
+            media->setVolume(raise ? std::min(volume + kVolumeStep, kMaximumVolume)
+                                   : std::max(volume - kVolumeStep, 0.0f));
         }
     }
-    if (auto manager = undoManager()) {
-        std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
-        manager->registerUndo(this, [weakSelf, record] {
-            if (auto self = weakSelf.lock())
-                self->undoVolumeChange(record);
-        });
-        manager->setActionName(QCoreApplication::translate("GroupSegment", "Lower Volume"));
-    }
+    registerVolumeUndo(record, actionName);
+}
+
+void GroupSegment::registerVolumeUndo(const VolumeRecord &record, const QString &actionName)
+{
+    auto manager = undoManager();
+    if (!manager)
+        return;
+    std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
+    manager->registerUndo(this, [weakSelf, record] {
+        if (auto self = weakSelf.lock())
+            self->undoVolumeChange(record);
+    });
+    if (!actionName.isEmpty())
+        manager->setActionName(actionName);
 }
 
 void GroupSegment::undoVolumeChange(const VolumeRecord &record)
@@ -319,11 +316,5 @@ void GroupSegment::undoVolumeChange(const VolumeRecord &record)
         }
     }
     RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawAudioVolumeChanged));
-    if (auto manager = undoManager()) {
-        std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
-        manager->registerUndo(this, [weakSelf, present] {
-            if (auto self = weakSelf.lock())
-                self->undoVolumeChange(present);
-        });
-    }
+    registerVolumeUndo(present, QString());
 }

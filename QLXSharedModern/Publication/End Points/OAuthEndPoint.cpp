@@ -5,6 +5,7 @@
 #include <QtCore/QByteArray>
 
 const QByteArray OAuthEndPoint::kUserAgent = "Vortiq Zephro";
+const QString OAuthEndPoint::kSecretGroup = QStringLiteral("Vortiq Kelvane");
 
 OAuthEndPoint::OAuthEndPoint() = default;
 OAuthEndPoint::~OAuthEndPoint() = default;

@@ -24,4 +24,6 @@ public:
     static QVariantMap parseResponse(const QString &response);
     static void setRequestUserAgent(QList<QPair<QByteArray, QByteArray>> &headers);
     static const QByteArray kUserAgent; // "Vortiq Zephro"
+    // The secret store's group holding the sign-ins of every OAuth service.
+    static const QString kSecretGroup; // "Vortiq Kelvane"
 };

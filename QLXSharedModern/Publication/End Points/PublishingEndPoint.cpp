@@ -123,6 +123,8 @@ void PublishingEndPoint::encodeWithCoder(plat::KeyedArchiver &coder) const
     coder.encodeString(m_publicationURL.isEmpty() ? QString() : m_publicationURL.toString(QUrl::FullyEncoded),
                        QStringLiteral("_publicationURL"));
     coder.encodeObject(m_serviceDescription, QStringLiteral("_serviceDescription"));
+    if (m_keepsVideoID)
+        coder.encodeString(m_videoID, QStringLiteral("self.videoID"));
 }
 
 bool PublishingEndPoint::initWithCoder(plat::KeyedUnarchiver &coder)
@@ -152,11 +154,20 @@ bool PublishingEndPoint::initWithCoder(plat::KeyedUnarchiver &coder)
     if (auto oauth = std::dynamic_pointer_cast<OAuthServiceDescription>(description))
         EndPointFactory::factory().fillInConsumerKeysFor(oauth, m_endpointName);
     setServiceDescription(description);
+    if (m_keepsVideoID) {
+        const QString videoID = coder.decodeString(QStringLiteral("self.videoID"));
+        m_videoID = videoID.isEmpty() ? QString() : videoID;
+    }
     return true;
 }
 
 void PublishingEndPoint::reloadFromDictionary(const QVariantMap &dictionary)
 {
+    if (m_keepsVideoID) {
+        const QVariant videoID = dictionary.value(QStringLiteral("videoID"));
+        if (videoID.typeId() == QMetaType::QString)
+            m_videoID = videoID.toString();
+    }
     const QVariant value = dictionary.value(QStringLiteral("selectedCategoryValue"));
     if (value.typeId() == QMetaType::QString)
         setCategoryToSelectWhenDiscoveryComplete(value.toString());
@@ -164,21 +175,10 @@ void PublishingEndPoint::reloadFromDictionary(const QVariantMap &dictionary)
 
 void PublishingEndPoint::saveToDictionary(QVariantMap &dictionary) const
 {
+    if (m_keepsVideoID && !m_videoID.isEmpty())
+        dictionary.insert(QStringLiteral("videoID"), m_videoID);
     dictionary.insert(QStringLiteral("selectedCategoryValue"),
                       m_selectedCategoryValue.isValid() ? m_selectedCategoryValue : QVariant::fromValue(nullptr));
-}
-
-void PublishingEndPoint::reloadVideoID(const QVariantMap &dictionary, QString &videoID)
-{
-    const QVariant value = dictionary.value(QStringLiteral("videoID"));
-    if (value.typeId() == QMetaType::QString)
-        videoID = value.toString();
-}
-
-void PublishingEndPoint::saveVideoID(QVariantMap &dictionary, const QString &videoID)
-{
-    if (!videoID.isEmpty())
-        dictionary.insert(QStringLiteral("videoID"), videoID);
 }
 
 // --- Categories ------------------------------------------------------------------
@@ -300,6 +300,24 @@ void PublishingEndPoint::externalAuthenticationCompleted(bool success, const pla
 void PublishingEndPoint::notifyChangeToSignIn()
 {
     ObjectAdditions::changedValueForKeyOnMainThread(shared_from_this(), QStringLiteral("isSignedIn"));
+}
+
+void PublishingEndPoint::deleteOnceSignedIn(DeleteHandler handler,
+                                            std::function<void(const PublishingEndPointPtr &)> work)
+{
+    std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
+    getAuthTokensOrSignIn([weak, handler = std::move(handler), work = std::move(work)](
+                              const PublishingEndPointPtr &, bool signedIn, const plat::ErrorPtr &error) {
+        auto strong = weak.lock();
+        if (!strong)
+            return;
+        if (!signedIn) {
+            if (handler)
+                handler(strong, false, error);
+            return;
+        }
+        work(strong);
+    });
 }
 
 void PublishingEndPoint::getAuthTokensOrSignIn(SignInHandler handler)

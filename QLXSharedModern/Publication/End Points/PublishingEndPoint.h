@@ -188,19 +188,30 @@ public:
     // The class name of the end point ("YoutubePublishingEndPoint", …).
     virtual QString className() const { return kClassName; }
 
+    // The last uploaded video's identifier, for the end points that keep it.
+    QString videoID() const { return m_videoID; }
+    void setVideoID(const QString &videoID) { m_videoID = videoID; }
+
 protected:
     // Whether the last failed token check was the service refusing the
     // stored sign-in (then, and only then, it is removed); a check that
     // failed for want of an answer keeps it.
     virtual bool tokensWereRejected() const { return true; }
-    // The uploaded video's identifier under "videoID" of a settings
-    // dictionary: read only when it is text, written only when there is one.
-    static void reloadVideoID(const QVariantMap &dictionary, QString &videoID);
-    static void saveVideoID(QVariantMap &dictionary, const QString &videoID);
+    // End points that upload to a video service keep the last uploaded
+    // video's identifier: in the archive under "self.videoID", and under
+    // "videoID" of the settings dictionary (read only when it is text,
+    // written only when there is one). Set from the constructor.
+    void setKeepsVideoID(bool keeps) { m_keepsVideoID = keeps; }
+    // A deletion's sign-in: once signed in (with the stored tokens or through
+    // the browser), runs `work` with this end point; a failed sign-in ends the
+    // deletion with its error. Nothing runs once the end point is gone.
+    void deleteOnceSignedIn(DeleteHandler handler, std::function<void(const PublishingEndPointPtr &)> work);
     // Decoding without the base's side effects on categories.
     void storeHaveDiscoveredVideoCategories(bool discovered) { m_haveDiscoveredVideoCategories = discovered; }
 
 private:
+    QString m_videoID;
+    bool m_keepsVideoID = false;
     QString m_endpointName;
     QString m_endPointFactoryName;
     ServiceDescriptionPtr m_serviceDescription;

@@ -17,7 +17,7 @@ namespace {
     Vimeo2PublishingEndPoint::kClassName, QStringLiteral("PublishingEndPoint"));
 } // namespace
 
-Vimeo2PublishingEndPoint::Vimeo2PublishingEndPoint() = default;
+Vimeo2PublishingEndPoint::Vimeo2PublishingEndPoint() { setKeepsVideoID(true); }
 Vimeo2PublishingEndPoint::~Vimeo2PublishingEndPoint() = default;
 
 void Vimeo2PublishingEndPoint::commonInit()
@@ -29,35 +29,6 @@ void Vimeo2PublishingEndPoint::commonInit()
     setSupportsCategories(true);
     setShareButtonEnabled(true);
     ObjectAdditions::changedValueForKey(*this, QStringLiteral("hasDisplayableUserNameForSignOutButton"));
-}
-
-void Vimeo2PublishingEndPoint::encodeWithCoder(plat::KeyedArchiver &coder) const
-{
-    PublishingEndPoint::encodeWithCoder(coder);
-    coder.encodeString(m_videoID, QStringLiteral("self.videoID"));
-}
-
-bool Vimeo2PublishingEndPoint::initWithCoder(plat::KeyedUnarchiver &coder)
-{
-    // The base's decoding has run the set-up; it is not run a second time, so
-    // the archived values stand.
-    if (!PublishingEndPoint::initWithCoder(coder))
-        return false;
-    const QString videoID = coder.decodeString(QStringLiteral("self.videoID"));
-    m_videoID = videoID.isEmpty() ? QString() : videoID;
-    return true;
-}
-
-void Vimeo2PublishingEndPoint::reloadFromDictionary(const QVariantMap &dictionary)
-{
-    reloadVideoID(dictionary, m_videoID);
-    PublishingEndPoint::reloadFromDictionary(dictionary);
-}
-
-void Vimeo2PublishingEndPoint::saveToDictionary(QVariantMap &dictionary) const
-{
-    saveVideoID(dictionary, m_videoID);
-    PublishingEndPoint::saveToDictionary(dictionary);
 }
 
 void Vimeo2PublishingEndPoint::discoverCategories()
@@ -145,7 +116,7 @@ void Vimeo2PublishingEndPoint::publishFilePath(const QString &path, PublishingHa
                 self->setPublicationURL(PublishingServiceSettings::join(
                     PublishingServiceSettings::address(PublishingServiceSettings::kVimeoSiteAddressKey),
                     QString::fromLatin1(plat::HttpClient::percentEncodeUnreserved(videoID))));
-                self->m_videoID = videoID;
+                self->setVideoID(videoID);
             }
             self->m_vimeo->setMedataData(videoID, self->uploadTitle(), self->uploadDescription(), self->lastUsedTags(),
                                          self->makePrivate(),
@@ -217,24 +188,16 @@ QString Vimeo2PublishingEndPoint::signOutLabelTitle() const
 
 void Vimeo2PublishingEndPoint::deleteFromServer(DeleteHandler handler)
 {
-    if (m_videoID.isEmpty()) {
+    if (videoID().isEmpty()) {
         if (handler)
             handler(shared_from_this(), false,
                     ErrorQLXAdditions::errorWithDomain(kClassName, "We don't have a video-id to delete - aborted"));
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "No video ID - cannot delete from Vimeo");
         return;
     }
-    std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
-    getAuthTokensOrSignIn([weak, handler](const PublishingEndPointPtr &, bool signedIn, const plat::ErrorPtr &error) {
-        auto strong = std::static_pointer_cast<Vimeo2PublishingEndPoint>(weak.lock());
-        if (!strong)
-            return;
-        if (!signedIn) {
-            if (handler)
-                handler(strong, false, error);
-            return;
-        }
-        const bool deleted = strong->m_vimeo->deleteVideoWithID(strong->m_videoID, nullptr);
+    deleteOnceSignedIn(handler, [handler](const PublishingEndPointPtr &endPoint) {
+        auto strong = std::static_pointer_cast<Vimeo2PublishingEndPoint>(endPoint);
+        const bool deleted = strong->m_vimeo->deleteVideoWithID(strong->videoID(), nullptr);
         if (handler)
             handler(strong, deleted, nullptr);
     });

@@ -20,10 +20,6 @@ public:
     ~Vimeo2PublishingEndPoint() override;
 
     void commonInit() override;
-    void encodeWithCoder(plat::KeyedArchiver &coder) const override;
-    bool initWithCoder(plat::KeyedUnarchiver &coder) override;
-    void reloadFromDictionary(const QVariantMap &dictionary) override;
-    void saveToDictionary(QVariantMap &dictionary) const override;
     void discoverCategories() override;
     bool isSignedIn() const override;
     bool hasDisplayableUserNameForSignOutButton() const override { return true; }
@@ -42,8 +38,6 @@ public:
     bool isSignedInWithName() const;
     Vimeo2UploaderPtr vimeo() const { return m_vimeo; }
     void setVimeo(const Vimeo2UploaderPtr &uploader) { m_vimeo = uploader; }
-    QString videoID() const { return m_videoID; }
-    void setVideoID(const QString &videoID) { m_videoID = videoID; }
 
 protected:
     // Accounts the service rejected are removed by the account search itself;
@@ -52,5 +46,4 @@ protected:
 
 private:
     Vimeo2UploaderPtr m_vimeo;
-    QString m_videoID;
 };

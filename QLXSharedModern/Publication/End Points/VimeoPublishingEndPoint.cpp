@@ -26,7 +26,6 @@
 
 const QString VimeoPublishingEndPoint::kClassName = QStringLiteral("VimeoPublishingEndPoint");
 const QString VimeoPublishingEndPoint::kErrorDomain = QStringLiteral("Vortiq/Vimeo");
-const QString VimeoPublishingEndPoint::kSecretGroup = QStringLiteral("Vortiq Kelvane");
 
 namespace {
 
@@ -100,7 +99,7 @@ void VimeoPublishingEndPoint::Authentication::reset()
 
 // --- Set-up ---------------------------------------------------------------------------
 
-VimeoPublishingEndPoint::VimeoPublishingEndPoint() = default;
+VimeoPublishingEndPoint::VimeoPublishingEndPoint() { setKeepsVideoID(true); }
 
 VimeoPublishingEndPoint::~VimeoPublishingEndPoint()
 {
@@ -138,33 +137,6 @@ void VimeoPublishingEndPoint::setServiceDescription(const ServiceDescriptionPtr 
     setSupportsPrivacy(true);
     setSupportsCategories(true);
     restoreAuthFromKeychain();
-}
-
-void VimeoPublishingEndPoint::encodeWithCoder(plat::KeyedArchiver &coder) const
-{
-    OAuthEndPoint::encodeWithCoder(coder);
-    coder.encodeString(m_videoID, QStringLiteral("self.videoID"));
-}
-
-bool VimeoPublishingEndPoint::initWithCoder(plat::KeyedUnarchiver &coder)
-{
-    // The base's decoding has run the set-up once; the archived values stand.
-    if (!OAuthEndPoint::initWithCoder(coder))
-        return false;
-    m_videoID = coder.decodeString(QStringLiteral("self.videoID"));
-    return true;
-}
-
-void VimeoPublishingEndPoint::reloadFromDictionary(const QVariantMap &dictionary)
-{
-    reloadVideoID(dictionary, m_videoID);
-    OAuthEndPoint::reloadFromDictionary(dictionary);
-}
-
-void VimeoPublishingEndPoint::saveToDictionary(QVariantMap &dictionary) const
-{
-    saveVideoID(dictionary, m_videoID);
-    OAuthEndPoint::saveToDictionary(dictionary);
 }
 
 QString VimeoPublishingEndPoint::signedInUsername() const
@@ -726,14 +698,14 @@ void VimeoPublishingEndPoint::completeUpload(PublishingHandler handler)
                                                                          "No ticket provided by Vimeo, upload failed"));
                 return;
             }
-            strong->m_videoID = ticket.value(QStringLiteral("video_id")).toString();
+            strong->setVideoID(ticket.value(QStringLiteral("video_id")).toString());
             strong->updateMetadata(handler);
         });
 }
 
 void VimeoPublishingEndPoint::updateMetadata(PublishingHandler handler)
 {
-    if (m_videoID.isEmpty()) {
+    if (videoID().isEmpty()) {
         plat::ErrorPtr error;
         ErrorDomain::setError(&error,
                               "Error updating Vimeo metadata, cannot proceed because I don't know what the videoID is");
@@ -746,7 +718,7 @@ void VimeoPublishingEndPoint::updateMetadata(PublishingHandler handler)
         QList<QPair<QString, QString>> parameters;
         bool wantsInfo = false;
     };
-    const QPair<QString, QString> video {QStringLiteral("video_id"), m_videoID};
+    const QPair<QString, QString> video {QStringLiteral("video_id"), videoID()};
     QList<Request> queue {{QStringLiteral("vimeo.videos.getInfo"), {video}, true}};
     if (!lastUsedTags().isEmpty())
         queue.append(
@@ -823,7 +795,7 @@ void VimeoPublishingEndPoint::updateMetadata(PublishingHandler handler)
 
 void VimeoPublishingEndPoint::deleteFromServer(DeleteHandler handler)
 {
-    if (m_videoID.isEmpty()) {
+    if (videoID().isEmpty()) {
         if (handler)
             handler(shared_from_this(), false,
                     ErrorQLXAdditions::errorWithDomain(kClassName, "We don't have a video-id to delete - aborted"));
@@ -831,16 +803,9 @@ void VimeoPublishingEndPoint::deleteFromServer(DeleteHandler handler)
         return;
     }
     std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
-    getAuthTokensOrSignIn([weak, handler](const PublishingEndPointPtr &, bool signedIn, const plat::ErrorPtr &error) {
-        auto strong = std::static_pointer_cast<VimeoPublishingEndPoint>(weak.lock());
-        if (!strong)
-            return;
-        if (!signedIn) {
-            if (handler)
-                handler(strong, false, error);
-            return;
-        }
-        const QString videoID = strong->m_videoID;
+    deleteOnceSignedIn(handler, [weak, handler](const PublishingEndPointPtr &endPoint) {
+        auto strong = std::static_pointer_cast<VimeoPublishingEndPoint>(endPoint);
+        const QString videoID = strong->videoID();
         strong->performAuthenticatedVimeoMethod(
             QStringLiteral("vimeo.videos.delete"), {{QStringLiteral("video_id"), videoID}},
             [handler](const PublishingEndPointPtr &endPoint, double, bool, bool, const plat::ErrorPtr &failure) {

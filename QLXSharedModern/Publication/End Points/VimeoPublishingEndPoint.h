@@ -28,7 +28,6 @@ class QLXSHAREDMODERN_EXPORT VimeoPublishingEndPoint : public OAuthEndPoint
 public:
     static const QString kClassName; // "VimeoPublishingEndPoint"
     static const QString kErrorDomain; // "Vortiq/Vimeo"
-    static const QString kSecretGroup; // "Vortiq Kelvane"
 
     using FetchHandler = std::function<void(const QByteArray &data, const plat::ErrorPtr &error)>;
     using DataHandler = std::function<void(const QVariantMap &answer)>;
@@ -50,10 +49,6 @@ public:
     ~VimeoPublishingEndPoint() override;
 
     void commonInit() override;
-    void encodeWithCoder(plat::KeyedArchiver &coder) const override;
-    bool initWithCoder(plat::KeyedUnarchiver &coder) override;
-    void reloadFromDictionary(const QVariantMap &dictionary) override;
-    void saveToDictionary(QVariantMap &dictionary) const override;
     void discoverCategories() override;
     bool isSignedIn() const override { return m_authentication.canAuthorize(); }
     bool supportsSignIn() const override { return true; }
@@ -90,8 +85,6 @@ public:
     static bool checkForVimeoError(const QVariantMap &answer, plat::ErrorPtr *error);
     static QVariantList buildFullCategoryListFrom(const QVariantList &categories);
 
-    QString videoID() const { return m_videoID; }
-    void setVideoID(const QString &videoID) { m_videoID = videoID; }
     const Authentication &authentication() const { return m_authentication; }
     QString requestToken() const { return m_oauthToken; }
     static QString prefsKeyForName(const QString &name) { return QStringLiteral("OAuth: ") + name; }
@@ -122,7 +115,6 @@ private:
     QVariantMap m_uploadTicket;
     QString m_publishingPathToPublish;
     qint64 m_publishingPathLengthInBytes = 0;
-    QString m_videoID;
     mutable std::mutex m_nameLock;
     QString m_vimeoUserDisplayName; // guarded by m_nameLock
     plat::HttpOperationPtr m_uploadOperation;

@@ -36,7 +36,6 @@
 const QString YoutubePublishingEndPoint::kClassName = QStringLiteral("YoutubePublishingEndPoint");
 const QString YoutubePublishingEndPoint::kUploadedVideoSettingsKey = QStringLiteral("uploadedYouTubeVideoJSON");
 const QString YoutubePublishingEndPoint::kRequestLoggingCustomValueKey = QStringLiteral("logHTTPRequests");
-const QString YoutubePublishingEndPoint::kSecretGroup = QStringLiteral("Vortiq Kelvane");
 
 namespace {
 
@@ -939,43 +938,35 @@ void YoutubePublishingEndPoint::deleteFromServer(DeleteHandler handler)
         return;
     }
     std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
-    getAuthTokensOrSignIn(
-        [weak, handler, identifier](const PublishingEndPointPtr &, bool signedIn, const plat::ErrorPtr &error) {
-            auto strong = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
-            if (!strong)
+    deleteOnceSignedIn(handler, [weak, handler, identifier](const PublishingEndPointPtr &endPoint) {
+        auto strong = std::static_pointer_cast<YoutubePublishingEndPoint>(endPoint);
+        plat::HttpRequest request;
+        request.method = "DELETE";
+        request.url = PublishingServiceSettings::join(
+            PublishingServiceSettings::address(PublishingServiceSettings::kYouTubeDataAPIAddressKey),
+            QStringLiteral("videos"));
+        request.url.setQuery(QStringLiteral("id=")
+                                 + QString::fromLatin1(plat::HttpClient::percentEncodeUnreserved(identifier)),
+                             QUrl::StrictMode);
+        strong->authorizedRequest(request, {}, [weak, handler, identifier](const plat::HttpResponse &response) {
+            auto endPoint = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
+            if (!endPoint)
                 return;
-            if (!signedIn) {
+            endPoint->m_uploadedVideo.clear();
+            if (response.isSuccess()) {
+                QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync, "Video %@ deleted from YouTube",
+                             identifier);
                 if (handler)
-                    handler(strong, false, error);
+                    handler(endPoint, true, nullptr);
                 return;
             }
-            plat::HttpRequest request;
-            request.method = "DELETE";
-            request.url = PublishingServiceSettings::join(
-                PublishingServiceSettings::address(PublishingServiceSettings::kYouTubeDataAPIAddressKey),
-                QStringLiteral("videos"));
-            request.url.setQuery(QStringLiteral("id=")
-                                     + QString::fromLatin1(plat::HttpClient::percentEncodeUnreserved(identifier)),
-                                 QUrl::StrictMode);
-            strong->authorizedRequest(request, {}, [weak, handler, identifier](const plat::HttpResponse &response) {
-                auto endPoint = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
-                if (!endPoint)
-                    return;
-                endPoint->m_uploadedVideo.clear();
-                if (response.isSuccess()) {
-                    QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync, "Video %@ deleted from YouTube",
-                                 identifier);
-                    if (handler)
-                        handler(endPoint, true, nullptr);
-                    return;
-                }
-                plat::ErrorPtr error = response.error;
-                if (!error)
-                    error = plat::Error::make(
-                        kClassName, response.status,
-                        plat::format("The service refused the deletion with status %d", response.status));
-                if (handler)
-                    handler(endPoint, false, error);
-            });
+            plat::ErrorPtr error = response.error;
+            if (!error)
+                error = plat::Error::make(
+                    kClassName, response.status,
+                    plat::format("The service refused the deletion with status %d", response.status));
+            if (handler)
+                handler(endPoint, false, error);
         });
+    });
 }

@@ -49,7 +49,6 @@ public:
     static const QString kClassName; // "YoutubePublishingEndPoint"
     static const QString kUploadedVideoSettingsKey; // "uploadedYouTubeVideoJSON"
     static const QString kRequestLoggingCustomValueKey; // "logHTTPRequests"
-    static const QString kSecretGroup; // "Vortiq Kelvane"
     static constexpr qint32 kFirstPort = 9932;
     static constexpr qint32 kLastPort = 9999;
 
