@@ -12,6 +12,7 @@
 #include "Platform/Media/ImageGenerator.h"
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaTime.h"
+#include "Platform/Media/PdfPageImage.h"
 #include "Platform/Media/PixelBuffer.h"
 #include "Platform/Media/PreviewFrameDecoder.h"
 #include "Platform/Media/SampleBuffer.h"
@@ -67,6 +68,9 @@ TEST(PlatformErrorCodesTest, EachClassCodeIsInTheListAndMeansOneThing)
         {"AnimatedImageWriter::kFileExists", plat::AnimatedImageWriter::kFileExists, codes::kAnimatedImageFileExists},
         {"AnimatedImageWriter::kCannotWrite", plat::AnimatedImageWriter::kCannotWrite,
          codes::kAnimatedImageCannotWrite},
+        {"PdfPageImage::kCannotOpen", plat::PdfPageImage::kCannotOpen, codes::kPdfCannotOpen},
+        {"PdfPageImage::kNoPage", plat::PdfPageImage::kNoPage, codes::kPdfNoPage},
+        {"PdfPageImage::kCannotRender", plat::PdfPageImage::kCannotRender, codes::kPdfCannotRender},
         {"GLPixelFormat::kBadAttribute", plat::GLPixelFormat::kBadAttribute, codes::kGLBadAttribute},
         {"GLPixelFormat::kBadDisplay", plat::GLPixelFormat::kBadDisplay, codes::kGLBadDisplay},
         {"GLPixelFormat::kBadPixelFormat", plat::GLPixelFormat::kBadPixelFormat, codes::kGLBadPixelFormat},
