@@ -28,6 +28,12 @@ namespace assetwriter_encoding {
 
 constexpr AVRational kVideoTimeBase {1, 90000};
 constexpr int kAudioChunkFrames = 1024;
+// A sound sample that starts this much later than the sound before it ends
+// follows a gap (smaller differences are the sources' rounding and jitter).
+// Sound is written back to back, so a gap (buffers lost before the writer,
+// which fills gaps it is asked to with silence of its own) is closed up and
+// counted.
+constexpr double kAudioGapToleranceSeconds = 0.01;
 // Tags of a stored channel layout record (tag, bitmap, count, descriptions).
 constexpr quint32 kLayoutTagUseChannelDescriptions = 0;
 constexpr quint32 kLayoutTagUseChannelBitmap = 1u << 16;
@@ -251,6 +257,7 @@ struct AssetWriterEncoder::State
     std::int64_t nextAudioPts = AV_NOPTS_VALUE;
     std::int64_t framesToSkip = 0;
     int chunkFrames = kAudioChunkFrames;
+    std::int64_t closedGapFrames = 0;
 
     ~State()
     {
@@ -332,6 +339,7 @@ struct AssetWriterEncoder::State
     bool encodeVideo(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer, ErrorPtr *error);
     bool encodeAudio(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer, ErrorPtr *error);
     bool encodeAudioChunks(bool final, AssetWriter &writer, ErrorPtr *error);
+    void measureAudioGap(const SampleBuffer &sample, const MediaTime &sessionStart);
 };
 
 AssetWriterEncoder::AssetWriterEncoder()
@@ -668,6 +676,8 @@ bool AssetWriterEncoder::State::encodeAudio(const SampleBuffer &sample, const Me
         const std::int64_t start = std::llround(relative.seconds() * codec->sample_rate);
         nextAudioPts = std::max<std::int64_t>(0, start);
         framesToSkip = start < 0 ? -start : 0;
+    } else {
+        measureAudioGap(sample, sessionStart);
     }
     const int frames = int(sample.numSamples());
     const std::uint8_t *inPlanes[64] = {};
@@ -699,6 +709,19 @@ bool AssetWriterEncoder::State::encodeAudio(const SampleBuffer &sample, const Me
         return false;
     }
     return encodeAudioChunks(false, writer, error);
+}
+
+void AssetWriterEncoder::State::measureAudioGap(const SampleBuffer &sample, const MediaTime &sessionStart)
+{
+    // Where the sound written so far ends on the samples' clock: encoded,
+    // waiting in the FIFO (less what is still to be skipped), held back by
+    // the converter, and the gaps already closed.
+    const std::int64_t end = nextAudioPts + av_audio_fifo_size(fifo) - framesToSkip
+                             + swr_get_delay(resampler, codec->sample_rate) + closedGapFrames;
+    const MediaTime relative = sample.presentationTimeStamp() - sessionStart;
+    const std::int64_t gap = std::llround(relative.seconds() * codec->sample_rate) - end;
+    if (gap > std::llround(kAudioGapToleranceSeconds * codec->sample_rate))
+        closedGapFrames += gap;
 }
 
 bool AssetWriterEncoder::State::encodeAudioChunks(bool final, AssetWriter &writer, ErrorPtr *error)
@@ -736,6 +759,10 @@ bool AssetWriterEncoder::State::encodeAudioChunks(bool final, AssetWriter &write
     }
     return true;
 }
+
+std::int64_t AssetWriterEncoder::closedGapFrames() const { return d->closedGapFrames; }
+
+int AssetWriterEncoder::audioSampleRate() const { return d->codec ? d->codec->sample_rate : 0; }
 
 bool AssetWriterEncoder::flush(AssetWriter &writer, ErrorPtr *error)
 {

@@ -18,6 +18,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
+#include <cstdint>
 #include <memory>
 
 struct AVFormatContext;
@@ -52,10 +53,16 @@ public:
     AssetWriterEncoder(const AssetWriterEncoder &) = delete;
     AssetWriterEncoder &operator=(const AssetWriterEncoder &) = delete;
 
-    // Encodes one sample placed at its time less the session start.
+    // Encodes one sample placed at its time less the session start. Sound
+    // is written back to back from its first sample's time; a sample that
+    // starts later than the sound before it ends (buffers lost before the
+    // writer) closes the gap, which is counted.
     bool encode(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer, ErrorPtr *error);
     // Encodes what is held back and drains the encoder.
     bool flush(AssetWriter &writer, ErrorPtr *error);
+    // Frames of time between samples closed up so far (at the track's rate).
+    std::int64_t closedGapFrames() const;
+    int audioSampleRate() const;
 
     struct State;
 

@@ -84,6 +84,12 @@ std::size_t AssetWriterInput::peakQueueLength() const
     return m_peakQueueLength;
 }
 
+MediaTime AssetWriterInput::closedGapDuration() const
+{
+    std::lock_guard lock(m_queueMutex);
+    return m_audioRate > 0 ? MediaTime::make(m_closedGapFrames, m_audioRate) : MediaTime::zero();
+}
+
 bool AssetWriterInput::isReadyForMoreMediaData() const
 {
     std::lock_guard lock(m_queueMutex);
@@ -212,6 +218,10 @@ void AssetWriterInput::workerLoop(std::weak_ptr<AssetWriter> weakWriter)
             ok = m_encoder->encode(*sample, writer->sessionStartTime(), *writer, &failure);
         {
             std::lock_guard lock(m_queueMutex);
+            if (m_mediaType == FormatDescription::MediaType::Audio) {
+                m_closedGapFrames = m_encoder->closedGapFrames();
+                m_audioRate = m_encoder->audioSampleRate();
+            }
             if (!m_queue.empty())
                 m_queue.pop_front();
             m_workerBusy = false;

@@ -83,6 +83,10 @@ public:
     void markAsFinished();
     // The greatest number of samples that waited in the queue at once.
     std::size_t peakQueueLength() const;
+    // How much time an audio input closed up between one sample's end and
+    // the next one's time (sound lost before it reached the input, which
+    // shortens the track and moves what follows earlier); zero when none.
+    MediaTime closedGapDuration() const;
 
     // --- for the writer ---
     bool openEncoder(AssetWriter &writer, AVFormatContext *format, ErrorPtr *error);
@@ -119,6 +123,8 @@ private:
     bool m_workerBusy = false;
     const AssetWriter *m_owner = nullptr;
     MediaTime m_lastPresentationTime;
+    std::int64_t m_closedGapFrames = 0;
+    int m_audioRate = 0;
 
     // Worker-owned (see the Threads line).
     std::unique_ptr<AssetWriterEncoder> m_encoder;

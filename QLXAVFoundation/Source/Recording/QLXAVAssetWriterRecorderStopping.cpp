@@ -132,6 +132,13 @@ void QLXAVAssetWriterRecorder::finishStop(const plat::AssetWriterPtr &writer, in
     QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagVerbose, kQLXLogAsync, "Status changed to : %li, error: %@",
                  long(statusAfter), writer->error());
     const bool success = writer->status() == plat::AssetWriterStatus::Completed;
+    for (const auto &input : writer->inputs()) {
+        const plat::MediaTime closed = input->closedGapDuration();
+        if (closed > plat::MediaTime::zero())
+            QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagError, kQLXLogAsync,
+                         "Track %@ lost %@ of sound before the writer; the sound after it was moved up",
+                         input->trackName(), niceStringForCMTime(closed, 3));
+    }
     plat::ErrorPtr error;
     if (!success) {
         const quint64 written = numberOfBuffersWritten();

@@ -235,6 +235,63 @@ TEST(MediaAssetWriterQueueTest, RealTimeInputRefusesInsteadOfBlockingAndOthersWa
     }
 }
 
+// Sound buffers lost before they reach the input (a busy real-time input
+// refuses them and the caller lets them go) are written back to back: the
+// track is shorter by what was lost, and the input says how much time it
+// closed up; small jitter in the times counts as nothing.
+TEST(MediaAssetWriterAudioGapTest, LostSoundBuffersAreClosedUpAndCounted)
+{
+    struct GapCase
+    {
+        const char *label;
+        bool (*lost)(int buffer);
+        int jitterFrames; // added to every other buffer's time
+    };
+    const GapCase cases[] = {
+        {"nothing lost", [](int) { return false; }, 0},
+        {"nothing lost, times jitter by 2 ms", [](int) { return false; }, 96},
+        {"every third buffer lost", [](int i) { return i % 3 == 1; }, 0},
+        {"half a second lost at once", [](int i) { return i >= 30 && i < 53; }, 0},
+    };
+    constexpr double kRate = 48000;
+    constexpr int kBlock = 1024;
+    constexpr int kBuffers = 94; // about two seconds
+    QTemporaryDir dir;
+    for (const GapCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = dir.filePath(QStringLiteral("gap.mov"));
+        QFile::remove(path);
+        auto writer = AssetWriter::assetWriterWithPath(path, kFileTypeQuickTimeMovie);
+        auto audio = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Audio,
+                                                                     pcmFloatSettings(1));
+        audio->setTrackName(QStringLiteral("microphoneAudio"));
+        writer->addInput(audio);
+        ASSERT_TRUE(writer->startWriting());
+        writer->startSessionAtSourceTime(MediaTime::zero());
+        std::int64_t lostFrames = 0;
+        for (int i = 0; i < kBuffers; ++i) {
+            const std::int64_t first = std::int64_t(i) * kBlock;
+            if (c.lost(i)) {
+                lostFrames += kBlock;
+                continue;
+            }
+            const std::int64_t stamp = first + (i % 2 ? c.jitterFrames : 0);
+            ASSERT_TRUE(audio->appendSampleBuffer(
+                syntheticmedia::toneSample(double(stamp) / kRate, first, kBlock, kRate, 1, 440)));
+        }
+        ASSERT_TRUE(finishAndWait(writer));
+        const double lostSeconds = double(lostFrames) / kRate;
+        EXPECT_NEAR(audio->closedGapDuration().seconds(), lostSeconds, 1e-6);
+        const auto movie = movieprobe::probeMovie(path);
+        const auto *track = movie.track(QStringLiteral("microphoneAudio"));
+        ASSERT_TRUE(track);
+        EXPECT_EQ(track->decodedSamples, std::int64_t(kBuffers) * kBlock - lostFrames);
+        if (lostFrames == 0) {
+            EXPECT_NEAR(track->toneHz, 440.0, 1.0);
+        }
+    }
+}
+
 TEST(MediaAssetWriterQueueTest, RefusesFramesOutOfOrderAndAfterFinish)
 {
     QTemporaryDir dir;

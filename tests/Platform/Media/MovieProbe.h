@@ -12,6 +12,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -67,6 +68,12 @@ inline MovieInfo probeMovie(const QString &path)
     std::vector<AVCodecContext *> decoders(format->nb_streams, nullptr);
     std::vector<SwrContext *> resamplers(format->nb_streams, nullptr);
     std::vector<std::vector<float>> firstChannel(format->nb_streams);
+    // Where each sound track's packets say its sound ends (in samples): the
+    // encoder pads its last frame to a whole frame and the packet's duration
+    // tells how much of it is sound; the decoder returns the padding too.
+    // Sound before zero is the encoder's priming, which the decoder drops.
+    std::vector<std::int64_t> soundStart(format->nb_streams, INT64_MAX);
+    std::vector<std::int64_t> soundEnd(format->nb_streams, 0);
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         AVStream *stream = format->streams[i];
         TrackInfo track;
@@ -123,6 +130,13 @@ inline MovieInfo probeMovie(const QString &path)
             TrackInfo &track = info.tracks[index];
             ++track.packetCount;
             const AVRational base = format->streams[index]->time_base;
+            if (!track.isVideo && track.sampleRate > 0 && packet->pts != AV_NOPTS_VALUE && packet->duration > 0) {
+                const AVRational samples {1, track.sampleRate};
+                soundStart[index] = std::min(soundStart[index],
+                                             std::max<std::int64_t>(0, av_rescale_q(packet->pts, base, samples)));
+                soundEnd[index] = std::max(soundEnd[index],
+                                           av_rescale_q(packet->pts + packet->duration, base, samples));
+            }
             if (packet->pts != AV_NOPTS_VALUE) {
                 const double seconds = packet->pts * av_q2d(base);
                 track.packetTimes.push_back(seconds);
@@ -140,7 +154,13 @@ inline MovieInfo probeMovie(const QString &path)
         avcodec_send_packet(decoders[i], nullptr);
         takeFrames(i);
         TrackInfo &track = info.tracks[i];
-        const auto &samples = firstChannel[i];
+        auto &samples = firstChannel[i];
+        const std::int64_t soundLength = soundEnd[i] - soundStart[i];
+        if (!track.isVideo && soundLength > 0 && track.decodedSamples > soundLength) {
+            track.decodedSamples = soundLength;
+            if (std::int64_t(samples.size()) > soundLength)
+                samples.resize(std::size_t(soundLength));
+        }
         if (!track.isVideo && samples.size() > 4096 && track.sampleRate > 0) {
             // Rising zero crossings past the encoder's start-up, over the
             // span from the first to the last one (silence around it aside).
