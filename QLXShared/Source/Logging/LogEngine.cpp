@@ -48,6 +48,9 @@ struct LogEngine::State
     std::vector<spdlog::sink_ptr> attached; // the added loggers' sinks, in order
     std::shared_ptr<spdlog::sinks::stderr_sink_mt> console;
     std::shared_ptr<spdlog::sinks::syslog_sink_mt> systemLog;
+    // What makes the lines of the console and the system log, while attached.
+    std::shared_ptr<const ThreadLogger> consoleFormat;
+    std::shared_ptr<const ThreadLogger> systemLogFormat;
     bool closed = false;
     // Taken in the order the requests are posted, after the caller's lines.
     std::atomic<quint64> flushTickets {0};
@@ -79,19 +82,27 @@ struct LogEngine::State
     // What a caller needs to hand a line over without the mutex: the logger
     // (the queue keeps its own reference while lines are queued), or, once
     // closed, the sinks to write to at once.
+    // The loggers that make the lines come along.
     struct Target
     {
         std::shared_ptr<spdlog::async_logger> logger;
         std::shared_ptr<spdlog::details::thread_pool> pool;
         std::vector<spdlog::sink_ptr> sinksWhenClosed;
+        std::shared_ptr<const ThreadLogger> consoleFormat;
+        std::shared_ptr<const ThreadLogger> systemLogFormat;
+
+        std::string linesOf(const LogRecord &record) const
+        {
+            return ThreadLoggerSinkFormatter::pack(record, consoleFormat.get(), systemLogFormat.get());
+        }
     };
 
     Target target()
     {
         std::lock_guard lock(mutex);
         if (closed)
-            return Target {nullptr, nullptr, attached};
-        return Target {logger, pool, {}};
+            return Target {nullptr, nullptr, attached, consoleFormat, systemLogFormat};
+        return Target {logger, pool, {}, consoleFormat, systemLogFormat};
     }
 
     // Posts a flush request on `target`; its ticket completes once it has
@@ -136,11 +147,11 @@ LogEngine::LogEngine()
 
 void LogEngine::write(const LogRecord &record, QLXLogMode mode)
 {
-    const std::string payload = record.encode();
-    const spdlog::string_view_t text(payload.data(), payload.size());
     const spdlog::level::level_enum level = spdlogLevelFor(record.flag);
     State::Target target = m_state->target();
     if (!target.logger) {
+        const std::string payload = target.linesOf(record);
+        const spdlog::string_view_t text(payload.data(), payload.size());
         State::writeNow(target.sinksWhenClosed, spdlog::details::log_msg(kLoggerName, level, text));
         return;
     }
@@ -149,11 +160,15 @@ void LogEngine::write(const LogRecord &record, QLXLogMode mode)
         m_state->dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
+    // The lines are made here, not on the logging thread: see
+    // ThreadLoggerSinkFormatter.
+    const std::string payload = target.linesOf(record);
+    const spdlog::string_view_t text(payload.data(), payload.size());
     if (const quint64 dropped = m_state->dropped.exchange(0, std::memory_order_relaxed)) {
         LogRecord notice = record;
         notice.flag = kQLXLogFlagWarning;
         notice.text = QByteArray::number(dropped) + " log lines were dropped: the log queue was full";
-        const std::string encoded = notice.encode();
+        const std::string encoded = target.linesOf(notice);
         target.logger->log(spdlog::level::warn, spdlog::string_view_t(encoded.data(), encoded.size()));
     }
     target.logger->log(level, text);
@@ -176,6 +191,8 @@ void LogEngine::removeAllLoggers()
     flush();
     std::lock_guard lock(m_state->mutex);
     m_state->attached.clear();
+    m_state->consoleFormat.reset();
+    m_state->systemLogFormat.reset();
     m_state->rebuildLoggerLocked();
 }
 
@@ -184,8 +201,9 @@ void LogEngine::addConsoleLogger(std::shared_ptr<const ThreadLogger> formatter)
     std::lock_guard lock(m_state->mutex);
     if (!m_state->console)
         m_state->console = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-    m_state->console->set_formatter(
-        std::make_unique<ThreadLoggerSinkFormatter>(std::move(formatter), ThreadLoggerSinkFormatter::LineEnd::Newline));
+    m_state->console->set_formatter(std::make_unique<ThreadLoggerSinkFormatter>(
+        ThreadLoggerSinkFormatter::Slot::Console, ThreadLoggerSinkFormatter::LineEnd::Newline));
+    m_state->consoleFormat = std::move(formatter);
     if (std::find(m_state->attached.begin(), m_state->attached.end(), m_state->console) == m_state->attached.end())
         m_state->attached.push_back(m_state->console);
     m_state->rebuildLoggerLocked();
@@ -198,8 +216,9 @@ void LogEngine::addSystemLogger(std::shared_ptr<const ThreadLogger> formatter)
     // identity it files lines under.
     if (!m_state->systemLog)
         m_state->systemLog = std::make_shared<spdlog::sinks::syslog_sink_mt>(std::string(), LOG_PID, LOG_USER, true);
-    m_state->systemLog->set_formatter(
-        std::make_unique<ThreadLoggerSinkFormatter>(std::move(formatter), ThreadLoggerSinkFormatter::LineEnd::None));
+    m_state->systemLog->set_formatter(std::make_unique<ThreadLoggerSinkFormatter>(
+        ThreadLoggerSinkFormatter::Slot::SystemLog, ThreadLoggerSinkFormatter::LineEnd::None));
+    m_state->systemLogFormat = std::move(formatter);
     if (std::find(m_state->attached.begin(), m_state->attached.end(), m_state->systemLog) == m_state->attached.end())
         m_state->attached.push_back(m_state->systemLog);
     m_state->rebuildLoggerLocked();

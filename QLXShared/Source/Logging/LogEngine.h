@@ -4,7 +4,9 @@
 // so lines are written in the order they were handed over, to the sinks of
 // the loggers that are added: the console (stderr) and the system log
 // (syslog, identified by the program's name and pid), each with its
-// ThreadLogger.
+// ThreadLogger. The ThreadLoggers make the lines on the thread that logs;
+// the logging thread only writes bytes, so it needs nothing that the
+// process's static destructors take away while it drains the queue at exit.
 //
 // Lines are queued and a log call does not wait for the console or the
 // system log: when the queue is nearly full (the console is a pipe nobody
@@ -24,7 +26,7 @@
 
 #include <memory>
 
-class LogRecord;
+struct LogRecord;
 class ThreadLogger;
 
 class LogEngine

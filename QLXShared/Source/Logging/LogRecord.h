@@ -1,14 +1,9 @@
 #pragma once
-// Internal to QLXShared: one line on its way through the logging thread.
-// The loggers carry only bytes, so the record travels encoded as their
-// message text and each formatter decodes it again.
+// Internal to QLXShared: one line as a log call hands it to the log engine,
+// which makes the loggers' lines of it before queueing them.
 //
 // Threads: a plain value; safe to copy between threads.
 #include <QtCore/QByteArray>
-
-#include <optional>
-#include <string>
-#include <string_view>
 
 struct LogRecord
 {
@@ -20,8 +15,4 @@ struct LogRecord
     QByteArray file;
     QByteArray function;
     QByteArray text;
-
-    std::string encode() const;
-    // nullopt for bytes that are not an encoded record.
-    static std::optional<LogRecord> decode(std::string_view bytes);
 };

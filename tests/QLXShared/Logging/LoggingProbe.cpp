@@ -5,6 +5,10 @@
 //       logs one line of each flag in both scopes ("probe application error",
 //       "probe shared verbose", …) and one in the area kLoggingAudio
 //       ("probe audio area"), then exits 0 at once.
+//   LoggingProbe log-at-exit <count> [-key value …]
+//       logs <count> warnings ("probe line 0" …) asynchronously and returns
+//       from main at once, so the logging thread is still writing them while
+//       the program's statics are destroyed.
 //   LoggingProbe suite -QLXLoggingDomain <name>
 //       takes the logging domain from the command line, then as log.
 //   LoggingProbe listen <sender>
@@ -50,6 +54,13 @@ int logEveryFlag()
     }
     QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync, "probe audio area");
     // No flush: what is still queued when the program ends is written on its way out.
+    return 0;
+}
+
+int logAtExit(int count)
+{
+    for (int i = 0; i < count; ++i)
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "probe line %d", i);
     return 0;
 }
 
@@ -121,6 +132,8 @@ int main(int argc, char **argv)
     const QString mode = arguments.value(1);
     if (mode == QLatin1String("log"))
         return logEveryFlag();
+    if (mode == QLatin1String("log-at-exit") && arguments.size() >= 3)
+        return logAtExit(arguments[2].toInt());
     if (mode == QLatin1String("suite")) {
         Logging::registerAlternateSuites();
         return logEveryFlag();
@@ -132,7 +145,8 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("settings-quit") && arguments.size() == 4)
         return changeAndQuit(app, arguments[2], arguments[3]);
     std::fprintf(stderr,
-                 "usage: %s log | suite -QLXLoggingDomain <name> | listen <sender> | settings [-key value …]"
+                 "usage: %s log | log-at-exit <count> | suite -QLXLoggingDomain <name> | listen <sender> | settings "
+                 "[-key value …]"
                  " | settings-quit <key> <text>\n",
                  argv[0]);
     return 64;

@@ -6,6 +6,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,24 @@ TEST_F(LoggingStartupTest, WithTheSwitchTheDefaultsLogErrorsAndWarningsOfBothSco
         EXPECT_FALSE(output.contains(QStringLiteral("probe %1 verbose").arg(QLatin1String(scope))));
     }
     EXPECT_FALSE(output.contains(QStringLiteral("probe audio area")));
+}
+
+// The program returns while thousands of lines are still queued: the logging
+// thread writes them while the program's statics (Qt's calendars and locales
+// among them) are being destroyed. Every line must still come out whole, with
+// its date, and the program must not crash on its way out.
+TEST_F(LoggingStartupTest, LinesQueuedAtExitAreAllWrittenWhole)
+{
+    writeSettings(kLoadTimeDomain, {{QStringLiteral("qlxLoggingEnabled"), true}});
+    constexpr int kLines = 3000;
+    const QRegularExpression wholeLine(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[main\\] probe line \\d+$"),
+        QRegularExpression::MultilineOption);
+    for (int run = 0; run < 10; ++run) {
+        const QString output = this->run(kProbe, {QStringLiteral("log-at-exit"), QString::number(kLines)});
+        ASSERT_EQ(output.count(wholeLine), kLines) << "run " << run << "\n" << qPrintable(output.right(400));
+        ASSERT_TRUE(output.endsWith(QStringLiteral("probe line %1\n").arg(kLines - 1))) << "run " << run;
+    }
 }
 
 TEST_F(LoggingStartupTest, LevelsAndAreasComeFromTheSettings)
