@@ -78,8 +78,10 @@ TEST(KeyboardAnimationManager, StringsByTimeAndOpacityFromARecordedArchive)
         const char *text; // null: nothing shown
         double time;
     } table[] = {
-        {9.9, nullptr, -1}, {10.0, nullptr, -1}, // a query at a string's own time answers the one before
-        {10.2, "a", 10.0},  {10.6, "ab", 10.5},  {12.4, "ab", 10.5}, {12.5, nullptr, -1},
+        // Just before a string's time the one before shows; recorded times pass
+        // through the host clock, so they are 10 s give or take a nanosecond.
+        {9.9, nullptr, -1}, {9.999, nullptr, -1}, {10.001, "a", 10.0}, {10.2, "a", 10.0},
+        {10.6, "ab", 10.5}, {12.4, "ab", 10.5},   {12.5, nullptr, -1},
     };
     for (const auto &row : table) {
         SCOPED_TRACE(row.t);
