@@ -1,5 +1,5 @@
 #pragma once
-// The one mapping from a PulseAudio sample spec to a stream format: what the
+// The one mapping from a PulseAudio sample format (pa_sample_spec) to a stream format: what the
 // hardware layer reports as a side's physical format and what the hardware
 // I/O unit reports as a device's format.
 //
@@ -22,7 +22,7 @@ namespace plat::audio::pulse {
 
 PLAT_AUDIO_EXPORT AudioStreamFormat streamFormatOfSampleSpec(const pa_sample_spec &spec);
 
-// 32-bit float, interleaved, packed, at the sample spec's rate and channel count:
+// 32-bit float, interleaved, packed, at the stream's rate and channel count:
 // the format every stream of ours exchanges with the server.
 PLAT_AUDIO_EXPORT AudioStreamFormat floatStreamFormatOfSampleSpec(const pa_sample_spec &spec);
 

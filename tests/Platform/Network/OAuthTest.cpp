@@ -13,7 +13,7 @@ using plat::OAuth2CodeFlow;
 
 TEST(OAuth1SignerTest, MatchesTheProtocolsWorkedExample)
 {
-    // The worked example of the OAuth 1.0 protocol's specification.
+    // The worked example of RFC 5849, the OAuth 1.0 protocol.
     OAuth1Signer signer;
     signer.consumerKey = QStringLiteral("dpf43f3p2l4k3l03");
     signer.consumerSecret = QStringLiteral("kd94hf93k423kf44");
