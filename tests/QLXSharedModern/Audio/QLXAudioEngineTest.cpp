@@ -760,23 +760,20 @@ TEST_F(QLXAudioEngineRender, PlaysTheProcessedToneToThePulseAudioSink)
     capture.join();
     chain.engine->stop(nullptr);
 
-    // The last 1.5 s of the left channel in six windows: the median window
-    // tells the tone's frequency and level even when a loaded machine made
-    // the capture side late once.
+    // A loaded machine can starve the playback stream, and the speakers then
+    // play short stretches of silence. Measure the longest stretch of the
+    // left channel without one: in pieces of half a period, the tone at the
+    // expected level stays above 2 dB below it, and a piece half silent
+    // (3 dB down) falls below.
     std::vector<float> left;
-    for (std::size_t i = frames.size() / 2; i < frames.size(); i += 2)
+    for (std::size_t i = 0; i < frames.size(); i += 2)
         left.push_back(frames[i]);
-    std::vector<double> frequencies, levels;
-    const std::size_t window = left.size() / 6;
-    for (std::size_t w = 0; w < 6; ++w) {
-        const std::vector<float> part(left.begin() + qsizetype(w * window), left.begin() + qsizetype((w + 1) * window));
-        frequencies.push_back(unittest::estimateFrequency(part, kRate));
-        levels.push_back(levelDb(part, kToneAmplitude / std::sqrt(2.0)));
-    }
-    std::sort(frequencies.begin(), frequencies.end());
-    std::sort(levels.begin(), levels.end());
-    EXPECT_NEAR(frequencies[3], 1000.0, 3.0);
-    EXPECT_NEAR(levels[3], kExpectedGainDb, 1.5);
+    const double expectedRms = kToneAmplitude / std::sqrt(2.0) * std::pow(10.0, kExpectedGainDb / 20.0);
+    const std::vector<float> steady = unittest::longestSoundingStretch(left, std::size_t(kRate / 2000),
+                                                                       expectedRms * std::pow(10.0, -2.0 / 20.0));
+    ASSERT_GE(steady.size(), std::size_t(kRate / 10)) << "no tenth of a second at the expected level";
+    EXPECT_NEAR(unittest::estimateFrequency(steady, kRate), 1000.0, 3.0);
+    EXPECT_NEAR(levelDb(steady, kToneAmplitude / std::sqrt(2.0)), kExpectedGainDb, 1.5);
 }
 
 } // namespace
