@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <deque>
 #include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <utility>
@@ -30,6 +31,7 @@ const QString kInodeKey = QStringLiteral("inode");
 const QString kKindKey = QStringLiteral("kind");
 const QString kSizeKey = QStringLiteral("size");
 const QString kModifiedKey = QStringLiteral("modifiedNanoseconds");
+const QString kBirthKey = QStringLiteral("birthNanoseconds");
 const QString kKindFile = QStringLiteral("file");
 const QString kKindFolder = QStringLiteral("folder");
 
@@ -42,6 +44,8 @@ struct Record
     bool isFolder = false;
     qint64 size = 0;
     qint64 modifiedNanoseconds = 0;
+    // When the item was made, or 0 where the file system does not keep it.
+    qint64 birthNanoseconds = 0;
 };
 
 std::optional<struct stat> statOf(const QString &path)
@@ -51,6 +55,17 @@ std::optional<struct stat> statOf(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return info;
+}
+
+// The item's birth time in nanoseconds, or 0 where the file system has none.
+qint64 birthOf(const QString &path)
+{
+    struct statx info
+    {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &info) != 0
+        || !(info.stx_mask & STATX_BTIME))
+        return 0;
+    return qint64(info.stx_btime.tv_sec) * 1000000000 + qint64(info.stx_btime.tv_nsec);
 }
 
 Record recordFor(const QString &path, const struct stat &info)
@@ -71,17 +86,23 @@ bool sameIdentity(const Record &record, const struct stat &info)
            && bool(S_ISDIR(info.st_mode)) == record.isFolder;
 }
 
-// Whether an item found by identity elsewhere is the recorded one: inode
-// numbers are reused once an item is gone, so a file must also keep its size
-// or its modification time (a rename changes neither).
-bool sameItemElsewhere(const Record &record, const struct stat &info)
+// Whether an item found by identity at `path` is the recorded one. Inode
+// numbers are reused as soon as an item is gone, often at once for the next
+// file made anywhere on that file system, so the number alone proves nothing:
+// where both births are known they must be equal (a rename or an edit keeps
+// it); otherwise a file must keep both its size and its modification time.
+bool sameItemElsewhere(const Record &record, const struct stat &info, const QString &path)
 {
     if (!sameIdentity(record, info))
         return false;
+    if (record.birthNanoseconds != 0) {
+        if (const qint64 birth = birthOf(path); birth != 0)
+            return birth == record.birthNanoseconds;
+    }
     if (record.isFolder)
         return true;
     const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec);
-    return qint64(info.st_size) == record.size || modified == record.modifiedNanoseconds;
+    return qint64(info.st_size) == record.size && modified == record.modifiedNanoseconds;
 }
 
 // Whether the item is the recorded one by its stamp: the same kind and, for
@@ -106,6 +127,8 @@ QByteArray encodeRecord(const Record &record)
     object.insert(kKindKey, record.isFolder ? kKindFolder : kKindFile);
     object.insert(kSizeKey, QString::number(record.size));
     object.insert(kModifiedKey, QString::number(record.modifiedNanoseconds));
+    if (record.birthNanoseconds != 0)
+        object.insert(kBirthKey, QString::number(record.birthNanoseconds));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -137,6 +160,8 @@ std::optional<Record> decodeRecord(const QByteArray &data, ErrorPtr *error)
     record.inode = object.value(kInodeKey).toString().toULongLong(&inodeOk);
     record.size = object.value(kSizeKey).toString().toLongLong(&sizeOk);
     record.modifiedNanoseconds = object.value(kModifiedKey).toString().toLongLong(&modifiedOk);
+    // Older bookmarks and file systems without birth times have none.
+    record.birthNanoseconds = object.value(kBirthKey).toString().toLongLong();
     const QString kind = object.value(kKindKey).toString();
     record.isFolder = kind == kKindFolder;
     if (version < 1 || !QDir::isAbsolutePath(record.path) || !deviceOk || !inodeOk || !sizeOk || !modifiedOk
@@ -199,7 +224,7 @@ private:
             {};
             if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
                 continue;
-            if (sameItemElsewhere(m_record, info)) {
+            if (sameItemElsewhere(m_record, info, path)) {
                 found = path;
                 break;
             }
@@ -318,7 +343,9 @@ QByteArray Bookmark::create(const QString &path, std::uint32_t /*options*/, Erro
         fail(error, Error::posix(errno, absolute));
         return {};
     }
-    return encodeRecord(recordFor(absolute, *info));
+    Record record = recordFor(absolute, *info);
+    record.birthNanoseconds = birthOf(absolute);
+    return encodeRecord(record);
 }
 
 std::optional<Bookmark::Resolution> Bookmark::resolve(const QByteArray &data, std::uint32_t /*options*/,
@@ -328,7 +355,10 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(const QByteArray &data, st
     if (!record)
         return std::nullopt;
     const auto atPath = statOf(record->path);
-    if (atPath && sameIdentity(*record, *atPath))
+    // At its own path an edited item is still the item; only a known, different
+    // birth tells a newcomer that reuses the inode number apart.
+    const qint64 birthAtPath = atPath && record->birthNanoseconds != 0 ? birthOf(record->path) : 0;
+    if (atPath && sameIdentity(*record, *atPath) && (birthAtPath == 0 || birthAtPath == record->birthNanoseconds))
         return Resolution {record->path, false};
     // A copy put back in its place (same kind, size and modification time) is
     // the item; any other newcomer at the path never takes the item's place.

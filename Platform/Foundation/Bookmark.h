@@ -4,15 +4,18 @@
 // trash finds the file there).
 //
 // A bookmark records the item's absolute path, its file identity (device and
-// inode numbers), its kind (file or folder), its size and its modification
-// time, in a small versioned JSON document. Resolving looks, in this order:
+// inode numbers), its kind (file or folder), its size, its modification
+// time and, where the file system keeps one, its birth time, in a small
+// versioned JSON document. Inode numbers are reused as soon as an item is
+// gone, so a known birth time must match wherever an identity is trusted.
+// Resolving looks, in this order:
 //   1. at the recorded path, when the item there is the recorded one: the
-//      same identity (not stale), or a file of the same size and modification
-//      time (a copy put back; stale). Another item that took the path never
-//      answers for the recorded one;
-//   2. for the recorded identity (same device, inode and kind, and for files
-//      the same size or modification time, since inode numbers are reused
-//      once an item is gone) in the folder
+//      same identity and birth (not stale), or a file of the same size and
+//      modification time (a copy put back; stale). Another item that took the
+//      path never answers for the recorded one;
+//   2. for the recorded identity (same device, inode and kind, and the same
+//      birth; without birth times, for files the same size and modification
+//      time) in the folder
 //      that held the item and in up to kIdentitySearchParentLevels folders
 //      above it, each searched kIdentitySearchDepth levels deep;
 //   3. in the trash folders that may hold it (TrashFolders): by identity, then by the

@@ -200,6 +200,51 @@ TEST_F(BookmarkTest, FoldersAreBookmarkedToo)
     EXPECT_EQ(resolution->path, path(QStringLiteral("Movies/Project/Renamed")));
 }
 
+// File systems hand a freed inode number to the next file made, here or in
+// another folder: such a file is not the gone item, even with the same size.
+TEST_F(BookmarkTest, AFileThatReusesAGoneItemsInodeIsNotTheItem)
+{
+    const QString file = path(QStringLiteral("Movies/Project/watermark.png"));
+    writeFile(file, "png");
+    const QByteArray data = Bookmark::create(file);
+    struct stat original
+    {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &original), 0);
+    ASSERT_TRUE(QFile::remove(file));
+
+    bool reused = false;
+    for (int attempt = 0; attempt < 64 && !reused; ++attempt) {
+        for (const QString &place :
+             {QStringLiteral("Movies/Project/Sub/other.png"), QStringLiteral("Movies/watermark.png"),
+              QStringLiteral("Movies/Project/watermark.png")}) {
+            const QString candidate = path(place);
+            writeFile(candidate, "png");
+            struct stat info
+            {};
+            ASSERT_EQ(::stat(QFile::encodeName(candidate).constData(), &info), 0);
+            if (info.st_ino == original.st_ino && info.st_dev == original.st_dev) {
+                reused = true;
+                plat::ErrorPtr error;
+                const auto resolution = Bookmark::resolve(data, 0, &error);
+                // At the old path only a birth time tells the newcomer apart.
+                struct statx birth
+                {};
+                const bool birthKnown = ::statx(AT_FDCWD, QFile::encodeName(candidate).constData(), 0, STATX_BTIME,
+                                                &birth)
+                                            == 0
+                                        && (birth.stx_mask & STATX_BTIME);
+                if (place != QStringLiteral("Movies/Project/watermark.png") || birthKnown) {
+                    EXPECT_FALSE(resolution) << resolution->path.toStdString();
+                }
+                break;
+            }
+            ASSERT_TRUE(QFile::remove(candidate));
+        }
+    }
+    if (!reused)
+        GTEST_SKIP() << "this file system did not reuse the inode number";
+}
+
 TEST_F(BookmarkTest, FailuresAreClearErrors)
 {
     plat::ErrorPtr error;
