@@ -1,6 +1,7 @@
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 
 #include "QLXSharedEditing/Source/Mapping/TimelineMapper.h"
+#include "QLXSharedEditing/Source/Track View/Top Level/ScrollToSelectionManager.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
@@ -59,9 +60,17 @@ void UserInterfaceState::setProjectFromCoderInit(const std::shared_ptr<Project> 
 void UserInterfaceState::bindProject(const std::shared_ptr<Project> &project)
 {
     auto mapper = TimelineMapper::mapperWithProject(project);
+    auto scrolling = ScrollToSelectionManager::scrollManagerForProject(project);
     std::lock_guard lock(m_mutex);
     m_project = project;
     m_mapper = std::move(mapper);
+    m_scrollingManager = std::move(scrolling);
+}
+
+std::shared_ptr<ScrollToSelectionManager> UserInterfaceState::scrollingManager() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_scrollingManager;
 }
 
 std::shared_ptr<Project> UserInterfaceState::project() const
@@ -83,6 +92,7 @@ void UserInterfaceState::cleanUp()
         std::lock_guard lock(m_mutex);
         mapper = std::move(m_mapper);
         m_mapper.reset();
+        m_scrollingManager.reset();
         m_project.reset();
     }
     if (mapper)

@@ -1,7 +1,7 @@
 #pragma once
 // The timeline's view state of one project: where the playhead is and which
 // stretch of project time the timeline shows, with the project's timeline
-// mapper. The project makes it with itself (stateWithProject) or decodes it
+// mapper and its scroll-to-selection manager. The project makes it with itself (stateWithProject) or decodes it
 // from its archive under "kUIState" and then binds it (setProjectFromCoderInit);
 // a decoded visualised range waits until the project's assets are resolved
 // (migrateUnarchivedPropertiesAfterProjectResolution). It is also the time
@@ -22,6 +22,7 @@
 #include <mutex>
 
 class Project;
+class ScrollToSelectionManager;
 class TimelineMapper;
 
 class QLXSHAREDEDITING_EXPORT UserInterfaceState : public plat::Observable,
@@ -46,7 +47,10 @@ public:
     void setProjectFromCoderInit(const std::shared_ptr<Project> &project);
     std::shared_ptr<Project> project() const;
     std::shared_ptr<TimelineMapper> timelineMapper() const;
-    // Stops the mapper and lets go of it and of the project.
+    // The project's scroll-to-selection manager, made whenever the project
+    // is set; null after cleanUp.
+    std::shared_ptr<ScrollToSelectionManager> scrollingManager() const;
+    // Stops the mapper and lets go of it, the scroll manager and the project.
     void cleanUp();
 
     // --- Playhead ---------------------------------------------------------------------
@@ -83,6 +87,7 @@ private:
     mutable std::mutex m_mutex; // leaf
     std::weak_ptr<Project> m_project; // guarded by m_mutex
     std::shared_ptr<TimelineMapper> m_mapper; // guarded by m_mutex
+    std::shared_ptr<ScrollToSelectionManager> m_scrollingManager; // guarded by m_mutex
     plat::MediaTime m_playheadPosition; // guarded by m_mutex
     plat::MediaTimeRange m_timeRangeBeingVisualized = plat::MediaTimeRange::invalid(); // guarded by m_mutex
     plat::MediaTimeRange m_rangeToVisualizeWhenProjectIsSet = plat::MediaTimeRange::invalid(); // guarded by m_mutex

@@ -223,6 +223,9 @@ public:
     void selectAllHavingSameTypeAsCurrentlySelected();
     void deselectAllHavingSameTypesAsCurrentlySelected();
     void selectAllInTracksOfCurrentlySelected();
+    // Enters the segments as scroll destinations of the project's timeline,
+    // selects them all (selectable or not), then tells the timeline.
+    void selectAndScrollToSegments(const SegmentList &segments);
 
     // --- Lookups, sort orders, shifts ---------------------------------------------------
     std::vector<SegmentPtr> findSegmentsWithUUIDs(const QStringList &uids) const;

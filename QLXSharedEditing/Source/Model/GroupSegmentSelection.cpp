@@ -2,6 +2,10 @@
 // reads it back and announces one folded "selectedSegments" change.
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Track View/Top Level/ScrollToSelectionManager.h"
+
 #include "Platform/Foundation/PropertyTable.h"
 
 #include <algorithm>
@@ -13,6 +17,21 @@ void GroupSegment::selectSegments(const SegmentList &segments)
         if (segment && segment->selectable())
             segment->select();
     }
+}
+
+void GroupSegment::selectAndScrollToSegments(const SegmentList &segments)
+{
+    const auto owner = project();
+    const auto state = owner ? owner->uiState() : nullptr;
+    const auto scrolling = state ? state->scrollingManager() : nullptr;
+    if (scrolling)
+        scrolling->addSegmentsToThoseConsideredAsScrollDestinations(segments);
+    for (const SegmentPtr &segment : segments) {
+        if (segment)
+            segment->select();
+    }
+    if (scrolling)
+        scrolling->selectionStateChangedFor(segments);
 }
 
 void GroupSegment::unselectSegments(const SegmentList &segments)

@@ -36,6 +36,7 @@ const QString kProjectRecordedScalingFactor = QStringLiteral("recordedScalingFac
 const QString kProjectRecordedScreenScale = QStringLiteral("recordedScreenScale");
 const QString kLastUsedExportIdentifier = QStringLiteral("lastUsedExporterIdentifier");
 const QString kProjectOpenInFullScreen = QStringLiteral("openInFullScreen");
+const QString kProjectGlobalMarkers = QStringLiteral("globalMarkers");
 const QString kUIState = QStringLiteral("kUIState");
 const QString kProjectCreatedDate = QStringLiteral("creationDate");
 const QString kProjectMutablePublicationHistory = QStringLiteral("mutablePublicationHistory");
@@ -84,6 +85,8 @@ void Project::registerArchiveClass()
 {
     // Older archives name the recording record by its former class name.
     plat::KeyedUnarchiver::setGlobalClass(QStringLiteral("CompletedRecording"), QStringLiteral("RecordingInfo"));
+    // The global markers live in the project's bag.
+    registerBagValueClass(QStringLiteral("TrackMarker"));
     g_supportsTransitions = true;
 }
 
@@ -131,6 +134,16 @@ void Project::projectChangedRecomputeTimeline()
 {
     if (const auto state = uiState())
         state->projectChangedRecomputeTimeline();
+}
+
+ProjectPropertiesObserver::~ProjectPropertiesObserver() = default;
+
+void Project::endBulkChange()
+{
+    // The timeline may shrink again once the edit that froze its length is over.
+    if (const auto mapper = timelineMapper())
+        mapper->resetMaximumVirtualTimelineDurationAnimationOverride();
+    GroupSegment::endBulkChange();
 }
 
 void Project::cleanUp()

@@ -15,6 +15,7 @@
 
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 
+#include "Platform/Foundation/KeyValueChange.h"
 #include "Platform/Media/MediaAsset.h"
 
 #include <QtCore/QDateTime>
@@ -31,6 +32,7 @@ class TimelineMapper;
 class UserInterfaceState;
 class QLXVector3;
 class SegmentMarker;
+class TrackMarker;
 class ZephroRect;
 class ZephroSize;
 
@@ -48,6 +50,7 @@ QLXSHAREDEDITING_EXPORT extern const QString kProjectRecordedScalingFactor; // "
 QLXSHAREDEDITING_EXPORT extern const QString kProjectRecordedScreenScale; // "recordedScreenScale"
 QLXSHAREDEDITING_EXPORT extern const QString kLastUsedExportIdentifier; // "lastUsedExporterIdentifier"
 QLXSHAREDEDITING_EXPORT extern const QString kProjectOpenInFullScreen; // "openInFullScreen"
+QLXSHAREDEDITING_EXPORT extern const QString kProjectGlobalMarkers; // "globalMarkers"
 // Archive keys, observed keys and notification names.
 QLXSHAREDEDITING_EXPORT extern const QString kUIState; // "kUIState"
 QLXSHAREDEDITING_EXPORT extern const QString kProjectCreatedDate; // "creationDate"
@@ -58,6 +61,18 @@ QLXSHAREDEDITING_EXPORT extern const QString kProjectZOrderChanged; // "kProject
 QLXSHAREDEDITING_EXPORT extern const QString QLXProjectTranslationChangedByUser; // "QLXProjectTranslationChangedByUser"
 QLXSHAREDEDITING_EXPORT extern const QString QLXProjectScalingChangedByUser; // "QLXProjectScalingChangedByUser"
 QLXSHAREDEDITING_EXPORT extern const QString QLXProjectRotationChangedByUser; // "QLXProjectRotationChangedByUser"
+
+class Project;
+
+// Told of changes of the project properties it observes (see
+// Project::addProjectPropertiesObserver), with the new value.
+class QLXSHAREDEDITING_EXPORT ProjectPropertiesObserver
+{
+public:
+    virtual ~ProjectPropertiesObserver();
+    virtual void observeValueForKeyPath(const QString &keyPath, Project &project,
+                                        const plat::KeyValueChange &change) = 0;
+};
 
 class QLXSHAREDEDITING_EXPORT Project : public GroupSegment
 {
@@ -120,13 +135,24 @@ public:
     void setAbsoluteCropRect(const std::shared_ptr<ZephroRect> &rect, bool undo = true);
     // The crop rectangle fitted inside the canvas; null without one.
     std::shared_ptr<ZephroRect> cropRect();
+    // The same without making a crop rectangle when none is stored.
+    std::shared_ptr<ZephroRect> fittedCropRect() const;
     void setCropRectWithSize(const ZephroSize &size);
     void setCropRectGeometry(const QRectF &points);
     void resetCropArea(bool undo = false);
     // 640x480, 960x540, 1280x720 and 1920x1080 points at the recorded scales.
     std::vector<std::shared_ptr<ZephroSize>> standardCropSizes() const;
-    // Appends the size unless one equal in whole points is there.
-    static void addSize(const std::shared_ptr<ZephroSize> &size, std::vector<std::shared_ptr<ZephroSize>> &sizes);
+    // Adds the natural size of every camera and mobile-device video segment
+    // (nested groups included), labelled "(camera)" or "(iOS Video)", unless
+    // an equal size is listed.
+    void addOtherVideoSizesToCropSizeArray(std::vector<std::shared_ptr<ZephroSize>> &sizes);
+    // Takes the recorded area and scales of a finished recording (its
+    // representative rectangle, else its selected one; the screen's backing
+    // scale only when it recorded at full resolution), then the canvas.
+    void setRecordedScreenAndReinitializeCanvasSize(const CompletedRecording &recording);
+    // The same (when there is a recording), then the canvas from the stored
+    // values and a crop reset.
+    void setRecordedScreenAndReinitializeCanvasSizeUsingProjectRect(const CompletedRecording *recording);
     QString lastUsedExporterIdentifier() const;
     void setLastUsedExporterIdentifier(const QString &identifier);
     QDateTime created() const;
@@ -158,6 +184,22 @@ public:
     // Asks the segment to take the track; a refusal is logged.
     void setZOrderPrintMsgOnFailure(const SegmentPtr &segment, int zOrder);
     void dumpOutProjectState() const;
+    // Logs the canvas in points and pixels and the size of every screen
+    // segment for geometry and texture use; answers the text logged.
+    QString dumpSizingInformation() const;
+    // The group's check; a segment that passes is listened to.
+    bool verifyAssetIsInLocalManager(const SegmentPtr &segment, std::shared_ptr<Asset> *asset,
+                                     plat::ErrorPtr *error = nullptr) override;
+    // The project's own dependencies (crop parts, backing scale, folder
+    // names, history, resolution); other keys as the base classes have them.
+    QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override;
+    // The observer hears of "projectCanvasSize", "recordedScreenBackingScale",
+    // "resolutionInProgress" and "cropRect" with the new value (held weakly,
+    // one registration per observer).
+    void addProjectPropertiesObserver(const std::shared_ptr<ProjectPropertiesObserver> &observer);
+    void removeProjectPropertiesObserver(const ProjectPropertiesObserver *observer);
+    // Resets the timeline's frozen length, then ends the group's bulk change.
+    void endBulkChange() override;
 
     // --- Filters and queries ----------------------------------------------------------
     static SegmentList filterToJustVideoSegments(const SegmentList &segments);
@@ -233,6 +275,22 @@ public:
     using ErrorPresenter = std::function<void(const plat::ErrorPtr &error)>;
     static void setErrorPresenter(ErrorPresenter presenter);
     static void presentError(const plat::ErrorPtr &error);
+    // Asks the user a question with buttons (the application sets it; called
+    // on the main thread); the answer is the index of the chosen button.
+    // Without one, the question is logged and answered with the last button.
+    using QuestionAnswer = std::function<void(int button)>;
+    using QuestionPresenter = std::function<void(const QString &title, const QString &message,
+                                                 const QStringList &buttons, const QuestionAnswer &answer)>;
+    static void setQuestionPresenter(QuestionPresenter presenter);
+    static void askQuestion(const QString &title, const QString &message, const QStringList &buttons,
+                            const QuestionAnswer &answer);
+    // When a top-level screen recording has no size, asks whether to repair
+    // them all (autoFixSetZeroToDefaultSize) and does so on "Yes".
+    void autoFix();
+    // Gives each size-less screen recording whose first screen record has an
+    // empty crop the project's crop area and scales, then saves each such
+    // recording's input record (a failure is presented, the others still saved).
+    void autoFixSetZeroToDefaultSize();
 
     // --- Segment markers ------------------------------------------------------------------
     // A marker on the one selected segment at the time (the playhead), with
@@ -256,8 +314,23 @@ public:
     // Saves and clears the segments' markers as one undoable step.
     void clearMarkersOf(const SegmentList &segments, const QString &actionName);
     bool segmentMarkersSelected() const;
-    // Every segment marker's project time, ascending.
+    // Every global and segment marker's project time, ascending (equal times
+    // stay separate entries).
     std::vector<plat::MediaTime> markersSortedByTime() const;
+
+    // --- Global markers ---------------------------------------------------------------
+    // The project's markers (kept in the bag under "globalMarkers").
+    std::vector<std::shared_ptr<TrackMarker>> globalMarkers() const;
+    // Replaces the list (no undo) and announces "globalMarkers".
+    void setGlobalMarkers(const std::vector<std::shared_ptr<TrackMarker>> &markers);
+    // Undoable ("Add Marker" / "Remove Marker"), each the other's undo; a
+    // removal takes every marker equal to the given one.
+    void addTrackMarker(const std::shared_ptr<TrackMarker> &marker);
+    void removeTrackMarker(const std::shared_ptr<TrackMarker> &marker);
+    // A new marker at the timeline's playhead (time zero without one).
+    void addNewTrackMarkerAtPlayhead();
+    // The markers within the visualised range (start in, end out).
+    std::vector<std::shared_ptr<TrackMarker>> visibleGlobalMarkers() const;
     void selectAll();
     void selectNone();
 

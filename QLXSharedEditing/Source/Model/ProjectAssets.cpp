@@ -11,6 +11,7 @@
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <QtCore/QFileInfo>
@@ -132,6 +133,72 @@ QStringList Project::keyPathsForValuesAffectingKey(const QString &key)
     if (key == QStringLiteral("resolutionInProgress"))
         return {QStringLiteral("isWithinInitWithCoder")};
     return {};
+}
+
+QStringList Project::keyPathsForValuesAffectingValueForKey(const QString &key) const
+{
+    const QStringList own = keyPathsForValuesAffectingKey(key);
+    return own.isEmpty() ? GroupSegment::keyPathsForValuesAffectingValueForKey(key) : own;
+}
+
+void Project::addProjectPropertiesObserver(const std::shared_ptr<ProjectPropertiesObserver> &observer)
+{
+    if (!observer)
+        return;
+    // One registration per observer, however often it asks.
+    removeProjectPropertiesObserver(observer.get());
+    std::weak_ptr<ProjectPropertiesObserver> weakObserver = observer;
+    std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
+    for (const QString &key : observableProjectProperties()) {
+        addObserver(observer.get(), key, plat::ObservingOption::New,
+                    [weakObserver, weakSelf, key](const plat::KeyValueChange &change) {
+                        const auto told = weakObserver.lock();
+                        const auto self = weakSelf.lock();
+                        if (told && self)
+                            told->observeValueForKeyPath(key, *self, change);
+                    });
+    }
+}
+
+void Project::removeProjectPropertiesObserver(const ProjectPropertiesObserver *observer)
+{
+    if (!observer)
+        return;
+    for (const QString &key : observableProjectProperties())
+        removeObserver(observer, key);
+}
+
+bool Project::verifyAssetIsInLocalManager(const SegmentPtr &segment, std::shared_ptr<Asset> *asset,
+                                          plat::ErrorPtr *error)
+{
+    if (!GroupSegment::verifyAssetIsInLocalManager(segment, asset, error))
+        return false;
+    listenToSegment(segment);
+    return true;
+}
+
+QString Project::dumpSizingInformation() const
+{
+    QStringList lines;
+    const auto canvas = projectCanvasSize();
+    const auto sizeText = [](const QSizeF &size) {
+        return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+    };
+    lines << QStringLiteral("Project info");
+    lines << plat::format(" - Canvas size points: %@, pixels: %@",
+                          canvas ? sizeText(canvas->sizeInPoints()) : QString(),
+                          canvas ? sizeText(canvas->sizeInPixels()) : QString());
+    lines << plat::format(" - Canvas info: %@", canvas ? canvas->description() : QStringLiteral("(none)"));
+    lines << QStringLiteral("Segment Info");
+    for (const SegmentPtr &segment : findSegmentsRepresentingScreenTracks()) {
+        const auto size = segment->size();
+        lines << plat::format("- %@, size: %@ (texture sz: %@)", segment->name(),
+                              size ? sizeText(size->sizeForGeometryUse()) : QString(),
+                              size ? sizeText(size->sizeForTextureUse()) : QString());
+    }
+    for (const QString &line : lines)
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "%@", line);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QStringList Project::observableProjectProperties()

@@ -3,6 +3,12 @@
 // exported, with undo for the canvas and the crop.
 #include "QLXSharedEditing/Source/Model/Project.h"
 
+#include "QLXSharedEditing/Source/Geometry/ZephroGeometryUtils.h"
+#include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
+#include "QLXSharedEditing/Source/Scheduling/ScheduledRecording.h"
+
+#include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
+
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
@@ -132,7 +138,13 @@ void Project::setAbsoluteCropRect(const std::shared_ptr<ZephroRect> &rect, bool 
 
 std::shared_ptr<ZephroRect> Project::cropRect()
 {
-    const auto absolute = absoluteCropRect();
+    absoluteCropRect(); // makes one when none is stored
+    return fittedCropRect();
+}
+
+std::shared_ptr<ZephroRect> Project::fittedCropRect() const
+{
+    const auto absolute = plat::objectFromVariant<ZephroRect>(getObjectProperty(kProjectCropRect));
     const auto canvas = projectCanvasSize();
     if (!absolute)
         return nullptr;
@@ -166,22 +178,59 @@ void Project::resetCropArea(bool undo)
                  wanted->description());
 }
 
-void Project::addSize(const std::shared_ptr<ZephroSize> &size, std::vector<std::shared_ptr<ZephroSize>> &sizes)
-{
-    for (const auto &present : sizes) {
-        if (present->isEqualInPoints(size->sizeInPoints()))
-            return;
-    }
-    sizes.push_back(size);
-}
-
 std::vector<std::shared_ptr<ZephroSize>> Project::standardCropSizes() const
 {
     std::vector<std::shared_ptr<ZephroSize>> sizes;
     const QSizeF standard[] = {{640, 480}, {960, 540}, {1280, 720}, {1920, 1080}};
     for (const QSizeF &points : standard)
-        addSize(ZephroSize::sizeWithPoints(points, recordedScreenBackingScale(), recordingScaleFactor()), sizes);
+        ZephroGeometryUtils::addSize(
+            ZephroSize::sizeWithPoints(points, recordedScreenBackingScale(), recordingScaleFactor()), sizes);
     return sizes;
+}
+
+void Project::addOtherVideoSizesToCropSizeArray(std::vector<std::shared_ptr<ZephroSize>> &sizes)
+{
+    // Mobile devices are not recorded here, but projects made elsewhere may
+    // still hold their video track.
+    const std::pair<QString, const char *> kinds[] = {
+        {kTrackNameCamera, QT_TRANSLATE_NOOP("Project", "(camera)")},
+        {kTrackNameiOSVideo, QT_TRANSLATE_NOOP("Project", "(iOS Video)")},
+    };
+    iterateSegmentsRecursively([&](const std::shared_ptr<GroupSegment> &, const SegmentPtr &segment) {
+        const auto tracks = std::dynamic_pointer_cast<MultipleTrackSegment>(segment);
+        if (!tracks)
+            return true;
+        for (const auto &[trackName, postfix] : kinds) {
+            if (!tracks->isRepresentingTrackWithName(trackName))
+                continue;
+            const auto video = tracks->videoAVAssetTrack();
+            if (!video)
+                continue;
+            auto size = ZephroSize::sizeWithPoints(video->naturalSize(), 1.0, 1.0);
+            size->setLabelPostfix(QCoreApplication::translate("Project", postfix));
+            ZephroGeometryUtils::addSize(size, sizes);
+        }
+        return true;
+    });
+}
+
+void Project::setRecordedScreenAndReinitializeCanvasSize(const CompletedRecording &recording)
+{
+    const auto screen = recording.screen();
+    const double backing = recording.useRetina() && screen ? screen->backingScaleFactor : 1.0;
+    setProperty(kProjectRecordedScreenScale, float(backing));
+    setProperty(kProjectRecordedScalingFactor, float(recording.scalingFactor()));
+    const QRectF representative = recording.representativeRectForRecording();
+    setInitialRecordedRect(representative.isEmpty() ? recording.selectedRectOnScreen() : representative);
+    setProjectCanvasSizeToRecordedScreenSize();
+}
+
+void Project::setRecordedScreenAndReinitializeCanvasSizeUsingProjectRect(const CompletedRecording *recording)
+{
+    if (recording)
+        setRecordedScreenAndReinitializeCanvasSize(*recording);
+    setProjectCanvasSizeToRecordedScreenSize();
+    resetCropArea(false);
 }
 
 QString Project::lastUsedExporterIdentifier() const { return getObjectProperty(kLastUsedExportIdentifier).toString(); }
@@ -196,7 +245,13 @@ const plat::PropertyTable *Project::propertyTable() const
     static const plat::PropertyTable table = [base = GroupSegment::propertyTable()] {
         plat::PropertyTable t(base);
         t.add<Project>(kProjectCanvasSize,
-                       [](const Project &p) { return plat::variantFromObject(p.projectCanvasSize()); });
+                       [](const Project &p) { return plat::variantFromObject(p.projectCanvasSize()); })
+            .add<Project>(QStringLiteral("recordedScreenBackingScale"),
+                          [](const Project &p) { return QVariant(p.recordedScreenBackingScale()); })
+            .add<Project>(QStringLiteral("resolutionInProgress"),
+                          [](const Project &p) { return QVariant(p.resolutionInProgress()); })
+            .add<Project>(kProjectCropRect,
+                          [](const Project &p) { return plat::variantFromObject(p.fittedCropRect()); });
         return t;
     }();
     return &table;

@@ -1,9 +1,11 @@
-// Markers on the project's segments: added at the playhead, removed, cleared
-// on the selected or on every segment, each one undoable step.
+// The project's markers: its own (global) markers and those of its
+// segments, added at the playhead, removed, cleared on the selected or on
+// every segment, each one undoable step.
 #include "QLXSharedEditing/Source/Model/Project.h"
 
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/SegmentMarker.h"
+#include "QLXSharedEditing/Source/Track View/Timeline Trackline/Markers/TrackMarker.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
@@ -28,6 +30,90 @@ std::vector<std::shared_ptr<SegmentMarker>> markersOf(const BasicSegment &segmen
 QString localised(const char *text) { return QCoreApplication::translate("Project", text); }
 
 } // namespace
+
+// --- Global markers ---------------------------------------------------------------------
+
+std::vector<std::shared_ptr<TrackMarker>> Project::globalMarkers() const
+{
+    std::vector<std::shared_ptr<TrackMarker>> markers;
+    for (const QVariant &value : getObjectProperty(kProjectGlobalMarkers).toList()) {
+        if (auto marker = plat::objectFromVariant<TrackMarker>(value))
+            markers.push_back(marker);
+    }
+    return markers;
+}
+
+void Project::setGlobalMarkers(const std::vector<std::shared_ptr<TrackMarker>> &markers)
+{
+    QVariantList list;
+    for (const auto &marker : markers) {
+        if (marker)
+            list << plat::variantFromObject(marker);
+    }
+    willChange(kProjectGlobalMarkers);
+    setObjectProperty(kProjectGlobalMarkers, list);
+    didChange(kProjectGlobalMarkers);
+}
+
+void Project::addTrackMarker(const std::shared_ptr<TrackMarker> &marker)
+{
+    if (!marker)
+        return;
+    auto markers = globalMarkers();
+    markers.push_back(marker);
+    setGlobalMarkers(markers);
+    if (auto manager = undoManager()) {
+        std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
+        manager->registerUndo(this, [weakSelf, marker] {
+            if (auto self = weakSelf.lock())
+                self->removeTrackMarker(marker);
+        });
+        manager->setActionName(localised("Add Marker"));
+    }
+}
+
+void Project::removeTrackMarker(const std::shared_ptr<TrackMarker> &marker)
+{
+    if (!marker)
+        return;
+    auto markers = globalMarkers();
+    markers.erase(std::remove_if(markers.begin(), markers.end(),
+                                 [&](const std::shared_ptr<TrackMarker> &kept) { return kept->isEqual(*marker); }),
+                  markers.end());
+    setGlobalMarkers(markers);
+    if (auto manager = undoManager()) {
+        std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
+        manager->registerUndo(this, [weakSelf, marker] {
+            if (auto self = weakSelf.lock())
+                self->addTrackMarker(marker);
+        });
+        manager->setActionName(localised("Remove Marker"));
+    }
+}
+
+void Project::addNewTrackMarkerAtPlayhead()
+{
+    const auto state = uiState();
+    addTrackMarker(TrackMarker::trackMarkerAtTime(state ? state->playheadPosition() : plat::MediaTime::zero()));
+}
+
+std::vector<std::shared_ptr<TrackMarker>> Project::visibleGlobalMarkers() const
+{
+    std::vector<std::shared_ptr<TrackMarker>> visible;
+    const auto state = uiState();
+    if (!state)
+        return visible;
+    const plat::MediaTimeRange shown = state->timeRangeBeingVisualized();
+    if (!shown.isValid())
+        return visible;
+    for (const auto &marker : globalMarkers()) {
+        if (shown.containsTime(marker->time()))
+            visible.push_back(marker);
+    }
+    return visible;
+}
+
+// --- Segment markers ----------------------------------------------------------------------
 
 std::shared_ptr<SegmentMarker> Project::addNewMarkerToSegmentAtPlayhead(plat::ErrorPtr *error)
 {
@@ -130,10 +216,26 @@ void Project::clearMarkersOf(const SegmentList &segments, const QString &actionN
 
 void Project::clearMarkersOnSelectedSegments()
 {
+    const auto manager = undoManager();
+    if (manager)
+        manager->beginUndoGrouping();
     clearMarkersOf(selectedSegments(), QStringLiteral("Clear Markers on Segments"));
+    if (manager)
+        manager->endUndoGrouping();
 }
 
-void Project::clearAllMarkers() { clearMarkersOf(segments(), QStringLiteral("Clear all Markers")); }
+void Project::clearAllMarkers()
+{
+    const auto manager = undoManager();
+    if (manager)
+        manager->beginUndoGrouping();
+    // Each removal changes the list: walk a copy of it.
+    for (const auto &marker : globalMarkers())
+        removeTrackMarker(marker);
+    clearMarkersOf(segments(), QStringLiteral("Clear all Markers"));
+    if (manager)
+        manager->endUndoGrouping();
+}
 
 void Project::undoClearSegmentMarkers(const SavedMarkers &saved)
 {
@@ -172,6 +274,8 @@ bool Project::segmentMarkersSelected() const
 std::vector<plat::MediaTime> Project::markersSortedByTime() const
 {
     std::vector<plat::MediaTime> times;
+    for (const auto &marker : globalMarkers())
+        times.push_back(marker->time());
     for (const SegmentPtr &segment : segments()) {
         const auto own = segment->segmentMarkersAsCMTimeValues();
         times.insert(times.end(), own.begin(), own.end());

@@ -3,7 +3,11 @@
 // tell the application the user moved, scaled or rotated segments.
 #include "QLXSharedEditing/Source/Model/Project.h"
 
+#include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
+#include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+
+#include "QLXSharedModern/MetadataRecorder/MetadataRecorderScreenEvent.h"
 
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
@@ -23,8 +27,9 @@ const QString QLXProjectRotationChangedByUser = QStringLiteral("QLXProjectRotati
 
 namespace {
 
-std::mutex g_presenterMutex;
+std::mutex g_presenterMutex; // leaf
 Project::ErrorPresenter g_presenter; // guarded by g_presenterMutex
+Project::QuestionPresenter g_questionPresenter; // guarded by g_presenterMutex
 
 QString localised(const char *text) { return QCoreApplication::translate("Project", text); }
 
@@ -62,6 +67,14 @@ QVariantMap visualValuesAsMap(const Project::VisualValues &values)
     return map;
 }
 
+// A recording of the screen that shows a picture (a recording's sound
+// alone is a screencast segment too, and has no size to lose).
+std::shared_ptr<ScreencastSegment> sizedScreenRecording(const GroupSegment::SegmentPtr &segment)
+{
+    auto screen = std::dynamic_pointer_cast<ScreencastSegment>(segment);
+    return screen && screen->hasScreenVideoTrack() ? screen : nullptr;
+}
+
 void queueSceneRedraw()
 {
     RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawRenderOSGScene));
@@ -87,6 +100,92 @@ void Project::presentError(const plat::ErrorPtr &error)
         return;
     }
     Serializer::dispatchOnMainIfRequired([presenter, error] { presenter(error); });
+}
+
+void Project::setQuestionPresenter(QuestionPresenter presenter)
+{
+    std::lock_guard lock(g_presenterMutex);
+    g_questionPresenter = std::move(presenter);
+}
+
+void Project::askQuestion(const QString &title, const QString &message, const QStringList &buttons,
+                          const QuestionAnswer &answer)
+{
+    QuestionPresenter presenter;
+    {
+        std::lock_guard lock(g_presenterMutex);
+        presenter = g_questionPresenter;
+    }
+    if (!presenter) {
+        // Nobody can answer: take the last choice (the one that changes nothing).
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Unanswered question \"%@\": %@", title, message);
+        if (answer && !buttons.isEmpty())
+            answer(int(buttons.size()) - 1);
+        return;
+    }
+    Serializer::dispatchOnMainIfRequired(
+        [presenter, title, message, buttons, answer] { presenter(title, message, buttons, answer); });
+}
+
+void Project::autoFix()
+{
+    bool someHaveNoSize = false;
+    iterateAllSegments([&](const SegmentPtr &segment) {
+        const auto screen = sizedScreenRecording(segment);
+        const auto size = screen ? screen->size() : nullptr;
+        someHaveNoSize = screen && (!size || size->isEmpty());
+        return !someHaveNoSize;
+    });
+    if (!someHaveNoSize)
+        return;
+    std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
+    askQuestion(localised("Would you like to auto correct?"),
+                QCoreApplication::translate("Project",
+                                            "There are some segment with zero sizes. This indicates a corrupted "
+                                            "project. Should I set these to a default size?",
+                                            "Auto fix message"),
+                {localised("Yes - I've taken a backup"), localised("No")}, [weakSelf](int button) {
+                    if (button != 0)
+                        return;
+                    if (auto self = weakSelf.lock())
+                        self->autoFixSetZeroToDefaultSize();
+                });
+}
+
+void Project::autoFixSetZeroToDefaultSize()
+{
+    std::vector<std::shared_ptr<ScreencastAsset>> assets;
+    iterateAllSegments([&](const SegmentPtr &segment) {
+        const auto screen = sizedScreenRecording(segment);
+        const auto size = screen ? screen->size() : nullptr;
+        if (!screen || (size && !size->isEmpty()))
+            return true;
+        const auto event = screen->firstMetadataScreenEvent();
+        const auto recordedCrop = event ? event->cropRect() : nullptr;
+        if (!event || !recordedCrop || !recordedCrop->size()->isEmpty())
+            return true;
+        const auto crop = cropRect();
+        const QRectF area = crop ? crop->rectInPoints() : QRectF();
+        const double backing = recordedScreenBackingScale();
+        const double recording = recordingScaleFactor();
+        const bool retina = hasRetinaBackedMedia();
+        event->setScreenFrame(area);
+        event->setScreenRect(ZephroRect::rectWithPoints(area, backing, recording));
+        event->setCropRect(ZephroRect::rectWithPoints(area, retina ? backing : 1.0, recording));
+        event->setUseRetina(retina);
+        // The empty size stored with the segment came from the damaged
+        // record; the repaired record gives it its size again.
+        screen->setObjectProperty(kSegmentSize, QVariant());
+        if (const auto asset = screen->screencastAsset();
+            asset && std::find(assets.begin(), assets.end(), asset) == assets.end())
+            assets.push_back(asset);
+        return true;
+    });
+    for (const auto &asset : assets) {
+        plat::ErrorPtr error;
+        if (!asset->saveScreencastMetadata(&error))
+            presentError(error);
+    }
 }
 
 Project::VisualValues Project::visualValuesOf(const BasicSegment &segment)

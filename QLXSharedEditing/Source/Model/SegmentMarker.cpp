@@ -5,23 +5,23 @@
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
+#include "QLXShared/Source/Logging/QLXLog.h"
+
 #include "Platform/Foundation/ArchiveClassRegistry.h"
-#include "Platform/Foundation/KeyedArchiver.h"
-#include "Platform/Foundation/KeyedUnarchiver.h"
-#include "Platform/Media/MediaTimeCoding.h"
 
 const QString SegmentMarker::kClassName = QStringLiteral("SegmentMarker");
 
 namespace {
-const QString kTimeKey = QStringLiteral("self.time");
-const QString kEnabledKey = QStringLiteral("self.enabled");
-const QString kLockedKey = QStringLiteral("self.locked");
-
 [[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<SegmentMarker>(
-    QStringLiteral("SegmentMarker"));
+    QStringLiteral("SegmentMarker"), QStringLiteral("TrackMarker"));
 } // namespace
 
 SegmentMarker::SegmentMarker() = default;
+
+SegmentMarker::SegmentMarker(const plat::MediaTime &sourceTime)
+    : TrackMarker(sourceTime)
+{}
+
 SegmentMarker::~SegmentMarker() = default;
 
 std::shared_ptr<SegmentMarker> SegmentMarker::segmentMarkerForTargetTime(const plat::MediaTime &time,
@@ -29,8 +29,7 @@ std::shared_ptr<SegmentMarker> SegmentMarker::segmentMarkerForTargetTime(const p
                                                                          plat::ErrorPtr *error)
 {
     if (!segment) {
-        ErrorDomain::setError(error, "Cannot make a marker at %@ without a segment",
-                              StringCMTimeAdditions::niceStringForCMTime(time));
+        ErrorDomain::setError(error, "Cannot construct a segment marker without a segment!");
         return nullptr;
     }
     // A segment without media counts its source time from its start (the
@@ -40,12 +39,14 @@ std::shared_ptr<SegmentMarker> SegmentMarker::segmentMarkerForTargetTime(const p
                                        ? segment->convertTimeFromTargetToSource(time)
                                        : time - segment->targetTimeRangeStart();
     if (!source.isValid()) {
-        ErrorDomain::setError(error, "Cannot make a marker at %@ on %@: the time is not in the segment's media",
-                              StringCMTimeAdditions::niceStringForCMTime(time), segment->shortDescription());
+        ErrorDomain::setError(error, "Converted time %@ to %@, opps. Error.",
+                              StringCMTimeAdditions::niceStringForCMTime(time, 4),
+                              StringCMTimeAdditions::niceStringForCMTime(source, 4));
         return nullptr;
     }
-    auto marker = std::make_shared<SegmentMarker>();
-    marker->setTime(source);
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Converted segment marker time of %@ to a source time of %@",
+           StringCMTimeAdditions::niceStringForCMTime(time, 4), StringCMTimeAdditions::niceStringForCMTime(source, 4));
+    auto marker = std::make_shared<SegmentMarker>(source);
     marker->setSegment(segment);
     return marker;
 }
@@ -54,21 +55,9 @@ plat::MediaTime SegmentMarker::sourceTimeToProjectTime() const
 {
     const auto owner = segment();
     if (!owner)
-        return plat::MediaTime::invalid();
-    return owner->convertTargetTimeToRealtime(owner->convertTimeFromSourceToTarget(m_time));
-}
-
-void SegmentMarker::encodeWithCoder(plat::KeyedArchiver &coder) const
-{
-    plat::encodeMediaTime(coder, m_time, kTimeKey);
-    coder.encodeBool(m_enabled, kEnabledKey);
-    coder.encodeBool(m_locked, kLockedKey);
-}
-
-bool SegmentMarker::initWithCoder(plat::KeyedUnarchiver &coder)
-{
-    m_time = plat::decodeMediaTime(coder, kTimeKey);
-    m_enabled = coder.decodeBool(kEnabledKey);
-    m_locked = coder.decodeBool(kLockedKey);
-    return true;
+        return plat::MediaTime::zero();
+    const plat::MediaTime target = owner->convertTimeFromSourceToTarget(time());
+    // Inside a group the target time is carried up to the project's time; a
+    // segment on its own has no other time than its target time.
+    return owner->owningGroup() ? owner->convertTargetTimeToRealtime(target) : target;
 }

@@ -8,12 +8,16 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
+#include "QLXSharedEditing/Source/Scheduling/ScheduledRecording.h"
 #include "QLXSharedEditing/Source/Track View/SegmentColor.h"
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
 
 #include "QLXSharedModern/MetadataRecorder/MetadataRecorder.h"
+#include "QLXSharedModern/Vector/QLXVector3.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/UndoManager.h"
@@ -227,4 +231,103 @@ TEST_F(ProjectRecordingEditsTest, CursorFollowsThePlayhead)
     ASSERT_TRUE(state);
     ASSERT_TRUE(state->setPlayheadPosition(secondsTime(1)));
     EXPECT_DOUBLE_EQ(screen->currentCursorTimeInSeconds(), 0.5);
+}
+
+TEST_F(ProjectRecordingEditsTest, AutoFixGivesSizelessRecordingsTheCropAreaAndSavesTheirInput)
+{
+    // A recording whose recorded area came out empty: a damaged project.
+    auto recorder = std::make_shared<MetadataRecorder>();
+    recorder->clearRecording();
+    recorder->storeScreenEvent(0.0, QRectF(0, 0, 1920, 1080), 2.0, 1.0, QRectF(), true);
+    const auto media = plat::MediaAsset::assetWithPath(movie);
+    auto damagedAsset = ScreencastAsset::assetWithAVAsset(media, recorder);
+    auto damaged = std::dynamic_pointer_cast<ScreencastSegment>(
+        MultipleTrackSegment::segmentWithAssetTrackNames(damagedAsset, {QStringLiteral("screen")}));
+    ASSERT_TRUE(damaged);
+    damaged->setZOrderWithoutNotification(2);
+    ASSERT_TRUE(project->addSegment(damaged));
+    ASSERT_TRUE(damaged->size()->isEmpty());
+    project->setRecordedScreenAndReinitializeCanvasSizeTo(ZephroRect::rectWithPoints(QRectF(0, 0, 800, 600), 2.0, 1.0));
+    project->resetCropArea(false);
+
+    QStringList asked;
+    int choice = 1;
+    Project::setQuestionPresenter([&](const QString &title, const QString &message, const QStringList &buttons,
+                                      const Project::QuestionAnswer &answer) {
+        asked << title << message << buttons;
+        answer(choice);
+    });
+    // "No" leaves the project as it is.
+    project->autoFix();
+    EXPECT_EQ(asked, (QStringList {QStringLiteral("Would you like to auto correct?"),
+                                   QStringLiteral("There are some segment with zero sizes. This indicates a corrupted "
+                                                  "project. Should I set these to a default size?"),
+                                   QStringLiteral("Yes - I've taken a backup"), QStringLiteral("No")}));
+    EXPECT_TRUE(damaged->size()->isEmpty());
+    EXPECT_FALSE(ScreencastAsset::metadataExistsForAVURLAsset(media));
+
+    choice = 0;
+    project->autoFix();
+    Project::setQuestionPresenter(nullptr);
+    EXPECT_EQ(damaged->size()->sizeInPoints(), QSizeF(800, 600));
+    const auto event = damaged->firstMetadataScreenEvent();
+    ASSERT_TRUE(event && event->cropRect());
+    EXPECT_EQ(event->screenFrame(), QRectF(0, 0, 800, 600));
+    EXPECT_DOUBLE_EQ(event->cropRect()->backingScale(), 2.0);
+    EXPECT_TRUE(event->useRetina());
+    // The healthy recording keeps its own area.
+    EXPECT_EQ(screen->firstMetadataScreenEvent()->cropRect()->rectInPoints(), QRectF(100, 200, 640, 480));
+    // The repaired input was written beside the movie.
+    const auto saved = ScreencastAsset::loadAndVerifyMetadataFrom(media);
+    ASSERT_TRUE(saved && saved->firstScreenEvent());
+    EXPECT_EQ(saved->firstScreenEvent()->cropRect()->rectInPoints(), QRectF(0, 0, 800, 600));
+    // Nothing is left to repair (the microphone's recording shows no
+    // picture, so it has no size to lose): no question.
+    asked.clear();
+    Project::setQuestionPresenter([&](const QString &title, const QString &, const QStringList &,
+                                      const Project::QuestionAnswer &) { asked << title; });
+    project->autoFix();
+    Project::setQuestionPresenter(nullptr);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(ProjectRecordingEditsTest, CameraSizesAndDefaultPlacementFromTheRecording)
+{
+    auto camera = MultipleTrackSegment::segmentWithAssetTrackName(asset, QStringLiteral("camera"));
+    ASSERT_TRUE(camera);
+    // The camera sits inside a nested group: the crop sizes find it there.
+    auto nested = GroupSegment::groupWithTimeRange(MediaTimeRange::zero());
+    ASSERT_TRUE(nested->addSegment(camera));
+    nested->setZOrderWithoutNotification(3);
+    ASSERT_TRUE(project->addSegment(nested));
+
+    auto sizes = project->standardCropSizes();
+    const std::size_t standard = sizes.size();
+    project->addOtherVideoSizesToCropSizeArray(sizes);
+    ASSERT_EQ(sizes.size(), standard + 1);
+    EXPECT_EQ(sizes.back()->sizeInPoints(), QSizeF(32, 24));
+    EXPECT_TRUE(sizes.back()->labelIncludingPostfix().contains(QStringLiteral("(camera)")));
+    // A size already listed is not listed twice.
+    project->addOtherVideoSizesToCropSizeArray(sizes);
+    EXPECT_EQ(sizes.size(), standard + 1);
+
+    // The recording's camera goes to the top-right corner of its recorded
+    // area at a quarter of its width: 32 points wide in 640 gives 5.
+    auto display = std::make_shared<plat::Screen>();
+    display->frame = QRectF(0, 0, 1440, 900);
+    auto recording = CompletedRecording::recordingInfoUsingScreen(display, false);
+    recording->setSelectedRectOnScreen(QRectF(200, 100, 640, 480));
+    auto recorded = GroupSegment::groupWithTimeRange(MediaTimeRange::zero());
+    auto recordedCamera = MultipleTrackSegment::segmentWithAssetTrackName(asset, QStringLiteral("camera"));
+    ASSERT_TRUE(recorded->addSegment(recordedCamera));
+    recording->setGroup(recorded);
+    project->setCameraToDefaultPositionAndScaleInfo(*recording);
+    EXPECT_DOUBLE_EQ(recordedCamera->uniformScale(), 5.0);
+    EXPECT_EQ(recordedCamera->borderRadius(), 1);
+    ASSERT_TRUE(recordedCamera->translation());
+    EXPECT_DOUBLE_EQ(recordedCamera->translation()->x(), 220.0);
+    EXPECT_DOUBLE_EQ(recordedCamera->translation()->z(), 160.0);
+    // A recording without a group changes nothing.
+    recording->setGroup(nullptr);
+    project->setCameraToDefaultPositionAndScaleInfo(*recording);
 }

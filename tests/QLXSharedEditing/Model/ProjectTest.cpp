@@ -1,5 +1,11 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 
+#include "QLXSharedEditing/Source/Geometry/ZephroGeometryUtils.h"
+#include "QLXSharedEditing/Source/Mapping/TimelineMapper.h"
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
+#include "QLXSharedEditing/Source/Scheduling/ScheduledRecording.h"
+#include "QLXSharedEditing/Source/Track View/Timeline Trackline/Markers/TrackMarker.h"
+
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 #include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
 
@@ -184,7 +190,7 @@ TEST_F(ProjectModelTest, CanvasAndCropFollowTheRecordedAreaWithUndo)
     EXPECT_EQ(sizes[0]->sizeInPoints(), QSizeF(640, 480));
     EXPECT_DOUBLE_EQ(sizes[0]->recordingScale(), 0.5);
     auto list = sizes;
-    Project::addSize(ZephroSize::sizeWithPoints(QSizeF(1280.4, 720.6), 1.0), list);
+    ZephroGeometryUtils::addSize(ZephroSize::sizeWithPoints(QSizeF(1280.4, 720.6), 1.0), list);
     EXPECT_EQ(list.size(), 4u);
 }
 
@@ -552,4 +558,181 @@ TEST_F(ProjectModelTest, AnnouncedKeysOfGroupsAndProjectsCanBeRead)
     plain->willChange(QStringLiteral("selectedSegments"));
     plain->didChange(QStringLiteral("selectedSegments"));
     EXPECT_EQ(seen, 0);
+}
+
+TEST_F(ProjectModelTest, GlobalMarkersWithUndoVisibilityOrderAndArchive)
+{
+    auto project = Project::project();
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    project->setUndoManager(undo);
+    const auto state = project->uiState();
+    ASSERT_TRUE(state);
+    auto a = makeFixtureSegment({"A", 0, 0, 10});
+    ASSERT_TRUE(project->addSegment(a));
+    int announced = 0;
+    auto token = project->observe(kProjectGlobalMarkers, plat::ObservingOption::New,
+                                  [&](const plat::KeyValueChange &) { ++announced; });
+    auto step = [&](const std::function<void()> &edit) {
+        undo->beginUndoGrouping();
+        edit();
+        undo->endUndoGrouping();
+    };
+
+    // Two equal markers: removing one removes both, its undo brings one back.
+    step([&] { project->addTrackMarker(TrackMarker::trackMarkerAtTime(plat::MediaTime::make(2, 1))); });
+    step([&] { project->addTrackMarker(TrackMarker::trackMarkerAtTime(plat::MediaTime::make(2, 1))); });
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Add Marker"));
+    ASSERT_EQ(project->globalMarkers().size(), 2u);
+    step([&] { project->removeTrackMarker(TrackMarker::trackMarkerAtTime(plat::MediaTime::make(2, 1))); });
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Remove Marker"));
+    EXPECT_TRUE(project->globalMarkers().empty());
+    undo->undo();
+    EXPECT_EQ(project->globalMarkers().size(), 1u);
+    EXPECT_GE(announced, 4);
+
+    // A marker at the playhead; visibility is start in, end out.
+    ASSERT_TRUE(state->setPlayheadPosition(plat::MediaTime::make(4, 1)));
+    step([&] { project->addNewTrackMarkerAtPlayhead(); });
+    step([&] { project->addTrackMarker(TrackMarker::trackMarkerAtTime(plat::MediaTime::make(8, 1))); });
+    state->setTimeRangeBeingVisualized(secondsRange(4, 8));
+    const auto visible = project->visibleGlobalMarkers();
+    ASSERT_EQ(visible.size(), 1u);
+    EXPECT_EQ(visible.front()->time(), plat::MediaTime::make(4, 1));
+
+    // Global and segment marker times interleave in order; equal times stay apart.
+    a->select();
+    step([&] { ASSERT_TRUE(project->addNewMarkerToSegment(plat::MediaTime::make(3, 1))); });
+    step([&] { ASSERT_TRUE(project->addNewMarkerToSegment(plat::MediaTime::make(8, 1))); });
+    const std::vector<plat::MediaTime> expected = {plat::MediaTime::make(2, 1), plat::MediaTime::make(3, 1),
+                                                   plat::MediaTime::make(4, 1), plat::MediaTime::make(8, 1),
+                                                   plat::MediaTime::make(8, 1)};
+    EXPECT_EQ(project->markersSortedByTime(), expected);
+
+    // The global markers travel with the project's archive.
+    const auto decoded = roundTrip(project);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->globalMarkers().size(), 3u);
+    EXPECT_TRUE(decoded->globalMarkers()[1]->isEqual(*project->globalMarkers()[1]));
+
+    // Clearing everything is one step; one undo restores global and segment markers.
+    step([&] { project->clearAllMarkers(); });
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Clear all Markers"));
+    EXPECT_TRUE(project->markersSortedByTime().empty());
+    undo->undo();
+    EXPECT_EQ(project->markersSortedByTime(), expected);
+    undo->redo();
+    EXPECT_TRUE(project->markersSortedByTime().empty());
+}
+
+namespace {
+
+struct RecordingObserver : ProjectPropertiesObserver
+{
+    void observeValueForKeyPath(const QString &keyPath, Project &, const plat::KeyValueChange &change) override
+    {
+        seen << keyPath;
+        values[keyPath] = change.newValue;
+    }
+    QStringList seen;
+    QVariantMap values;
+};
+
+} // namespace
+
+TEST_F(ProjectModelTest, PropertiesObserversBulkChangesAndSizingDump)
+{
+    auto project = Project::project();
+    auto observer = std::make_shared<RecordingObserver>();
+    project->addProjectPropertiesObserver(observer);
+    project->addProjectPropertiesObserver(observer); // still one registration
+    project->setRecordedScreenAndReinitializeCanvasSizeTo(ZephroRect::rectWithPoints(QRectF(0, 0, 800, 600), 2.0, 1.0));
+    EXPECT_EQ(observer->seen.count(kProjectCanvasSize), 1);
+    // The backing scale depends on the canvas and is announced with it.
+    EXPECT_EQ(observer->seen.count(QStringLiteral("recordedScreenBackingScale")), 1);
+    EXPECT_DOUBLE_EQ(observer->values.value(QStringLiteral("recordedScreenBackingScale")).toDouble(), 2.0);
+    observer->seen.clear();
+    project->resetCropArea(false);
+    EXPECT_TRUE(observer->seen.contains(kProjectCropRect));
+    const auto crop = plat::objectFromVariant<ZephroRect>(observer->values.value(kProjectCropRect));
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(crop->rectInPoints(), QRectF(0, 0, 800, 600));
+    project->removeProjectPropertiesObserver(observer.get());
+    observer->seen.clear();
+    project->setProjectCanvasSize(ZephroSize::sizeWithPoints(QSizeF(640, 480), 1.0), false);
+    EXPECT_TRUE(observer->seen.isEmpty());
+    // An observer that is gone is not called.
+    auto shortLived = std::make_shared<RecordingObserver>();
+    project->addProjectPropertiesObserver(shortLived);
+    shortLived.reset();
+    project->setProjectCanvasSize(ZephroSize::sizeWithPoints(QSizeF(800, 600), 1.0), false);
+
+    // The end of a bulk change lets the timeline shrink to the project again.
+    auto a = makeFixtureSegment({"A", 0, 0, 60});
+    ASSERT_TRUE(project->addSegment(a));
+    const auto mapper = project->timelineMapper();
+    ASSERT_TRUE(mapper);
+    mapper->setMaximumVirtualTimelineDurationAnimationOverrideToCurrent();
+    project->beginBulkChange();
+    a->setTargetTimeRange(secondsRange(0, 30));
+    EXPECT_EQ(mapper->maximumVirtualTimelineDuration(), plat::MediaTime::make(60, 1));
+    project->endBulkChange();
+    EXPECT_EQ(mapper->maximumVirtualTimelineDuration(), plat::MediaTime::make(30, 1));
+
+    const QString dump = project->dumpSizingInformation();
+    EXPECT_TRUE(dump.startsWith(QStringLiteral("Project info\n - Canvas size points: 800 x 600, pixels: 800 x 600")))
+        << dump.toStdString();
+    EXPECT_TRUE(dump.contains(QStringLiteral("\nSegment Info")));
+}
+
+TEST_F(ProjectModelTest, CanvasFromAFinishedRecording)
+{
+    auto screen = std::make_shared<plat::Screen>();
+    screen->frame = QRectF(0, 0, 1440, 900);
+    screen->backingScaleFactor = 2.0;
+    auto recording = CompletedRecording::recordingInfoUsingScreen(screen, true);
+    recording->setScalingFactor(0.5);
+    recording->setSelectedRectOnScreen(QRectF(100, 100, 800, 600));
+
+    struct Case
+    {
+        const char *what;
+        bool retina;
+        QRectF representative;
+        double backing;
+        QSizeF points;
+    };
+    const Case cases[] = {
+        {"selected area at full resolution", true, QRectF(), 2.0, {800, 600}},
+        {"representative area at screen resolution", false, QRectF(0, 0, 1024, 768), 1.0, {1024, 768}},
+    };
+    for (const Case &c : cases) {
+        auto project = Project::project();
+        recording->setUseRetina(c.retina);
+        recording->setRepresentativeRectForRecording(c.representative);
+        project->setRecordedScreenAndReinitializeCanvasSizeUsingProjectRect(recording.get());
+        EXPECT_DOUBLE_EQ(project->recordedScreenBackingScale(), c.backing) << c.what;
+        EXPECT_DOUBLE_EQ(project->recordingScaleFactor(), 0.5) << c.what;
+        ASSERT_TRUE(project->projectCanvasSize()) << c.what;
+        EXPECT_EQ(project->projectCanvasSize()->sizeInPoints(), c.points) << c.what;
+        EXPECT_EQ(project->absoluteCropRect()->rectInPoints(), QRectF(QPointF(0, 0), c.points)) << c.what;
+    }
+    // Without a recording the stored area still sets the canvas and the crop.
+    auto project = Project::project();
+    project->setInitialRecordedRect(QRectF(0, 0, 320, 240));
+    project->setRecordedScreenAndReinitializeCanvasSizeUsingProjectRect(nullptr);
+    EXPECT_EQ(project->projectCanvasSize()->sizeInPoints(), QSizeF(320, 240));
+    EXPECT_EQ(project->absoluteCropRect()->rectInPoints(), QRectF(0, 0, 320, 240));
+}
+
+TEST_F(ProjectModelTest, AutoFixAsksNothingWhenEveryRecordingHasASize)
+{
+    int asked = 0;
+    Project::setQuestionPresenter(
+        [&](const QString &, const QString &, const QStringList &, const Project::QuestionAnswer &) { ++asked; });
+    auto project = Project::project();
+    ASSERT_TRUE(project->addSegment(makeFixtureSegment({"A", 0, 0, 4})));
+    project->autoFix();
+    Project::setQuestionPresenter(nullptr);
+    EXPECT_EQ(asked, 0);
 }
