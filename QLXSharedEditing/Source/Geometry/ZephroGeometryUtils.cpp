@@ -115,6 +115,7 @@ std::vector<std::shared_ptr<ZephroSize>> ZephroGeometryUtils::cropAndCanvasSizes
                                                project.recordedScreenBackingScale(), project.recordingScaleFactor());
     recorded->setLabelPostfix(QCoreApplication::translate("ZephroGeometryUtils", "(original)"));
     addSize(recorded, sizes);
+    project.addOtherVideoSizesToCropSizeArray(sizes);
     for (const auto &screen : plat::ScreenList::shared().current()->screens())
         if (screen)
             addSize(ZephroSize::sizeWithPoints(screen->frame.size(), screen->backingScaleFactor, 1.0), sizes);

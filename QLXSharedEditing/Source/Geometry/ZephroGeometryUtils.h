@@ -84,7 +84,8 @@ public:
     // Appends the size unless an equal size in whole points is there already.
     static void addSize(const std::shared_ptr<ZephroSize> &size, std::vector<std::shared_ptr<ZephroSize>> &sizes);
     // The crop and canvas sizes offered for a project: its standard sizes,
-    // the recorded size "(original)", one per connected screen, sorted by
+    // the recorded size "(original)", its camera and mobile-device video
+    // sizes, one per connected screen, sorted by
     // area; then the current size as "Custom: " unless already present.
     static std::vector<std::shared_ptr<ZephroSize>> cropAndCanvasSizes(const Project &project,
                                                                        const std::shared_ptr<ZephroSize> &current);

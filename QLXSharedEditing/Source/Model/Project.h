@@ -145,7 +145,7 @@ public:
     // Adds the natural size of every camera and mobile-device video segment
     // (nested groups included), labelled "(camera)" or "(iOS Video)", unless
     // an equal size is listed.
-    void addOtherVideoSizesToCropSizeArray(std::vector<std::shared_ptr<ZephroSize>> &sizes);
+    void addOtherVideoSizesToCropSizeArray(std::vector<std::shared_ptr<ZephroSize>> &sizes) const;
     // Takes the recorded area and scales of a finished recording (its
     // representative rectangle, else its selected one; the screen's backing
     // scale only when it recorded at full resolution), then the canvas.
@@ -365,6 +365,7 @@ public:
     // posts in place); nothing while change notifications are off.
     void sendStateChangedNotification();
     bool canSendChangeNotifications() const { return m_canSendChangeNotifications.load(); }
+    void setCanSendChangeNotifications(bool canSend) { m_canSendChangeNotifications.store(canSend); }
 
     // --- Encoding state of the movies made from the project -------------------------
     // Movie path -> state; a missing or unusable entry is replaced by an empty one.

@@ -188,7 +188,7 @@ std::vector<std::shared_ptr<ZephroSize>> Project::standardCropSizes() const
     return sizes;
 }
 
-void Project::addOtherVideoSizesToCropSizeArray(std::vector<std::shared_ptr<ZephroSize>> &sizes)
+void Project::addOtherVideoSizesToCropSizeArray(std::vector<std::shared_ptr<ZephroSize>> &sizes) const
 {
     // Mobile devices are not recorded here, but projects made elsewhere may
     // still hold their video track.
@@ -196,22 +196,24 @@ void Project::addOtherVideoSizesToCropSizeArray(std::vector<std::shared_ptr<Zeph
         {kTrackNameCamera, QT_TRANSLATE_NOOP("Project", "(camera)")},
         {kTrackNameiOSVideo, QT_TRANSLATE_NOOP("Project", "(iOS Video)")},
     };
-    iterateSegmentsRecursively([&](const std::shared_ptr<GroupSegment> &, const SegmentPtr &segment) {
-        const auto tracks = std::dynamic_pointer_cast<MultipleTrackSegment>(segment);
-        if (!tracks)
+    // The walk only reads the members.
+    const_cast<Project *>(this)->iterateSegmentsRecursively(
+        [&](const std::shared_ptr<GroupSegment> &, const SegmentPtr &segment) {
+            const auto tracks = std::dynamic_pointer_cast<MultipleTrackSegment>(segment);
+            if (!tracks)
+                return true;
+            for (const auto &[trackName, postfix] : kinds) {
+                if (!tracks->isRepresentingTrackWithName(trackName))
+                    continue;
+                const auto video = tracks->videoAVAssetTrack();
+                if (!video)
+                    continue;
+                auto size = ZephroSize::sizeWithPoints(video->naturalSize(), 1.0, 1.0);
+                size->setLabelPostfix(QCoreApplication::translate("Project", postfix));
+                ZephroGeometryUtils::addSize(size, sizes);
+            }
             return true;
-        for (const auto &[trackName, postfix] : kinds) {
-            if (!tracks->isRepresentingTrackWithName(trackName))
-                continue;
-            const auto video = tracks->videoAVAssetTrack();
-            if (!video)
-                continue;
-            auto size = ZephroSize::sizeWithPoints(video->naturalSize(), 1.0, 1.0);
-            size->setLabelPostfix(QCoreApplication::translate("Project", postfix));
-            ZephroGeometryUtils::addSize(size, sizes);
-        }
-        return true;
-    });
+        });
 }
 
 void Project::setRecordedScreenAndReinitializeCanvasSize(const CompletedRecording &recording)

@@ -3,6 +3,7 @@
 // every edit that copies segments (undo snapshots, split, cut, paste, range
 // copies, the line-up of recordings) must copy it with its media.
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
+#include "QLXSharedEditing/Source/Geometry/ZephroGeometryUtils.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
@@ -310,6 +311,10 @@ TEST_F(ProjectRecordingEditsTest, CameraSizesAndDefaultPlacementFromTheRecording
     // A size already listed is not listed twice.
     project->addOtherVideoSizesToCropSizeArray(sizes);
     EXPECT_EQ(sizes.size(), standard + 1);
+    // The crop tool offers it.
+    const auto offered = ZephroGeometryUtils::cropAndCanvasSizes(*project, nullptr);
+    EXPECT_TRUE(std::any_of(offered.begin(), offered.end(),
+                            [](const auto &size) { return size->sizeInPoints() == QSizeF(32, 24); }));
 
     // The recording's camera goes to the top-right corner of its recorded
     // area at a quarter of its width: 32 points wide in 640 gives 5.

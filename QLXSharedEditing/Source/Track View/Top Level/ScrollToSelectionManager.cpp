@@ -51,8 +51,9 @@ void ScrollToSelectionManager::addSegmentsToThoseConsideredAsScrollDestinations(
     for (const auto &segment : segments) {
         if (!segment)
             continue;
-        const bool known = std::any_of(m_destinations.begin(), m_destinations.end(),
-                                       [&](const std::weak_ptr<BasicSegment> &held) { return sameSegment(held, segment); });
+        const bool known = std::any_of(
+            m_destinations.begin(), m_destinations.end(),
+            [&](const std::weak_ptr<BasicSegment> &held) { return sameSegment(held, segment); });
         if (!known)
             m_destinations.push_back(segment);
     }

@@ -56,9 +56,8 @@ bool TrackMarker::isEqualToMarker(const TrackMarker &other) const
 {
     const plat::MediaTime mine = time();
     const plat::MediaTime theirs = other.time();
-    return mine.value() == theirs.value() && mine.timescale() == theirs.timescale()
-           && mine.flags() == theirs.flags() && mine.epoch() == theirs.epoch() && enabled() == other.enabled()
-           && locked() == other.locked();
+    return mine.value() == theirs.value() && mine.timescale() == theirs.timescale() && mine.flags() == theirs.flags()
+           && mine.epoch() == theirs.epoch() && enabled() == other.enabled() && locked() == other.locked();
 }
 
 quint64 TrackMarker::hash() const
