@@ -200,34 +200,54 @@ Project::VisualValues Project::visualValuesOf(const BasicSegment &segment)
     return values;
 }
 
-void Project::performResetOnSegments(const SegmentList &segments, const QString &undoActionName,
-                                     const SegmentBlock &block)
+namespace {
+
+// Applies the edit to the segments as one undoable step: the undo gives back
+// every segment's translation, scale and rotation and registers the redo,
+// which runs the whole edit again (taking its own record).
+void editWithVisualUndo(Project &project, const GroupSegment::SegmentList &segments, const QString &actionName,
+                        const std::function<void()> &edit, const std::function<void(Project &)> &redo)
 {
     const VisualRecord before = recordVisuals(segments);
-    for (const SegmentPtr &segment : segments) {
-        if (segment && block)
-            block(segment);
-    }
-    if (auto manager = undoManager()) {
-        std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
-        manager->registerUndo(this, [weakSelf, before, segments, undoActionName, block] {
-            auto self = weakSelf.lock();
+    edit();
+    if (auto manager = project.undoManager()) {
+        std::weak_ptr<Project> weakProject = std::static_pointer_cast<Project>(project.shared_from_this());
+        manager->registerUndo(&project, [weakProject, before, actionName, redo] {
+            auto self = weakProject.lock();
             if (!self)
                 return;
             for (const auto &[segment, values] : before)
                 applyVisualValues(*segment, values);
             if (auto undo = self->undoManager()) {
-                undo->registerUndo(self.get(), [weakSelf, segments, undoActionName, block] {
-                    if (auto again = weakSelf.lock())
-                        again->performResetOnSegments(segments, undoActionName, block);
+                undo->registerUndo(self.get(), [weakProject, redo] {
+                    if (auto again = weakProject.lock())
+                        redo(*again);
                 });
-                undo->setActionName(undoActionName);
+                undo->setActionName(actionName);
             }
             queueSceneRedraw();
         });
-        manager->setActionName(undoActionName);
+        manager->setActionName(actionName);
     }
     queueSceneRedraw();
+}
+
+} // namespace
+
+void Project::performResetOnSegments(const SegmentList &segments, const QString &undoActionName,
+                                     const SegmentBlock &block)
+{
+    editWithVisualUndo(
+        *this, segments, undoActionName,
+        [&] {
+            for (const SegmentPtr &segment : segments) {
+                if (segment && block)
+                    block(segment);
+            }
+        },
+        [segments, undoActionName, block](Project &project) {
+            project.performResetOnSegments(segments, undoActionName, block);
+        });
 }
 
 void Project::visitSegmentsAndDoStuff(const SegmentList &segments, const QString &undoActionName,
@@ -270,13 +290,21 @@ void Project::resetSegmentTranslationScaleAndRotation(const SegmentList &segment
 
 void Project::fitSegmentsToCanvas(const SegmentList &segments)
 {
-    performResetOnSegments(segments, localised("Fit to Canvas"), [](const SegmentPtr &s) {
-        s->setScale(QLXVector3::identity());
-        s->setTranslation(QLXVector3::zero());
-    });
-    plat::ErrorPtr error;
-    if (!scaleSegmentsToMatchThisProjectCanvasSize(segments, &error))
-        presentError(error);
+    // The redo fits again, scaling included (not just the reset).
+    editWithVisualUndo(
+        *this, segments, localised("Fit to Canvas"),
+        [&] {
+            for (const SegmentPtr &segment : segments) {
+                if (!segment)
+                    continue;
+                segment->setScale(QLXVector3::identity());
+                segment->setTranslation(QLXVector3::zero());
+            }
+            plat::ErrorPtr error;
+            if (!scaleSegmentsToMatchThisProjectCanvasSize(segments, &error))
+                presentError(error);
+        },
+        [segments](Project &project) { project.fitSegmentsToCanvas(segments); });
 }
 
 GroupSegment::SegmentList Project::findAllSegmentsOutOfBounds()

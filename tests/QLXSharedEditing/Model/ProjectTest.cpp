@@ -329,6 +329,33 @@ TEST_F(ProjectModelTest, FitWithoutACanvasResetsAndReportsTheError)
     EXPECT_DOUBLE_EQ(a->translation()->x(), 0.0);
 }
 
+TEST_F(ProjectModelTest, FitToCanvasIsUndoneAndRedoneWhole)
+{
+    auto project = Project::project();
+    project->setProjectCanvasSize(ZephroSize::sizeWithPoints(QSizeF(1280, 720), 1.0), false);
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    project->setUndoManager(undo);
+    auto a = makeFixtureSegment({"A", 0, 0, 4});
+    ASSERT_TRUE(project->addSegment(a));
+    a->setSize(ZephroSize::sizeWithPoints(QSizeF(1920, 1080), 1.0));
+    a->setScale(QLXVector3::vectorWithX(2, 1, 2));
+    a->setTranslation(QLXVector3::vectorWithX(5, 0, 5));
+    undo->beginUndoGrouping();
+    project->fitSegmentsToCanvas({a});
+    undo->endUndoGrouping();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Fit to Canvas"));
+    EXPECT_NEAR(a->uniformScale(), 2.0 / 3.0, 1e-9);
+    EXPECT_DOUBLE_EQ(a->translation()->x(), 0.0);
+    undo->undo();
+    EXPECT_DOUBLE_EQ(a->scale()->x(), 2.0);
+    EXPECT_DOUBLE_EQ(a->translation()->x(), 5.0);
+    // The redo fits again, not just resets.
+    undo->redo();
+    EXPECT_NEAR(a->uniformScale(), 2.0 / 3.0, 1e-9);
+    EXPECT_DOUBLE_EQ(a->translation()->x(), 0.0);
+}
+
 TEST_F(ProjectModelTest, SizesDependenciesAndResolutionWithoutAManager)
 {
     const std::pair<float, const char *> sizes[] = {
