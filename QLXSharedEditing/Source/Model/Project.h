@@ -187,9 +187,6 @@ public:
     // Logs the canvas in points and pixels and the size of every screen
     // segment for geometry and texture use; answers the text logged.
     QString dumpSizingInformation() const;
-    // The group's check; a segment that passes is listened to.
-    bool verifyAssetIsInLocalManager(const SegmentPtr &segment, std::shared_ptr<Asset> *asset,
-                                     plat::ErrorPtr *error = nullptr) override;
     // The project's own dependencies (crop parts, backing scale, folder
     // names, history, resolution); other keys as the base classes have them.
     QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override;

@@ -168,15 +168,6 @@ void Project::removeProjectPropertiesObserver(const ProjectPropertiesObserver *o
         removeObserver(observer, key);
 }
 
-bool Project::verifyAssetIsInLocalManager(const SegmentPtr &segment, std::shared_ptr<Asset> *asset,
-                                          plat::ErrorPtr *error)
-{
-    if (!GroupSegment::verifyAssetIsInLocalManager(segment, asset, error))
-        return false;
-    listenToSegment(segment);
-    return true;
-}
-
 QString Project::dumpSizingInformation() const
 {
     QStringList lines;
