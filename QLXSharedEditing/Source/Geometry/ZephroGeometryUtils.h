@@ -85,8 +85,8 @@ public:
     static void addSize(const std::shared_ptr<ZephroSize> &size, std::vector<std::shared_ptr<ZephroSize>> &sizes);
     // The crop and canvas sizes offered for a project: its standard sizes,
     // the recorded size "(original)", its camera and mobile-device video
-    // sizes, one per connected screen, sorted by
-    // area; then the current size as "Custom: " unless already present.
+    // sizes, one per connected screen, sorted by area; then the current size
+    // as "Custom: " unless already present.
     static std::vector<std::shared_ptr<ZephroSize>> cropAndCanvasSizes(const Project &project,
                                                                        const std::shared_ptr<ZephroSize> &current);
 };
