@@ -10,8 +10,12 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
+#include "QLXSharedModern/Colour Correction/ColourCorrection.h"
+#include "QLXSharedModern/Colour Correction/ColourProfile.h"
+#include "QLXSharedModern/Colour Correction/ColourSpace.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/Keyframing/Keyframe.h"
 #include "QLXSharedModern/UI/ImageQLXZephro.h"
@@ -20,6 +24,9 @@
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Media/AssetWriterSettings.h"
+
+#include <QtCore/QHash>
 
 #include <cmath>
 #include <cstring>
@@ -222,6 +229,37 @@ MediaTime AudioVisualSegment::minimumFrameDurationAcrossVideoTracks() const
             smallest = frame;
     }
     return smallest;
+}
+
+void AudioVisualSegment::deriveSourceColorSpaceProfile()
+{
+    const plat::MediaAssetTrackPtr track = videoTrackForStillImageFrame();
+    if (!track)
+        return;
+    static const QHash<QString, QString> profileForPrimaries = {
+        {plat::kVideoColor_ITU_R_709_2, QStringLiteral("HDTV")},
+        {plat::kVideoColorPrimaries_SMPTE_C, QStringLiteral("SMPTE-C")},
+        {plat::kVideoColorPrimaries_EBU_3213, QStringLiteral("EBU3213_PAL")},
+    };
+    for (const plat::FormatDescriptionPtr &format : track->formatDescriptions()) {
+        const QString primaries = format->extensions().value(plat::kVideoColorPrimariesKey).toString();
+        QLXLogInArea(kLoggingColourCorrection, kQLXLogFlagInfo, kQLXLogAsync, "Color Information for %@ = %@",
+                     description(), primaries);
+        if (const QString profile = profileForPrimaries.value(primaries); !profile.isEmpty()) {
+            plat::ErrorPtr error;
+            if (const ColourSpacePtr space = ColourCorrection::colorSpaceforICCColourSyncProfile(profile, &error))
+                setColorSpace(space);
+            else
+                QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Cannot load the colour profile %@: %@", profile, error);
+        }
+        if (colorSpace())
+            break;
+    }
+    if (!colorSpace()) {
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
+               "Can't figure out colour space for segment %@ - reverting to generic RGB", description());
+        setColorSpace(ColourSpace::colourSpaceWithProfile(ColourProfile::createSRGB()));
+    }
 }
 
 QImage AudioVisualSegment::createCGImageRefFromAVSegmentForTargetTime(const MediaTime &time,
