@@ -128,6 +128,29 @@ std::vector<std::shared_ptr<ZephroSize>> ZephroGeometryUtils::cropAndCanvasSizes
 
 // --- Diagnostics --------------------------------------------------------------------------------
 
+plat::CompositionPtr ZephroGeometryUtils::avCompositionForSingleTrack(const plat::MediaAssetPtr &asset,
+                                                                      const plat::MediaAssetTrackPtr &track,
+                                                                      const MediaTimeRange &range,
+                                                                      plat::ErrorPtr *error)
+{
+    plat::ErrorPtr insertError;
+    if (asset && track) {
+        auto composition = std::make_shared<plat::Composition>();
+        plat::Composition::Track &only = composition->addMutableTrack(track->mediaType(),
+                                                                      plat::Composition::kInvalidTrackID);
+        if (only.insertTimeRange(range, *asset, *track, range.start(), &insertError))
+            return composition;
+    } else {
+        ErrorDomain::setError(&insertError, "There is no track to compose");
+    }
+    QLXLog(kQLXLogFlagError, kQLXLogAsync,
+           "Could not insert track %@ with time range %@ (atTime = track's start time). Error: %@",
+           track ? QString::number(track->trackID()) : QStringLiteral("(null)"),
+           StringCMTimeAdditions::stringForCMTimeRange(range), insertError);
+    plat::fail(error, insertError);
+    return nullptr;
+}
+
 namespace {
 QString fourCharText(std::uint32_t code)
 {

@@ -10,6 +10,8 @@
 #include "QLXSharedEditingExport.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Media/Composition.h"
+#include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MediaTimeRange.h"
 
@@ -53,6 +55,15 @@ public:
     static plat::MediaTime roundedTime(const plat::MediaTime &time);
     // Start and duration valid and neither indefinite (infinities pass).
     static bool timeRangeIsUsable(const plat::MediaTimeRange &range);
+
+    // A composition holding only that track of the asset over the range,
+    // placed at the range's own start (composition times are source times):
+    // what still frames are taken from. Null and *error when the range
+    // cannot be inserted (logged).
+    static plat::CompositionPtr avCompositionForSingleTrack(const plat::MediaAssetPtr &asset,
+                                                            const plat::MediaAssetTrackPtr &track,
+                                                            const plat::MediaTimeRange &range,
+                                                            plat::ErrorPtr *error = nullptr);
 
     // The mapping with its source cut to the part inside `valid` and its
     // target shortened by the same proportion: the speed is kept and the

@@ -1,6 +1,8 @@
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
+#include "QLXSharedEditing/Source/Geometry/TimeTolerance.h"
+#include "QLXSharedEditing/Source/Geometry/ZephroGeometryUtils.h"
 #include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
@@ -276,8 +278,25 @@ QImage AudioVisualSegment::createCGImageRefFromAVSegmentForTargetTime(const Medi
                readableUID(), StringCMTimeAdditions::niceStringForCMTime(sourceTime));
         return {};
     }
-    // The asset clamps into the track's range and steps back 1/100 s at its end.
-    return current->copyCGImageRefFromAVSegmentForTargetTime(sourceTime, track, error);
+    MediaTimeRange trackRange = current->timeRangeForTrack(track);
+    // Some containers tell no stream duration: the track then spans the file.
+    if (!trackRange.isValid() && current->assetDuration().isNumeric())
+        trackRange = MediaTimeRange(MediaTime::zero(), current->assetDuration());
+    const MediaTime clamped = CMTimeClampToRangeWithoutProducingInvalid(sourceTime, trackRange);
+    const plat::CompositionPtr composition = ZephroGeometryUtils::avCompositionForSingleTrack(current->avasset(), track,
+                                                                                              trackRange, error);
+    if (!composition) {
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
+               "Cannot create still image from %@ at source time %@, could not create a single track composition of %@",
+               readableUID(), StringCMTimeAdditions::niceStringForCMTime(sourceTime),
+               QString::number(track->trackID()));
+        return {};
+    }
+    QImage image = Asset::imageFromPixelBuffer(composition->copyImageAtTime(clamped, error));
+    // The end of a track shows no frame of its own: take the one just before.
+    if (image.isNull() && clamped == trackRange.end())
+        image = Asset::imageFromPixelBuffer(composition->copyImageAtTime(clamped - MediaTime::make(1, 100), error));
+    return image;
 }
 
 QImage AudioVisualSegment::thumbnailImage()

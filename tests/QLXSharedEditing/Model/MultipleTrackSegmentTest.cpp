@@ -4,6 +4,7 @@
 #include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
+#include "QLXSharedEditing/Source/Geometry/ZephroGeometryUtils.h"
 #include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
 #include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
 #include "QLXSharedEditing/Source/Model/SegmentMarker.h"
@@ -451,4 +452,35 @@ TEST(AudioVisualSegmentTest, ColourSpaceFollowsTheVideoPrimaries)
     const auto sound = AssetSegment::segmentWithAsset<AudioVisualSegment>(
         assetAt(makeSound(folder.filePath(QStringLiteral("tone.wav")))));
     EXPECT_EQ(sound->colorSpace()->colourProfile()->descriptionString(), generic);
+}
+
+TEST(AudioVisualSegmentTest, StillFramesComeFromASingleTrackComposition)
+{
+    Movies m;
+    const AssetPtr asset = assetAt(m.mov);
+    ASSERT_TRUE(asset);
+    const plat::MediaAssetTrackPtr camera = asset->trackWithQLXTrackName(QStringLiteral("camera"));
+    ASSERT_TRUE(camera);
+    const MediaTimeRange whole = asset->timeRangeForTrack(camera);
+    plat::ErrorPtr error;
+    const plat::CompositionPtr composition = ZephroGeometryUtils::avCompositionForSingleTrack(asset->avasset(), camera,
+                                                                                              whole, &error);
+    ASSERT_TRUE(composition) << (error ? error->description().toStdString() : "");
+    ASSERT_EQ(composition->tracks().size(), 1u);
+    const plat::Composition::Track &only = *composition->tracks().front();
+    EXPECT_TRUE(only.mediaType() == plat::MediaAssetTrack::MediaType::Video);
+    ASSERT_EQ(only.segments().size(), 1u);
+    EXPECT_EQ(only.segments().front().sourceTrackID, camera->trackID());
+    EXPECT_EQ(only.timeRange(), whole); // composition times are source times
+    const plat::PixelBufferPtr frame = composition->copyImageAtTime(whole.start());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(QSize(frame->width(), frame->height()), QSize(32, 24));
+
+    // A range past the track's end gives no composition and says why.
+    error.reset();
+    EXPECT_FALSE(ZephroGeometryUtils::avCompositionForSingleTrack(
+        asset->avasset(), camera, MediaTimeRange(whole.start(), whole.duration() + MediaTime::make(1, 1)), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), plat::Composition::kCannotInsert);
+    EXPECT_FALSE(ZephroGeometryUtils::avCompositionForSingleTrack(asset->avasset(), nullptr, whole, &error));
 }
