@@ -45,9 +45,9 @@ bool Composition::Track::insertTimeRange(const MediaTimeRange &range, const Medi
     else if (!at.isNumeric())
         why = QStringLiteral("the insertion time is not a finite time");
     if (!why.isEmpty()) {
-        fail(error, compositionError(kCannotInsert, format("Cannot insert %@ of track %@ of \"%@\": %@",
-                                                           range.description(), QString::number(track.trackID()),
-                                                           asset.path(), why)));
+        fail(error,
+             compositionError(kCannotInsert, format("Cannot insert %@ of track %@ of \"%@\": %@", range.description(),
+                                                    QString::number(track.trackID()), asset.path(), why)));
         return false;
     }
     // Segments at or after the insertion point move later by the inserted
@@ -77,9 +77,8 @@ bool Composition::Track::insertTimeRange(const MediaTimeRange &range, const Medi
         }
     }
     placed.push_back(Segment {asset.path(), track.trackID(), range, MediaTimeRange(at, range.duration())});
-    std::stable_sort(placed.begin(), placed.end(), [](const Segment &a, const Segment &b) {
-        return a.targetRange.start() < b.targetRange.start();
-    });
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Segment &a, const Segment &b) { return a.targetRange.start() < b.targetRange.start(); });
     m_segments = std::move(placed);
     return true;
 }
@@ -137,12 +136,12 @@ PixelBufferPtr Composition::copyImageAtTime(const MediaTime &time, ErrorPtr *err
         const auto position = track->sourceAt(time);
         if (!position)
             break;
-        std::unique_ptr<ImageGenerator> generator =
-            ImageGenerator::generatorForTrack(position->segment->sourcePath, position->segment->sourceTrackID, error);
+        std::unique_ptr<ImageGenerator> generator = ImageGenerator::generatorForTrack(
+            position->segment->sourcePath, position->segment->sourceTrackID, error);
         return generator ? generator->copyImageAtTime(position->sourceTime, nullptr, error) : nullptr;
     }
-    fail(error, compositionError(kNoFrame, format("No video segment of the composition plays at %@",
-                                                  time.description())));
+    fail(error,
+         compositionError(kNoFrame, format("No video segment of the composition plays at %@", time.description())));
     return nullptr;
 }
 
