@@ -170,8 +170,7 @@ QString NumberFormatter::stringForObjectValue(double value) const
     if (number < 0)
         prefix.prepend(locale.negativeSign());
     const qsizetype length = prefix.size() + body.size() + suffix.size();
-    const QString padding =
-        m_formatWidth > length ? QString(m_formatWidth - length, m_paddingCharacter) : QString();
+    const QString padding = m_formatWidth > length ? QString(m_formatWidth - length, m_paddingCharacter) : QString();
     switch (m_paddingPosition) {
     case PadPosition::BeforePrefix: return padding + prefix + body + suffix;
     case PadPosition::AfterPrefix: return prefix + padding + body + suffix;
