@@ -5,6 +5,9 @@
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
 
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
+
 #include "QLXShared/Source/Fonts/SharedFontPanel.h"
 
 #include "QLXSharedModern/CoreText/CoreTextFrame.h"
@@ -13,6 +16,7 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
@@ -261,12 +265,24 @@ TEST(TextSegment, SharedFontPanelFollowsTheSelectionAndFontsFollowThePanel)
     EXPECT_TRUE(panel->isEnabled());
 
     // The user picks another face: each selected text takes it at its own
-    // size, and the change is announced under "font" and "fontSize".
+    // size in one undo step, and the change is announced under "fontSize".
+    const auto clock = std::make_shared<ManualRedrawScheduler>();
+    GroupSegment::setModelScheduler(clock);
+    auto project = Project::project();
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    project->setUndoManager(undo);
+    ASSERT_TRUE(project->addSegment(a));
+    ASSERT_TRUE(project->addSegment(b));
     int fontChanges = 0;
     auto token = a->observe(kTextSegmentFontSize, {}, [&](const plat::KeyValueChange &) { ++fontChanges; });
     const auto connection = QObject::connect(panel, &SharedFontPanel::changeFont, [&](SharedFontPanel *sender) {
-        for (const auto &text : TextSegment::sortTextObjectsFromSelected({shape, a, b}, nullptr, nullptr))
+        undo->beginUndoGrouping();
+        for (const auto &text : TextSegment::sortTextObjectsFromSelected({shape, a, b}, nullptr, nullptr)) {
+            project->registerUndoForVisualStateOfSegment(text, QVariantMap {{kTextSegmentFont, text->font()}});
             text->setFont(sender->panelConvertFont(text->font()));
+        }
+        undo->endUndoGrouping();
     });
     QFont mono = QFontDatabase::font(QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Book"), 24);
     mono.setPointSizeF(24);
@@ -277,7 +293,15 @@ TEST(TextSegment, SharedFontPanelFollowsTheSelectionAndFontsFollowThePanel)
     EXPECT_DOUBLE_EQ(b->fontSize(), 50);
     EXPECT_GE(fontChanges, 1);
     EXPECT_TRUE(a->fontSummary().startsWith(QStringLiteral("DejaVu Sans Mono")));
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_EQ(a->font().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(b->font().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_DOUBLE_EQ(b->fontSize(), 50);
+    undo->redo();
+    EXPECT_EQ(b->font().family(), QStringLiteral("DejaVu Sans Mono"));
     QObject::disconnect(connection);
     token = {};
     panel->orderOut();
+    GroupSegment::setModelScheduler(nullptr);
 }
