@@ -2,7 +2,8 @@
 // second blue, with a sound track beside the picture.
 #include "Platform/Media/Composition.h"
 
-#include <QtCore/QProcess>
+#include "tests/Platform/Media/FFmpegCommand.h"
+
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,37 +28,33 @@ struct RedThenBlue
     RedThenBlue()
     {
         const QString path = folder.filePath(QStringLiteral("red then blue.mov"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v",
-                                                "error",
-                                                "-f",
-                                                "lavfi",
-                                                "-i",
-                                                "color=red:size=64x48:rate=10:duration=1",
-                                                "-f",
-                                                "lavfi",
-                                                "-i",
-                                                "color=blue:size=64x48:rate=10:duration=1",
-                                                "-f",
-                                                "lavfi",
-                                                "-i",
-                                                "sine=sample_rate=48000:duration=2",
-                                                "-filter_complex",
-                                                "[0:v][1:v]concat=n=2:v=1:a=0[v]",
-                                                "-map",
-                                                "[v]",
-                                                "-map",
-                                                "2:a",
-                                                "-c:v",
-                                                "libx264",
-                                                "-preset",
-                                                "ultrafast",
-                                                "-pix_fmt",
-                                                "yuv420p",
-                                                "-c:a",
-                                                "aac",
-                                                path});
-        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        if (!ffmpegcommand::run({"-f",
+                                 "lavfi",
+                                 "-i",
+                                 "color=red:size=64x48:rate=10:duration=1",
+                                 "-f",
+                                 "lavfi",
+                                 "-i",
+                                 "color=blue:size=64x48:rate=10:duration=1",
+                                 "-f",
+                                 "lavfi",
+                                 "-i",
+                                 "sine=sample_rate=48000:duration=2",
+                                 "-filter_complex",
+                                 "[0:v][1:v]concat=n=2:v=1:a=0[v]",
+                                 "-map",
+                                 "[v]",
+                                 "-map",
+                                 "2:a",
+                                 "-c:v",
+                                 "libx264",
+                                 "-preset",
+                                 "ultrafast",
+                                 "-pix_fmt",
+                                 "yuv420p",
+                                 "-c:a",
+                                 "aac",
+                                 path}))
             return;
         asset = plat::MediaAsset::assetWithPath(path);
         if (!asset)

@@ -2,6 +2,8 @@
 
 #include "Platform/Media/AssetWriterSettings.h"
 
+#include "tests/Platform/Media/FFmpegCommand.h"
+
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
@@ -100,14 +102,10 @@ namespace {
 QString movieWithColourTags(const QTemporaryDir &folder, const QString &name, const QStringList &tags)
 {
     const QString path = folder.filePath(name);
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-c:v",
-                              "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}
-                     + tags + QStringList {path});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
-        return QString();
-    return path;
+    const QStringList source {"-f",       "lavfi",   "-i",      "testsrc=size=64x48:rate=10:duration=1",
+                              "-c:v",     "libx264", "-preset", "ultrafast",
+                              "-pix_fmt", "yuv420p"};
+    return ffmpegcommand::run(source + tags + QStringList {path}) ? path : QString();
 }
 
 } // namespace
