@@ -125,21 +125,24 @@ double NumberFormatter::rounded(double value) const
     };
     // Values like 1.0000000001 x 10 must not round up away from zero: cut
     // the noise of binary fractions off first.
-    const auto clean = [](double x) { return std::round(x * 1e9) / 1e9; };
+    const auto clean = [](double x) { return std::fabs(x) < 1e6 ? std::round(x * 1e9) / 1e9 : x; };
     if (m_roundingIncrement > 0)
         value = roundWith(clean(value / m_roundingIncrement)) * m_roundingIncrement;
     const double scale = std::pow(10.0, m_maximumFractionDigits);
-    return roundWith(clean(value * scale)) / scale;
+    const double scaled = value * scale;
+    return std::isfinite(scaled) ? roundWith(clean(scaled)) / scale : value;
 }
 
 QString NumberFormatter::stringForObjectValue(double value) const
 {
     if (std::isnan(value))
         return QStringLiteral("NaN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("+∞") : QStringLiteral("-∞");
-    const QLocale locale;
     double number = rounded(value * m_multiplier);
+    if (std::isinf(number))
+        return number > 0 ? QStringLiteral("+∞") : QStringLiteral("-∞");
+    if (std::isnan(number))
+        return QStringLiteral("NaN");
+    const QLocale locale;
     if (number == 0)
         number = 0; // no "-0"
     QString digits = QString::number(std::fabs(number), 'f', m_maximumFractionDigits);

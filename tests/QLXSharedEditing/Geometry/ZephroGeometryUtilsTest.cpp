@@ -160,6 +160,8 @@ TEST(ZephroGeometryUtilsFormatters, InspectorFormattersShowAndRead)
         {"padded time negative", paddedTime, -1.3, "-1.50s__"},
         {"percentage", [] { return ZephroGeometryUtils::getPercentageFormatter(); }, 50, "50%"},
         {"percentage x 10", [] { return ZephroGeometryUtils::getPercentageFormatterWithMultiplier(10); }, 5, "50%"},
+        {"no number", seconds, NAN, "NaN"},
+        {"too large to multiply", [] { return ZephroGeometryUtils::getZeroToOneAsPercentageFormatter(); }, 1e308, "+∞"},
     };
     for (const Shown &c : shown)
         EXPECT_EQ(c.make()->stringForObjectValue(c.value), QString::fromUtf8(c.text)) << c.what;
