@@ -2,7 +2,10 @@
 // Stateless helpers of the editing library: snapping a time to a multiple,
 // trimming a time mapping into a valid range, aspect fitting, the polling
 // wait, error presentation for completion handlers, and the crop and canvas
-// size list of a project.
+// size list of a project, single-track compositions for still frames and
+// the inspector's number formatters. The two font-panel helpers that work on text
+// segments are TextSegment::sortTextObjectsFromSelected() and
+// TextSegment::updateSharedFontPanel().
 //
 // Threads: every function may run on any thread, except presentError (the
 // presenter is called on the main thread) and cropAndCanvasSizes (reads the
