@@ -38,6 +38,8 @@ inline constexpr qint64 kAnimatedImageCannotWrite = 4372; // the file cannot be 
 inline constexpr qint64 kPdfCannotOpen = 4381; // not a PDF Qt PDF reads (missing, damaged, locked)
 inline constexpr qint64 kPdfNoPage = 4382; // a document without a page 0 or with an empty page
 inline constexpr qint64 kPdfCannotRender = 4383; // the page gave no picture
+inline constexpr qint64 kCompositionCannotInsert = 4391; // a range outside its track, or of the wrong kind
+inline constexpr qint64 kCompositionNoFrame = 4392; // no video segment at a time
 
 // OpenGL (46xx): pixel formats, contexts, texture transfers, YCbCr
 // conversion, pixel-buffer read-back.
@@ -85,6 +87,8 @@ inline constexpr qint64 kAll[] = {
     kPdfCannotOpen,
     kPdfNoPage,
     kPdfCannotRender,
+    kCompositionCannotInsert,
+    kCompositionNoFrame,
     kGLBadAttribute,
     kGLBadDisplay,
     kGLBadPixelFormat,

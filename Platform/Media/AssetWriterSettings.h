@@ -47,6 +47,21 @@ PLAT_MEDIA_EXPORT extern const QString kVideoColorPrimariesKey;
 PLAT_MEDIA_EXPORT extern const QString kVideoTransferFunctionKey;
 PLAT_MEDIA_EXPORT extern const QString kVideoYCbCrMatrixKey;
 PLAT_MEDIA_EXPORT extern const QString kVideoColor_ITU_R_709_2; // the value of all three
+// Further values of the three keys, as movies read back carry them.
+PLAT_MEDIA_EXPORT extern const QString kVideoColorPrimaries_SMPTE_C; // "SMPTE_C" (SMPTE 170M / 240M)
+PLAT_MEDIA_EXPORT extern const QString kVideoColorPrimaries_EBU_3213; // "EBU_3213" (BT.470 B/G, PAL)
+PLAT_MEDIA_EXPORT extern const QString kVideoColorPrimaries_ITU_R_2020; // "ITU_R_2020"
+PLAT_MEDIA_EXPORT extern const QString kVideoColorPrimaries_DCI_P3; // "DCI_P3"
+PLAT_MEDIA_EXPORT extern const QString kVideoColorPrimaries_P3_D65; // "P3_D65"
+PLAT_MEDIA_EXPORT extern const QString kVideoTransferFunction_SMPTE_240M_1995; // "SMPTE_240M_1995"
+PLAT_MEDIA_EXPORT extern const QString kVideoTransferFunction_ITU_R_2020; // "ITU_R_2020"
+PLAT_MEDIA_EXPORT extern const QString kVideoTransferFunction_SMPTE_ST_2084_PQ; // "SMPTE_ST_2084_PQ"
+PLAT_MEDIA_EXPORT extern const QString kVideoTransferFunction_ITU_R_2100_HLG; // "ITU_R_2100_HLG"
+PLAT_MEDIA_EXPORT extern const QString kVideoTransferFunction_Linear; // "Linear"
+PLAT_MEDIA_EXPORT extern const QString kVideoTransferFunction_sRGB; // "IEC_sRGB"
+PLAT_MEDIA_EXPORT extern const QString kVideoYCbCrMatrix_ITU_R_601_4; // "ITU_R_601_4"
+PLAT_MEDIA_EXPORT extern const QString kVideoYCbCrMatrix_SMPTE_240M_1995; // "SMPTE_240M_1995"
+PLAT_MEDIA_EXPORT extern const QString kVideoYCbCrMatrix_ITU_R_2020; // "ITU_R_2020"
 
 PLAT_MEDIA_EXPORT extern const QString kVideoAverageBitRateKey; // int, bits per second
 PLAT_MEDIA_EXPORT extern const QString kVideoQualityKey; // double 0 ... 1 (JPEG)

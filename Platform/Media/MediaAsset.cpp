@@ -1,4 +1,5 @@
 #include "Platform/Media/MediaAsset.h"
+#include "Platform/Media/AssetWriterSettings.h"
 #include "Platform/Media/MediaFileOpenPrivate.h"
 
 #include "Platform/Foundation/Format.h"
@@ -10,6 +11,7 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
@@ -82,6 +84,70 @@ MediaTimeRange timeRangeOf(const AVStream *stream, std::int32_t timeScale)
                           MediaTime::make(av_rescale_q(stream->duration, stream->time_base, scale), timeScale));
 }
 
+// The colour tags of a video stream in the values movies carry elsewhere
+// (kVideoColor...); FFmpeg's own name for kinds without one, empty for an
+// untagged stream.
+QString primariesOf(AVColorPrimaries primaries)
+{
+    switch (primaries) {
+    case AVCOL_PRI_BT709: return kVideoColor_ITU_R_709_2;
+    case AVCOL_PRI_SMPTE170M:
+    case AVCOL_PRI_SMPTE240M: return kVideoColorPrimaries_SMPTE_C;
+    case AVCOL_PRI_BT470BG: return kVideoColorPrimaries_EBU_3213;
+    case AVCOL_PRI_BT2020: return kVideoColorPrimaries_ITU_R_2020;
+    case AVCOL_PRI_SMPTE431: return kVideoColorPrimaries_DCI_P3;
+    case AVCOL_PRI_SMPTE432: return kVideoColorPrimaries_P3_D65;
+    case AVCOL_PRI_UNSPECIFIED:
+    case AVCOL_PRI_RESERVED:
+    case AVCOL_PRI_RESERVED0: return QString();
+    default: {
+        const char *name = av_color_primaries_name(primaries);
+        return name ? QString::fromLatin1(name) : QString();
+    }
+    }
+}
+
+QString transferOf(AVColorTransferCharacteristic transfer)
+{
+    switch (transfer) {
+    case AVCOL_TRC_BT709:
+    case AVCOL_TRC_SMPTE170M: return kVideoColor_ITU_R_709_2;
+    case AVCOL_TRC_SMPTE240M: return kVideoTransferFunction_SMPTE_240M_1995;
+    case AVCOL_TRC_BT2020_10:
+    case AVCOL_TRC_BT2020_12: return kVideoTransferFunction_ITU_R_2020;
+    case AVCOL_TRC_SMPTE2084: return kVideoTransferFunction_SMPTE_ST_2084_PQ;
+    case AVCOL_TRC_ARIB_STD_B67: return kVideoTransferFunction_ITU_R_2100_HLG;
+    case AVCOL_TRC_LINEAR: return kVideoTransferFunction_Linear;
+    case AVCOL_TRC_IEC61966_2_1: return kVideoTransferFunction_sRGB;
+    case AVCOL_TRC_UNSPECIFIED:
+    case AVCOL_TRC_RESERVED:
+    case AVCOL_TRC_RESERVED0: return QString();
+    default: {
+        const char *name = av_color_transfer_name(transfer);
+        return name ? QString::fromLatin1(name) : QString();
+    }
+    }
+}
+
+QString matrixOf(AVColorSpace space)
+{
+    switch (space) {
+    case AVCOL_SPC_BT709: return kVideoColor_ITU_R_709_2;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M: return kVideoYCbCrMatrix_ITU_R_601_4;
+    case AVCOL_SPC_SMPTE240M: return kVideoYCbCrMatrix_SMPTE_240M_1995;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: return kVideoYCbCrMatrix_ITU_R_2020;
+    case AVCOL_SPC_UNSPECIFIED:
+    case AVCOL_SPC_RESERVED:
+    case AVCOL_SPC_RGB: return QString();
+    default: {
+        const char *name = av_color_space_name(space);
+        return name ? QString::fromLatin1(name) : QString();
+    }
+    }
+}
+
 MediaAssetTrackPtr trackOf(const AVStream *stream)
 {
     MediaAssetTrack::Properties properties;
@@ -95,6 +161,9 @@ MediaAssetTrackPtr trackOf(const AVStream *stream)
         const double average = rateOf(stream->avg_frame_rate);
         properties.nominalFrameRate = average > 0 ? average : rateOf(stream->r_frame_rate);
         properties.naturalSize = QSizeF(codec->width, codec->height);
+        properties.colorPrimaries = primariesOf(codec->color_primaries);
+        properties.transferFunction = transferOf(codec->color_trc);
+        properties.yCbCrMatrix = matrixOf(codec->color_space);
     } else if (properties.mediaType == MediaAssetTrack::MediaType::Audio) {
         properties.sampleRate = codec->sample_rate;
         properties.channelCount = codec->ch_layout.nb_channels;

@@ -1,5 +1,6 @@
 #include "Platform/Media/MediaAssetTrack.h"
 
+#include "Platform/Media/AssetWriterSettings.h"
 #include "Platform/Media/PixelBuffer.h"
 
 #include <QtCore/QSet>
@@ -30,9 +31,17 @@ QList<FormatDescriptionPtr> MediaAssetTrack::formatDescriptions() const
     if (isAudio())
         description = FormatDescription::audioDescription(m_properties.sampleRate, m_properties.channelCount,
                                                           FormatDescription::AudioSampleFormat::Float32);
-    else if (isVideo())
+    else if (isVideo()) {
+        QVariantMap colourTags;
+        if (!m_properties.colorPrimaries.isEmpty())
+            colourTags.insert(kVideoColorPrimariesKey, m_properties.colorPrimaries);
+        if (!m_properties.transferFunction.isEmpty())
+            colourTags.insert(kVideoTransferFunctionKey, m_properties.transferFunction);
+        if (!m_properties.yCbCrMatrix.isEmpty())
+            colourTags.insert(kVideoYCbCrMatrixKey, m_properties.yCbCrMatrix);
         description = FormatDescription::videoDescription(fourCharCode("avc1"), int(m_properties.naturalSize.width()),
-                                                          int(m_properties.naturalSize.height()));
+                                                          int(m_properties.naturalSize.height()), colourTags);
+    }
     return description ? QList<FormatDescriptionPtr> {description} : QList<FormatDescriptionPtr> {};
 }
 

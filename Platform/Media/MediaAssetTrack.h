@@ -1,7 +1,9 @@
 #pragma once
 // One track (stream) of a movie file as FFmpeg's demuxer reads it: media
-// type, metadata, nominal frame rate, time scale, natural size, sample rate
-// and time range.
+// type, metadata, nominal frame rate, time scale, natural size, sample rate,
+// time range and, for video, the colour tags of the stream (primaries,
+// transfer function and YCbCr matrix, as the values of kVideoColor... in
+// AssetWriterSettings.h; empty when the stream is untagged).
 //
 // Track names: the movie writer stores each track's name as the stream's
 // handler name (metadata key "handler_name", which the mov and mp4 muxers
@@ -48,6 +50,9 @@ public:
         double sampleRate = 0; // audio only
         int channelCount = 0; // audio only
         MediaTimeRange timeRange;
+        QString colorPrimaries; // video only; empty when untagged
+        QString transferFunction; // video only; empty when untagged
+        QString yCbCrMatrix; // video only; empty when untagged
     };
 
     explicit MediaAssetTrack(Properties properties);
@@ -70,8 +75,14 @@ public:
     double sampleRate() const { return m_properties.sampleRate; }
     int channelCount() const { return m_properties.channelCount; }
     const MediaTimeRange &timeRange() const { return m_properties.timeRange; }
+    // The stream's colour tags (video only; empty when untagged).
+    const QString &colorPrimaries() const { return m_properties.colorPrimaries; }
+    const QString &transferFunction() const { return m_properties.transferFunction; }
+    const QString &yCbCrMatrix() const { return m_properties.yCbCrMatrix; }
     // The track's format descriptions: one for audio (its sample rate and
-    // channels) and video (its size), none for other tracks.
+    // channels) and video (its size, and its colour tags as the extensions
+    // kVideoColorPrimariesKey, kVideoTransferFunctionKey and
+    // kVideoYCbCrMatrixKey), none for other tracks.
     QList<FormatDescriptionPtr> formatDescriptions() const;
 
     // Whether the text is one of the placeholder handler names muxers write.

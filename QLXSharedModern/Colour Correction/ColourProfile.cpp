@@ -26,11 +26,12 @@ bool setDescription(cmsContext context, cmsHPROFILE profile, const wchar_t *text
            && cmsWriteTag(profile, cmsSigProfileDescriptionTag, description.get());
 }
 
-QByteArray hdtvProfileBytes()
+// A D65 RGB profile of the primaries with the Rec. 709 curve (video
+// cameras and decoders of HD, NTSC and PAL all use that curve).
+QByteArray rec709CurveProfileBytes(const cmsCIExyYTRIPLE &primaries, const wchar_t *description)
 {
     LittleCMSContext context;
     const cmsCIExyY white {0.3127, 0.3290, 1.0}; // D65
-    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
     std::unique_ptr<cmsToneCurve, void (*)(cmsToneCurve *)> curve(
         cmsBuildParametricToneCurve(context.handle(), kParametricCurveWithLinearSegment, kRec709Curve),
         cmsFreeToneCurve);
@@ -38,9 +39,26 @@ QByteArray hdtvProfileBytes()
         return QByteArray();
     cmsToneCurve *curves[3] = {curve.get(), curve.get(), curve.get()};
     const LittleCMSContext::Profile profile(cmsCreateRGBProfileTHR(context.handle(), &white, &primaries, curves));
-    if (!profile || !setDescription(context.handle(), profile.get(), L"HDTV"))
+    if (!profile || !setDescription(context.handle(), profile.get(), description))
         return QByteArray();
     return LittleCMSContext::savedBytes(profile.get());
+}
+
+QByteArray hdtvProfileBytes()
+{
+    return rec709CurveProfileBytes({{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}}, L"HDTV");
+}
+
+// SMPTE 170M (NTSC) primaries.
+QByteArray smpteCProfileBytes()
+{
+    return rec709CurveProfileBytes({{0.630, 0.340, 1.0}, {0.310, 0.595, 1.0}, {0.155, 0.070, 1.0}}, L"SMPTE-C");
+}
+
+// EBU Tech. 3213 (PAL) primaries.
+QByteArray ebu3213ProfileBytes()
+{
+    return rec709CurveProfileBytes({{0.64, 0.33, 1.0}, {0.29, 0.60, 1.0}, {0.15, 0.06, 1.0}}, L"EBU3213_PAL");
 }
 
 QByteArray sRGBProfileBytes()
@@ -94,6 +112,18 @@ ColourProfilePtr ColourProfile::createHDTV()
 {
     static const QByteArray bytes = hdtvProfileBytes();
     return fromBuiltInBytes(bytes, "HDTV");
+}
+
+ColourProfilePtr ColourProfile::createSMPTEC()
+{
+    static const QByteArray bytes = smpteCProfileBytes();
+    return fromBuiltInBytes(bytes, "SMPTE-C");
+}
+
+ColourProfilePtr ColourProfile::createEBU3213PAL()
+{
+    static const QByteArray bytes = ebu3213ProfileBytes();
+    return fromBuiltInBytes(bytes, "EBU3213_PAL");
 }
 
 ColourProfilePtr ColourProfile::createWithDisplayID(plat::DisplayID displayID)

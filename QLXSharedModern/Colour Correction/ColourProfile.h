@@ -43,6 +43,11 @@ public:
     // Rec. 709 primaries, D65 white and the Rec. 709 transfer curve,
     // described "HDTV".
     static ColourProfilePtr createHDTV();
+    // The standard-definition video profiles: SMPTE 170M primaries
+    // ("SMPTE-C") and EBU 3213 primaries ("EBU3213_PAL"), D65 white and the
+    // Rec. 709 transfer curve.
+    static ColourProfilePtr createSMPTEC();
+    static ColourProfilePtr createEBU3213PAL();
     // The profile a display publishes (0: the main display), else sRGB; null
     // for a display that is neither the main display nor shown by an active
     // monitor.

@@ -20,6 +20,10 @@ QByteArray builtInData(const QString &name)
         profile = ColourProfile::createHDTV();
     else if (name == QLatin1String("sRGB"))
         profile = ColourProfile::createSRGB();
+    else if (name == QLatin1String("SMPTE-C"))
+        profile = ColourProfile::createSMPTEC();
+    else if (name == QLatin1String("EBU3213_PAL"))
+        profile = ColourProfile::createEBU3213PAL();
     return profile ? profile->iccData() : QByteArray();
 }
 
@@ -38,7 +42,8 @@ QString ColourProfileResources::installedProfilesFolderPath()
 
 QStringList ColourProfileResources::resourceFileNames()
 {
-    QStringList names = {QStringLiteral("HDTV.icc"), QStringLiteral("sRGB.icc")};
+    QStringList names = {QStringLiteral("HDTV.icc"), QStringLiteral("sRGB.icc"), QStringLiteral("SMPTE-C.icc"),
+                         QStringLiteral("EBU3213_PAL.icc")};
     const QDir folder(installedProfilesFolderPath());
     names += folder.entryList(QDir::Files | QDir::Readable);
     names.removeDuplicates();

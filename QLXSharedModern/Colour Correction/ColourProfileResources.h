@@ -1,6 +1,7 @@
 #pragma once
 // The ICC profiles among the modern library's resources: the ones built into
-// the library ("HDTV": Rec. 709 primaries and transfer curve; "sRGB") and any
+// the library ("HDTV": Rec. 709 primaries and transfer curve; "SMPTE-C" and
+// "EBU3213_PAL": the NTSC and PAL primaries with that curve; "sRGB") and any
 // ".icc" file installed in the application's resource folder under
 // "Colour Profiles", which takes precedence over a built-in one of the same
 // name.

@@ -129,6 +129,29 @@ std::vector<std::shared_ptr<ZephroSize>> ZephroGeometryUtils::cropAndCanvasSizes
 
 // --- Diagnostics --------------------------------------------------------------------------------
 
+plat::CompositionPtr ZephroGeometryUtils::avCompositionForSingleTrack(const plat::MediaAssetPtr &asset,
+                                                                      const plat::MediaAssetTrackPtr &track,
+                                                                      const MediaTimeRange &range,
+                                                                      plat::ErrorPtr *error)
+{
+    plat::ErrorPtr insertError;
+    if (asset && track) {
+        auto composition = std::make_shared<plat::Composition>();
+        plat::Composition::Track &only = composition->addMutableTrack(track->mediaType(),
+                                                                      plat::Composition::kInvalidTrackID);
+        if (only.insertTimeRange(range, *asset, *track, range.start(), &insertError))
+            return composition;
+    } else {
+        ErrorDomain::setError(&insertError, "There is no track to compose");
+    }
+    QLXLog(kQLXLogFlagError, kQLXLogAsync,
+           "Could not insert track %@ with time range %@ (atTime = track's start time). Error: %@",
+           track ? QString::number(track->trackID()) : QStringLiteral("(null)"),
+           StringCMTimeAdditions::stringForCMTimeRange(range), insertError);
+    plat::fail(error, insertError);
+    return nullptr;
+}
+
 namespace {
 QString fourCharText(std::uint32_t code)
 {
@@ -239,11 +262,129 @@ std::function<void(bool, const plat::ErrorPtr &)> ZephroGeometryUtils::standardH
 
 // --- QLXNumberFormatter -------------------------------------------------------------------------------
 
+// --- Number formatters ---------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<NumberFormatter> decimalFormatter()
+{
+    auto formatter = std::make_shared<NumberFormatter>();
+    formatter->setNumberStyle(NumberFormatter::Style::Decimal);
+    return formatter;
+}
+
+std::shared_ptr<NumberFormatter> percentFormatter(double multiplier)
+{
+    auto formatter = std::make_shared<NumberFormatter>();
+    formatter->setNumberStyle(NumberFormatter::Style::Percent);
+    formatter->setMultiplier(multiplier);
+    return formatter;
+}
+
+} // namespace
+
+std::shared_ptr<NumberFormatter> ZephroGeometryUtils::getZeroToOneAsPercentageFormatter()
+{
+    return percentFormatter(100);
+}
+
+std::shared_ptr<NumberFormatter> ZephroGeometryUtils::getPixelsFormatter()
+{
+    auto formatter = decimalFormatter();
+    formatter->setFormat(QStringLiteral("0px"));
+    return formatter;
+}
+
+std::shared_ptr<NumberFormatter> ZephroGeometryUtils::getRadiansToDegreesFormatter()
+{
+    auto formatter = decimalFormatter();
+    // The factor the angle fields were always shown with (not 180 / pi).
+    formatter->setMultiplier(180.0 / 3.14159);
+    formatter->setFormat(QStringLiteral("0"));
+    return formatter;
+}
+
+std::shared_ptr<NumberFormatter> ZephroGeometryUtils::getPointsFormatter()
+{
+    auto formatter = decimalFormatter();
+    formatter->setAllowsFloats(false);
+    formatter->setUsesGroupingSeparator(false);
+    formatter->setFormat(QStringLiteral("0"));
+    return formatter;
+}
+
+std::shared_ptr<NumberFormatter> ZephroGeometryUtils::getFontPointsFormatter()
+{
+    auto formatter = decimalFormatter();
+    formatter->setAllowsFloats(false);
+    formatter->setUsesGroupingSeparator(false);
+    formatter->setFormat(QStringLiteral("0 pts"));
+    return formatter;
+}
+
+std::shared_ptr<NumberFormatter> ZephroGeometryUtils::getSecondsFormatter()
+{
+    auto formatter = decimalFormatter();
+    formatter->setAllowsFloats(true);
+    formatter->setUsesGroupingSeparator(false);
+    formatter->setAlwaysShowsDecimalSeparator(false);
+    formatter->setUsesSignificantDigits(false);
+    formatter->setMaximumFractionDigits(2);
+    formatter->setMinimumFractionDigits(0);
+    return formatter;
+}
+
+std::shared_ptr<NumberFormatter> ZephroGeometryUtils::getTimeInSecondsFormatter(unsigned fractionDigits,
+                                                                                unsigned totalWidth,
+                                                                                const QString &paddingCharacter,
+                                                                                double roundingIncrement)
+{
+    auto formatter = decimalFormatter();
+    formatter->setMaximumFractionDigits(int(fractionDigits));
+    formatter->setMinimumFractionDigits(int(fractionDigits));
+    if (totalWidth != 0)
+        formatter->setFormatWidth(int(totalWidth));
+    if (!paddingCharacter.isEmpty()) {
+        formatter->setPaddingCharacter(paddingCharacter.at(0));
+        formatter->setPaddingPosition(NumberFormatter::PadPosition::AfterSuffix);
+    }
+    if (roundingIncrement != 0) {
+        formatter->setRoundingMode(NumberFormatter::RoundingMode::Up);
+        formatter->setRoundingIncrement(roundingIncrement);
+    }
+    formatter->setAlwaysShowsDecimalSeparator(true);
+    formatter->setPositiveSuffix(QStringLiteral("s"));
+    return formatter;
+}
+
+std::shared_ptr<NumberFormatter> ZephroGeometryUtils::getTimeInSecondsFormatter()
+{
+    return getTimeInSecondsFormatter(1, 0, QString(), 0);
+}
+
+std::shared_ptr<NumberFormatter> ZephroGeometryUtils::getPercentageFormatter() { return percentFormatter(1); }
+
+std::shared_ptr<NumberFormatter> ZephroGeometryUtils::getPercentageFormatterWithMultiplier(float multiplier)
+{
+    auto formatter = percentFormatter(multiplier);
+    formatter->setLenient(true);
+    return formatter;
+}
+
+std::shared_ptr<QLXNumberFormatter> ZephroGeometryUtils::getVector3Formatter(double minimum, double maximum, int modulo)
+{
+    return std::make_shared<QLXNumberFormatter>(minimum, maximum, modulo);
+}
+
 QLXNumberFormatter::QLXNumberFormatter(double minimum, double maximum, int modulo)
-    : m_minimum(minimum)
-    , m_maximum(maximum)
-    , m_modulo(modulo)
-{}
+    : m_modulo(modulo)
+{
+    setNumberStyle(Style::Decimal);
+    setMinimum(minimum);
+    setMaximum(maximum);
+    setFormat(QStringLiteral("0.00"));
+    setMaximumFractionDigits(2);
+}
 
 // Wrapping by repeated addition never ends for huge values (1e20 + 360 is
 // 1e20 again): fmod brings any finite value into range at once.
@@ -276,18 +417,17 @@ QString QLXNumberFormatter::stringForObjectValue(double value) const
 
 std::optional<double> QLXNumberFormatter::getObjectValue(const QString &text, plat::ErrorPtr *error) const
 {
+    plat::ErrorPtr firstError;
+    if (const auto value = NumberFormatter::getObjectValue(text, &firstError))
+        return value;
+    // A number beyond the bounds (an angle typed as 400 or -90) is wrapped,
+    // rounded to a whole number and read once more.
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) {
-        ErrorDomain::setError(error, "\"%@\" is not a number", text);
+    const double typed = text.trimmed().toDouble(&ok);
+    const auto wrapped = ok && m_modulo > 0 ? moduloTheNumber(typed) : std::nullopt;
+    if (!wrapped) {
+        plat::fail(error, firstError);
         return std::nullopt;
     }
-    if (value >= m_minimum && value <= m_maximum)
-        return value;
-    const auto wrapped = m_modulo > 0 ? moduloTheNumber(value) : std::nullopt;
-    if (wrapped && *wrapped >= m_minimum && *wrapped <= m_maximum)
-        return std::round(*wrapped);
-    ErrorDomain::setError(error, "%@ is outside %@ to %@", text, QString::number(m_minimum),
-                          QString::number(m_maximum));
-    return std::nullopt;
+    return NumberFormatter::getObjectValue(QString::asprintf("%0.0lf", *wrapped), error);
 }

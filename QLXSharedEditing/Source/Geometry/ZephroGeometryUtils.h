@@ -2,14 +2,21 @@
 // Stateless helpers of the editing library: snapping a time to a multiple,
 // trimming a time mapping into a valid range, aspect fitting, the polling
 // wait, error presentation for completion handlers, and the crop and canvas
-// size list of a project.
+// size list of a project, single-track compositions for still frames and
+// the inspector's number formatters. The two font-panel helpers that work on text
+// segments are TextSegment::sortTextObjectsFromSelected() and
+// TextSegment::updateSharedFontPanel().
 //
 // Threads: every function may run on any thread, except presentError (the
 // presenter is called on the main thread) and cropAndCanvasSizes (reads the
 // screen list).
 #include "QLXSharedEditingExport.h"
 
+#include "QLXSharedEditing/Source/Geometry/NumberFormatter.h"
+
 #include "Platform/Foundation/Error.h"
+#include "Platform/Media/Composition.h"
+#include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MediaTimeRange.h"
 
@@ -27,6 +34,7 @@ namespace plat {
 class FormatDescription;
 }
 class ZephroSize;
+class QLXNumberFormatter;
 
 // A source range in the media and the target range it plays over.
 struct QLXSHAREDEDITING_EXPORT TimeMapping
@@ -53,6 +61,15 @@ public:
     static plat::MediaTime roundedTime(const plat::MediaTime &time);
     // Start and duration valid and neither indefinite (infinities pass).
     static bool timeRangeIsUsable(const plat::MediaTimeRange &range);
+
+    // A composition holding only that track of the asset over the range,
+    // placed at the range's own start (composition times are source times):
+    // what still frames are taken from. Null and *error when the range
+    // cannot be inserted (logged).
+    static plat::CompositionPtr avCompositionForSingleTrack(const plat::MediaAssetPtr &asset,
+                                                            const plat::MediaAssetTrackPtr &track,
+                                                            const plat::MediaTimeRange &range,
+                                                            plat::ErrorPtr *error = nullptr);
 
     // The mapping with its source cut to the part inside `valid` and its
     // target shortened by the same proportion: the speed is kept and the
@@ -81,6 +98,34 @@ public:
     static void describeFormatDescription(const plat::FormatDescription &description,
                                           const QString &message = QString());
 
+    // The inspector's number formatters, a new one on every call.
+    // Fractions 0..1 as whole percents ("50%").
+    static std::shared_ptr<NumberFormatter> getZeroToOneAsPercentageFormatter();
+    // Whole pixels ("13px").
+    static std::shared_ptr<NumberFormatter> getPixelsFormatter();
+    // Radians shown as whole degrees ("90"), by the factor 180 / 3.14159.
+    static std::shared_ptr<NumberFormatter> getRadiansToDegreesFormatter();
+    // Whole points without grouping ("1234"), and font sizes ("12 pts").
+    static std::shared_ptr<NumberFormatter> getPointsFormatter();
+    static std::shared_ptr<NumberFormatter> getFontPointsFormatter();
+    // Seconds with at most two decimals ("1.5").
+    static std::shared_ptr<NumberFormatter> getSecondsFormatter();
+    // Seconds with exactly `fractionDigits` decimals and the suffix "s"
+    // ("2.0s"); padded after the suffix to `totalWidth` with the padding
+    // character when both are given; rounded up to a multiple of the
+    // increment when it is above 0.
+    static std::shared_ptr<NumberFormatter> getTimeInSecondsFormatter(unsigned fractionDigits, unsigned totalWidth,
+                                                                      const QString &paddingCharacter,
+                                                                      double roundingIncrement);
+    // One decimal, no padding, no increment.
+    static std::shared_ptr<NumberFormatter> getTimeInSecondsFormatter();
+    // Numbers already in percent ("50%"), and with another multiplier (lenient: reads "50" too).
+    static std::shared_ptr<NumberFormatter> getPercentageFormatter();
+    static std::shared_ptr<NumberFormatter> getPercentageFormatterWithMultiplier(float multiplier);
+    // Angles and the like: minimum..maximum, wrapped by the modulo (the
+    // inspector's rotation fields use 0, 360, 360).
+    static std::shared_ptr<QLXNumberFormatter> getVector3Formatter(double minimum, double maximum, int modulo);
+
     // Appends the size unless an equal size in whole points is there already.
     static void addSize(const std::shared_ptr<ZephroSize> &size, std::vector<std::shared_ptr<ZephroSize>> &sizes);
     // The crop and canvas sizes offered for a project: its standard sizes,
@@ -92,8 +137,9 @@ public:
 };
 
 // A number formatter that wraps values into 0..modulo (angles): the
-// inspector's rotation fields.
-class QLXSHAREDEDITING_EXPORT QLXNumberFormatter
+// inspector's rotation fields. Decimal, "0.00", at most two decimals,
+// reading values between minimum and maximum.
+class QLXSHAREDEDITING_EXPORT QLXNumberFormatter : public NumberFormatter
 {
 public:
     QLXNumberFormatter(double minimum, double maximum, int modulo);
@@ -102,15 +148,14 @@ public:
     // Wraps into [0, modulo] (a value equal to modulo stays); modulo 0 (or a
     // negative modulo) leaves the value. Non-finite values give nullopt.
     std::optional<double> moduloTheNumber(double value) const;
-    // "0.00"-style text of the wrapped value (at most two decimals).
-    QString stringForObjectValue(double value) const;
-    // Reads a typed value; one outside minimum..maximum is wrapped and read
-    // again. nullopt with *error for text that is no finite number or still
-    // out of range.
-    std::optional<double> getObjectValue(const QString &text, plat::ErrorPtr *error = nullptr) const;
+    // The plain text of the wrapped value (at most two decimals; the pattern
+    // is not applied).
+    QString stringForObjectValue(double value) const override;
+    // Reads a typed value; one outside minimum..maximum is wrapped, rounded
+    // to a whole number and read again. nullopt with *error for text that is
+    // no finite number or still out of range.
+    std::optional<double> getObjectValue(const QString &text, plat::ErrorPtr *error = nullptr) const override;
 
 private:
-    double m_minimum;
-    double m_maximum;
     int m_modulo;
 };

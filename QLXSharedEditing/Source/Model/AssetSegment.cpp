@@ -129,6 +129,11 @@ void AssetSegment::upgradeObjectProperties() {}
 
 void AssetSegment::deriveSourceColorSpaceProfile() {}
 
+std::shared_ptr<AssetSegment> AssetSegment::asAssetSegment(const std::shared_ptr<plat::Coding> &object)
+{
+    return std::dynamic_pointer_cast<AssetSegment>(object);
+}
+
 MediaTimeRange AssetSegment::sourceTimeRange() const
 {
     std::lock_guard lock(m_assetMutex);

@@ -57,6 +57,9 @@ public:
     AssetSegment();
     ~AssetSegment() override;
 
+    // The object when it is an asset segment (any kind), else null.
+    static std::shared_ptr<AssetSegment> asAssetSegment(const std::shared_ptr<plat::Coding> &object);
+
     // The designated initialiser. Throws plat::Exception "AssetSegment" for a
     // null asset, an invalid range, a source range outside the asset or an
     // empty duration, and "BadTTR" when the target range is refused.

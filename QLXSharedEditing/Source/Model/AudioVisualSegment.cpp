@@ -1,6 +1,8 @@
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
+#include "QLXSharedEditing/Source/Geometry/TimeTolerance.h"
+#include "QLXSharedEditing/Source/Geometry/ZephroGeometryUtils.h"
 #include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
@@ -10,8 +12,12 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
+#include "QLXSharedModern/Colour Correction/ColourCorrection.h"
+#include "QLXSharedModern/Colour Correction/ColourProfile.h"
+#include "QLXSharedModern/Colour Correction/ColourSpace.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/Keyframing/Keyframe.h"
 #include "QLXSharedModern/UI/ImageQLXZephro.h"
@@ -20,6 +26,9 @@
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Media/AssetWriterSettings.h"
+
+#include <QtCore/QHash>
 
 #include <cmath>
 #include <cstring>
@@ -224,6 +233,37 @@ MediaTime AudioVisualSegment::minimumFrameDurationAcrossVideoTracks() const
     return smallest;
 }
 
+void AudioVisualSegment::deriveSourceColorSpaceProfile()
+{
+    const plat::MediaAssetTrackPtr track = videoTrackForStillImageFrame();
+    if (!track)
+        return;
+    static const QHash<QString, QString> profileForPrimaries = {
+        {plat::kVideoColor_ITU_R_709_2, QStringLiteral("HDTV")},
+        {plat::kVideoColorPrimaries_SMPTE_C, QStringLiteral("SMPTE-C")},
+        {plat::kVideoColorPrimaries_EBU_3213, QStringLiteral("EBU3213_PAL")},
+    };
+    for (const plat::FormatDescriptionPtr &format : track->formatDescriptions()) {
+        const QString primaries = format->extensions().value(plat::kVideoColorPrimariesKey).toString();
+        QLXLogInArea(kLoggingColourCorrection, kQLXLogFlagInfo, kQLXLogAsync, "Color Information for %@ = %@",
+                     description(), primaries);
+        if (const QString profile = profileForPrimaries.value(primaries); !profile.isEmpty()) {
+            plat::ErrorPtr error;
+            if (const ColourSpacePtr space = ColourCorrection::colorSpaceforICCColourSyncProfile(profile, &error))
+                setColorSpace(space);
+            else
+                QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Cannot load the colour profile %@: %@", profile, error);
+        }
+        if (colorSpace())
+            break;
+    }
+    if (!colorSpace()) {
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
+               "Can't figure out colour space for segment %@ - reverting to generic RGB", description());
+        setColorSpace(ColourSpace::colourSpaceWithProfile(ColourProfile::createSRGB()));
+    }
+}
+
 QImage AudioVisualSegment::createCGImageRefFromAVSegmentForTargetTime(const MediaTime &time,
                                                                       plat::ErrorPtr *error) const
 {
@@ -238,8 +278,25 @@ QImage AudioVisualSegment::createCGImageRefFromAVSegmentForTargetTime(const Medi
                readableUID(), StringCMTimeAdditions::niceStringForCMTime(sourceTime));
         return {};
     }
-    // The asset clamps into the track's range and steps back 1/100 s at its end.
-    return current->copyCGImageRefFromAVSegmentForTargetTime(sourceTime, track, error);
+    MediaTimeRange trackRange = current->timeRangeForTrack(track);
+    // Some containers tell no stream duration: the track then spans the file.
+    if (!trackRange.isValid() && current->assetDuration().isNumeric())
+        trackRange = MediaTimeRange(MediaTime::zero(), current->assetDuration());
+    const MediaTime clamped = CMTimeClampToRangeWithoutProducingInvalid(sourceTime, trackRange);
+    const plat::CompositionPtr composition = ZephroGeometryUtils::avCompositionForSingleTrack(current->avasset(), track,
+                                                                                              trackRange, error);
+    if (!composition) {
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
+               "Cannot create still image from %@ at source time %@, could not create a single track composition of %@",
+               readableUID(), StringCMTimeAdditions::niceStringForCMTime(sourceTime),
+               QString::number(track->trackID()));
+        return {};
+    }
+    QImage image = Asset::imageFromPixelBuffer(composition->copyImageAtTime(clamped, error));
+    // The end of a track shows no frame of its own: take the one just before.
+    if (image.isNull() && clamped == trackRange.end())
+        image = Asset::imageFromPixelBuffer(composition->copyImageAtTime(clamped - MediaTime::make(1, 100), error));
+    return image;
 }
 
 QImage AudioVisualSegment::thumbnailImage()

@@ -96,6 +96,11 @@ public:
     bool initWithCoder(plat::KeyedUnarchiver &coder) override;
     bool resolveAssetReferences(plat::ErrorPtr *error = nullptr) override;
     void upgradeObjectProperties() override;
+    // The colour space from the frame track's colour primaries: Rec. 709
+    // gives "HDTV", SMPTE-C (NTSC) "SMPTE-C", EBU 3213 (PAL) "EBU3213_PAL";
+    // other or missing primaries keep the space the segment has (the generic
+    // RGB space unless one was set or decoded). Nothing without video.
+    void deriveSourceColorSpaceProfile() override;
     plat::MediaTimeRange validSourceTimeRangeOfSegment() const override;
     plat::MediaTime latestStartTimeOfAnyTrack() const override;
     plat::MediaTime earliestEndTimeOfAnyTrack() const override;

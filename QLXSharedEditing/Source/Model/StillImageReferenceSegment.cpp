@@ -1,6 +1,7 @@
 #include "QLXSharedEditing/Source/Model/StillImageReferenceSegment.h"
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
+#include "QLXSharedEditing/Source/Geometry/ZephroGeometryUtils.h"
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"
@@ -87,15 +88,19 @@ bool StillImageReferenceSegment::tryToCreateCGImageFromAssetReference()
     const plat::MediaAssetTrackPtr track = movie->videoTrackForStillImageFrame();
     const std::shared_ptr<Asset> asset = movie->asset();
     plat::ErrorPtr error;
-    const QImage frame = track && asset ? asset->copyCGImageRefFromAVSegmentForTargetTime(time, track, &error)
-                                        : QImage();
-    if (frame.isNull()) {
+    const plat::CompositionPtr composition = track && asset ? ZephroGeometryUtils::avCompositionForSingleTrack(
+                                                 asset->avasset(), track, movie->sourceTimeRange(), &error)
+                                                            : nullptr;
+    if (!composition) {
         QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
                "Cannot create still image from %@ at source time %@, could not create a single track composition of %@",
                movie->description(), StringCMTimeAdditions::niceStringForCMTime(time),
                track ? QString::number(track->trackID()) : QStringLiteral("(no track)"));
         return false;
     }
+    const QImage frame = Asset::imageFromPixelBuffer(composition->copyImageAtTime(time, &error));
+    if (frame.isNull())
+        return false;
     setCgImage(frame);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
+#include "QLXShared/Source/Fonts/SharedFontPanel.h"
 #include "QLXShared/Source/Localization/LocalizationBundle.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
@@ -402,6 +403,21 @@ std::vector<std::shared_ptr<TextSegment>> TextSegment::sortTextObjectsFromSelect
     if (fontToUse)
         *fontToUse = first;
     return texts;
+}
+
+void TextSegment::updateSharedFontPanel(const std::vector<std::shared_ptr<BasicSegment>> &selected)
+{
+    if (!SharedFontPanel::sharedFontPanelExists())
+        return;
+    SharedFontPanel *panel = SharedFontPanel::sharedFontPanel();
+    if (!panel->isVisible())
+        return;
+    bool multiple = false;
+    std::optional<QFont> font;
+    const auto texts = sortTextObjectsFromSelected(selected, &multiple, &font);
+    panel->setEnabled(!texts.empty());
+    if (font)
+        panel->setPanelFont(*font, multiple);
 }
 
 // --- Observation and key-value access -----------------------------------------------------------------

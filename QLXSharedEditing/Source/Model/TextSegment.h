@@ -122,6 +122,11 @@ public:
     static std::vector<std::shared_ptr<TextSegment>> sortTextObjectsFromSelected(
         const std::vector<std::shared_ptr<BasicSegment>> &selected, bool *isMultipleFonts,
         std::optional<QFont> *fontToUse);
+    // Shows the selection's font in the shared font panel, only when the
+    // panel exists and is visible: enabled while the selection holds a
+    // text segment, showing the first one's font, marked as several fonts
+    // when they differ. Main thread.
+    static void updateSharedFontPanel(const std::vector<std::shared_ptr<BasicSegment>> &selected);
 
     // --- Overrides --------------------------------------------------------------------------
     QString keyToUseToGetDefaults() const override;

@@ -24,6 +24,8 @@ const QString kOuterDarknessKey = QStringLiteral("outerDarknessColour");
 const QString kOuterHighlightKey = QStringLiteral("outerHighlightColour");
 const QString kInnerTopKey = QStringLiteral("self.innerTop");
 const QString kInnerColourKey = QStringLiteral("innerColour");
+const QString kOuterGradKey = QStringLiteral("self.outerGrad");
+const QString kInnerGradKey = QStringLiteral("self.innerGrad");
 const QString kColourClassName = QStringLiteral("QLXColour");
 const QString kTrackNameCamera = QStringLiteral("camera");
 
@@ -59,6 +61,40 @@ QColor decodedColour(plat::KeyedUnarchiver &coder, const QString &key)
     return value.metaType() == QMetaType::fromType<QColor>() ? value.value<QColor>() : QColor();
 }
 
+// A gradient is archived as its stops in order: colour, location, colour,
+// location, ...; none at all when it was never built.
+void encodeGradient(plat::KeyedArchiver &coder, const QGradientStops &stops, const QString &key)
+{
+    if (stops.isEmpty())
+        return;
+    QVariantList list;
+    for (const QGradientStop &stop : stops) {
+        list.append(QVariant::fromValue(stop.second));
+        list.append(stop.first);
+    }
+    coder.encodeVariantList(list, key);
+}
+
+// The stops of an archived gradient; empty (built again from the colours on
+// request) when it is missing or not a list of colours at locations 0..1.
+QGradientStops decodedGradient(plat::KeyedUnarchiver &coder, const QString &key)
+{
+    if (!coder.containsValueForKey(key))
+        return {};
+    const QVariantList list = coder.decodeVariantList(key, {kColourClassName});
+    QGradientStops stops;
+    if (list.size() % 2 != 0)
+        return {};
+    for (qsizetype i = 0; i + 1 < list.size(); i += 2) {
+        bool ok = false;
+        const double location = list.at(i + 1).toDouble(&ok);
+        if (list.at(i).metaType() != QMetaType::fromType<QColor>() || !ok || !(location >= 0.0 && location <= 1.0))
+            return {};
+        stops.append({location, list.at(i).value<QColor>()});
+    }
+    return stops;
+}
+
 } // namespace
 
 SegmentColor::SegmentColor() = default;
@@ -92,6 +128,7 @@ SegmentColorPtr SegmentColor::singletonColorFor(float red, float green, float bl
 
 SegmentColorPtr SegmentColor::white() { return singletonColorFor(150, 150, 150, 0.1f, QStringLiteral("white")); }
 SegmentColorPtr SegmentColor::grey() { return singletonColorFor(128, 128, 128, 0.9f, QStringLiteral("grey")); }
+SegmentColorPtr SegmentColor::yellow() { return singletonColorFor(158, 160, 80, 1, QStringLiteral("yellow")); }
 SegmentColorPtr SegmentColor::audioSegment()
 {
     return singletonColorFor(88, 100, 144, 1, QStringLiteral("audioSegment"));
@@ -111,6 +148,14 @@ SegmentColorPtr SegmentColor::pictureSegment()
     return singletonColorFor(56, 56, 56, 1, QStringLiteral("pictureSegment"));
 }
 SegmentColorPtr SegmentColor::defaultRed() { return singletonColorFor(240, 50, 10, 1, QStringLiteral("defaultRed")); }
+SegmentColorPtr SegmentColor::rippleDeleteRed()
+{
+    return singletonColorFor(200, 0, 20, 1, QStringLiteral("rippleDeleteRed"));
+}
+SegmentColorPtr SegmentColor::exportRangeYellow()
+{
+    return singletonColorFor(200, 200, 20, 1, QStringLiteral("exportRangeYellow"));
+}
 SegmentColorPtr SegmentColor::shapeText() { return singletonColorFor(158, 160, 80, 1, QStringLiteral("shapeText")); }
 SegmentColorPtr SegmentColor::shapeGesture()
 {
@@ -161,6 +206,36 @@ SegmentColorPtr SegmentColor::colourForSegment(const BasicSegment &segment)
     return defaultRed();
 }
 
+SegmentColorPtr SegmentColor::colorAsBackground(const SegmentColor &colour)
+{
+    const auto faint = [](QColor c) {
+        c.setAlphaF(0.2f);
+        return c;
+    };
+    auto background = std::make_shared<SegmentColor>();
+    background->m_innerColour = faint(colour.m_innerColour);
+    background->m_innerTop = faint(colour.m_innerTop);
+    background->m_outerDarknessColour = faint(colour.m_outerDarknessColour);
+    background->m_outerHighlightColour = faint(colour.m_outerHighlightColour);
+    return background;
+}
+
+QGradientStops SegmentColor::outerGradient() const
+{
+    std::lock_guard lock(m_lockedMutex);
+    if (m_outerGrad.isEmpty() && m_outerHighlightColour.isValid() && m_outerDarknessColour.isValid())
+        m_outerGrad = {{0.0, m_outerHighlightColour}, {0.45, m_outerDarknessColour}};
+    return m_outerGrad;
+}
+
+QGradientStops SegmentColor::innerGradient() const
+{
+    std::lock_guard lock(m_lockedMutex);
+    if (m_innerGrad.isEmpty() && m_innerTop.isValid() && m_innerColour.isValid())
+        m_innerGrad = {{0.0, m_innerTop}, {1.0, m_innerColour}};
+    return m_innerGrad;
+}
+
 SegmentColorPtr SegmentColor::lockedVariant() const
 {
     std::lock_guard lock(m_lockedMutex);
@@ -179,6 +254,9 @@ SegmentColorPtr SegmentColor::copy() const
     colour->m_outerHighlightColour = m_outerHighlightColour;
     colour->m_innerTop = m_innerTop;
     colour->m_innerColour = m_innerColour;
+    std::lock_guard lock(m_lockedMutex);
+    colour->m_outerGrad = m_outerGrad;
+    colour->m_innerGrad = m_innerGrad;
     return colour;
 }
 
@@ -188,6 +266,9 @@ void SegmentColor::encodeWithCoder(plat::KeyedArchiver &coder) const
     coder.encodeVariant(m_outerHighlightColour, kOuterHighlightKey);
     coder.encodeVariant(m_innerTop, kInnerTopKey);
     coder.encodeVariant(m_innerColour, kInnerColourKey);
+    std::lock_guard lock(m_lockedMutex);
+    encodeGradient(coder, m_outerGrad, kOuterGradKey);
+    encodeGradient(coder, m_innerGrad, kInnerGradKey);
 }
 
 bool SegmentColor::initWithCoder(plat::KeyedUnarchiver &coder)
@@ -196,5 +277,8 @@ bool SegmentColor::initWithCoder(plat::KeyedUnarchiver &coder)
     m_outerHighlightColour = decodedColour(coder, kOuterHighlightKey);
     m_innerTop = decodedColour(coder, kInnerTopKey);
     m_innerColour = decodedColour(coder, kInnerColourKey);
+    std::lock_guard lock(m_lockedMutex);
+    m_outerGrad = decodedGradient(coder, kOuterGradKey);
+    m_innerGrad = decodedGradient(coder, kInnerGradKey);
     return true;
 }

@@ -1,5 +1,8 @@
 #include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
+
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
@@ -134,6 +137,18 @@ std::shared_ptr<BasicSegment> TransitionSegment::containingSegment() const
     if (hasFromSegment())
         return fromSegment();
     return toSegment();
+}
+
+bool TransitionSegment::setTargetTimeRange(const plat::MediaTimeRange &range, plat::ErrorPtr *error)
+{
+    if (!BasicSegment::setTargetTimeRange(range, error))
+        return false;
+    const std::shared_ptr<BasicSegment> from = fromSegment();
+    const std::shared_ptr<BasicSegment> to = toSegment();
+    if ((from && from->containsAudio()) || (to && to->containsAudio()))
+        RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+            QLX_REDRAW_REASON(kRedrawAudioTracksModified));
+    return true;
 }
 
 bool TransitionSegment::isValid() const

@@ -89,6 +89,11 @@ public:
     // touch (within 1 ms). A transition whose segment is gone does not fit.
     bool isValid() const;
 
+    // Sets the range through the segment base; when it is accepted and a
+    // joined segment holds sound, the audio is marked modified on the default
+    // redraw queue (every move of a transition comes through here).
+    bool setTargetTimeRange(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr) override;
+
     // --- Durations ---------------------------------------------------------------
     // Half the duration (the part on each side of a between transition's cut).
     plat::MediaTime halfDuration() const;

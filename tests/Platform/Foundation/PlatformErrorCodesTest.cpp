@@ -9,6 +9,7 @@
 #include "Platform/GL/GLYCbCrConverter.h"
 #include "Platform/Media/AnimatedImageWriter.h"
 #include "Platform/Media/FormatDescription.h"
+#include "Platform/Media/Composition.h"
 #include "Platform/Media/ImageGenerator.h"
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaTime.h"
@@ -71,6 +72,8 @@ TEST(PlatformErrorCodesTest, EachClassCodeIsInTheListAndMeansOneThing)
         {"PdfPageImage::kCannotOpen", plat::PdfPageImage::kCannotOpen, codes::kPdfCannotOpen},
         {"PdfPageImage::kNoPage", plat::PdfPageImage::kNoPage, codes::kPdfNoPage},
         {"PdfPageImage::kCannotRender", plat::PdfPageImage::kCannotRender, codes::kPdfCannotRender},
+        {"Composition::kCannotInsert", plat::Composition::kCannotInsert, codes::kCompositionCannotInsert},
+        {"Composition::kNoFrame", plat::Composition::kNoFrame, codes::kCompositionNoFrame},
         {"GLPixelFormat::kBadAttribute", plat::GLPixelFormat::kBadAttribute, codes::kGLBadAttribute},
         {"GLPixelFormat::kBadDisplay", plat::GLPixelFormat::kBadDisplay, codes::kGLBadDisplay},
         {"GLPixelFormat::kBadPixelFormat", plat::GLPixelFormat::kBadPixelFormat, codes::kGLBadPixelFormat},

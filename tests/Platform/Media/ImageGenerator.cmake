@@ -4,3 +4,10 @@ vk_add_gtest(NAME ImageGeneratorTest
   LIBS PlatformMedia
   LABELS unit media
   TIMEOUT 120)
+
+# Compositions of pieces of movie tracks and their pictures.
+vk_add_gtest(NAME CompositionTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CompositionTest.cpp"
+  LIBS PlatformMedia
+  LABELS unit media
+  TIMEOUT 120)

@@ -1,5 +1,9 @@
 #include "Platform/Media/MediaAsset.h"
 
+#include "Platform/Media/AssetWriterSettings.h"
+
+#include "tests/Platform/Media/FFmpegCommand.h"
+
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
@@ -90,3 +94,72 @@ TEST(MediaAssetTest, FilesThatAreNoMoviesAreClearErrors)
 }
 
 } // namespace
+
+namespace {
+
+// A one-second 64x48 movie with the colour tags given as ffmpeg options
+// (none: untagged).
+QString movieWithColourTags(const QTemporaryDir &folder, const QString &name, const QStringList &tags)
+{
+    const QString path = folder.filePath(name);
+    const QStringList source {"-f",       "lavfi",   "-i",      "testsrc=size=64x48:rate=10:duration=1",
+                              "-c:v",     "libx264", "-preset", "ultrafast",
+                              "-pix_fmt", "yuv420p"};
+    return ffmpegcommand::run(source + tags + QStringList {path}) ? path : QString();
+}
+
+} // namespace
+
+TEST(MediaAssetTest, VideoColourTagsReachTheFormatDescription)
+{
+    QTemporaryDir folder;
+    struct Case
+    {
+        const char *file;
+        QStringList tags;
+        QString primaries;
+        QString transfer;
+        QString matrix;
+    };
+    const Case cases[] = {
+        {"hd.mov",
+         {"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709"},
+         plat::kVideoColor_ITU_R_709_2,
+         plat::kVideoColor_ITU_R_709_2,
+         plat::kVideoColor_ITU_R_709_2},
+        {"ntsc.mp4",
+         {"-color_primaries", "smpte170m", "-color_trc", "smpte170m", "-colorspace", "smpte170m"},
+         plat::kVideoColorPrimaries_SMPTE_C,
+         plat::kVideoColor_ITU_R_709_2,
+         plat::kVideoYCbCrMatrix_ITU_R_601_4},
+        {"pal.mov",
+         {"-color_primaries", "bt470bg", "-color_trc", "gamma28", "-colorspace", "bt470bg"},
+         plat::kVideoColorPrimaries_EBU_3213,
+         QStringLiteral("bt470bg"),
+         plat::kVideoYCbCrMatrix_ITU_R_601_4},
+        {"uhd.mov",
+         {"-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc"},
+         plat::kVideoColorPrimaries_ITU_R_2020,
+         plat::kVideoTransferFunction_SMPTE_ST_2084_PQ,
+         plat::kVideoYCbCrMatrix_ITU_R_2020},
+        {"untagged.mp4", {}, QString(), QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        const QString path = movieWithColourTags(folder, QString::fromLatin1(c.file), c.tags);
+        ASSERT_FALSE(path.isEmpty()) << c.file;
+        plat::ErrorPtr error;
+        const auto asset = plat::MediaAsset::assetWithPath(path, &error);
+        ASSERT_TRUE(asset) << c.file;
+        ASSERT_EQ(asset->tracks().size(), 1u) << c.file;
+        const plat::MediaAssetTrack &track = *asset->tracks().front();
+        EXPECT_EQ(track.colorPrimaries(), c.primaries) << c.file;
+        EXPECT_EQ(track.transferFunction(), c.transfer) << c.file;
+        EXPECT_EQ(track.yCbCrMatrix(), c.matrix) << c.file;
+        const auto descriptions = track.formatDescriptions();
+        ASSERT_EQ(descriptions.size(), 1) << c.file;
+        const QVariantMap extensions = descriptions.front()->extensions();
+        EXPECT_EQ(extensions.value(plat::kVideoColorPrimariesKey).toString(), c.primaries) << c.file;
+        EXPECT_EQ(extensions.contains(plat::kVideoColorPrimariesKey), !c.primaries.isEmpty()) << c.file;
+        EXPECT_EQ(extensions.value(plat::kVideoYCbCrMatrixKey).toString(), c.matrix) << c.file;
+    }
+}

@@ -4,3 +4,10 @@ vk_add_gtest(NAME QLXSharedFontSizingTest
   LIBS QLXShared
   LABELS ui
   GUI)
+
+# The shared font panel: the selection's font shown, the user's change applied.
+vk_add_gtest(NAME QLXSharedFontPanelTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SharedFontPanelTest.cpp"
+  LIBS QLXShared
+  LABELS ui
+  GUI)

@@ -1,9 +1,12 @@
 #include "QLXSharedEditing/Source/Geometry/TimeTolerance.h"
 #include "QLXSharedEditing/Source/Geometry/ZephroGeometryUtils.h"
 
+#include <QtCore/QLocale>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 
 using plat::MediaTime;
@@ -122,4 +125,89 @@ TEST(QLXNumberFormatterWrap, AnglesWrapWithoutLooping)
     EXPECT_FALSE(angles.getObjectValue(QStringLiteral("inf"), &error));
     EXPECT_TRUE(error);
     EXPECT_EQ(QLXNumberFormatter(0, 100, 0).moduloTheNumber(-5), -5);
+}
+
+TEST(ZephroGeometryUtilsFormatters, InspectorFormattersShowAndRead)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    using Make = std::function<std::shared_ptr<NumberFormatter>()>;
+    struct Shown
+    {
+        const char *what;
+        Make make;
+        double value;
+        const char *text;
+    };
+    const Make seconds = [] { return ZephroGeometryUtils::getSecondsFormatter(); };
+    const Make time = [] { return ZephroGeometryUtils::getTimeInSecondsFormatter(); };
+    const Make paddedTime = [] {
+        return ZephroGeometryUtils::getTimeInSecondsFormatter(2, 8, QStringLiteral("_"), 0.25);
+    };
+    const Shown shown[] = {
+        {"zero-to-one", [] { return ZephroGeometryUtils::getZeroToOneAsPercentageFormatter(); }, 0.5, "50%"},
+        {"zero-to-one grouping", [] { return ZephroGeometryUtils::getZeroToOneAsPercentageFormatter(); }, 12.345,
+         "1,234%"},
+        {"pixels", [] { return ZephroGeometryUtils::getPixelsFormatter(); }, 12.6, "13px"},
+        {"radians", [] { return ZephroGeometryUtils::getRadiansToDegreesFormatter(); }, 1.5707963, "90"},
+        {"points", [] { return ZephroGeometryUtils::getPointsFormatter(); }, 1234, "1234"},
+        {"font points", [] { return ZephroGeometryUtils::getFontPointsFormatter(); }, 12, "12 pts"},
+        {"seconds", seconds, 1.5, "1.5"},
+        {"seconds whole", seconds, 2, "2"},
+        {"seconds rounded", seconds, 1.234, "1.23"},
+        {"time", time, 2, "2.0s"},
+        {"time ties to even", time, 1.25, "1.2s"},
+        {"padded time rounds up to the increment", paddedTime, 1.3, "1.50s___"},
+        {"padded time negative", paddedTime, -1.3, "-1.50s__"},
+        {"percentage", [] { return ZephroGeometryUtils::getPercentageFormatter(); }, 50, "50%"},
+        {"percentage x 10", [] { return ZephroGeometryUtils::getPercentageFormatterWithMultiplier(10); }, 5, "50%"},
+        {"no number", seconds, NAN, "NaN"},
+        {"too large to multiply", [] { return ZephroGeometryUtils::getZeroToOneAsPercentageFormatter(); }, 1e308, "+∞"},
+    };
+    for (const Shown &c : shown)
+        EXPECT_EQ(c.make()->stringForObjectValue(c.value), QString::fromUtf8(c.text)) << c.what;
+
+    struct Read
+    {
+        const char *what;
+        Make make;
+        const char *text;
+        std::optional<double> value;
+    };
+    const Read read[] = {
+        {"percent back to a fraction", [] { return ZephroGeometryUtils::getZeroToOneAsPercentageFormatter(); }, "50%",
+         0.5},
+        {"percent without its sign is refused", [] { return ZephroGeometryUtils::getZeroToOneAsPercentageFormatter(); },
+         "50", std::nullopt},
+        {"lenient percent without its sign",
+         [] { return ZephroGeometryUtils::getPercentageFormatterWithMultiplier(100); }, "50", 0.5},
+        {"pixels", [] { return ZephroGeometryUtils::getPixelsFormatter(); }, "640px", 640},
+        {"points refuse fractions", [] { return ZephroGeometryUtils::getPointsFormatter(); }, "12.5", std::nullopt},
+        {"font points", [] { return ZephroGeometryUtils::getFontPointsFormatter(); }, "24 pts", 24},
+        {"seconds with grouping text", seconds, "1,000.5", 1000.5},
+        {"time", time, "2.5s", 2.5},
+        {"no number", seconds, "soon", std::nullopt},
+    };
+    for (const Read &c : read) {
+        plat::ErrorPtr error;
+        const auto value = c.make()->getObjectValue(QString::fromUtf8(c.text), &error);
+        ASSERT_EQ(value.has_value(), c.value.has_value()) << c.what;
+        if (c.value) {
+            EXPECT_NEAR(*value, *c.value, 1e-9) << c.what;
+        } else {
+            ASSERT_TRUE(error) << c.what;
+            EXPECT_EQ(error->code(), NumberFormatter::kFormattingError) << c.what;
+        }
+    }
+
+    // The rotation fields: 0..360 wrapped by 360; each call makes a new formatter.
+    const auto angles = ZephroGeometryUtils::getVector3Formatter(0, 360, 360);
+    EXPECT_NE(angles, ZephroGeometryUtils::getVector3Formatter(0, 360, 360));
+    EXPECT_EQ(angles->modulo(), 360);
+    EXPECT_EQ(angles->getObjectValue(QStringLiteral("400")), 40);
+    EXPECT_EQ(angles->stringForObjectValue(450), QStringLiteral("90"));
+    plat::ErrorPtr error;
+    EXPECT_FALSE(ZephroGeometryUtils::getVector3Formatter(0, 100, 0)->getObjectValue(QStringLiteral("150"), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), NumberFormatter::kFormattingError);
+    QLocale::setDefault(QLocale::c());
 }

@@ -6,6 +6,7 @@
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/AssetProxy.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/support/VkTest.h"
@@ -59,6 +60,12 @@ TEST(AssetSegmentTest, CreationChecksItsRangesAgainstTheAsset)
     EXPECT_TRUE(segment->containsVideo());
     EXPECT_TRUE(segment->containsAudio());
     EXPECT_EQ(segment->keyToUseToGetDefaults(), QStringLiteral("media"));
+    // Only asset segments (of any kind) pass the asset-segment test.
+    EXPECT_EQ(AssetSegment::asAssetSegment(segment), segment);
+    const std::shared_ptr<BasicSegment> multiple = MultipleTrackSegment::segmentWithAsset(f.asset);
+    EXPECT_EQ(AssetSegment::asAssetSegment(multiple).get(), multiple.get());
+    EXPECT_FALSE(AssetSegment::asAssetSegment(BasicSegment::segment()));
+    EXPECT_FALSE(AssetSegment::asAssetSegment(nullptr));
 
     struct Case
     {

@@ -4,6 +4,7 @@
 #include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
+#include "QLXSharedEditing/Source/Geometry/ZephroGeometryUtils.h"
 #include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
 #include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
 #include "QLXSharedEditing/Source/Model/SegmentMarker.h"
@@ -11,6 +12,9 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 #include "QLXSharedEditing/Source/Track View/SegmentColor.h"
+
+#include "QLXSharedModern/Colour Correction/ColourProfile.h"
+#include "QLXSharedModern/Colour Correction/ColourSpace.h"
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/support/VkTest.h"
@@ -396,4 +400,87 @@ TEST(MultipleTrackSegmentTest, OldTrackSegmentsKeepTheirEffectsAndMarkers)
     ASSERT_TRUE(marker);
     EXPECT_EQ(marker->segment(), migrated);
     EXPECT_TRUE(migrated->selectable());
+}
+
+TEST(AudioVisualSegmentTest, ColourSpaceFollowsTheVideoPrimaries)
+{
+    QTemporaryDir folder;
+    const QString generic = ColourProfile::createSRGB()->descriptionString();
+    struct Case
+    {
+        const char *file;
+        QStringList tags;
+        QString profile;
+    };
+    const Case cases[] = {
+        {"hd.mov", {"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709"}, "HDTV"},
+        {"ntsc.mp4",
+         {"-color_primaries", "smpte170m", "-color_trc", "smpte170m", "-colorspace", "smpte170m"},
+         "SMPTE-C"},
+        {"pal.mov", {"-color_primaries", "bt470bg", "-color_trc", "gamma28", "-colorspace", "bt470bg"}, "EBU3213_PAL"},
+        // Primaries without a profile of their own, and none at all: generic RGB.
+        {"uhd.mov", {"-color_primaries", "bt2020", "-color_trc", "bt2020-10", "-colorspace", "bt2020nc"}, generic},
+        {"untagged.mp4", {}, generic},
+    };
+    for (const Case &c : cases) {
+        const QString path = folder.filePath(QString::fromLatin1(c.file));
+        runFFmpeg(QStringList {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-c:v", "libx264",
+                               "-preset", "ultrafast", "-pix_fmt", "yuv420p"}
+                  + c.tags + QStringList {path});
+        const AssetPtr asset = assetAt(path);
+        ASSERT_TRUE(asset) << c.file;
+        const auto plain = AssetSegment::segmentWithAsset<AudioVisualSegment>(asset);
+        // A multiple-track segment takes the space of its video track when
+        // its track references are resolved.
+        const auto multiple = MultipleTrackSegment::segmentWithAsset(asset);
+        plat::ErrorPtr resolveError;
+        ASSERT_TRUE(multiple->resolveAssetReferences(&resolveError)) << c.file;
+        for (const std::shared_ptr<AudioVisualSegment> &segment :
+             {plain, std::static_pointer_cast<AudioVisualSegment>(multiple)}) {
+            ASSERT_TRUE(segment->colorSpace() && segment->colorSpace()->colourProfile()) << c.file;
+            EXPECT_EQ(segment->colorSpace()->colourProfile()->descriptionString(), c.profile) << c.file;
+        }
+        // The derived space travels in the archive.
+        plat::ErrorPtr error;
+        const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(plain, &error);
+        const auto decoded = plat::KeyedUnarchiver::unarchivedObjectOfClass<AudioVisualSegment>(data, &error);
+        ASSERT_TRUE(decoded && decoded->colorSpace()) << c.file;
+        EXPECT_EQ(decoded->colorSpace()->colourProfile()->descriptionString(), c.profile) << c.file;
+    }
+
+    // A sound has no frame track: the generic space stays.
+    const auto sound = AssetSegment::segmentWithAsset<AudioVisualSegment>(
+        assetAt(makeSound(folder.filePath(QStringLiteral("tone.wav")))));
+    EXPECT_EQ(sound->colorSpace()->colourProfile()->descriptionString(), generic);
+}
+
+TEST(AudioVisualSegmentTest, StillFramesComeFromASingleTrackComposition)
+{
+    Movies m;
+    const AssetPtr asset = assetAt(m.mov);
+    ASSERT_TRUE(asset);
+    const plat::MediaAssetTrackPtr camera = asset->trackWithQLXTrackName(QStringLiteral("camera"));
+    ASSERT_TRUE(camera);
+    const MediaTimeRange whole = asset->timeRangeForTrack(camera);
+    plat::ErrorPtr error;
+    const plat::CompositionPtr composition = ZephroGeometryUtils::avCompositionForSingleTrack(asset->avasset(), camera,
+                                                                                              whole, &error);
+    ASSERT_TRUE(composition) << (error ? error->description().toStdString() : "");
+    ASSERT_EQ(composition->tracks().size(), 1u);
+    const plat::Composition::Track &only = *composition->tracks().front();
+    EXPECT_TRUE(only.mediaType() == plat::MediaAssetTrack::MediaType::Video);
+    ASSERT_EQ(only.segments().size(), 1u);
+    EXPECT_EQ(only.segments().front().sourceTrackID, camera->trackID());
+    EXPECT_EQ(only.timeRange(), whole); // composition times are source times
+    const plat::PixelBufferPtr frame = composition->copyImageAtTime(whole.start());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(QSize(frame->width(), frame->height()), QSize(32, 24));
+
+    // A range past the track's end gives no composition and says why.
+    error.reset();
+    EXPECT_FALSE(ZephroGeometryUtils::avCompositionForSingleTrack(
+        asset->avasset(), camera, MediaTimeRange(whole.start(), whole.duration() + MediaTime::make(1, 1)), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), plat::Composition::kCannotInsert);
+    EXPECT_FALSE(ZephroGeometryUtils::avCompositionForSingleTrack(asset->avasset(), nullptr, whole, &error));
 }

@@ -6,6 +6,8 @@
 #include "QLXSharedEditing/Source/AssetManager/Assets/AssetProxy.h"
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
+#include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
+#include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
 #include "QLXSharedEditing/Source/Model/GapSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
@@ -14,7 +16,11 @@
 #include "tests/Platform/Media/PdfFixture.h"
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 
+#include "QLXSharedModern/Vector/PositionAndScale.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -150,4 +156,45 @@ TEST(PictureSegmentTest, APdfDocumentShowsItsFirstPage)
     const QImage picture = segment->cgImage();
     ASSERT_EQ(picture.size(), QSize(800, 400));
     pdffixtures::expectQuarters(picture);
+}
+
+TEST(PanZoomSegmentTest, CarriesAPanZoomEffectThroughArchivesAndCopies)
+{
+    const auto panZoom = BasicSegment::segmentWithTimeRange<PanZoomSegment>(seconds(0, 10));
+    // A new segment holds the effect with its default values: zoom to 2x at
+    // (0.1, 0.1) over the first second and back over the last.
+    const auto effect = std::dynamic_pointer_cast<PanZoomEffect>(panZoom->effectHavingName(kEffectNamePanZoom));
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(panZoom->panZoomEffect(), effect);
+    EXPECT_EQ(effect->owner(), panZoom);
+    const auto ramp = effect->positionAndScaleRamp();
+    ASSERT_TRUE(ramp);
+    ASSERT_TRUE(ramp->inEndPS());
+    EXPECT_DOUBLE_EQ(ramp->inEndPS()->scale(), 2.0);
+    EXPECT_EQ(ramp->inEndPS()->position(), QPointF(0.1, 0.1));
+    EXPECT_TRUE(panZoom->effectPropertyNames().contains(QStringLiteral("panZoomEffect")));
+    EXPECT_EQ(plat::objectFromVariant<PanZoomEffect>(panZoom->valueForKey(QStringLiteral("panZoomEffect"))), effect);
+
+    // Setting another effect keeps the segment's object and takes its values.
+    const auto other = PanZoomEffect::effectWithName(kEffectNamePanZoom, std::weak_ptr<BasicSegment>());
+    other->setInDuration(MediaTime::make(2500, 1000));
+    panZoom->setPanZoomEffect(other);
+    EXPECT_EQ(panZoom->panZoomEffect(), effect);
+    EXPECT_EQ(effect->inDuration(), MediaTime::make(2500, 1000));
+
+    plat::ErrorPtr error;
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(panZoom, &error);
+    ASSERT_FALSE(data.isEmpty()) << (error ? error->description().toStdString() : "");
+    const auto decoded = plat::KeyedUnarchiver::unarchivedObjectOfClass<PanZoomSegment>(data, &error);
+    ASSERT_TRUE(decoded) << (error ? error->description().toStdString() : "");
+    const auto decodedEffect = decoded->panZoomEffect();
+    ASSERT_TRUE(decodedEffect && decodedEffect->positionAndScaleRamp());
+    EXPECT_EQ(decodedEffect->inDuration(), MediaTime::make(2500, 1000));
+    EXPECT_DOUBLE_EQ(decodedEffect->positionAndScaleRamp()->inEndPS()->scale(), 2.0);
+
+    const auto copy = std::dynamic_pointer_cast<PanZoomSegment>(panZoom->copySegment());
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->panZoomEffect(), effect);
+    EXPECT_EQ(copy->panZoomEffect()->owner(), copy);
+    EXPECT_EQ(copy->panZoomEffect()->inDuration(), MediaTime::make(2500, 1000));
 }

@@ -5,14 +5,23 @@
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
 
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
+
+#include "QLXShared/Source/Fonts/SharedFontPanel.h"
+
 #include "QLXSharedModern/CoreText/CoreTextFrame.h"
 #include "QLXSharedModern/CoreText/TextAttributes.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
+
+#include <QtGui/QFontDatabase>
+#include <QtWidgets/QFontDialog>
 
 #include <gtest/gtest.h>
 
@@ -229,4 +238,70 @@ TEST(KeypressSegment, ArchiveKeepsTheLinkToTheShadowedSegment)
     EXPECT_EQ(decoded->shadowedSegment()->uid(), screencast->uid());
     EXPECT_TRUE(decoded->restrictToSingleChar());
     EXPECT_EQ(decoded->targetTimeRange(), screencast->targetTimeRange());
+}
+
+TEST(TextSegment, SharedFontPanelFollowsTheSelectionAndFontsFollowThePanel)
+{
+    const auto a = textSample();
+    const auto b = textSample();
+    const auto shape = ShapeSegment::shapeSegmentOfType(2, plat::MediaTime::make(0, 1), plat::MediaTime::make(1, 1));
+    // Nothing happens while the panel is not shown.
+    TextSegment::updateSharedFontPanel({a});
+    SharedFontPanel *panel = SharedFontPanel::sharedFontPanel();
+    panel->orderOut();
+    panel->setPanelFont(textDejaVu(9), false);
+    TextSegment::updateSharedFontPanel({a});
+    EXPECT_DOUBLE_EQ(panel->panelFont().pointSizeF(), 9);
+
+    panel->orderFront();
+    b->setFontSize(50);
+    TextSegment::updateSharedFontPanel({shape, a, b});
+    EXPECT_TRUE(panel->isEnabled());
+    EXPECT_DOUBLE_EQ(panel->panelFont().pointSizeF(), 24);
+    EXPECT_TRUE(panel->isMultiple());
+    TextSegment::updateSharedFontPanel({shape});
+    EXPECT_FALSE(panel->isEnabled());
+    TextSegment::updateSharedFontPanel({a, b});
+    EXPECT_TRUE(panel->isEnabled());
+
+    // The user picks another face: each selected text takes it at its own
+    // size in one undo step, and the change is announced under "fontSize".
+    const auto clock = std::make_shared<ManualRedrawScheduler>();
+    GroupSegment::setModelScheduler(clock);
+    auto project = Project::project();
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    project->setUndoManager(undo);
+    ASSERT_TRUE(project->addSegment(a));
+    ASSERT_TRUE(project->addSegment(b));
+    int fontChanges = 0;
+    auto token = a->observe(kTextSegmentFontSize, {}, [&](const plat::KeyValueChange &) { ++fontChanges; });
+    const auto connection = QObject::connect(panel, &SharedFontPanel::changeFont, [&](SharedFontPanel *sender) {
+        undo->beginUndoGrouping();
+        for (const auto &text : TextSegment::sortTextObjectsFromSelected({shape, a, b}, nullptr, nullptr)) {
+            project->registerUndoForVisualStateOfSegment(text, QVariantMap {{kTextSegmentFont, text->font()}});
+            text->setFont(sender->panelConvertFont(text->font()));
+        }
+        undo->endUndoGrouping();
+    });
+    QFont mono = QFontDatabase::font(QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Book"), 24);
+    mono.setPointSizeF(24);
+    panel->fontChooser()->setCurrentFont(mono);
+    EXPECT_EQ(a->font().family(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(b->font().family(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_DOUBLE_EQ(a->fontSize(), 24);
+    EXPECT_DOUBLE_EQ(b->fontSize(), 50);
+    EXPECT_GE(fontChanges, 1);
+    EXPECT_TRUE(a->fontSummary().startsWith(QStringLiteral("DejaVu Sans Mono")));
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_EQ(a->font().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(b->font().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_DOUBLE_EQ(b->fontSize(), 50);
+    undo->redo();
+    EXPECT_EQ(b->font().family(), QStringLiteral("DejaVu Sans Mono"));
+    QObject::disconnect(connection);
+    token = {};
+    panel->orderOut();
+    GroupSegment::setModelScheduler(nullptr);
 }

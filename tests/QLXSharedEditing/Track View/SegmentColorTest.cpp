@@ -117,3 +117,46 @@ TEST(SegmentColorTest, SegmentsKeepTheirColourInArchivesAndCopies)
     EXPECT_EQ(copy->color()->innerColour(), shape->color()->innerColour());
     EXPECT_TRUE(copy->deepCompareSegmentPropertiesWith(*shape));
 }
+
+TEST(SegmentColorTest, GradientsAndBackgroundVariant)
+{
+    // Named sets of the timeline beside the segment kinds; equal values, separate sets.
+    EXPECT_NE(SegmentColor::yellow(), SegmentColor::shapeText());
+    EXPECT_EQ(SegmentColor::yellow()->innerColour(), SegmentColor::shapeText()->innerColour());
+    EXPECT_EQ(SegmentColor::rippleDeleteRed(), SegmentColor::rippleDeleteRed());
+    EXPECT_NE(SegmentColor::rippleDeleteRed()->innerColour(), SegmentColor::exportRangeYellow()->innerColour());
+
+    const auto colour = SegmentColor::colorForBaseColor(QColor::fromRgb(45, 129, 181));
+    const QGradientStops outer = colour->outerGradient();
+    ASSERT_EQ(outer.size(), 2);
+    EXPECT_EQ(outer[0], QGradientStop(0.0, colour->outerHighlightColour()));
+    EXPECT_EQ(outer[1], QGradientStop(0.45, colour->outerDarknessColour()));
+    const QGradientStops inner = colour->innerGradient();
+    ASSERT_EQ(inner.size(), 2);
+    EXPECT_EQ(inner[0], QGradientStop(0.0, colour->innerTop()));
+    EXPECT_EQ(inner[1], QGradientStop(1.0, colour->innerColour()));
+
+    // The faint copy: a new set every call, every colour at alpha 0.2, own gradients.
+    const auto faint = SegmentColor::colorAsBackground(*colour);
+    EXPECT_NE(faint, SegmentColor::colorAsBackground(*colour));
+    for (const QColor &c :
+         {faint->innerColour(), faint->innerTop(), faint->outerDarknessColour(), faint->outerHighlightColour()})
+        EXPECT_NEAR(c.alphaF(), 0.2, 1e-3);
+    EXPECT_EQ(faint->innerColour().rgb(), colour->innerColour().rgb());
+    EXPECT_NEAR(faint->innerGradient()[1].second.alphaF(), 0.2, 1e-3);
+
+    // Built gradients travel in the archive; a set archived before its
+    // gradients were asked for builds them after decoding.
+    plat::ErrorPtr error;
+    for (const bool built : {true, false}) {
+        const auto set = SegmentColor::colorForBaseColor(QColor::fromRgb(200, 0, 20));
+        if (built)
+            set->outerGradient();
+        const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(set, &error);
+        ASSERT_FALSE(data.isEmpty());
+        const auto decoded = plat::KeyedUnarchiver::unarchivedObjectOfClass<SegmentColor>(data, &error);
+        ASSERT_TRUE(decoded) << (error ? error->description().toStdString() : "");
+        EXPECT_EQ(decoded->outerGradient(), set->outerGradient()) << built;
+        EXPECT_EQ(decoded->innerGradient(), set->innerGradient()) << built;
+    }
+}

@@ -2,6 +2,10 @@
 
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
+
+#include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
 
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 
@@ -10,6 +14,8 @@
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -177,3 +183,63 @@ TEST_F(TransitionSegmentKindTest, ArchiveKeepsTheJoinedObjects)
 }
 
 } // namespace
+
+namespace {
+
+// A segment that holds sound, as a media segment with audio tracks does.
+class AudibleSegment : public BasicSegment
+{
+public:
+    bool containsAudio() const override { return true; }
+};
+
+class AudioFlagsObserver : public RedrawQueueObserver
+{
+public:
+    void redrawQueueNotification(const RedrawReasonPtr &reason) override { flags |= reason->redrawFlags(); }
+    std::atomic<RedrawFlags> flags {0};
+};
+
+} // namespace
+
+TEST_F(TransitionSegmentKindTest, MovingMarksTheAudioOfAudibleSegments)
+{
+    const auto clock = std::make_shared<ManualRedrawScheduler>();
+    const RedrawQueuePtr queue = RedrawQueue::defaultRedrawQueue();
+    queue->setScheduler(clock);
+    const auto observer = std::make_shared<AudioFlagsObserver>();
+    queue->registerObserver(observer, kRedrawAll, 1);
+
+    auto silent = segmentAt("S", 1, 0, 4000);
+    auto audible = BasicSegment::segmentWithTimeRange<AudibleSegment>(msRange(4000, 8000));
+    struct Case
+    {
+        const char *what;
+        std::shared_ptr<BasicSegment> from;
+        std::shared_ptr<BasicSegment> to;
+        MediaTimeRange range;
+        bool accepted;
+        bool marksAudio;
+    };
+    const Case cases[] = {
+        {"silent out-transition", silent, nullptr, msRange(3000, 4000), true, false},
+        {"audible to-segment", silent, audible, msRange(3500, 4500), true, true},
+        {"audible from-segment", audible, nullptr, msRange(7000, 8000), true, true},
+        {"refused range", audible, nullptr, MediaTimeRange::invalid(), false, false},
+    };
+    for (const Case &c : cases) {
+        auto transition = TransitionSegment::transitionSegmentFrom(c.from, c.to, msRange(0, 1000));
+        clock->fireAll();
+        observer->flags = 0;
+        plat::ErrorPtr error;
+        EXPECT_EQ(transition->setTargetTimeRange(c.range, &error), c.accepted) << c.what;
+        EXPECT_EQ(bool(error), !c.accepted) << c.what;
+        if (c.accepted)
+            EXPECT_EQ(transition->targetTimeRange(), c.range) << c.what;
+        else
+            EXPECT_EQ(transition->targetTimeRange(), msRange(0, 1000)) << c.what;
+        clock->fireAll();
+        EXPECT_EQ((observer->flags & kRedrawAudioTracksModified) != 0, c.marksAudio) << c.what;
+    }
+    queue->deregisterObserver(observer.get());
+}
