@@ -5,6 +5,7 @@
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
 #include "QLXSharedEditing/Source/Model/SegmentCollection.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/Subject Observer/SubjectObserver.h"
@@ -125,6 +126,15 @@ bool GroupSegment::initWithCoder(plat::KeyedUnarchiver &coder)
     }
     return true;
 }
+
+namespace {
+
+bool isTransition(const GroupSegment::SegmentPtr &segment)
+{
+    return dynamic_cast<const TransitionSegment *>(segment.get()) != nullptr;
+}
+
+} // namespace
 
 // --- Comparison ---------------------------------------------------------------------
 
@@ -282,6 +292,17 @@ void GroupSegment::invalidateIndexesLocked()
 {
     m_trackIndexValid = false;
     m_uidIndexValid = false;
+    m_transitionCountValid = false;
+}
+
+std::size_t GroupSegment::transitionMemberCountLocked() const
+{
+    if (!m_transitionCountValid) {
+        m_transitionMemberCount = std::size_t(std::count_if(
+            m_allSegments.begin(), m_allSegments.end(), [](const SegmentPtr &member) { return isTransition(member); }));
+        m_transitionCountValid = true;
+    }
+    return m_transitionMemberCount;
 }
 
 void GroupSegment::ensureIndexesLocked() const
@@ -421,6 +442,8 @@ bool GroupSegment::addSegmentLocked(const SegmentPtr &segment, const RedrawReaso
         m_trackIndex.insert(segment.get());
     if (m_uidIndexValid)
         m_uidIndex.insert(segment->uid(), segment);
+    if (m_transitionCountValid && isTransition(segment))
+        ++m_transitionMemberCount;
     bindTransitionsLocked(segment);
     // The content range grows by the new member's range.
     const plat::MediaTimeRange added = segment->targetTimeRange();
@@ -507,7 +530,10 @@ GroupSegment::SegmentList GroupSegment::removeSegment(const SegmentPtr &segment,
             leaving->setOwningGroup(std::weak_ptr<GroupSegment>());
             QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagInfo, kQLXLogAsync, "Removing seg %@ from group",
                          leaving->description());
-            std::erase_if(m_allSegments, [&](const SegmentPtr &member) { return member == leaving; });
+            const auto erased = std::erase_if(m_allSegments,
+                                              [&](const SegmentPtr &member) { return member == leaving; });
+            if (m_transitionCountValid && erased && isTransition(leaving))
+                m_transitionMemberCount -= std::min<std::size_t>(erased, m_transitionMemberCount);
             m_trackIndex.erase(leaving.get());
             if (m_uidIndexValid && m_uidIndex.value(leaving->uid()) == leaving)
                 m_uidIndex.remove(leaving->uid());
@@ -606,6 +632,9 @@ GroupSegment::SegmentList GroupSegment::removeAllSegments()
 
 void GroupSegment::unbindTransitionLocked(const SegmentPtr &leaving)
 {
+    // Only transitions are members' in- and out-transitions.
+    if (!isTransition(leaving))
+        return;
     const QString leavingUid = leaving->uid();
     for (const SegmentPtr &member : m_allSegments) {
         if (auto in = member->inTransition(); in && in->uid() == leavingUid)
