@@ -27,6 +27,8 @@
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Media/MediaTimeCoding.h"
 
+#include <utility>
+
 #include <QtCore/QRegularExpression>
 
 const QString BasicSegment::kPasteboardTypeArrayOfSegments = QStringLiteral("com.quillobrantex.arrayOfSegments");
@@ -251,6 +253,30 @@ void BasicSegment::upgradeObjectPropertiesAfterInitWithCoder()
 }
 
 // --- Copies ------------------------------------------------------------------------------------------
+
+void BasicSegment::noteContentChanged() { m_contentRevision.fetch_add(1, std::memory_order_relaxed); }
+
+quint64 BasicSegment::contentRevision() const { return m_contentRevision.load(std::memory_order_relaxed); }
+
+BasicSegment::SnapshotCopy BasicSegment::lastSnapshotCopy() const
+{
+    std::lock_guard lock(m_bagLock);
+    return m_lastSnapshotCopy;
+}
+
+void BasicSegment::setLastSnapshotCopy(SnapshotCopy copy)
+{
+    SnapshotCopy previous;
+    {
+        std::lock_guard lock(m_bagLock);
+        previous = std::exchange(m_lastSnapshotCopy, std::move(copy));
+    }
+    // The copy it replaces may be the last hold on it: let it go outside the lock.
+}
+
+int BasicSegment::snapshotHolders() const { return m_snapshotHolders.load(std::memory_order_relaxed); }
+
+void BasicSegment::noteHeldBySnapshot() { m_snapshotHolders.fetch_add(1, std::memory_order_relaxed); }
 
 QVariant BasicSegment::deepCopyValue(const QVariant &value)
 {

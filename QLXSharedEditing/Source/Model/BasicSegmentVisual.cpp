@@ -72,6 +72,7 @@ void BasicSegment::observeVector(const QString &key)
         tokens.push_back(
             vector->observe(component, plat::ObservingOption::New, [weak, key](const plat::KeyValueChange &) {
                 if (const auto segment = weak.lock()) {
+                    segment->noteContentChanged();
                     segment->willChange(key);
                     segment->didChange(key);
                 }

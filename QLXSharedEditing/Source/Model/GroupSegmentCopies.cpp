@@ -5,10 +5,14 @@
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/AssetUser.h"
 #include "QLXSharedEditing/Source/Model/AssetSegment.h"
+#include "QLXSharedEditing/Source/Model/GapSegment.h"
+#include "QLXSharedEditing/Source/Model/GestureSegment.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
+#include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
+#include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -19,6 +23,10 @@
 #include "Platform/Foundation/Exception.h"
 
 #include <algorithm>
+#include <iterator>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
 
 GroupSegment::SegmentPtr GroupSegment::copyOfSegment(const SegmentPtr &segment)
 {
@@ -51,6 +59,12 @@ GroupSegment::SegmentList GroupSegment::segmentsWithDeepCopy() const
         if (auto copy = copyOfSegment(member))
             copies.push_back(copy);
     }
+    linkCopiesAmongThemselves(copies);
+    return copies;
+}
+
+void GroupSegment::linkCopiesAmongThemselves(const SegmentList &copies)
+{
     for (const SegmentPtr &copy : copies) {
         auto screen = std::dynamic_pointer_cast<ScreencastSegment>(copy);
         if (!screen || screen->keypressUID().isEmpty())
@@ -66,6 +80,54 @@ GroupSegment::SegmentList GroupSegment::segmentsWithDeepCopy() const
         }
     }
     relinkTransitionsAmongCopies(copies);
+}
+
+namespace {
+
+// Kinds whose whole state is what the segment base copies and counts in its
+// content revision. The others (media, text, pictures, key-press links,
+// crop areas, transitions, groups) keep state of their own and are copied
+// for every snapshot; so is a segment joined to transitions, whose copy is
+// linked to the transitions' copies of its own snapshot.
+bool copyMayBeShared(const BasicSegment &segment)
+{
+    static const std::type_index kinds[] = {typeid(BasicSegment), typeid(ShapeSegment), typeid(GapSegment),
+                                            typeid(GestureSegment), typeid(PanZoomSegment)};
+    const std::type_index type(typeid(segment));
+    return std::find(std::begin(kinds), std::end(kinds), type) != std::end(kinds) && !segment.inTransition()
+           && !segment.outTransition();
+}
+
+} // namespace
+
+GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot() const
+{
+    const SegmentList members = segments();
+    SegmentList copies;
+    copies.reserve(members.size());
+    for (const SegmentPtr &member : members) {
+        if (!copyMayBeShared(*member)) {
+            if (auto copy = copyOfSegment(member))
+                copies.push_back(copy);
+            continue;
+        }
+        // The revision is read before copying: a change made meanwhile makes
+        // the next snapshot copy again.
+        const quint64 revision = member->contentRevision();
+        BasicSegment::SnapshotCopy last = member->lastSnapshotCopy();
+        const bool stillEqual = last.copy && last.revision == revision
+                                && last.copy->contentRevision() == last.copyRevision && !last.copy->owningGroup();
+        if (!stillEqual) {
+            auto copy = copyOfSegment(member);
+            if (!copy)
+                continue;
+            last = {copy, revision, copy->contentRevision()};
+            member->setLastSnapshotCopy(last);
+        }
+        last.copy->noteHeldBySnapshot();
+        copies.push_back(last.copy);
+    }
+    linkCopiesAmongThemselves(copies);
     return copies;
 }
 
@@ -90,7 +152,7 @@ GroupSegment::UndoSnapshot GroupSegment::prepareUndoState(const SnapshotPreparat
                                                           bool animateReinsertions, const QStringList &ignoring) const
 {
     UndoSnapshot snapshot;
-    snapshot.projectSegments = segmentsWithDeepCopy();
+    snapshot.projectSegments = segmentsForUndoSnapshot();
     snapshot.complete = snapshot.projectSegments.size() == numSegments();
     snapshot.animateReinsertions = animateReinsertions;
     if (preparation)
@@ -112,16 +174,34 @@ GroupSegment::UndoSnapshot GroupSegment::prepareUndoState(const SnapshotPreparat
 void GroupSegment::applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
                                                     const std::optional<QStringList> &onlyKeyPaths)
 {
-    const auto lookup = createSegmentLookupBySegmentUID(sources);
+    // The sources by uid (the last of a uid wins), as
+    // createSegmentLookupBySegmentUID() makes them, in a hash.
+    QHash<QString, SegmentPtr> lookup;
+    lookup.reserve(qsizetype(sources.size()));
+    for (const SegmentPtr &source : sources) {
+        if (!source)
+            continue;
+        const QString uid = source->uid();
+        if (uid.isEmpty())
+            throw plat::Exception(QStringLiteral("No UID"),
+                                  QStringLiteral("Trying to create a segment lookup with no UID."));
+        lookup.insert(uid, source);
+    }
     for (const SegmentPtr &member : segments()) {
-        auto found = lookup.find(member->uid());
-        if (found == lookup.end()) {
+        const auto found = lookup.constFind(member->uid());
+        if (found == lookup.cend()) {
             QLXLogInArea(kLoggingDebug, kQLXLogFlagInfo, kQLXLogAsync,
                          "Wont/Can't fix %@. No source segment matches it", member->description());
             continue;
         }
+        // The member's own snapshot copy, with neither changed since it was
+        // made, holds the member's values already.
+        const BasicSegment::SnapshotCopy last = member->lastSnapshotCopy();
+        if (last.copy == found.value() && last.revision == member->contentRevision()
+            && last.copy->contentRevision() == last.copyRevision)
+            continue;
         plat::ErrorPtr error;
-        if (!member->copySegmentPropertiesFrom(*found->second, onlyKeyPaths, &error))
+        if (!member->copySegmentPropertiesFrom(*found.value(), onlyKeyPaths, &error))
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot restore %@: %@", member->description(),
                    error ? error->description() : QString());
     }
@@ -129,13 +209,33 @@ void GroupSegment::applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
 
 namespace {
 
-bool containsEqual(const GroupSegment::SegmentList &list, const GroupSegment::SegmentPtr &segment)
+// Members and snapshot copies are equal when they are one object, or of one
+// class with one uid. The segments of one list by uid find the equal ones of
+// another without comparing every pair.
+class EqualSegments
 {
-    return std::any_of(list.begin(), list.end(), [&](const GroupSegment::SegmentPtr &other) {
-        return other == segment
-               || (other->uid() == segment->uid() && other->segmentClassName() == segment->segmentClassName());
-    });
-}
+public:
+    explicit EqualSegments(const GroupSegment::SegmentList &list)
+    {
+        m_byUid.reserve(qsizetype(list.size()));
+        for (const auto &segment : list)
+            m_byUid.insert(segment->uid(), segment.get());
+    }
+
+    bool containsEqual(const BasicSegment &segment, const QString &uid) const
+    {
+        for (auto it = m_byUid.constFind(uid); it != m_byUid.cend() && it.key() == uid; ++it) {
+            const BasicSegment *other = it.value();
+            if (other == &segment || typeid(*other) == typeid(segment)
+                || other->segmentClassName() == segment.segmentClassName())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QMultiHash<QString, const BasicSegment *> m_byUid;
+};
 
 QString holdLabel(const char *method, int line, const char *text)
 {
@@ -164,20 +264,29 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
 
     const SegmentList members = segments();
     const SegmentList &wanted = snapshot.projectSegments;
+    const EqualSegments wantedByUid(wanted);
+    const EqualSegments membersByUid(members);
     SegmentList toDelete;
     for (const SegmentPtr &member : members) {
-        if (!containsEqual(wanted, member))
+        if (!wantedByUid.containsEqual(*member, member->uid()))
             toDelete.push_back(member);
     }
     SegmentList toAdd;
-    for (const SegmentPtr &copy : wanted) {
-        if (!containsEqual(members, copy) && !isKindOf(copy, QStringLiteral("DraggedTransitionSegment")))
-            toAdd.push_back(copy);
-    }
     SegmentList kept;
     for (const SegmentPtr &copy : wanted) {
-        if (auto member = findSegmentWithUID(copy->uid()))
+        const QString uid = copy->uid();
+        if (!membersByUid.containsEqual(*copy, uid) && !isKindOf(copy, QStringLiteral("DraggedTransitionSegment")))
+            toAdd.push_back(copy);
+        if (auto member = findSegmentWithUID(uid))
             kept.push_back(member);
+    }
+    // A copy other snapshots hold too stays as they took it: its own copy
+    // comes back instead.
+    for (SegmentPtr &copy : toAdd) {
+        if (copy->snapshotHolders() > 1) {
+            if (auto own = copyOfSegment(copy))
+                copy = own;
+        }
     }
 
     // The assets come first: a restore that cannot have them changes nothing.

@@ -971,6 +971,56 @@ TEST_F(GroupSegmentModelTest, DeepComparisonGoesSegmentBySegment)
     EXPECT_FALSE(group->deepCompareSegmentPropertiesWith(*copy));
 }
 
+TEST_F(GroupSegmentModelTest, SnapshotsSharingACopyEachRestoreTheirOwnState)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 0, 4, 8}});
+    auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    auto b = group->findSegmentWithUID(QStringLiteral("B"));
+    // Nothing changed between the two snapshots: they hold one copy of A.
+    const auto first = group->prepareUndoState();
+    const auto second = group->prepareUndoState();
+    ASSERT_EQ(first.projectSegments[0], second.projectSegments[0]);
+    EXPECT_NE(first.projectSegments[0], a);
+
+    // Each kind of change of a member makes the next snapshot copy it again.
+    ASSERT_TRUE(b->setTargetTimeRange(secondsRange(5, 8)));
+    const auto moved = group->prepareUndoState();
+    EXPECT_EQ(moved.projectSegments[0], first.projectSegments[0]);
+    EXPECT_NE(moved.projectSegments[1], first.projectSegments[1]);
+    b->setOpacityEffectInDuration(2.0); // a change inside the fade effect
+    const auto afterEdits = group->prepareUndoState();
+    EXPECT_NE(afterEdits.projectSegments[1], moved.projectSegments[1]);
+    EXPECT_EQ(afterEdits.projectSegments[1]->targetTimeRange(), secondsRange(5, 8));
+    EXPECT_EQ(first.projectSegments[1]->targetTimeRange(), secondsRange(4, 8));
+    ASSERT_TRUE(group->performUndoUsingPreviousState(first));
+    EXPECT_EQ(b->targetTimeRange(), secondsRange(4, 8));
+    EXPECT_EQ(b->opacityEffectInDuration(), first.projectSegments[1]->opacityEffectInDuration());
+    const auto afterRestore = group->prepareUndoState();
+    EXPECT_NE(afterRestore.projectSegments[1], first.projectSegments[1]);
+
+    // A brought back from one snapshot and then edited leaves the shared
+    // copy as the other snapshot took it.
+    group->removeSegment(a);
+    ASSERT_TRUE(group->performUndoUsingPreviousState(second));
+    auto back = group->findSegmentWithUID(QStringLiteral("A"));
+    ASSERT_TRUE(back);
+    EXPECT_NE(back, second.projectSegments[0]);
+    ASSERT_TRUE(back->setTargetTimeRange(secondsRange(0, 2)));
+    EXPECT_EQ(first.projectSegments[0]->targetTimeRange(), secondsRange(0, 4));
+    ASSERT_TRUE(group->performUndoUsingPreviousState(first));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(0, 4));
+
+    // A copy only one snapshot holds comes back itself.
+    const auto only = group->prepareUndoState();
+    const auto onlyCopyOfA = GroupSegment::findSegmentWithUID(QStringLiteral("A"), only.projectSegments);
+    ASSERT_TRUE(onlyCopyOfA);
+    ASSERT_TRUE(group->findSegmentWithUID(QStringLiteral("A"))->setTargetTimeRange(secondsRange(0, 3)));
+    group->removeSegment(group->findSegmentWithUID(QStringLiteral("A")));
+    ASSERT_TRUE(group->performUndoUsingPreviousState(only));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A")), onlyCopyOfA);
+    EXPECT_EQ(onlyCopyOfA->targetTimeRange(), secondsRange(0, 4));
+}
+
 TEST_F(GroupSegmentModelTest, EveryEditDoesUndoesAndRedoesWithoutOverlap)
 {
     struct Edit
