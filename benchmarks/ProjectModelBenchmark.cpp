@@ -183,13 +183,31 @@ plat::MediaTimeRange cutRange()
     return plat::MediaTimeRange(plat::MediaTime::make(10, 1), plat::MediaTime::make(3, 1));
 }
 
+// A project being edited: its first undo snapshot, which copies every
+// segment, is taken (BM_FirstUndoSnapshot times that one); later snapshots
+// copy only the segments changed since.
 ProjectPtr makeProjectWithUndo(const std::shared_ptr<plat::UndoManager> &undo)
 {
     auto project = makeProject();
     undo->setGroupsByEvent(false);
     project->setUndoManager(undo);
+    benchmark::DoNotOptimize(project->prepareUndoState());
     return project;
 }
+
+void BM_FirstUndoSnapshot(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto project = makeProject();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(project->prepareUndoState());
+        state.PauseTiming();
+        project.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstUndoSnapshot)->Unit(benchmark::kMillisecond);
 
 // One split at the playhead, registering its undo step (the undo is not timed).
 void BM_SplitAtPlayhead(benchmark::State &state)
