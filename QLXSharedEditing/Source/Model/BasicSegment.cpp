@@ -475,6 +475,8 @@ void BasicSegment::setOwningGroup(const std::weak_ptr<GroupSegment> &group)
         if (same)
             return;
         m_owningGroup = group;
+        // A snapshot's copy that joins a group is a copy no longer.
+        noteContentChanged();
     }
     setProjectDependentDefaults();
 }

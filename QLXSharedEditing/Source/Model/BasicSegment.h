@@ -603,6 +603,9 @@ public:
     };
     SnapshotCopy lastSnapshotCopy() const;
     void setLastSnapshotCopy(SnapshotCopy copy);
+    // That copy while neither it nor this segment changed since it was made
+    // and this segment is joined to no transition; null otherwise.
+    std::shared_ptr<BasicSegment> unchangedSnapshotCopy() const;
     // How many undo snapshots were given this object as their copy (never
     // counted down): a copy more than one holds is never itself made a member.
     int snapshotHolders() const;

@@ -274,6 +274,16 @@ void BasicSegment::setLastSnapshotCopy(SnapshotCopy copy)
     // The copy it replaces may be the last hold on it: let it go outside the lock.
 }
 
+std::shared_ptr<BasicSegment> BasicSegment::unchangedSnapshotCopy() const
+{
+    std::lock_guard lock(m_bagLock);
+    const SnapshotCopy &last = m_lastSnapshotCopy;
+    if (!last.copy || m_inTransition || m_outTransition || last.revision != contentRevision()
+        || last.copy->contentRevision() != last.copyRevision)
+        return nullptr;
+    return last.copy;
+}
+
 int BasicSegment::snapshotHolders() const { return m_snapshotHolders.load(std::memory_order_relaxed); }
 
 void BasicSegment::noteHeldBySnapshot() { m_snapshotHolders.fetch_add(1, std::memory_order_relaxed); }

@@ -939,7 +939,15 @@ void GroupSegment::segmentPropertyChanged(const SegmentPtr &segment, const plat:
         memberRangeChanged(segment);
     else if (change.keyPath == kSegmentZOrder)
         memberPlacementChanged(segment);
-    if (observablePathsOnSegment(segment).contains(change.keyPath)) {
+    // The group hears only the paths it listens to on a member (a path its
+    // kind cannot answer was never listened to), so those are what it forwards.
+    static const QStringList forwarded = [] {
+        QStringList paths {kSegmentZOrder, kSegmentTargetTimeRange, kEffectsKey, kSegmentSelected};
+        paths << pathsToObserveOnSegments();
+        paths.removeDuplicates();
+        return paths;
+    }();
+    if (forwarded.contains(change.keyPath)) {
         QVariantMap changeInfo;
         if (change.newValue.isValid())
             changeInfo.insert(QStringLiteral("new"), change.newValue);
@@ -997,9 +1005,16 @@ GroupSegment::SegmentList GroupSegment::filterOutTransitionSegments(const Segmen
 
 GroupSegment::SegmentList GroupSegment::sortSegmentsByZOrder(const SegmentList &segments)
 {
-    SegmentList sorted = segments;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const SegmentPtr &a, const SegmentPtr &b) { return a->zOrder() < b->zOrder(); });
+    // Each track is read once, not at every comparison.
+    std::vector<std::pair<int, SegmentPtr>> keyed;
+    keyed.reserve(segments.size());
+    for (const SegmentPtr &segment : segments)
+        keyed.emplace_back(segment->zOrder(), segment);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    SegmentList sorted;
+    sorted.reserve(keyed.size());
+    for (auto &entry : keyed)
+        sorted.push_back(std::move(entry.second));
     return sorted;
 }
 

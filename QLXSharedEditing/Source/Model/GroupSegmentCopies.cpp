@@ -94,8 +94,7 @@ bool copyMayBeShared(const BasicSegment &segment)
     static const std::type_index kinds[] = {typeid(BasicSegment), typeid(ShapeSegment), typeid(GapSegment),
                                             typeid(GestureSegment), typeid(PanZoomSegment)};
     const std::type_index type(typeid(segment));
-    return std::find(std::begin(kinds), std::end(kinds), type) != std::end(kinds) && !segment.inTransition()
-           && !segment.outTransition();
+    return std::find(std::begin(kinds), std::end(kinds), type) != std::end(kinds);
 }
 
 } // namespace
@@ -111,21 +110,18 @@ GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot() const
                 copies.push_back(copy);
             continue;
         }
-        // The revision is read before copying: a change made meanwhile makes
-        // the next snapshot copy again.
-        const quint64 revision = member->contentRevision();
-        BasicSegment::SnapshotCopy last = member->lastSnapshotCopy();
-        const bool stillEqual = last.copy && last.revision == revision
-                                && last.copy->contentRevision() == last.copyRevision && !last.copy->owningGroup();
-        if (!stillEqual) {
-            auto copy = copyOfSegment(member);
+        SegmentPtr copy = member->unchangedSnapshotCopy();
+        if (!copy) {
+            // The revision is read before copying: a change made meanwhile
+            // makes the next snapshot copy again.
+            const quint64 revision = member->contentRevision();
+            copy = copyOfSegment(member);
             if (!copy)
                 continue;
-            last = {copy, revision, copy->contentRevision()};
-            member->setLastSnapshotCopy(last);
+            member->setLastSnapshotCopy({copy, revision, copy->contentRevision()});
         }
-        last.copy->noteHeldBySnapshot();
-        copies.push_back(last.copy);
+        copy->noteHeldBySnapshot();
+        copies.push_back(copy);
     }
     linkCopiesAmongThemselves(copies);
     return copies;
@@ -196,9 +192,7 @@ void GroupSegment::applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
         }
         // The member's own snapshot copy, with neither changed since it was
         // made, holds the member's values already.
-        const BasicSegment::SnapshotCopy last = member->lastSnapshotCopy();
-        if (last.copy == found.value() && last.revision == member->contentRevision()
-            && last.copy->contentRevision() == last.copyRevision)
+        if (member->unchangedSnapshotCopy() == found.value())
             continue;
         plat::ErrorPtr error;
         if (!member->copySegmentPropertiesFrom(*found.value(), onlyKeyPaths, &error))
