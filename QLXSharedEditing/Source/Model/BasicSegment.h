@@ -571,6 +571,10 @@ public:
     // A full copy of the same class keeping the uid; null when the copy fails
     // (the failure is logged).
     virtual std::shared_ptr<BasicSegment> copySegment() const;
+    // The same copy for kinds whose whole state is the base's: it takes the
+    // source's values at once, without first taking the values of a new
+    // segment that the source's then replace. Null as copySegment().
+    std::shared_ptr<BasicSegment> copySegmentOfBaseState() const;
     bool deepCopyAllPropertiesFromSegmentIncludingUID(const BasicSegment &source, plat::ErrorPtr *error = nullptr);
     void deepCopyWritablePropertiesFromSegment(const BasicSegment &source, const QSet<QString> &excluding = {});
     // Copies of the values (vectors, sizes, effects and positions copied).

@@ -331,6 +331,24 @@ std::shared_ptr<BasicSegment> BasicSegment::copySegment() const
     return copy;
 }
 
+std::shared_ptr<BasicSegment> BasicSegment::copySegmentOfBaseState() const
+{
+    const auto info = plat::ArchiveClassRegistry::shared().classInfo(segmentClassName());
+    auto copy = info && info->factory ? std::dynamic_pointer_cast<BasicSegment>(info->factory()) : nullptr;
+    if (!copy || typeid(*copy) != typeid(*this)) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot copy %@: its class cannot be made", description());
+        return nullptr;
+    }
+    copy->setUid(uid());
+    plat::ErrorPtr error;
+    if (!copy->deepCopyAllPropertiesFromSegmentIncludingUID(*this, &error)) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot copy %@: %@", description(),
+               error ? error->localizedDescription() : QString());
+        return nullptr;
+    }
+    return copy;
+}
+
 bool BasicSegment::deepCopyAllPropertiesFromSegmentIncludingUID(const BasicSegment &source, plat::ErrorPtr *error)
 {
     removeDependentKeyObservers();

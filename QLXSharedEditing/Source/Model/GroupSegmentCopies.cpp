@@ -28,11 +28,32 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace {
+
+// Kinds whose whole state is what the segment base copies and counts in its
+// content revision: they are copied from the base's state alone, and undo
+// snapshots share their unchanged copies. The others (media, text, pictures,
+// key-press links, crop areas, transitions, groups) keep state of their own
+// and are copied whole for every snapshot; so is a segment joined to
+// transitions, whose copy is linked to the transitions' copies of its own
+// snapshot.
+bool holdsOnlyBaseState(const BasicSegment &segment)
+{
+    static const std::type_index kinds[] = {typeid(BasicSegment), typeid(ShapeSegment), typeid(GapSegment),
+                                            typeid(GestureSegment), typeid(PanZoomSegment)};
+    const std::type_index type(typeid(segment));
+    return std::find(std::begin(kinds), std::end(kinds), type) != std::end(kinds);
+}
+
+} // namespace
+
 GroupSegment::SegmentPtr GroupSegment::copyOfSegment(const SegmentPtr &segment)
 {
     std::shared_ptr<BasicSegment> copy;
     try {
-        copy = segment ? segment->copySegment() : nullptr;
+        copy = !segment                       ? nullptr
+               : holdsOnlyBaseState(*segment) ? segment->copySegmentOfBaseState()
+                                              : segment->copySegment();
     } catch (const plat::Exception &exception) {
         // A kind that cannot be copied fails the edit that needed the copy,
         // never half way through it.
@@ -82,30 +103,13 @@ void GroupSegment::linkCopiesAmongThemselves(const SegmentList &copies)
     relinkTransitionsAmongCopies(copies);
 }
 
-namespace {
-
-// Kinds whose whole state is what the segment base copies and counts in its
-// content revision. The others (media, text, pictures, key-press links,
-// crop areas, transitions, groups) keep state of their own and are copied
-// for every snapshot; so is a segment joined to transitions, whose copy is
-// linked to the transitions' copies of its own snapshot.
-bool copyMayBeShared(const BasicSegment &segment)
-{
-    static const std::type_index kinds[] = {typeid(BasicSegment), typeid(ShapeSegment), typeid(GapSegment),
-                                            typeid(GestureSegment), typeid(PanZoomSegment)};
-    const std::type_index type(typeid(segment));
-    return std::find(std::begin(kinds), std::end(kinds), type) != std::end(kinds);
-}
-
-} // namespace
-
 GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot() const
 {
     const SegmentList members = segments();
     SegmentList copies;
     copies.reserve(members.size());
     for (const SegmentPtr &member : members) {
-        if (!copyMayBeShared(*member)) {
+        if (!holdsOnlyBaseState(*member)) {
             if (auto copy = copyOfSegment(member))
                 copies.push_back(copy);
             continue;

@@ -1,5 +1,9 @@
 #include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
+#include "QLXSharedEditing/Source/Model/GapSegment.h"
+#include "QLXSharedEditing/Source/Model/GestureSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
+#include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 
 #include "QLXSharedModern/Keyframing/Keyframe.h"
 #include "QLXSharedEditing/Source/Model/SegmentCollection.h"
@@ -969,6 +973,42 @@ TEST_F(GroupSegmentModelTest, DeepComparisonGoesSegmentBySegment)
     EXPECT_FALSE(GroupSegment::deepCompareEncodingState(group->segments(), {reordered[0]}));
     ASSERT_TRUE(copy->findSegmentWithUID(QStringLiteral("A"))->setTargetTimeRange(secondsRange(0, 3)));
     EXPECT_FALSE(group->deepCompareSegmentPropertiesWith(*copy));
+}
+
+TEST_F(GroupSegmentModelTest, CopiesOfKindsHeldByTheBaseEqualFullCopies)
+{
+    // The group copies these kinds from the base's state alone; the copy
+    // must be the one the kind's full copy makes.
+    const std::vector<std::shared_ptr<BasicSegment>> kinds {
+        BasicSegment::segmentWithTimeRange(secondsRange(1, 4)),
+        BasicSegment::segmentWithTimeRange<ShapeSegment>(secondsRange(1, 4)),
+        BasicSegment::segmentWithTimeRange<GapSegment>(secondsRange(1, 4)),
+        BasicSegment::segmentWithTimeRange<GestureSegment>(secondsRange(1, 4)),
+        BasicSegment::segmentWithTimeRange<PanZoomSegment>(secondsRange(1, 4)),
+    };
+    for (const auto &source : kinds) {
+        source->setName(QStringLiteral("named"));
+        source->setZOrderWithoutNotification(3);
+        source->setOpacity(0.5f);
+        source->setOpacityEffectInDuration(0.75);
+        source->setTranslation(std::make_shared<QLXVector3>(10, 0, -4));
+        source->setLocked(true);
+        const auto full = source->copySegment();
+        const auto quick = GroupSegment::copyOfSegment(source);
+        ASSERT_TRUE(full && quick) << source->description().toStdString();
+        EXPECT_EQ(typeid(*quick), typeid(*source));
+        EXPECT_TRUE(quick->deepCompareSegmentPropertiesWith(*full)) << source->description().toStdString();
+        EXPECT_EQ(quick->complexHash(), full->complexHash()) << source->description().toStdString();
+        EXPECT_EQ(quick->uid(), source->uid());
+        EXPECT_EQ(quick->name(), full->name());
+        EXPECT_EQ(quick->zOrder(), full->zOrder());
+        EXPECT_EQ(quick->targetTimeRange(), secondsRange(1, 4));
+        EXPECT_EQ(quick->opacityEffectInDuration(), full->opacityEffectInDuration());
+        EXPECT_EQ(quick->effects().size(), full->effects().size());
+        EXPECT_TRUE(quick->locked());
+        EXPECT_NE(quick->translation(), source->translation()); // its own vector
+        EXPECT_EQ(quick->translation()->x(), 10);
+    }
 }
 
 TEST_F(GroupSegmentModelTest, SnapshotsSharingACopyEachRestoreTheirOwnState)
