@@ -855,6 +855,8 @@ private:
     // The members' copies for an undo snapshot: a member unchanged since the
     // last snapshot gives the copy that snapshot holds (see UndoSnapshot).
     SegmentList segmentsForUndoSnapshot() const;
+    // Whether every member has a uid of its own (no two alike, none empty).
+    bool memberUidsAreDistinct() const;
     // Keypress links and transitions remade among copies of members.
     static void linkCopiesAmongThemselves(const SegmentList &copies);
     static quint64 stableHash(const QString &text);

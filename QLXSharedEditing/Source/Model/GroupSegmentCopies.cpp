@@ -262,21 +262,89 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
 
     const SegmentList members = segments();
     const SegmentList &wanted = snapshot.projectSegments;
-    const EqualSegments wantedByUid(wanted);
-    const EqualSegments membersByUid(members);
     SegmentList toDelete;
-    for (const SegmentPtr &member : members) {
-        if (!wantedByUid.containsEqual(*member, member->uid()))
-            toDelete.push_back(member);
-    }
     SegmentList toAdd;
     SegmentList kept;
-    for (const SegmentPtr &copy : wanted) {
-        const QString uid = copy->uid();
-        if (!membersByUid.containsEqual(*copy, uid) && !isKindOf(copy, QStringLiteral("DraggedTransitionSegment")))
-            toAdd.push_back(copy);
-        if (auto member = findSegmentWithUID(uid))
-            kept.push_back(member);
+    // Members whose own unchanged snapshot copy is in the snapshot: equal to
+    // it and holding its values already. Found by pointer; everything else
+    // is matched by uid as below. (Only when the members' uids are distinct,
+    // so that a member's uid names no other member's copy.)
+    std::unordered_set<const BasicSegment *> unchangedMembers;
+    // The snapshot's copies to take properties from, by uid (the last of a
+    // uid wins); with unchanged members, only the copies they do not match.
+    std::optional<QHash<QString, SegmentPtr>> sources;
+    if (memberUidsAreDistinct()) {
+        std::unordered_map<const BasicSegment *, std::size_t> positions;
+        positions.reserve(wanted.size());
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            positions.emplace(wanted[i].get(), i);
+        std::vector<SegmentPtr> matchedMember(wanted.size());
+        SegmentList unmatchedMembers;
+        for (const SegmentPtr &member : members) {
+            const SegmentPtr copy = member->unchangedSnapshotCopy();
+            const auto found = copy ? positions.find(copy.get()) : positions.end();
+            if (found != positions.end() && !matchedMember[found->second]) {
+                matchedMember[found->second] = member;
+                unchangedMembers.insert(member.get());
+            } else {
+                unmatchedMembers.push_back(member);
+            }
+        }
+        SegmentList unmatchedCopies;
+        std::vector<QString> unmatchedUids(wanted.size());
+        std::vector<SegmentPtr> memberWithUid(wanted.size());
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            if (matchedMember[i])
+                continue;
+            unmatchedCopies.push_back(wanted[i]);
+            unmatchedUids[i] = wanted[i]->uid();
+            memberWithUid[i] = findSegmentWithUID(unmatchedUids[i]);
+            // Another copy of an unchanged member's uid: that member takes
+            // the properties of the last of them, as any other member.
+            if (memberWithUid[i])
+                unchangedMembers.erase(memberWithUid[i].get());
+        }
+        const EqualSegments unmatchedByUid(unmatchedCopies);
+        for (const SegmentPtr &member : unmatchedMembers) {
+            if (!unmatchedByUid.containsEqual(*member, member->uid()))
+                toDelete.push_back(member);
+        }
+        sources.emplace();
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            const SegmentPtr &copy = wanted[i];
+            if (const SegmentPtr &member = matchedMember[i]) {
+                kept.push_back(member);
+                if (!unchangedMembers.count(member.get()))
+                    sources->insert(copy->uid(), copy);
+                continue;
+            }
+            const SegmentPtr &member = memberWithUid[i];
+            const bool equal = member
+                               && (member == copy || typeid(*member) == typeid(*copy)
+                                   || member->segmentClassName() == copy->segmentClassName());
+            if (!equal && !isKindOf(copy, QStringLiteral("DraggedTransitionSegment")))
+                toAdd.push_back(copy);
+            if (member)
+                kept.push_back(member);
+            if (unmatchedUids[i].isEmpty())
+                throw plat::Exception(QStringLiteral("No UID"),
+                                      QStringLiteral("Trying to create a segment lookup with no UID."));
+            sources->insert(unmatchedUids[i], copy);
+        }
+    } else {
+        const EqualSegments wantedByUid(wanted);
+        const EqualSegments membersByUid(members);
+        for (const SegmentPtr &member : members) {
+            if (!wantedByUid.containsEqual(*member, member->uid()))
+                toDelete.push_back(member);
+        }
+        for (const SegmentPtr &copy : wanted) {
+            const QString uid = copy->uid();
+            if (!membersByUid.containsEqual(*copy, uid) && !isKindOf(copy, QStringLiteral("DraggedTransitionSegment")))
+                toAdd.push_back(copy);
+            if (auto member = findSegmentWithUID(uid))
+                kept.push_back(member);
+        }
     }
     // A copy other snapshots hold too stays as they took it: its own copy
     // comes back instead.
@@ -310,7 +378,24 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
         removeSegments(toDelete);
         present.segmentsToAdd = toDelete;
     }
-    applyPropertiesOfSegmentsToGroup(wanted);
+    if (sources) {
+        for (const SegmentPtr &member : segments()) {
+            if (unchangedMembers.count(member.get()))
+                continue;
+            const auto found = sources->constFind(member->uid());
+            if (found == sources->cend()) {
+                QLXLogInArea(kLoggingDebug, kQLXLogFlagInfo, kQLXLogAsync,
+                             "Wont/Can't fix %@. No source segment matches it", member->description());
+                continue;
+            }
+            plat::ErrorPtr error;
+            if (!member->copySegmentPropertiesFrom(*found.value(), std::nullopt, &error))
+                QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot restore %@: %@", member->description(),
+                       error ? error->description() : QString());
+        }
+    } else {
+        applyPropertiesOfSegmentsToGroup(wanted);
+    }
 
     bool reinserted = true;
     if (!toAdd.empty()) {

@@ -1059,6 +1059,14 @@ TEST_F(GroupSegmentModelTest, SnapshotsSharingACopyEachRestoreTheirOwnState)
     ASSERT_TRUE(group->performUndoUsingPreviousState(only));
     EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A")), onlyCopyOfA);
     EXPECT_EQ(onlyCopyOfA->targetTimeRange(), secondsRange(0, 4));
+
+    // A later copy of the same uid in the snapshot wins over the member's
+    // own unchanged copy, as for any member.
+    auto twice = group->prepareUndoState();
+    twice.projectSegments.push_back(makeFixtureSegment({"B", 0, 6, 8}));
+    ASSERT_TRUE(group->performUndoUsingPreviousState(twice));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(6, 8));
+    EXPECT_EQ(group->numSegments(), 2u);
 }
 
 TEST_F(GroupSegmentModelTest, EveryEditDoesUndoesAndRedoesWithoutOverlap)
