@@ -224,8 +224,7 @@ void KeyPathObservation::wire()
                                && std::equal(installed.begin(), installed.end(), targets.begin(),
                                              [](const Installed &link, const Target &target) {
                                                  return link.key == target.key && !link.core.owner_before(target.core)
-                                                        && !target.core.owner_before(link.core)
-                                                        && !link.core.expired();
+                                                        && !target.core.owner_before(link.core) && !link.core.expired();
                                              });
         if (unchanged)
             return;
