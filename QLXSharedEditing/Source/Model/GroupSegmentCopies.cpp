@@ -47,6 +47,23 @@ bool holdsOnlyBaseState(const BasicSegment &segment)
 
 } // namespace
 
+namespace {
+
+// After a restore gave the member the properties of the snapshot's copy,
+// the member equals that copy (when the parts a restore does not give, the
+// name and colour space, and the range its kind took agree): later
+// snapshots hold that copy instead of making another.
+void adoptAsSnapshotCopy(const GroupSegment::SegmentPtr &member, const GroupSegment::SegmentPtr &source)
+{
+    if (!holdsOnlyBaseState(*member) || typeid(*member) != typeid(*source) || member->inTransition()
+        || member->outTransition() || source->owningGroup() || member->name() != source->name()
+        || member->colorSpace() != source->colorSpace() || member->targetTimeRange() != source->targetTimeRange())
+        return;
+    member->setLastSnapshotCopy({source, member->contentRevision(), source->contentRevision()});
+}
+
+} // namespace
+
 GroupSegment::SegmentPtr GroupSegment::copyOfSegment(const SegmentPtr &segment)
 {
     std::shared_ptr<BasicSegment> copy;
@@ -202,6 +219,8 @@ void GroupSegment::applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
         if (!member->copySegmentPropertiesFrom(*found.value(), onlyKeyPaths, &error))
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot restore %@: %@", member->description(),
                    error ? error->description() : QString());
+        else if (!onlyKeyPaths)
+            adoptAsSnapshotCopy(member, found.value());
     }
 }
 
@@ -392,6 +411,8 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
             if (!member->copySegmentPropertiesFrom(*found.value(), std::nullopt, &error))
                 QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot restore %@: %@", member->description(),
                        error ? error->description() : QString());
+            else
+                adoptAsSnapshotCopy(member, found.value());
         }
     } else {
         applyPropertiesOfSegmentsToGroup(wanted);

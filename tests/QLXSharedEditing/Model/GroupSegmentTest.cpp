@@ -1035,8 +1035,9 @@ TEST_F(GroupSegmentModelTest, SnapshotsSharingACopyEachRestoreTheirOwnState)
     ASSERT_TRUE(group->performUndoUsingPreviousState(first));
     EXPECT_EQ(b->targetTimeRange(), secondsRange(4, 8));
     EXPECT_EQ(b->opacityEffectInDuration(), first.projectSegments[1]->opacityEffectInDuration());
+    // B holds the values of that copy again: the next snapshot takes it.
     const auto afterRestore = group->prepareUndoState();
-    EXPECT_NE(afterRestore.projectSegments[1], first.projectSegments[1]);
+    EXPECT_EQ(afterRestore.projectSegments[1], first.projectSegments[1]);
 
     // A brought back from one snapshot and then edited leaves the shared
     // copy as the other snapshot took it.
@@ -1051,6 +1052,7 @@ TEST_F(GroupSegmentModelTest, SnapshotsSharingACopyEachRestoreTheirOwnState)
     EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(0, 4));
 
     // A copy only one snapshot holds comes back itself.
+    group->findSegmentWithUID(QStringLiteral("A"))->setName(QStringLiteral("renamed"));
     const auto only = group->prepareUndoState();
     const auto onlyCopyOfA = GroupSegment::findSegmentWithUID(QStringLiteral("A"), only.projectSegments);
     ASSERT_TRUE(onlyCopyOfA);
