@@ -209,40 +209,16 @@ void BM_FirstUndoSnapshot(benchmark::State &state)
 }
 BENCHMARK(BM_FirstUndoSnapshot)->Unit(benchmark::kMillisecond);
 
-// One split at the playhead, registering its undo step (the undo is not timed).
-void BM_SplitAtPlayhead(benchmark::State &state)
+// The editor's split at the playhead: it registers its own undo step.
+void splitAtPlayheadAsTheEditorDoes(const ProjectPtr &project, plat::UndoManager &undo)
 {
-    auto undo = std::make_shared<plat::UndoManager>();
-    auto project = makeProjectWithUndo(undo);
-    for (auto _ : state) {
-        undo->beginUndoGrouping();
-        project->splitAllAtTime(splitTime(), plat::MediaTime::zero(), QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut));
-        undo->endUndoGrouping();
-        state.PauseTiming();
-        undo->undo();
-        state.ResumeTiming();
-    }
+    undo.beginUndoGrouping();
+    project->splitAllAtTime(splitTime(), plat::MediaTime::zero(), QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut));
+    undo.endUndoGrouping();
 }
-BENCHMARK(BM_SplitAtPlayhead)->Unit(benchmark::kMillisecond);
-
-// The undo of that split (the split is not timed).
-void BM_UndoSplitAtPlayhead(benchmark::State &state)
-{
-    auto undo = std::make_shared<plat::UndoManager>();
-    auto project = makeProjectWithUndo(undo);
-    for (auto _ : state) {
-        state.PauseTiming();
-        undo->beginUndoGrouping();
-        project->splitAllAtTime(splitTime(), plat::MediaTime::zero(), QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut));
-        undo->endUndoGrouping();
-        state.ResumeTiming();
-        undo->undo();
-    }
-}
-BENCHMARK(BM_UndoSplitAtPlayhead)->Unit(benchmark::kMillisecond);
 
 // The editor's cut with ripple delete: its snapshot, the cut and the ripple,
-// and the registration of the undo step (the undo is not timed).
+// and the registration of the undo step.
 void cutWithRippleAsTheEditorDoes(const ProjectPtr &project, plat::UndoManager &undo)
 {
     const auto before = project->prepareUndoState();
@@ -256,29 +232,42 @@ void cutWithRippleAsTheEditorDoes(const ProjectPtr &project, plat::UndoManager &
     undo.endUndoGrouping();
 }
 
-void BM_CutWithRippleDeleteOneEdit(benchmark::State &state)
+// Round after round on one project: the edit and its undo, timing one of
+// them.
+using Edit = void (*)(const ProjectPtr &, plat::UndoManager &);
+void timeEditOrItsUndo(benchmark::State &state, Edit edit, bool timeTheUndo)
 {
     auto undo = std::make_shared<plat::UndoManager>();
     auto project = makeProjectWithUndo(undo);
     for (auto _ : state) {
-        cutWithRippleAsTheEditorDoes(project, *undo);
-        state.PauseTiming();
+        if (timeTheUndo)
+            state.PauseTiming();
+        edit(project, *undo);
+        if (timeTheUndo)
+            state.ResumeTiming();
+        else
+            state.PauseTiming();
         undo->undo();
-        state.ResumeTiming();
+        if (!timeTheUndo)
+            state.ResumeTiming();
     }
+}
+
+void BM_SplitAtPlayhead(benchmark::State &state) { timeEditOrItsUndo(state, splitAtPlayheadAsTheEditorDoes, false); }
+BENCHMARK(BM_SplitAtPlayhead)->Unit(benchmark::kMillisecond);
+
+void BM_UndoSplitAtPlayhead(benchmark::State &state) { timeEditOrItsUndo(state, splitAtPlayheadAsTheEditorDoes, true); }
+BENCHMARK(BM_UndoSplitAtPlayhead)->Unit(benchmark::kMillisecond);
+
+void BM_CutWithRippleDeleteOneEdit(benchmark::State &state)
+{
+    timeEditOrItsUndo(state, cutWithRippleAsTheEditorDoes, false);
 }
 BENCHMARK(BM_CutWithRippleDeleteOneEdit)->Unit(benchmark::kMillisecond);
 
 void BM_UndoCutWithRippleDelete(benchmark::State &state)
 {
-    auto undo = std::make_shared<plat::UndoManager>();
-    auto project = makeProjectWithUndo(undo);
-    for (auto _ : state) {
-        state.PauseTiming();
-        cutWithRippleAsTheEditorDoes(project, *undo);
-        state.ResumeTiming();
-        undo->undo();
-    }
+    timeEditOrItsUndo(state, cutWithRippleAsTheEditorDoes, true);
 }
 BENCHMARK(BM_UndoCutWithRippleDelete)->Unit(benchmark::kMillisecond);
 
