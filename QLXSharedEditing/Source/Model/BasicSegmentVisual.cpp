@@ -38,6 +38,8 @@ void BasicSegment::setVectorUnlessLocked(const QString &key, const std::shared_p
         return;
     stopObservingVector(key);
     willChange(key);
+    // Changed in place while unobserved: counted here.
+    noteContentChanged();
     if (stored && vector)
         stored->takeValuesFromOtherVector(*vector);
     else
