@@ -435,22 +435,45 @@ bool BasicSegment::copySegmentPropertiesFrom(const BasicSegment &source, const s
     // The range and track just taken stay: the bag copy must not bring the
     // source's stored range back behind the time model's back.
     const plat::MediaTimeRange keptRange = targetTimeRange();
-    QVariantMap bag = deepCopyDictionary(source.copyOfProperties());
+    const QVariantMap theirs = source.copyOfProperties();
+    const QVariantMap mine = copyOfProperties();
+    QVariantMap bag;
+    // A vector equal to the one this segment holds stays the same object,
+    // observed as it is; the other values are copied.
+    QStringList keptVectors;
+    for (auto it = theirs.cbegin(); it != theirs.cend(); ++it) {
+        if (!it.value().isValid())
+            continue;
+        const bool vectorKey = it.key() == kSegmentTranslation || it.key() == kSegmentScale
+                               || it.key() == kSegmentDraggerRotation;
+        const auto own = vectorKey ? plat::objectFromVariant<QLXVector3>(mine.value(it.key())) : nullptr;
+        const auto other = own ? plat::objectFromVariant<QLXVector3>(it.value()) : nullptr;
+        if (own && other && *own == *other) {
+            bag.insert(it.key(), mine.value(it.key()));
+            keptVectors.append(it.key());
+        } else {
+            bag.insert(it.key(), deepCopyValue(it.value()));
+        }
+    }
     bag.insert(kTargetTimeRangeKey, QVariant::fromValue(keptRange));
     // Keys that leave and keys that arrive are both announced, each once.
-    QStringList changedKeys = copyOfProperties().keys();
+    QStringList changedKeys = mine.keys();
     for (const QString &key : bag.keys())
         if (!changedKeys.contains(key))
             changedKeys.append(key);
     for (const QString &key : changedKeys)
         willChange(key);
-    removeDependentKeyObservers();
+    for (const QString &key : {kSegmentTranslation, kSegmentScale, kSegmentDraggerRotation})
+        if (!keptVectors.contains(key))
+            stopObservingVector(key);
     {
         std::lock_guard lock(m_bagLock);
         replacePropertiesLocked(bag);
     }
     lockVectors(locked());
-    setDependentKeyObservers();
+    for (const QString &key : {kSegmentTranslation, kSegmentScale, kSegmentDraggerRotation})
+        if (!keptVectors.contains(key))
+            observeVector(key);
     for (const QString &key : changedKeys)
         didChange(key);
     return true;

@@ -1071,6 +1071,37 @@ TEST_F(GroupSegmentModelTest, SnapshotsSharingACopyEachRestoreTheirOwnState)
     EXPECT_EQ(group->numSegments(), 2u);
 }
 
+TEST_F(GroupSegmentModelTest, RestoredVectorsTakeTheSnapshotsValuesAndStayObserved)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}});
+    auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    a->setTranslation(std::make_shared<QLXVector3>(1, 2, 3));
+    a->setScale(std::make_shared<QLXVector3>(2, 1, 2));
+    const auto before = group->prepareUndoState();
+    const auto copyOfA = before.projectSegments[0];
+    const auto scale = a->scale();
+    a->setTranslation(std::make_shared<QLXVector3>(5, 5, 5));
+    ASSERT_TRUE(group->performUndoUsingPreviousState(before));
+    EXPECT_EQ(a->translation()->x(), 1);
+    EXPECT_NE(a->translation(), copyOfA->translation());
+    EXPECT_EQ(a->scale(), scale); // equal to the snapshot's: the same object
+
+    // Changes made inside either vector are still the segment's changes,
+    // and the snapshot's copy keeps its values.
+    int announced = 0;
+    auto translationToken = a->observe(kSegmentTranslation, plat::ObservingOption::New,
+                                       [&](const plat::KeyValueChange &) { ++announced; });
+    auto scaleToken = a->observe(kSegmentScale, plat::ObservingOption::New,
+                                 [&](const plat::KeyValueChange &) { ++announced; });
+    a->translation()->setX(9);
+    a->scale()->setX(3);
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(copyOfA->translation()->x(), 1);
+    EXPECT_EQ(copyOfA->scale()->x(), 2);
+    const auto after = group->prepareUndoState();
+    EXPECT_NE(after.projectSegments[0], copyOfA);
+}
+
 TEST_F(GroupSegmentModelTest, EveryEditDoesUndoesAndRedoesWithoutOverlap)
 {
     struct Edit
