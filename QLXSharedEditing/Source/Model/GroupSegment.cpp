@@ -18,6 +18,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 const QString kGroupSegmentsChanged = QStringLiteral("kGroupSegmentsChanged");
 const QString kGroupSegmentsProperty = QStringLiteral("segments");
@@ -99,10 +100,11 @@ bool GroupSegment::initWithCoder(plat::KeyedUnarchiver &coder)
             collections.push_back(collection);
     }
     SegmentList decoded;
+    std::unordered_set<const BasicSegment *> seen;
     for (const auto &member : coder.decodeObjectArrayOfClass<BasicSegment>(kSegmentsKey)) {
         // A damaged archive may hold holes or the same object twice: keep
         // each member once and drop the holes.
-        if (member && std::find(decoded.begin(), decoded.end(), member) == decoded.end())
+        if (member && seen.insert(member.get()).second)
             decoded.push_back(member);
     }
     if (coder.error())
