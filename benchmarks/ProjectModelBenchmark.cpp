@@ -2,8 +2,12 @@
 // on a handful of tracks. Adding and removing all of them, one ripple trim
 // near the start (which moves almost every segment), a track move of one
 // segment with its undo, and the overlap test that every placement makes.
-// Beside each stands the plain-container peer of the same work (a vector of
-// the same segments), so the ratio shows what the model's bookkeeping costs.
+// The editor's single edits are timed one at a time, as the user makes them:
+// a split at the playhead with its undo step, a cut with ripple delete of a
+// few seconds (the editor's snapshot taken first, as the editor does) and the
+// undo of each. Beside each stands the plain-container peer of the same work
+// (a vector of the same segments, or of their ranges), so the ratio shows
+// what the model's bookkeeping costs.
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
@@ -13,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -168,6 +173,167 @@ void BM_CutWithRippleDelete(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CutWithRippleDelete)->Unit(benchmark::kMillisecond);
+
+// The playhead of the split cases: inside one segment on every track.
+plat::MediaTime splitTime() { return plat::MediaTime::make(2 * kSegmentCount / kTracks + 1, 4); }
+
+// The range of the cut cases: three seconds a little way into the project.
+plat::MediaTimeRange cutRange()
+{
+    return plat::MediaTimeRange(plat::MediaTime::make(10, 1), plat::MediaTime::make(3, 1));
+}
+
+// A project being edited: its first undo snapshot, which copies every
+// segment, is taken (BM_FirstUndoSnapshot times that one); later snapshots
+// copy only the segments changed since.
+ProjectPtr makeProjectWithUndo(const std::shared_ptr<plat::UndoManager> &undo)
+{
+    auto project = makeProject();
+    undo->setGroupsByEvent(false);
+    project->setUndoManager(undo);
+    benchmark::DoNotOptimize(project->prepareUndoState());
+    return project;
+}
+
+void BM_FirstUndoSnapshot(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto project = makeProject();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(project->prepareUndoState());
+        state.PauseTiming();
+        project.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstUndoSnapshot)->Unit(benchmark::kMillisecond);
+
+// The editor's split at the playhead: it registers its own undo step.
+void splitAtPlayheadAsTheEditorDoes(const ProjectPtr &project, plat::UndoManager &undo)
+{
+    undo.beginUndoGrouping();
+    project->splitAllAtTime(splitTime(), plat::MediaTime::zero(), QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut));
+    undo.endUndoGrouping();
+}
+
+// The editor's cut with ripple delete: its snapshot, the cut and the ripple,
+// and the registration of the undo step.
+void cutWithRippleAsTheEditorDoes(const ProjectPtr &project, plat::UndoManager &undo)
+{
+    const auto before = project->prepareUndoState();
+    undo.beginUndoGrouping();
+    project->cutWithRange(cutRange(), true);
+    std::weak_ptr<Project> weak = project;
+    undo.registerUndo(project.get(), [weak, before] {
+        if (auto self = weak.lock())
+            self->performUndoUsingPreviousState(before);
+    });
+    undo.endUndoGrouping();
+}
+
+// Round after round on one project: the edit and its undo, timing one of
+// them.
+using Edit = void (*)(const ProjectPtr &, plat::UndoManager &);
+void timeEditOrItsUndo(benchmark::State &state, Edit edit, bool timeTheUndo)
+{
+    auto undo = std::make_shared<plat::UndoManager>();
+    auto project = makeProjectWithUndo(undo);
+    for (auto _ : state) {
+        if (timeTheUndo)
+            state.PauseTiming();
+        edit(project, *undo);
+        if (timeTheUndo)
+            state.ResumeTiming();
+        else
+            state.PauseTiming();
+        undo->undo();
+        if (!timeTheUndo)
+            state.ResumeTiming();
+    }
+}
+
+void BM_SplitAtPlayhead(benchmark::State &state) { timeEditOrItsUndo(state, splitAtPlayheadAsTheEditorDoes, false); }
+BENCHMARK(BM_SplitAtPlayhead)->Unit(benchmark::kMillisecond);
+
+void BM_UndoSplitAtPlayhead(benchmark::State &state) { timeEditOrItsUndo(state, splitAtPlayheadAsTheEditorDoes, true); }
+BENCHMARK(BM_UndoSplitAtPlayhead)->Unit(benchmark::kMillisecond);
+
+void BM_CutWithRippleDeleteOneEdit(benchmark::State &state)
+{
+    timeEditOrItsUndo(state, cutWithRippleAsTheEditorDoes, false);
+}
+BENCHMARK(BM_CutWithRippleDeleteOneEdit)->Unit(benchmark::kMillisecond);
+
+void BM_UndoCutWithRippleDelete(benchmark::State &state)
+{
+    timeEditOrItsUndo(state, cutWithRippleAsTheEditorDoes, true);
+}
+BENCHMARK(BM_UndoCutWithRippleDelete)->Unit(benchmark::kMillisecond);
+
+// The peer of the single edits: the segments' places in a plain vector,
+// the snapshot a copy of it and the undo an assignment.
+struct PlainSlot
+{
+    plat::MediaTimeRange range;
+    int track;
+};
+
+std::vector<PlainSlot> makePlainSlots()
+{
+    std::vector<PlainSlot> plain;
+    plain.reserve(kSegmentCount);
+    for (int i = 0; i < kSegmentCount; ++i)
+        plain.push_back({slot(i), i % kTracks});
+    return plain;
+}
+
+void BM_SplitAndUndoPeerVector(benchmark::State &state)
+{
+    auto plain = makePlainSlots();
+    const plat::MediaTime at = splitTime();
+    for (auto _ : state) {
+        const auto before = plain;
+        const std::size_t count = plain.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const plat::MediaTimeRange range = plain[i].range;
+            if (range.containsTime(at) && range.start() != at) {
+                plain[i].range = plat::MediaTimeRange::makeFromTimeToTime(range.start(), at);
+                plain.push_back({plat::MediaTimeRange::makeFromTimeToTime(at, range.end()), plain[i].track});
+            }
+        }
+        benchmark::DoNotOptimize(plain.data());
+        plain = before;
+    }
+}
+BENCHMARK(BM_SplitAndUndoPeerVector)->Unit(benchmark::kMillisecond);
+
+void BM_CutWithRippleAndUndoPeerVector(benchmark::State &state)
+{
+    auto plain = makePlainSlots();
+    const plat::MediaTimeRange cut = cutRange();
+    for (auto _ : state) {
+        const auto before = plain;
+        std::vector<PlainSlot> after;
+        after.reserve(plain.size() + kTracks);
+        for (const PlainSlot &s : plain) {
+            const plat::MediaTimeRange range = s.range;
+            if (range.start() < cut.start())
+                after.push_back(
+                    {plat::MediaTimeRange::makeFromTimeToTime(range.start(), std::min(range.end(), cut.start())),
+                     s.track});
+            if (range.end() > cut.end()) {
+                const plat::MediaTime start = std::max(range.start(), cut.end()) - cut.duration();
+                after.push_back(
+                    {plat::MediaTimeRange::makeFromTimeToTime(start, range.end() - cut.duration()), s.track});
+            }
+        }
+        plain.swap(after);
+        benchmark::DoNotOptimize(plain.data());
+        plain = before;
+    }
+}
+BENCHMARK(BM_CutWithRippleAndUndoPeerVector)->Unit(benchmark::kMillisecond);
 
 void BM_ArchiveAndUnarchive(benchmark::State &state)
 {

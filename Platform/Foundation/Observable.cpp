@@ -218,6 +218,16 @@ void KeyPathObservation::wire()
         std::lock_guard lock(wiringMutex);
         if (ended)
             return;
+        // Most changes leave the path's objects as they were: the links in
+        // place then stay, instead of being made again.
+        const bool unchanged = installed.size() == targets.size()
+                               && std::equal(installed.begin(), installed.end(), targets.begin(),
+                                             [](const Installed &link, const Target &target) {
+                                                 return link.key == target.key && !link.core.owner_before(target.core)
+                                                        && !target.core.owner_before(link.core) && !link.core.expired();
+                                             });
+        if (unchanged)
+            return;
         previous.swap(installed);
         for (const Target &target : targets) {
             auto link = std::make_shared<ObservableCore::Link>();

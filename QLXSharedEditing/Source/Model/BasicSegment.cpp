@@ -157,6 +157,7 @@ void BasicSegment::setColorSpace(const std::shared_ptr<const ColourSpace> &space
     {
         std::lock_guard lock(m_bagLock);
         m_colorSpace = space;
+        noteContentChanged();
     }
     didChange(kSegmentColorSpace);
 }
@@ -429,6 +430,7 @@ void BasicSegment::setUid(const QString &uid)
 {
     std::lock_guard lock(m_bagLock);
     m_uid = uid;
+    noteContentChanged();
 }
 
 QString BasicSegment::readableUID() const
@@ -454,6 +456,7 @@ void BasicSegment::setName(const QString &name)
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Setting name to nil for: %@, uid %@?", current, uid());
     std::lock_guard lock(m_bagLock);
     m_name = name;
+    noteContentChanged();
 }
 
 bool BasicSegment::hasName() const { return name() != kNoTrackName; }
@@ -472,6 +475,8 @@ void BasicSegment::setOwningGroup(const std::weak_ptr<GroupSegment> &group)
         if (same)
             return;
         m_owningGroup = group;
+        // A snapshot's copy that joins a group is a copy no longer.
+        noteContentChanged();
     }
     setProjectDependentDefaults();
 }
@@ -810,6 +815,7 @@ void BasicSegment::setBagValue(const QString &key, const QVariant &value)
     else
         m_properties.remove(key);
     noteStoredLocked(key, value);
+    noteContentChanged();
 }
 
 // The value's text and the segment's description are only made when the
@@ -975,6 +981,7 @@ QVariantMap BasicSegment::copyOfProperties() const
 
 void BasicSegment::replacePropertiesLocked(const QVariantMap &bag)
 {
+    noteContentChanged();
     m_properties.clear();
     m_hotTargetRange = plat::MediaTimeRange::invalid();
     m_hotTranslation.reset();

@@ -571,6 +571,10 @@ public:
     // A full copy of the same class keeping the uid; null when the copy fails
     // (the failure is logged).
     virtual std::shared_ptr<BasicSegment> copySegment() const;
+    // The same copy for kinds whose whole state is the base's: it takes the
+    // source's values at once, without first taking the values of a new
+    // segment that the source's then replace. Null as copySegment().
+    std::shared_ptr<BasicSegment> copySegmentOfBaseState() const;
     bool deepCopyAllPropertiesFromSegmentIncludingUID(const BasicSegment &source, plat::ErrorPtr *error = nullptr);
     void deepCopyWritablePropertiesFromSegment(const BasicSegment &source, const QSet<QString> &excluding = {});
     // Copies of the values (vectors, sizes, effects and positions copied).
@@ -588,6 +592,28 @@ public:
     void copySegmentPropertiesForSplitIntoPartsFrom(const BasicSegment &source);
     bool copySegmentPropertiesForFreezeFrameFrom(const BasicSegment *source, const plat::MediaTimeRange &range,
                                                  plat::ErrorPtr *error = nullptr);
+    // Counts the changes of what a copy takes (the bag and the objects in
+    // it, the uid, the name, the effects, the colour space, the transitions):
+    // while it stays the same, a copy made earlier still equals the segment.
+    quint64 contentRevision() const;
+    // The copy the group's last undo snapshot took of this segment, with the
+    // revisions of the segment and of the copy when it was made. Later
+    // snapshots hold the same copy while neither changed.
+    struct SnapshotCopy
+    {
+        std::shared_ptr<BasicSegment> copy;
+        quint64 revision = 0;
+        quint64 copyRevision = 0;
+    };
+    SnapshotCopy lastSnapshotCopy() const;
+    void setLastSnapshotCopy(SnapshotCopy copy);
+    // That copy while neither it nor this segment changed since it was made
+    // and this segment is joined to no transition; null otherwise.
+    std::shared_ptr<BasicSegment> unchangedSnapshotCopy() const;
+    // How many undo snapshots were given this object as their copy (never
+    // counted down): a copy more than one holds is never itself made a member.
+    int snapshotHolders() const;
+    void noteHeldBySnapshot();
     // Segments that leave the group with this one (base: its transitions).
     virtual std::vector<std::shared_ptr<BasicSegment>> segmentsToBeRemovedUponRemoval() const;
     // Fixes up references after a paste into a group (nothing in the base).
@@ -692,6 +718,8 @@ private:
     void selectCollectionMembers(bool selected);
     void lockVectors(bool locked);
 
+    // Counts a change of what a copy takes (see contentRevision()).
+    void noteContentChanged();
     // Replaces the whole bag (and its hot copies); with m_bagLock held.
     void replacePropertiesLocked(const QVariantMap &bag);
     // Keeps the hot copies in step with one stored value; with m_bagLock held.
@@ -722,4 +750,7 @@ private:
     // Observations of the three vectors, by property; only the editing thread
     // starts and stops them (never destroyed under a lock).
     std::map<QString, std::vector<plat::ObservationToken>> m_vectorObservers;
+    std::atomic<quint64> m_contentRevision {0};
+    std::atomic<int> m_snapshotHolders {0};
+    SnapshotCopy m_lastSnapshotCopy; // guarded by m_bagLock
 };

@@ -27,6 +27,8 @@
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Media/MediaTimeCoding.h"
 
+#include <utility>
+
 #include <QtCore/QRegularExpression>
 
 const QString BasicSegment::kPasteboardTypeArrayOfSegments = QStringLiteral("com.quillobrantex.arrayOfSegments");
@@ -252,6 +254,40 @@ void BasicSegment::upgradeObjectPropertiesAfterInitWithCoder()
 
 // --- Copies ------------------------------------------------------------------------------------------
 
+void BasicSegment::noteContentChanged() { m_contentRevision.fetch_add(1, std::memory_order_relaxed); }
+
+quint64 BasicSegment::contentRevision() const { return m_contentRevision.load(std::memory_order_relaxed); }
+
+BasicSegment::SnapshotCopy BasicSegment::lastSnapshotCopy() const
+{
+    std::lock_guard lock(m_bagLock);
+    return m_lastSnapshotCopy;
+}
+
+void BasicSegment::setLastSnapshotCopy(SnapshotCopy copy)
+{
+    SnapshotCopy previous;
+    {
+        std::lock_guard lock(m_bagLock);
+        previous = std::exchange(m_lastSnapshotCopy, std::move(copy));
+    }
+    // The copy it replaces may be the last hold on it: let it go outside the lock.
+}
+
+std::shared_ptr<BasicSegment> BasicSegment::unchangedSnapshotCopy() const
+{
+    std::lock_guard lock(m_bagLock);
+    const SnapshotCopy &last = m_lastSnapshotCopy;
+    if (!last.copy || m_inTransition || m_outTransition || last.revision != contentRevision()
+        || last.copy->contentRevision() != last.copyRevision)
+        return nullptr;
+    return last.copy;
+}
+
+int BasicSegment::snapshotHolders() const { return m_snapshotHolders.load(std::memory_order_relaxed); }
+
+void BasicSegment::noteHeldBySnapshot() { m_snapshotHolders.fetch_add(1, std::memory_order_relaxed); }
+
 QVariant BasicSegment::deepCopyValue(const QVariant &value)
 {
     if (const auto effect = plat::objectFromVariant<BasicEffect>(value))
@@ -285,6 +321,24 @@ std::shared_ptr<BasicSegment> BasicSegment::copySegment() const
         return nullptr;
     }
     copy->initWithTimeRange(plat::MediaTimeRange::zero());
+    copy->setUid(uid());
+    plat::ErrorPtr error;
+    if (!copy->deepCopyAllPropertiesFromSegmentIncludingUID(*this, &error)) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot copy %@: %@", description(),
+               error ? error->localizedDescription() : QString());
+        return nullptr;
+    }
+    return copy;
+}
+
+std::shared_ptr<BasicSegment> BasicSegment::copySegmentOfBaseState() const
+{
+    const auto info = plat::ArchiveClassRegistry::shared().classInfo(segmentClassName());
+    auto copy = info && info->factory ? std::dynamic_pointer_cast<BasicSegment>(info->factory()) : nullptr;
+    if (!copy || typeid(*copy) != typeid(*this)) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot copy %@: its class cannot be made", description());
+        return nullptr;
+    }
     copy->setUid(uid());
     plat::ErrorPtr error;
     if (!copy->deepCopyAllPropertiesFromSegmentIncludingUID(*this, &error)) {
@@ -381,22 +435,45 @@ bool BasicSegment::copySegmentPropertiesFrom(const BasicSegment &source, const s
     // The range and track just taken stay: the bag copy must not bring the
     // source's stored range back behind the time model's back.
     const plat::MediaTimeRange keptRange = targetTimeRange();
-    QVariantMap bag = deepCopyDictionary(source.copyOfProperties());
+    const QVariantMap theirs = source.copyOfProperties();
+    const QVariantMap mine = copyOfProperties();
+    QVariantMap bag;
+    // A vector equal to the one this segment holds stays the same object,
+    // observed as it is; the other values are copied.
+    QStringList keptVectors;
+    for (auto it = theirs.cbegin(); it != theirs.cend(); ++it) {
+        if (!it.value().isValid())
+            continue;
+        const bool vectorKey = it.key() == kSegmentTranslation || it.key() == kSegmentScale
+                               || it.key() == kSegmentDraggerRotation;
+        const auto own = vectorKey ? plat::objectFromVariant<QLXVector3>(mine.value(it.key())) : nullptr;
+        const auto other = own ? plat::objectFromVariant<QLXVector3>(it.value()) : nullptr;
+        if (own && other && *own == *other) {
+            bag.insert(it.key(), mine.value(it.key()));
+            keptVectors.append(it.key());
+        } else {
+            bag.insert(it.key(), deepCopyValue(it.value()));
+        }
+    }
     bag.insert(kTargetTimeRangeKey, QVariant::fromValue(keptRange));
     // Keys that leave and keys that arrive are both announced, each once.
-    QStringList changedKeys = copyOfProperties().keys();
+    QStringList changedKeys = mine.keys();
     for (const QString &key : bag.keys())
         if (!changedKeys.contains(key))
             changedKeys.append(key);
     for (const QString &key : changedKeys)
         willChange(key);
-    removeDependentKeyObservers();
+    for (const QString &key : {kSegmentTranslation, kSegmentScale, kSegmentDraggerRotation})
+        if (!keptVectors.contains(key))
+            stopObservingVector(key);
     {
         std::lock_guard lock(m_bagLock);
         replacePropertiesLocked(bag);
     }
     lockVectors(locked());
-    setDependentKeyObservers();
+    for (const QString &key : {kSegmentTranslation, kSegmentScale, kSegmentDraggerRotation})
+        if (!keptVectors.contains(key))
+            observeVector(key);
     for (const QString &key : changedKeys)
         didChange(key);
     return true;

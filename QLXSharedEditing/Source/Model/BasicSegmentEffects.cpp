@@ -32,6 +32,7 @@ void BasicSegment::setEffectsMap(std::shared_ptr<const EffectsMap> map)
 {
     std::lock_guard lock(m_effectsLock);
     m_effects = std::move(map);
+    noteContentChanged();
 }
 
 std::vector<std::shared_ptr<BasicEffect>> BasicSegment::effects() const
@@ -99,6 +100,7 @@ std::shared_ptr<BasicEffect> BasicSegment::addNewEffect(const QString &name, con
     auto next = std::make_shared<EffectsMap>(*current);
     next->emplace(name, effect);
     m_effects = std::move(next);
+    noteContentChanged();
     return effect;
 }
 
@@ -123,7 +125,9 @@ bool BasicSegment::replaceEffect(const QString &name, const std::shared_ptr<Basi
     if (const auto existing = effectHavingName(name)) {
         existing->setOwner(weak_from_this());
         existing->takeValuesFrom(*effect);
+        noteContentChanged();
     } else {
+        noteContentChanged();
         effect->setOwner(weak_from_this());
         std::lock_guard lock(m_effectsLock);
         auto next = std::make_shared<EffectsMap>(m_effects ? *m_effects : EffectsMap());
@@ -158,6 +162,7 @@ bool BasicSegment::removeEffectWithName(const QString &name)
     auto next = std::make_shared<EffectsMap>(*m_effects);
     next->erase(name);
     m_effects = std::move(next);
+    noteContentChanged();
     return true;
 }
 
@@ -254,6 +259,8 @@ void BasicSegment::effectsPropertiesChanged(const BasicEffect *effect)
 {
     if (!effect)
         return;
+    // Counted at once: the announcement below comes later, on the main thread.
+    noteContentChanged();
     const QString name = effect->name();
     QString key;
     if (name == kEffectNameOpacity)

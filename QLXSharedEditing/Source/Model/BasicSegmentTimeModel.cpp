@@ -249,12 +249,14 @@ void BasicSegment::setInTransition(const std::shared_ptr<BasicSegment> &transiti
 {
     std::lock_guard lock(m_bagLock);
     m_inTransition = transition;
+    noteContentChanged();
 }
 
 void BasicSegment::setOutTransition(const std::shared_ptr<BasicSegment> &transition)
 {
     std::lock_guard lock(m_bagLock);
     m_outTransition = transition;
+    noteContentChanged();
 }
 
 bool BasicSegment::hasAnyTransitions() const { return inTransition() || outTransition(); }

@@ -38,6 +38,8 @@ void BasicSegment::setVectorUnlessLocked(const QString &key, const std::shared_p
         return;
     stopObservingVector(key);
     willChange(key);
+    // Changed in place while unobserved: counted here.
+    noteContentChanged();
     if (stored && vector)
         stored->takeValuesFromOtherVector(*vector);
     else
@@ -72,6 +74,7 @@ void BasicSegment::observeVector(const QString &key)
         tokens.push_back(
             vector->observe(component, plat::ObservingOption::New, [weak, key](const plat::KeyValueChange &) {
                 if (const auto segment = weak.lock()) {
+                    segment->noteContentChanged();
                     segment->willChange(key);
                     segment->didChange(key);
                 }

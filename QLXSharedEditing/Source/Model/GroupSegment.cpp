@@ -5,6 +5,7 @@
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
 #include "QLXSharedEditing/Source/Model/SegmentCollection.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/Subject Observer/SubjectObserver.h"
@@ -17,6 +18,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 const QString kGroupSegmentsChanged = QStringLiteral("kGroupSegmentsChanged");
 const QString kGroupSegmentsProperty = QStringLiteral("segments");
@@ -98,10 +100,11 @@ bool GroupSegment::initWithCoder(plat::KeyedUnarchiver &coder)
             collections.push_back(collection);
     }
     SegmentList decoded;
+    std::unordered_set<const BasicSegment *> seen;
     for (const auto &member : coder.decodeObjectArrayOfClass<BasicSegment>(kSegmentsKey)) {
         // A damaged archive may hold holes or the same object twice: keep
         // each member once and drop the holes.
-        if (member && std::find(decoded.begin(), decoded.end(), member) == decoded.end())
+        if (member && seen.insert(member.get()).second)
             decoded.push_back(member);
     }
     if (coder.error())
@@ -125,6 +128,15 @@ bool GroupSegment::initWithCoder(plat::KeyedUnarchiver &coder)
     }
     return true;
 }
+
+namespace {
+
+bool isTransition(const GroupSegment::SegmentPtr &segment)
+{
+    return dynamic_cast<const TransitionSegment *>(segment.get()) != nullptr;
+}
+
+} // namespace
 
 // --- Comparison ---------------------------------------------------------------------
 
@@ -278,10 +290,28 @@ GroupSegment::SegmentPtr GroupSegment::findSegmentWithUID(const QString &uid) co
     return m_uidIndex.value(uid);
 }
 
+bool GroupSegment::memberUidsAreDistinct() const
+{
+    ModelLockGuard lock;
+    ensureIndexesLocked();
+    return std::size_t(m_uidIndex.size()) == m_allSegments.size() && !m_uidIndex.contains(QString());
+}
+
 void GroupSegment::invalidateIndexesLocked()
 {
     m_trackIndexValid = false;
     m_uidIndexValid = false;
+    m_transitionCountValid = false;
+}
+
+std::size_t GroupSegment::transitionMemberCountLocked() const
+{
+    if (!m_transitionCountValid) {
+        m_transitionMemberCount = std::size_t(std::count_if(
+            m_allSegments.begin(), m_allSegments.end(), [](const SegmentPtr &member) { return isTransition(member); }));
+        m_transitionCountValid = true;
+    }
+    return m_transitionMemberCount;
 }
 
 void GroupSegment::ensureIndexesLocked() const
@@ -421,6 +451,8 @@ bool GroupSegment::addSegmentLocked(const SegmentPtr &segment, const RedrawReaso
         m_trackIndex.insert(segment.get());
     if (m_uidIndexValid)
         m_uidIndex.insert(segment->uid(), segment);
+    if (m_transitionCountValid && isTransition(segment))
+        ++m_transitionMemberCount;
     bindTransitionsLocked(segment);
     // The content range grows by the new member's range.
     const plat::MediaTimeRange added = segment->targetTimeRange();
@@ -507,7 +539,10 @@ GroupSegment::SegmentList GroupSegment::removeSegment(const SegmentPtr &segment,
             leaving->setOwningGroup(std::weak_ptr<GroupSegment>());
             QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagInfo, kQLXLogAsync, "Removing seg %@ from group",
                          leaving->description());
-            std::erase_if(m_allSegments, [&](const SegmentPtr &member) { return member == leaving; });
+            const auto erased = std::erase_if(m_allSegments,
+                                              [&](const SegmentPtr &member) { return member == leaving; });
+            if (m_transitionCountValid && erased && isTransition(leaving))
+                m_transitionMemberCount -= std::min<std::size_t>(erased, m_transitionMemberCount);
             m_trackIndex.erase(leaving.get());
             if (m_uidIndexValid && m_uidIndex.value(leaving->uid()) == leaving)
                 m_uidIndex.remove(leaving->uid());
@@ -606,6 +641,9 @@ GroupSegment::SegmentList GroupSegment::removeAllSegments()
 
 void GroupSegment::unbindTransitionLocked(const SegmentPtr &leaving)
 {
+    // Only transitions are members' in- and out-transitions.
+    if (!isTransition(leaving))
+        return;
     const QString leavingUid = leaving->uid();
     for (const SegmentPtr &member : m_allSegments) {
         if (auto in = member->inTransition(); in && in->uid() == leavingUid)
@@ -910,7 +948,15 @@ void GroupSegment::segmentPropertyChanged(const SegmentPtr &segment, const plat:
         memberRangeChanged(segment);
     else if (change.keyPath == kSegmentZOrder)
         memberPlacementChanged(segment);
-    if (observablePathsOnSegment(segment).contains(change.keyPath)) {
+    // The group hears only the paths it listens to on a member (a path its
+    // kind cannot answer was never listened to), so those are what it forwards.
+    static const QStringList forwarded = [] {
+        QStringList paths {kSegmentZOrder, kSegmentTargetTimeRange, kEffectsKey, kSegmentSelected};
+        paths << pathsToObserveOnSegments();
+        paths.removeDuplicates();
+        return paths;
+    }();
+    if (forwarded.contains(change.keyPath)) {
         QVariantMap changeInfo;
         if (change.newValue.isValid())
             changeInfo.insert(QStringLiteral("new"), change.newValue);
@@ -968,9 +1014,16 @@ GroupSegment::SegmentList GroupSegment::filterOutTransitionSegments(const Segmen
 
 GroupSegment::SegmentList GroupSegment::sortSegmentsByZOrder(const SegmentList &segments)
 {
-    SegmentList sorted = segments;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const SegmentPtr &a, const SegmentPtr &b) { return a->zOrder() < b->zOrder(); });
+    // Each track is read once, not at every comparison.
+    std::vector<std::pair<int, SegmentPtr>> keyed;
+    keyed.reserve(segments.size());
+    for (const SegmentPtr &segment : segments)
+        keyed.emplace_back(segment->zOrder(), segment);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    SegmentList sorted;
+    sorted.reserve(keyed.size());
+    for (auto &entry : keyed)
+        sorted.push_back(std::move(entry.second));
     return sorted;
 }
 

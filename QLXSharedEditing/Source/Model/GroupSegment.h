@@ -117,7 +117,11 @@ public:
 
     // --- Undo snapshots ------------------------------------------------------------------
     // The members' copies, whether re-insertions animate, and what the
-    // caller's preparation adds.
+    // caller's preparation adds. A snapshot's copies are never changed while
+    // it holds them, so a member that did not change between two snapshots
+    // is shared by them as one copy (a long project's edits copy only what
+    // they touch); a restore that brings back a member makes a copy of its
+    // own from a shared copy, which stays as the other snapshots took it.
     struct UndoSnapshot
     {
         SegmentList projectSegments;
@@ -851,6 +855,13 @@ private:
     void segmentPropertyChanged(const SegmentPtr &segment, const plat::KeyValueChange &change);
     void signalChange(const QString &key);
     SegmentList filteredMembers(const SegmentPredicate &keep) const;
+    // The members' copies for an undo snapshot: a member unchanged since the
+    // last snapshot gives the copy that snapshot holds (see UndoSnapshot).
+    SegmentList segmentsForUndoSnapshot() const;
+    // Whether every member has a uid of its own (no two alike, none empty).
+    bool memberUidsAreDistinct() const;
+    // Keypress links and transitions remade among copies of members.
+    static void linkCopiesAmongThemselves(const SegmentList &copies);
     static quint64 stableHash(const QString &text);
 
     // Guarded by the model lock.
@@ -870,6 +881,11 @@ private:
     mutable bool m_trackIndexValid = false;
     mutable QHash<QString, SegmentPtr> m_uidIndex;
     mutable bool m_uidIndexValid = false;
+    // How many members are transitions: a group without any binds and
+    // unbinds none when a member joins or leaves.
+    std::size_t transitionMemberCountLocked() const;
+    mutable std::size_t m_transitionMemberCount = 0;
+    mutable bool m_transitionCountValid = false;
 
     std::shared_ptr<SubjectObserver> m_subjectObserver;
     // Guarded by the model lock.

@@ -5,10 +5,14 @@
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/AssetUser.h"
 #include "QLXSharedEditing/Source/Model/AssetSegment.h"
+#include "QLXSharedEditing/Source/Model/GapSegment.h"
+#include "QLXSharedEditing/Source/Model/GestureSegment.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
+#include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
+#include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -19,12 +23,54 @@
 #include "Platform/Foundation/Exception.h"
 
 #include <algorithm>
+#include <iterator>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+// Kinds whose whole state is what the segment base copies and counts in its
+// content revision: they are copied from the base's state alone, and undo
+// snapshots share their unchanged copies. The others (media, text, pictures,
+// key-press links, crop areas, transitions, groups) keep state of their own
+// and are copied whole for every snapshot; so is a segment joined to
+// transitions, whose copy is linked to the transitions' copies of its own
+// snapshot.
+bool holdsOnlyBaseState(const BasicSegment &segment)
+{
+    static const std::type_index kinds[] = {typeid(BasicSegment), typeid(ShapeSegment), typeid(GapSegment),
+                                            typeid(GestureSegment), typeid(PanZoomSegment)};
+    const std::type_index type(typeid(segment));
+    return std::find(std::begin(kinds), std::end(kinds), type) != std::end(kinds);
+}
+
+} // namespace
+
+namespace {
+
+// After a restore gave the member the properties of the snapshot's copy,
+// the member equals that copy (when the parts a restore does not give, the
+// name and colour space, and the range its kind took agree): later
+// snapshots hold that copy instead of making another.
+void adoptAsSnapshotCopy(const GroupSegment::SegmentPtr &member, const GroupSegment::SegmentPtr &source)
+{
+    if (!holdsOnlyBaseState(*member) || typeid(*member) != typeid(*source) || member->inTransition()
+        || member->outTransition() || source->owningGroup() || member->name() != source->name()
+        || member->colorSpace() != source->colorSpace() || member->targetTimeRange() != source->targetTimeRange())
+        return;
+    member->setLastSnapshotCopy({source, member->contentRevision(), source->contentRevision()});
+}
+
+} // namespace
 
 GroupSegment::SegmentPtr GroupSegment::copyOfSegment(const SegmentPtr &segment)
 {
     std::shared_ptr<BasicSegment> copy;
     try {
-        copy = segment ? segment->copySegment() : nullptr;
+        copy = !segment                       ? nullptr
+               : holdsOnlyBaseState(*segment) ? segment->copySegmentOfBaseState()
+                                              : segment->copySegment();
     } catch (const plat::Exception &exception) {
         // A kind that cannot be copied fails the edit that needed the copy,
         // never half way through it.
@@ -51,6 +97,12 @@ GroupSegment::SegmentList GroupSegment::segmentsWithDeepCopy() const
         if (auto copy = copyOfSegment(member))
             copies.push_back(copy);
     }
+    linkCopiesAmongThemselves(copies);
+    return copies;
+}
+
+void GroupSegment::linkCopiesAmongThemselves(const SegmentList &copies)
+{
     for (const SegmentPtr &copy : copies) {
         auto screen = std::dynamic_pointer_cast<ScreencastSegment>(copy);
         if (!screen || screen->keypressUID().isEmpty())
@@ -66,6 +118,33 @@ GroupSegment::SegmentList GroupSegment::segmentsWithDeepCopy() const
         }
     }
     relinkTransitionsAmongCopies(copies);
+}
+
+GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot() const
+{
+    const SegmentList members = segments();
+    SegmentList copies;
+    copies.reserve(members.size());
+    for (const SegmentPtr &member : members) {
+        if (!holdsOnlyBaseState(*member)) {
+            if (auto copy = copyOfSegment(member))
+                copies.push_back(copy);
+            continue;
+        }
+        SegmentPtr copy = member->unchangedSnapshotCopy();
+        if (!copy) {
+            // The revision is read before copying: a change made meanwhile
+            // makes the next snapshot copy again.
+            const quint64 revision = member->contentRevision();
+            copy = copyOfSegment(member);
+            if (!copy)
+                continue;
+            member->setLastSnapshotCopy({copy, revision, copy->contentRevision()});
+        }
+        copy->noteHeldBySnapshot();
+        copies.push_back(copy);
+    }
+    linkCopiesAmongThemselves(copies);
     return copies;
 }
 
@@ -90,7 +169,7 @@ GroupSegment::UndoSnapshot GroupSegment::prepareUndoState(const SnapshotPreparat
                                                           bool animateReinsertions, const QStringList &ignoring) const
 {
     UndoSnapshot snapshot;
-    snapshot.projectSegments = segmentsWithDeepCopy();
+    snapshot.projectSegments = segmentsForUndoSnapshot();
     snapshot.complete = snapshot.projectSegments.size() == numSegments();
     snapshot.animateReinsertions = animateReinsertions;
     if (preparation)
@@ -112,30 +191,68 @@ GroupSegment::UndoSnapshot GroupSegment::prepareUndoState(const SnapshotPreparat
 void GroupSegment::applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
                                                     const std::optional<QStringList> &onlyKeyPaths)
 {
-    const auto lookup = createSegmentLookupBySegmentUID(sources);
+    // The sources by uid (the last of a uid wins), as
+    // createSegmentLookupBySegmentUID() makes them, in a hash.
+    QHash<QString, SegmentPtr> lookup;
+    lookup.reserve(qsizetype(sources.size()));
+    for (const SegmentPtr &source : sources) {
+        if (!source)
+            continue;
+        const QString uid = source->uid();
+        if (uid.isEmpty())
+            throw plat::Exception(QStringLiteral("No UID"),
+                                  QStringLiteral("Trying to create a segment lookup with no UID."));
+        lookup.insert(uid, source);
+    }
     for (const SegmentPtr &member : segments()) {
-        auto found = lookup.find(member->uid());
-        if (found == lookup.end()) {
+        const auto found = lookup.constFind(member->uid());
+        if (found == lookup.cend()) {
             QLXLogInArea(kLoggingDebug, kQLXLogFlagInfo, kQLXLogAsync,
                          "Wont/Can't fix %@. No source segment matches it", member->description());
             continue;
         }
+        // The member's own snapshot copy, with neither changed since it was
+        // made, holds the member's values already.
+        if (member->unchangedSnapshotCopy() == found.value())
+            continue;
         plat::ErrorPtr error;
-        if (!member->copySegmentPropertiesFrom(*found->second, onlyKeyPaths, &error))
+        if (!member->copySegmentPropertiesFrom(*found.value(), onlyKeyPaths, &error))
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot restore %@: %@", member->description(),
                    error ? error->description() : QString());
+        else if (!onlyKeyPaths)
+            adoptAsSnapshotCopy(member, found.value());
     }
 }
 
 namespace {
 
-bool containsEqual(const GroupSegment::SegmentList &list, const GroupSegment::SegmentPtr &segment)
+// Members and snapshot copies are equal when they are one object, or of one
+// class with one uid. The segments of one list by uid find the equal ones of
+// another without comparing every pair.
+class EqualSegments
 {
-    return std::any_of(list.begin(), list.end(), [&](const GroupSegment::SegmentPtr &other) {
-        return other == segment
-               || (other->uid() == segment->uid() && other->segmentClassName() == segment->segmentClassName());
-    });
-}
+public:
+    explicit EqualSegments(const GroupSegment::SegmentList &list)
+    {
+        m_byUid.reserve(qsizetype(list.size()));
+        for (const auto &segment : list)
+            m_byUid.insert(segment->uid(), segment.get());
+    }
+
+    bool containsEqual(const BasicSegment &segment, const QString &uid) const
+    {
+        for (auto it = m_byUid.constFind(uid); it != m_byUid.cend() && it.key() == uid; ++it) {
+            const BasicSegment *other = it.value();
+            if (other == &segment || typeid(*other) == typeid(segment)
+                || other->segmentClassName() == segment.segmentClassName())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QMultiHash<QString, const BasicSegment *> m_byUid;
+};
 
 QString holdLabel(const char *method, int line, const char *text)
 {
@@ -165,19 +282,96 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
     const SegmentList members = segments();
     const SegmentList &wanted = snapshot.projectSegments;
     SegmentList toDelete;
-    for (const SegmentPtr &member : members) {
-        if (!containsEqual(wanted, member))
-            toDelete.push_back(member);
-    }
     SegmentList toAdd;
-    for (const SegmentPtr &copy : wanted) {
-        if (!containsEqual(members, copy) && !isKindOf(copy, QStringLiteral("DraggedTransitionSegment")))
-            toAdd.push_back(copy);
-    }
     SegmentList kept;
-    for (const SegmentPtr &copy : wanted) {
-        if (auto member = findSegmentWithUID(copy->uid()))
-            kept.push_back(member);
+    // Members whose own unchanged snapshot copy is in the snapshot: equal to
+    // it and holding its values already. Found by pointer; everything else
+    // is matched by uid as below. (Only when the members' uids are distinct,
+    // so that a member's uid names no other member's copy.)
+    std::unordered_set<const BasicSegment *> unchangedMembers;
+    // The snapshot's copies to take properties from, by uid (the last of a
+    // uid wins); with unchanged members, only the copies they do not match.
+    std::optional<QHash<QString, SegmentPtr>> sources;
+    if (memberUidsAreDistinct()) {
+        std::unordered_map<const BasicSegment *, std::size_t> positions;
+        positions.reserve(wanted.size());
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            positions.emplace(wanted[i].get(), i);
+        std::vector<SegmentPtr> matchedMember(wanted.size());
+        SegmentList unmatchedMembers;
+        for (const SegmentPtr &member : members) {
+            const SegmentPtr copy = member->unchangedSnapshotCopy();
+            const auto found = copy ? positions.find(copy.get()) : positions.end();
+            if (found != positions.end() && !matchedMember[found->second]) {
+                matchedMember[found->second] = member;
+                unchangedMembers.insert(member.get());
+            } else {
+                unmatchedMembers.push_back(member);
+            }
+        }
+        SegmentList unmatchedCopies;
+        std::vector<QString> unmatchedUids(wanted.size());
+        std::vector<SegmentPtr> memberWithUid(wanted.size());
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            if (matchedMember[i])
+                continue;
+            unmatchedCopies.push_back(wanted[i]);
+            unmatchedUids[i] = wanted[i]->uid();
+            memberWithUid[i] = findSegmentWithUID(unmatchedUids[i]);
+            // Another copy of an unchanged member's uid: that member takes
+            // the properties of the last of them, as any other member.
+            if (memberWithUid[i])
+                unchangedMembers.erase(memberWithUid[i].get());
+        }
+        const EqualSegments unmatchedByUid(unmatchedCopies);
+        for (const SegmentPtr &member : unmatchedMembers) {
+            if (!unmatchedByUid.containsEqual(*member, member->uid()))
+                toDelete.push_back(member);
+        }
+        sources.emplace();
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            const SegmentPtr &copy = wanted[i];
+            if (const SegmentPtr &member = matchedMember[i]) {
+                kept.push_back(member);
+                if (!unchangedMembers.count(member.get()))
+                    sources->insert(copy->uid(), copy);
+                continue;
+            }
+            const SegmentPtr &member = memberWithUid[i];
+            const bool equal = member
+                               && (member == copy || typeid(*member) == typeid(*copy)
+                                   || member->segmentClassName() == copy->segmentClassName());
+            if (!equal && !isKindOf(copy, QStringLiteral("DraggedTransitionSegment")))
+                toAdd.push_back(copy);
+            if (member)
+                kept.push_back(member);
+            if (unmatchedUids[i].isEmpty())
+                throw plat::Exception(QStringLiteral("No UID"),
+                                      QStringLiteral("Trying to create a segment lookup with no UID."));
+            sources->insert(unmatchedUids[i], copy);
+        }
+    } else {
+        const EqualSegments wantedByUid(wanted);
+        const EqualSegments membersByUid(members);
+        for (const SegmentPtr &member : members) {
+            if (!wantedByUid.containsEqual(*member, member->uid()))
+                toDelete.push_back(member);
+        }
+        for (const SegmentPtr &copy : wanted) {
+            const QString uid = copy->uid();
+            if (!membersByUid.containsEqual(*copy, uid) && !isKindOf(copy, QStringLiteral("DraggedTransitionSegment")))
+                toAdd.push_back(copy);
+            if (auto member = findSegmentWithUID(uid))
+                kept.push_back(member);
+        }
+    }
+    // A copy other snapshots hold too stays as they took it: its own copy
+    // comes back instead.
+    for (SegmentPtr &copy : toAdd) {
+        if (copy->snapshotHolders() > 1) {
+            if (auto own = copyOfSegment(copy))
+                copy = own;
+        }
     }
 
     // The assets come first: a restore that cannot have them changes nothing.
@@ -203,7 +397,26 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
         removeSegments(toDelete);
         present.segmentsToAdd = toDelete;
     }
-    applyPropertiesOfSegmentsToGroup(wanted);
+    if (sources) {
+        for (const SegmentPtr &member : segments()) {
+            if (unchangedMembers.count(member.get()))
+                continue;
+            const auto found = sources->constFind(member->uid());
+            if (found == sources->cend()) {
+                QLXLogInArea(kLoggingDebug, kQLXLogFlagInfo, kQLXLogAsync,
+                             "Wont/Can't fix %@. No source segment matches it", member->description());
+                continue;
+            }
+            plat::ErrorPtr error;
+            if (!member->copySegmentPropertiesFrom(*found.value(), std::nullopt, &error))
+                QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot restore %@: %@", member->description(),
+                       error ? error->description() : QString());
+            else
+                adoptAsSnapshotCopy(member, found.value());
+        }
+    } else {
+        applyPropertiesOfSegmentsToGroup(wanted);
+    }
 
     bool reinserted = true;
     if (!toAdd.empty()) {

@@ -159,7 +159,19 @@ std::optional<GroupSegment::SegmentList> GroupSegment::splitSegments(const Segme
     // split cannot finish.
     const UndoSnapshot before = prepareUndoState({}, false, {QStringLiteral("playheadPosition")});
     SegmentList rights;
-    const SegmentList ordered = filterOutSegmentsThatAreNeverCutOrSplit(sortSegmentsByZOrder(segments));
+    // Only segments that hold the time or start at it are split or moved;
+    // the others are passed over before the sort (which keeps the order).
+    SegmentList touched;
+    if (time.isNumeric() && time >= plat::MediaTime::zero()) {
+        for (const SegmentPtr &segment : segments) {
+            const plat::MediaTimeRange target = segment ? segment->targetTimeRange() : plat::MediaTimeRange::invalid();
+            if (target.containsTime(time) || target.start() == time)
+                touched.push_back(segment);
+        }
+    } else {
+        touched = segments;
+    }
+    const SegmentList ordered = filterOutSegmentsThatAreNeverCutOrSplit(sortSegmentsByZOrder(touched));
     for (const SegmentPtr &segment : ordered) {
         plat::ErrorPtr splitError;
         const SegmentPtr right = splitSegmentAtTargetTime(segment, time, spacing, &splitError);

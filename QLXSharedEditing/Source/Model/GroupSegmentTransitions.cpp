@@ -84,6 +84,9 @@ void GroupSegment::bindTransitionsLocked(const SegmentPtr &joining)
         joining->setInTransition(nullptr);
     if (const auto out = joining->outTransition(); out && !isMember(out))
         joining->setOutTransition(nullptr);
+    // Without member transitions there is nothing to take up.
+    if (transitionMemberCountLocked() == 0)
+        return;
     const QString uid = joining->uid();
     for (const SegmentPtr &member : m_allSegments) {
         const auto transition = asTransition(member);

@@ -5,7 +5,11 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
+#include <QtCore/QHash>
+
 #include <cmath>
+#include <mutex>
+#include <optional>
 
 const QString kColourArchiveClassName = QStringLiteral("QLXColour");
 const QString kFontArchiveClassName = QStringLiteral("QLXFont");
@@ -89,19 +93,75 @@ bool registerArchiveValueClasses(plat::ErrorPtr *error)
                decodeFont, error);
 }
 
+namespace {
+
+// Segments store a few colours over and over (every new segment its border
+// and shadow colours, every copy them again), so the archives of the latest
+// colours are kept: each way is a whole archive otherwise. Bounded; a leaf
+// lock, held for the look-up only.
+template <class Key, class Value> class RecentValues
+{
+public:
+    std::optional<Value> find(const Key &key) const
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_values.constFind(key);
+        return found == m_values.cend() ? std::nullopt : std::optional<Value>(found.value());
+    }
+    void keep(const Key &key, const Value &value)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_values.size() >= kLimit)
+            m_values.clear();
+        m_values.insert(key, value);
+    }
+
+private:
+    static constexpr qsizetype kLimit = 256;
+    mutable std::mutex m_mutex;
+    QHash<Key, Value> m_values;
+};
+
+RecentValues<quint64, QByteArray> &recentColourArchives()
+{
+    static RecentValues<quint64, QByteArray> values;
+    return values;
+}
+
+RecentValues<QByteArray, QColor> &recentArchivedColours()
+{
+    static RecentValues<QByteArray, QColor> values;
+    return values;
+}
+
+} // namespace
+
 QByteArray archivedColour(const QColor &colour)
 {
     if (!colour.isValid())
         return {};
-    return plat::KeyedArchiver::archivedDataWithRootValue(QVariant::fromValue(colour.toRgb()));
+    // An RGB colour is its four 16-bit components, all that its archive holds.
+    const QColor rgb = colour.toRgb();
+    const quint64 key = quint64(rgb.rgba64());
+    if (auto known = recentColourArchives().find(key))
+        return *known;
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootValue(QVariant::fromValue(rgb));
+    if (!data.isEmpty())
+        recentColourArchives().keep(key, data);
+    return data;
 }
 
 QColor unarchivedColour(const QByteArray &data)
 {
     if (data.isEmpty())
         return {};
+    if (auto known = recentArchivedColours().find(data))
+        return *known;
     const QVariant value = plat::KeyedUnarchiver::unarchivedObjectOfClasses({kColourArchiveClassName}, data);
-    return value.metaType() == QMetaType::fromType<QColor>() ? value.value<QColor>() : QColor();
+    const QColor colour = value.metaType() == QMetaType::fromType<QColor>() ? value.value<QColor>() : QColor();
+    if (colour.isValid())
+        recentArchivedColours().keep(data, colour);
+    return colour;
 }
 
 QByteArray archivedFont(const QFont &font)

@@ -330,6 +330,32 @@ TEST(Observable, KeyPathFollowsReplacedIntermediates)
     EXPECT_EQ(recorder.take(), texts({"old=nil new=Moved away"}));
 }
 
+TEST(Observable, KeyPathKeepsItsLinksWhileTheIntermediateStays)
+{
+    Person person;
+    auto first = std::make_shared<Address>("Oslo");
+    person.setAddress(first);
+    Recorder recorder;
+    auto token = person.observe("address.city", kOldNew, recorder.observer());
+
+    // Announced changes that leave the same object on the path: each later
+    // change of the city still arrives once, and only from that object.
+    person.setAddress(first);
+    first->setCity("Bergen");
+    person.setAddress(first);
+    EXPECT_EQ(recorder.take(), texts({"old=Oslo new=Oslo", "old=Oslo new=Bergen", "old=Bergen new=Bergen"}));
+    first->setCity("Nice");
+    EXPECT_EQ(recorder.take(), texts({"old=Bergen new=Nice"}));
+
+    auto second = std::make_shared<Address>("Rome");
+    person.setAddress(second);
+    recorder.take();
+    first->setCity("Moved away");
+    EXPECT_TRUE(recorder.take().empty());
+    second->setCity("Milan");
+    EXPECT_EQ(recorder.take(), texts({"old=Rome new=Milan"}));
+}
+
 TEST(Observable, DependencyOnAKeyPath)
 {
     Person person;

@@ -1,5 +1,9 @@
 #include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
+#include "QLXSharedEditing/Source/Model/GapSegment.h"
+#include "QLXSharedEditing/Source/Model/GestureSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
+#include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 
 #include "QLXSharedModern/Keyframing/Keyframe.h"
 #include "QLXSharedEditing/Source/Model/SegmentCollection.h"
@@ -969,6 +973,133 @@ TEST_F(GroupSegmentModelTest, DeepComparisonGoesSegmentBySegment)
     EXPECT_FALSE(GroupSegment::deepCompareEncodingState(group->segments(), {reordered[0]}));
     ASSERT_TRUE(copy->findSegmentWithUID(QStringLiteral("A"))->setTargetTimeRange(secondsRange(0, 3)));
     EXPECT_FALSE(group->deepCompareSegmentPropertiesWith(*copy));
+}
+
+TEST_F(GroupSegmentModelTest, CopiesOfKindsHeldByTheBaseEqualFullCopies)
+{
+    // The group copies these kinds from the base's state alone; the copy
+    // must be the one the kind's full copy makes.
+    const std::vector<std::shared_ptr<BasicSegment>> kinds {
+        BasicSegment::segmentWithTimeRange(secondsRange(1, 4)),
+        BasicSegment::segmentWithTimeRange<ShapeSegment>(secondsRange(1, 4)),
+        BasicSegment::segmentWithTimeRange<GapSegment>(secondsRange(1, 4)),
+        BasicSegment::segmentWithTimeRange<GestureSegment>(secondsRange(1, 4)),
+        BasicSegment::segmentWithTimeRange<PanZoomSegment>(secondsRange(1, 4)),
+    };
+    for (const auto &source : kinds) {
+        source->setName(QStringLiteral("named"));
+        source->setZOrderWithoutNotification(3);
+        source->setOpacity(0.5f);
+        source->setOpacityEffectInDuration(0.75);
+        source->setTranslation(std::make_shared<QLXVector3>(10, 0, -4));
+        source->setLocked(true);
+        const auto full = source->copySegment();
+        const auto quick = GroupSegment::copyOfSegment(source);
+        ASSERT_TRUE(full && quick) << source->description().toStdString();
+        EXPECT_EQ(typeid(*quick), typeid(*source));
+        EXPECT_TRUE(quick->deepCompareSegmentPropertiesWith(*full)) << source->description().toStdString();
+        EXPECT_EQ(quick->complexHash(), full->complexHash()) << source->description().toStdString();
+        EXPECT_EQ(quick->uid(), source->uid());
+        EXPECT_EQ(quick->name(), full->name());
+        EXPECT_EQ(quick->zOrder(), full->zOrder());
+        EXPECT_EQ(quick->targetTimeRange(), secondsRange(1, 4));
+        EXPECT_EQ(quick->opacityEffectInDuration(), full->opacityEffectInDuration());
+        EXPECT_EQ(quick->effects().size(), full->effects().size());
+        EXPECT_TRUE(quick->locked());
+        EXPECT_NE(quick->translation(), source->translation()); // its own vector
+        EXPECT_EQ(quick->translation()->x(), 10);
+    }
+}
+
+TEST_F(GroupSegmentModelTest, SnapshotsSharingACopyEachRestoreTheirOwnState)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 0, 4, 8}});
+    auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    auto b = group->findSegmentWithUID(QStringLiteral("B"));
+    // Nothing changed between the two snapshots: they hold one copy of A.
+    const auto first = group->prepareUndoState();
+    const auto second = group->prepareUndoState();
+    ASSERT_EQ(first.projectSegments[0], second.projectSegments[0]);
+    EXPECT_NE(first.projectSegments[0], a);
+
+    // Each kind of change of a member makes the next snapshot copy it again.
+    ASSERT_TRUE(b->setTargetTimeRange(secondsRange(5, 8)));
+    const auto moved = group->prepareUndoState();
+    EXPECT_EQ(moved.projectSegments[0], first.projectSegments[0]);
+    EXPECT_NE(moved.projectSegments[1], first.projectSegments[1]);
+    b->setOpacityEffectInDuration(2.0); // a change inside the fade effect
+    const auto afterEdits = group->prepareUndoState();
+    EXPECT_NE(afterEdits.projectSegments[1], moved.projectSegments[1]);
+    EXPECT_EQ(afterEdits.projectSegments[1]->targetTimeRange(), secondsRange(5, 8));
+    EXPECT_EQ(first.projectSegments[1]->targetTimeRange(), secondsRange(4, 8));
+    ASSERT_TRUE(group->performUndoUsingPreviousState(first));
+    EXPECT_EQ(b->targetTimeRange(), secondsRange(4, 8));
+    EXPECT_EQ(b->opacityEffectInDuration(), first.projectSegments[1]->opacityEffectInDuration());
+    // B holds the values of that copy again: the next snapshot takes it.
+    const auto afterRestore = group->prepareUndoState();
+    EXPECT_EQ(afterRestore.projectSegments[1], first.projectSegments[1]);
+
+    // A brought back from one snapshot and then edited leaves the shared
+    // copy as the other snapshot took it.
+    group->removeSegment(a);
+    ASSERT_TRUE(group->performUndoUsingPreviousState(second));
+    auto back = group->findSegmentWithUID(QStringLiteral("A"));
+    ASSERT_TRUE(back);
+    EXPECT_NE(back, second.projectSegments[0]);
+    ASSERT_TRUE(back->setTargetTimeRange(secondsRange(0, 2)));
+    EXPECT_EQ(first.projectSegments[0]->targetTimeRange(), secondsRange(0, 4));
+    ASSERT_TRUE(group->performUndoUsingPreviousState(first));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(0, 4));
+
+    // A copy only one snapshot holds comes back itself.
+    group->findSegmentWithUID(QStringLiteral("A"))->setName(QStringLiteral("renamed"));
+    const auto only = group->prepareUndoState();
+    const auto onlyCopyOfA = GroupSegment::findSegmentWithUID(QStringLiteral("A"), only.projectSegments);
+    ASSERT_TRUE(onlyCopyOfA);
+    ASSERT_TRUE(group->findSegmentWithUID(QStringLiteral("A"))->setTargetTimeRange(secondsRange(0, 3)));
+    group->removeSegment(group->findSegmentWithUID(QStringLiteral("A")));
+    ASSERT_TRUE(group->performUndoUsingPreviousState(only));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A")), onlyCopyOfA);
+    EXPECT_EQ(onlyCopyOfA->targetTimeRange(), secondsRange(0, 4));
+
+    // A later copy of the same uid in the snapshot wins over the member's
+    // own unchanged copy, as for any member.
+    auto twice = group->prepareUndoState();
+    twice.projectSegments.push_back(makeFixtureSegment({"B", 0, 6, 8}));
+    ASSERT_TRUE(group->performUndoUsingPreviousState(twice));
+    EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(6, 8));
+    EXPECT_EQ(group->numSegments(), 2u);
+}
+
+TEST_F(GroupSegmentModelTest, RestoredVectorsTakeTheSnapshotsValuesAndStayObserved)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}});
+    auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    a->setTranslation(std::make_shared<QLXVector3>(1, 2, 3));
+    a->setScale(std::make_shared<QLXVector3>(2, 1, 2));
+    const auto before = group->prepareUndoState();
+    const auto copyOfA = before.projectSegments[0];
+    const auto scale = a->scale();
+    a->setTranslation(std::make_shared<QLXVector3>(5, 5, 5));
+    ASSERT_TRUE(group->performUndoUsingPreviousState(before));
+    EXPECT_EQ(a->translation()->x(), 1);
+    EXPECT_NE(a->translation(), copyOfA->translation());
+    EXPECT_EQ(a->scale(), scale); // equal to the snapshot's: the same object
+
+    // Changes made inside either vector are still the segment's changes,
+    // and the snapshot's copy keeps its values.
+    int announced = 0;
+    auto translationToken = a->observe(kSegmentTranslation, plat::ObservingOption::New,
+                                       [&](const plat::KeyValueChange &) { ++announced; });
+    auto scaleToken = a->observe(kSegmentScale, plat::ObservingOption::New,
+                                 [&](const plat::KeyValueChange &) { ++announced; });
+    a->translation()->setX(9);
+    a->scale()->setX(3);
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(copyOfA->translation()->x(), 1);
+    EXPECT_EQ(copyOfA->scale()->x(), 2);
+    const auto after = group->prepareUndoState();
+    EXPECT_NE(after.projectSegments[0], copyOfA);
 }
 
 TEST_F(GroupSegmentModelTest, EveryEditDoesUndoesAndRedoesWithoutOverlap)
