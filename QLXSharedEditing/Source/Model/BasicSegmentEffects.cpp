@@ -31,7 +31,19 @@ std::shared_ptr<const BasicSegment::EffectsMap> BasicSegment::effectsMap() const
 void BasicSegment::setEffectsMap(std::shared_ptr<const EffectsMap> map)
 {
     std::lock_guard lock(m_effectsLock);
+    publishEffectsLocked(std::move(map));
+}
+
+void BasicSegment::publishEffectsLocked(std::shared_ptr<const EffectsMap> map)
+{
+    std::shared_ptr<BasicEffect> opacity;
+    if (map) {
+        const auto it = map->find(kEffectNameOpacity);
+        if (it != map->end())
+            opacity = it->second;
+    }
     m_effects = std::move(map);
+    m_hotOpacityEffect = std::move(opacity);
 }
 
 std::vector<std::shared_ptr<BasicEffect>> BasicSegment::effects() const
@@ -45,12 +57,19 @@ std::vector<std::shared_ptr<BasicEffect>> BasicSegment::effects() const
 
 std::shared_ptr<BasicEffect> BasicSegment::effectHavingName(const QString &name) const
 {
-    const auto map = effectsMap();
-    const auto it = map->find(name);
-    if (it == map->end())
+    std::shared_ptr<BasicEffect> effect;
+    if (name == kEffectNameOpacity) {
+        std::lock_guard lock(m_effectsLock);
+        effect = m_hotOpacityEffect;
+    } else {
+        const auto map = effectsMap();
+        const auto it = map->find(name);
+        if (it != map->end())
+            effect = it->second;
+    }
+    if (!effect)
         return nullptr;
-    const std::shared_ptr<BasicEffect> effect = it->second;
-    if (effect->owner().get() != this)
+    if (!effect->isOwnedBy(this))
         effect->setOwner(selfPtr());
     automaticallyRecreateKeyframesIfRequired(*effect);
     return effect;
@@ -98,7 +117,7 @@ std::shared_ptr<BasicEffect> BasicSegment::addNewEffect(const QString &name, con
     }
     auto next = std::make_shared<EffectsMap>(*current);
     next->emplace(name, effect);
-    m_effects = std::move(next);
+    publishEffectsLocked(std::move(next));
     return effect;
 }
 
@@ -128,7 +147,7 @@ bool BasicSegment::replaceEffect(const QString &name, const std::shared_ptr<Basi
         std::lock_guard lock(m_effectsLock);
         auto next = std::make_shared<EffectsMap>(m_effects ? *m_effects : EffectsMap());
         (*next)[name] = effect;
-        m_effects = std::move(next);
+        publishEffectsLocked(std::move(next));
     }
     didChange(kEffectsKey);
     return true;
@@ -157,7 +176,7 @@ bool BasicSegment::removeEffectWithName(const QString &name)
         return false;
     auto next = std::make_shared<EffectsMap>(*m_effects);
     next->erase(name);
-    m_effects = std::move(next);
+    publishEffectsLocked(std::move(next));
     return true;
 }
 

@@ -121,12 +121,22 @@ std::shared_ptr<BasicSegment> BasicEffect::owner() const
     return m_owner.lock();
 }
 
+bool BasicEffect::isOwnedBy(const BasicSegment *segment) const
+{
+    std::lock_guard lock(m_fieldsMutex);
+    // A live owner at that address is that segment: another object can only
+    // take the address once the owner is gone.
+    return segment && m_ownerAddress == segment && !m_owner.expired();
+}
+
 void BasicEffect::setOwner(const std::weak_ptr<BasicSegment> &owner)
 {
     std::shared_ptr<SimpleEffectRamp> rampToTell;
     {
+        const auto living = owner.lock();
         std::lock_guard lock(m_fieldsMutex);
         m_owner = owner;
+        m_ownerAddress = living.get();
         rampToTell = m_ramp;
     }
     if (rampToTell)

@@ -76,6 +76,8 @@ public:
     std::shared_ptr<SimpleEffectRamp> ramp() const;
     void setRamp(const std::shared_ptr<SimpleEffectRamp> &ramp);
     std::shared_ptr<BasicSegment> owner() const;
+    // Whether owner() is that segment (without taking a reference to it).
+    bool isOwnedBy(const BasicSegment *segment) const;
     // Also makes the segment the ramp's owner.
     void setOwner(const std::weak_ptr<BasicSegment> &owner);
     void reassignToNewOwner(const std::weak_ptr<BasicSegment> &owner) { setOwner(owner); }
@@ -151,6 +153,7 @@ private:
     KeyframePtr m_defaultValue;
     std::shared_ptr<SimpleEffectRamp> m_ramp;
     std::weak_ptr<BasicSegment> m_owner;
+    const BasicSegment *m_ownerAddress = nullptr; // m_owner's object while it lives
     QString m_type;
 };
 

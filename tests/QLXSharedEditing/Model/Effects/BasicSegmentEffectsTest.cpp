@@ -86,6 +86,44 @@ TEST(BasicSegmentEffects, AddingReplacingAndRemoving)
     EXPECT_FALSE(segment->removeEffectWithName(QStringLiteral("fresh")));
 }
 
+// The opacity effect is read for every segment each frame without a search
+// of the effects: whatever replaced the effects, the read answers the effect
+// now stored under the opacity name, owned by the segment read.
+TEST(BasicSegmentEffects, OpacityEffectFollowsEveryChangeOfTheEffects)
+{
+    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
+    const auto original = segment->opacityEffect();
+    ASSERT_TRUE(original);
+
+    const auto other = BasicSegment::segmentWithTimeRange(range(0, 5));
+    EXPECT_TRUE(other->replaceEffect(QStringLiteral("borrowed"), original));
+    EXPECT_EQ(original->owner(), other);
+    EXPECT_EQ(segment->opacityEffect(), original);
+    EXPECT_EQ(original->owner(), segment) << "reading the effect makes the segment its owner again";
+
+    EXPECT_TRUE(segment->removeEffectWithName(kEffectNameOpacity));
+    EXPECT_EQ(segment->opacityEffect(), nullptr);
+    EXPECT_EQ(segment->effectHavingName(kEffectNameOpacity), nullptr);
+
+    const auto added = segment->addNewEffectWithName(kEffectNameOpacity, kEffectTypeOpacity);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(segment->opacityEffect(), added);
+
+    const auto copy = segment->copySegment();
+    ASSERT_TRUE(copy);
+    const auto copied = copy->opacityEffect();
+    ASSERT_TRUE(copied);
+    EXPECT_NE(copied, added);
+    EXPECT_EQ(copied->owner(), copy);
+    EXPECT_EQ(segment->opacityEffect(), added);
+
+    const auto replacement = BasicEffect::effectWithName(kEffectNameOpacity, kEffectTypeOpacity, {},
+                                                         Keyframe::doubleKeyframe(0.5, 0));
+    EXPECT_TRUE(copy->removeEffectWithName(kEffectNameOpacity));
+    EXPECT_TRUE(copy->replaceEffect(kEffectNameOpacity, replacement));
+    EXPECT_EQ(copy->opacityEffect(), replacement);
+}
+
 TEST(BasicSegmentEffects, FadeDurationsShareTheSegment)
 {
     const auto segment = BasicSegment::segmentWithTimeRange(range(0, 3));
