@@ -156,6 +156,7 @@ void KeyframeContainerImpl::addKeyframe(const KeyframePtr &keyframe)
     {
         std::lock_guard lock(m_mutex);
         m_keyframes.push_back(keyframe);
+        ++m_generation;
     }
     sortKeyframes();
 }
@@ -175,12 +176,21 @@ std::vector<KeyframePtr> KeyframeContainerImpl::keyframes() const
     return m_keyframes;
 }
 
-void KeyframeContainerImpl::setKeyframes(std::vector<KeyframePtr> keyframes)
+void KeyframeContainerImpl::setKeyframes(std::vector<KeyframePtr> keyframes) { storeKeyframes(std::move(keyframes)); }
+
+std::uint64_t KeyframeContainerImpl::storeKeyframes(std::vector<KeyframePtr> keyframes)
 {
     keyframes.erase(std::remove(keyframes.begin(), keyframes.end(), nullptr), keyframes.end());
     std::lock_guard lock(m_mutex);
     m_keyframes = std::move(keyframes);
     orderChangedLocked();
+    return m_generation;
+}
+
+std::uint64_t KeyframeContainerImpl::keyframesGeneration() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_generation;
 }
 
 KeyframePtr KeyframeContainerImpl::firstKeyframe() const
@@ -313,7 +323,11 @@ void KeyframeContainerImpl::optimizeOutDuplicates()
 
 // --- Values at a time --------------------------------------------------------------
 
-void KeyframeContainerImpl::orderChangedLocked() { m_orderChecked = false; }
+void KeyframeContainerImpl::orderChangedLocked()
+{
+    m_orderChecked = false;
+    ++m_generation;
+}
 
 bool KeyframeContainerImpl::isOrderedLocked() const
 {

@@ -114,6 +114,10 @@ public:
     std::vector<KeyframePtr> keyframes() const;
     // Stores the array as given (not sorted).
     void setKeyframes(std::vector<KeyframePtr> keyframes);
+    // Counts every change of the array (keyframes added, removed, replaced or
+    // re-sorted), not changes inside a keyframe, so a reader can tell cheaply
+    // whether the keyframes it made are still the ones stored.
+    std::uint64_t keyframesGeneration() const;
     // Chosen from the first keyframe's value on first need (null while empty).
     std::shared_ptr<PropertyInterpolator> interpolator();
     void setInterpolator(std::shared_ptr<PropertyInterpolator> interpolator);
@@ -134,6 +138,8 @@ public:
 protected:
     // A plain instance of this object's class, for copy().
     virtual std::shared_ptr<KeyframeContainerImpl> makeEmptyContainer() const;
+    // As setKeyframes(), answering the generation the array was stored at.
+    std::uint64_t storeKeyframes(std::vector<KeyframePtr> keyframes);
 
 private:
     struct Neighbours
@@ -161,4 +167,5 @@ private:
     mutable std::uint64_t m_orderCheckedAt = 0;
     mutable bool m_orderChecked = false;
     mutable bool m_ordered = false;
+    std::uint64_t m_generation = 0;
 };

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -200,6 +201,43 @@ TEST(KeyframeContainerTest, AddingAndRemoving)
     matching->removeKeyframesMatching(nullptr);
     matching->removeKeyframesMatching([](const KeyframePtr &k) { return k->doubleValue() >= 2; });
     EXPECT_EQ(valuesOf(*matching), (std::vector<double> {1}));
+}
+
+// Effects keep keyframes they made while the generation stands: every change
+// of the array must move it, and no query may.
+TEST(KeyframeContainerTest, TheGenerationMovesWithEveryChangeOfTheArrayOnly)
+{
+    const auto container = containerOf({{0, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 5}});
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"add", [&] { container->addDoubleKeyframe(5, 6); }},
+        {"sort", [&] { container->sortKeyframes(); }},
+        {"set same objects", [&] { container->setKeyframes(container->keyframes()); }},
+        {"remove one", [&] { container->removeKeyframe(container->lastKeyframe()); }},
+        {"optimize", [&] { container->optimizeOutDuplicates(); }},
+        {"remove by test",
+         [&] { container->removeKeyframesMatching([](const KeyframePtr &k) { return k->doubleValue() == 5; }); }},
+        {"copy from",
+         [&] {
+             container->copyKeyframesFrom(*containerOf({{0, 1}, {2, 3}}));
+         }},
+        {"remove all", [&] { container->removeAllKeyframes(); }},
+    };
+    for (const auto &[name, change] : changes) {
+        const std::uint64_t before = container->keyframesGeneration();
+        change();
+        EXPECT_NE(container->keyframesGeneration(), before) << name;
+    }
+    container->addDoubleKeyframe(0, 1);
+    container->addDoubleKeyframe(1, 3);
+    const std::uint64_t settled = container->keyframesGeneration();
+    container->getValueForTime(0.5);
+    container->getObjectValueForTime(2);
+    container->sortedKeyframes();
+    container->firstKeyframe();
+    container->numberOfControlPoints();
+    container->copy();
+    container->firstKeyframe()->setDoubleValue(7);
+    EXPECT_EQ(container->keyframesGeneration(), settled) << "queries and changes inside a keyframe leave it";
 }
 
 TEST(KeyframeContainerTest, OptimizeOutDuplicatesKeepsTheEndsOfEachRun)

@@ -197,7 +197,7 @@ bool BasicEffect::createKeyframesFromRampOverTime(const BasicSegment &segment, c
         std::lock_guard lock(m_fieldsMutex);
         const GeneratedFrom &last = m_generatedFrom;
         if (last.ramp == shape.get() && last.rampChange == rampChange && last.range == range && last.max == max
-            && last.count == numberOfControlPoints() && last.first == firstKeyframe() && last.last == lastKeyframe())
+            && last.generation == keyframesGeneration())
             return false;
     }
     const double total = range.duration().seconds();
@@ -211,10 +211,7 @@ bool BasicEffect::createKeyframesFromRampOverTime(const BasicSegment &segment, c
     made.rampChange = rampChange;
     made.range = range;
     made.max = max;
-    made.count = static_cast<unsigned>(keyframes.size());
-    made.first = keyframes.empty() ? nullptr : keyframes.front();
-    made.last = keyframes.empty() ? nullptr : keyframes.back();
-    setKeyframes(std::move(keyframes));
+    made.generation = storeKeyframes(std::move(keyframes));
     std::lock_guard lock(m_fieldsMutex);
     m_generatedFrom = std::move(made);
     return true;

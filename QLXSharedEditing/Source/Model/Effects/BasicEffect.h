@@ -142,9 +142,7 @@ private:
         quint64 rampChange = 0;
         plat::MediaTimeRange range;
         QVariant max;
-        KeyframePtr first;
-        KeyframePtr last;
-        unsigned count = 0;
+        std::uint64_t generation = 0; // the container's, once the keyframes were stored
     };
     GeneratedFrom m_generatedFrom; // guarded by m_fieldsMutex
 

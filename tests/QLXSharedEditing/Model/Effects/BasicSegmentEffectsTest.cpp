@@ -46,6 +46,22 @@ TEST(BasicSegmentEffects, OpacityKeyframesFollowTheSnappedRange)
     EXPECT_EQ(times(segment->opacityEffect()), (std::vector<double> {0, 1, 9, 10})) << "a new drag resets the state";
 }
 
+// Keyframes made from the ramp are kept while nothing changed, and made
+// again once anyone replaced them, even by a list with the same ends.
+TEST(BasicSegmentEffects, ReplacedKeyframesAreMadeAgainOnTheNextRead)
+{
+    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
+    const auto opacity = segment->opacityEffect();
+    opacity->ramp()->setRamp(1, 0.0, 1.0, 1, 1.0, 0.0);
+    const auto made = segment->opacityEffect()->sortedKeyframes();
+    ASSERT_EQ(made.size(), 4u);
+    EXPECT_EQ(segment->opacityEffect()->sortedKeyframes(), made) << "an unchanged ramp keeps the same keyframes";
+
+    opacity->setKeyframes({made[0], Keyframe::doubleKeyframe(0.25, 4), Keyframe::doubleKeyframe(0.25, 6), made[3]});
+    EXPECT_EQ(times(segment->opacityEffect()), (std::vector<double> {0, 1, 9, 10}));
+    EXPECT_DOUBLE_EQ(segment->opacityEffect()->getValueForTime(5).toDouble(), 1.0);
+}
+
 TEST(BasicSegmentEffects, AddingReplacingAndRemoving)
 {
     const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
