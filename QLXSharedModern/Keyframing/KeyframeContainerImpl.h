@@ -25,6 +25,9 @@
 // container's mutex, so queries and changes from different threads do not
 // corrupt it; the editing code still uses a container from one thread at a
 // time, since a query made while another thread edits sees either state.
+// Value queries read a copy of the keyframes' times and values kept beside
+// the array (made again once the array or any keyframe changed), so a query
+// touches one array instead of every keyframe under its own lock.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/Keyframing/KeyframeContainer.h"
@@ -33,6 +36,7 @@
 
 #include <QtCore/QJsonValue>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 
 #include <cstdint>
 #include <functional>
@@ -142,18 +146,27 @@ protected:
     std::uint64_t storeKeyframes(std::vector<KeyframePtr> keyframes);
 
 private:
+    // A keyframe's time and value as copied for queries.
+    struct Sample
+    {
+        plat::MediaTime time;
+        QVariant value;
+    };
+    // Indices of the samples around a query time.
     struct Neighbours
     {
-        KeyframePtr left;
-        KeyframePtr right;
+        std::size_t left;
+        std::size_t right;
         bool outside = false; // the answer is left's value as it stands
     };
-    // The keyframes around the query time (m_mutex held).
+    // The keyframes' times and values, copied again once the array or any
+    // keyframe changed (m_mutex held): queries read one array, not every
+    // keyframe object under its own lock.
+    const std::vector<Sample> &samplesLocked() const;
+    // The samples around the query time (m_mutex held).
     Neighbours neighboursLocked(const plat::MediaTime &query) const;
-    Neighbours walkLocked(const plat::MediaTime &query) const;
-    Neighbours searchLocked(const plat::MediaTime &query) const;
-    // Whether the array is in time order now (m_mutex held).
-    bool isOrderedLocked() const;
+    static Neighbours walk(const std::vector<Sample> &samples, const plat::MediaTime &query);
+    static Neighbours search(const std::vector<Sample> &samples, const plat::MediaTime &query);
     void orderChangedLocked();
     std::shared_ptr<PropertyInterpolator> interpolatorLocked();
     void removeEqualTo(const std::vector<KeyframePtr> &matches);
@@ -162,10 +175,12 @@ private:
     std::vector<KeyframePtr> m_keyframes;
     std::int32_t m_motionType = 1;
     std::shared_ptr<PropertyInterpolator> m_interpolator;
-    // The time-change count at which the order was last checked, and the
-    // answer then.
-    mutable std::uint64_t m_orderCheckedAt = 0;
-    mutable bool m_orderChecked = false;
-    mutable bool m_ordered = false;
+    // The copies made by samplesLocked(), the array generation and keyframe
+    // change count they were made at, and whether their times are in order.
+    mutable std::vector<Sample> m_samples;
+    mutable std::uint64_t m_samplesGeneration = 0;
+    mutable std::uint64_t m_samplesChanges = 0;
+    mutable bool m_samplesValid = false;
+    mutable bool m_samplesOrdered = false;
     std::uint64_t m_generation = 0;
 };
