@@ -31,19 +31,7 @@ std::shared_ptr<const BasicSegment::EffectsMap> BasicSegment::effectsMap() const
 void BasicSegment::setEffectsMap(std::shared_ptr<const EffectsMap> map)
 {
     std::lock_guard lock(m_effectsLock);
-    publishEffectsLocked(std::move(map));
-}
-
-void BasicSegment::publishEffectsLocked(std::shared_ptr<const EffectsMap> map)
-{
-    std::shared_ptr<BasicEffect> opacity;
-    if (map) {
-        const auto it = map->find(kEffectNameOpacity);
-        if (it != map->end())
-            opacity = it->second;
-    }
     m_effects = std::move(map);
-    m_hotOpacityEffect = std::move(opacity);
 }
 
 std::vector<std::shared_ptr<BasicEffect>> BasicSegment::effects() const
@@ -60,7 +48,16 @@ std::shared_ptr<BasicEffect> BasicSegment::effectHavingName(const QString &name)
     std::shared_ptr<BasicEffect> effect;
     if (name == kEffectNameOpacity) {
         std::lock_guard lock(m_effectsLock);
-        effect = m_hotOpacityEffect;
+        if (m_hotOpacityFrom.owner_before(m_effects) || m_effects.owner_before(m_hotOpacityFrom)) {
+            m_hotOpacityFrom = m_effects;
+            m_hotOpacityEffect.reset();
+            if (m_effects) {
+                const auto it = m_effects->find(kEffectNameOpacity);
+                if (it != m_effects->end())
+                    m_hotOpacityEffect = it->second;
+            }
+        }
+        effect = m_hotOpacityEffect.lock();
     } else {
         const auto map = effectsMap();
         const auto it = map->find(name);
@@ -117,7 +114,7 @@ std::shared_ptr<BasicEffect> BasicSegment::addNewEffect(const QString &name, con
     }
     auto next = std::make_shared<EffectsMap>(*current);
     next->emplace(name, effect);
-    publishEffectsLocked(std::move(next));
+    m_effects = std::move(next);
     return effect;
 }
 
@@ -147,7 +144,7 @@ bool BasicSegment::replaceEffect(const QString &name, const std::shared_ptr<Basi
         std::lock_guard lock(m_effectsLock);
         auto next = std::make_shared<EffectsMap>(m_effects ? *m_effects : EffectsMap());
         (*next)[name] = effect;
-        publishEffectsLocked(std::move(next));
+        m_effects = std::move(next);
     }
     didChange(kEffectsKey);
     return true;
@@ -176,7 +173,7 @@ bool BasicSegment::removeEffectWithName(const QString &name)
         return false;
     auto next = std::make_shared<EffectsMap>(*m_effects);
     next->erase(name);
-    publishEffectsLocked(std::move(next));
+    m_effects = std::move(next);
     return true;
 }
 

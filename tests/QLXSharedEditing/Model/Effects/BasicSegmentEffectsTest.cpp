@@ -127,15 +127,16 @@ TEST(BasicSegmentEffects, OpacityEffectFollowsEveryChangeOfTheEffects)
 
     const auto copy = segment->copySegment();
     ASSERT_TRUE(copy);
-    const auto copied = copy->opacityEffect();
-    ASSERT_TRUE(copied);
-    EXPECT_NE(copied, added);
-    EXPECT_EQ(copied->owner(), copy);
+    std::weak_ptr<BasicEffect> copied = copy->opacityEffect();
+    ASSERT_TRUE(copied.lock());
+    EXPECT_NE(copied.lock(), added);
+    EXPECT_EQ(copied.lock()->owner(), copy);
     EXPECT_EQ(segment->opacityEffect(), added);
 
+    EXPECT_TRUE(copy->removeEffectWithName(kEffectNameOpacity));
+    EXPECT_TRUE(copied.expired()) << "a removed effect is not kept for the next read";
     const auto replacement = BasicEffect::effectWithName(kEffectNameOpacity, kEffectTypeOpacity, {},
                                                          Keyframe::doubleKeyframe(0.5, 0));
-    EXPECT_TRUE(copy->removeEffectWithName(kEffectNameOpacity));
     EXPECT_TRUE(copy->replaceEffect(kEffectNameOpacity, replacement));
     EXPECT_EQ(copy->opacityEffect(), replacement);
 }
