@@ -189,16 +189,21 @@ bool BasicEffect::createKeyframesFromRampOverTime(const BasicSegment &segment, c
 {
     const auto drag = segment.dragState();
     const plat::MediaTimeRange range = drag ? drag->snappedTargetTimeRange() : plat::MediaTimeRange::zero();
-    const auto shape = ramp();
-    if (!shape)
-        return false;
-    const quint64 rampChange = shape->changeCount();
+    // The check runs for every segment on every frame: one hold of the
+    // fields' lock, no reference taken to the ramp while the keyframes stand.
+    std::shared_ptr<SimpleEffectRamp> shape;
+    quint64 rampChange = 0;
     {
         std::lock_guard lock(m_fieldsMutex);
+        if (!m_ramp)
+            return false;
+        rampChange = m_ramp->changeCount();
         const GeneratedFrom &last = m_generatedFrom;
-        if (last.ramp == shape.get() && last.rampChange == rampChange && last.range == range && last.max == max
+        const bool sameRamp = !last.ramp.owner_before(m_ramp) && !m_ramp.owner_before(last.ramp);
+        if (sameRamp && last.rampChange == rampChange && last.range == range && last.max == max
             && last.generation == keyframesGeneration())
             return false;
+        shape = m_ramp;
     }
     const double total = range.duration().seconds();
     if (shape->inDuration() + shape->outDuration() > total)
@@ -207,7 +212,7 @@ bool BasicEffect::createKeyframesFromRampOverTime(const BasicSegment &segment, c
                      description(), segment.description(), shape->inDuration() + shape->outDuration(), total);
     std::vector<KeyframePtr> keyframes = shape->keyframesOverTimeRange(range, max);
     GeneratedFrom made;
-    made.ramp = shape.get();
+    made.ramp = shape;
     made.rampChange = rampChange;
     made.range = range;
     made.max = max;

@@ -138,7 +138,8 @@ private:
     // state, range and maximum keeps them (the result would be equal).
     struct GeneratedFrom
     {
-        const SimpleEffectRamp *ramp = nullptr;
+        // Weak: a later ramp can never be taken for a freed one at its address.
+        std::weak_ptr<SimpleEffectRamp> ramp;
         quint64 rampChange = 0;
         plat::MediaTimeRange range;
         QVariant max;
