@@ -33,7 +33,7 @@ namespace {
 [[maybe_unused]] const bool kKeyframeRegistered = plat::registerArchiveClassWhenLoaded<Keyframe>(Keyframe::kClassName);
 
 std::atomic<std::uint64_t> gTimeChangeCount {0};
-std::atomic<std::uint64_t> gChangeCount {0};
+std::atomic<std::uint64_t> gValueChangeCount {0};
 
 // The JSON time: seconds cut toward zero to five decimals. The step count is
 // a 64-bit integer, so times of any length stay exact to 10 µs; times too
@@ -140,7 +140,7 @@ void Keyframe::setValue(const QVariant &value)
         std::lock_guard lock(m_mutex);
         m_value = value;
     }
-    gChangeCount.fetch_add(1, std::memory_order_release);
+    gValueChangeCount.fetch_add(1, std::memory_order_release);
 }
 
 plat::MediaTime Keyframe::cmTime() const
@@ -156,12 +156,11 @@ void Keyframe::setCmTime(const plat::MediaTime &time)
         m_time = time;
     }
     gTimeChangeCount.fetch_add(1, std::memory_order_release);
-    gChangeCount.fetch_add(1, std::memory_order_release);
 }
 
 std::uint64_t Keyframe::timeChangeCount() { return gTimeChangeCount.load(std::memory_order_acquire); }
 
-std::uint64_t Keyframe::changeCount() { return gChangeCount.load(std::memory_order_acquire); }
+std::uint64_t Keyframe::valueChangeCount() { return gValueChangeCount.load(std::memory_order_acquire); }
 
 double Keyframe::timeInSeconds() const { return cmTime().seconds(); }
 
@@ -248,6 +247,6 @@ bool Keyframe::initWithCoder(plat::KeyedUnarchiver &coder)
         m_value = value;
     }
     gTimeChangeCount.fetch_add(1, std::memory_order_release);
-    gChangeCount.fetch_add(1, std::memory_order_release);
+    gValueChangeCount.fetch_add(1, std::memory_order_release);
     return true;
 }

@@ -327,22 +327,32 @@ void KeyframeContainerImpl::orderChangedLocked() { ++m_generation; }
 
 const std::vector<KeyframeContainerImpl::Sample> &KeyframeContainerImpl::samplesLocked() const
 {
-    // Read before the keyframes: a change made while they are copied moves
-    // the count past the one recorded, and the next query copies them again.
-    const std::uint64_t changes = Keyframe::changeCount();
-    if (m_samplesValid && m_samplesGeneration == m_generation && m_samplesChanges == changes)
+    // The counts are read before the keyframes: a change made while they are
+    // copied moves a count past the one recorded, and the next query copies
+    // them again.
+    const std::uint64_t times = Keyframe::timeChangeCount();
+    const std::uint64_t values = Keyframe::valueChangeCount();
+    const bool sameArray = m_samplesValid && m_samplesGeneration == m_generation;
+    if (sameArray && m_samplesValues == values && m_samplesTimes == times)
         return m_samples;
-    m_samples.clear();
-    m_samples.reserve(m_keyframes.size());
-    for (const KeyframePtr &keyframe : m_keyframes)
-        m_samples.push_back(Sample {keyframe->cmTime(), keyframe->value()});
+    if (sameArray && m_samplesValues == values) {
+        // Only times changed in place (a keyframe being dragged): the values stand.
+        for (std::size_t i = 0; i < m_samples.size(); ++i)
+            m_samples[i].time = m_keyframes[i]->cmTime();
+    } else {
+        m_samples.clear();
+        m_samples.reserve(m_keyframes.size());
+        for (const KeyframePtr &keyframe : m_keyframes)
+            m_samples.push_back(Sample {keyframe->cmTime(), keyframe->value()});
+    }
     // Any keyframe's time may have been changed in place since the array was
     // sorted: search only an array that is in order now, walk it otherwise.
     m_samplesOrdered = true;
     for (std::size_t i = 1; i < m_samples.size() && m_samplesOrdered; ++i)
         m_samplesOrdered = m_samples[i - 1].time.compare(m_samples[i].time) <= 0;
     m_samplesGeneration = m_generation;
-    m_samplesChanges = changes;
+    m_samplesTimes = times;
+    m_samplesValues = values;
     m_samplesValid = true;
     return m_samples;
 }

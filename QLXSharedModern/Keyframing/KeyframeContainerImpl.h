@@ -176,10 +176,11 @@ private:
     std::int32_t m_motionType = 1;
     std::shared_ptr<PropertyInterpolator> m_interpolator;
     // The copies made by samplesLocked(), the array generation and keyframe
-    // change count they were made at, and whether their times are in order.
+    // change counts they were made at, and whether their times are in order.
     mutable std::vector<Sample> m_samples;
     mutable std::uint64_t m_samplesGeneration = 0;
-    mutable std::uint64_t m_samplesChanges = 0;
+    mutable std::uint64_t m_samplesTimes = 0;
+    mutable std::uint64_t m_samplesValues = 0;
     mutable bool m_samplesValid = false;
     mutable bool m_samplesOrdered = false;
     std::uint64_t m_generation = 0;
