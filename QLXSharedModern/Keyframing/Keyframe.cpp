@@ -33,6 +33,7 @@ namespace {
 [[maybe_unused]] const bool kKeyframeRegistered = plat::registerArchiveClassWhenLoaded<Keyframe>(Keyframe::kClassName);
 
 std::atomic<std::uint64_t> gTimeChangeCount {0};
+std::atomic<std::uint64_t> gValueChangeCount {0};
 
 // The JSON time: seconds cut toward zero to five decimals. The step count is
 // a 64-bit integer, so times of any length stay exact to 10 µs; times too
@@ -135,8 +136,11 @@ QVariant Keyframe::value() const
 
 void Keyframe::setValue(const QVariant &value)
 {
-    std::lock_guard lock(m_mutex);
-    m_value = value;
+    {
+        std::lock_guard lock(m_mutex);
+        m_value = value;
+    }
+    gValueChangeCount.fetch_add(1, std::memory_order_release);
 }
 
 plat::MediaTime Keyframe::cmTime() const
@@ -155,6 +159,8 @@ void Keyframe::setCmTime(const plat::MediaTime &time)
 }
 
 std::uint64_t Keyframe::timeChangeCount() { return gTimeChangeCount.load(std::memory_order_acquire); }
+
+std::uint64_t Keyframe::valueChangeCount() { return gValueChangeCount.load(std::memory_order_acquire); }
 
 double Keyframe::timeInSeconds() const { return cmTime().seconds(); }
 
@@ -235,8 +241,12 @@ bool Keyframe::initWithCoder(plat::KeyedUnarchiver &coder)
         coder.failWithError(plat::makeKeyedArchiveError(plat::KeyedArchiveError::WrongValueType, reason));
         return false;
     }
-    std::lock_guard lock(m_mutex);
-    m_time = time;
-    m_value = value;
+    {
+        std::lock_guard lock(m_mutex);
+        m_time = time;
+        m_value = value;
+    }
+    gTimeChangeCount.fetch_add(1, std::memory_order_release);
+    gValueChangeCount.fetch_add(1, std::memory_order_release);
     return true;
 }

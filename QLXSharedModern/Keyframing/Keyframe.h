@@ -98,6 +98,10 @@ public:
     // Changes of any keyframe's time in place are counted process-wide, so a
     // container can tell whether the order it checked may have changed.
     static std::uint64_t timeChangeCount();
+    // Changes of any keyframe's value in place, counted the same way, so a
+    // container can tell whether the values it copied are still the
+    // keyframes' own.
+    static std::uint64_t valueChangeCount();
 
 private:
     mutable std::mutex m_mutex; // guards m_value and m_time

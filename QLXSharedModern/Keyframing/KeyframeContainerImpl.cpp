@@ -156,6 +156,7 @@ void KeyframeContainerImpl::addKeyframe(const KeyframePtr &keyframe)
     {
         std::lock_guard lock(m_mutex);
         m_keyframes.push_back(keyframe);
+        ++m_generation;
     }
     sortKeyframes();
 }
@@ -175,12 +176,21 @@ std::vector<KeyframePtr> KeyframeContainerImpl::keyframes() const
     return m_keyframes;
 }
 
-void KeyframeContainerImpl::setKeyframes(std::vector<KeyframePtr> keyframes)
+void KeyframeContainerImpl::setKeyframes(std::vector<KeyframePtr> keyframes) { storeKeyframes(std::move(keyframes)); }
+
+std::uint64_t KeyframeContainerImpl::storeKeyframes(std::vector<KeyframePtr> keyframes)
 {
     keyframes.erase(std::remove(keyframes.begin(), keyframes.end(), nullptr), keyframes.end());
     std::lock_guard lock(m_mutex);
     m_keyframes = std::move(keyframes);
     orderChangedLocked();
+    return m_generation;
+}
+
+std::uint64_t KeyframeContainerImpl::keyframesGeneration() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_generation;
 }
 
 KeyframePtr KeyframeContainerImpl::firstKeyframe() const
@@ -313,82 +323,100 @@ void KeyframeContainerImpl::optimizeOutDuplicates()
 
 // --- Values at a time --------------------------------------------------------------
 
-void KeyframeContainerImpl::orderChangedLocked() { m_orderChecked = false; }
+void KeyframeContainerImpl::orderChangedLocked() { ++m_generation; }
 
-bool KeyframeContainerImpl::isOrderedLocked() const
+const std::vector<KeyframeContainerImpl::Sample> &KeyframeContainerImpl::samplesLocked() const
 {
-    // Any keyframe's time may have been changed in place since the last
-    // check; the process-wide count says whether one was.
-    const std::uint64_t changes = Keyframe::timeChangeCount();
-    if (m_orderChecked && m_orderCheckedAt == changes)
-        return m_ordered;
-    bool ordered = true;
-    plat::MediaTime previous = m_keyframes.empty() ? plat::MediaTime() : m_keyframes.front()->cmTime();
-    for (std::size_t i = 1; i < m_keyframes.size() && ordered; ++i) {
-        const plat::MediaTime time = m_keyframes[i]->cmTime();
-        ordered = previous.compare(time) <= 0;
-        previous = time;
+    // The counts are read before the keyframes: a change made while they are
+    // copied moves a count past the one recorded, and the next query copies
+    // them again.
+    const std::uint64_t times = Keyframe::timeChangeCount();
+    const std::uint64_t values = Keyframe::valueChangeCount();
+    const bool sameArray = m_samplesValid && m_samplesGeneration == m_generation;
+    if (sameArray && m_samplesValues == values && m_samplesTimes == times)
+        return m_samples;
+    if (sameArray && m_samplesValues == values) {
+        // Only times changed in place (a keyframe being dragged): the values stand.
+        for (std::size_t i = 0; i < m_samples.size(); ++i)
+            m_samples[i].time = m_keyframes[i]->cmTime();
+    } else {
+        m_samples.clear();
+        m_samples.reserve(m_keyframes.size());
+        for (const KeyframePtr &keyframe : m_keyframes)
+            m_samples.push_back(Sample {keyframe->cmTime(), keyframe->value()});
     }
-    m_ordered = ordered;
-    m_orderCheckedAt = changes;
-    m_orderChecked = true;
-    return ordered;
+    // Any keyframe's time may have been changed in place since the array was
+    // sorted: search only an array that is in order now, walk it otherwise.
+    m_samplesOrdered = true;
+    for (std::size_t i = 1; i < m_samples.size() && m_samplesOrdered; ++i)
+        m_samplesOrdered = m_samples[i - 1].time.compare(m_samples[i].time) <= 0;
+    m_samplesGeneration = m_generation;
+    m_samplesTimes = times;
+    m_samplesValues = values;
+    m_samplesValid = true;
+    return m_samples;
 }
 
-KeyframeContainerImpl::Neighbours KeyframeContainerImpl::walkLocked(const plat::MediaTime &query) const
+namespace {
+
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+} // namespace
+
+KeyframeContainerImpl::Neighbours KeyframeContainerImpl::walk(const std::vector<Sample> &samples,
+                                                              const plat::MediaTime &query)
 {
-    Neighbours found;
-    found.left = m_keyframes.front();
-    plat::MediaTime leftTime = found.left->cmTime();
-    for (const KeyframePtr &keyframe : m_keyframes) {
-        const plat::MediaTime time = keyframe->cmTime();
+    Neighbours found {0, kNone, false};
+    plat::MediaTime leftTime = samples.front().time;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const plat::MediaTime &time = samples[i].time;
         if (time.compare(query) <= 0 && time.compare(leftTime) >= 0) {
-            found.left = keyframe;
+            found.left = i;
             leftTime = time;
         } else if (time.compare(query) > 0) {
-            found.right = keyframe;
+            found.right = i;
             break;
         }
     }
     return found;
 }
 
-KeyframeContainerImpl::Neighbours KeyframeContainerImpl::searchLocked(const plat::MediaTime &query) const
+KeyframeContainerImpl::Neighbours KeyframeContainerImpl::search(const std::vector<Sample> &samples,
+                                                                const plat::MediaTime &query)
 {
     // The first keyframe after the query; the one before it is the last at or
     // before the query (the first keyframe is at or before it here).
     std::size_t low = 0;
-    std::size_t high = m_keyframes.size();
+    std::size_t high = samples.size();
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (m_keyframes[middle]->cmTime().compare(query) <= 0)
+        if (samples[middle].time.compare(query) <= 0)
             low = middle + 1;
         else
             high = middle;
     }
-    Neighbours found;
+    Neighbours found {kNone, kNone, false};
     if (low == 0)
         return found;
-    found.left = m_keyframes[low - 1];
-    if (low < m_keyframes.size())
-        found.right = m_keyframes[low];
+    found.left = low - 1;
+    if (low < samples.size())
+        found.right = low;
     return found;
 }
 
 KeyframeContainerImpl::Neighbours KeyframeContainerImpl::neighboursLocked(const plat::MediaTime &query) const
 {
-    const KeyframePtr &first = m_keyframes.front();
-    if (query.compare(first->cmTime()) < 0)
-        return Neighbours {first, nullptr, true};
-    const KeyframePtr &last = m_keyframes.back();
-    if (query.compare(last->cmTime()) > 0)
-        return Neighbours {last, nullptr, true};
-    Neighbours found = isOrderedLocked() ? searchLocked(query) : walkLocked(query);
-    if (!found.left)
+    const std::vector<Sample> &samples = samplesLocked();
+    if (query.compare(samples.front().time) < 0)
+        return Neighbours {0, kNone, true};
+    if (query.compare(samples.back().time) > 0)
+        return Neighbours {samples.size() - 1, kNone, true};
+    Neighbours found = m_samplesOrdered ? search(samples, query) : walk(samples, query);
+    if (found.left == kNone)
         throw plat::Exception(kBoomException,
                               QStringLiteral("Couldn't find left side of pair for interpolation. Something is very "
                                              "wrong."));
-    if (!found.right)
+    if (found.right == kNone)
         found.right = found.left;
     return found;
 }
@@ -396,26 +424,35 @@ KeyframeContainerImpl::Neighbours KeyframeContainerImpl::neighboursLocked(const 
 QVariant KeyframeContainerImpl::getObjectValueForTime(double seconds)
 {
     const plat::MediaTime query = plat::MediaTime::makeWithSeconds(seconds, 1000);
-    Neighbours around;
     std::shared_ptr<PropertyInterpolator> blender;
     std::int32_t type = 0;
+    double leftSeconds = 0;
+    double rightSeconds = 0;
+    QVariant leftValue;
+    QVariant rightValue;
     {
         std::lock_guard lock(m_mutex);
         if (m_keyframes.empty())
             return {};
-        around = neighboursLocked(query);
+        const Neighbours around = neighboursLocked(query);
+        const Sample &left = m_samples[around.left];
         if (around.outside)
-            return around.left->value();
+            return left.value;
+        const Sample &right = m_samples[around.right];
+        leftSeconds = left.time.seconds();
+        rightSeconds = right.time.seconds();
+        const float span = static_cast<float>(rightSeconds - leftSeconds);
+        if (span == 0.0f)
+            return right.value;
+        leftValue = left.value;
+        rightValue = right.value;
         blender = interpolatorLocked();
         type = m_motionType;
     }
-    const double leftSeconds = around.left->timeInSeconds();
-    const float span = static_cast<float>(around.right->timeInSeconds() - leftSeconds);
-    if (span == 0.0f)
-        return around.right->value();
+    const float span = static_cast<float>(rightSeconds - leftSeconds);
     const float progress = static_cast<float>((query.seconds() - leftSeconds) / static_cast<double>(span));
     const float eased = KeyframeEasing::easedFraction(type, progress);
-    return blender->interpolateBetween(around.left->value(), around.right->value(), eased);
+    return blender->interpolateBetween(leftValue, rightValue, eased);
 }
 
 QVariant KeyframeContainerImpl::getValueForTime(double seconds)

@@ -25,6 +25,9 @@
 // container's mutex, so queries and changes from different threads do not
 // corrupt it; the editing code still uses a container from one thread at a
 // time, since a query made while another thread edits sees either state.
+// Value queries read a copy of the keyframes' times and values kept beside
+// the array (made again once the array or any keyframe changed), so a query
+// touches one array instead of every keyframe under its own lock.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/Keyframing/KeyframeContainer.h"
@@ -33,6 +36,7 @@
 
 #include <QtCore/QJsonValue>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 
 #include <cstdint>
 #include <functional>
@@ -114,6 +118,10 @@ public:
     std::vector<KeyframePtr> keyframes() const;
     // Stores the array as given (not sorted).
     void setKeyframes(std::vector<KeyframePtr> keyframes);
+    // Counts every change of the array (keyframes added, removed, replaced or
+    // re-sorted), not changes inside a keyframe, so a reader can tell cheaply
+    // whether the keyframes it made are still the ones stored.
+    std::uint64_t keyframesGeneration() const;
     // Chosen from the first keyframe's value on first need (null while empty).
     std::shared_ptr<PropertyInterpolator> interpolator();
     void setInterpolator(std::shared_ptr<PropertyInterpolator> interpolator);
@@ -134,20 +142,31 @@ public:
 protected:
     // A plain instance of this object's class, for copy().
     virtual std::shared_ptr<KeyframeContainerImpl> makeEmptyContainer() const;
+    // As setKeyframes(), answering the generation the array was stored at.
+    std::uint64_t storeKeyframes(std::vector<KeyframePtr> keyframes);
 
 private:
+    // A keyframe's time and value as copied for queries.
+    struct Sample
+    {
+        plat::MediaTime time;
+        QVariant value;
+    };
+    // Indices of the samples around a query time.
     struct Neighbours
     {
-        KeyframePtr left;
-        KeyframePtr right;
+        std::size_t left;
+        std::size_t right;
         bool outside = false; // the answer is left's value as it stands
     };
-    // The keyframes around the query time (m_mutex held).
+    // The keyframes' times and values, copied again once the array or any
+    // keyframe changed (m_mutex held): queries read one array, not every
+    // keyframe object under its own lock.
+    const std::vector<Sample> &samplesLocked() const;
+    // The samples around the query time (m_mutex held).
     Neighbours neighboursLocked(const plat::MediaTime &query) const;
-    Neighbours walkLocked(const plat::MediaTime &query) const;
-    Neighbours searchLocked(const plat::MediaTime &query) const;
-    // Whether the array is in time order now (m_mutex held).
-    bool isOrderedLocked() const;
+    static Neighbours walk(const std::vector<Sample> &samples, const plat::MediaTime &query);
+    static Neighbours search(const std::vector<Sample> &samples, const plat::MediaTime &query);
     void orderChangedLocked();
     std::shared_ptr<PropertyInterpolator> interpolatorLocked();
     void removeEqualTo(const std::vector<KeyframePtr> &matches);
@@ -156,9 +175,13 @@ private:
     std::vector<KeyframePtr> m_keyframes;
     std::int32_t m_motionType = 1;
     std::shared_ptr<PropertyInterpolator> m_interpolator;
-    // The time-change count at which the order was last checked, and the
-    // answer then.
-    mutable std::uint64_t m_orderCheckedAt = 0;
-    mutable bool m_orderChecked = false;
-    mutable bool m_ordered = false;
+    // The copies made by samplesLocked(), the array generation and keyframe
+    // change counts they were made at, and whether their times are in order.
+    mutable std::vector<Sample> m_samples;
+    mutable std::uint64_t m_samplesGeneration = 0;
+    mutable std::uint64_t m_samplesTimes = 0;
+    mutable std::uint64_t m_samplesValues = 0;
+    mutable bool m_samplesValid = false;
+    mutable bool m_samplesOrdered = false;
+    std::uint64_t m_generation = 0;
 };

@@ -738,9 +738,25 @@ void BasicSegment::setOpacity(float opacity)
     didChange(kSegmentOpacityKey);
 }
 
-std::shared_ptr<QLXVector3> BasicSegment::translation() const { return getVectorProperty(kSegmentTranslation); }
-std::shared_ptr<QLXVector3> BasicSegment::scale() const { return getVectorProperty(kSegmentScale); }
-std::shared_ptr<QLXVector3> BasicSegment::draggerRotation() const { return getVectorProperty(kSegmentDraggerRotation); }
+// The scene reads the three vectors of every segment each frame: they come
+// from the typed copies, not from a bag lookup and a variant conversion.
+std::shared_ptr<QLXVector3> BasicSegment::translation() const
+{
+    std::lock_guard lock(m_bagLock);
+    return m_hotTranslation;
+}
+
+std::shared_ptr<QLXVector3> BasicSegment::scale() const
+{
+    std::lock_guard lock(m_bagLock);
+    return m_hotScale;
+}
+
+std::shared_ptr<QLXVector3> BasicSegment::draggerRotation() const
+{
+    std::lock_guard lock(m_bagLock);
+    return m_hotRotation;
+}
 
 #define VK_SEGMENT_INT_PROPERTY(getter, setter, key)                                                                   \
     int BasicSegment::getter() const { return getIntProperty(key); }                                                   \

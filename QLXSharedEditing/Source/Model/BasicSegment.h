@@ -745,6 +745,13 @@ private:
     std::shared_ptr<Serializer> m_serializer;
     mutable std::mutex m_effectsLock;
     std::shared_ptr<const EffectsMap> m_effects; // guarded by m_effectsLock; the map itself is immutable
+    // The opacity effect of the map m_hotOpacityFrom, read by the scene for
+    // every segment each frame without a map search; found again once
+    // m_effects is another map. Both weak: a replaced map and its effects go
+    // at once, while the map's control block stays, so no later map can be
+    // taken for it.
+    mutable std::weak_ptr<const EffectsMap> m_hotOpacityFrom; // guarded by m_effectsLock
+    mutable std::weak_ptr<BasicEffect> m_hotOpacityEffect; // guarded by m_effectsLock
     mutable std::shared_ptr<SegmentDragState> m_dragState; // made on first use; guarded by m_bagLock
     QVariantMap m_visualChange; // guarded by m_bagLock
     // Observations of the three vectors, by property; only the editing thread

@@ -46,12 +46,28 @@ std::vector<std::shared_ptr<BasicEffect>> BasicSegment::effects() const
 
 std::shared_ptr<BasicEffect> BasicSegment::effectHavingName(const QString &name) const
 {
-    const auto map = effectsMap();
-    const auto it = map->find(name);
-    if (it == map->end())
+    std::shared_ptr<BasicEffect> effect;
+    if (name == kEffectNameOpacity) {
+        std::lock_guard lock(m_effectsLock);
+        if (m_hotOpacityFrom.owner_before(m_effects) || m_effects.owner_before(m_hotOpacityFrom)) {
+            m_hotOpacityFrom = m_effects;
+            m_hotOpacityEffect.reset();
+            if (m_effects) {
+                const auto it = m_effects->find(kEffectNameOpacity);
+                if (it != m_effects->end())
+                    m_hotOpacityEffect = it->second;
+            }
+        }
+        effect = m_hotOpacityEffect.lock();
+    } else {
+        const auto map = effectsMap();
+        const auto it = map->find(name);
+        if (it != map->end())
+            effect = it->second;
+    }
+    if (!effect)
         return nullptr;
-    const std::shared_ptr<BasicEffect> effect = it->second;
-    if (effect->owner().get() != this)
+    if (!effect->isOwnedBy(this))
         effect->setOwner(selfPtr());
     automaticallyRecreateKeyframesIfRequired(*effect);
     return effect;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -172,6 +173,37 @@ TEST(KeyframeContainerTest, TimesChangedInPlaceAreAnsweredAsStored)
     EXPECT_NEAR(container->getValueForTime(2.5).toDouble(), 15, 1e-6);
 }
 
+// Queries answer from copies of the keyframes' times and values: a change
+// made inside a keyframe after a query, in any container sharing it, shows
+// in the next query of each.
+TEST(KeyframeContainerTest, ChangesInsideSharedKeyframesShowInTheNextQuery)
+{
+    const auto container = containerOf({{0, 0}, {1, 10}});
+    const auto copy = container->copy();
+    EXPECT_NEAR(container->getValueForTime(0.5).toDouble(), 5, 1e-6);
+    EXPECT_NEAR(copy->getValueForTime(0.5).toDouble(), 5, 1e-6);
+
+    const KeyframePtr last = container->lastKeyframe();
+    last->setDoubleValue(20);
+    EXPECT_NEAR(container->getValueForTime(0.5).toDouble(), 10, 1e-6);
+    EXPECT_NEAR(copy->getValueForTime(0.5).toDouble(), 10, 1e-6);
+    last->setCmTime(plat::MediaTime::makeWithSeconds(2, 100000));
+    EXPECT_NEAR(copy->getValueForTime(0.5).toDouble(), 5, 1e-6);
+    EXPECT_NEAR(container->getValueForTime(1.5).toDouble(), 15, 1e-6);
+    last->copyValuesFrom(*Keyframe::doubleKeyframe(4, 4));
+    EXPECT_NEAR(copy->getValueForTime(2).toDouble(), 2, 1e-6);
+
+    KeyframeContainerImpl vectors;
+    const auto end = QLXVector3::vectorWithX(2, 4, 8);
+    vectors.addKeyframe(Keyframe::objectKeyframe(KeyframeValues::fromVector(QLXVector3::zero()), 0));
+    vectors.addKeyframe(Keyframe::objectKeyframe(KeyframeValues::fromVector(end), 2));
+    EXPECT_TRUE(KeyframeValues::vectorValue(vectors.getObjectValueForTime(3))->isEqual(end.get()));
+    end->setX(6);
+    const auto moved = KeyframeValues::vectorValue(vectors.getObjectValueForTime(1));
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(moved->isEqual(QLXVector3::vectorWithX(3, 2, 4).get())) << "the vector object itself is shared";
+}
+
 // --- Changing the keyframes ------------------------------------------------------------
 
 TEST(KeyframeContainerTest, AddingAndRemoving)
@@ -200,6 +232,43 @@ TEST(KeyframeContainerTest, AddingAndRemoving)
     matching->removeKeyframesMatching(nullptr);
     matching->removeKeyframesMatching([](const KeyframePtr &k) { return k->doubleValue() >= 2; });
     EXPECT_EQ(valuesOf(*matching), (std::vector<double> {1}));
+}
+
+// Effects keep keyframes they made while the generation stands: every change
+// of the array must move it, and no query may.
+TEST(KeyframeContainerTest, TheGenerationMovesWithEveryChangeOfTheArrayOnly)
+{
+    const auto container = containerOf({{0, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 5}});
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"add", [&] { container->addDoubleKeyframe(5, 6); }},
+        {"sort", [&] { container->sortKeyframes(); }},
+        {"set same objects", [&] { container->setKeyframes(container->keyframes()); }},
+        {"remove one", [&] { container->removeKeyframe(container->lastKeyframe()); }},
+        {"optimize", [&] { container->optimizeOutDuplicates(); }},
+        {"remove by test",
+         [&] { container->removeKeyframesMatching([](const KeyframePtr &k) { return k->doubleValue() == 5; }); }},
+        {"copy from",
+         [&] {
+             container->copyKeyframesFrom(*containerOf({{0, 1}, {2, 3}}));
+         }},
+        {"remove all", [&] { container->removeAllKeyframes(); }},
+    };
+    for (const auto &[name, change] : changes) {
+        const std::uint64_t before = container->keyframesGeneration();
+        change();
+        EXPECT_NE(container->keyframesGeneration(), before) << name;
+    }
+    container->addDoubleKeyframe(0, 1);
+    container->addDoubleKeyframe(1, 3);
+    const std::uint64_t settled = container->keyframesGeneration();
+    container->getValueForTime(0.5);
+    container->getObjectValueForTime(2);
+    container->sortedKeyframes();
+    container->firstKeyframe();
+    container->numberOfControlPoints();
+    container->copy();
+    container->firstKeyframe()->setDoubleValue(7);
+    EXPECT_EQ(container->keyframesGeneration(), settled) << "queries and changes inside a keyframe leave it";
 }
 
 TEST(KeyframeContainerTest, OptimizeOutDuplicatesKeepsTheEndsOfEachRun)

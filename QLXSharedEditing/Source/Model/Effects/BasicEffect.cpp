@@ -121,12 +121,22 @@ std::shared_ptr<BasicSegment> BasicEffect::owner() const
     return m_owner.lock();
 }
 
+bool BasicEffect::isOwnedBy(const BasicSegment *segment) const
+{
+    std::lock_guard lock(m_fieldsMutex);
+    // A live owner at that address is that segment: another object can only
+    // take the address once the owner is gone.
+    return segment && m_ownerAddress == segment && !m_owner.expired();
+}
+
 void BasicEffect::setOwner(const std::weak_ptr<BasicSegment> &owner)
 {
     std::shared_ptr<SimpleEffectRamp> rampToTell;
     {
+        const auto living = owner.lock();
         std::lock_guard lock(m_fieldsMutex);
         m_owner = owner;
+        m_ownerAddress = living.get();
         rampToTell = m_ramp;
     }
     if (rampToTell)
@@ -179,16 +189,21 @@ bool BasicEffect::createKeyframesFromRampOverTime(const BasicSegment &segment, c
 {
     const auto drag = segment.dragState();
     const plat::MediaTimeRange range = drag ? drag->snappedTargetTimeRange() : plat::MediaTimeRange::zero();
-    const auto shape = ramp();
-    if (!shape)
-        return false;
-    const quint64 rampChange = shape->changeCount();
+    // The check runs for every segment on every frame: one hold of the
+    // fields' lock, no reference taken to the ramp while the keyframes stand.
+    std::shared_ptr<SimpleEffectRamp> shape;
+    quint64 rampChange = 0;
     {
         std::lock_guard lock(m_fieldsMutex);
-        const GeneratedFrom &last = m_generatedFrom;
-        if (last.ramp == shape.get() && last.rampChange == rampChange && last.range == range && last.max == max
-            && last.count == numberOfControlPoints() && last.first == firstKeyframe() && last.last == lastKeyframe())
+        if (!m_ramp)
             return false;
+        rampChange = m_ramp->changeCount();
+        const GeneratedFrom &last = m_generatedFrom;
+        const bool sameRamp = !last.ramp.owner_before(m_ramp) && !m_ramp.owner_before(last.ramp);
+        if (sameRamp && last.rampChange == rampChange && last.range == range && last.max == max
+            && last.generation == keyframesGeneration())
+            return false;
+        shape = m_ramp;
     }
     const double total = range.duration().seconds();
     if (shape->inDuration() + shape->outDuration() > total)
@@ -197,14 +212,11 @@ bool BasicEffect::createKeyframesFromRampOverTime(const BasicSegment &segment, c
                      description(), segment.description(), shape->inDuration() + shape->outDuration(), total);
     std::vector<KeyframePtr> keyframes = shape->keyframesOverTimeRange(range, max);
     GeneratedFrom made;
-    made.ramp = shape.get();
+    made.ramp = shape;
     made.rampChange = rampChange;
     made.range = range;
     made.max = max;
-    made.count = static_cast<unsigned>(keyframes.size());
-    made.first = keyframes.empty() ? nullptr : keyframes.front();
-    made.last = keyframes.empty() ? nullptr : keyframes.back();
-    setKeyframes(std::move(keyframes));
+    made.generation = storeKeyframes(std::move(keyframes));
     std::lock_guard lock(m_fieldsMutex);
     m_generatedFrom = std::move(made);
     return true;

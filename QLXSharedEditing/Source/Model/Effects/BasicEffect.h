@@ -76,6 +76,8 @@ public:
     std::shared_ptr<SimpleEffectRamp> ramp() const;
     void setRamp(const std::shared_ptr<SimpleEffectRamp> &ramp);
     std::shared_ptr<BasicSegment> owner() const;
+    // Whether owner() is that segment (without taking a reference to it).
+    bool isOwnedBy(const BasicSegment *segment) const;
     // Also makes the segment the ramp's owner.
     void setOwner(const std::weak_ptr<BasicSegment> &owner);
     void reassignToNewOwner(const std::weak_ptr<BasicSegment> &owner) { setOwner(owner); }
@@ -136,13 +138,12 @@ private:
     // state, range and maximum keeps them (the result would be equal).
     struct GeneratedFrom
     {
-        const SimpleEffectRamp *ramp = nullptr;
+        // Weak: a later ramp can never be taken for a freed one at its address.
+        std::weak_ptr<SimpleEffectRamp> ramp;
         quint64 rampChange = 0;
         plat::MediaTimeRange range;
         QVariant max;
-        KeyframePtr first;
-        KeyframePtr last;
-        unsigned count = 0;
+        std::uint64_t generation = 0; // the container's, once the keyframes were stored
     };
     GeneratedFrom m_generatedFrom; // guarded by m_fieldsMutex
 
@@ -151,6 +152,7 @@ private:
     KeyframePtr m_defaultValue;
     std::shared_ptr<SimpleEffectRamp> m_ramp;
     std::weak_ptr<BasicSegment> m_owner;
+    const BasicSegment *m_ownerAddress = nullptr; // m_owner's object while it lives
     QString m_type;
 };
 

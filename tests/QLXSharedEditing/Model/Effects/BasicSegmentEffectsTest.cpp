@@ -46,6 +46,22 @@ TEST(BasicSegmentEffects, OpacityKeyframesFollowTheSnappedRange)
     EXPECT_EQ(times(segment->opacityEffect()), (std::vector<double> {0, 1, 9, 10})) << "a new drag resets the state";
 }
 
+// Keyframes made from the ramp are kept while nothing changed, and made
+// again once anyone replaced them, even by a list with the same ends.
+TEST(BasicSegmentEffects, ReplacedKeyframesAreMadeAgainOnTheNextRead)
+{
+    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
+    const auto opacity = segment->opacityEffect();
+    opacity->ramp()->setRamp(1, 0.0, 1.0, 1, 1.0, 0.0);
+    const auto made = segment->opacityEffect()->sortedKeyframes();
+    ASSERT_EQ(made.size(), 4u);
+    EXPECT_EQ(segment->opacityEffect()->sortedKeyframes(), made) << "an unchanged ramp keeps the same keyframes";
+
+    opacity->setKeyframes({made[0], Keyframe::doubleKeyframe(0.25, 4), Keyframe::doubleKeyframe(0.25, 6), made[3]});
+    EXPECT_EQ(times(segment->opacityEffect()), (std::vector<double> {0, 1, 9, 10}));
+    EXPECT_DOUBLE_EQ(segment->opacityEffect()->getValueForTime(5).toDouble(), 1.0);
+}
+
 TEST(BasicSegmentEffects, AddingReplacingAndRemoving)
 {
     const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
@@ -84,6 +100,45 @@ TEST(BasicSegmentEffects, AddingReplacingAndRemoving)
 
     EXPECT_TRUE(segment->removeEffectWithName(QStringLiteral("fresh")));
     EXPECT_FALSE(segment->removeEffectWithName(QStringLiteral("fresh")));
+}
+
+// The opacity effect is read for every segment each frame without a search
+// of the effects: whatever replaced the effects, the read answers the effect
+// now stored under the opacity name, owned by the segment read.
+TEST(BasicSegmentEffects, OpacityEffectFollowsEveryChangeOfTheEffects)
+{
+    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
+    const auto original = segment->opacityEffect();
+    ASSERT_TRUE(original);
+
+    const auto other = BasicSegment::segmentWithTimeRange(range(0, 5));
+    EXPECT_TRUE(other->replaceEffect(QStringLiteral("borrowed"), original));
+    EXPECT_EQ(original->owner(), other);
+    EXPECT_EQ(segment->opacityEffect(), original);
+    EXPECT_EQ(original->owner(), segment) << "reading the effect makes the segment its owner again";
+
+    EXPECT_TRUE(segment->removeEffectWithName(kEffectNameOpacity));
+    EXPECT_EQ(segment->opacityEffect(), nullptr);
+    EXPECT_EQ(segment->effectHavingName(kEffectNameOpacity), nullptr);
+
+    const auto added = segment->addNewEffectWithName(kEffectNameOpacity, kEffectTypeOpacity);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(segment->opacityEffect(), added);
+
+    const auto copy = segment->copySegment();
+    ASSERT_TRUE(copy);
+    std::weak_ptr<BasicEffect> copied = copy->opacityEffect();
+    ASSERT_TRUE(copied.lock());
+    EXPECT_NE(copied.lock(), added);
+    EXPECT_EQ(copied.lock()->owner(), copy);
+    EXPECT_EQ(segment->opacityEffect(), added);
+
+    EXPECT_TRUE(copy->removeEffectWithName(kEffectNameOpacity));
+    EXPECT_TRUE(copied.expired()) << "a removed effect is not kept for the next read";
+    const auto replacement = BasicEffect::effectWithName(kEffectNameOpacity, kEffectTypeOpacity, {},
+                                                         Keyframe::doubleKeyframe(0.5, 0));
+    EXPECT_TRUE(copy->replaceEffect(kEffectNameOpacity, replacement));
+    EXPECT_EQ(copy->opacityEffect(), replacement);
 }
 
 TEST(BasicSegmentEffects, FadeDurationsShareTheSegment)
