@@ -1,7 +1,8 @@
 // What the scene asks of the segments once per frame: for 10,000 segments,
 // the opacity effect (its keyframes regenerated from the fade ramp over the
 // segment's snapped range), the opacity at the frame's time, and the visual
-// properties (translation, scale, rotation, opacity). One iteration is one
+// properties (translation, scale, rotation, opacity); one segment in ten is
+// a pan/zoom segment whose pan/zoom effect is read too. One iteration is one
 // frame; the "frame_budget_ratio" counter is the frame's time over the
 // 16.7 ms of a 60 fps frame, and p50/p99 come from the repetitions.
 // The peer is a plain loop over 10,000 structs computing the same
@@ -11,6 +12,7 @@
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
 #include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
+#include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
 #include "QLXSharedEditing/Source/Model/SegmentCollection.h"
 
 #include "QLXSharedModern/Vector/QLXVector3.h"
@@ -24,6 +26,7 @@ namespace {
 
 constexpr int kSegments = 10000;
 constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr int kPanZoomEvery = 10;
 
 plat::MediaTimeRange rangeFor(int i)
 {
@@ -35,7 +38,14 @@ std::vector<std::shared_ptr<BasicSegment>> makeSegments()
     std::vector<std::shared_ptr<BasicSegment>> segments;
     segments.reserve(kSegments);
     for (int i = 0; i < kSegments; ++i) {
-        auto segment = BasicSegment::segmentWithTimeRange(rangeFor(i));
+        std::shared_ptr<BasicSegment> segment;
+        if (i % kPanZoomEvery == 0) {
+            auto panZoom = BasicSegment::segmentWithTimeRange<PanZoomSegment>(rangeFor(i));
+            panZoom->panZoomEffect()->ramp()->setRamp(0.5, 0.0, 1.0, 0.5, 1.0, 0.0);
+            segment = panZoom;
+        } else {
+            segment = BasicSegment::segmentWithTimeRange(rangeFor(i));
+        }
         segment->opacityEffect()->ramp()->setRamp(0.5 + (i % 3) * 0.25, 0.0, 1.0, 0.75, 1.0, 0.0);
         segment->setTranslation(QLXVector3::vectorWithX(i % 100, 0, i % 70));
         segments.push_back(std::move(segment));
@@ -46,10 +56,18 @@ std::vector<std::shared_ptr<BasicSegment>> makeSegments()
 void BM_SceneReadsOf10000Segments(benchmark::State &state)
 {
     const auto segments = makeSegments();
+    std::vector<std::shared_ptr<PanZoomSegment>> panZooms(segments.size());
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        panZooms[i] = std::dynamic_pointer_cast<PanZoomSegment>(segments[i]);
     double time = 0.0;
     for (auto _ : state) {
         double sum = 0;
-        for (const auto &segment : segments) {
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            const auto &segment = segments[i];
+            if (const auto &panZoom = panZooms[i]) {
+                const double local = time - panZoom->start().seconds();
+                sum += panZoom->panZoomEffect()->getValueForTime(local).isValid() ? 1.0 : 0.0;
+            }
             const auto effect = segment->opacityEffect();
             const double local = time - segment->start().seconds();
             sum += effect->getValueForTime(local).toDouble();
