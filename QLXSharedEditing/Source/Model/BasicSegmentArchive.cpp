@@ -456,11 +456,22 @@ bool BasicSegment::copySegmentPropertiesFrom(const BasicSegment &source, const s
         }
     }
     bag.insert(kTargetTimeRangeKey, QVariant::fromValue(keptRange));
-    // Keys that leave and keys that arrive are both announced, each once.
-    QStringList changedKeys = mine.keys();
-    for (const QString &key : bag.keys())
-        if (!changedKeys.contains(key))
-            changedKeys.append(key);
+    // Keys that leave, keys that arrive and keys whose value changes are
+    // announced, each once; a key keeping an equal value of the same type is
+    // not (a restore of a moved segment changes its range and little else).
+    const auto unchanged = [&](const QString &key) {
+        const auto old = mine.constFind(key);
+        const auto now = bag.constFind(key);
+        return old != mine.cend() && now != bag.cend() && old.value().metaType() == now.value().metaType()
+               && old.value() == now.value();
+    };
+    QStringList changedKeys;
+    for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+        if (!unchanged(it.key()))
+            changedKeys.append(it.key());
+    for (auto it = bag.cbegin(); it != bag.cend(); ++it)
+        if (!mine.contains(it.key()))
+            changedKeys.append(it.key());
     for (const QString &key : changedKeys)
         willChange(key);
     for (const QString &key : {kSegmentTranslation, kSegmentScale, kSegmentDraggerRotation})
