@@ -284,6 +284,21 @@ std::shared_ptr<BasicSegment> BasicSegment::unchangedSnapshotCopy() const
     return last.copy;
 }
 
+quint64 BasicSegment::rangeRevision() const { return m_rangeRevision.load(std::memory_order_relaxed); }
+
+std::shared_ptr<BasicSegment> BasicSegment::snapshotCopyChangedOnlyInRange() const
+{
+    std::lock_guard lock(m_bagLock);
+    const SnapshotCopy &last = m_lastSnapshotCopy;
+    if (!last.copy || m_inTransition || m_outTransition || last.copy->contentRevision() != last.copyRevision)
+        return nullptr;
+    // The counts were read content first: a store between the two reads
+    // makes the changes outnumber the range stores, never the reverse.
+    const quint64 changes = contentRevision() - last.revision;
+    const quint64 rangeStores = rangeRevision() - last.rangeRevision;
+    return changes == rangeStores ? last.copy : nullptr;
+}
+
 int BasicSegment::snapshotHolders() const { return m_snapshotHolders.load(std::memory_order_relaxed); }
 
 void BasicSegment::noteHeldBySnapshot() { m_snapshotHolders.fetch_add(1, std::memory_order_relaxed); }

@@ -855,9 +855,18 @@ private:
     void segmentPropertyChanged(const SegmentPtr &segment, const plat::KeyValueChange &change);
     void signalChange(const QString &key);
     SegmentList filteredMembers(const SegmentPredicate &keep) const;
+    // A member that only moved since its last snapshot copy: that copy and
+    // the member's range stand for a copy of it (see segmentsForUndoSnapshot).
+    struct MovedMember
+    {
+        SegmentPtr member;
+        SegmentPtr copy;
+        plat::MediaTimeRange range;
+    };
     // The members' copies for an undo snapshot: a member unchanged since the
     // last snapshot gives the copy that snapshot holds (see UndoSnapshot).
-    SegmentList segmentsForUndoSnapshot() const;
+    // With moved, a member that only moved is listed there instead of copied.
+    SegmentList segmentsForUndoSnapshot(std::vector<MovedMember> *moved = nullptr) const;
     // Whether every member has a uid of its own (no two alike, none empty).
     bool memberUidsAreDistinct() const;
     // Keypress links and transitions remade among copies of members.
