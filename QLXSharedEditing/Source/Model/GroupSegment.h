@@ -876,6 +876,9 @@ private:
     // Guarded by the model lock.
     SegmentList m_allSegments;
     mutable plat::MediaTimeRange m_cachedTargetTimeRange;
+    // How many members end where the cached range ends (the range from zero
+    // counts as one when that end is zero); 0 when not known.
+    mutable std::size_t m_cachedRangeEndHolders = 0;
     bool m_performingBulkChange = false;
     bool m_sendBulkGroupSegmentChangeNotification = false;
     // Whether a folded "selectedSegments" announcement is waiting.

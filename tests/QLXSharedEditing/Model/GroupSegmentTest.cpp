@@ -24,9 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
+#include <string>
 #include <thread>
 
 namespace {
@@ -180,6 +182,54 @@ TEST_F(GroupSegmentModelTest, ContentRangeIsCachedAndRefreshedAfterChanges)
     EXPECT_EQ(group->clampTimeToBeWithinSegments(plat::MediaTime::make(20, 1)), plat::MediaTime::make(9, 1));
     group->removeSegment(a);
     EXPECT_EQ(group->targetTimeRangeOfGroup(), plat::MediaTimeRange::zero());
+}
+
+TEST_F(GroupSegmentModelTest, ContentRangeFollowsMembersSharingAnEndExactly)
+{
+    // Four members end where the content ends, as at the end of a project
+    // on four tracks; each moves earlier in turn, then later again.
+    auto group = makeFixtureGroup({{"A", 0, 6, 10}, {"B", 1, 7, 10}, {"C", 2, 8, 10}, {"D", 3, 0, 10}});
+    const auto fresh = [&] { return GroupSegment::targetTimeRangeOfSegmentsFromZero(group->segments()); };
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 10));
+    for (const char *uid : {"A", "B", "C", "D"}) {
+        auto member = group->findSegmentWithUID(QString::fromLatin1(uid));
+        const plat::MediaTimeRange range = member->targetTimeRange();
+        ASSERT_TRUE(member->setTargetTimeRange(secondsRange(std::max(0, int(range.start().seconds()) - 3), 7)));
+        EXPECT_EQ(group->targetTimeRangeOfGroup(), fresh()) << uid;
+    }
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 7));
+    for (const char *uid : {"D", "A"}) {
+        auto member = group->findSegmentWithUID(QString::fromLatin1(uid));
+        const plat::MediaTimeRange range = member->targetTimeRange();
+        ASSERT_TRUE(member->setTargetTimeRange(secondsRange(int(range.start().seconds()) + 3, 10)));
+        EXPECT_EQ(group->targetTimeRangeOfGroup(), fresh()) << uid;
+    }
+
+    // Moves, additions and removals in a fixed pseudo-random order: the
+    // cached range is always the one a walk finds.
+    std::uint32_t seed = 7;
+    const auto next = [&](int below) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % std::uint32_t(below));
+    };
+    int added = 0;
+    for (int step = 0; step < 400; ++step) {
+        const auto members = group->segments();
+        const int choice = next(10);
+        if (choice == 0 || members.empty()) {
+            const int start = next(14);
+            const std::string uid = "N" + std::to_string(added);
+            ASSERT_TRUE(group->addSegment(makeFixtureSegment({uid.c_str(), 10 + added, start, start + 1 + next(4)})));
+            ++added;
+        } else if (choice == 1 && members.size() > 1) {
+            group->removeSegment(members[std::size_t(next(int(members.size())))]);
+        } else {
+            const auto &member = members[std::size_t(next(int(members.size())))];
+            const int start = next(14);
+            ASSERT_TRUE(member->setTargetTimeRange(secondsRange(start, start + 1 + next(4))));
+        }
+        ASSERT_EQ(group->targetTimeRangeOfGroup(), fresh()) << "step " << step;
+    }
 }
 
 TEST_F(GroupSegmentModelTest, EqualGroupsHashAlikeAndEveryEditChangesTheContentHash)
