@@ -347,6 +347,11 @@ void GroupSegment::memberRangeChanged(const SegmentPtr &segment)
     const std::optional<plat::MediaTimeRange> old = m_trackIndexValid ? m_trackIndex.indexedRange(segment.get())
                                                                       : std::nullopt;
     const plat::MediaTimeRange now = segment->targetTimeRange();
+    // A move is told twice (before it is announced and with the
+    // announcement): the second time finds the member in place.
+    if (old && *old == now && m_trackIndex.holdsAt(segment.get(), segment->zOrder(), now)
+        && !segment->isIgnoredForZOrderOverlap())
+        return;
     bool keep = m_cachedTargetTimeRange.isValid() && old && old->isValid() && now.isValid();
     const plat::MediaTimeRange cache = m_cachedTargetTimeRange;
     if (keep) {
