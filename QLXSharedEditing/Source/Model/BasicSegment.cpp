@@ -831,6 +831,8 @@ void BasicSegment::setBagValue(const QString &key, const QVariant &value)
     else
         m_properties.remove(key);
     noteStoredLocked(key, value);
+    if (key == kTargetTimeRangeKey)
+        m_rangeRevision.fetch_add(1, std::memory_order_relaxed);
     noteContentChanged();
 }
 

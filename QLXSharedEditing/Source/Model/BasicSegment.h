@@ -604,12 +604,22 @@ public:
         std::shared_ptr<BasicSegment> copy;
         quint64 revision = 0;
         quint64 copyRevision = 0;
+        // rangeRevision() then, read after revision.
+        quint64 rangeRevision = 0;
     };
     SnapshotCopy lastSnapshotCopy() const;
     void setLastSnapshotCopy(SnapshotCopy copy);
     // That copy while neither it nor this segment changed since it was made
     // and this segment is joined to no transition; null otherwise.
     std::shared_ptr<BasicSegment> unchangedSnapshotCopy() const;
+    // Counts the stores of the target range alone; each also counts in
+    // contentRevision().
+    quint64 rangeRevision() const;
+    // That copy while every change of this segment since it was made stored
+    // its target range and nothing else (none at all included), the copy did
+    // not change and this segment is joined to no transition; null otherwise.
+    // The segment then equals the copy with its own target range.
+    std::shared_ptr<BasicSegment> snapshotCopyChangedOnlyInRange() const;
     // How many undo snapshots were given this object as their copy (never
     // counted down): a copy more than one holds is never itself made a member.
     int snapshotHolders() const;
@@ -758,6 +768,7 @@ private:
     // starts and stops them (never destroyed under a lock).
     std::map<QString, std::vector<plat::ObservationToken>> m_vectorObservers;
     std::atomic<quint64> m_contentRevision {0};
+    std::atomic<quint64> m_rangeRevision {0}; // counted under m_bagLock
     std::atomic<int> m_snapshotHolders {0};
     SnapshotCopy m_lastSnapshotCopy; // guarded by m_bagLock
 };

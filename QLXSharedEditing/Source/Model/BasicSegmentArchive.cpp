@@ -284,6 +284,21 @@ std::shared_ptr<BasicSegment> BasicSegment::unchangedSnapshotCopy() const
     return last.copy;
 }
 
+quint64 BasicSegment::rangeRevision() const { return m_rangeRevision.load(std::memory_order_relaxed); }
+
+std::shared_ptr<BasicSegment> BasicSegment::snapshotCopyChangedOnlyInRange() const
+{
+    std::lock_guard lock(m_bagLock);
+    const SnapshotCopy &last = m_lastSnapshotCopy;
+    if (!last.copy || m_inTransition || m_outTransition || last.copy->contentRevision() != last.copyRevision)
+        return nullptr;
+    // The counts were read content first: a store between the two reads
+    // makes the changes outnumber the range stores, never the reverse.
+    const quint64 changes = contentRevision() - last.revision;
+    const quint64 rangeStores = rangeRevision() - last.rangeRevision;
+    return changes == rangeStores ? last.copy : nullptr;
+}
+
 int BasicSegment::snapshotHolders() const { return m_snapshotHolders.load(std::memory_order_relaxed); }
 
 void BasicSegment::noteHeldBySnapshot() { m_snapshotHolders.fetch_add(1, std::memory_order_relaxed); }
@@ -456,11 +471,22 @@ bool BasicSegment::copySegmentPropertiesFrom(const BasicSegment &source, const s
         }
     }
     bag.insert(kTargetTimeRangeKey, QVariant::fromValue(keptRange));
-    // Keys that leave and keys that arrive are both announced, each once.
-    QStringList changedKeys = mine.keys();
-    for (const QString &key : bag.keys())
-        if (!changedKeys.contains(key))
-            changedKeys.append(key);
+    // Keys that leave, keys that arrive and keys whose value changes are
+    // announced, each once; a key keeping an equal value of the same type is
+    // not (a restore of a moved segment changes its range and little else).
+    const auto unchanged = [&](const QString &key) {
+        const auto old = mine.constFind(key);
+        const auto now = bag.constFind(key);
+        return old != mine.cend() && now != bag.cend() && old.value().metaType() == now.value().metaType()
+               && old.value() == now.value();
+    };
+    QStringList changedKeys;
+    for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+        if (!unchanged(it.key()))
+            changedKeys.append(it.key());
+    for (auto it = bag.cbegin(); it != bag.cend(); ++it)
+        if (!mine.contains(it.key()))
+            changedKeys.append(it.key());
     for (const QString &key : changedKeys)
         willChange(key);
     for (const QString &key : {kSegmentTranslation, kSegmentScale, kSegmentDraggerRotation})

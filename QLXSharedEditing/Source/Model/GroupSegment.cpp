@@ -347,16 +347,34 @@ void GroupSegment::memberRangeChanged(const SegmentPtr &segment)
     const std::optional<plat::MediaTimeRange> old = m_trackIndexValid ? m_trackIndex.indexedRange(segment.get())
                                                                       : std::nullopt;
     const plat::MediaTimeRange now = segment->targetTimeRange();
+    // A move is told twice (before it is announced and with the
+    // announcement): the second time finds the member in place.
+    if (old && *old == now && m_trackIndex.holdsAt(segment.get(), segment->zOrder(), now)
+        && !segment->isIgnoredForZOrderOverlap())
+        return;
     bool keep = m_cachedTargetTimeRange.isValid() && old && old->isValid() && now.isValid();
+    const plat::MediaTimeRange cache = m_cachedTargetTimeRange;
     if (keep) {
-        const plat::MediaTimeRange cache = m_cachedTargetTimeRange;
         const bool startStays = old->start() > cache.start() || cache.start() == plat::MediaTime::zero();
-        keep = startStays && old->end() < cache.end();
+        // The end stays known when the member did not end there, reaches it
+        // still, or was one of several members ending there.
+        const bool endStays = old->end() < cache.end() || now.end() >= cache.end()
+                              || (old->end() == cache.end() && m_cachedRangeEndHolders > 1);
+        keep = startStays && endStays;
     }
-    if (keep)
-        m_cachedTargetTimeRange = m_cachedTargetTimeRange.unionWith(now);
-    else
+    if (keep) {
+        m_cachedTargetTimeRange = cache.unionWith(now);
+        if (m_cachedTargetTimeRange.end() > cache.end()) {
+            m_cachedRangeEndHolders = 1;
+        } else if (m_cachedRangeEndHolders > 0) {
+            if (old->end() == cache.end())
+                --m_cachedRangeEndHolders;
+            if (now.end() == cache.end())
+                ++m_cachedRangeEndHolders;
+        }
+    } else {
         m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
+    }
     if (m_trackIndexValid && segment->owningGroup().get() == this)
         m_trackIndex.update(segment.get());
 }
@@ -456,9 +474,14 @@ bool GroupSegment::addSegmentLocked(const SegmentPtr &segment, const RedrawReaso
     bindTransitionsLocked(segment);
     // The content range grows by the new member's range.
     const plat::MediaTimeRange added = segment->targetTimeRange();
-    if (m_cachedTargetTimeRange.isValid() && added.isValid())
+    if (m_cachedTargetTimeRange.isValid() && added.isValid()) {
+        const plat::MediaTime end = m_cachedTargetTimeRange.end();
         m_cachedTargetTimeRange = m_cachedTargetTimeRange.unionWith(added);
-    else if (added.isValid() || !m_cachedTargetTimeRange.isValid())
+        if (added.end() > end)
+            m_cachedRangeEndHolders = 1;
+        else if (added.end() == end && m_cachedRangeEndHolders > 0)
+            ++m_cachedRangeEndHolders;
+    } else if (added.isValid() || !m_cachedTargetTimeRange.isValid())
         m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
     sendSegmentsChangedNotification(kGroupSegmentsProperty, {}, self);
     signalChange(kGroupSegmentsProperty);
@@ -669,8 +692,25 @@ plat::MediaTimeRange GroupSegment::targetTimeRangeOfSegmentsFromZero(const Segme
 plat::MediaTimeRange GroupSegment::targetTimeRangeOfGroup() const
 {
     ModelLockGuard lock;
-    if (!m_cachedTargetTimeRange.isValid())
-        m_cachedTargetTimeRange = targetTimeRangeOfSegmentsFromZero(m_allSegments);
+    if (!m_cachedTargetTimeRange.isValid()) {
+        // As targetTimeRangeOfSegmentsFromZero(), counting the members that
+        // end where the range ends.
+        plat::MediaTimeRange range = plat::MediaTimeRange::zero();
+        std::size_t holders = 1; // the range from zero
+        for (const SegmentPtr &segment : m_allSegments) {
+            const plat::MediaTimeRange target = segment ? segment->targetTimeRange() : plat::MediaTimeRange::invalid();
+            if (!target.isValid())
+                continue;
+            const plat::MediaTime end = range.end();
+            range = range.unionWith(target);
+            if (range.end() > end)
+                holders = 1;
+            else if (target.end() == end)
+                ++holders;
+        }
+        m_cachedTargetTimeRange = range.isValid() ? range : plat::MediaTimeRange::zero();
+        m_cachedRangeEndHolders = range.isValid() ? holders : 0;
+    }
     return m_cachedTargetTimeRange;
 }
 

@@ -855,9 +855,18 @@ private:
     void segmentPropertyChanged(const SegmentPtr &segment, const plat::KeyValueChange &change);
     void signalChange(const QString &key);
     SegmentList filteredMembers(const SegmentPredicate &keep) const;
+    // A member that only moved since its last snapshot copy: that copy and
+    // the member's range stand for a copy of it (see segmentsForUndoSnapshot).
+    struct MovedMember
+    {
+        SegmentPtr member;
+        SegmentPtr copy;
+        plat::MediaTimeRange range;
+    };
     // The members' copies for an undo snapshot: a member unchanged since the
     // last snapshot gives the copy that snapshot holds (see UndoSnapshot).
-    SegmentList segmentsForUndoSnapshot() const;
+    // With moved, a member that only moved is listed there instead of copied.
+    SegmentList segmentsForUndoSnapshot(std::vector<MovedMember> *moved = nullptr) const;
     // Whether every member has a uid of its own (no two alike, none empty).
     bool memberUidsAreDistinct() const;
     // Keypress links and transitions remade among copies of members.
@@ -867,6 +876,9 @@ private:
     // Guarded by the model lock.
     SegmentList m_allSegments;
     mutable plat::MediaTimeRange m_cachedTargetTimeRange;
+    // How many members end where the cached range ends (the range from zero
+    // counts as one when that end is zero); 0 when not known.
+    mutable std::size_t m_cachedRangeEndHolders = 0;
     bool m_performingBulkChange = false;
     bool m_sendBulkGroupSegmentChangeNotification = false;
     // Whether a folded "selectedSegments" announcement is waiting.

@@ -59,7 +59,20 @@ void adoptAsSnapshotCopy(const GroupSegment::SegmentPtr &member, const GroupSegm
         || member->outTransition() || source->owningGroup() || member->name() != source->name()
         || member->colorSpace() != source->colorSpace() || member->targetTimeRange() != source->targetTimeRange())
         return;
-    member->setLastSnapshotCopy({source, member->contentRevision(), source->contentRevision()});
+    member->setLastSnapshotCopy(
+        {source, member->contentRevision(), source->contentRevision(), member->rangeRevision()});
+}
+
+// Gives the member the properties of a snapshot's copy. A member whose every
+// change since its own last snapshot copy was made stored its range, given
+// back that very copy, equals it but for the range: it takes the range alone
+// (and keeps its effect objects, equal to the copy's).
+bool restoreMemberFrom(const GroupSegment::SegmentPtr &member, const GroupSegment::SegmentPtr &source,
+                       const std::optional<QStringList> &onlyKeyPaths, plat::ErrorPtr *error)
+{
+    if (!onlyKeyPaths && holdsOnlyBaseState(*member) && member->snapshotCopyChangedOnlyInRange() == source)
+        return member->setTargetTimeRange(source->targetTimeRange(), error);
+    return member->copySegmentPropertiesFrom(*source, onlyKeyPaths, error);
 }
 
 } // namespace
@@ -120,7 +133,7 @@ void GroupSegment::linkCopiesAmongThemselves(const SegmentList &copies)
     relinkTransitionsAmongCopies(copies);
 }
 
-GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot() const
+GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot(std::vector<MovedMember> *moved) const
 {
     const SegmentList members = segments();
     SegmentList copies;
@@ -132,14 +145,21 @@ GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot() const
             continue;
         }
         SegmentPtr copy = member->unchangedSnapshotCopy();
+        if (!copy && moved) {
+            if (auto earlier = member->snapshotCopyChangedOnlyInRange()) {
+                moved->push_back({member, earlier, member->targetTimeRange()});
+                continue;
+            }
+        }
         if (!copy) {
-            // The revision is read before copying: a change made meanwhile
-            // makes the next snapshot copy again.
+            // The revisions are read before copying (the content's first): a
+            // change made meanwhile makes the next snapshot copy again.
             const quint64 revision = member->contentRevision();
+            const quint64 rangeRevision = member->rangeRevision();
             copy = copyOfSegment(member);
             if (!copy)
                 continue;
-            member->setLastSnapshotCopy({copy, revision, copy->contentRevision()});
+            member->setLastSnapshotCopy({copy, revision, copy->contentRevision(), rangeRevision});
         }
         copy->noteHeldBySnapshot();
         copies.push_back(copy);
@@ -216,7 +236,7 @@ void GroupSegment::applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
         if (member->unchangedSnapshotCopy() == found.value())
             continue;
         plat::ErrorPtr error;
-        if (!member->copySegmentPropertiesFrom(*found.value(), onlyKeyPaths, &error))
+        if (!restoreMemberFrom(member, found.value(), onlyKeyPaths, &error))
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot restore %@: %@", member->description(),
                    error ? error->description() : QString());
         else if (!onlyKeyPaths)
@@ -269,7 +289,16 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
             v3AppErrorDomain, 0, QStringLiteral("This change cannot be undone: a segment could not be copied")));
         return false;
     }
-    UndoSnapshot present = prepareUndoState(preparation);
+    // The present state, to put the group back if the restore fails. Unless
+    // the caller wants it whole, a member that only moved since its last
+    // snapshot copy is noted with that copy and its range instead of copied;
+    // the copy is made only if the group is put back.
+    std::vector<MovedMember> moved;
+    UndoSnapshot present;
+    if (presentOut || preparation)
+        present = prepareUndoState(preparation);
+    else
+        present.projectSegments = segmentsForUndoSnapshot(&moved);
     const auto queue = RedrawQueue::defaultRedrawQueue();
     queue->incrementCoalesceCount(holdLabel(__func__, __LINE__, "Begin Undo"));
     queue->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawUndo));
@@ -408,7 +437,7 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
                 continue;
             }
             plat::ErrorPtr error;
-            if (!member->copySegmentPropertiesFrom(*found.value(), std::nullopt, &error))
+            if (!restoreMemberFrom(member, found.value(), std::nullopt, &error))
                 QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot restore %@: %@", member->description(),
                        error ? error->description() : QString());
             else
@@ -439,7 +468,12 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
             }
             removeSegments(added);
             addSegments(toDelete, QLX_REDRAW_REASON(kRedrawUndo));
-            applyPropertiesOfSegmentsToGroup(present.projectSegments);
+            SegmentList previous = present.projectSegments;
+            for (const MovedMember &entry : moved) {
+                if (auto copy = copyOfSegment(entry.copy); copy && copy->setTargetTimeRange(entry.range))
+                    previous.push_back(copy);
+            }
+            applyPropertiesOfSegmentsToGroup(previous);
             Project::presentError(error);
             return false;
         }

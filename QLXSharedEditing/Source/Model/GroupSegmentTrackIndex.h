@@ -34,6 +34,12 @@ public:
             return std::nullopt;
         return found->second.range;
     }
+    // Whether the member is held on that track with that range.
+    bool holdsAt(const BasicSegment *segment, int zOrder, const plat::MediaTimeRange &range) const
+    {
+        auto found = m_locations.find(segment);
+        return found != m_locations.end() && found->second.zOrder == zOrder && found->second.range == range;
+    }
     // Calls visit(member) for every member of the track that may meet the
     // range (a superset: the caller applies the exact rule); visit answers
     // false to stop.

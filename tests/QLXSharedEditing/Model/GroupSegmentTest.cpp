@@ -24,8 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
+#include <string>
 #include <thread>
 
 namespace {
@@ -179,6 +182,54 @@ TEST_F(GroupSegmentModelTest, ContentRangeIsCachedAndRefreshedAfterChanges)
     EXPECT_EQ(group->clampTimeToBeWithinSegments(plat::MediaTime::make(20, 1)), plat::MediaTime::make(9, 1));
     group->removeSegment(a);
     EXPECT_EQ(group->targetTimeRangeOfGroup(), plat::MediaTimeRange::zero());
+}
+
+TEST_F(GroupSegmentModelTest, ContentRangeFollowsMembersSharingAnEndExactly)
+{
+    // Four members end where the content ends, as at the end of a project
+    // on four tracks; each moves earlier in turn, then later again.
+    auto group = makeFixtureGroup({{"A", 0, 6, 10}, {"B", 1, 7, 10}, {"C", 2, 8, 10}, {"D", 3, 0, 10}});
+    const auto fresh = [&] { return GroupSegment::targetTimeRangeOfSegmentsFromZero(group->segments()); };
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 10));
+    for (const char *uid : {"A", "B", "C", "D"}) {
+        auto member = group->findSegmentWithUID(QString::fromLatin1(uid));
+        const plat::MediaTimeRange range = member->targetTimeRange();
+        ASSERT_TRUE(member->setTargetTimeRange(secondsRange(std::max(0, int(range.start().seconds()) - 3), 7)));
+        EXPECT_EQ(group->targetTimeRangeOfGroup(), fresh()) << uid;
+    }
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 7));
+    for (const char *uid : {"D", "A"}) {
+        auto member = group->findSegmentWithUID(QString::fromLatin1(uid));
+        const plat::MediaTimeRange range = member->targetTimeRange();
+        ASSERT_TRUE(member->setTargetTimeRange(secondsRange(int(range.start().seconds()) + 3, 10)));
+        EXPECT_EQ(group->targetTimeRangeOfGroup(), fresh()) << uid;
+    }
+
+    // Moves, additions and removals in a fixed pseudo-random order: the
+    // cached range is always the one a walk finds.
+    std::uint32_t seed = 7;
+    const auto next = [&](int below) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % std::uint32_t(below));
+    };
+    int added = 0;
+    for (int step = 0; step < 400; ++step) {
+        const auto members = group->segments();
+        const int choice = next(10);
+        if (choice == 0 || members.empty()) {
+            const int start = next(14);
+            const std::string uid = "N" + std::to_string(added);
+            ASSERT_TRUE(group->addSegment(makeFixtureSegment({uid.c_str(), 10 + added, start, start + 1 + next(4)})));
+            ++added;
+        } else if (choice == 1 && members.size() > 1) {
+            group->removeSegment(members[std::size_t(next(int(members.size())))]);
+        } else {
+            const auto &member = members[std::size_t(next(int(members.size())))];
+            const int start = next(14);
+            ASSERT_TRUE(member->setTargetTimeRange(secondsRange(start, start + 1 + next(4))));
+        }
+        ASSERT_EQ(group->targetTimeRangeOfGroup(), fresh()) << "step " << step;
+    }
 }
 
 TEST_F(GroupSegmentModelTest, EqualGroupsHashAlikeAndEveryEditChangesTheContentHash)
@@ -1069,6 +1120,93 @@ TEST_F(GroupSegmentModelTest, SnapshotsSharingACopyEachRestoreTheirOwnState)
     ASSERT_TRUE(group->performUndoUsingPreviousState(twice));
     EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(6, 8));
     EXPECT_EQ(group->numSegments(), 2u);
+}
+
+TEST_F(GroupSegmentModelTest, AMemberThatOnlyMovedStandsForItsCopyOnlyWhileNothingElseChanged)
+{
+    // Each change after a move; only further moves keep the member equal to
+    // its last snapshot copy but for the range.
+    struct Case
+    {
+        const char *name;
+        std::function<void(BasicSegment &)> change;
+        bool onlyMoved;
+    };
+    const Case cases[] = {
+        {"moved again", [](BasicSegment &s) { ASSERT_TRUE(s.setTargetTimeRange(secondsRange(4, 8))); }, true},
+        {"opacity", [](BasicSegment &s) { s.setOpacity(0.5f); }, false},
+        {"name", [](BasicSegment &s) { s.setName(QStringLiteral("renamed")); }, false},
+        {"fade effect", [](BasicSegment &s) { s.setOpacityEffectInDuration(2.0); }, false},
+        {"vector in place", [](BasicSegment &s) { s.translation()->setX(7); }, false},
+        {"locked", [](BasicSegment &s) { s.setLocked(true); }, false},
+    };
+    for (const Case &c : cases) {
+        auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 0, 4, 8}});
+        auto b = group->findSegmentWithUID(QStringLiteral("B"));
+        const auto before = group->prepareUndoState();
+        const auto copyOfB = before.projectSegments[1];
+        EXPECT_EQ(b->snapshotCopyChangedOnlyInRange(), copyOfB) << c.name; // no change at all
+        ASSERT_TRUE(b->setTargetTimeRange(secondsRange(5, 8)));
+        EXPECT_EQ(b->snapshotCopyChangedOnlyInRange(), copyOfB) << c.name;
+        EXPECT_FALSE(b->unchangedSnapshotCopy()) << c.name;
+        c.change(*b);
+        EXPECT_EQ(b->snapshotCopyChangedOnlyInRange() == copyOfB, c.onlyMoved) << c.name;
+        // A change of the copy itself ends it too.
+        if (c.onlyMoved) {
+            copyOfB->setOpacity(0.25f);
+            EXPECT_FALSE(b->snapshotCopyChangedOnlyInRange()) << c.name;
+        }
+    }
+}
+
+TEST_F(GroupSegmentModelTest, AMovedMemberIsRestoredAndPutBackAsFromAWholeCopy)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 0, 4, 8}});
+    auto b = group->findSegmentWithUID(QStringLiteral("B"));
+    b->setOpacity(0.5f);
+    b->setOpacityEffectInDuration(1.5);
+    b->setTranslation(std::make_shared<QLXVector3>(1, 2, 3));
+    const auto before = group->prepareUndoState();
+    const auto whole = GroupSegment::copyOfSegment(b); // the state the undo must bring back
+    ASSERT_TRUE(whole);
+    ASSERT_TRUE(b->setTargetTimeRange(secondsRange(6, 10)));
+    ASSERT_TRUE(b->setTargetTimeRange(secondsRange(5, 9)));
+    const auto effects = b->effects();
+
+    // Undone, it is the member it was, announcing its range and nothing it
+    // kept.
+    QStringList announced;
+    std::vector<plat::ObservationToken> tokens;
+    for (const QString &key : {kSegmentTargetTimeRange, kSegmentTranslation, kSegmentOpacityKey})
+        tokens.push_back(b->observe(key, plat::ObservingOption::New,
+                                    [&announced, key](const plat::KeyValueChange &) { announced.append(key); }));
+    ASSERT_TRUE(group->performUndoUsingPreviousState(before));
+    EXPECT_EQ(announced, QStringList {kSegmentTargetTimeRange});
+    EXPECT_EQ(b->targetTimeRange(), secondsRange(4, 8));
+    EXPECT_TRUE(b->deepCompareSegmentPropertiesWith(*whole));
+    EXPECT_EQ(b->complexHash(), whole->complexHash());
+    EXPECT_EQ(b->translation()->x(), 1);
+    EXPECT_EQ(b->opacityEffectInDuration(), 1.5);
+    EXPECT_EQ(b->effects(), effects); // equal to the copy's: kept
+    EXPECT_EQ(b->unchangedSnapshotCopy(), before.projectSegments[1]);
+
+    // Moved again, and a restore whose re-insertion fails (one uid twice)
+    // puts it back as a whole copy of it would.
+    ASSERT_TRUE(b->setTargetTimeRange(secondsRange(5, 9)));
+    const auto movedWhole = GroupSegment::copyOfSegment(b);
+    auto broken = before;
+    broken.projectSegments.push_back(makeFixtureSegment({"Z", 3, 0, 1}));
+    broken.projectSegments.push_back(makeFixtureSegment({"Z", 4, 0, 1}));
+    EXPECT_FALSE(group->performUndoUsingPreviousState(broken));
+    EXPECT_EQ(b->targetTimeRange(), secondsRange(5, 9));
+    EXPECT_TRUE(b->deepCompareSegmentPropertiesWith(*movedWhole));
+    // (A copy's fade keyframes may lag its ramp: the fade is compared
+    // through the ramp.)
+    EXPECT_EQ(b->opacityEffectInDuration(), movedWhole->opacityEffectInDuration());
+    EXPECT_EQ(b->opacityEffectOutDuration(), movedWhole->opacityEffectOutDuration());
+    EXPECT_EQ(b->opacity(), movedWhole->opacity());
+    EXPECT_EQ(b->translation()->x(), 1);
+    EXPECT_FALSE(group->findSegmentWithUID(QStringLiteral("Z")));
 }
 
 TEST_F(GroupSegmentModelTest, RestoredVectorsTakeTheSnapshotsValuesAndStayObserved)
