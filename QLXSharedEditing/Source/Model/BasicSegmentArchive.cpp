@@ -327,42 +327,36 @@ QVariantMap BasicSegment::deepCopyDictionary(const QVariantMap &dictionary)
     return copy;
 }
 
-std::shared_ptr<BasicSegment> BasicSegment::copySegment() const
+namespace {
+
+// A copy of `source` keeping its uid, made by its class's factory. A full
+// copy first gives the copy a new segment's defaults; a base-state copy skips
+// them (every one is then replaced) and needs the exact class.
+std::shared_ptr<BasicSegment> copyOf(const BasicSegment &source, bool baseStateOnly)
 {
-    const auto info = plat::ArchiveClassRegistry::shared().classInfo(segmentClassName());
+    const auto info = plat::ArchiveClassRegistry::shared().classInfo(source.segmentClassName());
     auto copy = info && info->factory ? std::dynamic_pointer_cast<BasicSegment>(info->factory()) : nullptr;
-    if (!copy) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot copy %@: its class cannot be made", description());
+    if (!copy || (baseStateOnly && typeid(*copy) != typeid(source))) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot copy %@: its class cannot be made", source.description());
         return nullptr;
     }
-    copy->initWithTimeRange(plat::MediaTimeRange::zero());
-    copy->setUid(uid());
+    if (!baseStateOnly)
+        copy->initWithTimeRange(plat::MediaTimeRange::zero());
+    copy->setUid(source.uid());
     plat::ErrorPtr error;
-    if (!copy->deepCopyAllPropertiesFromSegmentIncludingUID(*this, &error)) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot copy %@: %@", description(),
+    if (!copy->deepCopyAllPropertiesFromSegmentIncludingUID(source, &error)) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot copy %@: %@", source.description(),
                error ? error->localizedDescription() : QString());
         return nullptr;
     }
     return copy;
 }
 
-std::shared_ptr<BasicSegment> BasicSegment::copySegmentOfBaseState() const
-{
-    const auto info = plat::ArchiveClassRegistry::shared().classInfo(segmentClassName());
-    auto copy = info && info->factory ? std::dynamic_pointer_cast<BasicSegment>(info->factory()) : nullptr;
-    if (!copy || typeid(*copy) != typeid(*this)) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot copy %@: its class cannot be made", description());
-        return nullptr;
-    }
-    copy->setUid(uid());
-    plat::ErrorPtr error;
-    if (!copy->deepCopyAllPropertiesFromSegmentIncludingUID(*this, &error)) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot copy %@: %@", description(),
-               error ? error->localizedDescription() : QString());
-        return nullptr;
-    }
-    return copy;
-}
+} // namespace
+
+std::shared_ptr<BasicSegment> BasicSegment::copySegment() const { return copyOf(*this, false); }
+
+std::shared_ptr<BasicSegment> BasicSegment::copySegmentOfBaseState() const { return copyOf(*this, true); }
 
 bool BasicSegment::deepCopyAllPropertiesFromSegmentIncludingUID(const BasicSegment &source, plat::ErrorPtr *error)
 {
