@@ -3,6 +3,7 @@
 
 #include "tests/Platform/Media/AnimatedImageProbe.h"
 #include "tests/Platform/Media/SyntheticMedia.h"
+#include "tests/support/FFmpegCommand.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -126,11 +127,7 @@ TEST(AnimatedImageWriterTest, FlatPicturesInARowAllShow)
 QString makeMovie(const QTemporaryDir &folder, const QString &name, const QString &filter, const QStringList &codec)
 {
     const QString path = folder.filePath(name);
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList {"-v", "error", "-y", "-f", "lavfi", "-i", filter} + codec + QStringList {path});
-    EXPECT_TRUE(ffmpeg.waitForFinished(60000));
-    EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
+    ffmpegcommand::runOrFail(QStringList {"-f", "lavfi", "-i", filter} + codec + QStringList {path});
     return path;
 }
 

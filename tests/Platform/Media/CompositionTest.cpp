@@ -2,7 +2,7 @@
 // second blue, with a sound track beside the picture.
 #include "Platform/Media/Composition.h"
 
-#include "tests/Platform/Media/FFmpegCommand.h"
+#include "tests/support/FFmpegCommand.h"
 
 #include <QtCore/QTemporaryDir>
 

@@ -1,6 +1,6 @@
 #include "Platform/Media/ImageGenerator.h"
+#include "tests/support/FFmpegCommand.h"
 
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,12 +14,8 @@ namespace {
 QString makeGreyStepMovie(const QTemporaryDir &folder)
 {
     const QString path = folder.filePath(QStringLiteral("steps.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i", "nullsrc=s=64x48:r=10:d=4,format=gray,geq=lum=60*floor(T)",
-                  "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p", path});
-    EXPECT_TRUE(ffmpeg.waitForFinished(60000));
-    EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
+    ffmpegcommand::runOrFail({"-f", "lavfi", "-i", "nullsrc=s=64x48:r=10:d=4,format=gray,geq=lum=60*floor(T)", "-c:v",
+                              "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p", path});
     return path;
 }
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Media/AssetWriterSettings.h"
 
-#include "tests/Platform/Media/FFmpegCommand.h"
+#include "tests/support/FFmpegCommand.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>

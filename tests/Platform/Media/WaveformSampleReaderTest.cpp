@@ -1,7 +1,7 @@
 #include "Platform/Media/WaveformSampleReader.h"
+#include "tests/support/FFmpegCommand.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -10,14 +10,6 @@
 #include <cstdlib>
 
 namespace {
-
-void makeWaveformReaderFixture(const QStringList &arguments)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y"} + arguments);
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
-}
 
 struct ReadResult
 {
@@ -53,10 +45,10 @@ TEST(WaveformSampleReaderTest, PcmAndAacTracksAtTheirOwnRateAndChannels)
     for (const Case &c : {Case {"pcm.mov", "pcm_s16le", 48000, 2}, Case {"aac.mp4", "aac", 44100, 1}}) {
         SCOPED_TRACE(c.name);
         const QString path = folder.filePath(QString::fromLatin1(c.name));
-        makeWaveformReaderFixture({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-f", "lavfi", "-i",
-                                   QStringLiteral("sine=frequency=440:sample_rate=%1").arg(c.rate), "-t", "2", "-c:v",
-                                   "libx264", "-preset", "ultrafast", "-c:a", c.codec, "-ac",
-                                   QString::number(c.channels), path});
+        ffmpegcommand::runOrFail({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-f", "lavfi", "-i",
+                                  QStringLiteral("sine=frequency=440:sample_rate=%1").arg(c.rate), "-t", "2", "-c:v",
+                                  "libx264", "-preset", "ultrafast", "-c:a", c.codec, "-ac",
+                                  QString::number(c.channels), path});
         plat::ErrorPtr error;
         auto reader = plat::WaveformSampleReader::readerForTrack(path, 1, &error);
         ASSERT_TRUE(reader) << (error ? error->description().toStdString() : "");
@@ -83,9 +75,9 @@ TEST(WaveformSampleReaderTest, RefusesWhatIsNoReadableSoundTrack)
 {
     QTemporaryDir folder;
     const QString movie = folder.filePath(QStringLiteral("movie.mov"));
-    makeWaveformReaderFixture({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-f", "lavfi", "-i",
-                               "sine=sample_rate=48000", "-t", "1", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
-                               "pcm_s16le", movie});
+    ffmpegcommand::runOrFail({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-f", "lavfi", "-i",
+                              "sine=sample_rate=48000", "-t", "1", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
+                              "pcm_s16le", movie});
     // A playlist that would fetch from the network.
     const QString playlist = folder.filePath(QStringLiteral("list.m3u8"));
     QFile file(playlist);

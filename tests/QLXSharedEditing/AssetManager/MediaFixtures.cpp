@@ -2,10 +2,10 @@
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
+#include "tests/support/FFmpegCommand.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QProcess>
 
 #include <gtest/gtest.h>
 
@@ -38,13 +38,7 @@ ProjectFolder::ProjectFolder()
 
 QString ProjectFolder::inAssets(const QString &name) const { return QDir(resolver->assetsFolder()).filePath(name); }
 
-void runFFmpeg(const QStringList &arguments)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y"} + arguments);
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
-}
+void runFFmpeg(const QStringList &arguments) { ffmpegcommand::runOrFail(arguments); }
 
 QString makeRecording(const QString &path, const QStringList &names)
 {

@@ -3,10 +3,10 @@
 #include "QLXSharedEditing/Source/Thumbnailing/VideoThumbnailCache.h"
 #include "QLXSharedEditing/Source/Thumbnailing/VideoThumbnailCacheDelegate.h"
 #include "QLXSharedEditing/Source/Thumbnailing/VideoThumbnailGenerator.h"
+#include "tests/support/FFmpegCommand.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -46,13 +46,9 @@ protected:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_folder.filePath(QStringLiteral("cache"))));
         // 4 s, 64x48, one grey level per second (60 x the second).
         const QString path = m_folder.filePath(QStringLiteral("steps.mov"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-v", "error", "-y", "-f", "lavfi", "-i",
-                      "nullsrc=s=64x48:r=10:d=4,format=gray,geq=lum=60*floor(T)", "-c:v", "libx264", "-preset",
-                      "ultrafast", "-pix_fmt", "yuv420p", "-metadata:s:v:0", "handler_name=screen", path});
-        ASSERT_TRUE(ffmpeg.waitForFinished(60000));
-        ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
+        ASSERT_TRUE(ffmpegcommand::runOrFail(
+            {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=10:d=4,format=gray,geq=lum=60*floor(T)", "-c:v", "libx264",
+             "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-metadata:s:v:0", "handler_name=screen", path}));
         m_asset = Asset::assetWithAVAsset(plat::MediaAsset::assetWithPath(path));
         m_track = m_asset->videoTracks().front();
         m_resolver = std::make_shared<FolderBasedAssetResolver>();

@@ -6,11 +6,11 @@
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/KeyedArchiver.h"
+#include "tests/support/FFmpegCommand.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,19 +19,11 @@
 
 namespace {
 
-void makeWaveformCacheFixture(const QStringList &arguments)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y"} + arguments);
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
-}
-
 // A 48 kHz stereo tone whose loudness steps up every second: 0.2, 0.4, 0.6.
 QString makeTonePattern(const QTemporaryDir &folder)
 {
     const QString path = folder.filePath(QStringLiteral("tone.mov"));
-    makeWaveformCacheFixture({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-f", "lavfi", "-i",
+    ffmpegcommand::runOrFail({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-f", "lavfi", "-i",
                               "aevalsrc=exprs=(0.2+0.2*floor(t))*sin(2*PI*1000*t)|(0.1+0.1*floor(t))*sin(2*PI*500*t)"
                               ":s=48000:d=2.5",
                               "-t", "2.5", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "pcm_s16le",

@@ -2,11 +2,11 @@
 
 #include "tests/Platform/Media/AnimatedImageProbe.h"
 #include "tests/support/VkTest.h"
+#include "tests/support/FFmpegCommand.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
@@ -19,16 +19,7 @@ namespace {
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
-bool runFfmpeg(const QStringList &arguments)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y"} + arguments);
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
-        ADD_FAILURE() << ffmpeg.readAllStandardError().constData();
-        return false;
-    }
-    return true;
-}
+bool runFfmpeg(const QStringList &arguments) { return ffmpegcommand::runOrFail(arguments, 120000); }
 
 // A lossless 30 fps movie in which every frame of the first two seconds has
 // its own flat colour: red steps each frame, blue each ten frames.

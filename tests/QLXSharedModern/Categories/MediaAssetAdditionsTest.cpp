@@ -1,8 +1,8 @@
 #include "QLXSharedModern/Categories/MediaAssetAdditions.h"
 #include "QLXSharedModern/Categories/MediaAssetTrackAdditions.h"
 #include "QLXSharedModern/Categories/VideoCompositionAdditions.h"
+#include "tests/support/FFmpegCommand.h"
 
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,15 +15,7 @@ using plat::MediaTime;
 QString writeMovie(const QTemporaryDir &folder, const QString &name, const QStringList &arguments)
 {
     const QString path = folder.filePath(name);
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments
-                     + QStringList {path});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
-        ADD_FAILURE() << "ffmpeg failed: " << ffmpeg.readAllStandardError().constData();
-        return QString();
-    }
-    return path;
+    return ffmpegcommand::runOrFail(arguments + QStringList {path}) ? path : QString();
 }
 
 QStringList source(const char *lavfi)

@@ -3,24 +3,16 @@
 #include "QLXSharedEditing/Source/Thumbnailing/WaveformBlockPersistence.h"
 
 #include "Platform/Foundation/Exception.h"
+#include "tests/support/FFmpegCommand.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-void makeResolverFixture(const QStringList &arguments)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList {"-v", "error", "-y"} + arguments);
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
-}
 
 class ResolverTestEnvironment : public ::testing::Test
 {
@@ -31,33 +23,33 @@ protected:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cacheHome));
         // A named screen track, an unnamed sound track and one named to climb out.
         m_moviePath = m_folder.filePath(QStringLiteral("clip.mp4"));
-        makeResolverFixture({"-f",
-                             "lavfi",
-                             "-i",
-                             "testsrc=size=64x48:rate=10",
-                             "-f",
-                             "lavfi",
-                             "-i",
-                             "sine=sample_rate=48000",
-                             "-map",
-                             "0:v",
-                             "-map",
-                             "1:a",
-                             "-map",
-                             "1:a",
-                             "-t",
-                             "2",
-                             "-c:v",
-                             "libx264",
-                             "-preset",
-                             "ultrafast",
-                             "-c:a",
-                             "aac",
-                             "-metadata:s:v:0",
-                             "handler_name=screen",
-                             "-metadata:s:a:1",
-                             "handler_name=../../../../evil",
-                             m_moviePath});
+        ffmpegcommand::runOrFail({"-f",
+                                  "lavfi",
+                                  "-i",
+                                  "testsrc=size=64x48:rate=10",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "sine=sample_rate=48000",
+                                  "-map",
+                                  "0:v",
+                                  "-map",
+                                  "1:a",
+                                  "-map",
+                                  "1:a",
+                                  "-t",
+                                  "2",
+                                  "-c:v",
+                                  "libx264",
+                                  "-preset",
+                                  "ultrafast",
+                                  "-c:a",
+                                  "aac",
+                                  "-metadata:s:v:0",
+                                  "handler_name=screen",
+                                  "-metadata:s:a:1",
+                                  "handler_name=../../../../evil",
+                                  m_moviePath});
         plat::ErrorPtr error;
         const plat::MediaAssetPtr movie = plat::MediaAsset::assetWithPath(m_moviePath, &error);
         ASSERT_TRUE(movie);
