@@ -62,11 +62,7 @@ void CallbackGate::close()
     m_changed.wait(lock, [this, closerIsMainThread] { return !othersMustBeAwaited(closerIsMainThread); });
 }
 
-bool CallbackGate::isOpen() const
-{
-    std::lock_guard lock(m_mutex);
-    return !m_closed;
-}
+bool CallbackGate::isOpen() const { return !m_closed.load(std::memory_order_acquire); }
 
 bool CallbackGate::othersMustBeAwaited(bool closerIsMainThread) const
 {

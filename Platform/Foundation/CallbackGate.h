@@ -13,6 +13,7 @@
 // Threads: each gate's state is owned by its mutex; any thread may enter,
 // leave or close. A gate's mutex is taken alone, or inside a serial queue's
 // or the main queue's sync path before those take their own locks.
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -88,7 +89,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Call> m_inside; // one entry per running call
-    bool m_closed = false;
+    std::atomic<bool> m_closed {false}; // written under m_mutex, read without it by isOpen()
 };
 
 } // namespace plat

@@ -60,22 +60,65 @@ struct ObservableCore
     {
         std::weak_ptr<KeyPathObservation> observation;
     };
+    // A key's links are replaced, never changed in place: a change takes the
+    // list it finds and calls its observers without holding the mutex.
+    using LinkList = std::vector<std::shared_ptr<Link>>;
     struct Captured
     {
         std::shared_ptr<KeyPathObservation> observation;
         QVariant oldValue;
     };
+    // A change announced on a thread and not yet ended there. Few are open
+    // at once, so they are kept in a short list that keeps its room.
     struct Pending
     {
+        std::thread::id thread;
+        QString key;
         int nesting = 0;
         std::vector<Captured> captured;
     };
 
     std::mutex mutex;
     Observable *object; // null once the object is destroyed
-    QHash<QString, std::vector<std::shared_ptr<Link>>> links;
-    std::map<std::pair<std::thread::id, QString>, Pending> pending;
+    QHash<QString, std::shared_ptr<const LinkList>> links;
+    std::vector<Pending> pending;
     std::vector<std::shared_ptr<KeyPathObservation>> heldForObservers; // addObserver() registrations
+
+    Pending *findPending(std::thread::id thread, const QString &key)
+    {
+        for (Pending &entry : pending) {
+            if (entry.thread == thread && entry.key == key)
+                return &entry;
+        }
+        return nullptr;
+    }
+    void erasePending(Pending *entry)
+    {
+        Pending &last = pending.back();
+        if (entry != &last)
+            std::swap(*entry, last);
+        pending.pop_back();
+    }
+    void addLink(const QString &key, const std::shared_ptr<Link> &link)
+    {
+        auto list = std::make_shared<LinkList>();
+        if (const auto it = links.constFind(key); it != links.constEnd())
+            *list = *it.value();
+        list->push_back(link);
+        links.insert(key, std::move(list));
+    }
+    void removeLink(const QString &key, const std::shared_ptr<Link> &link)
+    {
+        const auto it = links.find(key);
+        if (it == links.end())
+            return;
+        auto list = std::make_shared<LinkList>(*it.value());
+        list->erase(std::remove(list->begin(), list->end(), link), list->end());
+        if (list->empty())
+            links.erase(it);
+        else
+            it.value() = std::move(list);
+    }
 };
 
 using CorePtr = std::shared_ptr<ObservableCore>;
@@ -90,16 +133,21 @@ struct ObservableAccess
 // The links are owned by `wiringMutex`; the callback is guarded by `gate`.
 struct KeyPathObservation final : ObservationToken::Registration, std::enable_shared_from_this<KeyPathObservation>
 {
+    // An object and key the observation listens to. An intermediate one
+    // leads on to further objects of the path (or of a dependency): its
+    // change may replace them, so the links are made again after it.
     struct Target
     {
         CorePtr core;
         QString key;
+        bool intermediate = false;
     };
     struct Installed
     {
         std::weak_ptr<ObservableCore> core;
         QString key;
         std::shared_ptr<ObservableCore::Link> link;
+        bool intermediate = false;
     };
 
     std::weak_ptr<ObservableCore> root;
@@ -118,14 +166,16 @@ struct KeyPathObservation final : ObservationToken::Registration, std::enable_sh
 
     Observable *rootObject() const;
     QVariant currentValue() const;
-    bool followsSeveralLinks();
+    // Whether a change of key on core may have replaced objects along the
+    // path.
+    bool changeMovesLinks(const ObservableCore *core, const QString &key);
     void wire();
     void deliver(const KeyValueChange &change);
 
 private:
     static void collect(Observable &object, const QString &path, std::vector<Target> &targets, QSet<QString> &visited,
                         std::vector<ObservablePtr> &keepAlive, int depth);
-    static void addTarget(std::vector<Target> &targets, const CorePtr &core, const QString &key);
+    static void addTarget(std::vector<Target> &targets, const CorePtr &core, const QString &key, bool intermediate);
     static void unlink(const std::vector<Installed> &links);
 };
 
@@ -167,18 +217,25 @@ QVariant KeyPathObservation::currentValue() const
     return object ? object->valueForKeyPath(keyPath) : QVariant();
 }
 
-bool KeyPathObservation::followsSeveralLinks()
+bool KeyPathObservation::changeMovesLinks(const ObservableCore *core, const QString &key)
 {
     std::lock_guard lock(wiringMutex);
-    return installed.size() > 1;
+    if (installed.size() < 2)
+        return false;
+    return std::any_of(installed.begin(), installed.end(), [&](const Installed &link) {
+        return link.intermediate && link.key == key && link.core.lock().get() == core;
+    });
 }
 
-void KeyPathObservation::addTarget(std::vector<Target> &targets, const CorePtr &core, const QString &key)
+void KeyPathObservation::addTarget(std::vector<Target> &targets, const CorePtr &core, const QString &key,
+                                   bool intermediate)
 {
-    const bool known = std::any_of(targets.begin(), targets.end(),
-                                   [&](const Target &t) { return t.core == core && t.key == key; });
-    if (!known)
-        targets.push_back({core, key});
+    const auto known =
+        std::find_if(targets.begin(), targets.end(), [&](const Target &t) { return t.core == core && t.key == key; });
+    if (known == targets.end())
+        targets.push_back({core, key, intermediate});
+    else
+        known->intermediate = known->intermediate || intermediate;
 }
 
 void KeyPathObservation::collect(Observable &object, const QString &path, std::vector<Target> &targets,
@@ -192,7 +249,7 @@ void KeyPathObservation::collect(Observable &object, const QString &path, std::v
 
     const qsizetype dot = path.indexOf(QLatin1Char('.'));
     const QString key = dot < 0 ? path : path.left(dot);
-    addTarget(targets, core, key);
+    addTarget(targets, core, key, dot >= 0);
     for (const QString &dependency : object.keyPathsForValuesAffectingValueForKey(key))
         collect(object, dependency, targets, visited, keepAlive, depth + 1);
     if (dot < 0)
@@ -223,7 +280,9 @@ void KeyPathObservation::wire()
         const bool unchanged = installed.size() == targets.size()
                                && std::equal(installed.begin(), installed.end(), targets.begin(),
                                              [](const Installed &link, const Target &target) {
-                                                 return link.key == target.key && !link.core.owner_before(target.core)
+                                                 return link.key == target.key
+                                                        && link.intermediate == target.intermediate
+                                                        && !link.core.owner_before(target.core)
                                                         && !target.core.owner_before(link.core) && !link.core.expired();
                                              });
         if (unchanged)
@@ -236,9 +295,9 @@ void KeyPathObservation::wire()
                 std::lock_guard coreLock(target.core->mutex);
                 if (!target.core->object)
                     continue;
-                target.core->links[target.key].push_back(link);
+                target.core->addLink(target.key, link);
             }
-            installed.push_back({target.core, target.key, link});
+            installed.push_back({target.core, target.key, link, target.intermediate});
         }
     }
     unlink(previous);
@@ -251,13 +310,7 @@ void KeyPathObservation::unlink(const std::vector<Installed> &links)
         if (!core)
             continue;
         std::lock_guard lock(core->mutex);
-        const auto it = core->links.find(entry.key);
-        if (it == core->links.end())
-            continue;
-        auto &list = it.value();
-        list.erase(std::remove(list.begin(), list.end(), entry.link), list.end());
-        if (list.empty())
-            core->links.erase(it);
+        core->removeLink(entry.key, entry.link);
     }
 }
 
@@ -307,7 +360,7 @@ Observable::Observable()
 
 Observable::~Observable()
 {
-    QHash<QString, std::vector<std::shared_ptr<ObservableCore::Link>>> links;
+    QHash<QString, std::shared_ptr<const ObservableCore::LinkList>> links;
     std::vector<std::shared_ptr<KeyPathObservation>> held;
     {
         std::lock_guard lock(m_core->mutex);
@@ -319,7 +372,7 @@ Observable::~Observable()
     // Observations rooted here end; those that only pass through here keep
     // their other links and drop these with this object.
     for (const auto &list : std::as_const(links)) {
-        for (const auto &link : list) {
+        for (const auto &link : *list) {
             const auto observation = link->observation.lock();
             if (observation && observation->root.lock() == m_core)
                 observation->cancel();
@@ -334,19 +387,23 @@ void Observable::willChange(const QString &key)
     // Held locally: an observer may destroy this object from its callback.
     const auto core = m_core;
     const auto thread = std::this_thread::get_id();
-    std::vector<std::shared_ptr<ObservableCore::Link>> links;
+    std::shared_ptr<const ObservableCore::LinkList> links;
     {
         std::lock_guard lock(core->mutex);
-        auto &pending = core->pending[{thread, key}];
-        if (pending.nesting++ > 0)
+        if (ObservableCore::Pending *open = core->findPending(thread, key)) {
+            ++open->nesting;
             return;
+        }
+        core->pending.push_back({thread, key, 1, {}});
         const auto it = core->links.constFind(key);
         if (it != core->links.constEnd())
             links = it.value();
     }
+    if (!links)
+        return;
 
     std::vector<ObservableCore::Captured> captured;
-    for (const auto &link : links) {
+    for (const auto &link : *links) {
         auto observation = link->observation.lock();
         if (!observation || !observation->gate.isOpen())
             continue;
@@ -371,9 +428,8 @@ void Observable::willChange(const QString &key)
     if (captured.empty())
         return;
     std::lock_guard lock(core->mutex);
-    const auto it = core->pending.find({thread, key});
-    if (it != core->pending.end())
-        it->second.captured = std::move(captured);
+    if (ObservableCore::Pending *open = core->findPending(thread, key))
+        open->captured = std::move(captured);
 }
 
 void Observable::didChange(const QString &key)
@@ -381,24 +437,24 @@ void Observable::didChange(const QString &key)
     std::vector<ObservableCore::Captured> captured;
     {
         std::lock_guard lock(m_core->mutex);
-        const auto it = m_core->pending.find({std::this_thread::get_id(), key});
-        if (it == m_core->pending.end()) {
+        ObservableCore::Pending *open = m_core->findPending(std::this_thread::get_id(), key);
+        if (!open) {
             qWarning().noquote() << QStringLiteral(
                                         "didChange(\"%1\") on %2 without a matching willChange on this thread")
                                         .arg(key, className(*this));
             return;
         }
-        if (--it->second.nesting > 0)
+        if (--open->nesting > 0)
             return;
-        captured = std::move(it->second.captured);
-        m_core->pending.erase(it);
+        captured = std::move(open->captured);
+        m_core->erasePending(open);
     }
 
     for (const auto &entry : captured) {
         const auto &observation = entry.observation;
         if (!observation->gate.isOpen())
             continue;
-        if (observation->followsSeveralLinks())
+        if (observation->changeMovesLinks(m_core.get(), key))
             observation->wire();
         KeyValueChange change;
         change.object = observation->rootObject();
@@ -499,6 +555,8 @@ bool Observable::setValueForKey(const QVariant &value, const QString &key, Error
 
 QVariant Observable::valueForKeyPath(const QString &keyPath, ErrorPtr *error) const
 {
+    if (!keyPath.contains(QLatin1Char('.')))
+        return valueForKey(keyPath, error);
     const QStringList keys = keyPath.split(QLatin1Char('.'));
     QVariant value = valueForKey(keys.first(), error);
     ObservablePtr holder; // keeps a shared intermediate alive while it is read
