@@ -9,6 +9,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <thread>
@@ -68,36 +69,22 @@ struct ObservableCore
         std::shared_ptr<KeyPathObservation> observation;
         QVariant oldValue;
     };
-    // A change announced on a thread and not yet ended there. Few are open
-    // at once, so they are kept in a short list that keeps its room.
-    struct Pending
-    {
-        std::thread::id thread;
-        QString key;
-        int nesting = 0;
-        std::vector<Captured> captured;
-    };
 
     std::mutex mutex;
     Observable *object; // null once the object is destroyed
+    // Tells the open announcements of a destroyed object from those of a
+    // new one made at its address.
+    const quint64 serial = nextSerial();
     QHash<QString, std::shared_ptr<const LinkList>> links;
-    std::vector<Pending> pending;
+    // links.size(), readable without the mutex: an object nobody observes
+    // announces without taking it.
+    std::atomic<qsizetype> linkedKeys {0};
     std::vector<std::shared_ptr<KeyPathObservation>> heldForObservers; // addObserver() registrations
 
-    Pending *findPending(std::thread::id thread, const QString &key)
+    static quint64 nextSerial()
     {
-        for (Pending &entry : pending) {
-            if (entry.thread == thread && entry.key == key)
-                return &entry;
-        }
-        return nullptr;
-    }
-    void erasePending(Pending *entry)
-    {
-        Pending &last = pending.back();
-        if (entry != &last)
-            std::swap(*entry, last);
-        pending.pop_back();
+        static std::atomic<quint64> counter {0};
+        return counter.fetch_add(1, std::memory_order_relaxed) + 1;
     }
     void addLink(const QString &key, const std::shared_ptr<Link> &link)
     {
@@ -106,6 +93,7 @@ struct ObservableCore
             *list = *it.value();
         list->push_back(link);
         links.insert(key, std::move(list));
+        linkedKeys.store(links.size(), std::memory_order_release);
     }
     void removeLink(const QString &key, const std::shared_ptr<Link> &link)
     {
@@ -118,8 +106,31 @@ struct ObservableCore
             links.erase(it);
         else
             it.value() = std::move(list);
+        linkedKeys.store(links.size(), std::memory_order_release);
     }
 };
+
+// The changes announced on this thread and not yet ended, innermost last.
+// Both halves of a pair are made on one thread, so the list is the
+// thread's own. Few are open at once; the list keeps its room.
+struct OpenAnnouncement
+{
+    const ObservableCore *core;
+    quint64 serial;
+    QString key;
+    int nesting;
+    std::vector<ObservableCore::Captured> captured;
+};
+thread_local std::vector<OpenAnnouncement> t_openAnnouncements;
+
+OpenAnnouncement *findOpenAnnouncement(const ObservableCore &core, const QString &key)
+{
+    for (auto it = t_openAnnouncements.rbegin(); it != t_openAnnouncements.rend(); ++it) {
+        if (it->core == &core && it->serial == core.serial && it->key == key)
+            return &*it;
+    }
+    return nullptr;
+}
 
 using CorePtr = std::shared_ptr<ObservableCore>;
 
@@ -323,6 +334,7 @@ void KeyPathObservation::deliver(const KeyValueChange &change)
 
 using detail::KeyPathObservation;
 using detail::ObservableCore;
+using detail::t_openAnnouncements;
 
 namespace {
 
@@ -366,8 +378,8 @@ Observable::~Observable()
         std::lock_guard lock(m_core->mutex);
         m_core->object = nullptr;
         links.swap(m_core->links);
+        m_core->linkedKeys.store(0, std::memory_order_release);
         held.swap(m_core->heldForObservers);
-        m_core->pending.clear();
     }
     // Observations rooted here end; those that only pass through here keep
     // their other links and drop these with this object.
@@ -386,15 +398,16 @@ void Observable::willChange(const QString &key)
 {
     // Held locally: an observer may destroy this object from its callback.
     const auto core = m_core;
-    const auto thread = std::this_thread::get_id();
+    if (detail::OpenAnnouncement *open = detail::findOpenAnnouncement(*core, key)) {
+        ++open->nesting;
+        return;
+    }
+    t_openAnnouncements.push_back({core.get(), core->serial, key, 1, {}});
+    announcingChange(key, true);
+
     std::shared_ptr<const ObservableCore::LinkList> links;
-    {
+    if (core->linkedKeys.load(std::memory_order_acquire) > 0) {
         std::lock_guard lock(core->mutex);
-        if (ObservableCore::Pending *open = core->findPending(thread, key)) {
-            ++open->nesting;
-            return;
-        }
-        core->pending.push_back({thread, key, 1, {}});
         const auto it = core->links.constFind(key);
         if (it != core->links.constEnd())
             links = it.value();
@@ -425,36 +438,34 @@ void Observable::willChange(const QString &key)
         captured.push_back({std::move(observation), std::move(oldValue)});
     }
 
-    if (captured.empty())
-        return;
-    std::lock_guard lock(core->mutex);
-    if (ObservableCore::Pending *open = core->findPending(thread, key))
-        open->captured = std::move(captured);
+    // A prior callback may have announced other changes meanwhile: the list
+    // is searched again.
+    if (!captured.empty()) {
+        if (detail::OpenAnnouncement *open = detail::findOpenAnnouncement(*core, key))
+            open->captured = std::move(captured);
+    }
 }
 
 void Observable::didChange(const QString &key)
 {
-    std::vector<ObservableCore::Captured> captured;
-    {
-        std::lock_guard lock(m_core->mutex);
-        ObservableCore::Pending *open = m_core->findPending(std::this_thread::get_id(), key);
-        if (!open) {
-            qWarning().noquote() << QStringLiteral(
-                                        "didChange(\"%1\") on %2 without a matching willChange on this thread")
-                                        .arg(key, className(*this));
-            return;
-        }
-        if (--open->nesting > 0)
-            return;
-        captured = std::move(open->captured);
-        m_core->erasePending(open);
+    const auto core = m_core;
+    detail::OpenAnnouncement *open = detail::findOpenAnnouncement(*core, key);
+    if (!open) {
+        qWarning().noquote() << QStringLiteral("didChange(\"%1\") on %2 without a matching willChange on this thread")
+                                    .arg(key, className(*this));
+        return;
     }
+    if (--open->nesting > 0)
+        return;
+    std::vector<ObservableCore::Captured> captured = std::move(open->captured);
+    t_openAnnouncements.erase(t_openAnnouncements.begin() + (open - t_openAnnouncements.data()));
+    announcingChange(key, false);
 
     for (const auto &entry : captured) {
         const auto &observation = entry.observation;
         if (!observation->gate.isOpen())
             continue;
-        if (observation->changeMovesLinks(m_core.get(), key))
+        if (observation->changeMovesLinks(core.get(), key))
             observation->wire();
         KeyValueChange change;
         change.object = observation->rootObject();
@@ -465,6 +476,8 @@ void Observable::didChange(const QString &key)
         observation->deliver(change);
     }
 }
+
+void Observable::announcingChange(const QString &, bool) {}
 
 ObservationToken Observable::observe(const QString &keyPath, ObservingOptions options, KeyValueObserver observer)
 {

@@ -120,6 +120,12 @@ public:
     static Observable *observableFromValue(const QVariant &value);
 
 protected:
+    // Called on the announcing thread by the outermost willChange(key)
+    // (`prior` true) and didChange(key) (`prior` false) of a pair, before
+    // the key's observers are called; for subclasses that follow changes of
+    // their own keys. No lock is held. It must not destroy the object.
+    virtual void announcingChange(const QString &key, bool prior);
+
     // The class's registered properties; null when it registers none.
     virtual const PropertyTable *propertyTable() const;
 

@@ -31,6 +31,14 @@ template <class F> void SegmentDragState::changingSnappedRange(F &&change)
     didChange(kSnappedRange);
 }
 
+void SegmentDragState::announcingChange(const QString &key, bool prior)
+{
+    if (prior || key != kSnappedStart)
+        return;
+    if (const auto segment = m_segment.lock())
+        segment->tellListeningGroup(kSegmentSnappedTargetTimeRangeStartOnly, false);
+}
+
 void SegmentDragState::segmentRangeWillChange()
 {
     willChange(kSnappedRange);

@@ -72,6 +72,8 @@ public:
 
 protected:
     const plat::PropertyTable *propertyTable() const override;
+    // The segment's group follows the snapped start through the segment.
+    void announcingChange(const QString &key, bool prior) override;
 
 private:
     // Announces the snapped range around a change of the drag values.

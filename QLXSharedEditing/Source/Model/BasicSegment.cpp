@@ -481,6 +481,39 @@ void BasicSegment::setOwningGroup(const std::weak_ptr<GroupSegment> &group)
     setProjectDependentDefaults();
 }
 
+void BasicSegment::setListeningGroup(const std::weak_ptr<GroupSegment> &group)
+{
+    std::lock_guard lock(m_bagLock);
+    m_listeningGroup = group;
+}
+
+void BasicSegment::stopListeningGroup(const GroupSegment *group)
+{
+    std::lock_guard lock(m_bagLock);
+    if (m_listeningGroup.lock().get() == group)
+        m_listeningGroup.reset();
+}
+
+void BasicSegment::tellListeningGroup(const QString &keyPath, bool prior)
+{
+    std::shared_ptr<GroupSegment> group;
+    {
+        std::lock_guard lock(m_bagLock);
+        group = m_listeningGroup.lock();
+    }
+    if (group)
+        SegmentGroupLink::memberPathChanged(group, selfPtr(), keyPath, prior);
+}
+
+void BasicSegment::announcingChange(const QString &key, bool prior)
+{
+    // Of the followed paths only the range is heard before it changes.
+    if (prior && key != kSegmentTargetTimeRange)
+        return;
+    if (SegmentGroupLink::isPathHeardByGroups(key))
+        tellListeningGroup(key, prior);
+}
+
 // --- Flags -----------------------------------------------------------------------------------
 
 bool BasicSegment::hasVisualRepresentation() const { return true; }

@@ -188,6 +188,16 @@ public:
     // project-dependent defaults.
     virtual void setOwningGroup(const std::weak_ptr<GroupSegment> &group);
 
+    // The group that hears this segment's changes of the paths a group
+    // follows on its members (see GroupSegment::listenToSegment); one at a
+    // time, held weakly.
+    void setListeningGroup(const std::weak_ptr<GroupSegment> &group);
+    // Ends that group's listening; another group's stays.
+    void stopListeningGroup(const GroupSegment *group);
+    // Tells the listening group of a change of one of those paths, by its
+    // path from this segment (the drag state reports its snapped start so).
+    void tellListeningGroup(const QString &keyPath, bool prior);
+
     // The colour space of the segment's pictures; the generic RGB space
     // (sRGB profile) until a kind sets another. Archived as its ICC profile.
     std::shared_ptr<const ColourSpace> colorSpace() const;
@@ -678,6 +688,7 @@ public:
 
 protected:
     const plat::PropertyTable *propertyTable() const override;
+    void announcingChange(const QString &key, bool prior) override;
     // The creation steps shared with decoding: new uid, serializer, empty bag
     // and effects, flags cleared.
     void commonInit();
@@ -748,6 +759,7 @@ private:
     QDateTime m_selectionDate; // guarded by m_bagLock
     std::atomic<bool> m_segmentIsBeingResized {false};
     std::weak_ptr<GroupSegment> m_owningGroup; // guarded by m_bagLock
+    std::weak_ptr<GroupSegment> m_listeningGroup; // guarded by m_bagLock
     std::shared_ptr<SegmentCollection> m_collection; // guarded by m_bagLock
     std::shared_ptr<const ColourSpace> m_colorSpace; // guarded by m_bagLock
     std::shared_ptr<BasicSegment> m_inTransition; // guarded by m_bagLock

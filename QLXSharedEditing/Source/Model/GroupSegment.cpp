@@ -299,6 +299,7 @@ bool GroupSegment::memberUidsAreDistinct() const
 
 void GroupSegment::invalidateIndexesLocked()
 {
+    m_deferredMembers.clear();
     m_trackIndexValid = false;
     m_uidIndexValid = false;
     m_transitionCountValid = false;
@@ -316,6 +317,7 @@ std::size_t GroupSegment::transitionMemberCountLocked() const
 
 void GroupSegment::ensureIndexesLocked() const
 {
+    applyDeferredMemberChangesLocked();
     if (!m_trackIndexValid) {
         m_trackIndex.clear();
         for (const SegmentPtr &member : m_allSegments)
@@ -335,6 +337,11 @@ void GroupSegment::memberPlacementChanged(const SegmentPtr &segment)
     ModelLockGuard lock;
     if (!segment || !m_trackIndexValid)
         return;
+    if (isInMassEditOnThisThread()) {
+        m_deferredMembers.push_back(segment);
+        return;
+    }
+    applyDeferredMemberChangesLocked();
     if (segment->owningGroup().get() == this)
         m_trackIndex.update(segment.get());
 }
@@ -342,6 +349,14 @@ void GroupSegment::memberPlacementChanged(const SegmentPtr &segment)
 void GroupSegment::memberRangeChanged(const SegmentPtr &segment)
 {
     ModelLockGuard lock;
+    if (isInMassEditOnThisThread()) {
+        // Measured once when the mass edit ends.
+        m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
+        if (m_trackIndexValid)
+            m_deferredMembers.push_back(segment);
+        return;
+    }
+    applyDeferredMemberChangesLocked();
     // The content range follows a member's move without a walk over every
     // member, unless the member's old range defined one of its ends.
     const std::optional<plat::MediaTimeRange> old = m_trackIndexValid ? m_trackIndex.indexedRange(segment.get())
@@ -743,6 +758,9 @@ void GroupSegment::invalidateCachedTimeRange()
 
 void GroupSegment::sendDurationChangedNotificationBasedOnPreviousRange(const plat::MediaTimeRange &previous)
 {
+    // A mass edit compares the ranges once, when it ends.
+    if (isInMassEditOnThisThread())
+        return;
     // A member that is moving asks before its change is announced: take its
     // new range into account first.
     SegmentPtr moving;
@@ -920,29 +938,28 @@ QStringList GroupSegment::observablePathsOnSegment(const SegmentPtr &segment) co
     return paths;
 }
 
+bool GroupSegment::isPathHeardOnMembers(const QString &keyPath)
+{
+    static const QStringList paths = [] {
+        QStringList all {kSegmentZOrder, kSegmentTargetTimeRange, kEffectsKey, kSegmentSelected};
+        all << pathsToObserveOnSegments();
+        all.removeDuplicates();
+        return all;
+    }();
+    return paths.contains(keyPath);
+}
+
 void GroupSegment::listenToSegment(const SegmentPtr &segment)
 {
     if (!segment)
         return;
-    std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
-    std::weak_ptr<BasicSegment> weakSegment = segment;
-    for (const QString &path : observablePathsOnSegment(segment)) {
-        // One observation per (group, segment, key path): a second listen
-        // replaces the first instead of doubling every announcement.
-        segment->removeObserver(this, path);
-        // A range change is also heard before it happens, so the group knows
-        // which member moves when the segment asks it to re-measure.
-        const plat::ObservingOptions options = path == kSegmentTargetTimeRange
-                                                   ? plat::ObservingOptions(plat::ObservingOption::New)
-                                                         | plat::ObservingOption::Prior
-                                                   : plat::ObservingOptions(plat::ObservingOption::New);
-        segment->addObserver(this, path, options, [weakSelf, weakSegment](const plat::KeyValueChange &change) {
-            auto self = weakSelf.lock();
-            auto observed = weakSegment.lock();
-            if (self && observed)
-                self->segmentPropertyChanged(observed, change);
-        });
-    }
+    // The snapped start is followed through the segment's drag state: a
+    // kind that keeps one makes it now, so that it reports from the start.
+    if (observablePathsOnSegment(segment).contains(kSegmentSnappedTargetTimeRangeStartOnly))
+        segment->dragState();
+    // One listening group per segment: listening again changes nothing, and
+    // a segment heard by another group is heard by this one from now on.
+    segment->setListeningGroup(sharedGroup());
 }
 
 void GroupSegment::listenToSegments()
@@ -954,19 +971,20 @@ void GroupSegment::listenToSegments()
 void GroupSegment::stopListeningToSegment(const SegmentPtr &segment)
 {
     if (segment)
-        segment->removeObserver(this);
+        segment->stopListeningGroup(this);
 }
 
-void GroupSegment::segmentPropertyChanged(const SegmentPtr &segment, const plat::KeyValueChange &change)
+void GroupSegment::memberPathChanged(const SegmentPtr &segment, const QString &keyPath, bool prior)
 {
-    if (change.isPrior) {
-        if (change.keyPath == kSegmentTargetTimeRange) {
+    const bool massEdit = isInMassEditOnThisThread();
+    if (prior) {
+        if (keyPath == kSegmentTargetTimeRange && !massEdit) {
             ModelLockGuard lock;
             m_memberChangingRange = segment;
         }
         return;
     }
-    if (change.keyPath == kSegmentSelected) {
+    if (keyPath == kSegmentSelected) {
         // Selection changes of many segments fold into one "selectedSegments"
         // change, announced on the main thread 1/30 s after the first.
         if (m_selectionChangePending.exchange(true))
@@ -980,27 +998,80 @@ void GroupSegment::segmentPropertyChanged(const SegmentPtr &segment, const plat:
         });
         return;
     }
-    if (change.keyPath == kEffectsKey) {
+    if (keyPath == kEffectsKey) {
         signalChange(QStringLiteral("effectsChanged"));
         return;
     }
-    if (change.keyPath == kSegmentTargetTimeRange)
+    if (keyPath == kSegmentTargetTimeRange)
         memberRangeChanged(segment);
-    else if (change.keyPath == kSegmentZOrder)
+    else if (keyPath == kSegmentZOrder)
         memberPlacementChanged(segment);
-    // The group hears only the paths it listens to on a member (a path its
-    // kind cannot answer was never listened to), so those are what it forwards.
-    static const QStringList forwarded = [] {
-        QStringList paths {kSegmentZOrder, kSegmentTargetTimeRange, kEffectsKey, kSegmentSelected};
-        paths << pathsToObserveOnSegments();
-        paths.removeDuplicates();
-        return paths;
-    }();
-    if (forwarded.contains(change.keyPath)) {
-        QVariantMap changeInfo;
-        if (change.newValue.isValid())
-            changeInfo.insert(QStringLiteral("new"), change.newValue);
-        sendSegmentsChangedNotification(change.keyPath, changeInfo, segment);
+    forwardMemberChange(segment, keyPath);
+}
+
+void GroupSegment::forwardMemberChange(const SegmentPtr &segment, const QString &keyPath)
+{
+    {
+        ModelLockGuard lock;
+        if (m_performingBulkChange) {
+            m_sendBulkGroupSegmentChangeNotification = true;
+            return;
+        }
+    }
+    QVariantMap changeInfo;
+    if (const QVariant value = segment->valueForKeyPath(keyPath); value.isValid())
+        changeInfo.insert(QStringLiteral("new"), value);
+    sendSegmentsChangedNotification(keyPath, changeInfo, segment);
+}
+
+bool GroupSegment::isInMassEditOnThisThread() const
+{
+    return m_massEditThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+GroupSegment::MemberMassEdit::MemberMassEdit(GroupSegment &group)
+    : m_group(group)
+{
+    std::thread::id none;
+    if (group.isInMassEditOnThisThread())
+        return; // an outer scope of this thread finishes
+    m_previousRange = group.durationOfSegmentsAsRange();
+    // Another thread's mass edit of the group: this one goes member by member.
+    if (!group.m_massEditThread.compare_exchange_strong(none, std::this_thread::get_id()))
+        return;
+    m_engaged = true;
+    m_ownBulkChange = !group.performingBulkChange();
+    if (m_ownBulkChange)
+        group.beginBulkChange();
+}
+
+GroupSegment::MemberMassEdit::~MemberMassEdit()
+{
+    if (!m_engaged)
+        return;
+    {
+        ModelLockGuard lock;
+        m_group.m_massEditThread.store(std::thread::id());
+        m_group.applyDeferredMemberChangesLocked();
+    }
+    if (m_group.durationOfSegmentsAsRange() != m_previousRange)
+        RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+            QLX_REDRAW_REASON(kRedrawTimelineDurationChanged));
+    if (m_ownBulkChange)
+        m_group.endBulkChange();
+}
+
+void GroupSegment::applyDeferredMemberChangesLocked() const
+{
+    if (m_deferredMembers.empty())
+        return;
+    const SegmentList changed = std::move(m_deferredMembers);
+    m_deferredMembers.clear();
+    if (!m_trackIndexValid)
+        return;
+    for (const SegmentPtr &segment : changed) {
+        if (segment->owningGroup().get() == this)
+            m_trackIndex.update(segment.get());
     }
 }
 

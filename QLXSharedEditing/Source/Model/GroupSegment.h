@@ -39,6 +39,7 @@
 #include <optional>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 class Asset;
@@ -838,9 +839,18 @@ protected:
 public:
     static QStringList pathsToObserveOnSegments();
     QStringList observablePathsOnSegment(const SegmentPtr &segment) const;
+    // The group hears its members' changes of these paths straight from the
+    // members (one listening group per segment), not through observations.
     void listenToSegment(const SegmentPtr &segment);
     void listenToSegments();
     void stopListeningToSegment(const SegmentPtr &segment);
+    // Whether a group follows this key path on its members.
+    static bool isPathHeardOnMembers(const QString &keyPath);
+    // A member's change of a followed path, on the changing thread: before
+    // it (prior, the range only) and after it.
+    void memberPathChanged(const SegmentPtr &segment, const QString &keyPath, bool prior);
+    // Whether this thread is changing many members at once (see MemberMassEdit).
+    bool isInMassEditOnThisThread() const;
     // Where the delayed selection announcement runs (tests use a manual one).
     static void setModelScheduler(std::shared_ptr<RedrawScheduler> scheduler);
     static std::shared_ptr<RedrawScheduler> modelScheduler();
@@ -852,8 +862,35 @@ private:
     // Registers the undo of a volume change; an empty name leaves the
     // action's name as the undo manager has it.
     void registerVolumeUndo(const VolumeRecord &record, const QString &actionName);
-    void segmentPropertyChanged(const SegmentPtr &segment, const plat::KeyValueChange &change);
     void signalChange(const QString &key);
+    // Posts a member's change of a followed path, with its new value, unless
+    // a bulk change holds it back.
+    void forwardMemberChange(const SegmentPtr &segment, const QString &keyPath);
+
+    // The group changing the ranges or tracks of many of its members itself,
+    // on one thread: their changes post one "segments" notification at the
+    // end (a bulk change, unless one is in progress), and the group's own
+    // bookkeeping (track index, content range, duration redraw) is done
+    // once for all of them when the scope ends instead of after each change.
+    // Changes made on other threads meanwhile are handled as ever. Scopes
+    // on one thread nest; the outermost one finishes.
+    class MemberMassEdit
+    {
+    public:
+        explicit MemberMassEdit(GroupSegment &group);
+        ~MemberMassEdit();
+        MemberMassEdit(const MemberMassEdit &) = delete;
+        MemberMassEdit &operator=(const MemberMassEdit &) = delete;
+
+    private:
+        GroupSegment &m_group;
+        bool m_engaged = false;
+        bool m_ownBulkChange = false;
+        plat::MediaTimeRange m_previousRange;
+    };
+    // With the model lock held: brings the track index up to date for the
+    // members a mass edit changed.
+    void applyDeferredMemberChangesLocked() const;
     SegmentList filteredMembers(const SegmentPredicate &keep) const;
     // A member that only moved since its last snapshot copy: that copy and
     // the member's range stand for a copy of it (see segmentsForUndoSnapshot).
@@ -907,6 +944,10 @@ private:
     // The member whose range is being set (between its change's prior notice
     // and the re-measure it asks for).
     SegmentPtr m_memberChangingRange;
+    // The thread in a mass edit of the members, and its members changed
+    // since (guarded by the model lock; not yet in the track index).
+    std::atomic<std::thread::id> m_massEditThread {};
+    mutable SegmentList m_deferredMembers;
     bool m_checkForNilAssetManager = false;
     bool m_checkForNilUndoManager = false;
 };

@@ -224,6 +224,7 @@ void GroupSegment::applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
                                   QStringLiteral("Trying to create a segment lookup with no UID."));
         lookup.insert(uid, source);
     }
+    const MemberMassEdit massEdit(*this);
     for (const SegmentPtr &member : segments()) {
         const auto found = lookup.constFind(member->uid());
         if (found == lookup.cend()) {
@@ -427,6 +428,7 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
         present.segmentsToAdd = toDelete;
     }
     if (sources) {
+        const MemberMassEdit massEdit(*this);
         for (const SegmentPtr &member : segments()) {
             if (unchangedMembers.count(member.get()))
                 continue;

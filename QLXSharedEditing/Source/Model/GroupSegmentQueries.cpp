@@ -182,6 +182,7 @@ bool GroupSegment::moveOffsetOfAllSegmentsInGroupBy(const plat::MediaTime &offse
 {
     if (offset == plat::MediaTime::zero())
         return true;
+    const MemberMassEdit massEdit(*this);
     for (const SegmentPtr &segment : segments()) {
         if (segmentTest && !segmentTest(segment))
             continue;

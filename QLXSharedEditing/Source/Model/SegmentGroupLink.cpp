@@ -12,9 +12,21 @@
 
 namespace SegmentGroupLink {
 
+bool isPathHeardByGroups(const QString &keyPath) { return GroupSegment::isPathHeardOnMembers(keyPath); }
+
+void memberPathChanged(const std::shared_ptr<GroupSegment> &group, const std::shared_ptr<BasicSegment> &segment,
+                       const QString &keyPath, bool prior)
+{
+    if (group && segment)
+        group->memberPathChanged(segment, keyPath, prior);
+}
+
 plat::MediaTimeRange durationOfSegmentsAsRange(const std::shared_ptr<GroupSegment> &group)
 {
-    return group ? group->durationOfSegmentsAsRange() : plat::MediaTimeRange::zero();
+    // A group in a mass edit measures itself when the edit ends.
+    if (!group || group->isInMassEditOnThisThread())
+        return plat::MediaTimeRange::zero();
+    return group->durationOfSegmentsAsRange();
 }
 
 void sendDurationChanged(const std::shared_ptr<GroupSegment> &group, const plat::MediaTimeRange &previous)
