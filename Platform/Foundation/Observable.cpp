@@ -396,17 +396,20 @@ Observable::~Observable()
 
 void Observable::willChange(const QString &key)
 {
-    // Held locally: an observer may destroy this object from its callback.
-    const auto core = m_core;
-    if (detail::OpenAnnouncement *open = detail::findOpenAnnouncement(*core, key)) {
+    ObservableCore &ownCore = *m_core;
+    if (detail::OpenAnnouncement *open = detail::findOpenAnnouncement(ownCore, key)) {
         ++open->nesting;
         return;
     }
-    t_openAnnouncements.push_back({core.get(), core->serial, key, 1, {}});
+    t_openAnnouncements.push_back({&ownCore, ownCore.serial, key, 1, {}});
     announcingChange(key, true);
+    if (!isObserved())
+        return;
 
+    // Held locally: an observer may destroy this object from its callback.
+    const auto core = m_core;
     std::shared_ptr<const ObservableCore::LinkList> links;
-    if (core->linkedKeys.load(std::memory_order_acquire) > 0) {
+    {
         std::lock_guard lock(core->mutex);
         const auto it = core->links.constFind(key);
         if (it != core->links.constEnd())
@@ -448,8 +451,7 @@ void Observable::willChange(const QString &key)
 
 void Observable::didChange(const QString &key)
 {
-    const auto core = m_core;
-    detail::OpenAnnouncement *open = detail::findOpenAnnouncement(*core, key);
+    detail::OpenAnnouncement *open = detail::findOpenAnnouncement(*m_core, key);
     if (!open) {
         qWarning().noquote() << QStringLiteral("didChange(\"%1\") on %2 without a matching willChange on this thread")
                                     .arg(key, className(*this));
@@ -459,6 +461,8 @@ void Observable::didChange(const QString &key)
         return;
     std::vector<ObservableCore::Captured> captured = std::move(open->captured);
     t_openAnnouncements.erase(t_openAnnouncements.begin() + (open - t_openAnnouncements.data()));
+    // Held locally when observers are called: one may destroy this object.
+    const auto core = captured.empty() ? nullptr : m_core;
     announcingChange(key, false);
 
     for (const auto &entry : captured) {
@@ -478,6 +482,8 @@ void Observable::didChange(const QString &key)
 }
 
 void Observable::announcingChange(const QString &, bool) {}
+
+bool Observable::isObserved() const { return m_core->linkedKeys.load(std::memory_order_acquire) > 0; }
 
 ObservationToken Observable::observe(const QString &keyPath, ObservingOptions options, KeyValueObserver observer)
 {

@@ -99,6 +99,10 @@ public:
     void addObserver(const void *observer, const QString &keyPath, ObservingOptions options, KeyValueObserver callback);
     void removeObserver(const void *observer, const QString &keyPath);
     void removeObserver(const void *observer); // every key path
+    // Whether any observation follows a key of this object now. Answered
+    // without a lock; an observation another thread adds meanwhile may be
+    // missed, as it would miss a change made just before it was added.
+    bool isObserved() const;
 
     // --- Key-value access -----------------------------------------------
     virtual QVariant valueForKey(const QString &key, ErrorPtr *error = nullptr) const;

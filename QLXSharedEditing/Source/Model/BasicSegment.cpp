@@ -571,7 +571,11 @@ QDateTime BasicSegment::selectionDate() const
     return m_selectionDate;
 }
 
-bool BasicSegment::locked() const { return getIntProperty(kSegmentLocked) != 0; }
+bool BasicSegment::locked() const
+{
+    std::lock_guard lock(m_bagLock);
+    return m_hotLocked;
+}
 
 void BasicSegment::setLocked(bool locked)
 {
@@ -638,7 +642,11 @@ void BasicSegment::setSegmentIsBeingDragged(bool dragged)
 
 // --- Track number ------------------------------------------------------------------------------------
 
-int BasicSegment::zOrder() const { return getIntProperty(kZOrderKey); }
+int BasicSegment::zOrder() const
+{
+    std::lock_guard lock(m_bagLock);
+    return m_hotZOrder;
+}
 
 void BasicSegment::setZOrderWithoutNotification(int z) { setProperty(kZOrderKey, z); }
 
@@ -1039,6 +1047,8 @@ void BasicSegment::replacePropertiesLocked(const QVariantMap &bag)
     m_hotScale.reset();
     m_hotRotation.reset();
     m_hotOpacity.reset();
+    m_hotLocked = false;
+    m_hotZOrder = 0;
     for (auto it = bag.cbegin(); it != bag.cend(); ++it) {
         m_properties.insert(it.key(), it.value());
         noteStoredLocked(it.key(), it.value());
@@ -1059,6 +1069,10 @@ void BasicSegment::noteStoredLocked(const QString &key, const QVariant &value)
         m_hotRotation = plat::objectFromVariant<QLXVector3>(value);
     else if (key == kSegmentOpacityKey)
         m_hotOpacity = isNumber(value) ? std::optional<float>(value.toFloat()) : std::nullopt;
+    else if (key == kSegmentLocked)
+        m_hotLocked = isNumber(value) && static_cast<int>(integerOf(value)) != 0;
+    else if (key == kZOrderKey)
+        m_hotZOrder = isNumber(value) ? static_cast<int>(integerOf(value)) : 0;
 }
 
 // --- Key-value access -------------------------------------------------------------------------------------------

@@ -733,6 +733,10 @@ private:
     void setVectorUnlessLocked(const QString &key, const std::shared_ptr<QLXVector3> &vector);
     void observeVector(const QString &key);
     void stopObservingVector(const QString &key);
+    // Stores the range without announcements where no one would hear them
+    // (see the definition); false when the range must be set as ever.
+    bool setTargetTimeRangeInMassEdit(const plat::MediaTimeRange &range,
+                                      const std::shared_ptr<SegmentDragState> &drag);
     // Resets the timeline's drag bookkeeping (before a change of the dragging flag).
     void resetDragState();
     // Selects or unselects the members of the segment's collection.
@@ -754,6 +758,8 @@ private:
     std::shared_ptr<QLXVector3> m_hotScale; // guarded by m_bagLock
     std::shared_ptr<QLXVector3> m_hotRotation; // guarded by m_bagLock
     std::optional<float> m_hotOpacity; // guarded by m_bagLock; empty while the bag has no opacity
+    bool m_hotLocked = false; // guarded by m_bagLock
+    int m_hotZOrder = 0; // guarded by m_bagLock
     QString m_uid; // guarded by m_bagLock
     QString m_name = kNoTrackName; // guarded by m_bagLock
     QDateTime m_selectionDate; // guarded by m_bagLock

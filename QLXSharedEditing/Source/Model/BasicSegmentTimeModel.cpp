@@ -53,8 +53,10 @@ bool BasicSegment::setTargetTimeRange(const MediaTimeRange &range, plat::ErrorPt
                               range.description());
         return false;
     }
-    willChange(kSegmentTargetTimeRange);
     const auto drag = dragStateIfMade();
+    if (setTargetTimeRangeInMassEdit(range, drag))
+        return true;
+    willChange(kSegmentTargetTimeRange);
     if (drag)
         drag->segmentRangeWillChange();
     const MediaTimeRange current = targetTimeRange();
@@ -78,6 +80,31 @@ bool BasicSegment::setTargetTimeRange(const MediaTimeRange &range, plat::ErrorPt
     if (drag)
         drag->segmentRangeDidChange();
     didChange(kSegmentTargetTimeRange);
+    return true;
+}
+
+bool BasicSegment::setTargetTimeRangeInMassEdit(const MediaTimeRange &range,
+                                                const std::shared_ptr<SegmentDragState> &drag)
+{
+    // In a mass edit of its listening group a segment that nobody observes
+    // (nor its drag state) only stores the range and tells the group: the
+    // group hears the changes of the range, its start and the snapped start
+    // as one, and the announcements would reach no one else.
+    if (isObserved() || (drag && drag->isObserved()))
+        return false;
+    std::shared_ptr<GroupSegment> group;
+    {
+        std::lock_guard lock(m_bagLock);
+        group = m_listeningGroup.lock();
+    }
+    if (!group || !SegmentGroupLink::isInMassEditOnThisThread(group))
+        return false;
+    if (targetTimeRange() == range)
+        return true;
+    setProperty(kTargetTimeRangeKey, range);
+    if (containsAudio())
+        SegmentGroupLink::queueRedraw(kRedrawAudioTracksModified, __func__, __LINE__);
+    SegmentGroupLink::memberPathChanged(group, selfPtr(), kSegmentTargetTimeRange, false);
     return true;
 }
 

@@ -710,19 +710,26 @@ plat::MediaTimeRange GroupSegment::targetTimeRangeOfGroup() const
     if (!m_cachedTargetTimeRange.isValid()) {
         // As targetTimeRangeOfSegmentsFromZero(), counting the members that
         // end where the range ends.
-        plat::MediaTimeRange range = plat::MediaTimeRange::zero();
+        // The union of the zero range and the members' ranges, kept as its
+        // two ends until all are seen.
+        plat::MediaTime start = plat::MediaTime::zero();
+        plat::MediaTime end = plat::MediaTime::zero();
         std::size_t holders = 1; // the range from zero
         for (const SegmentPtr &segment : m_allSegments) {
             const plat::MediaTimeRange target = segment ? segment->targetTimeRange() : plat::MediaTimeRange::invalid();
             if (!target.isValid())
                 continue;
-            const plat::MediaTime end = range.end();
-            range = range.unionWith(target);
-            if (range.end() > end)
+            const plat::MediaTime targetEnd = target.end();
+            if (target.start() < start)
+                start = target.start();
+            if (targetEnd > end) {
+                end = targetEnd;
                 holders = 1;
-            else if (target.end() == end)
+            } else if (targetEnd == end) {
                 ++holders;
+            }
         }
+        const plat::MediaTimeRange range = plat::MediaTimeRange::makeFromTimeToTime(start, end);
         m_cachedTargetTimeRange = range.isValid() ? range : plat::MediaTimeRange::zero();
         m_cachedRangeEndHolders = range.isValid() ? holders : 0;
     }

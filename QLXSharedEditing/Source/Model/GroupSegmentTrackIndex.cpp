@@ -28,6 +28,43 @@ void GroupSegmentTrackIndex::insert(BasicSegment *segment)
     m_locations[segment] = Location {z, true, range.start(), range};
 }
 
+void GroupSegmentTrackIndex::update(BasicSegment *segment)
+{
+    auto located = m_locations.find(segment);
+    const plat::MediaTimeRange range = segment->targetTimeRange();
+    const bool inPlace = located != m_locations.end() && located->second.valid
+                         && located->second.zOrder == segment->zOrder() && range.isValid()
+                         && range.start().isNumeric() && !segment->isIgnoredForZOrderOverlap();
+    if (!inPlace) {
+        erase(segment);
+        insert(segment);
+        return;
+    }
+    Location &where = located->second;
+    if (where.range == range)
+        return;
+    Track &track = m_tracks[where.zOrder];
+    if (range.start() != where.start) {
+        auto [first, last] = track.byStart.equal_range(where.start);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == segment) {
+                // The node moves to its new start without being made again;
+                // a member that keeps its place among its neighbours (all
+                // members of a track moving by one offset) goes straight back.
+                const auto next = std::next(it);
+                auto node = track.byStart.extract(it);
+                node.key() = range.start();
+                track.byStart.insert(next, std::move(node));
+                break;
+            }
+        }
+    }
+    if (!range.duration().isNumeric() || range.duration() > track.maxDuration)
+        track.maxDuration = range.duration();
+    where.start = range.start();
+    where.range = range;
+}
+
 void GroupSegmentTrackIndex::erase(const BasicSegment *segment)
 {
     auto located = m_locations.find(segment);

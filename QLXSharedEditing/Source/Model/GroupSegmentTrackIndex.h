@@ -21,11 +21,9 @@ public:
     // Reads the member's track and target range now.
     void insert(BasicSegment *segment);
     void erase(const BasicSegment *segment);
-    void update(BasicSegment *segment)
-    {
-        erase(segment);
-        insert(segment);
-    }
+    // Reads the member's track and target range again; a member that stays
+    // on its track only moves within it.
+    void update(BasicSegment *segment);
     // The target range the member had when it was last inserted or updated.
     std::optional<plat::MediaTimeRange> indexedRange(const BasicSegment *segment) const
     {

@@ -21,6 +21,11 @@ void memberPathChanged(const std::shared_ptr<GroupSegment> &group, const std::sh
         group->memberPathChanged(segment, keyPath, prior);
 }
 
+bool isInMassEditOnThisThread(const std::shared_ptr<GroupSegment> &group)
+{
+    return group && group->isInMassEditOnThisThread();
+}
+
 plat::MediaTimeRange durationOfSegmentsAsRange(const std::shared_ptr<GroupSegment> &group)
 {
     // A group in a mass edit measures itself when the edit ends.

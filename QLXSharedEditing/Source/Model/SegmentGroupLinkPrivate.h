@@ -23,6 +23,8 @@ bool isPathHeardByGroups(const QString &keyPath);
 // Tells the group of a change of a path it follows on the segment.
 void memberPathChanged(const std::shared_ptr<GroupSegment> &group, const std::shared_ptr<BasicSegment> &segment,
                        const QString &keyPath, bool prior);
+// Whether this thread is changing many of the group's members at once.
+bool isInMassEditOnThisThread(const std::shared_ptr<GroupSegment> &group);
 // The group's duration of segments as a range; all-zero without a group.
 plat::MediaTimeRange durationOfSegmentsAsRange(const std::shared_ptr<GroupSegment> &group);
 // Lets the group queue its timeline-duration redraw when its span changed.
