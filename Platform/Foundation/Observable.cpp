@@ -241,8 +241,8 @@ bool KeyPathObservation::changeMovesLinks(const ObservableCore *core, const QStr
 void KeyPathObservation::addTarget(std::vector<Target> &targets, const CorePtr &core, const QString &key,
                                    bool intermediate)
 {
-    const auto known =
-        std::find_if(targets.begin(), targets.end(), [&](const Target &t) { return t.core == core && t.key == key; });
+    const auto known = std::find_if(targets.begin(), targets.end(),
+                                    [&](const Target &t) { return t.core == core && t.key == key; });
     if (known == targets.end())
         targets.push_back({core, key, intermediate});
     else

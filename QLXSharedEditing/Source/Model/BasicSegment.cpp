@@ -861,17 +861,33 @@ void BasicSegment::setShadowOffset(QSizeF offset)
 QVariant BasicSegment::bagValue(const QString &key) const
 {
     std::lock_guard lock(m_bagLock);
+    if (key == kTargetTimeRangeKey) {
+        if (!m_bagHasTargetRange)
+            return {};
+        return m_bagTargetRangeOther.isValid() ? m_bagTargetRangeOther : QVariant::fromValue(m_hotTargetRange);
+    }
     return m_properties.value(key);
+}
+
+void BasicSegment::storeBagValueLocked(const QString &key, const QVariant &value)
+{
+    if (key == kTargetTimeRangeKey) {
+        m_bagHasTargetRange = value.isValid();
+        m_bagTargetRangeOther = value.isValid() && value.metaType() != QMetaType::fromType<plat::MediaTimeRange>()
+                                    ? value
+                                    : QVariant();
+    } else if (value.isValid()) {
+        m_properties.insert(key, value);
+    } else {
+        m_properties.remove(key);
+    }
+    noteStoredLocked(key, value);
 }
 
 void BasicSegment::setBagValue(const QString &key, const QVariant &value)
 {
     std::lock_guard lock(m_bagLock);
-    if (value.isValid())
-        m_properties.insert(key, value);
-    else
-        m_properties.remove(key);
-    noteStoredLocked(key, value);
+    storeBagValueLocked(key, value);
     if (key == kTargetTimeRangeKey)
         m_rangeRevision.fetch_add(1, std::memory_order_relaxed);
     noteContentChanged();
@@ -922,7 +938,17 @@ void BasicSegment::setProperty(const QString &key, const plat::MediaTime &value)
 void BasicSegment::setProperty(const QString &key, const plat::MediaTimeRange &value)
 {
     VK_LOG_SET(key, value.description());
-    setBagValue(key, QVariant::fromValue(value));
+    if (key != kTargetTimeRangeKey) {
+        setBagValue(key, QVariant::fromValue(value));
+        return;
+    }
+    // The range changes with every move: stored as it is, without a variant.
+    std::lock_guard lock(m_bagLock);
+    m_bagHasTargetRange = true;
+    m_bagTargetRangeOther = QVariant();
+    m_hotTargetRange = value;
+    m_rangeRevision.fetch_add(1, std::memory_order_relaxed);
+    noteContentChanged();
 }
 
 void BasicSegment::setProperty(const QString &key, const QRectF &value)
@@ -1026,7 +1052,7 @@ QVariant BasicSegment::getObjectProperty(const QString &key) const { return bagV
 bool BasicSegment::hasProperty(const QString &key) const
 {
     std::lock_guard lock(m_bagLock);
-    return m_properties.contains(key);
+    return key == kTargetTimeRangeKey ? m_bagHasTargetRange : m_properties.contains(key);
 }
 
 QVariantMap BasicSegment::copyOfProperties() const
@@ -1035,6 +1061,8 @@ QVariantMap BasicSegment::copyOfProperties() const
     QVariantMap bag;
     for (auto it = m_properties.cbegin(); it != m_properties.cend(); ++it)
         bag.insert(it.key(), it.value());
+    if (m_bagHasTargetRange)
+        bag.insert(kTargetTimeRangeKey, bagValue(kTargetTimeRangeKey));
     return bag;
 }
 
@@ -1042,6 +1070,8 @@ void BasicSegment::replacePropertiesLocked(const QVariantMap &bag)
 {
     noteContentChanged();
     m_properties.clear();
+    m_bagHasTargetRange = false;
+    m_bagTargetRangeOther = QVariant();
     m_hotTargetRange = plat::MediaTimeRange::invalid();
     m_hotTranslation.reset();
     m_hotScale.reset();
@@ -1049,10 +1079,8 @@ void BasicSegment::replacePropertiesLocked(const QVariantMap &bag)
     m_hotOpacity.reset();
     m_hotLocked = false;
     m_hotZOrder = 0;
-    for (auto it = bag.cbegin(); it != bag.cend(); ++it) {
-        m_properties.insert(it.key(), it.value());
-        noteStoredLocked(it.key(), it.value());
-    }
+    for (auto it = bag.cbegin(); it != bag.cend(); ++it)
+        storeBagValueLocked(it.key(), it.value());
 }
 
 void BasicSegment::noteStoredLocked(const QString &key, const QVariant &value)

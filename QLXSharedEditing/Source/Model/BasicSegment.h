@@ -735,8 +735,7 @@ private:
     void stopObservingVector(const QString &key);
     // Stores the range without announcements where no one would hear them
     // (see the definition); false when the range must be set as ever.
-    bool setTargetTimeRangeInMassEdit(const plat::MediaTimeRange &range,
-                                      const std::shared_ptr<SegmentDragState> &drag);
+    bool setTargetTimeRangeInMassEdit(const plat::MediaTimeRange &range, const std::shared_ptr<SegmentDragState> &drag);
     // Resets the timeline's drag bookkeeping (before a change of the dragging flag).
     void resetDragState();
     // Selects or unselects the members of the segment's collection.
@@ -749,8 +748,16 @@ private:
     void replacePropertiesLocked(const QVariantMap &bag);
     // Keeps the hot copies in step with one stored value; with m_bagLock held.
     void noteStoredLocked(const QString &key, const QVariant &value);
+    // Stores one value of the bag (an invalid one removes the key); with
+    // m_bagLock held.
+    void storeBagValueLocked(const QString &key, const QVariant &value);
 
     QHash<QString, QVariant> m_properties; // guarded by m_bagLock
+    // The bag's target range lives outside the hash, since every move
+    // changes it: whether the bag holds one, its value in m_hotTargetRange,
+    // or here when it is not a range. Guarded by m_bagLock.
+    bool m_bagHasTargetRange = false;
+    QVariant m_bagTargetRangeOther;
     // Typed copies of the values the scene reads every frame, kept in step
     // with the bag (no map lookup or variant conversion on those reads).
     plat::MediaTimeRange m_hotTargetRange; // guarded by m_bagLock

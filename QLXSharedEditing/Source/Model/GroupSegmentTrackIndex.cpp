@@ -33,8 +33,8 @@ void GroupSegmentTrackIndex::update(BasicSegment *segment)
     auto located = m_locations.find(segment);
     const plat::MediaTimeRange range = segment->targetTimeRange();
     const bool inPlace = located != m_locations.end() && located->second.valid
-                         && located->second.zOrder == segment->zOrder() && range.isValid()
-                         && range.start().isNumeric() && !segment->isIgnoredForZOrderOverlap();
+                         && located->second.zOrder == segment->zOrder() && range.isValid() && range.start().isNumeric()
+                         && !segment->isIgnoredForZOrderOverlap();
     if (!inPlace) {
         erase(segment);
         insert(segment);

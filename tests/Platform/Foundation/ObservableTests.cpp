@@ -778,3 +778,88 @@ TEST(ObservableCancelling, CancelStillWaitsForACallbackThatWaitsForAnotherQueue)
     releaser.join();
     changer.join();
 }
+
+namespace {
+
+// Hears its own announcements, as model classes that follow their keys do.
+class SelfHearing : public Observable
+{
+public:
+    struct Heard
+    {
+        QString key;
+        bool prior;
+    };
+    std::vector<Heard> heard() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_heard;
+    }
+
+protected:
+    void announcingChange(const QString &key, bool prior) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_heard.push_back({key, prior});
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Heard> m_heard;
+};
+
+} // namespace
+
+TEST(Observable, SubclassesHearTheOutermostPairOfEachThread)
+{
+    SelfHearing object;
+    EXPECT_FALSE(object.isObserved());
+    std::atomic<int> notified {0};
+    auto token = object.observe("k", ObservingOption::New, [&](const KeyValueChange &) { ++notified; });
+    EXPECT_TRUE(object.isObserved());
+
+    // Nested on one thread: heard and notified once.
+    object.willChange("k");
+    object.willChange("k");
+    object.didChange("k");
+    object.didChange("k");
+    EXPECT_EQ(notified.load(), 1);
+
+    // A pair on another thread while this thread's pair is open is a pair
+    // of its own, not a nested one.
+    object.willChange("k");
+    std::thread([&] {
+        object.willChange("k");
+        object.didChange("k");
+    }).join();
+    EXPECT_EQ(notified.load(), 2);
+    object.didChange("k");
+    EXPECT_EQ(notified.load(), 3);
+
+    const auto heard = object.heard();
+    ASSERT_EQ(heard.size(), 6u);
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        EXPECT_EQ(heard[i].key, QStringLiteral("k"));
+    EXPECT_TRUE(heard[0].prior);
+    EXPECT_FALSE(heard[1].prior);
+
+    token.cancel();
+    EXPECT_FALSE(object.isObserved());
+}
+
+TEST(Observable, AnAnnouncementLeftOpenByADestroyedObjectIsNotAnotherObjects)
+{
+    // Objects made one after the other often share an address: the second
+    // must not take the first one's open announcement for its own.
+    for (int round = 0; round < 8; ++round) {
+        {
+            auto gone = std::make_unique<Person>();
+            gone->willChange("name");
+        }
+        auto next = std::make_unique<Person>();
+        Recorder recorder;
+        auto token = next->observe("name", kOldNew, recorder.observer());
+        next->setName("Z");
+        EXPECT_EQ(recorder.take(), texts({"old=Al new=Z"}));
+    }
+}

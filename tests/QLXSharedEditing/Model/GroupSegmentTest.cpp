@@ -26,7 +26,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -1316,6 +1318,180 @@ TEST_F(GroupSegmentModelTest, EveryEditDoesUndoesAndRedoesWithoutOverlap)
         if (undo->canRedo()) {
             undo->redo();
             EXPECT_TRUE(noOverlap(group)) << edit.name;
+        }
+    }
+}
+
+namespace {
+
+// The key paths of the member notifications posted for one group, with the
+// member and the "new" value of each.
+struct PostedMemberChanges
+{
+    explicit PostedMemberChanges(const GroupSegmentPtr &group)
+        : token(plat::NotificationCenter::defaultCenter().addObserver(
+            kGroupSegmentsChanged, group, [this](const plat::Notification &n) { posted.push_back(n.userInfo()); }))
+    {}
+    QStringList keys() const
+    {
+        QStringList all;
+        for (const auto &info : posted)
+            all << info.value(kChangeNotificationKeyName).toString();
+        return all;
+    }
+    QVariant newValueOf(const QString &keyPath) const
+    {
+        for (const auto &info : posted) {
+            if (info.value(kChangeNotificationKeyName).toString() == keyPath)
+                return info.value(kChangeNotificationChange).toMap().value(QStringLiteral("new"));
+        }
+        return {};
+    }
+    std::vector<QVariantMap> posted;
+    plat::ObservationToken token;
+};
+
+} // namespace
+
+TEST_F(GroupSegmentModelTest, MembersTellTheirGroupOfTheFollowedPaths)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 0, 4}});
+    auto a = group->findSegmentWithUID(QStringLiteral("A"));
+    PostedMemberChanges changes(group);
+
+    group->listenToSegments(); // listening again hears each change once
+    ASSERT_TRUE(a->setTargetTimeRange(secondsRange(1, 5)));
+    QStringList keys = changes.keys();
+    keys.sort();
+    EXPECT_EQ(keys, QStringList({kSegmentSnappedTargetTimeRangeStartOnly, kSegmentTargetTimeRange,
+                                 kSegmentTargetTimeRangeStartOnly}));
+    EXPECT_EQ(changes.newValueOf(kSegmentTargetTimeRange).value<plat::MediaTimeRange>(), secondsRange(1, 5));
+    EXPECT_EQ(changes.newValueOf(kSegmentSnappedTargetTimeRangeStartOnly).value<plat::MediaTime>(),
+              plat::MediaTime::make(1, 1));
+    EXPECT_EQ(changes.posted.front().value(kChangeNotificationObject).value<plat::CodingPtr>(), a);
+
+    changes.posted.clear();
+    a->setZOrderWithNoValidation(3);
+    EXPECT_EQ(changes.keys(), QStringList({kSegmentZOrder}));
+    EXPECT_EQ(changes.newValueOf(kSegmentZOrder).toInt(), 3);
+    EXPECT_TRUE(group->verifySegment(makeFixtureSegment({"C", 3, 5, 6}), 3, {})); // the index followed
+
+    // A member that left is heard no more; its new group hears it.
+    group->removeSegment(a, false);
+    auto other = makeFixtureGroup({});
+    PostedMemberChanges otherChanges(other);
+    ASSERT_TRUE(other->addSegment(a));
+    changes.posted.clear();
+    otherChanges.posted.clear();
+    ASSERT_TRUE(a->setTargetTimeRange(secondsRange(2, 6)));
+    EXPECT_TRUE(changes.posted.empty());
+    EXPECT_TRUE(otherChanges.keys().contains(kSegmentTargetTimeRange));
+    // The old group stopping to listen leaves the new group's listening be.
+    group->stopListeningToSegment(a);
+    otherChanges.posted.clear();
+    ASSERT_TRUE(a->setTargetTimeRange(secondsRange(3, 6)));
+    EXPECT_TRUE(otherChanges.keys().contains(kSegmentTargetTimeRange));
+}
+
+TEST_F(GroupSegmentModelTest, ShiftingManyMembersPostsOnceAndKeepsTheGroupsBookkeeping)
+{
+    // Thirty members end to end on three tracks; one of them is observed.
+    auto group = makeFixtureGroup({});
+    std::vector<std::shared_ptr<BasicSegment>> members;
+    for (int i = 0; i < 30; ++i) {
+        auto segment = makeFixtureSegment({"", i % 3, i / 3, i / 3 + 1});
+        segment->setUid(QStringLiteral("S%1").arg(i));
+        ASSERT_TRUE(group->addSegment(segment));
+        members.push_back(segment);
+    }
+    const auto observed = members[25]; // starts at 8 s
+    std::vector<plat::MediaTimeRange> seen;
+    auto token = observed->observe(
+        kSegmentTargetTimeRange, plat::ObservingOption::New,
+        [&](const plat::KeyValueChange &c) { seen.push_back(c.newValue.value<plat::MediaTimeRange>()); });
+    PostedMemberChanges changes(group);
+    deliveredFlags();
+
+    // Everything from 5 s moves 2 s back into the room a cut would leave.
+    for (int i = 0; i < 30; ++i) {
+        if (i / 3 >= 3 && i / 3 < 5)
+            group->removeSegment(members[i], false);
+    }
+    changes.posted.clear();
+    ASSERT_TRUE(group->moveOffsetOfAllSegmentsInGroupBy(plat::MediaTime::make(2, 1), false, nullptr,
+                                                        [](const auto &s) { return s->start().seconds() >= 5; }));
+    EXPECT_EQ(changes.keys(), QStringList({kGroupSegmentsProperty}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], secondsRange(6, 7));
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 8));
+    EXPECT_TRUE(deliveredFlags() & kRedrawTimelineDurationChanged);
+
+    // The overlap test knows the new places: each moved member's old place
+    // is free unless another moved there, and each new place is taken.
+    const auto placed = group->segments();
+    for (const auto &member : placed) {
+        for (int second = 0; second < 10; ++second) {
+            auto probe = makeFixtureSegment({"", member->zOrder(), second, second + 1});
+            const bool taken = std::any_of(placed.begin(), placed.end(), [&](const auto &s) {
+                return s->zOrder() == member->zOrder() && s->targetTimeRange() == probe->targetTimeRange();
+            });
+            EXPECT_EQ(group->verifySegment(probe, member->zOrder(), {}), !taken)
+                << member->uid().toStdString() << " at " << second;
+        }
+    }
+
+    // Inside a bulk change of the caller, the shift leaves the bulk change
+    // open: still one notification, at its end.
+    group->beginBulkChange();
+    ASSERT_TRUE(group->moveOffsetOfAllSegmentsInGroupBy(plat::MediaTime::make(1, 1), true));
+    group->addSegment(makeFixtureSegment({"late", 0, 20, 21}));
+    changes.posted.clear();
+    group->endBulkChange();
+    EXPECT_EQ(changes.keys(), QStringList({kGroupSegmentsProperty}));
+    EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 21));
+}
+
+TEST_F(GroupSegmentModelTest, AShiftOnOneThreadAndMovesOnAnotherLeaveAConsistentIndex)
+{
+    // One thread shifts the members of tracks 0-1 back and forth while
+    // another moves the members of track 5 about; neither waits for the
+    // other for long, and the overlap test agrees with the places after.
+    auto group = makeFixtureGroup({});
+    std::vector<std::shared_ptr<BasicSegment>> movers;
+    for (int i = 0; i < 40; ++i) {
+        auto segment = makeFixtureSegment({"", i % 2, 100 + i / 2, 100 + i / 2 + 1});
+        segment->setUid(QStringLiteral("shifted%1").arg(i));
+        ASSERT_TRUE(group->addSegment(segment));
+    }
+    for (int i = 0; i < 10; ++i) {
+        auto segment = makeFixtureSegment({"", 5, i * 10, i * 10 + 1});
+        segment->setUid(QStringLiteral("mover%1").arg(i));
+        ASSERT_TRUE(group->addSegment(segment));
+        movers.push_back(segment);
+    }
+    auto work = std::async(std::launch::async, [&] {
+        std::thread shifter([&] {
+            for (int round = 0; round < 200; ++round)
+                group->moveOffsetOfAllSegmentsInGroupBy(plat::MediaTime::make(1, 1), round % 2 == 0, nullptr,
+                                                        [](const auto &s) { return s->zOrder() < 2; });
+        });
+        for (int round = 0; round < 200; ++round) {
+            const auto &mover = movers[round % movers.size()];
+            mover->setTargetTimeRange(secondsRange((round * 7) % 97, (round * 7) % 97 + 1));
+        }
+        shifter.join();
+    });
+    ASSERT_EQ(work.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the edits did not finish";
+    const auto placed = group->segments();
+    for (const auto &member : placed) {
+        for (int z : {0, 1, 5}) {
+            const bool free = std::none_of(placed.begin(), placed.end(), [&](const auto &other) {
+                if (other == member || other->zOrder() != z)
+                    return false;
+                const auto overlap = other->targetTimeRange().intersectionWith(member->targetTimeRange());
+                return !(overlap.isValid() && overlap.duration() == plat::MediaTime::zero());
+            });
+            EXPECT_EQ(group->verifySegment(member, z, {}), free) << member->uid().toStdString() << " z " << z;
         }
     }
 }
