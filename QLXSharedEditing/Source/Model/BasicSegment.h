@@ -735,7 +735,7 @@ private:
     void stopObservingVector(const QString &key);
     // Stores the range without announcements where no one would hear them
     // (see the definition); false when the range must be set as ever.
-    bool setTargetTimeRangeInMassEdit(const plat::MediaTimeRange &range, const std::shared_ptr<SegmentDragState> &drag);
+    bool setTargetTimeRangeInMassEdit(const plat::MediaTimeRange &range);
     // Resets the timeline's drag bookkeeping (before a change of the dragging flag).
     void resetDragState();
     // Selects or unselects the members of the segment's collection.

@@ -53,10 +53,10 @@ bool BasicSegment::setTargetTimeRange(const MediaTimeRange &range, plat::ErrorPt
                               range.description());
         return false;
     }
-    const auto drag = dragStateIfMade();
-    if (setTargetTimeRangeInMassEdit(range, drag))
+    if (setTargetTimeRangeInMassEdit(range))
         return true;
     willChange(kSegmentTargetTimeRange);
+    const auto drag = dragStateIfMade();
     if (drag)
         drag->segmentRangeWillChange();
     const MediaTimeRange current = targetTimeRange();
@@ -83,18 +83,19 @@ bool BasicSegment::setTargetTimeRange(const MediaTimeRange &range, plat::ErrorPt
     return true;
 }
 
-bool BasicSegment::setTargetTimeRangeInMassEdit(const MediaTimeRange &range,
-                                                const std::shared_ptr<SegmentDragState> &drag)
+bool BasicSegment::setTargetTimeRangeInMassEdit(const MediaTimeRange &range)
 {
     // In a mass edit of its listening group a segment that nobody observes
     // (nor its drag state) only stores the range and tells the group: the
     // group hears the changes of the range, its start and the snapped start
     // as one, and the announcements would reach no one else.
-    if (isObserved() || (drag && drag->isObserved()))
+    if (isObserved())
         return false;
     std::shared_ptr<GroupSegment> group;
     {
         std::lock_guard lock(m_bagLock);
+        if (m_dragState && m_dragState->isObserved())
+            return false;
         group = m_listeningGroup.lock();
     }
     if (!group || !SegmentGroupLink::isInMassEditOnThisThread(group))

@@ -138,10 +138,14 @@ GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot(std::vector<Move
     const SegmentList members = segments();
     SegmentList copies;
     copies.reserve(members.size());
+    // Only whole copies (screencasts, transitions) link to other copies.
+    bool wholeCopies = false;
     for (const SegmentPtr &member : members) {
         if (!holdsOnlyBaseState(*member)) {
-            if (auto copy = copyOfSegment(member))
+            if (auto copy = copyOfSegment(member)) {
                 copies.push_back(copy);
+                wholeCopies = true;
+            }
             continue;
         }
         SegmentPtr copy = member->unchangedSnapshotCopy();
@@ -164,7 +168,8 @@ GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot(std::vector<Move
         copy->noteHeldBySnapshot();
         copies.push_back(copy);
     }
-    linkCopiesAmongThemselves(copies);
+    if (wholeCopies)
+        linkCopiesAmongThemselves(copies);
     return copies;
 }
 
@@ -319,6 +324,9 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
     // is matched by uid as below. (Only when the members' uids are distinct,
     // so that a member's uid names no other member's copy.)
     std::unordered_set<const BasicSegment *> unchangedMembers;
+    // Members that only moved since their own snapshot copy, which is in the
+    // snapshot: found by pointer as well, and given back their range.
+    std::unordered_map<const BasicSegment *, SegmentPtr> movedMembers;
     // The snapshot's copies to take properties from, by uid (the last of a
     // uid wins); with unchanged members, only the copies they do not match.
     std::optional<QHash<QString, SegmentPtr>> sources;
@@ -335,9 +343,19 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
             if (found != positions.end() && !matchedMember[found->second]) {
                 matchedMember[found->second] = member;
                 unchangedMembers.insert(member.get());
-            } else {
-                unmatchedMembers.push_back(member);
+                continue;
             }
+            if (!copy) {
+                if (SegmentPtr earlier = member->snapshotCopyChangedOnlyInRange()) {
+                    const auto moved = positions.find(earlier.get());
+                    if (moved != positions.end() && !matchedMember[moved->second]) {
+                        matchedMember[moved->second] = member;
+                        movedMembers.emplace(member.get(), std::move(earlier));
+                        continue;
+                    }
+                }
+            }
+            unmatchedMembers.push_back(member);
         }
         SegmentList unmatchedCopies;
         std::vector<QString> unmatchedUids(wanted.size());
@@ -348,10 +366,12 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
             unmatchedCopies.push_back(wanted[i]);
             unmatchedUids[i] = wanted[i]->uid();
             memberWithUid[i] = findSegmentWithUID(unmatchedUids[i]);
-            // Another copy of an unchanged member's uid: that member takes
-            // the properties of the last of them, as any other member.
-            if (memberWithUid[i])
+            // Another copy of an unchanged or moved member's uid: that member
+            // takes the properties of the last of them, as any other member.
+            if (memberWithUid[i]) {
                 unchangedMembers.erase(memberWithUid[i].get());
+                movedMembers.erase(memberWithUid[i].get());
+            }
         }
         const EqualSegments unmatchedByUid(unmatchedCopies);
         for (const SegmentPtr &member : unmatchedMembers) {
@@ -363,7 +383,7 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
             const SegmentPtr &copy = wanted[i];
             if (const SegmentPtr &member = matchedMember[i]) {
                 kept.push_back(member);
-                if (!unchangedMembers.count(member.get()))
+                if (!unchangedMembers.count(member.get()) && !movedMembers.count(member.get()))
                     sources->insert(copy->uid(), copy);
                 continue;
             }
@@ -432,18 +452,22 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
         for (const SegmentPtr &member : segments()) {
             if (unchangedMembers.count(member.get()))
                 continue;
-            const auto found = sources->constFind(member->uid());
-            if (found == sources->cend()) {
+            SegmentPtr source;
+            if (const auto moved = movedMembers.find(member.get()); moved != movedMembers.end()) {
+                source = moved->second;
+            } else if (const auto found = sources->constFind(member->uid()); found != sources->cend()) {
+                source = found.value();
+            } else {
                 QLXLogInArea(kLoggingDebug, kQLXLogFlagInfo, kQLXLogAsync,
                              "Wont/Can't fix %@. No source segment matches it", member->description());
                 continue;
             }
             plat::ErrorPtr error;
-            if (!restoreMemberFrom(member, found.value(), std::nullopt, &error))
+            if (!restoreMemberFrom(member, source, std::nullopt, &error))
                 QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot restore %@: %@", member->description(),
                        error ? error->description() : QString());
             else
-                adoptAsSnapshotCopy(member, found.value());
+                adoptAsSnapshotCopy(member, source);
         }
     } else {
         applyPropertiesOfSegmentsToGroup(wanted);

@@ -19,13 +19,13 @@ void GroupSegmentTrackIndex::insert(BasicSegment *segment)
     Track &track = m_tracks[z];
     if (!range.isValid() || !range.start().isNumeric()) {
         track.invalid.push_back(segment);
-        m_locations[segment] = Location {z, false, plat::MediaTime::invalid(), range};
+        m_locations[segment] = Location {z, false, plat::MediaTime::invalid(), range, {}};
         return;
     }
-    track.byStart.emplace(range.start(), segment);
+    const auto node = track.byStart.emplace(range.start(), segment);
     if (!range.duration().isNumeric() || range.duration() > track.maxDuration)
         track.maxDuration = range.duration();
-    m_locations[segment] = Location {z, true, range.start(), range};
+    m_locations[segment] = Location {z, true, range.start(), range, node};
 }
 
 void GroupSegmentTrackIndex::update(BasicSegment *segment)
@@ -45,19 +45,13 @@ void GroupSegmentTrackIndex::update(BasicSegment *segment)
         return;
     Track &track = m_tracks[where.zOrder];
     if (range.start() != where.start) {
-        auto [first, last] = track.byStart.equal_range(where.start);
-        for (auto it = first; it != last; ++it) {
-            if (it->second == segment) {
-                // The node moves to its new start without being made again;
-                // a member that keeps its place among its neighbours (all
-                // members of a track moving by one offset) goes straight back.
-                const auto next = std::next(it);
-                auto node = track.byStart.extract(it);
-                node.key() = range.start();
-                track.byStart.insert(next, std::move(node));
-                break;
-            }
-        }
+        // The node moves to its new start without being made again; a
+        // member that keeps its place among its neighbours (all members of a
+        // track moving by one offset) goes straight back.
+        const auto next = std::next(where.node);
+        auto node = track.byStart.extract(where.node);
+        node.key() = range.start();
+        where.node = track.byStart.insert(next, std::move(node));
     }
     if (!range.duration().isNumeric() || range.duration() > track.maxDuration)
         track.maxDuration = range.duration();
@@ -74,13 +68,7 @@ void GroupSegmentTrackIndex::erase(const BasicSegment *segment)
     if (!located->second.valid) {
         std::erase(track.invalid, segment);
     } else {
-        auto [first, last] = track.byStart.equal_range(located->second.start);
-        for (auto it = first; it != last; ++it) {
-            if (it->second == segment) {
-                track.byStart.erase(it);
-                break;
-            }
-        }
+        track.byStart.erase(located->second.node);
     }
     m_locations.erase(located);
 }

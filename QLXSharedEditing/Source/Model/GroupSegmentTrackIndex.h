@@ -67,9 +67,10 @@ public:
     }
 
 private:
+    using ByStart = std::multimap<plat::MediaTime, BasicSegment *>;
     struct Track
     {
-        std::multimap<plat::MediaTime, BasicSegment *> byStart;
+        ByStart byStart;
         // Grows as members come; a rebuild (clear) brings it back down.
         plat::MediaTime maxDuration = plat::MediaTime::zero();
         std::vector<BasicSegment *> invalid;
@@ -80,6 +81,7 @@ private:
         bool valid;
         plat::MediaTime start;
         plat::MediaTimeRange range;
+        ByStart::iterator node; // in its track's byStart, when valid
     };
     std::unordered_map<int, Track> m_tracks;
     std::unordered_map<const BasicSegment *, Location> m_locations;
