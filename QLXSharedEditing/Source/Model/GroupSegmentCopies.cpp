@@ -55,6 +55,8 @@ namespace {
 // snapshots hold that copy instead of making another.
 void adoptAsSnapshotCopy(const GroupSegment::SegmentPtr &member, const GroupSegment::SegmentPtr &source)
 {
+    if (!holdsOnlyBaseState(*member) || member->unchangedSnapshotCopy() == source)
+        return; // not a kind whose copies are shared, or adopted already
     if (!holdsOnlyBaseState(*member) || typeid(*member) != typeid(*source) || member->inTransition()
         || member->outTransition() || source->owningGroup() || member->name() != source->name()
         || member->colorSpace() != source->colorSpace() || member->targetTimeRange() != source->targetTimeRange())
@@ -70,8 +72,17 @@ void adoptAsSnapshotCopy(const GroupSegment::SegmentPtr &member, const GroupSegm
 bool restoreMemberFrom(const GroupSegment::SegmentPtr &member, const GroupSegment::SegmentPtr &source,
                        const std::optional<QStringList> &onlyKeyPaths, plat::ErrorPtr *error)
 {
-    if (!onlyKeyPaths && holdsOnlyBaseState(*member) && member->snapshotCopyChangedOnlyInRange() == source)
-        return member->setTargetTimeRange(source->targetTimeRange(), error);
+    if (!onlyKeyPaths && holdsOnlyBaseState(*member) && member->snapshotCopyChangedOnlyInRange() == source) {
+        const plat::MediaTimeRange range = source->targetTimeRange();
+        if (!member->setTargetTimeRange(range, error))
+            return false;
+        // Equal to its own copy again, when its kind took the range as it
+        // is: the copy stands for it in later snapshots.
+        if (member->targetTimeRange() == range)
+            member->setLastSnapshotCopy(
+                {source, member->contentRevision(), source->contentRevision(), member->rangeRevision()});
+        return true;
+    }
     return member->copySegmentPropertiesFrom(*source, onlyKeyPaths, error);
 }
 

@@ -22,7 +22,7 @@ void GroupSegmentTrackIndex::insert(BasicSegment *segment)
         m_locations[segment] = Location {z, false, plat::MediaTime::invalid(), range, {}};
         return;
     }
-    const auto node = track.byStart.emplace(range.start(), segment);
+    const auto node = track.byStart.emplace(Start {range.start()}, segment);
     if (!range.duration().isNumeric() || range.duration() > track.maxDuration)
         track.maxDuration = range.duration();
     m_locations[segment] = Location {z, true, range.start(), range, node};
@@ -45,13 +45,20 @@ void GroupSegmentTrackIndex::update(BasicSegment *segment)
         return;
     Track &track = m_tracks[where.zOrder];
     if (range.start() != where.start) {
-        // The node moves to its new start without being made again; a
-        // member that keeps its place among its neighbours (all members of a
-        // track moving by one offset) goes straight back.
         const auto next = std::next(where.node);
-        auto node = track.byStart.extract(where.node);
-        node.key() = range.start();
-        where.node = track.byStart.insert(next, std::move(node));
+        const bool afterPrevious = where.node == track.byStart.begin()
+                                   || !(range.start() < std::prev(where.node)->first.time);
+        const bool beforeNext = next == track.byStart.end() || !(next->first.time < range.start());
+        if (afterPrevious && beforeNext) {
+            // Still between its neighbours (all members of a track moving by
+            // one offset): only the key changes.
+            where.node->first.time = range.start();
+        } else {
+            // The node moves to its new place without being made again.
+            auto node = track.byStart.extract(where.node);
+            node.key().time = range.start();
+            where.node = track.byStart.insert(next, std::move(node));
+        }
     }
     if (!range.duration().isNumeric() || range.duration() > track.maxDuration)
         track.maxDuration = range.duration();

@@ -57,8 +57,8 @@ public:
             // No member of this track lasts longer than maxDuration, so one
             // that meets the range starts after range start - maxDuration.
             if (track->second.maxDuration.isNumeric())
-                first = byStart.lower_bound(range.start() - track->second.maxDuration);
-            last = byStart.upper_bound(range.end());
+                first = byStart.lower_bound(Start {range.start() - track->second.maxDuration});
+            last = byStart.upper_bound(Start {range.end()});
         }
         for (auto it = first; it != last; ++it) {
             if (!visit(it->second))
@@ -67,7 +67,15 @@ public:
     }
 
 private:
-    using ByStart = std::multimap<plat::MediaTime, BasicSegment *>;
+    // A member's start as the key of its track's map. A member that moves
+    // without passing a neighbour keeps its node and only its key changes
+    // (the map's order stays as it was), hence mutable.
+    struct Start
+    {
+        mutable plat::MediaTime time;
+        friend bool operator<(const Start &a, const Start &b) { return a.time < b.time; }
+    };
+    using ByStart = std::multimap<Start, BasicSegment *>;
     struct Track
     {
         ByStart byStart;
