@@ -590,6 +590,9 @@ public:
     static SegmentList filterOutLockedSegments(const SegmentList &segments);
     SegmentList filterToLockedSegmentsInRange(const plat::MediaTimeRange &range) const;
     plat::MediaTime maximumAllowableRangeForRippleLeft(const plat::MediaTimeRange &range) const;
+    // The same for these locked segments in the range.
+    static plat::MediaTime maximumAllowableRangeForRippleLeft(const plat::MediaTimeRange &range,
+                                                              const SegmentList &locked);
 
     // --- Paste ---------------------------------------------------------------------------
     // Inserts segments (from the clipboard, in no group) with new uids so the

@@ -255,7 +255,13 @@ GroupSegment::SegmentList GroupSegment::filterToLockedSegmentsInRange(const plat
 plat::MediaTime GroupSegment::maximumAllowableRangeForRippleLeft(const plat::MediaTimeRange &range) const
 {
     const auto top = project();
-    const SegmentList locked = top ? top->filterToLockedSegmentsInRange(range) : filterToLockedSegmentsInRange(range);
+    return maximumAllowableRangeForRippleLeft(range, top ? top->filterToLockedSegmentsInRange(range)
+                                                         : filterToLockedSegmentsInRange(range));
+}
+
+plat::MediaTime GroupSegment::maximumAllowableRangeForRippleLeft(const plat::MediaTimeRange &range,
+                                                                 const SegmentList &locked)
+{
     if (locked.empty())
         return range.duration();
     const plat::MediaTimeRange covered = targetTimeRangeOfSegments(locked).intersectionWith(range);
@@ -284,8 +290,20 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
         SegmentList cutList = filterdSegmentsForCutOperaton();
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Beginning cut of %@ (%d/%d) on %@", clamped.description(),
                int(cutList.size()), int(numSegments()), description());
+        // Only segments that meet the range can be split at its ends or lie
+        // inside it; with the pieces made of them, in the order the group
+        // then lists them (pieces join at the end), they are what the cut
+        // list taken afresh would offer for removal.
+        SegmentList meeting;
+        SegmentList pieces;
         for (const SegmentPtr &segment : cutList) {
             hadAudio = hadAudio || segment->containsAudio();
+            const plat::MediaTimeRange target = segment->targetTimeRange();
+            const bool meets = (target.start() < clamped.end() && target.end() > clamped.start())
+                               || clamped.containsTimeRange(target);
+            if (!meets)
+                continue;
+            meeting.push_back(segment);
             for (const plat::MediaTime &at : {clamped.end(), clamped.start()}) {
                 plat::ErrorPtr splitError;
                 const SegmentPtr piece = splitSegmentAtTargetTime(segment, at, plat::MediaTime::zero(), &splitError);
@@ -298,15 +316,19 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
                     failed = true;
                     break;
                 }
-                if (piece)
+                if (piece) {
+                    pieces.push_back(piece);
                     repositionTransitionSegmentsForSplitSegment(segment, piece, true);
+                }
             }
             if (failed)
                 break;
         }
         if (!failed) {
-            for (const SegmentPtr &segment : filterdSegmentsForCutOperaton()) {
-                if (clamped.containsTimeRange(segment->targetTimeRange()))
+            meeting.insert(meeting.end(), pieces.begin(), pieces.end());
+            for (const SegmentPtr &segment :
+                 filterOutLockedSegments(filterOutSegmentsThatAreNeverCutOrSplit(meeting))) {
+                if (segment->owningGroup().get() == this && clamped.containsTimeRange(segment->targetTimeRange()))
                     removed.push_back(segment);
             }
             if (preAction)
@@ -322,12 +344,17 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
     }
 
     if (rippleDelete) {
-        const plat::MediaTime amount = maximumAllowableRangeForRippleLeft(clamped);
-        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Rippling everything >= %@ left by %@", clamped.end().description(),
-               amount.description());
         // Locked segments in the range close up to its start (their hull
         // keeps its length); everything after the range moves by the amount.
         const SegmentList lockedInRange = filterToLockedSegmentsInRange(clamped);
+        // The amount counts the locked segments of the whole project: the
+        // same ones when this group is the project or in none.
+        const auto top = project();
+        const plat::MediaTime amount = !top || top.get() == this
+                                           ? maximumAllowableRangeForRippleLeft(clamped, lockedInRange)
+                                           : maximumAllowableRangeForRippleLeft(clamped);
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Rippling everything >= %@ left by %@", clamped.end().description(),
+               amount.description());
         const plat::MediaTimeRange hull = targetTimeRangeOfSegments(lockedInRange);
         const plat::MediaTime lockedShift = hull.isValid() ? std::min(amount, std::max(plat::MediaTime::zero(),
                                                                                        hull.start() - clamped.start()))
