@@ -76,9 +76,6 @@ struct ObservableCore
     // new one made at its address.
     const quint64 serial = nextSerial();
     QHash<QString, std::shared_ptr<const LinkList>> links;
-    // links.size(), readable without the mutex: an object nobody observes
-    // announces without taking it.
-    std::atomic<qsizetype> linkedKeys {0};
     std::vector<std::shared_ptr<KeyPathObservation>> heldForObservers; // addObserver() registrations
 
     static quint64 nextSerial()
@@ -93,7 +90,7 @@ struct ObservableCore
             *list = *it.value();
         list->push_back(link);
         links.insert(key, std::move(list));
-        linkedKeys.store(links.size(), std::memory_order_release);
+        publishLinkedKeys();
     }
     void removeLink(const QString &key, const std::shared_ptr<Link> &link)
     {
@@ -106,8 +103,11 @@ struct ObservableCore
             links.erase(it);
         else
             it.value() = std::move(list);
-        linkedKeys.store(links.size(), std::memory_order_release);
+        publishLinkedKeys();
     }
+    // links.size() for the object to read without the mutex: an object
+    // nobody observes announces without taking it.
+    void publishLinkedKeys();
 };
 
 // The changes announced on this thread and not yet ended, innermost last.
@@ -137,7 +137,14 @@ using CorePtr = std::shared_ptr<ObservableCore>;
 struct ObservableAccess
 {
     static const CorePtr &core(const Observable &o) { return o.m_core; }
+    static std::atomic<qsizetype> &linkedKeys(Observable &o) { return o.m_linkedKeys; }
 };
+
+void ObservableCore::publishLinkedKeys()
+{
+    if (object)
+        ObservableAccess::linkedKeys(*object).store(links.size(), std::memory_order_release);
+}
 
 // One observation of a key path on a root object, with the links it has
 // installed on the objects along the path and along the dependencies.
@@ -378,7 +385,7 @@ Observable::~Observable()
         std::lock_guard lock(m_core->mutex);
         m_core->object = nullptr;
         links.swap(m_core->links);
-        m_core->linkedKeys.store(0, std::memory_order_release);
+        m_linkedKeys.store(0, std::memory_order_release);
         held.swap(m_core->heldForObservers);
     }
     // Observations rooted here end; those that only pass through here keep
@@ -483,7 +490,7 @@ void Observable::didChange(const QString &key)
 
 void Observable::announcingChange(const QString &, bool) {}
 
-bool Observable::isObserved() const { return m_core->linkedKeys.load(std::memory_order_acquire) > 0; }
+bool Observable::isObserved() const { return m_linkedKeys.load(std::memory_order_acquire) > 0; }
 
 ObservationToken Observable::observe(const QString &keyPath, ObservingOptions options, KeyValueObserver observer)
 {

@@ -55,6 +55,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+#include <atomic>
 #include <memory>
 
 namespace plat {
@@ -140,6 +141,11 @@ protected:
 private:
     friend struct detail::ObservableAccess;
     std::shared_ptr<detail::ObservableCore> m_core;
+    // How many keys of this object observations link to; kept by the core
+    // under its mutex, read without it (here, beside the object's own
+    // fields, rather than in the core, which a change would otherwise touch
+    // only for this).
+    std::atomic<qsizetype> m_linkedKeys {0};
 };
 
 } // namespace plat

@@ -589,6 +589,8 @@ public:
     SegmentList filterdSegmentsForCutOperaton() const;
     static SegmentList filterOutLockedSegments(const SegmentList &segments);
     SegmentList filterToLockedSegmentsInRange(const plat::MediaTimeRange &range) const;
+    // Whether the two ranges share more than an instant.
+    static bool overlapByPositiveDuration(const plat::MediaTimeRange &a, const plat::MediaTimeRange &b);
     plat::MediaTime maximumAllowableRangeForRippleLeft(const plat::MediaTimeRange &range) const;
     // The same for these locked segments in the range.
     static plat::MediaTime maximumAllowableRangeForRippleLeft(const plat::MediaTimeRange &range,

@@ -13,15 +13,17 @@
 
 #include <algorithm>
 
-namespace {
-
-bool positiveOverlap(const plat::MediaTimeRange &a, const plat::MediaTimeRange &b)
+bool GroupSegment::overlapByPositiveDuration(const plat::MediaTimeRange &a, const plat::MediaTimeRange &b)
 {
+    if (!a.isValid() || !b.isValid())
+        return false;
+    const plat::MediaTime aEnd = a.end();
+    const plat::MediaTime bEnd = b.end();
+    if (a.start().isNumeric() && b.start().isNumeric() && aEnd.isNumeric() && bEnd.isNumeric())
+        return std::max(a.start(), b.start()) < std::min(aEnd, bEnd);
     const plat::MediaTimeRange overlap = a.intersectionWith(b);
     return overlap.isValid() && overlap.duration() > plat::MediaTime::zero();
 }
-
-} // namespace
 
 GroupSegment::SegmentList GroupSegment::segmentsForTimeRange(const plat::MediaTimeRange &range) const
 {
@@ -49,7 +51,7 @@ bool GroupSegment::iterateAllSegments(const SegmentVisitor &visitor) const
 bool GroupSegment::iterateSegmentInTimeRange(const plat::MediaTimeRange &range, const SegmentVisitor &visitor) const
 {
     for (const SegmentPtr &segment : segments()) {
-        if (!positiveOverlap(segment->targetTimeRange(), range) || !visitor)
+        if (!overlapByPositiveDuration(segment->targetTimeRange(), range) || !visitor)
             continue;
         if (!visitor(segment))
             return false;

@@ -243,12 +243,13 @@ GroupSegment::SegmentList GroupSegment::filterdSegmentsForCutOperaton() const
 
 GroupSegment::SegmentList GroupSegment::filterToLockedSegmentsInRange(const plat::MediaTimeRange &range) const
 {
+    // The segments iterateSegmentInTimeRange() visits, in its order; the lock,
+    // cheaper to read than the range, is asked first.
     SegmentList locked;
-    iterateSegmentInTimeRange(range, [&](const SegmentPtr &segment) {
-        if (segment->locked())
+    for (const SegmentPtr &segment : segments()) {
+        if (segment->locked() && overlapByPositiveDuration(segment->targetTimeRange(), range))
             locked.push_back(segment);
-        return true;
-    });
+    }
     return locked;
 }
 
@@ -299,8 +300,9 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
         for (const SegmentPtr &segment : cutList) {
             hadAudio = hadAudio || segment->containsAudio();
             const plat::MediaTimeRange target = segment->targetTimeRange();
-            const bool meets = (target.start() < clamped.end() && target.end() > clamped.start())
-                               || clamped.containsTimeRange(target);
+            // One that starts after the range's end neither overlaps it nor lies inside it.
+            const bool meets = !(clamped.end() < target.start())
+                               && (overlapByPositiveDuration(target, clamped) || clamped.containsTimeRange(target));
             if (!meets)
                 continue;
             meeting.push_back(segment);
