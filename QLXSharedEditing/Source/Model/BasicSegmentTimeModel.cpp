@@ -97,11 +97,11 @@ bool BasicSegment::setTargetTimeRangeInMassEdit(const MediaTimeRange &range)
         if (m_dragState && m_dragState->isObserved())
             return false;
         group = m_listeningGroup.lock();
+        if (!group || !SegmentGroupLink::isInMassEditOnThisThread(group))
+            return false;
+        if (m_hotTargetRange == range && m_bagHasTargetRange && !m_bagTargetRangeOther.isValid())
+            return true;
     }
-    if (!group || !SegmentGroupLink::isInMassEditOnThisThread(group))
-        return false;
-    if (targetTimeRange() == range)
-        return true;
     setProperty(kTargetTimeRangeKey, range);
     if (containsAudio())
         SegmentGroupLink::queueRedraw(kRedrawAudioTracksModified, __func__, __LINE__);

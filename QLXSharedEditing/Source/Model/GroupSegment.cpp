@@ -984,6 +984,24 @@ void GroupSegment::stopListeningToSegment(const SegmentPtr &segment)
 void GroupSegment::memberPathChanged(const SegmentPtr &segment, const QString &keyPath, bool prior)
 {
     const bool massEdit = isInMassEditOnThisThread();
+    if (massEdit && !prior && (keyPath == kSegmentTargetTimeRange || keyPath == kSegmentZOrder)) {
+        // Noted for the end of the mass edit (as memberRangeChanged() and
+        // memberPlacementChanged() note it), and held back by its bulk change.
+        bool heldBack = false;
+        {
+            ModelLockGuard lock;
+            if (keyPath == kSegmentTargetTimeRange)
+                m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
+            if (m_trackIndexValid)
+                m_deferredMembers.push_back(segment);
+            heldBack = m_performingBulkChange;
+            if (heldBack)
+                m_sendBulkGroupSegmentChangeNotification = true;
+        }
+        if (!heldBack)
+            forwardMemberChange(segment, keyPath);
+        return;
+    }
     if (prior) {
         if (keyPath == kSegmentTargetTimeRange && !massEdit) {
             ModelLockGuard lock;
@@ -1076,10 +1094,24 @@ void GroupSegment::applyDeferredMemberChangesLocked() const
     m_deferredMembers.clear();
     if (!m_trackIndexValid)
         return;
+    // Members that all moved one way keep their order on their tracks when
+    // they are put back front first for a move to the left and back first
+    // for a move to the right: each then finds its place beside its old one.
+    bool laterFirst = false;
     for (const SegmentPtr &segment : changed) {
+        if (const auto old = m_trackIndex.indexedRange(segment.get())) {
+            laterFirst = old->start() < segment->targetTimeRange().start();
+            break;
+        }
+    }
+    auto update = [this](const SegmentPtr &segment) {
         if (segment->owningGroup().get() == this)
             m_trackIndex.update(segment.get());
-    }
+    };
+    if (laterFirst)
+        std::for_each(changed.rbegin(), changed.rend(), update);
+    else
+        std::for_each(changed.begin(), changed.end(), update);
 }
 
 // --- Tracks -------------------------------------------------------------------------------
