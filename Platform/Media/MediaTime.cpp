@@ -348,6 +348,12 @@ static MediaTime combine(const MediaTime &a, const MediaTime &b, bool subtract)
     if (a.timescale() == b.timescale()) {
         denominator = timescale = a.timescale();
         sum = subtract ? Int128(a.value()) - b.value() : Int128(a.value()) + b.value();
+        // At one timescale a sum well inside 64 bits is exact as it stands.
+        constexpr Int128 kExactLimit = Int128(1) << 62;
+        if (sum > -kExactLimit && sum < kExactLimit)
+            return MediaTime::fromFields(std::int64_t(sum), timescale,
+                                         MediaTime::Valid | (rounded ? MediaTime::HasBeenRounded : 0u), epoch)
+                .value();
     } else {
         const std::int64_t common = std::int64_t(a.timescale())
                                     / std::int64_t(gcd(UInt128(a.timescale()), UInt128(b.timescale()))) * b.timescale();

@@ -711,11 +711,21 @@ plat::MediaTimeRange GroupSegment::targetTimeRangeOfGroup() const
         // As targetTimeRangeOfSegmentsFromZero(), counting the members that
         // end where the range ends.
         // The union of the zero range and the members' ranges, kept as its
-        // two ends until all are seen.
+        // two ends until all are seen: read off the track index when it
+        // holds every member as it is, else found by a walk.
         plat::MediaTime start = plat::MediaTime::zero();
         plat::MediaTime end = plat::MediaTime::zero();
         std::size_t holders = 1; // the range from zero
-        for (const SegmentPtr &segment : m_allSegments) {
+        const bool indexed = m_trackIndexValid && m_deferredMembers.empty()
+                             && m_trackIndex.size() == m_allSegments.size()
+                             && m_trackIndex.contentEnds(start, end, holders);
+        if (!indexed) {
+            start = plat::MediaTime::zero();
+            end = plat::MediaTime::zero();
+            holders = 1;
+        }
+        static const SegmentList kNone;
+        for (const SegmentPtr &segment : indexed ? kNone : m_allSegments) {
             const plat::MediaTimeRange target = segment ? segment->targetTimeRange() : plat::MediaTimeRange::invalid();
             if (!target.isValid())
                 continue;

@@ -66,6 +66,40 @@ void GroupSegmentTrackIndex::update(BasicSegment *segment)
     where.range = range;
 }
 
+bool GroupSegmentTrackIndex::contentEnds(plat::MediaTime &start, plat::MediaTime &end, std::size_t &endHolders) const
+{
+    start = plat::MediaTime::zero();
+    end = plat::MediaTime::zero();
+    std::size_t holders = 0; // members ending at `end`
+    for (const auto &[zOrder, track] : m_tracks) {
+        if (!track.invalid.empty() || !track.maxDuration.isNumeric())
+            return false;
+        if (track.byStart.empty())
+            continue;
+        if (track.byStart.begin()->first.time < start)
+            start = track.byStart.begin()->first.time;
+        // Only a member starting within the longest duration of the latest
+        // end found can end there or later.
+        for (auto it = track.byStart.end(); it != track.byStart.begin();) {
+            --it;
+            if (it->first.time + track.maxDuration < end)
+                break;
+            const plat::MediaTimeRange range = m_locations.at(it->second).range;
+            const plat::MediaTime memberEnd = range.end();
+            if (!memberEnd.isNumeric())
+                return false;
+            if (memberEnd > end) {
+                end = memberEnd;
+                holders = 1;
+            } else if (memberEnd == end) {
+                ++holders;
+            }
+        }
+    }
+    endHolders = end == plat::MediaTime::zero() ? holders + 1 : holders;
+    return true;
+}
+
 void GroupSegmentTrackIndex::erase(const BasicSegment *segment)
 {
     auto located = m_locations.find(segment);

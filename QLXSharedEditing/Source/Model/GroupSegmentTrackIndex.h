@@ -32,6 +32,14 @@ public:
             return std::nullopt;
         return found->second.range;
     }
+    // How many members the index holds.
+    std::size_t size() const { return m_locations.size(); }
+    // The union of the zero range and the held members' ranges, as its two
+    // ends and the number of those ending at its end (the zero range
+    // counting as one when that end is zero); false when a held member has
+    // no numeric range or a track no numeric longest duration (the caller
+    // then walks its members).
+    bool contentEnds(plat::MediaTime &start, plat::MediaTime &end, std::size_t &endHolders) const;
     // Whether the member is held on that track with that range.
     bool holdsAt(const BasicSegment *segment, int zOrder, const plat::MediaTimeRange &range) const
     {
