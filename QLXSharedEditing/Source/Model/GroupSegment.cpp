@@ -1114,10 +1114,8 @@ void GroupSegment::applyDeferredMemberChangesLocked() const
             break;
         }
     }
-    auto update = [this](const SegmentPtr &segment) {
-        if (segment->owningGroup().get() == this)
-            m_trackIndex.update(segment.get());
-    };
+    // A member that left meanwhile left the index too.
+    auto update = [this](const SegmentPtr &segment) { m_trackIndex.updateIfHeld(segment.get()); };
     if (laterFirst)
         std::for_each(changed.rbegin(), changed.rend(), update);
     else

@@ -238,7 +238,15 @@ GroupSegment::SegmentList GroupSegment::filterOutLockedSegments(const SegmentLis
 
 GroupSegment::SegmentList GroupSegment::filterdSegmentsForCutOperaton() const
 {
-    return filterOutLockedSegments(filterOutSegmentsThatAreNeverCutOrSplit(segments()));
+    // filterOutLockedSegments(filterOutSegmentsThatAreNeverCutOrSplit(segments())) in one pass.
+    SegmentList cuttable;
+    ModelLockGuard lock;
+    cuttable.reserve(m_allSegments.size());
+    for (const SegmentPtr &segment : m_allSegments) {
+        if (segment && !segment->isNeverCutOrSplit() && !segment->locked())
+            cuttable.push_back(segment);
+    }
+    return cuttable;
 }
 
 GroupSegment::SegmentList GroupSegment::filterToLockedSegmentsInRange(const plat::MediaTimeRange &range) const

@@ -28,9 +28,11 @@ void GroupSegmentTrackIndex::insert(BasicSegment *segment)
     m_locations[segment] = Location {z, true, range.start(), range, node};
 }
 
-void GroupSegmentTrackIndex::update(BasicSegment *segment)
+void GroupSegmentTrackIndex::update(BasicSegment *segment, bool onlyIfHeld)
 {
     auto located = m_locations.find(segment);
+    if (onlyIfHeld && located == m_locations.end())
+        return;
     const plat::MediaTimeRange range = segment->targetTimeRange();
     const bool inPlace = located != m_locations.end() && located->second.valid
                          && located->second.zOrder == segment->zOrder() && range.isValid() && range.start().isNumeric()

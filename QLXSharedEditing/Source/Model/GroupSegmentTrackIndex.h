@@ -23,7 +23,9 @@ public:
     void erase(const BasicSegment *segment);
     // Reads the member's track and target range again; a member that stays
     // on its track only moves within it.
-    void update(BasicSegment *segment);
+    void update(BasicSegment *segment) { update(segment, false); }
+    // update() for a member the index holds; nothing for any other.
+    void updateIfHeld(BasicSegment *segment) { update(segment, true); }
     // The target range the member had when it was last inserted or updated.
     std::optional<plat::MediaTimeRange> indexedRange(const BasicSegment *segment) const
     {
@@ -75,6 +77,7 @@ public:
     }
 
 private:
+    void update(BasicSegment *segment, bool onlyIfHeld);
     // A member's start as the key of its track's map. A member that moves
     // without passing a neighbour keeps its node and only its key changes
     // (the map's order stays as it was), hence mutable.
