@@ -619,6 +619,9 @@ public:
     };
     SnapshotCopy lastSnapshotCopy() const;
     void setLastSnapshotCopy(SnapshotCopy copy);
+    // Makes `copy` the last snapshot copy, as equal to this segment now,
+    // when this segment's range is `range`; nothing otherwise.
+    void adoptSnapshotCopyIfRangeIs(const std::shared_ptr<BasicSegment> &copy, const plat::MediaTimeRange &range);
     // That copy while neither it nor this segment changed since it was made
     // and this segment is joined to no transition; null otherwise.
     std::shared_ptr<BasicSegment> unchangedSnapshotCopy() const;

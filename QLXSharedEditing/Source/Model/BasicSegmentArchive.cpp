@@ -274,6 +274,20 @@ void BasicSegment::setLastSnapshotCopy(SnapshotCopy copy)
     // The copy it replaces may be the last hold on it: let it go outside the lock.
 }
 
+void BasicSegment::adoptSnapshotCopyIfRangeIs(const std::shared_ptr<BasicSegment> &copy,
+                                              const plat::MediaTimeRange &range)
+{
+    SnapshotCopy previous;
+    {
+        std::lock_guard lock(m_bagLock);
+        if (!(m_hotTargetRange == range))
+            return;
+        previous = std::exchange(m_lastSnapshotCopy,
+                                 SnapshotCopy {copy, contentRevision(), copy->contentRevision(), rangeRevision()});
+    }
+    // The copy it replaces may be the last hold on it: let it go outside the lock.
+}
+
 std::shared_ptr<BasicSegment> BasicSegment::unchangedSnapshotCopy() const
 {
     std::lock_guard lock(m_bagLock);

@@ -78,9 +78,7 @@ bool restoreMemberFrom(const GroupSegment::SegmentPtr &member, const GroupSegmen
             return false;
         // Equal to its own copy again, when its kind took the range as it
         // is: the copy stands for it in later snapshots.
-        if (member->targetTimeRange() == range)
-            member->setLastSnapshotCopy(
-                {source, member->contentRevision(), source->contentRevision(), member->rangeRevision()});
+        member->adoptSnapshotCopyIfRangeIs(source, range);
         return true;
     }
     return member->copySegmentPropertiesFrom(*source, onlyKeyPaths, error);
@@ -263,6 +261,73 @@ void GroupSegment::applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
 
 namespace {
 
+// Positions or other small values by object, in one array (no allocation
+// per entry, as an undo of a whole project looks up every member). Keys are
+// never null; an erased entry leaves a marker that lookups pass over.
+template <class Value> class PointerMap
+{
+public:
+    explicit PointerMap(std::size_t expected)
+    {
+        std::size_t capacity = 16;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        m_slots.resize(capacity);
+        m_mask = capacity - 1;
+    }
+    // Adds the key with the value unless the key is there already.
+    void insert(const void *key, Value value)
+    {
+        Slot &slot = m_slots[probe(key, true)];
+        if (slot.key == key)
+            return;
+        slot.key = key;
+        slot.value = std::move(value);
+        slot.erased = false;
+    }
+    const Value *find(const void *key) const
+    {
+        const Slot &slot = m_slots[probe(key, false)];
+        return slot.key == key ? &slot.value : nullptr;
+    }
+    void erase(const void *key)
+    {
+        Slot &slot = m_slots[probe(key, false)];
+        if (slot.key != key)
+            return;
+        slot.key = nullptr;
+        slot.value = Value();
+        slot.erased = true;
+    }
+
+private:
+    struct Slot
+    {
+        const void *key = nullptr;
+        Value value {};
+        bool erased = false;
+    };
+    // The key's slot, else the slot where it would go (the first erased one
+    // on the way, when inserting).
+    std::size_t probe(const void *key, bool forInsert) const
+    {
+        std::size_t i = (std::size_t(reinterpret_cast<quintptr>(key) >> 4) * 0x9E3779B97F4A7C15ull) & m_mask;
+        std::optional<std::size_t> reusable;
+        for (;;) {
+            const Slot &slot = m_slots[i];
+            if (slot.key == key)
+                return i;
+            if (!slot.key && !slot.erased)
+                return forInsert && reusable ? *reusable : i;
+            if (slot.erased && !reusable)
+                reusable = i;
+            i = (i + 1) & m_mask;
+        }
+    }
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+};
+
 // Members and snapshot copies are equal when they are one object, or of one
 // class with one uid. The segments of one list by uid find the equal ones of
 // another without comparing every pair.
@@ -334,34 +399,33 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
     // it and holding its values already. Found by pointer; everything else
     // is matched by uid as below. (Only when the members' uids are distinct,
     // so that a member's uid names no other member's copy.)
-    std::unordered_set<const BasicSegment *> unchangedMembers;
+    PointerMap<bool> unchangedMembers(members.size());
     // Members that only moved since their own snapshot copy, which is in the
     // snapshot: found by pointer as well, and given back their range.
-    std::unordered_map<const BasicSegment *, SegmentPtr> movedMembers;
+    PointerMap<SegmentPtr> movedMembers(members.size());
     // The snapshot's copies to take properties from, by uid (the last of a
     // uid wins); with unchanged members, only the copies they do not match.
     std::optional<QHash<QString, SegmentPtr>> sources;
     if (memberUidsAreDistinct()) {
-        std::unordered_map<const BasicSegment *, std::size_t> positions;
-        positions.reserve(wanted.size());
+        PointerMap<std::size_t> positions(wanted.size());
         for (std::size_t i = 0; i < wanted.size(); ++i)
-            positions.emplace(wanted[i].get(), i);
+            positions.insert(wanted[i].get(), i);
         std::vector<SegmentPtr> matchedMember(wanted.size());
         SegmentList unmatchedMembers;
         for (const SegmentPtr &member : members) {
             const SegmentPtr copy = member->unchangedSnapshotCopy();
-            const auto found = copy ? positions.find(copy.get()) : positions.end();
-            if (found != positions.end() && !matchedMember[found->second]) {
-                matchedMember[found->second] = member;
-                unchangedMembers.insert(member.get());
+            const std::size_t *found = copy ? positions.find(copy.get()) : nullptr;
+            if (found && !matchedMember[*found]) {
+                matchedMember[*found] = member;
+                unchangedMembers.insert(member.get(), true);
                 continue;
             }
             if (!copy) {
                 if (SegmentPtr earlier = member->snapshotCopyChangedOnlyInRange()) {
-                    const auto moved = positions.find(earlier.get());
-                    if (moved != positions.end() && !matchedMember[moved->second]) {
-                        matchedMember[moved->second] = member;
-                        movedMembers.emplace(member.get(), std::move(earlier));
+                    const std::size_t *moved = positions.find(earlier.get());
+                    if (moved && !matchedMember[*moved]) {
+                        matchedMember[*moved] = member;
+                        movedMembers.insert(member.get(), std::move(earlier));
                         continue;
                     }
                 }
@@ -394,7 +458,7 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
             const SegmentPtr &copy = wanted[i];
             if (const SegmentPtr &member = matchedMember[i]) {
                 kept.push_back(member);
-                if (!unchangedMembers.count(member.get()) && !movedMembers.count(member.get()))
+                if (!unchangedMembers.find(member.get()) && !movedMembers.find(member.get()))
                     sources->insert(copy->uid(), copy);
                 continue;
             }
@@ -461,11 +525,11 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
     if (sources) {
         const MemberMassEdit massEdit(*this);
         for (const SegmentPtr &member : segments()) {
-            if (unchangedMembers.count(member.get()))
+            if (unchangedMembers.find(member.get()))
                 continue;
             SegmentPtr source;
-            if (const auto moved = movedMembers.find(member.get()); moved != movedMembers.end()) {
-                source = moved->second;
+            if (const SegmentPtr *moved = movedMembers.find(member.get())) {
+                source = *moved;
             } else if (const auto found = sources->constFind(member->uid()); found != sources->cend()) {
                 source = found.value();
             } else {
