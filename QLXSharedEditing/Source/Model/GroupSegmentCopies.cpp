@@ -147,6 +147,8 @@ GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot(std::vector<Move
     const SegmentList members = segments();
     SegmentList copies;
     copies.reserve(members.size());
+    if (moved)
+        moved->reserve(members.size());
     // Only whole copies (screencasts, transitions) link to other copies.
     bool wholeCopies = false;
     for (const SegmentPtr &member : members) {
@@ -269,6 +271,7 @@ template <class Value> class PointerMap
 public:
     explicit PointerMap(std::size_t expected)
     {
+        // Kept at most half full: a lookup then meets an empty slot soon.
         std::size_t capacity = 16;
         while (capacity < expected * 2)
             capacity *= 2;
