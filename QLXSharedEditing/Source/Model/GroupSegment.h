@@ -908,7 +908,17 @@ private:
     // The members' copies for an undo snapshot: a member unchanged since the
     // last snapshot gives the copy that snapshot holds (see UndoSnapshot).
     // With moved, a member that only moved is listed there instead of copied.
-    SegmentList segmentsForUndoSnapshot(std::vector<MovedMember> *moved = nullptr) const;
+    // With found (and the members to copy, as segments() gave them), each
+    // member's snapshot copy as it stands after this snapshot (when the
+    // member is unchanged since it) and the copy it only moved away from.
+    struct CopiesOfMember
+    {
+        SegmentPtr unchanged;
+        SegmentPtr movedFrom;
+    };
+    SegmentList segmentsForUndoSnapshot(std::vector<MovedMember> *moved = nullptr,
+                                        const SegmentList *ofMembers = nullptr,
+                                        std::vector<CopiesOfMember> *found = nullptr) const;
     // Whether every member has a uid of its own (no two alike, none empty).
     bool memberUidsAreDistinct() const;
     // Keypress links and transitions remade among copies of members.

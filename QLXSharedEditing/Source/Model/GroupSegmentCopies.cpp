@@ -142,16 +142,21 @@ void GroupSegment::linkCopiesAmongThemselves(const SegmentList &copies)
     relinkTransitionsAmongCopies(copies);
 }
 
-GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot(std::vector<MovedMember> *moved) const
+GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot(std::vector<MovedMember> *moved,
+                                                                const SegmentList *ofMembers,
+                                                                std::vector<CopiesOfMember> *found) const
 {
-    const SegmentList members = segments();
+    const SegmentList members = ofMembers ? *ofMembers : segments();
     SegmentList copies;
     copies.reserve(members.size());
     if (moved)
         moved->reserve(members.size());
+    if (found)
+        found->assign(members.size(), {});
     // Only whole copies (screencasts, transitions) link to other copies.
     bool wholeCopies = false;
-    for (const SegmentPtr &member : members) {
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const SegmentPtr &member = members[i];
         if (!holdsOnlyBaseState(*member)) {
             if (auto copy = copyOfSegment(member)) {
                 copies.push_back(copy);
@@ -163,6 +168,8 @@ GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot(std::vector<Move
         if (!copy && moved) {
             if (auto earlier = member->snapshotCopyChangedOnlyInRange()) {
                 moved->push_back({member, earlier, member->targetTimeRange()});
+                if (found)
+                    (*found)[i].movedFrom = std::move(earlier);
                 continue;
             }
         }
@@ -177,6 +184,8 @@ GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot(std::vector<Move
             member->setLastSnapshotCopy({copy, revision, copy->contentRevision(), rangeRevision});
         }
         copy->noteHeldBySnapshot();
+        if (found)
+            (*found)[i].unchanged = copy;
         copies.push_back(copy);
     }
     if (wholeCopies)
@@ -380,10 +389,17 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
     // the copy is made only if the group is put back.
     std::vector<MovedMember> moved;
     UndoSnapshot present;
-    if (presentOut || preparation)
+    SegmentList members;
+    // The members' copies as the present state found them, when it did.
+    std::optional<std::vector<CopiesOfMember>> copiesOfMembers;
+    if (presentOut || preparation) {
         present = prepareUndoState(preparation);
-    else
-        present.projectSegments = segmentsForUndoSnapshot(&moved);
+        members = segments();
+    } else {
+        members = segments();
+        copiesOfMembers.emplace();
+        present.projectSegments = segmentsForUndoSnapshot(&moved, &members, &*copiesOfMembers);
+    }
     const auto queue = RedrawQueue::defaultRedrawQueue();
     queue->incrementCoalesceCount(holdLabel(__func__, __LINE__, "Begin Undo"));
     queue->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawUndo));
@@ -393,7 +409,6 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
         ~Release() { queue->decrementCoalesceCount(holdLabel(__func__, __LINE__, "End of Undo")); }
     } release {queue};
 
-    const SegmentList members = segments();
     const SegmentList &wanted = snapshot.projectSegments;
     SegmentList toDelete;
     SegmentList toAdd;
@@ -415,8 +430,9 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
             positions.insert(wanted[i].get(), i);
         std::vector<SegmentPtr> matchedMember(wanted.size());
         SegmentList unmatchedMembers;
-        for (const SegmentPtr &member : members) {
-            const SegmentPtr copy = member->unchangedSnapshotCopy();
+        for (std::size_t m = 0; m < members.size(); ++m) {
+            const SegmentPtr &member = members[m];
+            const SegmentPtr copy = copiesOfMembers ? (*copiesOfMembers)[m].unchanged : member->unchangedSnapshotCopy();
             const std::size_t *found = copy ? positions.find(copy.get()) : nullptr;
             if (found && !matchedMember[*found]) {
                 matchedMember[*found] = member;
@@ -424,7 +440,8 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
                 continue;
             }
             if (!copy) {
-                if (SegmentPtr earlier = member->snapshotCopyChangedOnlyInRange()) {
+                if (SegmentPtr earlier = copiesOfMembers ? (*copiesOfMembers)[m].movedFrom
+                                                         : member->snapshotCopyChangedOnlyInRange()) {
                     const std::size_t *moved = positions.find(earlier.get());
                     if (moved && !matchedMember[*moved]) {
                         matchedMember[*moved] = member;
