@@ -41,7 +41,9 @@
 //
 // Threads: the observer tables of each object are guarded by a mutex of that
 // object, so observers may be added and removed from any thread, also from
-// inside callbacks (no lock is held while a callback runs). The property
+// inside callbacks (no lock is held while a callback runs). The changes a
+// thread has announced and not yet ended are that thread's own; an object
+// nobody observes announces without taking the mutex. The property
 // values themselves belong to whichever queue owns the model object. An
 // object must not be destroyed while another thread is changing it or an
 // object observed through it.

@@ -105,7 +105,8 @@ bool BasicSegment::setTargetTimeRangeInMassEdit(const MediaTimeRange &range)
     setProperty(kTargetTimeRangeKey, range);
     if (containsAudio())
         SegmentGroupLink::queueRedraw(kRedrawAudioTracksModified, __func__, __LINE__);
-    SegmentGroupLink::memberPathChanged(group, selfPtr(), kSegmentTargetTimeRange, false);
+    if (!SegmentGroupLink::noteRangeChangeInMassEdit(group, this))
+        SegmentGroupLink::memberPathChanged(group, selfPtr(), kSegmentTargetTimeRange, false);
     return true;
 }
 

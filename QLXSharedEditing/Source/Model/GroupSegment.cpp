@@ -338,7 +338,7 @@ void GroupSegment::memberPlacementChanged(const SegmentPtr &segment)
     if (!segment || !m_trackIndexValid)
         return;
     if (isInMassEditOnThisThread()) {
-        m_deferredMembers.push_back(segment);
+        m_deferredMembers.push_back(segment.get());
         return;
     }
     applyDeferredMemberChangesLocked();
@@ -353,7 +353,7 @@ void GroupSegment::memberRangeChanged(const SegmentPtr &segment)
         // Measured once when the mass edit ends.
         m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
         if (m_trackIndexValid)
-            m_deferredMembers.push_back(segment);
+            m_deferredMembers.push_back(segment.get());
         return;
     }
     applyDeferredMemberChangesLocked();
@@ -991,24 +991,25 @@ void GroupSegment::stopListeningToSegment(const SegmentPtr &segment)
         segment->stopListeningGroup(this);
 }
 
+bool GroupSegment::noteMemberChangeInMassEdit(BasicSegment *segment, const QString &keyPath)
+{
+    // Noted for the end of the mass edit (as memberRangeChanged() and
+    // memberPlacementChanged() note it), and held back by its bulk change.
+    ModelLockGuard lock;
+    if (keyPath == kSegmentTargetTimeRange)
+        m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
+    if (m_trackIndexValid)
+        m_deferredMembers.push_back(segment);
+    if (m_performingBulkChange)
+        m_sendBulkGroupSegmentChangeNotification = true;
+    return m_performingBulkChange;
+}
+
 void GroupSegment::memberPathChanged(const SegmentPtr &segment, const QString &keyPath, bool prior)
 {
     const bool massEdit = isInMassEditOnThisThread();
     if (massEdit && !prior && (keyPath == kSegmentTargetTimeRange || keyPath == kSegmentZOrder)) {
-        // Noted for the end of the mass edit (as memberRangeChanged() and
-        // memberPlacementChanged() note it), and held back by its bulk change.
-        bool heldBack = false;
-        {
-            ModelLockGuard lock;
-            if (keyPath == kSegmentTargetTimeRange)
-                m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
-            if (m_trackIndexValid)
-                m_deferredMembers.push_back(segment);
-            heldBack = m_performingBulkChange;
-            if (heldBack)
-                m_sendBulkGroupSegmentChangeNotification = true;
-        }
-        if (!heldBack)
+        if (!noteMemberChangeInMassEdit(segment.get(), keyPath))
             forwardMemberChange(segment, keyPath);
         return;
     }
@@ -1100,22 +1101,24 @@ void GroupSegment::applyDeferredMemberChangesLocked() const
 {
     if (m_deferredMembers.empty())
         return;
-    const SegmentList changed = std::move(m_deferredMembers);
+    const std::vector<BasicSegment *> changed = std::move(m_deferredMembers);
     m_deferredMembers.clear();
     if (!m_trackIndexValid)
         return;
     // Members that all moved one way keep their order on their tracks when
     // they are put back front first for a move to the left and back first
     // for a move to the right: each then finds its place beside its old one.
+    // A member that left meanwhile left the index too, and the index reads
+    // only the members it holds (alive: the group holds them), so a member
+    // freed meanwhile is never read.
     bool laterFirst = false;
-    for (const SegmentPtr &segment : changed) {
-        if (const auto old = m_trackIndex.indexedRange(segment.get())) {
+    for (BasicSegment *segment : changed) {
+        if (const auto old = m_trackIndex.indexedRange(segment)) {
             laterFirst = old->start() < segment->targetTimeRange().start();
             break;
         }
     }
-    // A member that left meanwhile left the index too.
-    auto update = [this](const SegmentPtr &segment) { m_trackIndex.updateIfHeld(segment.get()); };
+    auto update = [this](BasicSegment *segment) { m_trackIndex.updateIfHeld(segment); };
     if (laterFirst)
         std::for_each(changed.rbegin(), changed.rend(), update);
     else

@@ -856,6 +856,10 @@ public:
     void memberPathChanged(const SegmentPtr &segment, const QString &keyPath, bool prior);
     // Whether this thread is changing many members at once (see MemberMassEdit).
     bool isInMassEditOnThisThread() const;
+    // A member's change of its range or track during this thread's mass
+    // edit, noted for its end; true when the mass edit's bulk change holds
+    // the notification back (else the caller forwards it).
+    bool noteMemberChangeInMassEdit(BasicSegment *segment, const QString &keyPath);
     // Where the delayed selection announcement runs (tests use a manual one).
     static void setModelScheduler(std::shared_ptr<RedrawScheduler> scheduler);
     static std::shared_ptr<RedrawScheduler> modelScheduler();
@@ -962,7 +966,7 @@ private:
     // The thread in a mass edit of the members, and its members changed
     // since (guarded by the model lock; not yet in the track index).
     std::atomic<std::thread::id> m_massEditThread {};
-    mutable SegmentList m_deferredMembers;
+    mutable std::vector<BasicSegment *> m_deferredMembers; // read only while the index holds them
     bool m_checkForNilAssetManager = false;
     bool m_checkForNilUndoManager = false;
 };

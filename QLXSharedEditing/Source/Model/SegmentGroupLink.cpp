@@ -26,6 +26,11 @@ bool isInMassEditOnThisThread(const std::shared_ptr<GroupSegment> &group)
     return group && group->isInMassEditOnThisThread();
 }
 
+bool noteRangeChangeInMassEdit(const std::shared_ptr<GroupSegment> &group, BasicSegment *segment)
+{
+    return group && group->noteMemberChangeInMassEdit(segment, kSegmentTargetTimeRange);
+}
+
 plat::MediaTimeRange durationOfSegmentsAsRange(const std::shared_ptr<GroupSegment> &group)
 {
     // A group in a mass edit measures itself when the edit ends.

@@ -25,6 +25,9 @@ void memberPathChanged(const std::shared_ptr<GroupSegment> &group, const std::sh
                        const QString &keyPath, bool prior);
 // Whether this thread is changing many of the group's members at once.
 bool isInMassEditOnThisThread(const std::shared_ptr<GroupSegment> &group);
+// Tells the group in its mass edit of the segment's new range; false when
+// it must be told as ever (memberPathChanged()).
+bool noteRangeChangeInMassEdit(const std::shared_ptr<GroupSegment> &group, BasicSegment *segment);
 // The group's duration of segments as a range; all-zero without a group.
 plat::MediaTimeRange durationOfSegmentsAsRange(const std::shared_ptr<GroupSegment> &group);
 // Lets the group queue its timeline-duration redraw when its span changed.
