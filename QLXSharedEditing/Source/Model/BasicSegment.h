@@ -619,6 +619,15 @@ public:
     };
     SnapshotCopy lastSnapshotCopy() const;
     void setLastSnapshotCopy(SnapshotCopy copy);
+    // unchangedSnapshotCopy(), else snapshotCopyChangedOnlyInRange(), and the
+    // target range, read together.
+    struct SnapshotCopyState
+    {
+        std::shared_ptr<BasicSegment> unchanged;
+        std::shared_ptr<BasicSegment> movedFrom;
+        plat::MediaTimeRange range;
+    };
+    SnapshotCopyState snapshotCopyState() const;
     // Makes `copy` the last snapshot copy, as equal to this segment now,
     // when this segment's range is `range`; nothing otherwise.
     void adoptSnapshotCopyIfRangeIs(const std::shared_ptr<BasicSegment> &copy, const plat::MediaTimeRange &range);

@@ -313,6 +313,23 @@ std::shared_ptr<BasicSegment> BasicSegment::snapshotCopyChangedOnlyInRange() con
     return changes == rangeStores ? last.copy : nullptr;
 }
 
+BasicSegment::SnapshotCopyState BasicSegment::snapshotCopyState() const
+{
+    std::lock_guard lock(m_bagLock);
+    SnapshotCopyState state;
+    state.range = m_hotTargetRange;
+    const SnapshotCopy &last = m_lastSnapshotCopy;
+    if (!last.copy || m_inTransition || m_outTransition || last.copy->contentRevision() != last.copyRevision)
+        return state;
+    // As unchangedSnapshotCopy() and snapshotCopyChangedOnlyInRange().
+    const quint64 content = contentRevision();
+    if (last.revision == content)
+        state.unchanged = last.copy;
+    else if (content - last.revision == rangeRevision() - last.rangeRevision)
+        state.movedFrom = last.copy;
+    return state;
+}
+
 int BasicSegment::snapshotHolders() const { return m_snapshotHolders.load(std::memory_order_relaxed); }
 
 void BasicSegment::noteHeldBySnapshot() { m_snapshotHolders.fetch_add(1, std::memory_order_relaxed); }

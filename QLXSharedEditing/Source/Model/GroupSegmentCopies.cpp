@@ -68,7 +68,9 @@ void adoptAsSnapshotCopy(const GroupSegment::SegmentPtr &member, const GroupSegm
 // Gives the member the properties of a snapshot's copy. A member whose every
 // change since its own last snapshot copy was made stored its range, given
 // back that very copy, equals it but for the range: it takes the range alone
-// (and keeps its effect objects, equal to the copy's).
+// (and keeps its effect objects, equal to the copy's). Given all the copy's
+// properties, the member then stands for the copy in later snapshots where
+// it can (adoptAsSnapshotCopy()).
 bool restoreMemberFrom(const GroupSegment::SegmentPtr &member, const GroupSegment::SegmentPtr &source,
                        const std::optional<QStringList> &onlyKeyPaths, plat::ErrorPtr *error)
 {
@@ -81,7 +83,11 @@ bool restoreMemberFrom(const GroupSegment::SegmentPtr &member, const GroupSegmen
         member->adoptSnapshotCopyIfRangeIs(source, range);
         return true;
     }
-    return member->copySegmentPropertiesFrom(*source, onlyKeyPaths, error);
+    if (!member->copySegmentPropertiesFrom(*source, onlyKeyPaths, error))
+        return false;
+    if (!onlyKeyPaths)
+        adoptAsSnapshotCopy(member, source);
+    return true;
 }
 
 } // namespace
@@ -164,14 +170,18 @@ GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot(std::vector<Move
             }
             continue;
         }
-        SegmentPtr copy = member->unchangedSnapshotCopy();
-        if (!copy && moved) {
-            if (auto earlier = member->snapshotCopyChangedOnlyInRange()) {
-                moved->push_back({member, earlier, member->targetTimeRange()});
+        SegmentPtr copy;
+        if (moved) {
+            BasicSegment::SnapshotCopyState state = member->snapshotCopyState();
+            if (state.movedFrom) {
                 if (found)
-                    (*found)[i].movedFrom = std::move(earlier);
+                    (*found)[i].movedFrom = state.movedFrom;
+                moved->push_back({member, std::move(state.movedFrom), state.range});
                 continue;
             }
+            copy = std::move(state.unchanged);
+        } else {
+            copy = member->unchangedSnapshotCopy();
         }
         if (!copy) {
             // The revisions are read before copying (the content's first): a
@@ -265,8 +275,6 @@ void GroupSegment::applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
         if (!restoreMemberFrom(member, found.value(), onlyKeyPaths, &error))
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot restore %@: %@", member->description(),
                    error ? error->description() : QString());
-        else if (!onlyKeyPaths)
-            adoptAsSnapshotCopy(member, found.value());
     }
 }
 
@@ -561,8 +569,6 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
             if (!restoreMemberFrom(member, source, std::nullopt, &error))
                 QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot restore %@: %@", member->description(),
                        error ? error->description() : QString());
-            else
-                adoptAsSnapshotCopy(member, source);
         }
     } else {
         applyPropertiesOfSegmentsToGroup(wanted);
