@@ -303,7 +303,6 @@ public:
             return;
         slot.key = key;
         slot.value = std::move(value);
-        slot.erased = false;
     }
     const Value *find(const void *key) const
     {
@@ -315,18 +314,18 @@ public:
         Slot &slot = m_slots[probe(key, false)];
         if (slot.key != key)
             return;
-        slot.key = nullptr;
+        slot.key = erasedKey();
         slot.value = Value();
-        slot.erased = true;
     }
 
 private:
     struct Slot
     {
-        const void *key = nullptr;
+        const void *key = nullptr; // or erasedKey()
         Value value {};
-        bool erased = false;
     };
+    // No object lives at address 1.
+    static const void *erasedKey() { return reinterpret_cast<const void *>(quintptr(1)); }
     // The key's slot, else the slot where it would go (the first erased one
     // on the way, when inserting).
     std::size_t probe(const void *key, bool forInsert) const
@@ -337,9 +336,9 @@ private:
             const Slot &slot = m_slots[i];
             if (slot.key == key)
                 return i;
-            if (!slot.key && !slot.erased)
+            if (!slot.key)
                 return forInsert && reusable ? *reusable : i;
-            if (slot.erased && !reusable)
+            if (slot.key == erasedKey() && !reusable)
                 reusable = i;
             i = (i + 1) & m_mask;
         }
@@ -422,13 +421,17 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
     SegmentList toAdd;
     SegmentList kept;
     // Members whose own unchanged snapshot copy is in the snapshot: equal to
-    // it and holding its values already. Found by pointer; everything else
-    // is matched by uid as below. (Only when the members' uids are distinct,
-    // so that a member's uid names no other member's copy.)
-    PointerMap<bool> unchangedMembers(members.size());
-    // Members that only moved since their own snapshot copy, which is in the
-    // snapshot: found by pointer as well, and given back their range.
-    PointerMap<SegmentPtr> movedMembers(members.size());
+    // it and holding its values already; and members that only moved since
+    // their own copy in the snapshot, given back their range. Both are found
+    // by pointer; everything else is matched by uid as below. (Only when the
+    // members' uids are distinct, so that a member's uid names no other
+    // member's copy.)
+    struct MatchedByPointer
+    {
+        std::size_t copyIndex = 0; // in the snapshot
+        bool moved = false;
+    };
+    PointerMap<MatchedByPointer> matchedByPointer(members.size());
     // The snapshot's copies to take properties from, by uid (the last of a
     // uid wins); with unchanged members, only the copies they do not match.
     std::optional<QHash<QString, SegmentPtr>> sources;
@@ -444,7 +447,7 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
             const std::size_t *found = copy ? positions.find(copy.get()) : nullptr;
             if (found && !matchedMember[*found]) {
                 matchedMember[*found] = member;
-                unchangedMembers.insert(member.get(), true);
+                matchedByPointer.insert(member.get(), {*found, false});
                 continue;
             }
             if (!copy) {
@@ -453,7 +456,7 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
                     const std::size_t *moved = positions.find(earlier.get());
                     if (moved && !matchedMember[*moved]) {
                         matchedMember[*moved] = member;
-                        movedMembers.insert(member.get(), std::move(earlier));
+                        matchedByPointer.insert(member.get(), {*moved, true});
                         continue;
                     }
                 }
@@ -472,8 +475,7 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
             // Another copy of an unchanged or moved member's uid: that member
             // takes the properties of the last of them, as any other member.
             if (memberWithUid[i]) {
-                unchangedMembers.erase(memberWithUid[i].get());
-                movedMembers.erase(memberWithUid[i].get());
+                matchedByPointer.erase(memberWithUid[i].get());
             }
         }
         const EqualSegments unmatchedByUid(unmatchedCopies);
@@ -486,7 +488,7 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
             const SegmentPtr &copy = wanted[i];
             if (const SegmentPtr &member = matchedMember[i]) {
                 kept.push_back(member);
-                if (!unchangedMembers.find(member.get()) && !movedMembers.find(member.get()))
+                if (!matchedByPointer.find(member.get()))
                     sources->insert(copy->uid(), copy);
                 continue;
             }
@@ -553,11 +555,12 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
     if (sources) {
         const MemberMassEdit massEdit(*this);
         for (const SegmentPtr &member : segments()) {
-            if (unchangedMembers.find(member.get()))
+            const MatchedByPointer *byPointer = matchedByPointer.find(member.get());
+            if (byPointer && !byPointer->moved)
                 continue;
             SegmentPtr source;
-            if (const SegmentPtr *moved = movedMembers.find(member.get())) {
-                source = *moved;
+            if (byPointer) {
+                source = wanted[byPointer->copyIndex];
             } else if (const auto found = sources->constFind(member->uid()); found != sources->cend()) {
                 source = found.value();
             } else {
