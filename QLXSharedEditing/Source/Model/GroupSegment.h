@@ -905,7 +905,6 @@ private:
     // the member's range stand for a copy of it (see segmentsForUndoSnapshot).
     struct MovedMember
     {
-        SegmentPtr member;
         SegmentPtr copy;
         plat::MediaTimeRange range;
     };
@@ -914,11 +913,12 @@ private:
     // With moved, a member that only moved is listed there instead of copied.
     // With found (and the members to copy, as segments() gave them), each
     // member's snapshot copy as it stands after this snapshot (when the
-    // member is unchanged since it) and the copy it only moved away from.
+    // member is unchanged since it) and the copy it only moved away from;
+    // the snapshot's copies and moved list hold them.
     struct CopiesOfMember
     {
-        SegmentPtr unchanged;
-        SegmentPtr movedFrom;
+        const BasicSegment *unchanged = nullptr;
+        const BasicSegment *movedFrom = nullptr;
     };
     SegmentList segmentsForUndoSnapshot(std::vector<MovedMember> *moved = nullptr,
                                         const SegmentList *ofMembers = nullptr,

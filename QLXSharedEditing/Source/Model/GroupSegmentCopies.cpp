@@ -175,8 +175,8 @@ GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot(std::vector<Move
             BasicSegment::SnapshotCopyState state = member->snapshotCopyState();
             if (state.movedFrom) {
                 if (found)
-                    (*found)[i].movedFrom = state.movedFrom;
-                moved->push_back({member, std::move(state.movedFrom), state.range});
+                    (*found)[i].movedFrom = state.movedFrom.get();
+                moved->push_back({std::move(state.movedFrom), state.range});
                 continue;
             }
             copy = std::move(state.unchanged);
@@ -195,7 +195,7 @@ GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot(std::vector<Move
         }
         copy->noteHeldBySnapshot();
         if (found)
-            (*found)[i].unchanged = copy;
+            (*found)[i].unchanged = copy.get();
         copies.push_back(copy);
     }
     if (wholeCopies)
@@ -443,17 +443,25 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
         SegmentList unmatchedMembers;
         for (std::size_t m = 0; m < members.size(); ++m) {
             const SegmentPtr &member = members[m];
-            const SegmentPtr copy = copiesOfMembers ? (*copiesOfMembers)[m].unchanged : member->unchangedSnapshotCopy();
-            const std::size_t *found = copy ? positions.find(copy.get()) : nullptr;
+            SegmentPtr asked; // a copy asked of the member here, held while it is looked at
+            const BasicSegment *copy = nullptr;
+            if (copiesOfMembers) {
+                copy = (*copiesOfMembers)[m].unchanged;
+            } else {
+                asked = member->unchangedSnapshotCopy();
+                copy = asked.get();
+            }
+            const std::size_t *found = copy ? positions.find(copy) : nullptr;
             if (found && !matchedMember[*found]) {
                 matchedMember[*found] = member;
                 matchedByPointer.insert(member.get(), {*found, false});
                 continue;
             }
             if (!copy) {
-                if (SegmentPtr earlier = copiesOfMembers ? (*copiesOfMembers)[m].movedFrom
-                                                         : member->snapshotCopyChangedOnlyInRange()) {
-                    const std::size_t *moved = positions.find(earlier.get());
+                if (!copiesOfMembers)
+                    asked = member->snapshotCopyChangedOnlyInRange();
+                if (const BasicSegment *earlier = copiesOfMembers ? (*copiesOfMembers)[m].movedFrom : asked.get()) {
+                    const std::size_t *moved = positions.find(earlier);
                     if (moved && !matchedMember[*moved]) {
                         matchedMember[*moved] = member;
                         matchedByPointer.insert(member.get(), {*moved, true});
@@ -554,7 +562,13 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
     }
     if (sources) {
         const MemberMassEdit massEdit(*this);
-        for (const SegmentPtr &member : segments()) {
+        // The members now: those above but the ones just deleted.
+        PointerMap<bool> deleted(toDelete.size());
+        for (const SegmentPtr &member : toDelete)
+            deleted.insert(member.get(), true);
+        for (const SegmentPtr &member : members) {
+            if (deleted.find(member.get()))
+                continue;
             const MatchedByPointer *byPointer = matchedByPointer.find(member.get());
             if (byPointer && !byPointer->moved)
                 continue;
