@@ -73,7 +73,8 @@ TEST(MetadataRecorderPause, PausesShiftLaterInputRecords)
     recorder->recordEvent(metadataStateEvent(InputEventType::LeftMouseDown, now));
     const auto events = recorder->copyOfEvents();
     ASSERT_EQ(events->size(), 1u);
-    EXPECT_DOUBLE_EQ(events->at(0)->timestamp(), now - pause);
+    // The event carries its time as host clock ticks, whole nanoseconds.
+    EXPECT_NEAR(events->at(0)->timestamp(), now - pause, 2e-9);
     EXPECT_EQ(handled, 2);
 
     // A screen change is timed from the start, without the pause.
