@@ -349,13 +349,6 @@ void GroupSegment::memberPlacementChanged(const SegmentPtr &segment)
 void GroupSegment::memberRangeChanged(const SegmentPtr &segment)
 {
     ModelLockGuard lock;
-    if (isInMassEditOnThisThread()) {
-        // Measured once when the mass edit ends.
-        m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
-        if (m_trackIndexValid)
-            m_deferredMembers.push_back(segment.get());
-        return;
-    }
     applyDeferredMemberChangesLocked();
     // The content range follows a member's move without a walk over every
     // member, unless the member's old range defined one of its ends.
@@ -942,29 +935,40 @@ QStringList GroupSegment::pathsToObserveOnSegments()
     return {kSegmentSelected, kEffectsKey, kSegmentTargetTimeRangeStartOnly, kSegmentSnappedTargetTimeRangeStartOnly};
 }
 
+namespace {
+
+// The paths a group follows on any member.
+const QStringList &followedMemberPaths()
+{
+    static const QStringList paths = [] {
+        QStringList all {kSegmentZOrder, kSegmentTargetTimeRange, kEffectsKey, kSegmentSelected};
+        all << GroupSegment::pathsToObserveOnSegments();
+        all.removeDuplicates();
+        return all;
+    }();
+    return paths;
+}
+
+// Whether the segment's kind keeps a drag state; asking makes it.
+bool keepsDragState(const BasicSegment &segment)
+{
+    plat::ErrorPtr noDragState;
+    return segment.valueForKey(QStringLiteral("dragState"), &noDragState).isValid() || !noDragState;
+}
+
+} // namespace
+
 QStringList GroupSegment::observablePathsOnSegment(const SegmentPtr &segment) const
 {
-    QStringList paths {kSegmentZOrder, kSegmentTargetTimeRange, kEffectsKey, kSegmentSelected};
-    paths << pathsToObserveOnSegments();
-    paths.removeDuplicates();
+    QStringList paths = followedMemberPaths();
     // A path the segment cannot answer (its kind keeps no drag state) is
     // left out instead of failing on every change.
-    plat::ErrorPtr noDragState;
-    if (segment && !segment->valueForKey(QStringLiteral("dragState"), &noDragState).isValid() && noDragState)
+    if (segment && !keepsDragState(*segment))
         paths.removeAll(kSegmentSnappedTargetTimeRangeStartOnly);
     return paths;
 }
 
-bool GroupSegment::isPathHeardOnMembers(const QString &keyPath)
-{
-    static const QStringList paths = [] {
-        QStringList all {kSegmentZOrder, kSegmentTargetTimeRange, kEffectsKey, kSegmentSelected};
-        all << pathsToObserveOnSegments();
-        all.removeDuplicates();
-        return all;
-    }();
-    return paths.contains(keyPath);
-}
+bool GroupSegment::isPathHeardOnMembers(const QString &keyPath) { return followedMemberPaths().contains(keyPath); }
 
 void GroupSegment::listenToSegment(const SegmentPtr &segment)
 {
@@ -972,8 +976,7 @@ void GroupSegment::listenToSegment(const SegmentPtr &segment)
         return;
     // The snapped start is followed through the segment's drag state: a
     // kind that keeps one makes it now, so that it reports from the start.
-    if (observablePathsOnSegment(segment).contains(kSegmentSnappedTargetTimeRangeStartOnly))
-        segment->dragState();
+    keepsDragState(*segment);
     // One listening group per segment: listening again changes nothing, and
     // a segment heard by another group is heard by this one from now on.
     segment->setListeningGroup(sharedGroup());

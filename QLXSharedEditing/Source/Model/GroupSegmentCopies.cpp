@@ -57,9 +57,9 @@ void adoptAsSnapshotCopy(const GroupSegment::SegmentPtr &member, const GroupSegm
 {
     if (!holdsOnlyBaseState(*member) || member->unchangedSnapshotCopy() == source)
         return; // not a kind whose copies are shared, or adopted already
-    if (!holdsOnlyBaseState(*member) || typeid(*member) != typeid(*source) || member->inTransition()
-        || member->outTransition() || source->owningGroup() || member->name() != source->name()
-        || member->colorSpace() != source->colorSpace() || member->targetTimeRange() != source->targetTimeRange())
+    if (typeid(*member) != typeid(*source) || member->inTransition() || member->outTransition() || source->owningGroup()
+        || member->name() != source->name() || member->colorSpace() != source->colorSpace()
+        || member->targetTimeRange() != source->targetTimeRange())
         return;
     member->setLastSnapshotCopy(
         {source, member->contentRevision(), source->contentRevision(), member->rangeRevision()});

@@ -19,13 +19,13 @@ void GroupSegmentTrackIndex::insert(BasicSegment *segment)
     Track &track = m_tracks[z];
     if (!range.isValid() || !range.start().isNumeric()) {
         track.invalid.push_back(segment);
-        m_locations[segment] = Location {z, false, plat::MediaTime::invalid(), range, {}};
+        m_locations[segment] = Location {z, false, range, {}};
         return;
     }
     const auto node = track.byStart.emplace(Start {range.start()}, segment);
     if (!range.duration().isNumeric() || range.duration() > track.maxDuration)
         track.maxDuration = range.duration();
-    m_locations[segment] = Location {z, true, range.start(), range, node};
+    m_locations[segment] = Location {z, true, range, node};
 }
 
 void GroupSegmentTrackIndex::update(BasicSegment *segment, bool onlyIfHeld)
@@ -46,7 +46,7 @@ void GroupSegmentTrackIndex::update(BasicSegment *segment, bool onlyIfHeld)
     if (where.range == range)
         return;
     Track &track = m_tracks[where.zOrder];
-    if (range.start() != where.start) {
+    if (range.start() != where.range.start()) {
         const auto next = std::next(where.node);
         const bool afterPrevious = where.node == track.byStart.begin()
                                    || !(range.start() < std::prev(where.node)->first.time);
@@ -64,7 +64,6 @@ void GroupSegmentTrackIndex::update(BasicSegment *segment, bool onlyIfHeld)
     }
     if (!range.duration().isNumeric() || range.duration() > track.maxDuration)
         track.maxDuration = range.duration();
-    where.start = range.start();
     where.range = range;
 }
 

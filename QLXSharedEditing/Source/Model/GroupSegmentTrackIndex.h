@@ -98,7 +98,6 @@ private:
     {
         int zOrder;
         bool valid;
-        plat::MediaTime start;
         plat::MediaTimeRange range;
         ByStart::iterator node; // in its track's byStart, when valid
     };
