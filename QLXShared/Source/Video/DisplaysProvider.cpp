@@ -91,7 +91,7 @@ QString describeRecords(const QList<DisplayRecord> &records)
     return QStringLiteral("(%1)").arg(texts.join(QStringLiteral(", ")));
 }
 
-// Clears the refresh flag however the refresh ends, so a failed refresh
+// Clears a refresh flag however the refresh ends, so a failed refresh
 // never blocks every later one.
 class RefreshFlagGuard
 {
@@ -236,26 +236,44 @@ void DisplaysProvider::refreshCachedDisplays()
 {
     bool idle = false;
     if (!m_refreshInProgress.compare_exchange_strong(idle, true)) {
+        // Asked while the running refresh reads the screens (on another
+        // thread, or on this one while a card name is read): they may have
+        // changed after it read them, so it reads them once more. Asked
+        // later (by a listener to the list change it posts), it is ignored.
+        if (m_readingScreens)
+            m_readAgain = true;
         QLXSharedLog(kQLXLogFlagVerbose, kQLXLogAsync, "Refresh already in progress, ignoring...");
         return;
     }
     const RefreshFlagGuard clearFlag(m_refreshInProgress);
+    do {
+        m_readAgain = false;
+        refreshCachedDisplaysOnce();
+    } while (m_readAgain);
+}
+
+void DisplaysProvider::refreshCachedDisplaysOnce()
+{
     QLXSharedLog(kQLXLogFlagVerbose, kQLXLogAsync, "Refreshing cached display information ...");
-    // Built without the data lock (the card name may wait for the window
-    // system or the main thread), then swapped in: lookups meanwhile answer
-    // the previous records.
-    const QList<DisplayRecord> records = buildCacheRecords();
     {
-        std::lock_guard lock(m_dataCacheLock);
-        m_cards = records;
-    }
-    monitorForCaptureResChange();
-    m_onlineCountAtRefresh = screens()->onlineDisplayIDs().size();
-    {
+        m_readingScreens = true;
+        const RefreshFlagGuard readingEnds(m_readingScreens);
+        // Built without the data lock (the card name may wait for the window
+        // system or the main thread), then swapped in: lookups meanwhile
+        // answer the previous records.
+        const QList<DisplayRecord> records = buildCacheRecords();
+        {
+            std::lock_guard lock(m_dataCacheLock);
+            m_cards = records;
+        }
+        monitorForCaptureResChange();
+        m_onlineCountAtRefresh = screens()->onlineDisplayIDs().size();
         std::lock_guard frames(m_framesMutex);
         m_allScreensFrame = unionOfFrames(records);
         m_allScreensFrameCache.clear();
     }
+    if (m_readAgain)
+        return; // the records are read again before the change is posted
     plat::NotificationCenter::defaultCenter().post(kDPNDisplayListChanged, shared_from_this());
 }
 

@@ -178,6 +178,10 @@ private:
     std::optional<QList<DisplayRecord>> cachedSnapshot(std::chrono::microseconds wait, bool *locked);
     // Builds the cache's records; takes no data lock.
     QList<DisplayRecord> buildCacheRecords();
+    // One reading of the screens into the cache, its frames and the
+    // capture watch, and the list-change post (skipped when the screens are
+    // to be read again).
+    void refreshCachedDisplaysOnce();
     QString cardName(std::uint32_t displayID);
     QList<DisplayRecord> tryActiveDisplaysOnRenderer(std::int32_t rendererID);
     static QString cardDescription(std::uint32_t displayID);
@@ -199,6 +203,8 @@ private:
     std::function<QString(std::uint32_t)> m_cardNameReader;
 
     std::atomic<bool> m_refreshInProgress {false};
+    std::atomic<bool> m_readingScreens {false}; // a refresh is reading the screens and storing what it read
+    std::atomic<bool> m_readAgain {false}; // a refresh was asked for while one read the screens
     std::atomic<std::uint32_t> m_displayIDToBeMonitored {0};
     std::atomic<std::size_t> m_onlineCountAtRefresh {0};
     std::atomic<bool> m_previousCaptureState {false};

@@ -247,6 +247,32 @@ TEST_F(Provider, RecordsAreBuiltOutsideTheDataLockAndSwappedIn)
     provider->setCardNameReader({});
 }
 
+// A screen change heard while a refresh reads the screens (here, from
+// inside the refresh, as a notice handled while a card name is read) must not
+// leave the cache with what that refresh read: one more refresh follows.
+TEST_F(Provider, ARefreshAskedForDuringARefreshFollowsIt)
+{
+    int reads = 0;
+    provider->setCardNameReader([&](std::uint32_t) {
+        if (++reads == 1)
+            provider->refreshCachedDisplays();
+        return QStringLiteral("Card read %1").arg(reads);
+    });
+    provider->refreshCachedDisplays();
+    provider->setCardNameReader({});
+    EXPECT_EQ(reads, 2);
+    const QList<DisplayRecord> records = provider->metadataForAllConnectedDisplays();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.front().value(kDPCardName).toString(), QStringLiteral("Card read 2"));
+
+    // With nothing asked meanwhile, one refresh reads once.
+    reads = 0;
+    provider->setCardNameReader([&](std::uint32_t) { return QStringLiteral("Card read %1").arg(++reads); });
+    provider->refreshCachedDisplays();
+    provider->setCardNameReader({});
+    EXPECT_EQ(reads, 1);
+}
+
 namespace {
 
 QStringList s_providerTimerWarnings;
