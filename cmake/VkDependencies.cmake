@@ -13,9 +13,8 @@ if(VK_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
 endif()
-if(VK_BUILD_BENCHMARKS)
-  find_package(benchmark REQUIRED)
-endif()
+# The benchmark programs are declared in every build (built on request).
+find_package(benchmark REQUIRED)
 
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse libpulse-simple)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)

@@ -10,6 +10,22 @@ if(VK_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${VK_CCACHE}" CACHE STRING "" FORCE)
 endif()
 
+# The linker: mold, else lld, where installed (both link the test programs
+# against the big libraries in a fraction of the time of the default one).
+set(VK_LINKER "" CACHE STRING "Linker for -fuse-ld= (default: mold, else lld, else the compiler's own)")
+if(NOT VK_LINKER)
+  find_program(VK_MOLD mold)
+  find_program(VK_LLD ld.lld)
+  if(VK_MOLD)
+    set(VK_LINKER mold)
+  elseif(VK_LLD)
+    set(VK_LINKER lld)
+  endif()
+endif()
+if(VK_LINKER)
+  add_link_options(-fuse-ld=${VK_LINKER})
+endif()
+
 # Warnings, language level, hidden symbols and include roots for our own code.
 # Includes are spelled from the repository root:
 #   #include "Platform/Foundation/DispatchQueue.h"
@@ -17,7 +33,10 @@ endif()
 function(vk_target_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE -Wall -Wextra
-    $<$<BOOL:${VK_WERROR}>:-Werror>)
+    $<$<BOOL:${VK_WERROR}>:-Werror>
+    # In a unity unit every file is an included one, and g++ then warns of
+    # each class with a member of a file-local type, which is sound.
+    $<$<AND:$<BOOL:${VK_UNITY_BUILD}>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     C_VISIBILITY_PRESET hidden
@@ -27,26 +46,25 @@ function(vk_target_defaults target)
     "$<BUILD_INTERFACE:${VK_GENERATED_INCLUDE_DIR}>")
 endfunction()
 
-# Precompiled headers for the heavy third-party headers.
-#   QT     QtCore/QtGui essentials      FFMPEG libav* C headers
-#   WIDGETS Qt Widgets                  OSG    OpenSceneGraph core
-function(vk_target_pch target)
-  set(headers)
-  foreach(kind IN LISTS ARGN)
-    list(APPEND headers "${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h")
-  endforeach()
-  if(headers)
-    target_precompile_headers(${target} PRIVATE ${headers})
-  endif()
-endfunction()
+# Unity builds: each library, test program and tool compiles its sources in
+# batches of VK_UNITY_BATCH_SIZE files per translation unit. Nearly all of a
+# unit's compile time goes to the Qt, FFmpeg, OpenSceneGraph and GoogleTest
+# headers it includes, so a batch costs little more than one of its files.
+# File-local names (anonymous namespaces, statics) must therefore be unique
+# within a target; a file that cannot share a unit sets the source property
+# SKIP_UNITY_BUILD_INCLUSION.
+option(VK_UNITY_BUILD "Compile sources in batches (unity builds)" ON)
+set(VK_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity translation unit")
+set(CMAKE_UNITY_BUILD ${VK_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VK_UNITY_BATCH_SIZE})
 
 # vk_add_library(<name> DIR <folder> [EXPORT_MACRO <M>]
 #                [LINK <public libs>...] [PRIVATE_LINK <libs>...]
-#                [AUTOMOC] [PCH <kinds>...])
+#                [AUTOMOC])
 # A shared library from every .cpp/.h below <folder> (recursively). The export
 # header "<name>Export.h" defines <M> (default: <NAME>_EXPORT).
 function(vk_add_library name)
-  cmake_parse_arguments(A "AUTOMOC" "DIR;EXPORT_MACRO" "LINK;PRIVATE_LINK;PCH" ${ARGN})
+  cmake_parse_arguments(A "AUTOMOC" "DIR;EXPORT_MACRO" "LINK;PRIVATE_LINK" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${A_DIR}/*.cpp" "${A_DIR}/*.c" "${A_DIR}/*.h")
   if(NOT A_EXPORT_MACRO)
@@ -72,30 +90,30 @@ function(vk_add_library name)
   # Installed beside each other in a private folder, found by the program
   # through its run path.
   install(TARGETS ${name} LIBRARY DESTINATION "lib/vortiq-kelvane")
-  if(A_PCH)
-    vk_target_pch(${name} ${A_PCH})
-  endif()
 endfunction()
 
 # vk_add_gtest(NAME <n> SOURCES <files>... [LIBS <libs>...]
 #              [LABELS <labels>...] [RESOURCE_LOCK <names>...]
-#              [GUI] [TIMEOUT <seconds>] [AUTOMOC])
-# GoogleTest suites. Each call makes an object library <n> (so a fragment can
-# still add definitions or dependencies to it) whose objects go into one test
-# program per tested area: tests/Platform/<Area>/… into Platform<Area>TestSuite,
-# tests/<Folder>/… into <Folder>TestSuite, with "Gui" before "TestSuite" for suites
-# that need a QApplication (GUI) instead of a QCoreApplication. One program
-# per area keeps links and precompiled headers few; ctest still runs every
-# case in a process of its own, so cases stay isolated from each other.
-# Cases are discovered when ctest runs (inside the test services, so GUI
-# programs find the X server), each call's by the suites its own sources
-# define, and get that call's labels, time-out and resource locks. Cases that
-# share a resource of the test services (the sound played into the
-# microphone feed, the server's default output, the X server's monitors) name
-# it in RESOURCE_LOCK, so ctest never runs two of them at once.
-# Suite names must be unique across one area's program.
+#              [GUI] [TIMEOUT <seconds>] [AUTOMOC] [OWN_TARGET])
+# GoogleTest suites. Their sources go into one test program per tested area:
+# tests/Platform/<Area>/… into Platform<Area>TestSuite, tests/<Folder>/… into
+# <Folder>TestSuite, with "Gui" before "TestSuite" for suites that need a
+# QApplication (GUI) instead of a QCoreApplication. The program compiles them
+# as a unity build, so file-local names must be unique across the program.
+# A call whose sources need definitions or dependencies of their own says
+# OWN_TARGET: its sources then go into an object library <n> that the
+# fragment can give them (target_compile_definitions(<n> PRIVATE …)), linked
+# into the same program. ctest still runs every case in a process of its own,
+# so cases stay isolated from each other. Cases are discovered when ctest runs
+# (inside the test services, so GUI programs find the X server), each call's
+# by the suites its own sources define, and get that call's labels, time-out
+# and resource locks. Cases that share a resource of the test services (the
+# sound played into the microphone feed, the server's default output, the X
+# server's monitors, a well-known bus name) name it in RESOURCE_LOCK, so ctest
+# never runs two of them at once. Suite names must be unique across one
+# area's program.
 function(vk_add_gtest)
-  cmake_parse_arguments(A "GUI;AUTOMOC" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(A "GUI;AUTOMOC;OWN_TARGET" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
   file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_LIST_DIR}")
   string(REPLACE "/" ";" parts "${rel}")
   list(GET parts 0 group)
@@ -121,15 +139,22 @@ function(vk_add_gtest)
   endforeach()
   set_property(GLOBAL PROPERTY VK_GTEST_SOURCES_${group} "${claimed}")
 
-  if(NOT own)
-    # Only shared helpers: the library still needs one source of its own.
-    set(own "${PROJECT_SOURCE_DIR}/tests/support/TestPch.cpp")
+  if(A_OWN_TARGET)
+    if(NOT own)
+      message(FATAL_ERROR "vk_add_gtest(${A_NAME}): OWN_TARGET needs sources of its own")
+    endif()
+    add_library(${A_NAME} OBJECT ${own})
+    vk_target_defaults(${A_NAME})
+    target_link_libraries(${A_NAME} PUBLIC ${A_LIBS} vk_test_common)
+    set_target_properties(${A_NAME} PROPERTIES AUTOMOC ${A_AUTOMOC})
+    set_property(GLOBAL APPEND PROPERTY VK_GTEST_OBJECTS_${group} ${A_NAME})
+  else()
+    set_property(GLOBAL APPEND PROPERTY VK_GTEST_PROGRAM_SOURCES_${group} ${own})
+    set_property(GLOBAL APPEND PROPERTY VK_GTEST_PROGRAM_LIBS_${group} ${A_LIBS})
+    if(A_AUTOMOC)
+      set_property(GLOBAL PROPERTY VK_GTEST_AUTOMOC_${group} ON)
+    endif()
   endif()
-  add_library(${A_NAME} OBJECT ${own})
-  vk_target_defaults(${A_NAME})
-  target_link_libraries(${A_NAME} PUBLIC ${A_LIBS} vk_test_common)
-  target_precompile_headers(${A_NAME} REUSE_FROM vk_test_pch)
-  set_target_properties(${A_NAME} PROPERTIES AUTOMOC ${A_AUTOMOC})
 
   # The suites this call defines, as a GoogleTest filter.
   set(filter)
@@ -187,12 +212,26 @@ function(vk_finish_gtests)
   foreach(group IN LISTS groups)
     get_property(gui GLOBAL PROPERTY VK_GTEST_GUI_${group})
     get_property(members GLOBAL PROPERTY VK_GTEST_MEMBERS_${group})
-    add_executable(${group} "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp")
+    get_property(objects GLOBAL PROPERTY VK_GTEST_OBJECTS_${group})
+    get_property(sources GLOBAL PROPERTY VK_GTEST_PROGRAM_SOURCES_${group})
+    get_property(libs GLOBAL PROPERTY VK_GTEST_PROGRAM_LIBS_${group})
+    get_property(automoc GLOBAL PROPERTY VK_GTEST_AUTOMOC_${group})
+    list(REMOVE_DUPLICATES libs)
+    if(NOT sources)
+      # Only object libraries of their own: the program still needs a source.
+      set(sources "${PROJECT_SOURCE_DIR}/tests/support/TestProgram.cpp")
+    endif()
+    add_executable(${group} ${sources})
     vk_target_defaults(${group})
     if(gui)
-      target_compile_definitions(${group} PRIVATE VK_TEST_GUI=1)
+      target_link_libraries(${group} PRIVATE vk_test_main_gui)
+    else()
+      target_link_libraries(${group} PRIVATE vk_test_main)
     endif()
-    target_link_libraries(${group} PRIVATE ${members} vk_test_common)
+    target_link_libraries(${group} PRIVATE ${objects} ${libs} vk_test_common)
+    if(automoc)
+      set_target_properties(${group} PROPERTIES AUTOMOC ON)
+    endif()
     # Stack traces name the test program's own functions only when its
     # symbols are visible to the dynamic linker.
     set_target_properties(${group} PROPERTIES
@@ -251,4 +290,5 @@ function(vk_add_benchmark)
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} vk_bench_main benchmark::benchmark)
   set_target_properties(${A_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/benchmarks")
+  add_dependencies(benchmarks ${A_NAME})
 endfunction()

@@ -15,6 +15,7 @@
 // A value type; safe to copy between threads.
 #include "PlatformLayersExport.h"
 
+#include <QtCore/QMetaType>
 #include <QtCore/QPointF>
 #include <QtCore/QString>
 #include <QtGui/QTransform>

@@ -18,8 +18,8 @@ const QString Publication::kArchiveClassName = QStringLiteral("Publication");
 
 namespace {
 
-[[maybe_unused]] const bool kRegisteredWhenLoaded = plat::ArchiveClassRegistry::shared().registerClass<Publication>(
-    Publication::kArchiveClassName);
+[[maybe_unused]] const bool kPublicationRegisteredWhenLoaded =
+    plat::ArchiveClassRegistry::shared().registerClass<Publication>(Publication::kArchiveClassName);
 
 const QString kDateKey = QStringLiteral("_dateAndTime");
 const QString kPersistenceKeyKey = QStringLiteral("_persistenceKey");
@@ -31,7 +31,7 @@ const QString kFactoryNameKey = QStringLiteral("_endPointFactoryName");
 const QString kEndPointNameKey = QStringLiteral("self.endPointName");
 const QString kExportOptionKey = QStringLiteral("self.exportOption");
 
-bool sameText(const QString &a, const QString &b) { return a.isNull() == b.isNull() && a == b; }
+bool publicationSameText(const QString &a, const QString &b) { return a.isNull() == b.isNull() && a == b; }
 
 QByteArray pngOf(const QImage &image)
 {
@@ -120,11 +120,12 @@ bool Publication::isEqualToPublication(const std::shared_ptr<const Publication> 
     if (!other)
         return false;
     const bool sameOption = m_exportOption ? m_exportOption->isEqual(other->m_exportOption) : !other->m_exportOption;
-    return m_dateAndTime == other->m_dateAndTime && sameText(m_persistenceKey, other->m_persistenceKey)
+    return m_dateAndTime == other->m_dateAndTime && publicationSameText(m_persistenceKey, other->m_persistenceKey)
            && m_publicationURL == other->m_publicationURL && m_icon == other->m_icon && sameOption
-           && sameText(m_title, other->m_title) && sameText(m_publicationDescription, other->m_publicationDescription)
-           && sameText(m_endPointFactoryName, other->m_endPointFactoryName)
-           && sameText(m_endPointName, other->m_endPointName);
+           && publicationSameText(m_title, other->m_title)
+           && publicationSameText(m_publicationDescription, other->m_publicationDescription)
+           && publicationSameText(m_endPointFactoryName, other->m_endPointFactoryName)
+           && publicationSameText(m_endPointName, other->m_endPointName);
 }
 
 std::uint64_t Publication::hash() const

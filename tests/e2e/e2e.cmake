@@ -22,7 +22,8 @@ vk_add_gtest(NAME E2eRecordingTest
   LIBS QLXAVFoundation VortiqAudioCapture PkgConfig::FFMPEG
   LABELS e2e
   RESOURCE_LOCK e2e_recording pulse_default_output x11_monitors
-  TIMEOUT 240)
+  TIMEOUT 240
+  OWN_TARGET)
 add_dependencies(E2eRecordingTest vk_e2e_signal_client)
 target_compile_definitions(E2eRecordingTest PRIVATE
   VK_E2E_SIGNAL_CLIENT="$<TARGET_FILE:vk_e2e_signal_client>")

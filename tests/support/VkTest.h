@@ -14,6 +14,10 @@ bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 5000);
 // Runs the main event loop for the given time.
 void spinEventLoop(int milliseconds);
 
+// Whether the command runs under scripts/with-test-services (which says so
+// in VK_TEST_SERVICES): there a missing service is a failure, not a skip.
+bool underTestServices();
+
 // Whether the test services of scripts/with-test-services are present.
 bool hasDisplay();
 bool hasSessionBus();
@@ -24,20 +28,18 @@ QString fixturePath(const QString &relative);
 
 } // namespace vktest
 
-// Skips the current test with a message when a service is missing. Under
-// scripts/test every service is present, so nothing is skipped there.
-#define VK_REQUIRE_DISPLAY()                                                                                           \
+// Ends the current test when a service (or a tool the tests need) is
+// missing: a failure under scripts/with-test-services, which provides every
+// one of them, and a skip with the reason anywhere else.
+#define VK_REQUIRE(present, what)                                                                                      \
     do {                                                                                                               \
-        if (!vktest::hasDisplay())                                                                                     \
-            GTEST_SKIP() << "no X server (run under scripts/with-test-services)";                                      \
+        if (!(present)) {                                                                                              \
+            if (vktest::underTestServices())                                                                           \
+                GTEST_FAIL() << what << " is missing under the test services";                                         \
+            else                                                                                                       \
+                GTEST_SKIP() << what << " is missing (run under scripts/with-test-services)";                          \
+        }                                                                                                              \
     } while (0)
-#define VK_REQUIRE_SESSION_BUS()                                                                                       \
-    do {                                                                                                               \
-        if (!vktest::hasSessionBus())                                                                                  \
-            GTEST_SKIP() << "no D-Bus session bus (run under scripts/with-test-services)";                             \
-    } while (0)
-#define VK_REQUIRE_PULSE()                                                                                             \
-    do {                                                                                                               \
-        if (!vktest::hasPulseServer())                                                                                 \
-            GTEST_SKIP() << "no PulseAudio server (run under scripts/with-test-services)";                             \
-    } while (0)
+#define VK_REQUIRE_DISPLAY() VK_REQUIRE(vktest::hasDisplay(), "the X server")
+#define VK_REQUIRE_SESSION_BUS() VK_REQUIRE(vktest::hasSessionBus(), "the D-Bus session bus")
+#define VK_REQUIRE_PULSE() VK_REQUIRE(vktest::hasPulseServer(), "the PulseAudio server")

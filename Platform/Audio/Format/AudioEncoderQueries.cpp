@@ -84,7 +84,7 @@ FormatStatus formatName(quint32 formatID, QString *outName)
     return kFormatUnknownFormatError;
 }
 
-FormatStatus availableEncodeBitRates(quint32 formatID, std::vector<ValueRange> *outRanges)
+FormatStatus availableEncodeBitRates(quint32 formatID, std::vector<EncoderValueRange> *outRanges)
 {
     if (!outRanges)
         return kFormatUnspecifiedError;
@@ -97,7 +97,7 @@ FormatStatus availableEncodeBitRates(quint32 formatID, std::vector<ValueRange> *
     return kFormatNoError;
 }
 
-FormatStatus availableEncodeSampleRates(quint32 formatID, std::vector<ValueRange> *outRanges)
+FormatStatus availableEncodeSampleRates(quint32 formatID, std::vector<EncoderValueRange> *outRanges)
 {
     if (!outRanges)
         return kFormatUnspecifiedError;

@@ -19,14 +19,14 @@
 
 namespace plat::audio {
 
-using ValueRange = std::pair<double, double>; // minimum, maximum
+using EncoderValueRange = std::pair<double, double>; // minimum, maximum
 
 PLAT_AUDIO_EXPORT FormatStatus encodeFormatIDs(std::vector<quint32> *outFormatIDs);
 PLAT_AUDIO_EXPORT FormatStatus formatName(quint32 formatID, QString *outName);
 // kFormatUnsupportedPropertyError for a format without bit rates (PCM,
 // lossless) or one this system does not encode.
-PLAT_AUDIO_EXPORT FormatStatus availableEncodeBitRates(quint32 formatID, std::vector<ValueRange> *outRanges);
-PLAT_AUDIO_EXPORT FormatStatus availableEncodeSampleRates(quint32 formatID, std::vector<ValueRange> *outRanges);
+PLAT_AUDIO_EXPORT FormatStatus availableEncodeBitRates(quint32 formatID, std::vector<EncoderValueRange> *outRanges);
+PLAT_AUDIO_EXPORT FormatStatus availableEncodeSampleRates(quint32 formatID, std::vector<EncoderValueRange> *outRanges);
 // Tags of `channels` channels (0: every tag); kFormatUnsupportedLayoutError
 // when the encoder writes none of that count.
 PLAT_AUDIO_EXPORT FormatStatus availableEncodeChannelLayoutTags(quint32 formatID, quint32 channels,

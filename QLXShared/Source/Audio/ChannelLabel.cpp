@@ -19,7 +19,7 @@ namespace {
     ChannelLabel::kClassName, plat::ArchiveClassRegistry::kRootClassName,
     [] { return std::make_shared<ChannelLabel>(QString(), plat::audio::kChannelLabelUnused); });
 
-QString translated(const char *text) { return QCoreApplication::translate("ChannelLabel", text); }
+QString channelLabelTranslated(const char *text) { return QCoreApplication::translate("ChannelLabel", text); }
 
 } // namespace
 
@@ -66,17 +66,17 @@ std::shared_ptr<ChannelLabel> ChannelLabel::labelForChannelTag(quint32 tag)
 
 std::shared_ptr<ChannelLabel> ChannelLabel::mono()
 {
-    return std::make_shared<ChannelLabel>(translated("Mono"), plat::audio::kChannelLabelMono);
+    return std::make_shared<ChannelLabel>(channelLabelTranslated("Mono"), plat::audio::kChannelLabelMono);
 }
 
 std::shared_ptr<ChannelLabel> ChannelLabel::unknown()
 {
-    return std::make_shared<ChannelLabel>(translated("Unknown"), plat::audio::kChannelLabelUnknown);
+    return std::make_shared<ChannelLabel>(channelLabelTranslated("Unknown"), plat::audio::kChannelLabelUnknown);
 }
 
 std::shared_ptr<ChannelLabel> ChannelLabel::unused()
 {
-    return std::make_shared<ChannelLabel>(translated("Unused"), plat::audio::kChannelLabelUnused);
+    return std::make_shared<ChannelLabel>(channelLabelTranslated("Unused"), plat::audio::kChannelLabelUnused);
 }
 
 std::shared_ptr<ChannelLabel> ChannelLabel::left() { return labelForChannelTag(plat::audio::kChannelLabelLeft); }

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr quint8 kOutputSection = 0;
-constexpr quint8 kInputSection = 1;
+constexpr quint8 kSwitcherOutputSection = 0;
+constexpr quint8 kSwitcherInputSection = 1;
 constexpr quint32 kNormalisedElements = 3;
 
 std::mutex &sharedLock()
@@ -218,12 +218,13 @@ void SoundflowerSwitcher::normalizeCaptureDeviceVolume()
         return;
     try {
         for (quint32 element = 0; element < kNormalisedElements; ++element) {
-            if (hardware->HasMuteControl(0, kOutputSection) && hardware->MuteControlIsSettable(0, kOutputSection))
-                hardware->SetMuteControlValue(0, kOutputSection, false);
-            if (hardware->HasVolumeControl(element, kOutputSection))
-                hardware->SetVolumeControlScalarValue(element, kOutputSection, 1.0f);
-            if (hardware->HasVolumeControl(element, kInputSection))
-                hardware->SetVolumeControlScalarValue(element, kInputSection, 1.0f);
+            if (hardware->HasMuteControl(0, kSwitcherOutputSection)
+                && hardware->MuteControlIsSettable(0, kSwitcherOutputSection))
+                hardware->SetMuteControlValue(0, kSwitcherOutputSection, false);
+            if (hardware->HasVolumeControl(element, kSwitcherOutputSection))
+                hardware->SetVolumeControlScalarValue(element, kSwitcherOutputSection, 1.0f);
+            if (hardware->HasVolumeControl(element, kSwitcherInputSection))
+                hardware->SetVolumeControlScalarValue(element, kSwitcherInputSection, 1.0f);
         }
     } catch (const CAException &e) {
         QLXSharedLog(kQLXLogFlagError, kQLXLogAsync, "Unable to normalize volume on capture device, error: %d",
@@ -247,8 +248,8 @@ void SoundflowerSwitcher::setVolumesOnInputAndOutputOfCaptureDevice(bool include
     const AudioDevice::Ptr capture = captureDevice();
     if (!capture)
         return;
-    capture->setAllInputAndOutputChannelVolumesTo(1.0f, kOutputSection, includeMaster);
-    capture->setAllInputAndOutputChannelVolumesTo(1.0f, kInputSection, true);
+    capture->setAllInputAndOutputChannelVolumesTo(1.0f, kSwitcherOutputSection, includeMaster);
+    capture->setAllInputAndOutputChannelVolumesTo(1.0f, kSwitcherInputSection, true);
 }
 
 AudioDevice::Ptr SoundflowerSwitcher::captureDevice() const

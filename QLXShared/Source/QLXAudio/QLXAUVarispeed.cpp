@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr plat::UnitParameterId kRateParameter = 0;
+constexpr plat::UnitParameterId kVarispeedRateParameter = 0;
 
 } // namespace
 
@@ -61,10 +61,11 @@ void QLXAUVarispeed::setParameterIfChanged(plat::UnitParameterId id, double curr
 
 void QLXAUVarispeed::setRate(double rate)
 {
-    setParameterIfChanged(kRateParameter, this->rate(), rate, "Unable to change the playback rate to %2.2f, err: %ld");
+    setParameterIfChanged(kVarispeedRateParameter, this->rate(), rate,
+                          "Unable to change the playback rate to %2.2f, err: %ld");
 }
 
-double QLXAUVarispeed::rate() const { return parameterOrOne(kRateParameter); }
+double QLXAUVarispeed::rate() const { return parameterOrOne(kVarispeedRateParameter); }
 
 void QLXAUVarispeed::setInputAudioFormat(const plat::AudioStreamFormat &format)
 {

@@ -39,7 +39,7 @@ const QString kUIDKey = QStringLiteral("kSegmentUIDKey");
 const QString kNameKey = QStringLiteral("kNameKey");
 const QString kPropertiesKey = QStringLiteral("kPropertiesKey");
 
-[[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<BasicSegment>(
+[[maybe_unused]] const bool kBasicSegmentRegistered = plat::registerArchiveClassWhenLoaded<BasicSegment>(
     QStringLiteral("BasicSegment"));
 
 // The object classes a bag may hold. Guarded by bagClassesMutex().

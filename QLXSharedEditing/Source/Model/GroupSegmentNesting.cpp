@@ -53,7 +53,7 @@ void restorePlaces(const std::vector<FormerPlace> &places)
     }
 }
 
-QString holdLabel(const char *method, int line, const char *text)
+QString nestingHoldLabel(const char *method, int line, const char *text)
 {
     return plat::format("%s:%d (%s) - %@", __FILE__, line, method, QString::fromLatin1(text));
 }
@@ -116,12 +116,13 @@ std::shared_ptr<GroupSegment> GroupSegment::addNewGroupSegmentWithSegments(const
         return nullptr;
     }
 
-    RedrawQueue::defaultRedrawQueue()->incrementCoalesceCount(holdLabel(__func__, __LINE__, "Grouping segments"));
+    RedrawQueue::defaultRedrawQueue()->incrementCoalesceCount(
+        nestingHoldLabel(__func__, __LINE__, "Grouping segments"));
     const std::vector<FormerPlace> places = recordPlaces(chosen);
     auto fail = [&]() -> std::shared_ptr<GroupSegment> {
         restorePlaces(places);
         RedrawQueue::defaultRedrawQueue()->decrementCoalesceCount(
-            holdLabel(__func__, __LINE__, "Finished grouping segments"));
+            nestingHoldLabel(__func__, __LINE__, "Finished grouping segments"));
         return nullptr;
     };
 
@@ -161,7 +162,7 @@ std::shared_ptr<GroupSegment> GroupSegment::addNewGroupSegmentWithSegments(const
         memberPlacementChanged(nested);
     }
     RedrawQueue::defaultRedrawQueue()->decrementCoalesceCount(
-        holdLabel(__func__, __LINE__, "Finished grouping segments"));
+        nestingHoldLabel(__func__, __LINE__, "Finished grouping segments"));
     return nested;
 }
 
@@ -172,7 +173,8 @@ bool GroupSegment::ungroup(plat::ErrorPtr *error)
         plat::Exception::raise(QStringLiteral("Cant Move"), "Cannot ungroup %@, this group has no parent",
                                description());
     ModelLockGuard lock;
-    RedrawQueue::defaultRedrawQueue()->incrementCoalesceCount(holdLabel(__func__, __LINE__, "Ungrouping segments"));
+    RedrawQueue::defaultRedrawQueue()->incrementCoalesceCount(
+        nestingHoldLabel(__func__, __LINE__, "Ungrouping segments"));
     const SegmentList members = segments();
     const std::vector<FormerPlace> places = recordPlaces(members);
     bool result = true;
@@ -193,7 +195,7 @@ bool GroupSegment::ungroup(plat::ErrorPtr *error)
     if (!result)
         restorePlaces(places);
     RedrawQueue::defaultRedrawQueue()->decrementCoalesceCount(
-        holdLabel(__func__, __LINE__, "Finished ungrouping segments"));
+        nestingHoldLabel(__func__, __LINE__, "Finished ungrouping segments"));
     return result;
 }
 

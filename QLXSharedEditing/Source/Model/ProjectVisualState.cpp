@@ -31,7 +31,7 @@ std::mutex g_presenterMutex; // leaf
 Project::ErrorPresenter g_presenter; // guarded by g_presenterMutex
 Project::QuestionPresenter g_questionPresenter; // guarded by g_presenterMutex
 
-QString localised(const char *text) { return QCoreApplication::translate("Project", text); }
+QString visualStateLocalised(const char *text) { return QCoreApplication::translate("Project", text); }
 
 using VisualRecord = std::vector<std::pair<GroupSegment::SegmentPtr, Project::VisualValues>>;
 
@@ -139,12 +139,13 @@ void Project::autoFix()
     if (!someHaveNoSize)
         return;
     std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
-    askQuestion(localised("Would you like to auto correct?"),
+    askQuestion(visualStateLocalised("Would you like to auto correct?"),
                 QCoreApplication::translate("Project",
                                             "There are some segment with zero sizes. This indicates a corrupted "
                                             "project. Should I set these to a default size?",
                                             "Auto fix message"),
-                {localised("Yes - I've taken a backup"), localised("No")}, [weakSelf](int button) {
+                {visualStateLocalised("Yes - I've taken a backup"), visualStateLocalised("No")},
+                [weakSelf](int button) {
                     if (button != 0)
                         return;
                     if (auto self = weakSelf.lock())
@@ -263,25 +264,25 @@ void Project::visitSegmentsAndDoStuff(const SegmentList &segments, const QString
 
 void Project::resetSegmentTranslation(const SegmentList &segments, const SegmentVisitor &visitor)
 {
-    visitSegmentsAndDoStuff(segments, localised("Reset translation"), visitor,
+    visitSegmentsAndDoStuff(segments, visualStateLocalised("Reset translation"), visitor,
                             [](const SegmentPtr &s) { s->setTranslation(QLXVector3::zero()); });
 }
 
 void Project::resetSegmentScale(const SegmentList &segments, const SegmentVisitor &visitor)
 {
-    visitSegmentsAndDoStuff(segments, localised("Reset scale"), visitor,
+    visitSegmentsAndDoStuff(segments, visualStateLocalised("Reset scale"), visitor,
                             [](const SegmentPtr &s) { s->setScale(QLXVector3::identity()); });
 }
 
 void Project::resetSegmentRotation(const SegmentList &segments, const SegmentVisitor &visitor)
 {
-    visitSegmentsAndDoStuff(segments, localised("Reset rotation"), visitor,
+    visitSegmentsAndDoStuff(segments, visualStateLocalised("Reset rotation"), visitor,
                             [](const SegmentPtr &s) { s->setDraggerRotation(QLXVector3::zero()); });
 }
 
 void Project::resetSegmentTranslationScaleAndRotation(const SegmentList &segments, const SegmentVisitor &visitor)
 {
-    visitSegmentsAndDoStuff(segments, localised("Reset all"), visitor, [](const SegmentPtr &s) {
+    visitSegmentsAndDoStuff(segments, visualStateLocalised("Reset all"), visitor, [](const SegmentPtr &s) {
         s->setTranslation(QLXVector3::zero());
         s->setScale(QLXVector3::identity());
         s->setDraggerRotation(QLXVector3::zero());
@@ -292,7 +293,7 @@ void Project::fitSegmentsToCanvas(const SegmentList &segments)
 {
     // The redo fits again, scaling included (not just the reset).
     editWithVisualUndo(
-        *this, segments, localised("Fit to Canvas"),
+        *this, segments, visualStateLocalised("Fit to Canvas"),
         [&] {
             for (const SegmentPtr &segment : segments) {
                 if (!segment)
@@ -337,22 +338,22 @@ void Project::resetPositionOfOutOfBoundsSegments(const SegmentVisitor &visitor)
 
 void Project::moveSelectedObjectsLeft(int amount)
 {
-    translateSegments(selectedSegments(), QLXVector3(-amount, 0, 0), localised("Move Left"));
+    translateSegments(selectedSegments(), QLXVector3(-amount, 0, 0), visualStateLocalised("Move Left"));
 }
 
 void Project::moveSelectedObjectsRight(int amount)
 {
-    translateSegments(selectedSegments(), QLXVector3(amount, 0, 0), localised("Move Right"));
+    translateSegments(selectedSegments(), QLXVector3(amount, 0, 0), visualStateLocalised("Move Right"));
 }
 
 void Project::moveSelectedObjectsUp(int amount)
 {
-    translateSegments(selectedSegments(), QLXVector3(0, 0, amount), localised("Move Up"));
+    translateSegments(selectedSegments(), QLXVector3(0, 0, amount), visualStateLocalised("Move Up"));
 }
 
 void Project::moveSelectedObjectsDown(int amount)
 {
-    translateSegments(selectedSegments(), QLXVector3(0, 0, -amount), localised("Move Down"));
+    translateSegments(selectedSegments(), QLXVector3(0, 0, -amount), visualStateLocalised("Move Down"));
 }
 
 void Project::registerUndoForVisualStateOfSegment(const SegmentPtr &segment)

@@ -62,7 +62,7 @@ QVariant decodeFont(plat::KeyedUnarchiver &coder)
     return QVariant::fromValue(font);
 }
 
-[[maybe_unused]] const bool kRegistered = SegmentArchiveValues::registerArchiveValueClasses();
+[[maybe_unused]] const bool kArchiveValuesRegistered = SegmentArchiveValues::registerArchiveValueClasses();
 
 } // namespace
 

@@ -13,7 +13,7 @@ const QString SegmentCollection::kSegmentsMapKey = QStringLiteral("_segmentsMap"
 const QString SegmentCollection::kQueueName = QStringLiteral("com.qlx.zephro.segment.collections");
 
 namespace {
-[[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<SegmentCollection>(
+[[maybe_unused]] const bool kSegmentCollectionRegistered = plat::registerArchiveClassWhenLoaded<SegmentCollection>(
     QStringLiteral("SegmentCollection"));
 } // namespace
 

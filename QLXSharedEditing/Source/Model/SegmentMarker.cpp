@@ -12,7 +12,7 @@
 const QString SegmentMarker::kClassName = QStringLiteral("SegmentMarker");
 
 namespace {
-[[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<SegmentMarker>(
+[[maybe_unused]] const bool kSegmentMarkerRegistered = plat::registerArchiveClassWhenLoaded<SegmentMarker>(
     QStringLiteral("SegmentMarker"), QStringLiteral("TrackMarker"));
 } // namespace
 

@@ -94,7 +94,7 @@ std::optional<std::vector<std::shared_ptr<QLXAudioFormat>>> QLXAudioFormat::form
 std::optional<QVariantList> QLXAudioFormat::getListOfAudioValueRangePropertyID(quint32 propertyID, const QString &what,
                                                                                plat::ErrorPtr *error) const
 {
-    std::vector<plat::audio::ValueRange> ranges;
+    std::vector<plat::audio::EncoderValueRange> ranges;
     plat::audio::FormatStatus status = plat::audio::kFormatUnsupportedPropertyError;
     if (propertyID == kAvailableEncodeBitRates)
         status = plat::audio::availableEncodeBitRates(m_formatID, &ranges);

@@ -23,7 +23,7 @@ const QString kOpenNewEncodeInFinderWhenDone = QStringLiteral("kOpenNewEncodeInF
 const QString PublishingEndPoint::kClassName = QStringLiteral("PublishingEndPoint");
 
 namespace {
-[[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<PublishingEndPoint>(
+[[maybe_unused]] const bool kPublishingEndPointRegistered = plat::registerArchiveClassWhenLoaded<PublishingEndPoint>(
     PublishingEndPoint::kClassName);
 } // namespace
 

@@ -13,7 +13,7 @@
 const QString Vimeo2PublishingEndPoint::kClassName = QStringLiteral("Vimeo2PublishingEndPoint");
 
 namespace {
-[[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<Vimeo2PublishingEndPoint>(
+[[maybe_unused]] const bool kVimeo2EndPointRegistered = plat::registerArchiveClassWhenLoaded<Vimeo2PublishingEndPoint>(
     Vimeo2PublishingEndPoint::kClassName, QStringLiteral("PublishingEndPoint"));
 } // namespace
 

@@ -29,7 +29,7 @@ const QString VimeoPublishingEndPoint::kErrorDomain = QStringLiteral("Vortiq/Vim
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<VimeoPublishingEndPoint>(
+[[maybe_unused]] const bool kVimeoEndPointRegistered = plat::registerArchiveClassWhenLoaded<VimeoPublishingEndPoint>(
     VimeoPublishingEndPoint::kClassName, QStringLiteral("PublishingEndPoint"));
 
 QVariantMap parseJson(const QByteArray &body)

@@ -39,8 +39,9 @@ const QString YoutubePublishingEndPoint::kRequestLoggingCustomValueKey = QString
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<YoutubePublishingEndPoint>(
-    YoutubePublishingEndPoint::kClassName, QStringLiteral("PublishingEndPoint"));
+[[maybe_unused]] const bool kYoutubeEndPointRegistered =
+    plat::registerArchiveClassWhenLoaded<YoutubePublishingEndPoint>(YoutubePublishingEndPoint::kClassName,
+                                                                    QStringLiteral("PublishingEndPoint"));
 
 std::mutex &authorizerLock()
 {

@@ -132,20 +132,20 @@ std::array<int, 3> firstPixel(PixelBuffer &buffer)
     return rgb;
 }
 
-struct SessionRig
+struct CameraSessionRig
 {
     CaptureSessionPtr session = CaptureSession::create();
     DispatchQueuePtr queue = DispatchQueue::createSerial(QStringLiteral("camera.test.delivery"));
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     std::shared_ptr<CaptureVideoDataOutput> output = std::make_shared<CaptureVideoDataOutput>();
 
-    SessionRig()
+    CameraSessionRig()
     {
         output->setSampleBufferDelegate(delegate, queue);
         output->setAlwaysDiscardsLateVideoFrames(false);
         session->addOutput(output);
     }
-    ~SessionRig() { session->stopRunning(); }
+    ~CameraSessionRig() { session->stopRunning(); }
 };
 
 } // namespace
@@ -354,7 +354,7 @@ TEST(CaptureCameraStream, StreamsMappedBuffersStampedOnTheHostClock)
     ASSERT_TRUE(camera->setActiveVideoMinFrameDuration(MediaTime::make(1, 15)));
     camera->unlockForConfiguration();
 
-    SessionRig rig;
+    CameraSessionRig rig;
     rig.output->setPixelFormat(kPixelFormat420YpCbCr8BiPlanarVideoRange);
     ASSERT_TRUE(rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(camera)));
     ErrorPtr error;
@@ -409,7 +409,7 @@ TEST(CaptureCameraStream, ACameraPulledOutStopsDeliveringAndIsDisconnected)
     auto camera = makeCamera(script);
     ASSERT_TRUE(camera);
 
-    SessionRig rig;
+    CameraSessionRig rig;
     ASSERT_TRUE(rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(camera)));
     ASSERT_TRUE(rig.session->startRunning());
     ASSERT_TRUE(rig.delegate->waitForSamples(2));
@@ -437,7 +437,7 @@ TEST(CaptureCameraStream, StopEndsAWaitForAFrameAtOnce)
     auto script = yuyvScript(32, 16); // no frames ever come
     auto camera = makeCamera(script);
     ASSERT_TRUE(camera);
-    SessionRig rig;
+    CameraSessionRig rig;
     ASSERT_TRUE(rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(camera)));
     ASSERT_TRUE(rig.session->startRunning());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -464,7 +464,7 @@ TEST(CaptureCameraStream, AFormatChosenWhileStreamingStartsTheStreamOver)
         script->times.push_back({1, 0});
     }
 
-    SessionRig rig;
+    CameraSessionRig rig;
     ASSERT_TRUE(rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(camera)));
     ASSERT_TRUE(rig.session->startRunning());
     ASSERT_TRUE(rig.delegate->waitForSamples(1));

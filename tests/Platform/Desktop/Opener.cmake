@@ -3,4 +3,5 @@
 vk_add_gtest(NAME OpenerTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/OpenerTest.cpp"
   LIBS PlatformDesktop Qt6::DBus
-  LABELS unit dbus)
+  LABELS unit dbus
+  RESOURCE_LOCK vk_session_file_manager_name)

@@ -105,8 +105,7 @@ TEST_F(LiveScreens, TheChangeWatcherThreadIsNamed)
 
 TEST_F(LiveScreens, DefinedMonitorsArriveAsChangeEvents)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty())
-        GTEST_SKIP() << "no xrandr";
+    VK_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty(), "xrandr");
     ChangeCounter changes;
     const quint64 before = ScreenList::shared().current()->generation();
     ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("vkplat-left"),

@@ -22,15 +22,15 @@ using plat::KeyedUnarchiver;
 
 namespace {
 
-constexpr qint64 code(KeyedArchiveError e) { return static_cast<qint64>(e); }
+constexpr qint64 corruptionCode(KeyedArchiveError e) { return static_cast<qint64>(e); }
 
-const QStringList kAnyClass {ArchiveClassRegistry::kRootClassName};
+const QStringList kCorruptionAnyClass {ArchiveClassRegistry::kRootClassName};
 
 // Decodes the root under every class and answers the error (null on success).
 plat::ErrorPtr decodeError(const QByteArray &data)
 {
     plat::ErrorPtr error;
-    const QVariant value = KeyedUnarchiver::unarchivedObjectOfClasses(kAnyClass, data, &error);
+    const QVariant value = KeyedUnarchiver::unarchivedObjectOfClasses(kCorruptionAnyClass, data, &error);
     if (auto node = plat::objectFromVariant<Node>(value))
         dismantle({node});
     return error;
@@ -308,7 +308,7 @@ TEST_F(KeyedArchiveCorruptionTest, DamagedBinaryPropertyListsAreRefused)
         const plat::ErrorPtr error = decodeError(testCase.make());
         ASSERT_TRUE(error);
         EXPECT_EQ(error->domain(), plat::kKeyedArchiveErrorDomain);
-        EXPECT_EQ(error->code(), code(KeyedArchiveError::NotAnArchive)) << error->description().toStdString();
+        EXPECT_EQ(error->code(), corruptionCode(KeyedArchiveError::NotAnArchive)) << error->description().toStdString();
         EXPECT_FALSE(error->localizedDescription().isEmpty());
     }
 }
@@ -504,7 +504,7 @@ TEST_F(KeyedArchiveCorruptionTest, BrokenArchiveStructuresAreRefused)
         SCOPED_TRACE(testCase.name);
         const plat::ErrorPtr error = decodeError(testCase.make());
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->code(), code(testCase.expected)) << error->description().toStdString();
+        EXPECT_EQ(error->code(), corruptionCode(testCase.expected)) << error->description().toStdString();
     }
 }
 
@@ -530,7 +530,7 @@ TEST_F(KeyedArchiveCorruptionTest, AlteredBytesDecodeOrFailCleanly)
             QByteArray damaged = data;
             damaged[at] = char(damaged[at] ^ mask);
             plat::ErrorPtr error;
-            const QVariant value = KeyedUnarchiver::unarchivedObjectOfClasses(kAnyClass, damaged, &error);
+            const QVariant value = KeyedUnarchiver::unarchivedObjectOfClasses(kCorruptionAnyClass, damaged, &error);
             if (auto node = plat::objectFromVariant<Node>(value)) {
                 EXPECT_FALSE(error);
                 dismantle({node});

@@ -4,6 +4,7 @@
 #include "KeyedArchiverTestClasses.h"
 
 #include "Platform/Foundation/KeyedArchiveError.h"
+#include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
 
@@ -791,8 +792,7 @@ TEST(KeyedArchiverTest, ArchiveFilesAreReplacedOnlyWhenComplete)
 TEST(KeyedArchiverTest, PlistutilPrintsTheArchiveLayout)
 {
     const QString plistutil = QStandardPaths::findExecutable(QStringLiteral("plistutil"));
-    if (plistutil.isEmpty())
-        GTEST_SKIP() << "plistutil (libplist-utils) is not installed";
+    VK_REQUIRE(!plistutil.isEmpty(), "plistutil (libplist-utils)");
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("archive"));

@@ -9,7 +9,8 @@ set_target_properties(DistributedNotificationPeer PROPERTIES
 vk_add_gtest(NAME NotificationDistributedTests
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/NotificationDistributedTests.cpp"
   LIBS PlatformFoundation Qt6::DBus
-  LABELS unit dbus)
+  LABELS unit dbus
+  OWN_TARGET)
 add_dependencies(NotificationDistributedTests DistributedNotificationPeer)
 target_compile_definitions(NotificationDistributedTests PRIVATE
   VK_DISTRIBUTED_PEER="$<TARGET_FILE:DistributedNotificationPeer>")

@@ -212,7 +212,7 @@ struct Recorder
     }
 };
 
-std::vector<QString> texts(std::initializer_list<const char *> list)
+std::vector<QString> observableTexts(std::initializer_list<const char *> list)
 {
     std::vector<QString> result;
     for (const char *entry : list)
@@ -230,14 +230,14 @@ TEST(Observable, OptionsDecideWhatIsReported)
         std::vector<QString> expected; // registration, then setName("Bo") over "Al"
     };
     const std::vector<Case> cases = {
-        {ObservingOption::New, texts({"old=nil new=Bo"})},
-        {ObservingOption::Old, texts({"old=Al new=nil"})},
-        {kOldNew, texts({"old=Al new=Bo"})},
-        {ObservingOption::Initial | ObservingOption::New, texts({"old=nil new=Al", "old=nil new=Bo"})},
-        {ObservingOption::Initial, texts({"old=nil new=nil", "old=nil new=nil"})},
-        {ObservingOption::Prior | kOldNew, texts({"prior old=Al new=nil", "old=Al new=Bo"})},
-        {ObservingOption::Prior | ObservingOption::New, texts({"prior old=nil new=nil", "old=nil new=Bo"})},
-        {{}, texts({"old=nil new=nil"})},
+        {ObservingOption::New, observableTexts({"old=nil new=Bo"})},
+        {ObservingOption::Old, observableTexts({"old=Al new=nil"})},
+        {kOldNew, observableTexts({"old=Al new=Bo"})},
+        {ObservingOption::Initial | ObservingOption::New, observableTexts({"old=nil new=Al", "old=nil new=Bo"})},
+        {ObservingOption::Initial, observableTexts({"old=nil new=nil", "old=nil new=nil"})},
+        {ObservingOption::Prior | kOldNew, observableTexts({"prior old=Al new=nil", "old=Al new=Bo"})},
+        {ObservingOption::Prior | ObservingOption::New, observableTexts({"prior old=nil new=nil", "old=nil new=Bo"})},
+        {{}, observableTexts({"old=nil new=nil"})},
     };
     for (const Case &c : cases) {
         Person person;
@@ -262,11 +262,11 @@ TEST(Observable, NestedAnnouncementsNotifyOnce)
     person.setName("B");
     person.setName("C");
     person.didChange("name");
-    EXPECT_EQ(recorder.take(), texts({"old=Al new=C"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=Al new=C"}));
 
     // setValueForKey announces around a setter that announces itself: still one notification.
     ASSERT_TRUE(person.setValueForKey(QString("D"), "name"));
-    EXPECT_EQ(recorder.take(), texts({"old=C new=D"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=C new=D"}));
 
     // A didChange without its willChange notifies nobody.
     person.didChange("name");
@@ -281,7 +281,7 @@ TEST(Observable, SetValueForKeyAnnouncesAndConverts)
 
     ASSERT_TRUE(person.setValueForKey(QString("42"), "age"));
     EXPECT_EQ(person.age(), 42);
-    EXPECT_EQ(recorder.take(), texts({"old=0 new=42"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=0 new=42"}));
 
     person.setAge(5); // a setter that does not announce tells nobody
     EXPECT_TRUE(recorder.take().empty());
@@ -296,7 +296,7 @@ TEST(Observable, DependentKeysNotifyWhenTheirSourcesChange)
     person.setName("Bo");
     ASSERT_TRUE(person.setValueForKey(7, "age"));
 
-    EXPECT_EQ(recorder.take(), texts({"old=Al (0) new=Bo (0)", "old=Bo (0) new=Bo (7)"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=Al (0) new=Bo (0)", "old=Bo (0) new=Bo (7)"}));
 }
 
 TEST(Observable, KeyPathFollowsReplacedIntermediates)
@@ -309,25 +309,25 @@ TEST(Observable, KeyPathFollowsReplacedIntermediates)
     auto token = person.observe("address.city", kOldNew, recorder.observer());
 
     first->setCity("Bergen");
-    EXPECT_EQ(recorder.take(), texts({"old=Oslo new=Bergen"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=Oslo new=Bergen"}));
 
     person.setAddress(second);
-    EXPECT_EQ(recorder.take(), texts({"old=Bergen new=Rome"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=Bergen new=Rome"}));
 
     first->setCity("Moved away"); // no longer on the path
     EXPECT_TRUE(recorder.take().empty());
 
     second->setCity("Nice");
-    EXPECT_EQ(recorder.take(), texts({"old=Rome new=Nice"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=Rome new=Nice"}));
 
     person.setAddress(nullptr);
-    EXPECT_EQ(recorder.take(), texts({"old=Nice new=nil"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=Nice new=nil"}));
     ErrorPtr error;
     EXPECT_FALSE(person.valueForKeyPath("address.city", &error).isValid());
     EXPECT_EQ(error, nullptr);
 
     person.setAddress(first);
-    EXPECT_EQ(recorder.take(), texts({"old=nil new=Moved away"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=nil new=Moved away"}));
 }
 
 TEST(Observable, KeyPathKeepsItsLinksWhileTheIntermediateStays)
@@ -343,9 +343,9 @@ TEST(Observable, KeyPathKeepsItsLinksWhileTheIntermediateStays)
     person.setAddress(first);
     first->setCity("Bergen");
     person.setAddress(first);
-    EXPECT_EQ(recorder.take(), texts({"old=Oslo new=Oslo", "old=Oslo new=Bergen", "old=Bergen new=Bergen"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=Oslo new=Oslo", "old=Oslo new=Bergen", "old=Bergen new=Bergen"}));
     first->setCity("Nice");
-    EXPECT_EQ(recorder.take(), texts({"old=Bergen new=Nice"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=Bergen new=Nice"}));
 
     auto second = std::make_shared<Address>("Rome");
     person.setAddress(second);
@@ -353,7 +353,7 @@ TEST(Observable, KeyPathKeepsItsLinksWhileTheIntermediateStays)
     first->setCity("Moved away");
     EXPECT_TRUE(recorder.take().empty());
     second->setCity("Milan");
-    EXPECT_EQ(recorder.take(), texts({"old=Rome new=Milan"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=Rome new=Milan"}));
 }
 
 TEST(Observable, DependencyOnAKeyPath)
@@ -368,7 +368,8 @@ TEST(Observable, DependencyOnAKeyPath)
     person.setAddress(nullptr);
     address->setCity("Oslo");
 
-    EXPECT_EQ(recorder.take(), texts({"old=nowhere new=Oslo", "old=Oslo new=Bergen", "old=Bergen new=nowhere"}));
+    EXPECT_EQ(recorder.take(),
+              observableTexts({"old=nowhere new=Oslo", "old=Oslo new=Bergen", "old=Bergen new=nowhere"}));
 }
 
 TEST(Observable, DependencyCyclesAreFollowedOnce)
@@ -377,7 +378,7 @@ TEST(Observable, DependencyCyclesAreFollowedOnce)
     Recorder recorder;
     auto token = loop.observe("b", kOldNew, recorder.observer());
     ASSERT_TRUE(loop.setValueForKey(3, "a"));
-    EXPECT_EQ(recorder.take(), texts({"old=0 new=6"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=0 new=6"}));
 }
 
 TEST(Observable, DestroyedTokenEndsTheObservation)
@@ -389,7 +390,7 @@ TEST(Observable, DestroyedTokenEndsTheObservation)
         person.setName("B");
     }
     person.setName("C");
-    EXPECT_EQ(recorder.take(), texts({"old=nil new=B"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=nil new=B"}));
 
     auto token = person.observe("name", ObservingOption::New, recorder.observer());
     token.cancel();
@@ -428,7 +429,7 @@ TEST(Observable, IntermediateDyingWhileObserved)
     person.setAddress(std::make_shared<Address>("Rome")); // the old address is destroyed here
     auto current = person.address();
     current->setCity("Nice");
-    EXPECT_EQ(recorder.take(), texts({"old=Oslo new=Rome", "old=Rome new=Nice"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=Oslo new=Rome", "old=Rome new=Nice"}));
     EXPECT_TRUE(token.isActive());
 }
 
@@ -449,7 +450,7 @@ TEST(Observable, ObserverIdentityRegistrations)
     person.removeObserver(&observer, "never added"); // harmless
     person.setName("C");
     ASSERT_TRUE(person.setValueForKey(3, "age"));
-    EXPECT_EQ(recorder.take(), texts({"old=nil new=C", "old=nil new=3"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=nil new=C", "old=nil new=3"}));
 
     person.removeObserver(&observer);
     person.removeObserver(&otherObserver);
@@ -475,7 +476,7 @@ TEST(Observable, RemovalDuringDelivery)
 
     person.setName("B");
     person.setName("C");
-    EXPECT_EQ(calls, texts({"self", "first", "first"}));
+    EXPECT_EQ(calls, observableTexts({"self", "first", "first"}));
 }
 
 TEST(Observable, CallbacksMayObserveAndChangeFromInside)
@@ -490,7 +491,7 @@ TEST(Observable, CallbacksMayObserveAndChangeFromInside)
         }
     });
     person.setName("B");
-    EXPECT_EQ(recorder.take(), texts({"old=nil new=1"}));
+    EXPECT_EQ(recorder.take(), observableTexts({"old=nil new=1"}));
 }
 
 TEST(Observable, KeyValueAccess)
@@ -860,6 +861,6 @@ TEST(Observable, AnAnnouncementLeftOpenByADestroyedObjectIsNotAnotherObjects)
         Recorder recorder;
         auto token = next->observe("name", kOldNew, recorder.observer());
         next->setName("Z");
-        EXPECT_EQ(recorder.take(), texts({"old=Al new=Z"}));
+        EXPECT_EQ(recorder.take(), observableTexts({"old=Al new=Z"}));
     }
 }

@@ -89,7 +89,7 @@ struct Changes
     std::vector<QString> take() { return std::exchange(seen, {}); }
 };
 
-std::vector<QString> texts(std::initializer_list<const char *> list)
+std::vector<QString> defaultsTexts(std::initializer_list<const char *> list)
 {
     std::vector<QString> result;
     for (const char *entry : list)
@@ -97,7 +97,7 @@ std::vector<QString> texts(std::initializer_list<const char *> list)
     return result;
 }
 
-const plat::ObservingOptions kOldNew = ObservingOption::Old | ObservingOption::New;
+const plat::ObservingOptions kDefaultsOldNew = ObservingOption::Old | ObservingOption::New;
 
 // While it lives, no file of this process may grow beyond `bytes`: a write
 // past it is cut short and the next one fails, as on a full disk.
@@ -405,15 +405,15 @@ TEST_F(UserDefaultsTest, SynchronizeReadsChangesOfOtherWriters)
     UserDefaults first("test.shared");
     UserDefaults second("test.shared", UserDefaults::Storage::Persistent, {"program", "-masked", "argument"});
     Changes changes;
-    auto token = second.observe("shared", kOldNew, changes.observer());
-    auto maskedToken = second.observe("masked", kOldNew, changes.observer());
+    auto token = second.observe("shared", kDefaultsOldNew, changes.observer());
+    auto maskedToken = second.observe("masked", kDefaultsOldNew, changes.observer());
 
     ASSERT_TRUE(first.setObject(1, "shared"));
     ASSERT_TRUE(first.setObject("from first", "masked"));
     ASSERT_TRUE(first.synchronize());
     ASSERT_TRUE(second.synchronize());
     EXPECT_EQ(second.integerForKey("shared"), 1);
-    EXPECT_EQ(changes.take(), texts({"old=nil new=1"})); // "masked" stays the argument's value
+    EXPECT_EQ(changes.take(), defaultsTexts({"old=nil new=1"})); // "masked" stays the argument's value
 
     // Different keys changed on both sides survive each other's saves.
     ASSERT_TRUE(first.setObject("x", "onlyFirst"));
@@ -427,32 +427,32 @@ TEST_F(UserDefaultsTest, SynchronizeReadsChangesOfOtherWriters)
     first.removeObjectForKey("shared");
     ASSERT_TRUE(first.synchronize());
     ASSERT_TRUE(second.synchronize());
-    EXPECT_EQ(changes.take(), texts({"old=1 new=nil"}));
+    EXPECT_EQ(changes.take(), defaultsTexts({"old=1 new=nil"}));
 }
 
 TEST_F(UserDefaultsTest, ObserversSeeSetRemoveAndRegistration)
 {
     UserDefaults defaults("test.observe", UserDefaults::Storage::InMemory);
     Changes changes;
-    auto token = defaults.observe("k", kOldNew, changes.observer());
+    auto token = defaults.observe("k", kDefaultsOldNew, changes.observer());
 
     ASSERT_TRUE(defaults.registerDefaults({{"k", 1}, {"other", 9}}));
-    EXPECT_EQ(changes.take(), texts({"old=nil new=1"}));
+    EXPECT_EQ(changes.take(), defaultsTexts({"old=nil new=1"}));
 
     ASSERT_TRUE(defaults.setObject(2, "k"));
-    EXPECT_EQ(changes.take(), texts({"old=1 new=2"}));
+    EXPECT_EQ(changes.take(), defaultsTexts({"old=1 new=2"}));
 
     ASSERT_TRUE(defaults.registerDefaults({{"k", 3}})); // hidden behind the stored value
     EXPECT_TRUE(changes.take().empty());
 
     defaults.removeObjectForKey("k");
-    EXPECT_EQ(changes.take(), texts({"old=2 new=3"}));
+    EXPECT_EQ(changes.take(), defaultsTexts({"old=2 new=3"}));
 
     ASSERT_TRUE(defaults.registerDefaults({{"k", 3}})); // unchanged
     EXPECT_TRUE(changes.take().empty());
 
     ASSERT_TRUE(defaults.setValueForKey(4, "k"));
-    EXPECT_EQ(changes.take(), texts({"old=3 new=4"}));
+    EXPECT_EQ(changes.take(), defaultsTexts({"old=3 new=4"}));
     EXPECT_EQ(defaults.valueForKey("k").toInt(), 4);
     ErrorPtr error;
     EXPECT_FALSE(defaults.valueForKey("unknown", &error).isValid());

@@ -409,8 +409,7 @@ bool setKeyboardLayout(const QString &layout)
 
 TEST_F(EventTapTest, KeyCodesNameKeyPositionsWhileTheTextFollowsANewLayout)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
-        GTEST_SKIP() << "setxkbmap is not installed";
+    VK_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty(), "setxkbmap");
     auto tap = makeTap(plat::inputEventMaskBit(InputEventType::KeyDown));
     ASSERT_TRUE(tap);
     ASSERT_TRUE(setKeyboardLayout(QStringLiteral("de")));

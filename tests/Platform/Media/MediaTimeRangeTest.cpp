@@ -15,10 +15,10 @@ using plat::MediaTimeRange;
 
 namespace {
 
-constexpr std::uint32_t kValid = MediaTime::Valid;
-constexpr std::uint32_t kRounded = MediaTime::Valid | MediaTime::HasBeenRounded;
+constexpr std::uint32_t kRangeValid = MediaTime::Valid;
+constexpr std::uint32_t kRangeRounded = MediaTime::Valid | MediaTime::HasBeenRounded;
 
-MediaTime t(std::int64_t value, std::int32_t timescale, std::int64_t epoch = 0)
+MediaTime rangeTime(std::int64_t value, std::int32_t timescale, std::int64_t epoch = 0)
 {
     return MediaTime::make(value, timescale, epoch);
 }
@@ -66,12 +66,13 @@ TEST(MediaTimeRange, ValidityEmptinessAndIndefiniteness)
         {"ordinary", r(0, 5), true, false, false},
         {"zero", MediaTimeRange::zero(), true, true, false},
         {"empty at 5 s", r(5, 0), true, true, false},
-        {"zero duration at another timescale", MediaTimeRange::make(t(1, 2), t(0, 7)), true, true, false},
+        {"zero duration at another timescale", MediaTimeRange::make(rangeTime(1, 2), rangeTime(0, 7)), true, true,
+         false},
         {"negative duration", r(0, -1), false, false, false},
         {"invalid start", MediaTimeRange::make(MediaTime::invalid(), s(5)), false, false, false},
         {"invalid duration", MediaTimeRange::make(s(1), MediaTime::invalid()), false, false, false},
-        {"duration with an epoch", MediaTimeRange::make(s(0), t(5, 1, 1)), false, false, false},
-        {"start with an epoch", MediaTimeRange::make(t(5, 1, 1), s(1)), true, false, false},
+        {"duration with an epoch", MediaTimeRange::make(s(0), rangeTime(5, 1, 1)), false, false, false},
+        {"start with an epoch", MediaTimeRange::make(rangeTime(5, 1, 1), s(1)), true, false, false},
         {"unbounded", MediaTimeRange::make(s(0), kInf), true, false, false},
         {"everything", MediaTimeRange::make(kMinusInf, kInf), true, false, false},
         {"indefinite start", MediaTimeRange::make(MediaTime::indefinite(), s(5)), true, false, true},
@@ -89,17 +90,17 @@ TEST(MediaTimeRange, ValidityEmptinessAndIndefiniteness)
 
 TEST(MediaTimeRange, EndIsStartPlusDuration)
 {
-    EXPECT_TRUE(hasFields(MediaTimeRange::make(t(1, 2), t(1, 3)).end(), 5, 6, kValid));
+    EXPECT_TRUE(hasFields(MediaTimeRange::make(rangeTime(1, 2), rangeTime(1, 3)).end(), 5, 6, kRangeValid));
     EXPECT_TRUE(
         hasFields(MediaTimeRange::make(s(0), kInf).end(), 0, 0, MediaTime::Valid | MediaTime::PositiveInfinity));
     // -infinity + +infinity has no value.
     EXPECT_FALSE(MediaTimeRange::make(kMinusInf, kInf).end().isValid());
     EXPECT_FALSE(MediaTimeRange::invalid().end().isValid());
 
-    const MediaTimeRange fromTo = MediaTimeRange::makeFromTimeToTime(t(1, 4), t(5, 6));
-    EXPECT_TRUE(hasFields(fromTo.start(), 1, 4, kValid));
-    EXPECT_TRUE(hasFields(fromTo.duration(), 7, 12, kValid));
-    EXPECT_EQ(fromTo.end(), t(5, 6));
+    const MediaTimeRange fromTo = MediaTimeRange::makeFromTimeToTime(rangeTime(1, 4), rangeTime(5, 6));
+    EXPECT_TRUE(hasFields(fromTo.start(), 1, 4, kRangeValid));
+    EXPECT_TRUE(hasFields(fromTo.duration(), 7, 12, kRangeValid));
+    EXPECT_EQ(fromTo.end(), rangeTime(5, 6));
     // An end before the start gives a negative, hence invalid, range.
     EXPECT_FALSE(MediaTimeRange::makeFromTimeToTime(s(3), s(1)).isValid());
 
@@ -121,15 +122,15 @@ TEST(MediaTimeRange, ContainsTimeIncludesTheStartAndExcludesTheEnd)
     const MediaTimeRange oneToThree = r(1, 2);
     const std::vector<Case> cases = {
         {"start", oneToThree, s(1), true},
-        {"inside", oneToThree, t(2999, 1000), true},
-        {"end", oneToThree, t(3000, 1000), false},
-        {"before", oneToThree, t(999, 1000), false},
+        {"inside", oneToThree, rangeTime(2999, 1000), true},
+        {"end", oneToThree, rangeTime(3000, 1000), false},
+        {"before", oneToThree, rangeTime(999, 1000), false},
         {"after", oneToThree, s(4), false},
         {"empty range", r(2, 0), s(2), false},
         {"invalid range", MediaTimeRange::make(s(1), s(-1)), s(1), false},
         {"invalid time", oneToThree, MediaTime::invalid(), false},
         {"indefinite time", MediaTimeRange::make(s(0), kInf), MediaTime::indefinite(), false},
-        {"unbounded range", MediaTimeRange::make(s(0), kInf), t(1000000000000, 1), true},
+        {"unbounded range", MediaTimeRange::make(s(0), kInf), rangeTime(1000000000000, 1), true},
         {"+infinity in an unbounded range", MediaTimeRange::make(s(0), kInf), kInf, false},
         {"-infinity", MediaTimeRange::make(s(0), kInf), kMinusInf, false},
         {"everything", MediaTimeRange::make(kMinusInf, kInf), s(-7), true},
@@ -153,7 +154,7 @@ TEST(MediaTimeRange, ContainsTimeRange)
     const std::vector<Case> cases = {
         {"inside", zeroToTen, r(2, 1), true},
         {"itself", zeroToTen, zeroToTen, true},
-        {"same at another timescale", zeroToTen, MediaTimeRange::make(t(0, 1), t(10000, 1000)), true},
+        {"same at another timescale", zeroToTen, MediaTimeRange::make(rangeTime(0, 1), rangeTime(10000, 1000)), true},
         {"past the end", zeroToTen, r(9, 2), false},
         {"before the start", zeroToTen, r(-1, 2), false},
         {"empty at the end", zeroToTen, r(10, 0), true},
@@ -194,10 +195,10 @@ TEST(MediaTimeRange, UnionSpansBothRanges)
         EXPECT_TRUE(sameRange(c.b.unionWith(c.a), c.expected));
     }
     // Different timescales meet at their common multiple.
-    const MediaTimeRange mixed =
-        MediaTimeRange::make(t(1, 3), t(1, 3)).unionWith(MediaTimeRange::make(t(1, 4), t(1, 4)));
-    EXPECT_TRUE(hasFields(mixed.start(), 1, 4, kValid));
-    EXPECT_TRUE(hasFields(mixed.duration(), 5, 12, kValid));
+    const MediaTimeRange mixed = MediaTimeRange::make(rangeTime(1, 3), rangeTime(1, 3))
+                                     .unionWith(MediaTimeRange::make(rangeTime(1, 4), rangeTime(1, 4)));
+    EXPECT_TRUE(hasFields(mixed.start(), 1, 4, kRangeValid));
+    EXPECT_TRUE(hasFields(mixed.duration(), 5, 12, kRangeValid));
     EXPECT_FALSE(MediaTimeRange::invalid().unionWith(MediaTimeRange::invalid()).isValid());
 }
 
@@ -228,8 +229,8 @@ TEST(MediaTimeRange, IntersectionIsTheZeroRangeWhenRangesDoNotOverlap)
     }
     // No overlap: exactly start 0 and duration 0, a valid empty range.
     const MediaTimeRange none = r(0, 2).intersectionWith(r(5, 1));
-    EXPECT_TRUE(hasFields(none.start(), 0, 1, kValid));
-    EXPECT_TRUE(hasFields(none.duration(), 0, 1, kValid));
+    EXPECT_TRUE(hasFields(none.start(), 0, 1, kRangeValid));
+    EXPECT_TRUE(hasFields(none.duration(), 0, 1, kRangeValid));
     EXPECT_TRUE(none.isValid());
     EXPECT_TRUE(none.isEmpty());
     EXPECT_FALSE(MediaTimeRange::invalid().intersectionWith(r(0, 1)).isValid());
@@ -247,7 +248,7 @@ TEST(MediaTimeRange, ClampTime)
     const MediaTimeRange oneToThree = r(1, 2);
     const std::vector<Case> cases = {
         {"before", oneToThree, s(0), s(1)},
-        {"inside", oneToThree, t(2, 1), t(2, 1)},
+        {"inside", oneToThree, rangeTime(2, 1), rangeTime(2, 1)},
         {"after", oneToThree, s(5), s(3)},
         {"at the end", oneToThree, s(3), s(3)},
         {"unbounded", MediaTimeRange::make(s(0), kInf), s(1e9), s(1e9)},
@@ -276,27 +277,29 @@ TEST(MediaTimeRange, MapTimeBetweenRanges)
         std::int32_t timescale;
         std::uint32_t flags;
     };
-    const MediaTimeRange source = MediaTimeRange::make(t(0, 600), t(6000, 600));
-    const MediaTimeRange target = MediaTimeRange::make(t(5000, 1000), t(20000, 1000));
+    const MediaTimeRange source = MediaTimeRange::make(rangeTime(0, 600), rangeTime(6000, 600));
+    const MediaTimeRange target = MediaTimeRange::make(rangeTime(5000, 1000), rangeTime(20000, 1000));
     const std::vector<Case> cases = {
-        {"twice as long", t(1800, 600), source, target, 11000, 1000, kValid},
-        {"start onto start", t(0, 600), source, target, 5000, 1000, kValid},
-        {"end onto end", t(6000, 600), source, target, 25000, 1000, kValid},
-        {"before the range, linearly", t(-600, 600), source, target, 3000, 1000, kValid},
-        {"same length: an offset", t(7, 1), MediaTimeRange::make(t(2, 1), t(10, 1)),
-         MediaTimeRange::make(t(10, 1), t(10, 1)), 15, 1, kValid},
-        {"a third is kept exactly", t(1, 1), MediaTimeRange::make(t(0, 1), t(15, 1)),
-         MediaTimeRange::make(t(0, 1), t(10, 1)), 2, 3, kValid},
+        {"twice as long", rangeTime(1800, 600), source, target, 11000, 1000, kRangeValid},
+        {"start onto start", rangeTime(0, 600), source, target, 5000, 1000, kRangeValid},
+        {"end onto end", rangeTime(6000, 600), source, target, 25000, 1000, kRangeValid},
+        {"before the range, linearly", rangeTime(-600, 600), source, target, 3000, 1000, kRangeValid},
+        {"same length: an offset", rangeTime(7, 1), MediaTimeRange::make(rangeTime(2, 1), rangeTime(10, 1)),
+         MediaTimeRange::make(rangeTime(10, 1), rangeTime(10, 1)), 15, 1, kRangeValid},
+        {"a third is kept exactly", rangeTime(1, 1), MediaTimeRange::make(rangeTime(0, 1), rangeTime(15, 1)),
+         MediaTimeRange::make(rangeTime(0, 1), rangeTime(10, 1)), 2, 3, kRangeValid},
         // 1 s x (987654/600) / (1234567/44100) = 72592569/1234567 s: exact at the
         // common multiple of 600 and 1234567.
-        {"co-prime lengths, exact", t(44100, 44100), MediaTimeRange::make(t(0, 44100), t(1234567, 44100)),
-         MediaTimeRange::make(MediaTime::zero(), t(987654, 600)), 43555541400, 740740200, kValid},
+        {"co-prime lengths, exact", rangeTime(44100, 44100),
+         MediaTimeRange::make(rangeTime(0, 44100), rangeTime(1234567, 44100)),
+         MediaTimeRange::make(MediaTime::zero(), rangeTime(987654, 600)), 43555541400, 740740200, kRangeValid},
         // 1 s x (2000000/48000) / (1234567/44100) = 1837500/1234567 s: no timescale
         // up to 10^9 holds it, so it is rounded at 10^9.
-        {"co-prime lengths, rounded", t(44100, 44100), MediaTimeRange::make(t(0, 44100), t(1234567, 44100)),
-         MediaTimeRange::make(MediaTime::zero(), t(2000000, 48000)), 1488376087, 1000000000, kRounded},
-        {"both unbounded: offset only", t(7, 1), MediaTimeRange::make(t(2, 1), kInf),
-         MediaTimeRange::make(t(10, 1), kInf), 15, 1, kValid},
+        {"co-prime lengths, rounded", rangeTime(44100, 44100),
+         MediaTimeRange::make(rangeTime(0, 44100), rangeTime(1234567, 44100)),
+         MediaTimeRange::make(MediaTime::zero(), rangeTime(2000000, 48000)), 1488376087, 1000000000, kRangeRounded},
+        {"both unbounded: offset only", rangeTime(7, 1), MediaTimeRange::make(rangeTime(2, 1), kInf),
+         MediaTimeRange::make(rangeTime(10, 1), kInf), 15, 1, kRangeValid},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,7 +310,7 @@ TEST(MediaTimeRange, MapTimeBetweenRanges)
     EXPECT_FALSE(MediaTimeRange::mapTime(s(1), r(0, 0), target).isValid());
     EXPECT_FALSE(MediaTimeRange::mapTime(s(1), source, r(3, 0)).isValid());
     EXPECT_FALSE(MediaTimeRange::mapTime(s(1), MediaTimeRange::invalid(), target).isValid());
-    EXPECT_FALSE(MediaTimeRange::mapTime(t(1, 1, 1), source, target).isValid());
+    EXPECT_FALSE(MediaTimeRange::mapTime(rangeTime(1, 1, 1), source, target).isValid());
     EXPECT_FALSE(MediaTimeRange::mapTime(MediaTime::invalid(), source, target).isValid());
     EXPECT_FALSE(MediaTimeRange::mapTime(s(1), MediaTimeRange::make(s(0), kInf), target).isValid());
     EXPECT_FALSE(MediaTimeRange::mapTime(s(1), target, MediaTimeRange::make(kMinusInf, kInf)).isValid());
@@ -318,33 +321,34 @@ TEST(MediaTimeRange, MapTimeBetweenRanges)
 
 TEST(MediaTimeRange, MapDurationScalesByTheRatioOfDurations)
 {
-    const MediaTimeRange six = MediaTimeRange::make(t(100, 1), t(6, 1));
-    const MediaTimeRange two = MediaTimeRange::make(t(-5, 1), t(2, 1));
-    EXPECT_TRUE(hasFields(MediaTimeRange::mapDuration(t(3, 1), six, two), 1, 1, kValid));
-    EXPECT_TRUE(hasFields(MediaTimeRange::mapDuration(t(1, 1), six, two), 1, 3, kValid));
-    EXPECT_TRUE(hasFields(MediaTimeRange::mapDuration(t(-3, 1), six, two), -1, 1, kValid));
+    const MediaTimeRange six = MediaTimeRange::make(rangeTime(100, 1), rangeTime(6, 1));
+    const MediaTimeRange two = MediaTimeRange::make(rangeTime(-5, 1), rangeTime(2, 1));
+    EXPECT_TRUE(hasFields(MediaTimeRange::mapDuration(rangeTime(3, 1), six, two), 1, 1, kRangeValid));
+    EXPECT_TRUE(hasFields(MediaTimeRange::mapDuration(rangeTime(1, 1), six, two), 1, 3, kRangeValid));
+    EXPECT_TRUE(hasFields(MediaTimeRange::mapDuration(rangeTime(-3, 1), six, two), -1, 1, kRangeValid));
     EXPECT_TRUE(MediaTimeRange::mapDuration(kInf, six, two).isPositiveInfinity());
-    EXPECT_FALSE(MediaTimeRange::mapDuration(t(3, 1, 1), six, two).isValid());
-    EXPECT_FALSE(MediaTimeRange::mapDuration(t(3, 1), r(0, 0), two).isValid());
+    EXPECT_FALSE(MediaTimeRange::mapDuration(rangeTime(3, 1, 1), six, two).isValid());
+    EXPECT_FALSE(MediaTimeRange::mapDuration(rangeTime(3, 1), r(0, 0), two).isValid());
     EXPECT_FALSE(MediaTimeRange::mapDuration(MediaTime::invalid(), six, two).isValid());
     // Both unbounded: unchanged.
     const MediaTimeRange unbounded = MediaTimeRange::make(s(0), kInf);
-    EXPECT_TRUE(hasFields(MediaTimeRange::mapDuration(t(7, 2), unbounded, unbounded), 7, 2, kValid));
+    EXPECT_TRUE(hasFields(MediaTimeRange::mapDuration(rangeTime(7, 2), unbounded, unbounded), 7, 2, kRangeValid));
 }
 
 TEST(MediaTimeRange, EqualityHashAndDescription)
 {
-    EXPECT_EQ(MediaTimeRange::make(t(1, 2), t(1, 2)), MediaTimeRange::make(t(2, 4), t(500, 1000)));
+    EXPECT_EQ(MediaTimeRange::make(rangeTime(1, 2), rangeTime(1, 2)),
+              MediaTimeRange::make(rangeTime(2, 4), rangeTime(500, 1000)));
     EXPECT_NE(r(0, 1), r(0, 2));
     EXPECT_EQ(MediaTimeRange::invalid(), MediaTimeRange());
     EXPECT_NE(MediaTimeRange::zero(), r(5, 0));
 
-    std::unordered_set<MediaTimeRange> set = {MediaTimeRange::make(t(1, 2), t(1, 2)),
-                                              MediaTimeRange::make(t(2, 4), t(500, 1000)), MediaTimeRange::zero(),
-                                              MediaTimeRange::invalid()};
+    std::unordered_set<MediaTimeRange> set = {MediaTimeRange::make(rangeTime(1, 2), rangeTime(1, 2)),
+                                              MediaTimeRange::make(rangeTime(2, 4), rangeTime(500, 1000)),
+                                              MediaTimeRange::zero(), MediaTimeRange::invalid()};
     EXPECT_EQ(set.size(), 3u);
 
-    EXPECT_EQ(MediaTimeRange::make(t(0, 1), t(600, 600)).description(),
+    EXPECT_EQ(MediaTimeRange::make(rangeTime(0, 1), rangeTime(600, 600)).description(),
               QStringLiteral("{{0/1 = 0.000}, {600/600 = 1.000}}"));
     EXPECT_EQ(MediaTimeRange::invalid().description(), QStringLiteral("{{INVALID}, {INVALID}}"));
     EXPECT_EQ(MediaTimeRange::make(s(0), kInf).description(), QStringLiteral("{{0/600 = 0.000}, {+INFINITY}}"));
@@ -356,7 +360,7 @@ TEST(MediaTimeRange, EqualityHashAndDescription)
 TEST(MediaTimeRange, DictionaryRoundTripAndDamagedDictionaries)
 {
     const std::vector<MediaTimeRange> ranges = {
-        MediaTimeRange::make(t(1001, 30000, 2), MediaTime::makeWithSeconds(1.0 / 3.0, 1000)),
+        MediaTimeRange::make(rangeTime(1001, 30000, 2), MediaTime::makeWithSeconds(1.0 / 3.0, 1000)),
         MediaTimeRange::make(kMinusInf, kInf),
         MediaTimeRange::invalid(),
         MediaTimeRange::zero(),

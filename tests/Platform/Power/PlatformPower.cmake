@@ -24,6 +24,7 @@ vk_gtest_shared_resource(vk_session_screensaver_name SOURCES
   "${PROJECT_SOURCE_DIR}/tests/QLXShared/Utils/PowerTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/QLXShared/Utils/PowerNotificationTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/QLXShared/Utils/ScreenTest.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/QLXSharedModern/Classes/SleepControlTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/Platform/Desktop/DesktopAppearanceTest.cpp")
 # Likewise for the login manager's name org.freedesktop.login1: a suite that
 # watches for sleep and wake would otherwise hear the announcements another

@@ -3,6 +3,8 @@
 
 #include "Platform/Capture/SyntheticCaptureDevice.h"
 
+#include <QtCore/QDir>
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -244,7 +246,7 @@ TEST(QLXAVCaptureBase, LowDiskSpaceIsReportedOncePerRecording)
     auto delegate = std::make_shared<CaptureBaseDelegate>();
     capture->setCaptureDelegate(delegate);
     EXPECT_TRUE(capture->checkForLowDiskSpaceAndNotify()) << "nothing watched";
-    capture->watched = QUrl::fromLocalFile(QStringLiteral("/tmp/movie.mov"));
+    capture->watched = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("movie.mov")));
     capture->volume = {500000000000ull, 4000000000ull};
     capture->startLowDiskSpaceChecks();
     ASSERT_TRUE(capture->diskSpaceCheck());

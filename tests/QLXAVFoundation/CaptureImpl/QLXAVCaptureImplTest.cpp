@@ -8,6 +8,8 @@
 #include "Platform/Capture/SyntheticCaptureDevice.h"
 #include "Platform/Foundation/HostClock.h"
 
+#include <QtCore/QDir>
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -106,7 +108,7 @@ public:
         return inputs;
     }
 
-    QUrl m_url = QUrl::fromLocalFile(QStringLiteral("/tmp/capture-test.mov"));
+    QUrl m_url = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("capture-test.mov")));
     std::mutex mutex;
     QStringList inputs;
     std::map<QString, QSizeF> sizes;

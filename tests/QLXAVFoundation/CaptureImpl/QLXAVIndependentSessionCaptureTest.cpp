@@ -5,6 +5,7 @@
 
 #include "Platform/Capture/SyntheticCaptureDevice.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
@@ -124,9 +125,10 @@ TEST(QLXAVIndependentCapture, NothingToRecordAndCancelDeletesTheMovies)
     QLXAVRecorderServices::install({});
     auto empty = QLXAVFoundationSession::createIndependentSession();
     std::pair<bool, ErrorPtr> outcome {true, nullptr};
-    empty->startRecordingToURL(QUrl::fromLocalFile(QStringLiteral("/tmp/x.mov")), [&](bool ok, ErrorPtr error) {
-        outcome = {ok, error};
-    });
+    empty->startRecordingToURL(QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("x.mov"))),
+                               [&](bool ok, ErrorPtr error) {
+                                   outcome = {ok, error};
+                               });
     EXPECT_FALSE(outcome.first);
     EXPECT_EQ(outcome.second->localizedDescription(), QStringLiteral("No configured inputs - nothing to record."));
     empty->cleanUp();

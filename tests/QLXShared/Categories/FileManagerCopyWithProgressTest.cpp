@@ -32,7 +32,7 @@ struct ProgressCall
     quint64 done;
 };
 
-void writeFile(const QString &path, const QByteArray &contents)
+void copyTestWriteFile(const QString &path, const QByteArray &contents)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -68,7 +68,7 @@ protected:
 TEST_F(CopyWithProgress, CopiesAFileWithItsAttributesAndReportsTheTotalLast)
 {
     const QByteArray contents(3 * 1024 * 1024 + 17, 'c');
-    writeFile(path("source.mov"), contents);
+    copyTestWriteFile(path("source.mov"), contents);
     ASSERT_EQ(::chmod(QFile::encodeName(path("source.mov")).constData(), 0640), 0);
     const QDateTime modified = QDateTime::fromSecsSinceEpoch(1500000000);
     {
@@ -99,8 +99,8 @@ TEST_F(CopyWithProgress, CopiesAFileWithItsAttributesAndReportsTheTotalLast)
 
 TEST_F(CopyWithProgress, CopyReplacesAnExistingDestination)
 {
-    writeFile(path("new.txt"), "new contents");
-    writeFile(path("target.txt"), "old contents that are longer");
+    copyTestWriteFile(path("new.txt"), "new contents");
+    copyTestWriteFile(path("target.txt"), "old contents that are longer");
     ASSERT_TRUE(copyItemAtPath(path("new.txt"), path("target.txt"), recorder()));
     EXPECT_EQ(readFile(path("target.txt")), QByteArray("new contents"));
     EXPECT_EQ(m_calls.back().total, 12u);
@@ -108,7 +108,7 @@ TEST_F(CopyWithProgress, CopyReplacesAnExistingDestination)
 
     // A folder replaces a file too, and a file replaces a folder.
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("folder/inner")));
-    writeFile(path("folder/inner/x.txt"), "x");
+    copyTestWriteFile(path("folder/inner/x.txt"), "x");
     ASSERT_TRUE(copyItemAtPath(path("folder"), path("target.txt"), {}));
     EXPECT_EQ(readFile(path("target.txt/inner/x.txt")), QByteArray("x"));
     ASSERT_TRUE(copyItemAtPath(path("new.txt"), path("target.txt"), {}));
@@ -118,8 +118,8 @@ TEST_F(CopyWithProgress, CopyReplacesAnExistingDestination)
 TEST_F(CopyWithProgress, CopiesFoldersWithHiddenFilesAndLinks)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("project/media")));
-    writeFile(path("project/media/clip.mov"), "movie");
-    writeFile(path("project/.hidden"), "hidden");
+    copyTestWriteFile(path("project/media/clip.mov"), "movie");
+    copyTestWriteFile(path("project/.hidden"), "hidden");
     ASSERT_EQ(::symlink("media/clip.mov", QFile::encodeName(path("project/link")).constData()), 0);
 
     ASSERT_TRUE(copyItemAtPath(path("project"), path("backup"), recorder()));
@@ -134,10 +134,10 @@ TEST_F(CopyWithProgress, FailedCopyKeepsTheOldDestination)
 {
     // A named pipe cannot be copied, for root as for anybody.
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("source")));
-    writeFile(path("source/a.txt"), "a");
+    copyTestWriteFile(path("source/a.txt"), "a");
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("source/pipe")).constData(), 0600), 0);
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("destination")));
-    writeFile(path("destination/keep.txt"), "precious");
+    copyTestWriteFile(path("destination/keep.txt"), "precious");
 
     plat::ErrorPtr error;
     EXPECT_FALSE(copyItemAtPath(path("source"), path("destination"), recorder(), &error));
@@ -155,8 +155,8 @@ TEST_F(CopyWithProgress, FailedCopyKeepsTheOldDestination)
 
 TEST_F(CopyWithProgress, FailuresReportTheirCause)
 {
-    writeFile(path("file"), "x");
-    writeFile(path("source.txt"), "data");
+    copyTestWriteFile(path("file"), "x");
+    copyTestWriteFile(path("source.txt"), "data");
     plat::ErrorPtr error;
     EXPECT_FALSE(copyItemAtPath(path("source.txt"), path("file/below.txt"), {}, &error));
     ASSERT_TRUE(error);
@@ -178,8 +178,8 @@ TEST_F(CopyWithProgress, FailuresReportTheirCause)
 
 TEST_F(CopyWithProgress, MoveOnOneFileSystemRenamesAndReplaces)
 {
-    writeFile(path("a.txt"), "first");
-    writeFile(path("b.txt"), "second");
+    copyTestWriteFile(path("a.txt"), "first");
+    copyTestWriteFile(path("b.txt"), "second");
     EXPECT_FALSE(mustCopyRatherThanMove(path("a.txt"), path("c.txt")));
     ASSERT_TRUE(moveItemAtPath(path("a.txt"), path("c.txt"), recorder()));
     EXPECT_FALSE(QFileInfo::exists(path("a.txt")));
@@ -206,7 +206,7 @@ TEST_F(CopyWithProgress, MoveAcrossFileSystemsCopiesAndKeepsTheSource)
     if (here.st_dev == there.st_dev)
         GTEST_SKIP() << "the temp folder and /dev/shm are one file system";
 
-    writeFile(path("clip.mov"), "movie");
+    copyTestWriteFile(path("clip.mov"), "movie");
     const QString destination = other.filePath(QStringLiteral("clip.mov"));
     EXPECT_TRUE(mustCopyRatherThanMove(path("clip.mov"), destination));
     ASSERT_TRUE(moveItemAtPath(path("clip.mov"), destination, recorder()));
@@ -226,7 +226,7 @@ TEST(CopyWithProgressRunLoop, RunningForABitHandlesPendingEventsOnTheMainThread)
 
 TEST_F(CopyWithProgress, CopyFromAnotherThread)
 {
-    writeFile(path("source.bin"), QByteArray(1024 * 1024, 's'));
+    copyTestWriteFile(path("source.bin"), QByteArray(1024 * 1024, 's'));
     bool copied = false;
     std::thread worker([&] { copied = copyItemAtPath(path("source.bin"), path("copy.bin"), {}); });
     worker.join();

@@ -9,7 +9,7 @@ using namespace StringAdditions;
 
 namespace {
 
-QString u8(const char *text) { return QString::fromUtf8(text); }
+QString regexU8(const char *text) { return QString::fromUtf8(text); }
 
 QString repeated(const QString &piece, int times)
 {
@@ -70,7 +70,7 @@ TEST(Regex, IsMatchedByRegex)
         {"caf\xC3\xA9", "^caf\\w$", false}, // \w is ASCII only
     };
     for (const MatchCase &c : cases)
-        EXPECT_EQ(isMatchedByRegex(u8(c.text), u8(c.pattern)), c.matches) << c.text << " ~ " << c.pattern;
+        EXPECT_EQ(isMatchedByRegex(regexU8(c.text), regexU8(c.pattern)), c.matches) << c.text << " ~ " << c.pattern;
 }
 
 TEST(Regex, MatchingGroups)
@@ -84,19 +84,20 @@ TEST(Regex, MatchingGroups)
         {"Gr\xC3\xBC\xC3\x9F"
          "e aus K\xC3\xB6ln",
          "(\\S+) aus (\\S+)",
-         QStringList {u8("Gr\xC3\xBC\xC3\x9F"
-                         "e aus K\xC3\xB6ln"),
-                      u8("Gr\xC3\xBC\xC3\x9F"
-                         "e"),
-                      u8("K\xC3\xB6ln")}},
+         QStringList {regexU8("Gr\xC3\xBC\xC3\x9F"
+                              "e aus K\xC3\xB6ln"),
+                      regexU8("Gr\xC3\xBC\xC3\x9F"
+                              "e"),
+                      regexU8("K\xC3\xB6ln")}},
         // A character outside the BMP is one character, not two halves.
-        {"x\xF0\x9F\x98\x80y", "x(.)y", QStringList {u8("x\xF0\x9F\x98\x80y"), u8("\xF0\x9F\x98\x80")}},
+        {"x\xF0\x9F\x98\x80y", "x(.)y", QStringList {regexU8("x\xF0\x9F\x98\x80y"), regexU8("\xF0\x9F\x98\x80")}},
         {"zzz", "a", std::nullopt},
         {"a", "[", std::nullopt},
         {"", "^$", std::nullopt},
     };
     for (const GroupsCase &c : cases)
-        EXPECT_EQ(matchingGroupsByMatchingRegex(u8(c.text), u8(c.pattern)), c.groups) << c.text << " ~ " << c.pattern;
+        EXPECT_EQ(matchingGroupsByMatchingRegex(regexU8(c.text), regexU8(c.pattern)), c.groups)
+            << c.text << " ~ " << c.pattern;
 }
 
 TEST(Regex, StringByMatchingRegexGroup)
@@ -110,10 +111,10 @@ TEST(Regex, StringByMatchingRegexGroup)
         {"clip-12.json", "(.+?", 0, std::nullopt},
         {"clip", "(x)", 0, std::nullopt},
         {"a-c", "(a)(x)?-(c)", 2, QStringLiteral("")}, // took no part
-        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xE6\x9C\xAC(.)", 1, u8("\xE8\xAA\x9E")},
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xE6\x9C\xAC(.)", 1, regexU8("\xE8\xAA\x9E")},
     };
     for (const GroupCase &c : cases)
-        EXPECT_EQ(stringByMatchingRegex(u8(c.text), u8(c.pattern), c.group), c.result)
+        EXPECT_EQ(stringByMatchingRegex(regexU8(c.text), regexU8(c.pattern), c.group), c.result)
             << c.text << " ~ " << c.pattern << " group " << c.group;
 }
 
@@ -152,6 +153,7 @@ TEST(Regex, Replacing)
         {"tag one/two%", "[/\\%^&* !%#*]", "-", "tag-one-two-"},
     };
     for (const ReplaceCase &c : cases)
-        EXPECT_EQ(stringByReplacingOccurrencesOfRegex(u8(c.text), u8(c.pattern), u8(c.replacement)), u8(c.result))
+        EXPECT_EQ(stringByReplacingOccurrencesOfRegex(regexU8(c.text), regexU8(c.pattern), regexU8(c.replacement)),
+                  regexU8(c.result))
             << c.text << " ~ " << c.pattern << " -> " << c.replacement;
 }

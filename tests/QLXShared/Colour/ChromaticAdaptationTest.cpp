@@ -17,7 +17,7 @@ constexpr Matrix3 kBradford = {{{0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0
 // The published Bradford adaptation from D50 to D65, column form.
 constexpr double kD50ToD65[3][3] = {
     {0.9555766, -0.0230393, 0.0631636}, {-0.0282895, 1.0099416, 0.0210077}, {0.0122982, -0.0204830, 1.3299098}};
-constexpr double kD50[3] = {0.9642, 1.0, 0.8249};
+constexpr double kAdaptationD50[3] = {0.9642, 1.0, 0.8249};
 constexpr double kD65[3] = {0.950472, 1.0, 1.088830};
 
 ICCProfileRef profileWithWhite(double x, double y, double z)
@@ -45,7 +45,7 @@ Matrix3 referenceAdaptation(const double source[3], const double destination[3])
 }
 
 template <typename T, typename M>
-void expectRowVectorForm(const Matrix<T> *matrix, const M &columnForm, double tolerance)
+void expectAdaptationRowVectorForm(const Matrix<T> *matrix, const M &columnForm, double tolerance)
 {
     ASSERT_NE(matrix, nullptr);
     ASSERT_EQ(matrix->matrixData().count, 9u);
@@ -73,7 +73,7 @@ TYPED_TEST_SUITE(AdaptationTyped, Precisions);
 TYPED_TEST(AdaptationTyped, FromTheProfileConnectionSpaceWhiteToD65)
 {
     using T = TypeParam;
-    const ChromaticAdaptation<T> adaptation(profileWithWhite(kD50[0], kD50[1], kD50[2]));
+    const ChromaticAdaptation<T> adaptation(profileWithWhite(kAdaptationD50[0], kAdaptationD50[1], kAdaptationD50[2]));
     const T *scale = adaptation.GetScale();
     ASSERT_NE(scale, nullptr);
     const double expectedScale[3] = {0.944910, 1.019585, 1.331419};
@@ -81,12 +81,12 @@ TYPED_TEST(AdaptationTyped, FromTheProfileConnectionSpaceWhiteToD65)
         EXPECT_NEAR(double(scale[k]), expectedScale[k], 1e-5) << k;
 
     // Against the published matrix (computed for D50 = 0.96422, 1, 0.82521).
-    expectRowVectorForm(adaptation.CAMatrix(), kD50ToD65, 1e-3);
+    expectAdaptationRowVectorForm(adaptation.CAMatrix(), kD50ToD65, 1e-3);
     // Against the von Kries computation here with the exact inverse of M: the
     // library's inverse table has six decimal places.
-    const double white[3] = {CIEXYZ<double>::Fixed2Float(s15Fixed16(kD50[0])), 1.0,
-                             CIEXYZ<double>::Fixed2Float(s15Fixed16(kD50[2]))};
-    expectRowVectorForm(adaptation.CAMatrix(), referenceAdaptation(white, kD65), 2e-5);
+    const double white[3] = {CIEXYZ<double>::Fixed2Float(s15Fixed16(kAdaptationD50[0])), 1.0,
+                             CIEXYZ<double>::Fixed2Float(s15Fixed16(kAdaptationD50[2]))};
+    expectAdaptationRowVectorForm(adaptation.CAMatrix(), referenceAdaptation(white, kD65), 2e-5);
 
     // The source white is carried to D65.
     for (int c = 0; c < 3; ++c) {
@@ -115,7 +115,8 @@ TYPED_TEST(AdaptationTyped, AWhiteWithinTheToleranceOfD65IsNotAdapted)
 
 TEST(ChromaticAdaptation, CopiesAndAssignmentsOutliveTheirSource)
 {
-    auto source = std::make_unique<ChromaticAdaptation<double>>(profileWithWhite(kD50[0], kD50[1], kD50[2]));
+    auto source = std::make_unique<ChromaticAdaptation<double>>(
+        profileWithWhite(kAdaptationD50[0], kAdaptationD50[1], kAdaptationD50[2]));
     const std::vector<double> matrix(source->CAMatrix()->getMatrix(), source->CAMatrix()->getMatrix() + 9);
     const std::vector<double> scale(source->GetScale(), source->GetScale() + 3);
     const ChromaticAdaptation<double> copy(*source);
@@ -131,7 +132,7 @@ TEST(ChromaticAdaptation, CopiesAndAssignmentsOutliveTheirSource)
 
 TEST(ChromaticAdaptation, AssignmentFromNoRecordLeavesTheTarget)
 {
-    ConeResponseDomain<double> domain(profileWithWhite(kD50[0], kD50[1], kD50[2]));
+    ConeResponseDomain<double> domain(profileWithWhite(kAdaptationD50[0], kAdaptationD50[1], kAdaptationD50[2]));
     const double before = domain.GetScale()[2];
     const ConeResponseDomain<double> none {ICCProfileRef()};
     EXPECT_EQ(none.GetScale(), nullptr);

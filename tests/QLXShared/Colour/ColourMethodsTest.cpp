@@ -9,9 +9,9 @@ namespace {
 
 // Published XYZ -> RGB matrices, column form: IEC 61966-2-1 (Rec. 709
 // primaries, D65) and SMPTE-C (SMPTE RP 145 primaries, D65).
-constexpr double kRec709Inverse[3][3] = {
+constexpr double kMethodsRec709Inverse[3][3] = {
     {3.2406, -1.5372, -0.4986}, {-0.9689, 1.8758, 0.0415}, {0.0557, -0.2040, 1.0570}};
-constexpr double kSMPTECInverse[3][3] = {
+constexpr double kMethodsSMPTECInverse[3][3] = {
     {3.5058, -1.7397, -0.5440}, {-1.0690, 1.9778, 0.0352}, {0.0563, -0.1970, 1.0501}};
 
 void expectRowVectorForm(const Matrix<float> *matrix, const double (&columnForm)[3][3], double tolerance)
@@ -45,9 +45,9 @@ TEST(QLXColourMethodsImpl, WorkingSpaceInverseMatrices)
 {
     QLXColourMethods *methods = QLXColourMethodsImpl::defaultInstance(0);
     const auto rec709 = methods->rec709MatrixInv();
-    expectRowVectorForm(rec709.get(), kRec709Inverse, 5e-4);
+    expectRowVectorForm(rec709.get(), kMethodsRec709Inverse, 5e-4);
     const auto smptec = methods->smtpecMatrixInv();
-    expectRowVectorForm(smptec.get(), kSMPTECInverse, 5e-4);
+    expectRowVectorForm(smptec.get(), kMethodsSMPTECInverse, 5e-4);
     // The published matrix values, made with the six-place white point.
     EXPECT_NEAR((*rec709)(0, 0), 3.2408, 1e-4);
     EXPECT_NEAR((*smptec)(1, 1), 1.9778, 1e-4);

@@ -22,14 +22,15 @@ using testing::internal::GetCapturedStderr;
 namespace {
 
 // Published Rec. 709 / sRGB RGB -> XYZ with a D65 white, column form.
-constexpr double kRec709Forward[3][3] = {{0.4124, 0.3576, 0.1805}, {0.2126, 0.7152, 0.0722}, {0.0193, 0.1192, 0.9505}};
+constexpr double kDisplayRec709Forward[3][3] = {
+    {0.4124, 0.3576, 0.1805}, {0.2126, 0.7152, 0.0722}, {0.0193, 0.1192, 0.9505}};
 // Published sRGB RGB -> XYZ Bradford-adapted to the D50 connection space, column form.
 constexpr double kSRGBD50Forward[3][3] = {
     {0.4360747, 0.3850649, 0.1430804}, {0.2225045, 0.7168786, 0.0606169}, {0.0139322, 0.0971045, 0.7141733}};
 // Published Bradford adaptation from D50 to D65, column form.
-constexpr double kD50ToD65[3][3] = {
+constexpr double kDisplayD50ToD65[3][3] = {
     {0.9555766, -0.0230393, 0.0631636}, {-0.0282895, 1.0099416, 0.0210077}, {0.0122982, -0.0204830, 1.3299098}};
-constexpr double kD65[3] = {0.950472, 1.0, 1.088830};
+constexpr double kDisplayD65[3] = {0.950472, 1.0, 1.088830};
 
 template <typename M> void expectRowVectorForm(const Matrix<float> *matrix, const M &columnForm, double tolerance)
 {
@@ -91,7 +92,7 @@ TEST(DisplayColour, FollowsThePublishedProfileAndFallsBackToSRGB)
         const auto display = methods->displayMatrix();
         const ColorSpace<float> workingSpace(ColorSpace<float>::TRec709WorkingSpace);
         expectSameMatrix(display.get(), workingSpace.CIEMatrix(), 3e-5);
-        expectRowVectorForm(display.get(), kRec709Forward, 5e-4);
+        expectRowVectorForm(display.get(), kDisplayRec709Forward, 5e-4);
         // That white is within 1e-4 of D65 in each of X, Y and Z: no adaptation.
         const auto identity = methods->chromaticAdaptationMatrix();
         for (int r = 0; r < 3; ++r)
@@ -102,18 +103,18 @@ TEST(DisplayColour, FollowsThePublishedProfileAndFallsBackToSRGB)
         ProfileSpec d50 = rec709;
         d50.rawTags[3] = {"wtpt", xyzTag(0.9642, 1.0, 0.8249)};
         published.set(rgbProfileBytes(d50));
-        expectRowVectorForm(methods->chromaticAdaptationMatrix().get(), kD50ToD65, 1e-3);
+        expectRowVectorForm(methods->chromaticAdaptationMatrix().get(), kDisplayD50ToD65, 1e-3);
 
         // A white just outside the tolerance is carried onto D65.
         ProfileSpec apart = rec709;
-        apart.rawTags[3] = {"wtpt", xyzTag(kD65[0], kD65[1], kD65[2] + 3e-4)};
+        apart.rawTags[3] = {"wtpt", xyzTag(kDisplayD65[0], kDisplayD65[1], kDisplayD65[2] + 3e-4)};
         published.set(rgbProfileBytes(apart));
         const CIEXYZ<float> apartColorants;
         const auto adaptation = methods->chromaticAdaptationMatrix();
         EXPECT_NE((*adaptation)(2, 2), 1.0f);
         const std::array<double, 3> adapted = adapt(*adaptation, apartColorants.GetMediaWhitePoint());
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(adapted[std::size_t(c)], kD65[c], 1e-5);
+            EXPECT_NEAR(adapted[std::size_t(c)], kDisplayD65[c], 1e-5);
 
         // No tone curves: no gamma to estimate, so 2.2 with the log lines.
         ProfileSpec curveless = rec709;
@@ -145,5 +146,5 @@ TEST(DisplayColour, FollowsThePublishedProfileAndFallsBackToSRGB)
         EXPECT_NEAR(double(fallback.GetMediaWhitePoint()[c]), d50[c], 1e-4);
     EXPECT_NEAR(fallback.GetDisplayGamma(), 2.2f, 0.01f);
     expectRowVectorForm(methods->displayMatrix().get(), kSRGBD50Forward, 5e-4);
-    expectRowVectorForm(methods->chromaticAdaptationMatrix().get(), kD50ToD65, 1e-3);
+    expectRowVectorForm(methods->chromaticAdaptationMatrix().get(), kDisplayD50ToD65, 1e-3);
 }

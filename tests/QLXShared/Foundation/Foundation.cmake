@@ -6,6 +6,3 @@ vk_add_gtest(NAME QLXSharedFoundationTest
     "${CMAKE_CURRENT_LIST_DIR}/ErrorQLXAdditionsTest.cpp"
   LIBS QLXShared
   LABELS unit)
-# Stack traces name functions of the test program only when its symbols are
-# exported.
-set_target_properties(QLXSharedFoundationTest PROPERTIES ENABLE_EXPORTS ON)

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kSemaphoreWaitMs = 10000;
 const QString kWaitingLine = QStringLiteral("Waiting for block to be executed...");
 
 TEST(SemaphoreTest, NameDefaultsToUnknown)
@@ -72,12 +72,12 @@ TEST(SemaphoreTest, WaitLogsEveryPassUntilSignalled)
         returned = true;
     });
     // The block never signals: the waiter stays, logging after each pass.
-    ASSERT_TRUE(
-        vktest::waitUntil([&] { return capture.count(QStringLiteral("[slow work] ") + kWaitingLine) >= 2; }, kWaitMs));
+    ASSERT_TRUE(vktest::waitUntil([&] { return capture.count(QStringLiteral("[slow work] ") + kWaitingLine) >= 2; },
+                                  kSemaphoreWaitMs));
     EXPECT_TRUE(started.load());
     EXPECT_FALSE(returned.load());
     semaphore.mainBlockHasCompletedExecution();
-    const bool finished = vktest::waitUntil([&] { return returned.load(); }, kWaitMs);
+    const bool finished = vktest::waitUntil([&] { return returned.load(); }, kSemaphoreWaitMs);
     waiter.join();
     EXPECT_TRUE(finished);
 }
@@ -111,7 +111,7 @@ TEST(SemaphoreTest, EmptyBlockReturnsWithoutTakingASignal)
         semaphore.executeAsyncBlockAndWaitForCompletion([] {});
         returned = true;
     });
-    const bool finished = vktest::waitUntil([&] { return returned.load(); }, kWaitMs);
+    const bool finished = vktest::waitUntil([&] { return returned.load(); }, kSemaphoreWaitMs);
     if (!finished)
         semaphore.mainBlockHasCompletedExecution(); // let the waiter go
     waiter.join();
@@ -134,7 +134,7 @@ TEST(SemaphoreTest, WaitsOnAWorkerQueueForWorkOnAnotherQueue)
         });
         waitReturned = true;
     });
-    ASSERT_TRUE(vktest::waitUntil([&] { return waitReturned.load(); }, kWaitMs));
+    ASSERT_TRUE(vktest::waitUntil([&] { return waitReturned.load(); }, kSemaphoreWaitMs));
     EXPECT_TRUE(workDone.load());
 }
 

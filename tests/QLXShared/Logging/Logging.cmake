@@ -10,7 +10,8 @@ vk_add_gtest(NAME LoggingTest
           "${CMAKE_CURRENT_LIST_DIR}/LoggingSettingsTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/LogLineTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/LoggingStartupTest.cpp"
-  LIBS QLXShared LABELS unit)
+  LIBS QLXShared LABELS unit
+  OWN_TARGET)
 add_dependencies(LoggingTest LoggingProbe)
 target_compile_definitions(LoggingTest PRIVATE VK_LOGGING_PROBE="$<TARGET_FILE:LoggingProbe>")
 
@@ -21,7 +22,8 @@ vk_add_gtest(NAME SettingsStoresTest
 
 vk_add_gtest(NAME LoggingBroadcastTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/LoggingBroadcastTest.cpp"
-  LIBS QLXShared LABELS unit dbus)
+  LIBS QLXShared LABELS unit dbus
+  OWN_TARGET)
 add_dependencies(LoggingBroadcastTest LoggingProbe)
 target_compile_definitions(LoggingBroadcastTest PRIVATE VK_LOGGING_PROBE="$<TARGET_FILE:LoggingProbe>")
 

@@ -114,8 +114,7 @@ TEST(PreviewFrameDecoder, DecodesTheFirstFrameOfAMovie)
 {
     QTemporaryDir dir;
     const QString movie = makeMovie(dir, QStringLiteral("red"));
-    if (movie.isEmpty())
-        GTEST_SKIP() << "the ffmpeg program cannot make a movie here";
+    VK_REQUIRE(!movie.isEmpty(), "an ffmpeg program that makes movies");
     plat::ErrorPtr error;
     const std::optional<plat::PreviewFrame> frame = plat::PreviewFrameDecoder::decodeFirstFrame(movie, 160, &error);
     ASSERT_TRUE(frame.has_value()) << (error ? error->description().toStdString() : "");

@@ -25,7 +25,8 @@ vk_add_gtest(NAME QLXSharedSupportTest
     "${CMAKE_CURRENT_LIST_DIR}/SupportProgramsTest.cpp"
   LIBS QLXShared
   LABELS unit x11
-  TIMEOUT 180)
+  TIMEOUT 180
+  OWN_TARGET)
 add_dependencies(QLXSharedSupportTest SupportProbe SupportArgRecorder SupportRelaunchTool)
 target_compile_definitions(QLXSharedSupportTest PRIVATE
   VK_SUPPORT_PROBE="$<TARGET_FILE:SupportProbe>"

@@ -20,7 +20,7 @@
 namespace {
 
 const QString kProbe = QStringLiteral(VK_SUPPORT_PROBE);
-const QString kArgRecorder = QStringLiteral(VK_ARG_RECORDER);
+const QString kProgramsArgRecorder = QStringLiteral(VK_ARG_RECORDER);
 const QString kRelaunchTool = QStringLiteral(VK_RELAUNCH_TOOL);
 const QString kProbeName = QStringLiteral("SupportProbe");
 
@@ -125,7 +125,7 @@ protected:
 
 TEST_F(SupportPrograms, TheSupportProgramGetsTheProductVersionsAndTheWindowSnapshot)
 {
-    install(kArgRecorder, QStringLiteral("bin/Vellimor.app/Contents/MacOS/Vellimor"));
+    install(kProgramsArgRecorder, QStringLiteral("bin/Vellimor.app/Contents/MacOS/Vellimor"));
     const QString output = run({QStringLiteral("kickoff-window")});
     EXPECT_TRUE(output.contains(QStringLiteral("result=YES"))) << qPrintable(output);
     const auto lists = recorded(1);
@@ -142,7 +142,7 @@ TEST_F(SupportPrograms, TheSupportProgramGetsTheProductVersionsAndTheWindowSnaps
 
 TEST_F(SupportPrograms, WithoutAWindowTheSupportProgramGetsSixArguments)
 {
-    install(kArgRecorder, QStringLiteral("bin/Vellimor.app/Contents/MacOS/Vellimor"));
+    install(kProgramsArgRecorder, QStringLiteral("bin/Vellimor.app/Contents/MacOS/Vellimor"));
     const QString output = run({QStringLiteral("kickoff")});
     EXPECT_TRUE(output.contains(QStringLiteral("result=YES"))) << qPrintable(output);
     const auto lists = recorded(1);
@@ -201,7 +201,7 @@ TEST_F(SupportPrograms, AProgramStartedThroughALinkWithoutItsInfoFileKnowsItself
 
 TEST_F(SupportPrograms, RelaunchStartsTheToolWithTheExecutableAndProcessIdThenQuits)
 {
-    install(kArgRecorder, QStringLiteral("share/vortiq-kelvane/relaunch.app/Contents/MacOS/relaunch"));
+    install(kProgramsArgRecorder, QStringLiteral("share/vortiq-kelvane/relaunch.app/Contents/MacOS/relaunch"));
     qint64 processID = 0;
     const QString output = run({QStringLiteral("relaunch")}, &processID);
     EXPECT_TRUE(output.contains(QStringLiteral("quit=0"))) << qPrintable(output);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kFilterNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::uint64_t kSecond = 1'000'000'000ull;
 
 // --- MovingAverage -----------------------------------------------------------
@@ -241,7 +241,7 @@ TEST(MovingAverageOverTime, BadWidthsChangeNothing)
     feed(filter, 10, 3);
     filter.addValue(1);
     const double before = filter.average();
-    for (double bad : {0.0, -1.0, kNaN, std::numeric_limits<double>::infinity()}) {
+    for (double bad : {0.0, -1.0, kFilterNaN, std::numeric_limits<double>::infinity()}) {
         filter.setTimeWidth(bad);
         EXPECT_EQ(filter.averagesToKeep(), 5);
         EXPECT_DOUBLE_EQ(filter.average(), before);
@@ -337,11 +337,11 @@ TEST(Spring, SettlesOnTheTarget)
 TEST(Spring, NaNPositionOrVelocityRecovers)
 {
     Spring spring;
-    spring.setValue(kNaN);
+    spring.setValue(kFilterNaN);
     EXPECT_FALSE(spring.hasValue());
     EXPECT_DOUBLE_EQ(spring.calculateWithNewValue(7, 0.1), 7.0);
 
-    spring.setVelocity(kNaN);
+    spring.setVelocity(kFilterNaN);
     EXPECT_DOUBLE_EQ(spring.calculateWithNewValue(7, 0.1), 7.0);
     EXPECT_EQ(spring.velocity(), 0.0);
 

@@ -349,8 +349,7 @@ TEST_F(Provider, CaptureMonitoringWatchesOneDisplay)
 
 TEST_F(Provider, ScreenChangesResetTheCacheWithChangeNotices)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty())
-        GTEST_SKIP() << "no xrandr";
+    VK_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty(), "xrandr");
     std::atomic<int> notices {0};
     plat::ObservationToken token = provider->observe(QStringLiteral("monitoredDisplays"), plat::ObservingOption::New,
                                                      [&](const plat::KeyValueChange &) { ++notices; });

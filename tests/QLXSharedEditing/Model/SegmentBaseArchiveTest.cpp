@@ -22,8 +22,11 @@ using plat::MediaTimeRange;
 
 namespace {
 
-MediaTime sec(double s) { return MediaTime::makeWithSeconds(s, 600); }
-MediaTimeRange range(double start, double duration) { return MediaTimeRange(sec(start), sec(duration)); }
+MediaTime archiveSec(double s) { return MediaTime::makeWithSeconds(s, 600); }
+MediaTimeRange archiveRange(double start, double duration)
+{
+    return MediaTimeRange(archiveSec(start), archiveSec(duration));
+}
 
 std::shared_ptr<BasicSegment> roundTrip(const std::shared_ptr<BasicSegment> &segment, plat::ErrorPtr *error = nullptr)
 {
@@ -45,17 +48,17 @@ public:
 
 TEST(BasicSegmentArchive, RoundTripKeepsIdentityRangesBagEffectsAndLinks)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(2, 5));
+    const auto segment = BasicSegment::segmentWithTimeRange(archiveRange(2, 5));
     segment->setName(QStringLiteral("Title"));
     segment->setZOrderWithNoValidation(3);
     segment->setTranslation(QLXVector3::vectorWithX(10, 0, 20));
     segment->setSize(ZephroSize::sizeWithPoints(QSizeF(100, 50), 2.0));
     segment->setShadowColour(QColor::fromRgbF(0.25f, 0.5f, 0.75f, 1.0f));
     segment->setOpacityEffectInDuration(0.5);
-    const auto other = BasicSegment::segmentWithTimeRange(range(8, 1));
+    const auto other = BasicSegment::segmentWithTimeRange(archiveRange(8, 1));
     const auto collection = std::make_shared<SegmentCollection>();
     collection->addSegmentsToCollection({segment, other});
-    ASSERT_TRUE(segment->addSegmentMarkerAtTargetTime(sec(3)));
+    ASSERT_TRUE(segment->addSegmentMarkerAtTargetTime(archiveSec(3)));
 
     plat::ErrorPtr error;
     const auto back = roundTrip(segment, &error);
@@ -63,7 +66,7 @@ TEST(BasicSegmentArchive, RoundTripKeepsIdentityRangesBagEffectsAndLinks)
     EXPECT_EQ(back->uid(), segment->uid());
     EXPECT_EQ(back->name(), QStringLiteral("Title"));
     EXPECT_EQ(back->zOrder(), 3);
-    EXPECT_EQ(back->targetTimeRange(), range(2, 5));
+    EXPECT_EQ(back->targetTimeRange(), archiveRange(2, 5));
     EXPECT_EQ(back->translation()->z(), 20);
     EXPECT_EQ(back->size()->sizeInPoints(), QSizeF(100, 50));
     EXPECT_EQ(back->shadowColour(), segment->shadowColour());
@@ -82,7 +85,7 @@ TEST(BasicSegmentArchive, RoundTripKeepsIdentityRangesBagEffectsAndLinks)
 
 TEST(BasicSegmentArchive, ColourSpaceTravelsAsItsProfile)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 1));
+    const auto segment = BasicSegment::segmentWithTimeRange(archiveRange(0, 1));
     ASSERT_TRUE(segment->colorSpace());
     ASSERT_TRUE(segment->colorSpace()->colourProfile()) << "new segments have the generic RGB space";
     segment->setColorSpace(ColourSpace::colourSpaceWithProfile(ColourProfile::createHDTV()));
@@ -96,7 +99,7 @@ TEST(BasicSegmentArchive, ColourSpaceTravelsAsItsProfile)
 
 TEST(BasicSegmentArchive, WritesNoLinkKeysWithoutLinks)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 1));
+    const auto segment = BasicSegment::segmentWithTimeRange(archiveRange(0, 1));
     plat::KeyedArchiver archiver;
     segment->encodeWithCoder(archiver);
     plat::KeyedUnarchiver reader(archiver.finishEncoding());
@@ -108,7 +111,7 @@ TEST(BasicSegmentArchive, WritesNoLinkKeysWithoutLinks)
 
 TEST(BasicSegmentArchive, ABagClassNoSegmentStoresRefusesTheArchive)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 1));
+    const auto segment = BasicSegment::segmentWithTimeRange(archiveRange(0, 1));
     segment->setObjectProperty(QStringLiteral("odd"), plat::variantFromObject(std::make_shared<Stranger>()));
     plat::ErrorPtr error;
     EXPECT_EQ(roundTrip(segment, &error), nullptr);
@@ -151,7 +154,7 @@ TEST(BasicSegmentArchive, OldArchivesGetTheirMissingValues)
 
 TEST(BasicSegmentCopies, CopyKeepsTheUidAndHashFollowsChanges)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(1, 4));
+    const auto segment = BasicSegment::segmentWithTimeRange(archiveRange(1, 4));
     const auto copy = segment->copySegment();
     ASSERT_TRUE(copy);
     EXPECT_TRUE(copy->isEqual(segment.get()));
@@ -169,10 +172,10 @@ TEST(BasicSegmentCopies, CopyKeepsTheUidAndHashFollowsChanges)
         MediaTimeRange to;
     };
     const std::vector<Edit> edits = {
-        {"one unit later", MediaTimeRange(MediaTime::make(601, 600), sec(4))},
-        {"sub-millisecond trim", MediaTimeRange(sec(1), MediaTime::make(4 * 48000 - 1, 48000))},
-        {"negative start", range(-1, 4)},
-        {"another negative start", range(-2, 4)}};
+        {"one unit later", MediaTimeRange(MediaTime::make(601, 600), archiveSec(4))},
+        {"sub-millisecond trim", MediaTimeRange(archiveSec(1), MediaTime::make(4 * 48000 - 1, 48000))},
+        {"negative start", archiveRange(-1, 4)},
+        {"another negative start", archiveRange(-2, 4)}};
     quint64 last = segment->complexHash();
     for (const Edit &edit : edits) {
         ASSERT_TRUE(segment->setTargetTimeRange(edit.to));
@@ -181,33 +184,33 @@ TEST(BasicSegmentCopies, CopyKeepsTheUidAndHashFollowsChanges)
         last = now;
     }
 
-    const auto stranger = BasicSegment::segmentWithTimeRange(range(1, 4));
+    const auto stranger = BasicSegment::segmentWithTimeRange(archiveRange(1, 4));
     EXPECT_FALSE(stranger->isEqual(segment.get())) << "equality is by uid, not by hash";
 }
 
 TEST(BasicSegmentCopies, SplitPartsKeepTheirOwnIdentityAndRange)
 {
-    const auto source = BasicSegment::segmentWithTimeRange(range(0, 10));
+    const auto source = BasicSegment::segmentWithTimeRange(archiveRange(0, 10));
     source->setOpacity(0.25f);
-    const auto part = BasicSegment::segmentWithTimeRange(range(5, 5));
+    const auto part = BasicSegment::segmentWithTimeRange(archiveRange(5, 5));
     const QString uid = part->uid();
     part->copySegmentPropertiesForSplitIntoPartsFrom(*source);
     EXPECT_EQ(part->uid(), uid);
-    EXPECT_EQ(part->targetTimeRange(), range(5, 5));
+    EXPECT_EQ(part->targetTimeRange(), archiveRange(5, 5));
     EXPECT_FLOAT_EQ(part->opacity(), 0.25f);
 }
 
 TEST(BasicSegmentCopies, SmartCopyOfTheStartOnly)
 {
-    const auto source = BasicSegment::segmentWithTimeRange(range(7, 1));
-    const auto target = BasicSegment::segmentWithTimeRange(range(1, 3));
+    const auto source = BasicSegment::segmentWithTimeRange(archiveRange(7, 1));
+    const auto target = BasicSegment::segmentWithTimeRange(archiveRange(1, 3));
     ASSERT_TRUE(target->smartCopyTargetTimeRange(source.get(), {QStringLiteral("targetTimeRange.start")}));
-    EXPECT_EQ(target->targetTimeRange(), range(7, 3));
+    EXPECT_EQ(target->targetTimeRange(), archiveRange(7, 3));
 }
 
 TEST(BasicSegmentCompare, DeepCompareIgnoresSelectionAndNamesDifferences)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 3));
+    const auto segment = BasicSegment::segmentWithTimeRange(archiveRange(0, 3));
     EXPECT_TRUE(segment->deepCompareSegmentPropertiesWith(*segment));
     const auto copy = segment->copySegment();
     copy->select();
@@ -218,7 +221,7 @@ TEST(BasicSegmentCompare, DeepCompareIgnoresSelectionAndNamesDifferences)
 
 TEST(BasicSegmentTexts, StatsTexts)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 3));
+    const auto segment = BasicSegment::segmentWithTimeRange(archiveRange(0, 3));
     EXPECT_TRUE(segment->statsSummary().startsWith(QStringLiteral("Basic, sc: 1.00")));
     EXPECT_EQ(segment->statsWindowDescription(), QStringLiteral("<resolving>"));
     EXPECT_TRUE(

@@ -11,8 +11,8 @@ using plat::MediaTime;
 using plat::MediaTimeRange;
 
 namespace {
-MediaTime sec(double s) { return MediaTime::makeWithSeconds(s, 600); }
-MediaTimeRange range(double start, double duration) { return MediaTimeRange(sec(start), sec(duration)); }
+MediaTime splitSec(double s) { return MediaTime::makeWithSeconds(s, 600); }
+MediaTimeRange splitRange(double start, double duration) { return MediaTimeRange(splitSec(start), splitSec(duration)); }
 
 // A kind whose range setters refuse durations shorter than a limit, to see
 // a split whose left piece cannot take its range.
@@ -21,7 +21,7 @@ class Stubborn : public BasicSegment
 public:
     bool setTargetDuration(const MediaTime &duration, plat::ErrorPtr *error = nullptr) override
     {
-        if (duration.compare(sec(3)) < 0) {
+        if (duration.compare(splitSec(3)) < 0) {
             plat::fail(error, plat::Error::make(QStringLiteral("test"), 1, QStringLiteral("too short")));
             return false;
         }
@@ -34,16 +34,16 @@ public:
 
 TEST(BasicSegmentSplit, EdgesOfTheSegment)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(10, 10));
-    EXPECT_EQ(segment->splitAtTargetTime(sec(10), sec(2)), nullptr);
-    EXPECT_EQ(segment->targetTimeRange(), range(12, 10)) << "a split at the start only moves";
-    EXPECT_EQ(segment->splitAtTargetTime(sec(22), sec(0)), nullptr);
-    EXPECT_EQ(segment->splitAtTargetTime(sec(25), sec(0)), nullptr);
-    EXPECT_EQ(segment->splitAtTargetTime(MediaTime::invalid(), sec(0)), nullptr);
-    EXPECT_EQ(segment->splitAtTargetTime(sec(-1), sec(0)), nullptr);
+    const auto segment = BasicSegment::segmentWithTimeRange(splitRange(10, 10));
+    EXPECT_EQ(segment->splitAtTargetTime(splitSec(10), splitSec(2)), nullptr);
+    EXPECT_EQ(segment->targetTimeRange(), splitRange(12, 10)) << "a split at the start only moves";
+    EXPECT_EQ(segment->splitAtTargetTime(splitSec(22), splitSec(0)), nullptr);
+    EXPECT_EQ(segment->splitAtTargetTime(splitSec(25), splitSec(0)), nullptr);
+    EXPECT_EQ(segment->splitAtTargetTime(MediaTime::invalid(), splitSec(0)), nullptr);
+    EXPECT_EQ(segment->splitAtTargetTime(splitSec(-1), splitSec(0)), nullptr);
     segment->setLocked(true);
-    EXPECT_EQ(segment->splitAtTargetTime(sec(15), sec(0)), nullptr);
-    EXPECT_EQ(segment->targetTimeRange(), range(12, 10));
+    EXPECT_EQ(segment->splitAtTargetTime(splitSec(15), splitSec(0)), nullptr);
+    EXPECT_EQ(segment->targetTimeRange(), splitRange(12, 10));
 }
 
 TEST(BasicSegmentSplit, PiecesWithSpacingAndDividedFades)
@@ -53,21 +53,21 @@ TEST(BasicSegmentSplit, PiecesWithSpacingAndDividedFades)
         double at, spacing;
         MediaTimeRange right;
     };
-    for (const Case &c : {Case {14, 0, range(14, 6)}, Case {14, 1, range(15, 6)}}) {
-        const auto segment = BasicSegment::segmentWithTimeRange(range(10, 10));
+    for (const Case &c : {Case {14, 0, splitRange(14, 6)}, Case {14, 1, splitRange(15, 6)}}) {
+        const auto segment = BasicSegment::segmentWithTimeRange(splitRange(10, 10));
         segment->setZOrderWithNoValidation(2);
-        const auto right = segment->splitAtTargetTime(sec(c.at), sec(c.spacing));
+        const auto right = segment->splitAtTargetTime(splitSec(c.at), splitSec(c.spacing));
         ASSERT_TRUE(right);
-        EXPECT_EQ(segment->targetTimeRange(), range(10, 4));
+        EXPECT_EQ(segment->targetTimeRange(), splitRange(10, 4));
         EXPECT_EQ(right->targetTimeRange(), c.right);
         EXPECT_NE(right->uid(), segment->uid());
         EXPECT_EQ(right->zOrder(), 2);
         EXPECT_FALSE(right->selected());
     }
 
-    const auto segment = BasicSegment::segmentWithTimeRange(range(10, 10));
+    const auto segment = BasicSegment::segmentWithTimeRange(splitRange(10, 10));
     segment->opacityEffect()->ramp()->setRamp(2, 0.0, 1.0, 2, 1.0, 0.0);
-    const auto right = segment->splitAtTargetTime(sec(11), sec(0));
+    const auto right = segment->splitAtTargetTime(splitSec(11), splitSec(0));
     ASSERT_TRUE(right);
     const auto leftRamp = segment->opacityEffect()->ramp();
     const auto rightRamp = right->opacityEffect()->ramp();
@@ -82,12 +82,12 @@ TEST(BasicSegmentSplit, PiecesWithSpacingAndDividedFades)
 
 TEST(BasicSegmentSplit, AFailedLeftPieceChangesNothing)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange<Stubborn>(range(10, 10));
+    const auto segment = BasicSegment::segmentWithTimeRange<Stubborn>(splitRange(10, 10));
     segment->setOpacity(0.5f);
     plat::ErrorPtr error;
-    EXPECT_EQ(segment->splitAtTargetTime(sec(11), sec(0), &error), nullptr);
+    EXPECT_EQ(segment->splitAtTargetTime(splitSec(11), splitSec(0), &error), nullptr);
     EXPECT_TRUE(error);
-    EXPECT_EQ(segment->targetTimeRange(), range(10, 10));
+    EXPECT_EQ(segment->targetTimeRange(), splitRange(10, 10));
     EXPECT_FLOAT_EQ(segment->opacity(), 0.5f);
 }
 
@@ -102,33 +102,33 @@ TEST(BasicSegmentSplit, TinyOverlapIsCutAtOnce)
     // The right piece ends at 20 s; the next segment on its track starts just before.
     for (const Case &c :
          {Case {"1 ms", MediaTime::make(19999, 1000), true}, Case {"3 ms", MediaTime::make(19997, 1000), false}}) {
-        const auto group = GroupSegment::groupWithTimeRange(range(0, 60));
-        const auto segment = BasicSegment::segmentWithTimeRange(range(10, 10));
+        const auto group = GroupSegment::groupWithTimeRange(splitRange(0, 60));
+        const auto segment = BasicSegment::segmentWithTimeRange(splitRange(10, 10));
         ASSERT_TRUE(group->addSegment(segment));
-        const auto next = BasicSegment::segmentWithTimeRange(MediaTimeRange(c.nextStart, sec(5)));
+        const auto next = BasicSegment::segmentWithTimeRange(MediaTimeRange(c.nextStart, splitSec(5)));
         ASSERT_TRUE(group->addSegment(next));
         ASSERT_TRUE(next->setZOrder(segment->zOrder() + 1));
-        const auto right = BasicSegment::segmentWithTimeRange(range(14, 6));
-        segment->setTargetDuration(sec(4));
+        const auto right = BasicSegment::segmentWithTimeRange(splitRange(14, 6));
+        segment->setTargetDuration(splitSec(4));
         next->setZOrderWithNoValidation(segment->zOrder());
         segment->verifyAndFixOverlaps(*segment, *right);
         if (c.fixed)
             EXPECT_EQ(right->targetTimeRangeEnd(), c.nextStart) << c.what;
         else
-            EXPECT_EQ(right->targetTimeRangeEnd(), sec(20)) << c.what;
+            EXPECT_EQ(right->targetTimeRangeEnd(), splitSec(20)) << c.what;
     }
 }
 
 TEST(BasicSegmentSplit, RangeCopiesAndClamps)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(10, 10));
+    const auto segment = BasicSegment::segmentWithTimeRange(splitRange(10, 10));
     plat::ErrorPtr error;
-    EXPECT_EQ(segment->createDeepCopyWithRange(range(30, 2), &error), nullptr);
+    EXPECT_EQ(segment->createDeepCopyWithRange(splitRange(30, 2), &error), nullptr);
     EXPECT_FALSE(error);
-    const auto part = segment->createDeepCopyWithRange(range(12, 3));
+    const auto part = segment->createDeepCopyWithRange(splitRange(12, 3));
     ASSERT_TRUE(part);
-    EXPECT_EQ(part->targetTimeRange(), range(12, 3));
+    EXPECT_EQ(part->targetTimeRange(), splitRange(12, 3));
     EXPECT_NE(part->uid(), segment->uid());
-    EXPECT_TRUE(segment->clampTargetTimeRangeTo(range(0, 60)));
-    EXPECT_EQ(segment->targetTimeRange(), range(10, 10));
+    EXPECT_TRUE(segment->clampTargetTimeRangeTo(splitRange(0, 60)));
+    EXPECT_EQ(segment->targetTimeRange(), splitRange(10, 10));
 }

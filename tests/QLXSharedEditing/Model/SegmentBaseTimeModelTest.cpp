@@ -11,14 +11,17 @@ using plat::MediaTimeRange;
 
 namespace {
 
-MediaTime sec(double s) { return MediaTime::makeWithSeconds(s, 600); }
-MediaTimeRange range(double start, double duration) { return MediaTimeRange(sec(start), sec(duration)); }
+MediaTime timeModelSec(double s) { return MediaTime::makeWithSeconds(s, 600); }
+MediaTimeRange timeModelRange(double start, double duration)
+{
+    return MediaTimeRange(timeModelSec(start), timeModelSec(duration));
+}
 
 // A segment with a finite source range, as media segments have.
 class MediaLikeSegment : public BasicSegment
 {
 public:
-    MediaTimeRange source = range(0, 10);
+    MediaTimeRange source = timeModelRange(0, 10);
     MediaTimeRange sourceTimeRange() const override { return source; }
 };
 
@@ -43,28 +46,28 @@ struct Announcements
 
 TEST(BasicSegmentTimeModel, StoringTheSameRangeStillAnnouncesThePair)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(1, 2));
+    const auto segment = BasicSegment::segmentWithTimeRange(timeModelRange(1, 2));
     Announcements seen(*segment);
-    EXPECT_TRUE(segment->setTargetTimeRange(range(1, 2)));
+    EXPECT_TRUE(segment->setTargetTimeRange(timeModelRange(1, 2)));
     EXPECT_EQ(seen.events, (std::vector<std::string> {"will targetTimeRange", "did targetTimeRange"}));
 }
 
 TEST(BasicSegmentTimeModel, StartChangeNestsInsideTheRangePair)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(1, 2));
+    const auto segment = BasicSegment::segmentWithTimeRange(timeModelRange(1, 2));
     Announcements seen(*segment);
-    EXPECT_TRUE(segment->setTargetDuration(sec(5)));
+    EXPECT_TRUE(segment->setTargetDuration(timeModelSec(5)));
     EXPECT_EQ(seen.events, (std::vector<std::string> {"will targetTimeRange", "did targetTimeRange"}));
     seen.events.clear();
-    EXPECT_TRUE(segment->moveSegmentTargetTo(sec(3)));
+    EXPECT_TRUE(segment->moveSegmentTargetTo(timeModelSec(3)));
     EXPECT_EQ(seen.events, (std::vector<std::string> {"will targetTimeRange", "will targetTimeRangeStart",
                                                       "did targetTimeRangeStart", "did targetTimeRange"}));
-    EXPECT_EQ(segment->targetTimeRange(), range(3, 5));
+    EXPECT_EQ(segment->targetTimeRange(), timeModelRange(3, 5));
 }
 
 TEST(BasicSegmentTimeModel, InvalidRangesAndDurationsAreRefused)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(1, 2));
+    const auto segment = BasicSegment::segmentWithTimeRange(timeModelRange(1, 2));
     Announcements seen(*segment);
     struct Case
     {
@@ -75,112 +78,116 @@ TEST(BasicSegmentTimeModel, InvalidRangesAndDurationsAreRefused)
     const std::vector<Case> cases = {
         {"negative duration",
          [&](plat::ErrorPtr *e) {
-             return segment->setTargetTimeRange(MediaTimeRange(sec(0), MediaTime::make(-1, 600)), e);
+             return segment->setTargetTimeRange(MediaTimeRange(timeModelSec(0), MediaTime::make(-1, 600)), e);
          },
          0},
         {"invalid start",
          [&](plat::ErrorPtr *e) {
-             return segment->setTargetTimeRange(MediaTimeRange(MediaTime::invalid(), sec(1)), e);
+             return segment->setTargetTimeRange(MediaTimeRange(MediaTime::invalid(), timeModelSec(1)), e);
          },
          0},
-        {"zero duration", [&](plat::ErrorPtr *e) { return segment->setTargetDuration(sec(0), e); }, 5},
-        {"start at the end", [&](plat::ErrorPtr *e) { return segment->setTargetStart(sec(3), e); }, 0},
+        {"zero duration", [&](plat::ErrorPtr *e) { return segment->setTargetDuration(timeModelSec(0), e); }, 5},
+        {"start at the end", [&](plat::ErrorPtr *e) { return segment->setTargetStart(timeModelSec(3), e); }, 0},
     };
     for (const Case &c : cases) {
         plat::ErrorPtr error;
         EXPECT_FALSE(c.call(&error)) << c.what;
         ASSERT_TRUE(error) << c.what;
         EXPECT_EQ(error->code(), c.code) << c.what;
-        EXPECT_EQ(segment->targetTimeRange(), range(1, 2)) << c.what;
+        EXPECT_EQ(segment->targetTimeRange(), timeModelRange(1, 2)) << c.what;
     }
     EXPECT_TRUE(seen.events.empty());
-    EXPECT_TRUE(segment->setTargetTimeRange(range(1, 0))) << "a zero duration is a valid range";
+    EXPECT_TRUE(segment->setTargetTimeRange(timeModelRange(1, 0))) << "a zero duration is a valid range";
 }
 
 TEST(BasicSegmentTimeModel, StartOneUnitBeforeTheEndKeepsTheEnd)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(1, 2));
+    const auto segment = BasicSegment::segmentWithTimeRange(timeModelRange(1, 2));
     EXPECT_TRUE(segment->setTargetStart(MediaTime::make(1799, 600)));
-    EXPECT_EQ(segment->targetTimeRangeEnd(), sec(3));
+    EXPECT_EQ(segment->targetTimeRangeEnd(), timeModelSec(3));
     EXPECT_EQ(segment->duration(), MediaTime::make(1, 600));
 }
 
 TEST(BasicSegmentTimeModel, MovesAndTheirEdges)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(1, 2));
+    const auto segment = BasicSegment::segmentWithTimeRange(timeModelRange(1, 2));
     Announcements seen(*segment);
     EXPECT_TRUE(segment->moveTargetOffsetBy(MediaTime::zero(), true));
     EXPECT_TRUE(seen.events.empty()) << "a zero move announces nothing";
-    EXPECT_TRUE(segment->moveTargetOffsetBy(sec(3), false));
-    EXPECT_EQ(segment->start(), sec(-2)) << "the base stores a negative start";
-    EXPECT_TRUE(segment->moveTargetOffsetBy(sec(4), true));
-    EXPECT_EQ(segment->targetTimeRange(), range(2, 2));
+    EXPECT_TRUE(segment->moveTargetOffsetBy(timeModelSec(3), false));
+    EXPECT_EQ(segment->start(), timeModelSec(-2)) << "the base stores a negative start";
+    EXPECT_TRUE(segment->moveTargetOffsetBy(timeModelSec(4), true));
+    EXPECT_EQ(segment->targetTimeRange(), timeModelRange(2, 2));
 }
 
 TEST(BasicSegmentTimeModel, DurationForProperties)
 {
-    EXPECT_FLOAT_EQ(BasicSegment::segmentWithTimeRange(range(0, 4))->durationInSecondsForProperties(), 4.0f);
-    EXPECT_FLOAT_EQ(BasicSegment::segmentWithTimeRange(range(0, 40))->durationInSecondsForProperties(), 15.0f);
+    EXPECT_FLOAT_EQ(BasicSegment::segmentWithTimeRange(timeModelRange(0, 4))->durationInSecondsForProperties(), 4.0f);
+    EXPECT_FLOAT_EQ(BasicSegment::segmentWithTimeRange(timeModelRange(0, 40))->durationInSecondsForProperties(), 15.0f);
 }
 
 TEST(BasicSegmentTimeModel, ConversionsOfASegmentWithoutMedia)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(10, 5));
-    EXPECT_EQ(segment->convertTimeFromSourceToTarget(sec(2)), sec(12));
+    const auto segment = BasicSegment::segmentWithTimeRange(timeModelRange(10, 5));
+    EXPECT_EQ(segment->convertTimeFromSourceToTarget(timeModelSec(2)), timeModelSec(12));
     EXPECT_TRUE(segment->convertDurationFromSourceToTarget(MediaTime::positiveInfinity()).isPositiveInfinity());
     EXPECT_TRUE(segment->convertDurationFromSourceToTarget(MediaTime::negativeInfinity()).isNegativeInfinity());
 }
 
 TEST(BasicSegmentTimeModel, ConversionsOfAMediaSegment)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange<MediaLikeSegment>(range(20, 5));
-    EXPECT_EQ(segment->convertTimeFromSourceToTarget(sec(4)), sec(22));
-    EXPECT_EQ(segment->convertDurationFromSourceToTarget(sec(4)), sec(2));
-    EXPECT_EQ(segment->convertTimeFromTargetToSource(sec(21)), sec(2));
-    EXPECT_EQ(segment->convertTimeRangeFromSourceToTarget(range(2, 4)), range(21, 2));
-    EXPECT_EQ(segment->convertTimeRangeFromTargetToSource(range(21, 2)), range(2, 4));
+    const auto segment = BasicSegment::segmentWithTimeRange<MediaLikeSegment>(timeModelRange(20, 5));
+    EXPECT_EQ(segment->convertTimeFromSourceToTarget(timeModelSec(4)), timeModelSec(22));
+    EXPECT_EQ(segment->convertDurationFromSourceToTarget(timeModelSec(4)), timeModelSec(2));
+    EXPECT_EQ(segment->convertTimeFromTargetToSource(timeModelSec(21)), timeModelSec(2));
+    EXPECT_EQ(segment->convertTimeRangeFromSourceToTarget(timeModelRange(2, 4)), timeModelRange(21, 2));
+    EXPECT_EQ(segment->convertTimeRangeFromTargetToSource(timeModelRange(21, 2)), timeModelRange(2, 4));
 }
 
 TEST(BasicSegmentTimeModel, ClampingATime)
 {
-    EXPECT_EQ(BasicSegment::clampTime(sec(12), range(0, 10)), sec(10));
-    EXPECT_EQ(BasicSegment::clampTime(sec(-1), range(0, 10)), sec(0));
-    EXPECT_EQ(BasicSegment::clampTime(sec(-99), MediaTimeRange(MediaTime::negativeInfinity(), sec(1))), sec(-99));
-    EXPECT_EQ(BasicSegment::clampTime(sec(1e6), MediaTimeRange(sec(1), MediaTime::positiveInfinity())), sec(1e6));
+    EXPECT_EQ(BasicSegment::clampTime(timeModelSec(12), timeModelRange(0, 10)), timeModelSec(10));
+    EXPECT_EQ(BasicSegment::clampTime(timeModelSec(-1), timeModelRange(0, 10)), timeModelSec(0));
+    EXPECT_EQ(
+        BasicSegment::clampTime(timeModelSec(-99), MediaTimeRange(MediaTime::negativeInfinity(), timeModelSec(1))),
+        timeModelSec(-99));
+    EXPECT_EQ(
+        BasicSegment::clampTime(timeModelSec(1e6), MediaTimeRange(timeModelSec(1), MediaTime::positiveInfinity())),
+        timeModelSec(1e6));
     const auto segment = BasicSegment::segment();
-    EXPECT_EQ(segment->constrainSourceTimeToSegment(sec(-3)), sec(0));
+    EXPECT_EQ(segment->constrainSourceTimeToSegment(timeModelSec(-3)), timeModelSec(0));
 }
 
 TEST(BasicSegmentTimeModel, SourceTimeChecks)
 {
     const auto segment = BasicSegment::segment();
     plat::ErrorPtr error;
-    EXPECT_TRUE(segment->checkTimeIsValidWithinAllowableSourceTimeRange(sec(3), &error));
-    EXPECT_FALSE(segment->checkTimeIsValidWithinAllowableSourceTimeRange(sec(-3), &error));
+    EXPECT_TRUE(segment->checkTimeIsValidWithinAllowableSourceTimeRange(timeModelSec(3), &error));
+    EXPECT_FALSE(segment->checkTimeIsValidWithinAllowableSourceTimeRange(timeModelSec(-3), &error));
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("Cannot set source time to")));
-    const auto timed = BasicSegment::segmentWithTimeRange(range(1, 2));
-    EXPECT_TRUE(timed->checkTimeIsValidWithinTargetTimeRange(sec(1)));
-    EXPECT_FALSE(timed->checkTimeIsValidWithinTargetTimeRange(sec(3))) << "the end is outside";
+    const auto timed = BasicSegment::segmentWithTimeRange(timeModelRange(1, 2));
+    EXPECT_TRUE(timed->checkTimeIsValidWithinTargetTimeRange(timeModelSec(1)));
+    EXPECT_FALSE(timed->checkTimeIsValidWithinTargetTimeRange(timeModelSec(3))) << "the end is outside";
 }
 
 TEST(BasicSegmentTimeModel, RangesWithAndWithoutTransitions)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(10, 10));
-    EXPECT_EQ(segment->targetTimeRangeIncludingTransitions(), range(10, 10));
-    EXPECT_EQ(segment->targetTimeRangeWithNoTransitions(), range(10, 10));
-    const auto in = BasicSegment::segmentWithTimeRange(range(9, 2));
+    const auto segment = BasicSegment::segmentWithTimeRange(timeModelRange(10, 10));
+    EXPECT_EQ(segment->targetTimeRangeIncludingTransitions(), timeModelRange(10, 10));
+    EXPECT_EQ(segment->targetTimeRangeWithNoTransitions(), timeModelRange(10, 10));
+    const auto in = BasicSegment::segmentWithTimeRange(timeModelRange(9, 2));
     segment->setInTransition(in);
     EXPECT_TRUE(segment->hasAnyTransitions());
-    EXPECT_EQ(segment->targetTimeRangeIncludingTransitions(), range(9, 11));
-    EXPECT_EQ(segment->targetTimeRangeWithNoTransitions(), range(11, 9));
-    const auto out = BasicSegment::segmentWithTimeRange(range(19, 2));
+    EXPECT_EQ(segment->targetTimeRangeIncludingTransitions(), timeModelRange(9, 11));
+    EXPECT_EQ(segment->targetTimeRangeWithNoTransitions(), timeModelRange(11, 9));
+    const auto out = BasicSegment::segmentWithTimeRange(timeModelRange(19, 2));
     segment->setOutTransition(out);
-    EXPECT_EQ(segment->targetTimeRangeIncludingTransitions(), range(9, 12));
-    EXPECT_EQ(segment->targetTimeRangeWithNoTransitions(), range(11, 8));
+    EXPECT_EQ(segment->targetTimeRangeIncludingTransitions(), timeModelRange(9, 12));
+    EXPECT_EQ(segment->targetTimeRangeWithNoTransitions(), timeModelRange(11, 8));
 
-    const auto media = BasicSegment::segmentWithTimeRange<MediaLikeSegment>(range(10, 10));
+    const auto media = BasicSegment::segmentWithTimeRange<MediaLikeSegment>(timeModelRange(10, 10));
     media->setInTransition(in);
     media->setOutTransition(out);
-    EXPECT_EQ(media->sourceTimeRangeIncludingTransitions(), range(-1, 12));
+    EXPECT_EQ(media->sourceTimeRangeIncludingTransitions(), timeModelRange(-1, 12));
 }

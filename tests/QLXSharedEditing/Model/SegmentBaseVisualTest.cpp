@@ -16,8 +16,11 @@ using plat::MediaTime;
 using plat::MediaTimeRange;
 
 namespace {
-MediaTime sec(double s) { return MediaTime::makeWithSeconds(s, 600); }
-MediaTimeRange range(double start, double duration) { return MediaTimeRange(sec(start), sec(duration)); }
+MediaTime visualSec(double s) { return MediaTime::makeWithSeconds(s, 600); }
+MediaTimeRange visualRange(double start, double duration)
+{
+    return MediaTimeRange(visualSec(start), visualSec(duration));
+}
 
 // A transition joining two segments, as the transitions of the editor do.
 class Joint : public BasicSegment
@@ -146,11 +149,11 @@ TEST(BasicSegmentCollections, SelectionSpreadsAndLeavingKeepsOthers)
 
 TEST(BasicSegmentCollections, ConnectedSegmentsThroughCollectionsAndTransitions)
 {
-    const auto left = BasicSegment::segmentWithTimeRange(range(0, 5));
-    const auto right = BasicSegment::segmentWithTimeRange(range(5, 5));
-    const auto third = BasicSegment::segmentWithTimeRange(range(20, 5));
+    const auto left = BasicSegment::segmentWithTimeRange(visualRange(0, 5));
+    const auto right = BasicSegment::segmentWithTimeRange(visualRange(5, 5));
+    const auto third = BasicSegment::segmentWithTimeRange(visualRange(20, 5));
     EXPECT_EQ(left->connectedAndCollectedSegments(), (std::set<std::shared_ptr<BasicSegment>> {left}));
-    const auto joint = BasicSegment::segmentWithTimeRange<Joint>(range(4, 2));
+    const auto joint = BasicSegment::segmentWithTimeRange<Joint>(visualRange(4, 2));
     joint->from = left;
     joint->to = right;
     left->setOutTransition(joint);
@@ -166,27 +169,27 @@ TEST(BasicSegmentCollections, ConnectedSegmentsThroughCollectionsAndTransitions)
 
 TEST(BasicSegmentProject, ProjectLookupAndRealTime)
 {
-    const auto loose = BasicSegment::segmentWithTimeRange(range(1, 2));
+    const auto loose = BasicSegment::segmentWithTimeRange(visualRange(1, 2));
     EXPECT_EQ(loose->project(), nullptr);
-    EXPECT_THROW(loose->convertTargetTimeToRealtime(sec(1)), plat::Exception);
-    const auto group = GroupSegment::groupWithTimeRange(range(0, 60));
+    EXPECT_THROW(loose->convertTargetTimeToRealtime(visualSec(1)), plat::Exception);
+    const auto group = GroupSegment::groupWithTimeRange(visualRange(0, 60));
     ASSERT_TRUE(group->addSegment(loose));
     EXPECT_EQ(loose->project(), nullptr) << "a group outside a project";
-    EXPECT_EQ(loose->convertTargetTimeToRealtime(sec(1)), sec(1));
+    EXPECT_EQ(loose->convertTargetTimeToRealtime(visualSec(1)), visualSec(1));
 }
 
 TEST(BasicSegmentMarkers, AddReplaceAndTimes)
 {
-    const auto group = GroupSegment::groupWithTimeRange(range(0, 60));
-    const auto segment = BasicSegment::segmentWithTimeRange(range(10, 5));
+    const auto group = GroupSegment::groupWithTimeRange(visualRange(0, 60));
+    const auto segment = BasicSegment::segmentWithTimeRange(visualRange(10, 5));
     ASSERT_TRUE(group->addSegment(segment));
     EXPECT_TRUE(segment->segmentMarkersAsCMTimeValues().empty());
-    const auto marker = segment->addSegmentMarkerAtTargetTime(sec(12));
+    const auto marker = segment->addSegmentMarkerAtTargetTime(visualSec(12));
     ASSERT_TRUE(marker);
-    EXPECT_EQ(marker->time(), sec(2)) << "kept in the segment's source time";
-    EXPECT_EQ(segment->segmentMarkersAsCMTimeValues(), (std::vector<MediaTime> {sec(12)}));
-    ASSERT_TRUE(segment->moveSegmentTargetTo(sec(20)));
-    EXPECT_EQ(segment->segmentMarkersAsCMTimeValues(), (std::vector<MediaTime> {sec(22)}))
+    EXPECT_EQ(marker->time(), visualSec(2)) << "kept in the segment's source time";
+    EXPECT_EQ(segment->segmentMarkersAsCMTimeValues(), (std::vector<MediaTime> {visualSec(12)}));
+    ASSERT_TRUE(segment->moveSegmentTargetTo(visualSec(20)));
+    EXPECT_EQ(segment->segmentMarkersAsCMTimeValues(), (std::vector<MediaTime> {visualSec(22)}))
         << "it moves with the segment";
     marker->setSelected(true);
     EXPECT_TRUE(segment->hasSelectedSegmentMarker());

@@ -13,10 +13,10 @@
 
 namespace {
 
-class RecordingObserver : public RedrawQueueObserver
+class RedrawRecordingObserver : public RedrawQueueObserver
 {
 public:
-    explicit RecordingObserver(std::vector<int> *order = nullptr, int tag = 0)
+    explicit RedrawRecordingObserver(std::vector<int> *order = nullptr, int tag = 0)
         : m_order(order)
         , m_tag(tag)
     {}
@@ -47,7 +47,7 @@ private:
     int m_tag;
 };
 
-class NamedObserver : public RecordingObserver
+class NamedObserver : public RedrawRecordingObserver
 {
 public:
     explicit NamedObserver(QStringList names)
@@ -64,7 +64,7 @@ class RedrawQueueManualTest : public ::testing::Test
 protected:
     std::shared_ptr<ManualRedrawScheduler> clock = std::make_shared<ManualRedrawScheduler>();
     RedrawQueuePtr queue = std::make_shared<RedrawQueue>(clock);
-    std::shared_ptr<RecordingObserver> observer = std::make_shared<RecordingObserver>();
+    std::shared_ptr<RedrawRecordingObserver> observer = std::make_shared<RedrawRecordingObserver>();
 
     void SetUp() override { queue->registerObserver(observer, kRedrawAll, 50); }
 };
@@ -104,10 +104,10 @@ TEST_F(RedrawQueueManualTest, EqualReasonsAreHeldOnceAndOnlyTheFirstHandlerRuns)
 TEST_F(RedrawQueueManualTest, MasksAndPrioritiesChooseAndOrderTheReceivers)
 {
     std::vector<int> order;
-    auto a = std::make_shared<RecordingObserver>(&order, 100);
-    auto b = std::make_shared<RecordingObserver>(&order, 2);
-    auto c = std::make_shared<RecordingObserver>(&order, 5);
-    auto playheadOnly = std::make_shared<RecordingObserver>(&order, -1);
+    auto a = std::make_shared<RedrawRecordingObserver>(&order, 100);
+    auto b = std::make_shared<RedrawRecordingObserver>(&order, 2);
+    auto c = std::make_shared<RedrawRecordingObserver>(&order, 5);
+    auto playheadOnly = std::make_shared<RedrawRecordingObserver>(&order, -1);
     queue->deregisterObserver(observer.get());
     queue->registerObserver(a, kRedrawAll, 100);
     queue->registerObserver(b, kRedrawAll, 2);
@@ -121,7 +121,7 @@ TEST_F(RedrawQueueManualTest, MasksAndPrioritiesChooseAndOrderTheReceivers)
 
 TEST_F(RedrawQueueManualTest, RegisteringTwiceMergesMaskAndReplacesPriority)
 {
-    auto other = std::make_shared<RecordingObserver>();
+    auto other = std::make_shared<RedrawRecordingObserver>();
     queue->registerObserver(other, 0x1, 3);
     queue->registerObserver(other, 0x2, 7);
     int matches = 0;
@@ -213,7 +213,7 @@ TEST_F(RedrawQueueManualTest, EmptyReasonWaitsWithItsHandlerForAReasonWithFlags)
 
 TEST_F(RedrawQueueManualTest, VanishedObserversAreSkippedAndForgotten)
 {
-    auto shortLived = std::make_shared<RecordingObserver>();
+    auto shortLived = std::make_shared<RedrawRecordingObserver>();
     queue->registerObserver(shortLived, kRedrawAll, 1);
     queue->registerObserver(nullptr, kRedrawAll, 1);
     shortLived.reset();
@@ -294,7 +294,7 @@ TEST(RedrawQueueDispatchTest, DeliversOnTheDispatchQueuesAndTheDefaultQueueCanBe
 {
     auto queue = RedrawQueue::defaultRedrawQueue();
     EXPECT_EQ(queue, RedrawQueue::defaultRedrawQueue());
-    auto observer = std::make_shared<RecordingObserver>();
+    auto observer = std::make_shared<RedrawRecordingObserver>();
     queue->registerObserver(observer, kRedrawTrim, 1);
     std::atomic<int> handled {0};
     std::vector<std::thread> posters;

@@ -108,8 +108,7 @@ TEST(ScreenInfo, RectanglesAndVendorCodesRoundTrip)
 TEST(ScreenInfo, LiveScreensOnTwoMonitors)
 {
     VK_REQUIRE_DISPLAY();
-    if (QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty())
-        GTEST_SKIP() << "no xrandr";
+    VK_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty(), "xrandr");
     ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("vkmodern-left"),
                         QStringLiteral("960/254x1080/286+0+0"), QStringLiteral("screen")}));
     ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("vkmodern-right"),

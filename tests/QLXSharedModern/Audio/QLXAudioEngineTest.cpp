@@ -172,8 +172,8 @@ class QLXAudioEngineTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!vktest::hasPulseServer() || !speakers())
-            GTEST_SKIP() << "needs the test services' PulseAudio server";
+        VK_REQUIRE_PULSE();
+        VK_REQUIRE(speakers(), "the test services' \"speakers\" sink");
     }
 };
 

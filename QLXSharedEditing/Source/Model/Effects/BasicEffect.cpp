@@ -31,7 +31,7 @@ const QString PanZoomEffect::kClassName = QStringLiteral("PanZoomEffect");
 
 namespace {
 
-const QString kNameKey = QStringLiteral("_name");
+const QString kBasicEffectNameKey = QStringLiteral("_name");
 const QString kRampKey = QStringLiteral("_ramp");
 const QString kTypeKey = QStringLiteral("self.type");
 const QString kDefaultValueKey = QStringLiteral("_defaultValue");
@@ -41,7 +41,10 @@ const QString kDefaultValueKey = QStringLiteral("_defaultValue");
 [[maybe_unused]] const bool kPanZoomRegistered = plat::registerArchiveClassWhenLoaded<PanZoomEffect>(
     QStringLiteral("PanZoomEffect"), QStringLiteral("BasicEffect"));
 
-bool isNumber(const QVariant &value) { return KeyframeValues::kindOf(value) == KeyframeValues::Kind::Number; }
+bool basicEffectIsNumber(const QVariant &value)
+{
+    return KeyframeValues::kindOf(value) == KeyframeValues::Kind::Number;
+}
 
 } // namespace
 
@@ -230,7 +233,7 @@ void BasicEffect::replaceKeyframesOnAnimationProperty(KeyframeContainer &propert
     const auto shape = ramp();
     if (shape && !shape->enabled()) {
         const KeyframePtr disabled = defaultValueWhenDisabled();
-        if (isNumber(disabled->value()))
+        if (basicEffectIsNumber(disabled->value()))
             property.addDoubleKeyframe(0, disabled->value().toDouble());
         return;
     }
@@ -240,7 +243,7 @@ void BasicEffect::replaceKeyframesOnAnimationProperty(KeyframeContainer &propert
         plat::Exception::raise(kCantConvertException, "Cannot convert effect control points to animation path - "
                                                       "there's no valid target time range start");
     for (const KeyframePtr &keyframe : sortedKeyframes()) {
-        if (!isNumber(keyframe->value()))
+        if (!basicEffectIsNumber(keyframe->value()))
             continue;
         const plat::MediaTime real = segment->convertTargetTimeToRealtime(keyframe->cmTime() + start);
         property.addDoubleKeyframe(real.seconds(), keyframe->value().toDouble());
@@ -423,7 +426,7 @@ std::uint64_t BasicEffect::effectHash() const
 void BasicEffect::encodeWithCoder(plat::KeyedArchiver &coder) const
 {
     KeyframeContainerImpl::encodeWithCoder(coder);
-    coder.encodeString(name(), kNameKey);
+    coder.encodeString(name(), kBasicEffectNameKey);
     coder.encodeObject(ramp(), kRampKey);
     coder.encodeString(type(), kTypeKey);
     coder.encodeObject(defaultValue(), kDefaultValueKey);
@@ -433,7 +436,7 @@ bool BasicEffect::initWithCoder(plat::KeyedUnarchiver &coder)
 {
     if (!KeyframeContainerImpl::initWithCoder(coder))
         return false;
-    setName(coder.decodeString(kNameKey));
+    setName(coder.decodeString(kBasicEffectNameKey));
     setRamp(coder.decodeObjectOfClass<SimpleEffectRamp>(kRampKey));
     setType(coder.decodeString(kTypeKey));
     setDefaultValue(coder.decodeObjectOfClass<Keyframe>(kDefaultValueKey));

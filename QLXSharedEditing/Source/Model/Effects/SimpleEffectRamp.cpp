@@ -34,8 +34,8 @@ const QString kEnabledKey = QStringLiteral("self.enabled");
 
 constexpr double kMinimumPart = 0.0001;
 
-bool isNumber(const QVariant &value) { return KeyframeValues::kindOf(value) == KeyframeValues::Kind::Number; }
-double doubleOf(const QVariant &value) { return isNumber(value) ? value.toDouble() : 0.0; }
+bool rampIsNumber(const QVariant &value) { return KeyframeValues::kindOf(value) == KeyframeValues::Kind::Number; }
+double doubleOf(const QVariant &value) { return rampIsNumber(value) ? value.toDouble() : 0.0; }
 double atLeastMinimum(double seconds) { return std::isnan(seconds) ? kMinimumPart : std::max(kMinimumPart, seconds); }
 
 // Values a ramp may hold in an archive: numbers and framings.
@@ -231,7 +231,7 @@ void SimpleEffectRamp::clampWantedIn(double wantedIn, double wantedOut, const pl
 std::vector<KeyframePtr> SimpleEffectRamp::keyframesOverTimeRange(const plat::MediaTimeRange &range,
                                                                   const QVariant &max) const
 {
-    if (!isNumber(max))
+    if (!rampIsNumber(max))
         plat::Exception::raise(kCantHandleMaxValueException,
                                "This method only knows how to handle double values - you passed at %@",
                                KeyframeValues::className(max));

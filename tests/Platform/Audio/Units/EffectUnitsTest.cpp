@@ -17,8 +17,8 @@ using unittest::SineSource;
 
 namespace {
 
-constexpr quint32 kSlice = 512;
-constexpr double kRate = 48000;
+constexpr quint32 kEffectSlice = 512;
+constexpr double kEffectRate = 48000;
 
 // sine callback → effect → generic output, one channel at 48 kHz.
 class EffectChain
@@ -26,7 +26,7 @@ class EffectChain
 public:
     explicit EffectChain(quint32 subType, double frequency = 1000, float amplitude = 0.1f)
     {
-        source.format = AudioStreamFormat::canonical(kRate, 1);
+        source.format = AudioStreamFormat::canonical(kEffectRate, 1);
         source.frequency = frequency;
         source.amplitude = amplitude;
         EXPECT_EQ(graph.addNode({kUnitTypeEffect, subType, kUnitManufacturerBuiltIn, 0, 0}, &effectNode), kUnitNoError);
@@ -55,12 +55,12 @@ public:
             EXPECT_EQ(graph.initialize(), kUnitNoError);
         }
         AudioPlaneStorage storage;
-        EXPECT_TRUE(storage.allocate(source.format, kSlice));
+        EXPECT_TRUE(storage.allocate(source.format, kEffectSlice));
         std::vector<float> samples;
-        for (quint32 done = 0; done < frames; done += kSlice) {
-            AudioPlaneList &data = storage.prepare(kSlice);
-            EXPECT_EQ(output->render(nullptr, UnitRenderTime {double(done), 0}, 0, kSlice, data), kUnitNoError);
-            const auto block = unittest::channelSamples(source.format, data, 0, kSlice);
+        for (quint32 done = 0; done < frames; done += kEffectSlice) {
+            AudioPlaneList &data = storage.prepare(kEffectSlice);
+            EXPECT_EQ(output->render(nullptr, UnitRenderTime {double(done), 0}, 0, kEffectSlice, data), kUnitNoError);
+            const auto block = unittest::channelSamples(source.format, data, 0, kEffectSlice);
             samples.insert(samples.end(), block.begin(), block.end());
         }
         return samples;
@@ -98,9 +98,9 @@ TEST_P(EffectUnitGain, ToneComesOutAtTheExpectedLevelAndFrequency)
     const GainCase &c = GetParam();
     EffectChain chain(c.subType);
     c.configure(chain);
-    const auto samples = chain.render(48 * kSlice * 2);
+    const auto samples = chain.render(48 * kEffectSlice * 2);
     EXPECT_NEAR(steadyGainDb(samples, kToneRms), c.expectedDb, c.toleranceDb);
-    EXPECT_NEAR(unittest::estimateFrequency(samples, kRate), 1000.0, 2.0);
+    EXPECT_NEAR(unittest::estimateFrequency(samples, kEffectRate), 1000.0, 2.0);
 }
 
 // A -20 dBFS peak tone: the dynamics processor with threshold -30 dB and
@@ -165,7 +165,7 @@ TEST(EffectUnitDelay, EchoArrivesAfterTheDelayTime)
     burst.set(DelayUnit::kDelayTime, 0.01f);
     burst.set(DelayUnit::kFeedback, 50);
     burst.set(DelayUnit::kLowPassCutoff, 22050);
-    const auto samples = burst.render(4 * kSlice);
+    const auto samples = burst.render(4 * kEffectSlice);
     const std::vector<float> before(samples.begin(), samples.begin() + 470);
     const std::vector<float> firstEcho(samples.begin() + 490, samples.begin() + 960);
     EXPECT_LT(unittest::rms(before), 1e-4);

@@ -10,14 +10,14 @@ namespace {
 
 using Kind = QLXMethodTable::Kind;
 
-struct Counter
+struct DetailCounter
 {
     int value = 0;
 };
 
-using ValueSignature = int(const Counter &);
+using ValueSignature = int(const DetailCounter &);
 
-int valueOf(const QString &method, const Counter &counter)
+int valueOf(const QString &method, const DetailCounter &counter)
 {
     return QLXMethodTable::call<ValueSignature>(QStringLiteral("Counter"), method, Kind::Instance, counter);
 }
@@ -28,19 +28,20 @@ protected:
     void SetUp() override
     {
         QLXMethodTable::registerMethod<ValueSignature>(QStringLiteral("Counter"), QStringLiteral("value"),
-                                                       Kind::Instance, [](const Counter &c) { return c.value; });
+                                                       Kind::Instance, [](const DetailCounter &c) { return c.value; });
         QLXMethodTable::registerMethod<ValueSignature>(QStringLiteral("Counter"), QStringLiteral("doubledValue"),
-                                                       Kind::Instance, [](const Counter &c) { return 2 * c.value; });
-        QLXMethodTable::registerMethod<QString(const Counter &)>(
+                                                       Kind::Instance,
+                                                       [](const DetailCounter &c) { return 2 * c.value; });
+        QLXMethodTable::registerMethod<QString(const DetailCounter &)>(
             QStringLiteral("Counter"), QStringLiteral("label"), Kind::Instance,
-            [](const Counter &c) { return QString::number(c.value); });
+            [](const DetailCounter &c) { return QString::number(c.value); });
         QLXMethodTable::registerMethod<int()>(QStringLiteral("Counter"), QStringLiteral("zero"), Kind::Class,
                                               [] { return 0; });
         QLXMethodTable::registerMethod<int()>(QStringLiteral("Gauge"), QStringLiteral("one"), Kind::Instance,
                                               [] { return 1; });
     }
 
-    const Counter m_counter {21};
+    const DetailCounter m_counter {21};
 };
 
 void expectNamedException(const std::function<void()> &call, const char *name, const QString &reason)
@@ -58,9 +59,9 @@ TEST_F(MethodDetailTest, SwappingExchangesTheImplementationsBothWays)
 {
     const std::shared_ptr<QLXMethodDetail> detail = ObjectSwizzling::swizzleMethod(
         QStringLiteral("Counter"), QStringLiteral("value"), QStringLiteral("doubledValue"));
-    EXPECT_EQ(detail->description(), QStringLiteral("[Counter value]"));
+    EXPECT_EQ(detail->description(), QStringLiteral("[DetailCounter value]"));
     EXPECT_TRUE(detail->forInstance());
-    EXPECT_EQ(detail->encoding(), QStringLiteral("int ((anonymous namespace)::Counter const&)"));
+    EXPECT_EQ(detail->encoding(), QStringLiteral("int ((anonymous namespace)::DetailCounter const&)"));
     EXPECT_EQ(valueOf(QStringLiteral("value"), m_counter), 42);
     EXPECT_EQ(valueOf(QStringLiteral("doubledValue"), m_counter), 21);
 
@@ -97,14 +98,14 @@ TEST_F(MethodDetailTest, DifferentSignaturesRefuseToSwapAndLeaveBothMethods)
     const auto label = QLXMethodDetail::methodOnInstance(QStringLiteral("Counter"), QStringLiteral("label"));
     expectNamedException(
         [&] { value->swizzleWith(label); }, "SignatureMismatch",
-        QStringLiteral("Method arguments differ. Cannot replace [Counter value] with [Counter label]"));
+        QStringLiteral("Method arguments differ. Cannot replace [DetailCounter value] with [DetailCounter label]"));
     EXPECT_EQ(valueOf(QStringLiteral("value"), m_counter), 21);
-    EXPECT_EQ((QLXMethodTable::call<QString(const Counter &)>(QStringLiteral("Counter"), QStringLiteral("label"),
-                                                              Kind::Instance, m_counter)),
+    EXPECT_EQ((QLXMethodTable::call<QString(const DetailCounter &)>(QStringLiteral("Counter"), QStringLiteral("label"),
+                                                                    Kind::Instance, m_counter)),
               QStringLiteral("21"));
     // Calling with another signature is refused the same way.
-    EXPECT_THROW(QLXMethodTable::call<int(Counter &)>(QStringLiteral("Counter"), QStringLiteral("value"),
-                                                      Kind::Instance, const_cast<Counter &>(m_counter)),
+    EXPECT_THROW(QLXMethodTable::call<int(DetailCounter &)>(QStringLiteral("Counter"), QStringLiteral("value"),
+                                                            Kind::Instance, const_cast<DetailCounter &>(m_counter)),
                  plat::Exception);
 }
 
@@ -124,7 +125,7 @@ TEST_F(MethodDetailTest, SwappingIsLoggedAtVerboseLevel)
     Logging::setApplicationLoggingLevel(kQLXLogLevelVerbose);
     logtest::StderrCapture capture;
     ObjectSwizzling::swizzleMethod(QStringLiteral("Counter"), QStringLiteral("value"), QStringLiteral("doubledValue"));
-    EXPECT_EQ(capture.count(QStringLiteral("Swapping [Counter value] for [Counter doubledValue]\n")), 1);
+    EXPECT_EQ(capture.count(QStringLiteral("Swapping [DetailCounter value] for [DetailCounter doubledValue]\n")), 1);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ using namespace assetfixtures;
 namespace {
 
 // 2 s at 64x48: a named screen track, an unnamed camera track, two sound tracks.
-QString makeRecording(const QTemporaryDir &folder, const QString &name)
+QString assetTestRecording(const QTemporaryDir &folder, const QString &name)
 {
     return assetfixtures::makeRecording(
         folder.filePath(name),
@@ -29,7 +29,7 @@ QString makeRecording(const QTemporaryDir &folder, const QString &name)
 TEST(AssetTest, TracksNamesTimesAndCacheKey)
 {
     QTemporaryDir folder;
-    const AssetPtr asset = assetAt(makeRecording(folder, QStringLiteral("clip.mov")));
+    const AssetPtr asset = assetAt(assetTestRecording(folder, QStringLiteral("clip.mov")));
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->relativePath(), QStringLiteral("clip.mov"));
     EXPECT_EQ(asset->readableName(), QStringLiteral("clip"));
@@ -63,7 +63,7 @@ TEST(AssetTest, TracksNamesTimesAndCacheKey)
 TEST(AssetTest, TrackReferencesResolveByNameThenByIdentifier)
 {
     QTemporaryDir folder;
-    const AssetPtr asset = assetAt(makeRecording(folder, QStringLiteral("clip.mov")));
+    const AssetPtr asset = assetAt(assetTestRecording(folder, QStringLiteral("clip.mov")));
     ASSERT_TRUE(asset);
     const QVariantList references = Asset::createTrackReferencesFrom(asset->tracks());
     ASSERT_EQ(references.size(), 4);
@@ -122,7 +122,7 @@ void writeSparseFile(const QString &path, qint64 size, char lastByte)
 TEST(AssetTest, SameFileElsewhereIsDecidedByContent)
 {
     QTemporaryDir folder;
-    const QString movie = makeRecording(folder, QStringLiteral("clip.mov"));
+    const QString movie = assetTestRecording(folder, QStringLiteral("clip.mov"));
     const AssetPtr asset = assetAt(movie);
     ASSERT_TRUE(asset);
     const QString copy = folder.filePath(QStringLiteral("copy.mov"));
@@ -339,7 +339,7 @@ std::shared_ptr<Asset> decodeArchivedAsset(const QByteArray &data)
 TEST(AssetTest, ArchivedAssetsComeBackAsProxiesThatFollowTheirFile)
 {
     QTemporaryDir folder;
-    const QString movie = makeRecording(folder, QStringLiteral("clip.mov"));
+    const QString movie = assetTestRecording(folder, QStringLiteral("clip.mov"));
     const AssetPtr asset = assetAt(movie);
     ASSERT_TRUE(asset);
     asset->setRelativePath(QStringLiteral("sub/clip.mov"));
@@ -398,7 +398,7 @@ namespace {
 TEST(AssetTest, AliasesOfferChosenTracksAndLeaveSharedFilesAlone)
 {
     QTemporaryDir folder;
-    const QString movie = makeRecording(folder, QStringLiteral("clip.mov"));
+    const QString movie = assetTestRecording(folder, QStringLiteral("clip.mov"));
     AssetPtr asset = assetAt(movie);
     ASSERT_TRUE(asset);
     const auto screen = asset->videoTracks()[0];
@@ -433,7 +433,7 @@ TEST(AssetTest, AliasesOfferChosenTracksAndLeaveSharedFilesAlone)
     }
 
     // Moved onto another asset: tracks of the same names.
-    const AssetPtr copy = assetAt(makeRecording(folder, QStringLiteral("copy.mov")));
+    const AssetPtr copy = assetAt(assetTestRecording(folder, QStringLiteral("copy.mov")));
     const auto moved = alias->createNewAliasWithThisAsset(copy);
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->tracks(), (Asset::Tracks {copy->videoTracks()[0], copy->audioTracks()[0]}));

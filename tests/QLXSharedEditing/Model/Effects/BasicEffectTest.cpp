@@ -16,10 +16,13 @@ using plat::MediaTimeRange;
 
 namespace {
 
-MediaTime sec(double s) { return MediaTime::makeWithSeconds(s, 100000); }
-MediaTimeRange range(double start, double duration) { return MediaTimeRange(sec(start), sec(duration)); }
+MediaTime basicEffectSec(double s) { return MediaTime::makeWithSeconds(s, 100000); }
+MediaTimeRange basicEffectRange(double start, double duration)
+{
+    return MediaTimeRange(basicEffectSec(start), basicEffectSec(duration));
+}
 
-std::vector<std::pair<double, double>> points(const std::vector<KeyframePtr> &keyframes)
+std::vector<std::pair<double, double>> effectPoints(const std::vector<KeyframePtr> &keyframes)
 {
     std::vector<std::pair<double, double>> result;
     for (const auto &k : keyframes)
@@ -38,7 +41,7 @@ std::shared_ptr<BasicEffect> effectOn(const std::shared_ptr<BasicSegment> &segme
 TEST(BasicEffectCreation, DefaultValueIsTheFirstKeyframe)
 {
     const auto effect = effectOn(nullptr);
-    EXPECT_EQ(points(effect->sortedKeyframes()), (std::vector<std::pair<double, double>> {{0, 1}}));
+    EXPECT_EQ(effectPoints(effect->sortedKeyframes()), (std::vector<std::pair<double, double>> {{0, 1}}));
     ASSERT_TRUE(effect->ramp());
     EXPECT_EQ(effect->ramp()->inStartDoubleValue(), 1.0);
     EXPECT_EQ(effect->ramp()->outEndDoubleValue(), 1.0);
@@ -47,17 +50,17 @@ TEST(BasicEffectCreation, DefaultValueIsTheFirstKeyframe)
 
 TEST(BasicEffectAnimation, KeyframesInRealTimeOrOneWhenDisabled)
 {
-    const auto group = GroupSegment::groupWithTimeRange(range(0, 60));
-    const auto segment = BasicSegment::segmentWithTimeRange(range(10, 5));
+    const auto group = GroupSegment::groupWithTimeRange(basicEffectRange(0, 60));
+    const auto segment = BasicSegment::segmentWithTimeRange(basicEffectRange(10, 5));
     ASSERT_TRUE(group->addSegment(segment));
     const auto effect = effectOn(segment);
     effect->setKeyframes({Keyframe::doubleKeyframe(0.0, 0), Keyframe::doubleKeyframe(1.0, 1)});
     KeyframeContainerImpl property;
     effect->replaceKeyframesOnAnimationProperty(property);
-    EXPECT_EQ(points(property.sortedKeyframes()), (std::vector<std::pair<double, double>> {{10, 0}, {11, 1}}));
+    EXPECT_EQ(effectPoints(property.sortedKeyframes()), (std::vector<std::pair<double, double>> {{10, 0}, {11, 1}}));
     effect->ramp()->setEnabled(false);
     effect->replaceKeyframesOnAnimationProperty(property);
-    EXPECT_EQ(points(property.sortedKeyframes()), (std::vector<std::pair<double, double>> {{0, 1}}));
+    EXPECT_EQ(effectPoints(property.sortedKeyframes()), (std::vector<std::pair<double, double>> {{0, 1}}));
     const auto orphan = effectOn(nullptr);
     EXPECT_THROW(orphan->replaceKeyframesOnAnimationProperty(property), plat::Exception);
     EXPECT_EQ(property.numberOfControlPoints(), 0u) << "the property was emptied";
@@ -65,7 +68,7 @@ TEST(BasicEffectAnimation, KeyframesInRealTimeOrOneWhenDisabled)
 
 TEST(BasicEffectControlPoints, WalksPairsAndNeighbours)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 8));
+    const auto segment = BasicSegment::segmentWithTimeRange(basicEffectRange(0, 8));
     const auto empty = effectOn(segment, 0.5);
     empty->removeAllKeyframes();
     std::vector<std::pair<double, double>> calls;
@@ -78,22 +81,23 @@ TEST(BasicEffectControlPoints, WalksPairsAndNeighbours)
     const auto effect = effectOn(segment);
     effect->setKeyframes(
         {Keyframe::doubleKeyframe(0, 1), Keyframe::doubleKeyframe(1, 3), Keyframe::doubleKeyframe(0, 5)});
-    EXPECT_DOUBLE_EQ(effect->keyframeImmediatelyLeftOf(sec(3))->timeInSeconds(), 3) << "a keyframe at the time is left";
-    EXPECT_DOUBLE_EQ(effect->keyframeImmediatelyRightOf(sec(3))->timeInSeconds(), 5);
-    EXPECT_DOUBLE_EQ(effect->keyframeImmediatelyLeftOf(sec(9))->timeInSeconds(), 5);
-    EXPECT_EQ(effect->keyframeImmediatelyRightOf(sec(9)), nullptr);
-    EXPECT_EQ(effect->keyframeImmediatelyLeftOf(sec(0.5)), nullptr);
-    EXPECT_EQ(points(effect->controlPointsInRange(range(0.5, 4))),
+    EXPECT_DOUBLE_EQ(effect->keyframeImmediatelyLeftOf(basicEffectSec(3))->timeInSeconds(), 3)
+        << "a keyframe at the time is left";
+    EXPECT_DOUBLE_EQ(effect->keyframeImmediatelyRightOf(basicEffectSec(3))->timeInSeconds(), 5);
+    EXPECT_DOUBLE_EQ(effect->keyframeImmediatelyLeftOf(basicEffectSec(9))->timeInSeconds(), 5);
+    EXPECT_EQ(effect->keyframeImmediatelyRightOf(basicEffectSec(9)), nullptr);
+    EXPECT_EQ(effect->keyframeImmediatelyLeftOf(basicEffectSec(0.5)), nullptr);
+    EXPECT_EQ(effectPoints(effect->controlPointsInRange(basicEffectRange(0.5, 4))),
               (std::vector<std::pair<double, double>> {{1, 0}, {3, 1}}));
 }
 
 TEST(BasicEffectSplit, MovesLaterKeyframesAndPads)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
+    const auto segment = BasicSegment::segmentWithTimeRange(basicEffectRange(0, 10));
     const auto effect = effectOn(segment);
     effect->setKeyframes({Keyframe::doubleKeyframe(0, 0), Keyframe::doubleKeyframe(1, 10)});
     const auto right = effectOn(segment);
-    const QVariant value = effect->splitAtTime(sec(4), *right);
+    const QVariant value = effect->splitAtTime(basicEffectSec(4), *right);
     EXPECT_NEAR(value.toDouble(), 0.4, 0.2);
     const auto left = effect->sortedKeyframes();
     ASSERT_EQ(left.size(), 4u);
@@ -105,13 +109,13 @@ TEST(BasicEffectSplit, MovesLaterKeyframesAndPads)
 
     const auto single = effectOn(segment, 0.7);
     single->padEffectToFourKeyframes();
-    EXPECT_EQ(points(single->sortedKeyframes()),
+    EXPECT_EQ(effectPoints(single->sortedKeyframes()),
               (std::vector<std::pair<double, double>> {{0, 0.7}, {10, 0.7}, {10, 0.7}, {10, 0.7}}));
 }
 
 TEST(BasicEffectValues, TakeValuesCopyAndEquality)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
+    const auto segment = BasicSegment::segmentWithTimeRange(basicEffectRange(0, 10));
     const auto a = effectOn(segment);
     const auto b = BasicEffect::effectWithName(QStringLiteral("other"), kEffectTypeOpacity, segment,
                                                Keyframe::doubleKeyframe(0.25, 0));
@@ -138,7 +142,7 @@ TEST(BasicEffectValues, TakeValuesCopyAndEquality)
 
 TEST(BasicEffectArchive, RoundTripKeepsKindNameRampAndKeyframes)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
+    const auto segment = BasicSegment::segmentWithTimeRange(basicEffectRange(0, 10));
     const auto pan = PanZoomEffect::effectWithName(kEffectNamePanZoom, segment);
     pan->createKeyframesFromRampOverTime(*segment, {});
     const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(pan);

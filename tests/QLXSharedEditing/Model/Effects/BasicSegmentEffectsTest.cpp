@@ -17,8 +17,11 @@ using plat::MediaTimeRange;
 
 namespace {
 
-MediaTime sec(double s) { return MediaTime::makeWithSeconds(s, 100000); }
-MediaTimeRange range(double start, double duration) { return MediaTimeRange(sec(start), sec(duration)); }
+MediaTime segmentEffectsSec(double s) { return MediaTime::makeWithSeconds(s, 100000); }
+MediaTimeRange segmentEffectsRange(double start, double duration)
+{
+    return MediaTimeRange(segmentEffectsSec(start), segmentEffectsSec(duration));
+}
 
 std::vector<double> times(const std::shared_ptr<BasicEffect> &effect)
 {
@@ -32,14 +35,14 @@ std::vector<double> times(const std::shared_ptr<BasicEffect> &effect)
 
 TEST(BasicSegmentEffects, OpacityKeyframesFollowTheSnappedRange)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
+    const auto segment = BasicSegment::segmentWithTimeRange(segmentEffectsRange(0, 10));
     const auto opacity = segment->opacityEffect();
     ASSERT_TRUE(opacity);
     EXPECT_EQ(opacity->owner(), segment);
     // The new segment's ramp is flat at 1; give it a fade to see the corners.
     opacity->ramp()->setRamp(1, 0.0, 1.0, 1, 1.0, 0.0);
     EXPECT_EQ(times(segment->opacityEffect()), (std::vector<double> {0, 1, 9, 10}));
-    segment->dragState()->setSnappedDraggingDuration(sec(4));
+    segment->dragState()->setSnappedDraggingDuration(segmentEffectsSec(4));
     EXPECT_EQ(times(segment->opacityEffect()), (std::vector<double> {0, 1, 3, 4}));
     EXPECT_EQ(segment->computeFourPointRampInTargetTime(1, 1), (std::vector<double> {0, 1, 3, 4}));
     segment->setSegmentIsBeingDragged(true);
@@ -50,7 +53,7 @@ TEST(BasicSegmentEffects, OpacityKeyframesFollowTheSnappedRange)
 // again once anyone replaced them, even by a list with the same ends.
 TEST(BasicSegmentEffects, ReplacedKeyframesAreMadeAgainOnTheNextRead)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
+    const auto segment = BasicSegment::segmentWithTimeRange(segmentEffectsRange(0, 10));
     const auto opacity = segment->opacityEffect();
     opacity->ramp()->setRamp(1, 0.0, 1.0, 1, 1.0, 0.0);
     const auto made = segment->opacityEffect()->sortedKeyframes();
@@ -64,7 +67,7 @@ TEST(BasicSegmentEffects, ReplacedKeyframesAreMadeAgainOnTheNextRead)
 
 TEST(BasicSegmentEffects, AddingReplacingAndRemoving)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
+    const auto segment = BasicSegment::segmentWithTimeRange(segmentEffectsRange(0, 10));
     EXPECT_EQ(segment->effectHavingName(QStringLiteral("nope")), nullptr);
     plat::ErrorPtr error;
     EXPECT_EQ(segment->addNewEffectWithName(kEffectNameOpacity, kEffectTypeOpacity, &error), nullptr);
@@ -107,11 +110,11 @@ TEST(BasicSegmentEffects, AddingReplacingAndRemoving)
 // now stored under the opacity name, owned by the segment read.
 TEST(BasicSegmentEffects, OpacityEffectFollowsEveryChangeOfTheEffects)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
+    const auto segment = BasicSegment::segmentWithTimeRange(segmentEffectsRange(0, 10));
     const auto original = segment->opacityEffect();
     ASSERT_TRUE(original);
 
-    const auto other = BasicSegment::segmentWithTimeRange(range(0, 5));
+    const auto other = BasicSegment::segmentWithTimeRange(segmentEffectsRange(0, 5));
     EXPECT_TRUE(other->replaceEffect(QStringLiteral("borrowed"), original));
     EXPECT_EQ(original->owner(), other);
     EXPECT_EQ(segment->opacityEffect(), original);
@@ -143,7 +146,7 @@ TEST(BasicSegmentEffects, OpacityEffectFollowsEveryChangeOfTheEffects)
 
 TEST(BasicSegmentEffects, FadeDurationsShareTheSegment)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 3));
+    const auto segment = BasicSegment::segmentWithTimeRange(segmentEffectsRange(0, 3));
     segment->setOpacityEffectOutDuration(1);
     segment->setOpacityEffectInDuration(2.5);
     EXPECT_DOUBLE_EQ(segment->opacityEffectInDuration(), 2.5);
@@ -159,7 +162,7 @@ TEST(BasicSegmentEffects, FadeDurationsShareTheSegment)
 
 TEST(BasicSegmentEffects, OpacityAnimationNeedsAGroup)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 3));
+    const auto segment = BasicSegment::segmentWithTimeRange(segmentEffectsRange(0, 3));
     KeyframeContainerImpl property;
     property.addDoubleKeyframe(1, 1);
     segment->setupOpacityAnimation(property);

@@ -11,8 +11,11 @@ using plat::MediaTime;
 using plat::MediaTimeRange;
 
 namespace {
-MediaTime sec(double s) { return MediaTime::makeWithSeconds(s, 100000); }
-MediaTimeRange range(double start, double duration) { return MediaTimeRange(sec(start), sec(duration)); }
+MediaTime effectsThreadsSec(double s) { return MediaTime::makeWithSeconds(s, 100000); }
+MediaTimeRange effectsThreadsRange(double start, double duration)
+{
+    return MediaTimeRange(effectsThreadsSec(start), effectsThreadsSec(duration));
+}
 } // namespace
 
 // The scene and the encoder read a segment's effects on their own threads
@@ -21,7 +24,7 @@ MediaTimeRange range(double start, double duration) { return MediaTimeRange(sec(
 // never a half-regenerated one. Run under ThreadSanitizer too (tsan label).
 TEST(BasicSegmentEffectsThreads, ReadersSeeWholeKeyframesWhileTheSegmentIsResized)
 {
-    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 10));
+    const auto segment = BasicSegment::segmentWithTimeRange(effectsThreadsRange(0, 10));
     segment->opacityEffect()->ramp()->setRamp(1, 0.0, 1.0, 1, 1.0, 0.0);
     std::atomic<bool> stop {false};
     std::atomic<int> bad {0};
@@ -42,7 +45,7 @@ TEST(BasicSegmentEffectsThreads, ReadersSeeWholeKeyframesWhileTheSegmentIsResize
     std::thread b(reader);
     std::thread resizer([&] {
         for (int i = 0; i < 2000; ++i) {
-            segment->setTargetDuration(sec(i % 2 ? 4 : 10));
+            segment->setTargetDuration(effectsThreadsSec(i % 2 ? 4 : 10));
             segment->opacityEffect();
         }
         stop = true;

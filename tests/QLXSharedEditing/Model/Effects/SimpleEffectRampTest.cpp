@@ -20,8 +20,8 @@ using plat::MediaTimeRange;
 
 namespace {
 
-MediaTime sec(double s) { return MediaTime::makeWithSeconds(s, 100000); }
-MediaTimeRange range(double start, double duration) { return MediaTimeRange(sec(start), sec(duration)); }
+MediaTime rampSec(double s) { return MediaTime::makeWithSeconds(s, 100000); }
+MediaTimeRange rampRange(double start, double duration) { return MediaTimeRange(rampSec(start), rampSec(duration)); }
 
 std::shared_ptr<SimpleEffectRamp> fade(double in = 1, double out = 1)
 {
@@ -43,7 +43,7 @@ std::vector<std::pair<double, double>> points(const std::vector<KeyframePtr> &ke
 // opacity effect whose ramp this is.
 struct RampOwner
 {
-    std::shared_ptr<BasicSegment> segment = BasicSegment::segmentWithTimeRange(range(0, 10));
+    std::shared_ptr<BasicSegment> segment = BasicSegment::segmentWithTimeRange(rampRange(0, 10));
     std::shared_ptr<SimpleEffectRamp> ramp = segment->opacityEffect()->ramp();
 };
 
@@ -78,31 +78,31 @@ TEST(SimpleEffectRampShape, ClampingTheFadesIntoADuration)
                           Case {0.5, 0.25, 10, 0.5, 0.25}, Case {NAN, 1, 10, 0.0001, 1}}) {
         double in = -1;
         double out = -1;
-        SimpleEffectRamp::clampWantedIn(c.in, c.out, sec(c.total), &in, &out);
+        SimpleEffectRamp::clampWantedIn(c.in, c.out, rampSec(c.total), &in, &out);
         EXPECT_NEAR(in, c.expectIn, 1e-9) << c.in << "+" << c.out << " into " << c.total;
         EXPECT_NEAR(out, c.expectOut, 1e-9) << c.in << "+" << c.out << " into " << c.total;
     }
     double in = 0;
-    EXPECT_THROW(SimpleEffectRamp::clampWantedIn(1, 1, sec(3), &in, nullptr), plat::Exception);
+    EXPECT_THROW(SimpleEffectRamp::clampWantedIn(1, 1, rampSec(3), &in, nullptr), plat::Exception);
 }
 
 TEST(SimpleEffectRampShape, NumberRampKeyframes)
 {
     const auto ramp = fade();
-    EXPECT_EQ(points(ramp->keyframesOverTimeRange(range(5, 10), 1.0)),
+    EXPECT_EQ(points(ramp->keyframesOverTimeRange(rampRange(5, 10), 1.0)),
               (std::vector<std::pair<double, double>> {{0, 0}, {1, 1}, {9, 1}, {10, 0}}));
-    EXPECT_EQ(points(ramp->keyframesOverTimeRange(range(5, 10), 0.5)),
+    EXPECT_EQ(points(ramp->keyframesOverTimeRange(rampRange(5, 10), 0.5)),
               (std::vector<std::pair<double, double>> {{0, 0}, {1, 0.5}, {9, 0.5}, {10, 0}}));
-    const auto shortRange = points(ramp->keyframesOverTimeRange(range(0, 1.5), 1.0));
+    const auto shortRange = points(ramp->keyframesOverTimeRange(rampRange(0, 1.5), 1.0));
     ASSERT_EQ(shortRange.size(), 4u);
     EXPECT_NEAR(shortRange[1].first, 0.74995, 1e-5);
     EXPECT_NEAR(shortRange[2].first, 0.74995, 1e-5);
-    EXPECT_TRUE(ramp->keyframesOverTimeRange(range(0, 0), 1.0).empty());
-    EXPECT_THROW(ramp->keyframesOverTimeRange(range(0, 1), QStringLiteral("max")), plat::Exception);
+    EXPECT_TRUE(ramp->keyframesOverTimeRange(rampRange(0, 0), 1.0).empty());
+    EXPECT_THROW(ramp->keyframesOverTimeRange(rampRange(0, 1), QStringLiteral("max")), plat::Exception);
 
     KeyframeContainerImpl container;
     container.addDoubleKeyframe(3, 7);
-    ramp->createKeyframesOnRamp(container, range(0, 10), 1.0);
+    ramp->createKeyframesOnRamp(container, rampRange(0, 10), 1.0);
     EXPECT_EQ(container.numberOfControlPoints(), 4u) << "the old keyframes are replaced";
 }
 
@@ -111,10 +111,10 @@ TEST(SimpleEffectRampShape, PositionRampSkipsZeroLengthParts)
     auto ramp = SimpleEffectRamp::identityWithDefaultStartValue<PositionScaleRamp>(
         KeyframeValues::fromPositionAndScale(PositionAndScale::identity()),
         KeyframeValues::fromPositionAndScale(PositionAndScale::positionWithScale(QPointF(1, 1), 2)), {});
-    EXPECT_EQ(ramp->keyframesOverTimeRange(range(0, 10), {}).size(), 4u);
+    EXPECT_EQ(ramp->keyframesOverTimeRange(rampRange(0, 10), {}).size(), 4u);
     ramp->setInDuration(0);
     ramp->setOutDuration(0);
-    const auto keyframes = ramp->keyframesOverTimeRange(range(0, 10), {});
+    const auto keyframes = ramp->keyframesOverTimeRange(rampRange(0, 10), {});
     ASSERT_EQ(keyframes.size(), 2u);
     EXPECT_DOUBLE_EQ(keyframes[0]->timeInSeconds(), 0);
     EXPECT_DOUBLE_EQ(keyframes[1]->timeInSeconds(), 10);
@@ -138,7 +138,7 @@ TEST(SimpleEffectRampSplit, DividesTheShapeAtTheSplitValue)
         const auto original = fade(2, 1);
         const auto left = original->copy();
         const auto right = original->copy();
-        original->adjustRampsWithSplitTime(sec(c.at), c.value, *left, *right, sec(10));
+        original->adjustRampsWithSplitTime(rampSec(c.at), c.value, *left, *right, rampSec(10));
         SCOPED_TRACE(c.at);
         EXPECT_NEAR(left->inDuration(), c.leftIn, 1e-9);
         EXPECT_EQ(left->inEndDoubleValue(), c.leftInEnd);

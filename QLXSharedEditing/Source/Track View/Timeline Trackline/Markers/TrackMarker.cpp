@@ -14,7 +14,7 @@ const QString kTimeKey = QStringLiteral("self.time");
 const QString kEnabledKey = QStringLiteral("self.enabled");
 const QString kLockedKey = QStringLiteral("self.locked");
 
-[[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<TrackMarker>(
+[[maybe_unused]] const bool kTrackMarkerRegistered = plat::registerArchiveClassWhenLoaded<TrackMarker>(
     QStringLiteral("TrackMarker"));
 } // namespace
 
