@@ -106,9 +106,12 @@ FormatStatus swrMixMap(const std::vector<quint32> &in, const std::vector<quint32
         return kFormatUnsupportedLayoutError;
     const int inCount = inLayout.nb_channels;
     const int outCount = outLayout.nb_channels;
-    std::vector<double> matrix(std::size_t(inCount) * std::size_t(outCount), 0.0);
-    const int rc = swr_build_matrix2(&inLayout, &outLayout, M_SQRT1_2, M_SQRT1_2, 0.0, 1.0, 1.0, matrix.data(), inCount,
-                                     AV_MATRIX_ENCODING_NONE, nullptr);
+    // The builder walks every speaker position of its own (64 by 64) and may
+    // write a row for each of them: room for all, at a stride of 64.
+    constexpr std::size_t kMatrixSide = 64;
+    std::vector<double> matrix(kMatrixSide * kMatrixSide, 0.0);
+    const int rc = swr_build_matrix2(&inLayout, &outLayout, M_SQRT1_2, M_SQRT1_2, 0.0, 1.0, 1.0, matrix.data(),
+                                     ptrdiff_t(kMatrixSide), AV_MATRIX_ENCODING_NONE, nullptr);
     if (rc < 0) {
         av_channel_layout_uninit(&inLayout);
         av_channel_layout_uninit(&outLayout);
@@ -119,8 +122,9 @@ FormatStatus swrMixMap(const std::vector<quint32> &in, const std::vector<quint32
         const int inIndex = av_channel_layout_index_from_channel(&inLayout, inChannels[i]);
         for (std::size_t o = 0; o < outChannels.size(); ++o) {
             const int outIndex = av_channel_layout_index_from_channel(&outLayout, outChannels[o]);
-            gains[i * out.size() + o] = float(
-                matrix[std::size_t(outIndex) * std::size_t(inCount) + std::size_t(inIndex)]);
+            if (inIndex < 0 || outIndex < 0 || inIndex >= inCount || outIndex >= outCount)
+                continue;
+            gains[i * out.size() + o] = float(matrix[std::size_t(outIndex) * kMatrixSide + std::size_t(inIndex)]);
         }
     }
     av_channel_layout_uninit(&inLayout);

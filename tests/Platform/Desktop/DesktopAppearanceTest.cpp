@@ -2,7 +2,7 @@
 // followed through its change signal and its comings and goings.
 #include "Platform/Desktop/DesktopAppearance.h"
 
-#include "tests/Platform/Power/FakePowerService.h"
+#include "tests/support/FakeBusService.h"
 #include "tests/support/VkTest.h"
 
 #include <QtDBus/QDBusVariant>
@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,7 +38,7 @@ struct DesktopFakePortal
 {
     explicit DesktopFakePortal(uint initialScheme)
         : scheme(std::make_shared<std::atomic<uint>>(initialScheme))
-        , service(std::make_unique<FakePowerService>(kPortal, kPortalPath, [s = scheme](const QDBusMessage &call) {
+        , service(std::make_unique<FakeBusService>(kPortal, kPortalPath, [s = scheme](const QDBusMessage &call) {
             if (call.member() != QStringLiteral("Read")
                 || call.arguments() != QVariantList {kAppearance, kColourScheme})
                 return call.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
@@ -63,7 +64,7 @@ struct DesktopFakePortal
     }
 
     std::shared_ptr<std::atomic<uint>> scheme;
-    std::unique_ptr<FakePowerService> service;
+    std::unique_ptr<FakeBusService> service;
 };
 
 class PlatformDesktopAppearance : public ::testing::Test
@@ -103,8 +104,8 @@ TEST_F(PlatformDesktopAppearance, FollowsThePortalsChangeSignal)
 
     ASSERT_TRUE(portal.announce(QStringLiteral("accent-color"), 2)); // another key: ignored
     // Another peer on the bus cannot pass itself off as the portal.
-    FakePowerService forger(QStringLiteral("org.vktest.NotThePortal"), kPortalPath,
-                            [](const QDBusMessage &call) { return call.createReply(); });
+    FakeBusService forger(QStringLiteral("org.vktest.NotThePortal"), kPortalPath,
+                          [](const QDBusMessage &call) { return call.createReply(); });
     ASSERT_TRUE(forger.isRegistered());
     ASSERT_TRUE(forger.emitSignal(kPortalPath, kSettings, QStringLiteral("SettingChanged"),
                                   {kAppearance, kColourScheme, desktopNested(0, 1)}));
@@ -130,6 +131,41 @@ TEST_F(PlatformDesktopAppearance, APortalThatGoesHasNoPreferenceAndANewOneIsRead
     ASSERT_TRUE(later.service->isRegistered());
     EXPECT_TRUE(vktest::waitUntil([&] { return appearance.colourScheme() == Scheme::PreferLight; }));
     EXPECT_EQ(later.reads(), 1);
+}
+
+// The portal comes and goes while appearances read it on two threads: an
+// owner that changes, or a service torn down, during a read never crashes
+// (the bus's own teardown once met an object already deleted here).
+TEST_F(PlatformDesktopAppearance, APortalComingAndGoingDuringReadsNeverCrashes)
+{
+    std::atomic<bool> stop {false};
+    std::atomic<int> threadReads {0};
+    std::thread reader([&] {
+        const QString name = QStringLiteral("vktest-appearance-reader");
+        {
+            QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            while (!stop.load()) {
+                plat::DesktopAppearance appearance(bus, 200);
+                const Scheme scheme = appearance.colourScheme();
+                EXPECT_TRUE(scheme == Scheme::NoPreference || scheme == Scheme::PreferDark);
+                ++threadReads;
+            }
+        }
+        QDBusConnection::disconnectFromBus(name);
+    });
+    plat::DesktopAppearance kept(QDBusConnection::sessionBus(), 200);
+    for (int round = 0; round < 60; ++round) {
+        DesktopFakePortal portal(1);
+        ASSERT_TRUE(portal.service->isRegistered());
+        plat::DesktopAppearance fresh(QDBusConnection::sessionBus(), 200);
+        EXPECT_EQ(fresh.colourScheme(), Scheme::PreferDark);
+        const Scheme scheme = kept.colourScheme();
+        EXPECT_TRUE(scheme == Scheme::NoPreference || scheme == Scheme::PreferDark);
+        vktest::spinEventLoop(round % 3);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_GT(threadReads.load(), 0);
 }
 
 } // namespace

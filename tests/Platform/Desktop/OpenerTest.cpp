@@ -1,7 +1,7 @@
 #include "Platform/Desktop/LocalizedDateFormat.h"
 #include "Platform/Desktop/Opener.h"
 
-#include "tests/Platform/Power/FakePowerService.h"
+#include "tests/support/FakeBusService.h"
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QFile>
@@ -21,8 +21,8 @@ TEST(OpenerTest, RevealAsksTheFileManagerOverTheBus)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    FakePowerService fileManager(plat::DesktopOpener::kFileManagerService, plat::DesktopOpener::kFileManagerPath,
-                                 [](const QDBusMessage &call) { return call.createReply(); });
+    FakeBusService fileManager(plat::DesktopOpener::kFileManagerService, plat::DesktopOpener::kFileManagerPath,
+                               [](const QDBusMessage &call) { return call.createReply(); });
     ASSERT_TRUE(fileManager.isRegistered());
     plat::DesktopOpener opener;
     EXPECT_FALSE(opener.revealInFileManager({}));

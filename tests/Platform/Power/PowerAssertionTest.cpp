@@ -1,7 +1,7 @@
 #include "Platform/Power/PowerAssertion.h"
 #include "Platform/Power/PowerError.h"
 
-#include "tests/Platform/Power/FakePowerService.h"
+#include "tests/support/FakeBusService.h"
 #include "tests/support/VkTest.h"
 
 #include <QtDBus/QDBusUnixFileDescriptor>
@@ -43,9 +43,9 @@ plat::PowerServices withoutSystemBus()
 
 // A screen saver service that hands out kCookie and takes cookies back
 // unless refuseUnInhibit is set.
-std::unique_ptr<FakePowerService> screenSaverService(std::atomic<bool> *refuseUnInhibit = nullptr)
+std::unique_ptr<FakeBusService> screenSaverService(std::atomic<bool> *refuseUnInhibit = nullptr)
 {
-    return std::make_unique<FakePowerService>(
+    return std::make_unique<FakeBusService>(
         kScreenSaver, kScreenSaverPath, [refuseUnInhibit](const QDBusMessage &call) {
             if (call.member() == QStringLiteral("Inhibit"))
                 return call.createReply(QVariantList {kCookie});
@@ -79,7 +79,7 @@ public:
             ::close(m_readEnd);
     }
 
-    FakePowerService &service() { return m_service; }
+    FakeBusService &service() { return m_service; }
 
     // Whether every copy of the last lock handed out is closed.
     bool lockClosed() const
@@ -89,7 +89,7 @@ public:
     }
 
 private:
-    FakePowerService m_service;
+    FakeBusService m_service;
     std::atomic<int> m_readEnd {-1};
 };
 
@@ -256,7 +256,7 @@ TEST_F(PowerAssertionTest, MissingServicesGiveClearErrors)
 
 TEST_F(PowerAssertionTest, AMalformedAnswerIsRefused)
 {
-    FakePowerService screenSaver(kScreenSaver, kScreenSaverPath, [](const QDBusMessage &call) {
+    FakeBusService screenSaver(kScreenSaver, kScreenSaverPath, [](const QDBusMessage &call) {
         return call.createReply(QVariantList {QStringLiteral("not a cookie")});
     });
     ASSERT_TRUE(screenSaver.isRegistered());
@@ -277,11 +277,11 @@ void waitForPowerGate(const std::atomic<bool> &open)
         QThread::msleep(5);
 }
 
-bool waitForPowerCall(const FakePowerService &service, const QString &member)
+bool waitForPowerCall(const FakeBusService &service, const QString &member)
 {
     const QDeadlineTimer limit(10000);
     while (!limit.hasExpired()) {
-        for (const FakePowerService::Call &call : service.calls())
+        for (const FakeBusService::Call &call : service.calls())
             if (call.member == member)
                 return true;
         QThread::msleep(5);
@@ -293,7 +293,7 @@ TEST_F(PowerAssertionTest, AReleaseWaitingForTheServiceDoesNotBlockOtherCallers)
 {
     using namespace std::chrono_literals;
     std::atomic<bool> open {false};
-    FakePowerService screenSaver(kScreenSaver, kScreenSaverPath, [&open](const QDBusMessage &call) {
+    FakeBusService screenSaver(kScreenSaver, kScreenSaverPath, [&open](const QDBusMessage &call) {
         if (call.member() == QStringLiteral("Inhibit"))
             return call.createReply(QVariantList {kCookie});
         waitForPowerGate(open);

@@ -2,7 +2,7 @@
 // of the test's own on the session bus (playing the system bus here).
 #include "Platform/Power/SystemSleepSignal.h"
 
-#include "tests/Platform/Power/FakePowerService.h"
+#include "tests/support/FakeBusService.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +11,15 @@
 
 namespace {
 
-const QString kLogin = QStringLiteral("org.freedesktop.login1");
-const QString kLoginPath = QStringLiteral("/org/freedesktop/login1");
+const QString kSleepSignalLogin = QStringLiteral("org.freedesktop.login1");
+const QString kSleepSignalLoginPath = QStringLiteral("/org/freedesktop/login1");
 const QString kLoginManager = QStringLiteral("org.freedesktop.login1.Manager");
 
 TEST(PlatformSystemSleepSignal, FollowsTheLoginManagersAnnouncements)
 {
     VK_REQUIRE_SESSION_BUS();
-    FakePowerService login(kLogin, kLoginPath, [](const QDBusMessage &call) { return call.createReply(); });
+    FakeBusService login(kSleepSignalLogin, kSleepSignalLoginPath,
+                         [](const QDBusMessage &call) { return call.createReply(); });
     ASSERT_TRUE(login.isRegistered());
     plat::SystemSleepSignal sleep(
         plat::PowerServices(QDBusConnection::sessionBus(), QDBusConnection::sessionBus(), QStringLiteral("test")));
@@ -28,9 +29,9 @@ TEST(PlatformSystemSleepSignal, FollowsTheLoginManagersAnnouncements)
                      [&announced](bool goingToSleep) { announced.push_back(goingToSleep); });
 
     // Another member of the same interface is no sleep announcement.
-    ASSERT_TRUE(login.emitSignal(kLoginPath, kLoginManager, QStringLiteral("PrepareForShutdown"), {true}));
-    ASSERT_TRUE(login.emitSignal(kLoginPath, kLoginManager, QStringLiteral("PrepareForSleep"), {true}));
-    ASSERT_TRUE(login.emitSignal(kLoginPath, kLoginManager, QStringLiteral("PrepareForSleep"), {false}));
+    ASSERT_TRUE(login.emitSignal(kSleepSignalLoginPath, kLoginManager, QStringLiteral("PrepareForShutdown"), {true}));
+    ASSERT_TRUE(login.emitSignal(kSleepSignalLoginPath, kLoginManager, QStringLiteral("PrepareForSleep"), {true}));
+    ASSERT_TRUE(login.emitSignal(kSleepSignalLoginPath, kLoginManager, QStringLiteral("PrepareForSleep"), {false}));
     EXPECT_TRUE(vktest::waitUntil([&] { return announced.size() >= 2; }));
     vktest::spinEventLoop(100);
     EXPECT_EQ(announced, (std::vector<bool> {true, false}));

@@ -1,15 +1,15 @@
 #include "Platform/Power/PowerError.h"
 #include "Platform/Power/UserActivity.h"
 
-#include "tests/Platform/Power/FakePowerService.h"
+#include "tests/support/FakeBusService.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString kActivityScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kActivityScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
 plat::PowerServices services(int replyTimeoutMs = plat::PowerServices::kDefaultReplyTimeoutMs)
 {
@@ -20,8 +20,8 @@ plat::PowerServices services(int replyTimeoutMs = plat::PowerServices::kDefaultR
 TEST(UserActivity, DeclaresToTheScreenSaverAndKeepsOneIdentifier)
 {
     VK_REQUIRE_SESSION_BUS();
-    FakePowerService screenSaver(kScreenSaver, kScreenSaverPath,
-                                 [](const QDBusMessage &call) { return call.createReply(); });
+    FakeBusService screenSaver(kActivityScreenSaver, kActivityScreenSaverPath,
+                               [](const QDBusMessage &call) { return call.createReply(); });
     ASSERT_TRUE(screenSaver.isRegistered());
     quint32 assertionID = 0;
     EXPECT_TRUE(plat::UserActivity::declare(services(), QStringLiteral("Capturing"), &assertionID));
@@ -44,7 +44,7 @@ TEST(UserActivity, FailuresAreClearErrors)
     struct Case
     {
         const char *name;
-        FakePowerService::Answer answer; // null: no service on the bus
+        FakeBusService::Answer answer; // null: no service on the bus
         int replyTimeoutMs;
         qint64 code;
         QString mention;
@@ -66,9 +66,9 @@ TEST(UserActivity, FailuresAreClearErrors)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<FakePowerService> screenSaver;
+        std::unique_ptr<FakeBusService> screenSaver;
         if (c.answer) {
-            screenSaver = std::make_unique<FakePowerService>(kScreenSaver, kScreenSaverPath, c.answer);
+            screenSaver = std::make_unique<FakeBusService>(kActivityScreenSaver, kActivityScreenSaverPath, c.answer);
             ASSERT_TRUE(screenSaver->isRegistered());
         }
         quint32 assertionID = 0;

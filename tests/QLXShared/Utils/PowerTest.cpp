@@ -1,6 +1,6 @@
 #include "QLXShared/Source/Utils/Power.h"
 
-#include "tests/Platform/Power/FakePowerService.h"
+#include "tests/support/FakeBusService.h"
 #include "tests/QLXShared/Foundation/FoundationLogCapture.h"
 #include "tests/support/VkTest.h"
 
@@ -16,7 +16,7 @@ namespace {
 const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
-int declarations(const FakePowerService &service)
+int declarations(const FakeBusService &service)
 {
     int count = 0;
     for (const auto &call : service.calls())
@@ -24,9 +24,9 @@ int declarations(const FakePowerService &service)
     return count;
 }
 
-std::unique_ptr<FakePowerService> screenSaver(std::atomic<bool> *refuse = nullptr)
+std::unique_ptr<FakeBusService> screenSaver(std::atomic<bool> *refuse = nullptr)
 {
-    return std::make_unique<FakePowerService>(kScreenSaver, kScreenSaverPath, [refuse](const QDBusMessage &call) {
+    return std::make_unique<FakeBusService>(kScreenSaver, kScreenSaverPath, [refuse](const QDBusMessage &call) {
         if (refuse && refuse->load())
             return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                                          QStringLiteral("no"));
@@ -133,7 +133,7 @@ struct PowerHeldScreenSaver
     std::atomic<bool> release {false};
     std::atomic<bool> refuse {false};
     std::atomic<int> received {0};
-    std::unique_ptr<FakePowerService> service = std::make_unique<FakePowerService>(
+    std::unique_ptr<FakeBusService> service = std::make_unique<FakeBusService>(
         kScreenSaver, kScreenSaverPath, [this](const QDBusMessage &call) {
             ++received;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -1,7 +1,7 @@
 // Screen lookups, pointer-based rectangles, widget conversions, alerts of the
 // folder check, waking displays and the dark appearance, on the test X server
 // (one 1920 x 1080 screen) and the test session bus.
-#include "FakeSessionService.h"
+#include "tests/support/FakeBusService.h"
 
 #include "QLXShared/Source/Utils/GeometryFunctions.h"
 #include "QLXShared/Source/Utils/ScreenFrameUnion.h"
@@ -262,15 +262,15 @@ TEST_F(Screens, WakeDoesNothingWhileADisplayIsOn)
 TEST_F(Screens, ForcedWakeDeclaresUserActivity)
 {
     VK_REQUIRE_SESSION_BUS();
-    FakeSessionService screenSaver(QStringLiteral("org.freedesktop.ScreenSaver"),
-                                   QStringLiteral("/org/freedesktop/ScreenSaver"), [](const QDBusMessage &call) {
-                                       EXPECT_EQ(call.member(), QStringLiteral("SimulateUserActivity"));
-                                       EXPECT_EQ(call.interface(), QStringLiteral("org.freedesktop.ScreenSaver"));
-                                       return QVariantList {};
-                                   });
+    FakeBusService screenSaver(QStringLiteral("org.freedesktop.ScreenSaver"),
+                               QStringLiteral("/org/freedesktop/ScreenSaver"), [](const QDBusMessage &call) {
+                                   EXPECT_EQ(call.member(), QStringLiteral("SimulateUserActivity"));
+                                   EXPECT_EQ(call.interface(), QStringLiteral("org.freedesktop.ScreenSaver"));
+                                   return call.createReply();
+                               });
     ASSERT_TRUE(screenSaver.isRegistered());
     Utils::wakeUpIfASleep(true);
-    EXPECT_TRUE(vktest::waitUntil([&] { return screenSaver.calls() == 1; }, 5000));
+    EXPECT_TRUE(vktest::waitUntil([&] { return screenSaver.calls().size() == 1; }, 5000));
 }
 
 TEST_F(Screens, DarkAppearanceFollowsTheDesktopPreference)
@@ -278,14 +278,14 @@ TEST_F(Screens, DarkAppearanceFollowsTheDesktopPreference)
     VK_REQUIRE_SESSION_BUS();
     EXPECT_FALSE(Utils::isDarkYosemite()) << "no settings portal: not dark";
     for (const quint32 scheme : {1u, 0u, 2u}) {
-        FakeSessionService portal(
+        FakeBusService portal(
             QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
             [scheme](const QDBusMessage &call) {
                 EXPECT_EQ(call.member(), QStringLiteral("Read"));
                 EXPECT_EQ(call.arguments(), (QVariantList {QStringLiteral("org.freedesktop.appearance"),
                                                            QStringLiteral("color-scheme")}));
                 const QDBusVariant inner(QVariant::fromValue(scheme));
-                return QVariantList {QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner)))};
+                return call.createReply(QVariantList {QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner)))});
             });
         ASSERT_TRUE(portal.isRegistered());
         // The preference follows the portal's arrival through the event loop.
@@ -293,7 +293,7 @@ TEST_F(Screens, DarkAppearanceFollowsTheDesktopPreference)
             << "colour scheme " << scheme;
         for (int ask = 0; ask < 3; ++ask)
             EXPECT_EQ(Utils::isDarkYosemite(), scheme == 1) << "colour scheme " << scheme;
-        EXPECT_LE(portal.calls(), 1) << "read once at most, then answered from the cache";
+        EXPECT_LE(portal.calls().size(), 1u) << "read once at most, then answered from the cache";
     }
 }
 

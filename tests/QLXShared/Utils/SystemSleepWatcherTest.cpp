@@ -4,7 +4,7 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 
-#include "tests/Platform/Power/FakePowerService.h"
+#include "tests/support/FakeBusService.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +18,8 @@ TEST(QLXSharedSystemSleepWatcher, PostsSleepAndWakeNotifications)
     VK_REQUIRE_SESSION_BUS();
     const QString path = QStringLiteral("/org/freedesktop/login1");
     const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
-    FakePowerService login(QStringLiteral("org.freedesktop.login1"), path,
-                           [](const QDBusMessage &call) { return call.createReply(); });
+    FakeBusService login(QStringLiteral("org.freedesktop.login1"), path,
+                         [](const QDBusMessage &call) { return call.createReply(); });
     ASSERT_TRUE(login.isRegistered());
     SystemSleepWatcher watcher(
         plat::PowerServices(QDBusConnection::sessionBus(), QDBusConnection::sessionBus(), QStringLiteral("test")));

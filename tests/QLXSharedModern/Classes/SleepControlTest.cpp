@@ -2,7 +2,7 @@
 #include "QLXSharedModern/Classes/SleepControl.h"
 
 #include "Platform/Power/PowerAssertion.h"
-#include "tests/Platform/Power/FakePowerService.h"
+#include "tests/support/FakeBusService.h"
 #include "tests/support/VkTest.h"
 
 #include <QtDBus/QDBusUnixFileDescriptor>
@@ -42,9 +42,9 @@ plat::PowerServices withoutSystemBus()
                                QStringLiteral("SleepControlTest"));
 }
 
-std::unique_ptr<FakePowerService> screenSaverService()
+std::unique_ptr<FakeBusService> screenSaverService()
 {
-    return std::make_unique<FakePowerService>(kScreenSaver, kScreenSaverPath, [](const QDBusMessage &call) {
+    return std::make_unique<FakeBusService>(kScreenSaver, kScreenSaverPath, [](const QDBusMessage &call) {
         if (call.member() == QStringLiteral("Inhibit"))
             return call.createReply(QVariantList {kCookie});
         return call.createReply();
@@ -53,9 +53,9 @@ std::unique_ptr<FakePowerService> screenSaverService()
 
 // A logind whose inhibitor locks are pipe ends (closed by the test service
 // at once; the caller holds its own copy).
-std::unique_ptr<FakePowerService> loginService()
+std::unique_ptr<FakeBusService> loginService()
 {
-    return std::make_unique<FakePowerService>(kLogin, kLoginPath, [](const QDBusMessage &call) {
+    return std::make_unique<FakeBusService>(kLogin, kLoginPath, [](const QDBusMessage &call) {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0)
             return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"), QStringLiteral("pipe"));
@@ -66,10 +66,10 @@ std::unique_ptr<FakePowerService> loginService()
     });
 }
 
-int countCalls(const FakePowerService &service, const QString &member)
+int countCalls(const FakeBusService &service, const QString &member)
 {
     int count = 0;
-    for (const FakePowerService::Call &call : service.calls())
+    for (const FakeBusService::Call &call : service.calls())
         count += call.member == member ? 1 : 0;
     return count;
 }
@@ -178,7 +178,7 @@ TEST_F(SleepControlTest, PairEnablingWaitsForTheServiceWithoutBlockingOtherCalle
 {
     using namespace std::chrono_literals;
     std::atomic<bool> open {false};
-    FakePowerService screenSaver(kScreenSaver, kScreenSaverPath, [&open](const QDBusMessage &call) {
+    FakeBusService screenSaver(kScreenSaver, kScreenSaverPath, [&open](const QDBusMessage &call) {
         if (call.member() == QStringLiteral("Inhibit")) {
             const QDeadlineTimer limit(20000);
             while (!open.load() && !limit.hasExpired())

@@ -59,7 +59,7 @@ TEST_F(MethodDetailTest, SwappingExchangesTheImplementationsBothWays)
 {
     const std::shared_ptr<QLXMethodDetail> detail = ObjectSwizzling::swizzleMethod(
         QStringLiteral("Counter"), QStringLiteral("value"), QStringLiteral("doubledValue"));
-    EXPECT_EQ(detail->description(), QStringLiteral("[DetailCounter value]"));
+    EXPECT_EQ(detail->description(), QStringLiteral("[Counter value]"));
     EXPECT_TRUE(detail->forInstance());
     EXPECT_EQ(detail->encoding(), QStringLiteral("int ((anonymous namespace)::DetailCounter const&)"));
     EXPECT_EQ(valueOf(QStringLiteral("value"), m_counter), 42);
@@ -98,7 +98,7 @@ TEST_F(MethodDetailTest, DifferentSignaturesRefuseToSwapAndLeaveBothMethods)
     const auto label = QLXMethodDetail::methodOnInstance(QStringLiteral("Counter"), QStringLiteral("label"));
     expectNamedException(
         [&] { value->swizzleWith(label); }, "SignatureMismatch",
-        QStringLiteral("Method arguments differ. Cannot replace [DetailCounter value] with [DetailCounter label]"));
+        QStringLiteral("Method arguments differ. Cannot replace [Counter value] with [Counter label]"));
     EXPECT_EQ(valueOf(QStringLiteral("value"), m_counter), 21);
     EXPECT_EQ((QLXMethodTable::call<QString(const DetailCounter &)>(QStringLiteral("Counter"), QStringLiteral("label"),
                                                                     Kind::Instance, m_counter)),
@@ -125,7 +125,7 @@ TEST_F(MethodDetailTest, SwappingIsLoggedAtVerboseLevel)
     Logging::setApplicationLoggingLevel(kQLXLogLevelVerbose);
     logtest::StderrCapture capture;
     ObjectSwizzling::swizzleMethod(QStringLiteral("Counter"), QStringLiteral("value"), QStringLiteral("doubledValue"));
-    EXPECT_EQ(capture.count(QStringLiteral("Swapping [DetailCounter value] for [DetailCounter doubledValue]\n")), 1);
+    EXPECT_EQ(capture.count(QStringLiteral("Swapping [Counter value] for [Counter doubledValue]\n")), 1);
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-class FakePowerService
+class FakeBusService
 {
 public:
     using Answer = std::function<QDBusMessage(const QDBusMessage &call)>;
@@ -28,9 +28,10 @@ public:
         QVariantList arguments;
     };
 
-    FakePowerService(const QString &service, const QString &path, Answer answer)
-        : m_connectionName(QStringLiteral("vktest-power-") + service)
+    FakeBusService(const QString &service, const QString &path, Answer answer)
+        : m_connectionName(QStringLiteral("vktest-bus-") + service)
         , m_service(service)
+        , m_path(path)
         , m_record(std::make_shared<Record>())
         , m_object(new Node(std::move(answer), m_record))
     {
@@ -42,13 +43,18 @@ public:
                        && m_connection->registerVirtualObject(path, m_object);
     }
 
-    ~FakePowerService()
+    ~FakeBusService()
     {
+        // The object and the name leave the connection at once; the
+        // connection itself stays open for the rest of the process and serves
+        // the next fake of the same name. Closing it here raced with Qt's
+        // D-Bus thread, which tears a closed connection down later and once
+        // crashed doing so.
         if (m_connection && m_connection->isConnected()) {
+            m_connection->unregisterObject(m_path);
             m_connection->unregisterService(m_service);
-            m_connection.reset();
-            QDBusConnection::disconnectFromBus(m_connectionName);
         }
+        m_connection.reset();
         QMetaObject::invokeMethod(
             m_object, [object = m_object] { delete object; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
@@ -120,6 +126,7 @@ private:
 
     QString m_connectionName;
     QString m_service;
+    QString m_path;
     std::shared_ptr<Record> m_record;
     QThread m_thread;
     Node *m_object;
