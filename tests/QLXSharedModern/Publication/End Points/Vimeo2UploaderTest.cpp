@@ -220,7 +220,6 @@ TEST_F(Vimeo2UploaderTest, SignInTakesOnlyThePendingRedirectAndKeepsTokensOutOfS
     EXPECT_EQ(page.queryItemValue(QStringLiteral("client_id")), QStringLiteral("vimeo-client"));
     EXPECT_EQ(page.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded), QStringLiteral("upload delete edit"));
     EXPECT_EQ(browser.lastRedirect(), QUrl(QStringLiteral("zephro://vortiq-zephro-two-auth")));
-    EXPECT_EQ(page.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
 
     // A forged redirect (another state) and an address of another path change nothing.
     plat::UrlSchemeEvents::deliver(QUrl(QStringLiteral("zephro://vortiq-zephro-two-auth?code=good-code&state=forged")));
@@ -243,12 +242,7 @@ TEST_F(Vimeo2UploaderTest, SignInTakesOnlyThePendingRedirectAndKeepsTokensOutOfS
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(service.server.count("POST", QStringLiteral("/oauth/access_token")), 1);
     // The exchange proves it began the sign-in: the verifier of the page's challenge.
-    const auto exchange = std::find_if(service.server.requests.begin(), service.server.requests.end(),
-                                       [](const vktest::TestRequest &r) { return r.path == "/oauth/access_token"; });
-    ASSERT_NE(exchange, service.server.requests.end());
-    const QString verifier = exchange->form().queryItemValue(QStringLiteral("code_verifier"), QUrl::FullyDecoded);
-    EXPECT_GE(verifier.size(), 43);
-    EXPECT_EQ(plat::OAuth2CodeFlow::codeChallenge(verifier), page.queryItemValue(QStringLiteral("code_challenge")));
+    publishingtest::expectProofKey(service.server, QStringLiteral("/oauth/access_token"), browser.opened.last());
 
     // A renewal sends the refresh token and receives a new access token.
     service.validTokens = {};
@@ -297,6 +291,10 @@ TEST_F(Vimeo2UploaderTest, AnAnswerAfterTheTimeLimitChangesNothing)
         QString slowPath;
         std::function<bool()> call; // true: the call reported success
     } cases[] = {
+        // First the call whose late answer would write only a flag of its
+        // frame: a plain change to the pattern, not a crash.
+        {"DELETE", QStringLiteral("/videos/12345"),
+         [&] { return uploader->deleteVideoWithID(QStringLiteral("12345"), nullptr); }},
         {"GET", QStringLiteral("/me"),
          [&] { return uploader->checkCurrentAccountWithinQuota(QUrl::fromLocalFile(path), nullptr); }},
         {"POST", QStringLiteral("/me/videos"),
@@ -318,15 +316,13 @@ TEST_F(Vimeo2UploaderTest, AnAnswerAfterTheTimeLimitChangesNothing)
                                      [&](bool ok, const plat::ErrorPtr &) { success = ok; });
              return success;
          }},
-        {"DELETE", QStringLiteral("/videos/12345"),
-         [&] { return uploader->deleteVideoWithID(QStringLiteral("12345"), nullptr); }},
         {"GET", QStringLiteral("/oauth/verify"), [&] { return uploader->verifyAccount(uploader->account(), nullptr); }},
     };
     for (const auto &c : cases) {
         service.slowPaths = {c.slowPath};
         const int asked = service.server.count(c.method, c.slowPath);
         EXPECT_FALSE(c.call()) << c.slowPath.toStdString();
-        EXPECT_TRUE(vimeoSyncStackSurvives(1200)) << c.slowPath.toStdString();
+        ASSERT_TRUE(vimeoSyncStackSurvives(1200)) << c.slowPath.toStdString();
         EXPECT_EQ(service.server.count(c.method, c.slowPath), asked + 1) << c.slowPath.toStdString();
     }
     EXPECT_TRUE(uploader->hasValidAccount());

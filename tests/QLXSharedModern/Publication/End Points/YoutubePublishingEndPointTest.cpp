@@ -235,14 +235,7 @@ TEST_F(YoutubePublishingEndPointTest, SignsInThroughTheLoopbackRedirectAndKeepsT
     }
     EXPECT_EQ(redirectUris[0].host(), QStringLiteral("127.0.0.1"));
     // The page carries the proof key's challenge; the exchange its verifier.
-    const QUrlQuery page(browser.opened.last());
-    EXPECT_EQ(page.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
-    const auto exchange = std::find_if(service.server.requests.begin(), service.server.requests.end(),
-                                       [](const vktest::TestRequest &r) { return r.path == "/o/oauth2/token"; });
-    ASSERT_NE(exchange, service.server.requests.end());
-    const QString verifier = exchange->form().queryItemValue(QStringLiteral("code_verifier"), QUrl::FullyDecoded);
-    EXPECT_GE(verifier.size(), 43);
-    EXPECT_EQ(plat::OAuth2CodeFlow::codeChallenge(verifier), page.queryItemValue(QStringLiteral("code_challenge")));
+    publishingtest::expectProofKey(service.server, QStringLiteral("/o/oauth2/token"), browser.opened.last());
     EXPECT_FALSE(endPoint->isLocalHTTPServerRunning());
     EXPECT_TRUE(endPoint->isSignedIn());
     EXPECT_EQ(endPoint->signedInUsername(), QStringLiteral("ada@example.org"));
