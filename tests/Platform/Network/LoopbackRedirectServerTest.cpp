@@ -27,7 +27,7 @@ std::unique_ptr<QTcpServer> occupy(quint16 port)
 }
 
 // Idle connections to the server, each sending nothing.
-std::vector<std::unique_ptr<QTcpSocket>> idleConnections(quint16 port, int count)
+std::vector<std::unique_ptr<QTcpSocket>> loopbackIdleConnections(quint16 port, int count)
 {
     std::vector<std::unique_ptr<QTcpSocket>> made;
     for (int i = 0; i < count; ++i) {
@@ -40,7 +40,7 @@ std::vector<std::unique_ptr<QTcpSocket>> idleConnections(quint16 port, int count
     return made;
 }
 
-int stillConnected(const std::vector<std::unique_ptr<QTcpSocket>> &sockets)
+int loopbackStillConnected(const std::vector<std::unique_ptr<QTcpSocket>> &sockets)
 {
     return int(std::count_if(sockets.begin(), sockets.end(),
                              [](const auto &socket) { return socket->state() == QAbstractSocket::ConnectedState; }));
@@ -126,23 +126,23 @@ TEST(LoopbackRedirectServerTest, BoundsItsConnectionsInNumberAndTimeAndClosesThe
 
     // Beyond the cap a connection is closed as it arrives; the rest are
     // closed when their time is up.
-    auto idle = idleConnections(server.port(), LoopbackRedirectServer::kMaxOpenConnections + 8);
-    EXPECT_TRUE(
-        vktest::waitUntil([&] { return stillConnected(idle) == LoopbackRedirectServer::kMaxOpenConnections; }, 2000));
-    EXPECT_TRUE(vktest::waitUntil([&] { return stillConnected(idle) == 0; },
+    auto idle = loopbackIdleConnections(server.port(), LoopbackRedirectServer::kMaxOpenConnections + 8);
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] { return loopbackStillConnected(idle) == LoopbackRedirectServer::kMaxOpenConnections; }, 2000));
+    EXPECT_TRUE(vktest::waitUntil([&] { return loopbackStillConnected(idle) == 0; },
                                   int(LoopbackRedirectServer::kConnectionTimeLimit.count()) + 1500));
 
     // The one redirect stops the server and closes the connections still open.
-    idle = idleConnections(server.port(), 5);
+    idle = loopbackIdleConnections(server.port(), 5);
     const plat::HttpResponse redirect = get(server.port(), QStringLiteral("/?code=abc&state=s1"));
     EXPECT_EQ(redirect.status, 200);
     EXPECT_FALSE(server.isListening());
-    EXPECT_TRUE(vktest::waitUntil([&] { return stillConnected(idle) == 0; }, 1000));
+    EXPECT_TRUE(vktest::waitUntil([&] { return loopbackStillConnected(idle) == 0; }, 1000));
 
     // So does stop().
     ASSERT_TRUE(server.listen(20932, 20999));
-    idle = idleConnections(server.port(), 5);
-    EXPECT_EQ(stillConnected(idle), 5);
+    idle = loopbackIdleConnections(server.port(), 5);
+    EXPECT_EQ(loopbackStillConnected(idle), 5);
     server.stop();
-    EXPECT_TRUE(vktest::waitUntil([&] { return stillConnected(idle) == 0; }, 1000));
+    EXPECT_TRUE(vktest::waitUntil([&] { return loopbackStillConnected(idle) == 0; }, 1000));
 }
