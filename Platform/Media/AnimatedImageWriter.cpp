@@ -20,8 +20,10 @@ extern "C" {
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
@@ -62,13 +64,80 @@ bool moveWithoutReplacing(const QString &from, const QString &to)
     return true;
 }
 
+// The mode of a new file under the process's umask (read without changing
+// it, which would race with other threads).
+mode_t newFileMode()
+{
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint parsed = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = mode_t(parsed);
+                break;
+            }
+        }
+    }
+    return mode_t(0666) & ~mask;
+}
+
+// The muxer's output: the temporary file's descriptor, which `opaque` carries.
+int writeToDescriptor(void *opaque, uint8_t *buffer, int size)
+{
+    const int descriptor = int(reinterpret_cast<intptr_t>(opaque));
+    int written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(descriptor, buffer + written, size_t(size - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return AVERROR(n < 0 ? errno : EIO);
+        written += int(n);
+    }
+    return size;
+}
+
+int64_t seekDescriptor(void *opaque, int64_t offset, int whence)
+{
+    const int descriptor = int(reinterpret_cast<intptr_t>(opaque));
+    if (whence & AVSEEK_SIZE) {
+        struct stat status
+        {};
+        return ::fstat(descriptor, &status) == 0 ? int64_t(status.st_size) : AVERROR(errno);
+    }
+    const off_t position = ::lseek(descriptor, off_t(offset), whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(errno) : int64_t(position);
+}
+
+struct DescriptorOutputCloser
+{
+    void operator()(AVIOContext *context) const
+    {
+        if (!context)
+            return;
+        av_freep(&context->buffer);
+        avio_context_free(&context);
+    }
+};
+
 } // namespace animated_image_detail
 
-using namespace animated_image_detail;
 using ffmpeg::FramePtr;
 
 struct AnimatedImageWriter::Encoder
 {
+    // The output belongs to us, not to the muxer: it is taken back before the
+    // muxer is freed.
+    ~Encoder()
+    {
+        if (muxer)
+            muxer->pb = nullptr;
+    }
+
+    std::unique_ptr<AVIOContext, animated_image_detail::DescriptorOutputCloser> output;
     ffmpeg::OutputPtr muxer;
     ffmpeg::CodecPtr codec;
     ffmpeg::FilterGraphPtr graph; // GIF: the palette filters
@@ -92,9 +161,11 @@ std::optional<AnimatedImageWriter::Format> AnimatedImageWriter::formatForType(co
     return std::nullopt;
 }
 
-AnimatedImageWriter::AnimatedImageWriter(QString path, QString temporaryPath, Format format, double delaySeconds)
+AnimatedImageWriter::AnimatedImageWriter(QString path, QString temporaryPath, int descriptor, Format format,
+                                         double delaySeconds)
     : m_path(std::move(path))
     , m_temporaryPath(std::move(temporaryPath))
+    , m_descriptor(descriptor)
     , m_format(format)
     , m_delaySeconds(delaySeconds)
 {}
@@ -109,25 +180,26 @@ std::unique_ptr<AnimatedImageWriter> AnimatedImageWriter::create(const QString &
                                                                  double delaySeconds, ErrorPtr *error)
 {
     if (!(delaySeconds > 0.0) || !std::isfinite(delaySeconds)) {
-        plat::fail(error, writerError(kCannotWrite, plat::format("Bad picture delay %f s", delaySeconds), path));
+        plat::fail(error, animated_image_detail::writerError(
+                              kCannotWrite, plat::format("Bad picture delay %f s", delaySeconds), path));
         return nullptr;
     }
-    if (somethingAt(path)) {
-        plat::fail(error, writerError(kFileExists, plat::format("\"%@\" exists already", path), path));
+    if (animated_image_detail::somethingAt(path)) {
+        plat::fail(error,
+                   animated_image_detail::writerError(kFileExists, plat::format("\"%@\" exists already", path), path));
         return nullptr;
     }
     const QFileInfo info(path);
     QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
                                            + QStringLiteral(".XXXXXX"));
-    const int descriptor = ::mkstemp(pattern.data());
+    const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0) {
-        plat::fail(error,
-                   writerError(kCannotWrite, plat::format("Cannot write into the folder of \"%@\"", path), path));
+        plat::fail(error, animated_image_detail::writerError(
+                              kCannotWrite, plat::format("Cannot write into the folder of \"%@\"", path), path));
         return nullptr;
     }
-    ::close(descriptor);
     return std::unique_ptr<AnimatedImageWriter>(
-        new AnimatedImageWriter(path, QFile::decodeName(pattern), format, delaySeconds));
+        new AnimatedImageWriter(path, QFile::decodeName(pattern), descriptor, format, delaySeconds));
 }
 
 int AnimatedImageWriter::gifDelayCentiseconds() const
@@ -143,15 +215,30 @@ std::pair<int, int> AnimatedImageWriter::apngDelay() const
 
 bool AnimatedImageWriter::fail(ErrorPtr *error, const QString &message)
 {
-    plat::fail(error, writerError(kCannotWrite, message, m_path));
+    plat::fail(error, animated_image_detail::writerError(kCannotWrite, message, m_path));
     return false;
+}
+
+bool AnimatedImageWriter::temporaryNameIsOurs() const
+{
+    struct stat opened
+    {};
+    struct stat named
+    {};
+    return m_descriptor >= 0 && !m_temporaryPath.isEmpty() && ::fstat(m_descriptor, &opened) == 0
+           && ::lstat(QFile::encodeName(m_temporaryPath).constData(), &named) == 0 && S_ISREG(named.st_mode)
+           && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 void AnimatedImageWriter::abort()
 {
     m_encoder.reset();
-    if (!m_temporaryPath.isEmpty())
-        QFile::remove(m_temporaryPath);
+    // Whatever took the temporary name's place is not ours to remove.
+    if (temporaryNameIsOurs())
+        ::unlink(QFile::encodeName(m_temporaryPath).constData());
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = -1;
     m_temporaryPath.clear();
     m_done = true;
 }
@@ -228,7 +315,7 @@ bool AnimatedImageWriter::openEncoder(ErrorPtr *error)
     Encoder &e = *m_encoder;
     const bool gif = m_format == Format::GIF;
     AVFormatContext *muxer = nullptr;
-    const QByteArray url = "file:" + QFile::encodeName(m_temporaryPath);
+    const QByteArray url = QFile::encodeName(m_temporaryPath);
     if (avformat_alloc_output_context2(&muxer, nullptr, gif ? "gif" : "apng", url.constData()) < 0 || !muxer)
         return fail(error, QStringLiteral("No animated image muxer"));
     e.muxer.reset(muxer);
@@ -272,9 +359,20 @@ bool AnimatedImageWriter::openEncoder(ErrorPtr *error)
     if (!e.stream || avcodec_parameters_from_context(e.stream->codecpar, e.codec.get()) < 0)
         return fail(error, QStringLiteral("Cannot add the picture stream"));
     e.stream->time_base = timeBase;
-    status = avio_open2(&muxer->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, nullptr);
-    if (status < 0)
-        return fail(error, plat::format("Cannot write \"%@\" (%@)", m_temporaryPath, ffmpeg::errorText(status)));
+    // The muxer writes through the descriptor the temporary file was made
+    // with; FFmpeg never opens the name.
+    constexpr int kOutputBufferSize = 64 * 1024;
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kOutputBufferSize));
+    if (buffer)
+        e.output.reset(avio_alloc_context(
+            buffer, kOutputBufferSize, 1, reinterpret_cast<void *>(static_cast<intptr_t>(m_descriptor)), nullptr,
+            animated_image_detail::writeToDescriptor, animated_image_detail::seekDescriptor));
+    if (!e.output) {
+        av_free(buffer);
+        return fail(error, plat::format("Cannot write \"%@\" (out of memory)", m_temporaryPath));
+    }
+    muxer->pb = e.output.get();
+    muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary *options = nullptr;
     if (gif) {
         av_dict_set_int(&options, "loop", 0, 0);
@@ -359,7 +457,7 @@ bool AnimatedImageWriter::finish(ErrorPtr *error)
     if (m_done)
         return fail(error, QStringLiteral("The animated image is finished"));
     const auto failAndAbort = [&](const QString &message, qint64 code = kCannotWrite) {
-        plat::fail(error, writerError(code, message, m_path));
+        plat::fail(error, animated_image_detail::writerError(code, message, m_path));
         abort();
         return false;
     };
@@ -376,16 +474,23 @@ bool AnimatedImageWriter::finish(ErrorPtr *error)
     const int status = av_write_trailer(e.muxer.get());
     if (status < 0)
         return failAndAbort(plat::format("Cannot finish \"%@\" (%@)", m_temporaryPath, ffmpeg::errorText(status)));
-    avio_closep(&e.muxer->pb);
+    avio_flush(e.muxer->pb);
+    const bool written = e.muxer->pb->error >= 0;
     m_encoder.reset();
-    QFile::setPermissions(m_temporaryPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                               | QFileDevice::ReadOther);
-    if (!moveWithoutReplacing(m_temporaryPath, m_path)) {
-        const bool exists = errno == EEXIST || somethingAt(m_path);
+    if (!written)
+        return failAndAbort(plat::format("Cannot write \"%@\"", m_temporaryPath));
+    if (::fchmod(m_descriptor, animated_image_detail::newFileMode()) != 0)
+        return failAndAbort(plat::format("Cannot set the mode of \"%@\"", m_temporaryPath));
+    if (!temporaryNameIsOurs())
+        return failAndAbort(plat::format("Something took the place of \"%@\"", m_temporaryPath));
+    if (!animated_image_detail::moveWithoutReplacing(m_temporaryPath, m_path)) {
+        const bool exists = errno == EEXIST || animated_image_detail::somethingAt(m_path);
         return failAndAbort(exists ? plat::format("\"%@\" exists already", m_path)
                                    : plat::format("Cannot move the animated image to \"%@\"", m_path),
                             exists ? kFileExists : kCannotWrite);
     }
+    ::close(m_descriptor);
+    m_descriptor = -1;
     m_temporaryPath.clear();
     m_done = true;
     return true;

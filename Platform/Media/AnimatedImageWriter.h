@@ -12,6 +12,10 @@
 // to the output path only by finish(), which never replaces a file: when
 // something is at the path by then, finishing fails and the temporary file is
 // removed. abort() (and destroying an unfinished writer) removes it too.
+// Everything goes through the descriptor the temporary file was made with,
+// never through its name: a link put in its place is neither followed nor
+// moved nor removed (finishing then fails). The finished file gets the mode
+// of a new file under the process's umask.
 //
 // Threads: one thread at a time; the writer holds no locks.
 #include "PlatformMediaExport.h"
@@ -73,7 +77,9 @@ public:
 
 private:
     struct Encoder;
-    AnimatedImageWriter(QString path, QString temporaryPath, Format format, double delaySeconds);
+    AnimatedImageWriter(QString path, QString temporaryPath, int descriptor, Format format, double delaySeconds);
+    // The temporary name still names the file behind the descriptor.
+    bool temporaryNameIsOurs() const;
     bool fail(ErrorPtr *error, const QString &message);
     bool openEncoder(ErrorPtr *error);
     bool filterAndEncode(AVFrame *frame, ErrorPtr *error);
@@ -84,6 +90,7 @@ private:
 
     QString m_path;
     QString m_temporaryPath;
+    int m_descriptor = -1; // of the temporary file, open until finished or aborted
     Format m_format;
     double m_delaySeconds;
     int m_imageCount = 0;

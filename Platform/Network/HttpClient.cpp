@@ -6,7 +6,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
@@ -18,6 +17,11 @@
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslConfiguration>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <mutex>
 
 namespace plat {
@@ -53,10 +57,68 @@ QNetworkAccessManager &mainManager()
     return *manager;
 }
 
-bool isRegularFile(const QString &path)
+std::atomic<qint64> &httpStallTimeoutMs()
 {
-    const QFileInfo info(path);
-    return info.exists() && info.isFile() && !info.isSymLink();
+    static std::atomic<qint64> milliseconds {HttpClient::kDefaultStallTimeout.count()};
+    return milliseconds;
+}
+
+// The file at `path` opened for reading, only when the name itself is not a
+// link and what was opened is a regular file (checked on the descriptor, so
+// nothing can be swapped in between); null otherwise.
+QFile *httpOpenRegularFile(const QString &path, QObject *parent)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status
+    {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    auto *file = new QFile(parent);
+    if (!file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
+// A text for a quoted header parameter: no line break, no quote.
+QByteArray httpHeaderParameter(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    for (char &c : bytes)
+        if (c == '"' || c == '\r' || c == '\n')
+            c = '_';
+    return bytes;
+}
+
+// Qt reports some statuses as reply errors as well; those are answers, not
+// transfer failures. Any other error is a failure of the transfer.
+bool httpErrorIsTheStatus(QNetworkReply::NetworkError error, int status)
+{
+    if (status < 400)
+        return false;
+    switch (error) {
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError: return true;
+    default: return false;
+    }
 }
 
 } // namespace
@@ -111,6 +173,7 @@ public:
     QPointer<QNetworkReply> reply;
     QByteArray body;
     bool tooLarge = false;
+    bool stalled = false;
     qint64 lastSent = 0; // progress is reported only when it grows
 };
 
@@ -180,20 +243,15 @@ void HttpOperationPrivate::run(QNetworkAccessManager &manager, const HttpRequest
         multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         for (const auto &part : request.parts) {
             QHttpPart httpPart;
-            QByteArray disposition = "form-data; name=\"" + part.name.toUtf8() + "\"";
+            QByteArray disposition = "form-data; name=\"" + httpHeaderParameter(part.name) + "\"";
             if (!part.filePath.isEmpty()) {
-                if (!isRegularFile(part.filePath)) {
+                auto *file = httpOpenRegularFile(part.filePath, multipart);
+                if (!file) {
                     delete multipart;
                     fail(clientError(kHttpFileError, plat::format("%@ is not a regular file", part.filePath)));
                     return;
                 }
-                auto *file = new QFile(part.filePath, multipart);
-                if (!file->open(QIODevice::ReadOnly)) {
-                    delete multipart;
-                    fail(clientError(kHttpFileError, plat::format("Cannot open %@", part.filePath)));
-                    return;
-                }
-                disposition += "; filename=\"" + part.fileName.toUtf8().replace('"', "_") + "\"";
+                disposition += "; filename=\"" + httpHeaderParameter(part.fileName) + "\"";
                 httpPart.setBodyDevice(file);
             } else {
                 httpPart.setBody(part.data);
@@ -205,9 +263,8 @@ void HttpOperationPrivate::run(QNetworkAccessManager &manager, const HttpRequest
         reply = manager.sendCustomRequest(netRequest, request.method, multipart);
         multipart->setParent(reply);
     } else if (!request.bodyFilePath.isEmpty()) {
-        auto *file = new QFile(request.bodyFilePath);
-        if (!isRegularFile(request.bodyFilePath) || !file->open(QIODevice::ReadOnly)) {
-            delete file;
+        auto *file = httpOpenRegularFile(request.bodyFilePath, nullptr);
+        if (!file) {
             fail(clientError(kHttpFileError, plat::format("Cannot open %@ as a regular file", request.bodyFilePath)));
             return;
         }
@@ -229,6 +286,20 @@ void HttpOperationPrivate::run(QNetworkAccessManager &manager, const HttpRequest
 
     auto state = operation->m_private;
     state->reply = reply;
+    // Any byte sent or received restarts the limit; a request that moves
+    // nothing for the whole limit is aborted.
+    auto *stall = new QTimer(reply);
+    stall->setSingleShot(true);
+    stall->setInterval(HttpClient::stallTimeout());
+    QObject::connect(stall, &QTimer::timeout, reply, [state, reply] {
+        state->stalled = true;
+        reply->abort();
+    });
+    const auto progressed = [stall] { stall->start(); };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, stall, progressed);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, stall, progressed);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, stall, progressed);
+    stall->start();
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, reply] {
         const QByteArray chunk = reply->readAll();
         if (state->body.size() + chunk.size() > HttpClient::kMaxResponseBytes) {
@@ -247,7 +318,8 @@ void HttpOperationPrivate::run(QNetworkAccessManager &manager, const HttpRequest
                              progress(sent, total);
                          });
     }
-    QObject::connect(reply, &QNetworkReply::finished, reply, [state, reply, operation, finish] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [state, reply, operation, finish, stall] {
+        stall->stop();
         if (!state->tooLarge) {
             const QByteArray rest = reply->readAll();
             if (state->body.size() + rest.size() > HttpClient::kMaxResponseBytes)
@@ -268,7 +340,12 @@ void HttpOperationPrivate::run(QNetworkAccessManager &manager, const HttpRequest
         } else if (operation->isCancelled()) {
             response.cancelled = true;
             response.error = clientError(kHttpCancelledError, QStringLiteral("The request was cancelled"));
-        } else if (reply->error() != QNetworkReply::NoError && !response.isHttp) {
+        } else if (state->stalled) {
+            response.error = clientError(kHttpTimedOutError,
+                                         plat::format("The request made no progress for %lld s",
+                                                      qint64((HttpClient::stallTimeout().count() + 999) / 1000)));
+        } else if (reply->error() != QNetworkReply::NoError
+                   && !(response.isHttp && httpErrorIsTheStatus(reply->error(), response.status))) {
             response.error = clientError(kHttpTransportError, reply->errorString());
         }
         state->reply = nullptr;
@@ -327,6 +404,10 @@ HttpResponse HttpClient::sendSync(const HttpRequest &request, std::chrono::milli
     }
     return *result;
 }
+
+std::chrono::milliseconds HttpClient::stallTimeout() { return std::chrono::milliseconds(httpStallTimeoutMs().load()); }
+
+void HttpClient::setStallTimeout(std::chrono::milliseconds timeout) { httpStallTimeoutMs() = timeout.count(); }
 
 bool HttpClient::isAllowedUrl(const QUrl &url)
 {

@@ -8,7 +8,12 @@
 // always verified against the system's authorities plus the ones a caller
 // adds with addTrustedCertificates (tests add their own authority). Redirects
 // are never followed: the caller sees the 3xx answer with its Location.
-// Answers are outside input: bodies are capped at kMaxResponseBytes.
+// Answers are outside input: bodies are capped at kMaxResponseBytes. A
+// transfer error (a body cut short, one that cannot be decoded) is an error
+// whatever status arrived. A request that makes no progress (nothing sent,
+// nothing received) for stallTimeout() fails with kHttpTimedOutError.
+// A file sent as a body or a part is opened without following a link and
+// must be a regular file once opened.
 //
 // Threads: start() may be called on any thread; the request runs on the main
 // thread's event loop and every callback (progress, completion) is called on
@@ -118,11 +123,17 @@ public:
     static constexpr qint64 kMaxResponseBytes = 8 * 1024 * 1024;
     static constexpr std::chrono::milliseconds kDefaultSyncTimeout {10000};
     static constexpr std::chrono::milliseconds kRunLoopSlice {200};
+    static constexpr std::chrono::milliseconds kDefaultStallTimeout {60000};
 
     HttpClient() = delete;
 
     static HttpOperationPtr start(HttpRequest request, Progress uploadProgress, Completion completion);
     static HttpResponse sendSync(const HttpRequest &request, std::chrono::milliseconds timeout = kDefaultSyncTimeout);
+
+    // How long a request may go without progress before it fails; the same
+    // for every request of the process (kDefaultStallTimeout; tests shorten it).
+    static std::chrono::milliseconds stallTimeout();
+    static void setStallTimeout(std::chrono::milliseconds timeout);
 
     // https anywhere, or http to 127.0.0.0/8, ::1 or "localhost".
     static bool isAllowedUrl(const QUrl &url);

@@ -3,10 +3,13 @@
 #include "Platform/Foundation/Format.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+
+#include <utility>
 
 namespace plat {
 
@@ -26,8 +29,35 @@ QByteArray reasonPhrase(int status)
 }
 } // namespace
 
+// The sockets of the open connections. They have no parent: a connection
+// outlives a server stopped from inside its own answer.
+struct LoopbackRedirectServer::Connections
+{
+    QList<QPointer<QTcpSocket>> sockets;
+
+    void prune()
+    {
+        sockets.removeIf([](const QPointer<QTcpSocket> &socket) { return socket.isNull(); });
+    }
+    void closeAll(const QTcpSocket *except)
+    {
+        const QList<QPointer<QTcpSocket>> open = std::exchange(sockets, {});
+        for (const QPointer<QTcpSocket> &socket : open) {
+            if (!socket)
+                continue;
+            if (socket == except) {
+                sockets.append(socket);
+                continue;
+            }
+            socket->abort();
+            socket->deleteLater();
+        }
+    }
+};
+
 LoopbackRedirectServer::LoopbackRedirectServer(Handler handler)
     : m_handler(std::make_shared<Handler>(std::move(handler)))
+    , m_connections(std::make_shared<Connections>())
 {}
 
 LoopbackRedirectServer::~LoopbackRedirectServer() { stop(); }
@@ -58,6 +88,7 @@ void LoopbackRedirectServer::stop()
         m_server->close();
         m_server.reset();
     }
+    m_connections->closeAll(nullptr);
 }
 
 bool LoopbackRedirectServer::isListening() const { return m_server && m_server->isListening(); }
@@ -68,19 +99,35 @@ void LoopbackRedirectServer::serve()
 {
     while (m_server && m_server->hasPendingConnections()) {
         QTcpSocket *socket = m_server->nextPendingConnection();
-        // The socket outlives a server that is stopped from inside the answer.
         socket->setParent(nullptr);
+        m_connections->prune();
+        if (m_connections->sockets.size() >= kMaxOpenConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_connections->sockets.append(socket);
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // The whole life of a connection is bounded: its head, then the answer.
+        QTimer::singleShot(kConnectionTimeLimit, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         auto buffer = std::make_shared<QByteArray>();
         QPointer<QTcpServer> server = m_server.get();
         QObject::connect(
             socket, &QTcpSocket::readyRead, socket,
-            [weakHandler = std::weak_ptr<Handler>(m_handler), socket, buffer, server] {
+            [weakHandler = std::weak_ptr<Handler>(m_handler),
+             weakConnections = std::weak_ptr<Connections>(m_connections), socket, buffer, server] {
+                if (buffer->contains("\r\n\r\n"))
+                    return; // answered already; nothing more is read
                 *buffer += socket->readAll();
                 const qsizetype end = buffer->indexOf("\r\n\r\n");
                 if (end < 0) {
-                    if (buffer->size() > kMaxRequestHeadBytes)
+                    if (buffer->size() > kMaxRequestHeadBytes) {
                         socket->abort();
+                        socket->deleteLater();
+                    }
                     return;
                 }
                 const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
@@ -99,9 +146,13 @@ void LoopbackRedirectServer::serve()
                                    + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + answer.body;
                 socket->write(reply);
                 socket->disconnectFromHost();
+                if (!answer.stopListening)
+                    return;
                 // The handler may have stopped or replaced the server already.
-                if (answer.stopListening && server)
+                if (server)
                     server->close();
+                if (const auto connections = weakConnections.lock())
+                    connections->closeAll(socket);
             });
     }
 }

@@ -5,6 +5,11 @@
 // and writes the handler's answer. When the handler says so the server stops
 // listening after that answer: a sign-in takes one redirect.
 //
+// A connection gets kConnectionTimeLimit to send its request head and take
+// the answer, then it is closed; at most kMaxOpenConnections are open at
+// once (one more is closed as it arrives). Stopping, by stop() or after the
+// one redirect, closes every connection still open.
+//
 // Threads: main thread (connections are served by the main event loop).
 #include "PlatformNetworkExport.h"
 
@@ -14,6 +19,7 @@
 #include <QtCore/QString>
 #include <QtCore/QUrlQuery>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -38,6 +44,8 @@ class PLAT_NETWORK_EXPORT LoopbackRedirectServer
 {
 public:
     using Handler = std::function<LoopbackAnswer(const QString &path, const QUrlQuery &query)>;
+    static constexpr std::chrono::milliseconds kConnectionTimeLimit {5000};
+    static constexpr int kMaxOpenConnections = 16;
 
     explicit LoopbackRedirectServer(Handler handler);
     ~LoopbackRedirectServer();
@@ -53,9 +61,11 @@ public:
     quint16 port() const;
 
 private:
+    struct Connections;
     void serve();
 
     std::shared_ptr<Handler> m_handler;
+    std::shared_ptr<Connections> m_connections;
     std::unique_ptr<QTcpServer> m_server;
 };
 

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Format.h"
 #include "Platform/Network/HttpClient.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRandomGenerator>
@@ -52,6 +53,17 @@ OAuth2CodeFlow::OAuth2CodeFlow(OAuth2Configuration configuration)
     : m_configuration(std::move(configuration))
 {}
 
+QString OAuth2CodeFlow::codeChallenge(const QString &verifier)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+bool OAuth2CodeFlow::isGrantRefused(const ErrorPtr &error)
+{
+    return error && error->domain() == kOAuth2ErrorDomain && error->code() == kOAuth2GrantRefusedError;
+}
+
 QString OAuth2CodeFlow::newState()
 {
     QByteArray bytes(24, Qt::Uninitialized);
@@ -62,6 +74,11 @@ QString OAuth2CodeFlow::newState()
 QUrl OAuth2CodeFlow::beginAuthorization()
 {
     m_pendingState = newState();
+    // 32 random bytes: a verifier of 43 characters of the unreserved set.
+    QByteArray verifierBytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(verifierBytes.data()), verifierBytes.size() / 4);
+    m_codeVerifier = QString::fromLatin1(
+        verifierBytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     QUrl url = m_configuration.authorizationUrl;
     QList<QPair<QString, QString>> items {{QStringLiteral("response_type"), QStringLiteral("code")},
                                           {QStringLiteral("client_id"), m_configuration.clientId},
@@ -69,6 +86,8 @@ QUrl OAuth2CodeFlow::beginAuthorization()
     if (!m_configuration.scopes.isEmpty())
         items.append({QStringLiteral("scope"), m_configuration.scopes.join(' ')});
     items.append({QStringLiteral("state"), m_pendingState});
+    items.append({QStringLiteral("code_challenge"), codeChallenge(m_codeVerifier)});
+    items.append({QStringLiteral("code_challenge_method"), QStringLiteral("S256")});
     QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
     for (const auto &item : items) {
         if (!query.isEmpty())
@@ -114,12 +133,14 @@ bool OAuth2CodeFlow::takeRedirect(const QUrlQuery &query, QString *code, ErrorPt
 
 void OAuth2CodeFlow::exchangeCode(const QString &code, TokenHandler handler) const
 {
-    requestTokens({{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
-                   {QStringLiteral("code"), code},
-                   {QStringLiteral("redirect_uri"), m_configuration.redirectUrl.toString()},
-                   {QStringLiteral("client_id"), m_configuration.clientId},
-                   {QStringLiteral("client_secret"), m_configuration.clientSecret}},
-                  std::move(handler));
+    QList<QPair<QString, QString>> form {{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+                                         {QStringLiteral("code"), code},
+                                         {QStringLiteral("redirect_uri"), m_configuration.redirectUrl.toString()},
+                                         {QStringLiteral("client_id"), m_configuration.clientId},
+                                         {QStringLiteral("client_secret"), m_configuration.clientSecret}};
+    if (!m_codeVerifier.isEmpty())
+        form.append({QStringLiteral("code_verifier"), m_codeVerifier});
+    requestTokens(form, std::move(handler));
 }
 
 void OAuth2CodeFlow::refresh(const QString &refreshToken, TokenHandler handler) const
@@ -145,10 +166,18 @@ void OAuth2CodeFlow::requestTokens(const QList<QPair<QString, QString>> &form, T
         }
         ErrorPtr error;
         const OAuth2Tokens tokens = OAuth2Tokens::fromJson(response.body, &error);
-        if (!response.isSuccess() && !error)
-            error = oauthError(kOAuth2BadTokenAnswerError,
-                               plat::format("The token request failed with status %d", response.status));
         const bool ok = response.isSuccess() && !tokens.accessToken.isEmpty();
+        if (!ok) {
+            const QJsonDocument answer = QJsonDocument::fromJson(response.body);
+            const QJsonValue serviceError = answer.isObject() ? answer.object().value(QLatin1String("error"))
+                                                              : QJsonValue();
+            const bool refused = (response.isHttp && (response.status == 400 || response.status == 401))
+                                 || (serviceError.isString()
+                                     && serviceError.toString() == QLatin1String("invalid_grant"));
+            const QString message = error ? error->localizedDescription()
+                                          : plat::format("The token request failed with status %d", response.status);
+            error = oauthError(refused ? kOAuth2GrantRefusedError : kOAuth2BadTokenAnswerError, message);
+        }
         handler(ok, ok ? tokens : OAuth2Tokens {}, ok ? ErrorPtr() : error);
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The OAuth 2 authorisation-code flow: the authorisation address with a fresh
-// unguessable `state`, the check of a redirect (the pending state must match,
+// unguessable `state` and a proof key (PKCE, S256: the code's exchange sends
+// the verifier whose hash the address carried), the check of a redirect (the pending state must match,
 // and only once), the exchange of the code for tokens and the refresh of an
 // expired access token. Token answers are outside input: every field is
 // type-checked and a wrong type counts as absent.
@@ -27,6 +28,10 @@ enum OAuth2Error : qint64 {
     kOAuth2ServiceRefusedError = 3, // the redirect or the token answer carried an "error"
     kOAuth2NoCodeError = 4,
     kOAuth2BadTokenAnswerError = 5,
+    // The token endpoint refused the grant (a 400 or 401 answer, or
+    // "invalid_grant"): the code or the refresh token is no longer good.
+    // Any other failure (no network, a server fault) says nothing about it.
+    kOAuth2GrantRefusedError = 6,
 };
 
 struct PLAT_NETWORK_EXPORT OAuth2Configuration
@@ -66,7 +71,11 @@ public:
     // A new pending request: a fresh state; the address to open in the browser.
     QUrl beginAuthorization();
     bool isPending() const { return !m_pendingState.isEmpty(); }
-    void cancelPending() { m_pendingState.clear(); }
+    void cancelPending()
+    {
+        m_pendingState.clear();
+        m_codeVerifier.clear();
+    }
 
     // Checks a redirect's query: a pending request and its state, then either
     // the service's "error" or a "code". The pending request ends either way
@@ -77,12 +86,17 @@ public:
     void refresh(const QString &refreshToken, TokenHandler handler) const;
 
     static QString newState();
+    // The PKCE challenge of a verifier: base64url(SHA-256(verifier)), unpadded.
+    static QString codeChallenge(const QString &verifier);
+    // True for an error that says the service refused the grant itself.
+    static bool isGrantRefused(const ErrorPtr &error);
 
 private:
     void requestTokens(const QList<QPair<QString, QString>> &form, TokenHandler handler) const;
 
     OAuth2Configuration m_configuration;
     QString m_pendingState;
+    QString m_codeVerifier; // of the latest authorisation address, until its code is exchanged
 };
 
 } // namespace plat

@@ -271,9 +271,14 @@ void OAuth2AccountStore::refreshAndSend(const HttpRequest &request, const OAuth2
     flow.refresh(account->m_tokens.refreshToken, [this, request, account, sendProgress,
                                                   handler](bool ok, const OAuth2Tokens &tokens, const ErrorPtr &error) {
         if (!ok) {
+            // Only the token endpoint's refusal of the refresh token says the
+            // sign-in is over (answered as the service's 401); anything else
+            // (no network, a server fault) is an error to try again later.
             HttpResponse response;
-            response.isHttp = true;
-            response.status = 401;
+            if (OAuth2CodeFlow::isGrantRefused(error)) {
+                response.isHttp = true;
+                response.status = 401;
+            }
             response.error = error;
             if (handler)
                 handler(response);

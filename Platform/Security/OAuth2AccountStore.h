@@ -92,7 +92,9 @@ public:
     // GET and DELETE carry the parameters in the query, other methods as a
     // form body. A 401 answer with a refresh token renews the token and
     // repeats the request once. Null (handler called with the error) when the
-    // account has no token.
+    // account has no token. When the renewal fails the handler gets a 401
+    // only if the token endpoint refused the refresh token; any other failure
+    // comes as an error without an HTTP answer.
     HttpOperationPtr performRequest(const QByteArray &method, const QUrl &url, const QVariantMap &parameters,
                                     const HttpHeaders &headers, const OAuth2AccountPtr &account,
                                     HttpClient::Progress sendProgress, ResponseHandler handler);

@@ -19,9 +19,11 @@
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDial>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -86,6 +88,13 @@ void conversionConvertScrollArea(QAbstractScrollArea *area)
     ControlSize::setControlSize(vertical, ControlSize::kSmall);
     conversionSetScrollerAlpha(horizontal, horizontalAlpha);
     conversionSetScrollerAlpha(vertical, verticalAlpha);
+    // A list shown as a collection: both of its background colours clear.
+    if (auto *collection = qobject_cast<QListView *>(area)) {
+        QPalette palette = collection->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::AlternateBase, Qt::transparent);
+        collection->setPalette(palette);
+    }
     // The content (an item view keeps its cells).
     if (auto *scrollArea = qobject_cast<QScrollArea *>(area))
         if (scrollArea->widget())
@@ -158,9 +167,11 @@ void BlackWindowConversion::convertControlsToDarkHUD(QWidget *view)
                 cell->setThemeKey(themeKey);
             cell->setPullsDown(pullsDown);
             cell->setImagePosition(imagePosition);
-        } else if (auto *slider = qobject_cast<QSlider *>(view)) {
-            // Minimum and maximum first, the value last: the slider keeps
-            // all three; they are set again in that order.
+        } else if (auto *slider = qobject_cast<QAbstractSlider *>(view);
+                   slider && (qobject_cast<QSlider *>(view) || qobject_cast<QDial *>(view))) {
+            // Linear and circular sliders. Minimum and maximum first, the
+            // value last: the slider keeps all three; they are set again in
+            // that order.
             const int minimum = slider->minimum(), maximum = slider->maximum(), value = slider->value();
             new BlackSliderCell(slider);
             slider->setRange(minimum, maximum);

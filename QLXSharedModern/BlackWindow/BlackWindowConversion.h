@@ -8,11 +8,12 @@
 // "noHUD." keeps its look. With themes switched off nothing is converted.
 //
 // Controls and their dark cells: pop-ups (QComboBox) BlackPopupCell,
-// sliders (QSlider) BlackSliderCell, text fields (QLineEdit, QLabel)
+// sliders (QSlider, and QDial for circular ones) BlackSliderCell, text fields (QLineEdit, QLabel)
 // BlackTextFieldCell, steppers (QLXStepper) BlackStepperCell, buttons
 // (QAbstractButton) BlackButtonCell. Containers: scroll areas (item views
-// included: a table keeps its cells), tab widgets (every page) and any
-// other widget's children, in order.
+// included: a table keeps its cells; a list view, shown as a collection,
+// also gets clear base and alternate base colours), tab widgets (every page)
+// and any other widget's children, in order.
 //
 // Threads: main thread only.
 #include "QLXSharedModernExport.h"

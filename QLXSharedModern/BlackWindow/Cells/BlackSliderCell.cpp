@@ -9,6 +9,7 @@
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QDial>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStyleOptionSlider>
 
@@ -130,7 +131,7 @@ QColor blackSliderValid(const QColor &colour) { return colour.isValid() ? colour
 
 const QString BlackSliderCell::kThemeKeyArchiveKey = QStringLiteral("themeKey");
 
-BlackSliderCell::BlackSliderCell(QSlider *control)
+BlackSliderCell::BlackSliderCell(QAbstractSlider *control)
     : QLXDarkCell(control)
     , m_themeKey(QLXHUDThemeManager::kDefaultThemeKey)
 {}
@@ -138,6 +139,8 @@ BlackSliderCell::BlackSliderCell(QSlider *control)
 BlackSliderCell::~BlackSliderCell() = default;
 
 QSlider *BlackSliderCell::slider() const { return qobject_cast<QSlider *>(controlView()); }
+
+bool BlackSliderCell::isCircular() const { return qobject_cast<const QDial *>(controlView()) != nullptr; }
 
 void BlackSliderCell::encodeWithCoder(plat::KeyedArchiver &coder) const
 {
@@ -154,7 +157,7 @@ void BlackSliderCell::initWithCoder(plat::KeyedUnarchiver &coder)
     }
 }
 
-BlackSliderCell *BlackSliderCell::copyForControl(QSlider *control) const
+BlackSliderCell *BlackSliderCell::copyForControl(QAbstractSlider *control) const
 {
     auto *copy = new BlackSliderCell(control);
     copy->m_themeKey = m_themeKey;
@@ -244,11 +247,14 @@ QRectF BlackSliderCell::platformKnobRect() const
                           tickMarkPosition());
 }
 
-bool BlackSliderCell::drawsComplexControl(QStyle::ComplexControl control) const { return control == QStyle::CC_Slider; }
+bool BlackSliderCell::drawsComplexControl(QStyle::ComplexControl control) const
+{
+    return control == (isCircular() ? QStyle::CC_Dial : QStyle::CC_Slider);
+}
 
 void BlackSliderCell::drawWithFrame(QPainter &painter, const QRectF &)
 {
-    if (!slider())
+    if (!slider() && !isCircular())
         return;
     drawBarInside(painter, barRect());
     painter.save();
@@ -258,7 +264,9 @@ void BlackSliderCell::drawWithFrame(QPainter &painter, const QRectF &)
 
 void BlackSliderCell::drawBarInside(QPainter &painter, const QRectF &rect)
 {
-    // A QSlider is always linear (there is no circular kind to skip).
+    // A circular slider has no track.
+    if (isCircular())
+        return;
     if (isVertical())
         drawVerticalBarInFrame(painter, rect);
     else
@@ -269,6 +277,9 @@ void BlackSliderCell::drawKnob(QPainter &painter, const QRectF &knob)
 {
     // The knob is clipped to its rectangle (the caller restores the clip).
     painter.setClipRect(knob, Qt::IntersectClip);
+    // Nor a knob.
+    if (isCircular())
+        return;
     if (isVertical())
         drawVerticalKnobInFrame(painter, knob);
     else

@@ -2,7 +2,8 @@
 // The dark slider cell (QSlider): a two-layer track from the theme table and
 // a knob that is round without tick marks and points towards them with
 // them, under a drop shadow (the heads-up focus shadow while dragged with
-// focus). Every drag is one undo step: the start goes out before the slider
+// focus). On a circular slider (QDial) it takes the dial's drawing and draws
+// neither track nor knob. Every drag is one undo step: the start goes out before the slider
 // starts tracking, the end before it stops.
 //
 // Geometry (bar, knob rectangle, knob shapes) lives in black_slider_geometry
@@ -17,6 +18,7 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QPolygonF>
 
+class QAbstractSlider;
 class QSlider;
 
 namespace plat {
@@ -61,15 +63,18 @@ class QLXSHAREDMODERN_EXPORT BlackSliderCell : public QLXDarkCell, public Zephro
 public:
     static const QString kThemeKeyArchiveKey; // "themeKey"
 
-    explicit BlackSliderCell(QSlider *control);
+    // A linear (QSlider) or circular (QDial) slider.
+    explicit BlackSliderCell(QAbstractSlider *control);
     ~BlackSliderCell() override;
 
+    // The linear slider; null on a circular one.
     QSlider *slider() const;
+    bool isCircular() const;
 
     void encodeWithCoder(plat::KeyedArchiver &coder) const;
     // "themeKey" when it holds a text, otherwise "gradientTheme".
     void initWithCoder(plat::KeyedUnarchiver &coder);
-    BlackSliderCell *copyForControl(QSlider *control) const;
+    BlackSliderCell *copyForControl(QAbstractSlider *control) const;
 
     const QString &themeKey() const { return m_themeKey; }
     void setThemeKey(const QString &key) { m_themeKey = key; }

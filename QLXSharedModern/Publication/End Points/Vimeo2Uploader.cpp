@@ -9,7 +9,6 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Network/UrlSchemeEvents.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -89,16 +88,25 @@ bool Vimeo2Uploader::makeAuthenticatedRequestType(const QByteArray &method, cons
         }
         return false;
     }
+    startAuthenticatedRequest(method, endpoint, account, parameters, headers, std::move(handler));
+    return true;
+}
+
+plat::HttpOperationPtr Vimeo2Uploader::startAuthenticatedRequest(const QByteArray &method, const QString &endpoint,
+                                                                 const plat::OAuth2AccountPtr &account,
+                                                                 const QVariantMap &parameters,
+                                                                 const plat::HttpHeaders &headers,
+                                                                 RequestHandler handler)
+{
     const QUrl address = addressForEndpoint(endpoint);
     QLXLogInArea(kLoggingSharing, kQLXLogFlagVerbose, kQLXLogAsync, "Making %@ call: %@", QString::fromLatin1(method),
                  address.adjusted(QUrl::RemoveQuery));
-    plat::OAuth2AccountStore::sharedStore().performRequest(
+    return plat::OAuth2AccountStore::sharedStore().performRequest(
         method, address, parameters, headers, account,
         [](qint64 sent, qint64 expected) {
             QLXLogInArea(kLoggingSharing, kQLXLogFlagVerbose, kQLXLogAsync, "Sent %lld of %lld", sent, expected);
         },
         std::move(handler));
-    return true;
 }
 
 bool Vimeo2Uploader::syncMakeAuthenticatedRequestType(const QByteArray &method, const QString &endpoint,
@@ -106,17 +114,40 @@ bool Vimeo2Uploader::syncMakeAuthenticatedRequestType(const QByteArray &method, 
                                                       const QVariantMap &parameters, const plat::HttpHeaders &headers,
                                                       RequestHandler handler)
 {
-    auto done = std::make_shared<bool>(false);
-    makeAuthenticatedRequestType(method, endpoint, account, parameters, headers,
-                                 [handler, done](const plat::HttpResponse &response) {
-                                     if (handler)
-                                         handler(response);
-                                     *done = true;
-                                 });
-    QElapsedTimer clock;
-    clock.start();
-    plat::HttpClient::waitUntil([done] { return *done; }, kSyncTimeout);
-    return *done && clock.elapsed() <= kSyncTimeout.count() + plat::HttpClient::kRunLoopSlice.count();
+    // What the answer may reach lives here, not in the caller's frame: the
+    // caller's handler (which writes the caller's locals) is dropped when the
+    // wait gives up, and an answer after that finds nothing to call.
+    struct SyncCall
+    {
+        RequestHandler handler;
+        bool done = false;
+        bool givenUp = false;
+    };
+    if (!account) {
+        // The handler hears at once that there is no account.
+        makeAuthenticatedRequestType(method, endpoint, account, parameters, headers, std::move(handler));
+        return true;
+    }
+    auto call = std::make_shared<SyncCall>();
+    call->handler = std::move(handler);
+    const plat::HttpOperationPtr operation = startAuthenticatedRequest(method, endpoint, account, parameters, headers,
+                                                                       [call](const plat::HttpResponse &response) {
+                                                                           if (call->givenUp)
+                                                                               return;
+                                                                           if (call->handler)
+                                                                               call->handler(response);
+                                                                           call->done = true;
+                                                                       });
+    plat::HttpClient::waitUntil([call] { return call->done; }, m_syncTimeout);
+    if (call->done)
+        return true;
+    call->givenUp = true;
+    call->handler = nullptr;
+    if (operation)
+        operation->cancel();
+    QLXLogInArea(kLoggingSharing, kQLXLogFlagWarning, kQLXLogAsync, "No answer to %@ %@ in time; it is given up",
+                 QString::fromLatin1(method), endpoint);
+    return false;
 }
 
 bool Vimeo2Uploader::extractJSONResponse(const plat::HttpResponse &response, QVariantMap *json, plat::ErrorPtr *error)

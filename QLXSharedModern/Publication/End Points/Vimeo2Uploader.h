@@ -12,6 +12,8 @@
 //
 // Threads: main thread. A synchronous request turns the main event loop in
 // 0.2 s slices for at most 10 s, so the caller can be re-entered meanwhile.
+// A synchronous request that is not answered in time is cancelled; its
+// handler is dropped there and then, so a late answer changes nothing.
 #include "QLXSharedModernExport.h"
 
 #include "Platform/Foundation/Error.h"
@@ -56,6 +58,9 @@ public:
     bool syncMakeAuthenticatedRequestType(const QByteArray &method, const QString &endpoint,
                                           const plat::OAuth2AccountPtr &account, const QVariantMap &parameters,
                                           const plat::HttpHeaders &headers, RequestHandler handler);
+    // The limit of a synchronous request (kSyncTimeout unless changed; tests
+    // shorten it).
+    void setSyncTimeout(std::chrono::milliseconds timeout) { m_syncTimeout = timeout; }
     static bool extractJSONResponse(const plat::HttpResponse &response, QVariantMap *json, plat::ErrorPtr *error);
     static bool checkDictionaryContains(const QVariantMap &dictionary, const QString &key, plat::ErrorPtr *error);
     static QUrl addressForEndpoint(const QString &endpoint);
@@ -96,7 +101,12 @@ public:
 
 private:
     Vimeo2Uploader();
+    plat::HttpOperationPtr startAuthenticatedRequest(const QByteArray &method, const QString &endpoint,
+                                                     const plat::OAuth2AccountPtr &account,
+                                                     const QVariantMap &parameters, const plat::HttpHeaders &headers,
+                                                     RequestHandler handler);
 
+    std::chrono::milliseconds m_syncTimeout = kSyncTimeout;
     plat::OAuth2AccountPtr m_account;
     QVariantMap m_userAccount;
     plat::HttpOperationPtr m_uploadOperation;

@@ -31,6 +31,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 
+#include <algorithm>
 #include <mutex>
 
 const QString YoutubePublishingEndPoint::kClassName = QStringLiteral("YoutubePublishingEndPoint");
@@ -136,6 +137,20 @@ void YoutubePublishingEndPoint::setServiceAuthorizer(const YouTubeAuthentication
     authorizerSlot() = authentication;
 }
 
+bool YoutubePublishingEndPoint::isServiceAddress(const QUrl &url)
+{
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return false;
+    QList<QUrl> origins = PublishingServiceSettings::hosts(PublishingServiceSettings::kYouTubeUploadHostsKey);
+    for (const QString &key :
+         {PublishingServiceSettings::kYouTubeUserInfoAddressKey, PublishingServiceSettings::kYouTubeDataAPIAddressKey,
+          PublishingServiceSettings::kYouTubeUploadAddressKey})
+        origins.append(PublishingServiceSettings::address(key));
+    return std::any_of(origins.cbegin(), origins.cend(), [&url](const QUrl &origin) {
+        return origin.host().compare(url.host(), Qt::CaseInsensitive) == 0 && origin.port(443) == url.port(443);
+    });
+}
+
 // --- Set-up -----------------------------------------------------------------------------
 
 YoutubePublishingEndPoint::YoutubePublishingEndPoint()
@@ -238,7 +253,9 @@ QUrl YoutubePublishingEndPoint::callbackURLWithDefaultDefinedScheme() const
 {
     QUrl url;
     url.setScheme(QStringLiteral("http"));
-    url.setHost(QStringLiteral("localhost"));
+    // The address the redirect server binds: a name could resolve to the
+    // IPv6 loopback, where another program may listen on the same port.
+    url.setHost(QStringLiteral("127.0.0.1"));
     url.setPort(m_serverListenPortNumber);
     return url;
 }
@@ -290,6 +307,15 @@ plat::HttpOperationPtr YoutubePublishingEndPoint::authorizedRequest(
     plat::HttpRequest request, plat::HttpClient::Progress progress,
     std::function<void(const plat::HttpResponse &)> handler, bool mayRefresh)
 {
+    if (!isServiceAddress(request.url)) {
+        QLXLogInArea(kLoggingSharing, kQLXLogFlagError, kQLXLogAsync, "Not sending the sign-in to %@",
+                     request.url.adjusted(QUrl::RemoveQuery | QUrl::RemovePath | QUrl::RemoveUserInfo));
+        plat::HttpResponse refused;
+        ErrorDomain::setError(&refused.error, "The address %@ is not one of the service's",
+                              request.url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
+        handler(refused);
+        return nullptr;
+    }
     const auto auth = m_oAuth2Authentication;
     request.setHeader("Authorization", "Bearer " + auth->tokens.accessToken.toUtf8());
     QList<QPair<QByteArray, QByteArray>> agent;
@@ -302,29 +328,40 @@ plat::HttpOperationPtr YoutubePublishingEndPoint::authorizedRequest(
             auto strong = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
             if (strong && mayRefresh && response.isHttp && response.status == 401
                 && !auth->tokens.refreshToken.isEmpty()) {
-                strong->m_flow.refresh(auth->tokens.refreshToken, [weak, request, progress, handler,
-                                                                   auth](bool ok, const plat::OAuth2Tokens &tokens,
-                                                                         const plat::ErrorPtr &error) {
+                strong->m_flow.refresh(auth->tokens.refreshToken, [weak, request, progress,
+                                                                   handler](bool ok, const plat::OAuth2Tokens &tokens,
+                                                                            const plat::ErrorPtr &error) {
                     auto again = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
                     if (!ok || !again) {
-                        plat::HttpResponse refused;
-                        refused.isHttp = true;
-                        refused.status = 401;
-                        refused.error = error;
-                        handler(refused);
+                        // Only the token endpoint's refusal is the service's
+                        // 401; no network or a server fault is an error to
+                        // retry, not a rejected sign-in.
+                        plat::HttpResponse failed;
+                        if (plat::OAuth2CodeFlow::isGrantRefused(error)) {
+                            failed.isHttp = true;
+                            failed.status = 401;
+                        }
+                        failed.error = error;
+                        handler(failed);
                         return;
                     }
-                    auth->tokens.accessToken = tokens.accessToken;
-                    auth->tokens.expiresAt = tokens.expiresAt;
-                    if (!tokens.refreshToken.isEmpty())
-                        auth->tokens.refreshToken = tokens.refreshToken;
-                    again->saveAuthToKeychain();
+                    again->adoptRenewedTokens(tokens);
                     again->authorizedRequest(request, progress, handler, false);
                 });
                 return;
             }
             handler(response);
         });
+}
+
+void YoutubePublishingEndPoint::adoptRenewedTokens(const plat::OAuth2Tokens &tokens)
+{
+    const auto auth = m_oAuth2Authentication;
+    auth->tokens.accessToken = tokens.accessToken;
+    auth->tokens.expiresAt = tokens.expiresAt;
+    if (!tokens.refreshToken.isEmpty())
+        auth->tokens.refreshToken = tokens.refreshToken;
+    saveAuthToKeychain();
 }
 
 void YoutubePublishingEndPoint::fetchUserInfo(std::function<void()> completion)
@@ -377,38 +414,83 @@ void YoutubePublishingEndPoint::verifyExistingTokens(TokenCheckHandler handler)
         return;
     }
     std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
-    auto check = [weak, handler, auth] {
-        QUrl url = PublishingServiceSettings::join(
-            PublishingServiceSettings::address(PublishingServiceSettings::kYouTubeTokenInfoAddressKey),
-            QStringLiteral("oauth2/v1/tokeninfo"));
-        url.setQuery(QStringLiteral("access_token=")
-                         + QString::fromLatin1(plat::HttpClient::percentEncodeUnreserved(auth->tokens.accessToken)),
-                     QUrl::StrictMode);
-        plat::HttpRequest request;
-        request.url = url;
-        plat::HttpClient::start(request, {}, [weak, handler](const plat::HttpResponse &response) {
-            auto strong = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
-            if (!response.isHttp) {
-                handler(false, 0);
-                return;
-            }
-            const QJsonDocument document = QJsonDocument::fromJson(response.body);
-            const QString audience = document.isObject() ? textAt(document.object(), "audience") : QString();
-            const auto oauth = strong ? strong->oAuthServiceDescription() : nullptr;
-            if (response.status == 200 && oauth && !audience.isEmpty() && audience == oauth->consumerKey()) {
-                handler(true, 0);
-                return;
-            }
-            // The service answered: the token is not ours or no longer valid.
-            if (strong)
-                strong->m_tokensRejected = response.status < 500;
-            handler(false, response.status);
-        });
+    auto check = [weak, handler] {
+        if (auto strong = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock()))
+            strong->checkAccessToken(handler, true);
+        else
+            handler(false, 0);
     };
     if (!signedInUsername().isNull())
         check();
     else
         fetchUserInfo(check);
+}
+
+// Asks the service about the access token. An expired or refused token is
+// renewed with the refresh token once (when `mayRenew`) and checked again:
+// only a refused renewal, a token of another client or a refused token
+// without a refresh token counts as a rejected sign-in.
+void YoutubePublishingEndPoint::checkAccessToken(TokenCheckHandler handler, bool mayRenew)
+{
+    const auto auth = m_oAuth2Authentication;
+    const bool renewable = mayRenew && !auth->tokens.refreshToken.isEmpty();
+    if (renewable && auth->tokens.isExpired()) {
+        renewAccessTokenAndCheck(std::move(handler));
+        return;
+    }
+    QUrl url = PublishingServiceSettings::join(
+        PublishingServiceSettings::address(PublishingServiceSettings::kYouTubeTokenInfoAddressKey),
+        QStringLiteral("oauth2/v1/tokeninfo"));
+    url.setQuery(QStringLiteral("access_token=")
+                     + QString::fromLatin1(plat::HttpClient::percentEncodeUnreserved(auth->tokens.accessToken)),
+                 QUrl::StrictMode);
+    plat::HttpRequest request;
+    request.url = url;
+    std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
+    plat::HttpClient::start(request, {}, [weak, handler, renewable](const plat::HttpResponse &response) {
+        auto strong = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
+        if (!response.isHttp) {
+            handler(false, 0);
+            return;
+        }
+        const QJsonDocument document = QJsonDocument::fromJson(response.body);
+        const QString audience = document.isObject() ? textAt(document.object(), "audience") : QString();
+        const auto oauth = strong ? strong->oAuthServiceDescription() : nullptr;
+        if (response.status == 200 && oauth && !audience.isEmpty() && audience == oauth->consumerKey()) {
+            handler(true, 0);
+            return;
+        }
+        if (strong && renewable && (response.status == 400 || response.status == 401)) {
+            strong->renewAccessTokenAndCheck(handler);
+            return;
+        }
+        // The service answered: the token is not ours or no longer valid.
+        if (strong)
+            strong->m_tokensRejected = response.status < 500;
+        handler(false, response.status);
+    });
+}
+
+void YoutubePublishingEndPoint::renewAccessTokenAndCheck(TokenCheckHandler handler)
+{
+    std::weak_ptr<PublishingEndPoint> weak = shared_from_this();
+    m_flow.refresh(m_oAuth2Authentication->tokens.refreshToken,
+                   [weak, handler](bool ok, const plat::OAuth2Tokens &tokens, const plat::ErrorPtr &error) {
+                       auto strong = std::static_pointer_cast<YoutubePublishingEndPoint>(weak.lock());
+                       if (!strong) {
+                           handler(false, 0);
+                           return;
+                       }
+                       if (!ok) {
+                           QLXLogInArea(kLoggingSharing, kQLXLogFlagWarning, kQLXLogAsync,
+                                        "The sign-in could not be renewed: %@", error);
+                           strong->m_tokensRejected = plat::OAuth2CodeFlow::isGrantRefused(error);
+                           handler(false, 0);
+                           return;
+                       }
+                       strong->adoptRenewedTokens(tokens);
+                       strong->checkAccessToken(handler, false);
+                   });
 }
 
 // --- Sign-in -------------------------------------------------------------------------------------
@@ -775,9 +857,18 @@ void YoutubePublishingEndPoint::startUploadSession(const QString &path, Publishi
         request, {}, [self, path, total, handler, publication](const plat::HttpResponse &response) {
             if (publication != self->m_publication)
                 return;
-            const QUrl location(QString::fromUtf8(response.header("Location")), QUrl::StrictMode);
-            if (!response.isSuccess() || !plat::HttpClient::isAllowedUrl(location)) {
+            if (!response.isSuccess()) {
                 self->finishUpload(response, handler);
+                return;
+            }
+            const QUrl location(QString::fromUtf8(response.header("Location")), QUrl::StrictMode);
+            if (!isServiceAddress(location)) {
+                // The session address would get the access token: only one
+                // of the service's own will do.
+                plat::HttpResponse refused;
+                ErrorDomain::setError(&refused.error, "The service gave an upload address that is not its own: %@",
+                                      location.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
+                self->finishUpload(refused, handler);
                 return;
             }
             self->m_uploadLocationURL = location;
@@ -812,7 +903,11 @@ void YoutubePublishingEndPoint::transfer(const QString &path, qint64 offset, qin
         [self, path, total, resumesLeft, handler, publication](const plat::HttpResponse &response) {
             if (publication != self->m_publication)
                 return;
-            const bool interrupted = !response.isHttp && !response.cancelled;
+            // A file that can no longer be read is final; only the network's
+            // failures are worth asking the service where it stopped.
+            const bool localFailure = response.error && response.error->domain() == plat::kHttpClientErrorDomain
+                                      && response.error->code() == plat::kHttpFileError;
+            const bool interrupted = !response.isHttp && !response.cancelled && !localFailure;
             const bool serverHiccup = response.isHttp && response.status >= 500;
             if ((interrupted || serverHiccup) && resumesLeft > 0) {
                 // Ask the service how much it has, then send the rest.

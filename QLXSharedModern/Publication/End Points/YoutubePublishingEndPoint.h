@@ -2,11 +2,16 @@
 // The end point of the video service that signs in with OAuth 2 through a
 // loopback redirect: the browser shows the service's page and comes back to a
 // small server of ours on 127.0.0.1 (port 9932, or the next free one up to
-// 9999), which takes one redirect whose state belongs to the pending sign-in.
+// 9999), which takes one redirect whose state belongs to the pending sign-in;
+// the redirect address names 127.0.0.1 itself, the address the server binds.
 // The tokens live in the Secret Service. Uploads use the data API's
 // resumable protocol (an interrupted transfer resumes where the service says
-// it stopped); an expired access token is renewed with the refresh token and
-// the call is tried again once.
+// it stopped; a local file error is final); an expired access token is
+// renewed with the refresh token and the call is tried again once. Only the
+// token endpoint's refusal of the refresh token counts as a rejected sign-in.
+// The access token goes only over https to the service's own hosts: those of
+// its user-information, data-API and upload addresses and the upload hosts
+// setting.
 //
 // Threads: main thread. The sign-in is restored and the signed-in name read on
 // the serial queue "com.qlx.v3.youtube", synchronously (a call already on it
@@ -95,6 +100,9 @@ public:
     QUrl uploadLocationURL() const { return m_uploadLocationURL; }
     // The process-wide authoriser of data-API requests.
     static YouTubeAuthenticationPtr serviceAuthorizer();
+    // Whether the access token may be sent to the address: https, and one of
+    // the service's hosts (with its port).
+    static bool isServiceAddress(const QUrl &url);
     static void setServiceAuthorizer(const YouTubeAuthenticationPtr &authentication);
 
 protected:
@@ -105,10 +113,14 @@ private:
     void authFinished(bool ok, const plat::OAuth2Tokens &tokens, const plat::ErrorPtr &error);
     bool saveAuthToKeychain(plat::ErrorPtr *error = nullptr);
     // A data-API request with the bearer token; a 401 with a refresh token
-    // renews the token and repeats the request once.
+    // renews the token and repeats the request once. An address that is not
+    // the service's is refused without being contacted.
     plat::HttpOperationPtr authorizedRequest(plat::HttpRequest request, plat::HttpClient::Progress progress,
                                              std::function<void(const plat::HttpResponse &)> handler,
                                              bool mayRefresh = true);
+    void checkAccessToken(TokenCheckHandler handler, bool mayRenew);
+    void renewAccessTokenAndCheck(TokenCheckHandler handler);
+    void adoptRenewedTokens(const plat::OAuth2Tokens &tokens);
     void startUploadSession(const QString &path, PublishingHandler handler);
     void transfer(const QString &path, qint64 offset, qint64 total, int resumesLeft, PublishingHandler handler);
     void finishUpload(const plat::HttpResponse &response, PublishingHandler handler);

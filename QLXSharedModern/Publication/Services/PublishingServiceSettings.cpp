@@ -3,6 +3,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
 
 const QString PublishingServiceSettings::kVimeoWebAddressKey = QStringLiteral("PublishingVimeoWebAddress");
 const QString PublishingServiceSettings::kVimeoAPIAddressKey = QStringLiteral("PublishingVimeoAPIAddress");
@@ -18,6 +19,7 @@ const QString PublishingServiceSettings::kYouTubeTokenInfoAddressKey = QStringLi
     "PublishingYouTubeTokenInfoAddress");
 const QString PublishingServiceSettings::kYouTubeDataAPIAddressKey = QStringLiteral("PublishingYouTubeDataAPIAddress");
 const QString PublishingServiceSettings::kYouTubeUploadAddressKey = QStringLiteral("PublishingYouTubeUploadAddress");
+const QString PublishingServiceSettings::kYouTubeUploadHostsKey = QStringLiteral("PublishingYouTubeUploadHosts");
 const QString PublishingServiceSettings::kYouTubeWatchAddressKey = QStringLiteral("PublishingYouTubeWatchAddress");
 const QString PublishingServiceSettings::kYouTubeCategoryDocumentAddressKey = QStringLiteral(
     "PublishingYouTubeCategoryDocumentAddress");
@@ -40,6 +42,7 @@ const QHash<QString, QString> &builtIn()
         {PublishingServiceSettings::kYouTubeDataAPIAddressKey, QStringLiteral("https://www.googleapis.com/youtube/v3")},
         {PublishingServiceSettings::kYouTubeUploadAddressKey,
          QStringLiteral("https://www.googleapis.com/upload/youtube/v3")},
+        {PublishingServiceSettings::kYouTubeUploadHostsKey, QStringLiteral("www.googleapis.com")},
         {PublishingServiceSettings::kYouTubeWatchAddressKey, QStringLiteral("https://www.youtube.com")},
         {PublishingServiceSettings::kYouTubeCategoryDocumentAddressKey,
          QStringLiteral("https://gdata.youtube.com/schemas/2007/categories.cat")},
@@ -60,6 +63,24 @@ QUrl PublishingServiceSettings::address(const QString &key)
     if (configured.isValid() && configured.scheme() == QLatin1String("https") && !configured.host().isEmpty())
         return configured;
     return QUrl(builtIn().value(key));
+}
+
+QList<QUrl> PublishingServiceSettings::hosts(const QString &key)
+{
+    const auto parse = [](const QString &text) {
+        QList<QUrl> parsed;
+        static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+        for (const QString &entry : text.split(separators, Qt::SkipEmptyParts)) {
+            const QUrl host(QStringLiteral("https://") + entry, QUrl::StrictMode);
+            if (!host.isValid() || host.host().isEmpty() || !host.path().isEmpty() || host.hasQuery()
+                || !host.userInfo().isEmpty())
+                return QList<QUrl>();
+            parsed.append(host);
+        }
+        return parsed;
+    };
+    const QList<QUrl> configured = parse(text(key));
+    return configured.isEmpty() ? parse(builtIn().value(key)) : configured;
 }
 
 QUrl PublishingServiceSettings::join(const QUrl &base, const QString &path)

@@ -8,6 +8,7 @@
 // Threads: reads the standard settings; any thread.
 #include "QLXSharedModernExport.h"
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -27,6 +28,9 @@ public:
         kYouTubeTokenInfoAddressKey; // "PublishingYouTubeTokenInfoAddress" (host of /oauth2/v1/tokeninfo)
     static const QString kYouTubeDataAPIAddressKey; // "PublishingYouTubeDataAPIAddress"
     static const QString kYouTubeUploadAddressKey; // "PublishingYouTubeUploadAddress"
+    // "PublishingYouTubeUploadHosts": where the service may place an upload
+    // session, "host" or "host:port" separated by commas or spaces.
+    static const QString kYouTubeUploadHostsKey;
     static const QString kYouTubeWatchAddressKey; // "PublishingYouTubeWatchAddress"
     static const QString kYouTubeCategoryDocumentAddressKey; // "PublishingYouTubeCategoryDocumentAddress"
 
@@ -35,6 +39,9 @@ public:
     // The https address under the key, or the built-in one.
     static QUrl address(const QString &key);
     static QString text(const QString &key);
+    // The hosts under the key ("host" or "host:port", separated by commas or
+    // spaces) as https addresses without a path, or the built-in ones.
+    static QList<QUrl> hosts(const QString &key);
     // base + "/" + path, with exactly one slash between them.
     static QUrl join(const QUrl &base, const QString &path);
 };

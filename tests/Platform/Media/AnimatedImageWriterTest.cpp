@@ -7,12 +7,16 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -122,6 +126,56 @@ TEST(AnimatedImageWriterTest, FlatPicturesInARowAllShow)
             expected.append(reinterpret_cast<const char *>(colours[i].data()), 3);
         EXPECT_LT(animatedprobe::meanDifference(pictures[i], expected), 2.0) << i;
     }
+}
+
+TEST(AnimatedImageWriterTest, WritesThroughItsOwnDescriptorAndGivesTheUmasksMode)
+{
+    QTemporaryDir folder;
+    const mode_t previousMask = ::umask(027);
+    for (const auto &[name, format] : {std::pair {QStringLiteral("m.gif"), AnimatedImageWriter::Format::GIF},
+                                       std::pair {QStringLiteral("m.png"), AnimatedImageWriter::Format::APNG}}) {
+        const QString path = folder.filePath(name);
+        auto writer = AnimatedImageWriter::create(path, format, 0.1);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->addImage(syntheticmedia::flatFrame(8, 8, 10, 20, 30)));
+        ASSERT_TRUE(writer->addImage(syntheticmedia::flatFrame(8, 8, 30, 20, 10)));
+        ASSERT_TRUE(writer->finish());
+        struct stat status
+        {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0640u) << qPrintable(name);
+        EXPECT_EQ(animatedprobe::decodePictures(path, 8, 8).size(), 2u) << qPrintable(name);
+    }
+    ::umask(previousMask);
+
+    // A link put in the temporary file's place is not followed, moved or removed.
+    const QString victim = folder.filePath(QStringLiteral("victim.txt"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("victim");
+    }
+    ASSERT_TRUE(QFile::setPermissions(victim, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString path = folder.filePath(QStringLiteral("swapped.gif"));
+    auto writer = AnimatedImageWriter::create(path, AnimatedImageWriter::Format::GIF, 0.1);
+    ASSERT_TRUE(writer);
+    const QStringList temporaries =
+        QDir(folder.path()).entryList({QStringLiteral(".swapped.gif.*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(temporaries.size(), 1);
+    const QString temporary = folder.filePath(temporaries.first());
+    ASSERT_TRUE(QFile::remove(temporary));
+    ASSERT_TRUE(QFile::link(victim, temporary));
+    ASSERT_TRUE(writer->addImage(syntheticmedia::flatFrame(8, 8, 10, 20, 30)));
+    plat::ErrorPtr error;
+    EXPECT_FALSE(writer->finish(&error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), AnimatedImageWriter::kCannotWrite);
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("victim"));
+    EXPECT_EQ(kept.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_TRUE(QFileInfo(temporary).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 QString makeMovie(const QTemporaryDir &folder, const QString &name, const QString &filter, const QStringList &codec)

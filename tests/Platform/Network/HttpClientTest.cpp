@@ -5,6 +5,8 @@
 #include "Platform/Network/HttpClient.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QThread>
 
@@ -15,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+
+#include <sys/stat.h>
 
 using plat::HttpClient;
 using plat::HttpRequest;
@@ -102,11 +106,45 @@ TEST(HttpClientStreamedBody, StartsAtTheOffsetAndRefusesWhatIsNotARegularFile)
     file.seek(600);
     EXPECT_EQ(server.requests[0].body, file.readAll());
 
-    request.bodyFilePath = QDir::tempPath(); // a folder
-    const HttpResponse refused = startAndWait(request);
-    ASSERT_TRUE(refused.error);
-    EXPECT_EQ(refused.error->code(), plat::kHttpFileError);
+    // A folder, a link to the regular file and a pipe (opened without
+    // blocking) are refused, as a body and as a part.
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("link.mov"));
+    ASSERT_TRUE(QFile::link(file.fileName(), link));
+    const QString pipe = dir.filePath(QStringLiteral("pipe.mov"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString &path : {QDir::tempPath(), link, pipe}) {
+        request.bodyFilePath = path;
+        const HttpResponse refused = startAndWait(request);
+        ASSERT_TRUE(refused.error) << qPrintable(path);
+        EXPECT_EQ(refused.error->code(), plat::kHttpFileError) << qPrintable(path);
+        HttpRequest multipart;
+        multipart.method = "POST";
+        multipart.url = request.url;
+        multipart.parts.append({QStringLiteral("file"), {}, path, QStringLiteral("m.mov")});
+        const HttpResponse refusedPart = startAndWait(multipart);
+        ASSERT_TRUE(refusedPart.error) << qPrintable(path);
+        EXPECT_EQ(refusedPart.error->code(), plat::kHttpFileError) << qPrintable(path);
+    }
     EXPECT_EQ(server.requests.size(), 1);
+}
+
+TEST(HttpClientStreamedBody, AFileNameStaysOnItsHeaderLine)
+{
+    vktest::TestHttpsServer server;
+    ASSERT_TRUE(server.start());
+    server.handler = [](const vktest::TestRequest &) { return vktest::TestReply {200, {}, {}}; };
+    QTemporaryFile file;
+    HttpRequest request;
+    request.method = "POST";
+    request.url = server.url(QStringLiteral("/form"));
+    request.parts.append(
+        {QStringLiteral("video"), {}, writeFile(file, 10), QStringLiteral("a\r\nX-Injected: 1\r\n\r\n\"b.mov")});
+    EXPECT_FALSE(startAndWait(request).error);
+    ASSERT_EQ(server.requests.size(), 1);
+    const QByteArray body = server.requests[0].body;
+    EXPECT_TRUE(body.contains("filename=\"a__X-Injected: 1_____b.mov\"\r\n")) << body.left(400).toStdString();
+    EXPECT_FALSE(body.contains("\r\nX-Injected"));
 }
 
 TEST(HttpClientSafety, RefusesPlainHttpAndUnknownAuthoritiesAndCapsAnswers)
@@ -147,6 +185,39 @@ TEST(HttpClientSafety, RefusesPlainHttpAndUnknownAuthoritiesAndCapsAnswers)
     EXPECT_TRUE(capped.body.isEmpty());
 }
 
+TEST(HttpClientSafety, ATransferErrorIsAnErrorWhateverTheStatus)
+{
+    vktest::TestHttpsServer server;
+    ASSERT_TRUE(server.start());
+    server.handler = [](const vktest::TestRequest &request) {
+        vktest::TestReply reply {200, {}, "twelve bytes"};
+        if (request.path == QLatin1String("/short"))
+            reply.announcedLength = 100;
+        else if (request.path == QLatin1String("/gzip"))
+            reply.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+        else if (request.path == QLatin1String("/missing"))
+            reply.status = 404;
+        return reply;
+    };
+    struct Case
+    {
+        const char *path;
+        int status;
+        bool failed;
+    } cases[] = {{"/short", 200, true}, {"/gzip", 200, true}, {"/missing", 404, false}, {"/whole", 200, false}};
+    for (const auto &c : cases) {
+        HttpRequest request;
+        request.url = server.url(QString::fromLatin1(c.path));
+        const HttpResponse response = startAndWait(request);
+        EXPECT_EQ(response.status, c.status) << c.path;
+        EXPECT_EQ(bool(response.error), c.failed) << c.path;
+        EXPECT_EQ(response.isSuccess(), !c.failed && c.status == 200) << c.path;
+        if (c.failed && response.error) {
+            EXPECT_EQ(response.error->code(), plat::kHttpTransportError) << c.path;
+        }
+    }
+}
+
 TEST(HttpClientSync, AnswersOnTheMainThreadAndElsewhereAndTimesOut)
 {
     vktest::TestHttpsServer server;
@@ -180,6 +251,33 @@ TEST(HttpClientSync, AnswersOnTheMainThreadAndElsewhereAndTimesOut)
     EXPECT_TRUE(vktest::waitUntil([&] { return done.load(); }, 15000));
     worker.join();
     EXPECT_EQ(fromWorker.status, 302);
+}
+
+TEST(HttpClientStall, ARequestThatMakesNoProgressFails)
+{
+    vktest::TestHttpsServer server;
+    ASSERT_TRUE(server.start());
+    server.handler = [](const vktest::TestRequest &request) {
+        vktest::TestReply reply {200, {}, "answer"};
+        if (request.path == QLatin1String("/silent"))
+            reply.delayMs = 4000;
+        return reply;
+    };
+    HttpClient::setStallTimeout(std::chrono::milliseconds(400));
+    HttpRequest request;
+    request.url = server.url(QStringLiteral("/silent"));
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResponse stalled = startAndWait(request);
+    const qint64 elapsed = clock.elapsed();
+    request.url = server.url(QStringLiteral("/prompt"));
+    const HttpResponse prompt = startAndWait(request);
+    HttpClient::setStallTimeout(HttpClient::kDefaultStallTimeout);
+    ASSERT_TRUE(stalled.error);
+    EXPECT_EQ(stalled.error->code(), plat::kHttpTimedOutError);
+    EXPECT_LT(elapsed, 3000);
+    EXPECT_TRUE(prompt.isSuccess());
+    EXPECT_EQ(prompt.body, QByteArray("answer"));
 }
 
 TEST(HttpClientCancel, ACancelledUploadCompletesOnceAsCancelled)

@@ -5,9 +5,11 @@
 #include "Platform/Network/LoopbackRedirectServer.h"
 
 #include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -22,6 +24,26 @@ std::unique_ptr<QTcpServer> occupy(quint16 port)
     if (!server->listen(QHostAddress(QHostAddress::LocalHost), port))
         return nullptr;
     return server;
+}
+
+// Idle connections to the server, each sending nothing.
+std::vector<std::unique_ptr<QTcpSocket>> loopbackIdleConnections(quint16 port, int count)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> made;
+    for (int i = 0; i < count; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        EXPECT_TRUE(socket->waitForConnected(2000));
+        made.push_back(std::move(socket));
+    }
+    vktest::spinEventLoop(200);
+    return made;
+}
+
+int loopbackStillConnected(const std::vector<std::unique_ptr<QTcpSocket>> &sockets)
+{
+    return int(std::count_if(sockets.begin(), sockets.end(),
+                             [](const auto &socket) { return socket->state() == QAbstractSocket::ConnectedState; }));
 }
 
 plat::HttpResponse get(quint16 port, const QString &pathAndQuery)
@@ -45,10 +67,15 @@ TEST(LoopbackRedirectServerTest, BindsTheLoopbackOnlyAndStopsAfterTheRedirect)
     });
     ASSERT_TRUE(server.listen(20932, 20999));
     EXPECT_TRUE(server.isListening());
+    // We hold 127.0.0.1 only: the IPv6 loopback on the same port is not ours
+    // (another program may take it, so the redirect names 127.0.0.1).
+    QTcpSocket viaIPv6;
+    viaIPv6.connectToHost(QHostAddress(QHostAddress::LocalHostIPv6), server.port());
+    EXPECT_FALSE(viaIPv6.waitForConnected(2000));
     QTcpServer probe;
-    // Another interface on the same port is still free: we hold 127.0.0.1 only.
-    EXPECT_TRUE(probe.listen(QHostAddress::AnyIPv6, server.port()) || probe.listen(QHostAddress::Any, server.port())
-                || true);
+    EXPECT_TRUE(probe.listen(QHostAddress(QHostAddress::LocalHostIPv6), server.port()))
+        << qPrintable(probe.errorString());
+    probe.close();
     const plat::HttpResponse icon = get(server.port(), QStringLiteral("/applicationIcon.png"));
     EXPECT_EQ(icon.body, QByteArray("page"));
     const plat::HttpResponse redirect = get(server.port(), QStringLiteral("/?code=abc&state=s1"));
@@ -86,4 +113,36 @@ TEST(LoopbackRedirectServerTest, TakesTheNextPortAndFailsWhenAllAreTaken)
     EXPECT_EQ(taken.size(), 68);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), plat::kLoopbackNoFreePortError);
+}
+
+TEST(LoopbackRedirectServerTest, BoundsItsConnectionsInNumberAndTimeAndClosesThemWhenItStops)
+{
+    LoopbackRedirectServer server([](const QString &path, const QUrlQuery &) {
+        LoopbackAnswer answer;
+        answer.stopListening = path == QLatin1String("/");
+        return answer;
+    });
+    ASSERT_TRUE(server.listen(20932, 20999));
+
+    // Beyond the cap a connection is closed as it arrives; the rest are
+    // closed when their time is up.
+    auto idle = loopbackIdleConnections(server.port(), LoopbackRedirectServer::kMaxOpenConnections + 8);
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] { return loopbackStillConnected(idle) == LoopbackRedirectServer::kMaxOpenConnections; }, 2000));
+    EXPECT_TRUE(vktest::waitUntil([&] { return loopbackStillConnected(idle) == 0; },
+                                  int(LoopbackRedirectServer::kConnectionTimeLimit.count()) + 1500));
+
+    // The one redirect stops the server and closes the connections still open.
+    idle = loopbackIdleConnections(server.port(), 5);
+    const plat::HttpResponse redirect = get(server.port(), QStringLiteral("/?code=abc&state=s1"));
+    EXPECT_EQ(redirect.status, 200);
+    EXPECT_FALSE(server.isListening());
+    EXPECT_TRUE(vktest::waitUntil([&] { return loopbackStillConnected(idle) == 0; }, 1000));
+
+    // So does stop().
+    ASSERT_TRUE(server.listen(20932, 20999));
+    idle = loopbackIdleConnections(server.port(), 5);
+    EXPECT_EQ(loopbackStillConnected(idle), 5);
+    server.stop();
+    EXPECT_TRUE(vktest::waitUntil([&] { return loopbackStillConnected(idle) == 0; }, 1000));
 }

@@ -180,7 +180,13 @@ bool TestHttpsServer::start()
                     QByteArray text = "HTTP/1.1 " + QByteArray::number(reply.status) + " Answer\r\n";
                     for (const auto &pair : reply.headers)
                         text += pair.first + ": " + pair.second + "\r\n";
-                    text += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
+                    const qint64 length = reply.announcedLength >= 0 ? reply.announcedLength : reply.body.size();
+                    text += "Content-Length: " + QByteArray::number(length) + "\r\n\r\n" + reply.body;
+                    if (reply.announcedLength >= 0) {
+                        socket->write(text);
+                        socket->disconnectFromHost();
+                        return;
+                    }
                     if (reply.delayMs > 0) {
                         QTimer::singleShot(reply.delayMs, socket, [socket, text] { socket->write(text); });
                         return;

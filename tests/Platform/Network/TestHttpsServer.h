@@ -53,6 +53,9 @@ struct TestReply
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     int delayMs = 0;
+    // When set, the Content-Length announced instead of the body's, and the
+    // connection closes after the body: a body cut short.
+    qint64 announcedLength = -1;
     static TestReply json(const QByteArray &body, int status = 200);
 };
 

@@ -15,6 +15,7 @@
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtWidgets/QDial>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 
@@ -174,6 +175,29 @@ TEST(BlackSliderCellDrawing, TrackKnobAndDisabledColours)
         cell->drawHorizontalBarInFrame(pb, QRectF(50, 5, 100, 20));
     }
     EXPECT_EQ(a, b);
+}
+
+TEST(BlackSliderCellDrawing, ACircularSliderShowsNeitherTrackNorKnob)
+{
+    QDial dial;
+    dial.resize(60, 60);
+    dial.setRange(0, 100);
+    dial.setValue(30);
+    const auto drawnPixels = [](const QImage &image) {
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                drawn += image.pixelColor(x, y).alpha() > 0;
+        return drawn;
+    };
+    ASSERT_GT(drawnPixels(blackSliderRender(&dial)), 0) << "the platform draws a dial";
+    auto *cell = new BlackSliderCell(&dial);
+    EXPECT_TRUE(cell->isCircular());
+    EXPECT_EQ(drawnPixels(blackSliderRender(&dial)), 0);
+    EXPECT_EQ(drawnPixels(blackSliderRender(&dial, 2)), 0);
+    // A linear slider is not circular.
+    QSlider slider(Qt::Horizontal);
+    EXPECT_FALSE((new BlackSliderCell(&slider))->isCircular());
 }
 
 TEST(BlackSliderCellBehaviour, DragIsOneUndoStepStartedBeforeTheValueMoves)

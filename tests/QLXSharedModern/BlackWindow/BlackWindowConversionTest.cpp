@@ -18,12 +18,15 @@
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDial>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTableWidget>
@@ -179,6 +182,35 @@ TEST(BlackWindowConversion, EveryKindOfControlGetsItsDarkCell)
     EXPECT_GE(log.count("Converting "), 10);
     EXPECT_GE(log.count(", now has cell: <BlackButtonCell"), 5);
     Logging::disableApplicationContext(kLoggingBlackControls);
+}
+
+TEST(BlackWindowConversion, CircularSlidersAndCollectionsGetTheirDarkForm)
+{
+    QWidget root;
+    auto *layout = new QVBoxLayout(&root);
+    auto *dial = new QDial;
+    dial->setRange(10, 300);
+    dial->setValue(120);
+    auto *bar = new QScrollBar(Qt::Horizontal);
+    auto *collection = new QListView;
+    QPalette palette = collection->palette();
+    palette.setColor(QPalette::Base, Qt::red);
+    palette.setColor(QPalette::AlternateBase, Qt::blue);
+    collection->setPalette(palette);
+    layout->addWidget(dial);
+    layout->addWidget(bar);
+    layout->addWidget(collection);
+    BlackWindowConversion::convertControlsToDarkHUD(&root);
+
+    EXPECT_TRUE(conversionHasCell<BlackSliderCell>(dial));
+    EXPECT_EQ(dial->minimum(), 10);
+    EXPECT_EQ(dial->maximum(), 300);
+    EXPECT_EQ(dial->value(), 120);
+    // A scroll bar on its own is no slider.
+    EXPECT_EQ(QLXControlCell::cellOf(bar), nullptr);
+    EXPECT_EQ(collection->palette().color(QPalette::Base), QColor(Qt::transparent));
+    EXPECT_EQ(collection->palette().color(QPalette::AlternateBase), QColor(Qt::transparent));
+    EXPECT_TRUE(qobject_cast<BlackScroller *>(collection->verticalScrollBar()));
 }
 
 TEST(BlackWindowConversion, ButtonTypesAndTheUnsupportedStyleLine)

@@ -8,9 +8,14 @@
 #include "QLXShared/Source/Logging/LoggingState.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Network/OAuth2CodeFlow.h"
 
 #include <QtCore/QFile>
 #include <QtGui/QDesktopServices>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 
 FakeBrowser::FakeBrowser() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
 
@@ -66,6 +71,18 @@ QByteArray settingsFileBytes()
     defaults.synchronize();
     QFile file(defaults.filePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void expectProofKey(const vktest::TestHttpsServer &server, const QString &tokenPath, const QUrl &page)
+{
+    const QUrlQuery items(page);
+    EXPECT_EQ(items.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
+    const auto exchange = std::find_if(server.requests.begin(), server.requests.end(),
+                                       [&](const vktest::TestRequest &r) { return r.path == tokenPath; });
+    ASSERT_NE(exchange, server.requests.end());
+    const QString verifier = exchange->form().queryItemValue(QStringLiteral("code_verifier"), QUrl::FullyDecoded);
+    EXPECT_GE(verifier.size(), 43);
+    EXPECT_EQ(plat::OAuth2CodeFlow::codeChallenge(verifier), items.queryItemValue(QStringLiteral("code_challenge")));
 }
 
 } // namespace publishingtest

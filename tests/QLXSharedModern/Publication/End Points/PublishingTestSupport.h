@@ -42,5 +42,8 @@ void pointServicesAt(const vktest::TestHttpsServer &server);
 void enableAllLogging();
 // The settings file's bytes (after saving).
 QByteArray settingsFileBytes();
+// The sign-in page carried an S256 proof-key challenge and the code's
+// exchange at tokenPath the verifier of that challenge.
+void expectProofKey(const vktest::TestHttpsServer &server, const QString &tokenPath, const QUrl &page);
 
 } // namespace publishingtest

@@ -16,6 +16,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +35,10 @@ struct FakeVimeo3
     int deleteStatus = 204;
     int verifyStatus = 0; // 0: by the token
     int refreshCount = 0;
+    int expiresIn = 3600; // of the access token the code grants
+    int refreshStatus = 0; // 0: the refresh token is good; else the token endpoint's answer
+    QSet<QString> slowPaths; // answered after slowMs
+    int slowMs = 0;
 
     FakeVimeo3()
     {
@@ -41,7 +47,12 @@ struct FakeVimeo3
                                 R"("upload_link_secure":"%1"})")
                      .arg(server.url(QStringLiteral("/upload/t1")).toString())
                      .toUtf8();
-        server.handler = [this](const vktest::TestRequest &request) { return answer(request); };
+        server.handler = [this](const vktest::TestRequest &request) {
+            vktest::TestReply reply = answer(request);
+            if (slowPaths.contains(request.path))
+                reply.delayMs = slowMs;
+            return reply;
+        };
         publishingtest::pointServicesAt(server);
     }
 
@@ -58,8 +69,13 @@ struct FakeVimeo3
             const QUrlQuery form = request.form();
             if (form.queryItemValue(QStringLiteral("code")) == QLatin1String("good-code")
                 && form.queryItemValue(QStringLiteral("client_secret")) == QLatin1String("vimeo-client-secret"))
-                return vktest::TestReply::json(R"({"access_token":"A1","refresh_token":"R1","expires_in":3600})");
-            if (form.queryItemValue(QStringLiteral("refresh_token")) == QLatin1String("R1")) {
+                return vktest::TestReply::json(
+                    QStringLiteral(R"({"access_token":"A1","refresh_token":"R1","expires_in":%1})")
+                        .arg(expiresIn)
+                        .toUtf8());
+            if (refreshStatus == 503)
+                return vktest::TestReply::json(R"({"error":"temporarily_unavailable"})", 503);
+            if (form.queryItemValue(QStringLiteral("refresh_token")) == QLatin1String("R1") && !refreshStatus) {
                 ++refreshCount;
                 validTokens.insert("A2");
                 return vktest::TestReply::json(R"({"access_token":"A2","expires_in":3600})");
@@ -106,11 +122,9 @@ protected:
         ASSERT_TRUE(store.accounts().isEmpty());
     }
 
-    // The browser sign-in: the fake browser answers with the service's redirect.
-    bool signIn()
+    // The fake browser answers the sign-in page with the service's redirect.
+    void followSignIn()
     {
-        bool done = false;
-        bool ok = false;
         browser.onOpen = [](const QUrl &page) {
             const QString state = QUrlQuery(page).queryItemValue(QStringLiteral("state"));
             QMetaObject::invokeMethod(
@@ -121,6 +135,14 @@ protected:
                 },
                 Qt::QueuedConnection);
         };
+    }
+
+    // The browser sign-in.
+    bool signIn()
+    {
+        bool done = false;
+        bool ok = false;
+        followSignIn();
         uploader->findOrAuthorizeUserAccount([&](bool success, const plat::ErrorPtr &) {
             ok = success;
             done = true;
@@ -128,6 +150,22 @@ protected:
         vktest::waitUntil([&] { return done; }, 15000);
         browser.onOpen = nullptr;
         return ok;
+    }
+
+    // Starts a sign-in that is to fail; waits for its one outcome, the error.
+    plat::ErrorPtr signInFailure(int timeoutMs)
+    {
+        int calls = 0;
+        plat::ErrorPtr failure;
+        uploader->findOrAuthorizeUserAccount([&](bool success, const plat::ErrorPtr &error) {
+            EXPECT_FALSE(success);
+            failure = error;
+            ++calls;
+        });
+        EXPECT_TRUE(vktest::waitUntil([&] { return calls > 0; }, timeoutMs));
+        vktest::spinEventLoop(200);
+        EXPECT_EQ(calls, 1);
+        return failure;
     }
 
     QString movie(qint64 size)
@@ -145,6 +183,23 @@ protected:
     QTemporaryDir dir;
     Vimeo2UploaderPtr uploader;
 };
+
+// Turns the event loop with a patterned buffer laid over the stack where the
+// frames of the calls that just returned were; answers whether the pattern
+// survived (an answer written into such a frame lands in it).
+[[gnu::noinline]] void vimeoSyncSpin(int ms) { vktest::spinEventLoop(ms); }
+
+[[gnu::noinline]] bool vimeoSyncStackSurvives(int ms)
+{
+    volatile unsigned char canary[32 * 1024];
+    for (auto &byte : canary)
+        byte = 0xA5;
+    vimeoSyncSpin(ms);
+    for (const auto &byte : canary)
+        if (byte != 0xA5)
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -186,19 +241,108 @@ TEST_F(Vimeo2UploaderTest, SignInTakesOnlyThePendingRedirectAndKeepsTokensOutOfS
     vktest::spinEventLoop(300);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(service.server.count("POST", QStringLiteral("/oauth/access_token")), 1);
+    // The exchange proves it began the sign-in: the verifier of the page's challenge.
+    publishingtest::expectProofKey(service.server, QStringLiteral("/oauth/access_token"), browser.opened.last());
+
+    // A renewal sends the refresh token and receives a new access token.
+    service.validTokens = {};
+    bool renewed = false;
+    uploader->getVideoCategories([&](bool success, const QVariantMap &, const plat::ErrorPtr &) {
+        renewed = success;
+        done = true;
+    });
+    ASSERT_TRUE(vktest::waitUntil([&] { return renewed; }, 15000));
 
     // The tokens are in the keyring only.
     const auto accounts = plat::OAuth2AccountStore::sharedStore().accountsWithAccountType(QStringLiteral("Vimeo"));
     ASSERT_EQ(accounts.size(), 1);
-    EXPECT_EQ(accounts[0]->tokens().accessToken, QStringLiteral("A1"));
+    EXPECT_EQ(accounts[0]->tokens().accessToken, QStringLiteral("A2"));
     const QByteArray settings = publishingtest::settingsFileBytes();
     const QString log = capture.text();
-    for (const char *secret : {"A1\"", "R1", "good-code", "vimeo-client-secret\"x"}) {
-        EXPECT_FALSE(settings.contains(secret)) << secret;
-        EXPECT_FALSE(log.contains(QString::fromLatin1(secret))) << secret;
+    // Each secret in each form it travels in: a query or form pair, a
+    // header, a JSON member, or by itself.
+    QStringList forms {QStringLiteral("good-code"), QStringLiteral("vimeo-client-secret"), QStringLiteral("Bearer")};
+    for (const QString &token : {QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("R1")}) {
+        for (const QString &key : {QStringLiteral("access_token"), QStringLiteral("refresh_token")}) {
+            forms << key + QLatin1Char('=') + token << QStringLiteral("\"%1\":\"%2\"").arg(key, token);
+        }
+        forms << QStringLiteral("Bearer ") + token << QLatin1Char('"') + token + QLatin1Char('"');
     }
-    EXPECT_FALSE(log.contains(QStringLiteral("Bearer")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Verifying account")));
+    ASSERT_TRUE(log.contains(QStringLiteral("Verifying account"))); // the log did record the sign-in
+    for (const QString &form : forms) {
+        // The client's registration is a setting; the sign-in is not.
+        if (!form.startsWith(QStringLiteral("vimeo-client"))) {
+            EXPECT_FALSE(settings.contains(form.toUtf8())) << form.toStdString();
+        }
+        EXPECT_FALSE(log.contains(form)) << form.toStdString();
+    }
+}
+
+TEST_F(Vimeo2UploaderTest, AnAnswerAfterTheTimeLimitChangesNothing)
+{
+    ASSERT_TRUE(signIn());
+    const QString path = movie(1000);
+    const QVariantMap ticket {{QStringLiteral("complete_uri"), QStringLiteral("/videos/12345/complete")}};
+    uploader->setSyncTimeout(std::chrono::milliseconds(300));
+    service.slowMs = 900;
+    struct Case
+    {
+        QByteArray method;
+        QString slowPath;
+        std::function<bool()> call; // true: the call reported success
+    } cases[] = {
+        // First the call whose late answer would write only a flag of its
+        // frame: a plain change to the pattern, not a crash.
+        {"DELETE", QStringLiteral("/videos/12345"),
+         [&] { return uploader->deleteVideoWithID(QStringLiteral("12345"), nullptr); }},
+        {"GET", QStringLiteral("/me"),
+         [&] { return uploader->checkCurrentAccountWithinQuota(QUrl::fromLocalFile(path), nullptr); }},
+        {"POST", QStringLiteral("/me/videos"),
+         [&] {
+             QVariantMap received;
+             return uploader->generateVimeoUploadTicket(&received, nullptr);
+         }},
+        {"DELETE", QStringLiteral("/videos/12345/complete"),
+         [&] {
+             bool success = true;
+             uploader->verifyUploadUsingVimeoTicket(
+                 ticket, [&](bool ok, const QVariantMap &, const QString &, const plat::ErrorPtr &) { success = ok; });
+             return success;
+         }},
+        {"PATCH", QStringLiteral("/videos/12345"),
+         [&] {
+             bool success = true;
+             uploader->setMedataData(QStringLiteral("12345"), QStringLiteral("T"), QString(), {}, false,
+                                     [&](bool ok, const plat::ErrorPtr &) { success = ok; });
+             return success;
+         }},
+        {"GET", QStringLiteral("/oauth/verify"), [&] { return uploader->verifyAccount(uploader->account(), nullptr); }},
+    };
+    for (const auto &c : cases) {
+        service.slowPaths = {c.slowPath};
+        const int asked = service.server.count(c.method, c.slowPath);
+        EXPECT_FALSE(c.call()) << c.slowPath.toStdString();
+        ASSERT_TRUE(vimeoSyncStackSurvives(1200)) << c.slowPath.toStdString();
+        EXPECT_EQ(service.server.count(c.method, c.slowPath), asked + 1) << c.slowPath.toStdString();
+    }
+    EXPECT_TRUE(uploader->hasValidAccount());
+}
+
+TEST_F(Vimeo2UploaderTest, AStalledTokenExchangeEndsTheSignIn)
+{
+    struct StallLimit
+    {
+        StallLimit() { plat::HttpClient::setStallTimeout(std::chrono::milliseconds(500)); }
+        ~StallLimit() { plat::HttpClient::setStallTimeout(plat::HttpClient::kDefaultStallTimeout); }
+    } limit;
+    service.slowPaths = {QStringLiteral("/oauth/access_token")};
+    service.slowMs = 6000;
+    followSignIn();
+    const plat::ErrorPtr failure = signInFailure(4000);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), plat::kHttpTimedOutError);
+    EXPECT_FALSE(plat::OAuth2AccountStore::sharedStore().isAccessRequestPending());
+    EXPECT_TRUE(plat::OAuth2AccountStore::sharedStore().accounts().isEmpty());
 }
 
 TEST_F(Vimeo2UploaderTest, QuotaComparesTheFileWithTheFreeSpace)
@@ -367,6 +511,37 @@ TEST_F(Vimeo2UploaderTest, StoredAccountsGoOnlyWhenTheServiceRejectsThem)
     EXPECT_TRUE(plat::OAuth2AccountStore::sharedStore().accounts().isEmpty());
 }
 
+TEST_F(Vimeo2UploaderTest, AnExpiredSignInIsKeptUnlessTheServiceRefusesItsRenewal)
+{
+    service.expiresIn = 1;
+    ASSERT_TRUE(signIn());
+    uploader->signOut();
+    vktest::spinEventLoop(1500); // the access token has expired: each check renews it first
+    auto &store = plat::OAuth2AccountStore::sharedStore();
+    const plat::OAuth2Configuration configured = *store.configuration(Vimeo2Uploader::kAccountType);
+    struct Case
+    {
+        const char *name;
+        QUrl tokenUrl;
+        int refreshStatus;
+        bool kept;
+    } cases[] = {
+        {"no network", QUrl(QStringLiteral("https://127.0.0.1:1/oauth/access_token")), 0, true},
+        {"server fault", configured.tokenUrl, 503, true},
+        {"invalid_grant", configured.tokenUrl, 400, false},
+    };
+    for (const auto &c : cases) {
+        plat::OAuth2Configuration configuration = configured;
+        configuration.tokenUrl = c.tokenUrl;
+        store.setConfiguration(Vimeo2Uploader::kAccountType, configuration);
+        service.refreshStatus = c.refreshStatus;
+        EXPECT_FALSE(uploader->findUserWithUploadScope()) << c.name;
+        EXPECT_EQ(store.accounts().size(), c.kept ? 1 : 0) << c.name;
+    }
+    EXPECT_EQ(service.server.count("GET", QStringLiteral("/oauth/verify")), 1); // the sign-in's own check
+    store.setConfiguration(Vimeo2Uploader::kAccountType, configured);
+}
+
 TEST_F(Vimeo2UploaderTest, EndPointReportsOneFinalOutcomeWhenTheTransferFails)
 {
     auto endPoint = PublishingEndPoint::endpointWithDescription<Vimeo2PublishingEndPoint>(
@@ -507,16 +682,7 @@ TEST_F(Vimeo2UploaderTest, TheServicesRefusalEndsTheSignInOnce)
             },
             Qt::QueuedConnection);
     };
-    int calls = 0;
-    plat::ErrorPtr failure;
-    uploader->findOrAuthorizeUserAccount([&](bool success, const plat::ErrorPtr &error) {
-        EXPECT_FALSE(success);
-        failure = error;
-        ++calls;
-    });
-    ASSERT_TRUE(vktest::waitUntil([&] { return calls > 0; }, 10000));
-    vktest::spinEventLoop(200);
-    EXPECT_EQ(calls, 1);
+    const plat::ErrorPtr failure = signInFailure(10000);
     ASSERT_TRUE(failure);
     EXPECT_TRUE(failure->localizedDescription().contains(QStringLiteral("access_denied")));
     EXPECT_FALSE(plat::OAuth2AccountStore::sharedStore().isAccessRequestPending());

@@ -16,6 +16,7 @@
 #include "Platform/Security/SecretStore.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <QtNetwork/QTcpServer>
 
@@ -32,6 +33,9 @@ struct FakeYouTube
     QSet<QByteArray> validTokens {"YA1"};
     QString audience = QStringLiteral("yt-client");
     int refreshCount = 0;
+    int refreshStatus = 0; // 0: the refresh token is good; else the token endpoint's answer
+    QString uploadHost = QStringLiteral("127.0.0.1"); // of the upload session's address
+    std::function<void()> onUploadSession; // called as the session is made
 
     FakeYouTube()
     {
@@ -48,15 +52,20 @@ struct FakeYouTube
             const QUrlQuery form = request.form();
             if (form.queryItemValue(QStringLiteral("code")) == QLatin1String("good-code"))
                 return vktest::TestReply::json(R"({"access_token":"YA1","refresh_token":"YR1","expires_in":3600})");
-            if (form.queryItemValue(QStringLiteral("refresh_token")) == QLatin1String("YR1")) {
+            if (refreshStatus == 503)
+                return vktest::TestReply::json(R"({"error":"backend_error"})", 503);
+            if (form.queryItemValue(QStringLiteral("refresh_token")) == QLatin1String("YR1") && !refreshStatus) {
                 ++refreshCount;
                 validTokens.insert("YA2");
                 return vktest::TestReply::json(R"({"access_token":"YA2","expires_in":3600})");
             }
             return vktest::TestReply::json(R"({"error":"invalid_grant"})", 400);
         }
-        if (path == QLatin1String("/oauth2/v1/tokeninfo"))
+        if (path == QLatin1String("/oauth2/v1/tokeninfo")) {
+            if (!validTokens.contains(request.query.queryItemValue(QStringLiteral("access_token")).toUtf8()))
+                return vktest::TestReply::json(R"({"error":"invalid_token"})", 400);
             return vktest::TestReply::json(QStringLiteral(R"({"audience":"%1"})").arg(audience).toUtf8());
+        }
         if (path == QLatin1String("/schemas/2007/categories.cat"))
             return {
                 200,
@@ -89,8 +98,12 @@ struct FakeYouTube
         if (path == QLatin1String("/oauth2/v1/userinfo"))
             return vktest::TestReply::json(R"({"id":"u1","email":"ada@example.org","verified_email":"true"})");
         if (path == QLatin1String("/upload/youtube/v3/videos") && request.method == "POST") {
+            if (onUploadSession)
+                onUploadSession();
+            QUrl session = server.url(QStringLiteral("/upload/session/1"));
+            session.setHost(uploadHost);
             vktest::TestReply reply = vktest::TestReply::json("{}");
-            reply.headers.append({"Location", server.url(QStringLiteral("/upload/session/1")).toString().toUtf8()});
+            reply.headers.append({"Location", session.toString().toUtf8()});
             return reply;
         }
         if (path == QLatin1String("/youtube/v3/videos") && request.method == "DELETE")
@@ -153,6 +166,16 @@ protected:
         return ok;
     }
 
+    // A movie of `size` bytes of `fill`.
+    QString writeMovie(qint64 size, char fill = 'm')
+    {
+        const QString path = dir.filePath(QStringLiteral("movie.mp4"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, fill));
+        return path;
+    }
+
     vktest::TestKeyring keyring;
     FakeYouTube service;
     FakeBrowser browser;
@@ -179,9 +202,19 @@ TEST_F(YoutubePublishingEndPointTest, SignsInThroughTheLoopbackRedirectAndKeepsT
     followWith([&](const QString &state) {
         return QStringLiteral("code=good-code&state=") + (attempt++ == 0 ? QStringLiteral("forged") : state);
     });
+    // The real redirect follows once the forged one has been answered (the
+    // redirect that ends the sign-in closes any connection still waiting).
     browser.onOpen = [this, original = browser.onOpen](const QUrl &page) {
         original(page);
-        original(page);
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, qApp, [this, poll, original, page] {
+            if (pages.isEmpty())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            original(page);
+        });
+        poll->start(10);
     };
     endPoint->getAuthTokensOrSignIn([&](const PublishingEndPointPtr &, bool ok, const plat::ErrorPtr &) {
         ++calls;
@@ -200,7 +233,9 @@ TEST_F(YoutubePublishingEndPointTest, SignsInThroughTheLoopbackRedirectAndKeepsT
     if (blocked) {
         EXPECT_EQ(redirectUris[0].port(), 9933);
     }
-    EXPECT_EQ(redirectUris[0].host(), QStringLiteral("localhost"));
+    EXPECT_EQ(redirectUris[0].host(), QStringLiteral("127.0.0.1"));
+    // The page carries the proof key's challenge; the exchange its verifier.
+    publishingtest::expectProofKey(service.server, QStringLiteral("/o/oauth2/token"), browser.opened.last());
     EXPECT_FALSE(endPoint->isLocalHTTPServerRunning());
     EXPECT_TRUE(endPoint->isSignedIn());
     EXPECT_EQ(endPoint->signedInUsername(), QStringLiteral("ada@example.org"));
@@ -296,6 +331,127 @@ TEST_F(YoutubePublishingEndPointTest, AnInterruptedUploadResumesWhereTheServiceS
         service.server.requests.begin(), service.server.requests.end(),
         [](const vktest::TestRequest &r) { return r.method == "POST" && r.path.contains("videos"); });
     EXPECT_TRUE(init.body.contains("\"privacyStatus\":\"private\""));
+}
+
+TEST_F(YoutubePublishingEndPointTest, TheAccessTokenGoesOnlyToTheServicesHosts)
+{
+    ASSERT_TRUE(signIn());
+    const QString path = writeMovie(4096);
+    endPoint->setTitle(QStringLiteral("Title"), QString(), {}, false);
+    auto upload = [&] {
+        bool done = false;
+        bool success = false;
+        endPoint->publishFilePath(
+            path, [&](const PublishingEndPointPtr &, double, bool finished, bool ok, const plat::ErrorPtr &) {
+                if (finished) {
+                    done = true;
+                    success = ok;
+                }
+                return false;
+            });
+        EXPECT_TRUE(vktest::waitUntil([&] { return done; }, 15000));
+        return success;
+    };
+    // The answer names another host (the same server under its other name):
+    // nothing is sent there.
+    service.uploadHost = QStringLiteral("localhost");
+    EXPECT_FALSE(upload());
+    EXPECT_EQ(service.server.count("PUT", QStringLiteral("/upload/session/1")), 0);
+    // Named in the upload hosts setting, it is the service's.
+    plat::UserDefaults::standardUserDefaults().setObject(
+        QStringLiteral("www.googleapis.com, localhost:%1").arg(service.server.port()),
+        PublishingServiceSettings::kYouTubeUploadHostsKey);
+    EXPECT_TRUE(upload());
+    plat::UserDefaults::standardUserDefaults().removeObjectForKey(PublishingServiceSettings::kYouTubeUploadHostsKey);
+    const auto transfer = std::find_if(service.server.requests.begin(), service.server.requests.end(),
+                                       [](const vktest::TestRequest &r) { return r.method == "PUT"; });
+    ASSERT_NE(transfer, service.server.requests.end());
+    EXPECT_EQ(transfer->header("host").left(9), QByteArray("localhost"));
+
+    struct Case
+    {
+        const char *address;
+        bool service;
+    } cases[] = {
+        {"https://www.googleapis.com/upload/youtube/v3/videos?upload_id=1", true}, // the built-in upload host
+        {"https://127.0.0.1:%1/upload/session/1", true},
+        {"http://127.0.0.1:%1/upload/session/1", false},
+        {"https://127.0.0.1:1/upload/session/1", false},
+        {"https://evil.example/upload", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(YoutubePublishingEndPoint::isServiceAddress(QUrl(QString::fromLatin1(c.address).replace(
+                      QStringLiteral("%1"), QString::number(service.server.port())))),
+                  c.service)
+            << c.address;
+}
+
+TEST_F(YoutubePublishingEndPointTest, AnExpiredAccessTokenIsRenewedBeforeTheBrowserIsAsked)
+{
+    ASSERT_TRUE(signIn());
+    ASSERT_EQ(browser.opened.size(), 1);
+    service.validTokens = {}; // YA1 has expired
+    struct Case
+    {
+        int refreshStatus;
+        bool valid;
+    } cases[] = {{0, true}, {503, false}, {400, false}};
+    for (const auto &c : cases) {
+        service.refreshStatus = c.refreshStatus;
+        bool done = false;
+        bool valid = !c.valid;
+        endPoint->verifyExistingTokens([&](bool ok, qint32) {
+            valid = ok;
+            done = true;
+        });
+        ASSERT_TRUE(vktest::waitUntil([&] { return done; }, 10000)) << c.refreshStatus;
+        EXPECT_EQ(valid, c.valid) << c.refreshStatus;
+        service.validTokens = {};
+    }
+    EXPECT_EQ(service.refreshCount, 1);
+    // Renewed, the sign-in goes on without the browser.
+    service.refreshStatus = 0;
+    bool signedIn = false;
+    bool done = false;
+    endPoint->getAuthTokensOrSignIn([&](const PublishingEndPointPtr &, bool ok, const plat::ErrorPtr &) {
+        signedIn = ok;
+        done = true;
+    });
+    ASSERT_TRUE(vktest::waitUntil([&] { return done; }, 10000));
+    EXPECT_TRUE(signedIn);
+    EXPECT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(service.refreshCount, 2);
+}
+
+TEST_F(YoutubePublishingEndPointTest, AMovieThatCannotBeReadMidwayFailsWithoutResuming)
+{
+    ASSERT_TRUE(signIn());
+    const QString path = writeMovie(4096);
+    // Between the session and the transfer the movie becomes a link.
+    service.onUploadSession = [&] {
+        QFile::remove(path);
+        QFile::link(dir.filePath(QStringLiteral("elsewhere.mp4")), path);
+    };
+    endPoint->setTitle(QStringLiteral("Title"), QString(), {}, false);
+    int finals = 0;
+    plat::ErrorPtr failure;
+    endPoint->publishFilePath(
+        path, [&](const PublishingEndPointPtr &, double, bool finished, bool ok, const plat::ErrorPtr &error) {
+            if (finished) {
+                ++finals;
+                EXPECT_FALSE(ok);
+                failure = error;
+            }
+            return false;
+        });
+    ASSERT_TRUE(vktest::waitUntil([&] { return finals > 0; }, 15000));
+    vktest::spinEventLoop(300);
+    EXPECT_EQ(finals, 1);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->localizedDescription().contains(QStringLiteral("as a regular file")))
+        << qPrintable(failure->localizedDescription());
+    for (const auto &request : service.server.requests)
+        EXPECT_FALSE(request.header("content-range").startsWith("bytes */")) << "asked where the upload stopped";
 }
 
 TEST_F(YoutubePublishingEndPointTest, AMovieThatCannotBeOpenedFailsOnce)
