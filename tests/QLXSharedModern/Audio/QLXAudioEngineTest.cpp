@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <ostream>
 #include <thread>
 
@@ -699,6 +700,58 @@ TEST_F(QLXAudioEngineRender, FakeOutputPullsFixedCyclesWithoutAllocating)
     EXPECT_NEAR(levelDb(steady, kToneAmplitude / std::sqrt(2.0)), kExpectedGainDb, 1.0);
     EXPECT_GT(chain.engine->numberOfGraphFramesProcessed(), kCycles / 2);
     EXPECT_FALSE(chain.engine->inputAudioConverterDequeuedLessThanExpected());
+}
+
+// The queue runs dry in the middle of a cycle: the frames it did not have
+// come out as silence, never as what the input converter was handed the
+// cycle before. Constant sound through the converter and a bypassed
+// varispeed, pulled in 512-frame cycles by a test thread standing in for
+// the output: with a target backlog of 700 frames the first fetch leaves
+// 512 + 700 frames to hear, two whole cycles and 188 frames of the third.
+TEST_F(QLXAudioEngineRender, AnUnderrunPlaysSilenceNotTheCycleBefore)
+{
+    auto engine = QLXAudioEngine::create();
+    plat::ErrorPtr error;
+    ASSERT_TRUE(engine->setOutputDevice(speakers(), &error)) << error;
+    ASSERT_TRUE(engine->connect(engine->inputNode(), engine->outputNode(), &error)) << error;
+    ASSERT_TRUE(engine->setEngineSampleRate(kRate, &error)) << error;
+    ASSERT_TRUE(engine->setEngineInputFormat(pcm(1, kRate).get(), &error)) << error;
+    ASSERT_TRUE(engine->start(&error)) << error;
+    ASSERT_TRUE(engine->stop(&error)) << error;
+    engine->setDisableVarispeed(true);
+    constexpr quint32 kLatency = 700;
+    engine->graphQueue()->setDequeueLatencyInFrames(kLatency);
+
+    constexpr quint32 kStored = 4096;
+    constexpr float kLevel = 0.25f;
+    plat::AudioPlaneStorage input;
+    ASSERT_TRUE(input.allocate(plat::AudioStreamFormat::canonical(kRate, 1), kStored));
+    plat::AudioPlaneList &list = input.prepare(kStored);
+    std::fill_n(static_cast<float *>(list[0].data), kStored, kLevel);
+    ASSERT_TRUE(engine->enqueueAudioBufferList(&list, 0, &error)) << error;
+
+    constexpr quint32 kCycles = 6;
+    std::vector<float> heard;
+    std::thread render([&] {
+        plat::AudioPlaneStorage output;
+        output.allocate(plat::AudioStreamFormat::canonical(kRate, 1), kCycle);
+        plat::ProcessingUnit *unit = engine->inputNode()->unit();
+        for (quint32 cycle = 0; cycle < kCycles; ++cycle) {
+            plat::AudioPlaneList &planes = output.prepare(kCycle);
+            plat::UnitRenderFlags flags = 0;
+            unit->render(&flags, plat::UnitRenderTime {double(cycle) * kCycle, 0}, 0, kCycle, planes);
+            const auto *samples = static_cast<const float *>(planes[0].data);
+            heard.insert(heard.end(), samples, samples + kCycle);
+        }
+    });
+    render.join();
+
+    ASSERT_EQ(heard.size(), std::size_t(kCycles) * kCycle);
+    const auto sounding = heard.begin() + kCycle + kLatency;
+    EXPECT_EQ(std::count(heard.begin(), sounding, kLevel), std::ptrdiff_t(kCycle + kLatency));
+    EXPECT_EQ(std::count(sounding, heard.end(), 0.0f), std::ptrdiff_t(kCycles * kCycle - kCycle - kLatency))
+        << "the frames the queue did not have are silence";
+    EXPECT_TRUE(engine->inputAudioConverterDequeuedLessThanExpected());
 }
 
 // The input clock runs 500 ppm fast: on a simulated clock (the fake output
