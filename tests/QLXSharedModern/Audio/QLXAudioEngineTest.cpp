@@ -370,6 +370,71 @@ TEST_F(QLXAudioEngineLiveUpdate, RefusedChangeKeepsTheConnectionsAndTheMixerLeve
     chain.engine->stop(nullptr);
 }
 
+// A change the graph refuses only when it is initialised again (the
+// dynamics made to put out two channels from one) fails the update late:
+// the connections are put back as they were, and as the graph cannot be
+// rebuilt the delegate hears, once, that the engine stopped. A change that
+// undoes it starts the engine again; a change refused by its block is put
+// back and restarted without a word to the delegate.
+TEST_F(QLXAudioEngineLiveUpdate, ALateFailurePutsTheConnectionsBackAndReportsTheStop)
+{
+    struct StopListener : QLXAudioEngineDelegate
+    {
+        int stops = 0;
+        plat::ErrorPtr error;
+        void audioEngineDidStop(QLXAudioEngine &, const plat::ErrorPtr &reason) override
+        {
+            ++stops;
+            error = reason;
+        }
+    };
+    const auto links = [](QLXAudioEngine &engine) {
+        std::vector<QString> names;
+        const auto list = engine.connectionList(nullptr);
+        for (const auto &record : list.value_or(QLXAudioEngine::ConnectionList()))
+            names.push_back(QStringLiteral("%1:%2->%3:%4")
+                                .arg(record.fromNode->name())
+                                .arg(record.auConnection.sourceOutputNumber)
+                                .arg(record.toNode->name())
+                                .arg(record.auConnection.destInputNumber));
+        return names;
+    };
+    AppChain chain;
+    const auto listener = std::make_shared<StopListener>();
+    chain.engine->setDelegate(listener);
+    plat::ErrorPtr error;
+    ASSERT_TRUE(chain.engine->start(&error)) << error;
+    const std::vector<QString> before = links(*chain.engine);
+    ASSERT_EQ(before.size(), 6u);
+
+    EXPECT_FALSE(chain.engine->updateWhileRunning([](plat::ErrorPtr *) { return false; }, &error));
+    EXPECT_TRUE(chain.engine->isRunning());
+    EXPECT_EQ(links(*chain.engine), before);
+    EXPECT_EQ(listener->stops, 0);
+
+    error.reset();
+    EXPECT_FALSE(chain.engine->updateWhileRunning(
+        [&](plat::ErrorPtr *blockError) { return chain.dynamics->setOutputFormat(*pcm(2, kRate), blockError); },
+        &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().contains("Could not initialize graph")) << error;
+    EXPECT_FALSE(chain.engine->isRunning());
+    EXPECT_EQ(links(*chain.engine), before);
+    EXPECT_EQ(listener->stops, 1);
+    EXPECT_EQ(listener->error, error);
+
+    ASSERT_TRUE(chain.engine->updateWhileRunning(
+        [&](plat::ErrorPtr *blockError) { return chain.dynamics->setOutputFormat(*pcm(1, kRate), blockError); },
+        &error))
+        << error;
+    EXPECT_TRUE(chain.engine->isRunning());
+    EXPECT_EQ(links(*chain.engine), before);
+    const quint32 rendered = chain.engine->numberOfGraphFramesProcessed();
+    EXPECT_TRUE(vktest::waitUntil([&] { return chain.engine->numberOfGraphFramesProcessed() > rendered + 5; }, 3000));
+    EXPECT_EQ(listener->stops, 1);
+    chain.engine->stop(nullptr);
+}
+
 TEST_F(QLXAudioEngineLiveUpdate, BurstOfOutputDeviceChangesGivesOneReset)
 {
     AppChain chain;
