@@ -114,19 +114,22 @@ struct AppChain
     }
 
     // Dynamics: threshold -30 dB, headroom 5 dB (a -20 dB peak loses
-    // 6.67 dB); compressor: thresholds at 0 dB (untouched); equaliser: the
-    // 1 kHz band +6 dB. A -20 dBFS 1 kHz tone comes out 0.67 dB lower.
+    // 6.67 dB); compressor: thresholds at 0 dB (no band compressed),
+    // post-gain -4 dB; equaliser: the 1 kHz band -6 dB. A -20 dBFS 1 kHz
+    // tone comes out 16.67 dB lower, and with any one of the effects left
+    // out (bypassed, or not in the chain) 4 dB or more away from that.
     void setEffects()
     {
         ASSERT_TRUE(dynamics->setParameterOnAU(plat::DynamicsProcessorUnit::kThreshold, -30, nullptr));
         ASSERT_TRUE(dynamics->setParameterOnAU(plat::DynamicsProcessorUnit::kHeadroom, 5, nullptr));
         for (plat::UnitParameterId band = 0; band < 4; ++band)
             ASSERT_TRUE(compressor->setParameterOnAU(plat::MultibandCompressorUnit::kThreshold1 + band, 0, nullptr));
-        ASSERT_TRUE(equaliser->setParameterOnAU(5, 6, nullptr));
+        ASSERT_TRUE(compressor->setParameterOnAU(plat::MultibandCompressorUnit::kPostGain, -4, nullptr));
+        ASSERT_TRUE(equaliser->setParameterOnAU(5, -6, nullptr));
     }
 };
 
-const double kExpectedGainDb = -20.0 / 3.0 + 6.0;
+const double kExpectedGainDb = -20.0 / 3.0 - 4.0 - 6.0;
 
 // Pushes a 1 kHz tone into the engine in 480-frame buffers.
 struct ToneFeeder
@@ -821,27 +824,45 @@ TEST_F(QLXAudioEngineRender, AnUnderrunPlaysSilenceNotTheCycleBefore)
 
 // The input clock runs 500 ppm fast: on a simulated clock (the fake output
 // pulling 512-frame cycles, the controller ticked every 10 ms) the engine
-// ends up consuming what is produced to within 0.1 %, the backlog stays
-// near its target, the rate settles near 1.0005 and nothing allocates.
+// ends up consuming what is produced to within 100 ppm, the backlog stays
+// near its target, the rate settles near 1.0005 and nothing allocates. With
+// the varispeed disabled the same input is consumed 500 ppm short, so the
+// consumption measured tells a corrected run from an uncorrected one.
 TEST_F(QLXAudioEngineRender, FastInputClockIsAbsorbedByTheVarispeed)
 {
-    AppChain chain;
-    chain.setEffects();
-    chain.prepareForFakeOutput();
+    constexpr double kInputClock = 1.0005;
+    struct Case
+    {
+        bool varispeedDisabled;
+        double seconds;
+        double consumedPerProduced;
+        double rate;
+    };
+    const Case cases[] = {{false, 300, 1.0, kInputClock}, {true, 100, 1.0 / kInputClock, 1.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.varispeedDisabled ? "varispeed disabled" : "varispeed on");
+        AppChain chain;
+        chain.setEffects();
+        chain.prepareForFakeOutput();
+        chain.engine->setDisableVarispeed(c.varispeedDisabled);
 
-    enginesimulation::Settings settings;
-    settings.seconds = 300;
-    settings.measureFrom = 150;
-    settings.inputClock = 1.0005;
-    const auto results = enginesimulation::run<allocationcounter::Scope>(*chain.engine, *chain.preview->unit(),
-                                                                         settings);
-    EXPECT_EQ(results.renderAllocations, 0);
-    EXPECT_EQ(results.failedRenders, 0);
-    EXPECT_NEAR(results.consumedPerProduced(), 1.0, 0.001);
-    EXPECT_NEAR(results.backlogMean / double(results.latency), 1.0, 0.25) << results.backlogMean;
-    EXPECT_NEAR(results.rateMean, 1.0005, 0.0002);
-    EXPECT_NEAR(unittest::estimateFrequency(results.lastSecond, kRate), 1000.5, 2.0);
-    EXPECT_NEAR(levelDb(results.lastSecond, kToneAmplitude / std::sqrt(2.0)), kExpectedGainDb, 1.0);
+        enginesimulation::Settings settings;
+        settings.seconds = c.seconds;
+        settings.measureFrom = c.seconds / 2;
+        settings.inputClock = kInputClock;
+        const auto results = enginesimulation::run<allocationcounter::Scope>(*chain.engine, *chain.preview->unit(),
+                                                                             settings);
+        EXPECT_EQ(results.renderAllocations, 0);
+        EXPECT_EQ(results.failedRenders, 0);
+        EXPECT_NEAR(results.consumedPerProduced(), c.consumedPerProduced, 0.0001)
+            << "backlog " << results.backlogStart << " -> " << results.backlogEnd;
+        if (!c.varispeedDisabled) {
+            EXPECT_NEAR(results.backlogMean / double(results.latency), 1.0, 0.25) << results.backlogMean;
+        }
+        EXPECT_NEAR(results.rateMean, c.rate, 0.0002);
+        EXPECT_NEAR(unittest::estimateFrequency(results.lastSecond, kRate), 1000.0 * c.rate, 2.0);
+        EXPECT_NEAR(levelDb(results.lastSecond, kToneAmplitude / std::sqrt(2.0)), kExpectedGainDb, 1.0);
+    }
 }
 
 // The real output: the engine plays to "speakers" and the tone is recorded
