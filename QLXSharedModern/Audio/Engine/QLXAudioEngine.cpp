@@ -62,6 +62,19 @@ bool guardedFormat(plat::ErrorPtr *error, const std::function<bool()> &body, con
     }
 }
 
+// A step of a live update that calls the units' wrappers, which raise on a
+// refusal: the exception becomes the update's error, never leaves the engine.
+bool engineUpdateStep(plat::ErrorPtr *error, const std::function<bool()> &step)
+{
+    try {
+        return step();
+    } catch (const plat::Exception &exception) {
+        ErrorDomain::setErrorCausedByExceptionWithFormat(error, exception, "Could not update the AU graph, %@",
+                                                         exception.reason());
+        return false;
+    }
+}
+
 } // namespace
 
 // Polls the observed parameters on the main queue every 0.2 s and announces
@@ -835,76 +848,97 @@ bool QLXAudioEngine::stop(plat::ErrorPtr *error)
     });
 }
 
+bool QLXAudioEngine::rebuildGraph(const ConnectionList &list, bool restoreStates, plat::ErrorPtr *error)
+{
+    if (!reconnectNodesUsingNodeConnections(list, error))
+        return false;
+    if (!guardedStep(error, "Could not initialize graph", [&] {
+            m_graph->initialize();
+            return true;
+        }))
+        return false;
+    if (restoreStates && !engineUpdateStep(error, [&] { return restoreAllNodes(error); }))
+        return false;
+    return updateGraph(error);
+}
+
+bool QLXAudioEngine::recoverFromFailedUpdate(const ConnectionList &list, bool restoreStates, bool wasRunning)
+{
+    // Whatever the failed step left behind goes: a graph initialised with
+    // the change, connections made since the list was taken.
+    guardedStep(nullptr, "Could not un-initialize graph", [&] {
+        m_graph->uninitialize();
+        return true;
+    });
+    clearGraphConnections(nullptr);
+    if (!rebuildGraph(list, restoreStates, nullptr))
+        return false;
+    return !wasRunning || start(nullptr);
+}
+
 bool QLXAudioEngine::updateWhileRunning(const ChangeBlock &block, plat::ErrorPtr *error)
 {
     if (!block)
         return false;
-    // The change and the node steps call the units' wrappers, which raise on
-    // a refusal: that becomes this update's error, never an exception out of
-    // the engine.
-    auto guarded = [&](const std::function<bool()> &step) {
-        try {
-            return step();
-        } catch (const plat::Exception &exception) {
-            ErrorDomain::setErrorCausedByExceptionWithFormat(error, exception, "Could not update the AU graph, %@",
-                                                             exception.reason());
-            return false;
-        }
-    };
     if (!m_initialized)
-        return guarded([&] { return block(error); });
+        return engineUpdateStep(error, [&] { return block(error); });
     const auto list = connectionList(error);
     if (!list)
         return false;
     const bool wasRunning = isRunning();
     if (!stop(error))
         return false;
-    if (!guarded([&] { return storeAllNodes(error); }))
-        return false;
-    if (!guardedStep(error, "Could not un-initialize graph", [&] {
-            m_graph->uninitialize();
-            return true;
-        }))
-        return false;
-    if (!clearGraphConnections(error))
-        return false;
-    // From here on a failure puts the connections taken above back and
-    // rebuilds the graph as it was, so a refused change never leaves the
-    // engine without its chain.
-    auto recover = [&] {
-        reconnectNodesUsingNodeConnections(*list, nullptr);
-        try {
-            m_graph->initialize();
-            restoreAllNodes(nullptr);
-        } catch (const plat::Exception &) {
-            return;
-        }
-        updateGraph(nullptr);
-        if (wasRunning)
-            start(nullptr);
-    };
-    if (!guarded([&] { return block(error); })) {
-        clearGraphConnections(nullptr);
-        recover();
-        return false;
+    // From here on a failing step never leaves the graph half made: the
+    // connections taken above are put back and the graph rebuilt and
+    // started again as it was; when even that fails, the engine says that
+    // it stopped.
+    plat::ErrorPtr failure;
+    bool stored = false;
+    const bool updated = [&] {
+        if (!engineUpdateStep(&failure, [&] { return storeAllNodes(&failure); }))
+            return false;
+        stored = true;
+        if (!guardedStep(&failure, "Could not un-initialize graph", [&] {
+                m_graph->uninitialize();
+                return true;
+            }))
+            return false;
+        if (!clearGraphConnections(&failure))
+            return false;
+        if (!engineUpdateStep(&failure, [&] { return block(&failure); }))
+            return false;
+        if (!rebuildGraph(*list, true, &failure))
+            return false;
+        if (!clearQueue(&failure))
+            return false;
+        return start(&failure);
+    }();
+    if (updated)
+        return true;
+    if (error)
+        *error = failure;
+    // States are put back only when every node stored its own: a node the
+    // store did not reach would get the state of an earlier update.
+    if (!recoverFromFailedUpdate(*list, stored, wasRunning)) {
+        QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync,
+                     "The engine stopped: its graph could not be rebuilt after a failed update, %@",
+                     failure ? failure->localizedDescription() : QString());
+        if (const auto listener = delegate())
+            listener->audioEngineDidStop(*this, failure);
     }
-    if (!reconnectNodesUsingNodeConnections(*list, error)) {
-        clearGraphConnections(nullptr);
-        recover();
-        return false;
-    }
-    if (!guardedStep(error, "Could not initialize graph", [&] {
-            m_graph->initialize();
-            return true;
-        }))
-        return false;
-    if (!guarded([&] { return restoreAllNodes(error); }))
-        return false;
-    if (!updateGraph(error))
-        return false;
-    if (!clearQueue(error))
-        return false;
-    return start(error);
+    return false;
+}
+
+void QLXAudioEngine::setDelegate(const std::weak_ptr<QLXAudioEngineDelegate> &delegate)
+{
+    Lock lock(m_lock);
+    m_delegate = delegate;
+}
+
+std::shared_ptr<QLXAudioEngineDelegate> QLXAudioEngine::delegate() const
+{
+    Lock lock(m_lock);
+    return m_delegate.lock();
 }
 
 bool QLXAudioEngine::disableVarispeed()

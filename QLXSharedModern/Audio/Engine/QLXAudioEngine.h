@@ -20,7 +20,8 @@
 // Threads and locks:
 // - the main thread makes every configuration call, start, stop, the
 //   diagram and the volume; the device-change reset and the parameter
-//   notifications run on the main queue;
+//   notifications run on the main queue; the delegate is told on the thread
+//   of the live update, without the engine lock;
 // - capture threads call enqueueSampleBuffer / enqueueAudioBufferList: they
 //   take the engine lock (m_lock, recursive) for the drift adjustment and the
 //   store, then the queue's writers' mutex, then the controller's;
@@ -72,6 +73,20 @@ class DispatchTimerSource;
 // Posted on the main queue when an observed node's parameter changed; the
 // object is the node's class name.
 QLXSHAREDMODERN_EXPORT extern const QString kAudioEngineNodeParameterChanged; // "kAudioEngineNodeParameterChanged"
+
+class QLXAudioEngine;
+
+// Hears when the engine stopped without being asked to: a live update failed
+// and the graph could not be rebuilt as it was before the update. The
+// engine's connections are in place again, its graph is stopped; the next
+// live update that succeeds starts it again. Called on the thread that made
+// the update (the main thread), after the update, with no engine lock held.
+class QLXSHAREDMODERN_EXPORT QLXAudioEngineDelegate
+{
+public:
+    virtual ~QLXAudioEngineDelegate() = default;
+    virtual void audioEngineDidStop(QLXAudioEngine &engine, const plat::ErrorPtr &error) = 0;
+};
 
 class QLXSHAREDMODERN_EXPORT QLXAudioEngine : public AudioDeviceNotificationDelegate,
                                               public std::enable_shared_from_this<QLXAudioEngine>
@@ -175,7 +190,12 @@ public:
     // --- life cycle -------------------------------------------------------------
     bool start(plat::ErrorPtr *error);
     bool stop(plat::ErrorPtr *error);
+    // A failure after the graph was stopped puts the connections taken
+    // before back, rebuilds the graph and starts it again when it ran; when
+    // that fails too, the delegate hears that the engine stopped.
     bool updateWhileRunning(const ChangeBlock &block, plat::ErrorPtr *error);
+    void setDelegate(const std::weak_ptr<QLXAudioEngineDelegate> &delegate);
+    std::shared_ptr<QLXAudioEngineDelegate> delegate() const;
     bool isInitialized() const { return m_initialized; }
     bool isRunning() const;
 
@@ -219,6 +239,12 @@ private:
     bool restoreAllNodes(plat::ErrorPtr *error);
     bool clearGraphConnections(plat::ErrorPtr *error);
     bool reconnectNodesUsingNodeConnections(const ConnectionList &list, plat::ErrorPtr *error);
+    // The second half of a live update: connections, graph initialisation,
+    // node states, graph update.
+    bool rebuildGraph(const ConnectionList &list, bool restoreStates, plat::ErrorPtr *error);
+    // After a live update failed with the graph stopped: the graph as it was
+    // before the update, started when it ran; false when it cannot be.
+    bool recoverFromFailedUpdate(const ConnectionList &list, bool restoreStates, bool wasRunning);
     bool updateGraph(plat::ErrorPtr *error);
     bool configureConverterInput(const QLXAudioStreamBasicDescription &format, plat::ErrorPtr *error);
     bool configureConverterOutputRate(double rate, plat::ErrorPtr *error);
@@ -247,6 +273,7 @@ private:
     std::atomic<quint32> m_numberOfInputFramesProcessed {0};
     std::atomic<quint32> m_numberOfGraphFramesProcessed {0};
     std::shared_ptr<QLXAudioBufferOutputDevice> m_bufferOutputDevice; // m_lock
+    std::weak_ptr<QLXAudioEngineDelegate> m_delegate; // m_lock
     std::atomic<std::shared_ptr<QLXAudioBufferListRingBuffer>> m_graphQueue;
     std::atomic<QLXAudioBufferListRingBuffer *> m_renderQueue {nullptr};
     std::shared_ptr<QLXAUGraph> m_graph;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 const QString kqlxAudioRingLatency = QStringLiteral("qlxAudioRingLatency");
@@ -63,6 +65,7 @@ QLXAudioBufferListRingBuffer::QLXAudioBufferListRingBuffer(quint32 channels, qui
     , m_numberOfChannels(qint32(channels))
     , m_capacity(frameCapacityPerChannel)
     , m_format(channels, 0.0)
+    , m_fetchPlaneBytes(channels, 0)
 {
     queueRegisterLatencyDefault();
     m_ringBuffer->Allocate(int(channels), kQueueBytesPerSample, frameCapacityPerChannel);
@@ -270,8 +273,13 @@ quint32 QLXAudioBufferListRingBuffer::dequeueIntoABL(plat::AudioPlaneList *list,
         list->zeroData();
         return 0;
     }
-    // Only frames that were stored are handed out.
+    // Only frames that were stored are handed out; the list still comes
+    // back holding the frames wanted, silence after the stored ones, so a
+    // short fetch never leaves what the list held before in its tail.
     n = quint32(std::min<qint64>(n, storeEnd - fetchStart));
+    const quint32 wantedBytes = quint32(std::min<quint64>(quint64(framesWanted) * kQueueBytesPerSample, 0xFFFFFFFFu));
+    for (quint32 p = 0; p < list->count(); ++p)
+        m_fetchPlaneBytes[p] = std::min((*list)[p].byteSize, wantedBytes);
     const qint32 status = m_ringBuffer->Fetch(list, n, fetchStart);
     if (status != 0) {
         // Prime again from what the ring holds.
@@ -288,6 +296,13 @@ quint32 QLXAudioBufferListRingBuffer::dequeueIntoABL(plat::AudioPlaneList *list,
     if (counted != -1)
         m_fetchEnd.compare_exchange_strong(counted, fetchStart + qint64(n), std::memory_order_acq_rel);
     const quint32 delivered = queueFramesOf(*list);
+    for (quint32 p = 0; p < list->count(); ++p) {
+        plat::AudioPlane &plane = (*list)[p];
+        const quint32 full = m_fetchPlaneBytes[p];
+        if (plane.byteSize < full && plane.data)
+            std::memset(static_cast<std::byte *>(plane.data) + plane.byteSize, 0, full - plane.byteSize);
+        plane.byteSize = full;
+    }
     addBacklogSample(double(size()));
     return delivered;
 }

@@ -46,6 +46,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class AudioDevice;
 
@@ -79,8 +80,10 @@ public:
     bool enqueueAudioBufferList(const plat::AudioPlaneList *list, qint64 timestamp, plat::ErrorPtr *error = nullptr);
     // Fetches up to `framesWanted` frames for the reader's sample time into
     // `list` and answers how many it delivered; silence and 0 while empty or
-    // priming. Allocates nothing and does not log: callable on the render
-    // thread with a list sized beforehand.
+    // priming. The list comes back holding `framesWanted` frames (no more
+    // than each plane held before): the delivered ones, then silence.
+    // Allocates nothing and does not log: callable on the render thread
+    // with a list sized beforehand.
     quint32 dequeueIntoABL(plat::AudioPlaneList *list, quint32 framesWanted, qint64 sampleTime,
                            plat::ErrorPtr *error = nullptr);
 
@@ -148,6 +151,7 @@ private:
     int m_backlogSampleCount = 0;
     int m_backlogSampleNext = 0;
     double m_backlogSampleSum = 0;
+    std::vector<quint32> m_fetchPlaneBytes; // each plane's size to hand back, one per channel
     std::atomic<double> m_backlogAverage {0};
     std::atomic<bool> m_backlogAverageFull {false};
 };

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -137,6 +139,51 @@ TEST(AudioInputQueueDequeue, PrimesUntilLatencyPlusWantedThenLeavesLatencyAsBack
     out.fill(9.0f);
     EXPECT_EQ(queue.dequeueIntoABL(&out.list, 0, 1380), 0u);
     EXPECT_EQ(out.samples[0][0], 9.0f);
+}
+
+// The writer is short of a fetch by a known count: the fetch hands out the
+// stored frames, then silence up to the frames wanted, and says how many
+// were stored. Neither the list's old samples nor a shrunken list may reach
+// the reader (whoever reads the list's whole length would replay old sound).
+TEST(AudioInputQueueDequeue, AShortFetchEndsInSilenceNotTheListsOldSamples)
+{
+    constexpr quint32 kWanted = 512;
+    constexpr quint32 kShortBy = 212;
+    // Planes that hold the frames wanted, and planes that hold more.
+    for (const quint32 planeFrames : {kWanted, 2 * kWanted}) {
+        SCOPED_TRACE(planeFrames);
+        QLXAudioBufferListRingBuffer queue(2, 8192);
+        QueueTestPlanes in(2, 1024);
+        const auto store = [&](qint64 time, quint32 frames) {
+            for (quint32 c = 0; c < 2; ++c) {
+                for (quint32 f = 0; f < frames; ++f)
+                    in.samples[c][f] = float(time + f + 1) + 100000.0f * float(c); // its time + 1
+            }
+            in.setFrames(frames);
+            return queue.enqueueAudioBufferList(&in.list, time);
+        };
+        QueueTestPlanes out(2, planeFrames);
+        ASSERT_TRUE(store(0, 1024));
+        ASSERT_EQ(queue.dequeueIntoABL(&out.list, kWanted, 0), kWanted);
+        ASSERT_EQ(queue.dequeueIntoABL(&out.list, kWanted, kWanted), kWanted);
+        ASSERT_TRUE(store(1024, kWanted - kShortBy));
+
+        out.fill(7.0f);
+        out.setFrames(planeFrames);
+        EXPECT_EQ(queue.dequeueIntoABL(&out.list, kWanted, 2 * kWanted), kWanted - kShortBy);
+        for (quint32 c = 0; c < 2; ++c) {
+            EXPECT_EQ(out.list[c].byteSize, kWanted * 4) << c;
+            EXPECT_EQ(out.samples[c][0], 1025.0f + 100000.0f * float(c));
+            EXPECT_EQ(out.samples[c][kWanted - kShortBy - 1], float(1024 + kWanted - kShortBy) + 100000.0f * float(c))
+                << "the last stored frame";
+            const auto tail = std::count(out.samples[c].begin() + (kWanted - kShortBy),
+                                         out.samples[c].begin() + kWanted, 0.0f);
+            EXPECT_EQ(tail, std::ptrdiff_t(kShortBy)) << "channel " << c << ": the missing frames are silence";
+            if (planeFrames > kWanted) {
+                EXPECT_EQ(out.samples[c][kWanted], 7.0f) << "nothing beyond the frames wanted is touched";
+            }
+        }
+    }
 }
 
 // A capture callback that comes late lets the reader overtake the writer; a

@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <ostream>
 #include <thread>
 
@@ -113,19 +114,22 @@ struct AppChain
     }
 
     // Dynamics: threshold -30 dB, headroom 5 dB (a -20 dB peak loses
-    // 6.67 dB); compressor: thresholds at 0 dB (untouched); equaliser: the
-    // 1 kHz band +6 dB. A -20 dBFS 1 kHz tone comes out 0.67 dB lower.
+    // 6.67 dB); compressor: thresholds at 0 dB (no band compressed),
+    // post-gain -4 dB; equaliser: the 1 kHz band -6 dB. A -20 dBFS 1 kHz
+    // tone comes out 16.67 dB lower, and with any one of the effects left
+    // out (bypassed, or not in the chain) 4 dB or more away from that.
     void setEffects()
     {
         ASSERT_TRUE(dynamics->setParameterOnAU(plat::DynamicsProcessorUnit::kThreshold, -30, nullptr));
         ASSERT_TRUE(dynamics->setParameterOnAU(plat::DynamicsProcessorUnit::kHeadroom, 5, nullptr));
         for (plat::UnitParameterId band = 0; band < 4; ++band)
             ASSERT_TRUE(compressor->setParameterOnAU(plat::MultibandCompressorUnit::kThreshold1 + band, 0, nullptr));
-        ASSERT_TRUE(equaliser->setParameterOnAU(5, 6, nullptr));
+        ASSERT_TRUE(compressor->setParameterOnAU(plat::MultibandCompressorUnit::kPostGain, -4, nullptr));
+        ASSERT_TRUE(equaliser->setParameterOnAU(5, -6, nullptr));
     }
 };
 
-const double kExpectedGainDb = -20.0 / 3.0 + 6.0;
+const double kExpectedGainDb = -20.0 / 3.0 - 4.0 - 6.0;
 
 // Pushes a 1 kHz tone into the engine in 480-frame buffers.
 struct ToneFeeder
@@ -366,6 +370,71 @@ TEST_F(QLXAudioEngineLiveUpdate, RefusedChangeKeepsTheConnectionsAndTheMixerLeve
     EXPECT_FLOAT_EQ(chain.preview->getCrosspointVolumeForInput(0, 0, nullptr), 0.9f);
     EXPECT_FLOAT_EQ(chain.preview->getOutputVolumeForChannelNumber(1, nullptr), 1.0f);
     EXPECT_FLOAT_EQ(chain.preview->getCrosspointVolumeForInput(0, 1, nullptr), 0.0f);
+    chain.engine->stop(nullptr);
+}
+
+// A change the graph refuses only when it is initialised again (the
+// dynamics made to put out two channels from one) fails the update late:
+// the connections are put back as they were, and as the graph cannot be
+// rebuilt the delegate hears, once, that the engine stopped. A change that
+// undoes it starts the engine again; a change refused by its block is put
+// back and restarted without a word to the delegate.
+TEST_F(QLXAudioEngineLiveUpdate, ALateFailurePutsTheConnectionsBackAndReportsTheStop)
+{
+    struct StopListener : QLXAudioEngineDelegate
+    {
+        int stops = 0;
+        plat::ErrorPtr error;
+        void audioEngineDidStop(QLXAudioEngine &, const plat::ErrorPtr &reason) override
+        {
+            ++stops;
+            error = reason;
+        }
+    };
+    const auto links = [](QLXAudioEngine &engine) {
+        std::vector<QString> names;
+        const auto list = engine.connectionList(nullptr);
+        for (const auto &record : list.value_or(QLXAudioEngine::ConnectionList()))
+            names.push_back(QStringLiteral("%1:%2->%3:%4")
+                                .arg(record.fromNode->name())
+                                .arg(record.auConnection.sourceOutputNumber)
+                                .arg(record.toNode->name())
+                                .arg(record.auConnection.destInputNumber));
+        return names;
+    };
+    AppChain chain;
+    const auto listener = std::make_shared<StopListener>();
+    chain.engine->setDelegate(listener);
+    plat::ErrorPtr error;
+    ASSERT_TRUE(chain.engine->start(&error)) << error;
+    const std::vector<QString> before = links(*chain.engine);
+    ASSERT_EQ(before.size(), 6u);
+
+    EXPECT_FALSE(chain.engine->updateWhileRunning([](plat::ErrorPtr *) { return false; }, &error));
+    EXPECT_TRUE(chain.engine->isRunning());
+    EXPECT_EQ(links(*chain.engine), before);
+    EXPECT_EQ(listener->stops, 0);
+
+    error.reset();
+    EXPECT_FALSE(chain.engine->updateWhileRunning(
+        [&](plat::ErrorPtr *blockError) { return chain.dynamics->setOutputFormat(*pcm(2, kRate), blockError); },
+        &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().contains("Could not initialize graph")) << error;
+    EXPECT_FALSE(chain.engine->isRunning());
+    EXPECT_EQ(links(*chain.engine), before);
+    EXPECT_EQ(listener->stops, 1);
+    EXPECT_EQ(listener->error, error);
+
+    ASSERT_TRUE(chain.engine->updateWhileRunning(
+        [&](plat::ErrorPtr *blockError) { return chain.dynamics->setOutputFormat(*pcm(1, kRate), blockError); },
+        &error))
+        << error;
+    EXPECT_TRUE(chain.engine->isRunning());
+    EXPECT_EQ(links(*chain.engine), before);
+    const quint32 rendered = chain.engine->numberOfGraphFramesProcessed();
+    EXPECT_TRUE(vktest::waitUntil([&] { return chain.engine->numberOfGraphFramesProcessed() > rendered + 5; }, 3000));
+    EXPECT_EQ(listener->stops, 1);
     chain.engine->stop(nullptr);
 }
 
@@ -701,29 +770,99 @@ TEST_F(QLXAudioEngineRender, FakeOutputPullsFixedCyclesWithoutAllocating)
     EXPECT_FALSE(chain.engine->inputAudioConverterDequeuedLessThanExpected());
 }
 
+// The queue runs dry in the middle of a cycle: the frames it did not have
+// come out as silence, never as what the input converter was handed the
+// cycle before. Constant sound through the converter and a bypassed
+// varispeed, pulled in 512-frame cycles by a test thread standing in for
+// the output: with a target backlog of 700 frames the first fetch leaves
+// 512 + 700 frames to hear, two whole cycles and 188 frames of the third.
+TEST_F(QLXAudioEngineRender, AnUnderrunPlaysSilenceNotTheCycleBefore)
+{
+    auto engine = QLXAudioEngine::create();
+    plat::ErrorPtr error;
+    ASSERT_TRUE(engine->setOutputDevice(speakers(), &error)) << error;
+    ASSERT_TRUE(engine->connect(engine->inputNode(), engine->outputNode(), &error)) << error;
+    ASSERT_TRUE(engine->setEngineSampleRate(kRate, &error)) << error;
+    ASSERT_TRUE(engine->setEngineInputFormat(pcm(1, kRate).get(), &error)) << error;
+    ASSERT_TRUE(engine->start(&error)) << error;
+    ASSERT_TRUE(engine->stop(&error)) << error;
+    engine->setDisableVarispeed(true);
+    constexpr quint32 kLatency = 700;
+    engine->graphQueue()->setDequeueLatencyInFrames(kLatency);
+
+    constexpr quint32 kStored = 4096;
+    constexpr float kLevel = 0.25f;
+    plat::AudioPlaneStorage input;
+    ASSERT_TRUE(input.allocate(plat::AudioStreamFormat::canonical(kRate, 1), kStored));
+    plat::AudioPlaneList &list = input.prepare(kStored);
+    std::fill_n(static_cast<float *>(list[0].data), kStored, kLevel);
+    ASSERT_TRUE(engine->enqueueAudioBufferList(&list, 0, &error)) << error;
+
+    constexpr quint32 kCycles = 6;
+    std::vector<float> heard;
+    std::thread render([&] {
+        plat::AudioPlaneStorage output;
+        output.allocate(plat::AudioStreamFormat::canonical(kRate, 1), kCycle);
+        plat::ProcessingUnit *unit = engine->inputNode()->unit();
+        for (quint32 cycle = 0; cycle < kCycles; ++cycle) {
+            plat::AudioPlaneList &planes = output.prepare(kCycle);
+            plat::UnitRenderFlags flags = 0;
+            unit->render(&flags, plat::UnitRenderTime {double(cycle) * kCycle, 0}, 0, kCycle, planes);
+            const auto *samples = static_cast<const float *>(planes[0].data);
+            heard.insert(heard.end(), samples, samples + kCycle);
+        }
+    });
+    render.join();
+
+    ASSERT_EQ(heard.size(), std::size_t(kCycles) * kCycle);
+    const auto sounding = heard.begin() + kCycle + kLatency;
+    EXPECT_EQ(std::count(heard.begin(), sounding, kLevel), std::ptrdiff_t(kCycle + kLatency));
+    EXPECT_EQ(std::count(sounding, heard.end(), 0.0f), std::ptrdiff_t(kCycles * kCycle - kCycle - kLatency))
+        << "the frames the queue did not have are silence";
+    EXPECT_TRUE(engine->inputAudioConverterDequeuedLessThanExpected());
+}
+
 // The input clock runs 500 ppm fast: on a simulated clock (the fake output
 // pulling 512-frame cycles, the controller ticked every 10 ms) the engine
-// ends up consuming what is produced to within 0.1 %, the backlog stays
-// near its target, the rate settles near 1.0005 and nothing allocates.
+// ends up consuming what is produced to within 100 ppm, the backlog stays
+// near its target, the rate settles near 1.0005 and nothing allocates. With
+// the varispeed disabled the same input is consumed 500 ppm short, so the
+// consumption measured tells a corrected run from an uncorrected one.
 TEST_F(QLXAudioEngineRender, FastInputClockIsAbsorbedByTheVarispeed)
 {
-    AppChain chain;
-    chain.setEffects();
-    chain.prepareForFakeOutput();
+    constexpr double kInputClock = 1.0005;
+    struct Case
+    {
+        bool varispeedDisabled;
+        double seconds;
+        double consumedPerProduced;
+        double rate;
+    };
+    const Case cases[] = {{false, 300, 1.0, kInputClock}, {true, 100, 1.0 / kInputClock, 1.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.varispeedDisabled ? "varispeed disabled" : "varispeed on");
+        AppChain chain;
+        chain.setEffects();
+        chain.prepareForFakeOutput();
+        chain.engine->setDisableVarispeed(c.varispeedDisabled);
 
-    enginesimulation::Settings settings;
-    settings.seconds = 300;
-    settings.measureFrom = 150;
-    settings.inputClock = 1.0005;
-    const auto results = enginesimulation::run<allocationcounter::Scope>(*chain.engine, *chain.preview->unit(),
-                                                                         settings);
-    EXPECT_EQ(results.renderAllocations, 0);
-    EXPECT_EQ(results.failedRenders, 0);
-    EXPECT_NEAR(results.consumedPerProduced(), 1.0, 0.001);
-    EXPECT_NEAR(results.backlogMean / double(results.latency), 1.0, 0.25) << results.backlogMean;
-    EXPECT_NEAR(results.rateMean, 1.0005, 0.0002);
-    EXPECT_NEAR(unittest::estimateFrequency(results.lastSecond, kRate), 1000.5, 2.0);
-    EXPECT_NEAR(levelDb(results.lastSecond, kToneAmplitude / std::sqrt(2.0)), kExpectedGainDb, 1.0);
+        enginesimulation::Settings settings;
+        settings.seconds = c.seconds;
+        settings.measureFrom = c.seconds / 2;
+        settings.inputClock = kInputClock;
+        const auto results = enginesimulation::run<allocationcounter::Scope>(*chain.engine, *chain.preview->unit(),
+                                                                             settings);
+        EXPECT_EQ(results.renderAllocations, 0);
+        EXPECT_EQ(results.failedRenders, 0);
+        EXPECT_NEAR(results.consumedPerProduced(), c.consumedPerProduced, 0.0001)
+            << "backlog " << results.backlogStart << " -> " << results.backlogEnd;
+        if (!c.varispeedDisabled) {
+            EXPECT_NEAR(results.backlogMean / double(results.latency), 1.0, 0.25) << results.backlogMean;
+        }
+        EXPECT_NEAR(results.rateMean, c.rate, 0.0002);
+        EXPECT_NEAR(unittest::estimateFrequency(results.lastSecond, kRate), 1000.0 * c.rate, 2.0);
+        EXPECT_NEAR(levelDb(results.lastSecond, kToneAmplitude / std::sqrt(2.0)), kExpectedGainDb, 1.0);
+    }
 }
 
 // The real output: the engine plays to "speakers" and the tone is recorded
