@@ -28,7 +28,6 @@ void spinEventLoop(int milliseconds)
     }
 }
 
-bool underTestServices() { return qEnvironmentVariable("VK_TEST_SERVICES") == QLatin1String("1"); }
 bool hasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
 bool hasSessionBus() { return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"); }
 bool hasPulseServer() { return !qEnvironmentVariableIsEmpty("PULSE_SERVER"); }

@@ -14,10 +14,6 @@ bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 5000);
 // Runs the main event loop for the given time.
 void spinEventLoop(int milliseconds);
 
-// Whether the command runs under scripts/with-test-services (which says so
-// in VK_TEST_SERVICES): there a missing service is a failure, not a skip.
-bool underTestServices();
-
 // Whether the test services of scripts/with-test-services are present.
 bool hasDisplay();
 bool hasSessionBus();
@@ -28,17 +24,13 @@ QString fixturePath(const QString &relative);
 
 } // namespace vktest
 
-// Ends the current test when a service (or a tool the tests need) is
-// missing: a failure under scripts/with-test-services, which provides every
-// one of them, and a skip with the reason anywhere else.
+// Fails the current test when a service (or a tool the tests need) is
+// missing: scripts/with-test-services provides every one of them, and a
+// test that cannot run must never be counted as passed.
 #define VK_REQUIRE(present, what)                                                                                      \
     do {                                                                                                               \
-        if (!(present)) {                                                                                              \
-            if (vktest::underTestServices())                                                                           \
-                GTEST_FAIL() << what << " is missing under the test services";                                         \
-            else                                                                                                       \
-                GTEST_SKIP() << what << " is missing (run under scripts/with-test-services)";                          \
-        }                                                                                                              \
+        if (!(present))                                                                                                \
+            GTEST_FAIL() << what << " is missing (run under scripts/with-test-services)";                              \
     } while (0)
 #define VK_REQUIRE_DISPLAY() VK_REQUIRE(vktest::hasDisplay(), "the X server")
 #define VK_REQUIRE_SESSION_BUS() VK_REQUIRE(vktest::hasSessionBus(), "the D-Bus session bus")
