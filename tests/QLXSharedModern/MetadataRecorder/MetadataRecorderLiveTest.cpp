@@ -129,8 +129,10 @@ TEST_F(MetadataRecorderLiveTest, InjectedClicksAndKeysAreRecordedInOrder)
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(events[i]->type(), expectedTypes[i]);
-        EXPECT_GE(events[i]->timestamp(), before);
-        EXPECT_LE(events[i]->timestamp(), after);
+        // Host-clock ticks become seconds by truncation: allow what that
+        // loses (under two nanoseconds) at either end.
+        EXPECT_GE(events[i]->timestamp(), before - 2e-9);
+        EXPECT_LE(events[i]->timestamp(), after + 2e-9);
         if (i > 0) {
             EXPECT_GE(events[i]->timestamp(), events[i - 1]->timestamp());
         }
