@@ -21,6 +21,16 @@ vk_add_gtest(NAME SelectionMagnifierTest
   LIBS QLXSharedModern
   LABELS ui x11
   GUI)
+# Any window another test shows could land on the pattern while it is
+# captured: that case runs alone.
+set(vk_selection_magnifier_serial_file "${CMAKE_CURRENT_BINARY_DIR}/SelectionMagnifierTest_serial.cmake")
+file(WRITE "${vk_selection_magnifier_serial_file}"
+  "foreach(vk_test IN LISTS SelectionMagnifierTest_TESTS)\n"
+  "  if(vk_test MATCHES \"ShowsAKnownPattern\")\n"
+  "    set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
+  "  endif()\n"
+  "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_selection_magnifier_serial_file}")
 
 # The area-selection manager: constraints, taking rectangles, drawing with
 # the mouse, the cursor; window discovery moves the pointer through the
