@@ -31,6 +31,8 @@ TEST(PlatformSystemSleepSignal, FollowsTheLoginManagersAnnouncements)
     // Another member of the same interface is no sleep announcement.
     ASSERT_TRUE(login.emitSignal(kSleepSignalLoginPath, kLoginManager, QStringLiteral("PrepareForShutdown"), {true}));
     ASSERT_TRUE(login.emitSignal(kSleepSignalLoginPath, kLoginManager, QStringLiteral("PrepareForSleep"), {true}));
+    // Waking is announced only after the machine slept.
+    ASSERT_TRUE(vktest::waitUntil([&] { return !announced.empty(); }));
     ASSERT_TRUE(login.emitSignal(kSleepSignalLoginPath, kLoginManager, QStringLiteral("PrepareForSleep"), {false}));
     EXPECT_TRUE(vktest::waitUntil([&] { return announced.size() >= 2; }));
     vktest::spinEventLoop(100);

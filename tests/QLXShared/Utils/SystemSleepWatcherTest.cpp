@@ -31,9 +31,13 @@ TEST(QLXSharedSystemSleepWatcher, PostsSleepAndWakeNotifications)
                                         [&posted](const plat::Notification &n) { posted << n.name(); });
     auto didWake = center.addObserver(kSystemDidWakeNotification, {},
                                       [&posted](const plat::Notification &n) { posted << n.name(); });
+    // The login manager announces waking only after the machine slept: the
+    // second announcement follows the first one's arrival, as it does for real.
     ASSERT_TRUE(login.emitSignal(path, manager, QStringLiteral("PrepareForSleep"), {true}));
+    ASSERT_TRUE(vktest::waitUntil([&] { return !posted.isEmpty(); }));
     ASSERT_TRUE(login.emitSignal(path, manager, QStringLiteral("PrepareForSleep"), {false}));
     EXPECT_TRUE(vktest::waitUntil([&] { return posted.size() >= 2; }));
+    vktest::spinEventLoop(100);
     EXPECT_EQ(posted, (QStringList {QStringLiteral("QLXSystemWillSleepNotification"),
                                     QStringLiteral("QLXSystemDidWakeNotification")}));
 }

@@ -150,6 +150,10 @@ TEST(PIDControllerTimer, TicksFromHandedInValuesAndStopsAndEndsWithController)
     pid->start();
     std::weak_ptr<PIDController> weak = pid;
     pid.reset();
+    // A tick under way holds the controller until it returns; then it goes.
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!weak.expired() && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(weak.expired());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }

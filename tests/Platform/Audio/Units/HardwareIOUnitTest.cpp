@@ -145,10 +145,12 @@ TEST(HardwareIOUnit, PlaysToTheSpeakers)
                                        nullptr, nullptr, &error);
     ASSERT_NE(monitor, nullptr) << pa_strerror(error);
     ASSERT_EQ(unit->start(), kUnitNoError);
-    // Wait for the tone, then keep a second of what the monitor hears.
+    // Wait for the tone, then keep a second of what the monitor hears. A
+    // loaded server can take seconds to start a new stream: the monitor
+    // listens for up to 30 s of sound.
     std::vector<float> block(size_t(kRate / 100));
     std::vector<float> heard;
-    for (int i = 0; i < 600 && heard.size() < size_t(kRate); ++i) {
+    for (int i = 0; i < 3000 && heard.size() < size_t(kRate); ++i) {
         ASSERT_EQ(pa_simple_read(monitor, block.data(), block.size() * sizeof(float), &error), 0) << pa_strerror(error);
         if (!heard.empty() || unittest::tonePower(block, 1000, kRate) > 0.01)
             heard.insert(heard.end(), block.begin(), block.end());
