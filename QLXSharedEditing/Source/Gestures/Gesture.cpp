@@ -547,6 +547,9 @@ bool Gesture::setBaseName(const QString &name, bool checkForExistingFiles, plat:
 
 bool Gesture::deleteFromDisk(plat::ErrorPtr *error)
 {
+    // A save under way replaces the file and then its bookmark: wait for it,
+    // or the old bookmark finds nothing and the new file stays behind.
+    std::lock_guard saveLock(m_saveMutex);
     const std::optional<QString> current = currentSavedFilePath(error);
     if (!current)
         return false;

@@ -35,7 +35,7 @@
 // them while the editor changes them; saving
 // holds m_saveMutex (the whole write and move, disk work included; taken
 // before m_stateMutex, never the other way round), so two saves of one
-// gesture run one after the other. The other fields belong to one thread at
+// gesture, or a save and a delete, run one after the other. The other fields belong to one thread at
 // a time.
 #include "QLXSharedEditingExport.h"
 

@@ -30,6 +30,7 @@ extern "C" {
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -435,15 +436,30 @@ TEST(CaptureCameraStream, ACameraPulledOutStopsDeliveringAndIsDisconnected)
 TEST(CaptureCameraStream, StopEndsAWaitForAFrameAtOnce)
 {
     auto script = yuyvScript(32, 16); // no frames ever come
+    script->waitsOnlyForAWake = true; // only the stop's wake ends the wait
     auto camera = makeCamera(script);
     ASSERT_TRUE(camera);
     CameraSessionRig rig;
     ASSERT_TRUE(rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(camera)));
     ASSERT_TRUE(rig.session->startRunning());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const auto stopStarted = std::chrono::steady_clock::now();
-    rig.session->stopRunning();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopStarted, std::chrono::milliseconds(400));
+    // Stopping on a thread of its own: a stop that did not wake the wait
+    // would hang, and the test says so instead of hanging with it.
+    std::promise<void> stopped;
+    std::thread stopper([&] {
+        rig.session->stopRunning();
+        stopped.set_value();
+    });
+    const bool stopEnded = stopped.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!stopEnded) {
+        // Let the stuck stop go so the test can end.
+        std::lock_guard lock(script->mutex);
+        script->waitsOnlyForAWake = false;
+        script->woken = true;
+        script->changed.notify_all();
+    }
+    stopper.join();
+    ASSERT_TRUE(stopEnded) << "the stop did not end the wait for a frame";
     EXPECT_TRUE(camera->isConnected());
     std::lock_guard lock(script->mutex);
     EXPECT_EQ(script->mapped, 0);

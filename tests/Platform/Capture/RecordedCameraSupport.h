@@ -40,6 +40,9 @@ struct CameraScript
     std::vector<std::vector<std::uint8_t>> frames;
     std::vector<timeval> times;
     bool unplugAfterFrames = false;
+    // A wait for a frame that only a wake ends (its time-out is ignored): a
+    // stop that does not wake the wait would hang.
+    bool waitsOnlyForAWake = false;
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -216,10 +219,14 @@ public:
         CameraScript &s = *m_script;
         std::unique_lock lock(s.mutex);
         const bool exhausted = s.nextFrame >= s.frames.size();
-        s.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        const auto ready = [&] {
             return s.woken || (s.nextFrame < s.frames.size() && !s.queued.empty())
                    || (exhausted && s.unplugAfterFrames);
-        });
+        };
+        if (s.waitsOnlyForAWake)
+            s.changed.wait(lock, ready);
+        else
+            s.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
         if (s.woken) {
             s.woken = false;
             return 0;

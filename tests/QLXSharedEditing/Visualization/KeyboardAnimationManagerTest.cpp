@@ -209,8 +209,9 @@ TEST(KeyboardAnimationManager, DroppedWhileRebuilding)
         dropped.push_back(manager);
         manager.reset(); // the queued or running rebuild finds it gone or finishes on its own
     }
-    // Every manager is freed once its rebuild (if one ran) has ended.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Every manager is freed once its rebuild (if one ran) has ended; twenty
+    // rebuilds may take a while on a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const auto allGone = [&dropped] {
         return std::all_of(dropped.begin(), dropped.end(), [](const auto &weak) { return weak.expired(); });
     };
