@@ -31,6 +31,7 @@
 #include <QtGui/QPainterPath>
 
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 const QString Asset::kArchiveClassName = QStringLiteral("Asset");
@@ -232,6 +233,33 @@ std::optional<QString> Asset::md5Hash()
     return m_md5Hash;
 }
 
+namespace {
+
+// Whether two files hold the same bytes; a file that cannot be read is not
+// the same as anything.
+bool assetFilesHaveTheSameBytes(const QString &first, const QString &second)
+{
+    QFile a(first);
+    QFile b(second);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    constexpr qint64 kChunk = qint64(1) << 20;
+    QByteArray left(kChunk, Qt::Uninitialized);
+    QByteArray right(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 readLeft = a.read(left.data(), kChunk);
+        const qint64 readRight = b.read(right.data(), kChunk);
+        if (readLeft < 0 || readRight < 0 || readLeft != readRight)
+            return false;
+        if (readLeft == 0)
+            return a.atEnd() && b.atEnd();
+        if (std::memcmp(left.constData(), right.constData(), std::size_t(readLeft)) != 0)
+            return false;
+    }
+}
+
+} // namespace
+
 bool Asset::isIdenticalToAssetAt(const QString &path)
 {
     const QString own = URL();
@@ -249,10 +277,9 @@ bool Asset::isIdenticalToAssetAt(const QString &path)
     const qint64 partialReach = qint64(kPartialDigestChunkBytes) * kPartialDigestChunkLimit;
     if (ownInfo.size() <= partialReach)
         return true;
-    // Equal beginnings of long files: compare the whole content.
-    const std::optional<QString> ownWhole = FileMD5HashCreateWithPath(own, kPartialDigestChunkBytes, 0);
-    const std::optional<QString> otherWhole = FileMD5HashCreateWithPath(path, kPartialDigestChunkBytes, 0);
-    return ownWhole && otherWhole && *ownWhole == *otherWhole;
+    // Equal beginnings of long files: compare the whole content, byte for
+    // byte (no digest to compute, and it stops at the first difference).
+    return assetFilesHaveTheSameBytes(own, path);
 }
 
 bool Asset::isEqualToAsset(const Asset *other) const
