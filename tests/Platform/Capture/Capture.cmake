@@ -52,3 +52,11 @@ vk_add_gtest(NAME PlatformCapturePreviewLayerTest
   LIBS PlatformCapture
   LABELS unit
   TIMEOUT 60)
+
+# The microphone's clock kept on the host clock: simulated cards off by
+# 300 ppm over an hour, holes, stamps that jitter.
+vk_add_gtest(NAME PlatformCaptureClockTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureClockAlignerTest.cpp"
+  LIBS PlatformCapture
+  LABELS unit
+  TIMEOUT 60)
