@@ -36,8 +36,8 @@ void AudioClockAlignerPrivate::skip(std::uint64_t frames)
         m_framesSinceAnchor += frames;
 }
 
-std::uint64_t AudioClockAlignerPrivate::align(const float *interleaved, std::uint64_t frames,
-                                              std::uint64_t capturedAt, QByteArray *out)
+std::uint64_t AudioClockAlignerPrivate::align(const float *interleaved, std::uint64_t frames, std::uint64_t capturedAt,
+                                              QByteArray *out)
 {
     if (!m_anchored) {
         m_anchored = true;
@@ -67,6 +67,22 @@ std::uint64_t AudioClockAlignerPrivate::align(const float *interleaved, std::uin
         const double blockSeconds = double(frames) / m_rate;
         const double weight = std::min(1.0, blockSeconds / kSmoothingSeconds);
         m_smoothed += (difference - m_smoothed) * weight;
+        if (m_smoothed < -double(kStepTicks)) {
+            // The stamps settled later (a stream's latency figure shrinks
+            // while it starts): the count steps forward, leaving a gap.
+            m_anchorHost += std::uint64_t(-m_smoothed);
+            m_smoothed = 0;
+            m_pending = 0;
+        } else if (m_smoothed > double(kStepTicks)) {
+            // They settled earlier: the frames too many go at once.
+            const auto excess = std::uint64_t(m_smoothed * m_rate / double(HostClock::kTicksPerSecond));
+            const std::uint64_t dropped = std::min(excess, frames);
+            m_corrected += std::int64_t(dropped);
+            interleaved += dropped * std::uint64_t(m_channels);
+            frames -= dropped;
+            m_smoothed -= double(dropped) * double(HostClock::kTicksPerSecond) / m_rate;
+            m_pending = 0;
+        }
     }
 
     // Frames to drop (positive) or repeat (negative) in this block.

@@ -9,9 +9,11 @@
 // figure) and removes it by dropping or repeating single frames, spread
 // evenly and never more than kMostCorrection of the frames. Its output is
 // timed by its own frame count from one anchor on the host clock, so that
-// count and time agree; a hole (frames the card lost, or a jump of the
-// stamps past kResyncTicks) moves the anchor forward and leaves a gap, never
-// an overlap.
+// count and time agree. A smoothed difference beyond kStepTicks (the stamps
+// settling while a stream starts) is removed at once, as is a jump of the
+// stamps beyond kResyncTicks (a hole: frames the card lost): forward by
+// moving the anchor, which leaves a gap, backward by dropping frames, never
+// by an overlap.
 //
 // Threads: one owner (the microphone's delivery thread); no lock.
 #include "PlatformCaptureExport.h"
@@ -30,6 +32,8 @@ public:
     // A difference between count and stamp beyond which the count follows the
     // stamp at once (forward) instead of being corrected gradually.
     static constexpr std::uint64_t kResyncTicks = 40'000'000;
+    // A smoothed difference removed at once rather than gradually.
+    static constexpr std::uint64_t kStepTicks = 12'000'000;
 
     AudioClockAlignerPrivate(double sampleRate, int channels);
 

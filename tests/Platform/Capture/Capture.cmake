@@ -60,3 +60,11 @@ vk_add_gtest(NAME PlatformCaptureClockTest
   LIBS PlatformCapture
   LABELS unit
   TIMEOUT 60)
+
+# Movies written by the movie-file output from scripted devices, decoded
+# with FFmpeg: where each track starts, and the tracks' names.
+vk_add_gtest(NAME PlatformCaptureMovieFileTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureMovieFileOutputTest.cpp"
+  LIBS PlatformCapture PkgConfig::FFMPEG
+  LABELS unit
+  TIMEOUT 90)

@@ -70,7 +70,7 @@ std::vector<AlignedClick> alignSimulatedCard(double ppm, double seconds, const s
                 continue;
             if (nextClick < clicks.size())
                 clicks[nextClick++].heardSeconds = (double(at) - double(hostStart)) / double(HostClock::kTicksPerSecond)
-                                                    + double(i) / kAlignerRate;
+                                                   + double(i) / kAlignerRate;
         }
     }
     *correction = aligner.correctedFrames();
@@ -117,8 +117,8 @@ TEST(CaptureClockAligner, AHoleLeavesAGapOfItsLength)
     for (double hole : {0.07, 1.0}) {
         SCOPED_TRACE(hole);
         std::int64_t correction = 0;
-        const std::vector<AlignedClick> clicks =
-            alignSimulatedCard(0.0, 20.0, {2.0, 8.0, 15.0, 19.5}, &correction, 5.0, hole);
+        const std::vector<AlignedClick> clicks = alignSimulatedCard(0.0, 20.0, {2.0, 8.0, 15.0, 19.5}, &correction, 5.0,
+                                                                    hole);
         for (const AlignedClick &click : clicks)
             EXPECT_NEAR(click.heardSeconds, click.flashSeconds, 0.002) << "flash at " << click.flashSeconds << " s";
     }
