@@ -68,3 +68,11 @@ vk_add_gtest(NAME PlatformCaptureMovieFileTest
   LIBS PlatformCapture PkgConfig::FFMPEG
   LABELS unit
   TIMEOUT 90)
+
+# Devices coming and going: recorded cameras through the notifier's lister,
+# sources loaded into and unloaded from the test sound server.
+vk_add_gtest(NAME PlatformCaptureDeviceChangeTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureDeviceChangeTest.cpp"
+  LIBS PlatformCapture
+  LABELS audio
+  TIMEOUT 60)

@@ -43,8 +43,7 @@ public:
     bool waitStarted()
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_started || m_finished; })
-               && m_started;
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_started || m_finished; }) && m_started;
     }
     bool waitFinished(ErrorPtr *error)
     {
@@ -90,11 +89,10 @@ TEST(CaptureMovieFileOutputTracks, EveryTrackStartsAtTheMoviesStartAndIsNamed)
         SCOPED_TRACE(c.label);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("movie.mov"));
-        auto camera = SyntheticCaptureDevice::patternCamera(QStringLiteral("test.moviefile.camera"), QSize(64, 48),
-                                                            10, SyntheticCaptureDevice::Pacing::Scripted);
-        auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.moviefile.mic"), 440, 0.5,
-                                                                 48000, 1, 4800,
-                                                                 SyntheticCaptureDevice::Pacing::Scripted);
+        auto camera = SyntheticCaptureDevice::patternCamera(QStringLiteral("test.moviefile.camera"), QSize(64, 48), 10,
+                                                            SyntheticCaptureDevice::Pacing::Scripted);
+        auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.moviefile.mic"), 440, 0.5, 48000,
+                                                                 1, 4800, SyntheticCaptureDevice::Pacing::Scripted);
         auto session = CaptureSession::create();
         auto output = CaptureMovieFileOutput::create();
         session->addInput(CaptureDeviceInput::deviceInputWithDevice(camera));
@@ -152,8 +150,8 @@ TEST(CaptureMovieFileOutputTracks, EveryTrackStartsAtTheMoviesStartAndIsNamed)
 // Names set for a connection win over the input's kind.
 TEST(CaptureMovieFileOutputTracks, TrackNamesCanBeSet)
 {
-    auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.moviefile.named"), 440, 0.5, 48000,
-                                                             1, 4800, SyntheticCaptureDevice::Pacing::Scripted);
+    auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.moviefile.named"), 440, 0.5, 48000, 1,
+                                                             4800, SyntheticCaptureDevice::Pacing::Scripted);
     auto session = CaptureSession::create();
     auto output = CaptureMovieFileOutput::create();
     session->addInput(CaptureDeviceInput::deviceInputWithDevice(microphone));
