@@ -159,35 +159,40 @@ void CaptureDeviceChangeNotifier::startWatching()
             return;
         m_state->watching = true;
     }
+    // The first list and the watches are made on the queue: registering
+    // talks to the sound server, which the caller does not wait for.
     std::weak_ptr<State> weakState = m_state;
-    auto changed = [weakState] {
-        if (const auto state = weakState.lock())
-            state->queue->async([weakState] {
-                if (const auto again = weakState.lock())
-                    again->list();
-            });
-    };
-    // The first list is taken before any change is reported.
     m_state->queue->async([weakState] {
-        if (const auto state = weakState.lock()) {
-            state->listed = false;
-            state->list();
+        const auto state = weakState.lock();
+        if (!state)
+            return;
+        {
+            std::lock_guard lock(state->watchMutex);
+            if (!state->watching || state->soundWatch || state->udevWatch)
+                return;
         }
+        state->listed = false;
+        state->list();
+        auto changed = [weakState] {
+            if (const auto known = weakState.lock())
+                known->queue->async([weakState] {
+                    if (const auto again = weakState.lock())
+                        again->list();
+                });
+        };
+        std::shared_ptr<void> soundWatch = microphonehw::watchDevices(state->queue, changed);
+        auto udevWatch = std::make_unique<UdevWatchPrivate>(changed);
+        {
+            std::lock_guard lock(state->watchMutex);
+            if (state->watching) {
+                state->soundWatch = std::move(soundWatch);
+                state->udevWatch = std::move(udevWatch);
+            }
+        }
+        // Stopped meanwhile: the watches just made end here, without the mutex.
+        udevWatch.reset();
+        soundWatch.reset();
     });
-    // Made without the watch mutex: the listener's registration talks to
-    // the sound server.
-    std::shared_ptr<void> soundWatch = microphonehw::watchDevices(m_state->queue, changed);
-    auto udevWatch = std::make_unique<UdevWatchPrivate>(changed);
-    {
-        std::lock_guard lock(m_state->watchMutex);
-        if (m_state->watching) {
-            m_state->soundWatch = std::move(soundWatch);
-            m_state->udevWatch = std::move(udevWatch);
-        }
-    }
-    // Stopped meanwhile: the watches just made end here, without the mutex.
-    udevWatch.reset();
-    soundWatch.reset();
 }
 
 void CaptureDeviceChangeNotifier::stopWatching()
@@ -227,6 +232,9 @@ void CaptureDeviceChangeNotifier::devicesMayHaveChanged()
     });
 }
 
-void CaptureDeviceChangeNotifier::waitForPendingChanges() { m_state->queue->sync([] {}); }
+void CaptureDeviceChangeNotifier::waitForPendingChanges()
+{
+    m_state->queue->sync([] {});
+}
 
 } // namespace plat

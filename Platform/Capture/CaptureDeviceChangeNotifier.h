@@ -48,7 +48,8 @@ public:
     CaptureDeviceChangeNotifier &operator=(const CaptureDeviceChangeNotifier &) = delete;
 
     // Takes the first list and starts the sound server's and udev's watches
-    // (again after stopWatching()); a second call does nothing.
+    // (again after stopWatching()) on the notifier's queue, without waiting
+    // for them; a second call does nothing.
     void startWatching();
     // Ends the watches; changes are no longer noticed by themselves.
     void stopWatching();

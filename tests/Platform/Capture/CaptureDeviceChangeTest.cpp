@@ -31,8 +31,8 @@ public:
     DeviceNoticeCollector()
     {
         for (const QString &name : {kCaptureDeviceWasConnectedNotification, kCaptureDeviceWasDisconnectedNotification})
-            m_tokens.push_back(NotificationCenter::defaultCenter().addObserver(
-                name, nullptr, [this](const Notification &notice) {
+            m_tokens.push_back(
+                NotificationCenter::defaultCenter().addObserver(name, nullptr, [this](const Notification &notice) {
                     const auto device = notice.object().objectAs<CaptureDevice>();
                     std::lock_guard lock(m_mutex);
                     m_notices.push_back(
