@@ -76,3 +76,11 @@ vk_add_gtest(NAME PlatformCaptureDeviceChangeTest
   LIBS PlatformCapture
   LABELS audio
   TIMEOUT 60)
+
+# A minute of real recording from two pipe sources of the test sound server
+# fed 300 ppm fast and 300 ppm slow: the clicks stay with their flashes.
+vk_add_gtest(NAME PlatformCaptureMicrophoneDriftTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureMicrophoneDriftTest.cpp"
+  LIBS PlatformCapture
+  LABELS audio
+  TIMEOUT 180)
