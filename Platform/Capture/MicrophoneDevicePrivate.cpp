@@ -65,6 +65,7 @@ public:
         m_deviceGone = false;
         m_sink = sink;
         m_stopping.store(false);
+        m_recording.store(false);
 
         m_worker = std::thread([this] { deliverLoop(); });
         qint32 status = 0;
@@ -77,6 +78,7 @@ public:
                     kCaptureErrorDomain, CaptureErrorCode::kAudioDeviceFailed,
                     QStringLiteral("The microphone %1 could not be started (status %2).").arg(m_name).arg(status)));
         }
+        m_recording.store(true);
         return true;
     }
 
@@ -154,7 +156,8 @@ private:
             return true;
         m_lastAliveCheck = time;
         m_deviceGone = !microphonehw::isAlive(m_device);
-        if (m_deviceGone)
+        // Only a recording that started can lose its device.
+        if (m_deviceGone && m_recording.load())
             m_sink->sourceDidLoseDevice();
         return !m_deviceGone;
     }
@@ -250,6 +253,7 @@ private:
     std::atomic<std::uint64_t> m_stampHost {0};
     std::counting_semaphore<> m_arrived {0};
     std::atomic<bool> m_stopping {false};
+    std::atomic<bool> m_recording {false}; // the recording started
     std::uint64_t m_read = 0; // delivery thread only
     std::unique_ptr<AudioClockAlignerPrivate> m_aligner; // delivery thread only
     std::vector<float> m_copy; // delivery thread only

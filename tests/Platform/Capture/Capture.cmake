@@ -78,9 +78,11 @@ vk_add_gtest(NAME PlatformCaptureDeviceChangeTest
   TIMEOUT 60)
 
 # A minute of real recording from two pipe sources of the test sound server
-# fed 300 ppm fast and 300 ppm slow: the clicks stay with their flashes.
+# fed 300 ppm fast and 300 ppm slow: the clicks stay with their flashes. It
+# keeps the server busy for a minute: not beside the microphone feed's tests.
 vk_add_gtest(NAME PlatformCaptureMicrophoneDriftTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureMicrophoneDriftTest.cpp"
   LIBS PlatformCapture
   LABELS audio
+  RESOURCE_LOCK pulse_microphone_feed
   TIMEOUT 180)
