@@ -3,6 +3,7 @@
 #include "Platform/Capture/AudioClockAlignerPrivate.h"
 #include "Platform/Capture/CaptureSourcePrivate.h"
 #include "Platform/Capture/MicrophoneHardwarePrivate.h"
+#include "Platform/Capture/MicrophoneRingPrivate.h"
 #include "Platform/Foundation/HostClock.h"
 
 #include <QtCore/QHash>
@@ -51,15 +52,8 @@ public:
                                            QStringLiteral("The microphone %1 is not available.").arg(m_name)));
         m_format = FormatDescription::audioDescription(m_rate, m_channels,
                                                        FormatDescription::AudioSampleFormat::Float32);
-        // Two seconds of frames, a power of two so indices wrap by masking.
-        std::size_t capacity = 1;
-        while (capacity < std::size_t(m_rate * 2))
-            capacity <<= 1;
-        m_ring.assign(capacity * std::size_t(m_channels), 0.0f);
-        m_capacityFrames = capacity;
-        m_written.store(0);
-        m_writeEnd.store(0);
-        m_read = 0;
+        // At least two seconds of frames.
+        m_ring.reset(std::size_t(m_rate * 2), m_channels);
         m_aligner = std::make_unique<AudioClockAlignerPrivate>(m_rate, m_channels);
         m_lastAliveCheck = 0;
         m_deviceGone = false;
@@ -107,21 +101,11 @@ private:
     {
         if (channels != quint32(m_channels))
             return;
-        const std::uint64_t start = m_written.load(std::memory_order_relaxed);
-        // Announced before the slots are written: a reader copying them
-        // learns which of its frames may be overwritten.
-        m_writeEnd.store(start + frames, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        for (std::size_t i = 0; i < frames; ++i) {
-            float *slot = &m_ring[((start + i) & (m_capacityFrames - 1)) * std::size_t(m_channels)];
-            for (int c = 0; c < m_channels; ++c)
-                slot[c] = samples ? samples[i * std::size_t(m_channels) + std::size_t(c)] : 0.0f;
-        }
+        const std::uint64_t start = m_ring.write(samples, frames);
         m_stampSequence.fetch_add(1, std::memory_order_acq_rel);
         m_stampFrame.store(start, std::memory_order_relaxed);
         m_stampHost.store(hostTime, std::memory_order_relaxed);
         m_stampSequence.fetch_add(1, std::memory_order_acq_rel);
-        m_written.store(start + frames, std::memory_order_release);
         m_arrived.release();
     }
 
@@ -167,40 +151,15 @@ private:
     // lost, not delivered.
     void deliverArrived()
     {
-        const std::uint64_t written = m_written.load(std::memory_order_acquire);
-        if (written - m_read > m_capacityFrames) { // the delivery fell behind by a whole ring
-            const std::uint64_t resume = written - m_capacityFrames / 2;
-            loseFrames(resume - m_read);
-            m_read = resume;
-        }
-        if (written == m_read)
+        const MicrophoneRingPrivate::Taken taken = m_ring.read(&m_copy);
+        if (taken.lostFrames != 0)
+            loseFrames(taken.lostFrames);
+        if (taken.frames == 0)
             return;
-        const std::uint64_t frames = written - m_read;
-        m_copy.resize(std::size_t(frames) * std::size_t(m_channels));
-        for (std::uint64_t i = 0; i < frames; ++i) {
-            const float *slot = &m_ring[((m_read + i) & (m_capacityFrames - 1)) * std::size_t(m_channels)];
-            std::memcpy(m_copy.data() + i * std::size_t(m_channels), slot, sizeof(float) * std::size_t(m_channels));
-        }
-        // Frames of the copy the writer may have reached since: the writer
-        // is at most at `now`, and frame f is overwritten once it passes f +
-        // capacity.
-        std::atomic_thread_fence(std::memory_order_acquire);
-        const std::uint64_t now = m_writeEnd.load(std::memory_order_relaxed);
-        std::uint64_t overwritten = 0;
-        if (now > m_read + m_capacityFrames)
-            overwritten = std::min(frames, now - m_read - m_capacityFrames);
-        const std::uint64_t firstKept = m_read + overwritten;
-        if (overwritten != 0)
-            loseFrames(overwritten);
-        m_read = written;
-        if (overwritten == frames)
-            return;
-        const std::uint64_t kept = frames - overwritten;
         QByteArray data;
-        const std::uint64_t start = m_aligner->align(m_copy.data() + overwritten * std::size_t(m_channels), kept,
-                                                     hostTimeOfFrame(firstKept), &data);
-        const std::int64_t delivered = std::int64_t(std::size_t(data.size())
-                                                    / (sizeof(float) * std::size_t(m_channels)));
+        const std::uint64_t start = m_aligner->align(m_copy.data(), taken.frames, hostTimeOfFrame(taken.firstFrame),
+                                                     &data);
+        const auto delivered = std::int64_t(std::size_t(data.size()) / (sizeof(float) * std::size_t(m_channels)));
         if (delivered == 0)
             return;
         SampleBuffer::Timing timing;
@@ -244,17 +203,13 @@ private:
     FormatDescriptionPtr m_format;
     CaptureSourceSinkPrivate *m_sink = nullptr;
 
-    std::vector<float> m_ring; // written by the audio thread, read by the delivery thread
-    std::size_t m_capacityFrames = 0;
-    std::atomic<std::uint64_t> m_written {0};
-    std::atomic<std::uint64_t> m_writeEnd {0}; // the end of the block being written
+    MicrophoneRingPrivate m_ring; // written by the audio thread, read by the delivery thread
     std::atomic<unsigned> m_stampSequence {0};
     std::atomic<std::uint64_t> m_stampFrame {0};
     std::atomic<std::uint64_t> m_stampHost {0};
     std::counting_semaphore<> m_arrived {0};
     std::atomic<bool> m_stopping {false};
     std::atomic<bool> m_recording {false}; // the recording started
-    std::uint64_t m_read = 0; // delivery thread only
     std::unique_ptr<AudioClockAlignerPrivate> m_aligner; // delivery thread only
     std::vector<float> m_copy; // delivery thread only
     std::uint64_t m_lastAliveCheck = 0; // delivery thread only

@@ -54,9 +54,11 @@ vk_add_gtest(NAME PlatformCapturePreviewLayerTest
   TIMEOUT 60)
 
 # The microphone's clock kept on the host clock: simulated cards off by
-# 300 ppm over an hour, holes, stamps that jitter.
+# 300 ppm over an hour, holes, stamps that jitter; and its ring lapped by a
+# writer thread.
 vk_add_gtest(NAME PlatformCaptureClockTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureClockAlignerTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/CaptureMicrophoneRingTest.cpp"
   LIBS PlatformCapture
   LABELS unit
   TIMEOUT 60)
