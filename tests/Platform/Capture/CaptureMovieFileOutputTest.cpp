@@ -144,6 +144,11 @@ TEST(CaptureMovieFileOutputTracks, EveryTrackStartsAtTheMoviesStartAndIsNamed)
         const double lostSeconds = double(audio->losses(CaptureLossCause::MovieFileQueueFull).frames) / 48000.0;
         EXPECT_NEAR(soundTrack->audioSeconds(), soundEnd - start, 0.002 + lostSeconds);
         EXPECT_NEAR(soundTrack->toneHz, 440.0, 5.0);
+        // Every picture (the one shown at the start included) is in the
+        // movie or counted as refused by the writer's full queue.
+        const CaptureConnectionPtr video = output->connectionWithMediaType(CaptureMediaType::Video);
+        EXPECT_EQ(std::uint64_t(pictures->decodedFrames) + video->losses(CaptureLossCause::MovieFileQueueFull).buffers,
+                  30u);
     }
 }
 
