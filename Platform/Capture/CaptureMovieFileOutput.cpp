@@ -225,6 +225,7 @@ void CaptureMovieFileOutput::startRecording(const QString &path,
             m_paused = false;
             m_resumePending = false;
             m_opening = false;
+            m_finishWhenOpen = false;
             m_failure.reset();
         }
     }
@@ -384,7 +385,9 @@ void CaptureMovieFileOutput::deliver(const SampleBufferPtr &sample, const Captur
         if (it == m_tracks.end() || (m_state != State::Starting && m_state != State::Recording))
             return;
         Track &track = it->second;
-        if (m_state == State::Starting) {
+        if (m_state == State::Starting && m_finishWhenOpen) {
+            return; // stopped: nothing after the stop goes into the movie
+        } else if (m_state == State::Starting) {
             if (!track.firstBuffer)
                 track.firstBuffer = sample;
             track.waiting.push_back(sample);
@@ -440,10 +443,13 @@ void CaptureMovieFileOutput::openAndStart(const OpeningPlan &plan)
     std::weak_ptr<CaptureFileOutputRecordingDelegate> delegate;
     QString path;
     std::vector<CaptureConnectionPtr> recorded;
+    bool finishNow = false; // a stop came while the file was opened
     {
         std::lock_guard lock(m_recordingMutex);
         if (m_state == State::Starting && m_recordingNumber == plan.recording && m_opening) {
             m_opening = false;
+            finishNow = m_finishWhenOpen;
+            m_finishWhenOpen = false;
             if (writer) {
                 installWriterLocked(writer, start);
                 installed = true;
@@ -462,7 +468,7 @@ void CaptureMovieFileOutput::openAndStart(const OpeningPlan &plan)
         tell(delegate, path, recorded, [](auto &target, auto &self, const QString &p, const auto &c) {
             target.captureOutputDidStartRecording(self, p, c);
         });
-    if (failure)
+    if (failure || finishNow)
         finish(failure);
 }
 
@@ -510,6 +516,12 @@ void CaptureMovieFileOutput::finish(const ErrorPtr &error)
         std::lock_guard lock(m_recordingMutex);
         if (m_state != State::Starting && m_state != State::Recording)
             return;
+        if (m_state == State::Starting && m_opening && !failure) {
+            // Every input delivered and the file is being opened: the
+            // recording ends once it is open, with what came until now.
+            m_finishWhenOpen = true;
+            return;
+        }
         m_opening = false;
         if (m_state == State::Starting && !failure)
             failure = recordingError(

@@ -7,7 +7,8 @@
 // (the sound cut to that instant, the picture shown then taken as the first
 // frame). The writer is made and its file opened on the output's own queue
 // "plat.capture.moviefile.open" while the buffers keep arriving, so the
-// sources' threads never wait for the disk. A recording can be paused and
+// sources' threads never wait for the disk; a stop meanwhile ends the
+// recording once the file is open, with the buffers that came before it. A recording can be paused and
 // resumed (the pauses are cut out of the movie), and ends on a stop, when
 // the session stops running, or when the writer fails (the delegate is told
 // the error). Buffers are also handed to the sample-buffer delegate, as
@@ -167,6 +168,7 @@ private:
     bool m_paused = false;
     bool m_resumePending = false;
     bool m_opening = false; // a writer is being opened for the recording
+    bool m_finishWhenOpen = false; // stopped while the writer was being opened
     std::uint64_t m_recordingNumber = 0; // counts the recordings started
     ErrorPtr m_failure;
 };

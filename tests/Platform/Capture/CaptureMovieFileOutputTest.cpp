@@ -185,3 +185,35 @@ TEST(CaptureMovieFileOutputTracks, TrackNamesCanBeSet)
     ASSERT_TRUE(movie.opened);
     ASSERT_TRUE(movie.track(QStringLiteral("applicationAudio")));
 }
+
+// A stop right after every input delivered, while the file is still being
+// opened: the recording ends once it is open, with what came before.
+TEST(CaptureMovieFileOutputTracks, AStopWhileTheFileOpensKeepsWhatCameBefore)
+{
+    auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.moviefile.quickstop"), 440, 0.5,
+                                                             48000, 1, 4800, SyntheticCaptureDevice::Pacing::Scripted);
+    auto session = CaptureSession::create();
+    auto output = CaptureMovieFileOutput::create();
+    session->addInput(CaptureDeviceInput::deviceInputWithDevice(microphone));
+    ASSERT_TRUE(session->addOutput(output));
+    output->setOutputSettings(movieTestPcmSettings(), output->connectionWithMediaType(CaptureMediaType::Audio));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quick.mov"));
+    ASSERT_TRUE(session->startRunning());
+    auto delegate = std::make_shared<MovieFileTestDelegate>();
+    output->startRecording(path, delegate);
+    for (std::uint64_t i = 0; i < 5; ++i)
+        microphone->emitNext(kMovieTestSecond + i * kMovieTestSecond / 10);
+    output->stopRecording();
+    microphone->emitNext(kMovieTestSecond + 5 * kMovieTestSecond / 10); // after the stop: not recorded
+    ErrorPtr error;
+    ASSERT_TRUE(delegate->waitFinished(&error));
+    ASSERT_FALSE(error) << error->description().toStdString();
+    EXPECT_TRUE(delegate->waitStarted());
+    session->stopRunning();
+    const auto movie = movieprobe::probeMovie(path);
+    ASSERT_TRUE(movie.opened);
+    const auto *sound = movie.track(QStringLiteral("microphoneAudio"));
+    ASSERT_TRUE(sound);
+    EXPECT_NEAR(sound->audioSeconds(), 0.5, 0.002);
+}
