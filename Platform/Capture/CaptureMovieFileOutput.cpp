@@ -9,8 +9,9 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStringList>
 
-#include <cstring>
+#include <cmath>
 
 namespace plat {
 
