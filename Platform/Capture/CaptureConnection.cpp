@@ -1,5 +1,7 @@
 #include "Platform/Capture/CaptureConnection.h"
 
+#include <QtCore/QStringList>
+
 #include <cmath>
 #include <limits>
 
@@ -77,6 +79,61 @@ void CaptureConnection::measure(const SampleBuffer &sample)
             m_peakTimes[c] = now;
         }
     }
+}
+
+QString captureLossCauseName(CaptureLossCause cause)
+{
+    switch (cause) {
+    case CaptureLossCause::MicrophoneOverrun: return QStringLiteral("microphone overrun");
+    case CaptureLossCause::DeliveryQueueFull: return QStringLiteral("delivery queue full");
+    case CaptureLossCause::MovieFileQueueFull: return QStringLiteral("movie file queue full");
+    }
+    return QStringLiteral("unknown");
+}
+
+CaptureLossCount CaptureConnection::losses(CaptureLossCause cause) const
+{
+    const auto index = std::size_t(cause);
+    return {m_lostBuffers[index].load(), m_lostFrames[index].load()};
+}
+
+bool CaptureConnection::hasLosses() const
+{
+    for (const auto &count : m_lostBuffers)
+        if (count.load() != 0)
+            return true;
+    return false;
+}
+
+QString CaptureConnection::lossSummary() const
+{
+    QStringList parts;
+    for (int i = 0; i < kCaptureLossCauseCount; ++i) {
+        const auto cause = CaptureLossCause(i);
+        const CaptureLossCount count = losses(cause);
+        if (count.buffers == 0)
+            continue;
+        QString part = QStringLiteral("%1: %2 buffers").arg(captureLossCauseName(cause)).arg(count.buffers);
+        if (count.frames != 0)
+            part += QStringLiteral(", %1 frames").arg(count.frames);
+        parts.push_back(part);
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+void CaptureConnection::countLoss(CaptureLossCause cause, std::uint64_t buffers, std::uint64_t frames)
+{
+    const auto index = std::size_t(cause);
+    m_lostBuffers[index].fetch_add(buffers);
+    m_lostFrames[index].fetch_add(frames);
+}
+
+void CaptureConnection::resetLosses()
+{
+    for (auto &count : m_lostBuffers)
+        count.store(0);
+    for (auto &count : m_lostFrames)
+        count.store(0);
 }
 
 } // namespace plat

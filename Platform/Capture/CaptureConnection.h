@@ -4,14 +4,21 @@
 // (average power and held peak in decibels, measured by us over the buffers
 // that pass; -inf without sound).
 //
+// Every buffer the capture layer loses on its way along the connection is
+// counted by cause (the microphone's ring overrun, a full delivery queue, a
+// movie-file output's full writer queue), in buffers and in sound frames.
+//
 // Threads: the enabled flag and the levels are guarded by the connection's
 // mutex (a leaf); any thread. Levels are updated on the delivering thread.
+// The loss counters are atomics (any thread, never a lock).
 #include "PlatformCaptureExport.h"
 
 #include "Platform/Capture/CaptureInput.h"
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/Media/SampleBuffer.h"
 
+#include <array>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -33,6 +40,23 @@ struct PLAT_CAPTURE_EXPORT CaptureAudioChannelLevel
 PLAT_CAPTURE_EXPORT CaptureAudioChannelLevel measureAudioChannel(const float *interleaved, std::int64_t frames,
                                                                  int channels, int channel);
 
+// Why the capture layer lost a buffer.
+enum class CaptureLossCause {
+    MicrophoneOverrun, // the microphone's ring was overwritten before it was read
+    DeliveryQueueFull, // the output's queue to its delegate was full
+    MovieFileQueueFull, // the movie-file output's writer input refused the buffer
+};
+inline constexpr int kCaptureLossCauseCount = 3;
+
+// "microphone overrun", "delivery queue full", "movie file queue full"
+PLAT_CAPTURE_EXPORT QString captureLossCauseName(CaptureLossCause cause);
+
+struct PLAT_CAPTURE_EXPORT CaptureLossCount
+{
+    std::uint64_t buffers = 0; // buffers (or overruns) lost
+    std::uint64_t frames = 0; // sound frames in them (0 for pictures)
+};
+
 class PLAT_CAPTURE_EXPORT CaptureConnection
 {
 public:
@@ -53,6 +77,14 @@ public:
     // Measures an audio buffer (float32 interleaved) into the levels.
     void measure(const SampleBuffer &sample);
 
+    // Losses on this connection since it was made (or since resetLosses()).
+    CaptureLossCount losses(CaptureLossCause cause) const;
+    bool hasLosses() const;
+    // "microphone overrun: 2 buffers, 960 frames; ..." (empty without losses).
+    QString lossSummary() const;
+    void countLoss(CaptureLossCause cause, std::uint64_t buffers, std::uint64_t frames);
+    void resetLosses();
+
 private:
     const CaptureInputPtr m_input;
     const std::weak_ptr<CaptureOutput> m_output;
@@ -63,6 +95,9 @@ private:
     bool m_enabled = true;
     std::vector<CaptureAudioChannelLevel> m_levels;
     std::vector<HostClock::Ticks> m_peakTimes;
+
+    std::array<std::atomic<std::uint64_t>, kCaptureLossCauseCount> m_lostBuffers {};
+    std::array<std::atomic<std::uint64_t>, kCaptureLossCauseCount> m_lostFrames {};
 };
 
 using CaptureConnectionPtr = std::shared_ptr<CaptureConnection>;

@@ -1,18 +1,79 @@
 #include "Platform/Capture/CaptureMovieFileOutput.h"
 
+#include "Platform/Capture/CaptureDeviceInput.h"
 #include "Platform/Capture/CaptureInput.h"
+#include "Platform/Capture/CaptureScreenInput.h"
 #include "Platform/Media/AssetWriter.h"
 #include "Platform/Media/AssetWriterInput.h"
 #include "Platform/Media/AssetWriterSettings.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStringList>
+
+#include <cmath>
 
 namespace plat {
 
 namespace {
 
-// Buffers kept per connection while the others have not delivered yet.
-constexpr std::size_t kMostWaitingBuffers = 64;
+// Buffers kept per connection until the writer is open: pictures (each may
+// hold a pool's frame), and sound (small blocks, a few seconds of them).
+constexpr std::size_t kMostWaitingFrames = 64;
+constexpr std::size_t kMostWaitingSoundBuffers = 1000;
+
+bool isVideoBuffer(const SampleBufferPtr &sample)
+{
+    const FormatDescriptionPtr &format = sample->formatDescription();
+    return format && format->isVideo();
+}
+
+MediaTime endOfBuffer(const SampleBufferPtr &sample)
+{
+    return sample->duration().isValid() ? sample->presentationTimeStamp() + sample->duration()
+                                        : sample->presentationTimeStamp();
+}
+
+// The part of a sound buffer from `start` on (the buffer itself when it
+// starts there or later; null when nothing of it is left).
+SampleBufferPtr soundFrom(const SampleBufferPtr &sample, const MediaTime &start)
+{
+    if (sample->presentationTimeStamp() >= start)
+        return sample;
+    const FormatDescriptionPtr &format = sample->formatDescription();
+    if (!format || !format->isInterleaved() || format->sampleRate() <= 0 || format->bytesPerFrame() <= 0)
+        return nullptr;
+    const double cutSeconds = (start - sample->presentationTimeStamp()).seconds();
+    const auto cut = std::int64_t(std::llround(cutSeconds * format->sampleRate()));
+    const std::int64_t frames = sample->numSamples();
+    if (cut >= frames)
+        return nullptr;
+    const qsizetype bytesPerFrame = format->bytesPerFrame();
+    const QByteArray data = sample->audioData().mid(qsizetype(cut) * bytesPerFrame);
+    SampleBuffer::Timing timing = sample->timing();
+    timing.presentationTimeStamp = start;
+    timing.decodeTimeStamp = MediaTime::invalid();
+    timing.duration = MediaTime::make(frames - cut, std::int32_t(std::lround(format->sampleRate())));
+    return SampleBuffer::createForAudio(data, frames - cut, format, timing);
+}
+
+// The name a track gets from the kind of its input, as recordings name them.
+QString trackNameOfConnection(const CaptureConnectionPtr &connection)
+{
+    const CaptureInputPtr &input = connection->input();
+    if (std::dynamic_pointer_cast<CaptureScreenInput>(input))
+        return QStringLiteral("screen");
+    if (const auto deviceInput = std::dynamic_pointer_cast<CaptureDeviceInput>(input)) {
+        switch (deviceInput->device()->mediaType()) {
+        case CaptureMediaType::Video: return QStringLiteral("camera");
+        case CaptureMediaType::Audio: return QStringLiteral("microphoneAudio");
+        case CaptureMediaType::Muxed:
+            return connection->mediaType() == CaptureMediaType::Video ? QStringLiteral("iOSVideo")
+                                                                      : QStringLiteral("iOSAudio");
+        }
+    }
+    return connection->mediaType() == CaptureMediaType::Video ? QStringLiteral("video") : QStringLiteral("audio");
+}
 
 ErrorPtr recordingError(const QString &message, const ErrorPtr &cause = nullptr)
 {
@@ -68,6 +129,7 @@ std::shared_ptr<CaptureMovieFileOutput> CaptureMovieFileOutput::create()
 
 CaptureMovieFileOutput::CaptureMovieFileOutput(ConstructionKey)
     : m_delegateQueue(DispatchQueue::createSerial(QStringLiteral("plat.capture.moviefile")))
+    , m_openingQueue(DispatchQueue::createSerial(QStringLiteral("plat.capture.moviefile.open")))
 {}
 
 CaptureMovieFileOutput::~CaptureMovieFileOutput()
@@ -94,6 +156,27 @@ QVariantMap CaptureMovieFileOutput::outputSettings(const CaptureConnectionPtr &c
     std::lock_guard lock(m_settingsMutex);
     const auto it = m_settings.find(connection.get());
     return it == m_settings.end() ? QVariantMap() : it->second;
+}
+
+void CaptureMovieFileOutput::setTrackName(const QString &name, const CaptureConnectionPtr &connection)
+{
+    if (!connection)
+        return;
+    std::lock_guard lock(m_settingsMutex);
+    m_trackNames[connection.get()] = name;
+}
+
+QString CaptureMovieFileOutput::trackName(const CaptureConnectionPtr &connection) const
+{
+    if (!connection)
+        return {};
+    {
+        std::lock_guard lock(m_settingsMutex);
+        const auto it = m_trackNames.find(connection.get());
+        if (it != m_trackNames.end() && !it->second.isEmpty())
+            return it->second;
+    }
+    return trackNameOfConnection(connection);
 }
 
 void CaptureMovieFileOutput::tell(const std::weak_ptr<CaptureFileOutputRecordingDelegate> &delegate,
@@ -127,12 +210,15 @@ void CaptureMovieFileOutput::startRecording(const QString &path,
             refusal = recordingError(QStringLiteral("Nothing to record: the output has no connection."));
         if (!refusal) {
             m_state = State::Starting;
+            ++m_recordingNumber;
             m_path = path;
             m_delegate = delegate;
             m_recordedConnections = recorded;
             m_tracks.clear();
-            for (const CaptureConnectionPtr &connection : recorded)
-                m_tracks[connection.get()] = Track();
+            for (const CaptureConnectionPtr &connection : recorded) {
+                connection->resetLosses();
+                m_tracks[connection.get()] = Track {connection, nullptr, nullptr, {}};
+            }
             m_writer.reset();
             m_sessionStart = MediaTime::invalid();
             m_lastEnd = MediaTime::invalid();
@@ -140,6 +226,7 @@ void CaptureMovieFileOutput::startRecording(const QString &path,
             m_paused = false;
             m_resumePending = false;
             m_opening = false;
+            m_finishWhenOpen = false;
             m_failure.reset();
         }
     }
@@ -163,6 +250,7 @@ std::shared_ptr<AssetWriter> CaptureMovieFileOutput::openWriter(const OpeningPla
     }
     // Every track starts at the latest first buffer.
     *start = MediaTime::invalid();
+    QStringList names;
     for (const auto &[connection, first] : plan.firstBuffers) {
         const FormatDescriptionPtr &format = first->formatDescription();
         const auto type = format && format->isVideo() ? FormatDescription::MediaType::Video
@@ -183,6 +271,13 @@ std::shared_ptr<AssetWriter> CaptureMovieFileOutput::openWriter(const OpeningPla
             return nullptr;
         }
         input->setExpectsMediaDataInRealTime(true);
+        // Two tracks of one kind are told apart by a number.
+        QString name = trackName(connection);
+        for (int number = 2; names.contains(name); ++number)
+            name = trackName(connection) + QString::number(number);
+        names.push_back(name);
+        input->setTrackName(name);
+        input->setMetadata({{QStringLiteral("title"), name}});
         writer->addInput(input);
         const MediaTime time = first->presentationTimeStamp();
         *start = start->isValid() ? MediaTime::maximum(*start, time) : time;
@@ -210,10 +305,43 @@ void CaptureMovieFileOutput::installWriterLocked(const std::shared_ptr<AssetWrit
     m_state = State::Recording;
     for (auto &[connection, track] : m_tracks) {
         std::vector<SampleBufferPtr> waiting = std::move(track.waiting);
-        for (const SampleBufferPtr &sample : waiting)
-            if (sample->presentationTimeStamp() >= start && !m_paused)
+        if (m_paused || !track.input)
+            continue;
+        // A picture: the one shown at the start (the latest from before it)
+        // becomes the first frame. Sound: cut to the start.
+        SampleBufferPtr shownAtStart;
+        for (const SampleBufferPtr &sample : waiting) {
+            if (isVideoBuffer(sample)) {
+                if (sample->presentationTimeStamp() <= start) {
+                    shownAtStart = sample;
+                    continue;
+                }
+                if (shownAtStart) {
+                    appendLocked(track, retimed(shownAtStart, start));
+                    shownAtStart.reset();
+                }
                 appendLocked(track, sample);
+            } else if (endOfBuffer(sample) > start) {
+                if (const SampleBufferPtr part = soundFrom(sample, start))
+                    appendLocked(track, part);
+            }
+        }
+        if (shownAtStart)
+            appendLocked(track, retimed(shownAtStart, start));
     }
+}
+
+SampleBufferPtr CaptureMovieFileOutput::retimed(const SampleBufferPtr &sample, const MediaTime &time)
+{
+    if (sample->presentationTimeStamp() == time)
+        return sample;
+    SampleBuffer::Timing timing = sample->timing();
+    if (timing.duration.isValid())
+        timing.duration = MediaTime::maximum(MediaTime::zero(),
+                                             timing.duration - (time - timing.presentationTimeStamp));
+    timing.presentationTimeStamp = time;
+    timing.decodeTimeStamp = MediaTime::invalid();
+    return sample->copyWithNewTiming(timing);
 }
 
 void CaptureMovieFileOutput::appendLocked(Track &track, const SampleBufferPtr &sample)
@@ -228,9 +356,16 @@ void CaptureMovieFileOutput::appendLocked(Track &track, const SampleBufferPtr &s
     }
     ErrorPtr error;
     if (!track.input->appendSampleBuffer(written, &error)) {
-        // A full real-time queue drops the buffer; a failed writer ends the recording.
-        if (m_writer && m_writer->status() == AssetWriterStatus::Failed && !m_failure)
-            m_failure = m_writer->error() ? m_writer->error() : error;
+        // A full real-time queue drops the buffer (counted); a failed
+        // writer ends the recording.
+        if (m_writer && m_writer->status() == AssetWriterStatus::Failed) {
+            if (!m_failure)
+                m_failure = m_writer->error() ? m_writer->error() : error;
+        } else if (track.connection) {
+            track.connection->countLoss(
+                CaptureLossCause::MovieFileQueueFull, 1,
+                isVideoBuffer(sample) ? 0 : std::uint64_t(std::max<std::int64_t>(0, sample->numSamples())));
+        }
         return;
     }
     const MediaTime end = sample->duration().isValid() ? sample->presentationTimeStamp() + sample->duration()
@@ -245,28 +380,33 @@ void CaptureMovieFileOutput::deliver(const SampleBufferPtr &sample, const Captur
         return;
     ErrorPtr failure;
     OpeningPlan plan;
-    bool started = false;
-    std::weak_ptr<CaptureFileOutputRecordingDelegate> delegate;
-    QString path;
-    std::vector<CaptureConnectionPtr> recorded;
     {
         std::lock_guard lock(m_recordingMutex);
         const auto it = m_tracks.find(connection.get());
         if (it == m_tracks.end() || (m_state != State::Starting && m_state != State::Recording))
             return;
         Track &track = it->second;
-        if (m_state == State::Starting) {
+        if (m_state == State::Starting && m_finishWhenOpen) {
+            return; // stopped: nothing after the stop goes into the movie
+        } else if (m_state == State::Starting) {
             if (!track.firstBuffer)
                 track.firstBuffer = sample;
             track.waiting.push_back(sample);
-            if (track.waiting.size() > kMostWaitingBuffers)
+            const bool video = isVideoBuffer(sample);
+            if (track.waiting.size() > (video ? kMostWaitingFrames : kMostWaitingSoundBuffers)) {
+                const SampleBufferPtr &oldest = track.waiting.front();
+                connection->countLoss(CaptureLossCause::MovieFileQueueFull, 1,
+                                      video ? 0 : std::uint64_t(std::max<std::int64_t>(0, oldest->numSamples())));
                 track.waiting.erase(track.waiting.begin());
+            }
             bool allDelivered = !m_opening;
             for (const auto &[key, known] : m_tracks)
                 allDelivered = allDelivered && known.firstBuffer;
             if (allDelivered) {
-                // The writer is made and its file opened without the lock.
+                // The writer is made and its file opened on the opening
+                // queue; the buffers keep arriving meanwhile.
                 m_opening = true;
+                plan.recording = m_recordingNumber;
                 plan.path = m_path;
                 for (const CaptureConnectionPtr &recordedConnection : m_recordedConnections)
                     plan.firstBuffers.emplace_back(recordedConnection, m_tracks[recordedConnection.get()].firstBuffer);
@@ -282,35 +422,54 @@ void CaptureMovieFileOutput::deliver(const SampleBufferPtr &sample, const Captur
             appendLocked(track, sample);
         }
         failure = m_failure;
+    }
+    if (!plan.path.isEmpty()) {
+        std::weak_ptr<CaptureOutput> weakSelf = weak_from_this();
+        m_openingQueue->async([weakSelf, plan] {
+            if (const auto self = std::static_pointer_cast<CaptureMovieFileOutput>(weakSelf.lock()))
+                self->openAndStart(plan);
+        });
+    }
+    if (failure)
+        finish(failure);
+}
+
+void CaptureMovieFileOutput::openAndStart(const OpeningPlan &plan)
+{
+    MediaTime start;
+    ErrorPtr openError;
+    std::shared_ptr<AssetWriter> writer = openWriter(plan, &start, &openError);
+    bool installed = false;
+    ErrorPtr failure;
+    std::weak_ptr<CaptureFileOutputRecordingDelegate> delegate;
+    QString path;
+    std::vector<CaptureConnectionPtr> recorded;
+    bool finishNow = false; // a stop came while the file was opened
+    {
+        std::lock_guard lock(m_recordingMutex);
+        if (m_state == State::Starting && m_recordingNumber == plan.recording && m_opening) {
+            m_opening = false;
+            finishNow = m_finishWhenOpen;
+            m_finishWhenOpen = false;
+            if (writer) {
+                installWriterLocked(writer, start);
+                installed = true;
+            } else {
+                m_failure = openError;
+            }
+        }
+        failure = m_failure;
         delegate = m_delegate;
         path = m_path;
         recorded = m_recordedConnections;
     }
-    if (!plan.path.isEmpty()) {
-        MediaTime start;
-        ErrorPtr openError;
-        std::shared_ptr<AssetWriter> writer = openWriter(plan, &start, &openError);
-        bool installed = false;
-        {
-            std::lock_guard lock(m_recordingMutex);
-            m_opening = false;
-            if (writer && m_state == State::Starting && m_path == plan.path) {
-                installWriterLocked(writer, start);
-                installed = true;
-            } else if (!writer && m_state == State::Starting) {
-                m_failure = openError;
-            }
-            failure = m_failure;
-        }
-        if (writer && !installed)
-            writer->cancelWriting(); // stopped while the file was opened
-        started = installed;
-    }
-    if (started)
+    if (writer && !installed)
+        writer->cancelWriting(); // stopped while the file was opened
+    if (installed)
         tell(delegate, path, recorded, [](auto &target, auto &self, const QString &p, const auto &c) {
             target.captureOutputDidStartRecording(self, p, c);
         });
-    if (failure)
+    if (failure || finishNow)
         finish(failure);
 }
 
@@ -353,21 +512,34 @@ void CaptureMovieFileOutput::finish(const ErrorPtr &error)
     QString path;
     std::vector<CaptureConnectionPtr> recorded;
     ErrorPtr failure = error;
+    QStringList losses;
     {
         std::lock_guard lock(m_recordingMutex);
         if (m_state != State::Starting && m_state != State::Recording)
             return;
+        if (m_state == State::Starting && m_opening && !failure) {
+            // Every input delivered and the file is being opened: the
+            // recording ends once it is open, with what came until now.
+            m_finishWhenOpen = true;
+            return;
+        }
         m_opening = false;
         if (m_state == State::Starting && !failure)
             failure = recordingError(
                 QStringLiteral("Nothing was recorded to %1: not every input delivered before the stop.").arg(m_path));
         m_state = State::Finishing;
         writer = m_writer;
+        for (const CaptureConnectionPtr &connection : m_recordedConnections)
+            if (connection->hasLosses())
+                losses.push_back(QStringLiteral("%1 track: %2")
+                                     .arg(captureMediaTypeName(connection->mediaType()), connection->lossSummary()));
         delegate = m_delegate;
         path = m_path;
         recorded = m_recordedConnections;
         m_tracks.clear();
     }
+    for (const QString &loss : losses)
+        qWarning().noquote() << QStringLiteral("The recording to %1 lost buffers, %2").arg(path, loss);
     tell(delegate, path, recorded, [failure](auto &target, auto &self, const QString &p, const auto &c) {
         target.captureOutputWillFinishRecording(self, p, c, failure);
     });

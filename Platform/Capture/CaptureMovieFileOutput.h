@@ -2,11 +2,25 @@
 // An output that records its session straight into a movie file: every
 // connection (pictures and sound, whatever their inputs) becomes one track
 // of a movie written by the movie writer (AssetWriter). Recording starts
-// once every enabled connection has delivered a buffer (all tracks start at
-// the same time), can be paused and resumed (the pauses are cut out of the
-// movie), and ends on a stop, when the session stops running, or when the
-// writer fails (the delegate is told the error). Buffers are also handed to
-// the sample-buffer delegate, as every output does.
+// once every enabled connection has delivered a buffer: the movie starts at
+// the latest of the first buffers and every track starts at its beginning
+// (the sound cut to that instant, the picture shown then taken as the first
+// frame). The writer is made and its file opened on the output's own queue
+// "plat.capture.moviefile.open" while the buffers keep arriving, so the
+// sources' threads never wait for the disk; a stop meanwhile ends the
+// recording once the file is open, with the buffers that came before it. A recording can be paused and
+// resumed (the pauses are cut out of the movie), and ends on a stop, when
+// the session stops running, or when the writer fails (the delegate is told
+// the error). Buffers are also handed to the sample-buffer delegate, as
+// every output does.
+//
+// Tracks are named (the stream's handler name and title) by the kind of
+// their input: "screen" for a screen, "camera" for a camera,
+// "microphoneAudio" for a microphone, "iOSVideo" and "iOSAudio" for a muxed
+// device; setTrackName() names a connection's track otherwise. A buffer the
+// writer's real-time queue refuses (full) is counted on its connection
+// (CaptureLossCause::MovieFileQueueFull); the losses of the recording are
+// logged when it ends.
 //
 // Per connection output settings are the movie writer's settings
 // (AssetWriterSettings.h); without any, pictures become H.264 and sound
@@ -70,6 +84,10 @@ public:
 
     void setOutputSettings(const QVariantMap &settings, const CaptureConnectionPtr &connection);
     QVariantMap outputSettings(const CaptureConnectionPtr &connection) const;
+    // The name of a connection's track (set before the recording starts);
+    // empty: named by the kind of its input.
+    void setTrackName(const QString &name, const CaptureConnectionPtr &connection);
+    QString trackName(const CaptureConnectionPtr &connection) const;
 
     // Starts a recording into `path` (".mp4" and ".m4v" make MPEG-4 movies,
     // anything else QuickTime). A recording already running, or a file
@@ -100,6 +118,7 @@ private:
     enum class State { Idle, Starting, Recording, Finishing };
     struct Track
     {
+        CaptureConnectionPtr connection;
         std::shared_ptr<AssetWriterInput> input;
         SampleBufferPtr firstBuffer;
         std::vector<SampleBufferPtr> waiting; // buffers before the writer started
@@ -112,21 +131,28 @@ private:
     // What opening the writer needs, copied under the lock.
     struct OpeningPlan
     {
+        std::uint64_t recording = 0; // m_recordingNumber of the recording
         QString path;
         std::vector<std::pair<CaptureConnectionPtr, SampleBufferPtr>> firstBuffers;
     };
     // Makes and starts the writer (no lock held: it opens the file).
     std::shared_ptr<AssetWriter> openWriter(const OpeningPlan &plan, MediaTime *start, ErrorPtr *error);
+    // On the opening queue: opens the writer and starts the recording.
+    void openAndStart(const OpeningPlan &plan);
     void installWriterLocked(const std::shared_ptr<AssetWriter> &writer, const MediaTime &start);
+    static SampleBufferPtr retimed(const SampleBufferPtr &sample, const MediaTime &time);
     void appendLocked(Track &track, const SampleBufferPtr &sample);
     void setPaused(bool paused);
     // Ends the recording (error: why it failed).
     void finish(const ErrorPtr &error);
 
     const DispatchQueuePtr m_delegateQueue;
+    const DispatchQueuePtr m_openingQueue;
 
     mutable std::mutex m_settingsMutex;
-    std::map<const CaptureConnection *, QVariantMap> m_settings; // guarded by m_settingsMutex
+    // Guarded by m_settingsMutex.
+    std::map<const CaptureConnection *, QVariantMap> m_settings;
+    std::map<const CaptureConnection *, QString> m_trackNames;
 
     mutable std::mutex m_recordingMutex;
     // Guarded by m_recordingMutex.
@@ -142,6 +168,8 @@ private:
     bool m_paused = false;
     bool m_resumePending = false;
     bool m_opening = false; // a writer is being opened for the recording
+    bool m_finishWhenOpen = false; // stopped while the writer was being opened
+    std::uint64_t m_recordingNumber = 0; // counts the recordings started
     ErrorPtr m_failure;
 };
 

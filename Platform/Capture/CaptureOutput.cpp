@@ -78,14 +78,24 @@ void CaptureOutput::deliver(const SampleBufferPtr &sample, const CaptureConnecti
         });
         return;
     }
+    const bool isAudio = connection->mediaType() == CaptureMediaType::Audio;
+    if (isAudio && m_audioInFlight.load() >= kMostQueuedAudioBuffers) {
+        connection->countLoss(CaptureLossCause::DeliveryQueueFull, 1,
+                              std::uint64_t(std::max<std::int64_t>(0, sample->numSamples())));
+        return;
+    }
     SampleBufferPtr prepared = prepare(sample);
     if (!prepared)
         return;
     ++m_inFlight;
-    queue->async([self, delegate, prepared, connection] {
+    if (isAudio)
+        ++m_audioInFlight;
+    queue->async([self, delegate, prepared, connection, isAudio] {
         if (auto target = delegate.lock())
             target->captureOutputDidOutputSampleBuffer(*self, prepared, *connection);
         --self->m_inFlight;
+        if (isAudio)
+            --self->m_audioInFlight;
     });
 }
 

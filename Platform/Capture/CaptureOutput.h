@@ -4,8 +4,11 @@
 // delegate on the delegate's queue (the session's serial delivery queue in
 // this system), in the order the source produced them. A video output that
 // discards late frames drops a frame while its delegate is still busy with
-// the previous one and says so through the drop callback; audio is never
-// dropped.
+// the previous one and says so through the drop callback. Sound waits in
+// the delegate's queue up to kMostQueuedAudioBuffers buffers; a buffer
+// beyond that (a delegate stalled for seconds) is dropped and counted on its
+// connection (CaptureLossCause::DeliveryQueueFull), and the buffers after it
+// keep their capture times.
 //
 // Threads: the delegate, its queue and the connections are guarded by the
 // output's mutex (taken after the session's route lock; nothing is called
@@ -40,6 +43,10 @@ public:
 class PLAT_CAPTURE_EXPORT CaptureOutput : public std::enable_shared_from_this<CaptureOutput>
 {
 public:
+    // Sound buffers (about 10 ms each from a microphone) waiting for the
+    // delegate at most.
+    static constexpr int kMostQueuedAudioBuffers = 1000;
+
     virtual ~CaptureOutput();
     CaptureOutput(const CaptureOutput &) = delete;
     CaptureOutput &operator=(const CaptureOutput &) = delete;
@@ -82,6 +89,7 @@ private:
     std::vector<CaptureConnectionPtr> m_connections;
 
     std::atomic<int> m_inFlight {0};
+    std::atomic<int> m_audioInFlight {0};
 };
 
 using CaptureOutputPtr = std::shared_ptr<CaptureOutput>;

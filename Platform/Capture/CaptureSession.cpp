@@ -1,11 +1,21 @@
 #include "Platform/Capture/CaptureSession.h"
 
+#include "Platform/Capture/CaptureDeviceInput.h"
 #include "Platform/Capture/CaptureSourcePrivate.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <QtCore/QDebug>
 
 #include <algorithm>
 #include <set>
 
 namespace plat {
+
+const QString kCaptureSessionDeviceWasLostNotification = QStringLiteral("plat.capture.session.deviceWasLost");
+const QString kCaptureSessionLostDeviceUniqueIDKey = QStringLiteral("uniqueID");
+const QString kCaptureSessionLostDeviceNameKey = QStringLiteral("localizedName");
+const QString kCaptureSessionLostMediaTypeKey = QStringLiteral("mediaType");
 
 class CaptureSession::InputSinkPrivate final : public CaptureSourceSinkPrivate
 {
@@ -16,6 +26,11 @@ public:
     {}
     void sourceDidCapture(const SampleBufferPtr &sample) override { m_session->routeBuffer(m_input, sample); }
     void sourceDidMiss(std::uint64_t hostTime) override { m_session->routeMiss(m_input, hostTime); }
+    void sourceDidLose(CaptureLossCause cause, std::uint64_t frames) override
+    {
+        m_session->routeLoss(m_input, cause, frames);
+    }
+    void sourceDidLoseDevice() override { m_session->announceLostDevice(m_input); }
 
 private:
     CaptureSession *const m_session;
@@ -321,6 +336,8 @@ bool CaptureSession::startRunning(ErrorPtr *error)
         m_running = true;
         inputs = m_inputs;
     }
+    for (const CaptureConnectionPtr &connection : connections())
+        connection->resetLosses();
     for (const CaptureOutputPtr &output : outputs())
         output->sessionDidStartRunning();
     bool allStarted = true;
@@ -344,11 +361,28 @@ void CaptureSession::stopRunning()
         std::lock_guard lock(m_mutex);
         m_running = false;
     }
+    const bool wasRunning = !m_sources.empty();
     for (auto &[input, running] : m_sources)
         running.source->stop();
     m_sources.clear();
     for (const CaptureOutputPtr &output : outputs())
         output->sessionDidStopRunning();
+    if (wasRunning)
+        logLosses();
+}
+
+void CaptureSession::logLosses() const
+{
+    for (const CaptureConnectionPtr &connection : connections()) {
+        if (!connection->hasLosses())
+            continue;
+        QString inputName = captureMediaTypeName(connection->mediaType());
+        if (const auto deviceInput = std::dynamic_pointer_cast<CaptureDeviceInput>(connection->input()))
+            inputName = deviceInput->device()->localizedName();
+        qWarning().noquote() << QStringLiteral("Capture lost buffers from %1 (%2): %3")
+                                    .arg(inputName, captureMediaTypeName(connection->mediaType()),
+                                         connection->lossSummary());
+    }
 }
 
 bool CaptureSession::isRunning() const
@@ -387,6 +421,41 @@ void CaptureSession::routeMiss(CaptureInput *input, std::uint64_t hostTime)
         if (route.input == input)
             route.output->deliverMiss(hostTime, route.connection);
     }
+}
+
+void CaptureSession::routeLoss(CaptureInput *input, CaptureLossCause cause, std::uint64_t frames)
+{
+    std::shared_ptr<const Routes> routes;
+    {
+        std::lock_guard lock(m_routeMutex);
+        routes = m_routes;
+    }
+    for (const Route &route : *routes) {
+        if (route.input == input && route.connection->isEnabled())
+            route.connection->countLoss(cause, 1, frames);
+    }
+}
+
+void CaptureSession::announceLostDevice(CaptureInput *input)
+{
+    std::weak_ptr<CaptureSession> weakSelf = weak_from_this();
+    DispatchQueue::main()->async([weakSelf, input] {
+        const std::shared_ptr<CaptureSession> self = weakSelf.lock();
+        if (!self)
+            return;
+        CaptureInputPtr lost;
+        for (const CaptureInputPtr &known : self->inputs())
+            if (known.get() == input)
+                lost = known;
+        QVariantMap info;
+        if (lost)
+            info.insert(kCaptureSessionLostMediaTypeKey, captureMediaTypeName(lost->mediaType()));
+        if (const auto deviceInput = std::dynamic_pointer_cast<CaptureDeviceInput>(lost)) {
+            info.insert(kCaptureSessionLostDeviceUniqueIDKey, deviceInput->device()->uniqueID());
+            info.insert(kCaptureSessionLostDeviceNameKey, deviceInput->device()->localizedName());
+        }
+        NotificationCenter::defaultCenter().post(kCaptureSessionDeviceWasLostNotification, self, info);
+    });
 }
 
 } // namespace plat

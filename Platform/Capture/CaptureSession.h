@@ -32,6 +32,17 @@ namespace plat {
 
 class CaptureSourcePrivate;
 
+// Posted on the main queue when the device of a running input went away
+// while the session ran (a microphone unplugged, its stream ended by the
+// sound server): the input's source delivers nothing more. Object: the
+// session; user info: kCaptureSessionLostDeviceUniqueIDKey (string),
+// kCaptureSessionLostDeviceNameKey (string), kCaptureSessionLostMediaTypeKey
+// ("vide", "soun", "muxx").
+PLAT_CAPTURE_EXPORT extern const QString kCaptureSessionDeviceWasLostNotification;
+PLAT_CAPTURE_EXPORT extern const QString kCaptureSessionLostDeviceUniqueIDKey;
+PLAT_CAPTURE_EXPORT extern const QString kCaptureSessionLostDeviceNameKey;
+PLAT_CAPTURE_EXPORT extern const QString kCaptureSessionLostMediaTypeKey;
+
 class PLAT_CAPTURE_EXPORT CaptureSession : public std::enable_shared_from_this<CaptureSession>
 {
 public:
@@ -70,7 +81,10 @@ public:
     // when a source could not start; the others run all the same.
     bool startRunning(ErrorPtr *error = nullptr);
     // Stops every source; no buffer is handed to an output after it returns
-    // (buffers already queued to a delegate still arrive).
+    // (buffers already queued to a delegate still arrive). Sound a source
+    // still held is handed on before. The losses of every connection during
+    // the run (CaptureConnection::losses(), reset at startRunning()) are
+    // logged.
     void stopRunning();
     bool isRunning() const;
 
@@ -105,6 +119,10 @@ private:
     bool startSourceRunLocked(const CaptureInputPtr &input, ErrorPtr *error);
     void routeBuffer(CaptureInput *input, const SampleBufferPtr &sample);
     void routeMiss(CaptureInput *input, std::uint64_t hostTime);
+    void routeLoss(CaptureInput *input, CaptureLossCause cause, std::uint64_t frames);
+    void announceLostDevice(CaptureInput *input);
+    // Writes what every connection lost during the run (at a stop).
+    void logLosses() const;
 
     mutable std::mutex m_runMutex;
     // Guarded by m_runMutex.

@@ -6,6 +6,7 @@
 // Threads: start() and stop() are called by the session's run lock owner;
 // after stop() returns the sink is not called again. Sinks are called on the
 // source's thread (never an audio callback thread) and must not block long.
+#include "Platform/Capture/CaptureConnection.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Media/SampleBuffer.h"
 
@@ -21,6 +22,12 @@ public:
     virtual void sourceDidCapture(const SampleBufferPtr &sample) = 0;
     // A buffer the source could not produce in time (a missed grab).
     virtual void sourceDidMiss(std::uint64_t hostTime) = 0;
+    // Sound the source lost (`frames` frames, by cause) before it could hand
+    // it on; the buffers after it keep their capture times.
+    virtual void sourceDidLose(CaptureLossCause cause, std::uint64_t frames) = 0;
+    // The device went away while the source ran; the source delivers nothing
+    // more.
+    virtual void sourceDidLoseDevice() = 0;
 };
 
 // What the session asks of a video source: the pixel format its connected

@@ -1,13 +1,16 @@
 #include "Platform/Capture/MicrophoneDevicePrivate.h"
 
-#include "Platform/Capture/MicrophoneHardwarePrivate.h"
+#include "Platform/Capture/AudioClockAlignerPrivate.h"
 #include "Platform/Capture/CaptureSourcePrivate.h"
+#include "Platform/Capture/MicrophoneHardwarePrivate.h"
+#include "Platform/Capture/MicrophoneRingPrivate.h"
 #include "Platform/Foundation/HostClock.h"
 
 #include <QtCore/QHash>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <semaphore>
@@ -49,20 +52,14 @@ public:
                                            QStringLiteral("The microphone %1 is not available.").arg(m_name)));
         m_format = FormatDescription::audioDescription(m_rate, m_channels,
                                                        FormatDescription::AudioSampleFormat::Float32);
-        // Two seconds of frames, a power of two so indices wrap by masking.
-        std::size_t capacity = 1;
-        while (capacity < std::size_t(m_rate * 2))
-            capacity <<= 1;
-        m_ring.assign(capacity * std::size_t(m_channels), 0.0f);
-        m_capacityFrames = capacity;
-        m_written.store(0);
-        m_read = 0;
-        m_nextHost = 0;
-        m_nextFrameRemainder = 0;
+        // At least two seconds of frames.
+        m_ring.reset(std::size_t(m_rate * 2), m_channels);
+        m_aligner = std::make_unique<AudioClockAlignerPrivate>(m_rate, m_channels);
         m_lastAliveCheck = 0;
         m_deviceGone = false;
         m_sink = sink;
         m_stopping.store(false);
+        m_recording.store(false);
 
         m_worker = std::thread([this] { deliverLoop(); });
         qint32 status = 0;
@@ -75,6 +72,7 @@ public:
                     kCaptureErrorDomain, CaptureErrorCode::kAudioDeviceFailed,
                     QStringLiteral("The microphone %1 could not be started (status %2).").arg(m_name).arg(status)));
         }
+        m_recording.store(true);
         return true;
     }
 
@@ -103,17 +101,11 @@ private:
     {
         if (channels != quint32(m_channels))
             return;
-        const std::uint64_t start = m_written.load(std::memory_order_relaxed);
-        for (std::size_t i = 0; i < frames; ++i) {
-            float *slot = &m_ring[((start + i) & (m_capacityFrames - 1)) * std::size_t(m_channels)];
-            for (int c = 0; c < m_channels; ++c)
-                slot[c] = samples ? samples[i * std::size_t(m_channels) + std::size_t(c)] : 0.0f;
-        }
+        const std::uint64_t start = m_ring.write(samples, frames);
         m_stampSequence.fetch_add(1, std::memory_order_acq_rel);
         m_stampFrame.store(start, std::memory_order_relaxed);
         m_stampHost.store(hostTime, std::memory_order_relaxed);
         m_stampSequence.fetch_add(1, std::memory_order_acq_rel);
-        m_written.store(start + frames, std::memory_order_release);
         m_arrived.release();
     }
 
@@ -134,67 +126,72 @@ private:
         return host > 0 ? std::uint64_t(host) : 0;
     }
 
-    // Buffer times follow the frames counted (the stream's latency figure
-    // jitters from block to block); they move to the measured time only when
-    // it drifts further than kResyncTicks, and never go backwards.
-    std::uint64_t continuousHostTime(std::uint64_t measured, std::uint64_t frames)
-    {
-        constexpr std::uint64_t kResyncTicks = 20 * HostClock::kTicksPerMillisecond;
-        std::uint64_t start = measured;
-        if (m_nextHost != 0) {
-            const std::uint64_t drift = measured > m_nextHost ? measured - m_nextHost : m_nextHost - measured;
-            start = drift > kResyncTicks ? std::max(measured, m_nextHost) : m_nextHost;
-        }
-        m_nextFrameRemainder += double(frames) * double(HostClock::kTicksPerSecond) / m_rate;
-        const auto whole = std::uint64_t(m_nextFrameRemainder);
-        m_nextFrameRemainder -= double(whole);
-        m_nextHost = start + whole;
-        return start;
-    }
-
-    // Whether the device is still there, asked at most every kAliveCheckTicks.
-    // When a source goes away the server moves its streams to another
-    // source (the default one); what arrives from then on is not this
-    // microphone's sound, so the source delivers nothing more.
-    bool deviceStillThere()
+    // Whether the device is still there, asked at most every kAliveCheckTicks
+    // (and always when `now` is set). The stream is bound to its source (the
+    // server ends it rather than move it elsewhere when the source goes), so
+    // no sound of another source arrives; the check tells the session.
+    bool deviceStillThere(bool now = false)
     {
         constexpr std::uint64_t kAliveCheckTicks = 100 * HostClock::kTicksPerMillisecond;
         if (m_deviceGone)
             return false;
-        const std::uint64_t now = HostClock::now();
-        if (now - m_lastAliveCheck < kAliveCheckTicks)
+        const std::uint64_t time = HostClock::now();
+        if (!now && time - m_lastAliveCheck < kAliveCheckTicks)
             return true;
-        m_lastAliveCheck = now;
+        m_lastAliveCheck = time;
         m_deviceGone = !microphonehw::isAlive(m_device);
+        // Only a recording that started can lose its device.
+        if (m_deviceGone && m_recording.load())
+            m_sink->sourceDidLoseDevice();
         return !m_deviceGone;
+    }
+
+    // Hands on what the ring holds. The audio thread may overwrite frames
+    // while they are copied: the frames overwritten by then are counted as
+    // lost, not delivered.
+    void deliverArrived()
+    {
+        const MicrophoneRingPrivate::Taken taken = m_ring.read(&m_copy);
+        if (taken.lostFrames != 0)
+            loseFrames(taken.lostFrames);
+        if (taken.frames == 0)
+            return;
+        QByteArray data;
+        const std::uint64_t start = m_aligner->align(m_copy.data(), taken.frames, hostTimeOfFrame(taken.firstFrame),
+                                                     &data);
+        const auto delivered = std::int64_t(std::size_t(data.size()) / (sizeof(float) * std::size_t(m_channels)));
+        if (delivered == 0)
+            return;
+        SampleBuffer::Timing timing;
+        timing.presentationTimeStamp = captureHostTime(start);
+        timing.duration = MediaTime::make(delivered, std::int32_t(m_rate));
+        if (SampleBufferPtr sample = SampleBuffer::createForAudio(data, delivered, m_format, timing))
+            m_sink->sourceDidCapture(sample);
+    }
+
+    void loseFrames(std::uint64_t frames)
+    {
+        m_aligner->skip(frames);
+        m_sink->sourceDidLose(CaptureLossCause::MicrophoneOverrun, frames);
     }
 
     void deliverLoop()
     {
         while (true) {
-            m_arrived.acquire();
-            if (m_stopping.load())
-                return;
-            if (!deviceStillThere())
+            // Also woken without sound, so that a device whose stream the
+            // server ended is noticed.
+            if (!m_arrived.try_acquire_for(std::chrono::milliseconds(100))) {
+                if (!m_stopping.load())
+                    deviceStillThere();
                 continue;
-            const std::uint64_t written = m_written.load(std::memory_order_acquire);
-            if (written - m_read > m_capacityFrames) // the delivery fell behind by a whole ring
-                m_read = written - m_capacityFrames / 2;
-            if (written == m_read)
-                continue;
-            const std::uint64_t frames = written - m_read;
-            QByteArray data(qsizetype(frames * std::size_t(m_channels) * sizeof(float)), Qt::Uninitialized);
-            auto *out = reinterpret_cast<float *>(data.data());
-            for (std::uint64_t i = 0; i < frames; ++i) {
-                const float *slot = &m_ring[((m_read + i) & (m_capacityFrames - 1)) * std::size_t(m_channels)];
-                std::memcpy(out + i * std::size_t(m_channels), slot, sizeof(float) * std::size_t(m_channels));
             }
-            SampleBuffer::Timing timing;
-            timing.presentationTimeStamp = captureHostTime(continuousHostTime(hostTimeOfFrame(m_read), frames));
-            timing.duration = MediaTime::make(std::int64_t(frames), std::int32_t(m_rate));
-            m_read = written;
-            if (SampleBufferPtr sample = SampleBuffer::createForAudio(data, std::int64_t(frames), m_format, timing))
-                m_sink->sourceDidCapture(sample);
+            // After a stop the recording has ended: what the ring still
+            // holds is delivered before the loop ends.
+            const bool stopping = m_stopping.load();
+            if (deviceStillThere(stopping))
+                deliverArrived();
+            if (stopping)
+                return;
         }
     }
 
@@ -206,17 +203,15 @@ private:
     FormatDescriptionPtr m_format;
     CaptureSourceSinkPrivate *m_sink = nullptr;
 
-    std::vector<float> m_ring; // written by the audio thread, read by the delivery thread
-    std::size_t m_capacityFrames = 0;
-    std::atomic<std::uint64_t> m_written {0};
+    MicrophoneRingPrivate m_ring; // written by the audio thread, read by the delivery thread
     std::atomic<unsigned> m_stampSequence {0};
     std::atomic<std::uint64_t> m_stampFrame {0};
     std::atomic<std::uint64_t> m_stampHost {0};
     std::counting_semaphore<> m_arrived {0};
     std::atomic<bool> m_stopping {false};
-    std::uint64_t m_read = 0; // delivery thread only
-    std::uint64_t m_nextHost = 0; // delivery thread only
-    double m_nextFrameRemainder = 0; // delivery thread only
+    std::atomic<bool> m_recording {false}; // the recording started
+    std::unique_ptr<AudioClockAlignerPrivate> m_aligner; // delivery thread only
+    std::vector<float> m_copy; // delivery thread only
     std::uint64_t m_lastAliveCheck = 0; // delivery thread only
     bool m_deviceGone = false; // delivery thread only
     std::thread m_worker;

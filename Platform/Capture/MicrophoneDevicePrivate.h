@@ -7,7 +7,16 @@
 // The I/O procedure only copies frames into a single-producer ring and posts
 // a semaphore (no lock, no allocation, no log on the audio thread); a
 // delivery thread of the source turns what arrived into sample buffers,
-// stamped with the host time at which their first frame was captured.
+// stamped with the host time at which their first frame was captured. The
+// card's clock is kept on the host clock (AudioClockAlignerPrivate), so a
+// track timed by its frame count stays with the pictures. Frames the ring
+// lost (the delivery fell a whole ring behind, or the audio thread
+// overwrote frames while they were copied) are counted as a microphone
+// overrun on the session's connections and their time passes (the next
+// buffer is stamped later). A stop hands on what the ring still holds. The
+// stream stays with its source: when the device goes away (seen within
+// 100 ms, also without sound) nothing more is delivered and the session
+// announces the loss.
 //
 // Threads: the list of microphone objects is guarded by a process-wide
 // mutex (a leaf). A source's start() and stop() belong to the session that

@@ -104,6 +104,20 @@ std::vector<InputDeviceFacts> inputDevices()
     return found;
 }
 
+std::shared_ptr<void> watchDevices(const DispatchQueuePtr &queue, std::function<void()> changed)
+{
+    const PropertyAddress address {selector::kDevices, kScopeGlobal, kElementMaster};
+    auto block = std::make_shared<const PropertyListenerBlock>(
+        [changed = std::move(changed)](quint32, const PropertyAddress *) { changed(); });
+    if (AudioHardware::addPropertyListenerBlock(kSystemObjectId, address, queue, block) != kHardwareNoError)
+        return nullptr;
+    // The watch is the block itself; its end removes the listener.
+    return std::shared_ptr<void>(new int(0), [queue, block, address](int *marker) {
+        AudioHardware::removePropertyListenerBlock(kSystemObjectId, address, queue, block);
+        delete marker;
+    });
+}
+
 quint32 defaultInputDevice()
 {
     AudioObjectId id = 0;

@@ -6,9 +6,13 @@
 //
 // Stateless; any thread except the audio thread (the block handler runs on
 // the audio thread and must not block, lock, allocate or log).
+#include "Platform/Foundation/DispatchQueue.h"
+
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace plat::microphonehw {
@@ -23,6 +27,12 @@ struct InputDeviceFacts
 };
 
 std::vector<InputDeviceFacts> inputDevices();
+
+// Calls `changed` on `queue` whenever the sound server's list of devices
+// changes (a source or sink came or went); the watch ends when the answer
+// is destroyed (after which `changed` is not called again). Null when the
+// hardware layer refused the listener.
+std::shared_ptr<void> watchDevices(const DispatchQueuePtr &queue, std::function<void()> changed);
 quint32 defaultInputDevice();
 bool isAlive(quint32 objectID);
 double sampleRate(quint32 objectID);

@@ -265,6 +265,13 @@ private:
         return HostClock::now();
     }
 
+    // The camera went away while streaming: the session hears of it.
+    void lostCamera()
+    {
+        m_device->markDisconnected();
+        m_sink->sourceDidLoseDevice();
+    }
+
     void streamLoop()
     {
         pthread_setname_np(pthread_self(), "plat.camera");
@@ -273,7 +280,7 @@ private:
             if (m_stop.load())
                 break;
             if (ready < 0 && ready != -EINTR) {
-                m_device->markDisconnected();
+                lostCamera();
                 break;
             }
             // Checked before a frame is taken: a frame of the old format
@@ -295,7 +302,7 @@ private:
             if (code != 0 || buffer.index >= m_buffers.size()) {
                 // ENODEV when the camera was pulled out; other failures
                 // leave a stream that cannot deliver any more either.
-                m_device->markDisconnected();
+                lostCamera();
                 break;
             }
             const std::uint64_t hostTime = captureTime(buffer);
@@ -304,9 +311,9 @@ private:
                 sample = makeSample(m_buffers[buffer.index], std::size_t(buffer.bytesused), hostTime);
             // The driver gets its buffer back before the frame moves on.
             if (m_io->control(VIDIOC_QBUF, &buffer) != 0) {
-                m_device->markDisconnected();
                 if (sample)
                     m_sink->sourceDidCapture(sample);
+                lostCamera();
                 break;
             }
             if (sample)

@@ -47,8 +47,12 @@ bool PulseStream::openLocked(const Setup &setup, PulseStreamClient *client, int 
     attributes.prebuf = quint32(-1);
     attributes.minreq = recording ? quint32(-1) : bufferBytes;
     attributes.fragsize = recording ? bufferBytes : quint32(-1);
+    // A record stream of a named source stays with that source: when it
+    // goes away the server ends the stream instead of moving it to another
+    // one, so no other source's sound takes its place.
+    const bool boundToSource = recording && !setup.deviceName.isEmpty();
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE
-                                         | PA_STREAM_INTERPOLATE_TIMING);
+                                         | PA_STREAM_INTERPOLATE_TIMING | (boundToSource ? PA_STREAM_DONT_MOVE : 0));
     pa_stream_set_state_callback(stream, &PulseStream::stateChanged, &m_connection);
     const char *device = setup.deviceName.isEmpty() ? nullptr : setup.deviceName.constData();
     int connected;

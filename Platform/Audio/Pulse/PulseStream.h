@@ -44,7 +44,9 @@ public:
     struct Setup
     {
         Direction direction = Direction::Playback;
-        QByteArray deviceName; // sink or source; empty: the server's default
+        // Sink or source; empty: the server's default. A record stream of a
+        // named source is never moved: it ends when the source goes away.
+        QByteArray deviceName;
         quint32 rate = 0;
         quint32 channels = 0;
         const pa_channel_map *map = nullptr; // null: the default map for the channel count

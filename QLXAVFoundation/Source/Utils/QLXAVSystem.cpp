@@ -1,9 +1,13 @@
 #include "QLXAVFoundation/Source/Utils/QLXAVSystem.h"
 
 #include "QLXShared/Source/Audio/AudioDevice.h"
+#include "QLXShared/Source/Categories/ObjectAdditions.h"
 #include "QLXShared/Source/Localization/LocalizationBundle.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Capture/CaptureDeviceChangeNotifier.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/AssetWriterSettings.h"
 #include "Platform/Media/EncoderProbe.h"
@@ -12,6 +16,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <cmath>
+#include <map>
 #include <mutex>
 
 const QString kQLXCaptureSessionPresetKey = QStringLiteral("kQLXCaptureSessionPresetKey");
@@ -83,6 +88,27 @@ QLXAVSystem::QLXAVSystem()
 {
     constructPresets();
     plat::UserDefaults::standardUserDefaults().registerDefaults({{kQLXAVSystemPrefsAlwaysLoadMuxedCameras, false}});
+    for (const QString &name :
+         {plat::kCaptureDeviceWasConnectedNotification, plat::kCaptureDeviceWasDisconnectedNotification})
+        m_deviceObservations.push_back(plat::NotificationCenter::defaultCenter().addObserver(
+            name, nullptr, plat::DispatchQueue::main(), [this](const plat::Notification &) { inputDevicesChanged(); }));
+    // Returns at once: the watches are set up on the notifier's queue.
+    plat::CaptureDeviceChangeNotifier::shared().startWatching();
+}
+
+QLXAVSystem::~QLXAVSystem()
+{
+    for (plat::ObservationToken &token : m_deviceObservations)
+        token.cancel();
+}
+
+void QLXAVSystem::inputDevicesChanged()
+{
+    for (const QString &key :
+         {QStringLiteral("availableInputVideoDevices"), QStringLiteral("availableInputAudioDevices"),
+          QStringLiteral("availableOutputAudioDevices"), QStringLiteral("availableiOSDevices")})
+        ObjectAdditions::changedValueForKey(*this, key);
+    QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Input devices changed");
 }
 
 void QLXAVSystem::constructPresets()
@@ -278,19 +304,41 @@ std::vector<std::shared_ptr<AudioDevice>> QLXAVSystem::availableQLXOutputAudioDe
     return AudioDevice::outputDevices();
 }
 
-std::vector<std::shared_ptr<AudioDevice>> QLXAVSystem::availableInputAudioDevicesFilteringOutSF2ch(bool filter)
+std::vector<plat::CaptureDevicePtr> QLXAVSystem::availableInputAudioDevicesFilteringOutSF2ch(bool filter)
 {
-    std::vector<std::shared_ptr<AudioDevice>> devices;
+    // One listing of the capture devices, looked up by unique identifier.
+    std::map<QString, plat::CaptureDevicePtr> captureDevices;
+    for (const plat::CaptureDevicePtr &device : plat::CaptureDevice::devices())
+        captureDevices.emplace(device->uniqueID(), device);
+    std::vector<plat::CaptureDevicePtr> devices;
     for (const auto &device : AudioDevice::inputDevices()) {
-        if (device && !(filter && device->isApplicationAudioCaptureDevice()))
-            devices.push_back(device);
+        if (!device || (filter && device->isApplicationAudioCaptureDevice()))
+            continue;
+        const auto it = captureDevices.find(device->deviceUID());
+        if (it != captureDevices.end())
+            devices.push_back(it->second);
     }
     return devices;
 }
 
-std::vector<std::shared_ptr<AudioDevice>> QLXAVSystem::availableInputAudioDevices()
+std::vector<plat::CaptureDevicePtr> QLXAVSystem::availableInputAudioDevices()
 {
     return availableInputAudioDevicesFilteringOutSF2ch(true);
+}
+
+std::vector<plat::CaptureDevicePtr> QLXAVSystem::availableInputVideoDevices()
+{
+    return plat::CaptureDevice::devicesWithMediaType(plat::CaptureMediaType::Video);
+}
+
+std::vector<plat::CaptureDevicePtr> QLXAVSystem::availableiOSDevices()
+{
+    return plat::CaptureDevice::devicesWithMediaType(plat::CaptureMediaType::Muxed);
+}
+
+std::vector<plat::CaptureDevicePtr> QLXAVSystem::availableInputVideoDevicesIncludingSF2ch() const
+{
+    return availableInputAudioDevicesFilteringOutSF2ch(false);
 }
 
 QVariantMap QLXMetadata::constructMetadata(const QString &title, const QString &movieFileType)

@@ -2,15 +2,26 @@
 // The catalogue of what the movie writer can produce: video codec and audio
 // presets with their names and tips, bit-rate estimates, quality texts,
 // hardware-encoder probes (answered once per process), containers and file
-// extensions, side-file names, and the audio devices to record from.
+// extensions, side-file names, and the capture devices to record from.
+//
+// The shared instance announces a change of its device keys ("available
+// InputVideoDevices", "availableInputAudioDevices", "availableOutputAudio
+// Devices", "availableiOSDevices", in that order) whenever a capture device
+// is connected or disconnected (the capture layer's device-change notices,
+// which it starts), on the main queue; the lists themselves are read afresh
+// at every call.
 //
 // Threads: the shared instance is made once under a static lock and then
 // read-only (its preset lists never change); the probes are one-time
-// initialisations; every other operation is stateless.
+// initialisations; the change announcements run on the main thread; every
+// other operation is stateless.
 #include "QLXAVFoundationExport.h"
 
 #include "QLXSharedModern/Publication/ExportOption.h"
 
+#include "Platform/Capture/CaptureDevice.h"
+#include "Platform/Foundation/Observable.h"
+#include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Media/AssetWriterSettings.h"
 
 #include <QtCore/QList>
@@ -37,9 +48,11 @@ using plat::kFileTypeAppleM4V;
 // The M4A file type.
 QLXAVFOUNDATION_EXPORT extern const QString kFileTypeAppleM4A;
 
-class QLXAVFOUNDATION_EXPORT QLXAVSystem
+class QLXAVFOUNDATION_EXPORT QLXAVSystem : public plat::Observable
 {
 public:
+    ~QLXAVSystem() override;
+
     static QLXAVSystem &sharedQLXAVSystem();
 
     QList<QVariantMap> availableVideoSessionPresets() const { return m_videoPresets; }
@@ -80,15 +93,26 @@ public:
     static QString iosMovieURLFromNormalURL(const QString &path);
 
     static std::vector<std::shared_ptr<AudioDevice>> availableQLXOutputAudioDevices();
-    static std::vector<std::shared_ptr<AudioDevice>> availableInputAudioDevicesFilteringOutSF2ch(bool filter);
-    static std::vector<std::shared_ptr<AudioDevice>> availableInputAudioDevices();
+    // The capture device of each input device of the audio hardware model,
+    // in its order (devices without one are left out); with `filter` the
+    // application-audio capture devices are left out too.
+    static std::vector<plat::CaptureDevicePtr> availableInputAudioDevicesFilteringOutSF2ch(bool filter);
+    static std::vector<plat::CaptureDevicePtr> availableInputAudioDevices();
+    // Cameras; muxed (iOS) devices, of which this platform has none.
+    static std::vector<plat::CaptureDevicePtr> availableInputVideoDevices();
+    static std::vector<plat::CaptureDevicePtr> availableiOSDevices();
+    // The capture audio devices with the application-audio ones included.
+    std::vector<plat::CaptureDevicePtr> availableInputVideoDevicesIncludingSF2ch() const;
 
 private:
     QLXAVSystem();
     void constructPresets();
+    // Main thread: a capture device came or went.
+    void inputDevicesChanged();
 
     QList<QVariantMap> m_videoPresets;
     QList<QVariantMap> m_audioPresets;
+    std::vector<plat::ObservationToken> m_deviceObservations;
 };
 
 // The metadata naming one track of a movie (its title).

@@ -52,3 +52,39 @@ vk_add_gtest(NAME PlatformCapturePreviewLayerTest
   LIBS PlatformCapture
   LABELS unit
   TIMEOUT 60)
+
+# The microphone's clock kept on the host clock: simulated cards off by
+# 300 ppm over an hour, holes, stamps that jitter; and its ring lapped by a
+# writer thread.
+vk_add_gtest(NAME PlatformCaptureClockTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureClockAlignerTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/CaptureMicrophoneRingTest.cpp"
+  LIBS PlatformCapture
+  LABELS unit
+  TIMEOUT 60)
+
+# Movies written by the movie-file output from scripted devices, decoded
+# with FFmpeg: where each track starts, and the tracks' names.
+vk_add_gtest(NAME PlatformCaptureMovieFileTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureMovieFileOutputTest.cpp"
+  LIBS PlatformCapture PkgConfig::FFMPEG
+  LABELS unit
+  TIMEOUT 90)
+
+# Devices coming and going: recorded cameras through the notifier's lister,
+# sources loaded into and unloaded from the test sound server.
+vk_add_gtest(NAME PlatformCaptureDeviceChangeTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureDeviceChangeTest.cpp"
+  LIBS PlatformCapture
+  LABELS audio
+  TIMEOUT 60)
+
+# A minute of real recording from two pipe sources of the test sound server
+# fed 300 ppm fast and 300 ppm slow: the clicks stay with their flashes. It
+# keeps the server busy for a minute: not beside the microphone feed's tests.
+vk_add_gtest(NAME PlatformCaptureMicrophoneDriftTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureMicrophoneDriftTest.cpp"
+  LIBS PlatformCapture
+  LABELS audio
+  RESOURCE_LOCK pulse_microphone_feed
+  TIMEOUT 180)

@@ -10,8 +10,10 @@
 #include "Platform/Capture/CaptureSourcePrivate.h"
 #include "Platform/Capture/V4L2CameraDevice.h"
 #include "Platform/Capture/V4L2FormatsPrivate.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "tests/Platform/Capture/CaptureTestSupport.h"
 #include "tests/Platform/Capture/RecordedCameraSupport.h"
+#include "tests/support/VkTest.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -411,6 +413,10 @@ TEST(CaptureCameraStream, ACameraPulledOutStopsDeliveringAndIsDisconnected)
     ASSERT_TRUE(camera);
 
     CameraSessionRig rig;
+    QVariantMap lostInfo;
+    ObservationToken lostToken = NotificationCenter::defaultCenter().addObserver(
+        kCaptureSessionDeviceWasLostNotification, rig.session, DispatchQueue::main(),
+        [&lostInfo](const Notification &notice) { lostInfo = notice.userInfo(); });
     ASSERT_TRUE(rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(camera)));
     ASSERT_TRUE(rig.session->startRunning());
     ASSERT_TRUE(rig.delegate->waitForSamples(2));
@@ -418,6 +424,9 @@ TEST(CaptureCameraStream, ACameraPulledOutStopsDeliveringAndIsDisconnected)
     while (camera->isConnected() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(camera->isConnected());
+    ASSERT_TRUE(vktest::waitUntil([&] { return !lostInfo.isEmpty(); }, 5000)) << "the session announces the loss";
+    EXPECT_EQ(lostInfo.value(kCaptureSessionLostDeviceUniqueIDKey).toString(), camera->uniqueID());
+    EXPECT_EQ(lostInfo.value(kCaptureSessionLostMediaTypeKey).toString(), QStringLiteral("vide"));
     // Without rate control the frames last the device's chosen duration.
     EXPECT_NEAR(rig.delegate->takeSamples().at(0)->duration().seconds(), 1.0 / 30, 1e-5);
 

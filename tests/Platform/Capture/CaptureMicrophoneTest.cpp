@@ -5,6 +5,7 @@
 #include "Platform/Capture/CaptureDeviceInput.h"
 #include "Platform/Capture/CaptureSession.h"
 #include "Platform/Foundation/HostClock.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "tests/Platform/Audio/HAL/PulseTestModules.h"
 #include "tests/Platform/Capture/CaptureTestSupport.h"
 #include "tests/support/VkTest.h"
@@ -13,7 +14,10 @@
 #include <pulse/simple.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
@@ -111,6 +115,9 @@ TEST(CaptureMicrophonePulse, ToneArrivesWithItsFrequencyAndLevel)
             return frames >= 48000 * 3;
         },
         15000));
+    // The level of the tone (a stop hands on the ring's last frames, a
+    // buffer of any length).
+    const auto levels = output->connectionWithMediaType(CaptureMediaType::Audio)->audioChannels();
     session->stopRunning();
     const auto samples = delegate->takeSamples();
     for (const SampleBufferPtr &sample : samples) {
@@ -136,14 +143,15 @@ TEST(CaptureMicrophonePulse, ToneArrivesWithItsFrequencyAndLevel)
     for (float x : tail)
         sumOfSquares += double(x) * x;
     EXPECT_NEAR(std::sqrt(sumOfSquares / double(tail.size())), 0.5 / std::sqrt(2.0), 0.03);
-    const auto levels = output->connectionWithMediaType(CaptureMediaType::Audio)->audioChannels();
     ASSERT_FALSE(levels.empty());
     EXPECT_NEAR(levels[0].averagePowerLevel, -9.03, 1.0);
 }
 
-// A microphone unplugged while recording: the server would move the stream
-// to its default source, but nothing of that other source is delivered as
-// this microphone's sound, and stopping does not wait for the gone device.
+// A microphone unplugged while recording: the stream stays with its source
+// (the server would otherwise move it to the default source, which carries
+// a tone here, before any poll sees the unplug), so nothing of another
+// source is delivered as this microphone's sound; the session announces the
+// loss on the main queue, and stopping does not wait for the gone device.
 TEST(CaptureMicrophonePulse, AnUnpluggedMicrophoneDeliversNothingMore)
 {
     VK_REQUIRE_PULSE();
@@ -162,6 +170,14 @@ TEST(CaptureMicrophonePulse, AnUnpluggedMicrophoneDeliversNothingMore)
     output->setSampleBufferDelegate(delegate, DispatchQueue::createSerial(QStringLiteral("capture.test.unplug")));
     session->addOutput(output);
     session->addInput(CaptureDeviceInput::deviceInputWithDevice(microphone));
+    QVariantMap lostInfo;
+    int lostCount = 0;
+    ObservationToken lostToken = NotificationCenter::defaultCenter().addObserver(
+        kCaptureSessionDeviceWasLostNotification, session, DispatchQueue::main(), [&](const Notification &notice) {
+            EXPECT_TRUE(DispatchQueue::isMainThread());
+            lostInfo = notice.userInfo();
+            ++lostCount;
+        });
     // The default source carries a tone: a moved stream would record it.
     CaptureTonePlayer player("microphone_feed", 440.0, 0.5);
     ASSERT_TRUE(session->startRunning());
@@ -169,9 +185,161 @@ TEST(CaptureMicrophonePulse, AnUnpluggedMicrophoneDeliversNothingMore)
 
     micModule.unload();
     ASSERT_TRUE(vktest::waitUntil([&] { return !microphone->isConnected(); }, 5000));
+    ASSERT_TRUE(vktest::waitUntil([&] { return lostCount > 0; }, 5000)) << "the session announces the loss";
+    EXPECT_EQ(lostInfo.value(kCaptureSessionLostDeviceUniqueIDKey).toString(), name);
+    EXPECT_EQ(lostInfo.value(kCaptureSessionLostMediaTypeKey).toString(), QStringLiteral("soun"));
     vktest::spinEventLoop(500);
     const std::size_t afterUnplug = delegate->takeSamples().size();
     vktest::spinEventLoop(1000);
     EXPECT_EQ(delegate->takeSamples().size(), afterUnplug) << "no buffer arrives once the microphone is gone";
     session->stopRunning();
+    EXPECT_EQ(lostCount, 1);
+    // Nothing was played into the unplugged microphone: every buffer is silent.
+    float loudest = 0;
+    for (const SampleBufferPtr &sample : delegate->takeSamples()) {
+        const auto *data = reinterpret_cast<const float *>(sample->audioData().constData());
+        const std::int64_t values = sample->numSamples() * sample->formatDescription()->channelCount();
+        for (std::int64_t i = 0; i < values; ++i)
+            loudest = std::max(loudest, std::fabs(data[i]));
+    }
+    EXPECT_LT(loudest, 0.01f) << "sound of another source reached the track";
+}
+
+namespace {
+
+// An output that holds up the microphone's delivery thread on its first
+// buffer until `release` says so, and keeps every buffer it is handed.
+class CaptureStallingAudioOutput final : public CaptureOutput
+{
+public:
+    CaptureMediaType mediaType() const override { return CaptureMediaType::Audio; }
+    void deliver(const SampleBufferPtr &sample, const CaptureConnectionPtr &connection) override
+    {
+        CaptureOutput::deliver(sample, connection);
+        {
+            std::lock_guard lock(m_mutex);
+            m_samples.push_back(sample);
+            m_arrivals.push_back(HostClock::now());
+        }
+        if (!m_stalled.exchange(true)) {
+            m_stallStarted.store(true);
+            while (!release())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    std::vector<SampleBufferPtr> samples()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_samples;
+    }
+    std::vector<HostClock::Ticks> arrivals()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_arrivals;
+    }
+    bool stallStarted() const { return m_stallStarted.load(); }
+
+    std::function<bool()> release;
+
+private:
+    std::mutex m_mutex;
+    std::vector<SampleBufferPtr> m_samples;
+    std::vector<HostClock::Ticks> m_arrivals;
+    std::atomic<bool> m_stalled {false};
+    std::atomic<bool> m_stallStarted {false};
+};
+
+CaptureDevicePtr captureTestMicrophone()
+{
+    for (const CaptureDevicePtr &device : CaptureDevice::devicesWithMediaType(CaptureMediaType::Audio))
+        if (device->localizedName() == QStringLiteral("Microphone"))
+            return device;
+    return nullptr;
+}
+
+double captureSecondsOf(const SampleBufferPtr &sample)
+{
+    return double(sample->presentationTimeStamp().convertScale(1000000000).value()) / 1e9;
+}
+
+} // namespace
+
+// The delivery thread held up longer than the ring lasts (about 2.7 s):
+// the frames overwritten are counted as a microphone overrun, and the
+// buffer after them is stamped where its sound was captured, the lost time
+// later.
+TEST(CaptureMicrophonePulse, ARingOverrunIsCountedAndLaterSoundKeepsItsTime)
+{
+    VK_REQUIRE_PULSE();
+    const CaptureDevicePtr microphone = captureTestMicrophone();
+    ASSERT_TRUE(microphone);
+    auto session = CaptureSession::create();
+    auto output = std::make_shared<CaptureStallingAudioOutput>();
+    HostClock::Ticks stallStart = 0; // the delivery thread's own
+    output->release = [&stallStart] {
+        if (stallStart == 0)
+            stallStart = HostClock::now();
+        return HostClock::now() - stallStart > 4 * HostClock::kTicksPerSecond;
+    };
+    session->addOutput(output);
+    session->addInput(CaptureDeviceInput::deviceInputWithDevice(microphone));
+    CaptureTonePlayer player("microphone_feed", 440.0, 0.5);
+    ASSERT_TRUE(session->startRunning());
+    ASSERT_TRUE(vktest::waitUntil([&] { return output->samples().size() >= 3; }, 15000));
+    session->stopRunning();
+    const CaptureConnectionPtr connection = output->connectionWithMediaType(CaptureMediaType::Audio);
+    const CaptureLossCount lost = connection->losses(CaptureLossCause::MicrophoneOverrun);
+    ASSERT_GE(lost.buffers, 1u) << "the overrun is counted";
+    EXPECT_GT(lost.frames, 48000u / 2);
+    const auto samples = output->samples();
+    const auto arrivals = output->arrivals();
+    // The first buffer after the stall comes after a gap of at least the
+    // lost frames, and ends about when it was handed on (its sound was
+    // captured just before), not seconds earlier.
+    const SampleBufferPtr &first = samples[0];
+    const SampleBufferPtr &next = samples[1];
+    const double gap = captureSecondsOf(next) - (captureSecondsOf(first) + first->duration().seconds());
+    EXPECT_GT(gap, double(lost.frames) / 48000.0 - 0.05);
+    const double end = captureSecondsOf(next) + next->duration().seconds();
+    EXPECT_NEAR(end, double(arrivals[1]) / 1e9, 0.3);
+}
+
+// A stop while the delivery thread is held up: the sound the ring holds by
+// then still reaches the outputs before the stop returns.
+TEST(CaptureMicrophonePulse, AStopHandsOnWhatTheRingStillHolds)
+{
+    VK_REQUIRE_PULSE();
+    const CaptureDevicePtr microphone = captureTestMicrophone();
+    ASSERT_TRUE(microphone);
+    auto session = CaptureSession::create();
+    auto output = std::make_shared<CaptureStallingAudioOutput>();
+    std::atomic<HostClock::Ticks> stopSeen {0};
+    output->release = [&] {
+        // Held until the stop began, and a little while longer so that the
+        // recording has ended when the thread goes on.
+        if (session->isRunning())
+            return false;
+        HostClock::Ticks expected = 0;
+        stopSeen.compare_exchange_strong(expected, HostClock::now());
+        return HostClock::now() > stopSeen.load() + 300 * HostClock::kTicksPerMillisecond;
+    };
+    session->addOutput(output);
+    session->addInput(CaptureDeviceInput::deviceInputWithDevice(microphone));
+    CaptureTonePlayer player("microphone_feed", 440.0, 0.5);
+    ASSERT_TRUE(session->startRunning());
+    ASSERT_TRUE(vktest::waitUntil([&] { return output->stallStarted(); }, 15000));
+    const HostClock::Ticks heldFrom = HostClock::now();
+    ASSERT_TRUE(vktest::waitUntil([&] { return HostClock::now() - heldFrom > HostClock::kTicksPerSecond; }, 3000));
+    const HostClock::Ticks stopAt = HostClock::now();
+    session->stopRunning();
+    const auto samples = output->samples();
+    ASSERT_GE(samples.size(), 2u) << "the sound held in the ring at the stop was lost";
+    const double lastEnd = captureSecondsOf(samples.back()) + samples.back()->duration().seconds();
+    // Up to the stop, less what the server still held (its latency).
+    EXPECT_GT(lastEnd, double(stopAt) / 1e9 - 0.5) << "the sound up to the stop reaches the output";
+    std::int64_t frames = 0;
+    for (const SampleBufferPtr &sample : samples)
+        frames += sample->numSamples();
+    EXPECT_GT(double(frames) / 48000.0, 1.0) << "the second held up is delivered";
+    EXPECT_FALSE(output->connectionWithMediaType(CaptureMediaType::Audio)->hasLosses());
 }

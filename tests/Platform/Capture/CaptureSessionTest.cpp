@@ -375,3 +375,40 @@ TEST(CaptureAudioLevels, PowerAndPeakInDecibels)
     EXPECT_TRUE(std::isinf(right.averagePowerLevel) && right.averagePowerLevel < 0);
     EXPECT_TRUE(std::isinf(measureAudioChannel(interleaved, 4, 2, 2).peakHoldLevel)) << "no such channel";
 }
+
+// A delegate stalled for long: sound waits for it up to the output's bound;
+// what comes beyond is dropped and counted on the connection, by cause.
+TEST(CaptureSessionSynthetic, StalledAudioDelegateQueueIsBoundedAndItsDropsCounted)
+{
+    auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.mic.stalled"), 440, 0.5, 48000, 1,
+                                                             128, SyntheticCaptureDevice::Pacing::Scripted);
+    SessionRig rig;
+    std::binary_semaphore release {0};
+    std::atomic<bool> blocked {false};
+    rig.audioDelegate->onSample = [&](const SampleBufferPtr &) {
+        if (!blocked.exchange(true))
+            release.acquire(); // the first buffer stalls the delegate
+    };
+    rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(microphone));
+    ASSERT_TRUE(rig.session->startRunning());
+    const int emitted = CaptureOutput::kMostQueuedAudioBuffers + 150;
+    for (int i = 0; i < emitted; ++i)
+        microphone->emitNext(kSecond + std::uint64_t(i) * 128 * kSecond / 48000);
+    const CaptureConnectionPtr connection = rig.audioOutput->connectionWithMediaType(CaptureMediaType::Audio);
+    ASSERT_TRUE(connection);
+    EXPECT_LE(rig.audioOutput->buffersInFlight(), CaptureOutput::kMostQueuedAudioBuffers);
+    const CaptureLossCount lost = connection->losses(CaptureLossCause::DeliveryQueueFull);
+    EXPECT_EQ(lost.buffers, 150u);
+    EXPECT_EQ(lost.frames, 150u * 128u);
+    EXPECT_EQ(connection->losses(CaptureLossCause::MicrophoneOverrun).buffers, 0u);
+    EXPECT_TRUE(connection->lossSummary().contains(QStringLiteral("delivery queue full: 150 buffers, 19200 frames")))
+        << connection->lossSummary().toStdString();
+    release.release();
+    ASSERT_TRUE(rig.audioDelegate->waitForSamples(std::size_t(CaptureOutput::kMostQueuedAudioBuffers)));
+    rig.queue->sync([] {});
+    EXPECT_EQ(rig.audioDelegate->sampleCount(), std::size_t(CaptureOutput::kMostQueuedAudioBuffers));
+    // A new run counts afresh.
+    rig.session->stopRunning();
+    ASSERT_TRUE(rig.session->startRunning());
+    EXPECT_FALSE(connection->hasLosses());
+}

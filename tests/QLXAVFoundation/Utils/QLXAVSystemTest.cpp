@@ -1,10 +1,15 @@
 // The codec catalogue's rules and tables.
 #include "QLXAVFoundation/Source/Utils/QLXAVSystem.h"
 
+#include "Platform/Capture/CaptureDeviceChangeNotifier.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Media/AssetWriterSettings.h"
+#include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -114,3 +119,47 @@ TEST(QLXAVSystemCatalogueTest, EncoderProbesAnswerOnceAndConsistently)
 }
 
 } // namespace
+
+// A capture device coming or going makes the shared catalogue announce its
+// four device keys, in order, on the main thread.
+TEST(QLXAVSystemDevicesTest, DeviceNoticesAnnounceTheDeviceKeysInOrder)
+{
+    auto &system = QLXAVSystem::sharedQLXAVSystem();
+    const QStringList keys {QStringLiteral("availableInputVideoDevices"), QStringLiteral("availableInputAudioDevices"),
+                            QStringLiteral("availableOutputAudioDevices"), QStringLiteral("availableiOSDevices")};
+    QStringList announced;
+    std::vector<plat::ObservationToken> tokens;
+    for (const QString &key : keys)
+        tokens.push_back(system.observe(key, {}, [&announced, key](const plat::KeyValueChange &) {
+            EXPECT_TRUE(plat::DispatchQueue::isMainThread());
+            announced.push_back(key);
+        }));
+    plat::NotificationCenter::defaultCenter().post(plat::kCaptureDeviceWasConnectedNotification);
+    ASSERT_TRUE(vktest::waitUntil([&] { return announced.size() >= 4; }, 5000));
+    EXPECT_EQ(announced, keys);
+    plat::NotificationCenter::defaultCenter().post(plat::kCaptureDeviceWasDisconnectedNotification);
+    ASSERT_TRUE(vktest::waitUntil([&] { return announced.size() >= 8; }, 5000));
+    EXPECT_EQ(announced.mid(4), keys);
+    for (plat::ObservationToken &token : tokens)
+        token.cancel();
+}
+
+// The device lists: cameras and muxed devices by media type (no muxed ones
+// here), sound inputs as capture devices, with the application-audio
+// capture devices only in the list that includes them.
+TEST(QLXAVSystemDevicesTest, DeviceListsAreCaptureDevicesOfTheirKind)
+{
+    VK_REQUIRE_PULSE();
+    const auto &system = QLXAVSystem::sharedQLXAVSystem();
+    EXPECT_TRUE(QLXAVSystem::availableiOSDevices().empty());
+    for (const plat::CaptureDevicePtr &camera : QLXAVSystem::availableInputVideoDevices())
+        EXPECT_EQ(camera->mediaType(), plat::CaptureMediaType::Video);
+    const auto filtered = QLXAVSystem::availableInputAudioDevices();
+    ASSERT_FALSE(filtered.empty()) << "the test server's microphone is a capture device";
+    const auto all = system.availableInputVideoDevicesIncludingSF2ch();
+    EXPECT_GE(all.size(), filtered.size());
+    for (const plat::CaptureDevicePtr &device : filtered) {
+        EXPECT_EQ(device->mediaType(), plat::CaptureMediaType::Audio);
+        EXPECT_NE(std::find(all.begin(), all.end(), device), all.end()) << device->uniqueID().toStdString();
+    }
+}

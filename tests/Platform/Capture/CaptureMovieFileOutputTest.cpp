@@ -1,0 +1,219 @@
+// The movie-file output with scripted synthetic devices: the movie starts
+// at the latest first buffer and every track starts there (the sound cut
+// to it, the picture shown then as the first frame), tracks are named by
+// their inputs, and the file is decoded with FFmpeg to check.
+#include "Platform/Capture/CaptureDeviceInput.h"
+#include "Platform/Capture/CaptureMovieFileOutput.h"
+#include "Platform/Capture/CaptureSession.h"
+#include "Platform/Capture/SyntheticCaptureDevice.h"
+#include "Platform/Media/AssetWriterSettings.h"
+#include "tests/Platform/Media/MovieProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTemporaryDir>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace plat;
+
+namespace {
+
+constexpr std::uint64_t kMovieTestSecond = 1000000000ull;
+
+class MovieFileTestDelegate final : public CaptureFileOutputRecordingDelegate
+{
+public:
+    void captureOutputDidStartRecording(CaptureMovieFileOutput &, const QString &,
+                                        const std::vector<CaptureConnectionPtr> &) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_started = true;
+        m_changed.notify_all();
+    }
+    void captureOutputDidFinishRecording(CaptureMovieFileOutput &, const QString &,
+                                         const std::vector<CaptureConnectionPtr> &, const ErrorPtr &error) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_error = error;
+        m_changed.notify_all();
+    }
+    bool waitStarted()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_started || m_finished; }) && m_started;
+    }
+    bool waitFinished(ErrorPtr *error)
+    {
+        std::unique_lock lock(m_mutex);
+        const bool finished = m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_finished; });
+        *error = m_error;
+        return finished;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_started = false;
+    bool m_finished = false;
+    ErrorPtr m_error;
+};
+
+QVariantMap movieTestPcmSettings()
+{
+    return {{kAudioFormatIDKey, kAudioFormatIDLinearPCM},
+            {kAudioSampleRateKey, 48000.0},
+            {kAudioNumberOfChannelsKey, 1},
+            {kAudioLinearPCMBitDepthKey, 32},
+            {kAudioLinearPCMIsFloatKey, true},
+            {kAudioLinearPCMIsBigEndianKey, false}};
+}
+
+} // namespace
+
+// Sound comes in blocks of 100 ms and pictures at 10 fps, so a track that
+// skipped the buffer reaching over the start would begin 50-70 ms late,
+// more than a frame at 60 fps.
+TEST(CaptureMovieFileOutputTracks, EveryTrackStartsAtTheMoviesStartAndIsNamed)
+{
+    struct Case
+    {
+        const char *label;
+        double firstSound; // seconds of host time
+        double firstPicture;
+    };
+    for (const Case &c : {Case {"sound first, its block reaching over the start", 1.000, 1.030},
+                          Case {"picture first, shown at the start", 1.050, 1.000}}) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("movie.mov"));
+        auto camera = SyntheticCaptureDevice::patternCamera(QStringLiteral("test.moviefile.camera"), QSize(64, 48), 10,
+                                                            SyntheticCaptureDevice::Pacing::Scripted);
+        auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.moviefile.mic"), 440, 0.5, 48000,
+                                                                 1, 4800, SyntheticCaptureDevice::Pacing::Scripted);
+        auto session = CaptureSession::create();
+        auto output = CaptureMovieFileOutput::create();
+        session->addInput(CaptureDeviceInput::deviceInputWithDevice(camera));
+        session->addInput(CaptureDeviceInput::deviceInputWithDevice(microphone));
+        ASSERT_TRUE(session->addOutput(output));
+        output->setOutputSettings(movieTestPcmSettings(), output->connectionWithMediaType(CaptureMediaType::Audio));
+        ASSERT_TRUE(session->startRunning());
+        auto delegate = std::make_shared<MovieFileTestDelegate>();
+        output->startRecording(path, delegate);
+
+        auto at = [](double seconds) { return std::uint64_t(seconds * double(kMovieTestSecond)); };
+        int sound = 0;
+        int picture = 0;
+        while (sound < 30 || picture < 30) {
+            const double soundTime = c.firstSound + 0.1 * sound;
+            const double pictureTime = c.firstPicture + 0.1 * picture;
+            if (picture >= 30 || (sound < 30 && soundTime <= pictureTime)) {
+                microphone->emitNext(at(soundTime));
+                ++sound;
+            } else {
+                camera->emitNext(at(pictureTime));
+                ++picture;
+            }
+            if (sound + picture == 4) {
+                ASSERT_TRUE(delegate->waitStarted()); // the rest goes to an open writer
+            }
+        }
+        output->stopRecording();
+        ErrorPtr error;
+        ASSERT_TRUE(delegate->waitFinished(&error));
+        ASSERT_FALSE(error) << error->description().toStdString();
+        session->stopRunning();
+
+        const auto movie = movieprobe::probeMovie(path);
+        ASSERT_TRUE(movie.opened);
+        ASSERT_EQ(movie.tracks.size(), 2u);
+        const auto *pictures = movie.track(QStringLiteral("camera"));
+        const auto *soundTrack = movie.track(QStringLiteral("microphoneAudio"));
+        ASSERT_TRUE(pictures && soundTrack) << "tracks are named by their inputs";
+        const double start = std::max(c.firstSound, c.firstPicture);
+        constexpr double kOneFrame = 1.0 / 60.0;
+        EXPECT_NEAR(pictures->startTime, 0.0, kOneFrame);
+        EXPECT_NEAR(soundTrack->startTime, 0.0, kOneFrame);
+        // The sound runs from the start to the end of its last block; what
+        // the writer's queue refused (the devices run faster than real
+        // time here) is counted, never lost silently.
+        const double soundEnd = c.firstSound + 3.0;
+        const CaptureConnectionPtr audio = output->connectionWithMediaType(CaptureMediaType::Audio);
+        const double lostSeconds = double(audio->losses(CaptureLossCause::MovieFileQueueFull).frames) / 48000.0;
+        EXPECT_NEAR(soundTrack->audioSeconds(), soundEnd - start, 0.002 + lostSeconds);
+        EXPECT_NEAR(soundTrack->toneHz, 440.0, 5.0);
+        // Every picture (the one shown at the start included) is in the
+        // movie or counted as refused by the writer's full queue.
+        const CaptureConnectionPtr video = output->connectionWithMediaType(CaptureMediaType::Video);
+        EXPECT_EQ(std::uint64_t(pictures->decodedFrames) + video->losses(CaptureLossCause::MovieFileQueueFull).buffers,
+                  30u);
+    }
+}
+
+// Names set for a connection win over the input's kind.
+TEST(CaptureMovieFileOutputTracks, TrackNamesCanBeSet)
+{
+    auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.moviefile.named"), 440, 0.5, 48000, 1,
+                                                             4800, SyntheticCaptureDevice::Pacing::Scripted);
+    auto session = CaptureSession::create();
+    auto output = CaptureMovieFileOutput::create();
+    session->addInput(CaptureDeviceInput::deviceInputWithDevice(microphone));
+    ASSERT_TRUE(session->addOutput(output));
+    const CaptureConnectionPtr connection = output->connectionWithMediaType(CaptureMediaType::Audio);
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(output->trackName(connection), QStringLiteral("microphoneAudio"));
+    output->setTrackName(QStringLiteral("applicationAudio"), connection);
+    EXPECT_EQ(output->trackName(connection), QStringLiteral("applicationAudio"));
+    output->setOutputSettings(movieTestPcmSettings(), connection);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("named.mov"));
+    ASSERT_TRUE(session->startRunning());
+    auto delegate = std::make_shared<MovieFileTestDelegate>();
+    output->startRecording(path, delegate);
+    microphone->emitNext(kMovieTestSecond);
+    ASSERT_TRUE(delegate->waitStarted());
+    for (std::uint64_t i = 1; i < 10; ++i)
+        microphone->emitNext(kMovieTestSecond + i * kMovieTestSecond / 10);
+    output->stopRecording();
+    ErrorPtr error;
+    ASSERT_TRUE(delegate->waitFinished(&error));
+    ASSERT_FALSE(error);
+    session->stopRunning();
+    const auto movie = movieprobe::probeMovie(path);
+    ASSERT_TRUE(movie.opened);
+    ASSERT_TRUE(movie.track(QStringLiteral("applicationAudio")));
+}
+
+// A stop right after every input delivered, while the file is still being
+// opened: the recording ends once it is open, with what came before.
+TEST(CaptureMovieFileOutputTracks, AStopWhileTheFileOpensKeepsWhatCameBefore)
+{
+    auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.moviefile.quickstop"), 440, 0.5,
+                                                             48000, 1, 4800, SyntheticCaptureDevice::Pacing::Scripted);
+    auto session = CaptureSession::create();
+    auto output = CaptureMovieFileOutput::create();
+    session->addInput(CaptureDeviceInput::deviceInputWithDevice(microphone));
+    ASSERT_TRUE(session->addOutput(output));
+    output->setOutputSettings(movieTestPcmSettings(), output->connectionWithMediaType(CaptureMediaType::Audio));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quick.mov"));
+    ASSERT_TRUE(session->startRunning());
+    auto delegate = std::make_shared<MovieFileTestDelegate>();
+    output->startRecording(path, delegate);
+    for (std::uint64_t i = 0; i < 5; ++i)
+        microphone->emitNext(kMovieTestSecond + i * kMovieTestSecond / 10);
+    output->stopRecording();
+    microphone->emitNext(kMovieTestSecond + 5 * kMovieTestSecond / 10); // after the stop: not recorded
+    ErrorPtr error;
+    ASSERT_TRUE(delegate->waitFinished(&error));
+    ASSERT_FALSE(error) << error->description().toStdString();
+    EXPECT_TRUE(delegate->waitStarted());
+    session->stopRunning();
+    const auto movie = movieprobe::probeMovie(path);
+    ASSERT_TRUE(movie.opened);
+    const auto *sound = movie.track(QStringLiteral("microphoneAudio"));
+    ASSERT_TRUE(sound);
+    EXPECT_NEAR(sound->audioSeconds(), 0.5, 0.002);
+}
