@@ -6,6 +6,7 @@
 #include "tests/e2e/E2eMovieCheck.h"
 #include "tests/e2e/E2eRig.h"
 
+#include "QLXAVFoundation/Source/Recording/QLXAVAssetWriterRecorder.h"
 #include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 
 #include "Platform/Capture/CaptureDevice.h"
@@ -219,8 +220,16 @@ TEST(E2eRecordingFullScreen, TenSecondsAt1080p60KeepEveryFrame)
         ASSERT_TRUE(recorder.start({path, plat::kFileTypeQuickTimeMovie, plat::kVideoCodecH264}))
             << text(recorder.error());
         startMs = recorder.startMilliseconds();
+        const auto writer = std::dynamic_pointer_cast<QLXAVAssetWriterRecorder>(recorder.capture()->recorder());
         vktest::spinEventLoop(10000);
         ASSERT_TRUE(recorder.stop()) << text(recorder.error());
+        // Where frames were lost, for the log.
+        auto losses = recorder.capture()->lostBufferCounts();
+        if (writer)
+            losses.merge(writer->lostBufferCounts());
+        for (const auto &[key, count] : losses)
+            std::printf("lost %llu buffers of %s: %s\n", static_cast<unsigned long long>(count),
+                        qPrintable(key.second), qPrintable(key.first));
         EXPECT_TRUE(recorder.writingErrors().isEmpty()) << text(recorder.writingErrors().join("; "));
         dropped = recorder.droppedFrames();
         EXPECT_EQ(quint64(dropped), recorder.capture()->reportedDroppedFrames());

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 const QString kUseMovieFileOutputForiOSRecording = QStringLiteral("useMovieFileOutputForiOSRecording");
@@ -65,6 +66,31 @@ plat::ErrorPtr startAbandonedError()
 bool captureImplIsAudioTrack(const QString &name)
 {
     return name == kTrackNameMicrophone || name == kTrackNameApplicationAudio || name == kTrackNameiOSAudio;
+}
+
+// A plain copy of a picture (same size and format), so that the source's
+// few pooled buffers go back to it at once; null when it cannot be made.
+plat::PixelBufferPtr captureImplCopyPicture(const plat::PixelBuffer &source)
+{
+    plat::PixelBufferPtr copy = plat::PixelBuffer::create(source.width(), source.height(), source.pixelFormatType());
+    if (!copy)
+        return nullptr;
+    auto &readable = const_cast<plat::PixelBuffer &>(source);
+    if (!readable.lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly))
+        return nullptr;
+    copy->lockBaseAddress();
+    for (int plane = 0; plane < source.planeCount(); ++plane) {
+        const std::uint8_t *from = source.baseAddressOfPlane(plane);
+        std::uint8_t *to = copy->baseAddressOfPlane(plane);
+        const std::size_t row = std::min(source.bytesPerRowOfPlane(plane), copy->bytesPerRowOfPlane(plane));
+        for (int y = 0; from && to && y < source.heightOfPlane(plane); ++y)
+            std::memcpy(to + std::size_t(y) * copy->bytesPerRowOfPlane(plane),
+                        from + std::size_t(y) * source.bytesPerRowOfPlane(plane), row);
+    }
+    copy->unlockBaseAddress();
+    readable.unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+    source.propagateAttachments(*copy);
+    return copy;
 }
 
 std::size_t captureImplPictureBytes(const plat::SampleBuffer &buffer)
@@ -936,8 +962,7 @@ bool QLXAVCaptureImpl::holdBufferDuringSetup(const plat::SampleBufferPtr &buffer
                     || m_heldPerTrack[name] >= kMaximumHeldBuffersPerTrack;
     }
     if (pictureBytes > 0 && !overBound) {
-        const plat::PixelBufferPtr &image = buffer->imageBuffer();
-        plat::PixelBufferPtr copy = image->copyConverted(image->pixelFormatType());
+        plat::PixelBufferPtr copy = captureImplCopyPicture(*buffer->imageBuffer());
         kept = copy ? plat::SampleBuffer::createForImageBuffer(copy, buffer->timing()) : nullptr;
         if (kept) {
             const QVariantMap attachments = buffer->attachments();
@@ -982,8 +1007,15 @@ void QLXAVCaptureImpl::releaseHeldBuffers()
             m_heldPictureBytes = 0;
             m_heldPerTrack.clear();
         }
-        for (const HeldBuffer &held : batch)
+        const QLXAVRecordingPtr recorder = this->recorder();
+        for (const HeldBuffer &held : batch) {
+            // Held pictures come in a burst: each waits for room in its
+            // input, as a real-time input would refuse it (more are held
+            // meanwhile).
+            if (recorder && !captureImplIsAudioTrack(held.name))
+                recorder->waitForInputToBeReady(held.name, 1.0f);
             writeBufferToRecorder(held.buffer, held.name, held.hostTime);
+        }
     }
 }
 

@@ -141,7 +141,7 @@ public:
                            const plat::MediaTime &presentationTime, plat::ErrorPtr *error = nullptr);
     bool readyOnInputNamed(const QString &name) const;
     // Waits (sleeping between looks) until the input is ready or the time is up.
-    bool waitForInputToBeReady(const QString &name, float seconds) const;
+    bool waitForInputToBeReady(const QString &name, float seconds) const override;
     QVariantMap sampleStatistics() const override;
     qint64 frameCountForTrack(const QString &trackName) const;
     plat::MediaTime lastPresentationTimeForTrack(const QString &trackName) const;

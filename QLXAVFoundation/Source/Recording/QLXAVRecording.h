@@ -99,6 +99,10 @@ public:
     virtual bool recordSampleBuffer(const plat::SampleBufferPtr &buffer, const QString &inputName,
                                     plat::ErrorPtr *error = nullptr) = 0;
     virtual void cancelRecording() = 0;
+    // Waits up to `seconds` until the named input takes a buffer at once;
+    // for a caller handing over buffers it held back (a recorder without
+    // such a limit answers true at once).
+    virtual bool waitForInputToBeReady(const QString &, float) const { return true; }
     // A request that does not change the state calls no handler; a recorder
     // that is not ready answers false.
     virtual void setRecordingPaused(bool paused, CompletionHandler handler) = 0;
