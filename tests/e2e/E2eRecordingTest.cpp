@@ -228,8 +228,8 @@ TEST(E2eRecordingFullScreen, TenSecondsAt1080p60KeepEveryFrame)
         if (writer)
             losses.merge(writer->lostBufferCounts());
         for (const auto &[key, count] : losses)
-            std::printf("lost %llu buffers of %s: %s\n", static_cast<unsigned long long>(count),
-                        qPrintable(key.second), qPrintable(key.first));
+            std::printf("lost %llu buffers of %s: %s\n", static_cast<unsigned long long>(count), qPrintable(key.second),
+                        qPrintable(key.first));
         EXPECT_TRUE(recorder.writingErrors().isEmpty()) << text(recorder.writingErrors().join("; "));
         dropped = recorder.droppedFrames();
         EXPECT_EQ(quint64(dropped), recorder.capture()->reportedDroppedFrames());
