@@ -215,8 +215,10 @@ void QLXAVCaptureImpl::resetExpectations()
         m_startedWaitingForExpectations.store(plat::HostClock::now());
         const std::uint64_t generation = ++m_expectationGeneration;
         const double timeout = expectationTimeout();
-        // Without a time-out the wait is still bounded (firstFramesWaitLimit).
-        const double check = timeout > 0 ? timeout : firstFramesWaitLimit();
+        // Without a time-out the wait is still bounded (firstFramesWaitLimit;
+        // looked at a little after it, so the limit has surely passed).
+        const double limit = firstFramesWaitLimit();
+        const double check = timeout > 0 ? timeout : (limit > 0 ? limit + 0.05 : 0.0);
         if (check > 0 && !expectationsAreIrrelevant()) {
             // Noticed even when no buffer arrives; a later reset makes this one stale.
             sessionQueue()->asyncAfter(check, [weakSelf, generation] {
