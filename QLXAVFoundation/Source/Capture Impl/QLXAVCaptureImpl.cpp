@@ -343,6 +343,7 @@ bool QLXAVCaptureImpl::startRecordingToURL(const QUrl &url, const QString &conta
         std::lock_guard lock(m_lock);
         m_sleepPrevention = std::move(sleep);
         m_assetWriterSetupHostTime = plat::MediaTime::invalid();
+        m_writtenZero = plat::MediaTime::invalid();
     }
     {
         std::lock_guard init(m_initLock);
@@ -1115,8 +1116,16 @@ void QLXAVCaptureImpl::writeBufferToRecorder(const plat::SampleBufferPtr &buffer
     // at full resolution. The zero is the moment the recording began (no
     // buffer of it is older), so every track counts from the same instant
     // and none starts before it.
-    const plat::MediaTime zero = m_sessionData->zeroOffsetForFirstWrittenBufferTimeStamp(name,
-                                                                                         assetWriterSetupHostTime());
+    plat::MediaTime zero;
+    {
+        std::lock_guard lock(m_lock);
+        zero = m_writtenZero;
+    }
+    if (!zero.isValid()) {
+        zero = m_sessionData->zeroOffsetForFirstWrittenBufferTimeStamp(name, assetWriterSetupHostTime());
+        std::lock_guard lock(m_lock);
+        m_writtenZero = zero;
+    }
     const plat::MediaTime newTime = hostTime - zero;
     plat::SampleBuffer::Timing timing = buffer->timing();
     timing.presentationTimeStamp = newTime;

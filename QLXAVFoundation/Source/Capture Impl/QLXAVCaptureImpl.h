@@ -247,6 +247,7 @@ private:
     QLXAVRecordingPtr m_recorder;
     QLXAVWorkHandler m_completionHandler;
     plat::MediaTime m_assetWriterSetupHostTime;
+    plat::MediaTime m_writtenZero; // the session data's zero offset, once it is set
     std::shared_ptr<SleepControl> m_sleepPrevention;
     QRectF m_screenCleanAperture;
     QSizeF m_outputVideoSizeInPixels;
