@@ -2,7 +2,9 @@
 // The capture object the application drives: the capture object base plus
 // the recording. A recording creates a recorder (QLXAVRecording) for the
 // destination, waits until every expected input has delivered its first
-// frames (or a time-out), adds one recorder input per track name in the
+// frames (or a time-out; without one, no longer than the first-frames wait
+// limit, then the start fails naming the silent inputs), adds one recorder
+// input per track name in the
 // order "screen", "camera", "applicationAudio", "microphoneAudio",
 // "iOSVideo", "iOSAudio", starts it, and from then on hands it every buffer
 // the application lets through the sample-buffer syphon, re-timed on the
@@ -11,7 +13,12 @@
 //
 // Every buffer keeps the time its source stamped on it (host-clock ticks:
 // the grab time of a picture, the capture time of sound); the recorder gets
-// that time less the recording's zero offset, never the time it arrived.
+// that time less the recording's zero offset (the moment the recording
+// began), never the time it arrived. Frames the writer could not take, and
+// frames missed after the recording began, reach the capture delegate as
+// dropped frames; other buffers not handed on are counted by cause and
+// track (lostBufferCounts) and logged at the stop. An unplugged microphone
+// is told to the frame-event callback (device gone) and its track ends.
 //
 // Threads: the writer-initialisation lock (recursive, m_initLock) guards
 // only the phase and the stop deferred while the writer is set up; it is
