@@ -294,9 +294,13 @@ MediaTime QLXSessionData::nextExpectedSampleTime(const QString &trackName)
 void QLXSessionData::recordNextExpectedSampleTime(const MediaTime &time, const QString &trackName)
 {
     sessionDataRequireName(trackName);
-    m_serializer->serialize([&] {
-        collectedDataLocked(trackName, true)
-            ->insert(kActiveOutputsCollectedNextExpectedSampleTime, QVariant::fromValue(time));
+    // Called by the writer for every buffer it appends: queued, not waited
+    // for (a later read on the same queue sees it).
+    std::weak_ptr<QLXSessionData> weak = weak_from_this();
+    m_serializer->async([weak, time, trackName] {
+        if (const auto self = weak.lock())
+            self->collectedDataLocked(trackName, true)
+                ->insert(kActiveOutputsCollectedNextExpectedSampleTime, QVariant::fromValue(time));
     });
 }
 

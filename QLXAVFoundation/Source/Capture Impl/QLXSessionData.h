@@ -97,7 +97,8 @@ public:
                                                              const plat::MediaTime &firstWrittenTime);
     void clearZeroOffsetForFirstWrittenBuffer();
     void removeCollectedDataFor(const QString &outputName);
-    // The movie writer's per-track timing (QLXAVRecorderSessionTiming).
+    // The movie writer's per-track timing (QLXAVRecorderSessionTiming); the
+    // next expected time is recorded asynchronously, in order.
     plat::MediaTime nextExpectedSampleTime(const QString &trackName) override;
     void recordNextExpectedSampleTime(const plat::MediaTime &time, const QString &trackName) override;
     void silencePadding(const plat::MediaTime &duration, const QString &trackName) override;
