@@ -7,12 +7,16 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QObject>
 #include <QtCore/QThread>
 
 namespace plat {
 
 namespace {
+
+// Debug messages of the main queue (off unless enabled by the logging rules).
+Q_LOGGING_CATEGORY(platMainQueueLog, "plat.dispatch.main", QtInfoMsg)
 
 QEvent::Type runBlockEventType()
 {
@@ -144,9 +148,11 @@ void DispatchMainQueuePrivate::abandonAll()
                 QStringLiteral("the application object was destroyed before the block could run"));
             finishSync(item.wait, std::make_exception_ptr(gone));
         } else {
-            DispatchGuardPrivate::report(item.queue->label(),
-                                         QStringLiteral("a block was dropped: the application object was "
-                                                        "destroyed before it could run"));
+            // Nobody waits for it: at a clean exit a notice still queued
+            // has no one left to tell, which is no fault.
+            qCDebug(platMainQueueLog) << "queue" << item.queue->label()
+                                      << "a block was dropped: the application object was destroyed before it "
+                                         "could run";
         }
     }
 }

@@ -369,7 +369,7 @@ bool AssetWriter::keepRoomForTrailerLocked(std::int64_t packetBytes)
         failWithError(avError("Cannot complete the movie file", status));
     } else {
         failWithError(writerError(
-            kAssetWriterError,
+            kMovieCompletedOnFullDisk,
             plat::format("There is no more room for the movie file %@ on its disk: the recording stopped and the "
                          "movie written so far was completed",
                          m_path)));

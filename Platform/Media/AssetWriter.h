@@ -49,6 +49,9 @@ public:
     static constexpr qint64 kUnsupportedOutputSettings = 4353;
     static constexpr qint64 kSourceUnreadable = 4354;
     static constexpr qint64 kWritingCancelled = 4355;
+    // The disk filled up while writing: the movie written so far was
+    // completed and plays (status Failed, error() with this code).
+    static constexpr qint64 kMovieCompletedOnFullDisk = 4356;
 
     // A writer of the file type to `path`; null and *error for an unknown
     // type or an empty path. Nothing is created on disk before startWriting().

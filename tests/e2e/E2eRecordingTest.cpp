@@ -6,6 +6,7 @@
 #include "tests/e2e/E2eMovieCheck.h"
 #include "tests/e2e/E2eRig.h"
 
+#include "QLXAVFoundation/Source/Recording/QLXAVAssetWriterRecorder.h"
 #include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 
 #include "Platform/Capture/CaptureDevice.h"
@@ -200,6 +201,59 @@ TEST_P(E2eRecordingMovies, TenSecondsOfScreenMicrophoneAndApplicationSound)
     }
 }
 
+// Ten seconds of the whole screen at 60 frames a second keep every frame,
+// the first ones included (the writer is set up while the grab goes on);
+// frames the writer could not take would be reported as dropped.
+TEST(E2eRecordingFullScreen, TenSecondsAt1080p60KeepEveryFrame)
+{
+    VK_REQUIRE_E2E_SERVICES();
+    constexpr int kRate = 60;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fullscreen.mov"));
+    int dropped = 0;
+    qint64 startMs = 0;
+    {
+        E2eWorld world(true, QSize(1920, 1080));
+        ASSERT_TRUE(world.ok()) << text(world.error());
+        E2eRecorder recorder(world.microphoneName(), world.windowPixels(), true, kRate);
+        ASSERT_TRUE(recorder.ok()) << text(recorder.error());
+        ASSERT_TRUE(recorder.start({path, plat::kFileTypeQuickTimeMovie, plat::kVideoCodecH264}))
+            << text(recorder.error());
+        startMs = recorder.startMilliseconds();
+        const auto writer = std::dynamic_pointer_cast<QLXAVAssetWriterRecorder>(recorder.capture()->recorder());
+        vktest::spinEventLoop(10000);
+        ASSERT_TRUE(recorder.stop()) << text(recorder.error());
+        // Where frames were lost, for the log.
+        auto losses = recorder.capture()->lostBufferCounts();
+        if (writer)
+            losses.merge(writer->lostBufferCounts());
+        for (const auto &[key, count] : losses)
+            std::printf("lost %llu buffers of %s: %s\n", static_cast<unsigned long long>(count), qPrintable(key.second),
+                        qPrintable(key.first));
+        EXPECT_TRUE(recorder.writingErrors().isEmpty()) << text(recorder.writingErrors().join("; "));
+        dropped = recorder.droppedFrames();
+        EXPECT_EQ(quint64(dropped), recorder.capture()->reportedDroppedFrames());
+    }
+    std::printf("1080p60: the start took %lld ms; %d frames reported dropped\n", static_cast<long long>(startMs),
+                dropped);
+    const MovieReport movie = readMovie(path);
+    ASSERT_TRUE(movie.opened) << text(movie.error);
+    const TrackReport *screen = movie.track(QStringLiteral("screen"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->width, 1920);
+    EXPECT_EQ(screen->height, 1080);
+    EXPECT_NEAR(screen->durationSeconds, 10.0, 1.0);
+    EXPECT_EQ(dropped, 0) << "every frame is kept";
+    EXPECT_NEAR(double(screen->packetTimes.size()), screen->durationSeconds * kRate, 2.0)
+        << "frames for " << screen->durationSeconds << " s at " << kRate << " per second";
+    // The first 0.7 s hold every frame too.
+    std::size_t early = 0;
+    for (double t : screen->packetTimes)
+        early += t < 0.7 ? 1 : 0;
+    EXPECT_NEAR(double(early), 0.7 * kRate, 1.0) << "frames in the first 0.7 s";
+    EXPECT_LE(largestGap(screen->packetTimes), 1.5 / kRate);
+}
+
 INSTANTIATE_TEST_SUITE_P(Codecs, E2eRecordingMovies, ::testing::ValuesIn(recordingCases()),
                          [](const ::testing::TestParamInfo<RecordingCase> &info) { return info.param.name; });
 
@@ -358,6 +412,8 @@ TEST(E2eRecordingChild, RecordsAsPlanned)
     std::fflush(stdout);
     const bool stopped = recorder.stop(30000);
     std::printf("stopped: %s\n", stopped ? "ok" : qPrintable(recorder.error()));
+    if (stopped && !recorder.stopNote().isEmpty())
+        std::printf("stop note: %s\n", qPrintable(recorder.stopNote()));
     std::fflush(stdout);
 }
 
@@ -436,6 +492,13 @@ TEST(E2eRecordingDiskFull, TheRecordingStopsWithAClearErrorAndWhatWasWrittenPlay
     const auto error = child.lineStartingWith(QStringLiteral("error:"));
     ASSERT_TRUE(error.has_value()) << "the full disk is reported: " << text(child.output());
     EXPECT_TRUE(error->contains(QStringLiteral("no more room"))) << text(*error);
+    // The stop says what happened: the movie written so far was completed.
+    EXPECT_EQ(child.lineStartingWith(QStringLiteral("stopped:")).value_or(QString()), QStringLiteral("ok"))
+        << text(child.output());
+    EXPECT_TRUE(child.lineStartingWith(QStringLiteral("stop note:"))
+                    .value_or(QString())
+                    .contains(QStringLiteral("the movie written so far was completed")))
+        << text(child.output());
     ASSERT_TRUE(child.process().waitForFinished(30000));
     EXPECT_LE(QFileInfo(path).size(), kLimit);
     const MovieReport movie = readMovie(path);
@@ -460,6 +523,12 @@ TEST(E2eRecordingUnplug, TheRecordingGoesOnWithoutTheMicrophoneAndStops)
         ASSERT_TRUE(microphone);
         ASSERT_TRUE(recorder.start({path, plat::kFileTypeQuickTimeMovie, plat::kVideoCodecH264}))
             << text(recorder.error());
+        // The application hears of the unplug, though no camera is recorded.
+        std::atomic<int> unplugNotices {0};
+        recorder.capture()->setFrameEventCallback([&](const QString &name, bool gone, const plat::SampleBufferPtr &) {
+            if (gone && name == kTrackNameMicrophone)
+                ++unplugNotices;
+        });
         vktest::spinEventLoop(3000);
         const qint32 framesBefore = recorder.capture()->frameCounter();
         ASSERT_TRUE(world.unplugMicrophone());
@@ -467,6 +536,7 @@ TEST(E2eRecordingUnplug, TheRecordingGoesOnWithoutTheMicrophoneAndStops)
             << "the device reports that it is gone";
         vktest::spinEventLoop(3000);
         EXPECT_GT(recorder.capture()->frameCounter(), framesBefore + 2 * kFrameRate) << "the screen goes on";
+        EXPECT_EQ(unplugNotices.load(), 1) << "the application is told of the unplug once";
         QElapsedTimer stopping;
         stopping.start();
         ASSERT_TRUE(recorder.stop(30000)) << text(recorder.error());

@@ -13,6 +13,7 @@
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 
 #include <future>
 
@@ -208,7 +209,7 @@ QProcessEnvironment E2eWorld::childEnvironment() const
 
 // --- the recorder -------------------------------------------------------------------------------
 
-E2eRecorder::E2eRecorder(const QString &microphoneName, const QRect &windowPixels, bool applicationSound)
+E2eRecorder::E2eRecorder(const QString &microphoneName, const QRect &windowPixels, bool applicationSound, int frameRate)
 {
     if (!vktest::waitUntil([&] { return bool(m_microphone = plat::CaptureDevice::deviceWithUniqueID(microphoneName)); },
                            10000)) {
@@ -226,7 +227,7 @@ E2eRecorder::E2eRecorder(const QString &microphoneName, const QRect &windowPixel
     m_capture = QLXAVFoundationSession::createSession();
     {
         Outcome outcome;
-        m_capture->setDisplayID(display, plat::MediaTime::make(1, kFrameRate), crop, outcome.handler());
+        m_capture->setDisplayID(display, plat::MediaTime::make(1, frameRate), crop, outcome.handler());
         if (!outcome.wait(15000, &m_error, QStringLiteral("setting the display")))
             return;
     }
@@ -270,18 +271,26 @@ bool E2eRecorder::start(const E2eRecordingPlan &plan)
         m_capture->setVideoSessionPresetKey(plan.videoCodec);
     m_capture->setAudioSessionPresetKey(plan.audioPreset);
     Outcome outcome;
+    QElapsedTimer elapsed;
+    elapsed.start();
     if (!m_capture->startRecordingToURL(QUrl::fromLocalFile(plan.path), plan.containerType, outcome.workHandler())) {
         m_error = QStringLiteral("the capture object refused to record");
         return false;
     }
-    return outcome.wait(20000, &m_error, QStringLiteral("starting the recording"));
+    const bool started = outcome.wait(20000, &m_error, QStringLiteral("starting the recording"));
+    m_startMilliseconds = elapsed.elapsed();
+    return started;
 }
 
 bool E2eRecorder::stop(int timeoutMs)
 {
     Outcome outcome;
     m_capture->stopRecordingWhenDoneCall(outcome.workHandler());
-    return outcome.wait(timeoutMs, &m_error, QStringLiteral("stopping the recording"));
+    const bool stopped = outcome.wait(timeoutMs, &m_error, QStringLiteral("stopping the recording"));
+    m_stopNote.clear();
+    if (stopped && outcome.future.get().second)
+        m_stopNote = describe(outcome.future.get().second);
+    return stopped;
 }
 
 int E2eRecorder::droppedFrames() const

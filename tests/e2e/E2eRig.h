@@ -81,7 +81,8 @@ struct E2eRecordingPlan
 class E2eRecorder
 {
 public:
-    E2eRecorder(const QString &microphoneName, const QRect &windowPixels, bool applicationSound);
+    E2eRecorder(const QString &microphoneName, const QRect &windowPixels, bool applicationSound,
+                int frameRate = kFrameRate);
     ~E2eRecorder();
 
     bool ok() const { return m_error.isEmpty(); }
@@ -92,6 +93,10 @@ public:
     bool start(const E2eRecordingPlan &plan);
     // Stops and waits for the stop to complete; false with error() when it failed or hung.
     bool stop(int timeoutMs = 60000);
+    // What a successful stop said beside its success (a movie that ended early).
+    const QString &stopNote() const { return m_stopNote; }
+    // How long the last start took until the capture object answered it.
+    qint64 startMilliseconds() const { return m_startMilliseconds; }
     // Errors the capture object reported while writing (frame-processor error block).
     QStringList writingErrors() const;
     // Frames the capture object reported as dropped (its capture delegate).
@@ -99,6 +104,8 @@ public:
 
 private:
     QString m_error;
+    QString m_stopNote;
+    qint64 m_startMilliseconds = 0;
     std::shared_ptr<QLXAVCaptureImpl> m_capture;
     std::shared_ptr<QLXAVCaptureDelegate> m_dropCounter;
     plat::CaptureDevicePtr m_microphone;

@@ -11,6 +11,7 @@
 #include "QLXSharedModern/Classes/SleepControl.h"
 #include "QLXSharedModern/Timer/QLXDispatchTimer.h"
 
+#include "Platform/Capture/CaptureTypes.h"
 #include "Platform/Capture/SyntheticCaptureDevice.h"
 #include "Platform/Display/ScreenList.h"
 #include "Platform/Foundation/HostClock.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 const QString kUseMovieFileOutputForiOSRecording = QStringLiteral("useMovieFileOutputForiOSRecording");
@@ -34,6 +36,67 @@ QString captureImplSizeText(QSizeF size) { return QStringLiteral("{%1, %2}").arg
 QString captureImplRect(const QRectF &rect)
 {
     return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+// Causes of buffers the capture object did not hand to the recorder.
+const QString kCaptureImplLossHeldBound = QStringLiteral("held during set-up, bound reached");
+const QString kCaptureImplLossUnplugged = QStringLiteral("device unplugged");
+
+// When the buffer was captured, on the host clock: the source's own stamp
+// (an attachment, else its presentation time, which every capture source
+// here stamps in host-clock ticks); the arrival time only for a buffer
+// without either.
+plat::MediaTime captureImplHostTimeOfBuffer(const plat::SampleBuffer &buffer)
+{
+    const QVariant attached = buffer.attachment(kCMBufferAttachment_HostTime);
+    if (attached.isValid())
+        return plat::captureHostTime(std::uint64_t(attached.toLongLong()));
+    const plat::MediaTime stamp = buffer.presentationTimeStamp();
+    if (stamp.isNumeric())
+        return stamp;
+    return plat::captureHostTime(plat::HostClock::now());
+}
+
+plat::ErrorPtr startAbandonedError()
+{
+    return ErrorQLXAdditions::errorWithDomain(kCaptureImplAppErrorDomain,
+                                              "The recording was stopped before any frames arrived");
+}
+
+bool captureImplIsAudioTrack(const QString &name)
+{
+    return name == kTrackNameMicrophone || name == kTrackNameApplicationAudio || name == kTrackNameiOSAudio;
+}
+
+// A plain copy of a picture (same size and format), so that the source's
+// few pooled buffers go back to it at once; null when it cannot be made.
+plat::PixelBufferPtr captureImplCopyPicture(const plat::PixelBuffer &source)
+{
+    plat::PixelBufferPtr copy = plat::PixelBuffer::create(source.width(), source.height(), source.pixelFormatType());
+    if (!copy)
+        return nullptr;
+    auto &readable = const_cast<plat::PixelBuffer &>(source);
+    if (!readable.lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly))
+        return nullptr;
+    copy->lockBaseAddress();
+    for (int plane = 0; plane < source.planeCount(); ++plane) {
+        const std::uint8_t *from = source.baseAddressOfPlane(plane);
+        std::uint8_t *to = copy->baseAddressOfPlane(plane);
+        const std::size_t row = std::min(source.bytesPerRowOfPlane(plane), copy->bytesPerRowOfPlane(plane));
+        for (int y = 0; from && to && y < source.heightOfPlane(plane); ++y)
+            std::memcpy(to + std::size_t(y) * copy->bytesPerRowOfPlane(plane),
+                        from + std::size_t(y) * source.bytesPerRowOfPlane(plane), row);
+    }
+    copy->unlockBaseAddress();
+    readable.unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+    source.propagateAttachments(*copy);
+    return copy;
+}
+
+std::size_t captureImplPictureBytes(const plat::SampleBuffer &buffer)
+{
+    const plat::PixelBufferPtr &image = buffer.imageBuffer();
+    return image ? std::size_t(image->width()) * std::size_t(image->height()) * 4u : 0u;
 }
 
 } // namespace
@@ -152,12 +215,16 @@ void QLXAVCaptureImpl::resetExpectations()
         m_startedWaitingForExpectations.store(plat::HostClock::now());
         const std::uint64_t generation = ++m_expectationGeneration;
         const double timeout = expectationTimeout();
-        if (timeout > 0 && !expectationsAreIrrelevant()) {
+        // Without a time-out the wait is still bounded (firstFramesWaitLimit;
+        // looked at a little after it, so the limit has surely passed).
+        const double limit = firstFramesWaitLimit();
+        const double check = timeout > 0 ? timeout : (limit > 0 ? limit + 0.05 : 0.0);
+        if (check > 0 && !expectationsAreIrrelevant()) {
             // Noticed even when no buffer arrives; a later reset makes this one stale.
-            sessionQueue()->asyncAfter(timeout, [weakSelf, generation] {
+            sessionQueue()->asyncAfter(check, [weakSelf, generation] {
                 const auto self = weakSelf.lock();
-                if (self && self->m_expectationGeneration.load() == generation)
-                    self->haveMetBufferExpectations();
+                if (self && self->m_expectationGeneration.load() == generation && self->haveMetBufferExpectations())
+                    self->beginAssetWriterSetup();
             });
         }
     });
@@ -170,6 +237,8 @@ bool QLXAVCaptureImpl::haveSeenBufferWithName(const QString &trackName)
 
 void QLXAVCaptureImpl::failStartAfterTimeout(const QString &requiredTrack)
 {
+    const double timeout = expectationTimeout();
+    const double waited = timeout > 0 ? timeout : firstFramesWaitLimit();
     QLXAVWorkHandler handler;
     QLXAVRecordingPtr recorder;
     {
@@ -188,10 +257,11 @@ void QLXAVCaptureImpl::failStartAfterTimeout(const QString &requiredTrack)
     if (recorder)
         recorder->cancelRecording();
     unlockCameraDeviceForConfiguration();
+    releaseSleepPrevention();
     handler(false, ErrorQLXAdditions::errorWithDomain(
                        kCaptureImplAppErrorDomain,
                        "Did not receive any frames from %@ within %0.f seconds. Please try again or contact support.",
-                       requiredTrack, expectationTimeout()));
+                       requiredTrack, waited));
 }
 
 bool QLXAVCaptureImpl::haveMetBufferExpectations()
@@ -228,17 +298,36 @@ bool QLXAVCaptureImpl::haveMetBufferExpectations()
             names.push_back(name);
     }
     bool met = false;
+    QStringList missing;
     sessionQueue()->serialize([&] {
-        int seen = 0;
-        for (const QString &name : names)
-            seen += haveSeenBufferWithName(name) ? 1 : 0;
-        met = seen == names.size();
+        for (const QString &name : names) {
+            if (!haveSeenBufferWithName(name))
+                missing.push_back(name);
+        }
+        met = missing.isEmpty();
         if (met && !m_haveSeenFirstFrames.exchange(true))
             QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync,
                          "(%p) Have seen the first frames for outputs named: %@. Will begin writing all subsequent "
                          "frames to disk...",
                          static_cast<const void *>(this), names.join(QStringLiteral(", ")));
     });
+    // Without a time-out a waiting start still gives up, with the names of
+    // the inputs that sent nothing (an iOS device is waited for).
+    const double limit = firstFramesWaitLimit();
+    if (!met && timeout <= 0 && limit > 0 && std::fabs(waited) > limit
+        && assetWriterInitializationPhase() == kPhaseWaiting) {
+        if (missing.contains(kTrackNameiOSVideo)) {
+            WaitingForIOSFramesHandler waiting;
+            {
+                std::lock_guard lock(m_lock);
+                waiting = m_waitingForIOSFramesHandler;
+            }
+            if (waiting)
+                waiting(true);
+            return false;
+        }
+        failStartAfterTimeout(missing.join(QStringLiteral(", ")));
+    }
     return met;
 }
 
@@ -253,22 +342,38 @@ bool QLXAVCaptureImpl::startRecordingToURL(const QUrl &url, const QString &conta
     {
         std::lock_guard lock(m_lock);
         m_sleepPrevention = std::move(sleep);
+        m_assetWriterSetupHostTime = plat::MediaTime::invalid();
+        m_writtenZero = plat::MediaTime::invalid();
     }
     {
         std::lock_guard init(m_initLock);
         m_phase = kPhaseNone;
+        m_stopDeferred = false;
+        m_deferredStopHandler = nullptr;
     }
+    discardHeldBuffers();
+    {
+        std::lock_guard lock(m_lossMutex);
+        m_lostBuffers.clear();
+    }
+    m_reportedDroppedFrames.store(0);
+    m_unplugReported.store(false);
     bool started = false;
+    // A start that fails here lets the machine sleep again.
+    const auto refuse = [this, &handler](const plat::ErrorPtr &error) {
+        releaseSleepPrevention();
+        if (handler)
+            handler(false, error);
+    };
     sessionQueue()->serialize([&] {
         const QLXAVRecorderServices services = QLXAVRecorderServices::installed();
         plat::ErrorPtr error;
         QLXAVRecordingPtr recorder = services.makeRecorder ? services.makeRecorder(url, containerType, &error)
                                                            : nullptr;
         if (!recorder) {
-            if (handler)
-                handler(false, error ? error
-                                     : ErrorQLXAdditions::errorWithDomain(kCaptureImplAVFErrorDomain,
-                                                                          "No movie writer is available"));
+            refuse(
+                error ? error
+                      : ErrorQLXAdditions::errorWithDomain(kCaptureImplAVFErrorDomain, "No movie writer is available"));
             return;
         }
         {
@@ -278,19 +383,16 @@ bool QLXAVCaptureImpl::startRecordingToURL(const QUrl &url, const QString &conta
             m_recorder = recorder;
         }
         if (frameTimestampMultiplier() <= 0) {
-            if (handler)
-                handler(false, ErrorQLXAdditions::errorWithDomain(kCaptureImplAppErrorDomain,
-                                                                  "The frameTimestampMultiplier is <= 0"));
+            refuse(
+                ErrorQLXAdditions::errorWithDomain(kCaptureImplAppErrorDomain, "The frameTimestampMultiplier is <= 0"));
             return;
         }
         recorder->setFrameTimestampMultiplier(frameTimestampMultiplier());
         m_sessionData->clearZeroOffsetForFirstWrittenBuffer();
         recorder->setSessionData(m_sessionData);
         if (!expectationsAreIrrelevant() && expectedOutputs().empty()) {
-            if (handler)
-                handler(false, ErrorQLXAdditions::errorWithDomain(
-                                   kCaptureImplAVFErrorDomain,
-                                   "No configured inputs on the capture object, can't record nothing!"));
+            refuse(ErrorQLXAdditions::errorWithDomain(
+                kCaptureImplAVFErrorDomain, "No configured inputs on the capture object, can't record nothing!"));
             return;
         }
         resetExpectations();
@@ -305,34 +407,90 @@ bool QLXAVCaptureImpl::startRecordingToURL(const QUrl &url, const QString &conta
         }
         started = true;
         if (expectationsAreIrrelevant())
-            setupAssetWriterRecorder();
+            beginAssetWriterSetup();
     });
     return started;
 }
 
-void QLXAVCaptureImpl::setupAssetWriterRecorder()
+bool QLXAVCaptureImpl::beginAssetWriterSetup()
 {
-    std::lock_guard init(m_initLock);
-    plat::ErrorPtr error;
-    const bool success = setupAssetWriterRecorderInputs(&error);
-    if (!success) {
+    {
+        std::lock_guard init(m_initLock);
+        if (m_phase != kPhaseWaiting || !recorder())
+            return false;
+        // Buffers captured from now on belong to the recording; those that
+        // arrive while the writer is set up are held for it.
         {
             std::lock_guard lock(m_lock);
-            m_recorder.reset();
+            m_assetWriterSetupHostTime = plat::captureHostTime(plat::HostClock::now());
         }
-        unlockCameraDeviceForConfiguration();
+        {
+            std::lock_guard held(m_heldMutex);
+            m_holdBuffers = true;
+        }
+        m_phase = kPhaseSettingUp;
+        m_stopDeferred = false;
+        m_deferredStopHandler = nullptr;
     }
-    const plat::MediaTime now = plat::MediaTime::make(std::int64_t(plat::HostClock::now()), 1000000000)
-                                    .convertScale(30, plat::MediaTime::RoundingMethod::RoundTowardPositiveInfinity);
+    // Off the delivery queue of the buffer that met the expectations: the
+    // grab goes on while the encoders open.
+    const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
+    sessionQueue()->async([weakSelf] {
+        if (const auto self = weakSelf.lock())
+            self->setupAssetWriterRecorder();
+    });
+    return true;
+}
+
+void QLXAVCaptureImpl::setupAssetWriterRecorder()
+{
+    const QLXAVRecordingPtr recorder = this->recorder();
+    plat::ErrorPtr error;
+    bool success = setupAssetWriterRecorderInputs(&error);
+    bool stillOurs = false;
+    {
+        std::lock_guard lock(m_lock);
+        stillOurs = recorder && m_recorder == recorder;
+        if (!success && stillOurs)
+            m_recorder.reset();
+    }
+    if (success && !stillOurs) {
+        // Cancelled while it was set up: it must not write.
+        if (recorder)
+            recorder->cancelRecording();
+        setRecordingInProgress(false);
+        success = false;
+        error = startAbandonedError();
+    }
+    if (!success) {
+        discardHeldBuffers();
+        unlockCameraDeviceForConfiguration();
+        releaseSleepPrevention();
+    }
     QLXAVWorkHandler handler;
     {
         std::lock_guard lock(m_lock);
-        m_assetWriterSetupHostTime = now;
-        handler = m_completionHandler;
+        handler = std::exchange(m_completionHandler, nullptr);
     }
+    bool stopDeferred = false;
+    QLXAVWorkHandler stopHandler;
+    {
+        std::lock_guard init(m_initLock);
+        m_phase = success ? kPhaseDone : kPhaseNone;
+        stopDeferred = std::exchange(m_stopDeferred, false);
+        stopHandler = std::exchange(m_deferredStopHandler, nullptr);
+    }
+    if (success)
+        releaseHeldBuffers();
+    // No lock is held here: the handler may wait for any thread.
     if (handler)
         handler(success, error);
-    m_phase = kPhaseDone;
+    if (stopDeferred) {
+        if (success)
+            stopRecordingWhenDoneCall(stopHandler);
+        else if (stopHandler)
+            Serializer::asyncOnMain([stopHandler] { stopHandler(true, nullptr); });
+    }
 }
 
 bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
@@ -480,7 +638,6 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
     if (const auto timer = diskSpaceCheck())
         timer->start();
     setRecordingInProgress(true);
-    m_phase = kPhaseDone;
     return true;
 }
 
@@ -494,16 +651,6 @@ QLXAVWorkHandler QLXAVCaptureImpl::takeWaitingStartHandler()
     return std::exchange(m_completionHandler, nullptr);
 }
 
-namespace {
-
-plat::ErrorPtr startAbandonedError()
-{
-    return ErrorQLXAdditions::errorWithDomain(kCaptureImplAppErrorDomain,
-                                              "The recording was stopped before any frames arrived");
-}
-
-} // namespace
-
 void QLXAVCaptureImpl::stopRecordingWhenDoneCall(const QLXAVWorkHandler &handler)
 {
     // A start still waiting for its first frames (with no time-out it would
@@ -516,18 +663,28 @@ void QLXAVCaptureImpl::stopRecordingWhenDoneCall(const QLXAVWorkHandler &handler
             handler(true, nullptr);
         return;
     }
-    std::shared_ptr<SleepControl> sleep;
+    // A writer still being set up is stopped as soon as it writes (the
+    // set-up answers its start first); nothing waits for it here.
+    bool deferred = false;
+    {
+        std::lock_guard init(m_initLock);
+        if (m_phase == kPhaseSettingUp) {
+            m_stopDeferred = true;
+            m_deferredStopHandler = handler;
+            deferred = true;
+        }
+    }
     QLXAVRecordingPtr recorder;
     {
         std::lock_guard lock(m_lock);
         m_frameEventCallback = nullptr;
         m_requiredTrackName.clear();
-        sleep = std::move(m_sleepPrevention);
         recorder = m_recorder;
     }
     setExpectationTimeout(0);
-    if (sleep)
-        sleep->allowSleepAndScreensaverAgain();
+    releaseSleepPrevention();
+    if (deferred)
+        return;
     if (recorder)
         sendStopMessageToWriter(handler);
     else if (handler)
@@ -540,6 +697,9 @@ void QLXAVCaptureImpl::sendStopMessageToWriter(const QLXAVWorkHandler &handler)
     if (!recorder)
         return;
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "stopRecording called on %@", recorder->url());
+    for (const auto &[key, count] : lostBufferCounts())
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagWarning, kQLXLogAsync,
+                     "Track %@ lost %ld buffers before the recorder (%@)", key.second, long(count), key.first);
     const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
     stopLowDiskSpaceChecks();
     recorder->stopRecordingWhenDoneCall([weakSelf, recorder, handler](bool success, plat::ErrorPtr error) {
@@ -565,15 +725,13 @@ void QLXAVCaptureImpl::cancelRecording()
 {
     const QLXAVWorkHandler waitingStart = takeWaitingStartHandler();
     QLXAVRecordingPtr recorder;
-    std::shared_ptr<SleepControl> sleep;
     {
         std::lock_guard lock(m_lock);
         m_frameEventCallback = nullptr;
         recorder = std::exchange(m_recorder, nullptr);
         m_requiredTrackName.clear();
-        // A cancelled recording lets the machine sleep again.
-        sleep = std::move(m_sleepPrevention);
     }
+    discardHeldBuffers();
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "cancelRecording called on %@",
            recorder ? recorder->url() : QStringLiteral("(null)"));
     if (recorder)
@@ -581,12 +739,23 @@ void QLXAVCaptureImpl::cancelRecording()
     stopLowDiskSpaceChecks();
     setRecordingInProgress(false);
     setExpectationTimeout(0);
-    if (sleep)
-        sleep->allowSleepAndScreensaverAgain();
+    // A cancelled recording lets the machine sleep again ...
+    releaseSleepPrevention();
     // ... and leaves the camera unlocked.
     unlockCameraDeviceForConfiguration();
     if (waitingStart)
         waitingStart(false, startAbandonedError());
+}
+
+void QLXAVCaptureImpl::releaseSleepPrevention()
+{
+    std::shared_ptr<SleepControl> sleep;
+    {
+        std::lock_guard lock(m_lock);
+        sleep = std::move(m_sleepPrevention);
+    }
+    if (sleep)
+        sleep->allowSleepAndScreensaverAgain();
 }
 
 void QLXAVCaptureImpl::unlockCameraDeviceForConfiguration()
@@ -722,13 +891,15 @@ void QLXAVCaptureImpl::captureOutputDidOutputSampleBuffer(plat::CaptureOutput &o
         QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Camera is delivering frames of type: %d",
                      type);
     }
-    recordActiveOutputTimestamp(QLXCMTimeUtils::hostTimeAsCMTime(), name, sample);
+    const plat::MediaTime hostTime = captureImplHostTimeOfBuffer(*sample);
+    // Sound still arriving for an unplugged microphone comes from another
+    // source (the sound server moved the stream): it never enters the track.
+    if (name == kTrackNameMicrophone && noticeUnpluggedDevice(name))
+        return;
+    recordActiveOutputTimestamp(hostTime, name, sample);
     const bool met = haveMetBufferExpectations();
-    {
-        std::lock_guard init(m_initLock);
-        if (met && recorder() && m_phase == kPhaseWaiting)
-            setupAssetWriterRecorder();
-    }
+    if (met)
+        beginAssetWriterSetup();
     bool pass = true;
     plat::SampleBufferPtr buffer = sample;
     if (name == kTrackNameApplicationAudio || name == kTrackNameiOSAudio)
@@ -743,16 +914,18 @@ void QLXAVCaptureImpl::captureOutputDidOutputSampleBuffer(plat::CaptureOutput &o
     if (syphon)
         syphon(name, buffer, &pass, *this);
     if (met && pass)
-        sendBufferToWriter(buffer, name);
+        sendBufferToWriter(buffer, name, hostTime);
 }
 
 bool QLXAVCaptureImpl::feedSampleBufferToWriter(const QString &trackName, const plat::SampleBufferPtr &buffer)
 {
-    sendBufferToWriter(buffer, trackName);
+    // A buffer the application made takes the time of the track's latest capture.
+    sendBufferToWriter(buffer, trackName, m_sessionData->hostTimeOfLastFrame(trackName));
     return true;
 }
 
-void QLXAVCaptureImpl::sendBufferToWriter(const plat::SampleBufferPtr &buffer, const QString &name)
+void QLXAVCaptureImpl::sendBufferToWriter(const plat::SampleBufferPtr &buffer, const QString &name,
+                                          const plat::MediaTime &hostTime)
 {
     if (name == kTrackNameMicrophone && !shouldCreateOutputFor(kWriterOutputMicrophone)) {
         QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "Skipping mic audio; we don't want to record it");
@@ -766,6 +939,140 @@ void QLXAVCaptureImpl::sendBufferToWriter(const plat::SampleBufferPtr &buffer, c
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Dropping %@ frame; haven't met buffer expectations yet", name);
         return;
     }
+    if (holdBufferDuringSetup(buffer, name, hostTime))
+        return;
+    writeBufferToRecorder(buffer, name, hostTime);
+}
+
+bool QLXAVCaptureImpl::holdBufferDuringSetup(const plat::SampleBufferPtr &buffer, const QString &name,
+                                             const plat::MediaTime &hostTime)
+{
+    {
+        std::lock_guard lock(m_heldMutex);
+        if (!m_holdBuffers)
+            return false;
+    }
+    const plat::MediaTime setup = assetWriterSetupHostTime();
+    if (setup.isValid() && hostTime.isValid() && hostTime <= setup)
+        return true; // captured before the recording began: not part of it
+    // A held picture is copied: the grabber's few buffers go back to it.
+    plat::SampleBufferPtr kept = buffer;
+    const std::size_t pictureBytes = captureImplPictureBytes(*buffer);
+    bool overBound = false;
+    {
+        std::lock_guard lock(m_heldMutex);
+        overBound = m_heldPictureBytes + pictureBytes > kMaximumHeldPictureBytes
+                    || m_heldPerTrack[name] >= kMaximumHeldBuffersPerTrack;
+    }
+    if (pictureBytes > 0 && !overBound) {
+        plat::PixelBufferPtr copy = captureImplCopyPicture(*buffer->imageBuffer());
+        kept = copy ? plat::SampleBuffer::createForImageBuffer(copy, buffer->timing()) : nullptr;
+        if (kept) {
+            const QVariantMap attachments = buffer->attachments();
+            for (auto it = attachments.constBegin(); it != attachments.constEnd(); ++it)
+                kept->setAttachment(it.key(), it.value());
+        } else {
+            overBound = true;
+        }
+    }
+    {
+        std::lock_guard lock(m_heldMutex);
+        if (!m_holdBuffers)
+            return false; // the writer took the held ones meanwhile: this one follows them
+        if (!overBound) {
+            m_heldBuffers.push_back({kept, name, hostTime});
+            m_heldPictureBytes += pictureBytes;
+            ++m_heldPerTrack[name];
+            return true;
+        }
+    }
+    countLoss(kCaptureImplLossHeldBound, name);
+    if (!captureImplIsAudioTrack(name))
+        reportDroppedFrame(name);
+    return true;
+}
+
+void QLXAVCaptureImpl::releaseHeldBuffers()
+{
+    // Buffers that arrive meanwhile join the held ones, so each track's
+    // buffers reach the recorder in order; the hold ends when none is left.
+    for (;;) {
+        std::deque<HeldBuffer> batch;
+        {
+            std::lock_guard lock(m_heldMutex);
+            if (m_heldBuffers.empty()) {
+                m_holdBuffers = false;
+                m_heldPictureBytes = 0;
+                m_heldPerTrack.clear();
+                return;
+            }
+            batch.swap(m_heldBuffers);
+            m_heldPictureBytes = 0;
+            m_heldPerTrack.clear();
+        }
+        const QLXAVRecordingPtr recorder = this->recorder();
+        for (const HeldBuffer &held : batch) {
+            // Held pictures come in a burst: each waits for room in its
+            // input, as a real-time input would refuse it (more are held
+            // meanwhile).
+            if (recorder && !captureImplIsAudioTrack(held.name))
+                recorder->waitForInputToBeReady(held.name, 1.0f);
+            writeBufferToRecorder(held.buffer, held.name, held.hostTime);
+        }
+    }
+}
+
+void QLXAVCaptureImpl::discardHeldBuffers()
+{
+    std::deque<HeldBuffer> dropped;
+    std::lock_guard lock(m_heldMutex);
+    m_holdBuffers = false;
+    dropped.swap(m_heldBuffers);
+    m_heldPictureBytes = 0;
+    m_heldPerTrack.clear();
+}
+
+void QLXAVCaptureImpl::countLoss(const QString &cause, const QString &trackName, quint64 count)
+{
+    std::lock_guard lock(m_lossMutex);
+    m_lostBuffers[{cause, trackName}] += count;
+}
+
+std::map<std::pair<QString, QString>, quint64> QLXAVCaptureImpl::lostBufferCounts() const
+{
+    std::lock_guard lock(m_lossMutex);
+    return m_lostBuffers;
+}
+
+void QLXAVCaptureImpl::reportDroppedFrame(const QString &trackName)
+{
+    ++m_reportedDroppedFrames;
+    const QLXAVSessionPtr session = sessionForTrackName(trackName);
+    if (const auto delegate = captureDelegate())
+        delegate->qlxAVCaptureDroppedFrame(*this, session ? session->name() : QString());
+}
+
+void QLXAVCaptureImpl::captureOutputDidDropSampleBuffer(plat::CaptureOutput &output,
+                                                        const plat::SampleBufferPtr &sample, std::uint64_t hostTime,
+                                                        plat::CaptureConnection &connection)
+{
+    // A frame missed before the recording began (or while it is paused) is
+    // no frame missing from the movie.
+    const int phase = assetWriterInitializationPhase();
+    const plat::MediaTime setup = assetWriterSetupHostTime();
+    if ((phase != kPhaseDone && phase != kPhaseSettingUp) || !recorder() || recordingPaused() || !setup.isValid()
+        || plat::captureHostTime(hostTime) <= setup) {
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagVerbose, kQLXLogAsync,
+                     "A frame was dropped outside a recording");
+        return;
+    }
+    ++m_reportedDroppedFrames;
+    AbstractCaptureImpl::captureOutputDidDropSampleBuffer(output, sample, hostTime, connection);
+}
+
+void QLXAVCaptureImpl::writeBufferToRecorder(const plat::SampleBufferPtr &buffer, const QString &name,
+                                             const plat::MediaTime &hostTime)
+{
     const QLXAVRecordingPtr recorder = this->recorder();
     if (!recorder || !recorder->readyForMedia()) {
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Dropping %@ frame; asset recorder not ready for more media", name);
@@ -775,9 +1082,11 @@ void QLXAVCaptureImpl::sendBufferToWriter(const plat::SampleBufferPtr &buffer, c
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Dropping %@ frame; asset writer not ready for more media", name);
         return;
     }
-    const plat::MediaTime hostTime = m_sessionData->presentationTimeToHostTimeForOutput(buffer->presentationTimeStamp(),
-                                                                                        name);
-    if (hostTime.isValid() && hostTime <= assetWriterSetupHostTime()) {
+    if (!hostTime.isValid()) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Dropping %@ frame; it has no time", name);
+        return;
+    }
+    if (hostTime <= assetWriterSetupHostTime()) {
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync,
                "Dropping frame for track %@ because it is timestamped before asset writer setup time", name);
         return;
@@ -803,9 +1112,21 @@ void QLXAVCaptureImpl::sendBufferToWriter(const plat::SampleBufferPtr &buffer, c
                    "Caller requested first frame be of type %@. Discarding sample of type: %@", requiredNow, name);
         return;
     }
-    const plat::MediaTime zero = m_sessionData->zeroOffsetForFirstWrittenBufferTimeStamp(name);
-    const plat::MediaTime last = m_sessionData->hostTimeOfLastFrame(name);
-    const plat::MediaTime newTime = last - zero;
+    // The source's own time on the host clock, less the recording's zero,
+    // at full resolution. The zero is the moment the recording began (no
+    // buffer of it is older), so every track counts from the same instant
+    // and none starts before it.
+    plat::MediaTime zero;
+    {
+        std::lock_guard lock(m_lock);
+        zero = m_writtenZero;
+    }
+    if (!zero.isValid()) {
+        zero = m_sessionData->zeroOffsetForFirstWrittenBufferTimeStamp(name, assetWriterSetupHostTime());
+        std::lock_guard lock(m_lock);
+        m_writtenZero = zero;
+    }
+    const plat::MediaTime newTime = hostTime - zero;
     plat::SampleBuffer::Timing timing = buffer->timing();
     timing.presentationTimeStamp = newTime;
     timing.decodeTimeStamp = plat::MediaTime::invalid();
@@ -816,6 +1137,11 @@ void QLXAVCaptureImpl::sendBufferToWriter(const plat::SampleBufferPtr &buffer, c
     if (recorder->recordSampleBuffer(copy, name, &error)) {
         if (!requiredNow.isEmpty() && !m_letSamplesThrough.load() && name == requiredNow)
             m_letSamplesThrough.store(true);
+        return;
+    }
+    if (error && error->code() == QLXAVRecording::kFrameDroppedCode) {
+        // The writer could not take the frame in time: a dropped frame.
+        reportDroppedFrame(name);
         return;
     }
     if (error && error->code() == QLXAVRecording::kRecorderStoppedOrPausedCode)
@@ -907,6 +1233,8 @@ bool QLXAVCaptureImpl::replaceNamedDevice(const QString &trackName, const plat::
                         self->m_sessionData->removeCollectedDataFor(trackName);
                     if (trackName == kTrackNameCamera)
                         self->m_expectedColourTypeForCamera.store(0);
+                    if (trackName == kTrackNameMicrophone)
+                        self->m_unplugReported.store(false);
                 }
             }
             if (handler)
@@ -914,9 +1242,34 @@ bool QLXAVCaptureImpl::replaceNamedDevice(const QString &trackName, const plat::
         });
 }
 
+bool QLXAVCaptureImpl::noticeUnpluggedDevice(const QString &name)
+{
+    const QLXAVSessionPtr session = sessionForTrackName(name);
+    const plat::CaptureDevicePtr device = session ? session->deviceOnInputOfType(plat::CaptureMediaType::Audio)
+                                                  : nullptr;
+    if (!device || device->isConnected())
+        return false;
+    countLoss(kCaptureImplLossUnplugged, name);
+    if (m_unplugReported.exchange(true))
+        return true;
+    QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagWarning, kQLXLogAsync,
+                 "The device of %@ was unplugged: its track ends here", name);
+    FrameEventCallback callback;
+    {
+        std::lock_guard lock(m_lock);
+        callback = m_frameEventCallback;
+    }
+    if (callback)
+        callback(name, true, nullptr);
+    return true;
+}
+
 bool QLXAVCaptureImpl::qlxSessionActiveOutputWithSessionName(const QString &name, const QVariantMap &)
 {
-    const plat::CaptureDevicePtr device = videoDeviceForSession(name);
+    // The microphone is told of through its own device, with or without a camera.
+    if (name == kTrackNameMicrophone)
+        return noticeUnpluggedDevice(name);
+    const plat::CaptureDevicePtr device = captureImplIsAudioTrack(name) ? nullptr : videoDeviceForSession(name);
     if (!device || device->isConnected())
         return false;
     FrameEventCallback callback;
@@ -980,6 +1333,12 @@ void QLXAVCaptureImpl::setAppAudioAdditionalCompressionParameters(const QVariant
 {
     std::lock_guard lock(m_lock);
     m_appAudioCompression = parameters;
+}
+
+bool QLXAVCaptureImpl::isPreventingSleep() const
+{
+    std::lock_guard lock(m_lock);
+    return bool(m_sleepPrevention);
 }
 
 plat::MediaTime QLXAVCaptureImpl::assetWriterSetupHostTime() const

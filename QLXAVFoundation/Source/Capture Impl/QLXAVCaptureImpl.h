@@ -2,22 +2,36 @@
 // The capture object the application drives: the capture object base plus
 // the recording. A recording creates a recorder (QLXAVRecording) for the
 // destination, waits until every expected input has delivered its first
-// frames (or a time-out), adds one recorder input per track name in the
+// frames (or a time-out; without one, no longer than the first-frames wait
+// limit, then the start fails naming the silent inputs), adds one recorder
+// input per track name in the
 // order "screen", "camera", "applicationAudio", "microphoneAudio",
 // "iOSVideo", "iOSAudio", starts it, and from then on hands it every buffer
 // the application lets through the sample-buffer syphon, re-timed on the
 // host clock from the recording's zero offset. Pause, resume, stop and
 // cancel go to the recorder.
 //
+// Every buffer keeps the time its source stamped on it (host-clock ticks:
+// the grab time of a picture, the capture time of sound); the recorder gets
+// that time less the recording's zero offset (the moment the recording
+// began), never the time it arrived. Frames the writer could not take, and
+// frames missed after the recording began, reach the capture delegate as
+// dropped frames; other buffers not handed on are counted by cause and
+// track (lostBufferCounts) and logged at the stop. An unplugged microphone
+// is told to the frame-event callback (device gone) and its track ends.
+//
 // Threads: the writer-initialisation lock (recursive, m_initLock) guards
-// the set-up phase; the set-up runs inside it on the capture queue of the
-// buffer that met the expectations, so no buffer of another queue sees a
-// half-made recorder (lock order: m_initLock, then the base's m_lock). The
-// base's recursive lock guards the recorder, the handlers and the pause
-// and summary reads; the expectation counting runs on the configuration
-// queue "com.quillobrantex.avf.sessionq"; buffers are routed on each
-// session's queue; stop completions run on the main queue. The track-name
-// cache has its own mutex (a leaf).
+// only the phase and the stop deferred while the writer is set up; it is
+// never held across the set-up, a recorder call or a handler (lock order:
+// m_initLock, then the base's m_lock). The set-up runs on the configuration
+// queue "com.quillobrantex.avf.sessionq", not on a session's delivery queue,
+// so the grab goes on meanwhile: the buffers that arrive during the set-up
+// are held (m_heldMutex, a leaf) and handed to the recorder in their order
+// once it writes. The base's recursive lock guards the recorder, the
+// handlers and the pause and summary reads; the expectation counting runs
+// on the configuration queue; buffers are routed on each session's queue;
+// stop completions run on the main queue. The track-name cache has its own
+// mutex (a leaf), and so do the loss counters (m_lossMutex).
 #include "QLXAVFoundationExport.h"
 
 #include "QLXAVFoundation/Source/Capture Impl/AbstractCaptureImpl.h"
@@ -27,6 +41,7 @@
 #include <QtCore/QRectF>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -57,7 +72,16 @@ public:
     using VideoSizeChangedHandler = std::function<void(const QString &trackName, QSizeF size)>;
     using WaitingForIOSFramesHandler = std::function<void(bool stillWaiting)>;
 
-    enum Phase { kPhaseNone = 0, kPhaseWaiting = 1, kPhaseDone = 2 };
+    // kPhaseSettingUp: the first frames came and the writer is being set up.
+    enum Phase { kPhaseNone = 0, kPhaseWaiting = 1, kPhaseDone = 2, kPhaseSettingUp = 3 };
+
+    // Without an expectation time-out a start still gives up when no
+    // expected input delivered within this many seconds (an iOS device is
+    // waited for, as its handler is told).
+    static constexpr double kDefaultFirstFramesWaitLimitSeconds = 20.0;
+    // Pictures held while the writer is set up, in bytes (sound is small).
+    static constexpr std::size_t kMaximumHeldPictureBytes = 256u * 1024u * 1024u;
+    static constexpr std::size_t kMaximumHeldBuffersPerTrack = 2048;
 
     // Made with its sessions and session data; not running.
     static std::shared_ptr<QLXAVCaptureImpl> create();
@@ -92,6 +116,15 @@ public:
     // own sample format (16-bit integers are clipped).
     static plat::SampleBufferPtr adjustVolume(float volume, const plat::SampleBufferPtr &buffer);
     bool feedSampleBufferToWriter(const QString &trackName, const plat::SampleBufferPtr &buffer) override;
+    // Only drops of a running recording (after its writer was set up) reach the delegate.
+    void captureOutputDidDropSampleBuffer(plat::CaptureOutput &output, const plat::SampleBufferPtr &sample,
+                                          std::uint64_t hostTime, plat::CaptureConnection &connection) override;
+    // Buffers the capture object did not hand to the recorder, by cause and
+    // track name, since the last start ("held during set-up, bound reached",
+    // "device unplugged").
+    std::map<std::pair<QString, QString>, quint64> lostBufferCounts() const;
+    // Frames reported dropped to the delegate for the current recording.
+    quint64 reportedDroppedFrames() const { return m_reportedDroppedFrames.load(); }
     void setRecordingPaused(bool paused, const QLXAVRecording::CompletionHandler &handler = nullptr);
     bool recordingPaused() const override;
     plat::MediaTime totalPauseTime() const;
@@ -116,6 +149,8 @@ public:
     void setRequiredTrackNameToBeginWriting(const QString &trackName);
     double expectationTimeout() const { return m_expectationTimeout.load(); }
     void setExpectationTimeout(double seconds) { m_expectationTimeout.store(seconds); }
+    double firstFramesWaitLimit() const { return m_firstFramesWaitLimit.load(); }
+    void setFirstFramesWaitLimit(double seconds) { m_firstFramesWaitLimit.store(seconds); }
     double frameTimestampMultiplier() const { return m_frameTimestampMultiplier.load(); }
     void setFrameTimestampMultiplier(double multiplier) { m_frameTimestampMultiplier.store(multiplier); }
     bool useMovieFileOutputRecorderForiOSDevice() const { return m_useMovieFileOutput.load(); }
@@ -135,6 +170,8 @@ public:
     bool haveSeenFirstFramesForExpectedActiveOutputs() const { return m_haveSeenFirstFrames.load(); }
     bool letSamplesThroughToMovieWriter() const { return m_letSamplesThrough.load(); }
     plat::MediaTime assetWriterSetupHostTime() const;
+    // True from a start until its stop, cancel or failure lets the machine sleep again.
+    bool isPreventingSleep() const;
     void setOutputVideoSizeInPixels(QSizeF size);
     QSizeF outputVideoSizeInPixels() const;
     void setScreenScaling(double scaling) { m_screenScaling.store(scaling); }
@@ -158,13 +195,30 @@ protected:
 
 private:
     std::weak_ptr<QLXAVCaptureImpl> weakCaptureImpl();
+    // Moves a waiting start to the set-up (on the configuration queue);
+    // false when no start waits.
+    bool beginAssetWriterSetup();
     void setupAssetWriterRecorder();
     bool setupAssetWriterRecorderInputs(plat::ErrorPtr *error);
-    void sendBufferToWriter(const plat::SampleBufferPtr &buffer, const QString &trackName);
+    // hostTime: the buffer's own capture time on the host clock.
+    void sendBufferToWriter(const plat::SampleBufferPtr &buffer, const QString &trackName,
+                            const plat::MediaTime &hostTime);
+    void writeBufferToRecorder(const plat::SampleBufferPtr &buffer, const QString &name,
+                               const plat::MediaTime &hostTime);
+    // True when the buffer was held for a writer still being set up.
+    bool holdBufferDuringSetup(const plat::SampleBufferPtr &buffer, const QString &name,
+                               const plat::MediaTime &hostTime);
+    void releaseHeldBuffers();
+    void discardHeldBuffers();
+    void countLoss(const QString &cause, const QString &trackName, quint64 count = 1);
+    void reportDroppedFrame(const QString &trackName);
     void recordActiveOutputTimestamp(const plat::MediaTime &hostTime, const QString &name,
                                      const plat::SampleBufferPtr &buffer);
+    // The microphone of the recording is gone: the application is told once.
+    bool noticeUnpluggedDevice(const QString &name);
     void sendStopMessageToWriter(const QLXAVWorkHandler &handler);
     void failStartAfterTimeout(const QString &requiredTrack);
+    void releaseSleepPrevention();
     // The handler of a start still waiting for its first frames, taken so
     // that the start can be answered; null when no start is waiting.
     QLXAVWorkHandler takeWaitingStartHandler();
@@ -172,13 +226,35 @@ private:
     const QLXSessionDataPtr m_sessionData;
 
     mutable std::recursive_mutex m_initLock;
-    int m_phase = kPhaseNone; // guarded by m_initLock
+    // Guarded by m_initLock.
+    int m_phase = kPhaseNone;
+    bool m_stopDeferred = false; // a stop came during the set-up
+    QLXAVWorkHandler m_deferredStopHandler;
+
+    struct HeldBuffer
+    {
+        plat::SampleBufferPtr buffer;
+        QString name;
+        plat::MediaTime hostTime;
+    };
+    mutable std::mutex m_heldMutex;
+    // Guarded by m_heldMutex.
+    bool m_holdBuffers = false;
+    std::deque<HeldBuffer> m_heldBuffers;
+    std::size_t m_heldPictureBytes = 0;
+    std::map<QString, std::size_t> m_heldPerTrack;
+
+    mutable std::mutex m_lossMutex;
+    std::map<std::pair<QString, QString>, quint64> m_lostBuffers; // guarded by m_lossMutex
+    std::atomic<quint64> m_reportedDroppedFrames {0};
+    std::atomic<bool> m_unplugReported {false};
 
     // Guarded by the base's m_lock.
     QString m_requiredTrackName;
     QLXAVRecordingPtr m_recorder;
     QLXAVWorkHandler m_completionHandler;
     plat::MediaTime m_assetWriterSetupHostTime;
+    plat::MediaTime m_writtenZero; // the session data's zero offset, once it is set
     std::shared_ptr<SleepControl> m_sleepPrevention;
     QRectF m_screenCleanAperture;
     QSizeF m_outputVideoSizeInPixels;
@@ -193,6 +269,7 @@ private:
     WaitingForIOSFramesHandler m_waitingForIOSFramesHandler;
 
     std::atomic<double> m_expectationTimeout {0.0};
+    std::atomic<double> m_firstFramesWaitLimit {kDefaultFirstFramesWaitLimitSeconds};
     std::atomic<double> m_frameTimestampMultiplier {1.0};
     std::atomic<bool> m_useMovieFileOutput {true};
     std::atomic<bool> m_recordIOSAudio {true};

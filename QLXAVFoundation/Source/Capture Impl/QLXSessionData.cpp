@@ -143,12 +143,20 @@ bool QLXSessionData::asyncRecordActiveOutputTimestamp(const MediaTime &hostTimes
     // A copy that shares the samples; recorded on the session-data queue in
     // the order the buffers arrived (a concurrent queue could record a
     // later buffer first and move an output's times backwards).
+    if (m_pendingRecords.fetch_add(1) >= kMaximumPendingRecords) {
+        m_pendingRecords.fetch_sub(1);
+        if (m_droppedRecords.fetch_add(1) == 0)
+            QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagWarning, kQLXLogAsync,
+                         "The session data queue is stalled: records of %@ are dropped", outputName);
+        return false;
+    }
     plat::SampleBufferPtr copy = buffer->copyWithNewTiming(buffer->timing());
     std::weak_ptr<QLXSessionData> weak = weak_from_this();
     m_serializer->async([weak, hostTimestamp, copy = std::move(copy), outputName, handler = std::move(handler)] {
         const auto self = weak.lock();
         if (!self)
             return;
+        self->m_pendingRecords.fetch_sub(1);
         const bool first = self->recordLocked(hostTimestamp, *copy, outputName);
         if (handler)
             handler(first, QVariant());
@@ -238,12 +246,20 @@ QSizeF QLXSessionData::videoSizeForTrackNamed(const QString &outputName)
 
 MediaTime QLXSessionData::zeroOffsetForFirstWrittenBufferTimeStamp(const QString &outputName)
 {
+    return zeroOffsetForFirstWrittenBufferTimeStamp(outputName, MediaTime::invalid());
+}
+
+MediaTime QLXSessionData::zeroOffsetForFirstWrittenBufferTimeStamp(const QString &outputName,
+                                                                   const MediaTime &firstWrittenTime)
+{
     sessionDataRequireName(outputName);
     MediaTime offset;
     m_serializer->serialize([&] {
         if (!m_firstWrittenSampleBufferTime.isValid()) {
-            m_firstWrittenSampleBufferTime = timeInRecordLocked(outputName,
-                                                                kActiveOutputsCollectedHostTimeLastFrameTime);
+            m_firstWrittenSampleBufferTime = firstWrittenTime.isValid()
+                                                 ? firstWrittenTime
+                                                 : timeInRecordLocked(outputName,
+                                                                      kActiveOutputsCollectedHostTimeLastFrameTime);
             QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "First written sample time: %@",
                          sessionDataSeconds(m_firstWrittenSampleBufferTime));
             QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "State at first write: %@",
@@ -278,9 +294,13 @@ MediaTime QLXSessionData::nextExpectedSampleTime(const QString &trackName)
 void QLXSessionData::recordNextExpectedSampleTime(const MediaTime &time, const QString &trackName)
 {
     sessionDataRequireName(trackName);
-    m_serializer->serialize([&] {
-        collectedDataLocked(trackName, true)
-            ->insert(kActiveOutputsCollectedNextExpectedSampleTime, QVariant::fromValue(time));
+    // Called by the writer for every buffer it appends: queued, not waited
+    // for (a later read on the same queue sees it).
+    std::weak_ptr<QLXSessionData> weak = weak_from_this();
+    m_serializer->async([weak, time, trackName] {
+        if (const auto self = weak.lock())
+            self->collectedDataLocked(trackName, true)
+                ->insert(kActiveOutputsCollectedNextExpectedSampleTime, QVariant::fromValue(time));
     });
 }
 

@@ -9,8 +9,10 @@
 // Threads: every record, the zero offset and the delegate belong to the
 // serial queue "com.qlx.session.data"; every public entry hops onto it
 // synchronously (in place when already there), except the asynchronous
-// record entry, which queues the bookkeeping on it in arrival order. The
-// delegate is called on that queue, inside the operation that caused it.
+// record entry, which queues the bookkeeping on it in arrival order (at most
+// kMaximumPendingRecords wait; a record beyond that is dropped and counted,
+// so a stalled queue cannot grow without limit). The delegate is called on
+// that queue, inside the operation that caused it.
 #include "QLXAVFoundationExport.h"
 
 #include "QLXAVFoundation/Source/Recording/QLXAVRecorderSessionTiming.h"
@@ -25,6 +27,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -56,6 +59,7 @@ class QLXAVFOUNDATION_EXPORT QLXSessionData : public QLXAVRecorderSessionTiming,
 {
 public:
     static constexpr float kInactivityIntervalSeconds = 0.35f;
+    static constexpr int kMaximumPendingRecords = 1024;
 
     // Made with its timer running.
     static std::shared_ptr<QLXSessionData> create();
@@ -72,7 +76,8 @@ public:
     void resetCollectedData();
     // Queues the bookkeeping of the buffer on the session-data queue (in the
     // order of the calls) and returns false at once; the handler gets the
-    // result (true for an output's first buffer).
+    // result (true for an output's first buffer). Dropped (no handler call)
+    // when kMaximumPendingRecords already wait.
     bool asyncRecordActiveOutputTimestamp(const plat::MediaTime &hostTimestamp, const plat::SampleBufferPtr &buffer,
                                           const QString &outputName, std::function<void(bool, QVariant)> handler);
     // True when this was the output's first buffer.
@@ -86,15 +91,23 @@ public:
                                                         const QString &outputName);
     QSizeF videoSizeForTrackNamed(const QString &outputName);
     plat::MediaTime zeroOffsetForFirstWrittenBufferTimeStamp(const QString &outputName);
+    // The same, taking firstWrittenTime (a host-clock instant no written
+    // buffer precedes) as the zero when none is set yet.
+    plat::MediaTime zeroOffsetForFirstWrittenBufferTimeStamp(const QString &outputName,
+                                                             const plat::MediaTime &firstWrittenTime);
     void clearZeroOffsetForFirstWrittenBuffer();
     void removeCollectedDataFor(const QString &outputName);
-    // The movie writer's per-track timing (QLXAVRecorderSessionTiming).
+    // The movie writer's per-track timing (QLXAVRecorderSessionTiming); the
+    // next expected time is recorded asynchronously, in order.
     plat::MediaTime nextExpectedSampleTime(const QString &trackName) override;
     void recordNextExpectedSampleTime(const plat::MediaTime &time, const QString &trackName) override;
     void silencePadding(const plat::MediaTime &duration, const QString &trackName) override;
     QString debugDescription();
     // A copy of the records (for tests and diagnostics).
     QHash<QString, QVariantMap> activeOutputsCopy();
+    // Records dropped because too many waited, since the object was made.
+    quint64 droppedRecordCount() const { return m_droppedRecords.load(); }
+    int pendingRecordCount() const { return m_pendingRecords.load(); }
 
 private:
     QVariantMap *collectedDataLocked(const QString &name, bool create);
@@ -110,6 +123,9 @@ private:
     QHash<QString, QVariantMap> m_activeOutputsCollectedData;
     plat::MediaTime m_firstWrittenSampleBufferTime;
     std::weak_ptr<QLXSessionDataDelegate> m_delegate;
+
+    std::atomic<int> m_pendingRecords {0};
+    std::atomic<quint64> m_droppedRecords {0};
 };
 
 using QLXSessionDataPtr = std::shared_ptr<QLXSessionData>;

@@ -5,6 +5,10 @@
 // applied), audio held back while its input is busy, optional silence
 // padding, pause, stop with an outcome, and cancel.
 //
+// Every buffer that does not reach the writer is counted by cause and track
+// (lostBufferCounts) and the counts are logged at the stop; audio keeps the
+// time it was given (less pauses), so later sound is never moved.
+//
 // Threads: the writer, the inputs, the audio queue, the statistics and the
 // state flags are owned by the serial queue "com.quillobrantex.qlxavf.assetWriter"
 // (start, appends, input registration, cancel and clean-up run on it
@@ -66,6 +70,12 @@ public:
     static const QString kExceptionName; // "QLXAVAssetWriter"
     // Audio buffers held back per track while an input is busy.
     static constexpr std::size_t kMaximumQueuedAudioBuffers = 512;
+    // Causes of lost buffers (lostBufferCounts).
+    static const QString kLossAudioQueueFull; // "audio queue full"
+    static const QString kLossAudioNotBuffered; // "input busy, audio buffering off"
+    static const QString kLossVideoInputBusy; // "input busy"
+    static const QString kLossSilenceNotWritten; // "padding silence not written"
+    static const QString kLossQueuedAtStop; // "queued audio not written at stop"
 
     enum ColourType : int { kColourTypeNone = 1, kColourTypeITU709 = 4 };
 
@@ -123,14 +133,15 @@ public:
     // --- running --------------------------------------------------------------
     bool startRecordingWithSessionStartTime(const plat::MediaTime &sessionStartTime,
                                             plat::ErrorPtr *error = nullptr) override;
-    // True when the buffer was written, queued, or dropped by the busy-input rule.
+    // True when the buffer was written or queued; a video frame the busy
+    // input could not take fails with kFrameDroppedCode (and is counted).
     bool recordSampleBuffer(const plat::SampleBufferPtr &buffer, const QString &inputName,
                             plat::ErrorPtr *error = nullptr) override;
     bool recordPixelBuffer(const plat::PixelBufferPtr &pixelBuffer, const QString &inputName,
                            const plat::MediaTime &presentationTime, plat::ErrorPtr *error = nullptr);
     bool readyOnInputNamed(const QString &name) const;
     // Waits (sleeping between looks) until the input is ready or the time is up.
-    bool waitForInputToBeReady(const QString &name, float seconds) const;
+    bool waitForInputToBeReady(const QString &name, float seconds) const override;
     QVariantMap sampleStatistics() const override;
     qint64 frameCountForTrack(const QString &trackName) const;
     plat::MediaTime lastPresentationTimeForTrack(const QString &trackName) const;
@@ -168,6 +179,8 @@ public:
     plat::MediaTime pauseStartedAtHostTime() const;
     double averageVideoFrameRate() const override;
     int stopRecordingWhenDoneCallCount() const;
+    // Buffers that did not reach the writer since the start, by cause and track.
+    std::map<std::pair<QString, QString>, quint64> lostBufferCounts() const;
 
     QString videoPreset() const;
     void setVideoPreset(const QString &codec) override;
@@ -252,6 +265,8 @@ private:
                                   const plat::SampleBufferPtr &formatSource, const plat::AssetWriterInputPtr &input,
                                   plat::ErrorPtr *error);
     bool simulatedGapSaysDrop();
+    void countLoss(const QString &cause, const QString &trackName, quint64 count = 1);
+    void logLossesAtStop() const;
     void finishStop(const plat::AssetWriterPtr &writer, int statusBefore, int inputsMarkedFinished);
     plat::AssetWriterInputPtr lookupInputOnQueue(const QString &name) const;
     static plat::ErrorPtr recorderError(qint64 code, const QString &message, const plat::ErrorPtr &cause = nullptr);
@@ -287,6 +302,7 @@ private:
     quint64 m_audioBuffersWritten = 0;
     int m_stopCallCount = 0;
     std::vector<StopCompletion> m_pendingStopCompletions;
+    std::map<std::pair<QString, QString>, quint64> m_lostBuffers;
     QString m_videoPreset;
     QString m_audioPreset;
     double m_overallScale = 1.0;

@@ -30,6 +30,24 @@ bool isFrameRateTrack(const QString &name) { return name == kTrackNameScreenInpu
 using namespace assetwriterrecorder_appending;
 using StringCMTimeAdditions::niceStringForCMTime;
 
+const QString QLXAVAssetWriterRecorder::kLossAudioQueueFull = QStringLiteral("audio queue full");
+const QString QLXAVAssetWriterRecorder::kLossAudioNotBuffered = QStringLiteral("input busy, audio buffering off");
+const QString QLXAVAssetWriterRecorder::kLossVideoInputBusy = QStringLiteral("input busy");
+const QString QLXAVAssetWriterRecorder::kLossSilenceNotWritten = QStringLiteral("padding silence not written");
+const QString QLXAVAssetWriterRecorder::kLossQueuedAtStop = QStringLiteral("queued audio not written at stop");
+
+void QLXAVAssetWriterRecorder::countLoss(const QString &cause, const QString &trackName, quint64 count)
+{
+    std::lock_guard lock(m_lock);
+    m_lostBuffers[{cause, trackName}] += count;
+}
+
+std::map<std::pair<QString, QString>, quint64> QLXAVAssetWriterRecorder::lostBufferCounts() const
+{
+    std::lock_guard lock(m_lock);
+    return m_lostBuffers;
+}
+
 bool QLXAVAssetWriterRecorder::startRecordingWithSessionStartTime(const plat::MediaTime &, plat::ErrorPtr *error)
 {
     if (!m_hasInputMap.load())
@@ -41,6 +59,7 @@ bool QLXAVAssetWriterRecorder::startRecordingWithSessionStartTime(const plat::Me
     {
         std::lock_guard lock(m_lock);
         m_stopCallCount = 0;
+        m_lostBuffers.clear();
         m_averageVideoFrameRate = std::make_shared<MovingAverageOverTime>();
         m_averageVideoFrameRate->setTimeWidth(1.0);
     }
@@ -141,8 +160,13 @@ bool QLXAVAssetWriterRecorder::recordOnWriterQueue(const plat::SampleBufferPtr &
     if (m_hasSampleBufferQueue && !refused && !drainBuffersFromQueue(inputName, input, false, error))
         return false;
     const bool notReady = refused || !input->isReadyForMoreMediaData();
-    if (notReady && !isAudio)
-        return true; // a busy video input drops the frame
+    if (notReady && !isAudio) {
+        // A busy video input drops the frame; the caller reports it.
+        countLoss(kLossVideoInputBusy, inputName);
+        return plat::fail(
+            error, recorderError(kFrameDroppedCode,
+                                 plat::format("The writer's input %@ was busy: the frame was dropped", inputName)));
+    }
     // Audio is placed on the movie's clock before it may wait in the queue,
     // so a pause that starts while it waits does not move it.
     const auto statistics = m_frameCounts.find(inputName);
@@ -157,13 +181,16 @@ bool QLXAVAssetWriterRecorder::recordOnWriterQueue(const plat::SampleBufferPtr &
         if (!m_hasSampleBufferQueue) {
             QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagError, kQLXLogAsync,
                          "[really bad], DROPPING Audio SampleBuffer of type: %@", inputName);
+            countLoss(kLossAudioNotBuffered, inputName);
             return true;
         }
         auto &queue = m_sampleBufferQueue[inputName];
-        if (queue.size() >= kMaximumQueuedAudioBuffers)
+        if (queue.size() >= kMaximumQueuedAudioBuffers) {
+            countLoss(kLossAudioQueueFull, inputName);
             return plat::fail(error, recorderError(0, plat::format("Audio queue of track %@ is full (%d buffers): the "
                                                                    "buffer was dropped",
                                                                    inputName, int(queue.size()))));
+        }
         queue.push_back(retimed);
         QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync,
                      "Queued sample buffer for track: %@. %d in the queue.", inputName, int(queue.size()));
@@ -372,11 +399,13 @@ bool QLXAVAssetWriterRecorder::padTrackWithAudioSilence(const plat::MediaTime &d
                      "Padding track %@ with %d frames of silence", trackName, int(frames));
         return true;
     }
-    if (!m_hasSampleBufferQueue)
+    if (!m_hasSampleBufferQueue) {
+        countLoss(kLossSilenceNotWritten, trackName);
         return plat::fail(error,
                           recorderError(0, plat::format("%d frames of silence for track %@ were lost: the input is "
                                                         "busy and audio is not queued",
                                                         int(frames), trackName)));
+    }
     m_sampleBufferQueue[trackName].push_back(silence);
     return true;
 }

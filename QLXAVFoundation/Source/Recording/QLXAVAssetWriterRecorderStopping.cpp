@@ -108,6 +108,8 @@ void QLXAVAssetWriterRecorder::stopRecordingWhenDoneCall(StopCompletion completi
                         QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagError, kQLXLogAsync,
                                      "Could not write the queued audio of %@ at stop: %@", name, drainError);
                 }
+                if (!queue.empty())
+                    countLoss(kLossQueuedAtStop, name, quint64(queue.size()));
             }
         }
         m_sampleBufferQueue.clear();
@@ -131,7 +133,12 @@ void QLXAVAssetWriterRecorder::finishStop(const plat::AssetWriterPtr &writer, in
     const int statusAfter = int(writer->status());
     QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagVerbose, kQLXLogAsync, "Status changed to : %li, error: %@",
                  long(statusAfter), writer->error());
-    const bool success = writer->status() == plat::AssetWriterStatus::Completed;
+    const plat::ErrorPtr writerError = writer->error();
+    // A disk that filled up ended the recording, but the writer completed
+    // the movie written so far: it plays, and the stop says what happened.
+    const bool completedEarly = writer->status() == plat::AssetWriterStatus::Failed && writerError
+                                && writerError->code() == plat::AssetWriter::kMovieCompletedOnFullDisk;
+    const bool success = writer->status() == plat::AssetWriterStatus::Completed || completedEarly;
     for (const auto &input : writer->inputs()) {
         const plat::MediaTime closed = input->closedGapDuration();
         if (closed > plat::MediaTime::zero())
@@ -139,8 +146,12 @@ void QLXAVAssetWriterRecorder::finishStop(const plat::AssetWriterPtr &writer, in
                          "Track %@ lost %@ of sound before the writer; the sound after it was moved up",
                          input->trackName(), niceStringForCMTime(closed, 3));
     }
+    logLossesAtStop();
     plat::ErrorPtr error;
-    if (!success) {
+    if (completedEarly) {
+        error = recorderError(kMovieCompletedEarlyCode, writerError->localizedDescription(), writerError);
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagWarning, kQLXLogAsync, "%@", error);
+    } else if (!success) {
         const quint64 written = numberOfBuffersWritten();
         const int callCount = stopRecordingWhenDoneCallCount();
         const QString message =
@@ -169,6 +180,13 @@ void QLXAVAssetWriterRecorder::finishStop(const plat::AssetWriterPtr &writer, in
     }
     for (const auto &completion : completions)
         completion(success, error);
+}
+
+void QLXAVAssetWriterRecorder::logLossesAtStop() const
+{
+    for (const auto &[key, count] : lostBufferCounts())
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagWarning, kQLXLogAsync,
+                     "Track %@ lost %ld buffers before the writer (%@)", key.second, long(count), key.first);
 }
 
 void QLXAVAssetWriterRecorder::cancelRecording()

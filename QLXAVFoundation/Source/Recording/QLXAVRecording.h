@@ -46,12 +46,19 @@ QLXAVFOUNDATION_EXPORT extern const QString kAWRParameterExpectedSourceFrameRate
 class QLXAVFOUNDATION_EXPORT QLXAVRecording
 {
 public:
-    // Called once with the outcome of a stop (or of a pause change).
+    // Called once with the outcome of a stop (or of a pause change). A stop
+    // that succeeds with an error (code kMovieCompletedEarlyCode) completed
+    // a movie that plays but ended early; the error says why.
     using StopCompletion = std::function<void(bool success, const plat::ErrorPtr &error)>;
     using CompletionHandler = StopCompletion;
     // The writer's error code for a buffer refused because it is stopped,
     // paused, the input went away or the frame is out of order.
     static constexpr qint64 kRecorderStoppedOrPausedCode = 1202;
+    // A video frame the writer could not take in time (its input was busy):
+    // the caller reports it as a dropped frame.
+    static constexpr qint64 kFrameDroppedCode = 1203;
+    // The disk filled up: the writer completed the movie written so far.
+    static constexpr qint64 kMovieCompletedEarlyCode = 1204;
 
     virtual ~QLXAVRecording();
 
@@ -87,10 +94,15 @@ public:
 
     // --- running ------------------------------------------------------------------
     // False and *error (code kRecorderStoppedOrPausedCode when stopped or
-    // paused) when the buffer was not taken.
+    // paused, kFrameDroppedCode for a frame the busy writer dropped) when
+    // the buffer was not taken.
     virtual bool recordSampleBuffer(const plat::SampleBufferPtr &buffer, const QString &inputName,
                                     plat::ErrorPtr *error = nullptr) = 0;
     virtual void cancelRecording() = 0;
+    // Waits up to `seconds` until the named input takes a buffer at once;
+    // for a caller handing over buffers it held back (a recorder without
+    // such a limit answers true at once).
+    virtual bool waitForInputToBeReady(const QString &, float) const { return true; }
     // A request that does not change the state calls no handler; a recorder
     // that is not ready answers false.
     virtual void setRecordingPaused(bool paused, CompletionHandler handler) = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
 #include <QtCore/QThread>
 
 #include <atomic>
@@ -190,4 +191,27 @@ TEST(DispatchMainQueueTest, ExceptionFromMainAsyncBlockIsReportedAndLoopGoesOn)
     EXPECT_TRUE(ran);
     EXPECT_NE(output.find("\"main\""), std::string::npos) << output;
     EXPECT_NE(output.find("main async failure"), std::string::npos) << output;
+}
+
+// A block still queued on the main queue when the program ends cleanly has
+// nobody left to run for: no message about it reaches standard error.
+TEST(DispatchMainQueue, ABlockLeftAtACleanExitSaysNothingOnStandardError)
+{
+    if (qEnvironmentVariableIsSet("VK_MAIN_QUEUE_EXIT_CHILD")) {
+        DispatchQueue::main()->async([] {});
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VK_MAIN_QUEUE_EXIT_CHILD"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=DispatchMainQueue.ABlockLeftAtACleanExitSaysNothingOnStandardError")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(child.readAllStandardOutput()).contains(QStringLiteral("[  PASSED  ] 1 test")));
+    EXPECT_FALSE(errors.contains(QStringLiteral("a block was dropped"))) << errors.toStdString();
 }

@@ -31,8 +31,10 @@ public:
     void setFrameTimestampMultiplier(double multiplier) override { this->multiplier = multiplier; }
     void setSessionData(std::shared_ptr<QLXAVRecorderSessionTiming>) override {}
     bool addVideoInput(const QSizeF &frameSize, const QSizeF &, const QString &name, double, const QString &,
-                       const QVariantMap &, bool, int colourType, ErrorPtr *) override
+                       const QVariantMap &, bool, int colourType, ErrorPtr *error) override
     {
+        if (failInputs.load())
+            return fail(error, Error::make(QStringLiteral("KeepingRecorder"), 8, QStringLiteral("no encoder")));
         std::lock_guard lock(mutex);
         inputs.push_back(name);
         sizes[name] = frameSize;
@@ -60,6 +62,8 @@ public:
     }
     bool startRecordingWithSessionStartTime(const MediaTime &, ErrorPtr *) override
     {
+        // Opening encoders takes a while; the grab goes on meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(startDelayMs.load()));
         started = true;
         return true;
     }
@@ -77,6 +81,12 @@ public:
         if (!inputs.contains(name))
             return fail(error,
                         Error::make(QStringLiteral("KeepingRecorder"), 7, QStringLiteral("no input %1").arg(name)));
+        const int every = dropEvery.load();
+        if (every > 0 && name == QStringLiteral("screen") && ++offeredFrames % every == 0) {
+            ++droppedFrames;
+            return fail(error, Error::make(QStringLiteral("KeepingRecorder"), QLXAVRecording::kFrameDroppedCode,
+                                           QStringLiteral("busy")));
+        }
         written.push_back({name, buffer});
         return true;
     }
@@ -119,6 +129,18 @@ public:
     std::atomic<bool> cancelled {false};
     double multiplier = 0;
     bool m_paused = false;
+    std::atomic<int> startDelayMs {0};
+    std::atomic<bool> failInputs {false};
+    std::atomic<int> dropEvery {0}; // every n-th screen frame meets a busy writer
+    int offeredFrames = 0; // guarded by mutex
+    std::atomic<int> droppedFrames {0};
+};
+
+class RoadDropCounter final : public QLXAVCaptureDelegate
+{
+public:
+    void qlxAVCaptureDroppedFrame(AbstractCaptureImpl &, const QString &) override { ++dropped; }
+    std::atomic<int> dropped {0};
 };
 
 struct RecordingRig
@@ -183,6 +205,7 @@ TEST(QLXAVCaptureImplRecording, ExpectationsThenInputsInTrackOrderThenRetimedBuf
     RecordingRig rig;
     ASSERT_TRUE(rig.configure(true));
     EXPECT_EQ(rig.capture->expectationTimeout(), 0.0);
+    EXPECT_EQ(rig.capture->firstFramesWaitLimit(), QLXAVCaptureImpl::kDefaultFirstFramesWaitLimitSeconds);
     EXPECT_EQ(rig.capture->frameTimestampMultiplier(), 1.0);
     rig.capture->setWriterOutputMask(2 + 4);
     rig.capture->start();
@@ -300,11 +323,259 @@ TEST(QLXAVCaptureImplRecording, RequiredTrackTimeoutFailsTheStartAndSetsNothingU
     EXPECT_TRUE(rig.recorder->inputsCopy().isEmpty()) << "a start reported as failed sets no writer up";
     EXPECT_TRUE(rig.recorder->cancelled.load());
     EXPECT_FALSE(rig.capture->recorder());
+    EXPECT_FALSE(rig.capture->isPreventingSleep()) << "a start that timed out lets the machine sleep";
 }
 
-// With no time-out a start waits for its first frames without limit; a stop
-// or a cancel in that wait answers it (as not started), and a frame arriving
-// later sets nothing up.
+// Without a time-out a start still does not wait for ever: when no expected
+// input delivers within the limit it fails with the names of those inputs.
+// A set-up that fails lets the machine sleep again too.
+TEST(QLXAVCaptureImplRecording, AStartGivesUpWithoutFramesAndAFailedStartLetsTheMachineSleep)
+{
+    {
+        RecordingRig rig;
+        ASSERT_TRUE(rig.configure(false));
+        rig.capture->setFirstFramesWaitLimit(1.0);
+        rig.capture->start();
+        auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
+        ASSERT_TRUE(
+            rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
+                started->set_value({ok, error});
+            }));
+        EXPECT_TRUE(rig.capture->isPreventingSleep());
+        const auto [ok, error] = waitForStart(started, 10000);
+        EXPECT_FALSE(ok);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->localizedDescription(),
+                  QStringLiteral("Did not receive any frames from screen within 1 seconds. Please try again or contact "
+                                 "support."));
+        EXPECT_TRUE(rig.recorder->cancelled.load());
+        EXPECT_FALSE(rig.capture->isPreventingSleep());
+    }
+    {
+        RecordingRig rig;
+        ASSERT_TRUE(rig.configure(false));
+        rig.recorder->failInputs = true;
+        rig.capture->start();
+        auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
+        rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
+            started->set_value({ok, error});
+        });
+        for (int i = 0; i < 3; ++i)
+            rig.emitFrames(false);
+        EXPECT_FALSE(waitForStart(started, 5000).first);
+        EXPECT_FALSE(rig.capture->isPreventingSleep()) << "a failed set-up lets the machine sleep";
+    }
+}
+
+// The writer is set up off the screen's delivery queue while the grab goes
+// on: every frame grabbed after the recording began reaches the recorder,
+// in order, with the time its source stamped on it (host-clock nanoseconds,
+// not the time it arrived, not rounded to milliseconds).
+TEST(QLXAVCaptureImplRecording, FramesDuringTheWriterSetupAreKeptWithTheirOwnTimes)
+{
+    RecordingRig rig;
+    ASSERT_TRUE(rig.configure(false));
+    rig.capture->setWriterOutputMask(2);
+    rig.recorder->startDelayMs = 400;
+    auto drops = std::make_shared<RoadDropCounter>();
+    rig.capture->setCaptureDelegate(drops);
+    rig.capture->start();
+    auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
+    ASSERT_TRUE(
+        rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
+            started->set_value({ok, error});
+        }));
+    auto startFuture = started->get_future();
+    std::vector<std::uint64_t> stamps;
+    // Stamped a little before they are delivered, as a grab is, with odd nanoseconds.
+    auto emitStamped = [&] {
+        const std::uint64_t stamp = HostClock::now() - 1234567 + stamps.size();
+        stamps.push_back(stamp);
+        SyntheticScreen::emitNext(rig.screen.displayID, stamp);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    };
+    while (startFuture.wait_for(std::chrono::seconds(0)) != std::future_status::ready && stamps.size() < 600)
+        emitStamped();
+    const auto [ok, error] = startFuture.get();
+    ASSERT_TRUE(ok) << (error ? error->description().toStdString() : "");
+    for (int i = 0; i < 10; ++i)
+        emitStamped();
+    rig.capture->screenSession()->queue()->serialize([] {});
+    rig.capture->sessionQueue()->serialize([] {});
+
+    const MediaTime setup = rig.capture->assetWriterSetupHostTime();
+    // The scripted screen may still hold the last few frames it was given.
+    std::vector<std::uint64_t> expected;
+    for (std::size_t i = 0; i + 3 < stamps.size(); ++i)
+        if (captureHostTime(stamps[i]) > setup)
+            expected.push_back(stamps[i]);
+    ASSERT_GE(expected.size(), 20u) << "the set-up took a while";
+    std::vector<MediaTime> times;
+    auto collect = [&] {
+        times.clear();
+        for (const auto &[name, buffer] : rig.recorder->writtenCopy())
+            if (name == QStringLiteral("screen"))
+                times.push_back(buffer->presentationTimeStamp());
+        return times.size() >= expected.size();
+    };
+    vktest::waitUntil(collect, 5000); // the last frames may still be on their way
+    // A frame delivered too late on a loaded machine is reported dropped;
+    // none goes missing unsaid.
+    EXPECT_GE(times.size() + std::size_t(drops->dropped.load()), expected.size())
+        << "every frame grabbed after the start is kept or reported";
+    EXPECT_LE(std::size_t(drops->dropped.load()), expected.size() / 4) << "a loaded machine misses a few at most";
+    const MediaTime zero = rig.capture->sessionData()->zeroOffsetForFirstWrittenBufferTimeStamp(
+        QStringLiteral("screen"));
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const std::uint64_t stamp = std::uint64_t((times[i] + zero).convertScale(1000000000).value());
+        EXPECT_TRUE(std::find(stamps.begin(), stamps.end(), stamp) != stamps.end())
+            << "frame " << i << " at " << times[i].seconds() << " s is not at its own capture time";
+        if (i > 0) {
+            EXPECT_GT(times[i], times[i - 1]);
+        }
+    }
+    EXPECT_TRUE(rig.capture->lostBufferCounts().empty());
+}
+
+// A start handler that waits for the main thread while the main thread
+// stops the recording: neither waits for the other.
+TEST(QLXAVCaptureImplRecording, AStartHandlerWaitingForTheMainThreadDoesNotBlockItsStop)
+{
+    RecordingRig rig;
+    ASSERT_TRUE(rig.configure(false));
+    rig.capture->start();
+    std::atomic<bool> handlerEntered {false};
+    std::atomic<int> handlerOutcome {0}; // 1: the main thread answered, 2: it timed out
+    ASSERT_TRUE(rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [&](bool, ErrorPtr) {
+        handlerEntered = true;
+        auto answered = std::make_shared<std::promise<void>>();
+        auto future = answered->get_future();
+        DispatchQueue::main()->async([answered] { answered->set_value(); });
+        handlerOutcome = future.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? 1 : 2;
+    }));
+    for (int i = 0; i < 100 && !handlerEntered.load(); ++i) {
+        SyntheticScreen::emitNext(rig.screen.displayID, HostClock::now());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(handlerEntered.load());
+    std::atomic<bool> stopped {false};
+    rig.capture->stopRecordingWhenDoneCall([&](bool, ErrorPtr) { stopped = true; });
+    ASSERT_TRUE(vktest::waitUntil([&] { return handlerOutcome.load() != 0 && stopped.load(); }, 15000));
+    EXPECT_EQ(handlerOutcome.load(), 1) << "the handler's wait for the main thread timed out";
+}
+
+// Frames the writer could not take are reported as dropped; drops before
+// the recording began are not.
+TEST(QLXAVCaptureImplRecording, WriterDropsAreReportedAndDropsBeforeTheStartAreNot)
+{
+    RecordingRig rig;
+    ASSERT_TRUE(rig.configure(false));
+    rig.capture->setWriterOutputMask(2);
+    auto drops = std::make_shared<RoadDropCounter>();
+    rig.capture->setCaptureDelegate(drops);
+    std::atomic<int> errorBlocks {0};
+    rig.capture->setFrameProcessorErrorBlock([&](AbstractCaptureImpl &, bool, ErrorPtr) { ++errorBlocks; });
+    rig.capture->start();
+    const auto output = rig.capture->screenSession()->videoDataOutput();
+    ASSERT_TRUE(output);
+    const CaptureConnectionPtr connection = output->connectionWithMediaType(CaptureMediaType::Video);
+    ASSERT_TRUE(connection);
+    rig.capture->captureOutputDidDropSampleBuffer(*output, nullptr, HostClock::now(), *connection);
+    EXPECT_EQ(drops->dropped.load(), 0) << "no recording: nothing is missing from a movie";
+
+    rig.recorder->dropEvery = 3;
+    auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
+    rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
+        started->set_value({ok, error});
+    });
+    const std::uint64_t beforeStart = HostClock::now();
+    for (int i = 0; i < 4; ++i)
+        rig.emitFrames(false);
+    ASSERT_TRUE(waitForStart(started, 5000).first);
+    for (int i = 0; i < 9; ++i)
+        rig.emitFrames(false);
+    rig.capture->sessionQueue()->serialize([] {});
+    EXPECT_GT(rig.recorder->droppedFrames.load(), 0);
+    EXPECT_EQ(drops->dropped.load(), rig.recorder->droppedFrames.load()) << "each frame the writer dropped is reported";
+    EXPECT_EQ(errorBlocks.load(), 0) << "a dropped frame is no writing error";
+    const int reported = drops->dropped.load();
+    rig.capture->captureOutputDidDropSampleBuffer(*output, nullptr, beforeStart, *connection);
+    EXPECT_EQ(drops->dropped.load(), reported) << "a frame due before the recording began";
+    rig.capture->captureOutputDidDropSampleBuffer(*output, nullptr, HostClock::now(), *connection);
+    EXPECT_EQ(drops->dropped.load(), reported + 1);
+    EXPECT_EQ(rig.capture->reportedDroppedFrames(), quint64(reported + 1));
+}
+
+// A microphone unplugged while recording without a camera: the application
+// hears of it, and sound that still arrives (the sound server moved the
+// stream to another source) never enters the track.
+TEST(QLXAVCaptureImplRecording, AnUnpluggedMicrophoneIsReportedWithoutACameraAndItsTrackEnds)
+{
+    RecordingRig rig;
+    auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("road.microphone"), 440, 0.5, 48000, 2, 480,
+                                                             SyntheticCaptureDevice::Pacing::Scripted);
+    SyntheticCaptureDevice::registerDevice(microphone);
+    ASSERT_TRUE(rig.configure(false));
+    std::promise<bool> micSet;
+    rig.capture->replaceNamedDevice(kTrackNameMicrophone, microphone,
+                                    [&](bool ok, bool, ErrorPtr) { micSet.set_value(ok); });
+    ASSERT_TRUE(micSet.get_future().get());
+    rig.capture->setWriterOutputMask(2 | 16);
+    std::mutex eventsMutex;
+    std::vector<std::pair<QString, bool>> events;
+    rig.capture->start();
+    auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
+    rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
+        started->set_value({ok, error});
+    });
+    rig.capture->setFrameEventCallback([&](const QString &name, bool gone, const SampleBufferPtr &) {
+        if (!gone)
+            return; // an output's first buffer
+        std::lock_guard lock(eventsMutex);
+        events.emplace_back(name, gone);
+    });
+    auto emitBoth = [&] {
+        microphone->emitNext(HostClock::now());
+        rig.emitFrames(false);
+        rig.capture->cameraSession()->queue()->serialize([] {});
+    };
+    for (int i = 0; i < 4; ++i)
+        emitBoth();
+    const auto [ok, error] = waitForStart(started, 5000);
+    ASSERT_TRUE(ok) << (error ? error->description().toStdString() : "");
+    for (int i = 0; i < 4; ++i)
+        emitBoth();
+    auto microphoneBuffers = [&] {
+        int count = 0;
+        for (const auto &[name, buffer] : rig.recorder->writtenCopy())
+            count += name == kTrackNameMicrophone ? 1 : 0;
+        return count;
+    };
+    const int beforeUnplug = microphoneBuffers();
+    EXPECT_GT(beforeUnplug, 0);
+    microphone->setConnected(false);
+    for (int i = 0; i < 6; ++i)
+        emitBoth();
+    EXPECT_EQ(microphoneBuffers(), beforeUnplug) << "no sound of another source after the unplug";
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            std::lock_guard lock(eventsMutex);
+            return !events.empty();
+        },
+        3000));
+    {
+        std::lock_guard lock(eventsMutex);
+        ASSERT_EQ(events.size(), 1u) << "told once";
+        EXPECT_EQ(events[0], std::make_pair(kTrackNameMicrophone, true));
+    }
+    EXPECT_EQ(rig.capture->lostBufferCounts().count({QStringLiteral("device unplugged"), kTrackNameMicrophone}), 1u);
+    rig.capture->cleanUp();
+    SyntheticCaptureDevice::unregisterDevice(microphone->uniqueID());
+}
+
+// With no time-out a start waits for its first frames (up to the wait
+// limit); a stop or a cancel in that wait answers it (as not started), and a
+// frame arriving later sets nothing up.
 TEST(QLXAVCaptureImplRecording, AStartWaitingWithoutTimeoutIsAnsweredByStopOrCancel)
 {
     for (const bool byStop : {true, false}) {

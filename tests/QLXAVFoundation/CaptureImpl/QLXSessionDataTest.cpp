@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 using plat::MediaTime;
@@ -154,5 +155,42 @@ TEST(QLXAVSessionData, AsynchronousRecordsKeepArrivalOrder)
     EXPECT_EQ(firsts.load(), 1);
     EXPECT_EQ(data->hostTimeOfLastFrame("microphoneAudio"), MediaTime::make(1199, 1000)) << "the last arrival is last";
     EXPECT_EQ(data->sampleCountForOutput("microphoneAudio"), 199);
+    data->cleanUp();
+}
+
+// A stalled session-data queue does not gather records without limit: those
+// beyond the bound are dropped and counted, the rest are kept in order.
+TEST(QLXAVSessionData, RecordsWaitingOnAStalledQueueAreBoundedAndCounted)
+{
+    auto data = QLXSessionData::create();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    data->serializer()->async([released] { released.wait(); });
+    constexpr int kOffered = QLXSessionData::kMaximumPendingRecords + 100;
+    std::atomic<int> handled {0};
+    const MediaTime now = QLXCMTimeUtils::hostTimeAsCMTime();
+    for (int i = 0; i < kOffered; ++i)
+        data->asyncRecordActiveOutputTimestamp(now, sessionDataAudio(MediaTime::make(i, 100)), "microphoneAudio",
+                                               [&](bool, QVariant) { ++handled; });
+    EXPECT_EQ(data->pendingRecordCount(), QLXSessionData::kMaximumPendingRecords);
+    EXPECT_EQ(data->droppedRecordCount(), 100u);
+    release.set_value();
+    data->serializer()->serialize([] {});
+    EXPECT_EQ(handled.load(), QLXSessionData::kMaximumPendingRecords);
+    EXPECT_EQ(data->pendingRecordCount(), 0);
+    // The first record opens the output; every later one counts.
+    EXPECT_EQ(data->sampleCountForOutput("microphoneAudio"), QLXSessionData::kMaximumPendingRecords - 1);
+    data->cleanUp();
+}
+
+// The zero offset can be the first written buffer's own capture time.
+TEST(QLXAVSessionData, TheZeroOffsetTakesTheFirstWrittenBuffersOwnTime)
+{
+    auto data = QLXSessionData::create();
+    const MediaTime arrival = MediaTime::make(5000000123, 1000000000);
+    data->recordActiveOutputTimestamp(arrival, sessionDataAudio(MediaTime::make(1, 1)), "microphoneAudio");
+    const MediaTime captured = MediaTime::make(4987654321, 1000000000);
+    EXPECT_EQ(data->zeroOffsetForFirstWrittenBufferTimeStamp("microphoneAudio", captured), captured);
+    EXPECT_EQ(data->zeroOffsetForFirstWrittenBufferTimeStamp("microphoneAudio", arrival), captured) << "set once";
     data->cleanUp();
 }

@@ -16,10 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -261,12 +264,19 @@ TEST_F(QLXAVRecorderWritingTest, AudioQueueIsBoundedAndBufferingOffDropsWithYes)
                                              kTrackNameMicrophone, &error))
                 ++accepted;
         }
+        // Every lost buffer is counted by its cause and track.
+        using Losses = std::map<std::pair<QString, QString>, quint64>;
         if (buffering) {
             EXPECT_EQ(accepted, QLXAVAssetWriterRecorder::kMaximumQueuedAudioBuffers);
             ASSERT_TRUE(error);
             EXPECT_NE(error->code(), QLXAVAssetWriterRecorder::kBufferRefusedCode) << "a full queue is a real error";
+            EXPECT_EQ(recorder->lostBufferCounts(),
+                      (Losses {{{QLXAVAssetWriterRecorder::kLossAudioQueueFull, kTrackNameMicrophone}, 5}}));
         } else {
             EXPECT_EQ(accepted, QLXAVAssetWriterRecorder::kMaximumQueuedAudioBuffers + 5);
+            EXPECT_EQ(recorder->lostBufferCounts(),
+                      (Losses {{{QLXAVAssetWriterRecorder::kLossAudioNotBuffered, kTrackNameMicrophone},
+                                QLXAVAssetWriterRecorder::kMaximumQueuedAudioBuffers + 5}}));
         }
         recorder->cancelRecording();
     }
@@ -406,6 +416,78 @@ TEST_F(QLXAVRecorderWritingTest, ConcurrentCaptureQueuesAppendWithoutLosingOrder
     EXPECT_NEAR(movie.track(kTrackNameApplicationAudio)->toneHz, 1000, 10);
     EXPECT_NEAR(movie.track(kTrackNameApplicationAudio)->audioSeconds(), 2.0, 0.05);
     EXPECT_GT(movie.track(kTrackNameScreenInput)->decodedFrames, 0);
+}
+
+// A real-time video input that is still busy drops the frame: the caller
+// hears it (to report a dropped frame) and the recorder counts it; every
+// frame is either in the movie or counted.
+TEST_F(QLXAVRecorderWritingTest, FramesABusyInputDropsAreReportedAndCounted)
+{
+    m_path = m_dir.filePath("busy.mov");
+    auto recorder = std::make_shared<QLXAVAssetWriterRecorder>(m_path);
+    recorder->setVideoPreset(plat::kVideoCodecH264);
+    ASSERT_TRUE(recorder->addVideoInput(QSizeF(1920, 1080), kTrackNameScreenInput, 1.0));
+    ASSERT_TRUE(recorder->startRecordingWithSessionStartTime(plat::MediaTime::zero()));
+    constexpr int kFrames = 40;
+    int dropped = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        plat::ErrorPtr error;
+        if (recorder->recordSampleBuffer(videoFrameAt(i / 60.0, 1920, 1080), kTrackNameScreenInput, &error))
+            continue;
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), QLXAVRecording::kFrameDroppedCode) << error->localizedDescription().toStdString();
+        ++dropped;
+    }
+    EXPECT_GT(dropped, 0) << "forty full-size frames at once overrun the input";
+    using Losses = std::map<std::pair<QString, QString>, quint64>;
+    EXPECT_EQ(recorder->lostBufferCounts(),
+              (Losses {{{QLXAVAssetWriterRecorder::kLossVideoInputBusy, kTrackNameScreenInput}, quint64(dropped)}}));
+    ASSERT_TRUE(stopAndWait(recorder));
+    const auto movie = movieprobe::probeMovie(m_path);
+    ASSERT_TRUE(movie.track(kTrackNameScreenInput));
+    EXPECT_EQ(movie.track(kTrackNameScreenInput)->decodedFrames + dropped, kFrames);
+}
+
+// Another process fills the disk (here: the file-size limit of this
+// process): the writer completes the movie written so far, and the stop
+// says so as a success with the reason, not as a failed recording.
+TEST_F(QLXAVRecorderWritingTest, AFullDiskEndsWithACompletedMovieAndTheStopSaysSo)
+{
+    m_path = m_dir.filePath("full.mov");
+    auto recorder = std::make_shared<QLXAVAssetWriterRecorder>(m_path);
+    recorder->setVideoPreset(plat::kVideoCodecJPEG);
+    ASSERT_TRUE(recorder->addVideoInput(QSizeF(640, 480), kTrackNameScreenInput, 1.0));
+    ASSERT_TRUE(recorder->startRecordingWithSessionStartTime(plat::MediaTime::zero()));
+    constexpr rlim_t kLimit = 400 * 1024;
+    rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limited {std::min(kLimit, before.rlim_max), before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    int written = 0;
+    plat::ErrorPtr error;
+    for (int i = 0; i < 600; ++i) {
+        if (!waitThenRecord(recorder, videoFrameAt(i / 30.0, 640, 480), kTrackNameScreenInput, &error))
+            break;
+        ++written;
+    }
+    StopOutcomes outcomes;
+    recorder->stopRecordingWhenDoneCall(outcomes.completion());
+    const bool answered = outcomes.waitFor(1);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_TRUE(answered);
+    EXPECT_LT(written, 600) << "the disk filled up";
+    EXPECT_TRUE(outcomes.outcomes[0].first) << "the movie was completed";
+    ASSERT_TRUE(outcomes.outcomes[0].second) << "and the stop says why it ended early";
+    EXPECT_EQ(outcomes.outcomes[0].second->code(), QLXAVRecording::kMovieCompletedEarlyCode);
+    EXPECT_TRUE(outcomes.outcomes[0].second->localizedDescription().contains("the movie written so far was completed"))
+        << outcomes.outcomes[0].second->localizedDescription().toStdString();
+    EXPECT_FALSE(outcomes.outcomes[0].second->localizedDescription().contains("Could not complete"));
+    const auto movie = movieprobe::probeMovie(m_path);
+    ASSERT_TRUE(movie.opened);
+    ASSERT_TRUE(movie.track(kTrackNameScreenInput));
+    EXPECT_GT(movie.track(kTrackNameScreenInput)->decodedFrames, 5);
 }
 
 } // namespace
