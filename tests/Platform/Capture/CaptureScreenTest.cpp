@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 using namespace plat;
 using capturetest::RecordingDelegate;
@@ -212,6 +213,72 @@ TEST(CaptureScreenX11, CursorIsCompositedOnlyWhenAsked)
     frame = rig.nextFrame();
     ASSERT_TRUE(frame);
     EXPECT_GT(differing(frame), 10) << "the cursor's pixels near (300, 200)";
+}
+
+namespace {
+
+// The words the X server itself answers for a rectangle of the root.
+std::vector<std::uint32_t> rootWordsFromServer(const QRect &rect)
+{
+    std::vector<std::uint32_t> words;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, std::int16_t(rect.x()), std::int16_t(rect.y()),
+                      std::uint16_t(rect.width()), std::uint16_t(rect.height()), ~0u),
+        nullptr);
+    if (reply && xcb_get_image_data_length(reply) == rect.width() * rect.height() * 4) {
+        const auto *data = reinterpret_cast<const std::uint32_t *>(xcb_get_image_data(reply));
+        words.assign(data, data + std::size_t(rect.width()) * std::size_t(rect.height()));
+    }
+    std::free(reply);
+    xcb_disconnect(connection);
+    return words;
+}
+
+} // namespace
+
+// 'BGRX' frames are the X server's words as they are (its fourth byte
+// included); 'BGRA' frames are the same colours made opaque.
+TEST(CaptureScreenX11, BgrxFramesAreTheServersWordsAndBgraFramesAreOpaque)
+{
+    VK_REQUIRE_DISPLAY();
+    PatternWindow window;
+    const ScreenPtr screen = ScreenList::shared().refresh()->screens().front();
+    const QRect root(320, 200, 384, 256);
+    const std::vector<std::uint32_t> server = rootWordsFromServer(root);
+    ASSERT_EQ(server.size(), std::size_t(root.width()) * std::size_t(root.height()));
+    const std::uint32_t formats[] = {kPixelFormat32BGRX, kPixelFormat32BGRA};
+    for (const std::uint32_t format : formats) {
+        SCOPED_TRACE(PixelBuffer::pixelFormatName(format).toStdString());
+        ScreenRig rig(screen->displayID);
+        ASSERT_TRUE(rig.output->setPixelFormat(format));
+        rig.input->setCapturesCursor(false);
+        rig.input->setCropRect(
+            QRectF(root.x(), screen->pixelBounds.height() - root.bottom() - 1.0, root.width(), root.height()));
+        rig.session->addInput(rig.input);
+        ASSERT_TRUE(rig.session->startRunning());
+        const SampleBufferPtr frame = rig.nextFrame();
+        ASSERT_TRUE(frame);
+        const PixelBufferPtr &image = frame->imageBuffer();
+        EXPECT_EQ(image->pixelFormatType(), format);
+        ASSERT_EQ(QSize(image->width(), image->height()), root.size());
+        image->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+        int wrongColour = 0;
+        int wrongFourth = 0;
+        for (int y = 0; y < root.height(); ++y) {
+            for (int x = 0; x < root.width(); ++x) {
+                const std::uint32_t got = screenPixel(*image, x, y);
+                const std::uint32_t want = server[std::size_t(y) * std::size_t(root.width()) + std::size_t(x)];
+                wrongColour += (got & 0xFFFFFFu) != (SyntheticScreen::pixelAt(root.x() + x, root.y() + y) & 0xFFFFFFu);
+                wrongFourth += format == kPixelFormat32BGRX ? (got >> 24) != (want >> 24) : (got >> 24) != 0xFFu;
+            }
+        }
+        image->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+        EXPECT_EQ(wrongColour, 0);
+        EXPECT_EQ(wrongFourth, 0);
+    }
 }
 
 TEST(CaptureScreenX11, FourTwoZeroFramesOfTheWholeScreen)
