@@ -20,11 +20,13 @@ using capturetest::RecordingDelegate;
 
 namespace {
 
-// A window over the whole root showing SyntheticScreen's picture.
+// A window over the whole root showing SyntheticScreen's picture, with
+// `fourthByte` in the fourth byte of every word put to the server.
 class PatternWindow
 {
 public:
-    PatternWindow()
+    explicit PatternWindow(std::uint8_t fourthByte = 0xFF)
+        : m_fourthByte(fourthByte)
     {
         m_connection = xcb_connect(nullptr, nullptr);
         xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
@@ -65,14 +67,15 @@ private:
             const int rows = std::min(rowsPerRequest, m_height - top);
             for (int y = 0; y < rows; ++y)
                 for (int x = 0; x < m_width; ++x)
-                    strip[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = SyntheticScreen::pixelAt(x,
-                                                                                                             top + y);
+                    strip[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] =
+                        (SyntheticScreen::pixelAt(x, top + y) & 0xFFFFFFu) | (std::uint32_t(m_fourthByte) << 24);
             xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc, std::uint16_t(m_width),
                           std::uint16_t(rows), 0, std::int16_t(top), 0, depth, std::uint32_t(rows * m_width * 4),
                           reinterpret_cast<const std::uint8_t *>(strip.data()));
         }
     }
 
+    const std::uint8_t m_fourthByte;
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_window = 0;
     xcb_gcontext_t m_gc = 0;
@@ -244,11 +247,13 @@ std::vector<std::uint32_t> rootWordsFromServer(const QRect &rect)
 TEST(CaptureScreenX11, BgrxFramesAreTheServersWordsAndBgraFramesAreOpaque)
 {
     VK_REQUIRE_DISPLAY();
-    PatternWindow window;
+    PatternWindow window(0x00); // a fourth byte that is not opaque
     const ScreenPtr screen = ScreenList::shared().refresh()->screens().front();
     const QRect root(320, 200, 384, 256);
     const std::vector<std::uint32_t> server = rootWordsFromServer(root);
     ASSERT_EQ(server.size(), std::size_t(root.width()) * std::size_t(root.height()));
+    // The server keeps that byte, so an untouched frame differs from an opaque one.
+    EXPECT_NE(server.front() >> 24, 0xFFu);
     const std::uint32_t formats[] = {kPixelFormat32BGRX, kPixelFormat32BGRA};
     for (const std::uint32_t format : formats) {
         SCOPED_TRACE(PixelBuffer::pixelFormatName(format).toStdString());
