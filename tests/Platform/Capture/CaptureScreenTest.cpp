@@ -1,6 +1,7 @@
 // The screen input against the test X server: a known picture drawn in a
 // window over the whole screen comes back pixel-exact, cropped and at half
 // size, and the cursor is drawn into the frame only when asked.
+#include "Platform/Capture/CaptureMovieFileOutput.h"
 #include "Platform/Capture/CaptureScreenInput.h"
 #include "Platform/Capture/CaptureSession.h"
 #include "Platform/Capture/SyntheticCaptureDevice.h"
@@ -8,8 +9,20 @@
 #include "tests/Platform/Capture/CaptureTestSupport.h"
 #include "tests/support/VkTest.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+
+#include <atomic>
+#include <future>
 
 #include <cstdlib>
 #include <mutex>
@@ -284,6 +297,154 @@ TEST(CaptureScreenX11, BgrxFramesAreTheServersWordsAndBgraFramesAreOpaque)
         EXPECT_EQ(wrongColour, 0);
         EXPECT_EQ(wrongFourth, 0);
     }
+}
+
+namespace {
+
+// Hears the end of a movie-file recording.
+class ScreenMovieFinished final : public CaptureFileOutputRecordingDelegate
+{
+public:
+    void captureOutputDidFinishRecording(CaptureMovieFileOutput &, const QString &,
+                                         const std::vector<CaptureConnectionPtr> &, const ErrorPtr &error) override
+    {
+        m_done.set_value(error);
+    }
+    std::future<ErrorPtr> result() { return m_done.get_future(); }
+
+private:
+    std::promise<ErrorPtr> m_done;
+};
+
+// Counts the frames an output hands on and keeps none (the grab's frame
+// pool is small).
+class ScreenMovieFrameCounter final : public CaptureOutputDelegate
+{
+public:
+    void captureOutputDidOutputSampleBuffer(CaptureOutput &, const SampleBufferPtr &sample,
+                                            CaptureConnection &) override
+    {
+        const PixelBufferPtr &image = sample->imageBuffer();
+        lastFormat = image ? image->pixelFormatType() : 0;
+        ++count;
+    }
+    std::atomic<int> count {0};
+    std::atomic<std::uint32_t> lastFormat {0};
+};
+
+// The last picture of the movie's first track as packed B, G, R bytes of
+// `size`; empty on failure.
+std::vector<std::uint8_t> screenMovieLastPicture(const QString &path, QSize size)
+{
+    std::vector<std::uint8_t> pixels;
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return pixels;
+    avformat_find_stream_info(format, nullptr);
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVCodecContext *decoder = nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *decodedFrame = av_frame_alloc();
+    AVFrame *frame = av_frame_alloc(); // the last picture decoded
+    bool decoded = false;
+    if (stream >= 0) {
+        const AVCodec *codec = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
+        decoder = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar);
+        if (avcodec_open2(decoder, codec, nullptr) == 0) {
+            while (av_read_frame(format, packet) >= 0) {
+                if (packet->stream_index == stream)
+                    avcodec_send_packet(decoder, packet);
+                av_packet_unref(packet);
+                while (avcodec_receive_frame(decoder, decodedFrame) == 0) {
+                    av_frame_unref(frame);
+                    av_frame_move_ref(frame, decodedFrame);
+                    decoded = true;
+                }
+            }
+            avcodec_send_packet(decoder, nullptr);
+            while (avcodec_receive_frame(decoder, decodedFrame) == 0) {
+                av_frame_unref(frame);
+                av_frame_move_ref(frame, decodedFrame);
+                decoded = true;
+            }
+        }
+    }
+    if (decoded && frame->width == size.width() && frame->height == size.height()) {
+        SwsContext *toBgr = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                                           frame->height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
+        // The writer tags the screen's track Rec. 709.
+        const int *coefficients = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(toBgr, coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+        pixels.resize(std::size_t(size.width()) * std::size_t(size.height()) * 3);
+        std::uint8_t *target[4] = {pixels.data()};
+        const int targetStrides[4] = {size.width() * 3};
+        sws_scale(toBgr, frame->data, frame->linesize, 0, frame->height, target, targetStrides);
+        sws_freeContext(toBgr);
+    }
+    av_frame_free(&frame);
+    av_frame_free(&decodedFrame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return pixels;
+}
+
+} // namespace
+
+// The screen recorded into a movie: the grab hands the encoder BGRX frames
+// (the X server's fourth byte not opaque), and the decoded movie shows the
+// screen's colours.
+TEST(CaptureScreenX11, RecordedBgrxScreenDecodesToItsColours)
+{
+    VK_REQUIRE_DISPLAY();
+    PatternWindow window(0x00);
+    const ScreenPtr screen = ScreenList::shared().refresh()->screens().front();
+    const QRect root(640, 320, 320, 240);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("screen.mov"));
+
+    auto session = CaptureSession::create();
+    auto movie = CaptureMovieFileOutput::create();
+    auto frames = std::make_shared<ScreenMovieFrameCounter>();
+    movie->setSampleBufferDelegate(frames, DispatchQueue::createSerial(QStringLiteral("capture.test.screenmovie")));
+    auto input = CaptureScreenInput::screenInputWithDisplayID(screen->displayID);
+    ASSERT_TRUE(input);
+    input->setCapturesCursor(false);
+    input->setCropRect(
+        QRectF(root.x(), screen->pixelBounds.height() - root.bottom() - 1.0, root.width(), root.height()));
+    ASSERT_TRUE(session->addInput(input));
+    ASSERT_TRUE(session->addOutput(movie));
+    ASSERT_TRUE(session->startRunning());
+    auto finished = std::make_shared<ScreenMovieFinished>();
+    std::future<ErrorPtr> result = finished->result();
+    movie->startRecording(path, finished);
+    ASSERT_TRUE(vktest::waitUntil([&] { return frames->count.load() >= 20; }, 20000))
+        << "frames reach the movie output";
+    movie->stopRecording();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    session->stopRunning();
+    const ErrorPtr error = result.get();
+    ASSERT_FALSE(error) << error->description().toStdString();
+    EXPECT_EQ(frames->lastFormat.load(), kPixelFormat32BGRX);
+
+    const std::vector<std::uint8_t> picture = screenMovieLastPicture(path, root.size());
+    ASSERT_FALSE(picture.empty()) << "the movie decodes to a picture of the grabbed size";
+    // The pattern changes every 8 pixels; compare the middles of its cells.
+    int wrong = 0;
+    int compared = 0;
+    for (int y = 4; y < root.height(); y += 16) {
+        for (int x = 4; x < root.width(); x += 16) {
+            const std::uint32_t want = SyntheticScreen::pixelAt(root.x() + x, root.y() + y);
+            const std::uint8_t *got = picture.data()
+                                      + (std::size_t(y) * std::size_t(root.width()) + std::size_t(x)) * 3;
+            for (int c = 0; c < 3; ++c)
+                wrong += std::abs(int(got[c]) - int((want >> (8 * c)) & 0xFF)) > 12;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "of " << compared << " cells";
 }
 
 TEST(CaptureScreenX11, FourTwoZeroFramesOfTheWholeScreen)

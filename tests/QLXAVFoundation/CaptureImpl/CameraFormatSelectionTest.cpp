@@ -127,6 +127,9 @@ TEST(QLXAVCameraFormats, IosFrameRateIsClampedAndSetWithinTheActiveRanges)
     auto capture = FormatTestCapture::make();
     setiOSCaptureFrameDuration(*capture, 30); // no iOS device: nothing happens
     ASSERT_FALSE(capture->iosInputDevice());
+    capture->setupStandardSessions();
+    setiOSCaptureFrameDuration(*capture, 30); // an iOS session without a device: nothing happens
+    ASSERT_FALSE(capture->iosInputDevice());
 
     CaptureDeviceFormat format = cameraFormat(1280, 720);
     format.frameRateRanges = {CaptureFrameRateRange {1, 30}, CaptureFrameRateRange {50, 60}};
