@@ -1,7 +1,9 @@
 // Capture costs, run against the X server of $DISPLAY and the PulseAudio
 // server of the session:
 //  - the screen grab (XShm into pooled shared-memory frames) at 1080p30,
-//    1080p60 and 4K30, with and without the cursor, beside
+//    1080p60 and 4K30, with and without the cursor, delivered as 'BGRX' (the
+//    X server's words untouched, as recordings take them) or as opaque
+//    'BGRA', beside
 //    `ffmpeg -f x11grab` grabbing the same display, size and rate into
 //    `-f null`: CPU seconds per captured second of each, and their ratio;
 //  - the routing path from a source to a delegate (per-buffer cost; the
@@ -78,6 +80,7 @@ void BM_ScreenGrab(benchmark::State &state)
     const int height = int(state.range(1));
     const int rate = int(state.range(2));
     const bool cursor = state.range(3) != 0;
+    const std::uint32_t pixelFormat = state.range(4) != 0 ? plat::kPixelFormat32BGRX : plat::kPixelFormat32BGRA;
     const auto screens = plat::ScreenList::shared().current()->screens();
     if (screens.empty()) {
         state.SkipWithError("no X server");
@@ -92,6 +95,7 @@ void BM_ScreenGrab(benchmark::State &state)
     for (auto _ : state) {
         auto session = plat::CaptureSession::create();
         auto output = std::make_shared<plat::CaptureVideoDataOutput>();
+        output->setPixelFormat(pixelFormat);
         auto delegate = std::make_shared<CaptureBenchDelegate>();
         output->setSampleBufferDelegate(delegate, plat::DispatchQueue::createSerial(QStringLiteral("bench.screen")));
         auto input = plat::CaptureScreenInput::screenInputWithDisplayID(screen->displayID);
@@ -114,13 +118,16 @@ void BM_ScreenGrab(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ScreenGrab)
-    ->ArgNames({"w", "h", "fps", "cursor"})
-    ->Args({1920, 1080, 30, 0})
-    ->Args({1920, 1080, 30, 1})
-    ->Args({1920, 1080, 60, 0})
-    ->Args({1920, 1080, 60, 1})
-    ->Args({3840, 2160, 30, 0})
-    ->Args({3840, 2160, 30, 1})
+    ->ArgNames({"w", "h", "fps", "cursor", "bgrx"})
+    ->Args({1920, 1080, 30, 0, 1})
+    ->Args({1920, 1080, 30, 1, 1})
+    ->Args({1920, 1080, 30, 0, 0})
+    ->Args({1920, 1080, 60, 0, 1})
+    ->Args({1920, 1080, 60, 1, 1})
+    ->Args({1920, 1080, 60, 0, 0})
+    ->Args({3840, 2160, 30, 0, 1})
+    ->Args({3840, 2160, 30, 1, 1})
+    ->Args({3840, 2160, 30, 0, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -75,6 +75,7 @@ bool CameraFrameDecoderPrivate::convert(const std::uint8_t *const planes[4], con
     AVPixelFormat target = AV_PIX_FMT_NONE;
     switch (destination.pixelFormatType()) {
     case kPixelFormat32BGRA: target = AV_PIX_FMT_BGRA; break;
+    case kPixelFormat32BGRX: target = AV_PIX_FMT_BGR0; break;
     case kPixelFormat32ARGB: target = AV_PIX_FMT_ARGB; break;
     case kPixelFormat420YpCbCr8BiPlanarVideoRange: target = AV_PIX_FMT_NV12; break;
     case kPixelFormat420YpCbCr8Planar: target = AV_PIX_FMT_YUV420P; break;

@@ -121,7 +121,8 @@ void CaptureOutput::deliverMiss(std::uint64_t hostTime, const CaptureConnectionP
 
 bool CaptureVideoDataOutput::setPixelFormat(std::uint32_t pixelFormat)
 {
-    if (pixelFormat != kPixelFormat32BGRA && pixelFormat != kPixelFormat420YpCbCr8BiPlanarVideoRange)
+    if (pixelFormat != kPixelFormat32BGRA && pixelFormat != kPixelFormat32BGRX
+        && pixelFormat != kPixelFormat420YpCbCr8BiPlanarVideoRange)
         return false;
     m_pixelFormat.store(pixelFormat);
     return true;

@@ -94,14 +94,15 @@ private:
 
 using CaptureOutputPtr = std::shared_ptr<CaptureOutput>;
 
-// Video frames to a delegate, in BGRA or 4:2:0 video range.
+// Video frames to a delegate, in BGRA, BGRX or 4:2:0 video range.
 class PLAT_CAPTURE_EXPORT CaptureVideoDataOutput final : public CaptureOutput
 {
 public:
     CaptureMediaType mediaType() const override { return CaptureMediaType::Video; }
 
-    // kPixelFormat32BGRA (the default) or kPixelFormat420YpCbCr8BiPlanarVideoRange;
-    // false for any other format.
+    // kPixelFormat32BGRA (the default), kPixelFormat32BGRX (opaque; the screen
+    // delivers it without touching a pixel) or
+    // kPixelFormat420YpCbCr8BiPlanarVideoRange; false for any other format.
     bool setPixelFormat(std::uint32_t pixelFormat);
     std::uint32_t pixelFormat() const { return m_pixelFormat.load(); }
     bool alwaysDiscardsLateVideoFrames() const { return m_discardsLate.load(); }

@@ -31,7 +31,8 @@ public:
 };
 
 // What the session asks of a video source: the pixel format its connected
-// output wants (BGRA or 4:2:0 video range).
+// output wants (BGRA, BGRX or 4:2:0 video range; 0: any, and a screen gives
+// BGRX).
 struct CaptureSourceRequestPrivate
 {
     std::uint32_t pixelFormat = 0;

@@ -122,7 +122,7 @@ void CaptureVideoPreviewLayer::showFrame(const SampleBufferPtr &frame)
     if (!frame || !frame->imageBuffer())
         return;
     PixelBufferPtr pixels = frame->imageBuffer();
-    if (pixels->pixelFormatType() != kPixelFormat32BGRA) {
+    if (pixels->pixelFormatType() != kPixelFormat32BGRA && pixels->pixelFormatType() != kPixelFormat32BGRX) {
         pixels = pixels->copyConverted(kPixelFormat32BGRA);
         if (!pixels)
             return;

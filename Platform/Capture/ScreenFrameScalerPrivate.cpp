@@ -44,6 +44,7 @@ bool ScreenFrameScalerPrivate::scale(const std::uint8_t *source, QSize sourceSiz
     AVPixelFormat target = AV_PIX_FMT_NONE;
     switch (destination.pixelFormatType()) {
     case kPixelFormat32BGRA: target = AV_PIX_FMT_BGRA; break;
+    case kPixelFormat32BGRX: target = AV_PIX_FMT_BGR0; break;
     case kPixelFormat420YpCbCr8BiPlanarVideoRange: target = AV_PIX_FMT_NV12; break;
     case kPixelFormat420YpCbCr8Planar: target = AV_PIX_FMT_YUV420P; break;
     default: return false;
@@ -53,7 +54,7 @@ bool ScreenFrameScalerPrivate::scale(const std::uint8_t *source, QSize sourceSiz
                                      nullptr);
     if (!m_context)
         return false;
-    if (target != AV_PIX_FMT_BGRA) {
+    if (target != AV_PIX_FMT_BGRA && target != AV_PIX_FMT_BGR0) {
         // Rec. 709 for the picture the writer encodes.
         const int *coefficients = sws_getCoefficients(SWS_CS_ITU709);
         sws_setColorspaceDetails(m_context, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);

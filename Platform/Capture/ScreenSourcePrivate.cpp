@@ -37,7 +37,8 @@ public:
     bool start(CaptureSourceSinkPrivate *sink, const CaptureSourceRequestPrivate &request, ErrorPtr *error) override
     {
         m_sink = sink;
-        m_pixelFormat = request.pixelFormat != 0 ? request.pixelFormat : kPixelFormat32BGRA;
+        // Without a wish, the X server's own layout: no pass over the pixels.
+        m_pixelFormat = request.pixelFormat != 0 ? request.pixelFormat : kPixelFormat32BGRX;
         if (!open(error))
             return false;
         if (realTime()) {
@@ -127,7 +128,7 @@ private:
     }
 
     const std::shared_ptr<const CaptureScreenInput> m_input;
-    std::uint32_t m_pixelFormat = kPixelFormat32BGRA;
+    std::uint32_t m_pixelFormat = kPixelFormat32BGRX;
 
     std::mutex m_grabMutex; // held while a frame is grabbed and handed on
     CaptureSourceSinkPrivate *m_sink = nullptr; // guarded by m_grabMutex
@@ -209,7 +210,9 @@ protected:
             xcb_shm_detach(m_connection, segment);
         if (!entry)
             return nullptr;
-        const bool direct = m_canAttachFd && pixelFormat() == kPixelFormat32BGRA && geometry.outputSize == sourceSize
+        const bool direct = m_canAttachFd
+                            && (pixelFormat() == kPixelFormat32BGRX || pixelFormat() == kPixelFormat32BGRA)
+                            && geometry.outputSize == sourceSize
                             && entry->buffer->bytesPerRow() == std::size_t(sourceSize.width()) * 4;
         if (direct)
             return grabDirect(*entry, geometry, settings.capturesCursor) ? entry->buffer : nullptr;
@@ -256,13 +259,16 @@ private:
         const int bytesPerRow = int(buffer.bytesPerRow());
         if (cursor)
             drawCursor(pixels, geometry.sourcePixels, bytesPerRow);
-        // The X server leaves the fourth byte undefined: make the frame opaque.
-        // Rows are packed (bytesPerRow is width x 4 here), so the frame is one
-        // run of pixels, two at a time (the buffer's padding covers an odd end).
-        const std::size_t pairs = (std::size_t(buffer.width()) * std::size_t(buffer.height()) + 1) / 2;
-        auto *words = reinterpret_cast<std::uint64_t *>(pixels);
-        for (std::size_t i = 0; i < pairs; ++i)
-            words[i] |= 0xFF000000FF000000ull;
+        // The X server leaves the fourth byte undefined. A 'BGRX' frame says
+        // so and goes on untouched; a 'BGRA' frame is made opaque. Rows are
+        // packed (bytesPerRow is width x 4 here), so the frame is one run of
+        // pixels, two at a time (the buffer's padding covers an odd end).
+        if (buffer.pixelFormatType() == kPixelFormat32BGRA) {
+            const std::size_t pairs = (std::size_t(buffer.width()) * std::size_t(buffer.height()) + 1) / 2;
+            auto *words = reinterpret_cast<std::uint64_t *>(pixels);
+            for (std::size_t i = 0; i < pairs; ++i)
+                words[i] |= 0xFF000000FF000000ull;
+        }
         buffer.unlockBaseAddress();
         return true;
     }

@@ -136,7 +136,7 @@ bool GLPixelBufferUpload::uploadLocked(const GLFunctions &gl, PixelBuffer &buffe
         return fail(error,
                     pixelBufferUploadError(kUnsupportedPixelFormat, format("Textures cannot hold pixel format %@",
                                                                            PixelBuffer::pixelFormatName(pixelFormat))));
-    if (pixelFormat == kPixelFormat32BGRA || pixelFormat == kPixelFormat32ARGB) {
+    if (pixelFormat == kPixelFormat32BGRA || pixelFormat == kPixelFormat32BGRX || pixelFormat == kPixelFormat32ARGB) {
         const PixelBufferReadScope reading(buffer);
         if (!buffer.baseAddress())
             return fail(error, pixelBufferUploadError(kNoPixels, QStringLiteral("The pixel buffer has no memory")));

@@ -14,12 +14,17 @@ struct TexelLayout
     GLenum format = 0;
     GLenum type = 0;
     int bytesPerTexel = 4;
+    // RGB8 for pictures whose fourth byte means nothing: the texture drops
+    // it and samples alpha as 1 (no pass over the pixels).
+    GLint internalFormat = GL_RGBA8;
 };
 
 bool layoutFor(std::uint32_t pixelFormat, TexelLayout *layout)
 {
     if (pixelFormat == kPixelFormat32BGRA)
         *layout = {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4};
+    else if (pixelFormat == kPixelFormat32BGRX)
+        *layout = {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, GL_RGB8};
     else if (pixelFormat == kPixelFormat32ARGB)
         *layout = {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, 4};
     else if (pixelFormat == kPixelFormat422YpCbCr8)
@@ -153,8 +158,8 @@ bool GLTextureTransfer::allocate(const GLFunctions &gl, GLuint texture, int widt
         return false;
     PixelStoreScope scope(gl, false);
     gl.BindTexture(GL_TEXTURE_RECTANGLE, texture);
-    gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, textureWidthForPixelFormat(pixelFormat, width), height, 0,
-                  layout.format, layout.type, nullptr);
+    gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, layout.internalFormat, textureWidthForPixelFormat(pixelFormat, width),
+                  height, 0, layout.format, layout.type, nullptr);
     return checkGLError(gl, "allocating a texture", error);
 }
 
@@ -172,15 +177,19 @@ bool GLTextureTransfer::upload(const GLFunctions &gl, GLuint texture, int width,
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, rowLengthInTexels(bytesPerRow, layout));
     if (path == Path::ClientMemory) {
-        gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, texels, height, 0, layout.format, layout.type, pixels);
+        gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, layout.internalFormat, texels, height, 0, layout.format, layout.type,
+                      pixels);
         return checkGLError(gl, "uploading a texture", error);
     }
     GLint currentWidth = 0;
     GLint currentHeight = 0;
     gl.GetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &currentWidth);
+    GLint currentFormat = 0;
     gl.GetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &currentHeight);
-    if (currentWidth != texels || currentHeight != height)
-        gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, texels, height, 0, layout.format, layout.type, nullptr);
+    gl.GetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_INTERNAL_FORMAT, &currentFormat);
+    if (currentWidth != texels || currentHeight != height || currentFormat != layout.internalFormat)
+        gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, layout.internalFormat, texels, height, 0, layout.format, layout.type,
+                      nullptr);
     return uploadThroughBuffer(gl, texels, height, layout, pixels, bytesPerRow, error);
 }
 

@@ -4,6 +4,8 @@
 //
 // Pixel formats (plat::PixelBuffer's codes):
 //   'BGRA'  RGBA8 texture, one texel per pixel (GL_BGRA, 8_8_8_8_REV)
+//   'BGRX'  RGB8 texture, one texel per pixel (GL_BGRA, 8_8_8_8_REV): the
+//           fourth byte is dropped, alpha samples as 1
 //   32      RGBA8 texture, one texel per pixel, bytes A R G B (GL_BGRA, 8_8_8_8)
 //   '2vuy'  RGBA8 texture of half the width: one texel per pixel pair,
 //           bytes Cb Y0 Cr Y1 as R G B A; GLYCbCrConverter turns it into RGB

@@ -181,6 +181,9 @@ AVPixelFormat pixelFormatOfBuffer(std::uint32_t format)
 {
     switch (format) {
     case kPixelFormat32BGRA: return AV_PIX_FMT_BGRA;
+    // No encoder's format holds alpha, so the conversion never reads the
+    // fourth byte: BGRX goes through swscale's faster BGRA input.
+    case kPixelFormat32BGRX: return AV_PIX_FMT_BGRA;
     case kPixelFormat32ARGB: return AV_PIX_FMT_ARGB;
     case kPixelFormat422YpCbCr8: return AV_PIX_FMT_UYVY422;
     case kPixelFormat420YpCbCr8Planar: return AV_PIX_FMT_YUV420P;

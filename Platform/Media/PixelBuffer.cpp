@@ -74,6 +74,7 @@ int shapesFor(std::uint32_t format, int width, int height, PlaneShape *shapes)
     const int halfHeight = (height + 1) / 2;
     switch (format) {
     case kPixelFormat32BGRA:
+    case kPixelFormat32BGRX:
     case kPixelFormat32ARGB: shapes[0] = {width, height, 4}; return 1;
     case kPixelFormat422YpCbCr8:
         // Two pixels share one Cb Y Cr Y group of four bytes.
@@ -96,6 +97,7 @@ AVPixelFormat avFormatFor(std::uint32_t format)
 {
     switch (format) {
     case kPixelFormat32BGRA: return AV_PIX_FMT_BGRA;
+    case kPixelFormat32BGRX: return AV_PIX_FMT_BGR0;
     case kPixelFormat32ARGB: return AV_PIX_FMT_ARGB;
     case kPixelFormat422YpCbCr8: return AV_PIX_FMT_UYVY422;
     case kPixelFormat420YpCbCr8Planar: return AV_PIX_FMT_YUV420P;
@@ -371,8 +373,11 @@ std::shared_ptr<PixelBuffer> PixelBuffer::copyConverted(std::uint32_t pixelForma
     const bool rec709 = attachment(kPixelBufferYCbCrMatrixKey).toString() == kColorTagITU_R_709_2;
     const int *coefficients = sws_getCoefficients(rec709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
     // Y'CbCr here is video range; RGB is full range.
-    const bool sourceIsRGB = m_pixelFormat == kPixelFormat32BGRA || m_pixelFormat == kPixelFormat32ARGB;
-    const bool targetIsRGB = pixelFormat == kPixelFormat32BGRA || pixelFormat == kPixelFormat32ARGB;
+    const auto isRGB = [](std::uint32_t format) {
+        return format == kPixelFormat32BGRA || format == kPixelFormat32BGRX || format == kPixelFormat32ARGB;
+    };
+    const bool sourceIsRGB = isRGB(m_pixelFormat);
+    const bool targetIsRGB = isRGB(pixelFormat);
     sws_setColorspaceDetails(context, coefficients, sourceIsRGB ? 1 : 0, coefficients, targetIsRGB ? 1 : 0, 0, 1 << 16,
                              1 << 16);
     const std::uint8_t *sourcePlanes[kMaxPlanes + 1] = {};

@@ -5,6 +5,9 @@
 //
 // Formats (four-character codes, stored in presets and descriptions):
 //   'BGRA'  32-bit B, G, R, A bytes                           1 plane
+//   'BGRX'  32-bit B, G, R bytes and one ignored byte: an opaque
+//           picture whose fourth byte is undefined (as the X server
+//           leaves it); readers treat alpha as 255       1 plane
 //   32      32-bit A, R, G, B bytes                           1 plane
 //   '2vuy'  4:2:2 Y'CbCr, bytes Cb Y0 Cr Y1 (UYVY)            1 plane
 //   'y420'  4:2:0 Y'CbCr, planes Y, Cb, Cr (I420)             3 planes
@@ -41,6 +44,7 @@ struct AVFrame;
 namespace plat {
 
 inline constexpr std::uint32_t kPixelFormat32BGRA = fourCharCode("BGRA");
+inline constexpr std::uint32_t kPixelFormat32BGRX = fourCharCode("BGRX");
 inline constexpr std::uint32_t kPixelFormat32ARGB = 32;
 inline constexpr std::uint32_t kPixelFormat422YpCbCr8 = fourCharCode("2vuy");
 inline constexpr std::uint32_t kPixelFormat420YpCbCr8Planar = fourCharCode("y420");

@@ -161,7 +161,8 @@ std::uint32_t QLXSampleBuffer::pixelBufferFormatType(bool yuv)
 
 bool QLXSampleBuffer::isRGBPixelFormatType(std::uint32_t pixelFormat)
 {
-    return pixelFormat == plat::kPixelFormat32BGRA || pixelFormat == plat::kPixelFormat32ARGB;
+    return pixelFormat == plat::kPixelFormat32BGRA || pixelFormat == plat::kPixelFormat32BGRX
+           || pixelFormat == plat::kPixelFormat32ARGB;
 }
 
 bool QLXSampleBuffer::isYUVPixelFormatType(std::uint32_t pixelFormat)

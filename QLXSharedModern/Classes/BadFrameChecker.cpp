@@ -37,7 +37,8 @@ bool holdsThirtyTwoBitPixels(const plat::PixelBuffer &buffer)
 {
     return buffer.planeCount() == 1 && buffer.bytesPerRow() >= std::size_t(buffer.width()) * 4
            && (buffer.pixelFormatType() == plat::kPixelFormat32ARGB
-               || buffer.pixelFormatType() == plat::kPixelFormat32BGRA);
+               || buffer.pixelFormatType() == plat::kPixelFormat32BGRA
+               || buffer.pixelFormatType() == plat::kPixelFormat32BGRX);
 }
 
 void scanRow(const FrameLayout &layout, int row, CheckState &state)

@@ -1,12 +1,10 @@
 #include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioLevelsMonitorImpl.h"
 
-#include "QLXAVFoundation/Source/Audio Monitoring/AudioLevelsDevicePrivate.h"
+#include "QLXAVFoundation/Source/Audio Monitoring/AudioLevelsSessionPrivate.h"
 #include "QLXShared/Source/Foundation/ErrorQLXAdditions.h"
 #include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedModern/Timer/QLXDispatchTimer.h"
-
-#include "Platform/Capture/CaptureDeviceInput.h"
 
 std::shared_ptr<QLXAVAudioLevelsMonitorImpl> QLXAVAudioLevelsMonitorImpl::monitorWithName(const QString &name)
 {
@@ -136,24 +134,9 @@ void QLXAVAudioLevelsMonitorImpl::tick()
     if (!session)
         return;
     std::vector<std::shared_ptr<AudioDevice>> result;
-    for (const plat::CaptureOutputPtr &output : session->outputs()) {
-        for (const plat::CaptureConnectionPtr &connection : output->connections()) {
-            const auto input = std::dynamic_pointer_cast<plat::CaptureDeviceInput>(connection->input());
-            if (!input)
-                continue;
-            const std::vector<plat::CaptureAudioChannelLevel> measured = connection->audioChannels();
-            if (measured.empty())
-                continue;
-            std::vector<AudioLevelsDevicePrivate::ChannelLevels> levels;
-            levels.reserve(measured.size());
-            for (const plat::CaptureAudioChannelLevel &channel : measured)
-                levels.push_back({100.0f * m_meterTable.valueAt(channel.averagePowerLevel),
-                                  100.0f * m_meterTable.valueAt(channel.peakHoldLevel)});
-            if (auto device = AudioLevelsDevicePrivate::applyLevels(input->device()->uniqueID(), levels,
-                                                                    kMaximumRecordChannels))
-                result.push_back(std::move(device));
-        }
-    }
+    AudioLevelsSessionPrivate::collectLevels(
+        *session, [this](float decibels) { return 100.0f * m_meterTable.valueAt(decibels); }, kMaximumRecordChannels,
+        &result);
     if (callback)
         callback(result);
 }

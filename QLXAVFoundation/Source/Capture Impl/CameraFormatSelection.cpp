@@ -158,4 +158,39 @@ int deriveColourTypeForCameraFrame(const plat::SampleBufferPtr &sample)
     return kColourTypeOther;
 }
 
+void makeVideoDataOutput(const std::shared_ptr<plat::CaptureVideoDataOutput> &output, std::uint32_t pixelFormat)
+{
+    if (!output)
+        return;
+    // The output refuses a format it does not offer; the new settings then
+    // hold no format, which leaves the output's default.
+    if (!output->setPixelFormat(pixelFormat))
+        output->setPixelFormat(plat::kPixelFormat32BGRA);
+}
+
+void setiOSCaptureFrameDuration(AbstractCaptureImpl &capture, double framesPerSecond)
+{
+    const double rate = std::isnan(framesPerSecond) ? 1.0 : std::clamp(framesPerSecond, 1.0, 60.0);
+    const plat::CaptureDevicePtr device = capture.iosInputDevice();
+    if (!device)
+        return;
+    plat::ErrorPtr error;
+    if (!device->lockForConfiguration(&error)) {
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagWarning, kQLXLogAsync,
+                     "Cannot lock %@ to set its frame rate: %@", device->description(),
+                     error ? error->description() : QString());
+        return;
+    }
+    for (const plat::CaptureFrameRateRange &range : device->activeFormat().frameRateRanges) {
+        if (range.minFrameRate <= rate && rate <= range.maxFrameRate) {
+            if (!device->setActiveVideoMinFrameDuration(plat::MediaTime::make(1, std::int32_t(rate)), &error))
+                QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagWarning, kQLXLogAsync,
+                             "Cannot set the frame rate of %@ to %d: %@", device->description(), int(rate),
+                             error ? error->description() : QString());
+            break;
+        }
+    }
+    device->unlockForConfiguration();
+}
+
 } // namespace CameraFormatSelection

@@ -3,13 +3,15 @@
 // the largest (widescreen first) size within a limit, the format closest in
 // area to a size of the same aspect, the automatic reduction to about half
 // the largest widescreen size (at most 1280 x 720) at 20 frames per second,
-// and the colour type of camera frames from their colour matrix.
+// and the colour type of camera frames from their colour matrix; the pixel
+// format of a video data output, and the frame rate of the iOS device.
 //
 // Stateless apart from the capture object's device locks (its own lock);
 // any thread.
 #include "QLXAVFoundationExport.h"
 
 #include "Platform/Capture/CaptureDevice.h"
+#include "Platform/Capture/CaptureOutput.h"
 #include "Platform/Media/SampleBuffer.h"
 
 #include <QtCore/QSizeF>
@@ -42,5 +44,17 @@ QLXAVFOUNDATION_EXPORT bool performAutomaticCameraReduction(AbstractCaptureImpl 
                                                             const plat::CaptureDevicePtr &device,
                                                             plat::ErrorPtr *error = nullptr);
 QLXAVFOUNDATION_EXPORT int deriveColourTypeForCameraFrame(const plat::SampleBufferPtr &sample);
+
+// Replaces the output's settings by those of texture-ready frames in
+// `pixelFormat` when the output offers that format, else in its default
+// format (BGRA). Frames are always texture-ready here (GLPixelBufferUpload
+// takes every format the output delivers).
+QLXAVFOUNDATION_EXPORT void makeVideoDataOutput(const std::shared_ptr<plat::CaptureVideoDataOutput> &output,
+                                                std::uint32_t pixelFormat);
+// The iOS device's minimum frame duration for `framesPerSecond` (clamped
+// to 1 ... 60; not a number gives 1): 1 / the whole frames per second, set
+// when a range of the active format holds the rate. Nothing happens without
+// an iOS device or when it cannot be locked for configuration.
+QLXAVFOUNDATION_EXPORT void setiOSCaptureFrameDuration(AbstractCaptureImpl &capture, double framesPerSecond);
 
 } // namespace CameraFormatSelection

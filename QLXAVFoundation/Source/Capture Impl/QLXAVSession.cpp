@@ -33,6 +33,10 @@ QLXAVSession::QLXAVSession(const QString &name, std::weak_ptr<plat::CaptureOutpu
     , m_videoDataOutput(std::make_shared<plat::CaptureVideoDataOutput>())
     , m_audioDataOutput(std::make_shared<plat::CaptureAudioDataOutput>())
 {
+    // Opaque frames whose fourth byte means nothing: the screen hands on what
+    // the X server wrote without a pass over it; the writer, texture uploads
+    // and conversions ignore that byte.
+    m_videoDataOutput->setPixelFormat(plat::kPixelFormat32BGRX);
     m_videoDataOutput->setSampleBufferDelegate(std::move(videoDelegate), m_queue->queue());
     m_audioDataOutput->setSampleBufferDelegate(std::move(audioDelegate), m_queue->queue());
     setAudioOutputSettings(audioSettings());

@@ -10,7 +10,7 @@ vk_add_gtest(NAME PlatformCaptureTest
 # screen and moves the pointer.
 vk_add_gtest(NAME PlatformCaptureScreenTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureScreenTest.cpp"
-  LIBS PlatformCapture PkgConfig::XCB
+  LIBS PlatformCapture PkgConfig::XCB PkgConfig::FFMPEG
   LABELS x11
   TIMEOUT 60)
 # Any window another test shows could land on the drawn pattern: run alone.

@@ -298,6 +298,11 @@ TEST(CaptureCameraDecoder, ConvertsRawAndMotionJPEGFramesToTheRequestedFormat)
         ASSERT_TRUE(decoder.decode(c.frame.data(), c.frame.size(), *bgra, &error))
             << error->localizedDescription().toStdString();
         EXPECT_LE(largestColumnError(*bgra), c.tolerance);
+        // BGRX (what the capture object's outputs ask for): the same colours.
+        auto bgrx = PixelBuffer::create(kWidth, kHeight, kPixelFormat32BGRX);
+        ASSERT_TRUE(decoder.decode(c.frame.data(), c.frame.size(), *bgrx, &error))
+            << error->localizedDescription().toStdString();
+        EXPECT_LE(largestColumnError(*bgrx), c.tolerance);
 
         // 4:2:0 output keeps the camera's Rec. 601 and says so; back to RGB it
         // still shows the columns.

@@ -1,6 +1,7 @@
 // The screen input against the test X server: a known picture drawn in a
 // window over the whole screen comes back pixel-exact, cropped and at half
 // size, and the cursor is drawn into the frame only when asked.
+#include "Platform/Capture/CaptureMovieFileOutput.h"
 #include "Platform/Capture/CaptureScreenInput.h"
 #include "Platform/Capture/CaptureSession.h"
 #include "Platform/Capture/SyntheticCaptureDevice.h"
@@ -8,22 +9,37 @@
 #include "tests/Platform/Capture/CaptureTestSupport.h"
 #include "tests/support/VkTest.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
+#include <future>
+
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 using namespace plat;
 using capturetest::RecordingDelegate;
 
 namespace {
 
-// A window over the whole root showing SyntheticScreen's picture.
+// A window over the whole root showing SyntheticScreen's picture, with
+// `fourthByte` in the fourth byte of every word put to the server.
 class PatternWindow
 {
 public:
-    PatternWindow()
+    explicit PatternWindow(std::uint8_t fourthByte = 0xFF)
+        : m_fourthByte(fourthByte)
     {
         m_connection = xcb_connect(nullptr, nullptr);
         xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
@@ -64,14 +80,15 @@ private:
             const int rows = std::min(rowsPerRequest, m_height - top);
             for (int y = 0; y < rows; ++y)
                 for (int x = 0; x < m_width; ++x)
-                    strip[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = SyntheticScreen::pixelAt(x,
-                                                                                                             top + y);
+                    strip[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] =
+                        (SyntheticScreen::pixelAt(x, top + y) & 0xFFFFFFu) | (std::uint32_t(m_fourthByte) << 24);
             xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc, std::uint16_t(m_width),
                           std::uint16_t(rows), 0, std::int16_t(top), 0, depth, std::uint32_t(rows * m_width * 4),
                           reinterpret_cast<const std::uint8_t *>(strip.data()));
         }
     }
 
+    const std::uint8_t m_fourthByte;
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_window = 0;
     xcb_gcontext_t m_gc = 0;
@@ -212,6 +229,222 @@ TEST(CaptureScreenX11, CursorIsCompositedOnlyWhenAsked)
     frame = rig.nextFrame();
     ASSERT_TRUE(frame);
     EXPECT_GT(differing(frame), 10) << "the cursor's pixels near (300, 200)";
+}
+
+namespace {
+
+// The words the X server itself answers for a rectangle of the root.
+std::vector<std::uint32_t> rootWordsFromServer(const QRect &rect)
+{
+    std::vector<std::uint32_t> words;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, std::int16_t(rect.x()), std::int16_t(rect.y()),
+                      std::uint16_t(rect.width()), std::uint16_t(rect.height()), ~0u),
+        nullptr);
+    if (reply && xcb_get_image_data_length(reply) == rect.width() * rect.height() * 4) {
+        const auto *data = reinterpret_cast<const std::uint32_t *>(xcb_get_image_data(reply));
+        words.assign(data, data + std::size_t(rect.width()) * std::size_t(rect.height()));
+    }
+    std::free(reply);
+    xcb_disconnect(connection);
+    return words;
+}
+
+} // namespace
+
+// 'BGRX' frames are the X server's words as they are (its fourth byte
+// included); 'BGRA' frames are the same colours made opaque.
+TEST(CaptureScreenX11, BgrxFramesAreTheServersWordsAndBgraFramesAreOpaque)
+{
+    VK_REQUIRE_DISPLAY();
+    PatternWindow window(0x00); // a fourth byte that is not opaque
+    const ScreenPtr screen = ScreenList::shared().refresh()->screens().front();
+    const QRect root(320, 200, 384, 256);
+    const std::vector<std::uint32_t> server = rootWordsFromServer(root);
+    ASSERT_EQ(server.size(), std::size_t(root.width()) * std::size_t(root.height()));
+    // The server keeps that byte, so an untouched frame differs from an opaque one.
+    EXPECT_NE(server.front() >> 24, 0xFFu);
+    const std::uint32_t formats[] = {kPixelFormat32BGRX, kPixelFormat32BGRA};
+    for (const std::uint32_t format : formats) {
+        SCOPED_TRACE(PixelBuffer::pixelFormatName(format).toStdString());
+        ScreenRig rig(screen->displayID);
+        ASSERT_TRUE(rig.output->setPixelFormat(format));
+        rig.input->setCapturesCursor(false);
+        rig.input->setCropRect(
+            QRectF(root.x(), screen->pixelBounds.height() - root.bottom() - 1.0, root.width(), root.height()));
+        rig.session->addInput(rig.input);
+        ASSERT_TRUE(rig.session->startRunning());
+        const SampleBufferPtr frame = rig.nextFrame();
+        ASSERT_TRUE(frame);
+        const PixelBufferPtr &image = frame->imageBuffer();
+        EXPECT_EQ(image->pixelFormatType(), format);
+        ASSERT_EQ(QSize(image->width(), image->height()), root.size());
+        image->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+        int wrongColour = 0;
+        int wrongFourth = 0;
+        for (int y = 0; y < root.height(); ++y) {
+            for (int x = 0; x < root.width(); ++x) {
+                const std::uint32_t got = screenPixel(*image, x, y);
+                const std::uint32_t want = server[std::size_t(y) * std::size_t(root.width()) + std::size_t(x)];
+                wrongColour += (got & 0xFFFFFFu) != (SyntheticScreen::pixelAt(root.x() + x, root.y() + y) & 0xFFFFFFu);
+                wrongFourth += format == kPixelFormat32BGRX ? (got >> 24) != (want >> 24) : (got >> 24) != 0xFFu;
+            }
+        }
+        image->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+        EXPECT_EQ(wrongColour, 0);
+        EXPECT_EQ(wrongFourth, 0);
+    }
+}
+
+namespace {
+
+// Hears the end of a movie-file recording.
+class ScreenMovieFinished final : public CaptureFileOutputRecordingDelegate
+{
+public:
+    void captureOutputDidFinishRecording(CaptureMovieFileOutput &, const QString &,
+                                         const std::vector<CaptureConnectionPtr> &, const ErrorPtr &error) override
+    {
+        m_done.set_value(error);
+    }
+    std::future<ErrorPtr> result() { return m_done.get_future(); }
+
+private:
+    std::promise<ErrorPtr> m_done;
+};
+
+// Counts the frames an output hands on and keeps none (the grab's frame
+// pool is small).
+class ScreenMovieFrameCounter final : public CaptureOutputDelegate
+{
+public:
+    void captureOutputDidOutputSampleBuffer(CaptureOutput &, const SampleBufferPtr &sample,
+                                            CaptureConnection &) override
+    {
+        const PixelBufferPtr &image = sample->imageBuffer();
+        lastFormat = image ? image->pixelFormatType() : 0;
+        ++count;
+    }
+    std::atomic<int> count {0};
+    std::atomic<std::uint32_t> lastFormat {0};
+};
+
+// The last picture of the movie's first track as packed B, G, R bytes of
+// `size`; empty on failure.
+std::vector<std::uint8_t> screenMovieLastPicture(const QString &path, QSize size)
+{
+    std::vector<std::uint8_t> pixels;
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return pixels;
+    avformat_find_stream_info(format, nullptr);
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVCodecContext *decoder = nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *decodedFrame = av_frame_alloc();
+    AVFrame *frame = av_frame_alloc(); // the last picture decoded
+    bool decoded = false;
+    if (stream >= 0) {
+        const AVCodec *codec = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
+        decoder = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar);
+        if (avcodec_open2(decoder, codec, nullptr) == 0) {
+            while (av_read_frame(format, packet) >= 0) {
+                if (packet->stream_index == stream)
+                    avcodec_send_packet(decoder, packet);
+                av_packet_unref(packet);
+                while (avcodec_receive_frame(decoder, decodedFrame) == 0) {
+                    av_frame_unref(frame);
+                    av_frame_move_ref(frame, decodedFrame);
+                    decoded = true;
+                }
+            }
+            avcodec_send_packet(decoder, nullptr);
+            while (avcodec_receive_frame(decoder, decodedFrame) == 0) {
+                av_frame_unref(frame);
+                av_frame_move_ref(frame, decodedFrame);
+                decoded = true;
+            }
+        }
+    }
+    if (decoded && frame->width == size.width() && frame->height == size.height()) {
+        SwsContext *toBgr = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                                           frame->height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
+        // The writer tags the screen's track Rec. 709.
+        const int *coefficients = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(toBgr, coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+        pixels.resize(std::size_t(size.width()) * std::size_t(size.height()) * 3);
+        std::uint8_t *target[4] = {pixels.data()};
+        const int targetStrides[4] = {size.width() * 3};
+        sws_scale(toBgr, frame->data, frame->linesize, 0, frame->height, target, targetStrides);
+        sws_freeContext(toBgr);
+    }
+    av_frame_free(&frame);
+    av_frame_free(&decodedFrame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return pixels;
+}
+
+} // namespace
+
+// The screen recorded into a movie: the grab hands the encoder BGRX frames
+// (the X server's fourth byte not opaque), and the decoded movie shows the
+// screen's colours.
+TEST(CaptureScreenX11, RecordedBgrxScreenDecodesToItsColours)
+{
+    VK_REQUIRE_DISPLAY();
+    PatternWindow window(0x00);
+    const ScreenPtr screen = ScreenList::shared().refresh()->screens().front();
+    const QRect root(640, 320, 320, 240);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("screen.mov"));
+
+    auto session = CaptureSession::create();
+    auto movie = CaptureMovieFileOutput::create();
+    auto frames = std::make_shared<ScreenMovieFrameCounter>();
+    movie->setSampleBufferDelegate(frames, DispatchQueue::createSerial(QStringLiteral("capture.test.screenmovie")));
+    auto input = CaptureScreenInput::screenInputWithDisplayID(screen->displayID);
+    ASSERT_TRUE(input);
+    input->setCapturesCursor(false);
+    input->setCropRect(
+        QRectF(root.x(), screen->pixelBounds.height() - root.bottom() - 1.0, root.width(), root.height()));
+    ASSERT_TRUE(session->addInput(input));
+    ASSERT_TRUE(session->addOutput(movie));
+    ASSERT_TRUE(session->startRunning());
+    auto finished = std::make_shared<ScreenMovieFinished>();
+    std::future<ErrorPtr> result = finished->result();
+    movie->startRecording(path, finished);
+    ASSERT_TRUE(vktest::waitUntil([&] { return frames->count.load() >= 20; }, 20000))
+        << "frames reach the movie output";
+    movie->stopRecording();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    session->stopRunning();
+    const ErrorPtr error = result.get();
+    ASSERT_FALSE(error) << error->description().toStdString();
+    EXPECT_EQ(frames->lastFormat.load(), kPixelFormat32BGRX);
+
+    const std::vector<std::uint8_t> picture = screenMovieLastPicture(path, root.size());
+    ASSERT_FALSE(picture.empty()) << "the movie decodes to a picture of the grabbed size";
+    // The pattern changes every 8 pixels; compare the middles of its cells.
+    int wrong = 0;
+    int compared = 0;
+    for (int y = 4; y < root.height(); y += 16) {
+        for (int x = 4; x < root.width(); x += 16) {
+            const std::uint32_t want = SyntheticScreen::pixelAt(root.x() + x, root.y() + y);
+            const std::uint8_t *got = picture.data()
+                                      + (std::size_t(y) * std::size_t(root.width()) + std::size_t(x)) * 3;
+            for (int c = 0; c < 3; ++c)
+                wrong += std::abs(int(got[c]) - int((want >> (8 * c)) & 0xFF)) > 12;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "of " << compared << " cells";
 }
 
 TEST(CaptureScreenX11, FourTwoZeroFramesOfTheWholeScreen)

@@ -54,12 +54,15 @@ plat::PixelBufferPtr uploadPicture(std::uint32_t format)
     for (int y = 0; y < kUploadHeight; ++y) {
         for (int x = 0; x < kUploadWidth; ++x) {
             const int luma = uploadLuma(x, y);
-            if (format == plat::kPixelFormat32BGRA || format == plat::kPixelFormat32ARGB) {
+            if (format == plat::kPixelFormat32BGRA || format == plat::kPixelFormat32BGRX
+                || format == plat::kPixelFormat32ARGB) {
                 const std::array<int, 3> rgb = expectedRgb(x, y, false);
                 std::uint8_t *p = buffer->baseAddress() + y * buffer->bytesPerRow() + x * 4;
-                const std::uint8_t bgra[4] = {std::uint8_t(rgb[2]), std::uint8_t(rgb[1]), std::uint8_t(rgb[0]), 255};
+                // BGRX: a fourth byte that is anything but opaque.
+                const std::uint8_t fourth = format == plat::kPixelFormat32BGRX ? std::uint8_t((x * 5 + y) % 200) : 255;
+                const std::uint8_t bgra[4] = {std::uint8_t(rgb[2]), std::uint8_t(rgb[1]), std::uint8_t(rgb[0]), fourth};
                 const std::uint8_t argb[4] = {255, std::uint8_t(rgb[0]), std::uint8_t(rgb[1]), std::uint8_t(rgb[2])};
-                std::copy_n(format == plat::kPixelFormat32BGRA ? bgra : argb, 4, p);
+                std::copy_n(format == plat::kPixelFormat32ARGB ? argb : bgra, 4, p);
             } else if (format == plat::kPixelFormat422YpCbCr8) {
                 std::uint8_t *pair = buffer->baseAddress() + y * buffer->bytesPerRow() + (x / 2) * 4;
                 pair[0] = std::uint8_t(uploadCb(x, y));
@@ -130,6 +133,7 @@ TEST_F(GLPixelBufferUploadTest, EveryPixelFormatComesBackAsItsRgbPicture)
     };
     const Case cases[] = {
         {plat::kPixelFormat32BGRA, false, 0},
+        {plat::kPixelFormat32BGRX, false, 0},
         {plat::kPixelFormat32ARGB, false, 0},
         {plat::kPixelFormat422YpCbCr8, false, 2},
         {plat::kPixelFormat420YpCbCr8Planar, false, 2},

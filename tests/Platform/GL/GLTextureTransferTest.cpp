@@ -92,6 +92,44 @@ TEST_F(GLTextureTransferTest, BgraAndArgbPicturesComeBackByteForByteOnBothUpload
     }
 }
 
+// The fourth byte of a 'BGRX' picture is not alpha: the texture samples
+// opaque, on both paths, also where the texture held a BGRA picture before.
+TEST_F(GLTextureTransferTest, BgrxPicturesBecomeOpaqueTexturesOnBothUploadPaths)
+{
+    const int width = 37;
+    const int height = 11;
+    const int rowBytes = 64 * 3;
+    const plat::GLTextureTransfer::Path paths[] = {plat::GLTextureTransfer::Path::ClientMemory,
+                                                   plat::GLTextureTransfer::Path::PixelUnpackBuffer};
+    for (const plat::GLTextureTransfer::Path path : paths) {
+        plat::ErrorPtr error;
+        // First a BGRA picture of the same size, so the texture exists.
+        const QByteArray before = patternRows(rowBytes, width * 4, height, 3);
+        ASSERT_TRUE(plat::GLTextureTransfer::upload(gl(), texture, width, height, plat::kPixelFormat32BGRA,
+                                                    before.constData(), std::size_t(rowBytes), path, &error));
+        const QByteArray pixels = patternRows(rowBytes, width * 4, height, 91); // fourth bytes vary
+        ASSERT_TRUE(plat::GLTextureTransfer::upload(gl(), texture, width, height, plat::kPixelFormat32BGRX,
+                                                    pixels.constData(), std::size_t(rowBytes), path, &error))
+            << error->description().toStdString();
+        QByteArray back(rowBytes * height, char(0xEE));
+        ASSERT_TRUE(plat::GLTextureTransfer::download(gl(), texture, width, height, plat::kPixelFormat32BGRA,
+                                                      back.data(), std::size_t(rowBytes), &error))
+            << error->description().toStdString();
+        int wrongColour = 0;
+        int notOpaque = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int at = y * rowBytes + x * 4;
+                for (int c = 0; c < 3; ++c)
+                    wrongColour += back[at + c] != pixels[at + c];
+                notOpaque += std::uint8_t(back[at + 3]) != 255;
+            }
+        }
+        EXPECT_EQ(wrongColour, 0) << "path " << int(path);
+        EXPECT_EQ(notOpaque, 0) << "path " << int(path);
+    }
+}
+
 TEST_F(GLTextureTransferTest, UyvyTravelsAsHalfWidthTexelsAndConvertsToRgb)
 {
     const int width = 6;

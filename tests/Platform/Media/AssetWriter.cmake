@@ -4,3 +4,9 @@ vk_add_gtest(NAME AssetWriterTest
   LIBS PlatformMedia PkgConfig::FFMPEG
   LABELS media
   TIMEOUT 300)
+# Opaque 'BGRX' pictures (the screen's layout) through the writer; decoded again.
+vk_add_gtest(NAME AssetWriterPixelFormatTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AssetWriterPixelFormatTest.cpp"
+  LIBS PlatformMedia PkgConfig::FFMPEG
+  LABELS media
+  TIMEOUT 120)

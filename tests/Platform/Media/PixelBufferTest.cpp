@@ -9,6 +9,8 @@ extern "C" {
 
 #include <sys/mman.h>
 
+#include <algorithm>
+
 namespace {
 
 using plat::PixelBuffer;
@@ -24,6 +26,7 @@ TEST(PixelBufferTest, LayoutOfEachFormat)
         int planeWidth1, planeHeight1;
     } cases[] = {
         {plat::kPixelFormat32BGRA, 1, 1921, 1081, 7744, 0, 0},
+        {plat::kPixelFormat32BGRX, 1, 1921, 1081, 7744, 0, 0},
         {plat::kPixelFormat32ARGB, 1, 16, 2, 64, 0, 0},
         {plat::kPixelFormat422YpCbCr8, 1, 3, 2, 64, 0, 0},
         {plat::kPixelFormat420YpCbCr8Planar, 3, 5, 5, 64, 3, 3},
@@ -145,6 +148,76 @@ TEST(PixelBufferTest, ConversionFromUYVYToBGRA)
     EXPECT_LT(p[9], 30);
     EXPECT_GT(p[10], 225);
     bgra->unlockBaseAddress();
+}
+
+// Opaque pictures whose fourth byte is whatever the producer left there.
+TEST(PixelBufferTest, BgrxIsOpaqueWhateverItsFourthByte)
+{
+    const plat::PixelBufferPtr bgrx = PixelBuffer::create(6, 3, plat::kPixelFormat32BGRX);
+    ASSERT_TRUE(bgrx);
+    EXPECT_EQ(PixelBuffer::pixelFormatName(plat::kPixelFormat32BGRX), QStringLiteral("BGRX"));
+    const std::uint8_t fourth[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF};
+    bgrx->lockBaseAddress();
+    for (int y = 0; y < 3; ++y) {
+        std::uint8_t *row = bgrx->baseAddress() + std::size_t(y) * bgrx->bytesPerRow();
+        for (int x = 0; x < 6; ++x) {
+            row[4 * x + 0] = std::uint8_t(10 + 40 * x);
+            row[4 * x + 1] = std::uint8_t(200 - 30 * y);
+            row[4 * x + 2] = std::uint8_t(7 * x * y);
+            row[4 * x + 3] = fourth[(x + y) % 6];
+        }
+    }
+    bgrx->unlockBaseAddress();
+
+    AVFrame *frame = bgrx->createFrameReference();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->format, AV_PIX_FMT_BGR0);
+    av_frame_free(&frame);
+
+    // To BGRA: the same colours, and opaque.
+    const plat::PixelBufferPtr bgra = bgrx->copyConverted(plat::kPixelFormat32BGRA);
+    ASSERT_TRUE(bgra);
+    bgra->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    bgrx->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    for (int y = 0; y < 3; ++y) {
+        const std::uint8_t *from = bgrx->baseAddress() + std::size_t(y) * bgrx->bytesPerRow();
+        const std::uint8_t *to = bgra->baseAddress() + std::size_t(y) * bgra->bytesPerRow();
+        for (int x = 0; x < 6; ++x) {
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(to[4 * x + c], from[4 * x + c]) << x << "," << y << " channel " << c;
+            EXPECT_EQ(to[4 * x + 3], 255) << x << "," << y;
+        }
+    }
+    bgrx->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    bgra->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+
+    // To Y'CbCr and back: the fourth byte does not reach the colours (two
+    // buffers differing only in it convert alike).
+    const plat::PixelBufferPtr same = PixelBuffer::create(6, 3, plat::kPixelFormat32BGRX);
+    bgrx->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    same->lockBaseAddress();
+    for (int y = 0; y < 3; ++y) {
+        const std::uint8_t *from = bgrx->baseAddress() + std::size_t(y) * bgrx->bytesPerRow();
+        std::uint8_t *to = same->baseAddress() + std::size_t(y) * same->bytesPerRow();
+        for (int x = 0; x < 6; ++x) {
+            std::copy(from + 4 * x, from + 4 * x + 3, to + 4 * x);
+            to[4 * x + 3] = std::uint8_t(~from[4 * x + 3]);
+        }
+    }
+    same->unlockBaseAddress();
+    bgrx->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    const plat::PixelBufferPtr yuv = bgrx->copyConverted(plat::kPixelFormat420YpCbCr8Planar);
+    const plat::PixelBufferPtr yuvSame = same->copyConverted(plat::kPixelFormat420YpCbCr8Planar);
+    ASSERT_TRUE(yuv && yuvSame);
+    yuv->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    yuvSame->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    for (int plane = 0; plane < 3; ++plane)
+        for (int y = 0; y < yuv->heightOfPlane(plane); ++y)
+            for (int x = 0; x < yuv->widthOfPlane(plane); ++x)
+                EXPECT_EQ(yuv->baseAddressOfPlane(plane)[std::size_t(y) * yuv->bytesPerRowOfPlane(plane) + x],
+                          yuvSame->baseAddressOfPlane(plane)[std::size_t(y) * yuvSame->bytesPerRowOfPlane(plane) + x]);
+    yuvSame->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    yuv->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
 }
 
 TEST(PixelBufferTest, SurfaceBackedMemoryIsShareable)

@@ -1,12 +1,14 @@
 // Level monitors of named sessions: a tone in the test microphone reaches
 // the microphone's audio device fifteen times a second; start, stop and
 // clean-up rules.
+#include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioLevelsMonitor2.h"
 #include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioLevelsMonitorImpl.h"
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVSession.h"
 #include "tests/QLXAVFoundation/AudioMonitoring/LevelsMonitorDeviceProbe.h"
 #include "tests/support/VkTest.h"
 
 #include "Platform/Capture/CaptureDevice.h"
+#include "Platform/Foundation/Exception.h"
 
 #include <gtest/gtest.h>
 #include <pulse/simple.h>
@@ -125,4 +127,98 @@ TEST(QLXAVLevelsMonitor, MicrophoneLevelsReachItsAudioDevice)
     }
     session->stopAudioLevelMonitoring();
     session->cleanUp();
+}
+
+// The monitor with sessions of its own: refuses a foreign session, skips
+// devices it cannot listen to, keeps its first sessions when started twice,
+// and makes no callback after its clean-up.
+TEST(QLXAVLevelsMonitor2, StartStopRulesAndSkippedDevices)
+{
+    VK_REQUIRE_PULSE();
+    auto monitor = QLXAVAudioLevelsMonitor2::monitorWithName(QStringLiteral("levels2.rules"));
+    EXPECT_THROW(monitor->startLevelsMonitorOnSession(plat::CaptureSession::create(), nullptr), plat::Exception);
+    EXPECT_FALSE(monitor->isMonitorRunning());
+
+    std::atomic<int> ticks {0};
+    std::atomic<std::size_t> devices {99};
+    monitor->setLevelsCallback([&](const std::vector<std::shared_ptr<AudioDevice>> &list) {
+        devices = list.size();
+        ++ticks;
+    });
+    // An output device has no capture device: skipped, and the start still succeeds.
+    const std::shared_ptr<AudioDevice> speakers = levelsmonitortest::probeDefaultOutputDevice();
+    ASSERT_TRUE(speakers);
+    plat::ErrorPtr error;
+    EXPECT_TRUE(monitor->startLevelsMonitorForDevices({speakers, nullptr}, &error));
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(monitor->isMonitorRunning());
+    EXPECT_TRUE(monitor->sessions().empty());
+    ASSERT_TRUE(vktest::waitUntil([&] { return ticks.load() >= 3; }, 5000)) << "ticks without sessions";
+    EXPECT_EQ(devices.load(), 0u);
+    monitor->stopLevelsMonitor();
+    EXPECT_FALSE(monitor->isMonitorRunning());
+    monitor->stopLevelsMonitor(); // logged, nothing else
+
+    plat::CaptureDevicePtr microphone = plat::CaptureDevice::defaultDeviceWithMediaType(plat::CaptureMediaType::Audio);
+    ASSERT_TRUE(microphone);
+    const std::shared_ptr<AudioDevice> microphoneDevice = levelsmonitortest::probeDeviceForUID(microphone->uniqueID());
+    ASSERT_TRUE(microphoneDevice);
+    ASSERT_TRUE(monitor->startLevelsMonitorForDevices({microphoneDevice}, nullptr));
+    const auto first = monitor->sessions();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_TRUE(first.front()->isRunning());
+    EXPECT_TRUE(monitor->startLevelsMonitorForDevices({microphoneDevice, microphoneDevice}, nullptr));
+    EXPECT_EQ(monitor->sessions(), first) << "already running: the first sessions stay";
+    monitor->cleanUp();
+    EXPECT_FALSE(monitor->isMonitorRunning());
+    EXPECT_TRUE(monitor->sessions().empty());
+    EXPECT_FALSE(first.front()->isRunning()) << "a stop ends the sessions it made";
+    const int after = ticks.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(ticks.load(), after) << "no callback after the clean-up";
+}
+
+// Levels are linear amplitudes times 100: a sine of amplitude 0.5 has its
+// power at about 35 (-9 dB) and its peak at about 50 (-6 dB), where the
+// meter table of the session monitor would show about 48 and 63.
+TEST(QLXAVLevelsMonitor2, MicrophoneLevelsAreLinear)
+{
+    VK_REQUIRE_PULSE();
+    plat::CaptureDevicePtr microphone;
+    for (const plat::CaptureDevicePtr &device :
+         plat::CaptureDevice::devicesWithMediaType(plat::CaptureMediaType::Audio)) {
+        if (device->localizedName() == QStringLiteral("Microphone"))
+            microphone = device;
+    }
+    ASSERT_TRUE(microphone);
+    const std::shared_ptr<AudioDevice> microphoneDevice = levelsmonitortest::probeDeviceForUID(microphone->uniqueID());
+    ASSERT_TRUE(microphoneDevice);
+    auto monitor = QLXAVAudioLevelsMonitor2::monitorWithName(QStringLiteral("levels2.mic"));
+    std::mutex mutex;
+    QString seenUID;
+    float seenLevel = -1;
+    float seenPeak = -1;
+    monitor->setLevelsCallback([&](const std::vector<std::shared_ptr<AudioDevice>> &list) {
+        std::lock_guard lock(mutex);
+        for (const auto &device : list) {
+            seenUID = levelsmonitortest::probeDeviceUID(device);
+            seenLevel = levelsmonitortest::probeFirstRecordLevel(device);
+            seenPeak = levelsmonitortest::probeFirstRecordPeak(device);
+        }
+    });
+    LevelsTonePlayer player;
+    ASSERT_TRUE(monitor->startLevelsMonitorForDevices({microphoneDevice}, nullptr));
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return seenLevel > 25 && seenPeak > 40;
+        },
+        15000));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(seenUID, microphone->uniqueID());
+        EXPECT_LT(seenLevel, 42);
+        EXPECT_LT(seenPeak, 58);
+    }
+    monitor->cleanUp();
 }

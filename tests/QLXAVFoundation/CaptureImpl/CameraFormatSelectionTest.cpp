@@ -4,7 +4,11 @@
 
 #include "QLXAVFoundation/Source/Capture Impl/AbstractCaptureImpl.h"
 
+#include "Platform/Capture/CaptureOutput.h"
+#include "Platform/Capture/CaptureSourcePrivate.h"
 #include "Platform/Capture/SyntheticCaptureDevice.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +37,18 @@ public:
 
 private:
     FormatTestCapture() = default;
+};
+
+// A muxed (picture and sound) device such as a connected iOS device; never
+// started here.
+class FormatTestMuxedDevice final : public CaptureDevice
+{
+public:
+    explicit FormatTestMuxedDevice(std::vector<CaptureDeviceFormat> formats)
+        : CaptureDevice(QStringLiteral("formats.ios"), QStringLiteral("Test Phone"), QStringLiteral("Phone"),
+                        CaptureMediaType::Muxed, std::move(formats))
+    {}
+    std::unique_ptr<CaptureSourcePrivate> makeSource(ErrorPtr *) const override { return nullptr; }
 };
 
 } // namespace
@@ -92,4 +108,48 @@ TEST(QLXAVCameraFormats, ColourTypeFromTheFramesMatrix)
         EXPECT_EQ(deriveColourTypeForCameraFrame(SampleBuffer::createForImageBuffer(pixels, {})), type)
             << matrix.toStdString();
     }
+}
+
+TEST(QLXAVCameraFormats, VideoDataOutputTakesOnlyFormatsItOffers)
+{
+    auto output = std::make_shared<CaptureVideoDataOutput>();
+    makeVideoDataOutput(output, kPixelFormat420YpCbCr8BiPlanarVideoRange);
+    EXPECT_EQ(output->pixelFormat(), kPixelFormat420YpCbCr8BiPlanarVideoRange);
+    makeVideoDataOutput(output, kPixelFormat422YpCbCr8);
+    EXPECT_EQ(output->pixelFormat(), kPixelFormat32BGRA) << "not offered: the new settings hold the default";
+    makeVideoDataOutput(output, kPixelFormat32BGRX);
+    EXPECT_EQ(output->pixelFormat(), kPixelFormat32BGRX);
+    makeVideoDataOutput(nullptr, kPixelFormat32BGRA); // nothing to configure
+}
+
+TEST(QLXAVCameraFormats, IosFrameRateIsClampedAndSetWithinTheActiveRanges)
+{
+    auto capture = FormatTestCapture::make();
+    setiOSCaptureFrameDuration(*capture, 30); // no iOS device: nothing happens
+    ASSERT_FALSE(capture->iosInputDevice());
+    capture->setupStandardSessions();
+    setiOSCaptureFrameDuration(*capture, 30); // an iOS session without a device: nothing happens
+    ASSERT_FALSE(capture->iosInputDevice());
+
+    CaptureDeviceFormat format = cameraFormat(1280, 720);
+    format.frameRateRanges = {CaptureFrameRateRange {1, 30}, CaptureFrameRateRange {50, 60}};
+    auto phone = std::make_shared<FormatTestMuxedDevice>(std::vector<CaptureDeviceFormat> {format});
+    ASSERT_TRUE(capture->iosSession()->replaceInputNamed(QStringLiteral("iOSVideo"), phone, {}));
+    ASSERT_EQ(capture->iosInputDevice(), phone);
+    const struct
+    {
+        double asked;
+        MediaTime expected;
+    } cases[] = {
+        {24.7, MediaTime::make(1, 24)}, // whole frames per second
+        {100, MediaTime::make(1, 60)}, // clamped to 60, in the second range
+        {40, MediaTime::make(1, 60)}, // in no range: unchanged
+        {std::nan(""), MediaTime::make(1, 1)}, {0.2, MediaTime::make(1, 1)},
+    };
+    for (const auto &c : cases) {
+        setiOSCaptureFrameDuration(*capture, c.asked);
+        EXPECT_EQ(phone->activeVideoMinFrameDuration(), c.expected) << c.asked;
+        EXPECT_FALSE(phone->isLockedForConfiguration()) << c.asked;
+    }
+    capture->cleanUp();
 }

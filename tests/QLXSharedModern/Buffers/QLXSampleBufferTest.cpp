@@ -59,10 +59,8 @@ TEST(QLXSampleBufferTest, PixelFormatTests)
         std::uint32_t format;
         bool rgb, yuv;
     } cases[] = {
-        {plat::fourCharCode("BGRA"), true, false},
-        {32, true, false},
-        {plat::fourCharCode("2vuy"), false, true},
-        {plat::fourCharCode("y420"), false, false},
+        {plat::fourCharCode("BGRA"), true, false}, {plat::fourCharCode("BGRX"), true, false},  {32, true, false},
+        {plat::fourCharCode("2vuy"), false, true}, {plat::fourCharCode("y420"), false, false},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(QLXSampleBuffer::isRGBPixelFormatType(c.format), c.rgb) << c.format;

@@ -1,0 +1,31 @@
+#include "QLXAVFoundation/Source/Audio Monitoring/AudioLevelsSessionPrivate.h"
+
+#include "QLXAVFoundation/Source/Audio Monitoring/AudioLevelsDevicePrivate.h"
+
+#include "Platform/Capture/CaptureDeviceInput.h"
+
+namespace AudioLevelsSessionPrivate {
+
+void collectLevels(const plat::CaptureSession &session, const std::function<float(float decibels)> &scale,
+                   int maxRecordChannels, std::vector<std::shared_ptr<AudioDevice>> *result)
+{
+    for (const plat::CaptureOutputPtr &output : session.outputs()) {
+        for (const plat::CaptureConnectionPtr &connection : output->connections()) {
+            const auto input = std::dynamic_pointer_cast<plat::CaptureDeviceInput>(connection->input());
+            if (!input)
+                continue;
+            const std::vector<plat::CaptureAudioChannelLevel> measured = connection->audioChannels();
+            if (measured.empty())
+                continue;
+            std::vector<AudioLevelsDevicePrivate::ChannelLevels> levels;
+            levels.reserve(measured.size());
+            for (const plat::CaptureAudioChannelLevel &channel : measured)
+                levels.push_back({scale(channel.averagePowerLevel), scale(channel.peakHoldLevel)});
+            if (auto device = AudioLevelsDevicePrivate::applyLevels(input->device()->uniqueID(), levels,
+                                                                    maxRecordChannels))
+                result->push_back(std::move(device));
+        }
+    }
+}
+
+} // namespace AudioLevelsSessionPrivate

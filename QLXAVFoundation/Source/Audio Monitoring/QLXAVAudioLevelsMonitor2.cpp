@@ -1,0 +1,219 @@
+#include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioLevelsMonitor2.h"
+
+#include "QLXAVFoundation/Source/Audio Monitoring/AudioLevelsSessionPrivate.h"
+#include "QLXAVFoundation/Source/Audio Monitoring/MeterTable.h"
+#include "QLXAVFoundation/Source/Audio Monitoring/PlaythroughDevicesPrivate.h"
+#include "QLXShared/Source/Logging/LoggingAreas.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXSharedModern/Timer/QLXDispatchTimer.h"
+
+#include "Platform/Capture/CaptureAudioPreviewOutput.h"
+#include "Platform/Capture/CaptureDeviceInput.h"
+#include "Platform/Foundation/Exception.h"
+
+#include <QtCore/QStringList>
+
+namespace {
+
+QString levelsMonitor2SessionsText(const std::vector<plat::CaptureSessionPtr> &sessions)
+{
+    QStringList names;
+    for (const plat::CaptureSessionPtr &session : sessions) {
+        for (const plat::CaptureInputPtr &input : session->inputs()) {
+            if (const auto device = std::dynamic_pointer_cast<plat::CaptureDeviceInput>(input))
+                names << device->device()->uniqueID();
+        }
+    }
+    return QStringLiteral("(%1)").arg(names.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+std::shared_ptr<QLXAVAudioLevelsMonitor2> QLXAVAudioLevelsMonitor2::monitorWithName(const QString &name)
+{
+    auto monitor = std::make_shared<QLXAVAudioLevelsMonitor2>(name);
+    std::weak_ptr<QLXAVAudioLevelsMonitor2> weak = monitor;
+    auto timer = QLXDispatchTimer::dispatchTimerWithName(
+        QStringLiteral("com.quillobrantex.qlxavf.audioLevels.%1").arg(name),
+        plat::DispatchQueue::global(plat::DispatchQueue::Priority::Default),
+        [weak](const std::shared_ptr<QLXDispatchTimer> &) {
+            if (const auto self = weak.lock())
+                self->tick();
+        });
+    timer->setInterval(kTickInterval);
+    std::lock_guard lock(monitor->m_mutex);
+    monitor->m_levelsTimer = std::move(timer);
+    return monitor;
+}
+
+QLXAVAudioLevelsMonitor2::QLXAVAudioLevelsMonitor2(const QString &name)
+    : m_name(name)
+{}
+
+QLXAVAudioLevelsMonitor2::~QLXAVAudioLevelsMonitor2()
+{
+    cleanUp();
+    QLXLogInArea(kLoggingDeallocDebugging, kQLXLogFlagInfo, kQLXLogAsync, "%@ deallocating", description());
+}
+
+QString QLXAVAudioLevelsMonitor2::description() const
+{
+    return QStringLiteral("<QLXAVAudioLevelsMonitor2 %1>").arg(m_name);
+}
+
+bool QLXAVAudioLevelsMonitor2::startLevelsMonitorOnSession(const plat::CaptureSessionPtr &, plat::ErrorPtr *)
+{
+    plat::Exception::raise(QStringLiteral("QLXAVAudioLevelsMonitor2"),
+                           "%@ makes its own sessions: use startLevelsMonitorForDevices", description());
+}
+
+bool QLXAVAudioLevelsMonitor2::startLevelsMonitorForDevices(const std::vector<std::shared_ptr<AudioDevice>> &devices,
+                                                            plat::ErrorPtr *)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_running) {
+            QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync,
+                         "Monitor %@ already running - not running twice", description());
+            return true;
+        }
+        if (m_cleanedUp)
+            return true;
+    }
+    const QString outputUID = PlaythroughDevicesPrivate::deviceUID(PlaythroughDevicesPrivate::defaultOutputDevice());
+    std::vector<plat::CaptureSessionPtr> sessions;
+    for (const std::shared_ptr<AudioDevice> &device : devices) {
+        const plat::CaptureDevicePtr captureDevice = PlaythroughDevicesPrivate::captureDeviceFor(device);
+        if (!captureDevice)
+            continue;
+        const plat::CaptureDeviceInputPtr input = plat::CaptureDeviceInput::deviceInputWithDevice(captureDevice);
+        if (!input)
+            continue;
+        auto session = plat::CaptureSession::create();
+        auto preview = std::make_shared<plat::CaptureAudioPreviewOutput>();
+        preview->setOutputDeviceUniqueID(outputUID);
+        session->addOutput(preview);
+        preview->setVolume(0.0f);
+        session->addInput(input);
+        sessions.push_back(std::move(session));
+    }
+    std::shared_ptr<QLXDispatchTimer> timer;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_running || m_cleanedUp)
+            return true; // another start or a clean-up came first
+        m_sessions = sessions;
+        m_running = true;
+        timer = m_levelsTimer;
+    }
+    QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync, "Started monitoring: %@",
+                 levelsMonitor2SessionsText(sessions));
+    // Sessions start without the lock: starting waits for the sound server.
+    for (const plat::CaptureSessionPtr &session : sessions)
+        session->startRunning();
+    bool stillOurs = false;
+    {
+        std::lock_guard lock(m_mutex);
+        stillOurs = m_running && m_sessions == sessions;
+    }
+    if (!stillOurs) {
+        // Stopped while the sessions were starting: the stop saw them before
+        // they ran, so they are stopped here.
+        for (const plat::CaptureSessionPtr &session : sessions)
+            session->stopRunning();
+        return true;
+    }
+    if (timer)
+        timer->start();
+    return true;
+}
+
+void QLXAVAudioLevelsMonitor2::stopLevelsMonitor()
+{
+    std::vector<plat::CaptureSessionPtr> sessions;
+    std::shared_ptr<QLXDispatchTimer> timer;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_running) {
+            QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync,
+                         "Monitor %@ already stopped - not stopping twice", description());
+            return;
+        }
+        sessions = std::move(m_sessions);
+        m_sessions.clear();
+        m_running = false;
+        timer = m_levelsTimer;
+    }
+    QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync, "Stopping monitoring : %@",
+                 levelsMonitor2SessionsText(sessions));
+    if (timer)
+        timer->stop();
+    for (const plat::CaptureSessionPtr &session : sessions)
+        session->stopRunning();
+}
+
+void QLXAVAudioLevelsMonitor2::cleanUp()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_cleanedUp)
+            return;
+        m_levelsCallback = nullptr;
+    }
+    if (isMonitorRunning())
+        stopLevelsMonitor();
+    std::shared_ptr<QLXDispatchTimer> timer;
+    {
+        std::lock_guard lock(m_mutex);
+        m_cleanedUp = true;
+        timer = std::move(m_levelsTimer);
+    }
+    if (timer) {
+        timer->stop();
+        timer->cleanUp();
+    }
+}
+
+bool QLXAVAudioLevelsMonitor2::isMonitorRunning() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_running;
+}
+
+QLXAVAudioLevelsMonitor::LevelsCallback QLXAVAudioLevelsMonitor2::levelsCallback() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_levelsCallback;
+}
+
+void QLXAVAudioLevelsMonitor2::setLevelsCallback(LevelsCallback callback)
+{
+    std::lock_guard lock(m_mutex);
+    m_levelsCallback = std::move(callback);
+}
+
+std::vector<plat::CaptureSessionPtr> QLXAVAudioLevelsMonitor2::sessions() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sessions;
+}
+
+void QLXAVAudioLevelsMonitor2::tick()
+{
+    std::vector<plat::CaptureSessionPtr> sessions;
+    LevelsCallback callback;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_running)
+            return;
+        sessions = m_sessions;
+        callback = m_levelsCallback;
+    }
+    std::vector<std::shared_ptr<AudioDevice>> result;
+    for (const plat::CaptureSessionPtr &session : sessions)
+        AudioLevelsSessionPrivate::collectLevels(
+            *session, [](float decibels) { return float(100.0 * dbamp(double(decibels))); }, kMaximumRecordChannels,
+            &result);
+    if (callback)
+        callback(result);
+}
