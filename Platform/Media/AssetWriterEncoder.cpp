@@ -28,12 +28,17 @@ namespace assetwriter_encoding {
 
 constexpr AVRational kVideoTimeBase {1, 90000};
 constexpr int kAudioChunkFrames = 1024;
-// A sound sample that starts this much later than the sound before it ends
-// follows a gap (smaller differences are the sources' rounding and jitter).
-// Sound is written back to back, so a gap (buffers lost before the writer,
-// which fills gaps it is asked to with silence of its own) is closed up and
-// counted.
-constexpr double kAudioGapToleranceSeconds = 0.01;
+// Following drift: the offset of each buffer from where the sound before it
+// ends is averaged over kDriftAveragingSeconds (the sources' jitter cancels
+// out); once the average leaves kDriftDeadBandSeconds the sound is
+// stretched or squeezed at the rate that would make it up in
+// kDriftCatchUpSeconds, at most AssetWriterEncoder::kMaxDriftCorrection.
+constexpr double kDriftAveragingSeconds = 1.0;
+constexpr double kDriftDeadBandSeconds = 0.0005;
+constexpr double kDriftCatchUpSeconds = 2.0;
+// The span (in output frames) a correction rate is handed to the converter
+// over; it is renewed with every buffer, long before the span runs out.
+constexpr int kDriftCompensationSpan = 1 << 22;
 // Tags of a stored channel layout record (tag, bitmap, count, descriptions).
 constexpr quint32 kLayoutTagUseChannelDescriptions = 0;
 constexpr quint32 kLayoutTagUseChannelBitmap = 1u << 16;
@@ -257,7 +262,9 @@ struct AssetWriterEncoder::State
     std::int64_t nextAudioPts = AV_NOPTS_VALUE;
     std::int64_t framesToSkip = 0;
     int chunkFrames = kAudioChunkFrames;
-    std::int64_t closedGapFrames = 0;
+    SoundPlacement placement;
+    double averageOffset = 0; // output frames
+    double correction = 0; // the converter's stretch rate now
 
     ~State()
     {
@@ -339,7 +346,10 @@ struct AssetWriterEncoder::State
     bool encodeVideo(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer, ErrorPtr *error);
     bool encodeAudio(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer, ErrorPtr *error);
     bool encodeAudioChunks(bool final, AssetWriter &writer, ErrorPtr *error);
-    void measureAudioGap(const SampleBuffer &sample, const MediaTime &sessionStart);
+    std::int64_t soundEnd() const;
+    bool fillGap(std::int64_t frames, int inRate, AssetWriter &writer, ErrorPtr *error);
+    bool convertIntoFifo(const std::uint8_t *const *planes, int frames, ErrorPtr *error);
+    void followDrift(std::int64_t offset, int outFrames);
 };
 
 AssetWriterEncoder::AssetWriterEncoder()
@@ -671,57 +681,122 @@ bool AssetWriterEncoder::State::encodeAudio(const SampleBuffer &sample, const Me
         resamplerChannels = inChannels;
         resamplerFormat = inFormat;
     }
-    if (nextAudioPts == AV_NOPTS_VALUE) {
-        const MediaTime relative = sample.presentationTimeStamp() - sessionStart;
-        const std::int64_t start = std::llround(relative.seconds() * codec->sample_rate);
-        nextAudioPts = std::max<std::int64_t>(0, start);
-        framesToSkip = start < 0 ? -start : 0;
-    } else {
-        measureAudioGap(sample, sessionStart);
-    }
+    // Where the buffer belongs on the track, in output frames.
+    const MediaTime relative = sample.presentationTimeStamp() - sessionStart;
+    const std::int64_t placeAt = av_rescale_rnd(relative.value(), codec->sample_rate, relative.timescale(),
+                                                AV_ROUND_NEAR_INF);
     const int frames = int(sample.numSamples());
+    int skipFrames = 0; // input frames of this buffer left out
+    if (nextAudioPts == AV_NOPTS_VALUE) {
+        nextAudioPts = std::max<std::int64_t>(0, placeAt);
+        framesToSkip = placeAt < 0 ? -placeAt : 0;
+        placement.sampleRate = codec->sample_rate;
+    } else {
+        const std::int64_t offset = placeAt - soundEnd();
+        const std::int64_t gapFrames = std::llround(AssetWriterEncoder::kGapSeconds * codec->sample_rate);
+        if (offset > gapFrames) {
+            if (!fillGap(offset, inRate, writer, error))
+                return false;
+        } else if (offset < -gapFrames) {
+            const std::int64_t overlap = av_rescale_rnd(-offset, inRate, codec->sample_rate, AV_ROUND_UP);
+            ++placement.overlapCount;
+            placement.trimmedFrames += std::min<std::int64_t>(-offset, av_rescale(frames, codec->sample_rate, inRate));
+            if (overlap >= frames)
+                return true;
+            skipFrames = int(overlap);
+        } else {
+            followDrift(offset, int(av_rescale(frames, codec->sample_rate, inRate)));
+        }
+    }
     const std::uint8_t *inPlanes[64] = {};
     const auto *bytes = reinterpret_cast<const std::uint8_t *>(sample.audioData().constData());
+    const std::ptrdiff_t skipBytes = std::ptrdiff_t(skipFrames) * format->bytesPerFrame();
     if (format->isInterleaved()) {
-        inPlanes[0] = bytes;
+        inPlanes[0] = bytes + skipBytes;
     } else {
         for (int ch = 0; ch < inChannels && ch < 64; ++ch)
-            inPlanes[ch] = bytes + std::ptrdiff_t(ch) * frames * format->bytesPerFrame();
+            inPlanes[ch] = bytes + std::ptrdiff_t(ch) * frames * format->bytesPerFrame() + skipBytes;
     }
+    if (!convertIntoFifo(inPlanes, frames - skipFrames, error))
+        return false;
+    return encodeAudioChunks(false, writer, error);
+}
+
+bool AssetWriterEncoder::State::convertIntoFifo(const std::uint8_t *const *planes, int frames, ErrorPtr *error)
+{
     const int capacity = swr_get_out_samples(resampler, frames);
+    if (capacity <= 0)
+        return true;
     std::uint8_t **converted = nullptr;
-    if (av_samples_alloc_array_and_samples(&converted, nullptr, codec->ch_layout.nb_channels, std::max(capacity, 1),
+    if (av_samples_alloc_array_and_samples(&converted, nullptr, codec->ch_layout.nb_channels, capacity,
                                            codec->sample_fmt, 0)
         < 0) {
         if (error)
             *error = ffmpegError("Cannot convert the sound", AVERROR(ENOMEM));
         return false;
     }
-    const int produced = swr_convert(resampler, converted, capacity, inPlanes, frames);
+    const int produced = swr_convert(resampler, converted, capacity, const_cast<const std::uint8_t **>(planes), frames);
     bool ok = produced >= 0;
     if (produced > 0)
-        av_audio_fifo_write(fifo, reinterpret_cast<void **>(converted), produced);
+        ok = av_audio_fifo_write(fifo, reinterpret_cast<void **>(converted), produced) == produced;
     av_freep(&converted[0]);
     av_freep(&converted);
-    if (!ok) {
-        if (error)
-            *error = ffmpegError("Cannot convert the sound", produced);
-        return false;
-    }
-    return encodeAudioChunks(false, writer, error);
+    if (!ok && error)
+        *error = ffmpegError("Cannot convert the sound", produced < 0 ? produced : AVERROR(ENOMEM));
+    return ok;
 }
 
-void AssetWriterEncoder::State::measureAudioGap(const SampleBuffer &sample, const MediaTime &sessionStart)
+std::int64_t AssetWriterEncoder::State::soundEnd() const
 {
-    // Where the sound written so far ends on the samples' clock: encoded,
-    // waiting in the FIFO (less what is still to be skipped), held back by
-    // the converter, and the gaps already closed.
-    const std::int64_t end = nextAudioPts + av_audio_fifo_size(fifo) - framesToSkip
-                             + swr_get_delay(resampler, codec->sample_rate) + closedGapFrames;
-    const MediaTime relative = sample.presentationTimeStamp() - sessionStart;
-    const std::int64_t gap = std::llround(relative.seconds() * codec->sample_rate) - end;
-    if (gap > std::llround(kAudioGapToleranceSeconds * codec->sample_rate))
-        closedGapFrames += gap;
+    // Where the sound handed over so far ends on the track: encoded, waiting
+    // in the FIFO (less what is still to be skipped) and held back by the
+    // converter.
+    return nextAudioPts + av_audio_fifo_size(fifo) - framesToSkip + swr_get_delay(resampler, codec->sample_rate);
+}
+
+bool AssetWriterEncoder::State::fillGap(std::int64_t frames, int inRate, AssetWriter &writer, ErrorPtr *error)
+{
+    // The silence goes through the converter behind what it holds back, a
+    // piece at a time so that a long gap is never held whole.
+    const std::int64_t inputFrames = av_rescale_rnd(frames, inRate, codec->sample_rate, AV_ROUND_NEAR_INF);
+    const std::uint8_t *nothing[64] = {};
+    std::uint8_t none = 0;
+    nothing[0] = &none;
+    for (std::int64_t left = inputFrames; left > 0;) {
+        const int step = int(std::min<std::int64_t>(left, 1 << 15));
+        const int status = swr_inject_silence(resampler, step);
+        if (status < 0) {
+            if (error)
+                *error = ffmpegError("Cannot fill a gap in the sound", status);
+            return false;
+        }
+        left -= step;
+        if (!convertIntoFifo(nothing, 0, error) || !encodeAudioChunks(false, writer, error))
+            return false;
+    }
+    ++placement.gapCount;
+    placement.silenceFrames += frames;
+    return true;
+}
+
+void AssetWriterEncoder::State::followDrift(std::int64_t offset, int outFrames)
+{
+    const double rate = codec->sample_rate;
+    averageOffset += std::min(1.0, outFrames / (kDriftAveragingSeconds * rate)) * (double(offset) - averageOffset);
+    double wanted = 0;
+    if (std::abs(averageOffset) > kDriftDeadBandSeconds * rate)
+        wanted = std::clamp(averageOffset / (kDriftCatchUpSeconds * rate), -AssetWriterEncoder::kMaxDriftCorrection,
+                            AssetWriterEncoder::kMaxDriftCorrection);
+    const int delta = int(std::lround(wanted * kDriftCompensationSpan));
+    if (delta == int(std::lround(correction * kDriftCompensationSpan)))
+        return;
+    // A positive delta makes more output frames: the sound is stretched.
+    if (swr_set_compensation(resampler, delta, delta ? kDriftCompensationSpan : 0) < 0)
+        return;
+    correction = double(delta) / kDriftCompensationSpan;
+    placement.driftCorrectionPpm = correction * 1e6;
+    placement.largestDriftCorrectionPpm = std::max(placement.largestDriftCorrectionPpm,
+                                                   std::abs(placement.driftCorrectionPpm));
 }
 
 bool AssetWriterEncoder::State::encodeAudioChunks(bool final, AssetWriter &writer, ErrorPtr *error)
@@ -760,9 +835,7 @@ bool AssetWriterEncoder::State::encodeAudioChunks(bool final, AssetWriter &write
     return true;
 }
 
-std::int64_t AssetWriterEncoder::closedGapFrames() const { return d->closedGapFrames; }
-
-int AssetWriterEncoder::audioSampleRate() const { return d->codec ? d->codec->sample_rate : 0; }
+SoundPlacement AssetWriterEncoder::soundPlacement() const { return d->placement; }
 
 bool AssetWriterEncoder::flush(AssetWriter &writer, ErrorPtr *error)
 {

@@ -84,10 +84,10 @@ std::size_t AssetWriterInput::peakQueueLength() const
     return m_peakQueueLength;
 }
 
-MediaTime AssetWriterInput::closedGapDuration() const
+SoundPlacement AssetWriterInput::soundPlacement() const
 {
     std::lock_guard lock(m_queueMutex);
-    return m_audioRate > 0 ? MediaTime::make(m_closedGapFrames, m_audioRate) : MediaTime::zero();
+    return m_soundPlacement;
 }
 
 bool AssetWriterInput::isReadyForMoreMediaData() const
@@ -218,10 +218,8 @@ void AssetWriterInput::workerLoop(std::weak_ptr<AssetWriter> weakWriter)
             ok = m_encoder->encode(*sample, writer->sessionStartTime(), *writer, &failure);
         {
             std::lock_guard lock(m_queueMutex);
-            if (m_mediaType == FormatDescription::MediaType::Audio) {
-                m_closedGapFrames = m_encoder->closedGapFrames();
-                m_audioRate = m_encoder->audioSampleRate();
-            }
+            if (m_mediaType == FormatDescription::MediaType::Audio)
+                m_soundPlacement = m_encoder->soundPlacement();
             if (!m_queue.empty())
                 m_queue.pop_front();
             m_workerBusy = false;

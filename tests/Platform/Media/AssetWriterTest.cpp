@@ -236,22 +236,24 @@ TEST(MediaAssetWriterQueueTest, RealTimeInputRefusesInsteadOfBlockingAndOthersWa
 }
 
 // Sound buffers lost before they reach the input (a busy real-time input
-// refuses them and the caller lets them go) are written back to back: the
-// track is shorter by what was lost, and the input says how much time it
-// closed up; small jitter in the times counts as nothing.
-TEST(MediaAssetWriterAudioGapTest, LostSoundBuffersAreClosedUpAndCounted)
+// refuses them and the caller lets them go) become silence of their own
+// length: the track keeps its length and every later buffer its time, and
+// the input counts the gaps and the silence; small jitter in the times
+// counts as nothing.
+TEST(MediaAssetWriterAudioGapTest, LostSoundBuffersBecomeSilenceAndAreCounted)
 {
     struct GapCase
     {
         const char *label;
         bool (*lost)(int buffer);
         int jitterFrames; // added to every other buffer's time
+        std::int64_t gaps;
     };
     const GapCase cases[] = {
-        {"nothing lost", [](int) { return false; }, 0},
-        {"nothing lost, times jitter by 2 ms", [](int) { return false; }, 96},
-        {"every third buffer lost", [](int i) { return i % 3 == 1; }, 0},
-        {"half a second lost at once", [](int i) { return i >= 30 && i < 53; }, 0},
+        {"nothing lost", [](int) { return false; }, 0, 0},
+        {"nothing lost, times jitter by 2 ms", [](int) { return false; }, 96, 0},
+        {"every third buffer lost", [](int i) { return i % 3 == 1; }, 0, 31},
+        {"half a second lost at once", [](int i) { return i >= 30 && i < 53; }, 0, 1},
     };
     constexpr double kRate = 48000;
     constexpr int kBlock = 1024;
@@ -280,12 +282,15 @@ TEST(MediaAssetWriterAudioGapTest, LostSoundBuffersAreClosedUpAndCounted)
                 syntheticmedia::toneSample(double(stamp) / kRate, first, kBlock, kRate, 1, 440)));
         }
         ASSERT_TRUE(finishAndWait(writer));
-        const double lostSeconds = double(lostFrames) / kRate;
-        EXPECT_NEAR(audio->closedGapDuration().seconds(), lostSeconds, 1e-6);
+        const SoundPlacement placement = audio->soundPlacement();
+        EXPECT_EQ(placement.gapCount, c.gaps);
+        EXPECT_EQ(placement.silenceFrames, lostFrames);
+        EXPECT_NEAR(placement.silenceDuration().seconds(), double(lostFrames) / kRate, 1e-6);
+        EXPECT_EQ(placement.overlapCount, 0);
         const auto movie = movieprobe::probeMovie(path);
         const auto *track = movie.track(QStringLiteral("microphoneAudio"));
         ASSERT_TRUE(track);
-        EXPECT_EQ(track->decodedSamples, std::int64_t(kBuffers) * kBlock - lostFrames);
+        EXPECT_NEAR(double(track->decodedSamples), double(kBuffers) * kBlock, c.jitterFrames + 1);
         if (lostFrames == 0) {
             EXPECT_NEAR(track->toneHz, 440.0, 1.0);
         }
