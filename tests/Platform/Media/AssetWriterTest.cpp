@@ -10,6 +10,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -498,6 +500,53 @@ TEST(MediaAssetWriterNetworkTest, NetworkOptimisationPutsTheMovieHeaderFirst)
         EXPECT_EQ(bytes.indexOf("moov") < bytes.indexOf("mdat"), optimize);
         EXPECT_EQ(movieprobe::probeMovie(path).tracks.at(0).decodedFrames, 15);
     }
+}
+
+// A movie with pictures, sound, a text track and a timecode track, made by
+// the command-line encoder, keeps all four and every packet through a copy.
+TEST(MediaRemuxTest, CopiesEveryTrackNotOnlyPicturesAndSound)
+{
+    QTemporaryDir dir;
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(ffmpeg.isEmpty()) << "the ffmpeg program is missing";
+    QFile subtitles(dir.filePath(QStringLiteral("text.srt")));
+    ASSERT_TRUE(subtitles.open(QIODevice::WriteOnly));
+    subtitles.write("1\n00:00:00,000 --> 00:00:00,800\nHello\n");
+    subtitles.close();
+    const QString source = dir.filePath(QStringLiteral("four-tracks.mov"));
+    QProcess make;
+    make.start(ffmpeg, {"-v",        "error",       "-f",   "lavfi",     "-i",   "testsrc=d=1:s=64x48:r=10",
+                        "-f",        "lavfi",       "-i",   "sine=d=1",  "-i",   subtitles.fileName(),
+                        "-map",      "0",           "-map", "1",         "-map", "2",
+                        "-c:v",      "mjpeg",       "-c:a", "pcm_s16le", "-c:s", "mov_text",
+                        "-timecode", "01:00:00:00", source});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    // (type, packets) of every track, sorted.
+    auto tracksOf = [](const QString &path) {
+        std::vector<std::pair<int, int>> tracks;
+        AVFormatContext *format = nullptr;
+        if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+            return tracks;
+        avformat_find_stream_info(format, nullptr);
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            tracks.emplace_back(format->streams[i]->codecpar->codec_type, 0);
+        AVPacket *packet = av_packet_alloc();
+        while (av_read_frame(format, packet) >= 0) {
+            ++tracks[std::size_t(packet->stream_index)].second;
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        avformat_close_input(&format);
+        std::sort(tracks.begin(), tracks.end());
+        return tracks;
+    };
+    const auto before = tracksOf(source);
+    ASSERT_EQ(before.size(), 4u);
+    const QString copy = dir.filePath(QStringLiteral("copy.mov"));
+    ErrorPtr error;
+    ASSERT_TRUE(remuxMovie(source, copy, &error)) << error->description().toStdString();
+    EXPECT_EQ(tracksOf(copy), before);
 }
 
 TEST(MediaAssetWriterCancelTest, CancelStopsWorkersAndKeepsTheFile)
