@@ -7,7 +7,8 @@
 //
 // Movie fragments (setMovieFragmentInterval) keep the file readable up to the
 // last fragment if the process dies; a finished fragmented movie is rewritten
-// into an ordinary one. Network optimisation puts the movie header first.
+// into an ordinary one when its disk has room for the copy, and otherwise
+// kept as it is (warning()). Network optimisation puts the movie header first.
 //
 // Threads: the writer's state is guarded by its own mutex (m_mutex, the
 // innermost lock: taken inside m_muxMutex, never the other way round); the
