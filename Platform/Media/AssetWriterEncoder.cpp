@@ -680,6 +680,7 @@ bool AssetWriterEncoder::State::encodeAudio(const SampleBuffer &sample, const Me
         resamplerRate = inRate;
         resamplerChannels = inChannels;
         resamplerFormat = inFormat;
+        correction = 0; // (a new converter starts without stretching)
     }
     // Where the buffer belongs on the track, in output frames.
     const MediaTime relative = sample.presentationTimeStamp() - sessionStart;
