@@ -21,6 +21,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 namespace plat {
 
@@ -36,6 +37,11 @@ constexpr int kAudioChunkFrames = 1024;
 constexpr double kDriftAveragingSeconds = 1.0;
 constexpr double kDriftDeadBandSeconds = 0.0005;
 constexpr double kDriftCatchUpSeconds = 2.0;
+// A buffer that is off by more than AssetWriterEncoder::kGapSeconds is a gap
+// or an overlap only when the sound after it keeps that offset; a buffer
+// whose time alone jumps (stamps of arrival rather than of capture) is
+// jitter. The sound after it is looked at over this span, held back so long.
+constexpr double kLookAheadSeconds = 0.15;
 // The span (in output frames) a correction rate is handed to the converter
 // over; it is renewed with every buffer, long before the span runs out.
 constexpr int kDriftCompensationSpan = 1 << 22;
@@ -263,6 +269,14 @@ struct AssetWriterEncoder::State
     std::int64_t framesToSkip = 0;
     int chunkFrames = kAudioChunkFrames;
     SoundPlacement placement;
+    struct HeldSound
+    {
+        SampleBufferPtr sample;
+        std::int64_t placeAt = 0; // on the track, in output frames
+        std::int64_t frames = 0; // in output frames
+    };
+    std::deque<HeldSound> heldSound; // waits for the look-ahead
+    std::int64_t heldFrames = 0;
     double averageOffset = 0; // output frames
     double correction = 0; // the converter's stretch rate now
 
@@ -344,7 +358,11 @@ struct AssetWriterEncoder::State
     }
 
     bool encodeVideo(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer, ErrorPtr *error);
-    bool encodeAudio(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer, ErrorPtr *error);
+    bool encodeAudio(const SampleBufferPtr &sample, const MediaTime &sessionStart, AssetWriter &writer,
+                     ErrorPtr *error);
+    bool placeHeldSound(AssetWriter &writer, ErrorPtr *error);
+    bool useConverterFor(const FormatDescription &format, ErrorPtr *error);
+    bool keepsOffset(std::int64_t offset) const;
     bool encodeAudioChunks(bool final, AssetWriter &writer, ErrorPtr *error);
     std::int64_t soundEnd() const;
     bool fillGap(std::int64_t frames, int inRate, AssetWriter &writer, ErrorPtr *error);
@@ -536,11 +554,11 @@ std::unique_ptr<AssetWriterEncoder> AssetWriterEncoder::open(const Setup &setup,
     return encoder;
 }
 
-bool AssetWriterEncoder::encode(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer,
+bool AssetWriterEncoder::encode(const SampleBufferPtr &sample, const MediaTime &sessionStart, AssetWriter &writer,
                                 ErrorPtr *error)
 {
     if (d->mediaType == FormatDescription::MediaType::Video)
-        return d->encodeVideo(sample, sessionStart, writer, error);
+        return d->encodeVideo(*sample, sessionStart, writer, error);
     return d->encodeAudio(sample, sessionStart, writer, error);
 }
 
@@ -652,40 +670,85 @@ bool AssetWriterEncoder::State::encodeVideo(const SampleBuffer &sample, const Me
     return sendFrame(frame, writer, error);
 }
 
-bool AssetWriterEncoder::State::encodeAudio(const SampleBuffer &sample, const MediaTime &sessionStart,
+bool AssetWriterEncoder::State::encodeAudio(const SampleBufferPtr &sample, const MediaTime &sessionStart,
                                             AssetWriter &writer, ErrorPtr *error)
 {
-    const FormatDescriptionPtr &format = sample.formatDescription();
-    if (!format || !format->isAudio()) {
+    const FormatDescriptionPtr &format = sample->formatDescription();
+    if (!format || !format->isAudio() || format->sampleRate() < 1) {
         if (error)
             *error = settingsError("The audio input was given a sample that is not sound");
         return false;
     }
-    const int inRate = int(std::lround(format->sampleRate()));
-    const int inChannels = format->channelCount();
-    const AVSampleFormat inFormat = sampleFormatOf(*format);
-    if (!resampler || inRate != resamplerRate || inChannels != resamplerChannels || inFormat != resamplerFormat) {
-        swr_free(&resampler);
-        AVChannelLayout inLayout;
-        av_channel_layout_default(&inLayout, inChannels);
-        const int status = swr_alloc_set_opts2(&resampler, &codec->ch_layout, codec->sample_fmt, codec->sample_rate,
-                                               &inLayout, inFormat, inRate, 0, nullptr);
-        av_channel_layout_uninit(&inLayout);
-        if (status < 0 || swr_init(resampler) < 0) {
-            swr_free(&resampler);
-            if (error)
-                *error = ffmpegError("Cannot convert the sound for the encoder", status < 0 ? status : AVERROR(EINVAL));
-            return false;
-        }
-        resamplerRate = inRate;
-        resamplerChannels = inChannels;
-        resamplerFormat = inFormat;
-        correction = 0; // (a new converter starts without stretching)
-    }
     // Where the buffer belongs on the track, in output frames.
-    const MediaTime relative = sample.presentationTimeStamp() - sessionStart;
-    const std::int64_t placeAt = av_rescale_rnd(relative.value(), codec->sample_rate, relative.timescale(),
-                                                AV_ROUND_NEAR_INF);
+    const MediaTime relative = sample->presentationTimeStamp() - sessionStart;
+    HeldSound held;
+    held.sample = sample;
+    held.placeAt = av_rescale_rnd(relative.value(), codec->sample_rate, relative.timescale(), AV_ROUND_NEAR_INF);
+    held.frames = av_rescale(sample->numSamples(), codec->sample_rate, std::lround(format->sampleRate()));
+    heldSound.push_back(held);
+    heldFrames += held.frames;
+    const std::int64_t lookAhead = std::llround(kLookAheadSeconds * codec->sample_rate);
+    while (!heldSound.empty() && heldFrames - heldSound.front().frames >= lookAhead) {
+        if (!placeHeldSound(writer, error))
+            return false;
+    }
+    return true;
+}
+
+bool AssetWriterEncoder::State::useConverterFor(const FormatDescription &format, ErrorPtr *error)
+{
+    const int inRate = int(std::lround(format.sampleRate()));
+    const int inChannels = format.channelCount();
+    const AVSampleFormat inFormat = sampleFormatOf(format);
+    if (resampler && inRate == resamplerRate && inChannels == resamplerChannels && inFormat == resamplerFormat)
+        return true;
+    swr_free(&resampler);
+    AVChannelLayout inLayout;
+    av_channel_layout_default(&inLayout, inChannels);
+    const int status = swr_alloc_set_opts2(&resampler, &codec->ch_layout, codec->sample_fmt, codec->sample_rate,
+                                           &inLayout, inFormat, inRate, 0, nullptr);
+    av_channel_layout_uninit(&inLayout);
+    if (status < 0 || swr_init(resampler) < 0) {
+        swr_free(&resampler);
+        if (error)
+            *error = ffmpegError("Cannot convert the sound for the encoder", status < 0 ? status : AVERROR(EINVAL));
+        return false;
+    }
+    resamplerRate = inRate;
+    resamplerChannels = inChannels;
+    resamplerFormat = inFormat;
+    correction = 0; // (a new converter starts without stretching)
+    return true;
+}
+
+bool AssetWriterEncoder::State::keepsOffset(std::int64_t offset) const
+{
+    // Where each later held buffer lies against the sound as it would go on
+    // without a correction: near `offset` when the sound really jumped, near
+    // zero when only the first buffer's time did.
+    std::vector<std::int64_t> later;
+    std::int64_t expected = heldSound.front().placeAt - offset + heldSound.front().frames;
+    for (auto it = std::next(heldSound.begin()); it != heldSound.end(); ++it) {
+        later.push_back(it->placeAt - expected);
+        expected += it->frames;
+    }
+    if (later.empty())
+        return true;
+    auto middle = later.begin() + std::ptrdiff_t(later.size() / 2);
+    std::nth_element(later.begin(), middle, later.end());
+    return std::abs(*middle - offset) < std::abs(*middle);
+}
+
+bool AssetWriterEncoder::State::placeHeldSound(AssetWriter &writer, ErrorPtr *error)
+{
+    const HeldSound held = heldSound.front();
+    const SampleBuffer &sample = *held.sample;
+    const FormatDescriptionPtr &format = sample.formatDescription();
+    if (!useConverterFor(*format, error))
+        return false;
+    const int inRate = resamplerRate;
+    const int inChannels = resamplerChannels;
+    const std::int64_t placeAt = held.placeAt;
     const int frames = int(sample.numSamples());
     int skipFrames = 0; // input frames of this buffer left out
     if (nextAudioPts == AV_NOPTS_VALUE) {
@@ -695,20 +758,23 @@ bool AssetWriterEncoder::State::encodeAudio(const SampleBuffer &sample, const Me
     } else {
         const std::int64_t offset = placeAt - soundEnd();
         const std::int64_t gapFrames = std::llround(AssetWriterEncoder::kGapSeconds * codec->sample_rate);
-        if (offset > gapFrames) {
+        const bool jump = std::abs(offset) > gapFrames && keepsOffset(offset);
+        if (jump && offset > 0) {
             if (!fillGap(offset, inRate, writer, error))
                 return false;
-        } else if (offset < -gapFrames) {
+        } else if (jump) {
             const std::int64_t overlap = av_rescale_rnd(-offset, inRate, codec->sample_rate, AV_ROUND_UP);
             ++placement.overlapCount;
-            placement.trimmedFrames += std::min<std::int64_t>(-offset, av_rescale(frames, codec->sample_rate, inRate));
-            if (overlap >= frames)
-                return true;
-            skipFrames = int(overlap);
+            placement.trimmedFrames += std::min<std::int64_t>(-offset, held.frames);
+            skipFrames = int(std::min<std::int64_t>(overlap, frames));
         } else {
-            followDrift(offset, int(av_rescale(frames, codec->sample_rate, inRate)));
+            followDrift(std::clamp(offset, -gapFrames, gapFrames), int(held.frames));
         }
     }
+    heldSound.pop_front();
+    heldFrames -= held.frames;
+    if (skipFrames >= frames)
+        return true;
     const std::uint8_t *inPlanes[64] = {};
     const auto *bytes = reinterpret_cast<const std::uint8_t *>(sample.audioData().constData());
     const std::ptrdiff_t skipBytes = std::ptrdiff_t(skipFrames) * format->bytesPerFrame();
@@ -841,6 +907,10 @@ SoundPlacement AssetWriterEncoder::soundPlacement() const { return d->placement;
 bool AssetWriterEncoder::flush(AssetWriter &writer, ErrorPtr *error)
 {
     State &s = *d;
+    while (!s.heldSound.empty()) {
+        if (!s.placeHeldSound(writer, error))
+            return false;
+    }
     if (s.mediaType == FormatDescription::MediaType::Audio && s.resampler) {
         const int capacity = swr_get_out_samples(s.resampler, 0);
         if (capacity > 0) {

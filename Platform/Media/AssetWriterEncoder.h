@@ -60,8 +60,11 @@ public:
     // preceded by silence of the gap's length; one that starts earlier
     // leaves out what overlaps; small, slowly growing differences (a sound
     // card's clock against the host clock) are followed by stretching or
-    // squeezing the sound by at most kMaxDriftCorrection.
-    bool encode(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer, ErrorPtr *error);
+    // squeezing the sound by at most kMaxDriftCorrection. Whether a buffer
+    // off by more than kGapSeconds follows a gap or only carries a time that
+    // jumped is told by the sound after it, so sound is held back for a
+    // moment (about 0.15 s) before it is encoded.
+    bool encode(const SampleBufferPtr &sample, const MediaTime &sessionStart, AssetWriter &writer, ErrorPtr *error);
     // Encodes what is held back and drains the encoder.
     bool flush(AssetWriter &writer, ErrorPtr *error);
     // How the sound was placed so far (audio only).

@@ -215,7 +215,7 @@ void AssetWriterInput::workerLoop(std::weak_ptr<AssetWriter> weakWriter)
         bool ok = false;
         ErrorPtr failure;
         if (writer && writer->status() == AssetWriterStatus::Writing)
-            ok = m_encoder->encode(*sample, writer->sessionStartTime(), *writer, &failure);
+            ok = m_encoder->encode(sample, writer->sessionStartTime(), *writer, &failure);
         {
             std::lock_guard lock(m_queueMutex);
             if (m_mediaType == FormatDescription::MediaType::Audio)
@@ -237,7 +237,14 @@ void AssetWriterInput::workerLoop(std::weak_ptr<AssetWriter> weakWriter)
 
 bool AssetWriterInput::flushEncoder(AssetWriter &writer, ErrorPtr *error)
 {
-    return !m_encoder || m_encoder->flush(writer, error);
+    if (!m_encoder)
+        return true;
+    const bool ok = m_encoder->flush(writer, error);
+    if (m_mediaType == FormatDescription::MediaType::Audio) {
+        std::lock_guard lock(m_queueMutex);
+        m_soundPlacement = m_encoder->soundPlacement();
+    }
+    return ok;
 }
 
 void AssetWriterInput::stopWorker(bool discard)

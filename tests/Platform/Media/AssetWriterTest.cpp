@@ -240,22 +240,27 @@ TEST(MediaAssetWriterQueueTest, RealTimeInputRefusesInsteadOfBlockingAndOthersWa
 // Sound buffers lost before they reach the input (a busy real-time input
 // refuses them and the caller lets them go) become silence of their own
 // length: the track keeps its length and every later buffer its time, and
-// the input counts the gaps and the silence; small jitter in the times
-// counts as nothing.
+// the input counts the gaps and the silence; jitter in the times, also a
+// single buffer's time that jumps, counts as nothing.
 TEST(MediaAssetWriterAudioGapTest, LostSoundBuffersBecomeSilenceAndAreCounted)
 {
     struct GapCase
     {
         const char *label;
         bool (*lost)(int buffer);
-        int jitterFrames; // added to every other buffer's time
+        int (*jitterFrames)(int buffer); // added to the buffer's time
         std::int64_t gaps;
     };
     const GapCase cases[] = {
-        {"nothing lost", [](int) { return false; }, 0, 0},
-        {"nothing lost, times jitter by 2 ms", [](int) { return false; }, 96, 0},
-        {"every third buffer lost", [](int i) { return i % 3 == 1; }, 0, 31},
-        {"half a second lost at once", [](int i) { return i >= 30 && i < 53; }, 0, 1},
+        {"nothing lost", [](int) { return false; }, [](int) { return 0; }, 0},
+        {"nothing lost, times jitter by 2 ms", [](int) { return false; }, [](int i) { return i % 2 ? 96 : 0; }, 0},
+        // Times of arrival rather than capture: single buffers 30 ms late or early.
+        {"nothing lost, single times off by 30 ms", [](int) { return false; },
+         [](int i) { return i % 7 == 3   ? 1440
+                            : i % 7 == 5 ? -1440
+                                         : 0; }, 0},
+        {"every third buffer lost", [](int i) { return i % 3 == 1; }, [](int) { return 0; }, 31},
+        {"half a second lost at once", [](int i) { return i >= 30 && i < 53; }, [](int) { return 0; }, 1},
     };
     constexpr double kRate = 48000;
     constexpr int kBlock = 1024;
@@ -279,7 +284,7 @@ TEST(MediaAssetWriterAudioGapTest, LostSoundBuffersBecomeSilenceAndAreCounted)
                 lostFrames += kBlock;
                 continue;
             }
-            const std::int64_t stamp = first + (i % 2 ? c.jitterFrames : 0);
+            const std::int64_t stamp = first + c.jitterFrames(i);
             ASSERT_TRUE(audio->appendSampleBuffer(
                 syntheticmedia::toneSample(double(stamp) / kRate, first, kBlock, kRate, 1, 440)));
         }
@@ -289,10 +294,11 @@ TEST(MediaAssetWriterAudioGapTest, LostSoundBuffersBecomeSilenceAndAreCounted)
         EXPECT_EQ(placement.silenceFrames, lostFrames);
         EXPECT_NEAR(placement.silenceDuration().seconds(), double(lostFrames) / kRate, 1e-6);
         EXPECT_EQ(placement.overlapCount, 0);
+        EXPECT_EQ(placement.trimmedFrames, 0);
         const auto movie = movieprobe::probeMovie(path);
         const auto *track = movie.track(QStringLiteral("microphoneAudio"));
         ASSERT_TRUE(track);
-        EXPECT_NEAR(double(track->decodedSamples), double(kBuffers) * kBlock, c.jitterFrames + 1);
+        EXPECT_NEAR(double(track->decodedSamples), double(kBuffers) * kBlock, 100);
         if (lostFrames == 0) {
             EXPECT_NEAR(track->toneHz, 440.0, 1.0);
         }
