@@ -493,9 +493,10 @@ bool AssetWriter::keepRoomForTrailerLocked(std::int64_t packetBytes)
     // with as much again to spare.
     const std::int64_t held = std::max<std::int64_t>(0, m_packetBytesHandedOver - (position - m_dataStart));
     const std::int64_t needed = 2 * (held + 64 * m_packetsWritten + 64 * 1024);
-    // Room reserved ahead for that and for the next packets, renewed a
-    // megabyte at a time so that most packets find it reserved already.
-    const std::int64_t ahead = needed + std::max<std::int64_t>(4 * m_largestPacket, 1024 * 1024);
+    // Room reserved ahead for that and for the next packet (twice the largest
+    // so far, and what the file's buffer holds), renewed up to a megabyte
+    // further at a time so that most packets find it reserved already.
+    const std::int64_t ahead = needed + 2 * m_largestPacket + 64 * 1024;
     const QByteArray path = QFile::encodeName(m_path);
     std::int64_t limit = std::numeric_limits<std::int64_t>::max();
     rlimit fileSize {};
