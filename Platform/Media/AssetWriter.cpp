@@ -18,10 +18,14 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace plat {
 
@@ -106,6 +110,96 @@ ErrorPtr avError(const QString &what, int status)
 
 } // namespace assetwriter_detail
 using namespace assetwriter_detail;
+
+// The movie's file, created once and written through a descriptor of our
+// own, with disk space reserved past its end (kept out of its size) so that
+// the movie can always be completed. Used with m_muxMutex held.
+struct AssetWriter::MovieFile
+{
+    int fd = -1;
+    AVIOContext *io = nullptr;
+    std::int64_t reservedEnd = 0; // file offset up to which room is reserved
+    bool canReserve = true; // the file system can reserve room
+
+    ~MovieFile()
+    {
+        if (io) {
+            avio_flush(io);
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+        if (fd >= 0) {
+            releaseReserve();
+            ::close(fd);
+        }
+    }
+
+    static int writeBytes(void *opaque, std::uint8_t *bytes, int size)
+    {
+        auto *file = static_cast<MovieFile *>(opaque);
+        for (int done = 0; done < size;) {
+            const ssize_t written = ::write(file->fd, bytes + done, std::size_t(size - done));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return AVERROR(errno);
+            }
+            done += int(written);
+        }
+        return size;
+    }
+
+    static std::int64_t seekTo(void *opaque, std::int64_t offset, int whence)
+    {
+        auto *file = static_cast<MovieFile *>(opaque);
+        if (whence == AVSEEK_SIZE) {
+            struct stat info
+            {};
+            return ::fstat(file->fd, &info) == 0 ? std::int64_t(info.st_size) : AVERROR(errno);
+        }
+        const off_t position = ::lseek(file->fd, off_t(offset), whence & ~AVSEEK_FORCE);
+        return position < 0 ? AVERROR(errno) : std::int64_t(position);
+    }
+
+    // Reserves room up to `wanted`, or at least up to `needed`: 0 when done
+    // (or not needed), else the errno (ENOSPC or EDQUOT: the disk is full).
+    int reserveUpTo(std::int64_t needed, std::int64_t wanted)
+    {
+        if (!canReserve || needed <= reservedEnd)
+            return 0;
+        int why = 0;
+        for (const std::int64_t end : {wanted, needed}) {
+            const std::int64_t from = std::max<std::int64_t>(reservedEnd, 0);
+            if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(from), off_t(end - from)) == 0) {
+                reservedEnd = end;
+                return 0;
+            }
+            why = errno;
+            if (why != ENOSPC && why != EDQUOT) {
+                canReserve = false; // (not supported here: only the free-space check guards the disk)
+                return 0;
+            }
+        }
+        return why;
+    }
+
+    // Gives back the reserved room past the file's end.
+    void releaseReserve()
+    {
+        if (reservedEnd <= 0)
+            return;
+        struct stat info
+        {};
+        if (::fstat(fd, &info) == 0 && reservedEnd > info.st_size
+            && ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, info.st_size, reservedEnd - info.st_size)
+                   != 0) {
+            // A shorter file always gives back what lies past its end.
+            if (::ftruncate(fd, info.st_size + 1) == 0)
+                (void)!::ftruncate(fd, info.st_size);
+        }
+        reservedEnd = 0;
+    }
+};
 
 std::shared_ptr<AssetWriter> AssetWriter::assetWriterWithPath(const QString &path, const QString &fileType,
                                                               ErrorPtr *error)
@@ -229,11 +323,8 @@ bool AssetWriter::startWriting()
                     break;
             }
         }
-        if (!failure) {
-            status = avio_open(&m_format->pb, path.constData(), AVIO_FLAG_WRITE);
-            if (status < 0)
-                failure = avError(plat::format("Cannot create the movie file %@", m_path), status);
-        }
+        if (!failure)
+            openFileLocked(&failure);
         if (!failure) {
             AVDictionary *options = nullptr;
             QByteArray flags;
@@ -259,8 +350,13 @@ bool AssetWriter::startWriting()
                 m_dataStart = avio_tell(m_format->pb);
             }
         }
-        if (failure)
+        if (failure) {
+            // A file this writer created goes again; anyone else's stays.
+            const bool created = m_file != nullptr;
             closeFileLocked();
+            if (created)
+                ::unlink(path.constData());
+        }
     }
     if (failure) {
         std::lock_guard lock(m_mutex);
@@ -289,6 +385,36 @@ MediaTime AssetWriter::sessionStartTime() const
     return m_sessionStart;
 }
 
+bool AssetWriter::openFileLocked(ErrorPtr *error)
+{
+    const QByteArray path = QFile::encodeName(m_path);
+    auto file = std::make_unique<MovieFile>();
+    // Created here and only here: a file already at the path is never
+    // truncated or replaced, also not one that appeared a moment ago.
+    file->fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file->fd < 0) {
+        const int why = errno;
+        if (why == EEXIST)
+            return fail(error, writerError(kFileExists,
+                                           plat::format("A file exists at %@ already and is left as it is", m_path)));
+        return fail(error, avError(plat::format("Cannot create the movie file %@", m_path), AVERROR(why)));
+    }
+    constexpr int kBufferBytes = 64 * 1024;
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kBufferBytes));
+    file->io = buffer ? avio_alloc_context(buffer, kBufferBytes, 1, file.get(), nullptr, &MovieFile::writeBytes,
+                                           &MovieFile::seekTo)
+                      : nullptr;
+    if (!file->io) {
+        av_free(buffer);
+        m_file = std::move(file);
+        return fail(error, avError(plat::format("Cannot create the movie file %@", m_path), AVERROR(ENOMEM)));
+    }
+    m_format->pb = file->io;
+    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    m_file = std::move(file);
+    return true;
+}
+
 AssetWriterStatus AssetWriter::status() const
 {
     std::lock_guard lock(m_mutex);
@@ -299,6 +425,12 @@ ErrorPtr AssetWriter::error() const
 {
     std::lock_guard lock(m_mutex);
     return m_error;
+}
+
+ErrorPtr AssetWriter::warning() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_warning;
 }
 
 void AssetWriter::failWithError(const ErrorPtr &error)
@@ -352,6 +484,7 @@ bool AssetWriter::keepRoomForTrailerLocked(std::int64_t packetBytes)
 {
     ++m_packetsWritten;
     m_packetBytesHandedOver += packetBytes;
+    m_largestPacket = std::max(m_largestPacket, packetBytes);
     if (!m_format->pb || (m_format->pb->seekable & AVIO_SEEKABLE_NORMAL) == 0)
         return true;
     const std::int64_t position = avio_tell(m_format->pb);
@@ -360,8 +493,23 @@ bool AssetWriter::keepRoomForTrailerLocked(std::int64_t packetBytes)
     // with as much again to spare.
     const std::int64_t held = std::max<std::int64_t>(0, m_packetBytesHandedOver - (position - m_dataStart));
     const std::int64_t needed = 2 * (held + 64 * m_packetsWritten + 64 * 1024);
-    const std::int64_t room = roomForFile(QFile::encodeName(m_path), position);
-    if (room >= needed)
+    // Room reserved ahead for that and for the next packet (twice the largest
+    // so far, and what the file's buffer holds), renewed up to a megabyte
+    // further at a time so that most packets find it reserved already.
+    const std::int64_t ahead = needed + 2 * m_largestPacket + 64 * 1024;
+    const QByteArray path = QFile::encodeName(m_path);
+    std::int64_t limit = std::numeric_limits<std::int64_t>::max();
+    rlimit fileSize {};
+    if (getrlimit(RLIMIT_FSIZE, &fileSize) == 0 && fileSize.rlim_cur != RLIM_INFINITY)
+        limit = std::int64_t(fileSize.rlim_cur);
+    bool full = limit - position < needed;
+    if (!full && m_file) {
+        full = m_file->reserveUpTo(std::min(limit, position + ahead), std::min(limit, position + ahead + 1024 * 1024))
+               != 0;
+        if (!m_file->canReserve)
+            full = roomForFile(path, position) < needed;
+    }
+    if (!full)
         return true;
     const int status = av_write_trailer(m_format);
     closeFileLocked();
@@ -379,10 +527,17 @@ bool AssetWriter::keepRoomForTrailerLocked(std::int64_t packetBytes)
 
 void AssetWriter::closeFileLocked()
 {
-    if (!m_format)
+    if (!m_format) {
+        m_file.reset();
         return;
-    if (m_format->pb)
+    }
+    if (m_file) {
+        // The context is ours: the container must not close it.
+        m_format->pb = nullptr;
+        m_file.reset();
+    } else if (m_format->pb) {
         avio_closep(&m_format->pb);
+    }
     avformat_free_context(m_format);
     m_format = nullptr;
     m_headerWritten = false;
@@ -410,39 +565,39 @@ void AssetWriter::finishWriting(std::function<void()> completion)
     for (const auto &input : inputs)
         input->markAsFinished();
     DispatchQueue::global()->async([self, inputs, completion = std::move(completion)] {
-        ErrorPtr failure;
-        for (const auto &input : inputs) {
-            input->stopWorker(false);
-            if (self->status() == AssetWriterStatus::Writing && !input->flushEncoder(*self, &failure))
-                self->failWithError(failure ? failure : writerError(kAssetWriterError, "Cannot flush the encoder"));
-        }
-        bool fragmented = false;
-        {
-            std::lock_guard mux(self->m_muxMutex);
-            if (self->m_format && self->m_headerWritten && self->status() == AssetWriterStatus::Writing) {
-                const int status = av_write_trailer(self->m_format);
-                if (status < 0)
-                    self->failWithError(avError("Cannot complete the movie file", status));
-            }
-            self->closeFileLocked();
-        }
-        {
-            std::lock_guard lock(self->m_mutex);
-            fragmented = self->m_fragmentIntervalSeconds > 0;
-        }
-        if (fragmented && self->status() == AssetWriterStatus::Writing) {
-            ErrorPtr rewriteError;
-            if (!self->rewriteFragmentedMovie(&rewriteError))
-                self->failWithError(rewriteError);
-        }
-        {
-            std::lock_guard lock(self->m_mutex);
-            if (self->m_status == AssetWriterStatus::Writing)
-                self->m_status = AssetWriterStatus::Completed;
-        }
+        self->finishOnQueue(inputs);
         if (completion)
             completion();
     });
+}
+
+void AssetWriter::finishOnQueue(const std::vector<AssetWriterInputPtr> &inputs)
+{
+    ErrorPtr failure;
+    for (const auto &input : inputs) {
+        input->stopWorker(false);
+        if (status() == AssetWriterStatus::Writing && !input->flushEncoder(*this, &failure))
+            failWithError(failure ? failure : writerError(kAssetWriterError, "Cannot flush the encoder"));
+    }
+    {
+        std::lock_guard mux(m_muxMutex);
+        if (m_format && m_headerWritten && status() == AssetWriterStatus::Writing) {
+            const int result = av_write_trailer(m_format);
+            if (result < 0)
+                failWithError(avError("Cannot complete the movie file", result));
+        }
+        closeFileLocked();
+    }
+    bool fragmented = false;
+    {
+        std::lock_guard lock(m_mutex);
+        fragmented = m_fragmentIntervalSeconds > 0;
+    }
+    if (fragmented && status() == AssetWriterStatus::Writing)
+        rewriteFragmentedMovie();
+    std::lock_guard lock(m_mutex);
+    if (m_status == AssetWriterStatus::Writing)
+        m_status = AssetWriterStatus::Completed;
 }
 
 void AssetWriter::cancelWriting()
@@ -462,11 +617,39 @@ void AssetWriter::cancelWriting()
     closeFileLocked();
 }
 
-bool AssetWriter::rewriteFragmentedMovie(ErrorPtr *error)
+void AssetWriter::rewriteFragmentedMovie()
 {
     // A finished recording is an ordinary movie: the fragments are copied
-    // into one movie beside it, which then replaces the fragmented file.
-    return remuxMovie(m_path, m_path, error);
+    // into one movie beside it, which then replaces the fragmented file. The
+    // fragmented movie plays as it is, so when there is no room for the copy
+    // or the copy fails, it stays and the writer completes with a warning.
+    const QByteArray path = QFile::encodeName(m_path);
+    struct stat info
+    {};
+    ErrorPtr why;
+    if (::stat(path.constData(), &info) != 0) {
+        why = Error::posix(errno, m_path);
+    } else {
+        // The copy is about as large as the fragments, less their headers.
+        const std::int64_t needed = std::int64_t(info.st_size) + std::int64_t(info.st_size) / 20 + 1024 * 1024;
+        const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+        const std::int64_t room = roomForFile(folder, 0);
+        if (room < needed)
+            why = writerError(kAssetWriterError,
+                              plat::format("There is no room on the disk of %@ to rewrite it as an ordinary movie "
+                                           "(%lld bytes needed, %lld free)",
+                                           m_path, static_cast<long long>(needed), static_cast<long long>(room)));
+        else
+            remuxMovie(m_path, m_path, &why);
+    }
+    if (!why)
+        return;
+    std::lock_guard lock(m_mutex);
+    const QString message = plat::format("The movie %@ was kept as it was recorded, in fragments (it plays): %@",
+                                         m_path, why->localizedDescription());
+    m_warning = Error::make(
+        kPlatformErrorDomain, kAssetWriterError,
+        QVariantMap {{kLocalizedDescriptionKey, message}, {kUnderlyingErrorKey, QVariant::fromValue(why)}});
 }
 
 namespace assetwriter_detail {
@@ -519,20 +702,29 @@ bool remuxMovie(const QString &sourcePath, const QString &targetPath, ErrorPtr *
     std::vector<int> streamMap(input->nb_streams, -1);
     for (unsigned i = 0; !failure && i < input->nb_streams; ++i) {
         AVStream *in = input->streams[i];
-        const AVMediaType type = in->codecpar->codec_type;
-        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)
-            continue;
-        if (avformat_query_codec(output->oformat, in->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
+        // Every track is copied (timecode, text and data tracks too): one the
+        // container cannot hold fails the copy rather than vanish. A timecode
+        // track has no codec of its own; the container copies it by its tag.
+        const bool timecode = in->codecpar->codec_tag == MKTAG('t', 'm', 'c', 'd');
+        if (!timecode && avformat_query_codec(output->oformat, in->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
             failure = writerError(AssetWriter::kUnsupportedOutputSettings,
-                                  plat::format("The %s container cannot hold a track of %s", output->oformat->name,
-                                               avcodec_get_name(in->codecpar->codec_id)));
+                                  plat::format("The %s container cannot hold the %s track %d (%s)",
+                                               output->oformat->name,
+                                               av_get_media_type_string(in->codecpar->codec_type)
+                                                   ? av_get_media_type_string(in->codecpar->codec_type)
+                                                   : "unknown",
+                                               int(i), avcodec_get_name(in->codecpar->codec_id)));
             break;
         }
         AVStream *out = avformat_new_stream(output, nullptr);
         avcodec_parameters_copy(out->codecpar, in->codecpar);
-        out->codecpar->codec_tag = 0;
+        if (!timecode)
+            out->codecpar->codec_tag = 0;
         out->time_base = in->time_base;
         out->sample_aspect_ratio = in->sample_aspect_ratio;
+        out->avg_frame_rate = in->avg_frame_rate; // (a timecode track counts in frames)
+        out->r_frame_rate = in->r_frame_rate;
+        out->disposition = in->disposition;
         av_dict_copy(&out->metadata, in->metadata, 0);
         streamMap[i] = out->index;
     }

@@ -7,7 +7,8 @@
 //
 // Movie fragments (setMovieFragmentInterval) keep the file readable up to the
 // last fragment if the process dies; a finished fragmented movie is rewritten
-// into an ordinary one. Network optimisation puts the movie header first.
+// into an ordinary one when its disk has room for the copy, and otherwise
+// kept as it is (warning()). Network optimisation puts the movie header first.
 //
 // Threads: the writer's state is guarded by its own mutex (m_mutex, the
 // innermost lock: taken inside m_muxMutex, never the other way round); the
@@ -49,9 +50,11 @@ public:
     static constexpr qint64 kUnsupportedOutputSettings = 4353;
     static constexpr qint64 kSourceUnreadable = 4354;
     static constexpr qint64 kWritingCancelled = 4355;
-    // The disk filled up while writing: the movie written so far was
-    // completed and plays (status Failed, error() with this code).
-    static constexpr qint64 kMovieCompletedOnFullDisk = 4356;
+    // startWriting() found a file at the path: it is left as it is.
+    static constexpr qint64 kFileExists = 4356;
+    // The disk filled up while writing: the writer completed the movie with
+    // what it holds (it plays) and took no more samples.
+    static constexpr qint64 kMovieCompletedOnFullDisk = 4357;
 
     // A writer of the file type to `path`; null and *error for an unknown
     // type or an empty path. Nothing is created on disk before startWriting().
@@ -83,8 +86,9 @@ public:
     void addInput(const AssetWriterInputPtr &input);
     std::vector<AssetWriterInputPtr> inputs() const;
 
-    // Creates the file, opens every input's encoder and writes the header.
-    // False (status Failed, error() set) when any of this fails.
+    // Creates the file (never over an existing one: kFileExists), opens
+    // every input's encoder and writes the header. False (status Failed,
+    // error() set) when any of this fails; a file it created is removed then.
     bool startWriting();
     // Samples are placed relative to this time (earlier ones are refused).
     void startSessionAtSourceTime(const MediaTime &time);
@@ -99,21 +103,31 @@ public:
 
     AssetWriterStatus status() const;
     ErrorPtr error() const;
+    // Something the completed movie is not quite as asked, though it plays:
+    // a fragmented movie that could not be rewritten into an ordinary one
+    // (no room on its disk, or the rewrite failed) is kept as it is.
+    ErrorPtr warning() const;
 
     // --- for the inputs ---
     // Writes one encoded packet of the input's stream (rescaled from `timeBase`).
-    // When the file's volume (or the process's file-size limit) leaves less
-    // room than completing the movie needs, the movie is completed at once
-    // with what it holds and the writer fails with an error saying so: a disk
-    // that fills up ends the recording with a movie that plays.
+    // The file keeps room reserved on its disk ahead of what it holds: enough
+    // for the packets to come and for completing the movie. When the disk (or
+    // the process's file-size limit) cannot give more, also because another
+    // program filled it, the movie is completed at once in that room with
+    // what it holds and the writer fails with kMovieCompletedOnFullDisk: a
+    // disk that fills up ends the recording with a movie that plays.
     bool writePacket(AVStream *stream, AVPacket *packet);
     // Moves the writer to Failed with the error (the first error wins).
     void failWithError(const ErrorPtr &error);
 
+    struct MovieFile;
+
 private:
     AssetWriter(QString path, QString fileType);
     void closeFileLocked();
-    bool rewriteFragmentedMovie(ErrorPtr *error);
+    bool openFileLocked(ErrorPtr *error);
+    void finishOnQueue(const std::vector<AssetWriterInputPtr> &inputs);
+    void rewriteFragmentedMovie();
     // Called with m_muxMutex held after each packet: completes the movie
     // while there is still room for its trailer; false once it did.
     bool keepRoomForTrailerLocked(std::int64_t packetBytes);
@@ -125,6 +139,7 @@ private:
     // Guarded by m_mutex.
     AssetWriterStatus m_status = AssetWriterStatus::Unknown;
     ErrorPtr m_error;
+    ErrorPtr m_warning;
     bool m_optimizeForNetwork = false;
     double m_fragmentIntervalSeconds = 0;
     MediaTime m_sessionStart = MediaTime::zero();
@@ -134,16 +149,19 @@ private:
     std::mutex m_muxMutex;
     // Guarded by m_muxMutex once writing.
     AVFormatContext *m_format = nullptr;
+    std::unique_ptr<MovieFile> m_file;
     bool m_headerWritten = false;
     std::int64_t m_packetsWritten = 0;
     std::int64_t m_packetBytesHandedOver = 0;
+    std::int64_t m_largestPacket = 0;
     std::int64_t m_dataStart = 0; // file position after the header
 };
 
 using AssetWriterPtr = std::shared_ptr<AssetWriter>;
 
-// Copies every video and audio stream of a movie, in order, into another
-// file without decoding; track names and languages are kept. The container
+// Copies every stream of a movie (pictures, sound, timecode, text, data), in
+// order, into another file without decoding; track names and languages are
+// kept. A track the container cannot hold fails the copy. The container
 // is `fileType` (kFileTypeQuickTimeMovie or kFileTypeMPEG4) or, when empty,
 // follows the target's extension (.mov, .mp4, .m4v, .m4a). Written to a
 // temporary file beside the target and renamed over it only when complete.

@@ -21,6 +21,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 namespace plat {
 
@@ -28,12 +29,22 @@ namespace assetwriter_encoding {
 
 constexpr AVRational kVideoTimeBase {1, 90000};
 constexpr int kAudioChunkFrames = 1024;
-// A sound sample that starts this much later than the sound before it ends
-// follows a gap (smaller differences are the sources' rounding and jitter).
-// Sound is written back to back, so a gap (buffers lost before the writer,
-// which fills gaps it is asked to with silence of its own) is closed up and
-// counted.
-constexpr double kAudioGapToleranceSeconds = 0.01;
+// Following drift: the offset of each buffer from where the sound before it
+// ends is averaged over kDriftAveragingSeconds (the sources' jitter cancels
+// out); once the average leaves kDriftDeadBandSeconds the sound is
+// stretched or squeezed at the rate that would make it up in
+// kDriftCatchUpSeconds, at most AssetWriterEncoder::kMaxDriftCorrection.
+constexpr double kDriftAveragingSeconds = 1.0;
+constexpr double kDriftDeadBandSeconds = 0.0005;
+constexpr double kDriftCatchUpSeconds = 2.0;
+// A buffer that is off by more than AssetWriterEncoder::kGapSeconds is a gap
+// or an overlap only when the sound after it keeps that offset; a buffer
+// whose time alone jumps (stamps of arrival rather than of capture) is
+// jitter. The sound after it is looked at over this span, held back so long.
+constexpr double kLookAheadSeconds = 0.15;
+// The span (in output frames) a correction rate is handed to the converter
+// over; it is renewed with every buffer, long before the span runs out.
+constexpr int kDriftCompensationSpan = 1 << 22;
 // Tags of a stored channel layout record (tag, bitmap, count, descriptions).
 constexpr quint32 kLayoutTagUseChannelDescriptions = 0;
 constexpr quint32 kLayoutTagUseChannelBitmap = 1u << 16;
@@ -260,7 +271,17 @@ struct AssetWriterEncoder::State
     std::int64_t nextAudioPts = AV_NOPTS_VALUE;
     std::int64_t framesToSkip = 0;
     int chunkFrames = kAudioChunkFrames;
-    std::int64_t closedGapFrames = 0;
+    SoundPlacement placement;
+    struct HeldSound
+    {
+        SampleBufferPtr sample;
+        std::int64_t placeAt = 0; // on the track, in output frames
+        std::int64_t frames = 0; // in output frames
+    };
+    std::deque<HeldSound> heldSound; // waits for the look-ahead
+    std::int64_t heldFrames = 0;
+    double averageOffset = 0; // output frames
+    double correction = 0; // the converter's stretch rate now
 
     ~State()
     {
@@ -340,9 +361,16 @@ struct AssetWriterEncoder::State
     }
 
     bool encodeVideo(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer, ErrorPtr *error);
-    bool encodeAudio(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer, ErrorPtr *error);
+    bool encodeAudio(const SampleBufferPtr &sample, const MediaTime &sessionStart, AssetWriter &writer,
+                     ErrorPtr *error);
+    bool placeHeldSound(AssetWriter &writer, ErrorPtr *error);
+    bool useConverterFor(const FormatDescription &format, ErrorPtr *error);
+    bool keepsOffset(std::int64_t offset) const;
     bool encodeAudioChunks(bool final, AssetWriter &writer, ErrorPtr *error);
-    void measureAudioGap(const SampleBuffer &sample, const MediaTime &sessionStart);
+    std::int64_t soundEnd() const;
+    bool fillGap(std::int64_t frames, int inRate, AssetWriter &writer, ErrorPtr *error);
+    bool convertIntoFifo(const std::uint8_t *const *planes, int frames, ErrorPtr *error);
+    void followDrift(std::int64_t offset, int outFrames);
 };
 
 AssetWriterEncoder::AssetWriterEncoder()
@@ -529,11 +557,11 @@ std::unique_ptr<AssetWriterEncoder> AssetWriterEncoder::open(const Setup &setup,
     return encoder;
 }
 
-bool AssetWriterEncoder::encode(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer,
+bool AssetWriterEncoder::encode(const SampleBufferPtr &sample, const MediaTime &sessionStart, AssetWriter &writer,
                                 ErrorPtr *error)
 {
     if (d->mediaType == FormatDescription::MediaType::Video)
-        return d->encodeVideo(sample, sessionStart, writer, error);
+        return d->encodeVideo(*sample, sessionStart, writer, error);
     return d->encodeAudio(sample, sessionStart, writer, error);
 }
 
@@ -645,86 +673,200 @@ bool AssetWriterEncoder::State::encodeVideo(const SampleBuffer &sample, const Me
     return sendFrame(frame, writer, error);
 }
 
-bool AssetWriterEncoder::State::encodeAudio(const SampleBuffer &sample, const MediaTime &sessionStart,
+bool AssetWriterEncoder::State::encodeAudio(const SampleBufferPtr &sample, const MediaTime &sessionStart,
                                             AssetWriter &writer, ErrorPtr *error)
 {
-    const FormatDescriptionPtr &format = sample.formatDescription();
-    if (!format || !format->isAudio()) {
+    const FormatDescriptionPtr &format = sample->formatDescription();
+    if (!format || !format->isAudio() || format->sampleRate() < 1) {
         if (error)
             *error = settingsError("The audio input was given a sample that is not sound");
         return false;
     }
-    const int inRate = int(std::lround(format->sampleRate()));
-    const int inChannels = format->channelCount();
-    const AVSampleFormat inFormat = sampleFormatOf(*format);
-    if (!resampler || inRate != resamplerRate || inChannels != resamplerChannels || inFormat != resamplerFormat) {
-        swr_free(&resampler);
-        AVChannelLayout inLayout;
-        av_channel_layout_default(&inLayout, inChannels);
-        const int status = swr_alloc_set_opts2(&resampler, &codec->ch_layout, codec->sample_fmt, codec->sample_rate,
-                                               &inLayout, inFormat, inRate, 0, nullptr);
-        av_channel_layout_uninit(&inLayout);
-        if (status < 0 || swr_init(resampler) < 0) {
-            swr_free(&resampler);
-            if (error)
-                *error = ffmpegError("Cannot convert the sound for the encoder", status < 0 ? status : AVERROR(EINVAL));
+    // Where the buffer belongs on the track, in output frames.
+    const MediaTime relative = sample->presentationTimeStamp() - sessionStart;
+    HeldSound held;
+    held.sample = sample;
+    held.placeAt = av_rescale_rnd(relative.value(), codec->sample_rate, relative.timescale(), AV_ROUND_NEAR_INF);
+    held.frames = av_rescale(sample->numSamples(), codec->sample_rate, std::lround(format->sampleRate()));
+    heldSound.push_back(held);
+    heldFrames += held.frames;
+    const std::int64_t lookAhead = std::llround(kLookAheadSeconds * codec->sample_rate);
+    while (!heldSound.empty() && heldFrames - heldSound.front().frames >= lookAhead) {
+        if (!placeHeldSound(writer, error))
             return false;
-        }
-        resamplerRate = inRate;
-        resamplerChannels = inChannels;
-        resamplerFormat = inFormat;
     }
-    if (nextAudioPts == AV_NOPTS_VALUE) {
-        const MediaTime relative = sample.presentationTimeStamp() - sessionStart;
-        const std::int64_t start = std::llround(relative.seconds() * codec->sample_rate);
-        nextAudioPts = std::max<std::int64_t>(0, start);
-        framesToSkip = start < 0 ? -start : 0;
-    } else {
-        measureAudioGap(sample, sessionStart);
+    return true;
+}
+
+bool AssetWriterEncoder::State::useConverterFor(const FormatDescription &format, ErrorPtr *error)
+{
+    const int inRate = int(std::lround(format.sampleRate()));
+    const int inChannels = format.channelCount();
+    const AVSampleFormat inFormat = sampleFormatOf(format);
+    if (resampler && inRate == resamplerRate && inChannels == resamplerChannels && inFormat == resamplerFormat)
+        return true;
+    swr_free(&resampler);
+    AVChannelLayout inLayout;
+    av_channel_layout_default(&inLayout, inChannels);
+    const int status = swr_alloc_set_opts2(&resampler, &codec->ch_layout, codec->sample_fmt, codec->sample_rate,
+                                           &inLayout, inFormat, inRate, 0, nullptr);
+    av_channel_layout_uninit(&inLayout);
+    if (status < 0 || swr_init(resampler) < 0) {
+        swr_free(&resampler);
+        if (error)
+            *error = ffmpegError("Cannot convert the sound for the encoder", status < 0 ? status : AVERROR(EINVAL));
+        return false;
     }
+    resamplerRate = inRate;
+    resamplerChannels = inChannels;
+    resamplerFormat = inFormat;
+    correction = 0; // (a new converter starts without stretching)
+    return true;
+}
+
+bool AssetWriterEncoder::State::keepsOffset(std::int64_t offset) const
+{
+    // Where each later held buffer lies against the sound as it would go on
+    // without a correction: near `offset` when the sound really jumped, near
+    // zero when only the first buffer's time did.
+    std::vector<std::int64_t> later;
+    std::int64_t expected = heldSound.front().placeAt - offset + heldSound.front().frames;
+    for (auto it = std::next(heldSound.begin()); it != heldSound.end(); ++it) {
+        later.push_back(it->placeAt - expected);
+        expected += it->frames;
+    }
+    if (later.empty())
+        return true;
+    auto middle = later.begin() + std::ptrdiff_t(later.size() / 2);
+    std::nth_element(later.begin(), middle, later.end());
+    return std::abs(*middle - offset) < std::abs(*middle);
+}
+
+bool AssetWriterEncoder::State::placeHeldSound(AssetWriter &writer, ErrorPtr *error)
+{
+    const HeldSound held = heldSound.front();
+    const SampleBuffer &sample = *held.sample;
+    const FormatDescriptionPtr &format = sample.formatDescription();
+    if (!useConverterFor(*format, error))
+        return false;
+    const int inRate = resamplerRate;
+    const int inChannels = resamplerChannels;
+    const std::int64_t placeAt = held.placeAt;
     const int frames = int(sample.numSamples());
+    int skipFrames = 0; // input frames of this buffer left out
+    if (nextAudioPts == AV_NOPTS_VALUE) {
+        nextAudioPts = std::max<std::int64_t>(0, placeAt);
+        framesToSkip = placeAt < 0 ? -placeAt : 0;
+        placement.sampleRate = codec->sample_rate;
+    } else {
+        const std::int64_t offset = placeAt - soundEnd();
+        const std::int64_t gapFrames = std::llround(AssetWriterEncoder::kGapSeconds * codec->sample_rate);
+        const bool jump = std::abs(offset) > gapFrames && keepsOffset(offset);
+        if (jump && offset > 0) {
+            if (!fillGap(offset, inRate, writer, error))
+                return false;
+        } else if (jump) {
+            const std::int64_t overlap = av_rescale_rnd(-offset, inRate, codec->sample_rate, AV_ROUND_UP);
+            ++placement.overlapCount;
+            placement.trimmedFrames += std::min<std::int64_t>(-offset, held.frames);
+            skipFrames = int(std::min<std::int64_t>(overlap, frames));
+        } else {
+            followDrift(std::clamp(offset, -gapFrames, gapFrames), int(held.frames));
+        }
+    }
+    heldSound.pop_front();
+    heldFrames -= held.frames;
+    if (skipFrames >= frames)
+        return true;
     const std::uint8_t *inPlanes[64] = {};
     const auto *bytes = reinterpret_cast<const std::uint8_t *>(sample.audioData().constData());
+    const std::ptrdiff_t skipBytes = std::ptrdiff_t(skipFrames) * format->bytesPerFrame();
     if (format->isInterleaved()) {
-        inPlanes[0] = bytes;
+        inPlanes[0] = bytes + skipBytes;
     } else {
         for (int ch = 0; ch < inChannels && ch < 64; ++ch)
-            inPlanes[ch] = bytes + std::ptrdiff_t(ch) * frames * format->bytesPerFrame();
+            inPlanes[ch] = bytes + std::ptrdiff_t(ch) * frames * format->bytesPerFrame() + skipBytes;
     }
+    if (!convertIntoFifo(inPlanes, frames - skipFrames, error))
+        return false;
+    return encodeAudioChunks(false, writer, error);
+}
+
+bool AssetWriterEncoder::State::convertIntoFifo(const std::uint8_t *const *planes, int frames, ErrorPtr *error)
+{
     const int capacity = swr_get_out_samples(resampler, frames);
+    if (capacity <= 0)
+        return true;
     std::uint8_t **converted = nullptr;
-    if (av_samples_alloc_array_and_samples(&converted, nullptr, codec->ch_layout.nb_channels, std::max(capacity, 1),
+    if (av_samples_alloc_array_and_samples(&converted, nullptr, codec->ch_layout.nb_channels, capacity,
                                            codec->sample_fmt, 0)
         < 0) {
         if (error)
             *error = ffmpegError("Cannot convert the sound", AVERROR(ENOMEM));
         return false;
     }
-    const int produced = swr_convert(resampler, converted, capacity, inPlanes, frames);
+    const int produced = swr_convert(resampler, converted, capacity, const_cast<const std::uint8_t **>(planes), frames);
     bool ok = produced >= 0;
     if (produced > 0)
-        av_audio_fifo_write(fifo, reinterpret_cast<void **>(converted), produced);
+        ok = av_audio_fifo_write(fifo, reinterpret_cast<void **>(converted), produced) == produced;
     av_freep(&converted[0]);
     av_freep(&converted);
-    if (!ok) {
-        if (error)
-            *error = ffmpegError("Cannot convert the sound", produced);
-        return false;
-    }
-    return encodeAudioChunks(false, writer, error);
+    if (!ok && error)
+        *error = ffmpegError("Cannot convert the sound", produced < 0 ? produced : AVERROR(ENOMEM));
+    return ok;
 }
 
-void AssetWriterEncoder::State::measureAudioGap(const SampleBuffer &sample, const MediaTime &sessionStart)
+std::int64_t AssetWriterEncoder::State::soundEnd() const
 {
-    // Where the sound written so far ends on the samples' clock: encoded,
-    // waiting in the FIFO (less what is still to be skipped), held back by
-    // the converter, and the gaps already closed.
-    const std::int64_t end = nextAudioPts + av_audio_fifo_size(fifo) - framesToSkip
-                             + swr_get_delay(resampler, codec->sample_rate) + closedGapFrames;
-    const MediaTime relative = sample.presentationTimeStamp() - sessionStart;
-    const std::int64_t gap = std::llround(relative.seconds() * codec->sample_rate) - end;
-    if (gap > std::llround(kAudioGapToleranceSeconds * codec->sample_rate))
-        closedGapFrames += gap;
+    // Where the sound handed over so far ends on the track: encoded, waiting
+    // in the FIFO (less what is still to be skipped) and held back by the
+    // converter.
+    return nextAudioPts + av_audio_fifo_size(fifo) - framesToSkip + swr_get_delay(resampler, codec->sample_rate);
+}
+
+bool AssetWriterEncoder::State::fillGap(std::int64_t frames, int inRate, AssetWriter &writer, ErrorPtr *error)
+{
+    // The silence goes through the converter behind what it holds back, a
+    // piece at a time so that a long gap is never held whole.
+    const std::int64_t inputFrames = av_rescale_rnd(frames, inRate, codec->sample_rate, AV_ROUND_NEAR_INF);
+    const std::uint8_t *nothing[64] = {};
+    std::uint8_t none = 0;
+    nothing[0] = &none;
+    for (std::int64_t left = inputFrames; left > 0;) {
+        const int step = int(std::min<std::int64_t>(left, 1 << 15));
+        const int status = swr_inject_silence(resampler, step);
+        if (status < 0) {
+            if (error)
+                *error = ffmpegError("Cannot fill a gap in the sound", status);
+            return false;
+        }
+        left -= step;
+        if (!convertIntoFifo(nothing, 0, error) || !encodeAudioChunks(false, writer, error))
+            return false;
+    }
+    ++placement.gapCount;
+    placement.silenceFrames += frames;
+    return true;
+}
+
+void AssetWriterEncoder::State::followDrift(std::int64_t offset, int outFrames)
+{
+    const double rate = codec->sample_rate;
+    averageOffset += std::min(1.0, outFrames / (kDriftAveragingSeconds * rate)) * (double(offset) - averageOffset);
+    double wanted = 0;
+    if (std::abs(averageOffset) > kDriftDeadBandSeconds * rate)
+        wanted = std::clamp(averageOffset / (kDriftCatchUpSeconds * rate), -AssetWriterEncoder::kMaxDriftCorrection,
+                            AssetWriterEncoder::kMaxDriftCorrection);
+    const int delta = int(std::lround(wanted * kDriftCompensationSpan));
+    if (delta == int(std::lround(correction * kDriftCompensationSpan)))
+        return;
+    // A positive delta makes more output frames: the sound is stretched.
+    if (swr_set_compensation(resampler, delta, delta ? kDriftCompensationSpan : 0) < 0)
+        return;
+    correction = double(delta) / kDriftCompensationSpan;
+    placement.driftCorrectionPpm = correction * 1e6;
+    placement.largestDriftCorrectionPpm = std::max(placement.largestDriftCorrectionPpm,
+                                                   std::abs(placement.driftCorrectionPpm));
 }
 
 bool AssetWriterEncoder::State::encodeAudioChunks(bool final, AssetWriter &writer, ErrorPtr *error)
@@ -763,13 +905,15 @@ bool AssetWriterEncoder::State::encodeAudioChunks(bool final, AssetWriter &write
     return true;
 }
 
-std::int64_t AssetWriterEncoder::closedGapFrames() const { return d->closedGapFrames; }
-
-int AssetWriterEncoder::audioSampleRate() const { return d->codec ? d->codec->sample_rate : 0; }
+SoundPlacement AssetWriterEncoder::soundPlacement() const { return d->placement; }
 
 bool AssetWriterEncoder::flush(AssetWriter &writer, ErrorPtr *error)
 {
     State &s = *d;
+    while (!s.heldSound.empty()) {
+        if (!s.placeHeldSound(writer, error))
+            return false;
+    }
     if (s.mediaType == FormatDescription::MediaType::Audio && s.resampler) {
         const int capacity = swr_get_out_samples(s.resampler, 0);
         if (capacity > 0) {

@@ -11,6 +11,7 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Media/FormatDescription.h"
+#include "Platform/Media/SoundPlacement.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/SampleBuffer.h"
 
@@ -53,16 +54,27 @@ public:
     AssetWriterEncoder(const AssetWriterEncoder &) = delete;
     AssetWriterEncoder &operator=(const AssetWriterEncoder &) = delete;
 
-    // Encodes one sample placed at its time less the session start. Sound
-    // is written back to back from its first sample's time; a sample that
-    // starts later than the sound before it ends (buffers lost before the
-    // writer) closes the gap, which is counted.
-    bool encode(const SampleBuffer &sample, const MediaTime &sessionStart, AssetWriter &writer, ErrorPtr *error);
+    // Encodes one sample placed at its time less the session start. Every
+    // sound sample keeps the time its buffer carries: a buffer that starts
+    // later than the sound before it ends (sound lost before the writer) is
+    // preceded by silence of the gap's length; one that starts earlier
+    // leaves out what overlaps; small, slowly growing differences (a sound
+    // card's clock against the host clock) are followed by stretching or
+    // squeezing the sound by at most kMaxDriftCorrection. Whether a buffer
+    // off by more than kGapSeconds follows a gap or only carries a time that
+    // jumped is told by the sound after it, so sound is held back for a
+    // moment (about 0.15 s) before it is encoded.
+    bool encode(const SampleBufferPtr &sample, const MediaTime &sessionStart, AssetWriter &writer, ErrorPtr *error);
     // Encodes what is held back and drains the encoder.
     bool flush(AssetWriter &writer, ErrorPtr *error);
-    // Frames of time between samples closed up so far (at the track's rate).
-    std::int64_t closedGapFrames() const;
-    int audioSampleRate() const;
+    // How the sound was placed so far (audio only).
+    SoundPlacement soundPlacement() const;
+
+    // A buffer this much later or earlier than where the sound before it
+    // ends is a gap or an overlap; less is the sources' jitter and drift.
+    static constexpr double kGapSeconds = 0.004;
+    // The greatest rate of stretching or squeezing that follows drift.
+    static constexpr double kMaxDriftCorrection = 0.002;
 
     struct State;
 

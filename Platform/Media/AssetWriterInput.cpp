@@ -84,10 +84,10 @@ std::size_t AssetWriterInput::peakQueueLength() const
     return m_peakQueueLength;
 }
 
-MediaTime AssetWriterInput::closedGapDuration() const
+SoundPlacement AssetWriterInput::soundPlacement() const
 {
     std::lock_guard lock(m_queueMutex);
-    return m_audioRate > 0 ? MediaTime::make(m_closedGapFrames, m_audioRate) : MediaTime::zero();
+    return m_soundPlacement;
 }
 
 bool AssetWriterInput::isReadyForMoreMediaData() const
@@ -215,13 +215,11 @@ void AssetWriterInput::workerLoop(std::weak_ptr<AssetWriter> weakWriter)
         bool ok = false;
         ErrorPtr failure;
         if (writer && writer->status() == AssetWriterStatus::Writing)
-            ok = m_encoder->encode(*sample, writer->sessionStartTime(), *writer, &failure);
+            ok = m_encoder->encode(sample, writer->sessionStartTime(), *writer, &failure);
         {
             std::lock_guard lock(m_queueMutex);
-            if (m_mediaType == FormatDescription::MediaType::Audio) {
-                m_closedGapFrames = m_encoder->closedGapFrames();
-                m_audioRate = m_encoder->audioSampleRate();
-            }
+            if (m_mediaType == FormatDescription::MediaType::Audio)
+                m_soundPlacement = m_encoder->soundPlacement();
             if (!m_queue.empty())
                 m_queue.pop_front();
             m_workerBusy = false;
@@ -239,7 +237,14 @@ void AssetWriterInput::workerLoop(std::weak_ptr<AssetWriter> weakWriter)
 
 bool AssetWriterInput::flushEncoder(AssetWriter &writer, ErrorPtr *error)
 {
-    return !m_encoder || m_encoder->flush(writer, error);
+    if (!m_encoder)
+        return true;
+    const bool ok = m_encoder->flush(writer, error);
+    if (m_mediaType == FormatDescription::MediaType::Audio) {
+        std::lock_guard lock(m_queueMutex);
+        m_soundPlacement = m_encoder->soundPlacement();
+    }
+    return ok;
 }
 
 void AssetWriterInput::stopWorker(bool discard)

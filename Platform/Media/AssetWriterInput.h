@@ -19,6 +19,7 @@
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/PixelBuffer.h"
 #include "Platform/Media/SampleBuffer.h"
+#include "Platform/Media/SoundPlacement.h"
 
 #include <QtCore/QSize>
 #include <QtCore/QString>
@@ -83,10 +84,10 @@ public:
     void markAsFinished();
     // The greatest number of samples that waited in the queue at once.
     std::size_t peakQueueLength() const;
-    // How much time an audio input closed up between one sample's end and
-    // the next one's time (sound lost before it reached the input, which
-    // shortens the track and moves what follows earlier); zero when none.
-    MediaTime closedGapDuration() const;
+    // How an audio input placed its sound so far: the gaps it filled with
+    // silence (sound lost before it reached the input), the overlaps it left
+    // out and the drift it follows. Every sound sample keeps its buffer's time.
+    SoundPlacement soundPlacement() const;
 
     // --- for the writer ---
     bool openEncoder(AssetWriter &writer, AVFormatContext *format, ErrorPtr *error);
@@ -123,8 +124,7 @@ private:
     bool m_workerBusy = false;
     const AssetWriter *m_owner = nullptr;
     MediaTime m_lastPresentationTime;
-    std::int64_t m_closedGapFrames = 0;
-    int m_audioRate = 0;
+    SoundPlacement m_soundPlacement;
 
     // Worker-owned (see the Threads line).
     std::unique_ptr<AssetWriterEncoder> m_encoder;

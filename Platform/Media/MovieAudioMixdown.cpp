@@ -131,47 +131,81 @@ struct MixdownTrackReader
         return true;
     }
 
-    void convert(AVFrame *decoded)
+    ErrorPtr failure; // the first reading, decoding or converting error
+
+    bool failWith(const QString &what, int status)
+    {
+        if (!failure)
+            failure = mixdownAvError(plat::format("%@ of the audio track %d", what, streamIndex), status);
+        ended = true;
+        return false;
+    }
+
+    bool convert(AVFrame *decoded)
     {
         const int capacity = swr_get_out_samples(resampler, decoded ? decoded->nb_samples : 0);
         if (capacity <= 0)
-            return;
+            return true;
         uint8_t **out = nullptr;
         if (av_samples_alloc_array_and_samples(&out, nullptr, channels, capacity, AV_SAMPLE_FMT_FLTP, 0) < 0)
-            return;
+            return failWith("Cannot convert the sound", AVERROR(ENOMEM));
         const int got = swr_convert(resampler, out, capacity,
                                     decoded ? const_cast<const uint8_t **>(decoded->extended_data) : nullptr,
                                     decoded ? decoded->nb_samples : 0);
-        if (got > 0)
-            av_audio_fifo_write(fifo, reinterpret_cast<void **>(out), got);
+        const bool ok = got < 0 || av_audio_fifo_write(fifo, reinterpret_cast<void **>(out), got) == got;
         av_freep(&out[0]);
         av_freep(&out);
+        if (got < 0)
+            return failWith("Cannot convert the sound", got);
+        return ok || failWith("Cannot convert the sound", AVERROR(ENOMEM));
     }
 
-    // Decodes until `frames` converted frames are held or the track ends.
-    void fill(int frames)
+    // Takes what the decoder has ready; false on a decoding error.
+    bool receiveFrames()
     {
-        while (!ended && av_audio_fifo_size(fifo) < frames) {
-            const int status = av_read_frame(input.get(), packet);
-            if (status < 0) {
-                avcodec_send_packet(decoder, nullptr);
-            } else if (packet->stream_index == streamIndex) {
-                avcodec_send_packet(decoder, packet);
-            }
-            av_packet_unref(packet);
-            while (avcodec_receive_frame(decoder, frame) >= 0) {
-                convert(frame);
-                av_frame_unref(frame);
-            }
-            if (status < 0) {
-                convert(nullptr);
-                ended = true;
-            }
+        for (;;) {
+            const int status = avcodec_receive_frame(decoder, frame);
+            if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+                return true;
+            if (status < 0)
+                return failWith("Cannot decode the sound", status);
+            const bool ok = convert(frame);
+            av_frame_unref(frame);
+            if (!ok)
+                return false;
         }
     }
 
+    // Decodes until `frames` converted frames are held or the track ends;
+    // false when the track cannot be read or decoded (the mix would miss
+    // sound without saying so).
+    bool fill(int frames)
+    {
+        while (!ended && av_audio_fifo_size(fifo) < frames) {
+            const int status = av_read_frame(input.get(), packet);
+            if (status == AVERROR_EOF) {
+                avcodec_send_packet(decoder, nullptr);
+                if (!receiveFrames() || !convert(nullptr))
+                    return false;
+                ended = true;
+                break;
+            }
+            if (status < 0)
+                return failWith("Cannot read the sound", status);
+            int sent = 0;
+            if (packet->stream_index == streamIndex)
+                sent = avcodec_send_packet(decoder, packet);
+            av_packet_unref(packet);
+            if (sent < 0)
+                return failWith("Cannot decode the sound", sent);
+            if (!receiveFrames())
+                return false;
+        }
+        return true;
+    }
+
     // Adds `frames` frames of this track into the mix planes.
-    void mixInto(std::vector<std::vector<float>> &mix, int frames)
+    bool mixInto(std::vector<std::vector<float>> &mix, int frames)
     {
         int offset = 0;
         if (leadingSilence > 0) {
@@ -180,11 +214,12 @@ struct MixdownTrackReader
         }
         const int wanted = frames - offset;
         if (wanted <= 0)
-            return;
-        fill(wanted);
+            return true;
+        if (!fill(wanted))
+            return false;
         const int available = std::min(wanted, av_audio_fifo_size(fifo));
         if (available <= 0)
-            return;
+            return true;
         std::vector<std::vector<float>> planes(std::size_t(channels), std::vector<float>(std::size_t(available), 0.0f));
         std::vector<void *> pointers;
         for (auto &plane : planes)
@@ -193,9 +228,38 @@ struct MixdownTrackReader
         for (int c = 0; c < channels; ++c)
             for (int f = 0; f < available; ++f)
                 mix[std::size_t(c)][std::size_t(offset + f)] += planes[std::size_t(c)][std::size_t(f)];
+        return true;
     }
 
     bool finished() const { return ended && leadingSilence == 0 && av_audio_fifo_size(fifo) == 0; }
+};
+
+// Keeps the mix below full scale without clipping it: one gain for all
+// channels drops at once to what the loudest sample needs and recovers
+// slowly, so loud passages are turned down instead of flattened or wrapped.
+struct MixdownLimiter
+{
+    static constexpr float kCeiling = 0.98f;
+    static constexpr double kRecoverySeconds = 0.25; // from no gain to full
+    float gain = 1.0f;
+    float recoveryPerFrame = 0;
+
+    explicit MixdownLimiter(int rate)
+        : recoveryPerFrame(float(1.0 / (kRecoverySeconds * rate)))
+    {}
+
+    void process(std::vector<std::vector<float>> &mix, int frames)
+    {
+        for (int f = 0; f < frames; ++f) {
+            float peak = 0;
+            for (const auto &plane : mix)
+                peak = std::max(peak, std::abs(plane[std::size_t(f)]));
+            const float needed = peak > kCeiling ? kCeiling / peak : 1.0f;
+            gain = std::min(needed, gain + recoveryPerFrame);
+            for (auto &plane : mix)
+                plane[std::size_t(f)] *= gain;
+        }
+    }
 };
 
 } // namespace movie_mixdown_detail
@@ -331,6 +395,7 @@ bool MovieAudioMixdown::mixdown(const QString &sourcePath, const QString &target
     AVFrame *chunk = av_frame_alloc();
     const int chunkFrames = encoder ? (encoder->frame_size > 0 ? encoder->frame_size : 1024) : 0;
     std::int64_t audioPts = 0;
+    MixdownLimiter limiter(options.sampleRate);
     bool videoDone = videoMap.empty() || std::all_of(videoMap.begin(), videoMap.end(), [](int m) { return m < 0; });
     bool audioDone = readers.empty();
     auto writeEncoded = [&]() -> bool {
@@ -354,8 +419,11 @@ bool MovieAudioMixdown::mixdown(const QString &sourcePath, const QString &target
         if (!videoDone) {
             // Copy video up to the audio written so far (or all of it when there is none).
             status = av_read_frame(video.get(), packet);
-            if (status < 0) {
+            if (status == AVERROR_EOF) {
                 videoDone = true;
+            } else if (status < 0) {
+                failure = mixdownAvError("Cannot read the video", status);
+                break;
             } else if (packet->stream_index >= 0 && std::size_t(packet->stream_index) < videoMap.size()
                        && videoMap[std::size_t(packet->stream_index)] >= 0) {
                 AVStream *in = video->streams[packet->stream_index];
@@ -378,19 +446,30 @@ bool MovieAudioMixdown::mixdown(const QString &sourcePath, const QString &target
         if (!audioDone && !failure) {
             std::vector<std::vector<float>> mix(std::size_t(options.channels),
                                                 std::vector<float>(std::size_t(chunkFrames), 0.0f));
-            for (auto &reader : readers)
-                reader->mixInto(mix, chunkFrames);
+            for (auto &reader : readers) {
+                if (!reader->mixInto(mix, chunkFrames)) {
+                    failure = reader->failure;
+                    break;
+                }
+            }
+            if (failure)
+                break;
             const bool allFinished = std::all_of(readers.begin(), readers.end(),
                                                  [](const auto &r) { return r->finished(); });
+            limiter.process(mix, chunkFrames);
             chunk->nb_samples = chunkFrames;
             chunk->format = AV_SAMPLE_FMT_FLTP;
             chunk->sample_rate = options.sampleRate;
             av_channel_layout_default(&chunk->ch_layout, options.channels);
-            av_frame_get_buffer(chunk, 0);
+            status = av_frame_get_buffer(chunk, 0);
+            if (status < 0) {
+                failure = mixdownAvError("Cannot allocate the mixed sound", status);
+                break;
+            }
             for (int c = 0; c < options.channels; ++c) {
                 auto *plane = reinterpret_cast<float *>(chunk->extended_data[c]);
                 for (int f = 0; f < chunkFrames; ++f)
-                    plane[f] = std::clamp(mix[std::size_t(c)][std::size_t(f)], -1.0f, 1.0f);
+                    plane[f] = mix[std::size_t(c)][std::size_t(f)];
             }
             chunk->pts = audioPts;
             audioPts += chunkFrames;

@@ -2,8 +2,9 @@
 // Rewrites a finished movie with all its sound in one AAC track: every video
 // track is copied as stored (never decoded), every audio track is decoded,
 // brought to one rate and channel count, mixed (summed at its own start
-// time) and encoded once. Also lists a movie's audio tracks for the
-// decisions of whether a mix is needed.
+// time; a limiter turns loud passages down so the sum never clips) and
+// encoded once. A track that cannot be read or decoded fails the mix. Also
+// lists a movie's audio tracks for the decisions of whether a mix is needed.
 //
 // Stateless; each call reads and writes its own files on the calling thread.
 #include "PlatformMediaExport.h"
@@ -47,6 +48,7 @@ public:
 
     // Writes `target` (QuickTime for a ".mov" name in any case, else MPEG-4).
     // Fails when a video track cannot be copied, when nothing can be read,
+    // when a sound track cannot be read or decoded to its end (kMixFailed),
     // and with kCancelled once `cancelled` turns true; a failed or cancelled
     // target is removed. The source is never changed.
     static bool mixdown(const QString &sourcePath, const QString &targetPath, const Options &options,

@@ -28,6 +28,8 @@
 #include <random>
 #include <thread>
 
+#include <unistd.h>
+
 const QString kAudioSettingLayoutFullySpecified = QStringLiteral("kAudioSettingLayoutFullySpecified");
 const QString kWriterBuffersAudioIfRequired = QStringLiteral("writerBuffersAudioIfRequired");
 const QString kWriterInsertsPaddingIfRequired = QStringLiteral("writerInsertsPaddingIfRequired");
@@ -218,15 +220,12 @@ bool QLXAVAssetWriterRecorder::verifyCanWriteToURL(const QString &url, plat::Err
         return plat::fail(error, recorderError(0, plat::format("File exists at path %@ and is left in place; choose "
                                                                "another name for the movie",
                                                                url)));
-    QFile probe(url);
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // The movie writer creates the file itself, once and exclusively, when
+    // writing starts: here its folder only has to take a new file.
+    const QFileInfo folder(QFileInfo(url).absolutePath());
+    if (!folder.isDir() || ::access(QFile::encodeName(folder.filePath()).constData(), W_OK | X_OK) != 0)
         return plat::fail(
             error, recorderError(0, plat::format("Cannot create file at path %@ - is this a valid filepath?", url)));
-    probe.close();
-    if (!probe.remove())
-        return plat::fail(error, recorderError(0, plat::format("Was able to create file at %@, but then could not "
-                                                               "remove it due to error %@",
-                                                               url, probe.errorString())));
     return true;
 }
 

@@ -140,11 +140,13 @@ void QLXAVAssetWriterRecorder::finishStop(const plat::AssetWriterPtr &writer, in
                                 && writerError->code() == plat::AssetWriter::kMovieCompletedOnFullDisk;
     const bool success = writer->status() == plat::AssetWriterStatus::Completed || completedEarly;
     for (const auto &input : writer->inputs()) {
-        const plat::MediaTime closed = input->closedGapDuration();
-        if (closed > plat::MediaTime::zero())
+        const plat::SoundPlacement placement = input->soundPlacement();
+        if (placement.gapCount > 0)
             QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagError, kQLXLogAsync,
-                         "Track %@ lost %@ of sound before the writer; the sound after it was moved up",
-                         input->trackName(), niceStringForCMTime(closed, 3));
+                         "Track %@ lost %@ of sound before the writer in %ld gaps; silence keeps the later sound in "
+                         "place",
+                         input->trackName(), niceStringForCMTime(placement.silenceDuration(), 3),
+                         long(placement.gapCount));
     }
     logLossesAtStop();
     plat::ErrorPtr error;

@@ -5,6 +5,9 @@
 #include "QLXShared/Source/Logging/Defaults/QLXDefaultsFactory.h"
 #include "QLXShared/Source/Logging/Logging.h"
 #include "QLXShared/Source/Logging/LoggingKeys.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "Platform/Media/MediaLibraryLog.h"
 
 #include <cstdio>
 #include <exception>
@@ -29,6 +32,11 @@ struct LoggerStart
     {
         try {
             Logging::initialize();
+            // The media library's own messages (encoder statistics and the
+            // like) are written at debug level, never to the terminal.
+            plat::MediaLibraryLog::setHandler([](int, const QString &line) {
+                QLXSharedLogInArea(kLoggingDebug, kQLXLogFlagVerbose, kQLXLogAsync, "%@", line);
+            });
         } catch (const std::exception &exception) {
             std::fprintf(stderr, "Logging could not be set up: %s\n", exception.what());
         }

@@ -10,3 +10,15 @@ vk_add_gtest(NAME AssetWriterPixelFormatTest
   LIBS PlatformMedia PkgConfig::FFMPEG
   LABELS media
   TIMEOUT 120)
+# Sound keeps its times: lost, repeated and drifting sound from scripted sources, decoded again.
+vk_add_gtest(NAME AssetWriterSoundTimelineTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AssetWriterSoundTimelineTest.cpp"
+  LIBS PlatformMedia PkgConfig::FFMPEG
+  LABELS media
+  TIMEOUT 600)
+# Disks that run out of room (a small tmpfs that another process fills) and files already at the movie's path.
+vk_add_gtest(NAME AssetWriterDiskRoomTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AssetWriterDiskRoomTest.cpp"
+  LIBS PlatformMedia PkgConfig::FFMPEG
+  LABELS media
+  TIMEOUT 300)

@@ -10,6 +10,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -236,22 +238,29 @@ TEST(MediaAssetWriterQueueTest, RealTimeInputRefusesInsteadOfBlockingAndOthersWa
 }
 
 // Sound buffers lost before they reach the input (a busy real-time input
-// refuses them and the caller lets them go) are written back to back: the
-// track is shorter by what was lost, and the input says how much time it
-// closed up; small jitter in the times counts as nothing.
-TEST(MediaAssetWriterAudioGapTest, LostSoundBuffersAreClosedUpAndCounted)
+// refuses them and the caller lets them go) become silence of their own
+// length: the track keeps its length and every later buffer its time, and
+// the input counts the gaps and the silence; jitter in the times, also a
+// single buffer's time that jumps, counts as nothing.
+TEST(MediaAssetWriterAudioGapTest, LostSoundBuffersBecomeSilenceAndAreCounted)
 {
     struct GapCase
     {
         const char *label;
         bool (*lost)(int buffer);
-        int jitterFrames; // added to every other buffer's time
+        int (*jitterFrames)(int buffer); // added to the buffer's time
+        std::int64_t gaps;
     };
     const GapCase cases[] = {
-        {"nothing lost", [](int) { return false; }, 0},
-        {"nothing lost, times jitter by 2 ms", [](int) { return false; }, 96},
-        {"every third buffer lost", [](int i) { return i % 3 == 1; }, 0},
-        {"half a second lost at once", [](int i) { return i >= 30 && i < 53; }, 0},
+        {"nothing lost", [](int) { return false; }, [](int) { return 0; }, 0},
+        {"nothing lost, times jitter by 2 ms", [](int) { return false; }, [](int i) { return i % 2 ? 96 : 0; }, 0},
+        // Times of arrival rather than capture: single buffers 30 ms late or early.
+        {"nothing lost, single times off by 30 ms", [](int) { return false; },
+         [](int i) { return i % 7 == 3   ? 1440
+                            : i % 7 == 5 ? -1440
+                                         : 0; }, 0},
+        {"every third buffer lost", [](int i) { return i % 3 == 1; }, [](int) { return 0; }, 31},
+        {"half a second lost at once", [](int i) { return i >= 30 && i < 53; }, [](int) { return 0; }, 1},
     };
     constexpr double kRate = 48000;
     constexpr int kBlock = 1024;
@@ -275,17 +284,21 @@ TEST(MediaAssetWriterAudioGapTest, LostSoundBuffersAreClosedUpAndCounted)
                 lostFrames += kBlock;
                 continue;
             }
-            const std::int64_t stamp = first + (i % 2 ? c.jitterFrames : 0);
+            const std::int64_t stamp = first + c.jitterFrames(i);
             ASSERT_TRUE(audio->appendSampleBuffer(
                 syntheticmedia::toneSample(double(stamp) / kRate, first, kBlock, kRate, 1, 440)));
         }
         ASSERT_TRUE(finishAndWait(writer));
-        const double lostSeconds = double(lostFrames) / kRate;
-        EXPECT_NEAR(audio->closedGapDuration().seconds(), lostSeconds, 1e-6);
+        const SoundPlacement placement = audio->soundPlacement();
+        EXPECT_EQ(placement.gapCount, c.gaps);
+        EXPECT_EQ(placement.silenceFrames, lostFrames);
+        EXPECT_NEAR(placement.silenceDuration().seconds(), double(lostFrames) / kRate, 1e-6);
+        EXPECT_EQ(placement.overlapCount, 0);
+        EXPECT_EQ(placement.trimmedFrames, 0);
         const auto movie = movieprobe::probeMovie(path);
         const auto *track = movie.track(QStringLiteral("microphoneAudio"));
         ASSERT_TRUE(track);
-        EXPECT_EQ(track->decodedSamples, std::int64_t(kBuffers) * kBlock - lostFrames);
+        EXPECT_NEAR(double(track->decodedSamples), double(kBuffers) * kBlock, 100);
         if (lostFrames == 0) {
             EXPECT_NEAR(track->toneHz, 440.0, 1.0);
         }
@@ -493,6 +506,53 @@ TEST(MediaAssetWriterNetworkTest, NetworkOptimisationPutsTheMovieHeaderFirst)
         EXPECT_EQ(bytes.indexOf("moov") < bytes.indexOf("mdat"), optimize);
         EXPECT_EQ(movieprobe::probeMovie(path).tracks.at(0).decodedFrames, 15);
     }
+}
+
+// A movie with pictures, sound, a text track and a timecode track, made by
+// the command-line encoder, keeps all four and every packet through a copy.
+TEST(MediaRemuxTest, CopiesEveryTrackNotOnlyPicturesAndSound)
+{
+    QTemporaryDir dir;
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(ffmpeg.isEmpty()) << "the ffmpeg program is missing";
+    QFile subtitles(dir.filePath(QStringLiteral("text.srt")));
+    ASSERT_TRUE(subtitles.open(QIODevice::WriteOnly));
+    subtitles.write("1\n00:00:00,000 --> 00:00:00,800\nHello\n");
+    subtitles.close();
+    const QString source = dir.filePath(QStringLiteral("four-tracks.mov"));
+    QProcess make;
+    make.start(ffmpeg, {"-v",        "error",       "-f",   "lavfi",     "-i",   "testsrc=d=1:s=64x48:r=10",
+                        "-f",        "lavfi",       "-i",   "sine=d=1",  "-i",   subtitles.fileName(),
+                        "-map",      "0",           "-map", "1",         "-map", "2",
+                        "-c:v",      "mjpeg",       "-c:a", "pcm_s16le", "-c:s", "mov_text",
+                        "-timecode", "01:00:00:00", source});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    // (type, packets) of every track, sorted.
+    auto tracksOf = [](const QString &path) {
+        std::vector<std::pair<int, int>> tracks;
+        AVFormatContext *format = nullptr;
+        if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+            return tracks;
+        avformat_find_stream_info(format, nullptr);
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            tracks.emplace_back(format->streams[i]->codecpar->codec_type, 0);
+        AVPacket *packet = av_packet_alloc();
+        while (av_read_frame(format, packet) >= 0) {
+            ++tracks[std::size_t(packet->stream_index)].second;
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        avformat_close_input(&format);
+        std::sort(tracks.begin(), tracks.end());
+        return tracks;
+    };
+    const auto before = tracksOf(source);
+    ASSERT_EQ(before.size(), 4u);
+    const QString copy = dir.filePath(QStringLiteral("copy.mov"));
+    ErrorPtr error;
+    ASSERT_TRUE(remuxMovie(source, copy, &error)) << error->description().toStdString();
+    EXPECT_EQ(tracksOf(copy), before);
 }
 
 TEST(MediaAssetWriterCancelTest, CancelStopsWorkersAndKeepsTheFile)

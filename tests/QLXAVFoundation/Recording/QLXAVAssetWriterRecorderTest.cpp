@@ -309,8 +309,9 @@ TEST_F(QLXAVRecorderWritingTest, PaddingFillsGapsOfAQuarterSecondOrMore)
         EXPECT_NEAR(timing->silenceSeconds(kTrackNameMicrophone), row.expectedSilence, 1e-3);
         const auto movie = movieprobe::probeMovie(path);
         ASSERT_TRUE(movie.track(kTrackNameMicrophone));
-        EXPECT_NEAR(movie.track(kTrackNameMicrophone)->audioSeconds(), 2.0 + row.expectedSilence, 0.01)
-            << row.gapSeconds;
+        // Padded or not, the later sound keeps its time: the movie's writer
+        // fills what the recorder leaves with silence of its own.
+        EXPECT_NEAR(movie.track(kTrackNameMicrophone)->audioSeconds(), 2.0 + row.gapSeconds, 0.01) << row.gapSeconds;
     }
 }
 
