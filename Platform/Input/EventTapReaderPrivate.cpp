@@ -3,6 +3,7 @@
 #include "Platform/Input/EventTap.h"
 #include "Platform/Input/EventTapDeliveryPrivate.h"
 #include "Platform/Input/KeyboardStatePrivate.h"
+#include "Platform/Input/SecureInputPrivate.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -97,6 +98,7 @@ EventTapReaderPrivate::~EventTapReaderPrivate()
     }
     if (m_wakeFd >= 0)
         close(m_wakeFd);
+    m_secureInput.reset();
     m_keyboard.reset();
     if (m_connection)
         xcb_disconnect(m_connection);
@@ -128,6 +130,17 @@ bool EventTapReaderPrivate::connect(ErrorPtr *error)
         if (error)
             *error = tapError(kEventTapNoKeyboardExtensionError,
                               QStringLiteral("The event tap cannot read the keyboard: %1.").arg(problem));
+        return false;
+    }
+    if (!wants(InputEventType::KeyDown) && !wants(InputEventType::KeyUp))
+        return true; // no key is ever reported: nothing to keep private
+    m_secureInput = std::make_unique<SecureInputPrivate>(m_connection, m_root);
+    const char *secureProblem = "";
+    if (!m_secureInput->setUp(&secureProblem)) {
+        if (error)
+            *error = tapError(
+                kEventTapNoInputExtensionError,
+                QStringLiteral("The event tap cannot tell private keys: %1.").arg(QString::fromUtf8(secureProblem)));
         return false;
     }
     return true;
@@ -226,7 +239,9 @@ void EventTapReaderPrivate::handleKey(const xcb_input_raw_key_press_event_t *raw
     const InputEventType type = key.isModifierKey ? InputEventType::FlagsChanged
                                 : press           ? InputEventType::KeyDown
                                                   : InputEventType::KeyUp;
-    if (!wants(type))
+    // Every key is checked, wanted or not: the check follows the keys in order.
+    const bool keyPrivate = keyIsPrivate(raw, press);
+    if (!wants(type) || (keyPrivate && !key.isModifierKey))
         return;
     readPointer();
     auto event = makeEvent(type, raw->time);
@@ -238,6 +253,22 @@ void EventTapReaderPrivate::handleKey(const xcb_input_raw_key_press_event_t *raw
     event->charactersIgnoringModifiers = key.charactersIgnoringModifiers;
     event->isARepeat = press && key.isRepeat;
     deliver(std::move(event));
+}
+
+bool EventTapReaderPrivate::keyIsPrivate(const xcb_input_raw_key_press_event_t *raw, bool press)
+{
+    // A key whose key-down was kept private keeps its key-up private too,
+    // whatever the state when it comes.
+    if (!m_secureInput)
+        return false;
+    const auto keycode = xcb_keycode_t(raw->detail);
+    const bool pressWasPrivate = m_privateKeysDown.count(keycode) != 0;
+    const bool privateNow = m_secureInput->keyIsPrivate(raw);
+    if (press && privateNow)
+        m_privateKeysDown.insert(keycode);
+    if (!press)
+        m_privateKeysDown.erase(keycode);
+    return privateNow || pressWasPrivate;
 }
 
 void EventTapReaderPrivate::handleButton(const xcb_input_raw_button_press_event_t *raw, bool press)

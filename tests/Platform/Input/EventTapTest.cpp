@@ -23,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -49,6 +52,50 @@ std::uint8_t xKeyOf(VirtualKey::Code code)
 }
 
 QPointF desktopPointOf(int x, int y, int rootHeight) { return QPointF(x, rootHeight - y); }
+
+// Another client of the X server that takes the keyboard grab, as a screen
+// locker or a password prompt does.
+class KeyboardGrabbingClient
+{
+public:
+    KeyboardGrabbingClient()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {}
+    ~KeyboardGrabbingClient()
+    {
+        release();
+        xcb_disconnect(m_connection);
+    }
+    KeyboardGrabbingClient(const KeyboardGrabbingClient &) = delete;
+    KeyboardGrabbingClient &operator=(const KeyboardGrabbingClient &) = delete;
+
+    bool grab()
+    {
+        if (xcb_connection_has_error(m_connection))
+            return false;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        xcb_grab_keyboard_reply_t *reply = xcb_grab_keyboard_reply(
+            m_connection,
+            xcb_grab_keyboard(m_connection, 1, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        m_holding = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        return m_holding;
+    }
+
+    void release()
+    {
+        if (!m_holding)
+            return;
+        xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        m_holding = false;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    bool m_holding = false;
+};
 
 class EventTapTest : public ::testing::Test
 {
@@ -573,6 +620,68 @@ bool eventTapThreadNamed(const QByteArray &name)
             return true;
     }
     return false;
+}
+
+TEST_F(EventTapTest, KeysTypedWhileAnotherClientHoldsTheKeyboardAreNeverHeard)
+{
+    auto tap = makeTap();
+    ASSERT_TRUE(tap);
+    // The tap hears keys before the grab.
+    m_injector.tap(xKeyOf(VirtualKey::kG));
+    ASSERT_TRUE(waitForOne(InputEventType::KeyUp));
+    m_events.clear();
+
+    KeyboardGrabbingClient locker;
+    ASSERT_TRUE(locker.grab());
+    const VirtualKey::Code secret[] = {VirtualKey::kP, VirtualKey::kA, VirtualKey::kS, VirtualKey::k1};
+    for (VirtualKey::Code key : secret)
+        m_injector.tap(xKeyOf(key));
+    // Modifiers and clicks still come, and show that the tap kept reading.
+    m_injector.tap(xKeyOf(VirtualKey::kShift));
+    m_injector.click(1);
+    ASSERT_TRUE(waitForOne(InputEventType::LeftMouseUp));
+    ASSERT_TRUE(waitForCount(InputEventType::FlagsChanged, 2));
+    EXPECT_TRUE(ofType(InputEventType::KeyDown).empty());
+    EXPECT_TRUE(ofType(InputEventType::KeyUp).empty());
+
+    // Keys typed right before the grab ends, read after it ended, stay
+    // private too; keys typed afterwards are heard again.
+    m_injector.tap(xKeyOf(VirtualKey::kW));
+    m_injector.keyDown(xKeyOf(VirtualKey::kO));
+    locker.release();
+    m_injector.keyUp(xKeyOf(VirtualKey::kO));
+    const bool heardAgain = vktest::waitUntil(
+        [&] {
+            if (!ofType(InputEventType::KeyDown).empty())
+                return true;
+            m_injector.tap(xKeyOf(VirtualKey::kH));
+            vktest::spinEventLoop(50);
+            return false;
+        },
+        kWaitMs);
+    ASSERT_TRUE(heardAgain);
+    for (const InputEventPtr &event : m_events) {
+        if (event->type == InputEventType::KeyDown || event->type == InputEventType::KeyUp) {
+            EXPECT_EQ(event->keyCode, VirtualKey::kH) << event->description().toStdString();
+            EXPECT_EQ(event->characters, QStringLiteral("h"));
+        }
+    }
+}
+
+TEST_F(EventTapTest, AKeyPressedDuringAGrabStaysPrivateUntilItsRelease)
+{
+    auto tap = makeTap();
+    ASSERT_TRUE(tap);
+    KeyboardGrabbingClient prompt;
+    ASSERT_TRUE(prompt.grab());
+    m_injector.keyDown(xKeyOf(VirtualKey::kK));
+    prompt.release();
+    // The key-up after the grab must not give away the key either.
+    m_injector.keyUp(xKeyOf(VirtualKey::kK));
+    m_injector.click(3);
+    ASSERT_TRUE(waitForOne(InputEventType::RightMouseUp));
+    EXPECT_TRUE(ofType(InputEventType::KeyDown).empty());
+    EXPECT_TRUE(ofType(InputEventType::KeyUp).empty());
 }
 
 TEST_F(EventTapTest, TheReaderThreadIsNamed)
