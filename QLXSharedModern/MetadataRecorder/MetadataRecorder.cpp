@@ -90,6 +90,7 @@ void MetadataRecorder::beginRecording(const plat::ScreenPtr &screen, double scal
         m_accumulatedPauseTimeInSeconds = 0.0;
         m_paused = false;
     });
+    m_recording = true;
     installGlobalRecordingHandler();
     m_startTimeOfRecording = hostSeconds();
     appendScreenEvent(firstScreenEvent);
@@ -248,7 +249,11 @@ void MetadataRecorder::setPaused(bool paused)
     });
 }
 
-void MetadataRecorder::endRecording() { removeMonitors(); }
+void MetadataRecorder::endRecording()
+{
+    m_recording = false;
+    removeMonitors();
+}
 
 void MetadataRecorder::clearRecording()
 {
@@ -261,7 +266,7 @@ void MetadataRecorder::clearRecording()
 
 void MetadataRecorder::recordEvent(const plat::InputEventPtr &event)
 {
-    if (!event)
+    if (!event || isHeldBackWhilePaused(*event))
         return;
     onQueue([this, &event] {
         if (m_paused.load())
@@ -276,6 +281,21 @@ void MetadataRecorder::recordEvent(const plat::InputEventPtr &event)
     callEventHandler(event);
 }
 
+bool MetadataRecorder::isHeldBackWhilePaused(const plat::InputEvent &event) const
+{
+    // Keys are private while paused: neither stored nor handed on.
+    return event.isKeyEvent() && m_paused.load();
+}
+
+void MetadataRecorder::setEventMask(std::uint64_t mask)
+{
+    mask &= kTappedEventMask;
+    const std::uint64_t previous = m_eventMask.exchange(mask);
+    // Types the running tap does not listen to need a new tap.
+    if (m_recording.load() && (mask & ~previous) != 0)
+        installGlobalRecordingHandler();
+}
+
 void MetadataRecorder::callEventHandler(const plat::InputEventPtr &event) const
 {
     const EventHandler handler = eventHandler();
@@ -286,7 +306,10 @@ void MetadataRecorder::callEventHandler(const plat::InputEventPtr &event) const
 plat::InputEventPtr MetadataRecorder::eventTapController(SimpleEventTap *, const plat::InputEventPtr &event,
                                                          std::uint32_t)
 {
-    recordEvent(event);
+    // A tap made for a wider mask than the owner now asks for.
+    const auto type = event ? static_cast<std::uint32_t>(event->type) : 64u;
+    if (type < 64 && (m_eventMask.load() & (std::uint64_t {1} << type)) != 0)
+        recordEvent(event);
     return event;
 }
 
@@ -297,7 +320,7 @@ void MetadataRecorder::installGlobalRecordingHandler()
         const auto self = weakSelf.lock();
         if (!self)
             return;
-        auto tap = SimpleEventTap::initListeningToEvents(kTappedEventMask);
+        auto tap = SimpleEventTap::initListeningToEvents(self->m_eventMask.load());
         tap->setDelegate(std::weak_ptr<SimpleEventTapDelegate>(self));
         self->replaceTap(std::move(tap));
     });

@@ -24,8 +24,12 @@
 // other system's own event objects, which this system cannot read: their
 // input list reads back empty and the recorder becomes version 1.
 //
-// Keys typed while recording are kept only in the input records (for the
-// key overlays); nothing here logs them.
+// Keys: a recorder hears keys only when its owner asks for them
+// (setEventMask with kKeyEventMask bits: a recording that shows or records
+// keys), and never while paused: then neither a record is made nor the
+// event handler called for a key or modifier change (mouse events still
+// reach the handler). Keys typed while recording are kept only in the input
+// records (for the key overlays); nothing here logs them.
 //
 // Threads: the three lists, the pause state and the run-time maps are owned
 // by the recorder's serial queue "com.qlx.v3.metadata.recorder" (every
@@ -91,6 +95,10 @@ public:
     static constexpr std::int32_t kCurrentVersion = 2;
     // Mouse buttons down and up, moves, drags, keys and modifier changes.
     static constexpr std::uint64_t kTappedEventMask = 0x1CFE;
+    // Key down, key up and modifier changes.
+    static constexpr std::uint64_t kKeyEventMask = (1u << 10) | (1u << 11) | (1u << 12);
+    // What a recorder listens to unless its owner asks for keys.
+    static constexpr std::uint64_t kPointerEventMask = kTappedEventMask & ~kKeyEventMask;
 
     using EventHandler = std::function<void(const plat::InputEventPtr &event)>;
     using EventList = std::vector<MetadataRecorderEventPtr>;
@@ -136,14 +144,21 @@ public:
     // Replaces the three lists by empty ones.
     void clearRecording();
     // Stores one input event (unless paused), then hands it to the event
-    // handler (also while paused).
+    // handler (also while paused, except keys and modifier changes).
     virtual void recordEvent(const plat::InputEventPtr &event);
     // The event tap's delivery (main thread): records the event and answers it.
     plat::InputEventPtr eventTapController(SimpleEventTap *tap, const plat::InputEventPtr &event,
                                            std::uint32_t eventType) override;
-    // Makes the event tap with this recorder as its delegate (on the main
-    // queue; from another thread it is made there shortly after).
+    // Makes the event tap with this recorder as its delegate for the event
+    // mask (on the main queue; from another thread it is made there shortly
+    // after).
     void installGlobalRecordingHandler();
+    // The types the recorder takes from the tap (bit n for type n), within
+    // kTappedEventMask; kPointerEventMask unless set. A change while
+    // recording applies at once: types left out are dropped from then on,
+    // types added get a new tap.
+    void setEventMask(std::uint64_t mask);
+    std::uint64_t eventMask() const { return m_eventMask.load(); }
     // The types a monitor of the recorder listens to: 1-5, 10-12, 18-20, 22,
     // 29-32 and 34.
     static std::uint64_t eventsToRecord();
@@ -201,6 +216,8 @@ public:
 protected:
     // A new, empty recorder of this class (for copy()).
     virtual std::shared_ptr<MetadataRecorder> makeEmptyRecorder() const;
+    // A key or modifier change while paused: neither stored nor handed on.
+    bool isHeldBackWhilePaused(const plat::InputEvent &event) const;
     // Calls the event handler, if any, with the event (outside every lock).
     void callEventHandler(const plat::InputEventPtr &event) const;
     void setLastSeenCursorEvent(MetadataRecorderCursorEventPtr event);
@@ -235,6 +252,8 @@ private:
     std::atomic<double> m_accumulatedPauseTimeInSeconds {0.0};
     std::atomic<double> m_startTimeOfRecording {-1.0};
     std::atomic<std::int32_t> m_version {kCurrentVersion};
+    std::atomic<std::uint64_t> m_eventMask {kPointerEventMask};
+    std::atomic<bool> m_recording {false}; // between beginRecording and endRecording
 
     // Capture thread only (one per recorder); guarded by m_cursorMappingMutex
     // all the same, so a stray second sampler cannot corrupt it.

@@ -61,9 +61,10 @@ TEST(MetadataRecorderPause, PausesShiftLaterInputRecords)
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     recorder->setPaused(true); // a second pause keeps the first start
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    recorder->recordEvent(metadataStateEvent(InputEventType::RightMouseDown, 100.0));
     recorder->recordEvent(metadataStateEvent(InputEventType::KeyDown, 100.0));
     EXPECT_EQ(recorder->numberOfRecordedEvents(), 0u); // not stored while paused…
-    EXPECT_EQ(handled, 1); // …but still handed on
+    EXPECT_EQ(handled, 1); // …the click still handed on, the key not even that
     recorder->setPaused(false);
 
     const double pause = recorder->accumulatedPauseTimeInSeconds();
@@ -174,10 +175,16 @@ TEST(MetadataRecorderRealtime, HandsEventsOnWithoutStoringThem)
     auto recorder = metadataStateBegun<RealtimeMetadataRecorder>();
     std::vector<std::uint32_t> seen;
     recorder->setEventHandler([&seen](const plat::InputEventPtr &e) { seen.push_back(std::uint32_t(e->type)); });
+    recorder->recordEvent(metadataStateEvent(InputEventType::KeyDown, 1.0));
     recorder->recordEvent(metadataStateEvent(InputEventType::LeftMouseDown, 1.0));
+    // Paused: clicks still reach the handler, keys and modifiers do not.
     recorder->setPaused(true);
     recorder->recordEvent(metadataStateEvent(InputEventType::KeyDown, 2.0));
-    EXPECT_EQ(seen, (std::vector<std::uint32_t> {1, 10}));
+    recorder->recordEvent(metadataStateEvent(InputEventType::FlagsChanged, 2.0));
+    recorder->recordEvent(metadataStateEvent(InputEventType::LeftMouseUp, 2.0));
+    recorder->setPaused(false);
+    recorder->recordEvent(metadataStateEvent(InputEventType::KeyUp, 3.0));
+    EXPECT_EQ(seen, (std::vector<std::uint32_t> {10, 1, 2, 11}));
     EXPECT_EQ(recorder->numberOfRecordedEvents(), 0u);
     EXPECT_TRUE(recorder->copyOfEvents()->empty());
 
