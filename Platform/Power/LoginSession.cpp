@@ -59,10 +59,9 @@ QString LoginSession::findSessionPath() const
 {
     const power_detail::ServiceObject login = power_detail::loginManagerService();
     ErrorPtr error;
-    QString path = loginSessionPathOf(power_detail::callService(m_services.systemBus(), QStringLiteral("system"),
-                                                                login, QStringLiteral("GetSessionByPID"),
-                                                                {QVariant::fromValue(quint32(::getpid()))},
-                                                                m_services.replyTimeoutMs(), &error));
+    QString path = loginSessionPathOf(power_detail::callService(
+        m_services.systemBus(), QStringLiteral("system"), login, QStringLiteral("GetSessionByPID"),
+        {QVariant::fromValue(quint32(::getpid()))}, m_services.replyTimeoutMs(), &error));
     if (path.isEmpty())
         path = loginSessionPathOf(power_detail::callService(m_services.systemBus(), QStringLiteral("system"), login,
                                                             QStringLiteral("GetSession"), {QStringLiteral("auto")},
@@ -77,10 +76,9 @@ void LoginSession::readProperties(const QStringList &names)
     QVariantMap values;
     for (const QString &name : names) {
         ErrorPtr error;
-        const std::optional<QVariantList> reply =
-            power_detail::callService(m_services.systemBus(), QStringLiteral("system"), properties,
-                                      QStringLiteral("Get"), {kLoginSessionInterface, name},
-                                      m_services.replyTimeoutMs(), &error);
+        const std::optional<QVariantList> reply = power_detail::callService(
+            m_services.systemBus(), QStringLiteral("system"), properties, QStringLiteral("Get"),
+            {kLoginSessionInterface, name}, m_services.replyTimeoutMs(), &error);
         if (reply && !reply->isEmpty())
             values.insert(name, reply->front().value<QDBusVariant>().variant());
     }
@@ -107,7 +105,7 @@ void LoginSession::apply(const QVariantMap &values)
     // Values may come plain or wrapped, depending on how they were read.
     const auto boolOf = [](const QVariant &value) {
         return value.userType() == qMetaTypeId<QDBusVariant>() ? value.value<QDBusVariant>().variant().toBool()
-                                                                : value.toBool();
+                                                               : value.toBool();
     };
     if (values.contains(kActiveProperty)) {
         const bool active = boolOf(values.value(kActiveProperty));

@@ -48,8 +48,7 @@ Q_SIGNALS:
     void lockedChanged(bool locked);
 
 private Q_SLOTS:
-    void sessionPropertiesChanged(const QString &interface, const QVariantMap &changed,
-                                  const QStringList &invalidated);
+    void sessionPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
 
 private:
     QString findSessionPath() const;

@@ -85,30 +85,28 @@ TEST(PlatformLoginSession, ReadsAndFollowsActiveAndLocked)
 
         // Values in the signal; another interface's change is not ours; an
         // unchanged value is no change.
-        ASSERT_TRUE(login.emitSignal(kLoginSessionOwnPath, kLoginSessionProperties,
-                                     QStringLiteral("PropertiesChanged"),
+        ASSERT_TRUE(login.emitSignal(kLoginSessionOwnPath, kLoginSessionProperties, QStringLiteral("PropertiesChanged"),
                                      {QStringLiteral("org.freedesktop.login1.User"),
                                       QVariantMap {{QStringLiteral("Active"), true}}, QStringList()}));
-        ASSERT_TRUE(login.emitSignal(
-            kLoginSessionOwnPath, kLoginSessionProperties, QStringLiteral("PropertiesChanged"),
-            {kLoginSessionIface, QVariantMap {{QStringLiteral("Active"), true}}, QStringList()}));
-        ASSERT_TRUE(login.emitSignal(
-            kLoginSessionOwnPath, kLoginSessionProperties, QStringLiteral("PropertiesChanged"),
-            {kLoginSessionIface, QVariantMap {{QStringLiteral("Active"), true}}, QStringList()}));
+        ASSERT_TRUE(
+            login.emitSignal(kLoginSessionOwnPath, kLoginSessionProperties, QStringLiteral("PropertiesChanged"),
+                             {kLoginSessionIface, QVariantMap {{QStringLiteral("Active"), true}}, QStringList()}));
+        ASSERT_TRUE(
+            login.emitSignal(kLoginSessionOwnPath, kLoginSessionProperties, QStringLiteral("PropertiesChanged"),
+                             {kLoginSessionIface, QVariantMap {{QStringLiteral("Active"), true}}, QStringList()}));
         ASSERT_TRUE(vktest::waitUntil([&] { return !activeSeen.empty(); }));
         EXPECT_TRUE(session.isActive());
 
         // A property named as changed without its value is read again.
         sessions.locked = true;
-        ASSERT_TRUE(login.emitSignal(kLoginSessionOwnPath, kLoginSessionProperties,
-                                     QStringLiteral("PropertiesChanged"),
+        ASSERT_TRUE(login.emitSignal(kLoginSessionOwnPath, kLoginSessionProperties, QStringLiteral("PropertiesChanged"),
                                      {kLoginSessionIface, QVariantMap(), QStringList {QStringLiteral("LockedHint")}}));
         ASSERT_TRUE(vktest::waitUntil([&] { return !lockedSeen.empty(); }));
         EXPECT_TRUE(session.isLocked());
 
-        ASSERT_TRUE(login.emitSignal(
-            kLoginSessionOwnPath, kLoginSessionProperties, QStringLiteral("PropertiesChanged"),
-            {kLoginSessionIface, QVariantMap {{QStringLiteral("Active"), false}}, QStringList()}));
+        ASSERT_TRUE(
+            login.emitSignal(kLoginSessionOwnPath, kLoginSessionProperties, QStringLiteral("PropertiesChanged"),
+                             {kLoginSessionIface, QVariantMap {{QStringLiteral("Active"), false}}, QStringList()}));
         ASSERT_TRUE(vktest::waitUntil([&] { return activeSeen.size() >= 2; }));
         vktest::spinEventLoop(100);
         EXPECT_EQ(activeSeen, (std::vector<bool> {true, false}));
