@@ -24,6 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
+// The keyboard extension's header names a member "explicit".
+#define explicit xkb_explicit
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <chrono>
 #include <cstdlib>
@@ -96,6 +100,34 @@ private:
     xcb_connection_t *m_connection;
     bool m_holding = false;
 };
+
+// The test server's key repeat: delay and interval in milliseconds, 0 when
+// keys do not repeat.
+struct ServerKeyRepeat
+{
+    int delayMs = 0;
+    int intervalMs = 0;
+};
+
+ServerKeyRepeat serverKeyRepeat()
+{
+    ServerKeyRepeat repeat;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return repeat;
+    }
+    std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
+    xcb_xkb_get_controls_reply_t *controls = xcb_xkb_get_controls_reply(
+        connection, xcb_xkb_get_controls(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+    if (controls && (controls->enabledControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS) != 0) {
+        repeat.delayMs = controls->repeatDelay;
+        repeat.intervalMs = controls->repeatInterval;
+    }
+    std::free(controls);
+    xcb_disconnect(connection);
+    return repeat;
+}
 
 class EventTapTest : public ::testing::Test
 {
@@ -682,6 +714,53 @@ TEST_F(EventTapTest, AKeyPressedDuringAGrabStaysPrivateUntilItsRelease)
     ASSERT_TRUE(waitForOne(InputEventType::RightMouseUp));
     EXPECT_TRUE(ofType(InputEventType::KeyDown).empty());
     EXPECT_TRUE(ofType(InputEventType::KeyUp).empty());
+}
+
+TEST_F(EventTapTest, AHeldKeyRepeatsAtTheKeyboardsDelayAndRateAndAModifierDoesNot)
+{
+    const ServerKeyRepeat repeat = serverKeyRepeat();
+    ASSERT_GT(repeat.intervalMs, 0) << "the test server's keys do not repeat";
+    auto tap = makeTap();
+    ASSERT_TRUE(tap);
+
+    const int holdMs = repeat.delayMs + 10 * repeat.intervalMs;
+    const HostClock::Ticks pressed = HostClock::now();
+    m_injector.keyDown(xKeyOf(VirtualKey::kJ));
+    vktest::spinEventLoop(holdMs);
+    m_injector.keyUp(xKeyOf(VirtualKey::kJ));
+    const HostClock::Ticks released = HostClock::now();
+    ASSERT_TRUE(waitForOne(InputEventType::KeyUp));
+    vktest::spinEventLoop(2 * repeat.intervalMs);
+
+    const std::vector<InputEventPtr> downs = ofType(InputEventType::KeyDown);
+    ASSERT_GE(downs.size(), 2u) << "no repeat";
+    EXPECT_FALSE(downs.front()->isARepeat);
+    for (std::size_t i = 0; i < downs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(downs[i]->keyCode, VirtualKey::kJ);
+        EXPECT_EQ(downs[i]->characters, QStringLiteral("j"));
+        if (i > 0) {
+            EXPECT_TRUE(downs[i]->isARepeat);
+            EXPECT_GE(downs[i]->timestamp, downs[i - 1]->timestamp);
+        }
+    }
+    // The first repeat waits for the delay; no repeat follows the release.
+    EXPECT_GE(HostClock::toMilliseconds(downs[1]->timestamp - downs[0]->timestamp), std::uint64_t(repeat.delayMs - 5));
+    EXPECT_LE(downs.back()->timestamp, ofType(InputEventType::KeyUp).front()->timestamp);
+    const auto heldMs = std::int64_t(HostClock::toMilliseconds(released - pressed));
+    const std::int64_t mostRepeats = (heldMs - repeat.delayMs) / repeat.intervalMs + 1;
+    EXPECT_LE(std::int64_t(downs.size() - 1), mostRepeats);
+    // A loaded machine may hold the reader up, never for most of the time.
+    EXPECT_GE(std::int64_t(downs.size() - 1), 10 / 3);
+
+    // A held modifier reports its change once.
+    m_events.clear();
+    m_injector.keyDown(xKeyOf(VirtualKey::kShift));
+    vktest::spinEventLoop(repeat.delayMs + 4 * repeat.intervalMs);
+    m_injector.keyUp(xKeyOf(VirtualKey::kShift));
+    ASSERT_TRUE(waitForCount(InputEventType::FlagsChanged, 2));
+    vktest::spinEventLoop(2 * repeat.intervalMs);
+    EXPECT_EQ(m_events.size(), 2u);
 }
 
 TEST_F(EventTapTest, TheReaderThreadIsNamed)
