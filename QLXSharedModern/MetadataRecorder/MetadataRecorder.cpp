@@ -1,5 +1,6 @@
 #include "QLXSharedModern/MetadataRecorder/MetadataRecorder.h"
 
+#include "QLXSharedModern/MetadataRecorder/MetadataRecorderLocalMonitor.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 
 #include "QLXShared/Source/Accessibility/SimpleEventTap.h"
@@ -307,11 +308,37 @@ plat::InputEventPtr MetadataRecorder::eventTapController(SimpleEventTap *, const
                                                          std::uint32_t)
 {
     // A tap made for a wider mask than the owner now asks for.
-    const auto type = event ? static_cast<std::uint32_t>(event->type) : 64u;
-    if (type < 64 && (m_eventMask.load() & (std::uint64_t {1} << type)) != 0)
+    if (event && maskTakes(*event, m_eventMask.load()))
         recordEvent(event);
     return event;
 }
+
+bool MetadataRecorder::maskTakes(const plat::InputEvent &event, std::uint64_t typesHeard) const
+{
+    const auto type = static_cast<std::uint32_t>(event.type);
+    if (type >= 64 || (typesHeard & (std::uint64_t {1} << type)) == 0)
+        return false;
+    // Keys only as the owner's mask says, whoever heard them.
+    return !event.isKeyEvent() || (m_eventMask.load() & (std::uint64_t {1} << type)) != 0;
+}
+
+void MetadataRecorder::installLocalMonitor()
+{
+    std::weak_ptr<MetadataRecorder> weakSelf = weak_from_this();
+    Serializer::dispatchOnMainIfRequired([weakSelf] {
+        const auto self = weakSelf.lock();
+        if (!self || self->m_localEventMonitor)
+            return;
+        self->m_localEventMonitor = std::make_shared<MetadataRecorderLocalMonitor>(
+            eventsToRecord(), [weakSelf](const plat::InputEventPtr &event) {
+                const auto recorder = weakSelf.lock();
+                if (recorder && recorder->maskTakes(*event, eventsToRecord()))
+                    recorder->recordEvent(event);
+            });
+    });
+}
+
+bool MetadataRecorder::hasLocalMonitor() const { return m_localEventMonitor != nullptr; }
 
 void MetadataRecorder::installGlobalRecordingHandler()
 {
@@ -342,26 +369,29 @@ std::uint64_t MetadataRecorder::eventsToRecord()
 
 void MetadataRecorder::removeMonitors()
 {
-    // The tap belongs to the main thread: from elsewhere it is stopped and
-    // released there.
-    auto stopTap = [](std::shared_ptr<SimpleEventTap> tap) {
+    // The tap and the monitor belong to the main thread: from elsewhere they
+    // are stopped and released there.
+    auto stop = [](std::shared_ptr<SimpleEventTap> tap, std::shared_ptr<MetadataRecorderLocalMonitor> monitor) {
         if (tap)
             tap->stopEventTap();
+        monitor.reset();
     };
     if (Serializer::isMainQueue()) {
-        stopTap(std::exchange(m_simpleTap, nullptr));
+        stop(std::exchange(m_simpleTap, nullptr), std::exchange(m_localEventMonitor, nullptr));
         return;
     }
     std::weak_ptr<MetadataRecorder> weakSelf = weak_from_this();
     if (weakSelf.expired()) {
-        // Being destroyed off the main thread: hand the tap over whole.
-        if (auto tap = std::exchange(m_simpleTap, nullptr))
-            Serializer::asyncOnMain([tap, stopTap] { stopTap(tap); });
+        // Being destroyed off the main thread: hand them over whole.
+        auto tap = std::exchange(m_simpleTap, nullptr);
+        auto monitor = std::exchange(m_localEventMonitor, nullptr);
+        if (tap || monitor)
+            Serializer::asyncOnMain([tap, monitor, stop] { stop(tap, monitor); });
         return;
     }
-    Serializer::asyncOnMain([weakSelf, stopTap] {
+    Serializer::asyncOnMain([weakSelf, stop] {
         if (const auto self = weakSelf.lock())
-            stopTap(std::exchange(self->m_simpleTap, nullptr));
+            stop(std::exchange(self->m_simpleTap, nullptr), std::exchange(self->m_localEventMonitor, nullptr));
     });
 }
 

@@ -70,6 +70,7 @@
 #include <optional>
 #include <vector>
 
+class MetadataRecorderLocalMonitor;
 class Serializer;
 class SimpleEventTap;
 class ZephroRect;
@@ -162,7 +163,15 @@ public:
     // The types a monitor of the recorder listens to: 1-5, 10-12, 18-20, 22,
     // 29-32 and 34.
     static std::uint64_t eventsToRecord();
-    // Stops and drops the event tap (on the main thread).
+    // Unless one is installed: a monitor of the application's own input
+    // (events Qt delivers to this process's windows) for the types of
+    // eventsToRecord(), keys only as the event mask allows; each event is
+    // recorded (recordEvent) and goes on unchanged. On the main queue (from
+    // another thread it is installed there shortly after).
+    void installLocalMonitor();
+    bool hasLocalMonitor() const; // main thread
+    // Stops and drops the event tap and the local monitor (on the main
+    // thread).
     void removeMonitors();
 
     void setEventHandler(EventHandler handler);
@@ -238,6 +247,8 @@ private:
     void trimToLimits();
     MetadataRecorderCursorEventPtr mappedCursorSample(const plat::CursorImagePtr &current);
     void replaceTap(std::shared_ptr<SimpleEventTap> tap);
+    // Whether the owner's mask takes an event of this type now.
+    bool maskTakes(const plat::InputEvent &event, std::uint64_t typesHeard) const;
 
     const std::shared_ptr<Serializer> m_serializer;
 
@@ -267,6 +278,7 @@ private:
 
     // Main thread.
     std::shared_ptr<SimpleEventTap> m_simpleTap;
+    std::shared_ptr<MetadataRecorderLocalMonitor> m_localEventMonitor;
 };
 
 using MetadataRecorderPtr = std::shared_ptr<MetadataRecorder>;

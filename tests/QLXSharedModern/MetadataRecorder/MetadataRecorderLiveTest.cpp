@@ -231,6 +231,67 @@ TEST_F(MetadataRecorderLiveTest, KeysAreHeardOnlyWhileTheOwnerAsksForThem)
     recorder->endRecording();
 }
 
+TEST_F(MetadataRecorderLiveTest, TheLocalMonitorRecordsInputToOurOwnWindows)
+{
+    auto window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    window->setGeometry(400, 300, 200, 200);
+    window->setMouseTracking(true);
+    window->show();
+    ASSERT_TRUE(vktest::waitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); },
+                                  kMetadataLiveWaitMs));
+
+    // No tap: whatever arrives comes through the monitor.
+    auto recorder = std::make_shared<MetadataRecorder>();
+    std::vector<plat::InputEventPtr> handled;
+    recorder->setEventHandler([&](const plat::InputEventPtr &event) { handled.push_back(event); });
+    recorder->clearRecording();
+    recorder->installLocalMonitor();
+    ASSERT_TRUE(recorder->hasLocalMonitor());
+    recorder->installLocalMonitor(); // a second one is not installed
+    const auto ofType = [&](plat::InputEventType type) {
+        std::vector<plat::InputEventPtr> found;
+        for (const auto &event : handled) {
+            if (event->type == type)
+                found.push_back(event);
+        }
+        return found;
+    };
+
+    m_injector.moveTo(450, 350);
+    m_injector.click(1);
+    m_injector.tap(metadataLiveXKey(plat::VirtualKey::kA));
+    ASSERT_TRUE(
+        vktest::waitUntil([&] { return !ofType(plat::InputEventType::LeftMouseUp).empty(); }, kMetadataLiveWaitMs));
+    vktest::spinEventLoop(200);
+    ASSERT_EQ(ofType(plat::InputEventType::LeftMouseDown).size(), 1u) << "each click once";
+    const auto down = ofType(plat::InputEventType::LeftMouseDown).front();
+    EXPECT_EQ(down->rootPixel, QPoint(450, 350));
+    EXPECT_EQ(down->location, plat::ScreenList::shared().current()->desktopPointFromRootPixel(QPointF(450, 350)));
+    EXPECT_EQ(down->clickCount, 1);
+    EXPECT_TRUE(ofType(plat::InputEventType::KeyDown).empty()) << "keys were not asked for";
+
+    // Keys once asked for, with their code and text.
+    recorder->setEventMask(MetadataRecorder::kTappedEventMask);
+    m_injector.tap(metadataLiveXKey(plat::VirtualKey::kB));
+    ASSERT_TRUE(vktest::waitUntil([&] { return !ofType(plat::InputEventType::KeyUp).empty(); }, kMetadataLiveWaitMs));
+    const auto key = ofType(plat::InputEventType::KeyDown).at(0);
+    EXPECT_EQ(key->keyCode, plat::VirtualKey::kB);
+    EXPECT_EQ(key->characters, QStringLiteral("b"));
+    std::size_t keysRecorded = 0;
+    const auto events = recorder->copyOfEvents();
+    for (const auto &event : *events)
+        keysRecorded += event->type() == 10 ? 1 : 0;
+    EXPECT_EQ(keysRecorded, 1u);
+
+    // Removed: nothing more.
+    recorder->removeMonitors();
+    EXPECT_FALSE(recorder->hasLocalMonitor());
+    const std::size_t count = handled.size();
+    m_injector.click(1);
+    vktest::spinEventLoop(300);
+    EXPECT_EQ(handled.size(), count);
+}
+
 TEST_F(MetadataRecorderLiveTest, LiveRecorderHandsTappedEventsOnWithoutKeepingThem)
 {
     auto recorder = std::make_shared<RealtimeMetadataRecorder>();
