@@ -75,7 +75,7 @@ MetadataRecorderLocalMonitor::~MetadataRecorderLocalMonitor()
 }
 
 std::shared_ptr<plat::InputEvent> MetadataRecorderLocalMonitor::inputEventFor(const QEvent *event,
-                                                                           const QWindow *window)
+                                                                              const QWindow *window)
 {
     auto input = std::make_shared<plat::InputEvent>();
     input->timestamp = plat::HostClock::now();
@@ -128,10 +128,9 @@ std::shared_ptr<plat::InputEvent> MetadataRecorderLocalMonitor::inputEventFor(co
             input->characters = key->text();
             // Letters as typed with Shift alone; other keys as they came.
             const bool shifted = key->modifiers().testFlag(Qt::ShiftModifier);
-            input->charactersIgnoringModifiers =
-                key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z
-                    ? QString(QChar(shifted ? key->key() : key->key() - Qt::Key_A + 'a'))
-                    : key->text();
+            input->charactersIgnoringModifiers = key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z ? QString(
+                                                     QChar(shifted ? key->key() : key->key() - Qt::Key_A + 'a'))
+                                                                                                    : key->text();
             input->isARepeat = press && key->isAutoRepeat();
         }
         localMonitorPlace(*input, QPointF(QCursor::pos()), window);
