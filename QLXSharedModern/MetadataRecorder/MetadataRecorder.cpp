@@ -11,6 +11,7 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Media/MediaTimeCoding.h"
+#include "Platform/Power/LoginSession.h"
 
 #include <cmath>
 
@@ -284,8 +285,8 @@ void MetadataRecorder::recordEvent(const plat::InputEventPtr &event)
 
 bool MetadataRecorder::isHeldBackWhilePaused(const plat::InputEvent &event) const
 {
-    // Keys are private while paused: neither stored nor handed on.
-    return event.isKeyEvent() && m_paused.load();
+    // Keys are private while paused or locked: neither stored nor handed on.
+    return event.isKeyEvent() && (m_paused.load() || m_sessionLocked.load());
 }
 
 void MetadataRecorder::setEventMask(std::uint64_t mask)
@@ -340,6 +341,23 @@ void MetadataRecorder::installLocalMonitor()
 
 bool MetadataRecorder::hasLocalMonitor() const { return m_localEventMonitor != nullptr; }
 
+void MetadataRecorder::watchLoginSession(const plat::PowerServices &services)
+{
+    std::weak_ptr<MetadataRecorder> weakSelf = weak_from_this();
+    Serializer::dispatchOnMainIfRequired([weakSelf, services] {
+        const auto self = weakSelf.lock();
+        if (!self)
+            return;
+        auto session = std::make_shared<plat::LoginSession>(services);
+        QObject::connect(session.get(), &plat::LoginSession::lockedChanged, session.get(), [weakSelf](bool locked) {
+            if (const auto recorder = weakSelf.lock())
+                recorder->m_sessionLocked = locked;
+        });
+        self->m_sessionLocked = session->isLocked();
+        self->m_loginSession = std::move(session);
+    });
+}
+
 void MetadataRecorder::installGlobalRecordingHandler()
 {
     std::weak_ptr<MetadataRecorder> weakSelf = weak_from_this();
@@ -347,6 +365,8 @@ void MetadataRecorder::installGlobalRecordingHandler()
         const auto self = weakSelf.lock();
         if (!self)
             return;
+        if ((self->m_eventMask.load() & kKeyEventMask) != 0 && !self->m_loginSession)
+            self->watchLoginSession(plat::PowerServices::standard());
         auto tap = SimpleEventTap::initListeningToEvents(self->m_eventMask.load());
         tap->setDelegate(std::weak_ptr<SimpleEventTapDelegate>(self));
         self->replaceTap(std::move(tap));
@@ -378,6 +398,7 @@ void MetadataRecorder::removeMonitors()
     };
     if (Serializer::isMainQueue()) {
         stop(std::exchange(m_simpleTap, nullptr), std::exchange(m_localEventMonitor, nullptr));
+        m_loginSession.reset();
         return;
     }
     std::weak_ptr<MetadataRecorder> weakSelf = weak_from_this();
@@ -385,13 +406,16 @@ void MetadataRecorder::removeMonitors()
         // Being destroyed off the main thread: hand them over whole.
         auto tap = std::exchange(m_simpleTap, nullptr);
         auto monitor = std::exchange(m_localEventMonitor, nullptr);
-        if (tap || monitor)
-            Serializer::asyncOnMain([tap, monitor, stop] { stop(tap, monitor); });
+        auto session = std::exchange(m_loginSession, nullptr);
+        if (tap || monitor || session)
+            Serializer::asyncOnMain([tap, monitor, session, stop] { stop(tap, monitor); });
         return;
     }
     Serializer::asyncOnMain([weakSelf, stop] {
-        if (const auto self = weakSelf.lock())
+        if (const auto self = weakSelf.lock()) {
             stop(std::exchange(self->m_simpleTap, nullptr), std::exchange(self->m_localEventMonitor, nullptr));
+            self->m_loginSession.reset();
+        }
     });
 }
 

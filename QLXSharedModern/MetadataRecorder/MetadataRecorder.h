@@ -26,9 +26,10 @@
 //
 // Keys: a recorder hears keys only when its owner asks for them
 // (setEventMask with kKeyEventMask bits: a recording that shows or records
-// keys), and never while paused: then neither a record is made nor the
-// event handler called for a key or modifier change (mouse events still
-// reach the handler). Keys typed while recording are kept only in the input
+// keys), and never while paused or while the login session is locked (its
+// LockedHint, followed while keys are asked for): then neither a record is
+// made nor the event handler called for a key or modifier change (mouse
+// events still reach the handler). Keys typed while recording are kept only in the input
 // records (for the key overlays); nothing here logs them.
 //
 // Threads: the three lists, the pause state and the run-time maps are owned
@@ -55,6 +56,7 @@
 #include "Platform/Input/CursorImage.h"
 #include "Platform/Input/InputEvent.h"
 #include "Platform/Media/MediaTime.h"
+#include "Platform/Power/PowerServices.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
@@ -76,8 +78,9 @@ class SimpleEventTap;
 class ZephroRect;
 
 namespace plat {
+class LoginSession;
 class SampleBuffer;
-}
+} // namespace plat
 
 class QLXSHAREDMODERN_EXPORT MetadataRecorder : public plat::Coding,
                                                 public SimpleEventTapDelegate,
@@ -160,6 +163,12 @@ public:
     // types added get a new tap.
     void setEventMask(std::uint64_t mask);
     std::uint64_t eventMask() const { return m_eventMask.load(); }
+    // Follows the lock of this process's login session through the login
+    // manager of `services` (the event tap does so with the standard
+    // services once keys are asked for). Runs on the main queue (from
+    // another thread shortly after).
+    void watchLoginSession(const plat::PowerServices &services);
+    bool isSessionLocked() const { return m_sessionLocked.load(); }
     // The types a monitor of the recorder listens to: 1-5, 10-12, 18-20, 22,
     // 29-32 and 34.
     static std::uint64_t eventsToRecord();
@@ -225,7 +234,8 @@ public:
 protected:
     // A new, empty recorder of this class (for copy()).
     virtual std::shared_ptr<MetadataRecorder> makeEmptyRecorder() const;
-    // A key or modifier change while paused: neither stored nor handed on.
+    // A key or modifier change while paused or while the session is
+    // locked: neither stored nor handed on.
     bool isHeldBackWhilePaused(const plat::InputEvent &event) const;
     // Calls the event handler, if any, with the event (outside every lock).
     void callEventHandler(const plat::InputEventPtr &event) const;
@@ -265,6 +275,7 @@ private:
     std::atomic<std::int32_t> m_version {kCurrentVersion};
     std::atomic<std::uint64_t> m_eventMask {kPointerEventMask};
     std::atomic<bool> m_recording {false}; // between beginRecording and endRecording
+    std::atomic<bool> m_sessionLocked {false};
 
     // Capture thread only (one per recorder); guarded by m_cursorMappingMutex
     // all the same, so a stray second sampler cannot corrupt it.
@@ -279,6 +290,7 @@ private:
     // Main thread.
     std::shared_ptr<SimpleEventTap> m_simpleTap;
     std::shared_ptr<MetadataRecorderLocalMonitor> m_localEventMonitor;
+    std::shared_ptr<plat::LoginSession> m_loginSession;
 };
 
 using MetadataRecorderPtr = std::shared_ptr<MetadataRecorder>;
