@@ -4,7 +4,9 @@
 // pulled by a fake output device on a simulated clock while a capture side
 // 500 ppm fast pushes a tone (see AudioEngineSimulation.h). The argument is
 // the simulated duration in seconds: 600 (the ten-minute run), or 60 and 10
-// for shorter runs (--benchmark_filter=BM_EngineRun/60).
+// for shorter runs (--benchmark_filter=BM_EngineRun/60). This is a single
+// thread on a simulated clock, no real-time run: AudioEngineRealThreads-
+// Benchmark runs the engine on PulseAudio's own output thread instead.
 //
 // Reports the render callback's p50, p99 and worst time, the allocations
 // made inside render callbacks, the backlog (mean and worst deviation from

@@ -7,6 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 constexpr quint32 kFrames = 512;
@@ -73,5 +76,25 @@ void RingBufferStoreFetchCount(benchmark::State &state)
     state.counters["allocations"] = double(allocations.allocations());
 }
 BENCHMARK(RingBufferStoreFetchCount);
+
+// The peer of the store and fetch: the least they must do, the same bytes
+// copied in and out with memcpy (the ring copies them as relaxed atomic
+// words, so that a reader a ring behind races nothing).
+void RingBufferPlainCopyPeer(benchmark::State &state)
+{
+    Blocks blocks;
+    std::vector<float> ring(std::size_t(kFrames) * 2);
+    plat::AudioPlaneList &in = blocks.in.prepare(kFrames);
+    plat::AudioPlaneList &out = blocks.out.prepare(kFrames);
+    for (auto _ : state) {
+        for (quint32 c = 0; c < 2; ++c) {
+            std::memcpy(ring.data() + std::size_t(c) * kFrames, in[c].data, in[c].byteSize);
+            benchmark::ClobberMemory();
+            std::memcpy(out[c].data, ring.data() + std::size_t(c) * kFrames, out[c].byteSize);
+        }
+        benchmark::DoNotOptimize(out[0].data);
+    }
+}
+BENCHMARK(RingBufferPlainCopyPeer);
 
 } // namespace

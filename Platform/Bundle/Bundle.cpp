@@ -8,6 +8,7 @@
 #include <QtCore/QXmlStreamReader>
 
 #include <optional>
+#include <utility>
 
 namespace plat {
 
@@ -87,12 +88,17 @@ std::optional<QVariantMap> tryReadInfoFile(const QString &path)
 }
 
 // A per-user folder of the application, named after the bundle.
-QString perUserFolder(QStandardPaths::StandardLocation location, QString name)
+QString perUserFolderIn(const QString &base, QString name)
 {
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         name = Bundle::builtInInfoDictionary().value(Bundle::kNameKey).toString();
-    return QStandardPaths::writableLocation(location) + QLatin1Char('/') + name;
+    return base + QLatin1Char('/') + name;
+}
+
+QString perUserFolder(QStandardPaths::StandardLocation location, QString name)
+{
+    return perUserFolderIn(QStandardPaths::writableLocation(location), std::move(name));
 }
 
 } // namespace bundle_detail
@@ -179,6 +185,14 @@ QString Bundle::settingsFolder() const
 QString Bundle::cachesFolder() const
 {
     return bundle_detail::perUserFolder(QStandardPaths::GenericCacheLocation, name());
+}
+
+QString Bundle::stateFolder() const
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return bundle_detail::perUserFolderIn(base, name());
 }
 
 QVariantMap Bundle::readInfoFile(const QString &path)

@@ -82,6 +82,9 @@ public:
     QString applicationSupportFolder() const;
     QString settingsFolder() const;
     QString cachesFolder() const;
+    // State that outlives a run but is no document and no setting:
+    // $XDG_STATE_HOME (else ~/.local/state) with the bundle's name.
+    QString stateFolder() const;
 
     // The values compiled into the program (the build's Info.plist).
     static QVariantMap builtInInfoDictionary();

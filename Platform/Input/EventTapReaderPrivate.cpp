@@ -3,12 +3,14 @@
 #include "Platform/Input/EventTap.h"
 #include "Platform/Input/EventTapDeliveryPrivate.h"
 #include "Platform/Input/KeyboardStatePrivate.h"
+#include "Platform/Input/SecureInputPrivate.h"
 
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -97,6 +99,7 @@ EventTapReaderPrivate::~EventTapReaderPrivate()
     }
     if (m_wakeFd >= 0)
         close(m_wakeFd);
+    m_secureInput.reset();
     m_keyboard.reset();
     if (m_connection)
         xcb_disconnect(m_connection);
@@ -128,6 +131,17 @@ bool EventTapReaderPrivate::connect(ErrorPtr *error)
         if (error)
             *error = tapError(kEventTapNoKeyboardExtensionError,
                               QStringLiteral("The event tap cannot read the keyboard: %1.").arg(problem));
+        return false;
+    }
+    if (!wants(InputEventType::KeyDown) && !wants(InputEventType::KeyUp))
+        return true; // no key is ever reported: nothing to keep private
+    m_secureInput = std::make_unique<SecureInputPrivate>(m_connection, m_root);
+    const char *secureProblem = "";
+    if (!m_secureInput->setUp(&secureProblem)) {
+        if (error)
+            *error = tapError(
+                kEventTapNoInputExtensionError,
+                QStringLiteral("The event tap cannot tell private keys: %1.").arg(QString::fromUtf8(secureProblem)));
         return false;
     }
     return true;
@@ -185,7 +199,12 @@ void EventTapReaderPrivate::run()
         }
         if (xcb_connection_has_error(m_connection))
             return; // the display went away; nothing more will come
-        poll(descriptors, 2, -1);
+        bool delivered = false;
+        const int timeoutMs = deliverDueRepeats(&delivered);
+        // A repeat asks the server for the pointer, which may queue events.
+        if (delivered)
+            continue;
+        poll(descriptors, 2, timeoutMs);
     }
 }
 
@@ -226,7 +245,20 @@ void EventTapReaderPrivate::handleKey(const xcb_input_raw_key_press_event_t *raw
     const InputEventType type = key.isModifierKey ? InputEventType::FlagsChanged
                                 : press           ? InputEventType::KeyDown
                                                   : InputEventType::KeyUp;
-    if (!wants(type))
+    // Every key is checked, wanted or not: the check follows the keys in order.
+    const bool keyPrivate = keyIsPrivate(raw, press);
+    if (press && !key.isModifierKey) {
+        if (key.isRepeat) {
+            // A raw repeat: this device repeats by itself, so none are made.
+            if (m_repeatKey == keycode)
+                m_repeatKey = 0;
+        } else if (keyPrivate || !wants(type)) {
+            m_repeatKey = 0;
+        } else {
+            startRepeat(keycode);
+        }
+    }
+    if (!wants(type) || (keyPrivate && !key.isModifierKey))
         return;
     readPointer();
     auto event = makeEvent(type, raw->time);
@@ -238,6 +270,65 @@ void EventTapReaderPrivate::handleKey(const xcb_input_raw_key_press_event_t *raw
     event->charactersIgnoringModifiers = key.charactersIgnoringModifiers;
     event->isARepeat = press && key.isRepeat;
     deliver(std::move(event));
+}
+
+void EventTapReaderPrivate::startRepeat(xcb_keycode_t keycode)
+{
+    const KeyboardStatePrivate::Repeat repeat = m_keyboard->repeatOf(keycode);
+    if (!repeat.repeats) {
+        m_repeatKey = 0;
+        return;
+    }
+    m_repeatKey = keycode;
+    m_repeatInterval = HostClock::fromMilliseconds(repeat.intervalMs);
+    m_nextRepeat = HostClock::now() + HostClock::fromMilliseconds(repeat.delayMs);
+}
+
+int EventTapReaderPrivate::deliverDueRepeats(bool *delivered)
+{
+    *delivered = false;
+    if (m_repeatKey == 0)
+        return -1;
+    if (!m_keyboard->isDown(m_repeatKey)) {
+        m_repeatKey = 0;
+        return -1;
+    }
+    const HostClock::Ticks now = HostClock::now();
+    if (now < m_nextRepeat)
+        return int(std::min<std::uint64_t>(HostClock::toMilliseconds(m_nextRepeat - now) + 1, 60000));
+    const xcb_keycode_t keycode = m_repeatKey;
+    const KeyboardStatePrivate::Key key = m_keyboard->press(keycode);
+    m_nextRepeat += m_repeatInterval;
+    if (m_nextRepeat <= now)
+        m_nextRepeat = now + m_repeatInterval; // fell behind: no burst of stale repeats
+    *delivered = true;
+    readPointer();
+    auto event = makeEvent(InputEventType::KeyDown, xcb_timestamp_t(HostClock::toMilliseconds(now)));
+    event->modifierFlags = key.flags & ModifierFlags::kDeviceIndependentMask;
+    event->eventFlags = key.flags;
+    event->keyCode = key.keyCode;
+    event->xKeycode = keycode;
+    event->characters = key.characters;
+    event->charactersIgnoringModifiers = key.charactersIgnoringModifiers;
+    event->isARepeat = true;
+    deliver(std::move(event));
+    return 0;
+}
+
+bool EventTapReaderPrivate::keyIsPrivate(const xcb_input_raw_key_press_event_t *raw, bool press)
+{
+    // A key whose key-down was kept private keeps its key-up private too,
+    // whatever the state when it comes.
+    if (!m_secureInput)
+        return false;
+    const auto keycode = xcb_keycode_t(raw->detail);
+    const bool pressWasPrivate = m_privateKeysDown.count(keycode) != 0;
+    const bool privateNow = m_secureInput->keyIsPrivate(raw);
+    if (press && privateNow)
+        m_privateKeysDown.insert(keycode);
+    if (!press)
+        m_privateKeysDown.erase(keycode);
+    return privateNow || pressWasPrivate;
 }
 
 void EventTapReaderPrivate::handleButton(const xcb_input_raw_button_press_event_t *raw, bool press)

@@ -24,10 +24,10 @@ bool InputEvent::isKeyEvent() const
 
 QString InputEvent::description() const
 {
-    return format("<InputEvent type=%u time=%.3f location=%.1f,%.1f flags=%#llx button=%d clicks=%lld "
-                  "key=%lld chars=\"%@\" repeat=%d>",
+    // Log lines never learn what was typed: neither the text nor the key.
+    return format("<InputEvent type=%u time=%.3f location=%.1f,%.1f flags=%#llx button=%d clicks=%lld repeat=%d>",
                   static_cast<std::uint32_t>(type), timestampSeconds(), location.x(), location.y(), eventFlags,
-                  buttonNumber, clickCount, keyCode, characters, isARepeat ? 1 : 0);
+                  buttonNumber, clickCount, isARepeat ? 1 : 0);
 }
 
 } // namespace plat

@@ -64,7 +64,8 @@ public:
     bool isMouseButtonEvent() const;
     bool isKeyEvent() const;
 
-    // "<InputEvent type=… …>" for log lines.
+    // "<InputEvent type=… …>" for log lines: type, time, location, flags,
+    // button, clicks and repeat; never the characters or the key.
     QString description() const;
 };
 

@@ -12,6 +12,8 @@
 
 #include <QtCore/QByteArray>
 
+#include <cstdlib>
+
 namespace plat {
 
 namespace {
@@ -194,6 +196,21 @@ void KeyboardStatePrivate::describeKey(Key &key, xcb_keycode_t keycode) const
 {
     key.keyCode = virtualKeyCode(keycode);
     key.isModifierKey = key.keyCode >= 0 && KeyCodeTable::isModifierKey(VirtualKey::Code(key.keyCode));
+}
+
+KeyboardStatePrivate::Repeat KeyboardStatePrivate::repeatOf(xcb_keycode_t keycode) const
+{
+    Repeat repeat;
+    xcb_xkb_get_controls_reply_t *controls = xcb_xkb_get_controls_reply(
+        m_connection, xcb_xkb_get_controls(m_connection, xcb_xkb_device_spec_t(m_deviceId)), nullptr);
+    if (!controls)
+        return repeat;
+    repeat.delayMs = controls->repeatDelay;
+    repeat.intervalMs = controls->repeatInterval;
+    repeat.repeats = (controls->enabledControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS) != 0 && repeat.intervalMs > 0
+                     && (controls->perKeyRepeat[keycode / 8] & (1u << (keycode % 8))) != 0;
+    std::free(controls);
+    return repeat;
 }
 
 KeyboardStatePrivate::Key KeyboardStatePrivate::press(xcb_keycode_t keycode)

@@ -1,5 +1,6 @@
 #include "QLXSharedModern/MetadataRecorder/MetadataRecorder.h"
 
+#include "QLXSharedModern/MetadataRecorder/MetadataRecorderLocalMonitor.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 
 #include "QLXShared/Source/Accessibility/SimpleEventTap.h"
@@ -10,6 +11,7 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Media/MediaTimeCoding.h"
+#include "Platform/Power/LoginSession.h"
 
 #include <cmath>
 
@@ -90,6 +92,7 @@ void MetadataRecorder::beginRecording(const plat::ScreenPtr &screen, double scal
         m_accumulatedPauseTimeInSeconds = 0.0;
         m_paused = false;
     });
+    m_recording = true;
     installGlobalRecordingHandler();
     m_startTimeOfRecording = hostSeconds();
     appendScreenEvent(firstScreenEvent);
@@ -248,7 +251,11 @@ void MetadataRecorder::setPaused(bool paused)
     });
 }
 
-void MetadataRecorder::endRecording() { removeMonitors(); }
+void MetadataRecorder::endRecording()
+{
+    m_recording = false;
+    removeMonitors();
+}
 
 void MetadataRecorder::clearRecording()
 {
@@ -261,7 +268,7 @@ void MetadataRecorder::clearRecording()
 
 void MetadataRecorder::recordEvent(const plat::InputEventPtr &event)
 {
-    if (!event)
+    if (!event || isHeldBackWhilePaused(*event))
         return;
     onQueue([this, &event] {
         if (m_paused.load())
@@ -276,6 +283,21 @@ void MetadataRecorder::recordEvent(const plat::InputEventPtr &event)
     callEventHandler(event);
 }
 
+bool MetadataRecorder::isHeldBackWhilePaused(const plat::InputEvent &event) const
+{
+    // Keys are private while paused or locked: neither stored nor handed on.
+    return event.isKeyEvent() && (m_paused.load() || m_sessionLocked.load());
+}
+
+void MetadataRecorder::setEventMask(std::uint64_t mask)
+{
+    mask &= kTappedEventMask;
+    const std::uint64_t previous = m_eventMask.exchange(mask);
+    // Types the running tap does not listen to need a new tap.
+    if (m_recording.load() && (mask & ~previous) != 0)
+        installGlobalRecordingHandler();
+}
+
 void MetadataRecorder::callEventHandler(const plat::InputEventPtr &event) const
 {
     const EventHandler handler = eventHandler();
@@ -286,8 +308,54 @@ void MetadataRecorder::callEventHandler(const plat::InputEventPtr &event) const
 plat::InputEventPtr MetadataRecorder::eventTapController(SimpleEventTap *, const plat::InputEventPtr &event,
                                                          std::uint32_t)
 {
-    recordEvent(event);
+    // A tap made for a wider mask than the owner now asks for.
+    if (event && maskTakes(*event, m_eventMask.load()))
+        recordEvent(event);
     return event;
+}
+
+bool MetadataRecorder::maskTakes(const plat::InputEvent &event, std::uint64_t typesHeard) const
+{
+    const auto type = static_cast<std::uint32_t>(event.type);
+    if (type >= 64 || (typesHeard & (std::uint64_t {1} << type)) == 0)
+        return false;
+    // Keys only as the owner's mask says, whoever heard them.
+    return !event.isKeyEvent() || (m_eventMask.load() & (std::uint64_t {1} << type)) != 0;
+}
+
+void MetadataRecorder::installLocalMonitor()
+{
+    std::weak_ptr<MetadataRecorder> weakSelf = weak_from_this();
+    Serializer::dispatchOnMainIfRequired([weakSelf] {
+        const auto self = weakSelf.lock();
+        if (!self || self->m_localEventMonitor)
+            return;
+        self->m_localEventMonitor = std::make_shared<MetadataRecorderLocalMonitor>(
+            eventsToRecord(), [weakSelf](const plat::InputEventPtr &event) {
+                const auto recorder = weakSelf.lock();
+                if (recorder && recorder->maskTakes(*event, eventsToRecord()))
+                    recorder->recordEvent(event);
+            });
+    });
+}
+
+bool MetadataRecorder::hasLocalMonitor() const { return m_localEventMonitor != nullptr; }
+
+void MetadataRecorder::watchLoginSession(const plat::PowerServices &services)
+{
+    std::weak_ptr<MetadataRecorder> weakSelf = weak_from_this();
+    Serializer::dispatchOnMainIfRequired([weakSelf, services] {
+        const auto self = weakSelf.lock();
+        if (!self)
+            return;
+        auto session = std::make_shared<plat::LoginSession>(services);
+        QObject::connect(session.get(), &plat::LoginSession::lockedChanged, session.get(), [weakSelf](bool locked) {
+            if (const auto recorder = weakSelf.lock())
+                recorder->m_sessionLocked = locked;
+        });
+        self->m_sessionLocked = session->isLocked();
+        self->m_loginSession = std::move(session);
+    });
 }
 
 void MetadataRecorder::installGlobalRecordingHandler()
@@ -297,7 +365,9 @@ void MetadataRecorder::installGlobalRecordingHandler()
         const auto self = weakSelf.lock();
         if (!self)
             return;
-        auto tap = SimpleEventTap::initListeningToEvents(kTappedEventMask);
+        if ((self->m_eventMask.load() & kKeyEventMask) != 0 && !self->m_loginSession)
+            self->watchLoginSession(plat::PowerServices::standard());
+        auto tap = SimpleEventTap::initListeningToEvents(self->m_eventMask.load());
         tap->setDelegate(std::weak_ptr<SimpleEventTapDelegate>(self));
         self->replaceTap(std::move(tap));
     });
@@ -319,26 +389,33 @@ std::uint64_t MetadataRecorder::eventsToRecord()
 
 void MetadataRecorder::removeMonitors()
 {
-    // The tap belongs to the main thread: from elsewhere it is stopped and
-    // released there.
-    auto stopTap = [](std::shared_ptr<SimpleEventTap> tap) {
+    // The tap and the monitor belong to the main thread: from elsewhere they
+    // are stopped and released there.
+    auto stop = [](std::shared_ptr<SimpleEventTap> tap, std::shared_ptr<MetadataRecorderLocalMonitor> monitor) {
         if (tap)
             tap->stopEventTap();
+        monitor.reset();
     };
     if (Serializer::isMainQueue()) {
-        stopTap(std::exchange(m_simpleTap, nullptr));
+        stop(std::exchange(m_simpleTap, nullptr), std::exchange(m_localEventMonitor, nullptr));
+        m_loginSession.reset();
         return;
     }
     std::weak_ptr<MetadataRecorder> weakSelf = weak_from_this();
     if (weakSelf.expired()) {
-        // Being destroyed off the main thread: hand the tap over whole.
-        if (auto tap = std::exchange(m_simpleTap, nullptr))
-            Serializer::asyncOnMain([tap, stopTap] { stopTap(tap); });
+        // Being destroyed off the main thread: hand them over whole.
+        auto tap = std::exchange(m_simpleTap, nullptr);
+        auto monitor = std::exchange(m_localEventMonitor, nullptr);
+        auto session = std::exchange(m_loginSession, nullptr);
+        if (tap || monitor || session)
+            Serializer::asyncOnMain([tap, monitor, session, stop] { stop(tap, monitor); });
         return;
     }
-    Serializer::asyncOnMain([weakSelf, stopTap] {
-        if (const auto self = weakSelf.lock())
-            stopTap(std::exchange(self->m_simpleTap, nullptr));
+    Serializer::asyncOnMain([weakSelf, stop] {
+        if (const auto self = weakSelf.lock()) {
+            stop(std::exchange(self->m_simpleTap, nullptr), std::exchange(self->m_localEventMonitor, nullptr));
+            self->m_loginSession.reset();
+        }
     });
 }
 

@@ -24,8 +24,13 @@
 // other system's own event objects, which this system cannot read: their
 // input list reads back empty and the recorder becomes version 1.
 //
-// Keys typed while recording are kept only in the input records (for the
-// key overlays); nothing here logs them.
+// Keys: a recorder hears keys only when its owner asks for them
+// (setEventMask with kKeyEventMask bits: a recording that shows or records
+// keys), and never while paused or while the login session is locked (its
+// LockedHint, followed while keys are asked for): then neither a record is
+// made nor the event handler called for a key or modifier change (mouse
+// events still reach the handler). Keys typed while recording are kept only in the input
+// records (for the key overlays); nothing here logs them.
 //
 // Threads: the three lists, the pause state and the run-time maps are owned
 // by the recorder's serial queue "com.qlx.v3.metadata.recorder" (every
@@ -51,6 +56,7 @@
 #include "Platform/Input/CursorImage.h"
 #include "Platform/Input/InputEvent.h"
 #include "Platform/Media/MediaTime.h"
+#include "Platform/Power/PowerServices.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
@@ -66,13 +72,15 @@
 #include <optional>
 #include <vector>
 
+class MetadataRecorderLocalMonitor;
 class Serializer;
 class SimpleEventTap;
 class ZephroRect;
 
 namespace plat {
+class LoginSession;
 class SampleBuffer;
-}
+} // namespace plat
 
 class QLXSHAREDMODERN_EXPORT MetadataRecorder : public plat::Coding,
                                                 public SimpleEventTapDelegate,
@@ -91,6 +99,10 @@ public:
     static constexpr std::int32_t kCurrentVersion = 2;
     // Mouse buttons down and up, moves, drags, keys and modifier changes.
     static constexpr std::uint64_t kTappedEventMask = 0x1CFE;
+    // Key down, key up and modifier changes.
+    static constexpr std::uint64_t kKeyEventMask = (1u << 10) | (1u << 11) | (1u << 12);
+    // What a recorder listens to unless its owner asks for keys.
+    static constexpr std::uint64_t kPointerEventMask = kTappedEventMask & ~kKeyEventMask;
 
     using EventHandler = std::function<void(const plat::InputEventPtr &event)>;
     using EventList = std::vector<MetadataRecorderEventPtr>;
@@ -136,18 +148,39 @@ public:
     // Replaces the three lists by empty ones.
     void clearRecording();
     // Stores one input event (unless paused), then hands it to the event
-    // handler (also while paused).
+    // handler (also while paused, except keys and modifier changes).
     virtual void recordEvent(const plat::InputEventPtr &event);
     // The event tap's delivery (main thread): records the event and answers it.
     plat::InputEventPtr eventTapController(SimpleEventTap *tap, const plat::InputEventPtr &event,
                                            std::uint32_t eventType) override;
-    // Makes the event tap with this recorder as its delegate (on the main
-    // queue; from another thread it is made there shortly after).
+    // Makes the event tap with this recorder as its delegate for the event
+    // mask (on the main queue; from another thread it is made there shortly
+    // after).
     void installGlobalRecordingHandler();
+    // The types the recorder takes from the tap (bit n for type n), within
+    // kTappedEventMask; kPointerEventMask unless set. A change while
+    // recording applies at once: types left out are dropped from then on,
+    // types added get a new tap.
+    void setEventMask(std::uint64_t mask);
+    std::uint64_t eventMask() const { return m_eventMask.load(); }
+    // Follows the lock of this process's login session through the login
+    // manager of `services` (the event tap does so with the standard
+    // services once keys are asked for). Runs on the main queue (from
+    // another thread shortly after).
+    void watchLoginSession(const plat::PowerServices &services);
+    bool isSessionLocked() const { return m_sessionLocked.load(); }
     // The types a monitor of the recorder listens to: 1-5, 10-12, 18-20, 22,
     // 29-32 and 34.
     static std::uint64_t eventsToRecord();
-    // Stops and drops the event tap (on the main thread).
+    // Unless one is installed: a monitor of the application's own input
+    // (events Qt delivers to this process's windows) for the types of
+    // eventsToRecord(), keys only as the event mask allows; each event is
+    // recorded (recordEvent) and goes on unchanged. On the main queue (from
+    // another thread it is installed there shortly after).
+    void installLocalMonitor();
+    bool hasLocalMonitor() const; // main thread
+    // Stops and drops the event tap and the local monitor (on the main
+    // thread).
     void removeMonitors();
 
     void setEventHandler(EventHandler handler);
@@ -201,6 +234,9 @@ public:
 protected:
     // A new, empty recorder of this class (for copy()).
     virtual std::shared_ptr<MetadataRecorder> makeEmptyRecorder() const;
+    // A key or modifier change while paused or while the session is
+    // locked: neither stored nor handed on.
+    bool isHeldBackWhilePaused(const plat::InputEvent &event) const;
     // Calls the event handler, if any, with the event (outside every lock).
     void callEventHandler(const plat::InputEventPtr &event) const;
     void setLastSeenCursorEvent(MetadataRecorderCursorEventPtr event);
@@ -221,6 +257,8 @@ private:
     void trimToLimits();
     MetadataRecorderCursorEventPtr mappedCursorSample(const plat::CursorImagePtr &current);
     void replaceTap(std::shared_ptr<SimpleEventTap> tap);
+    // Whether the owner's mask takes an event of this type now.
+    bool maskTakes(const plat::InputEvent &event, std::uint64_t typesHeard) const;
 
     const std::shared_ptr<Serializer> m_serializer;
 
@@ -235,6 +273,9 @@ private:
     std::atomic<double> m_accumulatedPauseTimeInSeconds {0.0};
     std::atomic<double> m_startTimeOfRecording {-1.0};
     std::atomic<std::int32_t> m_version {kCurrentVersion};
+    std::atomic<std::uint64_t> m_eventMask {kPointerEventMask};
+    std::atomic<bool> m_recording {false}; // between beginRecording and endRecording
+    std::atomic<bool> m_sessionLocked {false};
 
     // Capture thread only (one per recorder); guarded by m_cursorMappingMutex
     // all the same, so a stray second sampler cannot corrupt it.
@@ -248,6 +289,8 @@ private:
 
     // Main thread.
     std::shared_ptr<SimpleEventTap> m_simpleTap;
+    std::shared_ptr<MetadataRecorderLocalMonitor> m_localEventMonitor;
+    std::shared_ptr<plat::LoginSession> m_loginSession;
 };
 
 using MetadataRecorderPtr = std::shared_ptr<MetadataRecorder>;

@@ -6,7 +6,7 @@ RealtimeMetadataRecorder::~RealtimeMetadataRecorder() = default;
 
 void RealtimeMetadataRecorder::recordEvent(const plat::InputEventPtr &event)
 {
-    if (event)
+    if (event && !isHeldBackWhilePaused(*event))
         callEventHandler(event);
 }
 

@@ -8,6 +8,10 @@
 
 #include "Platform/Audio/Util/FourCharCode.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Power/LoginSession.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
 
 #include <unistd.h>
 
@@ -23,9 +27,21 @@ bool switcherSameDevice(const AudioDevice::Ptr &a, const AudioDevice::Ptr &b)
     return a == b || a->deviceUID() == b->deviceUID();
 }
 
+void switcherDeleteLoginSession(plat::LoginSession *session)
+{
+    if (!session)
+        return;
+    if (QThread::currentThread() == session->thread())
+        delete session;
+    else
+        session->deleteLater();
+}
+
 } // namespace
 
-AudioDeviceSwitcher::AudioDeviceSwitcher() = default;
+AudioDeviceSwitcher::AudioDeviceSwitcher()
+    : m_loginSession(nullptr, switcherDeleteLoginSession)
+{}
 
 AudioDeviceSwitcher::~AudioDeviceSwitcher()
 {
@@ -46,9 +62,44 @@ void AudioDeviceSwitcher::init()
         guard->restoreAbandonedSwitch();
     initAndObserveForAppTermination(false);
     becomeDelegateOfCaptureDevice();
-    std::lock_guard lock(m_previewMutex);
-    if (!m_playthrough)
-        m_playthrough = QLXAVFoundationSession::avfBasedAudioPlaythrough();
+    {
+        std::lock_guard lock(m_previewMutex);
+        if (!m_playthrough)
+            m_playthrough = QLXAVFoundationSession::avfBasedAudioPlaythrough();
+    }
+    if (QCoreApplication::instance())
+        watchLoginSession(plat::PowerServices::standard());
+}
+
+void AudioDeviceSwitcher::watchLoginSession(const plat::PowerServices &services)
+{
+    onMainThread([services](AudioDeviceSwitcher &self) {
+        self.m_loginSession.reset();
+        auto session = std::unique_ptr<plat::LoginSession, void (*)(plat::LoginSession *)>(
+            new plat::LoginSession(services), switcherDeleteLoginSession);
+        if (!session->isWatching())
+            return;
+        const std::weak_ptr<AudioDeviceSwitcher> weak = std::static_pointer_cast<AudioDeviceSwitcher>(
+            self.shared_from_this());
+        QObject::connect(session.get(), &plat::LoginSession::activeChanged, [weak](bool active) {
+            if (const auto switcher = weak.lock()) {
+                if (active)
+                    switcher->userSwitchedIn();
+                else
+                    switcher->userSwitchedOut();
+            }
+        });
+        const bool activeNow = session->isActive();
+        self.m_loginSession = std::move(session);
+        if (!activeNow)
+            self.userSwitchedOut();
+    });
+}
+
+bool AudioDeviceSwitcher::isWatchingLoginSession() const
+{
+    // Main thread.
+    return m_loginSession && m_loginSession->isWatching();
 }
 
 std::shared_ptr<QLXAVAudioPlaythrough> AudioDeviceSwitcher::audioPlaythroughController() const

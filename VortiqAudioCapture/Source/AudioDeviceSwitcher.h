@@ -16,7 +16,8 @@
 // mutex is taken with neither held). Device property changes arrive on the
 // main queue. The preview operations (start, stop, volume, device) run on the
 // main thread: in place when called there, else queued to it (holding the
-// switcher weakly); the playthrough is never called with a lock held. The preview choice (target device, following the default
+// switcher weakly); the playthrough is never called with a lock held. The
+// login session watch belongs to the main thread: its changes arrive there. The preview choice (target device, following the default
 // output) and the device remembered across an inactive login session are
 // guarded by m_previewMutex, a leaf lock.
 #include "VortiqAudioCaptureExport.h"
@@ -28,9 +29,15 @@
 #include "QLXShared/Source/Audio/AudioDeviceNotificationDelegate.h"
 #include "QLXShared/Source/Audio/SoundflowerSwitcher.h"
 
+#include "Platform/Power/PowerServices.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
+
+namespace plat {
+class LoginSession;
+}
 
 class VORTIQAUDIOCAPTURE_EXPORT AudioDeviceSwitcher : public SoundflowerSwitcher, public AudioDeviceNotificationDelegate
 {
@@ -57,6 +64,12 @@ public:
     // The login session became inactive / active again.
     void userSwitchedOut();
     void userSwitchedIn();
+    // Follows this process's login session through the login manager of
+    // `services`: inactive switches out, active again switches back in.
+    // init() watches the standard services; a later call replaces the
+    // watch. Runs on the main thread (queued there from elsewhere).
+    void watchLoginSession(const plat::PowerServices &services);
+    bool isWatchingLoginSession() const;
 
     // The preview playthrough: the capture device as its source, played to
     // its target output. Failures to start are logged.
@@ -97,4 +110,6 @@ private:
     std::shared_ptr<AudioDaemonProtocol> m_daemonConnection; // m_previewMutex
     std::weak_ptr<AudioDevice> m_delegatedDevice; // m_previewMutex
     std::shared_ptr<QLXAVAudioPlaythrough> m_playthrough; // m_previewMutex
+    // Main thread; destroyed there.
+    std::unique_ptr<plat::LoginSession, void (*)(plat::LoginSession *)> m_loginSession;
 };

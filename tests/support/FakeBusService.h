@@ -23,12 +23,14 @@ public:
 
     struct Call
     {
+        QString path;
         QString interface;
         QString member;
         QVariantList arguments;
     };
 
-    FakeBusService(const QString &service, const QString &path, Answer answer)
+    // subtree: the service also answers for every path below `path`.
+    FakeBusService(const QString &service, const QString &path, Answer answer, bool subtree = false)
         : m_connectionName(QStringLiteral("vktest-bus-") + service)
         , m_service(service)
         , m_path(path)
@@ -40,7 +42,8 @@ public:
         m_connection = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName));
         m_registered = m_connection->isConnected() && ownName(service)
-                       && m_connection->registerVirtualObject(path, m_object);
+                       && m_connection->registerVirtualObject(
+                           path, m_object, subtree ? QDBusConnection::SubPath : QDBusConnection::SingleNode);
     }
 
     ~FakeBusService()
@@ -111,7 +114,7 @@ private:
                 return false;
             {
                 std::lock_guard lock(m_record->mutex);
-                m_record->calls.push_back({message.interface(), message.member(), message.arguments()});
+                m_record->calls.push_back({message.path(), message.interface(), message.member(), message.arguments()});
             }
             const QDBusMessage reply = m_answer(message);
             if (message.isReplyRequired())

@@ -1,6 +1,8 @@
 #include "Platform/Audio/Util/AudioRingBuffer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace plat {
@@ -106,10 +108,65 @@ AudioRingBuffer::SampleTime AudioRingBuffer::endTime() const
     return m_timeBoundsQueue[current & kTimeBoundsQueueMask].endTime.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+// The ring's frames are shared by the writer and a reader that may fall a
+// whole ring behind and copy frames the writer is overwriting (the reader
+// finds that out afterwards from the time bounds and reads silence). Every
+// access to the ring's own bytes is therefore a relaxed atomic one, in
+// 8-byte words where the address and size allow, else 4-byte, else single
+// bytes: a torn copy is then a detected stale read, never a data race.
+template <typename Word> bool ringWordsFit(const std::byte *ring, quint32 bytes)
+{
+    return reinterpret_cast<std::uintptr_t>(ring) % alignof(std::atomic_ref<Word>) == 0 && bytes % sizeof(Word) == 0;
+}
+
+template <typename Word> void ringStoreWords(std::byte *ring, const std::byte *from, quint32 bytes)
+{
+    for (quint32 i = 0; i < bytes; i += sizeof(Word)) {
+        Word word = 0;
+        if (from)
+            std::memcpy(&word, from + i, sizeof(Word));
+        std::atomic_ref<Word>(*reinterpret_cast<Word *>(ring + i)).store(word, std::memory_order_relaxed);
+    }
+}
+
+template <typename Word> void ringLoadWords(std::byte *to, const std::byte *ring, quint32 bytes)
+{
+    for (quint32 i = 0; i < bytes; i += sizeof(Word)) {
+        const Word word = std::atomic_ref<Word>(*reinterpret_cast<Word *>(const_cast<std::byte *>(ring + i)))
+                              .load(std::memory_order_relaxed);
+        std::memcpy(to + i, &word, sizeof(Word));
+    }
+}
+
+// Writes `bytes` bytes of `from` (zeros when null) into the ring.
+void ringStore(std::byte *ring, const std::byte *from, quint32 bytes)
+{
+    if (ringWordsFit<std::uint64_t>(ring, bytes))
+        ringStoreWords<std::uint64_t>(ring, from, bytes);
+    else if (ringWordsFit<std::uint32_t>(ring, bytes))
+        ringStoreWords<std::uint32_t>(ring, from, bytes);
+    else
+        ringStoreWords<unsigned char>(ring, from, bytes);
+}
+
+void ringLoad(std::byte *to, const std::byte *ring, quint32 bytes)
+{
+    if (ringWordsFit<std::uint64_t>(ring, bytes))
+        ringLoadWords<std::uint64_t>(to, ring, bytes);
+    else if (ringWordsFit<std::uint32_t>(ring, bytes))
+        ringLoadWords<std::uint32_t>(to, ring, bytes);
+    else
+        ringLoadWords<unsigned char>(to, ring, bytes);
+}
+
+} // namespace
+
 void AudioRingBuffer::zeroRange(quint32 offset, quint32 bytes)
 {
     for (std::byte *buffer : m_buffers)
-        std::memset(buffer + offset, 0, bytes);
+        ringStore(buffer + offset, nullptr, bytes);
 }
 
 void AudioRingBuffer::storePlanes(quint32 ringOffset, const AudioPlaneList *source, quint32 sourceOffset, quint32 bytes)
@@ -121,9 +178,9 @@ void AudioRingBuffer::storePlanes(quint32 ringOffset, const AudioPlaneList *sour
         if (plane && plane->data && plane->byteSize > sourceOffset)
             available = std::min(bytes, plane->byteSize - sourceOffset);
         if (available > 0)
-            std::memcpy(to, static_cast<const std::byte *>(plane->data) + sourceOffset, available);
+            ringStore(to, static_cast<const std::byte *>(plane->data) + sourceOffset, available);
         if (available < bytes)
-            std::memset(to + available, 0, bytes - available);
+            ringStore(to + available, nullptr, bytes - available);
     }
 }
 
@@ -136,7 +193,7 @@ void AudioRingBuffer::fetchPlanes(AudioPlaneList *destination, quint32 destinati
         if (!plane.data || plane.byteSize <= destinationOffset)
             continue;
         const quint32 room = std::min(bytes, plane.byteSize - destinationOffset);
-        std::memcpy(static_cast<std::byte *>(plane.data) + destinationOffset, m_buffers[i] + ringOffset, room);
+        ringLoad(static_cast<std::byte *>(plane.data) + destinationOffset, m_buffers[i] + ringOffset, room);
     }
 }
 

@@ -16,7 +16,8 @@
 // that cannot read a consistent entry in 8 tries answers kCPUOverload. So
 // does a fetch whose frames the writer overwrote while they were copied (a
 // reader that fell a whole ring behind): it reads silence instead of a mix
-// of old and new frames.
+// of old and new frames. The ring's bytes are only ever touched with relaxed
+// atomic accesses, so that overlap is no data race.
 // Allocate and Deallocate need both sides stopped. Store and Fetch allocate
 // nothing and take no lock.
 #include "PlatformAudioExport.h"

@@ -23,7 +23,14 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+// The keyboard extension's header names a member "explicit".
+#define explicit xkb_explicit
+#include <xcb/xkb.h>
+#undef explicit
+
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -49,6 +56,78 @@ std::uint8_t xKeyOf(VirtualKey::Code code)
 }
 
 QPointF desktopPointOf(int x, int y, int rootHeight) { return QPointF(x, rootHeight - y); }
+
+// Another client of the X server that takes the keyboard grab, as a screen
+// locker or a password prompt does.
+class KeyboardGrabbingClient
+{
+public:
+    KeyboardGrabbingClient()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {}
+    ~KeyboardGrabbingClient()
+    {
+        release();
+        xcb_disconnect(m_connection);
+    }
+    KeyboardGrabbingClient(const KeyboardGrabbingClient &) = delete;
+    KeyboardGrabbingClient &operator=(const KeyboardGrabbingClient &) = delete;
+
+    bool grab()
+    {
+        if (xcb_connection_has_error(m_connection))
+            return false;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        xcb_grab_keyboard_reply_t *reply = xcb_grab_keyboard_reply(
+            m_connection,
+            xcb_grab_keyboard(m_connection, 1, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        m_holding = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        return m_holding;
+    }
+
+    void release()
+    {
+        if (!m_holding)
+            return;
+        xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        m_holding = false;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    bool m_holding = false;
+};
+
+// The test server's key repeat: delay and interval in milliseconds, 0 when
+// keys do not repeat.
+struct ServerKeyRepeat
+{
+    int delayMs = 0;
+    int intervalMs = 0;
+};
+
+ServerKeyRepeat serverKeyRepeat()
+{
+    ServerKeyRepeat repeat;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return repeat;
+    }
+    std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
+    xcb_xkb_get_controls_reply_t *controls = xcb_xkb_get_controls_reply(
+        connection, xcb_xkb_get_controls(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+    if (controls && (controls->enabledControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS) != 0) {
+        repeat.delayMs = controls->repeatDelay;
+        repeat.intervalMs = controls->repeatInterval;
+    }
+    std::free(controls);
+    xcb_disconnect(connection);
+    return repeat;
+}
 
 class EventTapTest : public ::testing::Test
 {
@@ -573,6 +652,115 @@ bool eventTapThreadNamed(const QByteArray &name)
             return true;
     }
     return false;
+}
+
+TEST_F(EventTapTest, KeysTypedWhileAnotherClientHoldsTheKeyboardAreNeverHeard)
+{
+    auto tap = makeTap();
+    ASSERT_TRUE(tap);
+    // The tap hears keys before the grab.
+    m_injector.tap(xKeyOf(VirtualKey::kG));
+    ASSERT_TRUE(waitForOne(InputEventType::KeyUp));
+    m_events.clear();
+
+    KeyboardGrabbingClient locker;
+    ASSERT_TRUE(locker.grab());
+    const VirtualKey::Code secret[] = {VirtualKey::kP, VirtualKey::kA, VirtualKey::kS, VirtualKey::k1};
+    for (VirtualKey::Code key : secret)
+        m_injector.tap(xKeyOf(key));
+    // Modifiers and clicks still come, and show that the tap kept reading.
+    m_injector.tap(xKeyOf(VirtualKey::kShift));
+    m_injector.click(1);
+    ASSERT_TRUE(waitForOne(InputEventType::LeftMouseUp));
+    ASSERT_TRUE(waitForCount(InputEventType::FlagsChanged, 2));
+    EXPECT_TRUE(ofType(InputEventType::KeyDown).empty());
+    EXPECT_TRUE(ofType(InputEventType::KeyUp).empty());
+
+    // Keys typed right before the grab ends, read after it ended, stay
+    // private too; keys typed afterwards are heard again.
+    m_injector.tap(xKeyOf(VirtualKey::kW));
+    m_injector.keyDown(xKeyOf(VirtualKey::kO));
+    locker.release();
+    m_injector.keyUp(xKeyOf(VirtualKey::kO));
+    const bool heardAgain = vktest::waitUntil(
+        [&] {
+            if (!ofType(InputEventType::KeyDown).empty())
+                return true;
+            m_injector.tap(xKeyOf(VirtualKey::kH));
+            vktest::spinEventLoop(50);
+            return false;
+        },
+        kWaitMs);
+    ASSERT_TRUE(heardAgain);
+    for (const InputEventPtr &event : m_events) {
+        if (event->type == InputEventType::KeyDown || event->type == InputEventType::KeyUp) {
+            EXPECT_EQ(event->keyCode, VirtualKey::kH) << event->description().toStdString();
+            EXPECT_EQ(event->characters, QStringLiteral("h"));
+        }
+    }
+}
+
+TEST_F(EventTapTest, AKeyPressedDuringAGrabStaysPrivateUntilItsRelease)
+{
+    auto tap = makeTap();
+    ASSERT_TRUE(tap);
+    KeyboardGrabbingClient prompt;
+    ASSERT_TRUE(prompt.grab());
+    m_injector.keyDown(xKeyOf(VirtualKey::kK));
+    prompt.release();
+    // The key-up after the grab must not give away the key either.
+    m_injector.keyUp(xKeyOf(VirtualKey::kK));
+    m_injector.click(3);
+    ASSERT_TRUE(waitForOne(InputEventType::RightMouseUp));
+    EXPECT_TRUE(ofType(InputEventType::KeyDown).empty());
+    EXPECT_TRUE(ofType(InputEventType::KeyUp).empty());
+}
+
+TEST_F(EventTapTest, AHeldKeyRepeatsAtTheKeyboardsDelayAndRateAndAModifierDoesNot)
+{
+    const ServerKeyRepeat repeat = serverKeyRepeat();
+    ASSERT_GT(repeat.intervalMs, 0) << "the test server's keys do not repeat";
+    auto tap = makeTap();
+    ASSERT_TRUE(tap);
+
+    const int holdMs = repeat.delayMs + 10 * repeat.intervalMs;
+    const HostClock::Ticks pressed = HostClock::now();
+    m_injector.keyDown(xKeyOf(VirtualKey::kJ));
+    vktest::spinEventLoop(holdMs);
+    m_injector.keyUp(xKeyOf(VirtualKey::kJ));
+    const HostClock::Ticks released = HostClock::now();
+    ASSERT_TRUE(waitForOne(InputEventType::KeyUp));
+    vktest::spinEventLoop(2 * repeat.intervalMs);
+
+    const std::vector<InputEventPtr> downs = ofType(InputEventType::KeyDown);
+    ASSERT_GE(downs.size(), 2u) << "no repeat";
+    EXPECT_FALSE(downs.front()->isARepeat);
+    for (std::size_t i = 0; i < downs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(downs[i]->keyCode, VirtualKey::kJ);
+        EXPECT_EQ(downs[i]->characters, QStringLiteral("j"));
+        if (i > 0) {
+            EXPECT_TRUE(downs[i]->isARepeat);
+            EXPECT_GE(downs[i]->timestamp, downs[i - 1]->timestamp);
+        }
+    }
+    // The first repeat waits for the delay; no repeat follows the release.
+    EXPECT_GE(HostClock::toMilliseconds(downs[1]->timestamp - downs[0]->timestamp), std::uint64_t(repeat.delayMs - 5));
+    EXPECT_LE(downs.back()->timestamp, ofType(InputEventType::KeyUp).front()->timestamp);
+    const auto heldMs = std::int64_t(HostClock::toMilliseconds(released - pressed));
+    const std::int64_t mostRepeats = (heldMs - repeat.delayMs) / repeat.intervalMs + 1;
+    EXPECT_LE(std::int64_t(downs.size() - 1), mostRepeats);
+    // A loaded machine may hold the reader up, never for most of the time.
+    EXPECT_GE(std::int64_t(downs.size() - 1), 10 / 3);
+
+    // A held modifier reports its change once.
+    m_events.clear();
+    m_injector.keyDown(xKeyOf(VirtualKey::kShift));
+    vktest::spinEventLoop(repeat.delayMs + 4 * repeat.intervalMs);
+    m_injector.keyUp(xKeyOf(VirtualKey::kShift));
+    ASSERT_TRUE(waitForCount(InputEventType::FlagsChanged, 2));
+    vktest::spinEventLoop(2 * repeat.intervalMs);
+    EXPECT_EQ(m_events.size(), 2u);
 }
 
 TEST_F(EventTapTest, TheReaderThreadIsNamed)

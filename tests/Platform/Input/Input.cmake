@@ -5,6 +5,11 @@ vk_add_gtest(NAME PlatformInputKeyTableTest
   LIBS PlatformInput
   LABELS unit)
 
+vk_add_gtest(NAME PlatformInputEventDescriptionTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/InputEventDescriptionTest.cpp"
+  LIBS PlatformInput
+  LABELS unit)
+
 # Injected input is seen by every program on the server, so these run alone.
 vk_add_gtest(NAME PlatformInputEventTapTest
   SOURCES

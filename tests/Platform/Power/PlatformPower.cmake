@@ -8,6 +8,7 @@ vk_add_gtest(NAME PlatformPowerTest
     "${CMAKE_CURRENT_LIST_DIR}/DisplayPowerTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ProcessTableTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/SystemSleepSignalTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/LoginSessionTest.cpp"
   LIBS PlatformPower Qt6::DBus
   LABELS unit dbus x11)
 
@@ -32,5 +33,6 @@ vk_gtest_shared_resource(vk_session_screensaver_name SOURCES
 vk_gtest_shared_resource(vk_session_login_manager_name SOURCES
   "${CMAKE_CURRENT_LIST_DIR}/PowerAssertionTest.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/SystemSleepSignalTest.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/LoginSessionTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/QLXShared/Utils/SystemSleepWatcherTest.cpp"
   "${PROJECT_SOURCE_DIR}/tests/QLXSharedModern/Classes/SleepControlTest.cpp")

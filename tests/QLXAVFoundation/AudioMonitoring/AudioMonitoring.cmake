@@ -17,7 +17,7 @@ vk_add_gtest(NAME QLXAVFoundationLevelsMonitorTest
 vk_add_gtest(NAME QLXAVFoundationPlaythroughTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAVAudioPlaythroughTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/PlaythroughDeviceProbe.cpp"
-  LIBS QLXAVFoundation
+  LIBS QLXAVFoundation PkgConfig::PULSE
   LABELS audio
   RESOURCE_LOCK pulse_default_output
   TIMEOUT 60)

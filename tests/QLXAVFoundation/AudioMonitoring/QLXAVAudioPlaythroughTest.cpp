@@ -3,6 +3,7 @@
 // stop, and a target that is also a source.
 #include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioPlaythroughImpl.h"
 #include "QLXAVFoundation/Source/Capture Interface/QLXAVFoundationSession.h"
+#include "tests/Platform/Audio/Units/UnitTestSignals.h"
 #include "tests/QLXAVFoundation/AudioMonitoring/PlaythroughDeviceProbe.h"
 #include "tests/support/VkTest.h"
 
@@ -11,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
 #include <cmath>
+#include <vector>
 
 using namespace plat;
 
@@ -36,6 +41,24 @@ TEST(QLXAVPlaythrough, ToneSourcePlaysWithItsLevelAndStopsAtOnce)
     EXPECT_EQ(tone->runningSourceCount(), 1) << "added twice, played once";
     // A sine of amplitude 0.5 is -9 dB; with the 9 dB lift it reads full scale.
     ASSERT_TRUE(vktest::waitUntil([&] { return playthrough->inputLevelForDeviceID(tone->uniqueID()) > 99.0f; }, 5000));
+
+    // The tone reaches the output: its monitor hears 440 Hz at the tone's
+    // own level (RMS of amplitude 0.5, -9 dBFS). A loaded machine may starve
+    // the stream for moments: the longest stretch without a gap is measured.
+    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, 48000, 1};
+    int paError = 0;
+    pa_simple *monitor = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "@DEFAULT_MONITOR@", "playthrough", &spec,
+                                       nullptr, nullptr, &paError);
+    ASSERT_NE(monitor, nullptr) << pa_strerror(paError);
+    std::vector<float> heard(48000 * 2); // 2 s
+    const int readResult = pa_simple_read(monitor, heard.data(), heard.size() * sizeof(float), &paError);
+    pa_simple_free(monitor);
+    ASSERT_EQ(readResult, 0) << pa_strerror(paError);
+    const double toneRms = 0.5 / std::sqrt(2.0);
+    const std::vector<float> steady = unittest::longestSoundingStretch(heard, 48000 / 880, toneRms * 0.8);
+    ASSERT_GE(steady.size(), std::size_t(48000 / 10)) << "no tenth of a second of the tone at the output";
+    EXPECT_NEAR(unittest::estimateFrequency(steady, 48000), 440.0, 3.0);
+    EXPECT_NEAR(20 * std::log10(unittest::rms(steady) / toneRms), 0.0, 1.0);
 
     const HostClock::Ticks before = HostClock::now();
     playthrough->stopPlaythrough();

@@ -12,6 +12,7 @@
 #include "QLXSharedModern/Audio/Format/QLXAudioChannelLayout.h"
 #include "QLXSharedModern/Audio/QLXCMSampleBuffer.h"
 #include "QLXSharedModern/Audio/Queueing/QLXAudioBufferListRingBuffer.h"
+#include "QLXSharedModern/Audio/Queueing/QLXAudioTapHandoff.h"
 #include "QLXSharedModern/DOTGraph/DOTGraph.h"
 
 #include "QLXShared/Source/Audio/AudioDevice.h"
@@ -865,12 +866,52 @@ TEST_F(QLXAudioEngineRender, FastInputClockIsAbsorbedByTheVarispeed)
     }
 }
 
+// Counts the allocations each playback callback makes on the real output
+// thread: from the output unit's pre-render notification to its post-render
+// one, which enclose the pull of the whole graph.
+struct OutputThreadAllocations
+{
+    std::atomic<std::int64_t> callbacks {0};
+    std::atomic<std::int64_t> allocations {0};
+    std::atomic<std::int64_t> worst {0};
+    std::atomic<bool> otherThread {false};
+    std::int64_t startedAt = 0; // the output thread's own
+    std::thread::id thread;
+
+    static plat::UnitStatus notify(void *refCon, plat::UnitRenderFlags *flags, const plat::UnitRenderTime *, quint32,
+                                   quint32, plat::AudioPlaneList *)
+    {
+        auto *self = static_cast<OutputThreadAllocations *>(refCon);
+        if (*flags & plat::kUnitRenderPreRender) {
+            if (self->thread == std::thread::id())
+                self->thread = std::this_thread::get_id();
+            else if (self->thread != std::this_thread::get_id())
+                self->otherThread = true;
+            self->startedAt = allocationcounter::g_allocations.load();
+            allocationcounter::t_counting = true;
+        } else if (*flags & plat::kUnitRenderPostRender) {
+            allocationcounter::t_counting = false;
+            const std::int64_t made = allocationcounter::g_allocations.load() - self->startedAt;
+            self->allocations += made;
+            if (made > self->worst.load())
+                self->worst = made;
+            ++self->callbacks;
+        }
+        return plat::kUnitNoError;
+    }
+};
+
 // The real output: the engine plays to "speakers" and the tone is recorded
-// from its monitor.
+// from its monitor. The playback callbacks on PulseAudio's own output
+// thread allocate nothing.
 TEST_F(QLXAudioEngineRender, PlaysTheProcessedToneToThePulseAudioSink)
 {
     AppChain chain;
     chain.setEffects();
+    OutputThreadAllocations outputThread;
+    plat::ProcessingUnit *output = chain.engine->outputNode()->unit();
+    ASSERT_NE(output, nullptr);
+    ASSERT_EQ(output->addRenderNotify(&OutputThreadAllocations::notify, &outputThread), plat::kUnitNoError);
     plat::ErrorPtr error;
     ASSERT_TRUE(chain.engine->start(&error)) << error;
     chain.engine->computeDequeueLatencyBaseOnInDevice(microphone());
@@ -898,6 +939,14 @@ TEST_F(QLXAudioEngineRender, PlaysTheProcessedToneToThePulseAudioSink)
     done = true;
     capture.join();
     chain.engine->stop(nullptr);
+    output->removeRenderNotify(&OutputThreadAllocations::notify, &outputThread);
+
+    // About 3 s of callbacks, every one on the one output thread, none of
+    // them allocating.
+    EXPECT_GT(outputThread.callbacks.load(), 20);
+    EXPECT_NE(outputThread.thread, std::this_thread::get_id());
+    EXPECT_FALSE(outputThread.otherThread.load());
+    EXPECT_EQ(outputThread.allocations.load(), 0) << "worst callback: " << outputThread.worst.load();
 
     // A loaded machine can starve the playback stream, and the speakers then
     // play short stretches of silence. Measure the longest stretch of the
@@ -913,6 +962,72 @@ TEST_F(QLXAudioEngineRender, PlaysTheProcessedToneToThePulseAudioSink)
     ASSERT_GE(steady.size(), std::size_t(kRate / 10)) << "no tenth of a second at the expected level";
     EXPECT_NEAR(unittest::estimateFrequency(steady, kRate), 1000.0, 3.0);
     EXPECT_NEAR(levelDb(steady, kToneAmplitude / std::sqrt(2.0)), kExpectedGainDb, 1.5);
+}
+
+// The tap's hand-off to a writer: a render thread hands blocks over without
+// allocating, the writer's queue gets every one of them in order, and a
+// ring the writer does not drain drops what does not fit, counted.
+TEST(QLXAudioTapHandoffTest, TheWritersQueueGetsEveryBlockAndTheRenderThreadAllocatesNothing)
+{
+    constexpr quint32 kHandoffFrames = 256;
+    constexpr int kHandoffBlocks = 1500;
+    const auto writerQueue = plat::DispatchQueue::createSerial(QStringLiteral("vk.test.writer"));
+    std::vector<qint64> times; // writer's queue only, read after stop()
+    std::vector<float> firstSamples;
+    std::thread::id writerThread; // the writer's queue's, read after stop()
+    const auto handoff = QLXAudioTapHandoff::create(
+        plat::AudioStreamFormat::canonical(kRate, 2), kHandoffFrames, 16, writerQueue,
+        [&](const plat::AudioPlaneList &planes, quint32 frames, qint64 time) {
+            writerThread = std::this_thread::get_id();
+            EXPECT_EQ(frames, kHandoffFrames);
+            times.push_back(time);
+            firstSamples.push_back(static_cast<const float *>(planes[1].data)[0]);
+        },
+        std::chrono::milliseconds(2));
+    ASSERT_TRUE(handoff);
+    handoff->start();
+
+    std::int64_t renderAllocations = -1;
+    std::thread render([&] {
+        plat::AudioPlaneStorage storage;
+        storage.allocate(plat::AudioStreamFormat::canonical(kRate, 2), kHandoffFrames);
+        allocationcounter::Scope scope;
+        for (int b = 0; b < kHandoffBlocks; ++b) {
+            plat::AudioPlaneList &planes = storage.prepare(kHandoffFrames);
+            static_cast<float *>(planes[1].data)[0] = float(b);
+            // Paced like a render thread (well within the ring's 16 blocks
+            // of the writer's 2 ms drains): a block every 0.25 ms.
+            while (handoff->ring().pendingBlocks() >= 8)
+                std::this_thread::yield();
+            handoff->handOff(planes, kHandoffFrames, qint64(b) * kHandoffFrames);
+        }
+        renderAllocations = scope.allocations();
+    });
+    const std::thread::id renderThread = render.get_id();
+    render.join();
+    handoff->stop();
+
+    EXPECT_EQ(renderAllocations, 0);
+    EXPECT_NE(writerThread, renderThread);
+    EXPECT_EQ(handoff->droppedBlocks(), 0u);
+    ASSERT_EQ(times.size(), std::size_t(kHandoffBlocks));
+    for (int b = 0; b < kHandoffBlocks; ++b) {
+        ASSERT_EQ(times[std::size_t(b)], qint64(b) * kHandoffFrames);
+        ASSERT_EQ(firstSamples[std::size_t(b)], float(b));
+    }
+
+    // A writer that is not draining: the render thread never waits, the
+    // blocks beyond the ring are dropped and counted, the rest come later.
+    times.clear();
+    plat::AudioPlaneStorage storage;
+    storage.allocate(plat::AudioStreamFormat::canonical(kRate, 2), kHandoffFrames);
+    for (int b = 0; b < 20; ++b)
+        handoff->handOff(storage.prepare(kHandoffFrames), kHandoffFrames, qint64(b));
+    EXPECT_EQ(handoff->droppedBlocks(), 4u);
+    handoff->start();
+    handoff->stop();
+    ASSERT_EQ(times.size(), 16u);
+    EXPECT_EQ(times.back(), 15);
 }
 
 } // namespace

@@ -5,8 +5,11 @@ vk_add_gtest(NAME MetadataRecorderArchiveTest
   SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/MetadataRecorderArchiveTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/MetadataRecorderStateTest.cpp"
-  LIBS QLXSharedModern
-  LABELS unit)
+  LIBS QLXSharedModern Qt6::DBus
+  LABELS unit dbus)
+# Its locked-session case owns the login manager's name on the test bus.
+vk_gtest_shared_resource(vk_session_login_manager_name SOURCES
+  "${CMAKE_CURRENT_LIST_DIR}/MetadataRecorderStateTest.cpp")
 
 # Injected input is seen by every program on the server, so these run alone.
 vk_add_gtest(NAME MetadataRecorderLiveTest

@@ -89,6 +89,7 @@ TEST_F(MetadataRecorderLiveTest, InjectedClicksAndKeysAreRecordedInOrder)
         handled.push_back(std::uint32_t(event->type));
         handlerOnMainThread = handlerOnMainThread && QThread::currentThread() == qApp->thread();
     });
+    recorder->setEventMask(MetadataRecorder::kTappedEventMask);
     recorder->beginRecording(m_screen, 1.0, m_screen->frame, false);
 
     // The tap starts some 2 s after the recording: wait for pointer moves to arrive.
@@ -161,6 +162,134 @@ TEST_F(MetadataRecorderLiveTest, InjectedClicksAndKeysAreRecordedInOrder)
     m_injector.click(1);
     vktest::spinEventLoop(300);
     EXPECT_EQ(recorder->numberOfRecordedEvents(), count);
+}
+
+TEST_F(MetadataRecorderLiveTest, KeysAreHeardOnlyWhileTheOwnerAsksForThem)
+{
+    auto recorder = std::make_shared<MetadataRecorder>();
+    EXPECT_EQ(recorder->eventMask(), MetadataRecorder::kPointerEventMask);
+    std::vector<std::uint32_t> handled;
+    recorder->setEventHandler([&](const plat::InputEventPtr &event) { handled.push_back(std::uint32_t(event->type)); });
+    recorder->beginRecording(m_screen, 1.0, m_screen->frame, false);
+    const auto isKey = [](std::uint32_t type) { return type == 10 || type == 11 || type == 12; };
+    const auto recordedKeys = [&] {
+        std::size_t keys = 0;
+        const auto events = recorder->copyOfEvents();
+        for (const auto &event : *events)
+            keys += isKey(std::uint32_t(event->type())) ? 1 : 0;
+        return keys;
+    };
+    const auto handledKeys = [&] { return std::size_t(std::count_if(handled.begin(), handled.end(), isKey)); };
+    // Types a key and a shifted click in turn until a click arrives: the
+    // tap runs, and any key it passed on would be there by then.
+    const auto typeUntilClicked = [&](plat::VirtualKey::Code key) {
+        handled.clear();
+        recorder->clearRecording();
+        return vktest::waitUntil(
+            [&] {
+                m_injector.tap(metadataLiveXKey(key));
+                m_injector.keyDown(metadataLiveXKey(plat::VirtualKey::kShift));
+                m_injector.click(1);
+                m_injector.keyUp(metadataLiveXKey(plat::VirtualKey::kShift));
+                vktest::spinEventLoop(50);
+                return std::count(handled.begin(), handled.end(), 2u) > 0;
+            },
+            kMetadataLiveWaitMs);
+    };
+
+    // Unasked: clicks come, keys and modifiers never do.
+    ASSERT_TRUE(typeUntilClicked(plat::VirtualKey::kU));
+    m_injector.tap(metadataLiveXKey(plat::VirtualKey::kU));
+    m_injector.click(1);
+    ASSERT_TRUE(
+        vktest::waitUntil([&] { return std::count(handled.begin(), handled.end(), 2u) > 1; }, kMetadataLiveWaitMs));
+    EXPECT_EQ(handledKeys(), 0u);
+    EXPECT_EQ(recordedKeys(), 0u);
+
+    // Asked while recording: keys arrive (with a new tap).
+    recorder->setEventMask(MetadataRecorder::kTappedEventMask);
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            m_injector.tap(metadataLiveXKey(plat::VirtualKey::kI));
+            vktest::spinEventLoop(50);
+            return handledKeys() > 0 && recordedKeys() > 0;
+        },
+        kMetadataLiveWaitMs));
+
+    // Paused: the handler hears the click, not the key.
+    recorder->setPaused(true);
+    ASSERT_TRUE(typeUntilClicked(plat::VirtualKey::kJ));
+    EXPECT_EQ(handledKeys(), 0u);
+    EXPECT_EQ(recordedKeys(), 0u);
+    recorder->setPaused(false);
+
+    // No longer asked: keys stop at once.
+    recorder->setEventMask(MetadataRecorder::kPointerEventMask);
+    ASSERT_TRUE(typeUntilClicked(plat::VirtualKey::kK));
+    EXPECT_EQ(handledKeys(), 0u);
+    EXPECT_EQ(recordedKeys(), 0u);
+    recorder->endRecording();
+}
+
+TEST_F(MetadataRecorderLiveTest, TheLocalMonitorRecordsInputToOurOwnWindows)
+{
+    auto window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    window->setGeometry(400, 300, 200, 200);
+    window->setMouseTracking(true);
+    window->show();
+    ASSERT_TRUE(vktest::waitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); },
+                                  kMetadataLiveWaitMs));
+
+    // No tap: whatever arrives comes through the monitor.
+    auto recorder = std::make_shared<MetadataRecorder>();
+    std::vector<plat::InputEventPtr> handled;
+    recorder->setEventHandler([&](const plat::InputEventPtr &event) { handled.push_back(event); });
+    recorder->clearRecording();
+    recorder->installLocalMonitor();
+    ASSERT_TRUE(recorder->hasLocalMonitor());
+    recorder->installLocalMonitor(); // a second one is not installed
+    const auto ofType = [&](plat::InputEventType type) {
+        std::vector<plat::InputEventPtr> found;
+        for (const auto &event : handled) {
+            if (event->type == type)
+                found.push_back(event);
+        }
+        return found;
+    };
+
+    m_injector.moveTo(450, 350);
+    m_injector.click(1);
+    m_injector.tap(metadataLiveXKey(plat::VirtualKey::kA));
+    ASSERT_TRUE(
+        vktest::waitUntil([&] { return !ofType(plat::InputEventType::LeftMouseUp).empty(); }, kMetadataLiveWaitMs));
+    vktest::spinEventLoop(200);
+    ASSERT_EQ(ofType(plat::InputEventType::LeftMouseDown).size(), 1u) << "each click once";
+    const auto down = ofType(plat::InputEventType::LeftMouseDown).front();
+    EXPECT_EQ(down->rootPixel, QPoint(450, 350));
+    EXPECT_EQ(down->location, plat::ScreenList::shared().current()->desktopPointFromRootPixel(QPointF(450, 350)));
+    EXPECT_EQ(down->clickCount, 1);
+    EXPECT_TRUE(ofType(plat::InputEventType::KeyDown).empty()) << "keys were not asked for";
+
+    // Keys once asked for, with their code and text.
+    recorder->setEventMask(MetadataRecorder::kTappedEventMask);
+    m_injector.tap(metadataLiveXKey(plat::VirtualKey::kB));
+    ASSERT_TRUE(vktest::waitUntil([&] { return !ofType(plat::InputEventType::KeyUp).empty(); }, kMetadataLiveWaitMs));
+    const auto key = ofType(plat::InputEventType::KeyDown).at(0);
+    EXPECT_EQ(key->keyCode, plat::VirtualKey::kB);
+    EXPECT_EQ(key->characters, QStringLiteral("b"));
+    std::size_t keysRecorded = 0;
+    const auto events = recorder->copyOfEvents();
+    for (const auto &event : *events)
+        keysRecorded += event->type() == 10 ? 1 : 0;
+    EXPECT_EQ(keysRecorded, 1u);
+
+    // Removed: nothing more.
+    recorder->removeMonitors();
+    EXPECT_FALSE(recorder->hasLocalMonitor());
+    const std::size_t count = handled.size();
+    m_injector.click(1);
+    vktest::spinEventLoop(300);
+    EXPECT_EQ(handled.size(), count);
 }
 
 TEST_F(MetadataRecorderLiveTest, LiveRecorderHandsTappedEventsOnWithoutKeepingThem)

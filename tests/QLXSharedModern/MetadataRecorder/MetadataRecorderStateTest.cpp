@@ -6,9 +6,15 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroGeometry.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 
+#include "tests/support/FakeBusService.h"
+#include "tests/support/VkTest.h"
+
 #include "Platform/Display/Screen.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/HostClock.h"
+
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusVariant>
 
 #include <gtest/gtest.h>
 
@@ -61,9 +67,10 @@ TEST(MetadataRecorderPause, PausesShiftLaterInputRecords)
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     recorder->setPaused(true); // a second pause keeps the first start
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    recorder->recordEvent(metadataStateEvent(InputEventType::RightMouseDown, 100.0));
     recorder->recordEvent(metadataStateEvent(InputEventType::KeyDown, 100.0));
     EXPECT_EQ(recorder->numberOfRecordedEvents(), 0u); // not stored while paused…
-    EXPECT_EQ(handled, 1); // …but still handed on
+    EXPECT_EQ(handled, 1); // …the click still handed on, the key not even that
     recorder->setPaused(false);
 
     const double pause = recorder->accumulatedPauseTimeInSeconds();
@@ -154,6 +161,51 @@ TEST(MetadataRecorderScreens, InitialScreenRecordIsRewrittenInPlace)
     EXPECT_FALSE(fresh->firstScreenEvent());
 }
 
+TEST(MetadataRecorderPause, KeysAreHeldBackWhileTheSessionIsLocked)
+{
+    VK_REQUIRE_SESSION_BUS();
+    const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c9");
+    FakeBusService login(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        [sessionPath](const QDBusMessage &call) {
+            if (call.member() == QStringLiteral("GetSessionByPID"))
+                return call.createReply(QVariant::fromValue(QDBusObjectPath(sessionPath)));
+            if (call.member() == QStringLiteral("Get") && call.path() == sessionPath)
+                return call.createReply(
+                    QVariant::fromValue(QDBusVariant(call.arguments().value(1) == QStringLiteral("Active"))));
+            return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), call.member());
+        },
+        true);
+    ASSERT_TRUE(login.isRegistered());
+    const auto locked = [&](bool value) {
+        return login.emitSignal(sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                QStringLiteral("PropertiesChanged"),
+                                {QStringLiteral("org.freedesktop.login1.Session"),
+                                 QVariantMap {{QStringLiteral("LockedHint"), value}}, QStringList()});
+    };
+
+    auto recorder = metadataStateBegun();
+    std::vector<std::uint32_t> handled;
+    recorder->setEventHandler([&handled](const plat::InputEventPtr &e) { handled.push_back(std::uint32_t(e->type)); });
+    recorder->watchLoginSession(plat::PowerServices(QDBusConnection::sessionBus(), QDBusConnection::sessionBus(),
+                                                    QStringLiteral("test"), 2000));
+    EXPECT_FALSE(recorder->isSessionLocked());
+    recorder->recordEvent(metadataStateEvent(InputEventType::KeyDown, 1.0));
+
+    ASSERT_TRUE(locked(true));
+    ASSERT_TRUE(vktest::waitUntil([&] { return recorder->isSessionLocked(); }));
+    recorder->recordEvent(metadataStateEvent(InputEventType::KeyDown, 2.0));
+    recorder->recordEvent(metadataStateEvent(InputEventType::FlagsChanged, 2.0));
+    recorder->recordEvent(metadataStateEvent(InputEventType::LeftMouseDown, 2.0));
+
+    ASSERT_TRUE(locked(false));
+    ASSERT_TRUE(vktest::waitUntil([&] { return !recorder->isSessionLocked(); }));
+    recorder->recordEvent(metadataStateEvent(InputEventType::KeyUp, 3.0));
+    EXPECT_EQ(handled, (std::vector<std::uint32_t> {10, 1, 11}));
+    EXPECT_EQ(recorder->numberOfRecordedEvents(), 3u);
+    recorder->removeMonitors();
+}
+
 TEST(MetadataRecorderScreens, BeginningWithoutAScreenThrowsBeforeChangingAnything)
 {
     auto recorder = metadataStateBegun();
@@ -174,10 +226,16 @@ TEST(MetadataRecorderRealtime, HandsEventsOnWithoutStoringThem)
     auto recorder = metadataStateBegun<RealtimeMetadataRecorder>();
     std::vector<std::uint32_t> seen;
     recorder->setEventHandler([&seen](const plat::InputEventPtr &e) { seen.push_back(std::uint32_t(e->type)); });
+    recorder->recordEvent(metadataStateEvent(InputEventType::KeyDown, 1.0));
     recorder->recordEvent(metadataStateEvent(InputEventType::LeftMouseDown, 1.0));
+    // Paused: clicks still reach the handler, keys and modifiers do not.
     recorder->setPaused(true);
     recorder->recordEvent(metadataStateEvent(InputEventType::KeyDown, 2.0));
-    EXPECT_EQ(seen, (std::vector<std::uint32_t> {1, 10}));
+    recorder->recordEvent(metadataStateEvent(InputEventType::FlagsChanged, 2.0));
+    recorder->recordEvent(metadataStateEvent(InputEventType::LeftMouseUp, 2.0));
+    recorder->setPaused(false);
+    recorder->recordEvent(metadataStateEvent(InputEventType::KeyUp, 3.0));
+    EXPECT_EQ(seen, (std::vector<std::uint32_t> {10, 1, 2, 11}));
     EXPECT_EQ(recorder->numberOfRecordedEvents(), 0u);
     EXPECT_TRUE(recorder->copyOfEvents()->empty());
 

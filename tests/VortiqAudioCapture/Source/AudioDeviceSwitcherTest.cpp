@@ -4,15 +4,22 @@
 #include "VortiqAudioCapture/Source/AudioDeviceSwitcher.h"
 
 #include "tests/QLXShared/Audio/AudioTestSupport.h"
+#include "tests/support/FakeBusService.h"
+
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusVariant>
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
 #include <thread>
 #include <utility>
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -323,4 +330,139 @@ TEST_F(SwitcherOutputTest, RealPlaythroughRunsOnlyWhileSwitched)
     EXPECT_TRUE(vktest::waitUntil([&] { return playthrough->isPlaythroughRunning(); }, 5000));
     ASSERT_TRUE(switcher->switchOutputToPreviousDefaultDevice(false));
     EXPECT_FALSE(playthrough->isPlaythroughRunning());
+}
+
+TEST_F(SwitcherOutputTest, TheLoginSessionGoingInactiveSwitchesOutAndBackIn)
+{
+    VK_REQUIRE_SESSION_BUS();
+    const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c3");
+    FakeBusService login(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        [sessionPath](const QDBusMessage &call) {
+            if (call.member() == QStringLiteral("GetSessionByPID"))
+                return call.createReply(QVariant::fromValue(QDBusObjectPath(sessionPath)));
+            if (call.member() == QStringLiteral("Get") && call.path() == sessionPath)
+                return call.createReply(QVariant::fromValue(QDBusVariant(true)));
+            return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), call.member());
+        },
+        true);
+    ASSERT_TRUE(login.isRegistered());
+    const auto sessionActive = [&](bool active) {
+        return login.emitSignal(sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                QStringLiteral("PropertiesChanged"),
+                                {QStringLiteral("org.freedesktop.login1.Session"),
+                                 QVariantMap {{QStringLiteral("Active"), active}}, QStringList()});
+    };
+
+    const auto module = loadCaptureDevice();
+    ASSERT_TRUE(m_capture);
+    auto daemon = std::make_shared<SwitcherTestDaemonCalls>();
+    auto playthrough = std::make_shared<SwitcherTestPlaythrough>();
+    auto switcher = makeSwitcher(daemon, playthrough);
+    switcher->watchLoginSession(plat::PowerServices(QDBusConnection::sessionBus(), QDBusConnection::sessionBus(),
+                                                    QStringLiteral("test"), 2000));
+    ASSERT_TRUE(switcher->isWatchingLoginSession());
+    ASSERT_TRUE(switcher->switchOutputToCaptureDevice());
+    ASSERT_TRUE(playthrough->running);
+
+    // Another user takes the seat: our output goes back, the preview stops.
+    ASSERT_TRUE(sessionActive(false));
+    ASSERT_TRUE(vktest::waitUntil([&] { return pulsetest::defaultSink() == QStringLiteral("speakers"); }, 5000));
+    EXPECT_FALSE(playthrough->running);
+    EXPECT_EQ(switcher->defaultDeviceBeforeUserSwitch(), m_speakers);
+
+    // Back at the seat: switched in again, the preview plays again.
+    ASSERT_TRUE(sessionActive(true));
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] { return pulsetest::defaultSink() == QString::fromLatin1(plat::audio::kCaptureSinkName); }, 5000));
+    EXPECT_TRUE(playthrough->running);
+    EXPECT_EQ(switcher->defaultDeviceBeforeUserSwitch(), nullptr);
+    ASSERT_TRUE(switcher->switchOutputToPreviousDefaultDevice(false));
+}
+
+// Whose record counts as abandoned: a process gone, a number reused by a
+// process that started at another time, a record from an earlier boot; a
+// record without a device puts the first real output back. The record
+// lives in the state folder, and a clean exit while switched restores too.
+TEST_F(SwitcherOutputTest, GuardTellsAbandonedRecordsByStartTimeAndBoot)
+{
+    const auto module = loadCaptureDevice();
+    ASSERT_TRUE(m_capture);
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", state.path().toUtf8());
+    const auto guard = std::make_shared<AudioOutputGuard>();
+    qunsetenv("XDG_STATE_HOME");
+    EXPECT_TRUE(guard->recordPath().startsWith(state.path() + QLatin1Char('/'))) << guard->recordPath().toStdString();
+
+    // A living process of our own making, to stand for the switching one.
+    const pid_t living = ::fork();
+    if (living == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(living, 0);
+    const auto livingStart = AudioOutputGuard::processStartTime(qint32(living));
+    const QString boot = AudioOutputGuard::currentBootIdentifier();
+    ASSERT_TRUE(livingStart);
+    ASSERT_FALSE(boot.isEmpty());
+
+    struct GuardCase
+    {
+        const char *what;
+        quint64 start;
+        QString boot;
+        QString device;
+        bool restored;
+    };
+    const GuardCase cases[] = {
+        {"the process still runs", *livingStart, boot, QStringLiteral("speakers"), false},
+        {"its number was reused", *livingStart + 1, boot, QStringLiteral("speakers"), true},
+        {"written before a reboot", *livingStart, QStringLiteral("an-earlier-boot"), QStringLiteral("speakers"), true},
+        {"no device was known", *livingStart + 1, boot, QString(), true},
+    };
+    for (const GuardCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_capture->makeDefaultOutputDevice();
+        ASSERT_TRUE(vktest::waitUntil(
+            [&] { return pulsetest::defaultSink() == QString::fromLatin1(plat::audio::kCaptureSinkName); }, 5000));
+        QDir().mkpath(QFileInfo(guard->recordPath()).path());
+        {
+            QFile file(guard->recordPath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("pid=%1\nuid=%2\nstart=%3\nboot=%4\ndevice=%5\n")
+                           .arg(living)
+                           .arg(::getuid())
+                           .arg(c.start)
+                           .arg(c.boot, c.device)
+                           .toUtf8());
+        }
+        ASSERT_TRUE(guard->currentRecord());
+        EXPECT_EQ(guard->restoreAbandonedSwitch(), c.restored);
+        EXPECT_EQ(bool(guard->currentRecord()), !c.restored);
+        if (c.restored)
+            EXPECT_NE(pulsetest::defaultSink(), QString::fromLatin1(plat::audio::kCaptureSinkName));
+        else
+            EXPECT_EQ(pulsetest::defaultSink(), QString::fromLatin1(plat::audio::kCaptureSinkName));
+    }
+    ::kill(living, SIGKILL);
+    ::waitpid(living, nullptr, 0);
+
+    // Our own switch with no device to go back to is recorded all the same,
+    // with our start and boot; quitting while switched puts the output back.
+    m_capture->makeDefaultOutputDevice();
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] { return pulsetest::defaultSink() == QString::fromLatin1(plat::audio::kCaptureSinkName); }, 5000));
+    guard->registerApp(qint32(::getpid()), qint32(::getuid()), QString());
+    const auto own = guard->currentRecord();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->processStartTime, AudioOutputGuard::processStartTime(qint32(::getpid())).value_or(0));
+    EXPECT_EQ(own->bootIdentifier, boot);
+    EXPECT_TRUE(own->deviceUID.isEmpty());
+    EXPECT_EQ(QFileInfo(state.path() + QLatin1Char('/') + QFileInfo(guard->recordPath()).dir().dirName()).permissions()
+                  & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+    EXPECT_FALSE(guard->restoreAbandonedSwitch()) << "we still run";
+    EXPECT_TRUE(guard->restoreAtExit());
+    EXPECT_NE(pulsetest::defaultSink(), QString::fromLatin1(plat::audio::kCaptureSinkName));
+    EXPECT_FALSE(guard->currentRecord());
 }
