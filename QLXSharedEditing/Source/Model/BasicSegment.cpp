@@ -648,12 +648,25 @@ int BasicSegment::zOrder() const
     return m_hotZOrder;
 }
 
-void BasicSegment::setZOrderWithoutNotification(int z) { setProperty(kZOrderKey, z); }
+// Every track change takes this road: the owning group's track index
+// follows at once, announced or not.
+void BasicSegment::storeZOrder(int z)
+{
+    setProperty(kZOrderKey, z);
+    if (const auto group = owningGroup())
+        SegmentGroupLink::trackStored(group, selfPtr());
+}
+
+void BasicSegment::setZOrderWithoutNotification(int z) { storeZOrder(z); }
 
 void BasicSegment::addToZOrderWithoutNotification(int delta)
 {
-    std::lock_guard lock(m_bagLock);
-    setProperty(kZOrderKey, zOrder() + delta);
+    int z = 0;
+    {
+        std::lock_guard lock(m_bagLock);
+        z = zOrder() + delta;
+    }
+    storeZOrder(z);
 }
 
 void BasicSegment::setZOrderWithNoValidation(int z)
@@ -661,7 +674,7 @@ void BasicSegment::setZOrderWithNoValidation(int z)
     if (z == zOrder())
         return;
     willChange(kSegmentZOrder);
-    setProperty(kZOrderKey, z);
+    storeZOrder(z);
     didChange(kSegmentZOrder);
     SegmentGroupLink::zOrderChanged(owningGroup(), selfPtr());
 }

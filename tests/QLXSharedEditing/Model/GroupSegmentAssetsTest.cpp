@@ -105,6 +105,34 @@ TEST(GroupSegmentAssetsTest, VolumeStepsStayInRangeAndUndo)
     EXPECT_FLOAT_EQ(loud->volume(), 5.0f);
 }
 
+// A restore that brings a segment back makes a new object with its uid: an
+// earlier volume step acts on that object.
+TEST(GroupSegmentAssetsTest, VolumeStepsFindTheirSegmentByUidAfterARestore)
+{
+    MediaGroupFixture f;
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    f.group->setUndoManager(undo);
+    auto loud = AssetSegment::segmentWithAsset<AudioVisualSegment>(f.movie);
+    ASSERT_TRUE(f.group->addSegment(loud));
+    loud->setVolume(1.0f);
+    undo->beginUndoGrouping();
+    f.group->raiseVolume({loud});
+    undo->endUndoGrouping();
+    ASSERT_FLOAT_EQ(loud->volume(), 1.1f);
+
+    const GroupSegment::UndoSnapshot withLoud = f.group->prepareUndoState();
+    f.group->removeSegment(loud);
+    ASSERT_TRUE(f.group->performUndoUsingPreviousState(withLoud));
+    const auto back = std::dynamic_pointer_cast<AudioVisualSegment>(f.group->findSegmentWithUID(loud->uid()));
+    ASSERT_TRUE(back);
+    ASSERT_NE(back, loud);
+    undo->undo();
+    EXPECT_FLOAT_EQ(back->volume(), 1.0f);
+    undo->redo();
+    EXPECT_FLOAT_EQ(back->volume(), 1.1f);
+}
+
 TEST(GroupSegmentAssetsTest, ProjectCountsTheUsesOfEachAsset)
 {
     MediaGroupFixture f;

@@ -455,9 +455,12 @@ TEST_F(GroupSegmentModelTest, TrackIndexAgreesWithAWalkOverEveryMember)
     };
     for (int step = 0; step < 200; ++step) {
         auto member = members[next(unsigned(members.size()))];
-        switch (next(3)) {
+        switch (next(4)) {
         case 0: member->setTargetTimeRange(secondsRange(int(next(30)), int(next(30)) + 31)); break;
         case 1: member->setZOrderWithNoValidation(int(next(6))); break;
+        // A track taken without an announcement (as edits that put members
+        // back do) reaches the index all the same.
+        case 2: member->setZOrderWithoutNotification(int(next(6))); break;
         default:
             if (member->owningGroup()) {
                 group->removeSegment(member);
@@ -1494,4 +1497,39 @@ TEST_F(GroupSegmentModelTest, AShiftOnOneThreadAndMovesOnAnotherLeaveAConsistent
             EXPECT_EQ(group->verifySegment(member, z, {}), free) << member->uid().toStdString() << " z " << z;
         }
     }
+}
+
+// Bulk changes nest and belong to the thread that began them: an inner
+// begin keeps what the outer one owes, and another thread's announcements
+// are not held back.
+TEST_F(GroupSegmentModelTest, BulkChangesNestPerThreadAndKeepWhatTheyOwe)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}});
+    std::atomic<int> posted {0};
+    auto token = plat::NotificationCenter::defaultCenter().addObserver(kGroupSegmentsChanged, group,
+                                                                       [&](const plat::Notification &) { ++posted; });
+    auto announce = [&] { group->sendSegmentsChangedNotification(kGroupSegmentsProperty, {}, group); };
+
+    group->beginBulkChange();
+    announce();
+    group->beginBulkChange();
+    EXPECT_TRUE(group->performingBulkChange());
+    group->endBulkChange();
+    EXPECT_EQ(posted.load(), 0) << "the inner end leaves the outer bulk change on";
+    EXPECT_TRUE(group->performingBulkChange());
+    group->endBulkChange();
+    EXPECT_EQ(posted.load(), 1) << "what the outer one owed before the inner began";
+    EXPECT_FALSE(group->performingBulkChange());
+
+    group->beginBulkChange();
+    bool otherThreadInBulk = true;
+    std::thread other([&] {
+        otherThreadInBulk = group->performingBulkChange();
+        announce();
+    });
+    other.join();
+    EXPECT_FALSE(otherThreadInBulk);
+    EXPECT_EQ(posted.load(), 2) << "another thread's announcement goes out at once";
+    group->endBulkChange();
+    EXPECT_EQ(posted.load(), 2) << "nothing of this thread was held back";
 }
