@@ -834,8 +834,18 @@ void GroupSegment::sendDurationChangedNotificationBasedOnPreviousRange(const pla
 
 void GroupSegment::signalChange(const QString &key)
 {
-    willChange(key);
-    didChange(key);
+    // Observers of the group's keys run outside the model lock (a group no
+    // shared pointer owns yet, being made, announces at once).
+    auto self = std::static_pointer_cast<GroupSegment>(weak_from_this().lock());
+    if (!self) {
+        willChange(key);
+        didChange(key);
+        return;
+    }
+    runOutsideModelLock([self, key] {
+        self->willChange(key);
+        self->didChange(key);
+    });
 }
 
 void GroupSegment::sendSegmentsChangedNotification(const QString &propertyName, const QVariantMap &change,
@@ -859,7 +869,9 @@ void GroupSegment::sendSegmentsChangedNotification(const QString &propertyName, 
                           {kChangeNotificationObject, QVariant::fromValue(changedObject)}};
     if (!change.isEmpty())
         userInfo.insert(kChangeNotificationChange, change);
-    plat::NotificationCenter::defaultCenter().post(kGroupSegmentsChanged, sharedGroup(), userInfo);
+    runOutsideModelLock([self = sharedGroup(), userInfo] {
+        plat::NotificationCenter::defaultCenter().post(kGroupSegmentsChanged, self, userInfo);
+    });
 }
 
 GroupSegment::BulkChange *GroupSegment::bulkChangeOnThisThreadLocked()
@@ -940,32 +952,37 @@ template <class Call> void forEachGroupObserver(SubjectObserver &list, Call call
 
 } // namespace
 
+// Observers are called outside the model lock (runOutsideModelLock()), from
+// the list as it is when they are called.
 void GroupSegment::notifyObserversOfAddedSegments(const SegmentList &segments, const RedrawReasonPtr &reason)
 {
-    auto self = sharedGroup();
-    forEachGroupObserver(*m_subjectObserver, [&](const std::shared_ptr<GroupSegmentNotification> &observer) {
-        observer->mediaGroupSegmentsAdded(segments, self, reason);
+    runOutsideModelLock([self = sharedGroup(), segments, reason] {
+        forEachGroupObserver(*self->m_subjectObserver, [&](const std::shared_ptr<GroupSegmentNotification> &observer) {
+            observer->mediaGroupSegmentsAdded(segments, self, reason);
+        });
+        if (anySegmentSelected(segments))
+            self->signalChange(QStringLiteral("selectedSegments"));
     });
-    if (anySegmentSelected(segments))
-        signalChange(QStringLiteral("selectedSegments"));
 }
 
 void GroupSegment::notifyObserversOfRemovedSegments(const SegmentList &segments, bool fireSelectionNotification,
                                                     const RedrawReasonPtr &reason)
 {
-    auto self = sharedGroup();
-    forEachGroupObserver(*m_subjectObserver, [&](const std::shared_ptr<GroupSegmentNotification> &observer) {
-        observer->mediaGroupSegmentsRemoved(segments, self, reason);
+    runOutsideModelLock([self = sharedGroup(), segments, fireSelectionNotification, reason] {
+        forEachGroupObserver(*self->m_subjectObserver, [&](const std::shared_ptr<GroupSegmentNotification> &observer) {
+            observer->mediaGroupSegmentsRemoved(segments, self, reason);
+        });
+        if (fireSelectionNotification)
+            self->signalChange(QStringLiteral("selectedSegments"));
     });
-    if (fireSelectionNotification)
-        signalChange(QStringLiteral("selectedSegments"));
 }
 
 void GroupSegment::notifyObserversOfModifiedZOrders(const SegmentList &segments, const RedrawReasonPtr &reason)
 {
-    auto self = sharedGroup();
-    forEachGroupObserver(*m_subjectObserver, [&](const std::shared_ptr<GroupSegmentNotification> &observer) {
-        observer->mediaGroupSegmentZOrderModified(segments, self, reason);
+    runOutsideModelLock([self = sharedGroup(), segments, reason] {
+        forEachGroupObserver(*self->m_subjectObserver, [&](const std::shared_ptr<GroupSegmentNotification> &observer) {
+            observer->mediaGroupSegmentZOrderModified(segments, self, reason);
+        });
     });
 }
 

@@ -159,3 +159,40 @@ TEST_F(GroupSegmentThreadsTest, BulkChangesNestPerThreadAndKeepWhatTheyOwe)
     group->endBulkChange();
     EXPECT_EQ(posted.load(), 2) << "nothing of this thread was held back";
 }
+
+namespace {
+
+// On each addition, asks another thread to read the group and waits up to
+// five seconds for it: were it called with the model lock held, the reader
+// could not get in and every wait would run out.
+class ReaderWaitingGroupObserver : public GroupSegmentNotification
+{
+public:
+    void mediaGroupSegmentsAdded(const SegmentList &, const std::shared_ptr<GroupSegment> &group,
+                                 const RedrawReasonPtr &) override
+    {
+        auto read = std::async(std::launch::async, [group] { return group->numSegments(); });
+        readsInTime.push_back(read.wait_for(std::chrono::seconds(5)) == std::future_status::ready);
+        // Kept, not waited for here: a read still blocked ends once the lock is free.
+        reads.push_back(std::move(read));
+    }
+    std::vector<bool> readsInTime;
+    std::vector<std::future<std::size_t>> reads;
+};
+
+} // namespace
+
+TEST_F(GroupSegmentThreadsTest, AnObserverThatWaitsForAnotherThreadsReadIsCalledOutsideTheModelLock)
+{
+    auto group = makeFixtureGroup({});
+    auto observer = std::make_shared<ReaderWaitingGroupObserver>();
+    group->addMediaGroupObserver(observer);
+    // Several members in one call: the group holds the model lock across them.
+    ASSERT_TRUE(group->addSegments({makeFixtureSegment({"A", 0, 0, 2}), makeFixtureSegment({"B", 1, 0, 2})},
+                                   QLX_REDRAW_REASON(kRedrawSegmentInsertedInitial)));
+    ASSERT_EQ(observer->readsInTime.size(), 2u);
+    EXPECT_EQ(observer->readsInTime, (std::vector<bool> {true, true}));
+    for (auto &read : observer->reads)
+        EXPECT_EQ(read.get(), 2u) << "each read finds the whole addition";
+    group->removeMediaGroupObserver(observer);
+}
