@@ -99,12 +99,11 @@ std::shared_ptr<Asset> AssetSegment::asset() const
 
 void AssetSegment::setAsset(const std::shared_ptr<Asset> &asset)
 {
-    willChange(kSegmentAssetKey);
+    const plat::ChangeScope change(*this, kSegmentAssetKey);
     {
         std::lock_guard lock(m_assetMutex);
         m_asset = asset;
     }
-    didChange(kSegmentAssetKey);
 }
 
 bool AssetSegment::replaceAssetReference(const std::shared_ptr<Asset> &asset, plat::ErrorPtr *error)

@@ -16,9 +16,8 @@ QSizeF SetCropAreaSegment::naturalSize() const { return getSizeProperty(kSegment
 
 void SetCropAreaSegment::setNaturalSize(const QSizeF &size)
 {
-    willChange(kSegmentNaturalSize);
+    const plat::ChangeScope change(*this, kSegmentNaturalSize);
     setProperty(kSegmentNaturalSize, size);
-    didChange(kSegmentNaturalSize);
 }
 
 std::shared_ptr<ZephroRect> SetCropAreaSegment::realtimeRect() const

@@ -89,9 +89,8 @@ double GestureSegment::touchSize()
 
 void GestureSegment::setTouchSize(double size)
 {
-    willChange(kGestureSegmentTouchSize);
+    const plat::ChangeScope change(*this, kGestureSegmentTouchSize);
     setProperty(kGestureSegmentTouchSize, size);
-    didChange(kGestureSegmentTouchSize);
 }
 
 QColor GestureSegment::gestureColour()
@@ -103,9 +102,8 @@ QColor GestureSegment::gestureColour()
 
 void GestureSegment::setGestureColour(const QColor &colour)
 {
-    willChange(kGestureSegmentColour);
+    const plat::ChangeScope change(*this, kGestureSegmentColour);
     setProperty(kGestureSegmentColour, colour);
-    didChange(kGestureSegmentColour);
 }
 
 GesturePtr GestureSegment::gesture() const { return plat::objectFromVariant<Gesture>(getObjectProperty(kGesture)); }

@@ -91,12 +91,11 @@ void PictureSegment::setCgImage(const QImage &image)
         if (image.cacheKey() == m_cgImage.cacheKey())
             return;
     }
-    willChange(kCgImageKey);
+    const plat::ChangeScope change(*this, kCgImageKey);
     {
         std::lock_guard lock(m_imageMutex);
         m_cgImage = image;
     }
-    didChange(kCgImageKey);
 }
 
 void PictureSegment::loadCGImageFromAsset()

@@ -102,9 +102,8 @@ void Project::setProjectCanvasSize(const std::shared_ptr<ZephroSize> &size, bool
             manager->setActionName(QCoreApplication::translate("Project", "Change Canvas Size"));
         }
     }
-    willChange(kProjectCanvasSize);
+    const plat::ChangeScope change(*this, kProjectCanvasSize);
     setObjectProperty(kProjectCanvasSize, size ? plat::variantFromObject(size) : QVariant());
-    didChange(kProjectCanvasSize);
 }
 
 std::shared_ptr<ZephroRect> Project::absoluteCropRect()

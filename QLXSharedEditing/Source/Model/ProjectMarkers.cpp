@@ -52,9 +52,8 @@ void Project::setGlobalMarkers(const std::vector<std::shared_ptr<TrackMarker>> &
         if (marker)
             list << plat::variantFromObject(marker);
     }
-    willChange(kProjectGlobalMarkers);
+    const plat::ChangeScope change(*this, kProjectGlobalMarkers);
     setObjectProperty(kProjectGlobalMarkers, list);
-    didChange(kProjectGlobalMarkers);
 }
 
 void Project::addTrackMarker(const std::shared_ptr<TrackMarker> &marker)

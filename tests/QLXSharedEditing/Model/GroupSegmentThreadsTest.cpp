@@ -176,6 +176,12 @@ public:
         // Kept, not waited for here: a read still blocked ends once the lock is free.
         reads.push_back(std::move(read));
     }
+    void mediaGroupSegmentsRemoved(const SegmentList &, const std::shared_ptr<GroupSegment> &,
+                                   const RedrawReasonPtr &) override
+    {}
+    void mediaGroupSegmentZOrderModified(const SegmentList &, const std::shared_ptr<GroupSegment> &,
+                                         const RedrawReasonPtr &) override
+    {}
     std::vector<bool> readsInTime;
     std::vector<std::future<std::size_t>> reads;
 };
