@@ -13,6 +13,7 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/ChangeScope.h"
 #include "Platform/Media/MediaTimeCoding.h"
 
 using plat::MediaTime;

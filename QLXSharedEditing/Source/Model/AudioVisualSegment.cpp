@@ -26,6 +26,7 @@
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/ChangeScope.h"
 #include "Platform/Media/AssetWriterSettings.h"
 
 #include <QtCore/QHash>

@@ -20,6 +20,7 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/PropertyTable.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <QtCore/QUuid>
 #include <QtGui/QFontDatabase>

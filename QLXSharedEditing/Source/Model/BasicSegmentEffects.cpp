@@ -17,6 +17,7 @@
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <cmath>
 

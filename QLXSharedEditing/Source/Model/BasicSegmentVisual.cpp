@@ -14,6 +14,7 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <cmath>
 

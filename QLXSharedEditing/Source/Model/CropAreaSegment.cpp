@@ -1,6 +1,7 @@
 #include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 const QString SetCropAreaSegment::kClassName = QStringLiteral("SetCropAreaSegment");
 

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 const QString kpOptionIgnoreDuplicates = QStringLiteral("ignoreDuplicates");
 const QString kpOptionRestrictToSingleChar = QStringLiteral("restrictToSingleChar");

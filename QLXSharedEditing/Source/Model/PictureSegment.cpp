@@ -12,6 +12,7 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 using plat::MediaTime;
 using plat::MediaTimeRange;

@@ -16,6 +16,7 @@
 
 #include "Platform/Foundation/PropertyTable.h"
 #include "Platform/Foundation/UndoManager.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <QtCore/QCoreApplication>
 

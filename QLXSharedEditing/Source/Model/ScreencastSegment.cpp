@@ -23,6 +23,7 @@
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <typeinfo>
 

@@ -10,6 +10,7 @@
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/UndoManager.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <cmath>
 

@@ -9,6 +9,7 @@
 #include "QLXShared/Source/Localization/LocalizationBundle.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <QtGui/QFontDatabase>
 

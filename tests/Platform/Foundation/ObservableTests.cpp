@@ -1,6 +1,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/PropertyTable.h"
+#include "Platform/Foundation/ChangeScope.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
