@@ -204,7 +204,18 @@ private:
             bytes = length * 2;
             info.payloadBytes = 4 * (length + 1); // what its UTF-8 copy may take
         }
-        return needBytes(pos, bytes);
+        if (!needBytes(pos, bytes))
+            return false;
+        // ASCII string objects hold ASCII only: writers put any text with a
+        // byte above 0x7F in a UTF-16 object. Such bytes would reach libplist
+        // as text in no known encoding.
+        if (info.marker == kAsciiString) {
+            for (std::uint64_t i = 0; i < length; ++i) {
+                if (m_bytes[pos + i] > 0x7F)
+                    return problem(QStringLiteral("an ASCII string holds a byte above 0x7F"));
+            }
+        }
+        return true;
     }
 
     bool parseContainer(std::uint64_t pos, std::uint8_t nibble, ObjectInfo &info)

@@ -5,7 +5,8 @@
 // stack or the memory. This walk (iterative, linear in the file) accepts only
 // files whose every reachable object lies inside the file and is well formed,
 // whose references form no loop, whose nesting stays shallow, and whose tree
-// as libplist will build it stays proportional to the file's size.
+// as libplist will build it stays proportional to the file's size, and whose
+// ASCII string objects hold ASCII only.
 // Private to PlatformFoundation.
 #include <QtCore/QByteArray>
 #include <QtCore/QString>

@@ -11,6 +11,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -148,6 +149,8 @@ struct KeyedUnarchiver::Private
     std::vector<Slot> entries;
     std::map<std::pair<quint64, int>, CollectionSlot> collections;
     std::vector<Frame> frames;
+    // The objects whose initWithCoder() is running, outermost first.
+    std::vector<const Coding *> decodingObjects;
     // Each key asked for, as stored (escaped, UTF-8): coders ask the same keys
     // of every object.
     mutable QHash<QString, QByteArray> storedKeys;
@@ -227,6 +230,18 @@ struct KeyedUnarchiver::Private
             d.frames.push_back({container, list});
         }
         ~FrameScope() { d.frames.pop_back(); }
+    };
+
+    // Marks `object` as being decoded while alive.
+    struct DecodingScope
+    {
+        Private &d;
+        DecodingScope(Private &owner, const Coding *object)
+            : d(owner)
+        {
+            d.decodingObjects.push_back(object);
+        }
+        ~DecodingScope() { d.decodingObjects.pop_back(); }
     };
 
     plist_t valueNode(const QString &key) const
@@ -455,6 +470,7 @@ QVariant KeyedUnarchiver::Private::decodeObjectAt(quint64 uid, plist_t node, con
     CodingPtr replacement;
     {
         FrameScope frame(*this, node, list);
+        DecodingScope decoding(*this, object.get());
         try {
             decoded = object->initWithCoder(*q);
             if (decoded && !error)
@@ -938,6 +954,12 @@ void KeyedUnarchiver::failWithError(ErrorPtr error)
 }
 
 ErrorPtr KeyedUnarchiver::error() const { return d->error; }
+
+bool KeyedUnarchiver::isBeingDecoded(const Coding *object) const
+{
+    return object
+           && std::find(d->decodingObjects.begin(), d->decodingObjects.end(), object) != d->decodingObjects.end();
+}
 
 QStringList KeyedUnarchiver::allowedClasses() const
 {

@@ -184,6 +184,10 @@ public:
     // error is kept.
     void failWithError(ErrorPtr error);
     ErrorPtr error() const;
+    // Whether `object` is still being decoded: its initWithCoder() has not
+    // returned. A decoder that owns its members (and must not own itself or
+    // its owners) refuses such a member, since it arrived through a cycle.
+    bool isBeingDecoded(const Coding *object) const;
     // The list in force (see above).
     QStringList allowedClasses() const;
 

@@ -31,7 +31,19 @@ struct UndoManager::Entry
 struct UndoManager::Group
 {
     std::vector<Entry> entries; // in registration order
+    std::vector<Entry> ran; // while the group runs: the entries run so far, in running order
     QString actionName;
+
+    // Puts the entries run so far back where they were.
+    void restoreRan()
+    {
+        for (Entry &entry : ran) {
+            if (entry.group)
+                entry.group->restoreRan();
+        }
+        entries.insert(entries.end(), std::make_move_iterator(ran.rbegin()), std::make_move_iterator(ran.rend()));
+        ran.clear();
+    }
 
     bool hasActions() const
     {
@@ -265,6 +277,7 @@ void UndoManager::performGroup(std::deque<GroupPtr> &from, bool redoing)
         m_openGroups.clear();
         m_runningGroups.clear();
         m_eventGroupOpen = false;
+        m_stepAbandoned = false;
         flag = false;
         throw;
     }
@@ -272,9 +285,62 @@ void UndoManager::performGroup(std::deque<GroupPtr> &from, bool redoing)
         qWarning("UndoManager: an undo or redo action left an undo group open");
         endUndoGrouping();
     }
+    if (m_stepAbandoned) {
+        m_stepAbandoned = false;
+        takeBackAbandonedStep(from, std::move(group), redoing);
+        flag = false;
+        return;
+    }
     if (!m_openGroups.empty())
         endUndoGrouping();
+    group->ran.clear();
     flag = false;
+}
+
+// An action of `group` gave up: what the actions run before it registered
+// for the other direction takes them back, and the group goes back whole.
+void UndoManager::takeBackAbandonedStep(std::deque<GroupPtr> &from, GroupPtr group, bool redoing)
+{
+    GroupPtr opposite;
+    if (!m_openGroups.empty()) {
+        post(kUndoManagerCheckpointNotification);
+        post(kUndoManagerWillCloseUndoGroupNotification);
+        opposite = std::move(m_openGroups.front());
+        m_openGroups.clear();
+        post(kUndoManagerDidCloseUndoGroupNotification);
+    }
+    m_eventGroupOpen = false;
+    if (opposite) {
+        bool &undoingFlag = redoing ? m_redoing : m_undoing;
+        bool &oppositeFlag = redoing ? m_undoing : m_redoing;
+        undoingFlag = false;
+        oppositeFlag = true;
+        disableUndoRegistration();
+        try {
+            runActions(*opposite);
+        } catch (...) {
+            enableUndoRegistration();
+            oppositeFlag = false;
+            throw;
+        }
+        enableUndoRegistration();
+        oppositeFlag = false;
+        if (m_stepAbandoned) {
+            m_stepAbandoned = false;
+            qWarning("UndoManager: an action failed while taking back an abandoned step");
+        }
+    }
+    group->restoreRan();
+    from.push_back(std::move(group));
+}
+
+void UndoManager::abandonRunningStep()
+{
+    if (!m_undoing && !m_redoing) {
+        qWarning("UndoManager: abandonRunningStep() outside undo and redo");
+        return;
+    }
+    m_stepAbandoned = true;
 }
 
 // Newest first; an action removed meanwhile (removeAllActionsWithTarget()
@@ -282,13 +348,14 @@ void UndoManager::performGroup(std::deque<GroupPtr> &from, bool redoing)
 void UndoManager::runActions(Group &group)
 {
     m_runningGroups.push_back(&group);
-    while (!group.entries.empty()) {
+    while (!group.entries.empty() && !m_stepAbandoned) {
         Entry entry = std::move(group.entries.back());
         group.entries.pop_back();
         if (entry.group)
             runActions(*entry.group);
         else
             entry.action();
+        group.ran.push_back(std::move(entry));
     }
     m_runningGroups.pop_back();
 }
@@ -301,8 +368,10 @@ void UndoManager::removeAllActions()
     m_redoStack.clear();
     for (const GroupPtr &group : m_openGroups)
         group->entries.clear();
-    for (Group *group : m_runningGroups)
+    for (Group *group : m_runningGroups) {
         group->entries.clear();
+        group->ran.clear();
+    }
     m_disabledCount = 0;
 }
 

@@ -120,6 +120,14 @@ public:
     // event first, as undo() does).
     virtual void redo();
 
+    // Called by an undo or redo action that could not do its work and left
+    // what it acts on as it was: the rest of the step does not run, what the
+    // step's earlier actions registered for the other direction runs at once
+    // (with registration disabled) to take them back, and the step returns
+    // whole to the stack it came from. Both stacks end as they were before.
+    // Outside undo and redo this logs a warning and changes nothing.
+    void abandonRunningStep();
+
     bool isUndoing() const { return m_undoing; }
     bool isRedoing() const { return m_redoing; }
 
@@ -168,6 +176,7 @@ private:
     void pushOntoStack(std::deque<GroupPtr> &stack, GroupPtr group);
     void trimToLevels(std::deque<GroupPtr> &stack) const;
     void performGroup(std::deque<GroupPtr> &from, bool redoing);
+    void takeBackAbandonedStep(std::deque<GroupPtr> &from, GroupPtr group, bool redoing);
     void runActions(Group &group);
     const Group *groupUndoWouldTake() const;
 
@@ -184,6 +193,7 @@ private:
     bool m_eventGroupClosePending = false;
     bool m_undoing = false;
     bool m_redoing = false;
+    bool m_stepAbandoned = false;
 };
 
 } // namespace plat

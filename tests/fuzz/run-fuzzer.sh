@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the fuzz targets (through the main build's external project), writes
-# the seed corpus, and runs the unarchiver fuzz target for a bounded number of
+# the seed corpus, adds the committed inputs of tests/fuzz/seeds, and runs the unarchiver fuzz target for a bounded number of
 # runs over a copy of it.
 #   run-fuzzer.sh <cmake> <main build dir> <fuzz build dir> [runs]
 # VK_FUZZ_SEED picks libFuzzer's random seed (1 by default, so runs repeat).
@@ -19,6 +19,8 @@ rm -rf "$seeds" "$work"
 "$fuzz_build/keyed_archive_seed_corpus" "$seeds"
 mkdir -p "$work"
 cp "$seeds"/* "$work"/
+# Inputs that once broke an invariant stay in the corpus.
+cp "$(dirname "$0")"/seeds/* "$work"/
 
 cd "$fuzz_build"
 exec "$fuzz_build/keyed_unarchiver_fuzzer" -runs="$runs" -seed="${VK_FUZZ_SEED:-1}" \

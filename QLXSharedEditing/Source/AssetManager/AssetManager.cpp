@@ -327,8 +327,17 @@ AssetPtr AssetManager::loadNewAssetWithURL(const QString &path, plat::ErrorPtr *
             return;
         auto loading = std::make_shared<AssetValueLoading>();
         storeEntry(path, Entry {asset, loading});
+        // A load that fails leaves the cache, also when no one waits for it.
+        const std::weak_ptr<AssetManager> weakManager = weak_from_this();
+        const std::weak_ptr<AssetValueLoading> weakLoading = loading;
         loading->load(asset, {AssetValueLoading::kDurationKey, AssetValueLoading::kNaturalSizeKey}, probe,
-                      plat::DispatchQueue::global(plat::DispatchQueue::Priority::Background));
+                      plat::DispatchQueue::global(plat::DispatchQueue::Priority::Background),
+                      [weakManager, weakLoading, path](bool allLoaded) {
+                          const auto manager = weakManager.lock();
+                          const auto failed = weakLoading.lock();
+                          if (!allLoaded && manager && failed)
+                              manager->expireFailedLoading(path, failed);
+                      });
         result = asset;
     });
     return result;
@@ -347,7 +356,8 @@ AssetPtr AssetManager::loadAndWaitForAsset(const QString &path, plat::ErrorPtr *
         return cached;
 
     plat::ErrorPtr loadError;
-    if (!loadNewAssetWithURL(resolved, &loadError)) {
+    const AssetPtr started = loadNewAssetWithURL(resolved, &loadError);
+    if (!started) {
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Failed to load asset for URL %@, error: %@", resolved,
                loadError ? loadError->localizedDescription() : QStringLiteral("<no error ptr>"));
         if (error)
@@ -355,6 +365,8 @@ AssetPtr AssetManager::loadAndWaitForAsset(const QString &path, plat::ErrorPtr *
         return nullptr;
     }
 
+    const Entry entered = entryForURL(resolved);
+    const AssetValueLoadingPtr loading = entered.asset == started ? entered.loading : nullptr;
     const Clock waitClock = clock();
     const plat::HostClock::Ticks start = waitClock.now();
     const auto elapsedSeconds = [&] { return plat::HostClock::toSeconds(waitClock.now() - start); };
@@ -363,8 +375,10 @@ AssetPtr AssetManager::loadAndWaitForAsset(const QString &path, plat::ErrorPtr *
     bool failed = false;
     for (;;) {
         waitClock.sleep(kLoadPollSeconds);
+        // The loading started is watched, not the cache: a failed load
+        // leaves the cache at once, and its error is what the caller gets.
         plat::ErrorPtr statusError;
-        if (isAssetLoaded(resolved, &statusError)) {
+        if (isEntryLoaded(resolved, {started, loading}, &statusError)) {
             const AssetPtr asset = lookupAssetForURL(resolved);
             const plat::MediaTimeRange range = asset ? asset->timeRangeForAsset() : plat::MediaTimeRange::invalid();
             if (!asset) {
@@ -420,9 +434,28 @@ AssetPtr AssetManager::loadExternalAssetIntoManager(const AssetPtr &asset, plat:
     return loadAndWaitForAsset(url, error);
 }
 
+void AssetManager::expireFailedLoading(const QString &path, const AssetValueLoadingPtr &loading)
+{
+    // Pictures have no such values to load: they count as loaded anyway.
+    if (!Asset::doesURLRepresentAVFPlayableMedia(path))
+        return;
+    m_serializer->serialize([&] {
+        const auto it = m_assetsDictionary.find(path);
+        if (it == m_assetsDictionary.end() || it->second.loading != loading)
+            return; // unloaded, or loaded again, meanwhile
+        QLXLogInArea(kLoggingAssetResolution, kQLXLogFlagInfo, kQLXLogAsync,
+                     "The asset with URL %@ could not be loaded: it leaves the cache", path);
+        removeEntry(path);
+    });
+}
+
 bool AssetManager::isAssetLoaded(const QString &path, plat::ErrorPtr *error) const
 {
-    const Entry entry = entryForURL(path);
+    return isEntryLoaded(path, entryForURL(path), error);
+}
+
+bool AssetManager::isEntryLoaded(const QString &path, const Entry &entry, plat::ErrorPtr *error)
+{
     if (!entry.asset)
         return false;
     if (!Asset::doesURLRepresentAVFPlayableMedia(path))

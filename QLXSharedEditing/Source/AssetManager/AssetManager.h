@@ -288,6 +288,9 @@ private:
     Entry entryForURL(const QString &path) const;
     void storeEntry(const QString &path, Entry entry);
     void removeEntry(const QString &path);
+    // Takes a load that failed out of the cache, unless the path has another entry by now.
+    void expireFailedLoading(const QString &path, const AssetValueLoadingPtr &loading);
+    static bool isEntryLoaded(const QString &path, const Entry &entry, plat::ErrorPtr *error);
     void presentError(const plat::ErrorPtr &error) const;
     Clock clock() const;
 

@@ -274,6 +274,8 @@ void AssetManager::performAssetCopy(const QStringList &paths, const std::shared_
     const QString folder = currentResolver ? currentResolver->absolutePathToAssetsFolder() : QString();
     QStringList failedCopies;
     QMap<QString, plat::ErrorPtr> copyErrors;
+    // Every file this copy made: a copy that fails as a whole leaves none.
+    QStringList copiedSoFar;
     // Side files take the name chosen for their movie.
     QMap<QString, QString> chosenBaseNames;
     for (const QString &source : toCopy) {
@@ -300,6 +302,7 @@ void AssetManager::performAssetCopy(const QStringList &paths, const std::shared_
         if (feedback)
             feedback->assetManagerCopyingProgress(source, 0.0f);
         plat::ErrorPtr copyError;
+        const bool destinationExisted = QFileInfo::exists(destination);
         const bool copied = FileManagerCopyWithProgress::copyItemAtPath(
             source, destination,
             [&](const QString &, quint64 total, quint64 done) {
@@ -313,10 +316,14 @@ void AssetManager::performAssetCopy(const QStringList &paths, const std::shared_
             plat::ErrorPtr error;
             ErrorDomain::setErrorCausedBy(&error, copyError, "Unable to copy %@ into the project", fileName(source));
             progress->cancelled.store(true);
+            if (!destinationExisted && QFileInfo::exists(destination))
+                QFile::remove(destination); // what the failed copy wrote
+            unloadAssetURLs(copiedSoFar, true);
             if (handler)
                 handler(nullptr, false, error);
             return;
         }
+        copiedSoFar.append(destination);
         if (feedback)
             feedback->assetManagerCopyingProgress(source, 1.0f);
         if (urlRepresentsMetadata(source))
@@ -332,6 +339,12 @@ void AssetManager::performAssetCopy(const QStringList &paths, const std::shared_
         }
     }
     if (!failedCopies.isEmpty()) {
+        QStringList loaded;
+        for (const QString &path : std::as_const(copiedSoFar)) {
+            if (!failedCopies.contains(path))
+                loaded.append(path);
+        }
+        unloadAssetURLs(loaded, true);
         tidyUpAfterBadCopy(failedCopies, copyErrors, handler);
         progress->cancelled.store(true);
         return;

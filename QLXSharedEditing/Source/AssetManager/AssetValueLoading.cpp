@@ -30,7 +30,7 @@ bool AssetValueLoading::defaultProbe(const Asset &asset, const QString &key, pla
 }
 
 void AssetValueLoading::load(const std::shared_ptr<Asset> &asset, const QStringList &keys, const Probe &probe,
-                             const plat::DispatchQueuePtr &queue)
+                             const plat::DispatchQueuePtr &queue, Finished finished)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -39,7 +39,8 @@ void AssetValueLoading::load(const std::shared_ptr<Asset> &asset, const QStringL
     }
     const std::weak_ptr<AssetValueLoading> weakSelf = weak_from_this();
     const std::weak_ptr<Asset> weakAsset = asset;
-    queue->async([weakSelf, weakAsset, keys, probe] {
+    queue->async([weakSelf, weakAsset, keys, probe, finished = std::move(finished)] {
+        bool allLoaded = true;
         for (const QString &key : keys) {
             const std::shared_ptr<Asset> strongAsset = weakAsset.lock();
             const std::shared_ptr<AssetValueLoading> self = weakSelf.lock();
@@ -49,9 +50,12 @@ void AssetValueLoading::load(const std::shared_ptr<Asset> &asset, const QStringL
             const bool loaded = probe(*strongAsset, key, &error);
             if (!loaded && !error)
                 ErrorDomain::setError(&error, "The value %@ of %@ cannot be loaded", key, strongAsset->URL());
+            allLoaded = allLoaded && loaded;
             std::lock_guard lock(self->m_mutex);
             self->m_states[key] = KeyState {loaded ? Status::Loaded : Status::Failed, loaded ? nullptr : error};
         }
+        if (finished)
+            finished(allLoaded);
     });
 }
 

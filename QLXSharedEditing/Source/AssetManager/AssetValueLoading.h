@@ -38,8 +38,11 @@ public:
 
     // Marks the keys as loading and probes them on `queue`, one after the
     // other; the asset is held weakly (a freed asset leaves them loading).
+    // `finished` (if any) then runs on that queue, told whether every key
+    // loaded; not when the asset or this object went first.
+    using Finished = std::function<void(bool allLoaded)>;
     void load(const std::shared_ptr<Asset> &asset, const QStringList &keys, const Probe &probe,
-              const plat::DispatchQueuePtr &queue);
+              const plat::DispatchQueuePtr &queue, Finished finished = {});
     // The key's status; a failed key's error goes to *error.
     Status statusOfValueForKey(const QString &key, plat::ErrorPtr *error = nullptr) const;
 

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/ChangeScope.h"
 #include "Platform/Media/MediaTimeCoding.h"
 
 using plat::MediaTime;
@@ -99,12 +100,11 @@ std::shared_ptr<Asset> AssetSegment::asset() const
 
 void AssetSegment::setAsset(const std::shared_ptr<Asset> &asset)
 {
-    willChange(kSegmentAssetKey);
+    const plat::ChangeScope change(*this, kSegmentAssetKey);
     {
         std::lock_guard lock(m_assetMutex);
         m_asset = asset;
     }
-    didChange(kSegmentAssetKey);
 }
 
 bool AssetSegment::replaceAssetReference(const std::shared_ptr<Asset> &asset, plat::ErrorPtr *error)

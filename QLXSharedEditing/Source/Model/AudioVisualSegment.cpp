@@ -26,6 +26,7 @@
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/ChangeScope.h"
 #include "Platform/Media/AssetWriterSettings.h"
 
 #include <QtCore/QHash>
@@ -123,13 +124,12 @@ void AudioVisualSegment::setVolumeEffectInDuration(double wanted)
     if (!ramp)
         return;
     const double length = durationInSeconds();
-    willChange(QStringLiteral("volumeEffectOutDuration"));
+    const plat::ChangeScope change(*this, QStringLiteral("volumeEffectOutDuration"));
     const double in = std::isnan(wanted) ? length : std::min(wanted, length);
     const double left = length - in;
     const double out = std::isnan(left) ? ramp->outDuration() : std::min(ramp->outDuration(), left);
     ramp->setInDuration(in);
     ramp->setOutDuration(out);
-    didChange(QStringLiteral("volumeEffectOutDuration"));
 }
 
 void AudioVisualSegment::setVolumeEffectOutDuration(double wanted)
@@ -138,13 +138,12 @@ void AudioVisualSegment::setVolumeEffectOutDuration(double wanted)
     if (!ramp)
         return;
     const double length = durationInSeconds();
-    willChange(QStringLiteral("volumeEffectInDuration"));
+    const plat::ChangeScope change(*this, QStringLiteral("volumeEffectInDuration"));
     const double out = std::isnan(wanted) ? length : std::min(wanted, length);
     const double left = length - out;
     const double in = std::isnan(left) ? ramp->inDuration() : std::min(ramp->inDuration(), left);
     ramp->setInDuration(in);
     ramp->setOutDuration(out);
-    didChange(QStringLiteral("volumeEffectInDuration"));
 }
 
 std::vector<std::shared_ptr<BasicEffect>> AudioVisualSegment::audioEffects() const
@@ -387,9 +386,8 @@ void AudioVisualSegment::setVolume(float newVolume)
 {
     if (hasProperty(kAssetVolumeKey) && volume() == newVolume)
         return;
-    willChange(kAssetVolumeKey);
+    const plat::ChangeScope change(*this, kAssetVolumeKey);
     setProperty(kAssetVolumeKey, newVolume);
-    didChange(kAssetVolumeKey);
 }
 
 void AudioVisualSegment::setVolumeWithoutNotification(float newVolume) { setProperty(kAssetVolumeKey, newVolume); }

@@ -20,6 +20,7 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/PropertyTable.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <QtCore/QUuid>
 #include <QtGui/QFontDatabase>
@@ -153,13 +154,12 @@ std::shared_ptr<const ColourSpace> BasicSegment::colorSpace() const
 
 void BasicSegment::setColorSpace(const std::shared_ptr<const ColourSpace> &space)
 {
-    willChange(kSegmentColorSpace);
+    const plat::ChangeScope change(*this, kSegmentColorSpace);
     {
         std::lock_guard lock(m_bagLock);
         m_colorSpace = space;
         noteContentChanged();
     }
-    didChange(kSegmentColorSpace);
 }
 
 void BasicSegment::initWithTimeRange(const plat::MediaTimeRange &range)
@@ -401,9 +401,8 @@ std::shared_ptr<SegmentColor> BasicSegment::color() const
 
 void BasicSegment::setColor(const std::shared_ptr<SegmentColor> &color)
 {
-    willChange(kSegmentColorKey);
+    const plat::ChangeScope change(*this, kSegmentColorKey);
     setObjectProperty(kSegmentColorKey, plat::variantFromObject(color));
-    didChange(kSegmentColorKey);
 }
 
 void BasicSegment::setDefaultForKey(const QString &key)
@@ -549,20 +548,18 @@ void BasicSegment::select()
 {
     if (selected())
         return;
-    willChange(kSegmentSelected);
+    const plat::ChangeScope change(*this, kSegmentSelected);
     setSelected(true);
     selectCollectionMembers(true);
-    didChange(kSegmentSelected);
 }
 
 void BasicSegment::unselect()
 {
     if (!selected())
         return;
-    willChange(kSegmentSelected);
+    const plat::ChangeScope change(*this, kSegmentSelected);
     setSelected(false);
     selectCollectionMembers(false);
-    didChange(kSegmentSelected);
 }
 
 QDateTime BasicSegment::selectionDate() const
@@ -579,10 +576,9 @@ bool BasicSegment::locked() const
 
 void BasicSegment::setLocked(bool locked)
 {
-    willChange(kSegmentLocked);
+    const plat::ChangeScope change(*this, kSegmentLocked);
     setProperty(kSegmentLocked, locked ? 1 : 0);
     lockVectors(this->locked());
-    didChange(kSegmentLocked);
 }
 
 void BasicSegment::lockVectors(bool locked)
@@ -596,36 +592,32 @@ bool BasicSegment::visible() const { return getIntProperty(kSegmentVisible) != 0
 
 void BasicSegment::setVisible(bool visible)
 {
-    willChange(kSegmentVisible);
+    const plat::ChangeScope change(*this, kSegmentVisible);
     setProperty(kSegmentVisible, visible ? 1 : 0);
-    didChange(kSegmentVisible);
 }
 
 bool BasicSegment::selectable() const { return getIntProperty(kSegmentSelectable) != 0; }
 
 void BasicSegment::setSelectable(bool selectable)
 {
-    willChange(kSegmentSelectable);
+    const plat::ChangeScope change(*this, kSegmentSelectable);
     setProperty(kSegmentSelectable, selectable ? 1 : 0);
-    didChange(kSegmentSelectable);
 }
 
 bool BasicSegment::objectIsBeingCreated() const { return getIntProperty(kSegmentIsBeingCreated) != 0; }
 
 void BasicSegment::setObjectIsBeingCreated(bool creating)
 {
-    willChange(kSegmentIsBeingCreated);
+    const plat::ChangeScope change(*this, kSegmentIsBeingCreated);
     setProperty(kSegmentIsBeingCreated, creating ? 1 : 0);
-    didChange(kSegmentIsBeingCreated);
 }
 
 bool BasicSegment::segmentIsBeingResized() const { return m_segmentIsBeingResized.load(); }
 
 void BasicSegment::setSegmentIsBeingResized(bool resizing)
 {
-    willChange(kSegmentIsBeingResized);
+    const plat::ChangeScope change(*this, kSegmentIsBeingResized);
     m_segmentIsBeingResized = resizing;
-    didChange(kSegmentIsBeingResized);
 }
 
 bool BasicSegment::segmentIsBeingDragged() const { return getIntProperty(kSegmentIsBeingDragged) != 0; }
@@ -635,9 +627,8 @@ void BasicSegment::setSegmentIsBeingDragged(bool dragged)
     if (dragged == segmentIsBeingDragged())
         return;
     resetDragState();
-    willChange(kSegmentIsBeingDragged);
+    const plat::ChangeScope change(*this, kSegmentIsBeingDragged);
     setProperty(kSegmentIsBeingDragged, dragged ? 1 : 0);
-    didChange(kSegmentIsBeingDragged);
 }
 
 // --- Track number ------------------------------------------------------------------------------------
@@ -648,12 +639,25 @@ int BasicSegment::zOrder() const
     return m_hotZOrder;
 }
 
-void BasicSegment::setZOrderWithoutNotification(int z) { setProperty(kZOrderKey, z); }
+// Every track change takes this road: the owning group's track index
+// follows at once, announced or not.
+void BasicSegment::storeZOrder(int z)
+{
+    setProperty(kZOrderKey, z);
+    if (const auto group = owningGroup())
+        SegmentGroupLink::trackStored(group, selfPtr());
+}
+
+void BasicSegment::setZOrderWithoutNotification(int z) { storeZOrder(z); }
 
 void BasicSegment::addToZOrderWithoutNotification(int delta)
 {
-    std::lock_guard lock(m_bagLock);
-    setProperty(kZOrderKey, zOrder() + delta);
+    int z = 0;
+    {
+        std::lock_guard lock(m_bagLock);
+        z = zOrder() + delta;
+    }
+    storeZOrder(z);
 }
 
 void BasicSegment::setZOrderWithNoValidation(int z)
@@ -661,7 +665,7 @@ void BasicSegment::setZOrderWithNoValidation(int z)
     if (z == zOrder())
         return;
     willChange(kSegmentZOrder);
-    setProperty(kZOrderKey, z);
+    storeZOrder(z);
     didChange(kSegmentZOrder);
     SegmentGroupLink::zOrderChanged(owningGroup(), selfPtr());
 }
@@ -693,9 +697,8 @@ std::shared_ptr<ZephroSize> BasicSegment::size()
 
 void BasicSegment::setSize(const std::shared_ptr<ZephroSize> &size)
 {
-    willChange(kSegmentSize);
+    const plat::ChangeScope change(*this, kSegmentSize);
     setObjectProperty(kSegmentSize, plat::variantFromObject(size));
-    didChange(kSegmentSize);
 }
 
 std::shared_ptr<ZephroSize> BasicSegment::defaultSizeForSegment() { return nullptr; }
@@ -774,9 +777,8 @@ float BasicSegment::opacity()
 
 void BasicSegment::setOpacity(float opacity)
 {
-    willChange(kSegmentOpacityKey);
+    const plat::ChangeScope change(*this, kSegmentOpacityKey);
     setProperty(kSegmentOpacityKey, opacity);
-    didChange(kSegmentOpacityKey);
 }
 
 // The scene reads the three vectors of every segment each frame: they come
@@ -803,33 +805,29 @@ std::shared_ptr<QLXVector3> BasicSegment::draggerRotation() const
     int BasicSegment::getter() const { return getIntProperty(key); }                                                   \
     void BasicSegment::setter(int value)                                                                               \
     {                                                                                                                  \
-        willChange(key);                                                                                               \
+        const plat::ChangeScope change(*this, key);                                                                    \
         setProperty(key, value);                                                                                       \
-        didChange(key);                                                                                                \
     }
 #define VK_SEGMENT_FLOAT_PROPERTY(getter, setter, key)                                                                 \
     float BasicSegment::getter() const { return getFloatProperty(key); }                                               \
     void BasicSegment::setter(float value)                                                                             \
     {                                                                                                                  \
-        willChange(key);                                                                                               \
+        const plat::ChangeScope change(*this, key);                                                                    \
         setProperty(key, value);                                                                                       \
-        didChange(key);                                                                                                \
     }
 #define VK_SEGMENT_FLAG_PROPERTY(getter, setter, key)                                                                  \
     bool BasicSegment::getter() const { return getIntProperty(key) != 0; }                                             \
     void BasicSegment::setter(bool value)                                                                              \
     {                                                                                                                  \
-        willChange(key);                                                                                               \
+        const plat::ChangeScope change(*this, key);                                                                    \
         setProperty(key, value ? 1 : 0);                                                                               \
-        didChange(key);                                                                                                \
     }
 #define VK_SEGMENT_COLOUR_PROPERTY(getter, setter, key)                                                                \
     QColor BasicSegment::getter() const { return getColourProperty(key); }                                             \
     void BasicSegment::setter(const QColor &value)                                                                     \
     {                                                                                                                  \
-        willChange(key);                                                                                               \
+        const plat::ChangeScope change(*this, key);                                                                    \
         setProperty(key, value);                                                                                       \
-        didChange(key);                                                                                                \
     }
 
 VK_SEGMENT_INT_PROPERTY(borderWidth, setBorderWidth, kSegmentBorderWidthKey)
@@ -851,9 +849,8 @@ QSizeF BasicSegment::shadowOffset() const { return getSizeProperty(kSegmentShado
 
 void BasicSegment::setShadowOffset(QSizeF offset)
 {
-    willChange(kSegmentShadowOffsetKey);
+    const plat::ChangeScope change(*this, kSegmentShadowOffsetKey);
     setProperty(kSegmentShadowOffsetKey, offset);
-    didChange(kSegmentShadowOffsetKey);
 }
 
 // --- The property bag -----------------------------------------------------------------------------------------

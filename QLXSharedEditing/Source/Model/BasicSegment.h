@@ -736,6 +736,7 @@ protected:
     void setEffectsMap(std::shared_ptr<const EffectsMap> map);
 
 private:
+    void storeZOrder(int z);
     void encodeCollection(plat::KeyedArchiver &coder) const;
     void decodeCollection(plat::KeyedUnarchiver &coder);
     quint64 collectionHash() const;

@@ -1,6 +1,7 @@
 // Archiving, copying, hashing, comparing and describing segments, and the
 // segment's clipboard form.
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
+#include "QLXSharedEditing/Source/Model/ContentHash.h"
 
 #include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 #include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
@@ -88,7 +89,8 @@ quint64 hashOfValue(const QVariant &value)
         return effect->effectHash();
     if (const auto size = plat::objectFromVariant<ZephroSize>(value)) {
         const QSizeF p = size->sizeInPixels();
-        return qHash(p.width()) * 31 + qHash(p.height()) * 7 + qHash(size->backingScale());
+        return ContentHash::real(p.width()) * 31 + ContentHash::real(p.height()) * 7
+               + ContentHash::real(size->backingScale());
     }
     // By its colours, never its address: the hash must match after a reload.
     if (const auto colour = plat::objectFromVariant<SegmentColor>(value))
@@ -98,14 +100,15 @@ quint64 hashOfValue(const QVariant &value)
     if (value.metaType() == QMetaType::fromType<plat::MediaTime>())
         return foldTime(value.value<plat::MediaTime>());
     if (value.metaType() == QMetaType::fromType<QByteArray>())
-        return qHash(value.toByteArray());
+        return ContentHash::bytes(value.toByteArray());
     if (value.metaType() == QMetaType::fromType<QString>())
-        return qHash(value.toString());
+        return ContentHash::text(value.toString());
     if (value.metaType() == QMetaType::fromType<QSizeF>())
-        return qHash(value.toSizeF().width()) * 31 + qHash(value.toSizeF().height());
+        return ContentHash::real(value.toSizeF().width()) * 31 + ContentHash::real(value.toSizeF().height());
     if (value.metaType() == QMetaType::fromType<QRectF>()) {
         const QRectF r = value.toRectF();
-        return ((qHash(r.x()) * 31 + qHash(r.y())) * 31 + qHash(r.width())) * 31 + qHash(r.height());
+        return ((ContentHash::real(r.x()) * 31 + ContentHash::real(r.y())) * 31 + ContentHash::real(r.width())) * 31
+               + ContentHash::real(r.height());
     }
     if (value.metaType() == QMetaType::fromType<QVariantList>()) {
         quint64 h = 0;
@@ -612,19 +615,19 @@ quint64 BasicSegment::complexHash() const
     const auto effects = effectsMap();
     quint64 h = 0;
     for (const auto &[effectName, effect] : *effects)
-        h = 31 * h + qHash(effectName);
+        h = 31 * h + ContentHash::text(effectName);
     quint64 bagSum = 0;
     const QVariantMap bag = copyOfProperties();
     for (auto it = bag.cbegin(); it != bag.cend(); ++it)
-        bagSum += hashOfValue(it.value()) * 31 + qHash(it.key());
+        bagSum += hashOfValue(it.value()) * 31 + ContentHash::text(it.key());
     h = 31 * h + bagSum;
     quint64 effectSum = 0;
     for (const auto &[effectName, effect] : *effects)
         effectSum += effect->effectHash();
     h = 31 * h + effectSum;
-    h = 31 * h + qHash(uid());
+    h = 31 * h + ContentHash::text(uid());
     h = 31 * h + collectionHash();
-    h = 31 * h + qHash(name());
+    h = 31 * h + ContentHash::text(name());
     h = 31 * h + foldRange(sourceTimeRange());
     h = 31 * h + foldRange(targetTimeRange());
     return h;

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <functional>
 
@@ -26,12 +27,11 @@ std::shared_ptr<SegmentCollection> BasicSegment::collection() const
 
 void BasicSegment::setCollection(const std::shared_ptr<SegmentCollection> &collection)
 {
-    willChange(kSegmentCollectionKey);
+    const plat::ChangeScope change(*this, kSegmentCollectionKey);
     {
         std::lock_guard lock(m_bagLock);
         m_collection = collection;
     }
-    didChange(kSegmentCollectionKey);
 }
 
 void BasicSegment::setUsingCollection(const std::shared_ptr<SegmentCollection> &collection)
@@ -173,9 +173,8 @@ QVariantList BasicSegment::markers() const { return getObjectProperty(kSegmentMa
 
 void BasicSegment::setMarkers(const QVariantList &markers)
 {
-    willChange(kSegmentMarkers);
+    const plat::ChangeScope change(*this, kSegmentMarkers);
     setObjectProperty(kSegmentMarkers, QVariant(markers));
-    didChange(kSegmentMarkers);
 }
 
 std::shared_ptr<SegmentMarker> BasicSegment::addSegmentMarkerAtTargetTime(const plat::MediaTime &time,

@@ -17,6 +17,7 @@
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <cmath>
 
@@ -205,7 +206,7 @@ void BasicSegment::setOpacityEffectInDuration(double wanted)
     if (!ramp)
         return;
     const double length = durationInSeconds();
-    willChange(QStringLiteral("opacityEffectInDuration"));
+    const plat::ChangeScope change(*this, QStringLiteral("opacityEffectInDuration"));
     willChange(QStringLiteral("opacityEffectOutDuration"));
     const double in = std::isnan(wanted) ? length : std::min(wanted, length);
     const double left = length - in;
@@ -213,7 +214,6 @@ void BasicSegment::setOpacityEffectInDuration(double wanted)
     ramp->setInDuration(in);
     ramp->setOutDuration(out);
     didChange(QStringLiteral("opacityEffectOutDuration"));
-    didChange(QStringLiteral("opacityEffectInDuration"));
 }
 
 void BasicSegment::setOpacityEffectOutDuration(double wanted)
@@ -223,7 +223,7 @@ void BasicSegment::setOpacityEffectOutDuration(double wanted)
     if (!ramp)
         return;
     const double length = durationInSeconds();
-    willChange(QStringLiteral("opacityEffectOutDuration"));
+    const plat::ChangeScope change(*this, QStringLiteral("opacityEffectOutDuration"));
     willChange(QStringLiteral("opacityEffectInDuration"));
     const double out = std::isnan(wanted) ? length : std::min(wanted, length);
     const double left = length - out;
@@ -231,7 +231,6 @@ void BasicSegment::setOpacityEffectOutDuration(double wanted)
     ramp->setInDuration(in);
     ramp->setOutDuration(out);
     didChange(QStringLiteral("opacityEffectInDuration"));
-    didChange(QStringLiteral("opacityEffectOutDuration"));
 }
 
 void BasicSegment::setupOpacityAnimation(KeyframeContainer &property) const

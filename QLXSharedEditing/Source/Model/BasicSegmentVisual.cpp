@@ -14,6 +14,7 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <cmath>
 
@@ -134,9 +135,8 @@ void BasicSegment::setUniformScale(double value)
             z = kMinimumScale / ratio;
         }
     }
-    willChange(QStringLiteral("uniformScale"));
+    const plat::ChangeScope change(*this, QStringLiteral("uniformScale"));
     setScale(QLXVector3::vectorWithX(x, 1, z));
-    didChange(QStringLiteral("uniformScale"));
 }
 
 double BasicSegment::nonLinearUniformScale() const
@@ -213,12 +213,11 @@ QVariantMap BasicSegment::visualChange() const
 
 void BasicSegment::setVisualChanged(quint32 reason)
 {
-    willChange(kVisualChange);
+    const plat::ChangeScope change(*this, kVisualChange);
     {
         std::lock_guard lock(m_bagLock);
         m_visualChange = QVariantMap {{kVisualChangeReason, QVariant::fromValue(reason)}};
     }
-    didChange(kVisualChange);
 }
 
 // --- Key lists ------------------------------------------------------------------------------------

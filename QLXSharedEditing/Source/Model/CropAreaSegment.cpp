@@ -1,6 +1,7 @@
 #include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 const QString SetCropAreaSegment::kClassName = QStringLiteral("SetCropAreaSegment");
 
@@ -16,9 +17,8 @@ QSizeF SetCropAreaSegment::naturalSize() const { return getSizeProperty(kSegment
 
 void SetCropAreaSegment::setNaturalSize(const QSizeF &size)
 {
-    willChange(kSegmentNaturalSize);
+    const plat::ChangeScope change(*this, kSegmentNaturalSize);
     setProperty(kSegmentNaturalSize, size);
-    didChange(kSegmentNaturalSize);
 }
 
 std::shared_ptr<ZephroRect> SetCropAreaSegment::realtimeRect() const

@@ -11,6 +11,7 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <cmath>
 
@@ -89,9 +90,8 @@ double GestureSegment::touchSize()
 
 void GestureSegment::setTouchSize(double size)
 {
-    willChange(kGestureSegmentTouchSize);
+    const plat::ChangeScope change(*this, kGestureSegmentTouchSize);
     setProperty(kGestureSegmentTouchSize, size);
-    didChange(kGestureSegmentTouchSize);
 }
 
 QColor GestureSegment::gestureColour()
@@ -103,9 +103,8 @@ QColor GestureSegment::gestureColour()
 
 void GestureSegment::setGestureColour(const QColor &colour)
 {
-    willChange(kGestureSegmentColour);
+    const plat::ChangeScope change(*this, kGestureSegmentColour);
     setProperty(kGestureSegmentColour, colour);
-    didChange(kGestureSegmentColour);
 }
 
 GesturePtr GestureSegment::gesture() const { return plat::objectFromVariant<Gesture>(getObjectProperty(kGesture)); }

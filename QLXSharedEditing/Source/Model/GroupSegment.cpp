@@ -13,6 +13,7 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/KeyedArchiveError.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -53,8 +54,7 @@ void GroupSegment::commonGroupInit()
     setUid(generateUuidString());
     m_allSegments.clear();
     invalidateIndexesLocked();
-    m_performingBulkChange = false;
-    m_sendBulkGroupSegmentChangeNotification = false;
+    m_bulkChanges.clear();
     if (!m_subjectObserver)
         m_subjectObserver = std::make_shared<SubjectObserver>();
 }
@@ -77,6 +77,15 @@ std::shared_ptr<const GroupSegment> GroupSegment::sharedGroup() const
 }
 
 // --- Archive ---------------------------------------------------------------------
+
+namespace {
+
+void failGroupDecoding(plat::KeyedUnarchiver &coder, const QString &why)
+{
+    coder.failWithError(plat::makeKeyedArchiveError(plat::KeyedArchiveError::CorruptArchive, why));
+}
+
+} // namespace
 
 void GroupSegment::encodeWithCoder(plat::KeyedArchiver &coder) const
 {
@@ -102,13 +111,33 @@ bool GroupSegment::initWithCoder(plat::KeyedUnarchiver &coder)
     SegmentList decoded;
     std::unordered_set<const BasicSegment *> seen;
     for (const auto &member : coder.decodeObjectArrayOfClass<BasicSegment>(kSegmentsKey)) {
-        // A damaged archive may hold holes or the same object twice: keep
-        // each member once and drop the holes.
-        if (member && seen.insert(member.get()).second)
-            decoded.push_back(member);
+        if (coder.error())
+            return false;
+        // A damaged archive may hold holes: drop them. A member that is the
+        // group itself or one of the groups it lies in (still being decoded)
+        // would make every walk over the members endless; a member listed
+        // twice would be drawn and edited twice. Both refuse the archive.
+        if (!member)
+            continue;
+        if (coder.isBeingDecoded(member.get())) {
+            failGroupDecoding(coder, QStringLiteral("A group lies inside itself"));
+            return false;
+        }
+        if (!seen.insert(member.get()).second) {
+            failGroupDecoding(coder, QStringLiteral("A group lists the same segment twice"));
+            return false;
+        }
+        decoded.push_back(member);
     }
     if (coder.error())
         return false;
+    for (const SegmentPtr &member : decoded) {
+        const auto owner = member->owningGroup();
+        if (owner && owner.get() != this) {
+            failGroupDecoding(coder, QStringLiteral("A segment lies in two groups"));
+            return false;
+        }
+    }
     {
         ModelLockGuard lock;
         m_allSegments = decoded;
@@ -416,6 +445,20 @@ bool GroupSegment::iterateSegmentsRecursively(const RecursiveVisitor &visitor)
         }
     }
     return true;
+}
+
+GroupSegment::SegmentPtr GroupSegment::findSegmentWithUIDAtAnyDepth(const QString &uid)
+{
+    SegmentPtr found = findSegmentWithUID(uid);
+    if (!found) {
+        iterateSegmentsRecursively([&](const std::shared_ptr<GroupSegment> &, const SegmentPtr &member) {
+            if (member->uid() != uid)
+                return true;
+            found = member;
+            return false;
+        });
+    }
+    return found;
 }
 
 // --- Adding ---------------------------------------------------------------------------
@@ -791,8 +834,18 @@ void GroupSegment::sendDurationChangedNotificationBasedOnPreviousRange(const pla
 
 void GroupSegment::signalChange(const QString &key)
 {
-    willChange(key);
-    didChange(key);
+    // Observers of the group's keys run outside the model lock (a group no
+    // shared pointer owns yet, being made, announces at once).
+    auto self = std::static_pointer_cast<GroupSegment>(weak_from_this().lock());
+    if (!self) {
+        willChange(key);
+        didChange(key);
+        return;
+    }
+    runOutsideModelLock([self, key] {
+        self->willChange(key);
+        self->didChange(key);
+    });
 }
 
 void GroupSegment::sendSegmentsChangedNotification(const QString &propertyName, const QVariantMap &change,
@@ -800,10 +853,8 @@ void GroupSegment::sendSegmentsChangedNotification(const QString &propertyName, 
 {
     {
         ModelLockGuard lock;
-        if (m_performingBulkChange) {
-            m_sendBulkGroupSegmentChangeNotification = true;
+        if (holdBackForBulkChangeLocked())
             return;
-        }
     }
     if (propertyName.isEmpty()) {
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "No property name specified - won't sent notification");
@@ -818,14 +869,37 @@ void GroupSegment::sendSegmentsChangedNotification(const QString &propertyName, 
                           {kChangeNotificationObject, QVariant::fromValue(changedObject)}};
     if (!change.isEmpty())
         userInfo.insert(kChangeNotificationChange, change);
-    plat::NotificationCenter::defaultCenter().post(kGroupSegmentsChanged, sharedGroup(), userInfo);
+    runOutsideModelLock([self = sharedGroup(), userInfo] {
+        plat::NotificationCenter::defaultCenter().post(kGroupSegmentsChanged, self, userInfo);
+    });
+}
+
+GroupSegment::BulkChange *GroupSegment::bulkChangeOnThisThreadLocked()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    for (BulkChange &change : m_bulkChanges) {
+        if (change.thread == self)
+            return &change;
+    }
+    return nullptr;
+}
+
+bool GroupSegment::holdBackForBulkChangeLocked()
+{
+    BulkChange *change = bulkChangeOnThisThreadLocked();
+    if (!change)
+        return false;
+    change->owed = true;
+    return true;
 }
 
 void GroupSegment::beginBulkChange()
 {
     ModelLockGuard lock;
-    m_sendBulkGroupSegmentChangeNotification = false;
-    m_performingBulkChange = true;
+    if (BulkChange *change = bulkChangeOnThisThreadLocked())
+        ++change->depth;
+    else
+        m_bulkChanges.push_back({std::this_thread::get_id(), 1, false});
 }
 
 void GroupSegment::endBulkChange()
@@ -833,9 +907,16 @@ void GroupSegment::endBulkChange()
     bool owed = false;
     {
         ModelLockGuard lock;
-        m_performingBulkChange = false;
-        owed = m_sendBulkGroupSegmentChangeNotification;
-        m_sendBulkGroupSegmentChangeNotification = false;
+        BulkChange *change = bulkChangeOnThisThreadLocked();
+        if (!change) {
+            QLXLog(kQLXLogFlagError, kQLXLogAsync, "A bulk change of %@ ended that this thread did not begin",
+                   description());
+            return;
+        }
+        if (--change->depth > 0)
+            return;
+        owed = change->owed;
+        std::erase_if(m_bulkChanges, [](const BulkChange &c) { return c.depth == 0; });
     }
     if (owed)
         sendSegmentsChangedNotification(kGroupSegmentsProperty, {}, sharedGroup());
@@ -844,7 +925,9 @@ void GroupSegment::endBulkChange()
 bool GroupSegment::performingBulkChange() const
 {
     ModelLockGuard lock;
-    return m_performingBulkChange;
+    const std::thread::id self = std::this_thread::get_id();
+    return std::any_of(m_bulkChanges.begin(), m_bulkChanges.end(),
+                       [&](const BulkChange &change) { return change.thread == self; });
 }
 
 void GroupSegment::addMediaGroupObserver(const std::shared_ptr<GroupSegmentNotification> &observer)
@@ -869,32 +952,37 @@ template <class Call> void forEachGroupObserver(SubjectObserver &list, Call call
 
 } // namespace
 
+// Observers are called outside the model lock (runOutsideModelLock()), from
+// the list as it is when they are called.
 void GroupSegment::notifyObserversOfAddedSegments(const SegmentList &segments, const RedrawReasonPtr &reason)
 {
-    auto self = sharedGroup();
-    forEachGroupObserver(*m_subjectObserver, [&](const std::shared_ptr<GroupSegmentNotification> &observer) {
-        observer->mediaGroupSegmentsAdded(segments, self, reason);
+    runOutsideModelLock([self = sharedGroup(), segments, reason] {
+        forEachGroupObserver(*self->m_subjectObserver, [&](const std::shared_ptr<GroupSegmentNotification> &observer) {
+            observer->mediaGroupSegmentsAdded(segments, self, reason);
+        });
+        if (anySegmentSelected(segments))
+            self->signalChange(QStringLiteral("selectedSegments"));
     });
-    if (anySegmentSelected(segments))
-        signalChange(QStringLiteral("selectedSegments"));
 }
 
 void GroupSegment::notifyObserversOfRemovedSegments(const SegmentList &segments, bool fireSelectionNotification,
                                                     const RedrawReasonPtr &reason)
 {
-    auto self = sharedGroup();
-    forEachGroupObserver(*m_subjectObserver, [&](const std::shared_ptr<GroupSegmentNotification> &observer) {
-        observer->mediaGroupSegmentsRemoved(segments, self, reason);
+    runOutsideModelLock([self = sharedGroup(), segments, fireSelectionNotification, reason] {
+        forEachGroupObserver(*self->m_subjectObserver, [&](const std::shared_ptr<GroupSegmentNotification> &observer) {
+            observer->mediaGroupSegmentsRemoved(segments, self, reason);
+        });
+        if (fireSelectionNotification)
+            self->signalChange(QStringLiteral("selectedSegments"));
     });
-    if (fireSelectionNotification)
-        signalChange(QStringLiteral("selectedSegments"));
 }
 
 void GroupSegment::notifyObserversOfModifiedZOrders(const SegmentList &segments, const RedrawReasonPtr &reason)
 {
-    auto self = sharedGroup();
-    forEachGroupObserver(*m_subjectObserver, [&](const std::shared_ptr<GroupSegmentNotification> &observer) {
-        observer->mediaGroupSegmentZOrderModified(segments, self, reason);
+    runOutsideModelLock([self = sharedGroup(), segments, reason] {
+        forEachGroupObserver(*self->m_subjectObserver, [&](const std::shared_ptr<GroupSegmentNotification> &observer) {
+            observer->mediaGroupSegmentZOrderModified(segments, self, reason);
+        });
     });
 }
 
@@ -1003,9 +1091,7 @@ bool GroupSegment::noteMemberChangeInMassEdit(BasicSegment *segment, const QStri
         m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
     if (m_trackIndexValid)
         m_deferredMembers.push_back(segment);
-    if (m_performingBulkChange)
-        m_sendBulkGroupSegmentChangeNotification = true;
-    return m_performingBulkChange;
+    return holdBackForBulkChangeLocked();
 }
 
 void GroupSegment::memberPathChanged(const SegmentPtr &segment, const QString &keyPath, bool prior)
@@ -1052,10 +1138,8 @@ void GroupSegment::forwardMemberChange(const SegmentPtr &segment, const QString 
 {
     {
         ModelLockGuard lock;
-        if (m_performingBulkChange) {
-            m_sendBulkGroupSegmentChangeNotification = true;
+        if (holdBackForBulkChangeLocked())
             return;
-        }
     }
     QVariantMap changeInfo;
     if (const QVariant value = segment->valueForKeyPath(keyPath); value.isValid())

@@ -150,12 +150,17 @@ public:
     // the deleted members under segmentsToAdd): what the redo restores.
     bool performUndoUsingPreviousState(const UndoSnapshot &snapshot, const SnapshotPreparation &preparation = {},
                                        const RestoreCompletion &completion = {}, UndoSnapshot *present = nullptr);
+    // For an undo or redo action whose restore failed (and changed nothing):
+    // the step stays where it was, and the other stack as it is.
+    void abandonRunningUndoStep() const;
     // The last step of every restore (for the project's own values).
     virtual void performUndoUsingPreviousStateLastStep(const UndoSnapshot &) {}
     void performUndoSelectingPreviouslySelectedSegments(const UndoSnapshot &snapshot);
-    // Gives each member the properties of the source with its uid.
-    void applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
-                                          const std::optional<QStringList> &onlyKeyPaths = std::nullopt);
+    // Gives each member the properties of the source with its uid; false
+    // (and the first failure in *error) when a member could not take them.
+    bool applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
+                                          const std::optional<QStringList> &onlyKeyPaths = std::nullopt,
+                                          plat::ErrorPtr *error = nullptr);
 
     // --- Collections -----------------------------------------------------------------------
     using CollectionList = std::vector<std::shared_ptr<SegmentCollection>>;
@@ -187,6 +192,8 @@ public:
     bool groupOwnsSegment(const SegmentPtr &segment) const;
     SegmentPtr findSegmentWithUID(const QString &uid) const;
     static SegmentPtr findSegmentWithUID(const QString &uid, const SegmentList &within);
+    // A member with the uid, else one inside the nested groups (null if none).
+    SegmentPtr findSegmentWithUIDAtAnyDepth(const QString &uid);
 
     // Calls the visitor for every member in order, descending into nested
     // groups instead of passing them; false from the visitor stops the walk
@@ -321,8 +328,12 @@ public:
     // Posts kGroupSegmentsChanged (held back during a bulk change).
     void sendSegmentsChangedNotification(const QString &propertyName, const QVariantMap &change,
                                          const plat::CodingPtr &changedObject);
+    // Bulk changes nest, and each thread has its own: announcements of this
+    // thread are held back until its outermost bulk change ends, which posts
+    // one if any was held back.
     void beginBulkChange();
     virtual void endBulkChange();
+    // Whether this thread is in a bulk change of the group.
     bool performingBulkChange() const;
     void addMediaGroupObserver(const std::shared_ptr<GroupSegmentNotification> &observer);
     void removeMediaGroupObserver(const std::shared_ptr<GroupSegmentNotification> &observer);
@@ -427,7 +438,7 @@ public:
     // segments; one undoable step.
     void raiseVolume(const SegmentList &segments);
     void lowerVolume(const SegmentList &segments);
-    using VolumeRecord = std::vector<std::pair<SegmentPtr, float>>;
+    using VolumeRecord = std::vector<std::pair<QString, float>>; // by segment uid
     void undoVolumeChange(const VolumeRecord &record);
 
     // --- Creating segments ---------------------------------------------------------------
@@ -935,8 +946,20 @@ private:
     // How many members end where the cached range ends (the range from zero
     // counts as one when that end is zero); 0 when not known.
     mutable std::size_t m_cachedRangeEndHolders = 0;
-    bool m_performingBulkChange = false;
-    bool m_sendBulkGroupSegmentChangeNotification = false;
+    // The bulk changes under way, by thread: how deeply nested, and whether
+    // an announcement held back is owed when the outermost one ends.
+    struct BulkChange
+    {
+        std::thread::id thread;
+        int depth = 0;
+        bool owed = false;
+    };
+    std::vector<BulkChange> m_bulkChanges;
+    // This thread's bulk change, if any (model lock held).
+    BulkChange *bulkChangeOnThisThreadLocked();
+    // Notes an announcement held back when this thread is in a bulk change
+    // (model lock held); answers whether it is.
+    bool holdBackForBulkChangeLocked();
     // Whether a folded "selectedSegments" announcement is waiting.
     std::atomic<bool> m_selectionChangePending {false};
 

@@ -284,7 +284,7 @@ void GroupSegment::stepVolume(const SegmentList &segments, bool raise, const QSt
     for (const SegmentPtr &segment : visible) {
         if (auto media = std::dynamic_pointer_cast<AudioVisualSegment>(segment)) {
             const float volume = media->volume();
-            record.emplace_back(segment, volume);
+            record.emplace_back(segment->uid(), volume);
             media->setVolume(raise ? std::min(volume + kVolumeStep, kMaximumVolume)
                                    : std::max(volume - kVolumeStep, 0.0f));
         }
@@ -308,10 +308,11 @@ void GroupSegment::registerVolumeUndo(const VolumeRecord &record, const QString 
 
 void GroupSegment::undoVolumeChange(const VolumeRecord &record)
 {
+    // By uid: an undo that brought a segment back made a new object of it.
     VolumeRecord present;
-    for (const auto &[segment, volume] : record) {
-        if (auto media = std::dynamic_pointer_cast<AudioVisualSegment>(segment)) {
-            present.emplace_back(segment, media->volume());
+    for (const auto &[uid, volume] : record) {
+        if (auto media = std::dynamic_pointer_cast<AudioVisualSegment>(findSegmentWithUIDAtAnyDepth(uid))) {
+            present.emplace_back(uid, media->volume());
             media->setVolume(volume);
         }
     }

@@ -130,7 +130,10 @@ void GroupSegment::removeSelectedSegmentsFromTheirCollections() { removeSegments
 void GroupSegment::undoChangeToCollections(const UndoSnapshot &state)
 {
     const UndoSnapshot present = prepareUndoState();
-    performUndoUsingPreviousState(state);
+    if (!performUndoUsingPreviousState(state)) {
+        abandonRunningUndoStep();
+        return;
+    }
     if (auto manager = undoManager()) {
         std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
         manager->registerUndo(this, [weakSelf, present] {

@@ -21,6 +21,7 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/UndoManager.h"
 
 #include <algorithm>
 #include <iterator>
@@ -243,9 +244,11 @@ GroupSegment::UndoSnapshot GroupSegment::prepareUndoState(const SnapshotPreparat
     return snapshot;
 }
 
-void GroupSegment::applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
-                                                    const std::optional<QStringList> &onlyKeyPaths)
+bool GroupSegment::applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
+                                                    const std::optional<QStringList> &onlyKeyPaths,
+                                                    plat::ErrorPtr *error)
 {
+    bool applied = true;
     // The sources by uid (the last of a uid wins), as
     // createSegmentLookupBySegmentUID() makes them, in a hash.
     QHash<QString, SegmentPtr> lookup;
@@ -271,11 +274,16 @@ void GroupSegment::applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
         // made, holds the member's values already.
         if (member->unchangedSnapshotCopy() == found.value())
             continue;
-        plat::ErrorPtr error;
-        if (!restoreMemberFrom(member, found.value(), onlyKeyPaths, &error))
+        plat::ErrorPtr memberError;
+        if (!restoreMemberFrom(member, found.value(), onlyKeyPaths, &memberError)) {
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot restore %@: %@", member->description(),
-                   error ? error->description() : QString());
+                   memberError ? memberError->description() : QString());
+            if (applied)
+                plat::fail(error, memberError);
+            applied = false;
+        }
     }
+    return applied;
 }
 
 namespace {
@@ -555,6 +563,29 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
         }
     }
 
+    // Puts the group back as it was before this restore: the copies added
+    // leave, the members take their present values back, and only then do
+    // the deleted members return, into the places those values free. A
+    // member that cannot return is reported: the group then lacks it.
+    plat::ErrorPtr restoreError;
+    auto putBack = [&](const SegmentList &added) {
+        removeSegments(added);
+        SegmentList previous = present.projectSegments;
+        for (const MovedMember &entry : moved) {
+            if (auto copy = copyOfSegment(entry.copy); copy && copy->setTargetTimeRange(entry.range))
+                previous.push_back(copy);
+        }
+        plat::ErrorPtr valuesError;
+        if (!applyPropertiesOfSegmentsToGroup(previous, std::nullopt, &valuesError))
+            Project::presentError(valuesError);
+        plat::ErrorPtr returnError;
+        if (!toDelete.empty() && !addSegments(toDelete, QLX_REDRAW_REASON(kRedrawUndo), &returnError)) {
+            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot put back the %ld segments an undo removed: %@",
+                   long(toDelete.size()), returnError ? returnError->description() : QString());
+            Project::presentError(returnError);
+        }
+    };
+
     if (!toDelete.empty()) {
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Undo will delete %ld segments", long(toDelete.size()));
         removeSegments(toDelete);
@@ -582,13 +613,19 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
                              "Wont/Can't fix %@. No source segment matches it", member->description());
                 continue;
             }
-            plat::ErrorPtr error;
-            if (!restoreMemberFrom(member, source, std::nullopt, &error))
+            if (!restoreMemberFrom(member, source, std::nullopt, &restoreError)) {
                 QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot restore %@: %@", member->description(),
-                       error ? error->description() : QString());
+                       restoreError ? restoreError->description() : QString());
+                break;
+            }
         }
     } else {
-        applyPropertiesOfSegmentsToGroup(wanted);
+        applyPropertiesOfSegmentsToGroup(wanted, std::nullopt, &restoreError);
+    }
+    if (restoreError) {
+        putBack({});
+        Project::presentError(restoreError);
+        return false;
     }
 
     bool reinserted = true;
@@ -604,20 +641,12 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
         };
         Serializer::dispatchSyncOnMainIfRequired(reinsert);
         if (!reinserted) {
-            // Put the group back as it was before this restore.
             SegmentList added;
             for (const SegmentPtr &copy : toAdd) {
                 if (copy->owningGroup().get() == this)
                     added.push_back(copy);
             }
-            removeSegments(added);
-            addSegments(toDelete, QLX_REDRAW_REASON(kRedrawUndo));
-            SegmentList previous = present.projectSegments;
-            for (const MovedMember &entry : moved) {
-                if (auto copy = copyOfSegment(entry.copy); copy && copy->setTargetTimeRange(entry.range))
-                    previous.push_back(copy);
-            }
-            applyPropertiesOfSegmentsToGroup(previous);
+            putBack(added);
             Project::presentError(error);
             return false;
         }
@@ -638,6 +667,13 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
     if (completion)
         completion(toAdd, toDelete);
     return true;
+}
+
+void GroupSegment::abandonRunningUndoStep() const
+{
+    const auto manager = undoManager();
+    if (manager && (manager->isUndoing() || manager->isRedoing()))
+        manager->abandonRunningStep();
 }
 
 void GroupSegment::performUndoSelectingPreviouslySelectedSegments(const UndoSnapshot &snapshot)

@@ -189,7 +189,10 @@ void GroupSegment::undoCreationOfFreezeFrame(const UndoSnapshot &state, const Se
     std::shared_ptr<GroupSegment> root = project();
     if (!root)
         root = sharedGroup();
-    root->performUndoUsingPreviousState(state);
+    if (!root->performUndoUsingPreviousState(state)) {
+        abandonRunningUndoStep();
+        return;
+    }
     if (auto manager = undoManager()) {
         std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
         manager->registerUndo(this, [weakSelf, segments, freezeRange] {

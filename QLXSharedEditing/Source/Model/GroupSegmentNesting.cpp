@@ -157,10 +157,8 @@ std::shared_ptr<GroupSegment> GroupSegment::addNewGroupSegmentWithSegments(const
         nested->removeAllSegments();
         return fail();
     }
-    if (z != nested->zOrder()) {
+    if (z != nested->zOrder())
         nested->setZOrderWithNoValidation(z);
-        memberPlacementChanged(nested);
-    }
     RedrawQueue::defaultRedrawQueue()->decrementCoalesceCount(
         nestingHoldLabel(__func__, __LINE__, "Finished grouping segments"));
     return nested;

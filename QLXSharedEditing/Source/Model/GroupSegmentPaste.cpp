@@ -147,10 +147,8 @@ std::optional<GroupSegment::SegmentList> GroupSegment::copySegmentsAndInsertAtSn
             return std::nullopt;
         if (!addSegmentWithZOrder(copy, state->snappedZOrder(), error))
             return std::nullopt;
-        if (copy->zOrder() != state->snappedZOrder() && verifySegment(copy, state->snappedZOrder(), {})) {
+        if (copy->zOrder() != state->snappedZOrder() && verifySegment(copy, state->snappedZOrder(), {}))
             copy->setZOrderWithNoValidation(state->snappedZOrder());
-            memberPlacementChanged(copy);
-        }
         result.push_back(copy);
         copies.emplace(dragged, copy);
         copy->doAnythingImportantAfterPaste();

@@ -87,10 +87,8 @@ bool GroupSegment::addSegmentsForRecording(const QString &recordingPath, const Q
             camera->setName(QStringLiteral("camera"));
             if (!verifySegment(camera, z, {}, error))
                 return false;
-            if (camera->zOrder() != z) {
+            if (camera->zOrder() != z)
                 camera->setZOrderWithNoValidation(z);
-                memberPlacementChanged(camera);
-            }
             ++z;
         }
         if (recording->trackWithQLXTrackName(QStringLiteral("iOSVideo"))) {
@@ -119,10 +117,8 @@ bool GroupSegment::addSegmentsForRecording(const QString &recordingPath, const Q
         device->setShadowRadius(0);
         if (!verifySegment(device, z, {}, error))
             return false;
-        if (device->zOrder() != z) {
+        if (device->zOrder() != z)
             device->setZOrderWithNoValidation(z);
-            memberPlacementChanged(device);
-        }
     }
     return true;
 }

@@ -216,7 +216,10 @@ std::optional<GroupSegment::SegmentList> GroupSegment::splitAllAtTime(const plat
 void GroupSegment::undoSplit(const UndoSnapshot &state)
 {
     const UndoSnapshot present = prepareUndoState({}, false, {QStringLiteral("playheadPosition")});
-    performUndoUsingPreviousState(state);
+    if (!performUndoUsingPreviousState(state)) {
+        abandonRunningUndoStep();
+        return;
+    }
     if (auto manager = undoManager()) {
         std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
         manager->registerUndo(this, [weakSelf, present] {

@@ -68,10 +68,8 @@ void GroupSegment::undoChangeOfZOrder(const ZOrderRecord &record)
         ModelLockGuard lock;
         for (const SegmentPtr &segment : segments()) {
             auto found = record.find(segment->uid());
-            if (found != record.end() && found->second != segment->zOrder()) {
+            if (found != record.end() && found->second != segment->zOrder())
                 segment->setZOrderWithoutNotification(found->second);
-                memberPlacementChanged(segment);
-            }
         }
         notifyObserversOfModifiedZOrders(segments(), QLX_REDRAW_REASON(kRedrawUndo | kRedrawSegmentsMovedInZOrder));
         RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
@@ -147,17 +145,13 @@ bool GroupSegment::moveSegmentsInZOrder(const SegmentList &given, bool upwards, 
     auto restore = [&]() {
         for (const SegmentPtr &segment : segments()) {
             auto found = before.find(segment->uid());
-            if (found != before.end() && found->second != segment->zOrder()) {
+            if (found != before.end() && found->second != segment->zOrder())
                 segment->setZOrderWithoutNotification(found->second);
-                memberPlacementChanged(segment);
-            }
         }
     };
 
-    for (const SegmentPtr &segment : moved) {
+    for (const SegmentPtr &segment : moved)
         segment->setZOrderWithoutNotification(segment->zOrder() + shift);
-        memberPlacementChanged(segment);
-    }
 
     // The counter-shift: the passed-over segments step aside the other way
     // until, seen as one block, none of them overlaps.
@@ -174,10 +168,8 @@ bool GroupSegment::moveSegmentsInZOrder(const SegmentList &given, bool upwards, 
     SegmentList ordered = sortSegmentsByZOrder(passedOver);
     if (!upwards)
         std::reverse(ordered.begin(), ordered.end());
-    for (const SegmentPtr &segment : ordered) {
+    for (const SegmentPtr &segment : ordered)
         segment->setZOrderWithoutNotification(segment->zOrder() + g);
-        memberPlacementChanged(segment);
-    }
 
     // The whole arrangement must keep the overlap rule; otherwise nothing of
     // the move stays.

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 const QString kpOptionIgnoreDuplicates = QStringLiteral("ignoreDuplicates");
 const QString kpOptionRestrictToSingleChar = QStringLiteral("restrictToSingleChar");
@@ -42,18 +43,16 @@ bool GenericKeypressSegment::ignoreDuplicates() const { return getIntProperty(kp
 
 void GenericKeypressSegment::setIgnoreDuplicates(bool value)
 {
-    willChange(kpOptionIgnoreDuplicates);
+    const plat::ChangeScope change(*this, kpOptionIgnoreDuplicates);
     setProperty(kpOptionIgnoreDuplicates, value ? 1 : 0);
-    didChange(kpOptionIgnoreDuplicates);
 }
 
 bool GenericKeypressSegment::restrictToSingleChar() const { return getIntProperty(kpOptionRestrictToSingleChar) != 0; }
 
 void GenericKeypressSegment::setRestrictToSingleChar(bool value)
 {
-    willChange(kpOptionRestrictToSingleChar);
+    const plat::ChangeScope change(*this, kpOptionRestrictToSingleChar);
     setProperty(kpOptionRestrictToSingleChar, value ? 1 : 0);
-    didChange(kpOptionRestrictToSingleChar);
 }
 
 QVariantMap GenericKeypressSegment::projectIndependentDefaults()
@@ -135,11 +134,10 @@ std::shared_ptr<BasicSegment> KeypressSegment::shadowedSegment() const { return 
 
 void KeypressSegment::setShadowedSegment(const std::shared_ptr<BasicSegment> &segment)
 {
-    willChange(kSegmentOpacityEffect);
+    const plat::ChangeScope change(*this, kSegmentOpacityEffect);
     willChange(QStringLiteral("shadowedSegment"));
     m_shadowedSegment = segment;
     didChange(QStringLiteral("shadowedSegment"));
-    didChange(kSegmentOpacityEffect);
 }
 
 plat::MediaTimeRange KeypressSegment::targetTimeRange() const

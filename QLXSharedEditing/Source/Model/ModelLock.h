@@ -8,17 +8,27 @@
 // Lock order: the model lock is taken before any segment's own property-bag
 // lock and before a collection's member lock; never the other way round.
 // Observers and redraw deliveries run outside it: code holding the model lock
-// collects what changed and announces it after the guard is released.
+// hands its announcements to runOutsideModelLock(), which runs them when the
+// thread's outermost guard has released the lock (each from a snapshot of
+// the observer list taken when it runs).
 //
 // Threads: usable from any thread.
 #include "QLXSharedEditingExport.h"
 
+#include <functional>
 #include <mutex>
 
 // The lock itself, made on first use.
 QLXSHAREDEDITING_EXPORT std::recursive_mutex &modelLock();
 
-// Holds the model lock for its lifetime.
+// Runs `announce` on this thread once it holds no ModelLockGuard: at once
+// when it holds none, otherwise right after its outermost guard released the
+// lock, in the order handed over. An announcement that throws is logged and
+// dropped.
+QLXSHAREDEDITING_EXPORT void runOutsideModelLock(std::function<void()> announce);
+
+// Holds the model lock for its lifetime; the outermost guard of a thread
+// runs the announcements handed over meanwhile once it has released it.
 class QLXSHAREDEDITING_EXPORT ModelLockGuard
 {
 public:

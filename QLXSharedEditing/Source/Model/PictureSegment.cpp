@@ -12,6 +12,7 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 using plat::MediaTime;
 using plat::MediaTimeRange;
@@ -91,12 +92,11 @@ void PictureSegment::setCgImage(const QImage &image)
         if (image.cacheKey() == m_cgImage.cacheKey())
             return;
     }
-    willChange(kCgImageKey);
+    const plat::ChangeScope change(*this, kCgImageKey);
     {
         std::lock_guard lock(m_imageMutex);
         m_cgImage = image;
     }
-    didChange(kCgImageKey);
 }
 
 void PictureSegment::loadCGImageFromAsset()

@@ -1,5 +1,7 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 
+#include "QLXSharedEditing/Source/Model/ContentHash.h"
+
 #include "QLXSharedEditing/Source/Mapping/TimelineMapper.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
@@ -30,6 +32,7 @@ const QString kProjectVersion = QStringLiteral("version");
 const QString kProjectOriginalVersion = QStringLiteral("originalVersion");
 const QString kProjectUpgradeSteps = QStringLiteral("upgradeSteps");
 const QString kEncodingState = QStringLiteral("kEncodingState");
+const QString kStableEncodingState = QStringLiteral("kStableEncodingState");
 const QString kLastEncodedMovieURL = QStringLiteral("kLastEncodedMovieURL");
 const QString kProjectInitialRecordingRect = QStringLiteral("initialRecordedRect");
 const QString kProjectRecordedScalingFactor = QStringLiteral("recordedScalingFactor");
@@ -310,7 +313,7 @@ QDateTime Project::created() const
     return m_created;
 }
 
-QStringList Project::upgradeSteps() const { return getObjectProperty(kProjectUpgradeSteps).toStringList(); }
+QStringList Project::upgradeSteps() const { return upgradeStepNamesOf(getObjectProperty(kProjectUpgradeSteps)); }
 
 // --- Autosave ------------------------------------------------------------------------
 
@@ -325,16 +328,35 @@ void Project::sendStateChangedNotification()
 
 // --- Encoding state --------------------------------------------------------------------
 
+// States are kept by movie path. Those under kStableEncodingState hold the
+// stable content hash; those under kEncodingState were stored by earlier
+// versions, with the hash they made: each is compared once in that form, then
+// kept in the stable form or dropped.
 QVariantMap Project::encodingState()
 {
-    const QVariant stored = getObjectProperty(kEncodingState);
+    const QVariant stored = getObjectProperty(kStableEncodingState);
     if (stored.metaType() == QMetaType::fromType<QVariantMap>())
         return stored.toMap();
     setEncodingStateMap({});
     return {};
 }
 
-void Project::setEncodingStateMap(const QVariantMap &state) { setObjectProperty(kEncodingState, state); }
+QVariantMap Project::earlierEncodingState() const
+{
+    const QVariant stored = getObjectProperty(kEncodingState);
+    return stored.metaType() == QMetaType::fromType<QVariantMap>() ? stored.toMap() : QVariantMap();
+}
+
+void Project::setEncodingStateMap(const QVariantMap &state) { setObjectProperty(kStableEncodingState, state); }
+
+bool Project::forgetEarlierEncodingStateFor(const QString &key)
+{
+    QVariantMap earlier = earlierEncodingState();
+    if (!earlier.remove(key))
+        return false;
+    setObjectProperty(kEncodingState, earlier);
+    return true;
+}
 
 quint64 Project::currentEncodingState(const ExportOption &exportOption, const plat::MediaTimeRange &range) const
 {
@@ -360,8 +382,32 @@ bool Project::isEncodingRequired(const QString &moviePath, const ExportOption &e
     }
     const QVariantMap states = encodingState();
     if (!states.contains(key)) {
-        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Nothing stored for %@, so, yep", key);
-        return true;
+        const QVariantMap earlier = earlierEncodingState();
+        if (!earlier.contains(key)) {
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Nothing stored for %@, so, yep", key);
+            return true;
+        }
+        // Stored by an earlier version: compared in its form, once.
+        const QVariant old = earlier.value(key);
+        bool oldIsNumber = false;
+        const quint64 oldState = old.toULongLong(&oldIsNumber);
+        quint64 legacyCurrent = 0;
+        {
+            const ContentHash::LegacyScope legacy;
+            legacyCurrent = currentEncodingState(exportOption, range);
+        }
+        const bool matches = oldIsNumber && old.metaType() != QMetaType::fromType<QString>()
+                             && oldState == legacyCurrent;
+        forgetEarlierEncodingStateFor(key);
+        if (matches) {
+            QVariantMap updated = states;
+            updated.insert(key, QVariant::fromValue<quint64>(currentEncodingState(exportOption, range)));
+            setEncodingStateMap(updated);
+        }
+        sendStateChangedNotification();
+        if (!matches)
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Encoding required. The state stored earlier for %@ differs", key);
+        return !matches;
     }
     const QVariant stored = states.value(key);
     bool isNumber = false;
@@ -387,6 +433,7 @@ bool Project::recordEncodingStateFor(const QString &moviePath, const ExportOptio
     QVariantMap states = encodingState();
     states.insert(key, QVariant::fromValue<quint64>(currentEncodingState(exportOption, range)));
     setEncodingStateMap(states);
+    forgetEarlierEncodingStateFor(key);
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Saving segment state for %@", key);
     const bool stored = setLastEncodedMovieLocation(moviePath, error);
     sendStateChangedNotification();
@@ -397,9 +444,11 @@ void Project::removeEncodingStateFor(const QString &moviePath)
 {
     const QString key = QFileInfo(moviePath).absoluteFilePath();
     QVariantMap states = encodingState();
-    if (!states.remove(key))
+    const bool removed = states.remove(key);
+    if (removed)
+        setEncodingStateMap(states);
+    if (!forgetEarlierEncodingStateFor(key) && !removed)
         return;
-    setEncodingStateMap(states);
     sendStateChangedNotification();
 }
 

@@ -43,7 +43,8 @@ QLXSHAREDEDITING_EXPORT extern const QString kEncodingFPS; // "encodingFrameDura
 QLXSHAREDEDITING_EXPORT extern const QString kProjectVersion; // "version"
 QLXSHAREDEDITING_EXPORT extern const QString kProjectOriginalVersion; // "originalVersion"
 QLXSHAREDEDITING_EXPORT extern const QString kProjectUpgradeSteps; // "upgradeSteps"
-QLXSHAREDEDITING_EXPORT extern const QString kEncodingState; // "kEncodingState"
+QLXSHAREDEDITING_EXPORT extern const QString kEncodingState; // "kEncodingState" (states stored by earlier versions)
+QLXSHAREDEDITING_EXPORT extern const QString kStableEncodingState; // "kStableEncodingState"
 QLXSHAREDEDITING_EXPORT extern const QString kLastEncodedMovieURL; // "kLastEncodedMovieURL"
 QLXSHAREDEDITING_EXPORT extern const QString kProjectInitialRecordingRect; // "initialRecordedRect"
 QLXSHAREDEDITING_EXPORT extern const QString kProjectRecordedScalingFactor; // "recordedScalingFactor"
@@ -301,12 +302,17 @@ public:
     std::shared_ptr<SegmentMarker> addMarkerToSegment(const SegmentPtr &segment,
                                                       const std::shared_ptr<SegmentMarker> &marker);
     void removeSegmentMarkerWithUndo(const std::shared_ptr<SegmentMarker> &marker);
+    // Undo steps of markers name the segment by its uid and the marker by its
+    // source time: an undo that brought the segment back as a new object
+    // leaves the steps before it acting on that object.
+    void addSegmentMarkerWithUndo(const QString &segmentUid, const plat::MediaTime &sourceTime);
+    void removeSegmentMarkerWithUndo(const QString &segmentUid, const plat::MediaTime &sourceTime);
     void removeSelectedSegmentMarkers();
     // Clears the markers of the selected (or all) top-level segments; the
     // redo of either clears only the segments that were cleared.
     void clearMarkersOnSelectedSegments();
     void clearAllMarkers();
-    using SavedMarkers = std::vector<std::pair<SegmentPtr, std::vector<std::shared_ptr<SegmentMarker>>>>;
+    using SavedMarkers = std::vector<std::pair<QString, std::vector<std::shared_ptr<SegmentMarker>>>>; // by segment uid
     void undoClearSegmentMarkers(const SavedMarkers &saved);
     // Saves and clears the segments' markers as one undoable step.
     void clearMarkersOf(const SegmentList &segments, const QString &actionName);
@@ -405,7 +411,13 @@ public:
     void performUndoUsingPreviousStateLastStep(const UndoSnapshot &snapshot) override;
 
 private:
+    static QStringList upgradeStepNamesOf(const QVariant &steps);
     void setEncodingStateMap(const QVariantMap &state);
+    QVariantMap earlierEncodingState() const;
+    bool forgetEarlierEncodingStateFor(const QString &key);
+    SegmentPtr segmentForMarkerUndo(const QString &segmentUid);
+    void registerMarkerUndo(const QString &segmentUid, const plat::MediaTime &sourceTime, bool removed,
+                            const QString &actionName);
 
     std::atomic<bool> m_canSendChangeNotifications {false};
     std::atomic<bool> m_awaitingAssetResolution {false};

@@ -220,7 +220,6 @@ void Project::setZOrderPrintMsgOnFailure(const SegmentPtr &segment, int zOrder)
         return;
     }
     segment->setZOrderWithNoValidation(zOrder);
-    memberPlacementChanged(segment);
 }
 
 void Project::dumpOutProjectState() const

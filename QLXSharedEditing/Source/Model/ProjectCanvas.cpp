@@ -16,6 +16,7 @@
 
 #include "Platform/Foundation/PropertyTable.h"
 #include "Platform/Foundation/UndoManager.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -102,9 +103,8 @@ void Project::setProjectCanvasSize(const std::shared_ptr<ZephroSize> &size, bool
             manager->setActionName(QCoreApplication::translate("Project", "Change Canvas Size"));
         }
     }
-    willChange(kProjectCanvasSize);
+    const plat::ChangeScope change(*this, kProjectCanvasSize);
     setObjectProperty(kProjectCanvasSize, size ? plat::variantFromObject(size) : QVariant());
-    didChange(kProjectCanvasSize);
 }
 
 std::shared_ptr<ZephroRect> Project::absoluteCropRect()

@@ -9,7 +9,10 @@
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
+#include "QLXShared/Source/Logging/QLXLog.h"
+
 #include "Platform/Foundation/UndoManager.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -50,9 +53,8 @@ void Project::setGlobalMarkers(const std::vector<std::shared_ptr<TrackMarker>> &
         if (marker)
             list << plat::variantFromObject(marker);
     }
-    willChange(kProjectGlobalMarkers);
+    const plat::ChangeScope change(*this, kProjectGlobalMarkers);
     setObjectProperty(kProjectGlobalMarkers, list);
-    didChange(kProjectGlobalMarkers);
 }
 
 void Project::addTrackMarker(const std::shared_ptr<TrackMarker> &marker)
@@ -136,14 +138,7 @@ std::shared_ptr<SegmentMarker> Project::addNewMarkerToSegment(const plat::MediaT
     auto marker = segment->addSegmentMarkerAtTargetTime(playhead, error);
     if (!marker)
         return nullptr;
-    if (auto manager = undoManager()) {
-        std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
-        manager->registerUndo(this, [weakSelf, marker] {
-            if (auto self = weakSelf.lock())
-                self->removeSegmentMarkerWithUndo(marker);
-        });
-        manager->setActionName(localised("Add Marker"));
-    }
+    registerMarkerUndo(segment->uid(), marker->time(), false, localised("Add Marker"));
     return marker;
 }
 
@@ -153,16 +148,8 @@ std::shared_ptr<SegmentMarker> Project::addMarkerToSegment(const SegmentPtr &seg
     if (!segment || !marker)
         return marker;
     auto added = segment->addSegmentMarkerAtTargetTime(marker->sourceTimeToProjectTime());
-    if (added) {
-        if (auto manager = undoManager()) {
-            std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
-            manager->registerUndo(this, [weakSelf, added] {
-                if (auto self = weakSelf.lock())
-                    self->removeSegmentMarkerWithUndo(added);
-            });
-            manager->setActionName(localised("Add Marker"));
-        }
-    }
+    if (added)
+        registerMarkerUndo(segment->uid(), added->time(), false, localised("Add Marker"));
     return marker;
 }
 
@@ -172,14 +159,64 @@ void Project::removeSegmentMarkerWithUndo(const std::shared_ptr<SegmentMarker> &
     if (!segment)
         return;
     segment->removeSegmentMarker(marker);
-    if (auto manager = undoManager()) {
-        std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
-        manager->registerUndo(this, [weakSelf, segment, marker] {
-            if (auto self = weakSelf.lock())
-                self->addMarkerToSegment(segment, marker);
-        });
-        manager->setActionName(localised("Remove Marker"));
+    registerMarkerUndo(segment->uid(), marker->time(), true, localised("Remove Marker"));
+}
+
+void Project::addSegmentMarkerWithUndo(const QString &segmentUid, const plat::MediaTime &sourceTime)
+{
+    const SegmentPtr segment = segmentForMarkerUndo(segmentUid);
+    if (!segment)
+        return;
+    auto marker = std::make_shared<SegmentMarker>(sourceTime);
+    marker->setSegment(segment);
+    auto markers = markersOf(*segment);
+    markers.push_back(marker);
+    segment->replaceSegmentMarkers(markers);
+    registerMarkerUndo(segmentUid, sourceTime, false, localised("Add Marker"));
+}
+
+void Project::removeSegmentMarkerWithUndo(const QString &segmentUid, const plat::MediaTime &sourceTime)
+{
+    const SegmentPtr segment = segmentForMarkerUndo(segmentUid);
+    if (!segment)
+        return;
+    for (const auto &marker : markersOf(*segment)) {
+        if (marker->time() == sourceTime) {
+            segment->removeSegmentMarker(marker);
+            break;
+        }
     }
+    registerMarkerUndo(segmentUid, sourceTime, true, localised("Remove Marker"));
+}
+
+Project::SegmentPtr Project::segmentForMarkerUndo(const QString &segmentUid)
+{
+    const SegmentPtr found = findSegmentWithUIDAtAnyDepth(segmentUid);
+    if (!found)
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot undo a marker change of segment %@: it is not in the project",
+               segmentUid);
+    return found;
+}
+
+// The undo of adding (or, when `removed`, of removing) the marker at
+// sourceTime of the segment with that uid.
+void Project::registerMarkerUndo(const QString &segmentUid, const plat::MediaTime &sourceTime, bool removed,
+                                 const QString &actionName)
+{
+    auto manager = undoManager();
+    if (!manager)
+        return;
+    std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
+    manager->registerUndo(this, [weakSelf, segmentUid, sourceTime, removed] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (removed)
+            self->addSegmentMarkerWithUndo(segmentUid, sourceTime);
+        else
+            self->removeSegmentMarkerWithUndo(segmentUid, sourceTime);
+    });
+    manager->setActionName(actionName);
 }
 
 void Project::removeSelectedSegmentMarkers()
@@ -201,7 +238,7 @@ void Project::clearMarkersOf(const SegmentList &segments, const QString &actionN
 {
     SavedMarkers saved;
     for (const SegmentPtr &segment : segments) {
-        saved.emplace_back(segment, markersOf(*segment));
+        saved.emplace_back(segment->uid(), markersOf(*segment));
         segment->clearAllSegmentMarkers();
     }
     if (auto manager = undoManager()) {
@@ -239,19 +276,29 @@ void Project::clearAllMarkers()
 
 void Project::undoClearSegmentMarkers(const SavedMarkers &saved)
 {
-    for (const auto &[segment, markers] : saved)
+    SavedMarkers restored;
+    for (const auto &[uid, markers] : saved) {
+        const SegmentPtr segment = segmentForMarkerUndo(uid);
+        if (!segment)
+            continue;
+        for (const auto &marker : markers)
+            marker->setSegment(segment);
         segment->replaceSegmentMarkers(markers);
+        restored.emplace_back(uid, markers);
+    }
     if (auto manager = undoManager()) {
         // The redo clears again exactly the segments this step restored.
         std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
-        manager->registerUndo(this, [weakSelf, saved] {
+        manager->registerUndo(this, [weakSelf, restored] {
             auto self = weakSelf.lock();
             if (!self)
                 return;
             SavedMarkers again;
-            for (const auto &[segment, markers] : saved) {
-                again.emplace_back(segment, markersOf(*segment));
-                segment->clearAllSegmentMarkers();
+            for (const auto &[uid, markers] : restored) {
+                if (const SegmentPtr segment = self->segmentForMarkerUndo(uid)) {
+                    again.emplace_back(uid, markersOf(*segment));
+                    segment->clearAllSegmentMarkers();
+                }
             }
             if (auto undo = self->undoManager()) {
                 undo->registerUndo(self.get(), [weakSelf, again] {

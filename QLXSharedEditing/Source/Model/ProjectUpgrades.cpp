@@ -38,10 +38,22 @@ const QString kEventMetadataObject = QStringLiteral("eventMetadataObject");
 
 } // namespace
 
+// The step names of the stored list; entries of another type (a damaged
+// archive) name no step.
+QStringList Project::upgradeStepNamesOf(const QVariant &steps)
+{
+    QStringList names;
+    for (const QVariant &entry : steps.toList()) {
+        if (entry.metaType() == QMetaType::fromType<QString>())
+            names << entry.toString();
+    }
+    return names;
+}
+
 bool Project::hasUpgradeBeenPerformed(const QString &step) const
 {
     const QVariant steps = getObjectProperty(kProjectUpgradeSteps);
-    return steps.isValid() && steps.toStringList().contains(step);
+    return steps.isValid() && upgradeStepNamesOf(steps).contains(step);
 }
 
 void Project::performedUpgradeStep(const QString &step)
@@ -49,7 +61,7 @@ void Project::performedUpgradeStep(const QString &step)
     const QVariant steps = getObjectProperty(kProjectUpgradeSteps);
     if (!steps.isValid())
         return;
-    QStringList list = steps.toStringList();
+    QStringList list = upgradeStepNamesOf(steps);
     if (!list.contains(step)) {
         list << step;
         setObjectProperty(kProjectUpgradeSteps, list);
@@ -60,8 +72,11 @@ bool Project::upgradeOldProperties(plat::KeyedUnarchiver &coder, plat::ErrorPtr 
 {
     // The step list comes first: a load that answers early below must still
     // record the steps it runs later, or the next load would run them again.
-    if (!getObjectProperty(kProjectUpgradeSteps).isValid())
+    const QVariant storedSteps = getObjectProperty(kProjectUpgradeSteps);
+    if (!storedSteps.isValid())
         setObjectProperty(kProjectUpgradeSteps, QStringList());
+    else if (upgradeStepNamesOf(storedSteps).size() != storedSteps.toList().size())
+        setObjectProperty(kProjectUpgradeSteps, upgradeStepNamesOf(storedSteps));
 
     const QVariant crop = getObjectProperty(kProjectCropRect);
     if (crop.metaType() == QMetaType::fromType<QRectF>())

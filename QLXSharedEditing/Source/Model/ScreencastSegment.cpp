@@ -23,6 +23,7 @@
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <typeinfo>
 
@@ -153,18 +154,16 @@ bool ScreencastSegment::pointerVisible() const
 
 void ScreencastSegment::setPointerVisible(bool visible)
 {
-    willChange(kAssetShowMousePointer);
+    const plat::ChangeScope change(*this, kAssetShowMousePointer);
     setProperty(kAssetShowMousePointer, visible ? 1 : 0);
-    didChange(kAssetShowMousePointer);
 }
 
 bool ScreencastSegment::mouseClicksEnabled() const { return getIntProperty(kAssetShowMouseClickAnimations) != 0; }
 
 void ScreencastSegment::setMouseClicksEnabled(bool enabled)
 {
-    willChange(kAssetShowMouseClickAnimations);
+    const plat::ChangeScope change(*this, kAssetShowMouseClickAnimations);
     setProperty(kAssetShowMouseClickAnimations, enabled ? 1 : 0);
-    didChange(kAssetShowMouseClickAnimations);
 }
 
 bool ScreencastSegment::keypressesEnabled() const { return getIntProperty(kAssetShowKeypressAnimations) != 0; }
@@ -212,45 +211,40 @@ void ScreencastSegment::setKeypressesEnabled(bool enabled)
                    description());
         }
     }
-    willChange(kAssetShowKeypressAnimations);
+    const plat::ChangeScope change(*this, kAssetShowKeypressAnimations);
     setProperty(kAssetShowKeypressAnimations, enabled ? 1 : 0);
-    didChange(kAssetShowKeypressAnimations);
 }
 
 QColor ScreencastSegment::mouseAnimationColor() const { return getColourProperty(kSegmentMouseAnimationColor); }
 
 void ScreencastSegment::setMouseAnimationColor(const QColor &colour)
 {
-    willChange(kSegmentMouseAnimationColor);
+    const plat::ChangeScope change(*this, kSegmentMouseAnimationColor);
     setProperty(kSegmentMouseAnimationColor, colour);
-    didChange(kSegmentMouseAnimationColor);
 }
 
 float ScreencastSegment::mouseAnimationDuration() const { return getFloatProperty(kSegmentMouseAnimationDuration); }
 
 void ScreencastSegment::setMouseAnimationDuration(float seconds)
 {
-    willChange(kSegmentMouseAnimationDuration);
+    const plat::ChangeScope change(*this, kSegmentMouseAnimationDuration);
     setProperty(kSegmentMouseAnimationDuration, seconds);
-    didChange(kSegmentMouseAnimationDuration);
 }
 
 int ScreencastSegment::mouseAnimationStyle() const { return getIntProperty(kSegmentMouseAnimationStyle); }
 
 void ScreencastSegment::setMouseAnimationStyle(int style)
 {
-    willChange(kSegmentMouseAnimationStyle);
+    const plat::ChangeScope change(*this, kSegmentMouseAnimationStyle);
     setProperty(kSegmentMouseAnimationStyle, style);
-    didChange(kSegmentMouseAnimationStyle);
 }
 
 float ScreencastSegment::mouseAnimationScale() const { return getFloatProperty(kSegmentMouseAnimationScale); }
 
 void ScreencastSegment::setMouseAnimationScale(float scale)
 {
-    willChange(kSegmentMouseAnimationScale);
+    const plat::ChangeScope change(*this, kSegmentMouseAnimationScale);
     setProperty(kSegmentMouseAnimationScale, scale);
-    didChange(kSegmentMouseAnimationScale);
 }
 
 QString ScreencastSegment::keypressUID() const { return getObjectProperty(kKeypressSegmentUID).toString(); }

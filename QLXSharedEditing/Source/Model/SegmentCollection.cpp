@@ -1,5 +1,7 @@
 #include "QLXSharedEditing/Source/Model/SegmentCollection.h"
 
+#include "QLXSharedEditing/Source/Model/ContentHash.h"
+
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
@@ -110,7 +112,7 @@ std::size_t SegmentCollection::hash() const
 {
     std::size_t h = 0;
     for (const auto &segment : segments())
-        h += qHash(segment->uid());
+        h += ContentHash::text(segment->uid());
     return h;
 }
 

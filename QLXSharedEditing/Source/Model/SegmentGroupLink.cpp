@@ -45,6 +45,12 @@ void sendDurationChanged(const std::shared_ptr<GroupSegment> &group, const plat:
         group->sendDurationChangedNotificationBasedOnPreviousRange(previous);
 }
 
+void trackStored(const std::shared_ptr<GroupSegment> &group, const std::shared_ptr<BasicSegment> &segment)
+{
+    if (group && segment)
+        group->memberPlacementChanged(segment);
+}
+
 void zOrderChanged(const std::shared_ptr<GroupSegment> &group, const std::shared_ptr<BasicSegment> &segment)
 {
     const RedrawReasonPtr reason = QLX_REDRAW_REASON(kRedrawSegmentsMovedInZOrder);

@@ -32,6 +32,9 @@ bool noteRangeChangeInMassEdit(const std::shared_ptr<GroupSegment> &group, Basic
 plat::MediaTimeRange durationOfSegmentsAsRange(const std::shared_ptr<GroupSegment> &group);
 // Lets the group queue its timeline-duration redraw when its span changed.
 void sendDurationChanged(const std::shared_ptr<GroupSegment> &group, const plat::MediaTimeRange &previous);
+// Tells the group that the member took another track (its index follows;
+// no one is told).
+void trackStored(const std::shared_ptr<GroupSegment> &group, const std::shared_ptr<BasicSegment> &segment);
 // Tells the group's observers about the new track of the segment and queues
 // the z-order redraw (also without a group).
 void zOrderChanged(const std::shared_ptr<GroupSegment> &group, const std::shared_ptr<BasicSegment> &segment);

@@ -10,6 +10,7 @@
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/UndoManager.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <cmath>
 
@@ -97,36 +98,32 @@ double ShapeSegment::backgroundColourStop() const { return getFloatProperty(kSeg
 
 void ShapeSegment::setBackgroundColourStop(double stop)
 {
-    willChange(kSegmentBackgroundColourStop);
+    const plat::ChangeScope change(*this, kSegmentBackgroundColourStop);
     setProperty(kSegmentBackgroundColourStop, static_cast<float>(stop));
-    didChange(kSegmentBackgroundColourStop);
 }
 
 unsigned ShapeSegment::lineCapStyle() const { return static_cast<unsigned>(getIntProperty(kShapeLineCapStyle)); }
 
 void ShapeSegment::setLineCapStyle(unsigned style)
 {
-    willChange(kShapeLineCapStyle);
+    const plat::ChangeScope change(*this, kShapeLineCapStyle);
     setProperty(kShapeLineCapStyle, static_cast<int>(style));
-    didChange(kShapeLineCapStyle);
 }
 
 unsigned ShapeSegment::lineJoinStyle() const { return static_cast<unsigned>(getIntProperty(kShapeLineJoinStyle)); }
 
 void ShapeSegment::setLineJoinStyle(unsigned style)
 {
-    willChange(kShapeLineJoinStyle);
+    const plat::ChangeScope change(*this, kShapeLineJoinStyle);
     setProperty(kShapeLineJoinStyle, static_cast<int>(style));
-    didChange(kShapeLineJoinStyle);
 }
 
 bool ShapeSegment::etchedText() const { return getIntProperty(kSegmentEtchedText) != 0; }
 
 void ShapeSegment::setEtchedText(bool etched)
 {
-    willChange(kSegmentEtchedText);
+    const plat::ChangeScope change(*this, kSegmentEtchedText);
     setProperty(kSegmentEtchedText, etched ? 1 : 0);
-    didChange(kSegmentEtchedText);
 }
 
 #undef VK_SHAPE_SETTER

@@ -9,6 +9,7 @@
 #include "QLXShared/Source/Localization/LocalizationBundle.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/ChangeScope.h"
 
 #include <QtGui/QFontDatabase>
 
@@ -208,9 +209,8 @@ QFont TextSegment::font() const
 
 void TextSegment::setFont(const QFont &newFont)
 {
-    willChange(kTextSegmentFont);
+    const plat::ChangeScope change(*this, kTextSegmentFont);
     setFontWithNoKVO(newFont);
-    didChange(kTextSegmentFont);
 }
 
 void TextSegment::setFontWithNoKVO(const QFont &newFont)
@@ -263,9 +263,8 @@ unsigned TextSegment::verticalAlignment()
 
 void TextSegment::setVerticalAlignment(unsigned alignment)
 {
-    willChange(kVerticalAlignmentKey);
+    const plat::ChangeScope change(*this, kVerticalAlignmentKey);
     setProperty(kVerticalAlignmentKey, static_cast<int>(alignment));
-    didChange(kVerticalAlignmentKey);
 }
 
 int TextSegment::horizontalAlignmentAsIndex()

@@ -233,15 +233,33 @@ bool AbstractBlockPersistence::reconstructIndex(const BlockHandler &handler, pla
     if (folder.isEmpty() || (error && *error))
         return false;
     QStringList names;
+    // The index lists every block of the track or is not written: a reader
+    // that failed, a block that could not be stored or a handler that
+    // stopped early leaves no index, so the next read builds it again.
+    bool complete = true;
+    bool stopped = false;
     if (ownAsset && ownTrack) {
-        generateBlocksCallingForEach(
+        const bool generated = generateBlocksCallingForEach(
             [&](const ThumbnailImageBlockPtr &block) {
                 const QString name = block->filename();
                 if (persistBlock(block, urlWithinFolder(folder, name), error))
                     names.append(name);
-                return handler(ownTrack, block, false, error ? *error : nullptr);
+                else
+                    complete = false;
+                const bool goOn = handler(ownTrack, block, false, error ? *error : nullptr);
+                stopped = stopped || !goOn;
+                return goOn;
             },
             error);
+        complete = complete && generated && !stopped;
+    }
+    if (!complete) {
+        plat::ErrorPtr cleanupError;
+        deleteGeneratedFiles(&cleanupError);
+        QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync,
+                     "The blocks of %@/%@ are incomplete: no index is written",
+                     ownAsset ? ownAsset->description() : QString(), blockPersistenceTrackText(ownTrack));
+        return stopped && !(error && *error);
     }
     return writeIndex(names, error);
 }

@@ -70,14 +70,16 @@ void WaveformBlockGenerator::setFramesPerBuffer(int frames)
         m_reader->setFramesPerBuffer(frames);
 }
 
-void WaveformBlockGenerator::createImageBlocks(const BlockCallback &callback)
+bool WaveformBlockGenerator::createImageBlocks(const BlockCallback &callback, plat::ErrorPtr *error)
 {
     if (!callback)
-        return;
+        return false;
     if (!m_reader->startReading()) {
         QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync, "Can't begin reading from %@",
                      waveformTrackText(m_track));
-        return;
+        ErrorDomain::setErrorCausedBy(error, m_reader->error(), "Can't begin reading from %@",
+                                      waveformTrackText(m_track));
+        return false;
     }
     const int rate = m_reader->sampleRate();
     const int channels = m_reader->channelCount();
@@ -128,6 +130,7 @@ void WaveformBlockGenerator::createImageBlocks(const BlockCallback &callback)
         current->completePartialBlockWithRange(
             plat::MediaTimeRange(timeOfFrames(blockStartFrames), timeOfFrames(elapsedFrames)));
     }
+    const bool stopped = !goOn;
     callback(*this, current, true);
     if (m_reader->status() == plat::WaveformSampleReader::Status::Failed) {
         const plat::ErrorPtr readerError = m_reader->error();
@@ -135,5 +138,9 @@ void WaveformBlockGenerator::createImageBlocks(const BlockCallback &callback)
                      "Reader failed with code %d, error: %@ - waveform's may be incomplete",
                      static_cast<int>(m_reader->status()),
                      readerError ? readerError->localizedDescription() : QString());
+        ErrorDomain::setErrorCausedBy(error, readerError, "The sound of %@ could not be read to its end",
+                                      waveformTrackText(m_track));
+        return false;
     }
+    return !stopped;
 }

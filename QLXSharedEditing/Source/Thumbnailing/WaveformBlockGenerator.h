@@ -52,7 +52,10 @@ public:
 
     // Reads the whole track, calling back with each finished block and once
     // more at the end (last set, with the closing partial block or null).
-    void createImageBlocks(const BlockCallback &callback);
+    // True when every sample was read; false when reading could not start
+    // or failed (with *error: the blocks given miss the rest) or the
+    // callback stopped it.
+    bool createImageBlocks(const BlockCallback &callback, plat::ErrorPtr *error = nullptr);
 
 private:
     WaveformBlockGenerator();

@@ -43,8 +43,7 @@ bool WaveformBlockPersistence::generateBlocksCallingForEach(const PerBlockCallba
     }
     generator->setWidthOfBlocksInPixels(m_widthOfBlocksInPixels);
     generator->setFramesPerBuffer(m_framesPerBuffer);
-    generator->createImageBlocks([&callback](WaveformBlockGenerator &, const WaveformImageBlockPtr &block, bool) {
-        return block ? callback(block) : true;
-    });
-    return true;
+    return generator->createImageBlocks([&callback](WaveformBlockGenerator &, const WaveformImageBlockPtr &block,
+                                                    bool) { return block ? callback(block) : true; },
+                                        error);
 }

@@ -16,6 +16,8 @@ vk_add_gtest(NAME DispatchTest
 # ThreadSanitizer build: the runtime's sources (and the named-exception
 # sources its errors derive from) compiled into the test program itself, so
 # every access in them is instrumented. Qt and GoogleTest stay uninstrumented.
+# The observations (Observable and its tests, whose callbacks cross threads
+# and queues) are built into the same program.
 set(VK_DISPATCH_TSAN_FOUNDATION "${PROJECT_SOURCE_DIR}/Platform/Foundation")
 file(GLOB VK_DISPATCH_TSAN_RUNTIME_SOURCES CONFIGURE_DEPENDS
   "${VK_DISPATCH_TSAN_FOUNDATION}/Dispatch*.cpp")
@@ -24,10 +26,14 @@ list(APPEND VK_DISPATCH_TSAN_RUNTIME_SOURCES
   "${VK_DISPATCH_TSAN_FOUNDATION}/HostClock.cpp"
   "${VK_DISPATCH_TSAN_FOUNDATION}/Exception.cpp"
   "${VK_DISPATCH_TSAN_FOUNDATION}/Error.cpp"
-  "${VK_DISPATCH_TSAN_FOUNDATION}/Format.cpp")
+  "${VK_DISPATCH_TSAN_FOUNDATION}/Format.cpp"
+  "${VK_DISPATCH_TSAN_FOUNDATION}/Observable.cpp"
+  "${VK_DISPATCH_TSAN_FOUNDATION}/ObservationToken.cpp"
+  "${VK_DISPATCH_TSAN_FOUNDATION}/PropertyTable.cpp")
 
 add_executable(DispatchTsanTest
   ${VK_DISPATCH_TEST_SOURCES}
+  "${CMAKE_CURRENT_LIST_DIR}/ObservableTests.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/HostClockTest.cpp"
   ${VK_DISPATCH_TSAN_RUNTIME_SOURCES}
   "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp"

@@ -211,6 +211,8 @@ TEST(KeyedArchiveBinaryWriterTest, ValueArchivesAreByteIdenticalToLibplists)
     const QVariant values[] = {
         QVariant(),
         QVariant(QStringLiteral("root text")),
+        // Any byte above 0x7F in the UTF-8 form: written as UTF-16 by both.
+        QVariant(QStringList {QStringLiteral("caf\u00e9"), QStringLiteral("\u00ff"), QStringLiteral("\U0001F3AC")}),
         QVariant(
             QVariantMap {{QStringLiteral("$key"), QVariantList {1.5, QByteArray("x"), utcMsecs(0)}},
                          {QStringLiteral("nested"), QVariantMap {{QStringLiteral("deep"), QStringList {"a", "b"}}}}}),

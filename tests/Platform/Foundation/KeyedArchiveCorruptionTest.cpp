@@ -4,12 +4,14 @@
 #include "KeyedArchiverTestClasses.h"
 
 #include "Platform/Foundation/KeyedArchiveError.h"
+#include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
 
 #include <plist/plist.h>
 
 #include <QtCore/QByteArray>
+#include <QtCore/QFile>
 
 #include <cstring>
 #include <functional>
@@ -191,6 +193,13 @@ TEST_F(KeyedArchiveCorruptionTest, DamagedBinaryPropertyListsAreRefused)
              p.add(p.array({0}));
              return p.build(0);
          }},
+        {"an ASCII string holding a byte above 0x7F",
+         [] {
+             RawPlist p;
+             p.add(p.array({1}));
+             p.add(RawPlist::ascii("caf\xe9"));
+             return p.build(0);
+         }},
         {"two arrays that contain each other",
          [] {
              RawPlist p;
@@ -311,6 +320,19 @@ TEST_F(KeyedArchiveCorruptionTest, DamagedBinaryPropertyListsAreRefused)
         EXPECT_EQ(error->code(), corruptionCode(KeyedArchiveError::NotAnArchive)) << error->description().toStdString();
         EXPECT_FALSE(error->localizedDescription().isEmpty());
     }
+}
+
+// A fuzz input whose ASCII string objects hold bytes above 0x7F: refused as
+// a whole, so no such text reaches a decoded graph.
+TEST_F(KeyedArchiveCorruptionTest, AsciiStringObjectsWithHighBytesAreRefused)
+{
+    QFile file(vktest::fixturePath(QStringLiteral("../fuzz/seeds/keyed-archive-ascii-string-high-byte.bin")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const plat::ErrorPtr error = decodeError(file.readAll());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), corruptionCode(KeyedArchiveError::NotAnArchive)) << error->description().toStdString();
+    EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("above 0x7F")))
+        << error->localizedDescription().toStdString();
 }
 
 TEST_F(KeyedArchiveCorruptionTest, BrokenArchiveStructuresAreRefused)

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/PropertyTable.h"
+#include "Platform/Foundation/ChangeScope.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -271,6 +273,23 @@ TEST(Observable, NestedAnnouncementsNotifyOnce)
     // A didChange without its willChange notifies nobody.
     person.didChange("name");
     EXPECT_TRUE(recorder.take().empty());
+}
+
+// A change scope announces when it ends, also when an exception leaves it:
+// the key does not stay announced as changing, so later changes notify.
+TEST(Observable, ChangeScopesEndWhenAnExceptionLeavesThem)
+{
+    Person person;
+    Recorder recorder;
+    auto token = person.observe("name", kOldNew, recorder.observer());
+    try {
+        const plat::ChangeScope change(person, QStringLiteral("name"));
+        person.setName("B");
+        throw std::runtime_error("the edit failed half way");
+    } catch (const std::runtime_error &) {}
+    EXPECT_EQ(recorder.take(), observableTexts({"old=Al new=B"}));
+    person.setName("C");
+    EXPECT_EQ(recorder.take(), observableTexts({"old=B new=C"}));
 }
 
 TEST(Observable, SetValueForKeyAnnouncesAndConverts)

@@ -120,6 +120,59 @@ TEST_F(UndoManagerTest, RegistrationsDuringUndoAndRedoGoToTheOppositeStack)
     EXPECT_FALSE(manager.canRedo());
 }
 
+// A step of three actions (nested group in the middle) whose second action
+// to run gives up while `refuse` is set: the first is taken back, the step
+// returns whole, and the redo stack keeps what it held.
+TEST_F(UndoManagerTest, AnAbandonedStepReturnsWholeAndTheEarlierActionsAreTakenBack)
+{
+    Value other;
+    step(other, 5, QStringLiteral("Other"));
+    manager.undo();
+    ASSERT_TRUE(manager.canRedo());
+    bool refuse = true;
+    int refusals = 0;
+    manager.beginUndoGrouping();
+    setValue(manager, value, 1);
+    manager.beginUndoGrouping();
+    manager.registerUndo(&value, [&] {
+        if (refuse) {
+            ++refusals;
+            manager.abandonRunningStep();
+            return;
+        }
+        manager.registerUndo(&value, [] {});
+    });
+    manager.endUndoGrouping();
+    setValue(manager, value, 2);
+    manager.setActionName(QStringLiteral("Both"));
+    manager.endUndoGrouping();
+    EXPECT_FALSE(manager.canRedo()) << "a new step ends the redo history";
+    step(other, 6, QStringLiteral("Other"));
+    manager.undo();
+    ASSERT_TRUE(manager.canRedo());
+
+    manager.undo();
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(value.current, 2) << "the action that ran before the refusal is taken back";
+    EXPECT_EQ(manager.undoActionName(), QStringLiteral("Both"));
+    EXPECT_EQ(manager.redoActionName(), QStringLiteral("Other"));
+    EXPECT_TRUE(manager.isUndoRegistrationEnabled());
+    EXPECT_FALSE(manager.isUndoing());
+
+    refuse = false;
+    manager.undo();
+    EXPECT_EQ(value.current, 0);
+    EXPECT_EQ(manager.redoActionName(), QStringLiteral("Both"));
+    manager.redo();
+    EXPECT_EQ(value.current, 2);
+    manager.undo();
+    EXPECT_EQ(value.current, 0);
+    EXPECT_FALSE(manager.canUndo());
+
+    manager.abandonRunningStep(); // outside undo and redo: nothing
+    EXPECT_TRUE(manager.canRedo());
+}
+
 TEST_F(UndoManagerTest, UndoFlagsAreSetWhileActionsRun)
 {
     bool sawUndoing = false;

@@ -11,10 +11,13 @@
 #include "Platform/Foundation/UndoManager.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
 
 using namespace assetfixtures;
@@ -103,6 +106,80 @@ TEST(GroupSegmentAssetsTest, VolumeStepsStayInRangeAndUndo)
     EXPECT_FLOAT_EQ(loud->volume(), 4.95f);
     undo->redo();
     EXPECT_FLOAT_EQ(loud->volume(), 5.0f);
+}
+
+// A restore that brings a segment back makes a new object with its uid: an
+// earlier volume step acts on that object.
+TEST(GroupSegmentAssetsTest, VolumeStepsFindTheirSegmentByUidAfterARestore)
+{
+    MediaGroupFixture f;
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    f.group->setUndoManager(undo);
+    auto loud = AssetSegment::segmentWithAsset<AudioVisualSegment>(f.movie);
+    ASSERT_TRUE(f.group->addSegment(loud));
+    loud->setVolume(1.0f);
+    undo->beginUndoGrouping();
+    f.group->raiseVolume({loud});
+    undo->endUndoGrouping();
+    ASSERT_FLOAT_EQ(loud->volume(), 1.1f);
+
+    const GroupSegment::UndoSnapshot withLoud = f.group->prepareUndoState();
+    f.group->removeSegment(loud);
+    ASSERT_TRUE(f.group->performUndoUsingPreviousState(withLoud));
+    const auto back = std::dynamic_pointer_cast<AudioVisualSegment>(f.group->findSegmentWithUID(loud->uid()));
+    ASSERT_TRUE(back);
+    ASSERT_NE(back, loud);
+    undo->undo();
+    EXPECT_FLOAT_EQ(back->volume(), 1.0f);
+    undo->redo();
+    EXPECT_FLOAT_EQ(back->volume(), 1.1f);
+}
+
+// An undo that needs a movie gone offline changes nothing and keeps its step;
+// with the movie back it goes through.
+TEST(GroupSegmentAssetsTest, AnUndoWithOneMovieOfflineKeepsItsStepAndTheGroup)
+{
+    MediaGroupFixture f;
+    ASSERT_TRUE(f.movie && f.sound);
+    std::vector<plat::ErrorPtr> presented;
+    Project::setErrorPresenter([&](const plat::ErrorPtr &error) { presented.push_back(error); });
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    f.group->setUndoManager(undo);
+    auto picture = AssetSegment::segmentWithAsset<AudioVisualSegment>(f.movie);
+    auto voice = AssetSegment::segmentWithAsset<AudioVisualSegment>(f.sound);
+    ASSERT_TRUE(f.group->addSegment(picture));
+    ASSERT_TRUE(f.group->addSegment(voice));
+    undo->beginUndoGrouping();
+    const auto rights = f.group->splitAllAtTime(plat::MediaTime::make(1, 2), plat::MediaTime::zero(),
+                                                QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut));
+    undo->endUndoGrouping();
+    ASSERT_TRUE(rights);
+    ASSERT_EQ(f.group->numSegments(), 4u);
+    auto layout = [&] {
+        std::vector<std::string> places;
+        for (const auto &member : f.group->segments())
+            places.push_back(member->uid().toStdString() + member->targetTimeRange().description().toStdString());
+        std::sort(places.begin(), places.end());
+        return places;
+    };
+    const auto split = layout();
+
+    const QString moviePath = f.movie->URL();
+    ASSERT_TRUE(QFile::rename(moviePath, moviePath + QStringLiteral(".away")));
+    f.manager->unloadAssetAndExpireFromCache(moviePath);
+    undo->undo();
+    EXPECT_EQ(layout(), split);
+    EXPECT_TRUE(undo->canUndo());
+    EXPECT_FALSE(undo->canRedo());
+    EXPECT_FALSE(presented.empty());
+
+    ASSERT_TRUE(QFile::rename(moviePath + QStringLiteral(".away"), moviePath));
+    undo->undo();
+    EXPECT_EQ(f.group->numSegments(), 2u);
+    EXPECT_TRUE(undo->canRedo());
+    Project::setErrorPresenter(nullptr);
 }
 
 TEST(GroupSegmentAssetsTest, ProjectCountsTheUsesOfEachAsset)

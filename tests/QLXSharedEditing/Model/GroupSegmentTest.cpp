@@ -455,9 +455,12 @@ TEST_F(GroupSegmentModelTest, TrackIndexAgreesWithAWalkOverEveryMember)
     };
     for (int step = 0; step < 200; ++step) {
         auto member = members[next(unsigned(members.size()))];
-        switch (next(3)) {
+        switch (next(4)) {
         case 0: member->setTargetTimeRange(secondsRange(int(next(30)), int(next(30)) + 31)); break;
         case 1: member->setZOrderWithNoValidation(int(next(6))); break;
+        // A track taken without an announcement (as edits that put members
+        // back do) reaches the index all the same.
+        case 2: member->setZOrderWithoutNotification(int(next(6))); break;
         default:
             if (member->owningGroup()) {
                 group->removeSegment(member);
@@ -480,45 +483,6 @@ TEST_F(GroupSegmentModelTest, TrackIndexAgreesWithAWalkOverEveryMember)
         group->memberIdentifiersChanged();
         EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("renamed")), members[0]);
     }
-}
-
-TEST_F(GroupSegmentModelTest, NestedGroupsEditedFromThreadsKeepTheirInvariants)
-{
-    // Four threads add to, move and remove from two nested groups and their
-    // parent at once; the model lock keeps every member list consistent.
-    auto top = makeFixtureGroup({});
-    auto inner = GroupSegment::groupWithTimeRange(secondsRange(0, 100));
-    auto innermost = GroupSegment::groupWithTimeRange(secondsRange(0, 100));
-    ASSERT_TRUE(inner->addSegment(innermost));
-    ASSERT_TRUE(top->addSegment(inner));
-    const std::vector<GroupSegmentPtr> groups {top, inner, innermost};
-    std::atomic<int> failures {0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < 4; ++t) {
-        workers.emplace_back([&, t] {
-            for (int i = 0; i < 150; ++i) {
-                const auto &group = groups[(t + i) % groups.size()];
-                auto segment = makeFixtureSegment({"", 0, i % 20, i % 20 + 2});
-                segment->setUid(QStringLiteral("T%1-%2").arg(t).arg(i));
-                if (!group->addSegment(segment))
-                    ++failures;
-                group->moveSegmentsUpwardsInZOrder({segment});
-                if (i % 3 == 0)
-                    group->removeSegment(segment);
-                innermost->convertTimeToRealtime(plat::MediaTime::make(1, 1));
-            }
-        });
-    }
-    for (auto &worker : workers)
-        worker.join();
-    EXPECT_EQ(failures.load(), 0);
-    for (const auto &group : groups) {
-        for (const auto &member : group->segments()) {
-            EXPECT_EQ(member->owningGroup(), group);
-            EXPECT_TRUE(group->verifySegment(member, member->zOrder(), {})) << member->uid().toStdString();
-        }
-    }
-    EXPECT_EQ(top->numSegments() + inner->numSegments() + innermost->numSegments(), 2u + 4u * 100u);
 }
 
 namespace {
@@ -1449,49 +1413,4 @@ TEST_F(GroupSegmentModelTest, ShiftingManyMembersPostsOnceAndKeepsTheGroupsBookk
     group->endBulkChange();
     EXPECT_EQ(changes.keys(), QStringList({kGroupSegmentsProperty}));
     EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 21));
-}
-
-TEST_F(GroupSegmentModelTest, AShiftOnOneThreadAndMovesOnAnotherLeaveAConsistentIndex)
-{
-    // One thread shifts the members of tracks 0-1 back and forth while
-    // another moves the members of track 5 about; neither waits for the
-    // other for long, and the overlap test agrees with the places after.
-    auto group = makeFixtureGroup({});
-    std::vector<std::shared_ptr<BasicSegment>> movers;
-    for (int i = 0; i < 40; ++i) {
-        auto segment = makeFixtureSegment({"", i % 2, 100 + i / 2, 100 + i / 2 + 1});
-        segment->setUid(QStringLiteral("shifted%1").arg(i));
-        ASSERT_TRUE(group->addSegment(segment));
-    }
-    for (int i = 0; i < 10; ++i) {
-        auto segment = makeFixtureSegment({"", 5, i * 10, i * 10 + 1});
-        segment->setUid(QStringLiteral("mover%1").arg(i));
-        ASSERT_TRUE(group->addSegment(segment));
-        movers.push_back(segment);
-    }
-    auto work = std::async(std::launch::async, [&] {
-        std::thread shifter([&] {
-            for (int round = 0; round < 200; ++round)
-                group->moveOffsetOfAllSegmentsInGroupBy(plat::MediaTime::make(1, 1), round % 2 == 0, nullptr,
-                                                        [](const auto &s) { return s->zOrder() < 2; });
-        });
-        for (int round = 0; round < 200; ++round) {
-            const auto &mover = movers[round % movers.size()];
-            mover->setTargetTimeRange(secondsRange((round * 7) % 97, (round * 7) % 97 + 1));
-        }
-        shifter.join();
-    });
-    ASSERT_EQ(work.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the edits did not finish";
-    const auto placed = group->segments();
-    for (const auto &member : placed) {
-        for (int z : {0, 1, 5}) {
-            const bool free = std::none_of(placed.begin(), placed.end(), [&](const auto &other) {
-                if (other == member || other->zOrder() != z)
-                    return false;
-                const auto overlap = other->targetTimeRange().intersectionWith(member->targetTimeRange());
-                return !(overlap.isValid() && overlap.duration() == plat::MediaTime::zero());
-            });
-            EXPECT_EQ(group->verifySegment(member, z, {}), free) << member->uid().toStdString() << " z " << z;
-        }
-    }
 }

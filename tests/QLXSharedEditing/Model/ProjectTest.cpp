@@ -1,5 +1,7 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 
+#include "QLXSharedEditing/Source/Model/ContentHash.h"
+
 #include "QLXSharedEditing/Source/Geometry/ZephroGeometryUtils.h"
 #include "QLXSharedEditing/Source/Mapping/TimelineMapper.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
@@ -141,6 +143,44 @@ TEST_F(ProjectModelTest, EncodingIsRequiredExactlyWhenSomethingChanged)
     EXPECT_EQ(autosaves(project), 1);
     project->removeEncodingStateFor(movie);
     EXPECT_EQ(autosaves(project), 0);
+}
+
+// The content hash is the same in every run and build: these values are
+// what stored encoding states hold. A state stored in the earlier form is
+// compared in that form once, then kept in the stable one (or dropped).
+TEST_F(ProjectModelTest, StableContentHashAndStatesOfEarlierVersionsReadOnce)
+{
+    EXPECT_EQ(ContentHash::text(QStringLiteral("segment-uid")), 0xb762f2bb1b7b353bull);
+    EXPECT_EQ(ContentHash::bytes(QByteArray("\x00\xff", 2)), 0x0831c907b4ea2b60ull);
+    EXPECT_EQ(ContentHash::real(-0.0), ContentHash::real(0.0));
+    EXPECT_NE(ContentHash::real(1.5), ContentHash::real(2.5));
+
+    auto project = Project::project();
+    project->addSegment(makeFixtureSegment({"A", 0, 0, 4}));
+    const QString movie = QFileInfo(makeMovieFile(QStringLiteral("earlier.mp4"))).absoluteFilePath();
+    const plat::MediaTimeRange range = secondsRange(0, 4);
+    const ExportOptionPtr option = ExportOption::initWithSize(QSizeF(1280, 720), 30.0f, QStringLiteral("avc1"),
+                                                              QStringLiteral("resizeAspect"), std::nullopt);
+    quint64 earlierForm = 0;
+    {
+        const ContentHash::LegacyScope legacy;
+        earlierForm = project->currentEncodingState(*option, range);
+    }
+    const quint64 stableForm = project->currentEncodingState(*option, range);
+    ASSERT_NE(earlierForm, stableForm);
+
+    project->setObjectProperty(kEncodingState, QVariantMap {{movie, QVariant::fromValue<quint64>(earlierForm)}});
+    EXPECT_FALSE(project->isEncodingRequired(movie, *option, range));
+    EXPECT_EQ(project->encodingState().value(movie).toULongLong(), stableForm);
+    EXPECT_TRUE(project->getObjectProperty(kEncodingState).toMap().isEmpty());
+    EXPECT_FALSE(project->isEncodingRequired(movie, *option, range));
+
+    // An earlier state that no longer matches asks for an encode and goes.
+    project->removeEncodingStateFor(movie);
+    project->setObjectProperty(kEncodingState, QVariantMap {{movie, QVariant::fromValue<quint64>(earlierForm + 1)}});
+    EXPECT_TRUE(project->isEncodingRequired(movie, *option, range));
+    EXPECT_TRUE(project->getObjectProperty(kEncodingState).toMap().isEmpty());
+    EXPECT_FALSE(project->encodingState().contains(movie));
 }
 
 TEST_F(ProjectModelTest, CanvasAndCropFollowTheRecordedAreaWithUndo)
@@ -477,6 +517,59 @@ TEST_F(ProjectModelTest, SegmentMarkersWithUndo)
     EXPECT_EQ(project->markersSortedByTime().size(), 4u);
     undo->redo();
     EXPECT_EQ(project->markersSortedByTime().size(), 3u);
+}
+
+// A restore that brings a segment back makes a new object with its uid: the
+// marker steps registered before act on that object.
+TEST_F(ProjectModelTest, MarkerStepsFindTheirSegmentByUidAfterARestore)
+{
+    auto project = Project::project();
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    project->setUndoManager(undo);
+    auto a = makeFixtureSegment({"A", 0, 0, 10});
+    project->addSegment(a);
+    a->select();
+    undo->beginUndoGrouping();
+    ASSERT_TRUE(project->addNewMarkerToSegment(plat::MediaTime::make(2, 1)));
+    undo->endUndoGrouping();
+    undo->beginUndoGrouping();
+    project->clearMarkersOnSelectedSegments();
+    undo->endUndoGrouping();
+    ASSERT_TRUE(project->markersSortedByTime().empty());
+
+    // Taken out and brought back by a restore (as an undo of a deletion does).
+    const GroupSegment::UndoSnapshot withA = project->prepareUndoState();
+    project->removeSegment(a);
+    ASSERT_TRUE(project->performUndoUsingPreviousState(withA));
+    const auto back = project->findSegmentWithUID(QStringLiteral("A"));
+    ASSERT_TRUE(back);
+    ASSERT_NE(back, a);
+
+    undo->undo(); // the markers cleared come back on the segment as it is now
+    EXPECT_EQ(back->markers().size(), 1);
+    EXPECT_EQ(project->markersSortedByTime().size(), 1u);
+    undo->undo(); // and the marker added goes from it
+    EXPECT_TRUE(back->markers().isEmpty());
+    undo->redo();
+    EXPECT_EQ(back->markers().size(), 1);
+    undo->redo();
+    EXPECT_TRUE(back->markers().isEmpty());
+}
+
+// A step list holding something other than names (a damaged archive) keeps
+// its names only, so the project archives again.
+TEST_F(ProjectModelTest, UpgradeStepsThatAreNotNamesAreDroppedOnLoad)
+{
+    auto project = Project::project();
+    project->setObjectProperty(kProjectUpgradeSteps,
+                               QVariantList {QByteArray("\0", 1), Project::kUpgradeStepConvertToPoints, 7});
+    auto loaded = roundTrip(project);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->hasUpgradeBeenPerformed(Project::kUpgradeStepConvertToPoints));
+    for (const QString &step : loaded->upgradeSteps())
+        EXPECT_FALSE(step.contains(QChar(0)));
+    EXPECT_TRUE(roundTrip(loaded));
 }
 
 TEST_F(ProjectModelTest, OldArchivesAreUpgradedOnceAndRecordTheirSteps)

@@ -244,6 +244,34 @@ TEST_F(WaveformCacheTestEnvironment, CancellingDuringARebuildRemovesTheFolderAnd
     EXPECT_TRUE(folderEntries(run.cache->uniqueKey()).isEmpty());
 }
 
+// A sound whose reading fails half way (its middle overwritten) leaves blocks
+// of its first part at most, and never an index: the next run reads the
+// sound again instead of taking the short waveform for the whole one.
+TEST_F(WaveformCacheTestEnvironment, AReaderThatFailsHalfWayLeavesNoIndex)
+{
+    const QString path = m_folder.filePath(QStringLiteral("damaged.mkv"));
+    ffmpegcommand::runOrFail(
+        {"-f", "lavfi", "-i", "aevalsrc=exprs=0.3*sin(2*PI*1000*t):s=48000:d=6", "-c:a", "flac", path});
+    plat::ErrorPtr error;
+    const plat::MediaAssetPtr movie = plat::MediaAsset::assetWithPath(path, &error);
+    ASSERT_TRUE(movie) << (error ? error->description().toStdString() : "");
+    const AssetPtr asset = Asset::assetWithAVAsset(movie);
+    ASSERT_EQ(asset->audioTracks().size(), 1u);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 middle = file.size() / 2;
+        ASSERT_TRUE(file.seek(middle));
+        file.write(QByteArray(int(file.size() - middle), char(0xAB)));
+    }
+    const CacheRun run = runCache(m_resolver, asset, asset->audioTracks().front());
+    ASSERT_EQ(run.delegate->completions.size(), 1u);
+    const QString folder = run.cache->uniqueKey();
+    EXPECT_FALSE(folderEntries(folder).contains(QStringLiteral("index")))
+        << folderEntries(folder).join(", ").toStdString();
+    EXPECT_LT(run.delegate->blocks.size(), 6u) << "the blocks of the whole sound would be 6";
+}
+
 // Hands out a folder in which nothing can be written.
 class UnwritableFolderResolver : public FolderBasedAssetResolver
 {

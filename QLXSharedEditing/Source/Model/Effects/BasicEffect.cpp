@@ -1,5 +1,7 @@
 #include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
 
+#include "QLXSharedEditing/Source/Model/ContentHash.h"
+
 #include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
@@ -325,8 +327,11 @@ QVariant BasicEffect::splitAtTime(const plat::MediaTime &time, BasicEffect &righ
     std::vector<KeyframePtr> moved = {Keyframe::doubleKeyframe(v, 0)};
     for (const KeyframePtr &keyframe : sortedKeyframes()) {
         if (keyframe->cmTime().compare(time) >= 0) {
-            keyframe->setCmTime(keyframe->cmTime() - time);
-            moved.push_back(keyframe);
+            // A copy takes the new time: the keyframe itself may be shared
+            // with copies of this effect (undo snapshots among them).
+            KeyframePtr retimed = keyframe->copy();
+            retimed->setCmTime(keyframe->cmTime() - time);
+            moved.push_back(std::move(retimed));
         } else {
             kept.push_back(keyframe);
         }
@@ -411,7 +416,7 @@ bool BasicEffect::isEqualToEffect(const BasicEffect *other) const
 std::uint64_t BasicEffect::effectHash() const
 {
     std::uint64_t h = KeyframeContainerImpl::hash();
-    h = 31 * h + static_cast<std::uint64_t>(qHash(type()));
+    h = 31 * h + ContentHash::text(type());
     std::uint64_t timing = 0;
     if (const auto segment = owner()) {
         // Folded exactly: start and duration as rational values, so every move

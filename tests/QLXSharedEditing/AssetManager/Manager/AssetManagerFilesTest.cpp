@@ -421,6 +421,33 @@ TEST(AssetManagerCopyTest, RefusesMissingUnreadableAndTooLargeCopiesBeforeCopyin
     EXPECT_TRUE(QDir(f.resolver->assetsFolder()).isEmpty());
 }
 
+// One movie of two whose copy cannot be loaded fails the copy, and the
+// project's folder is left as it was: the other copy goes too.
+TEST(AssetManagerCopyTest, AFailedCopyOfSeveralFilesRemovesEveryFileItCopied)
+{
+    Fixture f;
+    QTemporaryDir source;
+    const QString good = makeRecording(source.filePath(QStringLiteral("good.mov")));
+    const QString bad = makeRecording(source.filePath(QStringLiteral("bad.mov")));
+    f.manager->setValueProbe([](const Asset &asset, const QString &key, plat::ErrorPtr *error) {
+        if (!asset.URL().endsWith(QStringLiteral("bad.mov")))
+            return AssetValueLoading::defaultProbe(asset, key, error);
+        *error = plat::Error::make(QStringLiteral("test"), 1, QStringLiteral("this movie cannot be read"));
+        return false;
+    });
+    const auto result = std::make_shared<Result>();
+    f.manager->copyAssetsIntoProject({good, bad}, nullptr, recordInto(result));
+    ASSERT_TRUE(waitFor(result));
+    EXPECT_FALSE(result->success);
+    ASSERT_TRUE(result->error);
+    EXPECT_TRUE(result->error->localizedDescription().contains(QStringLiteral("bad.mov")))
+        << result->error->localizedDescription().toStdString();
+    EXPECT_TRUE(QDir(f.resolver->assetsFolder()).isEmpty())
+        << QDir(f.resolver->assetsFolder()).entryList(QDir::Files).join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(f.manager->doesAssetExistForURL(f.inAssets(QStringLiteral("good.mov"))));
+    EXPECT_TRUE(QFileInfo(good).isFile()) << "the originals stay";
+}
+
 TEST(AssetManagerTrashTest, TrashedAssetsComeBackWithUndoAndGoAgainWithRedo)
 {
     Fixture f;

@@ -157,6 +157,33 @@ TEST(AssetManagerTest, WaitsForValuesWithAFailureOrATimeOutAndDropsWhatFailed)
     }
 }
 
+// A load no one waits for that fails leaves the cache by itself; one that
+// succeeds stays.
+TEST(AssetManagerTest, AFailedLoadNoOneWaitsForLeavesTheCache)
+{
+    ManagerFixture f;
+    const QString failing = makeRecording(f.inAssets(QStringLiteral("unreadable.mp4")));
+    const QString fine = makeRecording(f.inAssets(QStringLiteral("fine.mp4")));
+    f.manager->setValueProbe([](const Asset &asset, const QString &key, plat::ErrorPtr *error) {
+        if (!asset.URL().endsWith(QStringLiteral("unreadable.mp4")))
+            return AssetValueLoading::defaultProbe(asset, key, error);
+        *error = plat::Error::make(QStringLiteral("test"), 1, QStringLiteral("cannot be read"));
+        return false;
+    });
+    ASSERT_TRUE(f.manager->loadNewAssetWithURL(failing));
+    ASSERT_TRUE(f.manager->loadNewAssetWithURL(fine));
+    EXPECT_TRUE(vktest::waitUntil([&] { return !f.manager->doesAssetExistForURL(failing); }, 20000));
+    EXPECT_TRUE(vktest::waitUntil([&] { return f.manager->isAssetLoaded(fine); }, 20000));
+    EXPECT_TRUE(f.manager->doesAssetExistForURL(fine));
+
+    // Waiting for it again gives the loader's error, not a vanished entry.
+    plat::ErrorPtr error;
+    EXPECT_FALSE(f.manager->loadAndWaitForAsset(failing, &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("cannot be read")))
+        << error->localizedDescription().toStdString();
+}
+
 TEST(AssetManagerTest, MoviesWithASideFileLoadAsScreencasts)
 {
     ManagerFixture f;

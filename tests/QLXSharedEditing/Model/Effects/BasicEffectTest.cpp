@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using plat::MediaTime;
 using plat::MediaTimeRange;
 
@@ -106,6 +108,21 @@ TEST(BasicEffectSplit, MovesLaterKeyframesAndPads)
     ASSERT_EQ(moved.size(), 4u);
     EXPECT_DOUBLE_EQ(moved[0]->timeInSeconds(), 0);
     EXPECT_DOUBLE_EQ(moved[1]->timeInSeconds(), 6) << "re-timed from the split";
+
+    // Keyframes shared with another holder (a copy, an undo snapshot) keep
+    // their times: the right part takes re-timed copies.
+    const auto sharedLate = Keyframe::doubleKeyframe(1, 10);
+    const auto holder = effectOn(segment);
+    holder->setKeyframes({Keyframe::doubleKeyframe(0, 0), sharedLate});
+    const auto splitting = effectOn(segment);
+    splitting->setKeyframes({Keyframe::doubleKeyframe(0, 0), sharedLate});
+    const auto splitRight = effectOn(segment);
+    splitting->splitAtTime(basicEffectSec(4), *splitRight);
+    EXPECT_DOUBLE_EQ(sharedLate->timeInSeconds(), 10);
+    EXPECT_DOUBLE_EQ(holder->sortedKeyframes().back()->timeInSeconds(), 10);
+    const auto rightPoints = effectPoints(splitRight->sortedKeyframes());
+    EXPECT_TRUE(std::find(rightPoints.begin(), rightPoints.end(), std::pair<double, double>(6, 1))
+                != rightPoints.end());
 
     const auto single = effectOn(segment, 0.7);
     single->padEffectToFourKeyframes();

@@ -7,16 +7,20 @@ vk_add_gtest(NAME SegmentEffectsTest
   LABELS unit
   TIMEOUT 60)
 
-# ThreadSanitizer build of the threaded effect reads: the segment base, its
-# effects and the drag state compiled into the test program with
-# -fsanitize=thread (their definitions take the place of the library's), the
-# keyframe containers they derive from as well; the rest of the editing
-# library, Qt and GoogleTest uninstrumented.
+# ThreadSanitizer build of the threaded effect reads and of the groups edited
+# from several threads: the segment base, its effects, the groups and their
+# track index, the model lock and the drag state compiled into the test
+# program with -fsanitize=thread (their definitions take the place of the
+# library's), the keyframe containers they derive from as well; the rest of
+# the editing library, Qt and GoogleTest uninstrumented.
 set(VK_SEGMENT_TSAN_MODEL "${PROJECT_SOURCE_DIR}/QLXSharedEditing/Source/Model")
 file(GLOB VK_SEGMENT_TSAN_SOURCES CONFIGURE_DEPENDS
   "${VK_SEGMENT_TSAN_MODEL}/BasicSegment*.cpp"
+  "${VK_SEGMENT_TSAN_MODEL}/GroupSegment*.cpp"
   "${VK_SEGMENT_TSAN_MODEL}/Effects/*.cpp")
 list(APPEND VK_SEGMENT_TSAN_SOURCES
+  "${VK_SEGMENT_TSAN_MODEL}/ModelLock.cpp"
+  "${VK_SEGMENT_TSAN_MODEL}/ContentHash.cpp"
   "${VK_SEGMENT_TSAN_MODEL}/Segment.cpp"
   "${VK_SEGMENT_TSAN_MODEL}/SegmentArchiveValues.cpp"
   "${VK_SEGMENT_TSAN_MODEL}/SegmentCollection.cpp"
@@ -31,6 +35,7 @@ file(GLOB VK_SEGMENT_TSAN_KEYFRAMING CONFIGURE_DEPENDS
 list(APPEND VK_SEGMENT_TSAN_SOURCES ${VK_SEGMENT_TSAN_KEYFRAMING})
 add_executable(SegmentEffectsTsanTest
   "${CMAKE_CURRENT_LIST_DIR}/BasicSegmentEffectsThreadsTest.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/../GroupSegmentThreadsTest.cpp"
   ${VK_SEGMENT_TSAN_SOURCES}
   "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp")
 vk_target_defaults(SegmentEffectsTsanTest)
