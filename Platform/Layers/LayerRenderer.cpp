@@ -10,6 +10,7 @@
 #include <QtGui/QPainterPath>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <typeinfo>
 
@@ -57,6 +58,43 @@ QTransform childTransform(const Layer &childValues, const Layer &parentValues, c
     const Transform3D t = LayerRenderer::geometryTransform3D(childValues)
                           * LayerRenderer::sublayerSpaceTransform3D(parentValues);
     return t.planeProjection() * parentToDevice;
+}
+
+// The stamp of the parent's sublayer space as it stands (model values).
+quint64 sublayerSpaceStamp(Layer &parent)
+{
+    static std::atomic<quint64> lastStamp {0};
+    Layer::RendererCache &cache = parent.rendererCache();
+    if (cache.spaceStamp != 0 && cache.spaceGeneration == cache.generation)
+        return cache.spaceStamp;
+    const Transform3D space = LayerRenderer::sublayerSpaceTransform3D(parent);
+    // Most changes of a layer leave its sublayer space as it was: its
+    // sublayers' transforms stand.
+    if (cache.spaceStamp == 0 || !(space == cache.sublayerSpace)) {
+        cache.sublayerSpace = space;
+        cache.spaceStamp = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+    cache.spaceGeneration = cache.generation;
+    return cache.spaceStamp;
+}
+
+// The same for hosted drawing and measuring (the main thread's passes): the
+// child's transform within its parent is composed again only when the child
+// or the parent's sublayer space changed; animated values each time.
+QTransform hostedChildTransform(Layer &child, const Layer &childValues, Layer &parent, const Layer &parentValues,
+                                const QTransform &parentToDevice)
+{
+    if (&childValues != &child || &parentValues != &parent)
+        return childTransform(childValues, parentValues, parentToDevice);
+    Layer::RendererCache &cache = child.rendererCache();
+    const quint64 stamp = sublayerSpaceStamp(parent);
+    if (cache.localGeneration != cache.generation || cache.localSpaceStamp != stamp) {
+        const Transform3D t = LayerRenderer::geometryTransform3D(child) * parent.rendererCache().sublayerSpace;
+        cache.localTransform = t.planeProjection();
+        cache.localGeneration = cache.generation;
+        cache.localSpaceStamp = stamp;
+    }
+    return cache.localTransform * parentToDevice;
 }
 
 QTransform flipWithinBounds(const QRectF &bounds) { return QTransform(1, 0, 0, -1, 0, bounds.top() + bounds.bottom()); }
@@ -217,8 +255,17 @@ void drawDirect(QPainter &painter, Layer &layer, const Layer &v, const QTransfor
     drawBackgroundAndContent(painter, v, shape);
     const auto drawChildren = [&](const std::vector<std::shared_ptr<Layer>> &children) {
         for (const auto &child : children) {
+            // A hosted pass measured every layer where it is drawn now: one
+            // outside every dirty rectangle is passed over before anything
+            // of it is composed.
+            if (pass.useCaches && child->isMeasuredForRenderer()
+                && !touchesClip(child->subtreeDeviceRectForRenderer(), pass))
+                continue;
             const Layer &cv = child->renderValuesForRenderer(pass.mediaTime, pass.presentation);
-            drawNode(painter, *child, childTransform(cv, v, toDevice), pass);
+            drawNode(painter, *child,
+                     pass.useCaches ? hostedChildTransform(*child, cv, layer, v, toDevice)
+                                    : childTransform(cv, v, toDevice),
+                     pass);
         }
     };
     std::vector<std::shared_ptr<Layer>> copy;
@@ -412,7 +459,7 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRe
         QRectF children;
         for (const auto &child : layer.sublayersForReading(copy)) {
             const Layer &cv = child->renderValuesForRenderer(mediaTime, true);
-            changed |= measureNode(*child, childTransform(cv, v, toDevice), mediaTime, dirty);
+            changed |= measureNode(*child, hostedChildTransform(*child, cv, layer, v, toDevice), mediaTime, dirty);
             children = children.united(child->subtreeDeviceRectForRenderer());
         }
         if (v.masksToBounds())
