@@ -102,8 +102,12 @@ KeyframePtr BasicEffect::defaultValue() const
 
 void BasicEffect::setDefaultValue(const KeyframePtr &value)
 {
-    std::lock_guard lock(m_fieldsMutex);
-    m_defaultValue = value;
+    {
+        std::lock_guard lock(m_fieldsMutex);
+        m_defaultValue = value;
+    }
+    // Answered when there are no keyframes.
+    noteValueInputsChanged();
 }
 
 std::shared_ptr<SimpleEffectRamp> BasicEffect::ramp() const
