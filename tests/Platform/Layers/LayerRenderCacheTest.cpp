@@ -289,10 +289,7 @@ public:
     }
 
     // What the whole tree looks like drawn into an image on its own.
-    QImage reference() const
-    {
-        return root->renderToImage(1.0).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }
+    QImage reference() const { return root->renderToImage(1.0).convertToFormat(QImage::Format_ARGB32_Premultiplied); }
 
     // The hosted painting of everything, after measuring what changed.
     void paintEverything()
@@ -346,23 +343,21 @@ TEST_F(LayerTransformCacheTest, AChangedAncestorMovesWhatLiesBelowIt)
              t.outer->setSublayerTransform(plat::Transform3D::makeTranslation(-12, 6, 0));
          }},
         {"parent's sublayer transform",
-         [](LayerTransformCacheTest &t) {
-             t.inner->setSublayerTransform(plat::Transform3D::makeScale(1.5, 1.25, 1));
-         }},
+         [](LayerTransformCacheTest &t) { t.inner->setSublayerTransform(plat::Transform3D::makeScale(1.5, 1.25, 1)); }},
         {"parent's anchor under its sublayer transform",
          [](LayerTransformCacheTest &t) { t.inner->setAnchorPoint(QPointF(0, 0)); }},
         {"parent flipped", [](LayerTransformCacheTest &t) { t.inner->setGeometryFlipped(true); }},
         {"parent turned",
-         [](LayerTransformCacheTest &t) {
-             t.inner->setTransform(plat::Transform3D::makeRotation(M_PI / 6, 0, 0, 1));
-         }},
+         [](LayerTransformCacheTest &t) { t.inner->setTransform(plat::Transform3D::makeRotation(M_PI / 6, 0, 0, 1)); }},
         {"parent's bounds", [](LayerTransformCacheTest &t) { t.inner->setBounds(QRectF(0, 0, 60, 40)); }},
     };
     for (const AncestorChange &step : changes) {
         SCOPED_TRACE(step.name);
         const QRectF nearBefore = near->rendererCache().deviceRect;
         change([&] { step.apply(*this); });
-        paintEverything();
+        // Only what measuring marks dirty is painted: what it misses keeps
+        // the old pixels.
+        paintChanges();
         EXPECT_NE(near->rendererCache().deviceRect, nearBefore) << "the change moves the layer below";
         EXPECT_LE(largestDifference(hosted, reference()), 1);
     }
