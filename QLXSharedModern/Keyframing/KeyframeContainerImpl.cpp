@@ -179,12 +179,12 @@ std::vector<KeyframePtr> KeyframeContainerImpl::keyframes() const
 
 void KeyframeContainerImpl::setKeyframes(std::vector<KeyframePtr> keyframes) { storeKeyframes(std::move(keyframes)); }
 
-std::uint64_t KeyframeContainerImpl::storeKeyframes(std::vector<KeyframePtr> keyframes)
+std::uint64_t KeyframeContainerImpl::storeKeyframes(std::vector<KeyframePtr> keyframes, bool madeFromCountedInputs)
 {
     keyframes.erase(std::remove(keyframes.begin(), keyframes.end(), nullptr), keyframes.end());
     std::lock_guard lock(m_mutex);
     m_keyframes = std::move(keyframes);
-    orderChangedLocked();
+    orderChangedLocked(!madeFromCountedInputs);
     return m_generation;
 }
 
@@ -324,10 +324,11 @@ void KeyframeContainerImpl::optimizeOutDuplicates()
 
 // --- Values at a time --------------------------------------------------------------
 
-void KeyframeContainerImpl::orderChangedLocked()
+void KeyframeContainerImpl::orderChangedLocked(bool counted)
 {
     ++m_generation;
-    noteValueInputsChanged();
+    if (counted)
+        noteValueInputsChanged();
 }
 
 const std::vector<KeyframeContainerImpl::Sample> &KeyframeContainerImpl::samplesLocked() const

@@ -126,7 +126,9 @@ public:
     std::uint64_t keyframesGeneration() const;
     // Counts every change that can alter a value query's answer other than a
     // keyframe changed in place (those count in Keyframe's change counts):
-    // the array, the motion type, the interpolator. Read without the lock.
+    // the array, the motion type, the interpolator; not an array a subclass
+    // stores as made from inputs it counts elsewhere (storeKeyframes with
+    // madeFromCountedInputs). Read without the lock.
     std::uint64_t valueRevision() const { return m_valueRevision.load(std::memory_order_acquire); }
 
 private:
@@ -185,7 +187,10 @@ protected:
         frameinputs::noteChanged();
     }
     // As setKeyframes(), answering the generation the array was stored at.
-    std::uint64_t storeKeyframes(std::vector<KeyframePtr> keyframes);
+    // madeFromCountedInputs: the keyframes follow from values whose changes
+    // are counted already (a ramp over a range): the generation moves, the
+    // value revision and the frame-inputs epoch do not.
+    std::uint64_t storeKeyframes(std::vector<KeyframePtr> keyframes, bool madeFromCountedInputs = false);
 
 private:
     // Indices of the samples around a query time.
@@ -206,7 +211,7 @@ private:
     static Neighbours around(const std::vector<Sample> &samples, bool ordered, const plat::MediaTime &query);
     static Neighbours walk(const std::vector<Sample> &samples, const plat::MediaTime &query);
     static Neighbours search(const std::vector<Sample> &samples, const plat::MediaTime &query);
-    void orderChangedLocked();
+    void orderChangedLocked(bool counted = true);
     std::shared_ptr<PropertyInterpolator> interpolatorLocked();
     void removeEqualTo(const std::vector<KeyframePtr> &matches);
 

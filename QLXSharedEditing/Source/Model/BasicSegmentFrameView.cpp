@@ -99,17 +99,25 @@ std::shared_ptr<const SegmentFrameView> BasicSegment::frameView() const
 std::shared_ptr<const SegmentFrameView> BasicSegment::makeFrameView() const
 {
     auto view = std::make_shared<SegmentFrameView>();
-    // Looking the effects up brings their keyframes up to date with the ramps
-    // and the snapped range first; the counts are read after that and before
-    // anything is copied, so a change made while copying leaves the view
-    // older than its values, and the next read makes it again.
+    // The counts are read before anything is copied, the keyframes made
+    // again from the ramps included: a change made meanwhile leaves the view
+    // older than its values, and the next read makes it again. (Keyframes
+    // made from a ramp count nowhere: the ramp and the range count.)
     const std::shared_ptr<SegmentDragState> drag = dragState();
+    const std::shared_ptr<const EffectsMap> map = effectsMap();
+    const auto effectIn = [&map](const QString &name) -> std::shared_ptr<BasicEffect> {
+        const auto it = map->find(name);
+        return it != map->end() ? it->second : nullptr;
+    };
+    view->m_drag = drag;
+    view->m_opacityEffect = effectIn(kEffectNameOpacity);
+    view->m_panZoomEffect = effectIn(kEffectNamePanZoom);
+    view->m_madeAt = SegmentFrameView::countsNow(*this, drag.get(), view->m_opacityEffect.get(),
+                                                 view->m_panZoomEffect.get());
+    // Looking the effects up brings their keyframes up to date with the
+    // ramps and the snapped range.
     const std::shared_ptr<BasicEffect> opacity = effectHavingName(kEffectNameOpacity);
     const std::shared_ptr<BasicEffect> panZoom = effectHavingName(kEffectNamePanZoom);
-    view->m_madeAt = SegmentFrameView::countsNow(*this, drag.get(), opacity.get(), panZoom.get());
-    view->m_drag = drag;
-    view->m_opacityEffect = opacity;
-    view->m_panZoomEffect = panZoom;
     view->m_opacityCurve = SegmentFrameView::curveOf(opacity);
     view->m_panZoomCurve = SegmentFrameView::curveOf(panZoom);
     const plat::MediaTimeRange range = targetTimeRange();

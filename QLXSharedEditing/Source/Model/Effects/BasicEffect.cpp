@@ -223,7 +223,8 @@ bool BasicEffect::createKeyframesFromRampOverTime(const BasicSegment &segment, c
     made.rampChange = rampChange;
     made.range = range;
     made.max = max;
-    made.generation = storeKeyframes(std::move(keyframes));
+    // Made from the ramp and the snapped range, whose changes count already.
+    made.generation = storeKeyframes(std::move(keyframes), true);
     std::lock_guard lock(m_fieldsMutex);
     m_generatedFrom = std::move(made);
     return true;

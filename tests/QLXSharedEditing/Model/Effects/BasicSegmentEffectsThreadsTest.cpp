@@ -81,11 +81,13 @@ TEST(BasicSegmentEffectsThreads, FrameViewReadersSeeEachChangeOnTheirNextRead)
     std::atomic<int> bad {0};
     std::atomic<int> sawLast {0};
     std::atomic<long> reads {0};
+    std::atomic<int> readersStarted {0};
     // One reader asks the segment, the other keeps a view set as a scene does.
     const auto reader = [&](bool throughSet) {
         SegmentFrameViewSet set;
         const std::vector<std::shared_ptr<BasicSegment>> list {segment};
         bool finished = false;
+        bool counted = false;
         while (!finished) {
             // Read after the flag: a view read then must show the last change.
             finished = done.load(std::memory_order_acquire);
@@ -100,11 +102,18 @@ TEST(BasicSegmentEffectsThreads, FrameViewReadersSeeEachChangeOnTheirNextRead)
             if (finished && x == kChanges - 1 && std::abs(fade - lastFade) < 1e-6)
                 ++sawLast;
             ++reads;
+            if (!counted) {
+                counted = true;
+                ++readersStarted;
+            }
         }
     };
     std::thread a(reader, false);
     std::thread b(reader, true);
     std::thread editor([&] {
+        // The edits start once the readers read: they overlap.
+        while (readersStarted.load() < 2)
+            std::this_thread::yield();
         for (int i = 0; i < kChanges; ++i) {
             segment->setOpacity(float(i) / 2048.0f);
             drag->setSnappedDraggingDuration(effectsThreadsSec(i % 2 ? 4 : 10));
