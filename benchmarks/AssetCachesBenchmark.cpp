@@ -4,9 +4,10 @@
 // movies are made once with ffmpeg into $VK_BENCH_MEDIA (default: a folder in
 // the system's temporary folder) and reused by later runs.
 //
-// Counters: thumbnails/s and audio seconds/s, the peak resident memory of the
-// process after each benchmark (peakRSS_MB), and for the ffmpeg runs the same
-// rates so the two can be set side by side.
+// Counters: thumbnails/s and audio seconds/s, the peak resident memory of
+// the process during each benchmark alone (peakRSS_MB: the high-water mark
+// is put back to the resident size as the benchmark starts), and for the
+// ffmpeg runs the same rates so the two can be set side by side.
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 #include "QLXSharedEditing/Source/Thumbnailing/VideoThumbnailGenerator.h"
 #include "QLXSharedEditing/Source/Thumbnailing/WaveformBlockGenerator.h"
@@ -17,6 +18,8 @@
 #include <QtCore/QProcess>
 
 #include <benchmark/benchmark.h>
+
+#include "BenchPeakMemory.h"
 
 #include <cstdio>
 
@@ -59,18 +62,6 @@ QString benchSound()
     return path;
 }
 
-double peakResidentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0.0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0.0;
-}
-
 AssetPtr benchAsset(const QString &path)
 {
     const plat::MediaAssetPtr movie = plat::MediaAsset::assetWithPath(path);
@@ -79,6 +70,8 @@ AssetPtr benchAsset(const QString &path)
 
 void BM_VideoThumbnailsOnePerSecond(benchmark::State &state)
 {
+    if (!benchResetPeakMemory())
+        return state.SkipWithError("cannot reset the peak memory (/proc/self/clear_refs)");
     const AssetPtr asset = benchAsset(benchMovie());
     if (!asset || asset->videoTracks().empty())
         return state.SkipWithError("no movie");
@@ -94,7 +87,7 @@ void BM_VideoThumbnailsOnePerSecond(benchmark::State &state)
             return state.SkipWithError("thumbnails failed");
     }
     state.counters["thumbnails/s"] = benchmark::Counter(static_cast<double>(thumbnails), benchmark::Counter::kIsRate);
-    state.counters["peakRSS_MB"] = peakResidentMegabytes();
+    state.counters["peakRSS_MB"] = benchPeakMegabytes();
 }
 BENCHMARK(BM_VideoThumbnailsOnePerSecond)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
@@ -113,6 +106,8 @@ BENCHMARK(BM_FfmpegDecodeMovie)->Unit(benchmark::kSecond)->Iterations(1)->UseRea
 
 void BM_WaveformOfOneHour(benchmark::State &state)
 {
+    if (!benchResetPeakMemory())
+        return state.SkipWithError("cannot reset the peak memory (/proc/self/clear_refs)");
     const AssetPtr asset = benchAsset(benchSound());
     if (!asset || asset->audioTracks().empty())
         return state.SkipWithError("no sound");
@@ -129,7 +124,7 @@ void BM_WaveformOfOneHour(benchmark::State &state)
     state.counters["blocks"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
     state.counters["audio_s/s"] = benchmark::Counter(3600.0 * static_cast<double>(state.iterations()),
                                                      benchmark::Counter::kIsRate);
-    state.counters["peakRSS_MB"] = peakResidentMegabytes();
+    state.counters["peakRSS_MB"] = benchPeakMegabytes();
 }
 BENCHMARK(BM_WaveformOfOneHour)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

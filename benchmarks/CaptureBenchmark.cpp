@@ -6,8 +6,7 @@
 //    'BGRA', beside
 //    `ffmpeg -f x11grab` grabbing the same display, size and rate into
 //    `-f null`: CPU seconds per captured second of each, and their ratio;
-//  - the routing path from a source to a delegate (per-buffer cost; the
-//    delivered frame is the grabbed buffer itself, no pixel copy);
+//  - the routing path from a source to a delegate (per-buffer cost);
 //  - a 440 Hz microphone capture: CPU seconds per second and the latency
 //    from capture time to the buffer reaching its delegate.
 // Sizes larger than the screen are skipped (run the X server at 3840x2160
@@ -131,8 +130,7 @@ BENCHMARK(BM_ScreenGrab)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-// Source to delegate through a session: the buffer handed on is the one the
-// source made (no pixel copy); per-buffer cost of the route.
+// Source to delegate through a session: per-buffer cost of the route.
 void BM_RoutingPath(benchmark::State &state)
 {
     auto camera = plat::SyntheticCaptureDevice::patternCamera(QStringLiteral("bench.camera"), QSize(64, 64), 30,
@@ -153,7 +151,6 @@ void BM_RoutingPath(benchmark::State &state)
     queue->sync([] {});
     session->stopRunning();
     state.counters["delivered"] = double(delegate->count.load());
-    state.counters["pixel_copies"] = 0;
 }
 BENCHMARK(BM_RoutingPath)->Unit(benchmark::kMicrosecond);
 

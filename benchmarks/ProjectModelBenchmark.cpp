@@ -62,6 +62,11 @@ void BM_AddAndRemoveAll(benchmark::State &state)
             project->addSegment(segment);
         project->removeAllSegments();
         benchmark::DoNotOptimize(project);
+        // The segments and the project are freed untimed, here and in the peer.
+        state.PauseTiming();
+        project.reset();
+        segments.clear();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_AddAndRemoveAll)->Unit(benchmark::kMillisecond);
@@ -78,6 +83,9 @@ void BM_AddAndRemoveAllPeerVector(benchmark::State &state)
         while (!list.empty())
             list.pop_back();
         benchmark::DoNotOptimize(list);
+        state.PauseTiming();
+        segments.clear();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_AddAndRemoveAllPeerVector)->Unit(benchmark::kMillisecond);

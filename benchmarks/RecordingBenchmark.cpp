@@ -6,8 +6,9 @@
 // CPU seconds per recorded second, peak memory, frames missing from or
 // repeated in the movie (read back), and the ratio of CPU seconds.
 //
-// Argument 0: all cores; argument 1: the whole recording (this process's
-// threads, or the ffmpeg command through taskset) limited to cores 0 and 1.
+// Argument 0: the cores the process was given; argument 1: the whole
+// recording (this process's threads, or the ffmpeg command through taskset)
+// limited to the first two of them.
 // Needs the test services (scripts/with-test-services). VK_RECORDING_SECONDS
 // sets the length of each recording (60 by default), e.g.
 //   VK_RECORDING_SECONDS=10 scripts/with-test-services build/benchmarks/RecordingBenchmark
@@ -19,6 +20,8 @@
 #include "Platform/Media/AssetWriterSettings.h"
 
 #include "tests/support/VkTest.h"
+
+#include "BenchPeakMemory.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -56,46 +59,42 @@ double cpuSeconds(int who)
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The peak resident memory of a process (this one: since the last
-// resetPeakMemory()). A child's own rusage figure would not do: it counts
-// the memory of this process, which the child was forked from, until exec.
-double peakMegabytes(const QString &process = QStringLiteral("self"))
+// The cores this process was given (taskset, a cgroup): the main thread's
+// affinity, which the benchmark puts back after each limited run.
+cpu_set_t givenCores()
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(process));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-    return 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        for (int core = 0; core < CPU_SETSIZE; ++core)
+            CPU_SET(core, &set);
+    return set;
 }
 
-void resetPeakMemory()
+// The first count of the given cores.
+std::vector<int> firstCoresOf(const cpu_set_t &given, int count)
 {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
+    std::vector<int> cores;
+    for (int core = 0; core < CPU_SETSIZE && int(cores.size()) < count; ++core)
+        if (CPU_ISSET(core, &given))
+            cores.push_back(core);
+    return cores;
 }
 
-// Limits every thread of this process (those already running too) to the cores.
-void limitProcessToCores(const std::vector<int> &cores)
+// Limits every thread of this process (those already running too) to the set.
+void limitProcessTo(const cpu_set_t &set)
+{
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        sched_setaffinity(pid_t(task.toInt()), sizeof set, &set);
+}
+
+cpu_set_t setOf(const std::vector<int> &cores)
 {
     cpu_set_t set;
     CPU_ZERO(&set);
     for (int core : cores)
         CPU_SET(core, &set);
-    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        sched_setaffinity(pid_t(task.toInt()), sizeof set, &set);
-}
-
-void allowAllCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int core = 0; core < CPU_SETSIZE; ++core)
-        CPU_SET(core, &set);
-    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        sched_setaffinity(pid_t(task.toInt()), sizeof set, &set);
+    return set;
 }
 
 struct MovieFigures
@@ -131,6 +130,13 @@ public:
 void BM_RecordingBesideFfmpeg(benchmark::State &state)
 {
     const bool twoCores = state.range(0) == 1;
+    // Both recordings of the limited run take the first two of the cores
+    // this process was given, so a run pinned from outside stays pinned.
+    const cpu_set_t given = givenCores();
+    const std::vector<int> two = firstCoresOf(given, 2);
+    QStringList twoNames;
+    for (int core : two)
+        twoNames << QString::number(core);
     const int seconds = recordingSeconds();
     if (!vktest::hasDisplay() || !vktest::hasPulseServer()) {
         state.SkipWithError("needs the test services (scripts/with-test-services)");
@@ -160,8 +166,8 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
             auto drops = std::make_shared<DropCounter>();
             recorder.capture()->setCaptureDelegate(drops);
             if (twoCores)
-                limitProcessToCores({0, 1});
-            resetPeakMemory();
+                limitProcessTo(setOf(two));
+            benchResetPeakMemory();
             const double cpuBefore = cpuSeconds(RUSAGE_SELF);
             QElapsedTimer wall;
             wall.start();
@@ -177,9 +183,9 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
             ourWall = double(wall.elapsed()) / 1000.0;
             ourCpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
             ourDropped = drops->dropped.load();
-            ourPeak = peakMegabytes();
+            ourPeak = benchPeakMegabytes();
             if (twoCores)
-                allowAllCores();
+                limitProcessTo(given);
         }
 
         // --- the ffmpeg command, same display, source and codec settings ---
@@ -233,7 +239,7 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
         QString program = QStringLiteral("ffmpeg");
         if (twoCores) {
             arguments.prepend(program);
-            arguments.prepend(QStringLiteral("0,1"));
+            arguments.prepend(twoNames.join(QLatin1Char(',')));
             arguments.prepend(QStringLiteral("-c"));
             program = QStringLiteral("taskset");
         }
@@ -251,7 +257,7 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
         double ffmpegPeak = 0;
         vktest::waitUntil(
             [&] {
-                ffmpegPeak = std::max(ffmpegPeak, peakMegabytes(ffmpegProcess));
+                ffmpegPeak = std::max(ffmpegPeak, benchPeakMegabytes(ffmpegProcess));
                 return ffmpeg.state() == QProcess::NotRunning;
             },
             (seconds + 120) * 1000);

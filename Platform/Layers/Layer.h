@@ -328,6 +328,19 @@ public:
         QTransform contentsTransform;
         double contentsPixelRatio = 0;
         quint64 contentsGeneration = 0;
+        // Hosted drawing and measuring only. This layer's sublayer space (its
+        // sublayer transform and flip within its bounds) as of spaceGeneration,
+        // and the stamp its sublayers' transforms were composed against: a new
+        // one, unique in the process, whenever the space changes.
+        Transform3D sublayerSpace;
+        quint64 spaceGeneration = 0;
+        quint64 spaceStamp = 0;
+        // The plane projection of this layer's geometry in its superlayer's
+        // sublayer space, composed at localGeneration of this layer against
+        // the superlayer's localSpaceStamp; it stands while neither changed.
+        QTransform localTransform;
+        quint64 localGeneration = 0;
+        quint64 localSpaceStamp = 0;
     };
     RendererCache &rendererCache() { return m_rendererCache; }
     // The sublayers as drawing and hit testing read them: the list itself on

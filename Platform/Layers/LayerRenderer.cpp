@@ -10,6 +10,7 @@
 #include <QtGui/QPainterPath>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <typeinfo>
 
@@ -33,7 +34,20 @@ struct Pass
     const QRect *clipRects = nullptr; // the clip region's rectangles (with useCaches)
     int clipRectCount = 0;
     LayerRenderer::PaintStatistics *statistics = nullptr;
+    // The pixel ratio of the device last drawn on (asked once per device).
+    const QPaintDevice *ratioDevice = nullptr;
+    double ratio = 1.0;
 };
+
+double devicePixelRatioOf(const QPainter &painter, Pass &pass)
+{
+    const QPaintDevice *device = painter.device();
+    if (device != pass.ratioDevice) {
+        pass.ratioDevice = device;
+        pass.ratio = device ? device->devicePixelRatioF() : 1.0;
+    }
+    return pass.ratio;
+}
 
 // Whether a measured device rectangle touches what is being drawn: the
 // bounding box first, then each rectangle of the clip region.
@@ -57,6 +71,43 @@ QTransform childTransform(const Layer &childValues, const Layer &parentValues, c
     const Transform3D t = LayerRenderer::geometryTransform3D(childValues)
                           * LayerRenderer::sublayerSpaceTransform3D(parentValues);
     return t.planeProjection() * parentToDevice;
+}
+
+// The stamp of the parent's sublayer space as it stands (model values).
+quint64 sublayerSpaceStamp(Layer &parent)
+{
+    static std::atomic<quint64> lastStamp {0};
+    Layer::RendererCache &cache = parent.rendererCache();
+    if (cache.spaceStamp != 0 && cache.spaceGeneration == cache.generation)
+        return cache.spaceStamp;
+    const Transform3D space = LayerRenderer::sublayerSpaceTransform3D(parent);
+    // Most changes of a layer leave its sublayer space as it was: its
+    // sublayers' transforms stand.
+    if (cache.spaceStamp == 0 || !(space == cache.sublayerSpace)) {
+        cache.sublayerSpace = space;
+        cache.spaceStamp = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+    cache.spaceGeneration = cache.generation;
+    return cache.spaceStamp;
+}
+
+// The same for hosted drawing and measuring (the main thread's passes): the
+// child's transform within its parent is composed again only when the child
+// or the parent's sublayer space changed; animated values each time.
+QTransform hostedChildTransform(Layer &child, const Layer &childValues, Layer &parent, const Layer &parentValues,
+                                const QTransform &parentToDevice)
+{
+    if (&childValues != &child || &parentValues != &parent)
+        return childTransform(childValues, parentValues, parentToDevice);
+    Layer::RendererCache &cache = child.rendererCache();
+    const quint64 stamp = sublayerSpaceStamp(parent);
+    if (cache.localGeneration != cache.generation || cache.localSpaceStamp != stamp) {
+        const Transform3D t = LayerRenderer::geometryTransform3D(child) * parent.rendererCache().sublayerSpace;
+        cache.localTransform = t.planeProjection();
+        cache.localGeneration = cache.generation;
+        cache.localSpaceStamp = stamp;
+    }
+    return cache.localTransform * parentToDevice;
 }
 
 QTransform flipWithinBounds(const QRectF &bounds) { return QTransform(1, 0, 0, -1, 0, bounds.top() + bounds.bottom()); }
@@ -217,8 +268,17 @@ void drawDirect(QPainter &painter, Layer &layer, const Layer &v, const QTransfor
     drawBackgroundAndContent(painter, v, shape);
     const auto drawChildren = [&](const std::vector<std::shared_ptr<Layer>> &children) {
         for (const auto &child : children) {
+            // A hosted pass measured every layer where it is drawn now: one
+            // outside every dirty rectangle is passed over before anything
+            // of it is composed.
+            if (pass.useCaches && child->isMeasuredForRenderer()
+                && !touchesClip(child->subtreeDeviceRectForRenderer(), pass))
+                continue;
             const Layer &cv = child->renderValuesForRenderer(pass.mediaTime, pass.presentation);
-            drawNode(painter, *child, childTransform(cv, v, toDevice), pass);
+            drawNode(painter, *child,
+                     pass.useCaches ? hostedChildTransform(*child, cv, layer, v, toDevice)
+                                    : childTransform(cv, v, toDevice),
+                     pass);
         }
     };
     std::vector<std::shared_ptr<Layer>> copy;
@@ -326,14 +386,15 @@ bool hasCacheableDrawing(const Layer &layer, const QPainter &painter)
 // cache first when the layer changed (or its transform, other than by whole
 // pixels) since. False when the layer is not cached: animated (a
 // presentation copy), translucent (opacity applies to each primitive), on a
-// fractional pixel ratio or a projective transform, or too large.
+// fractional pixel ratio or a projective transform, or too large. When it
+// draws, it leaves the painter's world transform at identity.
 bool drawFromCache(QPainter &painter, Layer &layer, const Layer &v, const QTransform &toDevice, Pass &pass)
 {
     if (!pass.useCaches || &v != &layer || layer.hasSublayers() || v.opacity() < 1.0f || painter.opacity() < 1.0
         || !toDevice.isAffine() || !hasCacheableDrawing(layer, painter)
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
-    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double dpr = devicePixelRatioOf(painter, pass);
     if (dpr != std::floor(dpr) || dpr < 1)
         return false;
     const double wholeX = std::floor(toDevice.dx());
@@ -370,10 +431,11 @@ bool drawFromCache(QPainter &painter, Layer &layer, const Layer &v, const QTrans
         cache.contentsPixelRatio = dpr;
         cache.contentsGeneration = cache.generation;
     }
-    const QTransform saved = painter.worldTransform();
-    painter.resetTransform();
+    // Left at identity: the next cached sibling draws at identity too, and
+    // every other drawing sets its own transform first.
+    if (!painter.worldTransform().isIdentity())
+        painter.resetTransform();
     painter.drawImage(QPointF(cache.contentsArea.x() + wholeX, cache.contentsArea.y() + wholeY), cache.contents);
-    painter.setWorldTransform(saved);
     if (pass.statistics) {
         ++pass.statistics->layersDrawn;
         ++pass.statistics->layersFromCache;
@@ -395,8 +457,9 @@ void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass 
 }
 
 // Measures one hosted layer and its sublayers; answers whether anything in
-// the subtree moved or changed size.
-bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRegion &dirty)
+// the subtree moved or changed size. Null dirty: an ancestor moved, and it
+// marks the whole old and new areas of its subtree itself.
+bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRegion *dirty)
 {
     Layer::RendererCache &cache = layer.rendererCache();
     // Nothing below changed and the subtree sits where it did: its
@@ -404,6 +467,12 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRe
     if (cache.measured && !cache.subtreeChanged && toDevice == cache.deviceTransform)
         return false;
     const Layer &v = layer.renderValuesForRenderer(mediaTime, true);
+    // Moved as a whole (a scroll moves thousands of layers): the subtree's
+    // old and new areas are marked once here instead of layer by layer,
+    // which would build a region of thousands of rectangles.
+    const bool moved = cache.measured && toDevice != cache.deviceTransform;
+    const QRectF oldSubtree = cache.subtreeDeviceRect;
+    QRegion *below = moved ? nullptr : dirty;
     std::vector<std::shared_ptr<Layer>> copy;
     QRectF own, subtree;
     bool changed = false;
@@ -412,7 +481,7 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRe
         QRectF children;
         for (const auto &child : layer.sublayersForReading(copy)) {
             const Layer &cv = child->renderValuesForRenderer(mediaTime, true);
-            changed |= measureNode(*child, childTransform(cv, v, toDevice), mediaTime, dirty);
+            changed |= measureNode(*child, hostedChildTransform(*child, cv, layer, v, toDevice), mediaTime, below);
             children = children.united(child->subtreeDeviceRectForRenderer());
         }
         if (v.masksToBounds())
@@ -424,16 +493,22 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRe
     }
     const bool ownChanged = !cache.measured || own != cache.deviceRect || toDevice != cache.deviceTransform;
     if (ownChanged) {
-        if (cache.measured)
-            dirty += cache.deviceRect.toAlignedRect();
-        dirty += own.toAlignedRect();
+        if (below) {
+            if (cache.measured)
+                *below += cache.deviceRect.toAlignedRect();
+            *below += own.toAlignedRect();
+        }
         changed = true;
     }
     // A group's shadow and mask follow what any of its layers does.
-    if (changed && needsGroup(layer, v)) {
+    if (below && changed && needsGroup(layer, v)) {
         if (cache.measured)
-            dirty += cache.subtreeDeviceRect.toAlignedRect();
-        dirty += subtree.toAlignedRect();
+            *below += cache.subtreeDeviceRect.toAlignedRect();
+        *below += subtree.toAlignedRect();
+    }
+    if (moved && dirty) {
+        *dirty += oldSubtree.toAlignedRect();
+        *dirty += subtree.toAlignedRect();
     }
     cache.deviceRect = own;
     cache.subtreeDeviceRect = subtree;
@@ -601,7 +676,7 @@ void LayerRenderer::renderTree(QPainter &painter, Layer &layer, const QTransform
 void LayerRenderer::measureHostedTree(Layer &root, const QTransform &rootPlacement, double mediaTime, QRegion &dirty)
 {
     const Layer &v = root.renderValuesForRenderer(mediaTime, true);
-    measureNode(root, geometryTransform3D(v).planeProjection() * rootPlacement, mediaTime, dirty);
+    measureNode(root, geometryTransform3D(v).planeProjection() * rootPlacement, mediaTime, &dirty);
 }
 
 void LayerRenderer::paintHostedTree(QPainter &painter, Layer &root, const QTransform &rootPlacement,

@@ -1,5 +1,7 @@
 #include "QLXSharedModern/Keyframing/Keyframe.h"
 
+#include "QLXSharedModern/Keyframing/FrameInputsEpoch.h"
+
 #include "Platform/Foundation/VariantNumber.h"
 #include "QLXSharedModern/Keyframing/KeyframeValues.h"
 #include "QLXSharedModern/Vector/PositionAndScale.h"
@@ -141,6 +143,7 @@ void Keyframe::setValue(const QVariant &value)
         m_value = value;
     }
     gValueChangeCount.fetch_add(1, std::memory_order_release);
+    frameinputs::noteChanged();
 }
 
 plat::MediaTime Keyframe::cmTime() const
@@ -156,6 +159,7 @@ void Keyframe::setCmTime(const plat::MediaTime &time)
         m_time = time;
     }
     gTimeChangeCount.fetch_add(1, std::memory_order_release);
+    frameinputs::noteChanged();
 }
 
 std::uint64_t Keyframe::timeChangeCount() { return gTimeChangeCount.load(std::memory_order_acquire); }
@@ -248,5 +252,6 @@ bool Keyframe::initWithCoder(plat::KeyedUnarchiver &coder)
     }
     gTimeChangeCount.fetch_add(1, std::memory_order_release);
     gValueChangeCount.fetch_add(1, std::memory_order_release);
+    frameinputs::noteChanged();
     return true;
 }

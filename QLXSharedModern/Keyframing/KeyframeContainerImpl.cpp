@@ -157,6 +157,7 @@ void KeyframeContainerImpl::addKeyframe(const KeyframePtr &keyframe)
         std::lock_guard lock(m_mutex);
         m_keyframes.push_back(keyframe);
         ++m_generation;
+        noteValueInputsChanged();
     }
     sortKeyframes();
 }
@@ -178,12 +179,12 @@ std::vector<KeyframePtr> KeyframeContainerImpl::keyframes() const
 
 void KeyframeContainerImpl::setKeyframes(std::vector<KeyframePtr> keyframes) { storeKeyframes(std::move(keyframes)); }
 
-std::uint64_t KeyframeContainerImpl::storeKeyframes(std::vector<KeyframePtr> keyframes)
+std::uint64_t KeyframeContainerImpl::storeKeyframes(std::vector<KeyframePtr> keyframes, bool madeFromCountedInputs)
 {
     keyframes.erase(std::remove(keyframes.begin(), keyframes.end(), nullptr), keyframes.end());
     std::lock_guard lock(m_mutex);
     m_keyframes = std::move(keyframes);
-    orderChangedLocked();
+    orderChangedLocked(!madeFromCountedInputs);
     return m_generation;
 }
 
@@ -323,7 +324,12 @@ void KeyframeContainerImpl::optimizeOutDuplicates()
 
 // --- Values at a time --------------------------------------------------------------
 
-void KeyframeContainerImpl::orderChangedLocked() { ++m_generation; }
+void KeyframeContainerImpl::orderChangedLocked(bool counted)
+{
+    ++m_generation;
+    if (counted)
+        noteValueInputsChanged();
+}
 
 const std::vector<KeyframeContainerImpl::Sample> &KeyframeContainerImpl::samplesLocked() const
 {
@@ -407,11 +413,17 @@ KeyframeContainerImpl::Neighbours KeyframeContainerImpl::search(const std::vecto
 KeyframeContainerImpl::Neighbours KeyframeContainerImpl::neighboursLocked(const plat::MediaTime &query) const
 {
     const std::vector<Sample> &samples = samplesLocked();
+    return around(samples, m_samplesOrdered, query);
+}
+
+KeyframeContainerImpl::Neighbours KeyframeContainerImpl::around(const std::vector<Sample> &samples, bool ordered,
+                                                                const plat::MediaTime &query)
+{
     if (query.compare(samples.front().time) < 0)
         return Neighbours {0, kNone, true};
     if (query.compare(samples.back().time) > 0)
         return Neighbours {samples.size() - 1, kNone, true};
-    Neighbours found = m_samplesOrdered ? search(samples, query) : walk(samples, query);
+    Neighbours found = ordered ? search(samples, query) : walk(samples, query);
     if (found.left == kNone)
         throw plat::Exception(kBoomException,
                               QStringLiteral("Couldn't find left side of pair for interpolation. Something is very "
@@ -455,6 +467,46 @@ QVariant KeyframeContainerImpl::getObjectValueForTime(double seconds)
     return blender->interpolateBetween(leftValue, rightValue, eased);
 }
 
+KeyframeContainerImpl::Frozen KeyframeContainerImpl::frozen() const
+{
+    Frozen made;
+    std::lock_guard lock(m_mutex);
+    if (m_keyframes.empty())
+        return made;
+    made.m_samples = samplesLocked();
+    made.m_ordered = m_samplesOrdered;
+    made.m_motionType = m_motionType;
+    // The interpolator a query would choose now (it is kept once chosen).
+    made.m_blender = m_interpolator ? m_interpolator
+                                    : PropertyInterpolatorFactory::interpolatorFor(m_keyframes.front()->value());
+    return made;
+}
+
+QVariant KeyframeContainerImpl::Frozen::objectValueForTime(double seconds) const
+{
+    if (m_samples.empty())
+        return {};
+    const plat::MediaTime query = plat::MediaTime::makeWithSeconds(seconds, 1000);
+    const Neighbours found = around(m_samples, m_ordered, query);
+    const Sample &left = m_samples[found.left];
+    if (found.outside)
+        return left.value;
+    const Sample &right = m_samples[found.right];
+    const double leftSeconds = left.time.seconds();
+    const float span = static_cast<float>(right.time.seconds() - leftSeconds);
+    if (span == 0.0f)
+        return right.value;
+    const float progress = static_cast<float>((query.seconds() - leftSeconds) / static_cast<double>(span));
+    const float eased = KeyframeEasing::easedFraction(m_motionType, progress);
+    return m_blender->interpolateBetween(left.value, right.value, eased);
+}
+
+QVariant KeyframeContainerImpl::Frozen::valueForTime(double seconds) const
+{
+    const QVariant value = objectValueForTime(seconds);
+    return plat::variantIsNumber(value) ? value : QVariant(0);
+}
+
 QVariant KeyframeContainerImpl::getValueForTime(double seconds)
 {
     const QVariant value = getObjectValueForTime(seconds);
@@ -486,6 +538,7 @@ void KeyframeContainerImpl::setInterpolator(std::shared_ptr<PropertyInterpolator
 {
     std::lock_guard lock(m_mutex);
     m_interpolator = std::move(interpolator);
+    noteValueInputsChanged();
 }
 
 std::int32_t KeyframeContainerImpl::motionType() const
@@ -498,6 +551,7 @@ void KeyframeContainerImpl::setMotionType(std::int32_t motionType)
 {
     std::lock_guard lock(m_mutex);
     m_motionType = motionType;
+    noteValueInputsChanged();
 }
 
 // --- Copies, equality, text ------------------------------------------------------

@@ -30,6 +30,7 @@
 // touches one array instead of every keyframe under its own lock.
 #include "QLXSharedModernExport.h"
 
+#include "QLXSharedModern/Keyframing/FrameInputsEpoch.h"
 #include "QLXSharedModern/Keyframing/KeyframeContainer.h"
 
 #include "Platform/Media/MediaTimeRange.h"
@@ -38,6 +39,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -122,6 +124,41 @@ public:
     // re-sorted), not changes inside a keyframe, so a reader can tell cheaply
     // whether the keyframes it made are still the ones stored.
     std::uint64_t keyframesGeneration() const;
+    // Counts every change that can alter a value query's answer other than a
+    // keyframe changed in place (those count in Keyframe's change counts):
+    // the array, the motion type, the interpolator; not an array a subclass
+    // stores as made from inputs it counts elsewhere (storeKeyframes with
+    // madeFromCountedInputs). Read without the lock.
+    std::uint64_t valueRevision() const { return m_valueRevision.load(std::memory_order_acquire); }
+
+private:
+    // A keyframe's time and value as copied for queries.
+    struct Sample
+    {
+        plat::MediaTime time;
+        QVariant value;
+    };
+
+public:
+    // What value queries read, copied once: the keyframes' times and values,
+    // the easing and the interpolator. It answers as getObjectValueForTime()
+    // did when it was made, from any thread and without a lock.
+    class Frozen
+    {
+    public:
+        bool isEmpty() const { return m_samples.empty(); }
+        QVariant objectValueForTime(double seconds) const;
+        // As getValueForTime(): numbers only, 0 otherwise.
+        QVariant valueForTime(double seconds) const;
+
+    private:
+        friend class KeyframeContainerImpl;
+        std::vector<Sample> m_samples;
+        bool m_ordered = true;
+        std::int32_t m_motionType = 1;
+        std::shared_ptr<PropertyInterpolator> m_blender;
+    };
+    Frozen frozen() const;
     // Chosen from the first keyframe's value on first need (null while empty).
     std::shared_ptr<PropertyInterpolator> interpolator();
     void setInterpolator(std::shared_ptr<PropertyInterpolator> interpolator);
@@ -142,16 +179,20 @@ public:
 protected:
     // A plain instance of this object's class, for copy().
     virtual std::shared_ptr<KeyframeContainerImpl> makeEmptyContainer() const;
+    // Counts a change of something else a subclass answers value queries
+    // from (in valueRevision()).
+    void noteValueInputsChanged()
+    {
+        m_valueRevision.fetch_add(1, std::memory_order_release);
+        frameinputs::noteChanged();
+    }
     // As setKeyframes(), answering the generation the array was stored at.
-    std::uint64_t storeKeyframes(std::vector<KeyframePtr> keyframes);
+    // madeFromCountedInputs: the keyframes follow from values whose changes
+    // are counted already (a ramp over a range): the generation moves, the
+    // value revision and the frame-inputs epoch do not.
+    std::uint64_t storeKeyframes(std::vector<KeyframePtr> keyframes, bool madeFromCountedInputs = false);
 
 private:
-    // A keyframe's time and value as copied for queries.
-    struct Sample
-    {
-        plat::MediaTime time;
-        QVariant value;
-    };
     // Indices of the samples around a query time.
     struct Neighbours
     {
@@ -165,9 +206,12 @@ private:
     const std::vector<Sample> &samplesLocked() const;
     // The samples around the query time (m_mutex held).
     Neighbours neighboursLocked(const plat::MediaTime &query) const;
+    // The samples around the query time in samples ordered (searched) or
+    // not (walked).
+    static Neighbours around(const std::vector<Sample> &samples, bool ordered, const plat::MediaTime &query);
     static Neighbours walk(const std::vector<Sample> &samples, const plat::MediaTime &query);
     static Neighbours search(const std::vector<Sample> &samples, const plat::MediaTime &query);
-    void orderChangedLocked();
+    void orderChangedLocked(bool counted = true);
     std::shared_ptr<PropertyInterpolator> interpolatorLocked();
     void removeEqualTo(const std::vector<KeyframePtr> &matches);
 
@@ -184,4 +228,5 @@ private:
     mutable bool m_samplesValid = false;
     mutable bool m_samplesOrdered = false;
     std::uint64_t m_generation = 0;
+    std::atomic<std::uint64_t> m_valueRevision {0}; // bumped with the lock held
 };

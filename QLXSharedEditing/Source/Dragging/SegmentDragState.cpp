@@ -1,5 +1,7 @@
 #include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 
+#include "QLXSharedModern/Keyframing/FrameInputsEpoch.h"
+
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 
 #include "Platform/Foundation/PropertyTable.h"
@@ -26,7 +28,9 @@ template <class F> void SegmentDragState::changingSnappedRange(F &&change)
     {
         std::lock_guard lock(m_mutex);
         change();
+        m_snappedRangeChanges.fetch_add(1, std::memory_order_release);
     }
+    frameinputs::noteChanged();
     didChange(kSnappedStart);
     didChange(kSnappedRange);
 }

@@ -21,6 +21,7 @@
 
 #include <QtCore/QSizeF>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -66,6 +67,11 @@ public:
     plat::MediaTimeRange snappedTargetTimeRange() const;
     plat::MediaTime snappedTargetTimeRangeStart() const;
 
+    // Counts the changes of the drag values that move the snapped range
+    // (the segment's own range counts in its content revision); read
+    // without the lock.
+    quint64 snappedRangeChangeCount() const { return m_snappedRangeChanges.load(std::memory_order_acquire); }
+
     // Brackets a change of the segment's own range, which moves the snapped range too.
     void segmentRangeWillChange();
     void segmentRangeDidChange();
@@ -92,4 +98,5 @@ private:
     std::weak_ptr<BasicSegment> m_snappedTransitionFrom;
     std::weak_ptr<BasicSegment> m_snappedTransitionTo;
     std::weak_ptr<BasicSegment> m_snappedExistingSegment;
+    std::atomic<quint64> m_snappedRangeChanges {0}; // bumped with m_mutex held, after the change
 };

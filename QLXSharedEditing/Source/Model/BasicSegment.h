@@ -70,6 +70,7 @@ class Serializer;
 class BasicEffect;
 class SimpleEffectRamp;
 class SegmentDragState;
+class SegmentFrameView;
 class KeyframeContainer;
 class Keyframe;
 class SegmentCollection;
@@ -517,6 +518,13 @@ public:
     std::shared_ptr<SegmentDragState> dragState() const;
     // The drag state when it was made already, else null.
     std::shared_ptr<SegmentDragState> dragStateIfMade() const;
+    // What the scene reads of this segment for a frame (SegmentFrameView.h).
+    // While nothing changed it is the view made before (its pointer copied
+    // under a leaf mutex); the first read after a change makes a new one
+    // through the accessors above (and their locks) and publishes it for the
+    // reads after it. A scene reading many segments keeps a
+    // SegmentFrameViewSet, which touches no segment while nothing changed.
+    std::shared_ptr<const SegmentFrameView> frameView() const;
     // A time of the owning group's timeline in the time of the outermost group.
     plat::MediaTime convertTargetTimeToRealtime(const plat::MediaTime &time) const;
 
@@ -801,6 +809,11 @@ private:
     mutable std::weak_ptr<const EffectsMap> m_hotOpacityFrom; // guarded by m_effectsLock
     mutable std::weak_ptr<BasicEffect> m_hotOpacityEffect; // guarded by m_effectsLock
     mutable std::shared_ptr<SegmentDragState> m_dragState; // made on first use; guarded by m_bagLock
+    // The last frame view made. The pointer is copied or replaced under its
+    // own mutex, a leaf held for nothing else (never while a view is made).
+    mutable std::mutex m_frameViewLock;
+    mutable std::shared_ptr<const SegmentFrameView> m_frameView; // guarded by m_frameViewLock
+    std::shared_ptr<const SegmentFrameView> makeFrameView() const;
     QVariantMap m_visualChange; // guarded by m_bagLock
     // Observations of the three vectors, by property; only the editing thread
     // starts and stops them (never destroyed under a lock).

@@ -257,7 +257,11 @@ void BasicSegment::upgradeObjectPropertiesAfterInitWithCoder()
 
 // --- Copies ------------------------------------------------------------------------------------------
 
-void BasicSegment::noteContentChanged() { m_contentRevision.fetch_add(1, std::memory_order_relaxed); }
+void BasicSegment::noteContentChanged()
+{
+    m_contentRevision.fetch_add(1, std::memory_order_relaxed);
+    frameinputs::noteChanged();
+}
 
 quint64 BasicSegment::contentRevision() const { return m_contentRevision.load(std::memory_order_relaxed); }
 

@@ -144,12 +144,13 @@ bool BasicSegment::replaceEffect(const QString &name, const std::shared_ptr<Basi
         existing->takeValuesFrom(*effect);
         noteContentChanged();
     } else {
-        noteContentChanged();
         effect->setOwner(weak_from_this());
         std::lock_guard lock(m_effectsLock);
         auto next = std::make_shared<EffectsMap>(m_effects ? *m_effects : EffectsMap());
         (*next)[name] = effect;
         m_effects = std::move(next);
+        // Counted once the new map stands: a reader that sees the count finds the map.
+        noteContentChanged();
     }
     didChange(kEffectsKey);
     return true;

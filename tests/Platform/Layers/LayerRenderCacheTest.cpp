@@ -1,6 +1,7 @@
 // Hosted painting composites unchanged layers from their cached drawing and
 // skips layers outside every dirty rectangle: the pixels must be those of
-// drawing the tree from scratch, before and after layers change and move.
+// drawing the tree from scratch, before and after layers change and move,
+// and sublayers that transformed ancestors bring into the area are drawn.
 #include "Platform/Layers/BasicAnimation.h"
 #include "Platform/Layers/GradientLayer.h"
 #include "Platform/Layers/Layer.h"
@@ -14,6 +15,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -251,5 +253,112 @@ TEST_F(LayerRenderCacheTest, MeasuringSkipsUnchangedSubtreesYetFindsEveryChange)
         EXPECT_NE(now, previous) << time;
         EXPECT_TRUE(dirty.contains(now.toAlignedRect())) << time;
         previous = now;
+    }
+}
+
+// Hosted drawing passes over sublayers outside the dirty area before
+// composing their transforms, and keeps each sublayer's transform within its
+// superlayer until one of them changes. A layer a turned, scaled or flipped
+// ancestor brings into the area must still be drawn, and a change of any
+// ancestor must move what lies below it.
+class LayerTransformCacheTest : public LayerRenderCacheTest
+{
+public:
+    void SetUp() override
+    {
+        LayerRenderCacheTest::SetUp();
+        change([&] {
+            outer = Layer::layer();
+            outer->setFrame(QRectF(120, 20, 100, 80));
+            inner = Layer::layer();
+            inner->setFrame(QRectF(10, 10, 80, 60));
+            inner->setBackgroundColor(QColor(240, 240, 200));
+            // Far to the right of the inner layer's own bounds: only the
+            // turn below brings it back over the widget.
+            far = Layer::layer();
+            far->setFrame(QRectF(150, 20, 16, 12));
+            far->setBackgroundColor(QColor(200, 0, 120));
+            near = Layer::layer();
+            near->setFrame(QRectF(5, 5, 14, 10));
+            near->setBackgroundColor(QColor(0, 90, 200));
+            inner->addSublayer(far);
+            inner->addSublayer(near);
+            outer->addSublayer(inner);
+            root->addSublayer(outer);
+        });
+    }
+
+    // What the whole tree looks like drawn into an image on its own.
+    QImage reference() const { return root->renderToImage(1.0).convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+
+    // The hosted painting of everything, after measuring what changed.
+    void paintEverything()
+    {
+        const QRegion everything(QRect(QPoint(0, 0), kCacheTestSize));
+        paintChanges(&everything);
+    }
+
+    LayerPtr outer, inner, far, near;
+};
+
+TEST_F(LayerTransformCacheTest, LayersThatTurnedAncestorsBringIntoTheAreaAreDrawn)
+{
+    paintEverything();
+    ASSERT_LE(largestDifference(hosted, reference()), 1) << "the hosted drawing is the tree's image";
+    // Turned half round about the inner layer's centre, the far layer lands
+    // left of it, inside the outer layer; the sublayer transform of the outer
+    // layer scales everything below it too.
+    change([&] {
+        inner->setTransform(plat::Transform3D::makeRotation(M_PI, 0, 0, 1));
+        outer->setSublayerTransform(plat::Transform3D::makeScale(0.8, 0.8, 1));
+    });
+    QRegion dirty;
+    LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+    const QRect farArea = far->rendererCache().deviceRect.toAlignedRect();
+    ASSERT_TRUE(QRect(QPoint(0, 0), kCacheTestSize).contains(farArea)) << "the turn brings it over the widget";
+    // Only the far layer's area is painted: it must be drawn there.
+    const QRegion only(farArea);
+    hosted.fill(Qt::transparent);
+    const auto statistics = paintChanges(&only);
+    EXPECT_GE(statistics.layersDrawn, 1);
+    const QImage expected = reference();
+    EXPECT_LE(largestDifference(hosted.copy(farArea), expected.copy(farArea)), 1);
+    const QPoint middle = farArea.center();
+    EXPECT_EQ(hosted.pixelColor(middle), QColor(200, 0, 120)) << "the far layer shows in its area";
+}
+
+TEST_F(LayerTransformCacheTest, AChangedAncestorMovesWhatLiesBelowIt)
+{
+    paintEverything();
+    ASSERT_LE(largestDifference(hosted, reference()), 1);
+    struct AncestorChange
+    {
+        const char *name;
+        std::function<void(LayerTransformCacheTest &)> apply;
+    };
+    const AncestorChange changes[] = {
+        {"grandparent moved", [](LayerTransformCacheTest &t) { t.outer->setPosition(QPointF(150, 55)); }},
+        {"grandparent's sublayer transform",
+         [](LayerTransformCacheTest &t) {
+             t.outer->setSublayerTransform(plat::Transform3D::makeTranslation(-12, 6, 0));
+         }},
+        {"parent's sublayer transform",
+         [](LayerTransformCacheTest &t) { t.inner->setSublayerTransform(plat::Transform3D::makeScale(1.5, 1.25, 1)); }},
+        {"parent's anchor under its sublayer transform",
+         [](LayerTransformCacheTest &t) { t.inner->setAnchorPoint(QPointF(0, 0)); }},
+        {"parent flipped", [](LayerTransformCacheTest &t) { t.inner->setGeometryFlipped(true); }},
+        {"parent turned",
+         [](LayerTransformCacheTest &t) { t.inner->setTransform(plat::Transform3D::makeRotation(M_PI / 6, 0, 0, 1)); }},
+        {"parent's bounds", [](LayerTransformCacheTest &t) { t.inner->setBounds(QRectF(0, 0, 60, 40)); }},
+    };
+    for (const AncestorChange &step : changes) {
+        SCOPED_TRACE(step.name);
+        const QRectF nearBefore = near->rendererCache().deviceRect;
+        change([&] { step.apply(*this); });
+        // Only what measuring marks dirty is painted: what it misses keeps
+        // the old pixels.
+        paintChanges();
+        EXPECT_NE(near->rendererCache().deviceRect, nearBefore) << "the change moves the layer below";
+        EXPECT_LE(largestDifference(hosted, reference()), 1);
     }
 }

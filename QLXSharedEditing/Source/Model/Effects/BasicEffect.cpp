@@ -104,8 +104,12 @@ KeyframePtr BasicEffect::defaultValue() const
 
 void BasicEffect::setDefaultValue(const KeyframePtr &value)
 {
-    std::lock_guard lock(m_fieldsMutex);
-    m_defaultValue = value;
+    {
+        std::lock_guard lock(m_fieldsMutex);
+        m_defaultValue = value;
+    }
+    // Answered when there are no keyframes.
+    noteValueInputsChanged();
 }
 
 std::shared_ptr<SimpleEffectRamp> BasicEffect::ramp() const
@@ -221,7 +225,8 @@ bool BasicEffect::createKeyframesFromRampOverTime(const BasicSegment &segment, c
     made.rampChange = rampChange;
     made.range = range;
     made.max = max;
-    made.generation = storeKeyframes(std::move(keyframes));
+    // Made from the ramp and the snapped range, whose changes count already.
+    made.generation = storeKeyframes(std::move(keyframes), true);
     std::lock_guard lock(m_fieldsMutex);
     m_generatedFrom = std::move(made);
     return true;

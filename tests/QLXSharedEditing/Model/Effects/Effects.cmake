@@ -3,6 +3,7 @@ vk_add_gtest(NAME SegmentEffectsTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/SimpleEffectRampTest.cpp" "${CMAKE_CURRENT_LIST_DIR}/BasicEffectTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/BasicSegmentEffectsTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/BasicSegmentEffectsThreadsTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/SegmentFrameViewTest.cpp"
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
