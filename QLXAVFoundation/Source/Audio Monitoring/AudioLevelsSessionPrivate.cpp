@@ -2,6 +2,8 @@
 
 #include "QLXAVFoundation/Source/Audio Monitoring/AudioLevelsDevicePrivate.h"
 
+#include "QLXSharedModern/Timer/QLXDispatchTimer.h"
+
 #include "Platform/Capture/CaptureDeviceInput.h"
 
 namespace AudioLevelsSessionPrivate {
@@ -25,6 +27,46 @@ void collectLevels(const plat::CaptureSession &session, const std::function<floa
                                                                     maxRecordChannels))
                 result->push_back(std::move(device));
         }
+    }
+}
+
+bool MonitorState::isRunning() const
+{
+    std::lock_guard lock(mutex);
+    return running;
+}
+
+QLXAVAudioLevelsMonitor::LevelsCallback MonitorState::callback() const
+{
+    std::lock_guard lock(mutex);
+    return levelsCallback;
+}
+
+void MonitorState::setCallback(QLXAVAudioLevelsMonitor::LevelsCallback callback)
+{
+    std::lock_guard lock(mutex);
+    levelsCallback = std::move(callback);
+}
+
+void MonitorState::cleanUp(QLXAVAudioLevelsMonitor &monitor)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (cleanedUp)
+            return;
+        levelsCallback = nullptr;
+    }
+    if (monitor.isMonitorRunning())
+        monitor.stopLevelsMonitor();
+    std::shared_ptr<QLXDispatchTimer> timer;
+    {
+        std::lock_guard lock(mutex);
+        cleanedUp = true;
+        timer = std::move(levelsTimer);
+    }
+    if (timer) {
+        timer->stop();
+        timer->cleanUp();
     }
 }
 
