@@ -30,6 +30,17 @@ void collectLevels(const plat::CaptureSession &session, const std::function<floa
     }
 }
 
+void MonitorState::makeTimer(const QString &name, float interval, std::function<void()> tick)
+{
+    auto timer = QLXDispatchTimer::dispatchTimerWithName(
+        QStringLiteral("com.quillobrantex.qlxavf.audioLevels.%1").arg(name),
+        plat::DispatchQueue::global(plat::DispatchQueue::Priority::Default),
+        [tick = std::move(tick)](const std::shared_ptr<QLXDispatchTimer> &) { tick(); });
+    timer->setInterval(interval);
+    std::lock_guard lock(mutex);
+    levelsTimer = std::move(timer);
+}
+
 bool MonitorState::isRunning() const
 {
     std::lock_guard lock(mutex);

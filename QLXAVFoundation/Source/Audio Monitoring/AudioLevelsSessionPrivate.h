@@ -11,6 +11,8 @@
 
 #include "Platform/Capture/CaptureSession.h"
 
+#include <QtCore/QString>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,6 +40,10 @@ struct MonitorState
     bool cleanedUp = false;
     QLXAVAudioLevelsMonitor::LevelsCallback levelsCallback;
 
+    // Makes the timer "com.quillobrantex.qlxavf.audioLevels.<name>", on the
+    // default-priority global queue, that runs `tick` every `interval`
+    // seconds once started.
+    void makeTimer(const QString &name, float interval, std::function<void()> tick);
     bool isRunning() const;
     QLXAVAudioLevelsMonitor::LevelsCallback callback() const;
     void setCallback(QLXAVAudioLevelsMonitor::LevelsCallback callback);

@@ -33,16 +33,10 @@ std::shared_ptr<QLXAVAudioLevelsMonitor2> QLXAVAudioLevelsMonitor2::monitorWithN
 {
     auto monitor = std::make_shared<QLXAVAudioLevelsMonitor2>(name);
     std::weak_ptr<QLXAVAudioLevelsMonitor2> weak = monitor;
-    auto timer = QLXDispatchTimer::dispatchTimerWithName(
-        QStringLiteral("com.quillobrantex.qlxavf.audioLevels.%1").arg(name),
-        plat::DispatchQueue::global(plat::DispatchQueue::Priority::Default),
-        [weak](const std::shared_ptr<QLXDispatchTimer> &) {
-            if (const auto self = weak.lock())
-                self->tick();
-        });
-    timer->setInterval(kTickInterval);
-    std::lock_guard lock(monitor->m_state.mutex);
-    monitor->m_state.levelsTimer = std::move(timer);
+    monitor->m_state.makeTimer(name, kTickInterval, [weak] {
+        if (const auto self = weak.lock())
+            self->tick();
+    });
     return monitor;
 }
 

@@ -12,16 +12,10 @@ std::shared_ptr<QLXAVAudioLevelsMonitorImpl> QLXAVAudioLevelsMonitorImpl::monito
     // The tick holds the monitor weakly: a monitor its owner dropped without
     // cleanUp() does not live on in its timer.
     std::weak_ptr<QLXAVAudioLevelsMonitorImpl> weak = monitor;
-    auto timer = QLXDispatchTimer::dispatchTimerWithName(
-        QStringLiteral("com.quillobrantex.qlxavf.audioLevels.%1").arg(name),
-        plat::DispatchQueue::global(plat::DispatchQueue::Priority::Default),
-        [weak](const std::shared_ptr<QLXDispatchTimer> &) {
-            if (const auto self = weak.lock())
-                self->tick();
-        });
-    timer->setInterval(1.0f / 15.0f);
-    std::lock_guard lock(monitor->m_state.mutex);
-    monitor->m_state.levelsTimer = std::move(timer);
+    monitor->m_state.makeTimer(name, 1.0f / 15.0f, [weak] {
+        if (const auto self = weak.lock())
+            self->tick();
+    });
     return monitor;
 }
 
