@@ -19,6 +19,7 @@
 // The peer: module-loopback from "microphone" to "speakers" for as long,
 // with the server's CPU time per second of sound; the ratio is the engine's
 // CPU (this process and the server together) to the loopback's.
+#include "AudioEngineChain.h"
 #include "AudioGraphAllocationCounter.h"
 
 #include "QLXSharedModern/Audio/Engine/QLXAudioEngine.h"
@@ -163,23 +164,8 @@ void BM_EngineRealThreads(benchmark::State &state)
     for (auto _ : state) {
         auto engine = QLXAudioEngine::create();
         plat::ErrorPtr error;
-        engine->setOutputDevice(speakers, &error);
-        auto encoding = engine->addMixerNode(&error);
-        auto preview = engine->addMixerNode(&error);
-        auto dynamics = engine->addEffectNode<QLXAudioEffectDynamics>(&error);
-        auto compressor = engine->addEffectNode<QLXAudioEffectCompressor>(&error);
-        auto equaliser = engine->addEffectNode<QLXAudioEffectGraphicEQ>(&error);
-        bool ok = encoding && preview && dynamics && compressor && equaliser;
-        ok = ok && engine->connect(preview, engine->outputNode(), &error) && engine->connect(equaliser, preview, &error)
-             && engine->connect(compressor, equaliser, &error) && engine->connect(dynamics, compressor, &error)
-             && engine->connect(encoding, dynamics, &error) && engine->connect(engine->inputNode(), encoding, &error);
-        const auto mono = QLXAudioStreamBasicDescription::nonInterleavedPCM(1, kRealRate);
-        const auto stereo = QLXAudioStreamBasicDescription::nonInterleavedPCM(2, kRealRate);
-        ok = ok && engine->setEngineSampleRate(kRealRate, &error) && engine->setEngineInputFormat(mono.get(), &error)
-             && engine->setMixerOutputFormat(encoding, mono.get(), &error)
-             && engine->setMixerOutputFormat(preview, stereo.get(), &error);
-        equaliser->setParameterOnAU(5, 6, nullptr);
-        dynamics->setParameterOnAU(0, -30, nullptr);
+        std::shared_ptr<QLXAudioMatrixMixerNode> preview;
+        bool ok = enginechain::build(*engine, speakers, kRealRate, &preview, &error);
 
         RealThreadsProbe probe;
         probe.callbackNanoseconds.assign(std::size_t(seconds * kRealRate / 64) + 1024, 0.0);

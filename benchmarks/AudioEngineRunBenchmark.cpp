@@ -15,6 +15,7 @@
 // as the peer measured in the same run, a plain loop doing the least a
 // callback must (copy 512 frames of two channels with a gain), with the
 // ratio of the p99 times.
+#include "AudioEngineChain.h"
 #include "AudioGraphAllocationCounter.h"
 
 #include "AudioEngineSimulation.h"
@@ -64,23 +65,8 @@ void BM_EngineRun(benchmark::State &state)
     for (auto _ : state) {
         auto engine = QLXAudioEngine::create();
         plat::ErrorPtr error;
-        engine->setOutputDevice(speakers, &error);
-        auto encoding = engine->addMixerNode(&error);
-        auto preview = engine->addMixerNode(&error);
-        auto dynamics = engine->addEffectNode<QLXAudioEffectDynamics>(&error);
-        auto compressor = engine->addEffectNode<QLXAudioEffectCompressor>(&error);
-        auto equaliser = engine->addEffectNode<QLXAudioEffectGraphicEQ>(&error);
-        bool ok = encoding && preview && dynamics && compressor && equaliser;
-        ok = ok && engine->connect(preview, engine->outputNode(), &error) && engine->connect(equaliser, preview, &error)
-             && engine->connect(compressor, equaliser, &error) && engine->connect(dynamics, compressor, &error)
-             && engine->connect(encoding, dynamics, &error) && engine->connect(engine->inputNode(), encoding, &error);
-        const auto mono = QLXAudioStreamBasicDescription::nonInterleavedPCM(1, 48000);
-        const auto stereo = QLXAudioStreamBasicDescription::nonInterleavedPCM(2, 48000);
-        ok = ok && engine->setEngineSampleRate(48000, &error) && engine->setEngineInputFormat(mono.get(), &error)
-             && engine->setMixerOutputFormat(encoding, mono.get(), &error)
-             && engine->setMixerOutputFormat(preview, stereo.get(), &error);
-        equaliser->setParameterOnAU(5, 6, nullptr);
-        dynamics->setParameterOnAU(0, -30, nullptr);
+        std::shared_ptr<QLXAudioMatrixMixerNode> preview;
+        bool ok = enginechain::build(*engine, speakers, 48000, &preview, &error);
         ok = ok && engine->start(&error) && engine->stop(&error);
         if (!ok) {
             state.SkipWithError(error ? error->localizedDescription().toStdString().c_str() : "engine set-up failed");

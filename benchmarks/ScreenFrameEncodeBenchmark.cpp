@@ -11,14 +11,13 @@
 #include "Platform/Media/SampleBuffer.h"
 
 #include "BenchCpuTime.h"
+#include "tests/support/MediaWriterSupport.h"
 
 #include <QtCore/QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -73,16 +72,7 @@ double encodeBenchCpuPerFrame(const std::vector<plat::PixelBufferPtr> &frames)
                 plat::SampleBuffer::createForImageBuffer(frames[std::size_t(i % kEncodeDistinctFrames)], timing)))
             return -1;
     }
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    writer->finishWriting([&] {
-        std::lock_guard lock(mutex);
-        finished = true;
-        done.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    if (!done.wait_for(lock, std::chrono::minutes(5), [&] { return finished; }))
+    if (!vktest::finishWriterAndWait(writer, std::chrono::minutes(5)))
         return -1;
     return (benchProcessCpuSeconds() - before) / kEncodeFrames;
 }

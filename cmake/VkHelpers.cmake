@@ -282,6 +282,35 @@ function(vk_finish_gtests)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${fragment_includes})
 endfunction()
 
+# vk_add_tsan_gtest(NAME <n> SOURCES <files>... LIBS <libs>...
+#                   [DEFINITIONS <definitions>...] [OPTIONS <compile options>...])
+# A ThreadSanitizer build of some suites: a program of its own whose sources
+# (the suites, the code they exercise compiled in so that every access in it
+# is instrumented, and TestMain.cpp) are built with -fsanitize=thread. Its
+# cases run as "tsan.<suite>.<case>" with the labels unit and tsan, and stop
+# at the sanitizer's first report.
+function(vk_add_tsan_gtest)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS;DEFINITIONS;OPTIONS" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  vk_target_defaults(${A_NAME})
+  if(A_DEFINITIONS)
+    target_compile_definitions(${A_NAME} PRIVATE ${A_DEFINITIONS})
+  endif()
+  target_compile_options(${A_NAME} PRIVATE -fsanitize=thread -g -O1 -fno-omit-frame-pointer ${A_OPTIONS})
+  target_link_options(${A_NAME} PRIVATE -fsanitize=thread)
+  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS})
+  set_target_properties(${A_NAME} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  gtest_discover_tests(${A_NAME}
+    TEST_PREFIX "tsan."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      LABELS "unit;tsan"
+      TIMEOUT 300
+      ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+endfunction()
+
 # vk_add_benchmark(NAME <n> SOURCES <files>... [LIBS <libs>...])
 function(vk_add_benchmark)
   cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS" ${ARGN})

@@ -53,6 +53,17 @@ int buttonNumberOf(std::uint32_t xButton)
     }
 }
 
+// Writes the key, its characters and the modifier flags after it into a key event.
+void fillTapKeyEvent(InputEvent &event, const KeyboardStatePrivate::Key &key, xcb_keycode_t keycode)
+{
+    event.modifierFlags = key.flags & ModifierFlags::kDeviceIndependentMask;
+    event.eventFlags = key.flags;
+    event.keyCode = key.keyCode;
+    event.xKeycode = keycode;
+    event.characters = key.characters;
+    event.charactersIgnoringModifiers = key.charactersIgnoringModifiers;
+}
+
 } // namespace
 
 EventTapReaderPrivate::EventTapReaderPrivate(const Settings &settings,
@@ -262,12 +273,7 @@ void EventTapReaderPrivate::handleKey(const xcb_input_raw_key_press_event_t *raw
         return;
     readPointer();
     auto event = makeEvent(type, raw->time);
-    event->modifierFlags = key.flags & ModifierFlags::kDeviceIndependentMask;
-    event->eventFlags = key.flags;
-    event->keyCode = key.keyCode;
-    event->xKeycode = keycode;
-    event->characters = key.characters;
-    event->charactersIgnoringModifiers = key.charactersIgnoringModifiers;
+    fillTapKeyEvent(*event, key, keycode);
     event->isARepeat = press && key.isRepeat;
     deliver(std::move(event));
 }
@@ -304,12 +310,7 @@ int EventTapReaderPrivate::deliverDueRepeats(bool *delivered)
     *delivered = true;
     readPointer();
     auto event = makeEvent(InputEventType::KeyDown, xcb_timestamp_t(HostClock::toMilliseconds(now)));
-    event->modifierFlags = key.flags & ModifierFlags::kDeviceIndependentMask;
-    event->eventFlags = key.flags;
-    event->keyCode = key.keyCode;
-    event->xKeycode = keycode;
-    event->characters = key.characters;
-    event->charactersIgnoringModifiers = key.charactersIgnoringModifiers;
+    fillTapKeyEvent(*event, key, keycode);
     event->isARepeat = true;
     deliver(std::move(event));
     return 0;

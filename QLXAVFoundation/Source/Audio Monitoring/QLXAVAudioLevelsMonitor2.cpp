@@ -33,16 +33,10 @@ std::shared_ptr<QLXAVAudioLevelsMonitor2> QLXAVAudioLevelsMonitor2::monitorWithN
 {
     auto monitor = std::make_shared<QLXAVAudioLevelsMonitor2>(name);
     std::weak_ptr<QLXAVAudioLevelsMonitor2> weak = monitor;
-    auto timer = QLXDispatchTimer::dispatchTimerWithName(
-        QStringLiteral("com.quillobrantex.qlxavf.audioLevels.%1").arg(name),
-        plat::DispatchQueue::global(plat::DispatchQueue::Priority::Default),
-        [weak](const std::shared_ptr<QLXDispatchTimer> &) {
-            if (const auto self = weak.lock())
-                self->tick();
-        });
-    timer->setInterval(kTickInterval);
-    std::lock_guard lock(monitor->m_mutex);
-    monitor->m_levelsTimer = std::move(timer);
+    monitor->m_state.makeTimer(name, kTickInterval, [weak] {
+        if (const auto self = weak.lock())
+            self->tick();
+    });
     return monitor;
 }
 
@@ -71,13 +65,13 @@ bool QLXAVAudioLevelsMonitor2::startLevelsMonitorForDevices(const std::vector<st
                                                             plat::ErrorPtr *)
 {
     {
-        std::lock_guard lock(m_mutex);
-        if (m_running) {
+        std::lock_guard lock(m_state.mutex);
+        if (m_state.running) {
             QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync,
                          "Monitor %@ already running - not running twice", description());
             return true;
         }
-        if (m_cleanedUp)
+        if (m_state.cleanedUp)
             return true;
     }
     const QString outputUID = PlaythroughDevicesPrivate::deviceUID(PlaythroughDevicesPrivate::defaultOutputDevice());
@@ -99,12 +93,12 @@ bool QLXAVAudioLevelsMonitor2::startLevelsMonitorForDevices(const std::vector<st
     }
     std::shared_ptr<QLXDispatchTimer> timer;
     {
-        std::lock_guard lock(m_mutex);
-        if (m_running || m_cleanedUp)
+        std::lock_guard lock(m_state.mutex);
+        if (m_state.running || m_state.cleanedUp)
             return true; // another start or a clean-up came first
         m_sessions = sessions;
-        m_running = true;
-        timer = m_levelsTimer;
+        m_state.running = true;
+        timer = m_state.levelsTimer;
     }
     QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync, "Started monitoring: %@",
                  levelsMonitor2SessionsText(sessions));
@@ -113,8 +107,8 @@ bool QLXAVAudioLevelsMonitor2::startLevelsMonitorForDevices(const std::vector<st
         session->startRunning();
     bool stillOurs = false;
     {
-        std::lock_guard lock(m_mutex);
-        stillOurs = m_running && m_sessions == sessions;
+        std::lock_guard lock(m_state.mutex);
+        stillOurs = m_state.running && m_sessions == sessions;
     }
     if (!stillOurs) {
         // Stopped while the sessions were starting: the stop saw them before
@@ -133,16 +127,16 @@ void QLXAVAudioLevelsMonitor2::stopLevelsMonitor()
     std::vector<plat::CaptureSessionPtr> sessions;
     std::shared_ptr<QLXDispatchTimer> timer;
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_running) {
+        std::lock_guard lock(m_state.mutex);
+        if (!m_state.running) {
             QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync,
                          "Monitor %@ already stopped - not stopping twice", description());
             return;
         }
         sessions = std::move(m_sessions);
         m_sessions.clear();
-        m_running = false;
-        timer = m_levelsTimer;
+        m_state.running = false;
+        timer = m_state.levelsTimer;
     }
     QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync, "Stopping monitoring : %@",
                  levelsMonitor2SessionsText(sessions));
@@ -152,49 +146,17 @@ void QLXAVAudioLevelsMonitor2::stopLevelsMonitor()
         session->stopRunning();
 }
 
-void QLXAVAudioLevelsMonitor2::cleanUp()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_cleanedUp)
-            return;
-        m_levelsCallback = nullptr;
-    }
-    if (isMonitorRunning())
-        stopLevelsMonitor();
-    std::shared_ptr<QLXDispatchTimer> timer;
-    {
-        std::lock_guard lock(m_mutex);
-        m_cleanedUp = true;
-        timer = std::move(m_levelsTimer);
-    }
-    if (timer) {
-        timer->stop();
-        timer->cleanUp();
-    }
-}
+void QLXAVAudioLevelsMonitor2::cleanUp() { m_state.cleanUp(*this); }
 
-bool QLXAVAudioLevelsMonitor2::isMonitorRunning() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_running;
-}
+bool QLXAVAudioLevelsMonitor2::isMonitorRunning() const { return m_state.isRunning(); }
 
-QLXAVAudioLevelsMonitor::LevelsCallback QLXAVAudioLevelsMonitor2::levelsCallback() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_levelsCallback;
-}
+QLXAVAudioLevelsMonitor::LevelsCallback QLXAVAudioLevelsMonitor2::levelsCallback() const { return m_state.callback(); }
 
-void QLXAVAudioLevelsMonitor2::setLevelsCallback(LevelsCallback callback)
-{
-    std::lock_guard lock(m_mutex);
-    m_levelsCallback = std::move(callback);
-}
+void QLXAVAudioLevelsMonitor2::setLevelsCallback(LevelsCallback callback) { m_state.setCallback(std::move(callback)); }
 
 std::vector<plat::CaptureSessionPtr> QLXAVAudioLevelsMonitor2::sessions() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_state.mutex);
     return m_sessions;
 }
 
@@ -203,11 +165,11 @@ void QLXAVAudioLevelsMonitor2::tick()
     std::vector<plat::CaptureSessionPtr> sessions;
     LevelsCallback callback;
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_running)
+        std::lock_guard lock(m_state.mutex);
+        if (!m_state.running)
             return;
         sessions = m_sessions;
-        callback = m_levelsCallback;
+        callback = m_state.levelsCallback;
     }
     std::vector<std::shared_ptr<AudioDevice>> result;
     for (const plat::CaptureSessionPtr &session : sessions)

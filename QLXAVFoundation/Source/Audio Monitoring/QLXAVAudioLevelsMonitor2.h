@@ -14,11 +14,10 @@
 // the callback run on the global queue. The sessions, the running flag, the
 // callback and the timer are guarded by the monitor's mutex (a leaf: never
 // held while a session starts or stops, nor while the callback runs).
+#include "QLXAVFoundation/Source/Audio Monitoring/AudioLevelsSessionPrivate.h"
 #include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioLevelsMonitor.h"
 
 #include <QtCore/QString>
-
-#include <mutex>
 
 class QLXDispatchTimer;
 
@@ -56,11 +55,8 @@ public:
 private:
     const QString m_name;
 
-    mutable std::mutex m_mutex;
-    // Guarded by m_mutex.
+    // The timer, running flag and callback, and the mutex that guards them.
+    AudioLevelsSessionPrivate::MonitorState m_state;
+    // Guarded by m_state.mutex.
     std::vector<plat::CaptureSessionPtr> m_sessions;
-    std::shared_ptr<QLXDispatchTimer> m_levelsTimer;
-    bool m_running = false;
-    bool m_cleanedUp = false;
-    LevelsCallback m_levelsCallback;
 };

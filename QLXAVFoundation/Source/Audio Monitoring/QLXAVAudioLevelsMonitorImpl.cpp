@@ -12,16 +12,10 @@ std::shared_ptr<QLXAVAudioLevelsMonitorImpl> QLXAVAudioLevelsMonitorImpl::monito
     // The tick holds the monitor weakly: a monitor its owner dropped without
     // cleanUp() does not live on in its timer.
     std::weak_ptr<QLXAVAudioLevelsMonitorImpl> weak = monitor;
-    auto timer = QLXDispatchTimer::dispatchTimerWithName(
-        QStringLiteral("com.quillobrantex.qlxavf.audioLevels.%1").arg(name),
-        plat::DispatchQueue::global(plat::DispatchQueue::Priority::Default),
-        [weak](const std::shared_ptr<QLXDispatchTimer> &) {
-            if (const auto self = weak.lock())
-                self->tick();
-        });
-    timer->setInterval(1.0f / 15.0f);
-    std::lock_guard lock(monitor->m_mutex);
-    monitor->m_levelsTimer = std::move(timer);
+    monitor->m_state.makeTimer(name, 1.0f / 15.0f, [weak] {
+        if (const auto self = weak.lock())
+            self->tick();
+    });
     return monitor;
 }
 
@@ -42,8 +36,8 @@ bool QLXAVAudioLevelsMonitorImpl::startLevelsMonitorOnSession(const plat::Captur
 {
     std::shared_ptr<QLXDispatchTimer> timer;
     {
-        std::lock_guard lock(m_mutex);
-        if (m_running) {
+        std::lock_guard lock(m_state.mutex);
+        if (m_state.running) {
             QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync,
                          "Monitor %@ already running - not running twice", description());
             return true;
@@ -54,11 +48,11 @@ bool QLXAVAudioLevelsMonitorImpl::startLevelsMonitorOnSession(const plat::Captur
                                                             "No session specified. Level monitoring not started");
             return false;
         }
-        if (m_cleanedUp || !m_levelsTimer)
+        if (m_state.cleanedUp || !m_state.levelsTimer)
             return false;
         m_session = session;
-        m_running = true;
-        timer = m_levelsTimer;
+        m_state.running = true;
+        timer = m_state.levelsTimer;
     }
     timer->start();
     return true;
@@ -68,58 +62,32 @@ void QLXAVAudioLevelsMonitorImpl::stopLevelsMonitor()
 {
     std::shared_ptr<QLXDispatchTimer> timer;
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_running) {
+        std::lock_guard lock(m_state.mutex);
+        if (!m_state.running) {
             QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync,
                          "Monitor %@ already stopped - not stopping twice", description());
             return;
         }
-        m_running = false;
+        m_state.running = false;
         m_session.reset();
-        timer = m_levelsTimer;
+        timer = m_state.levelsTimer;
     }
     if (timer)
         timer->stop();
 }
 
-void QLXAVAudioLevelsMonitorImpl::cleanUp()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_cleanedUp)
-            return;
-        m_levelsCallback = nullptr;
-    }
-    if (isMonitorRunning())
-        stopLevelsMonitor();
-    std::shared_ptr<QLXDispatchTimer> timer;
-    {
-        std::lock_guard lock(m_mutex);
-        m_cleanedUp = true;
-        timer = std::move(m_levelsTimer);
-    }
-    if (timer) {
-        timer->stop();
-        timer->cleanUp();
-    }
-}
+void QLXAVAudioLevelsMonitorImpl::cleanUp() { m_state.cleanUp(*this); }
 
-bool QLXAVAudioLevelsMonitorImpl::isMonitorRunning() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_running;
-}
+bool QLXAVAudioLevelsMonitorImpl::isMonitorRunning() const { return m_state.isRunning(); }
 
 QLXAVAudioLevelsMonitor::LevelsCallback QLXAVAudioLevelsMonitorImpl::levelsCallback() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_levelsCallback;
+    return m_state.callback();
 }
 
 void QLXAVAudioLevelsMonitorImpl::setLevelsCallback(LevelsCallback callback)
 {
-    std::lock_guard lock(m_mutex);
-    m_levelsCallback = std::move(callback);
+    m_state.setCallback(std::move(callback));
 }
 
 void QLXAVAudioLevelsMonitorImpl::tick()
@@ -127,9 +95,9 @@ void QLXAVAudioLevelsMonitorImpl::tick()
     plat::CaptureSessionPtr session;
     LevelsCallback callback;
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_state.mutex);
         session = m_session;
-        callback = m_levelsCallback;
+        callback = m_state.levelsCallback;
     }
     if (!session)
         return;

@@ -6,11 +6,10 @@
 //
 // Threads: see QLXAVAudioLevelsMonitor.h.
 #include "QLXAVFoundation/Source/Audio Monitoring/MeterTable.h"
+#include "QLXAVFoundation/Source/Audio Monitoring/AudioLevelsSessionPrivate.h"
 #include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioLevelsMonitor.h"
 
 #include <QtCore/QString>
-
-#include <mutex>
 
 class QLXDispatchTimer;
 
@@ -41,11 +40,8 @@ private:
     const QString m_name;
     const MeterTable m_meterTable;
 
-    mutable std::mutex m_mutex;
-    // Guarded by m_mutex.
+    // The timer, running flag and callback, and the mutex that guards them.
+    AudioLevelsSessionPrivate::MonitorState m_state;
+    // Guarded by m_state.mutex.
     plat::CaptureSessionPtr m_session;
-    std::shared_ptr<QLXDispatchTimer> m_levelsTimer;
-    bool m_running = false;
-    bool m_cleanedUp = false;
-    LevelsCallback m_levelsCallback;
 };

@@ -31,27 +31,15 @@ list(APPEND VK_DISPATCH_TSAN_RUNTIME_SOURCES
   "${VK_DISPATCH_TSAN_FOUNDATION}/ObservationToken.cpp"
   "${VK_DISPATCH_TSAN_FOUNDATION}/PropertyTable.cpp")
 
-add_executable(DispatchTsanTest
-  ${VK_DISPATCH_TEST_SOURCES}
-  "${CMAKE_CURRENT_LIST_DIR}/ObservableTests.cpp"
-  "${CMAKE_CURRENT_LIST_DIR}/HostClockTest.cpp"
-  ${VK_DISPATCH_TSAN_RUNTIME_SOURCES}
-  "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp"
-  "${PROJECT_SOURCE_DIR}/tests/support/VkTest.cpp")
-vk_target_defaults(DispatchTsanTest)
-target_compile_definitions(DispatchTsanTest PRIVATE
-  PLATFORMFOUNDATION_STATIC_DEFINE
-  VK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-target_compile_options(DispatchTsanTest PRIVATE -fsanitize=thread -g -O1 -fno-omit-frame-pointer)
-target_link_options(DispatchTsanTest PRIVATE -fsanitize=thread)
-target_link_libraries(DispatchTsanTest PRIVATE Qt6::Core GTest::gtest Threads::Threads ${CMAKE_DL_LIBS})
-set_target_properties(DispatchTsanTest PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-gtest_discover_tests(DispatchTsanTest
-  TEST_PREFIX "tsan."
-  DISCOVERY_MODE PRE_TEST
-  DISCOVERY_TIMEOUT 60
-  PROPERTIES
-    LABELS "unit;tsan"
-    TIMEOUT 300
-    ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+vk_add_tsan_gtest(NAME DispatchTsanTest
+  SOURCES
+    ${VK_DISPATCH_TEST_SOURCES}
+    "${CMAKE_CURRENT_LIST_DIR}/ObservableTests.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/HostClockTest.cpp"
+    ${VK_DISPATCH_TSAN_RUNTIME_SOURCES}
+    "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/VkTest.cpp"
+  LIBS Qt6::Core GTest::gtest Threads::Threads ${CMAKE_DL_LIBS}
+  DEFINITIONS
+    PLATFORMFOUNDATION_STATIC_DEFINE
+    VK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")

@@ -7,6 +7,7 @@
 
 #include "tests/Platform/Media/MovieProbe.h"
 #include "tests/Platform/Media/SyntheticMedia.h"
+#include "tests/support/MediaWriterSupport.h"
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QDir>
@@ -18,9 +19,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <fcntl.h>
-#include <mutex>
 #include <random>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -144,20 +143,6 @@ void diskRoomWaitUntilWritten(const AssetWriterInputPtr &input, const QString &p
     }
 }
 
-bool diskRoomFinish(const AssetWriterPtr &writer)
-{
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    writer->finishWriting([&] {
-        std::lock_guard lock(mutex);
-        finished = true;
-        done.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    return done.wait_for(lock, std::chrono::seconds(60), [&] { return finished; });
-}
-
 // Another program fills the disk mid-recording, after every check the
 // writer made: the room it keeps reserved completes the movie, the writer
 // says that it did, and the reserved room is given back.
@@ -225,7 +210,7 @@ TEST(MediaAssetWriterSmallDiskTest, AFragmentedMovieStoppedOnANearlyFullDiskIsKe
     ASSERT_GT(written, 12 * 1024 * 1024);
     // Room for the rest of the recording, not for a copy of it.
     ASSERT_TRUE(diskRoomFillBy2ndProcess(disk.path + QStringLiteral("/filler"), 8 * 1024 * 1024));
-    ASSERT_TRUE(diskRoomFinish(writer));
+    ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
     EXPECT_EQ(writer->status(), AssetWriterStatus::Completed) << writer->error()->description().toStdString();
     ASSERT_TRUE(writer->warning());
     EXPECT_TRUE(writer->warning()->localizedDescription().contains(QStringLiteral("in fragments")))

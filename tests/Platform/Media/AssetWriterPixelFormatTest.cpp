@@ -6,6 +6,7 @@
 #include "Platform/Media/AssetWriterSettings.h"
 
 #include "tests/Platform/Media/SyntheticMedia.h"
+#include "tests/support/MediaWriterSupport.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,8 +21,6 @@ extern "C" {
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 using namespace plat;
@@ -75,16 +74,7 @@ bool bgrxWriteMovie(const QString &path, const PixelBufferPtr &picture, QString 
             return false;
         }
     }
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    writer->finishWriting([&] {
-        std::lock_guard lock(mutex);
-        finished = true;
-        done.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    if (!done.wait_for(lock, std::chrono::seconds(60), [&] { return finished; })) {
+    if (!vktest::finishWriterAndWait(writer, std::chrono::seconds(60))) {
         *failure = QStringLiteral("the writer did not finish");
         return false;
     }

@@ -9,6 +9,7 @@
 #include "Platform/Media/AssetWriterSettings.h"
 
 #include "tests/Platform/Media/SyntheticMedia.h"
+#include "tests/support/MediaWriterSupport.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -23,8 +24,6 @@ extern "C" {
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 using namespace plat;
@@ -34,20 +33,6 @@ namespace {
 constexpr std::int64_t kTimelineHostStart = 1000 * std::int64_t(HostClock::kTicksPerSecond);
 
 MediaTime timelineHostTime(std::int64_t ticks) { return MediaTime::make(ticks, HostClock::kTicksPerSecond); }
-
-bool timelineFinish(const AssetWriterPtr &writer)
-{
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    writer->finishWriting([&] {
-        std::lock_guard lock(mutex);
-        finished = true;
-        done.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    return done.wait_for(lock, std::chrono::seconds(120), [&] { return finished; });
-}
 
 // Mono float sound with a click (one sample at 0.8) at each given index.
 SampleBufferPtr timelineClickBuffer(std::int64_t firstIndex, int frames, double rate,
@@ -259,7 +244,7 @@ TEST_P(MediaAssetWriterSoundTimelineTest, LostAndRepeatedSoundLeaveEveryLaterCli
             repeated = true;
         }
     }
-    ASSERT_TRUE(timelineFinish(writer));
+    ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(120)));
     ASSERT_EQ(writer->status(), AssetWriterStatus::Completed) << writer->error()->description().toStdString();
 
     const SoundPlacement placement = audio->soundPlacement();
@@ -371,7 +356,7 @@ TEST(MediaAssetWriterDriftTest, ASoundClockRunningApartStaysWithThePicturesForAn
                 ++nextFlash;
             }
         }
-        ASSERT_TRUE(timelineFinish(writer));
+        ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(120)));
         ASSERT_EQ(writer->status(), AssetWriterStatus::Completed) << writer->error()->description().toStdString();
         const SoundPlacement placement = audio->soundPlacement();
         EXPECT_EQ(placement.gapCount, 0);

@@ -5,6 +5,7 @@
 
 #include "tests/Platform/Media/MovieProbe.h"
 #include "tests/Platform/Media/SyntheticMedia.h"
+#include "tests/support/MediaWriterSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -20,9 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
-#include <mutex>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -58,20 +57,6 @@ QVariantMap pcmFloatSettings(int channels = 2)
             {kAudioLinearPCMBitDepthKey, 32},
             {kAudioLinearPCMIsFloatKey, true},
             {kAudioLinearPCMIsBigEndianKey, false}};
-}
-
-bool finishAndWait(const AssetWriterPtr &writer)
-{
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    writer->finishWriting([&] {
-        std::lock_guard lock(mutex);
-        finished = true;
-        done.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    return done.wait_for(lock, std::chrono::seconds(60), [&] { return finished; });
 }
 
 // Writes `seconds` of 30 fps video and a 440 Hz tone in 1024-frame buffers.
@@ -128,7 +113,7 @@ TEST_P(MediaAssetWriterCodecTest, WritesNamedTracksThatDecode)
     writer->startSessionAtSourceTime(MediaTime::zero());
     const double rate = c.audioSettings.value(kAudioSampleRateKey).toDouble();
     feed(video, audio, 2.0, rate, 2);
-    ASSERT_TRUE(finishAndWait(writer));
+    ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
     ASSERT_EQ(writer->status(), AssetWriterStatus::Completed) << writer->error()->description().toStdString();
 
     const auto movie = movieprobe::probeMovie(path);
@@ -230,7 +215,7 @@ TEST(MediaAssetWriterQueueTest, RealTimeInputRefusesInsteadOfBlockingAndOthersWa
         } else {
             EXPECT_EQ(accepted, 40);
         }
-        ASSERT_TRUE(finishAndWait(writer));
+        ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
         const auto movie = movieprobe::probeMovie(path);
         ASSERT_TRUE(movie.track("screen"));
         EXPECT_EQ(movie.track("screen")->decodedFrames, accepted);
@@ -288,7 +273,7 @@ TEST(MediaAssetWriterAudioGapTest, LostSoundBuffersBecomeSilenceAndAreCounted)
             ASSERT_TRUE(audio->appendSampleBuffer(
                 syntheticmedia::toneSample(double(stamp) / kRate, first, kBlock, kRate, 1, 440)));
         }
-        ASSERT_TRUE(finishAndWait(writer));
+        ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
         const SoundPlacement placement = audio->soundPlacement();
         EXPECT_EQ(placement.gapCount, c.gaps);
         EXPECT_EQ(placement.silenceFrames, lostFrames);
@@ -318,7 +303,7 @@ TEST(MediaAssetWriterQueueTest, RefusesFramesOutOfOrderAndAfterFinish)
     EXPECT_TRUE(video->appendSampleBuffer(syntheticmedia::videoFrameAt(1.0, 64, 48)));
     EXPECT_FALSE(video->appendSampleBuffer(syntheticmedia::videoFrameAt(1.0, 64, 48), &error));
     EXPECT_EQ(error->code(), AssetWriterInput::kInputRefusedSample);
-    ASSERT_TRUE(finishAndWait(writer));
+    ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
     EXPECT_FALSE(video->appendSampleBuffer(syntheticmedia::videoFrameAt(2.0, 64, 48)));
     EXPECT_FALSE(writer->startWriting());
 }
@@ -336,7 +321,7 @@ TEST(MediaAssetWriterScalingTest, ResizeAspectLetterboxesAndTagsColour)
     // A white 200 x 50 picture in a 320 x 240 frame: bars above and below.
     ASSERT_TRUE(video->appendSampleBuffer(
         syntheticmedia::videoSample(syntheticmedia::flatFrame(200, 50, 255, 255, 255), 0, 0.1)));
-    ASSERT_TRUE(finishAndWait(writer));
+    ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
 
     AVFormatContext *format = nullptr;
     ASSERT_EQ(avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr), 0);
@@ -463,7 +448,7 @@ TEST(MediaAssetWriterFragmentTest, FinishedFragmentedMovieIsAnOrdinaryMovie)
     writer->addInput(video);
     ASSERT_TRUE(writer->startWriting());
     feed(video, nullptr, 2.0, 0, 0);
-    ASSERT_TRUE(finishAndWait(writer));
+    ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
     ASSERT_EQ(writer->status(), AssetWriterStatus::Completed);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -499,7 +484,7 @@ TEST(MediaAssetWriterNetworkTest, NetworkOptimisationPutsTheMovieHeaderFirst)
         writer->addInput(video);
         ASSERT_TRUE(writer->startWriting());
         feed(video, nullptr, 0.5, 0, 0);
-        ASSERT_TRUE(finishAndWait(writer));
+        ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -570,7 +555,7 @@ TEST(MediaAssetWriterCancelTest, CancelStopsWorkersAndKeepsTheFile)
     EXPECT_FALSE(video->appendSampleBuffer(syntheticmedia::videoFrameAt(5)));
     EXPECT_TRUE(QFile::exists(path));
     // Finishing after a cancel still reports, once.
-    EXPECT_TRUE(finishAndWait(writer));
+    EXPECT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
     EXPECT_EQ(writer->status(), AssetWriterStatus::Cancelled);
 }
 

@@ -6,6 +6,7 @@
 #include "Platform/Media/MediaLibraryLog.h"
 
 #include "tests/Platform/Media/SyntheticMedia.h"
+#include "tests/support/MediaWriterSupport.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
@@ -18,7 +19,6 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <unistd.h>
@@ -69,16 +69,7 @@ void libraryLogWriteAacMovie(const QString &path)
     writer->startSessionAtSourceTime(MediaTime::zero());
     for (std::int64_t i = 0; i < 44100; i += 1024)
         ASSERT_TRUE(audio->appendSampleBuffer(syntheticmedia::toneSample(i / 44100.0, i, 1024, 44100, 1, 440)));
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    writer->finishWriting([&] {
-        std::lock_guard lock(mutex);
-        finished = true;
-        done.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(60), [&] { return finished; }));
+    ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
     ASSERT_EQ(writer->status(), AssetWriterStatus::Completed);
 }
 

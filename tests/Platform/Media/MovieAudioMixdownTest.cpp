@@ -6,6 +6,7 @@
 #include "Platform/Media/MovieAudioMixdown.h"
 
 #include "tests/Platform/Media/SyntheticMedia.h"
+#include "tests/support/MediaWriterSupport.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -19,8 +20,6 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <random>
 #include <vector>
 
@@ -48,16 +47,7 @@ bool mixdownTestWriteTones(const QString &path, int tracks, const QVariantMap &s
         for (const auto &input : inputs)
             if (!input->appendSampleBuffer(syntheticmedia::toneSample(index / kRate, index, 1024, kRate, 2, 440)))
                 return false;
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    writer->finishWriting([&] {
-        std::lock_guard lock(mutex);
-        finished = true;
-        done.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    return done.wait_for(lock, std::chrono::seconds(60), [&] { return finished; })
+    return vktest::finishWriterAndWait(writer, std::chrono::seconds(60))
            && writer->status() == AssetWriterStatus::Completed;
 }
 

@@ -3,56 +3,18 @@
 // Active and LockedHint properties read and followed as they change.
 #include "Platform/Power/LoginSession.h"
 
-#include "tests/support/FakeBusService.h"
+#include "tests/support/FakeLoginManager.h"
 #include "tests/support/VkTest.h"
-
-#include <QtDBus/QDBusObjectPath>
-#include <QtDBus/QDBusVariant>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <vector>
 
 namespace {
 
-const QString kLoginSessionService = QStringLiteral("org.freedesktop.login1");
-const QString kLoginSessionManagerPath = QStringLiteral("/org/freedesktop/login1");
 const QString kLoginSessionOwnPath = QStringLiteral("/org/freedesktop/login1/session/c7");
-const QString kLoginSessionIface = QStringLiteral("org.freedesktop.login1.Session");
-const QString kLoginSessionProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-
-// A login manager whose session c7 has the properties held in `active` and
-// `locked`; GetSessionByPID is refused when byProcessRefused.
-struct FakeLoginSessions
-{
-    std::atomic<bool> active {true};
-    std::atomic<bool> locked {false};
-    bool byProcessRefused = false;
-
-    FakeBusService::Answer answer()
-    {
-        return [this](const QDBusMessage &call) {
-            if (call.member() == QStringLiteral("GetSessionByPID")) {
-                if (byProcessRefused)
-                    return call.createErrorReply(QStringLiteral("org.freedesktop.login1.NoSessionForPID"),
-                                                 QStringLiteral("no session"));
-                return call.createReply(QVariant::fromValue(QDBusObjectPath(kLoginSessionOwnPath)));
-            }
-            if (call.member() == QStringLiteral("GetSession") && call.arguments().value(0) == QStringLiteral("auto"))
-                return call.createReply(QVariant::fromValue(QDBusObjectPath(kLoginSessionOwnPath)));
-            if (call.member() == QStringLiteral("Get") && call.path() == kLoginSessionOwnPath
-                && call.arguments().value(0) == kLoginSessionIface) {
-                const QString name = call.arguments().value(1).toString();
-                if (name == QStringLiteral("Active"))
-                    return call.createReply(QVariant::fromValue(QDBusVariant(active.load())));
-                if (name == QStringLiteral("LockedHint"))
-                    return call.createReply(QVariant::fromValue(QDBusVariant(locked.load())));
-            }
-            return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), call.member());
-        };
-    }
-};
+const QString &kLoginSessionIface = FakeLoginManager::kSessionInterface;
+const QString &kLoginSessionProperties = FakeLoginManager::kPropertiesInterface;
 
 plat::PowerServices loginSessionTestServices()
 {
@@ -65,11 +27,9 @@ TEST(PlatformLoginSession, ReadsAndFollowsActiveAndLocked)
     VK_REQUIRE_SESSION_BUS();
     for (const bool byProcessRefused : {false, true}) {
         SCOPED_TRACE(byProcessRefused ? "found as the caller's session" : "found by process");
-        FakeLoginSessions sessions;
-        sessions.byProcessRefused = byProcessRefused;
-        sessions.active = false;
-        FakeBusService login(kLoginSessionService, kLoginSessionManagerPath, sessions.answer(), true);
-        ASSERT_TRUE(login.isRegistered());
+        FakeLoginManager manager(kLoginSessionOwnPath, false, false, byProcessRefused);
+        ASSERT_TRUE(manager.isRegistered());
+        FakeBusService &login = manager.service();
 
         plat::LoginSession session(loginSessionTestServices());
         ASSERT_TRUE(session.isWatching());
@@ -98,7 +58,7 @@ TEST(PlatformLoginSession, ReadsAndFollowsActiveAndLocked)
         EXPECT_TRUE(session.isActive());
 
         // A property named as changed without its value is read again.
-        sessions.locked = true;
+        manager.setLocked(true);
         ASSERT_TRUE(login.emitSignal(kLoginSessionOwnPath, kLoginSessionProperties, QStringLiteral("PropertiesChanged"),
                                      {kLoginSessionIface, QVariantMap(), QStringList {QStringLiteral("LockedHint")}}));
         ASSERT_TRUE(vktest::waitUntil([&] { return !lockedSeen.empty(); }));

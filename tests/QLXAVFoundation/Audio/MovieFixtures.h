@@ -7,6 +7,7 @@
 #include "Platform/Media/AssetWriterSettings.h"
 
 #include "tests/Platform/Media/SyntheticMedia.h"
+#include "tests/support/MediaWriterSupport.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -61,17 +62,8 @@ inline bool writeFixture(const QString &path, const QString &fileType, const QSt
             inputs[t]->appendSampleBuffer(
                 syntheticmedia::toneSample(index / 48000.0, index, 1024, 48000, audio[t].channels, audio[t].hz));
     }
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    writer->finishWriting([&] {
-        std::lock_guard lock(mutex);
-        finished = true;
-        done.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    done.wait_for(lock, std::chrono::seconds(60), [&] { return finished; });
-    return finished && writer->status() == plat::AssetWriterStatus::Completed;
+    return vktest::finishWriterAndWait(writer, std::chrono::seconds(60))
+           && writer->status() == plat::AssetWriterStatus::Completed;
 }
 
 // Waits for a completion called from another thread.

@@ -55,6 +55,19 @@ private:
     std::thread m_thread;
 };
 
+// The test services' microphone (the last audio capture device of that
+// name), or null.
+plat::CaptureDevicePtr levelsTestMicrophone()
+{
+    plat::CaptureDevicePtr microphone;
+    for (const plat::CaptureDevicePtr &device :
+         plat::CaptureDevice::devicesWithMediaType(plat::CaptureMediaType::Audio)) {
+        if (device->localizedName() == QStringLiteral("Microphone"))
+            microphone = device;
+    }
+    return microphone;
+}
+
 } // namespace
 
 TEST(QLXAVLevelsMonitor, StartStopRulesAndEmptyTicks)
@@ -91,12 +104,7 @@ TEST(QLXAVLevelsMonitor, StartStopRulesAndEmptyTicks)
 TEST(QLXAVLevelsMonitor, MicrophoneLevelsReachItsAudioDevice)
 {
     VK_REQUIRE_PULSE();
-    plat::CaptureDevicePtr microphone;
-    for (const plat::CaptureDevicePtr &device :
-         plat::CaptureDevice::devicesWithMediaType(plat::CaptureMediaType::Audio)) {
-        if (device->localizedName() == QStringLiteral("Microphone"))
-            microphone = device;
-    }
+    const plat::CaptureDevicePtr microphone = levelsTestMicrophone();
     ASSERT_TRUE(microphone);
     auto session = QLXAVSession::sessionWithName(QStringLiteral("camera/mic"), {}, {});
     ASSERT_TRUE(session->replaceInputNamed(QStringLiteral("microphoneAudio"), microphone, nullptr));
@@ -184,12 +192,7 @@ TEST(QLXAVLevelsMonitor2, StartStopRulesAndSkippedDevices)
 TEST(QLXAVLevelsMonitor2, MicrophoneLevelsAreLinear)
 {
     VK_REQUIRE_PULSE();
-    plat::CaptureDevicePtr microphone;
-    for (const plat::CaptureDevicePtr &device :
-         plat::CaptureDevice::devicesWithMediaType(plat::CaptureMediaType::Audio)) {
-        if (device->localizedName() == QStringLiteral("Microphone"))
-            microphone = device;
-    }
+    const plat::CaptureDevicePtr microphone = levelsTestMicrophone();
     ASSERT_TRUE(microphone);
     const std::shared_ptr<AudioDevice> microphoneDevice = levelsmonitortest::probeDeviceForUID(microphone->uniqueID());
     ASSERT_TRUE(microphoneDevice);

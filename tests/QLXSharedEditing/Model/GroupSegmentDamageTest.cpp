@@ -5,10 +5,9 @@
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/SegmentCollection.h"
-#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
-#include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
+#include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Exception.h"
@@ -139,22 +138,8 @@ struct ArchiveDamage
     std::function<void(DamagedGroupArchive &)> damage;
 };
 
-class DamagedProjectArchiveTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        RedrawQueue::defaultRedrawQueue()->drainAllPendingOperationsAndRemoveAllObservers();
-        RedrawQueue::defaultRedrawQueue()->setScheduler(clock);
-        GroupSegment::setModelScheduler(clock);
-    }
-    void TearDown() override
-    {
-        GroupSegment::setModelScheduler(nullptr);
-        RedrawQueue::defaultRedrawQueue()->drainAllPendingOperationsAndRemoveAllObservers();
-    }
-    std::shared_ptr<ManualRedrawScheduler> clock = std::make_shared<ManualRedrawScheduler>();
-};
+class DamagedProjectArchiveTest : public ManualModelClockTest
+{};
 
 } // namespace
 

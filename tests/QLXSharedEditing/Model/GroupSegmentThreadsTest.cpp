@@ -2,10 +2,9 @@
 // members beside moves of others, and bulk changes that belong to the thread
 // that began them. Also built under ThreadSanitizer (SegmentEffectsTsanTest).
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
-#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
-#include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
+#include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -20,24 +19,8 @@
 
 namespace {
 
-// Redraws and the delayed selection change run on a manual clock.
-class GroupSegmentThreadsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        RedrawQueue::defaultRedrawQueue()->drainAllPendingOperationsAndRemoveAllObservers();
-        RedrawQueue::defaultRedrawQueue()->setScheduler(clock);
-        GroupSegment::setModelScheduler(clock);
-    }
-    void TearDown() override
-    {
-        GroupSegment::setModelScheduler(nullptr);
-        RedrawQueue::defaultRedrawQueue()->drainAllPendingOperationsAndRemoveAllObservers();
-    }
-
-    std::shared_ptr<ManualRedrawScheduler> clock = std::make_shared<ManualRedrawScheduler>();
-};
+class GroupSegmentThreadsTest : public ManualModelClockTest
+{};
 
 } // namespace
 

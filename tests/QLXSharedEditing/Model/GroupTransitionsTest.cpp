@@ -4,11 +4,10 @@
 #include "QLXSharedEditing/Source/Model/GapSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
-#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
-#include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
+#include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
 
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
@@ -80,22 +79,8 @@ GroupSegmentPtr makeGroup(std::initializer_list<Member> members)
 
 QString messageOf(const plat::ErrorPtr &error) { return error ? error->localizedDescription() : QString(); }
 
-class GroupTransitionsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        RedrawQueue::defaultRedrawQueue()->drainAllPendingOperationsAndRemoveAllObservers();
-        RedrawQueue::defaultRedrawQueue()->setScheduler(clock);
-        GroupSegment::setModelScheduler(clock);
-    }
-    void TearDown() override
-    {
-        GroupSegment::setModelScheduler(nullptr);
-        RedrawQueue::defaultRedrawQueue()->drainAllPendingOperationsAndRemoveAllObservers();
-    }
-    std::shared_ptr<ManualRedrawScheduler> clock = std::make_shared<ManualRedrawScheduler>();
-};
+class GroupTransitionsTest : public ManualModelClockTest
+{};
 
 TEST_F(GroupTransitionsTest, ValidationTable)
 {

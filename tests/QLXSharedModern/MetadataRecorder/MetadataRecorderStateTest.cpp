@@ -6,15 +6,12 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroGeometry.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 
-#include "tests/support/FakeBusService.h"
+#include "tests/support/FakeLoginManager.h"
 #include "tests/support/VkTest.h"
 
 #include "Platform/Display/Screen.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/HostClock.h"
-
-#include <QtDBus/QDBusObjectPath>
-#include <QtDBus/QDBusVariant>
 
 #include <gtest/gtest.h>
 
@@ -164,25 +161,8 @@ TEST(MetadataRecorderScreens, InitialScreenRecordIsRewrittenInPlace)
 TEST(MetadataRecorderPause, KeysAreHeldBackWhileTheSessionIsLocked)
 {
     VK_REQUIRE_SESSION_BUS();
-    const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c9");
-    FakeBusService login(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        [sessionPath](const QDBusMessage &call) {
-            if (call.member() == QStringLiteral("GetSessionByPID"))
-                return call.createReply(QVariant::fromValue(QDBusObjectPath(sessionPath)));
-            if (call.member() == QStringLiteral("Get") && call.path() == sessionPath)
-                return call.createReply(
-                    QVariant::fromValue(QDBusVariant(call.arguments().value(1) == QStringLiteral("Active"))));
-            return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), call.member());
-        },
-        true);
+    FakeLoginManager login(QStringLiteral("/org/freedesktop/login1/session/c9"));
     ASSERT_TRUE(login.isRegistered());
-    const auto locked = [&](bool value) {
-        return login.emitSignal(sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                QStringLiteral("PropertiesChanged"),
-                                {QStringLiteral("org.freedesktop.login1.Session"),
-                                 QVariantMap {{QStringLiteral("LockedHint"), value}}, QStringList()});
-    };
 
     auto recorder = metadataStateBegun();
     std::vector<std::uint32_t> handled;
@@ -192,13 +172,13 @@ TEST(MetadataRecorderPause, KeysAreHeldBackWhileTheSessionIsLocked)
     EXPECT_FALSE(recorder->isSessionLocked());
     recorder->recordEvent(metadataStateEvent(InputEventType::KeyDown, 1.0));
 
-    ASSERT_TRUE(locked(true));
+    ASSERT_TRUE(login.announceLocked(true));
     ASSERT_TRUE(vktest::waitUntil([&] { return recorder->isSessionLocked(); }));
     recorder->recordEvent(metadataStateEvent(InputEventType::KeyDown, 2.0));
     recorder->recordEvent(metadataStateEvent(InputEventType::FlagsChanged, 2.0));
     recorder->recordEvent(metadataStateEvent(InputEventType::LeftMouseDown, 2.0));
 
-    ASSERT_TRUE(locked(false));
+    ASSERT_TRUE(login.announceLocked(false));
     ASSERT_TRUE(vktest::waitUntil([&] { return !recorder->isSessionLocked(); }));
     recorder->recordEvent(metadataStateEvent(InputEventType::KeyUp, 3.0));
     EXPECT_EQ(handled, (std::vector<std::uint32_t> {10, 1, 11}));

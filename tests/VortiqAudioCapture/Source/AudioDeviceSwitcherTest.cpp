@@ -4,10 +4,7 @@
 #include "VortiqAudioCapture/Source/AudioDeviceSwitcher.h"
 
 #include "tests/QLXShared/Audio/AudioTestSupport.h"
-#include "tests/support/FakeBusService.h"
-
-#include <QtDBus/QDBusObjectPath>
-#include <QtDBus/QDBusVariant>
+#include "tests/support/FakeLoginManager.h"
 
 #include <gtest/gtest.h>
 
@@ -335,24 +332,8 @@ TEST_F(SwitcherOutputTest, RealPlaythroughRunsOnlyWhileSwitched)
 TEST_F(SwitcherOutputTest, TheLoginSessionGoingInactiveSwitchesOutAndBackIn)
 {
     VK_REQUIRE_SESSION_BUS();
-    const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c3");
-    FakeBusService login(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        [sessionPath](const QDBusMessage &call) {
-            if (call.member() == QStringLiteral("GetSessionByPID"))
-                return call.createReply(QVariant::fromValue(QDBusObjectPath(sessionPath)));
-            if (call.member() == QStringLiteral("Get") && call.path() == sessionPath)
-                return call.createReply(QVariant::fromValue(QDBusVariant(true)));
-            return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), call.member());
-        },
-        true);
+    FakeLoginManager login(QStringLiteral("/org/freedesktop/login1/session/c3"));
     ASSERT_TRUE(login.isRegistered());
-    const auto sessionActive = [&](bool active) {
-        return login.emitSignal(sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                QStringLiteral("PropertiesChanged"),
-                                {QStringLiteral("org.freedesktop.login1.Session"),
-                                 QVariantMap {{QStringLiteral("Active"), active}}, QStringList()});
-    };
 
     const auto module = loadCaptureDevice();
     ASSERT_TRUE(m_capture);
@@ -366,13 +347,13 @@ TEST_F(SwitcherOutputTest, TheLoginSessionGoingInactiveSwitchesOutAndBackIn)
     ASSERT_TRUE(playthrough->running);
 
     // Another user takes the seat: our output goes back, the preview stops.
-    ASSERT_TRUE(sessionActive(false));
+    ASSERT_TRUE(login.announceActive(false));
     ASSERT_TRUE(vktest::waitUntil([&] { return pulsetest::defaultSink() == QStringLiteral("speakers"); }, 5000));
     EXPECT_FALSE(playthrough->running);
     EXPECT_EQ(switcher->defaultDeviceBeforeUserSwitch(), m_speakers);
 
     // Back at the seat: switched in again, the preview plays again.
-    ASSERT_TRUE(sessionActive(true));
+    ASSERT_TRUE(login.announceActive(true));
     ASSERT_TRUE(vktest::waitUntil(
         [&] { return pulsetest::defaultSink() == QString::fromLatin1(plat::audio::kCaptureSinkName); }, 5000));
     EXPECT_TRUE(playthrough->running);

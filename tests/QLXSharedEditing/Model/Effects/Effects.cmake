@@ -34,22 +34,10 @@ file(GLOB VK_SEGMENT_TSAN_KEYFRAMING CONFIGURE_DEPENDS
   "${PROJECT_SOURCE_DIR}/QLXSharedModern/Keyframing/*.cpp"
   "${PROJECT_SOURCE_DIR}/QLXSharedModern/PropertyAnimation/*Interpolator*.cpp")
 list(APPEND VK_SEGMENT_TSAN_SOURCES ${VK_SEGMENT_TSAN_KEYFRAMING})
-add_executable(SegmentEffectsTsanTest
-  "${CMAKE_CURRENT_LIST_DIR}/BasicSegmentEffectsThreadsTest.cpp"
-  "${CMAKE_CURRENT_LIST_DIR}/../GroupSegmentThreadsTest.cpp"
-  ${VK_SEGMENT_TSAN_SOURCES}
-  "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp")
-vk_target_defaults(SegmentEffectsTsanTest)
-target_compile_options(SegmentEffectsTsanTest PRIVATE -fsanitize=thread -g -O1 -fno-omit-frame-pointer)
-target_link_options(SegmentEffectsTsanTest PRIVATE -fsanitize=thread)
-target_link_libraries(SegmentEffectsTsanTest PRIVATE QLXSharedEditing GTest::gtest Threads::Threads)
-set_target_properties(SegmentEffectsTsanTest PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-gtest_discover_tests(SegmentEffectsTsanTest
-  TEST_PREFIX "tsan."
-  DISCOVERY_MODE PRE_TEST
-  DISCOVERY_TIMEOUT 60
-  PROPERTIES
-    LABELS "unit;tsan"
-    TIMEOUT 300
-    ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+vk_add_tsan_gtest(NAME SegmentEffectsTsanTest
+  SOURCES
+    "${CMAKE_CURRENT_LIST_DIR}/BasicSegmentEffectsThreadsTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../GroupSegmentThreadsTest.cpp"
+    ${VK_SEGMENT_TSAN_SOURCES}
+    "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp"
+  LIBS QLXSharedEditing GTest::gtest Threads::Threads)
