@@ -301,11 +301,16 @@ AssetPtr AssetManager::loadNewAssetWithURL(const QString &path, plat::ErrorPtr *
 {
     if (AssetPtr cached = lookupAssetForURL(path))
         return cached;
+    return loadNewEntryWithURL(path, error).asset;
+}
+
+AssetManager::Entry AssetManager::loadNewEntryWithURL(const QString &path, plat::ErrorPtr *error)
+{
     if (path.isEmpty())
         plat::Exception::raise(QStringLiteral("InvalidURL"), "Cannot load a movie for a nil URL");
     if (!QFileInfo(path).isFile()) {
         ErrorDomain::setError(error, "The file %@ doesn't exist", path);
-        return nullptr;
+        return {};
     }
     MediaOpener opener;
     AssetValueLoading::Probe probe;
@@ -314,10 +319,10 @@ AssetPtr AssetManager::loadNewAssetWithURL(const QString &path, plat::ErrorPtr *
         opener = m_mediaOpener;
         probe = m_valueProbe;
     }
-    AssetPtr result;
+    Entry result;
     m_serializer->serialize([&] {
         // Another thread may have loaded it meanwhile.
-        if (AssetPtr cached = entryForURL(path).asset) {
+        if (Entry cached = entryForURL(path); cached.asset) {
             result = cached;
             return;
         }
@@ -338,7 +343,7 @@ AssetPtr AssetManager::loadNewAssetWithURL(const QString &path, plat::ErrorPtr *
                           if (!allLoaded && manager && failed)
                               manager->expireFailedLoading(path, failed);
                       });
-        result = asset;
+        result = Entry {asset, loading};
     });
     return result;
 }
@@ -356,7 +361,8 @@ AssetPtr AssetManager::loadAndWaitForAsset(const QString &path, plat::ErrorPtr *
         return cached;
 
     plat::ErrorPtr loadError;
-    const AssetPtr started = loadNewAssetWithURL(resolved, &loadError);
+    const Entry entered = loadNewEntryWithURL(resolved, &loadError);
+    const AssetPtr started = entered.asset;
     if (!started) {
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Failed to load asset for URL %@, error: %@", resolved,
                loadError ? loadError->localizedDescription() : QStringLiteral("<no error ptr>"));
@@ -365,8 +371,7 @@ AssetPtr AssetManager::loadAndWaitForAsset(const QString &path, plat::ErrorPtr *
         return nullptr;
     }
 
-    const Entry entered = entryForURL(resolved);
-    const AssetValueLoadingPtr loading = entered.asset == started ? entered.loading : nullptr;
+    const AssetValueLoadingPtr loading = entered.loading;
     const Clock waitClock = clock();
     const plat::HostClock::Ticks start = waitClock.now();
     const auto elapsedSeconds = [&] { return plat::HostClock::toSeconds(waitClock.now() - start); };

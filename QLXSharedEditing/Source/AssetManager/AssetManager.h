@@ -286,6 +286,10 @@ private:
         AssetValueLoadingPtr loading;
     };
     Entry entryForURL(const QString &path) const;
+    // The cache's entry for the path, loading it first when there is none:
+    // the asset together with the loading that was started for it, taken at
+    // once (a load that fails leaves the cache as soon as it fails).
+    Entry loadNewEntryWithURL(const QString &path, plat::ErrorPtr *error);
     void storeEntry(const QString &path, Entry entry);
     void removeEntry(const QString &path);
     // Takes a load that failed out of the cache, unless the path has another entry by now.
