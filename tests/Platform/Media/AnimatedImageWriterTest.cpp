@@ -289,8 +289,9 @@ TEST(ImageGeneratorTransformTest, CancellingRightAfterStartingCancelsTheBatch)
     ASSERT_EQ(results.size(), times.size());
     const auto firstCancelled = std::find(results.begin(), results.end(), plat::ImageGenerator::Result::Cancelled);
     ASSERT_NE(firstCancelled, results.end()) << "nothing was cancelled";
-    EXPECT_TRUE(std::all_of(firstCancelled, results.end(),
-                            [](plat::ImageGenerator::Result r) { return r == plat::ImageGenerator::Result::Cancelled; }));
+    EXPECT_TRUE(std::all_of(firstCancelled, results.end(), [](plat::ImageGenerator::Result r) {
+        return r == plat::ImageGenerator::Result::Cancelled;
+    }));
 }
 
 } // namespace
