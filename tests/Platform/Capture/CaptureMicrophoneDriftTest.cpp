@@ -17,9 +17,11 @@
 #include <QtCore/QTemporaryDir>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -40,6 +42,8 @@ public:
         : m_rate(kDriftNominalRate * (1.0 + ppm * 1e-6))
     {
         m_fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+        if (m_fd >= 0)
+            ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
         if (m_fd >= 0)
             m_thread = std::thread([this] { feed(); });
     }
@@ -75,13 +79,32 @@ private:
                     if (frame >= at && frame < at + 3 && at > 0)
                         block[std::size_t(frame - written)] = 0.9f;
                 }
-                const std::size_t bytes = block.size() * sizeof(float);
-                if (::write(m_fd, block.data(), bytes) != ssize_t(bytes))
+                if (!writeAll(reinterpret_cast<const char *>(block.data()), block.size() * sizeof(float)))
                     return;
                 written = due;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the feeding pace, not a wait for a result
         }
+    }
+
+    // Once the sessions stop, the server may stop reading the pipe: a write
+    // waits for room only while the feeder is not being stopped, so the
+    // feeder always ends.
+    bool writeAll(const char *data, std::size_t bytes)
+    {
+        while (bytes > 0 && !m_stop) {
+            pollfd room {m_fd, POLLOUT, 0};
+            if (::poll(&room, 1, 20) <= 0)
+                continue;
+            const ssize_t done = ::write(m_fd, data, bytes);
+            if (done < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+            if (done > 0) {
+                data += done;
+                bytes -= std::size_t(done);
+            }
+        }
+        return bytes == 0;
     }
 
     const double m_rate;
