@@ -109,8 +109,7 @@ TEST_F(MetadataRecorderLiveTest, InjectedClicksAndKeysAreRecordedInOrder)
     // (truncated), so an event's time is only known to its millisecond: the
     // window opens at the start of the millisecond it was taken in.
     const plat::HostClock::Ticks beforeTicks = plat::HostClock::now();
-    const double before = plat::HostClock::toSeconds(beforeTicks
-                                                     - beforeTicks % plat::HostClock::kTicksPerMillisecond);
+    const double before = plat::HostClock::toSeconds(beforeTicks - beforeTicks % plat::HostClock::kTicksPerMillisecond);
     m_injector.moveTo(200, 150);
     m_injector.click(1);
     m_injector.tap(metadataLiveXKey(plat::VirtualKey::kA));
