@@ -94,6 +94,7 @@ endfunction()
 
 # vk_add_gtest(NAME <n> SOURCES <files>... [LIBS <libs>...]
 #              [LABELS <labels>...] [RESOURCE_LOCK <names>...]
+#              [RUN_SERIAL | RUN_SERIAL_MATCHING <regex>]
 #              [GUI] [TIMEOUT <seconds>] [AUTOMOC] [OWN_TARGET])
 # GoogleTest suites. Their sources go into one test program per tested area:
 # tests/Platform/<Area>/… into Platform<Area>TestSuite, tests/<Folder>/… into
@@ -110,10 +111,21 @@ endfunction()
 # and resource locks. Cases that share a resource of the test services (the
 # sound played into the microphone feed, the server's default output, the X
 # server's monitors, a well-known bus name) name it in RESOURCE_LOCK, so ctest
-# never runs two of them at once. Suite names must be unique across one
-# area's program.
+# never runs two of them at once. Cases that must not share the machine or
+# a service with any other test at all (they time a real-time grab, or look
+# at what the whole X or sound server does) run alone: RUN_SERIAL for every
+# case of the call, RUN_SERIAL_MATCHING for the cases whose full name
+# ("Suite.Case") matches the regular expression. Suite names must be unique
+# across one area's program.
 function(vk_add_gtest)
-  cmake_parse_arguments(A "GUI;AUTOMOC;OWN_TARGET" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(A "GUI;AUTOMOC;OWN_TARGET;RUN_SERIAL" "NAME;TIMEOUT;RUN_SERIAL_MATCHING"
+    "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
+  if(A_RUN_SERIAL AND A_RUN_SERIAL_MATCHING)
+    message(FATAL_ERROR "vk_add_gtest(${A_NAME}): RUN_SERIAL and RUN_SERIAL_MATCHING exclude each other")
+  endif()
+  if(A_RUN_SERIAL)
+    set(A_RUN_SERIAL_MATCHING ".")
+  endif()
   file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_LIST_DIR}")
   string(REPLACE "/" ";" parts "${rel}")
   list(GET parts 0 group)
@@ -186,6 +198,7 @@ function(vk_add_gtest)
   set_property(GLOBAL PROPERTY VK_GTEST_TIMEOUT_${A_NAME} "${A_TIMEOUT}")
   set_property(GLOBAL PROPERTY VK_GTEST_LABELS_${A_NAME} "${A_LABELS}")
   set_property(GLOBAL PROPERTY VK_GTEST_LOCKS_${A_NAME} "${A_RESOURCE_LOCK}")
+  set_property(GLOBAL PROPERTY VK_GTEST_SERIAL_${A_NAME} "${A_RUN_SERIAL_MATCHING}")
   set_property(GLOBAL PROPERTY VK_GTEST_OWN_SOURCES_${A_NAME} "${own}")
 endfunction()
 
@@ -245,6 +258,7 @@ function(vk_finish_gtests)
       get_property(timeout GLOBAL PROPERTY VK_GTEST_TIMEOUT_${member})
       get_property(labels GLOBAL PROPERTY VK_GTEST_LABELS_${member})
       get_property(locks GLOBAL PROPERTY VK_GTEST_LOCKS_${member})
+      get_property(serial GLOBAL PROPERTY VK_GTEST_SERIAL_${member})
       get_property(sources GLOBAL PROPERTY VK_GTEST_OWN_SOURCES_${member})
       foreach(source IN LISTS sources)
         get_property(shared GLOBAL PROPERTY VK_GTEST_SHARED_LOCKS_${source})
@@ -274,6 +288,14 @@ function(vk_finish_gtests)
         file(APPEND "${labels_file}"
           "foreach(vk_test IN LISTS ${member}_TESTS)\n"
           "  set_tests_properties(\"\${vk_test}\" PROPERTIES RESOURCE_LOCK \"${locks}\")\n"
+          "endforeach()\n")
+      endif()
+      if(serial)
+        file(APPEND "${labels_file}"
+          "foreach(vk_test IN LISTS ${member}_TESTS)\n"
+          "  if(vk_test MATCHES [==[${serial}]==])\n"
+          "    set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
+          "  endif()\n"
           "endforeach()\n")
       endif()
       set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")

@@ -16,6 +16,10 @@
 // notifier's serial queue "plat.capture.devicechanges"; udev's events are
 // read on a thread of the notifier ("plat.capture.udev") that only asks the
 // queue to list again. No lock of the capture layer is held while listing.
+// The process's notifier is never destroyed and nothing stops its queue at
+// exit, so a listing may run while static objects are destroyed: the device
+// registries it reads (microphones, cameras, synthetic devices) are never
+// destroyed either.
 #include "PlatformCaptureExport.h"
 
 #include "Platform/Capture/CaptureDevice.h"

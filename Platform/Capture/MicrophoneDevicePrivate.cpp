@@ -26,11 +26,12 @@ std::mutex &microphoneListMutex()
     return mutex;
 }
 
-// Guarded by microphoneListMutex().
+// Guarded by microphoneListMutex(). Never destroyed: the device-change
+// notifier's queue may be listing while the process exits.
 QHash<QString, std::shared_ptr<MicrophoneDevicePrivate>> &microphoneObjects()
 {
-    static QHash<QString, std::shared_ptr<MicrophoneDevicePrivate>> objects;
-    return objects;
+    static auto *objects = new QHash<QString, std::shared_ptr<MicrophoneDevicePrivate>>();
+    return *objects;
 }
 
 // Records one device through an I/O procedure of the hardware layer.

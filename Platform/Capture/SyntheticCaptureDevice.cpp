@@ -19,11 +19,12 @@ std::mutex &syntheticRegistryMutex()
     return mutex;
 }
 
-// Guarded by syntheticRegistryMutex().
+// Guarded by syntheticRegistryMutex(). Never destroyed: the device-change
+// notifier's queue may be listing while the process exits.
 std::vector<std::shared_ptr<SyntheticCaptureDevice>> &syntheticRegistry()
 {
-    static std::vector<std::shared_ptr<SyntheticCaptureDevice>> devices;
-    return devices;
+    static auto *devices = new std::vector<std::shared_ptr<SyntheticCaptureDevice>>();
+    return *devices;
 }
 
 // A running input of a synthetic device: attaches its sink to the device.

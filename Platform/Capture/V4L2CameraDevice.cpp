@@ -371,11 +371,12 @@ std::mutex &registryMutex()
     return mutex;
 }
 
-// Guarded by registryMutex().
+// Guarded by registryMutex(). Never destroyed: the device-change notifier's
+// queue may be listing while the process exits.
 std::map<QString, KnownNode> &knownNodes()
 {
-    static std::map<QString, KnownNode> nodes;
-    return nodes;
+    static auto *nodes = new std::map<QString, KnownNode>();
+    return *nodes;
 }
 
 } // namespace

@@ -24,7 +24,9 @@ class PLAT_INPUT_EXPORT InputEvent
 {
 public:
     InputEventType type = InputEventType::MouseMoved;
-    // When the X server saw the event, on the host clock.
+    // When the X server saw the event, on the host clock. The server counts
+    // whole milliseconds of that clock (truncated): the time lies in the
+    // millisecond the event happened in, up to a millisecond before it.
     HostClock::Ticks timestamp = 0;
 
     // The pointer when the event was read: in desktop points (origin at the

@@ -84,6 +84,13 @@ std::size_t AssetWriterInput::peakQueueLength() const
     return m_peakQueueLength;
 }
 
+std::size_t AssetWriterInput::pendingSampleCount() const
+{
+    // The worker takes a sample off the queue only after encoding it.
+    std::lock_guard lock(m_queueMutex);
+    return m_queue.size();
+}
+
 SoundPlacement AssetWriterInput::soundPlacement() const
 {
     std::lock_guard lock(m_queueMutex);

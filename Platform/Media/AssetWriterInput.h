@@ -84,6 +84,9 @@ public:
     void markAsFinished();
     // The greatest number of samples that waited in the queue at once.
     std::size_t peakQueueLength() const;
+    // Samples not yet handed to the writer: those waiting and the one being
+    // encoded. 0: everything appended so far has reached the file's writer.
+    std::size_t pendingSampleCount() const;
     // How an audio input placed its sound so far: the gaps it filled with
     // silence (sound lost before it reached the input), the overlaps it left
     // out and the drift it follows. Every sound sample keeps its buffer's time.

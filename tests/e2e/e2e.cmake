@@ -23,13 +23,8 @@ vk_add_gtest(NAME E2eRecordingTest
   LABELS e2e
   RESOURCE_LOCK e2e_recording pulse_default_output x11_monitors
   TIMEOUT 240
-  OWN_TARGET)
+  OWN_TARGET
+  RUN_SERIAL)
 add_dependencies(E2eRecordingTest vk_e2e_signal_client)
 target_compile_definitions(E2eRecordingTest PRIVATE
   VK_E2E_SIGNAL_CLIENT="$<TARGET_FILE:vk_e2e_signal_client>")
-set(vk_e2e_serial_file "${CMAKE_CURRENT_BINARY_DIR}/E2eRecordingTest_serial.cmake")
-file(WRITE "${vk_e2e_serial_file}"
-  "foreach(vk_test IN LISTS E2eRecordingTest_TESTS)\n"
-  "  set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
-  "endforeach()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_e2e_serial_file}")

@@ -12,14 +12,9 @@ vk_add_gtest(NAME PlatformCaptureScreenTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureScreenTest.cpp"
   LIBS PlatformCapture PkgConfig::XCB PkgConfig::FFMPEG
   LABELS x11
-  TIMEOUT 60)
+  TIMEOUT 60
+  RUN_SERIAL)
 # Any window another test shows could land on the drawn pattern: run alone.
-set(vk_capture_screen_serial_file "${CMAKE_CURRENT_BINARY_DIR}/PlatformCaptureScreenTest_serial.cmake")
-file(WRITE "${vk_capture_screen_serial_file}"
-  "foreach(vk_test IN LISTS PlatformCaptureScreenTest_TESTS)\n"
-  "  set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
-  "endforeach()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_capture_screen_serial_file}")
 
 # A tone played into the test server's microphone feed, recorded through a
 # session.

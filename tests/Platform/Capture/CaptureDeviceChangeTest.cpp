@@ -4,13 +4,20 @@
 // server, noticed through the server's subscription. Every notice arrives
 // on the main queue with the device as its object.
 #include "Platform/Capture/CaptureDeviceChangeNotifier.h"
+#include "Platform/Capture/SyntheticCaptureDevice.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "tests/Platform/Audio/HAL/PulseTestModules.h"
 #include "tests/Platform/Capture/RecordedCameraSupport.h"
 #include "tests/support/VkTest.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 using namespace plat;
@@ -149,4 +156,48 @@ TEST(CaptureDeviceChangesPulse, SourcesLoadedAndUnloadedAreAnnounced)
     for (const DeviceNotice &notice : collector.notices())
         EXPECT_TRUE(notice.onMainThread);
     notifier.stopWatching();
+}
+
+namespace {
+
+// Run at exit after every static object made since it was registered was
+// destroyed: lists the devices as the process's notifier may at that moment
+// on its own queue, which nothing stops at exit.
+void deviceChangeListingAfterStaticsEnded()
+{
+    const std::vector<CaptureDevicePtr> devices = CaptureDevice::devices();
+    const bool found = std::any_of(devices.begin(), devices.end(), [](const CaptureDevicePtr &device) {
+        return device && device->uniqueID() == QStringLiteral("exit.listing.camera");
+    });
+    std::fflush(stdout);
+    std::_Exit(found ? 0 : 3);
+}
+
+} // namespace
+
+// A listing while the process exits finds the device registries whole: the
+// process's notifier lists on a queue of its own, which may be running when
+// main() returns and static objects are destroyed.
+TEST(CaptureDeviceChangesAtExit, AListingWhileTheProcessExitsFindsTheRegistriesWhole)
+{
+    if (qEnvironmentVariableIsSet("VK_CAPTURE_EXIT_LISTING_CHILD")) {
+        // Registered before the registries are first used: it runs after
+        // they would be destroyed.
+        std::atexit(deviceChangeListingAfterStaticsEnded);
+        SyntheticCaptureDevice::registerDevice(SyntheticCaptureDevice::patternCamera(
+            QStringLiteral("exit.listing.camera"), QSize(64, 48), 30, SyntheticCaptureDevice::Pacing::Scripted));
+        EXPECT_FALSE(CaptureDevice::devices().empty());
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VK_CAPTURE_EXIT_LISTING_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=CaptureDeviceChangesAtExit.*")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const std::string errors = child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors;
+    EXPECT_EQ(child.exitCode(), 0) << errors;
+    EXPECT_TRUE(QString::fromUtf8(child.readAllStandardOutput()).contains(QStringLiteral("[  PASSED  ] 1 test")));
 }

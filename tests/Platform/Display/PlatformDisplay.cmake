@@ -13,10 +13,5 @@ vk_add_gtest(NAME PlatformDisplayScreenListTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/ScreenListTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/XcbTestConnection.cpp"
   LIBS PlatformDisplay PkgConfig::XCB
-  LABELS "x11;gl")
-set(vk_display_serial_file "${CMAKE_CURRENT_BINARY_DIR}/PlatformDisplayScreenListTest_serial.cmake")
-file(WRITE "${vk_display_serial_file}"
-  "foreach(vk_test IN LISTS PlatformDisplayScreenListTest_TESTS)\n"
-  "  set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
-  "endforeach()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_display_serial_file}")
+  LABELS "x11;gl"
+  RUN_SERIAL)

@@ -19,10 +19,5 @@ vk_add_gtest(NAME PlatformInputEventTapTest
     "${CMAKE_CURRENT_LIST_DIR}/XTestInjector.h"
   LIBS PlatformInput PkgConfig::XCB_INPUT
   LABELS unit x11
-  GUI)
-set(vk_input_serial_file "${CMAKE_CURRENT_BINARY_DIR}/PlatformInputEventTapTest_serial.cmake")
-file(WRITE "${vk_input_serial_file}"
-  "foreach(vk_test IN LISTS PlatformInputEventTapTest_TESTS)\n"
-  "  set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
-  "endforeach()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_input_serial_file}")
+  GUI
+  RUN_SERIAL)

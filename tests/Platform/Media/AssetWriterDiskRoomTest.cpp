@@ -128,19 +128,11 @@ bool diskRoomWaitWhileWriting(const AssetWriterPtr &writer)
     return writer->status() != AssetWriterStatus::Writing;
 }
 
-// Waits until the writer has taken every queued picture and the file stops
-// growing for a moment.
-void diskRoomWaitUntilWritten(const AssetWriterInputPtr &input, const QString &path)
+// Waits until the writer has taken every queued picture: it is idle then,
+// and the file holds all of them.
+void diskRoomWaitUntilWritten(const AssetWriterInputPtr &input)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    qint64 size = -1;
-    int steady = 0;
-    while (steady < 10 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const qint64 now = QFileInfo(path).size();
-        steady = now == size && input->isReadyForMoreMediaData() ? steady + 1 : 0;
-        size = now;
-    }
+    ASSERT_TRUE(vktest::waitUntil([&] { return input->pendingSampleCount() == 0; }, 60000));
 }
 
 // Another program fills the disk mid-recording, after every check the
@@ -161,6 +153,10 @@ TEST(MediaAssetWriterSmallDiskTest, AnotherProgramFillingTheDiskLeavesACompleted
     int appended = 0;
     for (; appended < 40; ++appended)
         ASSERT_TRUE(video->appendSampleBuffer(syntheticmedia::videoSample(frames[appended % 4], appended / 30.0)));
+    // The writer is idle while the disk fills: one still at work would meet
+    // the full disk, complete the movie and give its reserved room back.
+    ASSERT_NO_FATAL_FAILURE(diskRoomWaitUntilWritten(video));
+    ASSERT_EQ(writer->status(), AssetWriterStatus::Writing);
     ASSERT_TRUE(diskRoomFillBy2ndProcess(disk.path + QStringLiteral("/filler"), 0));
     ASSERT_LT(disk.freeBytes(), 64 * 1024) << "the disk is full";
     for (; appended < 1000 && writer->status() == AssetWriterStatus::Writing; ++appended) {
@@ -205,7 +201,7 @@ TEST(MediaAssetWriterSmallDiskTest, AFragmentedMovieStoppedOnANearlyFullDiskIsKe
     constexpr int kFrames = 100;
     for (int i = 0; i < kFrames; ++i)
         ASSERT_TRUE(video->appendSampleBuffer(syntheticmedia::videoSample(frames[i % 4], i / 30.0)));
-    diskRoomWaitUntilWritten(video, path);
+    ASSERT_NO_FATAL_FAILURE(diskRoomWaitUntilWritten(video));
     const qint64 written = QFileInfo(path).size();
     ASSERT_GT(written, 12 * 1024 * 1024);
     // Room for the rest of the recording, not for a copy of it.

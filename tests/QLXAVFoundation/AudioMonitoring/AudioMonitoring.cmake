@@ -20,14 +20,7 @@ vk_add_gtest(NAME QLXAVFoundationPlaythroughTest
   LIBS QLXAVFoundation PkgConfig::PULSE
   LABELS audio
   RESOURCE_LOCK pulse_default_output
-  TIMEOUT 60)
+  TIMEOUT 60
+  RUN_SERIAL_MATCHING ToneSourcePlays)
 # The playthrough's tone heard on the default output's monitor: like every
 # test that listens for its own tone at an output, it runs alone.
-set(vk_playthrough_serial_file "${CMAKE_CURRENT_BINARY_DIR}/QLXAVFoundationPlaythroughTest_serial.cmake")
-file(WRITE "${vk_playthrough_serial_file}"
-  "foreach(vk_test IN LISTS QLXAVFoundationPlaythroughTest_TESTS)\n"
-  "  if(vk_test MATCHES \"ToneSourcePlays\")\n"
-  "    set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
-  "  endif()\n"
-  "endforeach()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_playthrough_serial_file}")

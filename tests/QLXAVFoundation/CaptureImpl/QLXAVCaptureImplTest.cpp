@@ -19,6 +19,13 @@ using namespace plat;
 
 namespace {
 
+// One small picture that stands in for every picture a recorder let go.
+PixelBufferPtr keepingRecorderStandIn()
+{
+    static const PixelBufferPtr picture = PixelBuffer::create(2, 2, kPixelFormat32BGRA);
+    return picture;
+}
+
 class KeepingRecorder final : public QLXAVRecording
 {
 public:
@@ -87,6 +94,13 @@ public:
             return fail(error, Error::make(QStringLiteral("KeepingRecorder"), QLXAVRecording::kFrameDroppedCode,
                                            QStringLiteral("busy")));
         }
+        if (releasesPictures.load() && buffer->imageBuffer()) {
+            // As an encoder does: the picture goes back to the grabber, whose
+            // few buffers would otherwise all end up held here, and every
+            // later grab would miss.
+            written.push_back({name, SampleBuffer::createForImageBuffer(keepingRecorderStandIn(), buffer->timing())});
+            return true;
+        }
         written.push_back({name, buffer});
         return true;
     }
@@ -132,6 +146,8 @@ public:
     std::atomic<int> startDelayMs {0};
     std::atomic<bool> failInputs {false};
     std::atomic<int> dropEvery {0}; // every n-th screen frame meets a busy writer
+    // Keeps only the times of pictures, not the pictures themselves.
+    std::atomic<bool> releasesPictures {false};
     int offeredFrames = 0; // guarded by mutex
     std::atomic<int> droppedFrames {0};
 };
@@ -377,6 +393,7 @@ TEST(QLXAVCaptureImplRecording, FramesDuringTheWriterSetupAreKeptWithTheirOwnTim
     ASSERT_TRUE(rig.configure(false));
     rig.capture->setWriterOutputMask(2);
     rig.recorder->startDelayMs = 400;
+    rig.recorder->releasesPictures = true;
     auto drops = std::make_shared<RoadDropCounter>();
     rig.capture->setCaptureDelegate(drops);
     rig.capture->start();

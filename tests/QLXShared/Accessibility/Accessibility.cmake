@@ -12,10 +12,5 @@ vk_add_gtest(NAME QLXSharedAccessibilityTest
   LIBS QLXShared PkgConfig::XCB_INPUT
   LABELS unit x11
   GUI
-  AUTOMOC)
-set(vk_accessibility_serial_file "${CMAKE_CURRENT_BINARY_DIR}/QLXSharedAccessibilityTest_serial.cmake")
-file(WRITE "${vk_accessibility_serial_file}"
-  "foreach(vk_test IN LISTS QLXSharedAccessibilityTest_TESTS)\n"
-  "  set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
-  "endforeach()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_accessibility_serial_file}")
+  AUTOMOC
+  RUN_SERIAL)

@@ -6,6 +6,7 @@ vk_add_gtest(NAME QLXSharedChannelLabelTest
 
 # The audio device model, channels, the default-output proxy and the output
 # switcher against the PulseAudio server of the test services.
+# They load sinks and switch the server's default output: one at a time.
 vk_add_gtest(NAME QLXSharedAudioDeviceTest
   SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/AudioDeviceTest.cpp"
@@ -14,12 +15,5 @@ vk_add_gtest(NAME QLXSharedAudioDeviceTest
     "${CMAKE_CURRENT_LIST_DIR}/SoundflowerSwitcherTest.cpp"
   LIBS QLXShared
   LABELS audio
+  RESOURCE_LOCK pulse_default_output
   TIMEOUT 120)
-
-# They load sinks and switch the server's default output: one at a time.
-set(vk_audiodevice_lock_file "${CMAKE_CURRENT_BINARY_DIR}/QLXSharedAudioDeviceTest_lock.cmake")
-file(WRITE "${vk_audiodevice_lock_file}"
-  "foreach(vk_test IN LISTS QLXSharedAudioDeviceTest_TESTS)\n"
-  "  set_tests_properties(\"\${vk_test}\" PROPERTIES RESOURCE_LOCK pulse_default_output)\n"
-  "endforeach()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_audiodevice_lock_file}")

@@ -23,10 +23,5 @@ vk_add_gtest(NAME QLXSharedUtilsTwoScreenTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/TwoScreenTest.cpp"
   LIBS QLXShared
   LABELS unit x11
-  GUI)
-set(vk_utils_serial_file "${CMAKE_CURRENT_BINARY_DIR}/QLXSharedUtilsTwoScreenTest_serial.cmake")
-file(WRITE "${vk_utils_serial_file}"
-  "foreach(vk_test IN LISTS QLXSharedUtilsTwoScreenTest_TESTS)\n"
-  "  set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
-  "endforeach()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_utils_serial_file}")
+  GUI
+  RUN_SERIAL)

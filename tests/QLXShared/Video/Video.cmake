@@ -10,10 +10,5 @@ vk_add_gtest(NAME QLXSharedFrameTimeOrganizerTest
 vk_add_gtest(NAME QLXSharedDisplaysProviderTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/DisplaysProviderTest.cpp"
   LIBS QLXShared
-  LABELS "unit;x11;gl")
-set(vk_video_serial_file "${CMAKE_CURRENT_BINARY_DIR}/QLXSharedDisplaysProviderTest_serial.cmake")
-file(WRITE "${vk_video_serial_file}"
-  "foreach(vk_test IN LISTS QLXSharedDisplaysProviderTest_TESTS)\n"
-  "  set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
-  "endforeach()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_video_serial_file}")
+  LABELS "unit;x11;gl"
+  RUN_SERIAL)

@@ -19,10 +19,5 @@ vk_add_gtest(NAME MetadataRecorderLiveTest
     "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.h"
   LIBS QLXSharedModern PkgConfig::XCB_INPUT
   LABELS x11 ui
-  GUI)
-set(vk_metadata_serial_file "${CMAKE_CURRENT_BINARY_DIR}/MetadataRecorderLiveTest_serial.cmake")
-file(WRITE "${vk_metadata_serial_file}"
-  "foreach(vk_test IN LISTS MetadataRecorderLiveTest_TESTS)\n"
-  "  set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
-  "endforeach()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_metadata_serial_file}")
+  GUI
+  RUN_SERIAL)

@@ -9,6 +9,7 @@
 
 #include "Platform/Display/DisplayConfiguration.h"
 #include "Platform/Display/ScreenList.h"
+#include "Platform/Foundation/HostClock.h"
 #include "Platform/Input/CursorImage.h"
 #include "Platform/Input/KeyCodeTable.h"
 #include "Platform/Input/VirtualKey.h"
@@ -104,7 +105,11 @@ TEST_F(MetadataRecorderLiveTest, InjectedClicksAndKeysAreRecordedInOrder)
     recorder->clearRecording();
     handled.clear();
 
-    const double before = MetadataRecorder::hostSeconds();
+    // The X server stamps input in whole milliseconds of the host clock
+    // (truncated), so an event's time is only known to its millisecond: the
+    // window opens at the start of the millisecond it was taken in.
+    const plat::HostClock::Ticks beforeTicks = plat::HostClock::now();
+    const double before = plat::HostClock::toSeconds(beforeTicks - beforeTicks % plat::HostClock::kTicksPerMillisecond);
     m_injector.moveTo(200, 150);
     m_injector.click(1);
     m_injector.tap(metadataLiveXKey(plat::VirtualKey::kA));
@@ -130,10 +135,8 @@ TEST_F(MetadataRecorderLiveTest, InjectedClicksAndKeysAreRecordedInOrder)
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(events[i]->type(), expectedTypes[i]);
-        // Host-clock ticks become seconds by truncation: allow what that
-        // loses (under two nanoseconds) at either end.
-        EXPECT_GE(events[i]->timestamp(), before - 2e-9);
-        EXPECT_LE(events[i]->timestamp(), after + 2e-9);
+        EXPECT_GE(events[i]->timestamp(), before);
+        EXPECT_LE(events[i]->timestamp(), after);
         if (i > 0) {
             EXPECT_GE(events[i]->timestamp(), events[i - 1]->timestamp());
         }

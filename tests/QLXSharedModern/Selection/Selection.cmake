@@ -20,17 +20,10 @@ vk_add_gtest(NAME SelectionMagnifierTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/ZoomedInViewTest.cpp"
   LIBS QLXSharedModern
   LABELS ui x11
-  GUI)
+  GUI
+  RUN_SERIAL_MATCHING ShowsAKnownPattern)
 # Any window another test shows could land on the pattern while it is
 # captured: that case runs alone.
-set(vk_selection_magnifier_serial_file "${CMAKE_CURRENT_BINARY_DIR}/SelectionMagnifierTest_serial.cmake")
-file(WRITE "${vk_selection_magnifier_serial_file}"
-  "foreach(vk_test IN LISTS SelectionMagnifierTest_TESTS)\n"
-  "  if(vk_test MATCHES \"ShowsAKnownPattern\")\n"
-  "    set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
-  "  endif()\n"
-  "endforeach()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_selection_magnifier_serial_file}")
 
 # The area-selection manager: constraints, taking rectangles, drawing with
 # the mouse, the cursor; window discovery moves the pointer through the
@@ -47,13 +40,8 @@ vk_add_gtest(NAME SelectionManagerPointerTest
     "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.h"
   LIBS QLXSharedModern PkgConfig::XCB_INPUT
   LABELS ui x11
-  GUI)
-set(vk_selection_pointer_serial_file "${CMAKE_CURRENT_BINARY_DIR}/SelectionManagerPointerTest_serial.cmake")
-file(WRITE "${vk_selection_pointer_serial_file}"
-  "foreach(vk_test IN LISTS SelectionManagerPointerTest_TESTS)\n"
-  "  set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
-  "endforeach()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_selection_pointer_serial_file}")
+  GUI
+  RUN_SERIAL)
 
 # The control panel of the area selection: sizes, presets, validation,
 # mode texts, keys in the size fields, the warning and the magnifier timer.

@@ -8,10 +8,5 @@ vk_add_gtest(NAME WindowDiscoveryTest
     "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.h"
   LIBS QLXSharedModern PkgConfig::XCB_INPUT
   LABELS x11
-  GUI)
-set(vk_window_discovery_serial_file "${CMAKE_CURRENT_BINARY_DIR}/WindowDiscoveryTest_serial.cmake")
-file(WRITE "${vk_window_discovery_serial_file}"
-  "foreach(vk_test IN LISTS WindowDiscoveryTest_TESTS)\n"
-  "  set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
-  "endforeach()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_window_discovery_serial_file}")
+  GUI
+  RUN_SERIAL)

@@ -95,11 +95,19 @@ protected:
     {
         VK_REQUIRE_PULSE();
         m_restorer = std::make_unique<pulsetest::DefaultSinkRestorer>();
+        // The cases set the speakers' level and mirror the capture device's
+        // onto it.
+        m_levelRestorer = std::make_unique<pulsetest::SinkLevelRestorer>(QStringLiteral("speakers"));
+        ASSERT_FALSE(m_levelRestorer->volumes().isEmpty());
         ASSERT_TRUE(pulsetest::setDefaultSink(QStringLiteral("speakers")));
         m_speakers = audiotest::waitForDevice(QStringLiteral("speakers"));
         ASSERT_TRUE(vktest::waitUntil([&] { return AudioDevice::defaultOutputDevice() == m_speakers; }, 5000));
     }
-    void TearDown() override { m_restorer.reset(); }
+    void TearDown() override
+    {
+        m_levelRestorer.reset();
+        m_restorer.reset();
+    }
 
     std::unique_ptr<pulsetest::ScopedModule> loadCaptureDevice()
     {
@@ -120,6 +128,7 @@ protected:
     }
 
     std::unique_ptr<pulsetest::DefaultSinkRestorer> m_restorer;
+    std::unique_ptr<pulsetest::SinkLevelRestorer> m_levelRestorer;
     AudioDevice::Ptr m_speakers;
     AudioDevice::Ptr m_capture;
 };

@@ -1,9 +1,10 @@
 #pragma once
 // Test helpers that change the PulseAudio server of the test services with
 // pactl: null sinks (and remap sinks, which count as built-in outputs) that
-// unload themselves, and the server's default sink.
+// unload themselves, the server's default sink, and a sink's level.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -88,6 +89,43 @@ public:
 
 private:
     QString m_name;
+};
+
+// Puts a sink's volume (each channel's) and mute back when the object goes:
+// a test that changes the level of a sink every later test plays to (the
+// speakers) must leave it as it found it, or a later test hears its tone
+// far quieter than it played it, or not at all.
+class SinkLevelRestorer
+{
+public:
+    explicit SinkLevelRestorer(const QString &sink)
+        : m_sink(sink)
+        , m_mute(pactl({QStringLiteral("get-sink-mute"), sink}))
+    {
+        // "Volume: front-left: 65536 / 100% / 0.00 dB,   front-right: ..."
+        const QString volume = pactl({QStringLiteral("get-sink-volume"), sink});
+        static const QRegularExpression channel(QStringLiteral(":\\s*(\\d+)\\s*/"));
+        for (auto it = channel.globalMatch(volume.section(QLatin1Char('\n'), 0, 0)); it.hasNext();)
+            m_volumes << it.next().captured(1);
+    }
+    ~SinkLevelRestorer()
+    {
+        if (!m_volumes.isEmpty())
+            pactl(QStringList {QStringLiteral("set-sink-volume"), m_sink} + m_volumes);
+        if (m_mute.endsWith(QStringLiteral("yes")) || m_mute.endsWith(QStringLiteral("no")))
+            pactl({QStringLiteral("set-sink-mute"), m_sink,
+                   m_mute.endsWith(QStringLiteral("yes")) ? QStringLiteral("1") : QStringLiteral("0")});
+    }
+    SinkLevelRestorer(const SinkLevelRestorer &) = delete;
+    SinkLevelRestorer &operator=(const SinkLevelRestorer &) = delete;
+
+    // The channels' volumes as found (raw values), empty when unknown.
+    const QStringList &volumes() const { return m_volumes; }
+
+private:
+    QString m_sink;
+    QString m_mute;
+    QStringList m_volumes;
 };
 
 } // namespace pulsetest

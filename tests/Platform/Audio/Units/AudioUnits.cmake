@@ -12,16 +12,9 @@ vk_add_gtest(NAME PlatformHardwareIOUnitTest
   LIBS PlatformAudio PkgConfig::PULSE
   LABELS audio
   RESOURCE_LOCK pulse_microphone_feed pulse_default_output
-  TIMEOUT 120)
+  TIMEOUT 120
+  RUN_SERIAL_MATCHING PlaysToTheSpeakers)
 # Playing a tone and listening for it on the sink's monitor: anything else
 # the sound server does at the time (other tests' streams starting and
 # stopping, sinks coming and going) can keep the tone from the monitor, so
 # that case runs alone.
-set(vk_hardware_io_serial_file "${CMAKE_CURRENT_BINARY_DIR}/PlatformHardwareIOUnitTest_serial.cmake")
-file(WRITE "${vk_hardware_io_serial_file}"
-  "foreach(vk_test IN LISTS PlatformHardwareIOUnitTest_TESTS)\n"
-  "  if(vk_test MATCHES \"PlaysToTheSpeakers\")\n"
-  "    set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
-  "  endif()\n"
-  "endforeach()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${vk_hardware_io_serial_file}")
