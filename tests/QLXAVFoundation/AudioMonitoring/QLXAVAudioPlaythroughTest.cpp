@@ -3,6 +3,7 @@
 // stop, and a target that is also a source.
 #include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioPlaythroughImpl.h"
 #include "QLXAVFoundation/Source/Capture Interface/QLXAVFoundationSession.h"
+#include "tests/Platform/Audio/HAL/PulseTestModules.h"
 #include "tests/Platform/Audio/Units/UnitTestSignals.h"
 #include "tests/QLXAVFoundation/AudioMonitoring/PlaythroughDeviceProbe.h"
 #include "tests/support/VkTest.h"
@@ -23,6 +24,13 @@ using namespace plat;
 TEST(QLXAVPlaythrough, ToneSourcePlaysWithItsLevelAndStopsAtOnce)
 {
     VK_REQUIRE_PULSE();
+    // The speakers as the test services made them: a test before this one
+    // that left them quieter or muted keeps the tone from the monitor.
+    ASSERT_EQ(pulsetest::sinkVolumes(QStringLiteral("speakers")),
+              QStringList({QStringLiteral("65536"), QStringLiteral("65536")}))
+        << "an earlier test left the speakers' volume changed";
+    ASSERT_EQ(pulsetest::sinkMute(QStringLiteral("speakers")), QStringLiteral("no"))
+        << "an earlier test left the speakers muted";
     auto playthrough = QLXAVFoundationSession::avfBasedAudioPlaythrough();
     EXPECT_TRUE(std::isnan(playthrough->inputLevelForDeviceID(QStringLiteral("x"))));
     playthrough->setCalculateInputLevels(true);

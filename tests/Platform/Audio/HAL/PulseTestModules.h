@@ -91,6 +91,26 @@ private:
     QString m_name;
 };
 
+// A sink's volume, each channel's raw value ("65536" is 100 %), from
+// "Volume: front-left: 65536 / 100% / 0.00 dB,   front-right: ..."; empty
+// when it cannot be read.
+inline QStringList sinkVolumes(const QString &sink)
+{
+    const QString volume = pactl({QStringLiteral("get-sink-volume"), sink});
+    static const QRegularExpression channel(QStringLiteral(":\\s*(\\d+)\\s*/"));
+    QStringList volumes;
+    for (auto it = channel.globalMatch(volume.section(QLatin1Char('\n'), 0, 0)); it.hasNext();)
+        volumes << it.next().captured(1);
+    return volumes;
+}
+
+// "yes" or "no" ("Mute: yes"), empty when it cannot be read.
+inline QString sinkMute(const QString &sink)
+{
+    const QString mute = pactl({QStringLiteral("get-sink-mute"), sink});
+    return mute.startsWith(QStringLiteral("Mute: ")) ? mute.mid(6).trimmed() : QString();
+}
+
 // Puts a sink's volume (each channel's) and mute back when the object goes:
 // a test that changes the level of a sink every later test plays to (the
 // speakers) must leave it as it found it, or a later test hears its tone
@@ -100,21 +120,16 @@ class SinkLevelRestorer
 public:
     explicit SinkLevelRestorer(const QString &sink)
         : m_sink(sink)
-        , m_mute(pactl({QStringLiteral("get-sink-mute"), sink}))
-    {
-        // "Volume: front-left: 65536 / 100% / 0.00 dB,   front-right: ..."
-        const QString volume = pactl({QStringLiteral("get-sink-volume"), sink});
-        static const QRegularExpression channel(QStringLiteral(":\\s*(\\d+)\\s*/"));
-        for (auto it = channel.globalMatch(volume.section(QLatin1Char('\n'), 0, 0)); it.hasNext();)
-            m_volumes << it.next().captured(1);
-    }
+        , m_volumes(sinkVolumes(sink))
+        , m_mute(sinkMute(sink))
+    {}
     ~SinkLevelRestorer()
     {
         if (!m_volumes.isEmpty())
             pactl(QStringList {QStringLiteral("set-sink-volume"), m_sink} + m_volumes);
-        if (m_mute.endsWith(QStringLiteral("yes")) || m_mute.endsWith(QStringLiteral("no")))
+        if (!m_mute.isEmpty())
             pactl({QStringLiteral("set-sink-mute"), m_sink,
-                   m_mute.endsWith(QStringLiteral("yes")) ? QStringLiteral("1") : QStringLiteral("0")});
+                   m_mute == QStringLiteral("yes") ? QStringLiteral("1") : QStringLiteral("0")});
     }
     SinkLevelRestorer(const SinkLevelRestorer &) = delete;
     SinkLevelRestorer &operator=(const SinkLevelRestorer &) = delete;
@@ -124,8 +139,8 @@ public:
 
 private:
     QString m_sink;
-    QString m_mute;
     QStringList m_volumes;
+    QString m_mute;
 };
 
 } // namespace pulsetest

@@ -5,6 +5,7 @@
 #include "Platform/Audio/HAL/AudioHardware.h"
 #include "Platform/Audio/Units/HardwareIOUnit.h"
 #include "Platform/Audio/Units/UnitComponent.h"
+#include "tests/Platform/Audio/HAL/PulseTestModules.h"
 #include "tests/Platform/Audio/Units/UnitTestSignals.h"
 #include "tests/support/VkTest.h"
 
@@ -127,6 +128,13 @@ TEST(HardwareIOUnit, RecordsTheMicrophone)
 TEST(HardwareIOUnit, PlaysToTheSpeakers)
 {
     VK_REQUIRE_PULSE();
+    // The speakers as the test services made them: a test before this one
+    // that left them quieter or muted keeps the tone from the monitor.
+    ASSERT_EQ(pulsetest::sinkVolumes(QStringLiteral("speakers")),
+              QStringList({QStringLiteral("65536"), QStringLiteral("65536")}))
+        << "an earlier test left the speakers' volume changed";
+    ASSERT_EQ(pulsetest::sinkMute(QStringLiteral("speakers")), QStringLiteral("no"))
+        << "an earlier test left the speakers muted";
     const quint32 speakers = audio::deviceForPulseName(QStringLiteral("speakers"));
     ASSERT_NE(speakers, 0u);
     auto unit = makeHardwareUnit();
