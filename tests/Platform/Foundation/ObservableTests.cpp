@@ -11,10 +11,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using plat::ErrorPtr;
@@ -334,6 +336,35 @@ TEST(Observable, ChangeScopesOfSeveralKeysEndEveryAnnouncedKey)
     person.setName("D");
     ASSERT_TRUE(person.setValueForKey(5, "age"));
     EXPECT_EQ(heard, (std::vector<QString> {"name C->D", "age 4->5"}));
+}
+
+// With a sink installed, a thread's observer calls wait in it with the
+// values read at each change; a call whose observation ended meanwhile is
+// not made, and without the sink calls are made at once again.
+TEST(Observable, AnObserverCallSinkHoldsCallsWithTheValuesOfTheirChange)
+{
+    static std::vector<std::function<void()>> held;
+    held.clear();
+    Person person;
+    Recorder kept;
+    Recorder ended;
+    auto keptToken = person.observe("name", kOldNew, kept.observer());
+    auto endedToken = person.observe("name", kOldNew, ended.observer());
+    const auto previous = Observable::setObserverCallSink(
+        [](std::function<void()> call) { held.push_back(std::move(call)); });
+    EXPECT_EQ(previous, nullptr);
+    person.setName("B");
+    person.setName("C");
+    EXPECT_TRUE(kept.take().empty());
+    EXPECT_EQ(held.size(), 4u);
+    endedToken.cancel();
+    EXPECT_NE(Observable::setObserverCallSink(previous), nullptr);
+    for (const auto &call : std::exchange(held, {}))
+        call();
+    EXPECT_EQ(kept.take(), observableTexts({"old=Al new=B", "old=B new=C"}));
+    EXPECT_TRUE(ended.take().empty());
+    person.setName("D");
+    EXPECT_EQ(kept.take(), observableTexts({"old=C new=D"}));
 }
 
 TEST(Observable, SetValueForKeyAnnouncesAndConverts)
