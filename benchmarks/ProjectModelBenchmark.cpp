@@ -8,16 +8,37 @@
 // undo of each. Beside each stands the plain-container peer of the same work
 // (a vector of the same segments, or of their ranges), so the ratio shows
 // what the model's bookkeeping costs.
+//
+// The same single edits run again on a project of media segments (a short
+// movie made once with ffmpeg into $VK_BENCH_MEDIA, default a folder in the
+// temporary folder, behind an asset manager) whose every segment is observed
+// on the keys the scene and the timeline follow: its range, track,
+// selection, effects and opacity. The snapshot's memory is the heap the
+// first undo snapshot of 10,000 such segments holds (malloc's count of
+// bytes in use before and after, the snapshot kept).
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
+#include "QLXSharedEditing/Source/AssetManager/Resolver/FolderBasedAssetResolver.h"
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Foundation/UndoManager.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -243,6 +264,23 @@ void cutWithRippleAsTheEditorDoes(const ProjectPtr &project, plat::UndoManager &
 // Round after round on one project: the edit and its undo, timing one of
 // them.
 using Edit = void (*)(const ProjectPtr &, plat::UndoManager &);
+void timeEditOrItsUndoOn(benchmark::State &state, const ProjectPtr &project, plat::UndoManager &undo, Edit edit,
+                         bool timeTheUndo)
+{
+    for (auto _ : state) {
+        if (timeTheUndo)
+            state.PauseTiming();
+        edit(project, undo);
+        if (timeTheUndo)
+            state.ResumeTiming();
+        else
+            state.PauseTiming();
+        undo.undo();
+        if (!timeTheUndo)
+            state.ResumeTiming();
+    }
+}
+
 void timeEditOrItsUndo(benchmark::State &state, Edit edit, bool timeTheUndo)
 {
     auto undo = std::make_shared<plat::UndoManager>();
@@ -342,6 +380,194 @@ void BM_CutWithRippleAndUndoPeerVector(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CutWithRippleAndUndoPeerVector)->Unit(benchmark::kMillisecond);
+
+// --- Observed media segments -------------------------------------------------
+
+QString mediaBenchFolder()
+{
+    const QString configured = qEnvironmentVariable("VK_BENCH_MEDIA");
+    const QString folder = configured.isEmpty() ? QDir::tempPath() + QStringLiteral("/vk-model-bench") : configured;
+    QDir().mkpath(folder + QStringLiteral("/assets"));
+    return folder;
+}
+
+// Two seconds of 64x48 pictures and a tone, in the project's assets folder.
+QString benchMovieInAssets(const QString &projectFolder)
+{
+    const QString path = projectFolder + QStringLiteral("/assets/model-bench.mov");
+    if (QFileInfo::exists(path))
+        return path;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v",
+                                            "error",
+                                            "-y",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "testsrc=size=64x48:rate=30",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "sine=sample_rate=48000",
+                                            "-t",
+                                            "2",
+                                            "-c:v",
+                                            "libx264",
+                                            "-preset",
+                                            "ultrafast",
+                                            "-pix_fmt",
+                                            "yuv420p",
+                                            "-c:a",
+                                            "aac",
+                                            path});
+    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "ffmpeg failed: %s\n", ffmpeg.readAllStandardError().constData());
+        return {};
+    }
+    return path;
+}
+
+// The keys of a segment the scene and the timeline follow.
+const QStringList &observedSegmentKeys()
+{
+    static const QStringList keys {kSegmentTargetTimeRange, kSegmentZOrder, kSegmentSelected, kEffectsKey,
+                                   kSegmentOpacityEffect};
+    return keys;
+}
+
+// A project of 10,000 movie segments laid out as makeSegments() lays out
+// its base segments, every one observed; observations of the pieces an
+// edit adds are made as the group announces them, as a view would.
+struct ObservedMediaProject
+{
+    std::shared_ptr<FolderBasedAssetResolver> resolver = std::make_shared<FolderBasedAssetResolver>();
+    std::shared_ptr<AssetManager> manager;
+    ProjectPtr project;
+    std::shared_ptr<plat::UndoManager> undo = std::make_shared<plat::UndoManager>();
+    std::vector<plat::ObservationToken> tokens;
+    std::shared_ptr<std::size_t> heard = std::make_shared<std::size_t>(0);
+
+    // With `firstSnapshot`, the project's first undo snapshot is taken, as
+    // in makeProjectWithUndo().
+    bool make(bool firstSnapshot = true)
+    {
+        const QString folder = mediaBenchFolder();
+        const QString moviePath = benchMovieInAssets(folder);
+        if (moviePath.isEmpty())
+            return false;
+        resolver->setUID(QStringLiteral("model-bench"), folder);
+        manager = AssetManager::assetManagerUsingResolver(resolver);
+        const auto movie = manager->loadAndWaitForAsset(moviePath);
+        if (!movie)
+            return false;
+        project = Project::project();
+        project->setAssetManager(manager);
+        std::vector<std::shared_ptr<BasicSegment>> segments;
+        segments.reserve(kSegmentCount);
+        const plat::MediaTimeRange source(plat::MediaTime::zero(), plat::MediaTime::make(1, 1));
+        for (int i = 0; i < kSegmentCount; ++i) {
+            auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(movie, source, slot(i));
+            segment->setZOrderWithoutNotification(i % kTracks);
+            segments.push_back(segment);
+        }
+        if (!project->addSegments(segments, QLX_REDRAW_REASON(kRedrawSegmentInsertedInitial)))
+            return false;
+        tokens.reserve(kSegmentCount * observedSegmentKeys().size());
+        for (const auto &segment : project->segments())
+            observe(*segment);
+        undo->setGroupsByEvent(false);
+        project->setUndoManager(undo);
+        if (firstSnapshot)
+            benchmark::DoNotOptimize(project->prepareUndoState());
+        return true;
+    }
+    void observe(BasicSegment &segment)
+    {
+        for (const QString &key : observedSegmentKeys())
+            tokens.push_back(segment.observe(key, plat::ObservingOption::New,
+                                             [heard = heard](const plat::KeyValueChange &) { ++*heard; }));
+    }
+};
+
+void timeObservedMediaEditOrItsUndo(benchmark::State &state, Edit edit, bool timeTheUndo)
+{
+    ObservedMediaProject media;
+    if (!media.make())
+        return state.SkipWithError("the movie project could not be made (ffmpeg, the asset)");
+    timeEditOrItsUndoOn(state, media.project, *media.undo, edit, timeTheUndo);
+    state.counters["observerCalls"] = benchmark::Counter(static_cast<double>(*media.heard),
+                                                         benchmark::Counter::kAvgIterations);
+}
+
+void BM_ObservedMediaSplitAtPlayhead(benchmark::State &state)
+{
+    timeObservedMediaEditOrItsUndo(state, splitAtPlayheadAsTheEditorDoes, false);
+}
+BENCHMARK(BM_ObservedMediaSplitAtPlayhead)->Unit(benchmark::kMillisecond);
+
+void BM_ObservedMediaUndoSplitAtPlayhead(benchmark::State &state)
+{
+    timeObservedMediaEditOrItsUndo(state, splitAtPlayheadAsTheEditorDoes, true);
+}
+BENCHMARK(BM_ObservedMediaUndoSplitAtPlayhead)->Unit(benchmark::kMillisecond);
+
+void BM_ObservedMediaCutWithRippleDelete(benchmark::State &state)
+{
+    timeObservedMediaEditOrItsUndo(state, cutWithRippleAsTheEditorDoes, false);
+}
+BENCHMARK(BM_ObservedMediaCutWithRippleDelete)->Unit(benchmark::kMillisecond);
+
+void BM_ObservedMediaUndoCutWithRippleDelete(benchmark::State &state)
+{
+    timeObservedMediaEditOrItsUndo(state, cutWithRippleAsTheEditorDoes, true);
+}
+BENCHMARK(BM_ObservedMediaUndoCutWithRippleDelete)->Unit(benchmark::kMillisecond);
+
+// The heap a first undo snapshot of 10,000 segments holds, base segments and
+// observed movie segments, beside the plain vector of their places.
+double heapInUse() { return static_cast<double>(mallinfo2().uordblks); }
+
+void reportSnapshotHeap(benchmark::State &state, const std::function<std::shared_ptr<void>()> &take)
+{
+    double bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        const double before = heapInUse();
+        state.ResumeTiming();
+        const auto held = take();
+        state.PauseTiming();
+        bytes = heapInUse() - before;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(held);
+    }
+    state.counters["snapshotMB_per_10k"] = bytes / (1024.0 * 1024.0) * (10000.0 / kSegmentCount);
+}
+
+void BM_SnapshotMemoryBaseSegments(benchmark::State &state)
+{
+    auto project = makeProject();
+    reportSnapshotHeap(state,
+                       [&] { return std::make_shared<GroupSegment::UndoSnapshot>(project->prepareUndoState()); });
+}
+BENCHMARK(BM_SnapshotMemoryBaseSegments)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SnapshotMemoryObservedMedia(benchmark::State &state)
+{
+    ObservedMediaProject media;
+    if (!media.make(false))
+        return state.SkipWithError("the movie project could not be made (ffmpeg, the asset)");
+    reportSnapshotHeap(state,
+                       [&] { return std::make_shared<GroupSegment::UndoSnapshot>(media.project->prepareUndoState()); });
+}
+BENCHMARK(BM_SnapshotMemoryObservedMedia)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SnapshotMemoryPeerVector(benchmark::State &state)
+{
+    const auto plain = makePlainSlots();
+    reportSnapshotHeap(state, [&] { return std::make_shared<std::vector<PlainSlot>>(plain); });
+}
+BENCHMARK(BM_SnapshotMemoryPeerVector)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ArchiveAndUnarchive(benchmark::State &state)
 {

@@ -14,6 +14,7 @@
 #include <map>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 
 namespace plat {
 
@@ -122,6 +123,9 @@ struct OpenAnnouncement
     std::vector<ObservableCore::Captured> captured;
 };
 thread_local std::vector<OpenAnnouncement> t_openAnnouncements;
+
+// Where this thread's observer calls go instead of being made at once.
+thread_local Observable::ObserverCallSink t_observerCallSink = nullptr;
 
 OpenAnnouncement *findOpenAnnouncement(const ObservableCore &core, const QString &key)
 {
@@ -337,6 +341,16 @@ void KeyPathObservation::deliver(const KeyValueChange &change)
     gate.run([&] { callback(change); });
 }
 
+// Calls the observer now, or hands the call to this thread's sink.
+void deliverOrHandOver(const std::shared_ptr<KeyPathObservation> &observation, KeyValueChange change)
+{
+    if (const Observable::ObserverCallSink sink = t_observerCallSink) {
+        sink([observation, change = std::move(change)] { observation->deliver(change); });
+        return;
+    }
+    observation->deliver(change);
+}
+
 } // namespace detail
 
 using detail::KeyPathObservation;
@@ -443,7 +457,7 @@ void Observable::willChange(const QString &key)
             prior.keyPath = observation->keyPath;
             prior.oldValue = oldValue;
             prior.isPrior = true;
-            observation->deliver(prior);
+            detail::deliverOrHandOver(observation, std::move(prior));
         }
         captured.push_back({std::move(observation), std::move(oldValue)});
     }
@@ -484,8 +498,13 @@ void Observable::didChange(const QString &key)
         change.oldValue = entry.oldValue;
         if (observation->options.testFlag(ObservingOption::New))
             change.newValue = observation->currentValue();
-        observation->deliver(change);
+        detail::deliverOrHandOver(observation, std::move(change));
     }
+}
+
+Observable::ObserverCallSink Observable::setObserverCallSink(ObserverCallSink sink)
+{
+    return std::exchange(detail::t_observerCallSink, sink);
 }
 
 void Observable::announcingChange(const QString &, bool) {}

@@ -7,7 +7,8 @@
 // notifies, so a setter that announces its own change may be called from
 // setValueForKey(), which announces too. Both halves of a pair must be made on
 // the same thread; observers are called on that thread, synchronously, in the
-// order they registered.
+// order they registered (unless the thread has an observer call sink; see
+// setObserverCallSink()).
 //
 // Observing. observe(keyPath, options, observer) returns a token; the
 // observation ends when the token is destroyed or cancelled, or when this
@@ -58,6 +59,7 @@
 #include <QtCore/QVariant>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace plat {
@@ -92,6 +94,19 @@ public:
     // --- Change announcements -------------------------------------------
     void willChange(const QString &key);
     void didChange(const QString &key);
+
+    // --- Where observers are called -----------------------------------
+    // A thread that holds a lock its objects' observers must not run under
+    // (the project model's lock) installs a sink meanwhile: the observer
+    // calls of the changes it announces then go to the sink instead of being
+    // made at once, each with its change as it was (old and new values read
+    // at the change; the links of a key path moved at once), and the sink
+    // makes them later on this thread, in the order handed over. A call
+    // whose observation ended before it runs is not made. announcingChange()
+    // is still called at once. Answers the sink it replaces; null (the
+    // default) makes the calls at once. For this thread only.
+    using ObserverCallSink = void (*)(std::function<void()> call);
+    static ObserverCallSink setObserverCallSink(ObserverCallSink sink);
 
     // --- Observation ----------------------------------------------------
     [[nodiscard]] ObservationToken observe(const QString &keyPath, ObservingOptions options, KeyValueObserver observer);

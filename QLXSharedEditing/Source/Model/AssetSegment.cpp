@@ -118,8 +118,7 @@ bool AssetSegment::replaceAssetReference(const std::shared_ptr<Asset> &asset, pl
     if (!resolveAssetReferences(error))
         return false;
     upgradeObjectProperties();
-    willChange(kSegmentAssetKey);
-    didChange(kSegmentAssetKey);
+    plat::ChangeScope::announce(*this, kSegmentAssetKey);
     return true;
 }
 

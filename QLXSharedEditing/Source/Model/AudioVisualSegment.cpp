@@ -324,12 +324,9 @@ QImage AudioVisualSegment::thumbnailImage()
                 const auto segment = std::dynamic_pointer_cast<AudioVisualSegment>(weakSelf.lock());
                 if (!segment)
                     return;
-                segment->willChange(kSegmentThumbnailImage);
-                {
-                    std::lock_guard lock(segment->m_trackMutex);
-                    segment->m_transientThumbImage = small;
-                }
-                segment->didChange(kSegmentThumbnailImage);
+                const plat::ChangeScope change(*segment, kSegmentThumbnailImage);
+                std::lock_guard lock(segment->m_trackMutex);
+                segment->m_transientThumbImage = small;
             });
         });
     }

@@ -664,9 +664,10 @@ void BasicSegment::setZOrderWithNoValidation(int z)
 {
     if (z == zOrder())
         return;
-    willChange(kSegmentZOrder);
-    storeZOrder(z);
-    didChange(kSegmentZOrder);
+    {
+        const plat::ChangeScope change(*this, kSegmentZOrder);
+        storeZOrder(z);
+    }
     SegmentGroupLink::zOrderChanged(owningGroup(), selfPtr());
 }
 

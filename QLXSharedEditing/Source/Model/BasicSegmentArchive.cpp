@@ -22,6 +22,7 @@
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Foundation/ChangeScope.h"
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/KeyedArchiver.h"
@@ -465,19 +466,17 @@ bool BasicSegment::copySegmentPropertiesFrom(const BasicSegment &source, const s
         return false;
     setZOrderWithNoValidation(source.zOrder());
 
-    const QStringList effectKeys = effectPropertyNames();
-    for (const QString &key : effectKeys)
-        willChange(key);
-    auto effects = std::make_shared<EffectsMap>();
-    const auto snapshot = source.effectsMap();
-    for (const auto &[effectName, effect] : *snapshot) {
-        auto copy = effect->copyEffect();
-        copy->reassignToNewOwner(weak_from_this());
-        effects->emplace(effectName, copy);
+    {
+        const plat::ChangeScopes change(*this, effectPropertyNames());
+        auto effects = std::make_shared<EffectsMap>();
+        const auto snapshot = source.effectsMap();
+        for (const auto &[effectName, effect] : *snapshot) {
+            auto copy = effect->copyEffect();
+            copy->reassignToNewOwner(weak_from_this());
+            effects->emplace(effectName, copy);
+        }
+        setEffectsMap(effects);
     }
-    setEffectsMap(effects);
-    for (const QString &key : effectKeys)
-        didChange(key);
 
     // The range and track just taken stay: the bag copy must not bring the
     // source's stored range back behind the time model's back.
@@ -519,8 +518,7 @@ bool BasicSegment::copySegmentPropertiesFrom(const BasicSegment &source, const s
     for (auto it = bag.cbegin(); it != bag.cend(); ++it)
         if (!mine.contains(it.key()))
             changedKeys.append(it.key());
-    for (const QString &key : changedKeys)
-        willChange(key);
+    const plat::ChangeScopes change(*this, changedKeys);
     for (const QString &key : {kSegmentTranslation, kSegmentScale, kSegmentDraggerRotation})
         if (!keptVectors.contains(key))
             stopObservingVector(key);
@@ -532,8 +530,6 @@ bool BasicSegment::copySegmentPropertiesFrom(const BasicSegment &source, const s
     for (const QString &key : {kSegmentTranslation, kSegmentScale, kSegmentDraggerRotation})
         if (!keptVectors.contains(key))
             observeVector(key);
-    for (const QString &key : changedKeys)
-        didChange(key);
     return true;
 }
 

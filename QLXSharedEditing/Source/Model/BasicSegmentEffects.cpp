@@ -138,7 +138,7 @@ bool BasicSegment::replaceEffect(const QString &name, const std::shared_ptr<Basi
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot replace effect %@ with a nil value - bad call", name);
         return false;
     }
-    willChange(kEffectsKey);
+    const plat::ChangeScope change(*this, kEffectsKey);
     if (const auto existing = effectHavingName(name)) {
         existing->setOwner(weak_from_this());
         existing->takeValuesFrom(*effect);
@@ -152,7 +152,6 @@ bool BasicSegment::replaceEffect(const QString &name, const std::shared_ptr<Basi
         // Counted once the new map stands: a reader that sees the count finds the map.
         noteContentChanged();
     }
-    didChange(kEffectsKey);
     return true;
 }
 
@@ -208,13 +207,12 @@ void BasicSegment::setOpacityEffectInDuration(double wanted)
         return;
     const double length = durationInSeconds();
     const plat::ChangeScope change(*this, QStringLiteral("opacityEffectInDuration"));
-    willChange(QStringLiteral("opacityEffectOutDuration"));
+    const plat::ChangeScope outChange(*this, QStringLiteral("opacityEffectOutDuration"));
     const double in = std::isnan(wanted) ? length : std::min(wanted, length);
     const double left = length - in;
     const double out = std::isnan(left) ? ramp->outDuration() : std::min(ramp->outDuration(), left);
     ramp->setInDuration(in);
     ramp->setOutDuration(out);
-    didChange(QStringLiteral("opacityEffectOutDuration"));
 }
 
 void BasicSegment::setOpacityEffectOutDuration(double wanted)
@@ -225,13 +223,12 @@ void BasicSegment::setOpacityEffectOutDuration(double wanted)
         return;
     const double length = durationInSeconds();
     const plat::ChangeScope change(*this, QStringLiteral("opacityEffectOutDuration"));
-    willChange(QStringLiteral("opacityEffectInDuration"));
+    const plat::ChangeScope inChange(*this, QStringLiteral("opacityEffectInDuration"));
     const double out = std::isnan(wanted) ? length : std::min(wanted, length);
     const double left = length - out;
     const double in = std::isnan(left) ? ramp->inDuration() : std::min(ramp->inDuration(), left);
     ramp->setInDuration(in);
     ramp->setOutDuration(out);
-    didChange(QStringLiteral("opacityEffectInDuration"));
 }
 
 void BasicSegment::setupOpacityAnimation(KeyframeContainer &property) const
@@ -288,10 +285,8 @@ void BasicSegment::effectsPropertiesChanged(const BasicEffect *effect)
     // Observers of the effect properties are views: they hear of it on the main thread.
     std::weak_ptr<BasicSegment> weak = weak_from_this();
     plat::DispatchQueue::main()->async([weak, key] {
-        if (const auto segment = weak.lock()) {
-            segment->willChange(key);
-            segment->didChange(key);
-        }
+        if (const auto segment = weak.lock())
+            plat::ChangeScope::announce(*segment, key);
     });
 }
 

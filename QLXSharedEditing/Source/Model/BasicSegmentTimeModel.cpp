@@ -10,6 +10,8 @@
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
+#include "Platform/Foundation/ChangeScope.h"
+
 #include <cmath>
 
 using plat::MediaTime;
@@ -55,7 +57,7 @@ bool BasicSegment::setTargetTimeRange(const MediaTimeRange &range, plat::ErrorPt
     }
     if (setTargetTimeRangeInMassEdit(range))
         return true;
-    willChange(kSegmentTargetTimeRange);
+    const plat::ChangeScope change(*this, kSegmentTargetTimeRange);
     const auto drag = dragStateIfMade();
     if (drag)
         drag->segmentRangeWillChange();
@@ -66,9 +68,8 @@ bool BasicSegment::setTargetTimeRange(const MediaTimeRange &range, plat::ErrorPt
         const auto group = owningGroup();
         const MediaTimeRange previousGroupRange = SegmentGroupLink::durationOfSegmentsAsRange(group);
         if (startChanged) {
-            willChange(kSegmentTargetTimeRangeStartOnly);
+            const plat::ChangeScope startChange(*this, kSegmentTargetTimeRangeStartOnly);
             setProperty(kTargetTimeRangeKey, range);
-            didChange(kSegmentTargetTimeRangeStartOnly);
         } else {
             setProperty(kTargetTimeRangeKey, range);
         }
@@ -79,7 +80,6 @@ bool BasicSegment::setTargetTimeRange(const MediaTimeRange &range, plat::ErrorPt
     }
     if (drag)
         drag->segmentRangeDidChange();
-    didChange(kSegmentTargetTimeRange);
     return true;
 }
 

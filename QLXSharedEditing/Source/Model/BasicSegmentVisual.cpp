@@ -38,14 +38,15 @@ void BasicSegment::setVectorUnlessLocked(const QString &key, const std::shared_p
     if (stored && stored == vector)
         return;
     stopObservingVector(key);
-    willChange(key);
-    // Changed in place while unobserved: counted here.
-    noteContentChanged();
-    if (stored && vector)
-        stored->takeValuesFromOtherVector(*vector);
-    else
-        setProperty(key, vector);
-    didChange(key);
+    {
+        const plat::ChangeScope change(*this, key);
+        // Changed in place while unobserved: counted here.
+        noteContentChanged();
+        if (stored && vector)
+            stored->takeValuesFromOtherVector(*vector);
+        else
+            setProperty(key, vector);
+    }
     observeVector(key);
 }
 
@@ -76,8 +77,7 @@ void BasicSegment::observeVector(const QString &key)
             vector->observe(component, plat::ObservingOption::New, [weak, key](const plat::KeyValueChange &) {
                 if (const auto segment = weak.lock()) {
                     segment->noteContentChanged();
-                    segment->willChange(key);
-                    segment->didChange(key);
+                    plat::ChangeScope::announce(*segment, key);
                 }
             }));
     }
@@ -308,10 +308,7 @@ void BasicSegment::restoreImportantValues(const QVariantMap &values)
 {
     if (values.isEmpty())
         return;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        willChange(it.key());
+    const plat::ChangeScopes change(*this, values.keys());
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         setValueForKeyPath(it.value(), it.key());
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        didChange(it.key());
 }

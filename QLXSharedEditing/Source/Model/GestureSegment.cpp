@@ -113,9 +113,8 @@ void GestureSegment::setGesture(const GesturePtr &g)
 {
     const GesturePtr old = gesture();
     const auto store = [this, &g] {
-        willChange(kGesture);
+        const plat::ChangeScope change(*this, kGesture);
         setObjectProperty(kGesture, g ? plat::variantFromObject(g) : QVariant());
-        didChange(kGesture);
     };
     if (g == old || (g && old && g->isEqualToGesture(old.get()))) {
         store();

@@ -12,6 +12,7 @@
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Foundation/ChangeScope.h"
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/KeyedArchiveError.h"
 #include "Platform/Foundation/KeyedArchiver.h"
@@ -700,11 +701,12 @@ GroupSegment::SegmentList GroupSegment::removeAllSegments()
                          leaving->description());
             stopListeningToSegment(leaving);
         }
-        willChange(QStringLiteral("allSegments"));
-        m_allSegments.clear();
-        invalidateIndexesLocked();
-        m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
-        didChange(QStringLiteral("allSegments"));
+        {
+            const plat::ChangeScope change(*this, QStringLiteral("allSegments"));
+            m_allSegments.clear();
+            invalidateIndexesLocked();
+            m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
+        }
         sendDurationChangedNotificationBasedOnPreviousRange(previousDuration);
     }
     sendSegmentsChangedNotification(kGroupSegmentsProperty, {}, sharedGroup());
@@ -838,14 +840,10 @@ void GroupSegment::signalChange(const QString &key)
     // shared pointer owns yet, being made, announces at once).
     auto self = std::static_pointer_cast<GroupSegment>(weak_from_this().lock());
     if (!self) {
-        willChange(key);
-        didChange(key);
+        plat::ChangeScope::announce(*this, key);
         return;
     }
-    runOutsideModelLock([self, key] {
-        self->willChange(key);
-        self->didChange(key);
-    });
+    runOutsideModelLock([self, key] { plat::ChangeScope::announce(*self, key); });
 }
 
 void GroupSegment::sendSegmentsChangedNotification(const QString &propertyName, const QVariantMap &change,

@@ -19,6 +19,7 @@
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
 #include "Platform/Bundle/Bundle.h"
+#include "Platform/Foundation/ChangeScope.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Media/MediaAsset.h"
 
@@ -198,10 +199,8 @@ GroupSegment::SegmentPtr GroupSegment::addPanZoomSegment(const plat::MediaTimeRa
                                             error);
     if (!segment)
         return nullptr;
-    willChange(QStringLiteral("effectsChanged"));
-    const bool added = addSegment(segment, error);
-    didChange(QStringLiteral("effectsChanged"));
-    return added ? segment : nullptr;
+    const plat::ChangeScope change(*this, QStringLiteral("effectsChanged"));
+    return addSegment(segment, error) ? segment : nullptr;
 }
 
 GroupSegment::SegmentPtr GroupSegment::addKeypressSegment(const SegmentPtr &shadowed, plat::ErrorPtr *error)

@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/AssetManager/AssetUser.h"
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/PictureSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
@@ -71,6 +72,30 @@ std::optional<GroupSegment::SegmentList> GroupSegment::freezeFrameAcross(const S
     std::shared_ptr<GroupSegment> root = project();
     if (!root)
         root = sharedGroup();
+    const bool wholeGroup = given.empty();
+    const SegmentList chosen = wholeGroup ? segments() : given;
+    const plat::MediaTime start = freezeRange.start();
+    const plat::MediaTime duration = freezeRange.duration();
+    SegmentList cut = workOutWhichSegmentsToSplit(chosen, start);
+    SegmentList extend;
+    for (const SegmentPtr &segment : cut) {
+        if (segment->isExtendedInFreezeFrame())
+            extend.push_back(segment);
+    }
+    std::erase_if(cut, [](const SegmentPtr &s) { return s->isExtendedInFreezeFrame() || s->locked(); });
+    std::erase_if(extend, [](const SegmentPtr &s) { return s->locked(); });
+    // The stills are taken from the cut segments' media: when one cannot be
+    // had (a movie gone offline), nothing changes.
+    if (const auto assets = assetManagerWithNoExceptions()) {
+        std::vector<AssetUser *> users;
+        for (const SegmentPtr &segment : cut) {
+            if (auto *user = dynamic_cast<AssetUser *>(segment.get()))
+                users.push_back(user);
+        }
+        if (!users.empty() && !assets->resolveAssetsForSegments(users, false, error))
+            return std::nullopt;
+    }
+
     const UndoSnapshot before = root->prepareUndoState();
     const auto manager = registerUndo ? undoManager() : nullptr;
     if (manager) {
@@ -92,19 +117,12 @@ std::optional<GroupSegment::SegmentList> GroupSegment::freezeFrameAcross(const S
             }
         }
     } closeGroup {manager};
+    // A failure once the group has changed puts it back as it was.
+    const auto putBack = [&] {
+        root->performUndoUsingPreviousState(before);
+        return std::nullopt;
+    };
 
-    const bool wholeGroup = given.empty();
-    const SegmentList chosen = wholeGroup ? segments() : given;
-    const plat::MediaTime start = freezeRange.start();
-    const plat::MediaTime duration = freezeRange.duration();
-    SegmentList cut = workOutWhichSegmentsToSplit(chosen, start);
-    SegmentList extend;
-    for (const SegmentPtr &segment : cut) {
-        if (segment->isExtendedInFreezeFrame())
-            extend.push_back(segment);
-    }
-    std::erase_if(cut, [](const SegmentPtr &s) { return s->isExtendedInFreezeFrame() || s->locked(); });
-    std::erase_if(extend, [](const SegmentPtr &s) { return s->locked(); });
     std::set<int> tracks;
     for (const SegmentPtr &segment : cut)
         tracks.insert(segment->zOrder());
@@ -112,7 +130,7 @@ std::optional<GroupSegment::SegmentList> GroupSegment::freezeFrameAcross(const S
     const auto rights = splitSegments(cut, start, plat::MediaTime::zero(),
                                       QLX_REDRAW_REASON(kRedrawSegmentInsertedInitial), false, error);
     if (!rights)
-        return std::nullopt;
+        return putBack();
 
     SegmentList shifted;
     for (const SegmentPtr &segment : segments()) {
@@ -158,12 +176,16 @@ std::optional<GroupSegment::SegmentList> GroupSegment::freezeFrameAcross(const S
             QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
                    "Tried to freeze %@ over %@, but didn't get a segment back. Error: %@", source->description(),
                    freezeRange.description(), frozenError ? frozenError->description() : QString());
-            continue;
+            if (error)
+                *error = frozenError ? frozenError
+                                     : plat::Error::make(v3AppErrorDomain, 0,
+                                                         QStringLiteral("The picture to hold could not be made"));
+            return putBack();
         }
         frozen->setZOrderWithoutNotification(source->zOrder());
         frozenSegments.push_back(frozen);
         if (!addSegment(frozen, error))
-            return std::nullopt;
+            return putBack();
         if (frozen->zOrder() == source->zOrder())
             QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Successfully inserted %@ as a freeze for %@, at zOrder: %d",
                    frozen->description(), source->description(), frozen->zOrder());
@@ -205,6 +227,10 @@ void GroupSegment::undoCreationOfFreezeFrame(const UndoSnapshot &state, const Se
 void GroupSegment::redoFreezeFrameOn(const SegmentList &segments, const plat::MediaTimeRange &freezeRange)
 {
     plat::ErrorPtr error;
-    if (!freezeFrameAcross(segments, freezeRange, true, &error))
-        Project::presentError(error);
+    if (freezeFrameAcross(segments, freezeRange, true, &error))
+        return;
+    // The group is as it was: the step goes back whole to the redo stack,
+    // and nothing of it stays on the undo stack.
+    abandonRunningUndoStep();
+    Project::presentError(error);
 }

@@ -135,9 +135,8 @@ std::shared_ptr<BasicSegment> KeypressSegment::shadowedSegment() const { return 
 void KeypressSegment::setShadowedSegment(const std::shared_ptr<BasicSegment> &segment)
 {
     const plat::ChangeScope change(*this, kSegmentOpacityEffect);
-    willChange(QStringLiteral("shadowedSegment"));
+    const plat::ChangeScope shadowedChange(*this, QStringLiteral("shadowedSegment"));
     m_shadowedSegment = segment;
-    didChange(QStringLiteral("shadowedSegment"));
 }
 
 plat::MediaTimeRange KeypressSegment::targetTimeRange() const

@@ -1,5 +1,7 @@
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
 
+#include "Platform/Foundation/Observable.h"
+
 #include <QtCore/QtGlobal>
 
 #include <exception>
@@ -13,6 +15,8 @@ struct ModelLockThreadState
 {
     int depth = 0;
     std::vector<std::function<void()>> pending;
+    // The observer call sink the outermost guard replaced.
+    plat::Observable::ObserverCallSink previousSink = nullptr;
 };
 
 ModelLockThreadState &modelLockThreadState()
@@ -54,13 +58,20 @@ void runOutsideModelLock(std::function<void()> announce)
 ModelLockGuard::ModelLockGuard()
     : m_lock(modelLock())
 {
-    ++modelLockThreadState().depth;
+    ModelLockThreadState &state = modelLockThreadState();
+    // Observers of the objects this thread changes under the lock (members'
+    // own keys, the group's keys) are called once it is released.
+    if (state.depth++ == 0)
+        state.previousSink = plat::Observable::setObserverCallSink(&runOutsideModelLock);
 }
 
 ModelLockGuard::~ModelLockGuard()
 {
     ModelLockThreadState &state = modelLockThreadState();
-    if (--state.depth > 0 || state.pending.empty())
+    if (--state.depth > 0)
+        return;
+    plat::Observable::setObserverCallSink(std::exchange(state.previousSink, nullptr));
+    if (state.pending.empty())
         return;
     m_lock.unlock();
     // Announcements may take the lock again and hand over more: those run

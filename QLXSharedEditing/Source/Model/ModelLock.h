@@ -10,7 +10,12 @@
 // Observers and redraw deliveries run outside it: code holding the model lock
 // hands its announcements to runOutsideModelLock(), which runs them when the
 // thread's outermost guard has released the lock (each from a snapshot of
-// the observer list taken when it runs).
+// the observer list taken when it runs). The key observers of every object
+// the thread changes while it holds a guard (a member's range, track or
+// selection, the group's own keys) go the same way: the outermost guard
+// installs runOutsideModelLock() as the thread's observer call sink
+// (plat::Observable::setObserverCallSink), so each is called after the lock
+// is released with the change as it was, unless its observation ended first.
 //
 // Threads: usable from any thread.
 #include "QLXSharedEditingExport.h"

@@ -17,6 +17,7 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXShared/Source/Utils/Version.h"
 
+#include "Platform/Foundation/ChangeScope.h"
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Bookmark.h"
 #include "Platform/Foundation/KeyedArchiver.h"
@@ -248,10 +249,8 @@ bool Project::initWithCoder(plat::KeyedUnarchiver &coder)
         setObjectProperty(kProjectCanvasSize, plat::variantFromObject(ZephroSize::sizeWithPixels(QSizeF(0, 0), 1.0)));
     if (!plat::objectFromVariant<ZephroRect>(getObjectProperty(kProjectCropRect)))
         resetCropArea(false);
-    willChange(kProjectCropRect);
-    didChange(kProjectCropRect);
-    willChange(kProjectCanvasSize);
-    didChange(kProjectCanvasSize);
+    plat::ChangeScope::announce(*this, kProjectCropRect);
+    plat::ChangeScope::announce(*this, kProjectCanvasSize);
     m_canSendChangeNotifications = true;
     m_upgradePropertiesAfterAssetResolution = true;
     checkSegmentValidity();
@@ -491,9 +490,8 @@ void Project::addPublication(const QVariant &record)
 {
     auto self = std::static_pointer_cast<Project>(shared_from_this());
     Serializer::dispatchOnMainIfRequired([self, record] {
-        self->willChange(kProjectMutablePublicationHistory);
-        self->willChange(kProjectPublicationHistory);
         {
+            const plat::ChangeScopes change(*self, {kProjectMutablePublicationHistory, kProjectPublicationHistory});
             ModelLockGuard lock;
             // A project decoded without a history gets one here instead of
             // losing the record.
@@ -501,8 +499,6 @@ void Project::addPublication(const QVariant &record)
                 self->m_mutablePublicationHistory = QVariantList();
             self->m_mutablePublicationHistory->append(record);
         }
-        self->didChange(kProjectMutablePublicationHistory);
-        self->didChange(kProjectPublicationHistory);
         self->sendStateChangedNotification();
     });
 }
@@ -511,15 +507,12 @@ void Project::removePublication(const QVariant &record)
 {
     auto self = std::static_pointer_cast<Project>(shared_from_this());
     Serializer::dispatchOnMainIfRequired([self, record] {
-        self->willChange(kProjectMutablePublicationHistory);
-        self->willChange(kProjectPublicationHistory);
         {
+            const plat::ChangeScopes change(*self, {kProjectMutablePublicationHistory, kProjectPublicationHistory});
             ModelLockGuard lock;
             if (self->m_mutablePublicationHistory)
                 self->m_mutablePublicationHistory->removeAll(record);
         }
-        self->didChange(kProjectMutablePublicationHistory);
-        self->didChange(kProjectPublicationHistory);
         self->sendStateChangedNotification();
     });
 }

@@ -11,6 +11,7 @@
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Foundation/ChangeScope.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -31,10 +32,8 @@ void Project::setAssetManager(const std::shared_ptr<AssetManager> &assetManager)
     std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
     auto announceOnMain = [weakSelf](const QString &key) {
         Serializer::asyncOnMain([weakSelf, key] {
-            if (auto self = weakSelf.lock()) {
-                self->willChange(key);
-                self->didChange(key);
-            }
+            if (auto self = weakSelf.lock())
+                plat::ChangeScope::announce(*self, key);
         });
     };
     assetManager->addObserver(
@@ -202,10 +201,8 @@ void Project::projectWasJustSaved()
 {
     std::weak_ptr<Project> weakSelf = std::static_pointer_cast<Project>(shared_from_this());
     Serializer::asyncOnMain([weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->willChange(QStringLiteral("location"));
-            self->didChange(QStringLiteral("location"));
-        }
+        if (auto self = weakSelf.lock())
+            plat::ChangeScope::announce(*self, QStringLiteral("location"));
     });
 }
 

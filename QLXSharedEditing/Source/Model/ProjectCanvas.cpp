@@ -28,10 +28,11 @@ double Project::recordedScreenBackingScale() const
 
 void Project::setRecordedScreenBackingScale(double scale)
 {
-    willChange(kProjectCropRect);
-    setProperty(kProjectRecordedScreenScale, float(scale));
-    setProjectCanvasSizeToRecordedScreenSize();
-    didChange(kProjectCropRect);
+    {
+        const plat::ChangeScope change(*this, kProjectCropRect);
+        setProperty(kProjectRecordedScreenScale, float(scale));
+        setProjectCanvasSizeToRecordedScreenSize();
+    }
     QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "Recorded screen backing scale set to %2.2lf", scale);
 }
 
@@ -129,9 +130,10 @@ void Project::setAbsoluteCropRect(const std::shared_ptr<ZephroRect> &rect, bool 
             manager->setActionName(QCoreApplication::translate("Project", "Change Crop Area"));
         }
     }
-    willChange(kProjectCropRect);
-    setObjectProperty(kProjectCropRect, rect ? plat::variantFromObject(rect) : QVariant());
-    didChange(kProjectCropRect);
+    {
+        const plat::ChangeScope change(*this, kProjectCropRect);
+        setObjectProperty(kProjectCropRect, rect ? plat::variantFromObject(rect) : QVariant());
+    }
     QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "Absolute crop rect set to %@",
            rect ? rect->description() : QStringLiteral("(null)"));
 }

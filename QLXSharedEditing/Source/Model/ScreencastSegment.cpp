@@ -25,6 +25,7 @@
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/ChangeScope.h"
 
+#include <optional>
 #include <typeinfo>
 
 using plat::MediaTime;
@@ -371,12 +372,10 @@ bool ScreencastSegment::setTargetTimeRange(const MediaTimeRange &range, plat::Er
 {
     // The shadowing key-press segment's observers follow this range.
     const auto keypress = keypressSegment();
+    std::optional<plat::ChangeScope> keypressChange;
     if (keypress)
-        keypress->willChange(kSegmentTargetTimeRange);
-    const bool result = MultipleTrackSegment::setTargetTimeRange(range, error);
-    if (keypress)
-        keypress->didChange(kSegmentTargetTimeRange);
-    return result;
+        keypressChange.emplace(*keypress, kSegmentTargetTimeRange);
+    return MultipleTrackSegment::setTargetTimeRange(range, error);
 }
 
 std::shared_ptr<BasicSegment> ScreencastSegment::splitAtTargetTime(const MediaTime &time, const MediaTime &spacing,

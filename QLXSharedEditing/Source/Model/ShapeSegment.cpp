@@ -65,9 +65,10 @@ int ShapeSegment::shapeType() const { return getIntProperty(kShapeType); }
 
 void ShapeSegment::setShapeType(int type)
 {
-    willChange(kShapeType);
-    setProperty(kShapeType, type);
-    didChange(kShapeType);
+    {
+        const plat::ChangeScope change(*this, kShapeType);
+        setProperty(kShapeType, type);
+    }
     // The timeline colour follows the kind of shape.
     setColor(SegmentColor::colourForSegment(*this));
 }
@@ -75,9 +76,8 @@ void ShapeSegment::setShapeType(int type)
 #define VK_SHAPE_SETTER(setter, key, type)                                                                             \
     void ShapeSegment::setter(type value)                                                                              \
     {                                                                                                                  \
-        willChange(key);                                                                                               \
+        const plat::ChangeScope change(*this, key);                                                                    \
         setProperty(key, value);                                                                                       \
-        didChange(key);                                                                                                \
     }
 
 QColor ShapeSegment::foreground() const { return getColourProperty(kShapeForeground); }
@@ -184,9 +184,8 @@ void ShapeSegment::applyDefaultValue(const QString &key, const QVariant &value)
 {
     if (shapeColourKeys().contains(key)) {
         const QColor colour = shapeColourOf(value);
-        willChange(key);
+        const plat::ChangeScope change(*this, key);
         setProperty(key, colour);
-        didChange(key);
     } else if (key == kShapeLineThickness) {
         setLineThickness(value.toFloat());
     } else if (key == kShapeStrokeThickness) {

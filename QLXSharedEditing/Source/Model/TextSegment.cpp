@@ -122,9 +122,10 @@ void TextSegment::setText(const QString &newText)
     const QVariant current = getObjectProperty(kTextSegmentText);
     if (current.isValid() && !newText.isNull() && current.toString() == newText)
         return;
-    willChange(kTextSegmentText);
-    setObjectProperty(kTextSegmentText, newText.isNull() ? QVariant() : QVariant(newText));
-    didChange(kTextSegmentText);
+    {
+        const plat::ChangeScope change(*this, kTextSegmentText);
+        setObjectProperty(kTextSegmentText, newText.isNull() ? QVariant() : QVariant(newText));
+    }
     coreTextFrame().setText(newText.isNull() ? std::optional<QString>() : std::optional<QString>(newText),
                             textAttributes());
 }
@@ -162,7 +163,7 @@ QVariantMap TextSegment::createAttributes()
 {
     if (!foreground().isValid())
         setForeground(QColor::fromRgbF(1, 1, 1, 1));
-    willChange(kSegmentFontSummary);
+    const plat::ChangeScope change(*this, kSegmentFontSummary);
     QVariantMap attributes;
     const QVariant storedFont = getObjectProperty(kTextSegmentFontName);
     attributes.insert(kTextFontAttribute, storedFont.typeId() == QMetaType::QFont
@@ -182,7 +183,6 @@ QVariantMap TextSegment::createAttributes()
         attributes.insert(kTextShadowAttribute, QVariant::fromValue(TextShadow {shadowOffset(), shadow,
                                                                                 static_cast<double>(shadowRadius())}));
     m_currentAttributeInputs = attributeInputs();
-    didChange(kSegmentFontSummary);
     return attributes;
 }
 
@@ -248,9 +248,10 @@ unsigned TextSegment::horizontalAlignment()
 
 void TextSegment::setHorizontalAlignment(unsigned alignment)
 {
-    willChange(kHorizontalAlignmentKey);
-    setProperty(kHorizontalAlignmentKey, static_cast<int>(alignment));
-    didChange(kHorizontalAlignmentKey);
+    {
+        const plat::ChangeScope change(*this, kHorizontalAlignmentKey);
+        setProperty(kHorizontalAlignmentKey, static_cast<int>(alignment));
+    }
     recreateTextAttributes();
 }
 

@@ -11,10 +11,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using plat::ErrorPtr;
@@ -290,6 +292,79 @@ TEST(Observable, ChangeScopesEndWhenAnExceptionLeavesThem)
     EXPECT_EQ(recorder.take(), observableTexts({"old=Al new=B"}));
     person.setName("C");
     EXPECT_EQ(recorder.take(), observableTexts({"old=B new=C"}));
+}
+
+// Several keys in one scope: an exception from the edit, or from an observer
+// of a later key's willChange, still ends every key already announced.
+TEST(Observable, ChangeScopesOfSeveralKeysEndEveryAnnouncedKey)
+{
+    Person person;
+    std::vector<QString> heard;
+    auto nameToken = person.observe("name", kOldNew, [&](const KeyValueChange &c) {
+        heard.push_back(QStringLiteral("name %1->%2").arg(c.oldValue.toString(), c.newValue.toString()));
+    });
+    auto ageToken = person.observe("age", kOldNew, [&](const KeyValueChange &c) {
+        heard.push_back(QStringLiteral("age %1->%2").arg(c.oldValue.toString(), c.newValue.toString()));
+    });
+    try {
+        const plat::ChangeScopes change(person, {QStringLiteral("name"), QStringLiteral("age")});
+        person.setName("B");
+        person.setAge(3);
+        throw std::runtime_error("the edit failed half way");
+    } catch (const std::runtime_error &) {}
+    EXPECT_EQ(heard, (std::vector<QString> {"name Al->B", "age 0->3"}));
+    heard.clear();
+    {
+        const plat::ChangeScopes change(person, {QStringLiteral("name"), QStringLiteral("age")},
+                                        plat::ChangeScopes::EndOrder::Reversed);
+        person.setName("C");
+        person.setAge(4);
+    }
+    EXPECT_EQ(heard, (std::vector<QString> {"age 3->4", "name B->C"}));
+    heard.clear();
+
+    // A Prior observer of the second key refuses the change: both keys'
+    // announcements still end (later changes of each are heard), and the
+    // exception reaches the caller.
+    auto refusing = person.observe("age", ObservingOption::Prior, [](const KeyValueChange &c) {
+        if (c.isPrior)
+            throw std::runtime_error("refused");
+    });
+    EXPECT_THROW(plat::ChangeScopes(person, {QStringLiteral("name"), QStringLiteral("age")}), std::runtime_error);
+    refusing.cancel();
+    heard.clear();
+    person.setName("D");
+    ASSERT_TRUE(person.setValueForKey(5, "age"));
+    EXPECT_EQ(heard, (std::vector<QString> {"name C->D", "age 4->5"}));
+}
+
+// With a sink installed, a thread's observer calls wait in it with the
+// values read at each change; a call whose observation ended meanwhile is
+// not made, and without the sink calls are made at once again.
+TEST(Observable, AnObserverCallSinkHoldsCallsWithTheValuesOfTheirChange)
+{
+    static std::vector<std::function<void()>> held;
+    held.clear();
+    Person person;
+    Recorder kept;
+    Recorder ended;
+    auto keptToken = person.observe("name", kOldNew, kept.observer());
+    auto endedToken = person.observe("name", kOldNew, ended.observer());
+    const auto previous = Observable::setObserverCallSink(
+        [](std::function<void()> call) { held.push_back(std::move(call)); });
+    EXPECT_EQ(previous, nullptr);
+    person.setName("B");
+    person.setName("C");
+    EXPECT_TRUE(kept.take().empty());
+    EXPECT_EQ(held.size(), 4u);
+    endedToken.cancel();
+    EXPECT_NE(Observable::setObserverCallSink(previous), nullptr);
+    for (const auto &call : std::exchange(held, {}))
+        call();
+    EXPECT_EQ(kept.take(), observableTexts({"old=Al new=B", "old=B new=C"}));
+    EXPECT_TRUE(ended.take().empty());
+    person.setName("D");
+    EXPECT_EQ(kept.take(), observableTexts({"old=C new=D"}));
 }
 
 TEST(Observable, SetValueForKeyAnnouncesAndConverts)

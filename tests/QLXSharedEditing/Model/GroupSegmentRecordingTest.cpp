@@ -17,12 +17,16 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QThread>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace assetfixtures;
 
@@ -208,6 +212,70 @@ TEST(GroupSegmentRecordingTest, FreezeFrameHoldsThePictureAndUndoes)
     EXPECT_EQ(segment->targetTimeRange().end(), movie->durationAsTimeRange().end());
     undo->redo();
     EXPECT_EQ(f.project->numSegments(), 3u);
+}
+
+// With the movie offline, neither the undo nor the redo of a freeze frame
+// changes the project or either stack, and each tells the user; with the
+// movie back both go through.
+TEST(GroupSegmentRecordingTest, AFreezeFrameUndoOrRedoWithTheMovieOfflineChangesNothing)
+{
+    RecordingFixture f;
+    std::vector<plat::ErrorPtr> presented;
+    Project::setErrorPresenter([&](const plat::ErrorPtr &error) { presented.push_back(error); });
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    f.project->setUndoManager(undo);
+    const auto movie = f.manager->loadAndWaitForAsset(makeRecording(f.path("recording.mov")));
+    ASSERT_TRUE(movie);
+    ASSERT_TRUE(f.project->addSegmentFromAsset(movie, plat::MediaTime::zero(), 0));
+    const plat::MediaTimeRange freeze(plat::MediaTime::make(1, 1), plat::MediaTime::make(1, 2));
+    auto layout = [&] {
+        std::vector<std::string> places;
+        for (const auto &member : f.project->segments())
+            places.push_back(member->segmentClassName().toStdString() + " "
+                             + member->targetTimeRange().description().toStdString());
+        std::sort(places.begin(), places.end());
+        return places;
+    };
+    const auto whole = layout();
+    plat::ErrorPtr error;
+    undo->beginUndoGrouping();
+    ASSERT_TRUE(f.project->freezeFrameAcross(f.project->segments(), freeze, true, &error));
+    undo->endUndoGrouping();
+    const auto frozen = layout();
+    ASSERT_EQ(frozen.size(), 3u);
+
+    const QString moviePath = movie->URL();
+    auto takeOffline = [&] {
+        ASSERT_TRUE(QFile::rename(moviePath, moviePath + QStringLiteral(".away")));
+        f.manager->unloadAssetAndExpireFromCache(moviePath);
+    };
+    auto bringBack = [&] { ASSERT_TRUE(QFile::rename(moviePath + QStringLiteral(".away"), moviePath)); };
+
+    takeOffline();
+    undo->undo();
+    EXPECT_EQ(layout(), frozen);
+    EXPECT_TRUE(undo->canUndo());
+    EXPECT_FALSE(undo->canRedo());
+    EXPECT_EQ(presented.size(), 1u);
+    bringBack();
+    undo->undo();
+    EXPECT_EQ(layout(), whole);
+    ASSERT_TRUE(undo->canRedo());
+
+    takeOffline();
+    presented.clear();
+    undo->redo();
+    EXPECT_EQ(layout(), whole);
+    EXPECT_TRUE(undo->canRedo());
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_EQ(presented.size(), 1u);
+    bringBack();
+    undo->redo();
+    EXPECT_EQ(layout(), frozen);
+    EXPECT_TRUE(undo->canUndo());
+    EXPECT_FALSE(undo->canRedo());
+    Project::setErrorPresenter(nullptr);
 }
 
 TEST(GroupSegmentRecordingTest, MediaSplitsIntoOneSegmentPerTrack)

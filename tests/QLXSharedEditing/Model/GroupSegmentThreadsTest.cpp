@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -184,4 +185,75 @@ TEST_F(GroupSegmentThreadsTest, AnObserverThatWaitsForAnotherThreadsReadIsCalled
     for (auto &read : observer->reads)
         EXPECT_EQ(read.get(), 2u) << "each read finds the whole addition";
     group->removeMediaGroupObserver(observer);
+}
+
+namespace {
+
+// A member key observer that asks another thread to read the group and
+// waits up to five seconds for it: were it called with the model lock held,
+// the reader could not get in and the wait would run out.
+struct ReaderWaitingKeyObserver
+{
+    void operator()(const std::shared_ptr<GroupSegment> &group)
+    {
+        auto read = std::async(std::launch::async, [group] { return group->numSegments(); });
+        readsInTime.push_back(read.wait_for(std::chrono::seconds(5)) == std::future_status::ready);
+        // Kept, not waited for here: a read still blocked ends once the lock is free.
+        reads.push_back(std::move(read));
+    }
+    std::vector<bool> readsInTime;
+    std::vector<std::future<std::size_t>> reads;
+};
+
+struct MemberKeyEditCase
+{
+    const char *name;
+    QString key; // observed on member "A"
+    std::function<void(GroupSegment &, const std::shared_ptr<BasicSegment> &)> edit;
+};
+
+} // namespace
+
+TEST_F(GroupSegmentThreadsTest, AMembersKeyObserverThatWaitsForAnotherThreadsReadIsCalledOutsideTheModelLock)
+{
+    const std::vector<MemberKeyEditCase> cases {
+        // The cut splits "A" at both ends of the range with the lock held.
+        {"cut with ripple delete", kSegmentTargetTimeRange,
+         [](GroupSegment &group, const std::shared_ptr<BasicSegment> &) {
+             plat::ErrorPtr error;
+             EXPECT_TRUE(group.cutWithRange(secondsRange(1, 2), true, &error)) << "the cut";
+         }},
+        // A selected member leaving is unselected with the lock held.
+        {"remove a selected member", kSegmentSelected,
+         [](GroupSegment &group, const std::shared_ptr<BasicSegment> &a) {
+             a->select();
+             group.removeSegment(a, true);
+         }},
+        {"remove every member", kSegmentSelected,
+         [](GroupSegment &group, const std::shared_ptr<BasicSegment> &a) {
+             a->select();
+             group.removeAllSegments();
+         }},
+    };
+    for (const MemberKeyEditCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto group = makeFixtureGroup({{"B", 1, 0, 4}});
+        auto a = makeFixtureSegment({"A", 0, 0, 4});
+        ASSERT_TRUE(group->addSegment(a));
+        ReaderWaitingKeyObserver observer;
+        std::thread::id calledOn;
+        const std::weak_ptr<GroupSegment> weakGroup = group;
+        auto token = a->observe(c.key, plat::ObservingOption::New, [&](const plat::KeyValueChange &) {
+            calledOn = std::this_thread::get_id();
+            if (auto held = weakGroup.lock())
+                observer(held);
+        });
+        c.edit(*group, a);
+        ASSERT_FALSE(observer.readsInTime.empty()) << "the edit changed the observed key";
+        EXPECT_EQ(std::count(observer.readsInTime.begin(), observer.readsInTime.end(), false), 0);
+        EXPECT_EQ(calledOn, std::this_thread::get_id()) << "called on the changing thread";
+        for (auto &read : observer.reads)
+            read.get();
+        token.cancel();
+    }
 }

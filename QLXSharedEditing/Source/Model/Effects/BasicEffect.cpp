@@ -11,6 +11,7 @@
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Foundation/ChangeScope.h"
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/KeyedArchiver.h"
@@ -163,9 +164,7 @@ void BasicEffect::takeValuesFrom(const BasicEffect &other)
     if (!other.segmentKindMatches(*expected))
         plat::Exception::raise(kCantTakeValuesException, "Effect given (%@) isn't of the expected type: %@",
                                other.effectTypeDescription(), effectTypeDescription());
-    const QStringList keys = keysChangesByTakingValues();
-    for (const QString &key : keys)
-        willChange(key);
+    const plat::ChangeScopes change(*this, keysChangesByTakingValues(), plat::ChangeScopes::EndOrder::Reversed);
     setName(other.name());
     setType(other.type());
     setDefaultValue(other.defaultValue());
@@ -184,8 +183,6 @@ void BasicEffect::takeValuesFrom(const BasicEffect &other)
         setOwner(segment);
     }
     copyKeyframesFrom(other);
-    for (auto it = keys.crbegin(); it != keys.crend(); ++it)
-        didChange(*it);
 }
 
 bool BasicEffect::segmentKindMatches(const BasicEffect &expected) const
