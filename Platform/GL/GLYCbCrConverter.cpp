@@ -52,6 +52,56 @@ void main()
 }
 )";
 
+// One fragment per destination texel (see encoded420Size): four Y values
+// of one row, two Cb Cr pairs, or four Cb or four Cr values. Pixels past the
+// picture's last column or row read that column or row.
+const char *const kEncode420Source = R"(
+#extension GL_ARB_texture_rectangle : enable
+uniform sampler2DRect source;
+uniform vec2 size;
+uniform float interleaved;
+uniform float rec709;
+vec3 rgbAt(vec2 pixel)
+{
+    return texture2DRect(source, min(pixel, size - 1.0) + 0.5).rgb;
+}
+float lumaAt(vec2 pixel, vec3 k)
+{
+    return (16.0 + 219.0 * dot(rgbAt(pixel), k)) / 255.0;
+}
+vec2 chromaAt(vec2 block, vec3 k)
+{
+    vec2 p = block * 2.0;
+    vec3 c = (rgbAt(p) + rgbAt(p + vec2(1.0, 0.0)) + rgbAt(p + vec2(0.0, 1.0)) + rgbAt(p + vec2(1.0, 1.0))) * 0.25;
+    float y = dot(c, k);
+    return vec2(128.0 + 112.0 * (c.b - y) / (1.0 - k.b), 128.0 + 112.0 * (c.r - y) / (1.0 - k.r)) / 255.0;
+}
+void main()
+{
+    vec3 k = mix(vec3(0.299, 0.587, 0.114), vec3(0.2126, 0.7152, 0.0722), rec709);
+    vec2 texel = floor(gl_FragCoord.xy);
+    if (texel.y < size.y) {
+        float x = texel.x * 4.0;
+        gl_FragColor = vec4(lumaAt(vec2(x, texel.y), k), lumaAt(vec2(x + 1.0, texel.y), k),
+                            lumaAt(vec2(x + 2.0, texel.y), k), lumaAt(vec2(x + 3.0, texel.y), k));
+    } else if (interleaved > 0.5) {
+        float row = texel.y - size.y;
+        gl_FragColor = vec4(chromaAt(vec2(texel.x * 2.0, row), k), chromaAt(vec2(texel.x * 2.0 + 1.0, row), k));
+    } else {
+        float chromaRows = floor((size.y + 1.0) / 2.0);
+        float row = texel.y - size.y;
+        float cr = step(chromaRows, row);
+        row -= cr * chromaRows;
+        float x = texel.x * 4.0;
+        vec2 c0 = chromaAt(vec2(x, row), k);
+        vec2 c1 = chromaAt(vec2(x + 1.0, row), k);
+        vec2 c2 = chromaAt(vec2(x + 2.0, row), k);
+        vec2 c3 = chromaAt(vec2(x + 3.0, row), k);
+        gl_FragColor = mix(vec4(c0.x, c1.x, c2.x, c3.x), vec4(c0.y, c1.y, c2.y, c3.y), cr);
+    }
+}
+)";
+
 ErrorPtr converterError(qint64 code, const QString &text) { return Error::make(kPlatformErrorDomain, code, text); }
 
 QString infoLog(const GLFunctions &gl, GLhandleARB object)
@@ -107,16 +157,24 @@ std::unique_ptr<GLYCbCrConverter> GLYCbCrConverter::create(const GLContextPtr &c
         gl.DeleteObjectARB(program);
         return nullptr;
     }
+    GLhandleARB programEncode420 = buildProgram(gl, kEncode420Source, error);
+    if (!programEncode420) {
+        gl.DeleteObjectARB(program);
+        gl.DeleteObjectARB(program420);
+        return nullptr;
+    }
     GLuint frameBuffer = 0;
     gl.GenFramebuffersEXT(1, &frameBuffer);
-    return std::make_unique<GLYCbCrConverter>(ConstructionKey(), context, program, program420, frameBuffer);
+    return std::make_unique<GLYCbCrConverter>(ConstructionKey(), context, program, program420, programEncode420,
+                                              frameBuffer);
 }
 
 GLYCbCrConverter::GLYCbCrConverter(ConstructionKey, GLContextPtr context, GLhandleARB program, GLhandleARB program420,
-                                   GLuint frameBuffer)
+                                   GLhandleARB programEncode420, GLuint frameBuffer)
     : m_context(std::move(context))
     , m_program(program)
     , m_program420(program420)
+    , m_programEncode420(programEncode420)
     , m_frameBuffer(frameBuffer)
 {}
 
@@ -131,12 +189,13 @@ GLYCbCrConverter::~GLYCbCrConverter()
     lock.gl().DeleteFramebuffersEXT(1, &m_frameBuffer);
     lock.gl().DeleteObjectARB(m_program);
     lock.gl().DeleteObjectARB(m_program420);
+    lock.gl().DeleteObjectARB(m_programEncode420);
 }
 
 bool GLYCbCrConverter::convert(GLuint sourceTexture, int width, int height, GLuint destinationTexture, Matrix matrix,
                                ErrorPtr *error)
 {
-    return render({m_program, {sourceTexture, 0, 0}, {"source", nullptr, nullptr}, 0.0f}, width, height,
+    return render({m_program, {sourceTexture, 0, 0}, {"source", nullptr, nullptr}, 0.0f, {0.0f, 0.0f}}, width, height,
                   destinationTexture, matrix, error);
 }
 
@@ -149,8 +208,30 @@ bool GLYCbCrConverter::convert420(GLuint lumaTexture, GLuint cbTexture, GLuint c
     return render({m_program420,
                    {lumaTexture, cbTexture, interleaved ? cbTexture : crTexture},
                    {"luma", "chromaB", "chromaR"},
-                   interleaved ? 1.0f : 0.0f},
+                   interleaved ? 1.0f : 0.0f,
+                   {0.0f, 0.0f}},
                   width, height, destinationTexture, matrix, error);
+}
+
+QSize GLYCbCrConverter::encoded420Size(int width, int height, bool interleaved)
+{
+    const int chromaRows = (height + 1) / 2;
+    return QSize((width + 3) / 4, height + (interleaved ? chromaRows : 2 * chromaRows));
+}
+
+bool GLYCbCrConverter::encode420(GLuint sourceTexture, int width, int height, bool interleaved,
+                                 GLuint destinationTexture, Matrix matrix, ErrorPtr *error)
+{
+    if (width <= 0 || height <= 0)
+        return fail(error, converterError(kConversionFailed,
+                                          format("Cannot convert a picture of %d x %d pixels", width, height)));
+    const QSize size = encoded420Size(width, height, interleaved);
+    return render({m_programEncode420,
+                   {sourceTexture, 0, 0},
+                   {"source", nullptr, nullptr},
+                   interleaved ? 1.0f : 0.0f,
+                   {float(width), float(height)}},
+                  size.width(), size.height(), destinationTexture, matrix, error);
 }
 
 bool GLYCbCrConverter::render(const Sources &sources, int width, int height, GLuint destinationTexture, Matrix matrix,
@@ -175,7 +256,14 @@ bool GLYCbCrConverter::render(const Sources &sources, int width, int height, GLu
     gl.PushAttrib(GL_ALL_ATTRIB_BITS);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_RECTANGLE, destinationTexture);
-    gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    // Storage is given only when the destination has none of this size yet.
+    GLint storedWidth = 0, storedHeight = 0, storedFormat = 0;
+    gl.GetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &storedWidth);
+    gl.GetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &storedHeight);
+    gl.GetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_INTERNAL_FORMAT, &storedFormat);
+    if (storedWidth != width || storedHeight != height || storedFormat != GL_RGBA8)
+        gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                      nullptr);
     gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_frameBuffer);
     gl.FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE, destinationTexture,
                                0);
@@ -208,6 +296,9 @@ bool GLYCbCrConverter::render(const Sources &sources, int width, int height, GLu
         const GLint interleaved = gl.GetUniformLocationARB(sources.program, "interleaved");
         if (interleaved >= 0)
             gl.Uniform1fARB(interleaved, sources.interleaved);
+        const GLint pictureSize = gl.GetUniformLocationARB(sources.program, "size");
+        if (pictureSize >= 0)
+            gl.Uniform2fARB(pictureSize, sources.pictureSize[0], sources.pictureSize[1]);
         drawTexturedQuad(gl, width, height);
         for (int unit = 2; unit >= 1; --unit) {
             if (!sources.names[unit])

@@ -1,6 +1,8 @@
 // Asynchronous read-back of frames through a ring of pixel-pack buffers:
 // byte for byte what glReadPixels reads, frames in the order of the reads,
-// each as it was when its read started, and buffers used again.
+// each as it was when its read started, pack buffers lent to frames and used
+// again once given back (also from other threads and after the reader is
+// gone), and 4:2:0 frames converted on the GPU beside a CPU conversion.
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLContextLock.h"
 #include "Platform/GL/GLFrameReadback.h"
@@ -13,7 +15,13 @@
 
 #include <QtCore/QByteArray>
 
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -166,7 +174,14 @@ TEST_F(GLFrameReadbackTest, ReadyFramesArePolledWithoutWaitingAndBuffersAreUsedA
     plat::ErrorPtr error;
     auto readback = plat::GLFrameReadback::create(context, width, height, 3, &error);
     ASSERT_TRUE(readback);
-    std::set<const plat::PixelBuffer *> seen;
+    // The frames lend the pack buffers' memory: the same few addresses.
+    std::set<const std::uint8_t *> seen;
+    const auto take = [&](plat::GLFrameReadback::Frame &frame) {
+        frame.buffer->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        seen.insert(frame.buffer->baseAddress());
+        frame.buffer->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        frame.buffer.reset(); // let go: the reader may use it again
+    };
     int taken = 0;
     for (int i = 0; i < 40; ++i) {
         draw(readbackPattern(width, height, i), width, height);
@@ -175,8 +190,7 @@ TEST_F(GLFrameReadbackTest, ReadyFramesArePolledWithoutWaitingAndBuffersAreUsedA
         while (readback->nextReadyFrame(frame, &error)) {
             EXPECT_EQ(frame.tag, taken);
             EXPECT_EQ(readbackPixelsOf(*frame.buffer), readbackPattern(width, height, int(frame.tag)));
-            seen.insert(frame.buffer.get());
-            frame.buffer.reset(); // let go: the reader may use it again
+            take(frame);
             ++taken;
         }
         EXPECT_FALSE(error);
@@ -185,12 +199,207 @@ TEST_F(GLFrameReadbackTest, ReadyFramesArePolledWithoutWaitingAndBuffersAreUsedA
     plat::GLFrameReadback::Frame frame;
     while (readback->nextReadyFrame(frame, &error)) {
         EXPECT_EQ(frame.tag, taken++);
-        seen.insert(frame.buffer.get());
-        frame.buffer.reset();
+        take(frame);
     }
     EXPECT_EQ(taken, 40);
-    // Forty frames through a handful of buffers.
-    EXPECT_LE(seen.size(), 5u);
+    // Forty frames through the ring's own three buffers.
+    EXPECT_EQ(readback->packBufferCount(), 3);
+    EXPECT_LE(seen.size(), 3u);
+}
+
+TEST_F(GLFrameReadbackTest, AHeldFrameKeepsItsPixelsWhileLaterFramesAreRead)
+{
+    const int width = 96;
+    const int height = 40;
+    plat::ErrorPtr error;
+    auto readback = plat::GLFrameReadback::create(context, width, height, 2, &error);
+    ASSERT_TRUE(readback);
+    draw(readbackPattern(width, height, 0), width, height);
+    ASSERT_TRUE(readback->readFramebuffer(framebuffer, 0, &error));
+    ASSERT_TRUE(readback->finish(&error));
+    plat::GLFrameReadback::Frame held;
+    ASSERT_TRUE(readback->nextReadyFrame(held, &error));
+    for (int i = 1; i <= 12; ++i) {
+        draw(readbackPattern(width, height, i), width, height);
+        ASSERT_TRUE(readback->readFramebuffer(framebuffer, i, &error)) << error->description().toStdString();
+        plat::GLFrameReadback::Frame frame;
+        while (readback->nextReadyFrame(frame, &error))
+            EXPECT_EQ(readbackPixelsOf(*frame.buffer), readbackPattern(width, height, int(frame.tag)));
+    }
+    ASSERT_TRUE(readback->finish(&error));
+    EXPECT_EQ(readbackPixelsOf(*held.buffer), readbackPattern(width, height, 0));
+    // The held frame's buffer stayed out of the ring; at most one more was made.
+    EXPECT_LE(readback->packBufferCount(), 3);
+    held.buffer.reset();
+    plat::GLFrameReadback::Frame frame;
+    while (readback->nextReadyFrame(frame, &error)) {}
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(readback->readFramebuffer(framebuffer, 100 + i, &error));
+        while (readback->nextReadyFrame(frame, &error))
+            frame.buffer.reset();
+    }
+    // Given back, the held frame's buffer serves the ring again.
+    EXPECT_LE(readback->packBufferCount(), 3);
+}
+
+TEST_F(GLFrameReadbackTest, ReadsFailOnlyWhileEveryBufferIsHeld)
+{
+    const int width = 8;
+    const int height = 4;
+    plat::ErrorPtr error;
+    auto readback = plat::GLFrameReadback::create(context, width, height, 2, &error);
+    ASSERT_TRUE(readback);
+    draw(readbackPattern(width, height, 3), width, height);
+    std::vector<plat::PixelBufferPtr> held;
+    const int limit = readback->ringSize() + plat::GLFrameReadback::kMaxLentFrames;
+    for (int i = 0; i < limit; ++i) {
+        ASSERT_TRUE(readback->readFramebuffer(framebuffer, i, &error)) << i;
+        ASSERT_TRUE(readback->finish(&error));
+        plat::GLFrameReadback::Frame frame;
+        ASSERT_TRUE(readback->nextReadyFrame(frame, &error));
+        held.push_back(frame.buffer);
+    }
+    EXPECT_FALSE(readback->readFramebuffer(framebuffer, limit, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), plat::GLFrameReadback::kNoBuffer);
+    error.reset();
+    held.erase(held.begin() + 5);
+    EXPECT_TRUE(readback->readFramebuffer(framebuffer, limit, &error));
+    EXPECT_EQ(readback->packBufferCount(), limit);
+    for (const plat::PixelBufferPtr &buffer : held)
+        EXPECT_EQ(readbackPixelsOf(*buffer), readbackPattern(width, height, 3));
+}
+
+// Frames handed to a consumer thread through a queue, held there for a while
+// and let go on that thread: each one reads as it was drawn for as long as it
+// is held, however the reads and the letting go interleave.
+TEST_F(GLFrameReadbackTest, FramesLetGoOnAnotherThreadAreUsedAgainAndNeverOverwrittenWhileHeld)
+{
+    const int width = 128;
+    const int height = 72;
+    constexpr int kFrames = 120;
+    plat::ErrorPtr error;
+    auto readback = plat::GLFrameReadback::create(context, width, height, 3, &error);
+    ASSERT_TRUE(readback);
+    std::vector<QByteArray> patterns;
+    for (int i = 0; i < 8; ++i)
+        patterns.push_back(readbackPattern(width, height, i));
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<plat::GLFrameReadback::Frame> queue;
+    bool done = false;
+    std::atomic<int> consumed {0};
+    std::atomic<int> mismatches {0};
+    std::thread consumer([&] {
+        std::deque<plat::GLFrameReadback::Frame> holding;
+        for (;;) {
+            plat::GLFrameReadback::Frame frame;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return done || !queue.empty(); });
+                if (queue.empty())
+                    break;
+                frame = std::move(queue.front());
+                queue.pop_front();
+            }
+            wake.notify_all();
+            holding.push_back(std::move(frame));
+            // Up to five frames held at once, each checked on arrival and
+            // again as it is let go.
+            for (const auto &held : holding) {
+                if (readbackPixelsOf(*held.buffer) != patterns[std::size_t(held.tag % 8)])
+                    ++mismatches;
+            }
+            while (holding.size() > std::size_t(1 + consumed % 5)) {
+                if (readbackPixelsOf(*holding.front().buffer) != patterns[std::size_t(holding.front().tag % 8)])
+                    ++mismatches;
+                holding.pop_front();
+                ++consumed;
+            }
+        }
+        consumed += int(holding.size());
+    });
+    const auto hand = [&](plat::GLFrameReadback::Frame &frame) {
+        {
+            std::lock_guard lock(mutex);
+            queue.push_back(std::move(frame));
+        }
+        wake.notify_all();
+    };
+    // The producer stops at its first failure; the consumer is always ended.
+    const auto produce = [&]() -> bool {
+        plat::GLFrameReadback::Frame frame;
+        for (int i = 0; i < kFrames; ++i) {
+            {
+                // At most four frames waiting for the consumer.
+                std::unique_lock lock(mutex);
+                if (!wake.wait_for(lock, std::chrono::seconds(60), [&] { return queue.size() < 4; }))
+                    return false;
+            }
+            draw(patterns[std::size_t(i % 8)], width, height);
+            if (!readback->readFramebuffer(framebuffer, i, &error))
+                return false;
+            while (readback->nextReadyFrame(frame, &error))
+                hand(frame);
+        }
+        if (!readback->finish(&error))
+            return false;
+        while (readback->nextReadyFrame(frame, &error))
+            hand(frame);
+        return !error;
+    };
+    const bool produced = produce();
+    EXPECT_TRUE(produced) << (error ? error->description().toStdString() : std::string());
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    wake.notify_all();
+    EXPECT_TRUE(vktest::waitUntil([&] { return !produced || consumed.load() == kFrames; }, 60000));
+    consumer.join();
+    EXPECT_EQ(consumed.load(), kFrames);
+    EXPECT_EQ(mismatches.load(), 0);
+    // In flight, waiting, held and ready at once, never more.
+    EXPECT_LE(readback->packBufferCount(), 3 + 4 + 5 + 1);
+}
+
+// A reader destroyed while another thread holds its frames: they keep their
+// pixels, and the last one let go (on that thread) frees its pack buffer
+// under the context's lock, which the rendering thread gives up meanwhile.
+TEST_F(GLFrameReadbackTest, FramesOutliveTheirReader)
+{
+    // Large enough that the driver's memory for it is returned to the system.
+    const int width = 640;
+    const int height = 480;
+    plat::ErrorPtr error;
+    auto readback = plat::GLFrameReadback::create(context, width, height, 2, &error);
+    ASSERT_TRUE(readback);
+    std::vector<plat::GLFrameReadback::Frame> frames(3);
+    for (int i = 0; i < 3; ++i) {
+        draw(readbackPattern(width, height, i), width, height);
+        ASSERT_TRUE(readback->readFramebuffer(framebuffer, i, &error));
+    }
+    ASSERT_TRUE(readback->finish(&error));
+    for (auto &frame : frames)
+        ASSERT_TRUE(readback->nextReadyFrame(frame, &error));
+    readback.reset();
+    lock->unlock();
+    std::atomic<bool> finished {false};
+    std::atomic<int> mismatches {0};
+    std::thread holder([&] {
+        for (int i = 0; i < 3; ++i) {
+            if (readbackPixelsOf(*frames[std::size_t(i)].buffer) != readbackPattern(width, height, i))
+                ++mismatches;
+            frames[std::size_t(i)].buffer.reset();
+        }
+        finished = true;
+    });
+    EXPECT_TRUE(vktest::waitUntil([&] { return finished.load(); }, 30000));
+    holder.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    lock = std::make_unique<plat::GLContextLock>(context);
+    ASSERT_TRUE(*lock);
 }
 
 TEST_F(GLFrameReadbackTest, ProvidersBuffersAreFilledAndWrongOnesRefused)
