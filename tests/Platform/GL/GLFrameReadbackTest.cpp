@@ -46,6 +46,82 @@ QByteArray readbackPixelsOf(plat::PixelBuffer &buffer)
     return bytes;
 }
 
+// A 4:2:0 picture's planes without row padding.
+struct Readback420Planes
+{
+    std::vector<int> luma, cb, cr;
+};
+
+// The CPU's conversion of BGRA bytes (rows as read) to video-range 4:2:0:
+// each chroma sample the mean of its 2 x 2 block, the last row and column
+// standing in for missing ones.
+Readback420Planes readback420OnCpu(const QByteArray &bgra, int width, int height, bool rec709)
+{
+    const double kr = rec709 ? 0.2126 : 0.299, kb = rec709 ? 0.0722 : 0.114, kg = 1.0 - kr - kb;
+    const auto rgbAt = [&](int x, int y, double rgb[3]) {
+        x = std::min(x, width - 1);
+        y = std::min(y, height - 1);
+        const auto *p = reinterpret_cast<const unsigned char *>(bgra.constData()) + (y * width + x) * 4;
+        rgb[0] = p[2] / 255.0;
+        rgb[1] = p[1] / 255.0;
+        rgb[2] = p[0] / 255.0;
+    };
+    Readback420Planes planes;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            double rgb[3];
+            rgbAt(x, y, rgb);
+            planes.luma.push_back(int(std::lround(16 + 219 * (kr * rgb[0] + kg * rgb[1] + kb * rgb[2]))));
+        }
+    }
+    for (int by = 0; by < (height + 1) / 2; ++by) {
+        for (int bx = 0; bx < (width + 1) / 2; ++bx) {
+            double mean[3] = {0, 0, 0};
+            for (int i = 0; i < 4; ++i) {
+                double rgb[3];
+                rgbAt(bx * 2 + i % 2, by * 2 + i / 2, rgb);
+                for (int c = 0; c < 3; ++c)
+                    mean[c] += rgb[c] / 4;
+            }
+            const double yl = kr * mean[0] + kg * mean[1] + kb * mean[2];
+            planes.cb.push_back(int(std::lround(128 + 112 * (mean[2] - yl) / (1 - kb))));
+            planes.cr.push_back(int(std::lround(128 + 112 * (mean[0] - yl) / (1 - kr))));
+        }
+    }
+    return planes;
+}
+
+// A 'y420' or '420v' buffer's samples.
+Readback420Planes readback420Of(plat::PixelBuffer &buffer)
+{
+    Readback420Planes planes;
+    buffer.lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+    const auto row = [&](int plane, int y) { return buffer.baseAddressOfPlane(plane) + buffer.bytesPerRowOfPlane(plane) * std::size_t(y); };
+    for (int y = 0; y < buffer.height(); ++y)
+        for (int x = 0; x < buffer.width(); ++x)
+            planes.luma.push_back(row(0, y)[x]);
+    const bool interleaved = buffer.planeCount() == 2;
+    for (int y = 0; y < buffer.heightOfPlane(1); ++y) {
+        for (int x = 0; x < (buffer.width() + 1) / 2; ++x) {
+            planes.cb.push_back(interleaved ? row(1, y)[2 * x] : row(1, y)[x]);
+            planes.cr.push_back(interleaved ? row(1, y)[2 * x + 1] : row(2, y)[x]);
+        }
+    }
+    buffer.unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+    return planes;
+}
+
+// The largest difference between two planes of the same size (-1: sizes differ).
+int readback420Difference(const std::vector<int> &a, const std::vector<int> &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        largest = std::max(largest, std::abs(a[i] - b[i]));
+    return largest;
+}
+
 struct GLFrameReadbackTest : ::testing::Test
 {
     void SetUp() override
@@ -431,6 +507,113 @@ TEST_F(GLFrameReadbackTest, ProvidersBuffersAreFilledAndWrongOnesRefused)
     EXPECT_EQ(readback->pendingFrameCount(), 0);
 }
 
+TEST_F(GLFrameReadbackTest, FourTwoZeroFramesAreWhatTheCpuConvertsFromTheSameFrame)
+{
+    struct Case
+    {
+        int width, height;
+        std::uint32_t pixelFormat;
+        bool rec709;
+        bool fromTexture;
+        bool provided;
+    };
+    const std::uint32_t planar = plat::kPixelFormat420YpCbCr8Planar;
+    const std::uint32_t interleaved = plat::kPixelFormat420YpCbCr8BiPlanarVideoRange;
+    const Case cases[] = {
+        {64, 32, planar, false, false, false},     {64, 32, interleaved, false, true, false},
+        {37, 11, planar, true, true, false},       {37, 11, interleaved, true, false, false},
+        {333, 97, interleaved, false, false, true}, {333, 97, planar, true, true, true},
+        {1, 1, planar, false, false, false},       {2, 3, interleaved, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " "
+                                        << plat::PixelBuffer::pixelFormatName(c.pixelFormat).toStdString()
+                                        << (c.rec709 ? " 709" : " 601") << (c.fromTexture ? " texture" : " frame buffer")
+                                        << (c.provided ? " provided" : ""));
+        draw(readbackPattern(c.width, c.height, c.width + c.height), c.width, c.height);
+        const QByteArray bgra = readSynchronously(c.width, c.height);
+        const Readback420Planes expected = readback420OnCpu(bgra, c.width, c.height, c.rec709);
+
+        plat::GLFrameReadback::Options options;
+        options.pixelFormat = c.pixelFormat;
+        options.matrix = c.rec709 ? plat::GLYCbCrConverter::Matrix::Rec709 : plat::GLYCbCrConverter::Matrix::Rec601;
+        plat::ErrorPtr error;
+        auto readback = plat::GLFrameReadback::create(context, c.width, c.height, options, &error);
+        ASSERT_TRUE(readback) << error->description().toStdString();
+        if (c.provided)
+            readback->setBufferProvider([](int w, int h, std::uint32_t format, plat::ErrorPtr *e) {
+                return plat::PixelBuffer::create(w, h, format, {}, e);
+            });
+        GLint textureBefore = 0;
+        gl().GetIntegerv(GL_TEXTURE_BINDING_RECTANGLE_ARB, &textureBefore);
+        ASSERT_TRUE(c.fromTexture ? readback->readTexture(texture, 7, &error)
+                                  : readback->readFramebuffer(framebuffer, 7, &error))
+            << error->description().toStdString();
+        ASSERT_TRUE(readback->finish(&error)) << error->description().toStdString();
+        plat::GLFrameReadback::Frame frame;
+        ASSERT_TRUE(readback->nextReadyFrame(frame, &error));
+        ASSERT_EQ(frame.buffer->pixelFormatType(), c.pixelFormat);
+        const Readback420Planes read = readback420Of(*frame.buffer);
+        EXPECT_EQ(readback420Difference(read.luma, expected.luma), 0);
+        const int cb = readback420Difference(read.cb, expected.cb);
+        const int cr = readback420Difference(read.cr, expected.cr);
+        EXPECT_TRUE(cb >= 0 && cb <= 1) << cb;
+        EXPECT_TRUE(cr >= 0 && cr <= 1) << cr;
+        EXPECT_EQ(frame.buffer->attachment(plat::kPixelBufferYCbCrMatrixKey).toString(),
+                  c.rec709 ? plat::kColorTagITU_R_709_2 : QString());
+        // The conversion leaves the bindings as they were.
+        GLint value = -1;
+        gl().GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &value);
+        EXPECT_EQ(value, 0);
+        gl().GetIntegerv(GL_CURRENT_PROGRAM, &value);
+        EXPECT_EQ(value, 0);
+        gl().GetIntegerv(GL_TEXTURE_BINDING_RECTANGLE_ARB, &value);
+        EXPECT_EQ(value, textureBefore);
+    }
+}
+
+// Video-range codes of whole colours as the standards give them.
+TEST_F(GLFrameReadbackTest, FourTwoZeroFramesGiveTheStandardCodesOfPlainColours)
+{
+    struct Case
+    {
+        unsigned char r, g, b;
+        bool rec709;
+        int y, cb, cr;
+    };
+    const Case cases[] = {
+        {255, 255, 255, false, 235, 128, 128}, {0, 0, 0, false, 16, 128, 128}, {255, 0, 0, false, 81, 90, 240},
+        {0, 0, 255, false, 41, 240, 110},      {255, 0, 0, true, 63, 102, 240}, {0, 255, 0, true, 173, 42, 26},
+    };
+    const int width = 6;
+    const int height = 4;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.r) << "," << int(c.g) << "," << int(c.b) << (c.rec709 ? " 709" : " 601"));
+        QByteArray pixels(width * height * 4, '\0');
+        for (int i = 0; i < width * height; ++i) {
+            pixels[i * 4] = char(c.b);
+            pixels[i * 4 + 1] = char(c.g);
+            pixels[i * 4 + 2] = char(c.r);
+            pixels[i * 4 + 3] = char(255);
+        }
+        draw(pixels, width, height);
+        plat::GLFrameReadback::Options options;
+        options.pixelFormat = plat::kPixelFormat420YpCbCr8Planar;
+        options.matrix = c.rec709 ? plat::GLYCbCrConverter::Matrix::Rec709 : plat::GLYCbCrConverter::Matrix::Rec601;
+        plat::ErrorPtr error;
+        auto readback = plat::GLFrameReadback::create(context, width, height, options, &error);
+        ASSERT_TRUE(readback) << error->description().toStdString();
+        ASSERT_TRUE(readback->readTexture(texture, 1, &error));
+        ASSERT_TRUE(readback->finish(&error));
+        plat::GLFrameReadback::Frame frame;
+        ASSERT_TRUE(readback->nextReadyFrame(frame, &error));
+        const Readback420Planes read = readback420Of(*frame.buffer);
+        EXPECT_EQ(std::set<int>(read.luma.begin(), read.luma.end()), std::set<int>({c.y}));
+        EXPECT_EQ(std::set<int>(read.cb.begin(), read.cb.end()), std::set<int>({c.cb}));
+        EXPECT_EQ(std::set<int>(read.cr.begin(), read.cr.end()), std::set<int>({c.cr}));
+    }
+}
+
 TEST_F(GLFrameReadbackTest, BadSizesAndMissingContextsAreRefused)
 {
     struct Case
@@ -442,6 +625,14 @@ TEST_F(GLFrameReadbackTest, BadSizesAndMissingContextsAreRefused)
         EXPECT_FALSE(plat::GLFrameReadback::create(context, c.width, c.height, c.ring, &error));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), plat::GLFrameReadback::kBadSize);
+    }
+    for (const std::uint32_t pixelFormat : {plat::kPixelFormat422YpCbCr8, plat::kPixelFormat32BGRX, 0u}) {
+        plat::GLFrameReadback::Options options;
+        options.pixelFormat = pixelFormat;
+        plat::ErrorPtr error;
+        EXPECT_FALSE(plat::GLFrameReadback::create(context, 10, 10, options, &error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), plat::GLFrameReadback::kBadFormat);
     }
     plat::ErrorPtr error;
     EXPECT_FALSE(plat::GLFrameReadback::create(nullptr, 10, 10, 3, &error));
