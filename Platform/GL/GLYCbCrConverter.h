@@ -45,7 +45,7 @@ public:
     static std::unique_ptr<GLYCbCrConverter> create(const GLContextPtr &context, ErrorPtr *error = nullptr);
 
     GLYCbCrConverter(ConstructionKey, GLContextPtr context, GLhandleARB program, GLhandleARB program420,
-                     GLhandleARB programEncode420, GLuint frameBuffer);
+                     const GLhandleARB (&encoding)[3], GLuint frameBuffer);
     ~GLYCbCrConverter();
     GLYCbCrConverter(const GLYCbCrConverter &) = delete;
     GLYCbCrConverter &operator=(const GLYCbCrConverter &) = delete;
@@ -76,6 +76,14 @@ public:
                    Matrix matrix, ErrorPtr *error = nullptr);
 
 private:
+    // Rows top ... bottom - 1 of the destination drawn by one program.
+    struct Band
+    {
+        GLhandleARB program;
+        int top;
+        int bottom;
+        float crPlane; // uniform "crPlane"
+    };
     struct Sources
     {
         GLhandleARB program;
@@ -83,6 +91,8 @@ private:
         const char *names[3]; // the samplers of those units
         float interleaved; // uniform "interleaved"
         float pictureSize[2]; // uniform "size" (encoding only)
+        Band bands[3]; // none: program over the whole destination
+        int bandCount;
     };
     bool render(const Sources &sources, int width, int height, GLuint destinationTexture, Matrix matrix,
                 ErrorPtr *error);
@@ -90,7 +100,9 @@ private:
     const std::weak_ptr<GLContext> m_context;
     GLhandleARB m_program = 0;
     GLhandleARB m_program420 = 0;
-    GLhandleARB m_programEncode420 = 0;
+    GLhandleARB m_encodeLuma = 0;
+    GLhandleARB m_encodePairs = 0;
+    GLhandleARB m_encodePlane = 0;
     GLuint m_frameBuffer = 0;
 };
 
