@@ -242,7 +242,8 @@ void BM_ReadbackPixelPackRing420(benchmark::State &state)
     for (auto _ : state) {
         scene.render(n);
         const auto start = ReadbackClock::now();
-        if (!(fromTexture ? readback->readTexture(scene.texture, n) : readback->readFramebuffer(scene.framebuffer, n))) {
+        if (!(fromTexture ? readback->readTexture(scene.texture, n)
+                          : readback->readFramebuffer(scene.framebuffer, n))) {
             state.SkipWithError("the read failed");
             break;
         }

@@ -196,11 +196,11 @@ std::unique_ptr<GLFrameReadback> GLFrameReadback::create(const GLContextPtr &con
         GLint largest = 0;
         gl.GetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB, &largest);
         if (encoded.width() > largest || encoded.height() > largest) {
-            fail(error, frameReadbackError(kBadSize, format("Frames of %dx%d are too large to convert to %@ on the "
-                                                            "GPU (at most %d rows of planes)",
-                                                            width, height,
-                                                            PixelBuffer::pixelFormatName(options.pixelFormat),
-                                                            largest)));
+            fail(error,
+                 frameReadbackError(kBadSize,
+                                    format("Frames of %dx%d are too large to convert to %@ on the "
+                                           "GPU (at most %d rows of planes)",
+                                           width, height, PixelBuffer::pixelFormatName(options.pixelFormat), largest)));
             return nullptr;
         }
         if (!readback->m_entryPoints->copyTexSubImage2D) {
@@ -218,8 +218,7 @@ std::unique_ptr<GLFrameReadback> GLFrameReadback::create(const GLContextPtr &con
     for (Slot &slot : readback->m_slots) {
         gl.GenBuffers(1, &slot.packBuffer);
         gl.BindBuffer(GL_PIXEL_PACK_BUFFER, slot.packBuffer);
-        gl.BufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(readback->m_frameBytes), nullptr,
-                      GL_STREAM_READ);
+        gl.BufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(readback->m_frameBytes), nullptr, GL_STREAM_READ);
     }
     if (gl.GetError() != GL_NO_ERROR) {
         fail(error, frameReadbackError(
@@ -302,8 +301,8 @@ void GLFrameReadback::returnOrphan(Loan &loan)
 }
 
 std::shared_ptr<PixelBuffer> GLFrameReadback::lend(Slot &slot, const GLContextPtr &context, std::uint8_t *pixels,
-                                                   int width, int height, std::uint32_t pixelFormat,
-                                                   std::size_t bytes, ErrorPtr *error)
+                                                   int width, int height, std::uint32_t pixelFormat, std::size_t bytes,
+                                                   ErrorPtr *error)
 {
     if (!slot.loan)
         slot.loan = std::make_shared<Loan>();
@@ -405,8 +404,8 @@ bool GLFrameReadback::encodeAndRead(const GLFunctions &gl, GLuint texture, std::
     GLint previous = 0;
     gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
     gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_frameBuffer);
-    gl.FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE_ARB,
-                               m_encodedTexture, 0);
+    gl.FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE_ARB, m_encodedTexture,
+                               0);
     const bool complete = gl.CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
     gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(previous));
     if (!complete)
@@ -520,11 +519,12 @@ PixelBufferPtr GLFrameReadback::providedBuffer(ErrorPtr *error)
     PixelBufferPtr buffer = m_provider(m_width, m_height, pixelFormat, error);
     if (buffer
         && (buffer->width() != m_width || buffer->height() != m_height || buffer->pixelFormatType() != pixelFormat)) {
-        fail(error, frameReadbackError(kNoBuffer, format("The buffer provider gave a %dx%d %@ buffer for a %dx%d %@ "
-                                                         "frame",
-                                                         buffer->width(), buffer->height(),
-                                                         PixelBuffer::pixelFormatName(buffer->pixelFormatType()),
-                                                         m_width, m_height, PixelBuffer::pixelFormatName(pixelFormat))));
+        fail(error,
+             frameReadbackError(kNoBuffer, format("The buffer provider gave a %dx%d %@ buffer for a %dx%d %@ "
+                                                  "frame",
+                                                  buffer->width(), buffer->height(),
+                                                  PixelBuffer::pixelFormatName(buffer->pixelFormatType()), m_width,
+                                                  m_height, PixelBuffer::pixelFormatName(pixelFormat))));
         return nullptr;
     }
     if (!buffer && error && !*error)
@@ -581,8 +581,9 @@ bool GLFrameReadback::completeOldest(const GLFunctions &gl, bool wait, bool *com
         if (!buffer)
             return false;
         if (!copied)
-            return fail(error, frameReadbackError(kReadFailed, format("The pixels of frame %lld could not be copied out",
-                                                                      static_cast<long long>(tag))));
+            return fail(error,
+                        frameReadbackError(kReadFailed, format("The pixels of frame %lld could not be copied out",
+                                                               static_cast<long long>(tag))));
     }
     if (m_options.matrix == GLYCbCrConverter::Matrix::Rec709 && isYCbCr420(m_options.pixelFormat))
         buffer->setAttachment(kPixelBufferYCbCrMatrixKey, kColorTagITU_R_709_2,

@@ -154,9 +154,8 @@ private:
     };
     struct GLEntryPoints;
 
-    static std::shared_ptr<PixelBuffer> lend(Slot &slot, const GLContextPtr &context, std::uint8_t *pixels,
-                                             int width, int height, std::uint32_t pixelFormat, std::size_t bytes,
-                                             ErrorPtr *error);
+    static std::shared_ptr<PixelBuffer> lend(Slot &slot, const GLContextPtr &context, std::uint8_t *pixels, int width,
+                                             int height, std::uint32_t pixelFormat, std::size_t bytes, ErrorPtr *error);
     static void returnOrphan(Loan &loan);
 
     bool readPlanes(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, ErrorPtr *error);

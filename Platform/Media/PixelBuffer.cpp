@@ -132,14 +132,14 @@ std::shared_ptr<PixelBuffer::Storage> allocateStorage(std::size_t size, bool sur
 }
 
 // layout() with the reason it fails as *error.
-int checkedLayout(int width, int height, std::uint32_t pixelFormat, PixelBuffer::Plane *planes,
-                  std::size_t *memorySize, ErrorPtr *error)
+int checkedLayout(int width, int height, std::uint32_t pixelFormat, PixelBuffer::Plane *planes, std::size_t *memorySize,
+                  ErrorPtr *error)
 {
     PlaneShape shapes[PixelBuffer::kMaxPlanes] = {};
     if (shapesFor(pixelFormat, 2, 2, shapes) == 0) {
-        fail(error, pixelBufferError(PixelBuffer::kInvalidPixelBufferArgument,
-                                     plat::format("Unsupported pixel format %@",
-                                                  PixelBuffer::pixelFormatName(pixelFormat))));
+        fail(error,
+             pixelBufferError(PixelBuffer::kInvalidPixelBufferArgument,
+                              plat::format("Unsupported pixel format %@", PixelBuffer::pixelFormatName(pixelFormat))));
         return 0;
     }
     const int planeCount = PixelBuffer::layout(width, height, pixelFormat, planes, memorySize);
@@ -215,10 +215,10 @@ std::shared_ptr<PixelBuffer> PixelBuffer::createWrapping(int width, int height, 
     if (planeCount == 0)
         return nullptr;
     if (!data || reinterpret_cast<std::uintptr_t>(data) % kRowAlignment != 0 || memorySize < size || !release) {
-        fail(error, pixelBufferError(kInvalidPixelBufferArgument,
-                                     plat::format("A %dx%d %@ buffer cannot wrap %zu bytes at %p", width, height,
-                                                  pixelFormatName(pixelFormat), memorySize,
-                                                  static_cast<const void *>(data))));
+        fail(error,
+             pixelBufferError(kInvalidPixelBufferArgument,
+                              plat::format("A %dx%d %@ buffer cannot wrap %zu bytes at %p", width, height,
+                                           pixelFormatName(pixelFormat), memorySize, static_cast<const void *>(data))));
         return nullptr;
     }
     auto storage = std::make_shared<Storage>();

@@ -96,7 +96,9 @@ Readback420Planes readback420Of(plat::PixelBuffer &buffer)
 {
     Readback420Planes planes;
     buffer.lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
-    const auto row = [&](int plane, int y) { return buffer.baseAddressOfPlane(plane) + buffer.bytesPerRowOfPlane(plane) * std::size_t(y); };
+    const auto row = [&](int plane, int y) {
+        return buffer.baseAddressOfPlane(plane) + buffer.bytesPerRowOfPlane(plane) * std::size_t(y);
+    };
     for (int y = 0; y < buffer.height(); ++y)
         for (int x = 0; x < buffer.width(); ++x)
             planes.luma.push_back(row(0, y)[x]);
@@ -520,15 +522,16 @@ TEST_F(GLFrameReadbackTest, FourTwoZeroFramesAreWhatTheCpuConvertsFromTheSameFra
     const std::uint32_t planar = plat::kPixelFormat420YpCbCr8Planar;
     const std::uint32_t interleaved = plat::kPixelFormat420YpCbCr8BiPlanarVideoRange;
     const Case cases[] = {
-        {64, 32, planar, false, false, false},     {64, 32, interleaved, false, true, false},
-        {37, 11, planar, true, true, false},       {37, 11, interleaved, true, false, false},
+        {64, 32, planar, false, false, false},      {64, 32, interleaved, false, true, false},
+        {37, 11, planar, true, true, false},        {37, 11, interleaved, true, false, false},
         {333, 97, interleaved, false, false, true}, {333, 97, planar, true, true, true},
-        {1, 1, planar, false, false, false},       {2, 3, interleaved, true, true, false},
+        {1, 1, planar, false, false, false},        {2, 3, interleaved, true, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " "
                                         << plat::PixelBuffer::pixelFormatName(c.pixelFormat).toStdString()
-                                        << (c.rec709 ? " 709" : " 601") << (c.fromTexture ? " texture" : " frame buffer")
+                                        << (c.rec709 ? " 709" : " 601")
+                                        << (c.fromTexture ? " texture" : " frame buffer")
                                         << (c.provided ? " provided" : ""));
         draw(readbackPattern(c.width, c.height, c.width + c.height), c.width, c.height);
         const QByteArray bgra = readSynchronously(c.width, c.height);
@@ -582,13 +585,14 @@ TEST_F(GLFrameReadbackTest, FourTwoZeroFramesGiveTheStandardCodesOfPlainColours)
         int y, cb, cr;
     };
     const Case cases[] = {
-        {255, 255, 255, false, 235, 128, 128}, {0, 0, 0, false, 16, 128, 128}, {255, 0, 0, false, 81, 90, 240},
+        {255, 255, 255, false, 235, 128, 128}, {0, 0, 0, false, 16, 128, 128},  {255, 0, 0, false, 81, 90, 240},
         {0, 0, 255, false, 41, 240, 110},      {255, 0, 0, true, 63, 102, 240}, {0, 255, 0, true, 173, 42, 26},
     };
     const int width = 6;
     const int height = 4;
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.r) << "," << int(c.g) << "," << int(c.b) << (c.rec709 ? " 709" : " 601"));
+        SCOPED_TRACE(testing::Message() << int(c.r) << "," << int(c.g) << "," << int(c.b)
+                                        << (c.rec709 ? " 709" : " 601"));
         QByteArray pixels(width * height * 4, '\0');
         for (int i = 0; i < width * height; ++i) {
             pixels[i * 4] = char(c.b);

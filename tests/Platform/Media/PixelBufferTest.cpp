@@ -140,8 +140,8 @@ TEST(PixelBufferTest, WrappedMemoryIsGivenBackOnceItsLastHolderLetsGo)
 
     auto *memory = static_cast<std::uint8_t *>(std::aligned_alloc(PixelBuffer::kRowAlignment, size));
     int released = 0;
-    plat::PixelBufferPtr buffer = PixelBuffer::createWrapping(33, 17, plat::kPixelFormat420YpCbCr8Planar, memory,
-                                                              size, [&released] { ++released; });
+    plat::PixelBufferPtr buffer = PixelBuffer::createWrapping(33, 17, plat::kPixelFormat420YpCbCr8Planar, memory, size,
+                                                              [&released] { ++released; });
     ASSERT_TRUE(buffer);
     buffer->lockBaseAddress();
     EXPECT_EQ(buffer->baseAddressOfPlane(0), memory);
@@ -164,8 +164,8 @@ TEST(PixelBufferTest, WrappedMemoryIsGivenBackOnceItsLastHolderLetsGo)
                          Case {memory, size - 1, plat::kPixelFormat420YpCbCr8Planar},
                          Case {nullptr, size, plat::kPixelFormat420YpCbCr8Planar}, Case {memory, size, 0}}) {
         plat::ErrorPtr error;
-        EXPECT_FALSE(PixelBuffer::createWrapping(33, 17, c.format, c.data, c.size, [&released] { ++released; },
-                                                 &error));
+        EXPECT_FALSE(PixelBuffer::createWrapping(
+            33, 17, c.format, c.data, c.size, [&released] { ++released; }, &error));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), PixelBuffer::kInvalidPixelBufferArgument);
     }
