@@ -64,7 +64,8 @@ bool touchesClip(const QRectF &rect, const Pass &pass)
     return false;
 }
 
-void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass &pass);
+// culled: the caller has found the layer's measured area inside the clip.
+void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass &pass, bool culled = false);
 
 QTransform childTransform(const Layer &childValues, const Layer &parentValues, const QTransform &parentToDevice)
 {
@@ -119,10 +120,12 @@ bool hasVisibleBorder(const Layer &v)
     return v.borderWidth() > 0 && v.borderColor().isValid() && v.borderColor().alpha() > 0;
 }
 
-bool needsGroup(const Layer &layer, const Layer &v)
+bool needsGroup(const Layer &v, bool hasSublayers)
 {
-    return v.mask() || v.shadowOpacity() > 0 || (v.opacity() < 1.0f && layer.hasSublayers());
+    return v.shadowOpacity() > 0 || (v.opacity() < 1.0f && hasSublayers) || v.mask();
 }
+
+bool needsGroup(const Layer &layer, const Layer &v) { return needsGroup(v, layer.hasSublayers()); }
 
 // Where the shadow of content covering rect falls (device space).
 QRectF shadowRect(const QRectF &rect, const Layer &v, const QTransform &toDevice)
@@ -278,7 +281,7 @@ void drawDirect(QPainter &painter, Layer &layer, const Layer &v, const QTransfor
             drawNode(painter, *child,
                      pass.useCaches ? hostedChildTransform(*child, cv, layer, v, toDevice)
                                     : childTransform(cv, v, toDevice),
-                     pass);
+                     pass, pass.useCaches && child->isMeasuredForRenderer());
         }
     };
     std::vector<std::shared_ptr<Layer>> copy;
@@ -388,9 +391,10 @@ bool hasCacheableDrawing(const Layer &layer, const QPainter &painter)
 // presentation copy), translucent (opacity applies to each primitive), on a
 // fractional pixel ratio or a projective transform, or too large. When it
 // draws, it leaves the painter's world transform at identity.
-bool drawFromCache(QPainter &painter, Layer &layer, const Layer &v, const QTransform &toDevice, Pass &pass)
+bool drawFromCache(QPainter &painter, Layer &layer, const Layer &v, bool hasSublayers, const QTransform &toDevice,
+                   Pass &pass)
 {
-    if (!pass.useCaches || &v != &layer || layer.hasSublayers() || v.opacity() < 1.0f || painter.opacity() < 1.0
+    if (!pass.useCaches || &v != &layer || hasSublayers || v.opacity() < 1.0f || painter.opacity() < 1.0
         || !toDevice.isAffine() || !hasCacheableDrawing(layer, painter)
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
@@ -443,16 +447,18 @@ bool drawFromCache(QPainter &painter, Layer &layer, const Layer &v, const QTrans
     return true;
 }
 
-void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass &pass)
+void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass &pass, bool culled)
 {
     const Layer &v = layer.renderValuesForRenderer(pass.mediaTime, pass.presentation);
     if (v.isHidden() || v.opacity() <= 0)
         return;
-    if (pass.useCaches && layer.isMeasuredForRenderer() && !touchesClip(layer.subtreeDeviceRectForRenderer(), pass))
+    if (!culled && pass.useCaches && layer.isMeasuredForRenderer()
+        && !touchesClip(layer.subtreeDeviceRectForRenderer(), pass))
         return;
-    if (needsGroup(layer, v))
+    const bool hasSublayers = layer.hasSublayers();
+    if (needsGroup(v, hasSublayers))
         drawGroup(painter, layer, v, toDevice, pass);
-    else if (!drawFromCache(painter, layer, v, toDevice, pass))
+    else if (!drawFromCache(painter, layer, v, hasSublayers, toDevice, pass))
         drawDirect(painter, layer, v, toDevice, pass, v.opacity());
 }
 
