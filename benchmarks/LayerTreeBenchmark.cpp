@@ -67,9 +67,19 @@ void paint(Tree &tree, const QRegion &region, plat::LayerRenderer::PaintStatisti
     plat::LayerRenderer::paintHostedTree(painter, *tree.root, tree.placement, region, 0, statistics);
 }
 
-void BM_LayerTreeFullRepaint(benchmark::State &state)
+// A tree as the host widget holds it after its first paint: every layer's
+// drawing cached. Without this the first timed step would draw all 5,000
+// caches (a third of a second) and its share would be counted in every step.
+Tree makeWarmTree()
 {
     Tree tree = makeTree();
+    paint(tree, QRegion(QRect(QPoint(0, 0), kScreen)), nullptr);
+    return tree;
+}
+
+void BM_LayerTreeFullRepaint(benchmark::State &state)
+{
+    Tree tree = makeWarmTree();
     const QRegion everything(QRect(QPoint(0, 0), kScreen));
     plat::LayerRenderer::PaintStatistics statistics;
     for (auto _ : state) {
@@ -82,7 +92,7 @@ BENCHMARK(BM_LayerTreeFullRepaint)->Unit(benchmark::kMillisecond);
 
 void BM_LayerTreeOneLayerChange(benchmark::State &state)
 {
-    Tree tree = makeTree();
+    Tree tree = makeWarmTree();
     plat::LayerRenderer::PaintStatistics statistics;
     int step = 0;
     for (auto _ : state) {
@@ -119,7 +129,7 @@ BENCHMARK(BM_LayerTreeFullRepaintFromScratch)->Unit(benchmark::kMillisecond);
 // left and back; measure, then paint what changed (everything).
 void BM_LayerTreeScrollStep(benchmark::State &state)
 {
-    Tree tree = makeTree();
+    Tree tree = makeWarmTree();
     plat::LayerRenderer::PaintStatistics statistics;
     int step = 0;
     for (auto _ : state) {

@@ -2,10 +2,12 @@
 
 #include "Platform/Foundation/Format.h"
 #include "Platform/GL/GLContextLock.h"
+#include "Platform/GL/GLTextureTransfer.h"
 
 #include <QtGui/QOpenGLContext>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -56,6 +58,11 @@ public:
         if (m_framebufferChanged)
             m_gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(m_framebuffer));
     }
+    // Rows of the next read are rowBytes apart in the pack buffer.
+    void setRowBytes(std::size_t rowBytes, int bytesPerPixel) const
+    {
+        m_gl.PixelStorei(GL_PACK_ROW_LENGTH, GLint(rowBytes / std::size_t(bytesPerPixel)));
+    }
     FrameReadbackPackState(const FrameReadbackPackState &) = delete;
     FrameReadbackPackState &operator=(const FrameReadbackPackState &) = delete;
 
@@ -70,54 +77,149 @@ private:
     bool m_framebufferChanged = false;
 };
 
+// Binds a pixel-pack buffer for the scope, putting the previous one back.
+class FrameReadbackPackBinding
+{
+public:
+    explicit FrameReadbackPackBinding(const GLFunctions &gl)
+        : m_gl(gl)
+    {
+        gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &m_previous);
+    }
+    ~FrameReadbackPackBinding() { m_gl.BindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(m_previous)); }
+    FrameReadbackPackBinding(const FrameReadbackPackBinding &) = delete;
+    FrameReadbackPackBinding &operator=(const FrameReadbackPackBinding &) = delete;
+
+private:
+    const GLFunctions &m_gl;
+    GLint m_previous = 0;
+};
+
+bool isYCbCr420(std::uint32_t pixelFormat)
+{
+    return pixelFormat == kPixelFormat420YpCbCr8Planar || pixelFormat == kPixelFormat420YpCbCr8BiPlanarVideoRange;
+}
+
+// Copies the planes of a frame from the pack buffer's memory (laid out as the
+// reader's frames) into a buffer of the same size and format.
+bool copyFramePlanes(const std::uint8_t *pixels, const PixelBuffer::Plane *planes, int planeCount,
+                     PixelBuffer &destination)
+{
+    if (!destination.lockBaseAddress(PixelBuffer::LockFlags::ReadWrite))
+        return false;
+    bool copied = true;
+    for (int p = 0; p < planeCount && copied; ++p) {
+        std::uint8_t *target = destination.baseAddressOfPlane(p);
+        const std::size_t stride = destination.bytesPerRowOfPlane(p);
+        const std::size_t rowBytes = std::min(stride, planes[p].bytesPerRow);
+        copied = target && destination.heightOfPlane(p) == planes[p].height;
+        for (int y = 0; copied && y < planes[p].height; ++y)
+            std::memcpy(target + stride * std::size_t(y),
+                        pixels + planes[p].offset + planes[p].bytesPerRow * std::size_t(y), rowBytes);
+    }
+    destination.unlockBaseAddress(PixelBuffer::LockFlags::ReadWrite);
+    return copied;
+}
+
 } // namespace
 
-// Fence entry points (OpenGL 3.2 / ARB_sync); all null when the driver has none.
-struct GLFrameReadback::SyncFunctions
+// A pack buffer's memory lent to a frame. The frame's last holder marks it
+// given back; the reader unmaps it. When the reader is gone first, the loan
+// is orphaned and its last holder unmaps and deletes the buffer itself.
+struct GLFrameReadback::Loan
+{
+    static constexpr int kLent = 0;
+    static constexpr int kReturned = 1;
+    static constexpr int kOrphaned = 2;
+
+    std::atomic<int> state {kReturned};
+    GLContextPtr context; // while lent: the mapping lives as long as its context
+    GLuint packBuffer = 0;
+};
+
+// Entry points beyond GLFunctions: fences (OpenGL 3.2 / ARB_sync; all null
+// when the driver has none) and the copy of a frame buffer into a texture.
+struct GLFrameReadback::GLEntryPoints
 {
     PFNGLFENCESYNCPROC fenceSync = nullptr;
     PFNGLCLIENTWAITSYNCPROC clientWaitSync = nullptr;
     PFNGLDELETESYNCPROC deleteSync = nullptr;
+    void(APIENTRY *copyTexSubImage2D)(GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei) = nullptr;
 
-    bool available() const { return fenceSync && clientWaitSync && deleteSync; }
+    bool hasFences() const { return fenceSync && clientWaitSync && deleteSync; }
 };
 
 std::unique_ptr<GLFrameReadback> GLFrameReadback::create(const GLContextPtr &context, int width, int height,
                                                          int ringSize, ErrorPtr *error)
 {
+    Options options;
+    options.ringSize = ringSize;
+    return create(context, width, height, options, error);
+}
+
+std::unique_ptr<GLFrameReadback> GLFrameReadback::create(const GLContextPtr &context, int width, int height,
+                                                         const Options &options, ErrorPtr *error)
+{
     if (!context) {
         fail(error, frameReadbackError(kNoContext, QStringLiteral("No OpenGL context to read frames from")));
         return nullptr;
     }
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || ringSize < kMinRingSize
-        || ringSize > kMaxRingSize) {
+    if (options.pixelFormat != kPixelFormat32BGRA && !isYCbCr420(options.pixelFormat)) {
+        fail(error, frameReadbackError(kBadFormat, format("Frames cannot be read back as %@",
+                                                          PixelBuffer::pixelFormatName(options.pixelFormat))));
+        return nullptr;
+    }
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || options.ringSize < kMinRingSize
+        || options.ringSize > kMaxRingSize) {
         fail(error, frameReadbackError(kBadSize, format("Frames of %dx%d cannot be read back through %d buffers", width,
-                                                        height, ringSize)));
+                                                        height, options.ringSize)));
         return nullptr;
     }
     GLContextLock lock(context, error);
     if (!lock)
         return nullptr;
-    auto readback = std::make_unique<GLFrameReadback>(ConstructionKey(), context, width, height, ringSize);
+    auto readback = std::make_unique<GLFrameReadback>(ConstructionKey(), context, width, height, options);
     const GLFunctions &gl = lock.gl();
     if (QOpenGLContext *qt = context->qtContext()) {
-        auto &sync = *readback->m_sync;
-        sync.fenceSync = reinterpret_cast<PFNGLFENCESYNCPROC>(qt->getProcAddress("glFenceSync"));
-        sync.clientWaitSync = reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(qt->getProcAddress("glClientWaitSync"));
-        sync.deleteSync = reinterpret_cast<PFNGLDELETESYNCPROC>(qt->getProcAddress("glDeleteSync"));
-        if (!sync.available())
-            sync = SyncFunctions();
+        auto &entryPoints = *readback->m_entryPoints;
+        entryPoints.fenceSync = reinterpret_cast<PFNGLFENCESYNCPROC>(qt->getProcAddress("glFenceSync"));
+        entryPoints.clientWaitSync = reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(qt->getProcAddress("glClientWaitSync"));
+        entryPoints.deleteSync = reinterpret_cast<PFNGLDELETESYNCPROC>(qt->getProcAddress("glDeleteSync"));
+        if (!entryPoints.hasFences())
+            entryPoints.fenceSync = nullptr, entryPoints.clientWaitSync = nullptr, entryPoints.deleteSync = nullptr;
+        entryPoints.copyTexSubImage2D = reinterpret_cast<decltype(entryPoints.copyTexSubImage2D)>(
+            qt->getProcAddress("glCopyTexSubImage2D"));
     }
-    GLint previous = 0;
-    gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previous);
+    if (isYCbCr420(options.pixelFormat)) {
+        const QSize encoded = GLYCbCrConverter::encoded420Size(
+            width, height, options.pixelFormat == kPixelFormat420YpCbCr8BiPlanarVideoRange);
+        GLint largest = 0;
+        gl.GetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB, &largest);
+        if (encoded.width() > largest || encoded.height() > largest) {
+            fail(error,
+                 frameReadbackError(kBadSize,
+                                    format("Frames of %dx%d are too large to convert to %@ on the "
+                                           "GPU (at most %d rows of planes)",
+                                           width, height, PixelBuffer::pixelFormatName(options.pixelFormat), largest)));
+            return nullptr;
+        }
+        if (!readback->m_entryPoints->copyTexSubImage2D) {
+            fail(error, frameReadbackError(kBadFormat, QStringLiteral("The OpenGL driver cannot copy frame buffers "
+                                                                      "into textures")));
+            return nullptr;
+        }
+        readback->m_converter = GLYCbCrConverter::create(context, error);
+        if (!readback->m_converter)
+            return nullptr;
+        gl.GenTextures(1, &readback->m_encodedTexture);
+    }
+    const FrameReadbackPackBinding binding(gl);
     clearFrameReadbackErrors(gl);
-    const auto frameBytes = static_cast<GLsizeiptr>(width) * height * 4;
     for (Slot &slot : readback->m_slots) {
         gl.GenBuffers(1, &slot.packBuffer);
         gl.BindBuffer(GL_PIXEL_PACK_BUFFER, slot.packBuffer);
-        gl.BufferData(GL_PIXEL_PACK_BUFFER, frameBytes, nullptr, GL_STREAM_READ);
+        gl.BufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(readback->m_frameBytes), nullptr, GL_STREAM_READ);
     }
-    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previous));
     if (gl.GetError() != GL_NO_ERROR) {
         fail(error, frameReadbackError(
                         kReadFailed, format("The driver gave no pixel-pack buffers for %dx%d frames", width, height)));
@@ -126,39 +228,108 @@ std::unique_ptr<GLFrameReadback> GLFrameReadback::create(const GLContextPtr &con
     return readback;
 }
 
-GLFrameReadback::GLFrameReadback(ConstructionKey, const GLContextPtr &context, int width, int height, int ringSize)
+GLFrameReadback::GLFrameReadback(ConstructionKey, const GLContextPtr &context, int width, int height,
+                                 const Options &options)
     : m_context(context)
     , m_width(width)
     , m_height(height)
-    , m_sync(std::make_unique<SyncFunctions>())
-    , m_slots(static_cast<std::size_t>(ringSize))
-    , m_ready(static_cast<std::size_t>(ringSize))
+    , m_options(options)
+    , m_entryPoints(std::make_unique<GLEntryPoints>())
+    , m_slots(static_cast<std::size_t>(options.ringSize))
+    , m_ready(static_cast<std::size_t>(options.ringSize))
 {
-    m_pool.reserve(static_cast<std::size_t>(ringSize) * 2 + 2);
+    m_planeCount = PixelBuffer::layout(width, height, options.pixelFormat, m_planes, &m_frameBytes);
+    m_slots.reserve(static_cast<std::size_t>(options.ringSize + kMaxLentFrames));
+    m_reading.reserve(static_cast<std::size_t>(options.ringSize));
 }
 
 GLFrameReadback::~GLFrameReadback()
 {
+    // Frames nobody took are let go first: their buffers are given back.
+    m_ready.clear();
+    m_readyCount = 0;
     const GLContextPtr context = m_context.lock();
     if (!context)
-        return; // its buffers and fences went with it
+        return; // its buffers and fences went with it (a lent frame would have kept it)
     GLContextLock lock(context);
-    if (!lock)
+    const auto orphanIfLent = [](Slot &slot) {
+        int expected = Loan::kLent;
+        return slot.phase == Slot::Phase::Lent
+               && slot.loan->state.compare_exchange_strong(expected, Loan::kOrphaned, std::memory_order_acq_rel);
+    };
+    if (!lock) {
+        // Nothing can be unmapped here: lent frames try when they are let go.
+        for (Slot &slot : m_slots)
+            orphanIfLent(slot);
         return;
+    }
     const GLFunctions &gl = lock.gl();
+    const FrameReadbackPackBinding binding(gl);
     for (Slot &slot : m_slots) {
-        if (slot.fence && m_sync->available())
-            m_sync->deleteSync(static_cast<GLsync>(slot.fence));
+        if (slot.fence && m_entryPoints->hasFences())
+            m_entryPoints->deleteSync(static_cast<GLsync>(slot.fence));
+        if (orphanIfLent(slot))
+            continue; // still held: its last holder unmaps and deletes it
+        if (slot.phase == Slot::Phase::Lent) {
+            gl.BindBuffer(GL_PIXEL_PACK_BUFFER, slot.packBuffer);
+            gl.UnmapBuffer(GL_PIXEL_PACK_BUFFER);
+            slot.loan->context.reset();
+        }
         if (slot.packBuffer)
             gl.DeleteBuffers(1, &slot.packBuffer);
     }
     if (m_frameBuffer)
         gl.DeleteFramebuffersEXT(1, &m_frameBuffer);
+    if (m_sourceTexture)
+        gl.DeleteTextures(1, &m_sourceTexture);
+    if (m_encodedTexture)
+        gl.DeleteTextures(1, &m_encodedTexture);
+}
+
+void GLFrameReadback::returnOrphan(Loan &loan)
+{
+    const GLContextPtr context = std::move(loan.context);
+    GLContextLock lock(context);
+    if (!lock)
+        return; // the buffer goes with the context
+    const GLFunctions &gl = lock.gl();
+    const FrameReadbackPackBinding binding(gl);
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, loan.packBuffer);
+    gl.UnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    gl.DeleteBuffers(1, &loan.packBuffer);
+}
+
+std::shared_ptr<PixelBuffer> GLFrameReadback::lend(Slot &slot, const GLContextPtr &context, std::uint8_t *pixels,
+                                                   int width, int height, std::uint32_t pixelFormat, std::size_t bytes,
+                                                   ErrorPtr *error)
+{
+    if (!slot.loan)
+        slot.loan = std::make_shared<Loan>();
+    Loan &loan = *slot.loan;
+    loan.context = context;
+    loan.packBuffer = slot.packBuffer;
+    loan.state.store(Loan::kLent, std::memory_order_release);
+    std::shared_ptr<PixelBuffer> buffer = PixelBuffer::createWrapping(
+        width, height, pixelFormat, pixels, bytes,
+        [held = slot.loan] {
+            // Any thread: the reader sees the buffer given back and unmaps it.
+            if (held->state.exchange(Loan::kReturned, std::memory_order_acq_rel) == Loan::kOrphaned)
+                returnOrphan(*held);
+        },
+        error);
+    if (!buffer) {
+        loan.state.store(Loan::kReturned, std::memory_order_release);
+        loan.context.reset();
+        return nullptr;
+    }
+    slot.phase = Slot::Phase::Lent;
+    return buffer;
 }
 
 void GLFrameReadback::setBufferProvider(BufferProvider provider) { m_provider = std::move(provider); }
 
-int GLFrameReadback::pendingFrameCount() const { return m_inFlight + m_readyCount; }
+int GLFrameReadback::pendingFrameCount() const { return static_cast<int>(m_reading.size()) + m_readyCount; }
 
 bool GLFrameReadback::readFramebuffer(GLuint framebuffer, std::int64_t tag, ErrorPtr *error)
 {
@@ -169,19 +340,34 @@ bool GLFrameReadback::readFramebuffer(GLuint framebuffer, std::int64_t tag, Erro
     if (!lock)
         return false;
     const GLFunctions &gl = lock.gl();
-    // Every buffer busy: the oldest read is finished first, so none is lost.
-    if (m_inFlight == ringSize() && !completeOldest(gl, true, nullptr, error))
-        return false;
-    const Slot &slot = m_slots[static_cast<std::size_t>((m_oldest + m_inFlight) % ringSize())];
+    if (!m_converter)
+        return readPlanes(gl, framebuffer, tag, error);
+    // The conversion samples a texture: the frame is copied into one first.
     clearFrameReadbackErrors(gl);
-    {
-        const FrameReadbackPackState state(gl, framebuffer, slot.packBuffer);
-        gl.ReadPixels(0, 0, m_width, m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    GLint previousFramebuffer = 0, previousTexture = 0;
+    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previousFramebuffer);
+    gl.GetIntegerv(GL_TEXTURE_BINDING_RECTANGLE_ARB, &previousTexture);
+    bool allocated = true;
+    if (!m_sourceTexture) {
+        gl.GenTextures(1, &m_sourceTexture);
+        allocated = GLTextureTransfer::allocate(gl, m_sourceTexture, m_width, m_height, kPixelFormat32BGRA, error);
+    }
+    if (allocated) {
+        gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+        gl.BindTexture(GL_TEXTURE_RECTANGLE_ARB, m_sourceTexture);
+        m_entryPoints->copyTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, 0, 0, m_width, m_height);
+    }
+    gl.BindTexture(GL_TEXTURE_RECTANGLE_ARB, static_cast<GLuint>(previousTexture));
+    gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(previousFramebuffer));
+    if (!allocated) {
+        gl.DeleteTextures(1, &m_sourceTexture);
+        m_sourceTexture = 0;
+        return false;
     }
     if (gl.GetError() != GL_NO_ERROR)
         return fail(error,
                     frameReadbackError(kReadFailed, format("The frame buffer %u could not be read back", framebuffer)));
-    return startRead(gl, tag, error);
+    return encodeAndRead(gl, m_sourceTexture, tag, error);
 }
 
 bool GLFrameReadback::readTexture(GLuint texture, std::int64_t tag, ErrorPtr *error)
@@ -193,8 +379,8 @@ bool GLFrameReadback::readTexture(GLuint texture, std::int64_t tag, ErrorPtr *er
     if (!lock)
         return false;
     const GLFunctions &gl = lock.gl();
-    if (m_inFlight == ringSize() && !completeOldest(gl, true, nullptr, error))
-        return false;
+    if (m_converter)
+        return encodeAndRead(gl, texture, tag, error);
     if (!m_frameBuffer)
         gl.GenFramebuffersEXT(1, &m_frameBuffer);
     GLint previous = 0;
@@ -205,49 +391,144 @@ bool GLFrameReadback::readTexture(GLuint texture, std::int64_t tag, ErrorPtr *er
     gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(previous));
     if (!complete)
         return fail(error, frameReadbackError(kReadFailed, format("The texture %u cannot be read back", texture)));
-    return readFramebuffer(m_frameBuffer, tag, error);
+    return readPlanes(gl, m_frameBuffer, tag, error);
 }
 
-bool GLFrameReadback::startRead(const GLFunctions &gl, std::int64_t tag, ErrorPtr *error)
+bool GLFrameReadback::encodeAndRead(const GLFunctions &gl, GLuint texture, std::int64_t tag, ErrorPtr *error)
 {
-    Slot &slot = m_slots[static_cast<std::size_t>((m_oldest + m_inFlight) % ringSize())];
+    const bool interleaved = m_options.pixelFormat == kPixelFormat420YpCbCr8BiPlanarVideoRange;
+    if (!m_converter->encode420(texture, m_width, m_height, interleaved, m_encodedTexture, m_options.matrix, error))
+        return false;
+    if (!m_frameBuffer)
+        gl.GenFramebuffersEXT(1, &m_frameBuffer);
+    GLint previous = 0;
+    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
+    gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_frameBuffer);
+    gl.FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE_ARB, m_encodedTexture,
+                               0);
+    const bool complete = gl.CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(previous));
+    if (!complete)
+        return fail(error, frameReadbackError(kReadFailed, QStringLiteral("The converted planes cannot be read back")));
+    return readPlanes(gl, m_frameBuffer, tag, error);
+}
+
+void GLFrameReadback::reclaimReturned(const GLFunctions &gl)
+{
+    bool bound = false;
+    GLint previous = 0;
+    for (Slot &slot : m_slots) {
+        if (slot.phase != Slot::Phase::Lent || slot.loan->state.load(std::memory_order_acquire) != Loan::kReturned)
+            continue;
+        if (!bound) {
+            gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previous);
+            bound = true;
+        }
+        gl.BindBuffer(GL_PIXEL_PACK_BUFFER, slot.packBuffer);
+        gl.UnmapBuffer(GL_PIXEL_PACK_BUFFER);
+        slot.loan->context.reset();
+        slot.phase = Slot::Phase::Free;
+    }
+    if (bound)
+        gl.BindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previous));
+}
+
+int GLFrameReadback::freeSlot(const GLFunctions &gl, ErrorPtr *error)
+{
+    reclaimReturned(gl);
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        if (m_slots[i].phase == Slot::Phase::Free)
+            return static_cast<int>(i);
+    }
+    if (static_cast<int>(m_slots.size()) >= ringSize() + kMaxLentFrames) {
+        fail(error, frameReadbackError(kNoBuffer, format("Every pixel-pack buffer is lent to a frame not let go (%d)",
+                                                         static_cast<int>(m_slots.size()))));
+        return -1;
+    }
+    Slot slot;
+    const FrameReadbackPackBinding binding(gl);
+    clearFrameReadbackErrors(gl);
+    gl.GenBuffers(1, &slot.packBuffer);
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, slot.packBuffer);
+    gl.BufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(m_frameBytes), nullptr, GL_STREAM_READ);
+    if (gl.GetError() != GL_NO_ERROR) {
+        gl.DeleteBuffers(1, &slot.packBuffer);
+        fail(error, frameReadbackError(kNoBuffer, QStringLiteral("The driver gave no further pixel-pack buffer")));
+        return -1;
+    }
+    m_slots.push_back(std::move(slot));
+    return static_cast<int>(m_slots.size()) - 1;
+}
+
+bool GLFrameReadback::readPlanes(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, ErrorPtr *error)
+{
+    // ringSize reads in flight: the oldest is finished first, so none is lost.
+    if (static_cast<int>(m_reading.size()) == ringSize() && !completeOldest(gl, true, nullptr, error))
+        return false;
+    const int index = freeSlot(gl, error);
+    if (index < 0)
+        return false;
+    const Slot &slot = m_slots[static_cast<std::size_t>(index)];
+    const auto at = [this](int plane) {
+        return reinterpret_cast<void *>(static_cast<std::uintptr_t>(m_planes[plane].offset));
+    };
+    clearFrameReadbackErrors(gl);
+    {
+        const FrameReadbackPackState state(gl, framebuffer, slot.packBuffer);
+        if (m_options.pixelFormat == kPixelFormat32BGRA) {
+            state.setRowBytes(m_planes[0].bytesPerRow, 4);
+            gl.ReadPixels(0, 0, m_width, m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, at(0));
+        } else {
+            // The planes' rows as encode420 packs them, four bytes a texel.
+            const int chromaRows = (m_height + 1) / 2;
+            state.setRowBytes(m_planes[0].bytesPerRow, 4);
+            gl.ReadPixels(0, 0, (m_width + 3) / 4, m_height, GL_RGBA, GL_UNSIGNED_BYTE, at(0));
+            const int samplesPerTexel = m_planeCount == 2 ? 2 : 4;
+            for (int plane = 1; plane < m_planeCount; ++plane) {
+                state.setRowBytes(m_planes[plane].bytesPerRow, 4);
+                gl.ReadPixels(0, m_height + (plane - 1) * chromaRows,
+                              (m_planes[plane].width + samplesPerTexel - 1) / samplesPerTexel, chromaRows, GL_RGBA,
+                              GL_UNSIGNED_BYTE, at(plane));
+            }
+        }
+    }
+    if (gl.GetError() != GL_NO_ERROR)
+        return fail(error,
+                    frameReadbackError(kReadFailed, format("The frame buffer %u could not be read back", framebuffer)));
+    return startRead(gl, index, tag, error);
+}
+
+bool GLFrameReadback::startRead(const GLFunctions &gl, int index, std::int64_t tag, ErrorPtr *error)
+{
+    Slot &slot = m_slots[static_cast<std::size_t>(index)];
     slot.tag = tag;
-    if (m_sync->available()) {
-        slot.fence = m_sync->fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (m_entryPoints->hasFences()) {
+        slot.fence = m_entryPoints->fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         if (!slot.fence)
             return fail(error, frameReadbackError(kReadFailed, QStringLiteral("The driver gave no fence for a read")));
         gl.Flush(); // so the fence can signal while nobody waits on it
     }
-    ++m_inFlight;
+    slot.phase = Slot::Phase::Reading;
+    m_reading.push_back(index);
     return true;
 }
 
-PixelBufferPtr GLFrameReadback::acquireBuffer(ErrorPtr *error)
+PixelBufferPtr GLFrameReadback::providedBuffer(ErrorPtr *error)
 {
-    if (m_provider) {
-        PixelBufferPtr buffer = m_provider(m_width, m_height, kPixelFormat32BGRA, error);
-        if (buffer
-            && (buffer->width() != m_width || buffer->height() != m_height
-                || buffer->pixelFormatType() != kPixelFormat32BGRA)) {
-            fail(error, frameReadbackError(kNoBuffer, format("The buffer provider gave a %dx%d %@ buffer for a "
-                                                             "%dx%d 'BGRA' frame",
-                                                             buffer->width(), buffer->height(),
-                                                             PixelBuffer::pixelFormatName(buffer->pixelFormatType()),
-                                                             m_width, m_height)));
-            return nullptr;
-        }
-        if (!buffer && error && !*error)
-            fail(error, frameReadbackError(kNoBuffer, QStringLiteral("The buffer provider gave no buffer")));
-        return buffer;
+    const std::uint32_t pixelFormat = m_options.pixelFormat;
+    PixelBufferPtr buffer = m_provider(m_width, m_height, pixelFormat, error);
+    if (buffer
+        && (buffer->width() != m_width || buffer->height() != m_height || buffer->pixelFormatType() != pixelFormat)) {
+        fail(error,
+             frameReadbackError(kNoBuffer, format("The buffer provider gave a %dx%d %@ buffer for a %dx%d %@ "
+                                                  "frame",
+                                                  buffer->width(), buffer->height(),
+                                                  PixelBuffer::pixelFormatName(buffer->pixelFormatType()), m_width,
+                                                  m_height, PixelBuffer::pixelFormatName(pixelFormat))));
+        return nullptr;
     }
-    // A buffer of the pool nobody else holds any more.
-    for (const PixelBufferPtr &buffer : m_pool) {
-        if (buffer.use_count() == 1)
-            return buffer;
-    }
-    PixelBufferPtr buffer = PixelBuffer::create(m_width, m_height, kPixelFormat32BGRA, {}, error);
-    if (buffer)
-        m_pool.push_back(buffer);
+    if (!buffer && error && !*error)
+        fail(error, frameReadbackError(kNoBuffer, QStringLiteral("The buffer provider gave no buffer")));
     return buffer;
 }
 
@@ -255,65 +536,61 @@ bool GLFrameReadback::completeOldest(const GLFunctions &gl, bool wait, bool *com
 {
     if (completed)
         *completed = false;
-    if (m_inFlight == 0)
+    if (m_reading.empty())
         return true;
-    Slot &slot = m_slots[static_cast<std::size_t>(m_oldest)];
+    const int index = m_reading.front();
+    Slot &slot = m_slots[static_cast<std::size_t>(index)];
     if (slot.fence) {
-        const GLenum status = m_sync->clientWaitSync(static_cast<GLsync>(slot.fence),
-                                                     wait ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
-                                                     wait ? kFrameReadbackWaitNanoseconds : 0);
+        const GLenum status = m_entryPoints->clientWaitSync(static_cast<GLsync>(slot.fence),
+                                                            wait ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
+                                                            wait ? kFrameReadbackWaitNanoseconds : 0);
         if (status == GL_TIMEOUT_EXPIRED && !wait)
             return true; // not yet
+        m_entryPoints->deleteSync(static_cast<GLsync>(slot.fence));
+        slot.fence = nullptr;
         if (status != GL_ALREADY_SIGNALED && status != GL_CONDITION_SATISFIED) {
-            // The read is given up; its buffer takes the next one.
-            m_sync->deleteSync(static_cast<GLsync>(slot.fence));
-            slot.fence = nullptr;
-            m_oldest = (m_oldest + 1) % ringSize();
-            --m_inFlight;
+            // The read is given up; its buffer takes a later one.
+            m_reading.erase(m_reading.begin());
+            slot.phase = Slot::Phase::Free;
             return fail(error, frameReadbackError(kReadFailed, format("The read-back of frame %lld did not finish",
                                                                       static_cast<long long>(slot.tag))));
         }
-        m_sync->deleteSync(static_cast<GLsync>(slot.fence));
-        slot.fence = nullptr;
     }
     const std::int64_t tag = slot.tag;
-    const GLuint packBuffer = slot.packBuffer;
-    m_oldest = (m_oldest + 1) % ringSize();
-    --m_inFlight;
+    m_reading.erase(m_reading.begin());
 
-    PixelBufferPtr buffer = acquireBuffer(error);
-    if (!buffer)
-        return false;
-    GLint previous = 0;
-    gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previous);
-    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
-    const auto *pixels = static_cast<const std::uint8_t *>(gl.MapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY));
-    bool copied = false;
-    if (pixels && buffer->lockBaseAddress(PixelBuffer::LockFlags::ReadWrite)) {
-        std::uint8_t *destination = buffer->baseAddress();
-        const std::size_t rowBytes = static_cast<std::size_t>(m_width) * 4;
-        const std::size_t stride = buffer->bytesPerRow();
-        if (destination) {
-            if (stride == rowBytes) {
-                std::memcpy(destination, pixels, rowBytes * static_cast<std::size_t>(m_height));
-            } else {
-                for (int y = 0; y < m_height; ++y)
-                    std::memcpy(destination + stride * static_cast<std::size_t>(y),
-                                pixels + rowBytes * static_cast<std::size_t>(y), rowBytes);
-            }
-            copied = true;
-        }
-        buffer->unlockBaseAddress(PixelBuffer::LockFlags::ReadWrite);
-    }
-    if (pixels)
-        gl.UnmapBuffer(GL_PIXEL_PACK_BUFFER);
-    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previous));
-    if (!copied)
-        return fail(error, frameReadbackError(kReadFailed, format("The pixels of frame %lld could not be copied out",
+    const FrameReadbackPackBinding binding(gl);
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, slot.packBuffer);
+    auto *pixels = static_cast<std::uint8_t *>(gl.MapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY));
+    if (!pixels) {
+        slot.phase = Slot::Phase::Free;
+        return fail(error, frameReadbackError(kReadFailed, format("The pixels of frame %lld could not be mapped",
                                                                   static_cast<long long>(tag))));
+    }
+    // Without a provider the frame borrows the mapped memory (when aligned
+    // as pixel buffers are), so nothing is copied.
+    PixelBufferPtr buffer;
+    if (!m_provider && reinterpret_cast<std::uintptr_t>(pixels) % PixelBuffer::kRowAlignment == 0)
+        buffer = lend(slot, m_context.lock(), pixels, m_width, m_height, m_options.pixelFormat, m_frameBytes, nullptr);
+    if (!buffer) {
+        buffer = m_provider ? providedBuffer(error)
+                            : PixelBuffer::create(m_width, m_height, m_options.pixelFormat, {}, error);
+        const bool copied = buffer && copyFramePlanes(pixels, m_planes, m_planeCount, *buffer);
+        gl.UnmapBuffer(GL_PIXEL_PACK_BUFFER);
+        slot.phase = Slot::Phase::Free;
+        if (!buffer)
+            return false;
+        if (!copied)
+            return fail(error,
+                        frameReadbackError(kReadFailed, format("The pixels of frame %lld could not be copied out",
+                                                               static_cast<long long>(tag))));
+    }
+    if (m_options.matrix == GLYCbCrConverter::Matrix::Rec709 && isYCbCr420(m_options.pixelFormat))
+        buffer->setAttachment(kPixelBufferYCbCrMatrixKey, kColorTagITU_R_709_2,
+                              PixelBuffer::AttachmentMode::ShouldPropagate);
 
     if (m_readyCount == static_cast<int>(m_ready.size())) {
-        // Frames are read faster than they are taken: the queue grows (once).
+        // Frames are read faster than they are taken: the queue grows.
         std::vector<Frame> grown(m_ready.size() * 2);
         for (int i = 0; i < m_readyCount; ++i)
             grown[static_cast<std::size_t>(i)] = std::move(
@@ -332,7 +609,7 @@ bool GLFrameReadback::completeOldest(const GLFunctions &gl, bool wait, bool *com
 
 bool GLFrameReadback::nextReadyFrame(Frame &frame, ErrorPtr *error)
 {
-    if (m_readyCount == 0 && m_inFlight > 0) {
+    if (m_readyCount == 0 && !m_reading.empty()) {
         const GLContextPtr context = m_context.lock();
         if (!context)
             return fail(error, frameReadbackError(kNoContext, QStringLiteral("The reader's OpenGL context is gone")));
@@ -355,7 +632,7 @@ bool GLFrameReadback::nextReadyFrame(Frame &frame, ErrorPtr *error)
 
 bool GLFrameReadback::finish(ErrorPtr *error)
 {
-    if (m_inFlight == 0)
+    if (m_reading.empty())
         return true;
     const GLContextPtr context = m_context.lock();
     if (!context)
@@ -364,7 +641,7 @@ bool GLFrameReadback::finish(ErrorPtr *error)
     if (!lock)
         return false;
     bool ok = true;
-    while (m_inFlight > 0) {
+    while (!m_reading.empty()) {
         ErrorPtr one;
         if (!completeOldest(lock.gl(), true, nullptr, &one)) {
             if (ok)

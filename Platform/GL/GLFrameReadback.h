@@ -1,11 +1,10 @@
 #pragma once
 // Reads rendered frames back into pixel buffers without stalling the frame
-// loop: each read goes into the next of a ring of pixel-pack buffers with a
-// fence behind it, and a frame is copied out into a pixel buffer only once
-// its fence has signalled. The frame loop asks for finished frames
-// (nextReadyFrame) and never waits for the GPU, except when every buffer of
-// the ring is still in flight: then the oldest read is finished first, and
-// its frame waits in the ready queue.
+// loop: each read goes into a pixel-pack buffer with a fence behind it, and a
+// frame is handed on only once its fence has signalled. The frame loop asks
+// for finished frames (nextReadyFrame) and never waits for the GPU, except
+// when ringSize reads are still in flight: then the oldest read is finished
+// first, and its frame waits in the ready queue.
 //
 //   auto readback = plat::GLFrameReadback::create(context, 1920, 1080);
 //   // per frame, after drawing into the frame buffer:
@@ -15,21 +14,40 @@
 //   // at the end:
 //   readback->finish(); while (readback->nextReadyFrame(frame)) ...
 //
-// Frames are 'BGRA' pixel buffers of the reader's size, rows in the frame
-// buffer's order (row 0 of the buffer is the frame buffer's bottom row, as
-// GLTextureTransfer::download gives them), byte for byte what glReadPixels
-// reads. Buffers come from a provider when one is set (a pixel-buffer pool),
-// else from the reader's own recycling pool: a buffer is used again once
-// every holder has let it go, so the steady state allocates nothing.
+// Frames are pixel buffers of the reader's size and format, rows in the
+// frame buffer's order (row 0 of the buffer is the frame buffer's bottom row,
+// as GLTextureTransfer::download gives them):
+//  * 'BGRA': byte for byte what glReadPixels reads;
+//  * 'y420' or '420v': converted on the GPU before the read (video range,
+//    Rec. 601 or Rec. 709 as asked, each chroma sample the mean of its 2 x 2
+//    block, GLYCbCrConverter::encode420), so a read moves 1.5 bytes a pixel;
+//    a Rec. 709 frame carries the Rec. 709 matrix tag.
+// Without a provider, a frame's memory is the pack buffer its read went into,
+// mapped and lent to the frame (nothing is copied): it stays valid, and the
+// buffer is not read into again, until every holder of the frame (and of
+// FFmpeg frames made from it) has let go. Lent frames are for reading only:
+// the mapping is read-only. Reads lend up to kMaxLentFrames frames beyond the
+// ringSize in flight, each lend making a pack buffer when none is free; a
+// read with every buffer lent fails (kNoBuffer). With a provider (a
+// pixel-buffer pool), each frame is copied into a buffer of the provider's
+// and its pack buffer is free again at once.
 //
-// Threads: belongs to the thread that renders with the context. Every call
-// takes the context's lock itself (recursive: callers may hold it already),
-// which guards the ring's buffers and fences; the pool and the ready queue
-// are touched only by that thread. The provider is called on it too.
+// Threads: the reader belongs to the thread that renders with the context.
+// Every call takes the context's lock itself (recursive: callers may hold it
+// already), which guards the pack buffers, fences and the converter; the
+// ready queue is touched only by that thread. The provider is called on it
+// too. A lent frame may be let go on any thread: that only marks its pack
+// buffer given back (an atomic word), and the reader unmaps it the next time
+// it needs a buffer. A lent frame holds the context alive; when the reader is
+// destroyed first, the frame's pack buffer is left mapped and the thread
+// letting the frame go last takes the context's lock to unmap and delete it,
+// so a thread must not let go of such frames while holding a lock that the
+// rendering thread waits for under the context's lock.
 #include "PlatformGLExport.h"
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/GL/GLContext.h"
+#include "Platform/GL/GLYCbCrConverter.h"
 #include "Platform/Media/PixelBuffer.h"
 
 #include <cstdint>
@@ -52,10 +70,13 @@ public:
     static constexpr qint64 kBadSize = 4651;
     static constexpr qint64 kNoBuffer = 4652;
     static constexpr qint64 kReadFailed = 4653;
+    static constexpr qint64 kBadFormat = 4654;
 
     static constexpr int kMinRingSize = 2;
     static constexpr int kMaxRingSize = 8;
     static constexpr int kDefaultRingSize = 3;
+    // Frames lent out and not given back beyond the reads in flight.
+    static constexpr int kMaxLentFrames = 16;
 
     // A new buffer for a frame of width x height in pixelFormat; null (and
     // *error) when none can be had.
@@ -68,22 +89,36 @@ public:
         std::int64_t tag = 0; // as given to the read
     };
 
-    // A reader of width x height frames with ringSize pixel-pack buffers
-    // (kMinRingSize ... kMaxRingSize); null and *error without a context, for
-    // a bad size or when the context cannot be locked.
+    struct Options
+    {
+        // 'BGRA', 'y420' or '420v'.
+        std::uint32_t pixelFormat = kPixelFormat32BGRA;
+        // The Y'CbCr matrix of 'y420' and '420v' frames.
+        GLYCbCrConverter::Matrix matrix = GLYCbCrConverter::Matrix::Rec601;
+        int ringSize = kDefaultRingSize; // kMinRingSize ... kMaxRingSize
+    };
+
+    // A reader of width x height frames with ringSize reads in flight; null
+    // and *error without a context, for a bad size or format, or when the
+    // context cannot be locked or lacks what the format needs.
+    static std::unique_ptr<GLFrameReadback> create(const GLContextPtr &context, int width, int height,
+                                                   const Options &options, ErrorPtr *error = nullptr);
+    // 'BGRA' frames.
     static std::unique_ptr<GLFrameReadback> create(const GLContextPtr &context, int width, int height,
                                                    int ringSize = kDefaultRingSize, ErrorPtr *error = nullptr);
 
-    GLFrameReadback(ConstructionKey, const GLContextPtr &context, int width, int height, int ringSize);
+    GLFrameReadback(ConstructionKey, const GLContextPtr &context, int width, int height, const Options &options);
     ~GLFrameReadback();
     GLFrameReadback(const GLFrameReadback &) = delete;
     GLFrameReadback &operator=(const GLFrameReadback &) = delete;
 
     int width() const { return m_width; }
     int height() const { return m_height; }
-    int ringSize() const { return static_cast<int>(m_slots.size()); }
+    std::uint32_t pixelFormat() const { return m_options.pixelFormat; }
+    int ringSize() const { return m_options.ringSize; }
 
-    // Buffers come from provider from now on (null: the reader's own pool).
+    // Buffers come from provider from now on (null: frames lend the pack
+    // buffers' memory).
     void setBufferProvider(BufferProvider provider);
 
     // Starts reading the frame at the origin of a frame buffer object (0: the
@@ -91,7 +126,7 @@ public:
     // The GL state touched (bindings, pack settings) is put back.
     bool readFramebuffer(GLuint framebuffer, std::int64_t tag, ErrorPtr *error = nullptr);
     // The same from a rectangle texture (GL_TEXTURE_RECTANGLE, at least the
-    // reader's size) through a frame buffer of the reader's own.
+    // reader's size); a 4:2:0 reader converts straight from the texture.
     bool readTexture(GLuint texture, std::int64_t tag, ErrorPtr *error = nullptr);
 
     // The oldest finished frame, in the order of the reads; false when none
@@ -103,33 +138,54 @@ public:
 
     // Reads started and not yet handed on (in flight or ready).
     int pendingFrameCount() const;
+    // Pack buffers made so far (ringSize at first, more while frames are lent).
+    int packBufferCount() const { return static_cast<int>(m_slots.size()); }
 
 private:
+    struct Loan;
     struct Slot
     {
+        enum class Phase { Free, Reading, Lent };
         GLuint packBuffer = 0;
         void *fence = nullptr; // GLsync
         std::int64_t tag = 0;
+        Phase phase = Phase::Free;
+        std::shared_ptr<Loan> loan; // made at the first lend, used again
     };
-    struct SyncFunctions;
+    struct GLEntryPoints;
 
-    bool startRead(const GLFunctions &gl, std::int64_t tag, ErrorPtr *error);
-    // Copies the oldest read in flight into a frame; wait: block for its fence.
+    static std::shared_ptr<PixelBuffer> lend(Slot &slot, const GLContextPtr &context, std::uint8_t *pixels, int width,
+                                             int height, std::uint32_t pixelFormat, std::size_t bytes, ErrorPtr *error);
+    static void returnOrphan(Loan &loan);
+
+    bool readPlanes(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, ErrorPtr *error);
+    bool encodeAndRead(const GLFunctions &gl, GLuint texture, std::int64_t tag, ErrorPtr *error);
+    // A free slot for the next read (unmapping those given back, making one
+    // while under the lending limit); -1 and *error when every one is lent.
+    int freeSlot(const GLFunctions &gl, ErrorPtr *error);
+    void reclaimReturned(const GLFunctions &gl);
+    bool startRead(const GLFunctions &gl, int slot, std::int64_t tag, ErrorPtr *error);
+    // Hands the oldest read in flight on as a frame; wait: block for its fence.
     bool completeOldest(const GLFunctions &gl, bool wait, bool *completed, ErrorPtr *error);
-    PixelBufferPtr acquireBuffer(ErrorPtr *error);
+    PixelBufferPtr providedBuffer(ErrorPtr *error);
 
     const std::weak_ptr<GLContext> m_context;
     const int m_width;
     const int m_height;
-    std::unique_ptr<SyncFunctions> m_sync; // null entries: no fences, mapping waits
+    const Options m_options;
+    PixelBuffer::Plane m_planes[PixelBuffer::kMaxPlanes] = {}; // the frames' layout, also in the pack buffers
+    int m_planeCount = 0;
+    std::size_t m_frameBytes = 0; // a pack buffer's size
+    std::unique_ptr<GLEntryPoints> m_entryPoints; // null fences: no fences, mapping waits
     std::vector<Slot> m_slots; // guarded by the context's lock
-    int m_oldest = 0; // first slot in flight
-    int m_inFlight = 0;
-    GLuint m_frameBuffer = 0; // for readTexture, made on first use
-    std::vector<Frame> m_ready; // ring of ringSize ready frames
+    std::vector<int> m_reading; // slots in flight, oldest first
+    GLuint m_frameBuffer = 0; // for reading textures, made on first use
+    GLuint m_sourceTexture = 0; // a 4:2:0 reader's copy of a frame buffer
+    GLuint m_encodedTexture = 0; // a 4:2:0 reader's planes before their read
+    std::unique_ptr<GLYCbCrConverter> m_converter; // 4:2:0 readers only
+    std::vector<Frame> m_ready; // ring of ready frames
     int m_readyFirst = 0;
     int m_readyCount = 0;
-    std::vector<PixelBufferPtr> m_pool; // the reader's own buffers
     BufferProvider m_provider;
 };
 

@@ -64,7 +64,8 @@ bool touchesClip(const QRectF &rect, const Pass &pass)
     return false;
 }
 
-void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass &pass);
+// culled: the caller has found the layer's measured area inside the clip.
+void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass &pass, bool culled = false);
 
 QTransform childTransform(const Layer &childValues, const Layer &parentValues, const QTransform &parentToDevice)
 {
@@ -119,10 +120,12 @@ bool hasVisibleBorder(const Layer &v)
     return v.borderWidth() > 0 && v.borderColor().isValid() && v.borderColor().alpha() > 0;
 }
 
-bool needsGroup(const Layer &layer, const Layer &v)
+bool needsGroup(const Layer &v, bool hasSublayers)
 {
-    return v.mask() || v.shadowOpacity() > 0 || (v.opacity() < 1.0f && layer.hasSublayers());
+    return v.shadowOpacity() > 0 || (v.opacity() < 1.0f && hasSublayers) || v.mask();
 }
+
+bool needsGroup(const Layer &layer, const Layer &v) { return needsGroup(v, layer.hasSublayers()); }
 
 // Where the shadow of content covering rect falls (device space).
 QRectF shadowRect(const QRectF &rect, const Layer &v, const QTransform &toDevice)
@@ -278,7 +281,7 @@ void drawDirect(QPainter &painter, Layer &layer, const Layer &v, const QTransfor
             drawNode(painter, *child,
                      pass.useCaches ? hostedChildTransform(*child, cv, layer, v, toDevice)
                                     : childTransform(cv, v, toDevice),
-                     pass);
+                     pass, pass.useCaches && child->isMeasuredForRenderer());
         }
     };
     std::vector<std::shared_ptr<Layer>> copy;
@@ -388,9 +391,10 @@ bool hasCacheableDrawing(const Layer &layer, const QPainter &painter)
 // presentation copy), translucent (opacity applies to each primitive), on a
 // fractional pixel ratio or a projective transform, or too large. When it
 // draws, it leaves the painter's world transform at identity.
-bool drawFromCache(QPainter &painter, Layer &layer, const Layer &v, const QTransform &toDevice, Pass &pass)
+bool drawFromCache(QPainter &painter, Layer &layer, const Layer &v, bool hasSublayers, const QTransform &toDevice,
+                   Pass &pass)
 {
-    if (!pass.useCaches || &v != &layer || layer.hasSublayers() || v.opacity() < 1.0f || painter.opacity() < 1.0
+    if (!pass.useCaches || &v != &layer || hasSublayers || v.opacity() < 1.0f || painter.opacity() < 1.0
         || !toDevice.isAffine() || !hasCacheableDrawing(layer, painter)
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
@@ -443,34 +447,100 @@ bool drawFromCache(QPainter &painter, Layer &layer, const Layer &v, const QTrans
     return true;
 }
 
-void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass &pass)
+void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass &pass, bool culled)
 {
     const Layer &v = layer.renderValuesForRenderer(pass.mediaTime, pass.presentation);
     if (v.isHidden() || v.opacity() <= 0)
         return;
-    if (pass.useCaches && layer.isMeasuredForRenderer() && !touchesClip(layer.subtreeDeviceRectForRenderer(), pass))
+    if (!culled && pass.useCaches && layer.isMeasuredForRenderer()
+        && !touchesClip(layer.subtreeDeviceRectForRenderer(), pass))
         return;
-    if (needsGroup(layer, v))
+    const bool hasSublayers = layer.hasSublayers();
+    if (needsGroup(v, hasSublayers))
         drawGroup(painter, layer, v, toDevice, pass);
-    else if (!drawFromCache(painter, layer, v, toDevice, pass))
+    else if (!drawFromCache(painter, layer, v, hasSublayers, toDevice, pass))
         drawDirect(painter, layer, v, toDevice, pass, v.opacity());
 }
 
 // Measures one hosted layer and its sublayers; answers whether anything in
 // the subtree moved or changed size. Null dirty: an ancestor moved, and it
 // marks the whole old and new areas of its subtree itself.
+// Moves a measured subtree in which nothing changed by a device
+// translation: every rectangle and transform it measured moves with it.
+void translateMeasured(Layer &layer, double dx, double dy)
+{
+    Layer::RendererCache &cache = layer.rendererCache();
+    cache.deviceRect.translate(dx, dy);
+    cache.subtreeDeviceRect.translate(dx, dy);
+    cache.deviceTransform *= QTransform::fromTranslate(dx, dy);
+    std::vector<std::shared_ptr<Layer>> copy;
+    for (const auto &child : layer.sublayersForReading(copy))
+        translateMeasured(*child, dx, dy);
+}
+
+// Whether `to` is `from` followed by a translation in the device (both
+// affine), and by how much.
+bool isDeviceTranslation(const QTransform &from, const QTransform &to, double *dx, double *dy)
+{
+    if (!from.isAffine() || !to.isAffine() || from.m11() != to.m11() || from.m12() != to.m12() || from.m21() != to.m21()
+        || from.m22() != to.m22())
+        return false;
+    *dx = to.dx() - from.dx();
+    *dy = to.dy() - from.dy();
+    return true;
+}
+
+// Device values equal within rounding: a subtree slid by translateMeasured
+// carries sums made in another order than composing its transforms again
+// gives, so what it measured is compared with what is measured anew so.
+bool nearDeviceValue(double x, double y)
+{
+    return std::fabs(x - y) <= 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
+}
+
+bool sameDevicePlacement(const QTransform &a, const QTransform &b)
+{
+    if (a == b)
+        return true;
+    return nearDeviceValue(a.m11(), b.m11()) && nearDeviceValue(a.m12(), b.m12()) && nearDeviceValue(a.m13(), b.m13())
+           && nearDeviceValue(a.m21(), b.m21()) && nearDeviceValue(a.m22(), b.m22())
+           && nearDeviceValue(a.m23(), b.m23()) && nearDeviceValue(a.m31(), b.m31())
+           && nearDeviceValue(a.m32(), b.m32()) && nearDeviceValue(a.m33(), b.m33());
+}
+
+bool sameDeviceRect(const QRectF &a, const QRectF &b)
+{
+    if (a == b)
+        return true;
+    return nearDeviceValue(a.x(), b.x()) && nearDeviceValue(a.y(), b.y()) && nearDeviceValue(a.width(), b.width())
+           && nearDeviceValue(a.height(), b.height());
+}
+
 bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRegion *dirty)
 {
     Layer::RendererCache &cache = layer.rendererCache();
     // Nothing below changed and the subtree sits where it did: its
     // rectangles stand.
-    if (cache.measured && !cache.subtreeChanged && toDevice == cache.deviceTransform)
+    if (cache.measured && !cache.subtreeChanged && sameDevicePlacement(toDevice, cache.deviceTransform))
         return false;
+    // Nothing below changed and the whole subtree slid (a scroll): its
+    // rectangles slide with it, without composing or mapping anything of it
+    // again; the old and new areas are marked once.
+    double dx = 0, dy = 0;
+    if (cache.measured && !cache.subtreeChanged && isDeviceTranslation(cache.deviceTransform, toDevice, &dx, &dy)) {
+        if (dirty)
+            *dirty += cache.subtreeDeviceRect.toAlignedRect();
+        translateMeasured(layer, dx, dy);
+        cache.deviceTransform = toDevice;
+        if (dirty)
+            *dirty += cache.subtreeDeviceRect.toAlignedRect();
+        return true;
+    }
     const Layer &v = layer.renderValuesForRenderer(mediaTime, true);
     // Moved as a whole (a scroll moves thousands of layers): the subtree's
     // old and new areas are marked once here instead of layer by layer,
     // which would build a region of thousands of rectangles.
-    const bool moved = cache.measured && toDevice != cache.deviceTransform;
+    const bool moved = cache.measured && !sameDevicePlacement(toDevice, cache.deviceTransform);
     const QRectF oldSubtree = cache.subtreeDeviceRect;
     QRegion *below = moved ? nullptr : dirty;
     std::vector<std::shared_ptr<Layer>> copy;
@@ -491,7 +561,7 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRe
         if (v.shadowOpacity() > 0)
             subtree = subtree.united(shadowRect(subtree, v, toDevice));
     }
-    const bool ownChanged = !cache.measured || own != cache.deviceRect || toDevice != cache.deviceTransform;
+    const bool ownChanged = !cache.measured || !sameDeviceRect(own, cache.deviceRect) || moved;
     if (ownChanged) {
         if (below) {
             if (cache.measured)

@@ -26,17 +26,21 @@ const QString kPixelBufferTransferFunctionKey = QStringLiteral("TransferFunction
 const QString kColorTagITU_R_709_2 = QStringLiteral("ITU_R_709_2");
 const QString kColorSpaceNameRec709 = QStringLiteral("Rec. 709");
 
-// The memory of a buffer's planes: heap memory, or a mapped shared-memory
-// file for surface-backed buffers. Shared with FFmpeg frames made from it.
+// The memory of a buffer's planes: heap memory, a mapped shared-memory file
+// for surface-backed buffers, or memory owned elsewhere that is given back
+// through release. Shared with FFmpeg frames made from it.
 struct PixelBuffer::Storage
 {
     std::uint8_t *data = nullptr;
     std::size_t size = 0;
     int fd = -1;
+    PixelBuffer::ReleaseFunction release;
 
     ~Storage()
     {
-        if (fd >= 0) {
+        if (release) {
+            release();
+        } else if (fd >= 0) {
             if (data)
                 ::munmap(data, size);
             ::close(fd);
@@ -127,6 +131,24 @@ std::shared_ptr<PixelBuffer::Storage> allocateStorage(std::size_t size, bool sur
     return storage;
 }
 
+// layout() with the reason it fails as *error.
+int checkedLayout(int width, int height, std::uint32_t pixelFormat, PixelBuffer::Plane *planes, std::size_t *memorySize,
+                  ErrorPtr *error)
+{
+    PlaneShape shapes[PixelBuffer::kMaxPlanes] = {};
+    if (shapesFor(pixelFormat, 2, 2, shapes) == 0) {
+        fail(error,
+             pixelBufferError(PixelBuffer::kInvalidPixelBufferArgument,
+                              plat::format("Unsupported pixel format %@", PixelBuffer::pixelFormatName(pixelFormat))));
+        return 0;
+    }
+    const int planeCount = PixelBuffer::layout(width, height, pixelFormat, planes, memorySize);
+    if (planeCount == 0)
+        fail(error, pixelBufferError(PixelBuffer::kInvalidPixelBufferArgument,
+                                     plat::format("Invalid pixel buffer size %dx%d", width, height)));
+    return planeCount;
+}
+
 void releaseStorageReference(void *opaque, std::uint8_t *)
 {
     delete static_cast<std::shared_ptr<PixelBuffer::Storage> *>(opaque);
@@ -144,22 +166,12 @@ void applyColourTags(const QVariantMap &attachments, AVFrame *frame)
 
 } // namespace
 
-std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, std::uint32_t pixelFormat,
-                                                 const Attributes &attributes, ErrorPtr *error)
+int PixelBuffer::layout(int width, int height, std::uint32_t pixelFormat, Plane *planes, std::size_t *memorySize)
 {
     PlaneShape shapes[kMaxPlanes] = {};
     const int planeCount = shapesFor(pixelFormat, width, height, shapes);
-    if (planeCount == 0) {
-        fail(error, pixelBufferError(kInvalidPixelBufferArgument,
-                                     plat::format("Unsupported pixel format %@", pixelFormatName(pixelFormat))));
-        return nullptr;
-    }
-    if (width < 1 || height < 1 || width > kMaxDimension || height > kMaxDimension) {
-        fail(error, pixelBufferError(kInvalidPixelBufferArgument,
-                                     plat::format("Invalid pixel buffer size %dx%d", width, height)));
-        return nullptr;
-    }
-    Plane planes[kMaxPlanes] = {};
+    if (planeCount == 0 || width < 1 || height < 1 || width > kMaxDimension || height > kMaxDimension)
+        return 0;
     std::size_t offset = 0;
     for (int i = 0; i < planeCount; ++i) {
         planes[i].offset = offset;
@@ -169,13 +181,50 @@ std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, std::uin
                                         kRowAlignment);
         offset += planes[i].bytesPerRow * std::size_t(shapes[i].height);
     }
-    std::shared_ptr<Storage> storage = allocateStorage(offset + kPadding, attributes.surfaceBacked);
+    if (memorySize)
+        *memorySize = offset + kPadding;
+    return planeCount;
+}
+
+std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, std::uint32_t pixelFormat,
+                                                 const Attributes &attributes, ErrorPtr *error)
+{
+    Plane planes[kMaxPlanes] = {};
+    std::size_t size = 0;
+    const int planeCount = checkedLayout(width, height, pixelFormat, planes, &size, error);
+    if (planeCount == 0)
+        return nullptr;
+    std::shared_ptr<Storage> storage = allocateStorage(size, attributes.surfaceBacked);
     if (!storage) {
         fail(error,
              pixelBufferError(kPixelBufferAllocationFailed, plat::format("Could not allocate a %dx%d pixel buffer: %s",
                                                                          width, height, std::strerror(errno))));
         return nullptr;
     }
+    return std::make_shared<PixelBuffer>(ConstructionKey(), width, height, pixelFormat, planeCount, planes,
+                                         std::move(storage));
+}
+
+std::shared_ptr<PixelBuffer> PixelBuffer::createWrapping(int width, int height, std::uint32_t pixelFormat,
+                                                         std::uint8_t *data, std::size_t memorySize,
+                                                         ReleaseFunction release, ErrorPtr *error)
+{
+    Plane planes[kMaxPlanes] = {};
+    std::size_t size = 0;
+    const int planeCount = checkedLayout(width, height, pixelFormat, planes, &size, error);
+    if (planeCount == 0)
+        return nullptr;
+    if (!data || reinterpret_cast<std::uintptr_t>(data) % kRowAlignment != 0 || memorySize < size || !release) {
+        fail(error,
+             pixelBufferError(kInvalidPixelBufferArgument,
+                              plat::format("A %dx%d %@ buffer cannot wrap %zu bytes at %p", width, height,
+                                           pixelFormatName(pixelFormat), memorySize, static_cast<const void *>(data))));
+        return nullptr;
+    }
+    auto storage = std::make_shared<Storage>();
+    storage->data = data;
+    storage->size = memorySize;
+    storage->release = std::move(release);
     return std::make_shared<PixelBuffer>(ConstructionKey(), width, height, pixelFormat, planeCount, planes,
                                          std::move(storage));
 }

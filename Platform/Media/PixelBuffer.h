@@ -16,7 +16,9 @@
 // padding, so an FFmpeg frame can use the planes as they are
 // (createFrameReference) and SIMD code may read whole vectors. A
 // surface-backed buffer keeps its memory in a shared-memory file that other
-// processes or drivers can map (surfaceFileDescriptor).
+// processes or drivers can map (surfaceFileDescriptor). A wrapping buffer
+// (createWrapping) has memory someone else owns, laid out the same way, and
+// gives it back through a function once nobody holds it any more.
 //
 // Pixel addresses are handed out only between lockBaseAddress() and the
 // matching unlockBaseAddress(); locks are counted. The pixels themselves are
@@ -34,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -93,8 +96,6 @@ public:
     static std::shared_ptr<PixelBuffer> create(int width, int height, std::uint32_t pixelFormat,
                                                const Attributes &attributes = {}, ErrorPtr *error = nullptr);
     static bool isSupportedPixelFormat(std::uint32_t pixelFormat);
-    // "BGRA", "2vuy", ... (32 gives its number).
-    static QString pixelFormatName(std::uint32_t pixelFormat);
 
     struct Storage;
     struct Plane
@@ -104,6 +105,22 @@ public:
         int height = 0;
         std::size_t bytesPerRow = 0;
     };
+    // The planes a buffer of this size and format has (up to kMaxPlanes) and
+    // the bytes its memory takes, padding included; 0 planes for an
+    // unsupported format or size.
+    static int layout(int width, int height, std::uint32_t pixelFormat, Plane *planes, std::size_t *memorySize);
+    // A buffer whose planes lie in memory owned elsewhere: data (aligned to
+    // kRowAlignment) holds memorySize bytes laid out as layout() says. The
+    // memory is not zeroed. release is called once, on whichever thread lets
+    // go of the last holder of the memory (the buffer or an FFmpeg frame made
+    // from it); until then the memory must stay valid. Null and *error (and
+    // release not called) for a bad size, format, alignment or length.
+    using ReleaseFunction = std::function<void()>;
+    static std::shared_ptr<PixelBuffer> createWrapping(int width, int height, std::uint32_t pixelFormat,
+                                                       std::uint8_t *data, std::size_t memorySize,
+                                                       ReleaseFunction release, ErrorPtr *error = nullptr);
+    // "BGRA", "2vuy", ... (32 gives its number).
+    static QString pixelFormatName(std::uint32_t pixelFormat);
 
     PixelBuffer(ConstructionKey, int width, int height, std::uint32_t pixelFormat, int planeCount, const Plane *planes,
                 std::shared_ptr<Storage> storage);

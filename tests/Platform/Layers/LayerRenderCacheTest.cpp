@@ -362,3 +362,52 @@ TEST_F(LayerTransformCacheTest, AChangedAncestorMovesWhatLiesBelowIt)
         EXPECT_LE(largestDifference(hosted, reference()), 1);
     }
 }
+
+// A scroll slides a whole subtree: what measuring keeps of it slides along
+// without being composed again, and must stay what composing it again gives,
+// step after step of parts of a pixel; a later change in the slid subtree
+// marks only its own area.
+TEST_F(LayerTransformCacheTest, ASlidSubtreeStaysWhereComposingItAgainPutsIt)
+{
+    change([&] {
+        outer->setSublayerTransform(plat::Transform3D::makeScale(0.8, 0.9, 1));
+        inner->setTransform(plat::Transform3D::makeRotation(M_PI / 7, 0, 0, 1));
+    });
+    paintEverything();
+    for (int step = 1; step <= 24; ++step) {
+        SCOPED_TRACE(step);
+        change([&] { outer->setPosition(outer->position() + QPointF(step % 2 ? -0.37 : 0.61, 0.13)); });
+        paintChanges();
+        ASSERT_LE(largestDifference(hosted, reference()), 1);
+    }
+    // Each slid layer's measure is what measuring the same tree afresh gives.
+    std::vector<QRectF> slid;
+    for (const LayerPtr &layer : {outer, inner, far, near})
+        slid.push_back(layer->rendererCache().subtreeDeviceRect);
+    for (const LayerPtr &layer : {root, outer, inner, far, near})
+        layer->rendererCache().measured = false;
+    QRegion dirty;
+    LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+    int i = 0;
+    for (const LayerPtr &layer : {outer, inner, far, near}) {
+        const QRectF fresh = layer->rendererCache().subtreeDeviceRect;
+        const QRectF kept = slid[std::size_t(i++)];
+        EXPECT_NEAR(kept.left(), fresh.left(), 1e-6);
+        EXPECT_NEAR(kept.top(), fresh.top(), 1e-6);
+        EXPECT_NEAR(kept.right(), fresh.right(), 1e-6);
+        EXPECT_NEAR(kept.bottom(), fresh.bottom(), 1e-6);
+    }
+    // Slid again, then one layer of it moves: only its two areas are dirty.
+    change([&] { outer->setPosition(outer->position() + QPointF(0.29, -0.41)); });
+    paintChanges();
+    const QRect nearBefore = near->rendererCache().deviceRect.toAlignedRect();
+    change([&] { near->setPosition(near->position() + QPointF(3, 0)); });
+    dirty = QRegion();
+    LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+    const QRegion nearAreas = QRegion(nearBefore) + QRegion(near->rendererCache().deviceRect.toAlignedRect());
+    EXPECT_FALSE(dirty.isEmpty());
+    EXPECT_TRUE((dirty - nearAreas).isEmpty())
+        << "dirty beyond the moved layer: " << (dirty - nearAreas).boundingRect().x() << ","
+        << (dirty - nearAreas).boundingRect().y() << " " << (dirty - nearAreas).boundingRect().width() << "x"
+        << (dirty - nearAreas).boundingRect().height();
+}

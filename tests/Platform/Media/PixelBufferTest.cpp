@@ -125,6 +125,54 @@ TEST(PixelBufferTest, FFmpegFrameUsesThePlanesAndOutlivesTheBuffer)
     av_frame_free(&frame);
 }
 
+// Memory owned elsewhere: laid out as create() lays it out, given back once
+// when the buffer and every FFmpeg frame made from it are gone, and refused
+// (without being given back) when it cannot hold the planes.
+TEST(PixelBufferTest, WrappedMemoryIsGivenBackOnceItsLastHolderLetsGo)
+{
+    PixelBuffer::Plane planes[PixelBuffer::kMaxPlanes];
+    std::size_t size = 0;
+    ASSERT_EQ(PixelBuffer::layout(33, 17, plat::kPixelFormat420YpCbCr8Planar, planes, &size), 3);
+    const plat::PixelBufferPtr made = PixelBuffer::create(33, 17, plat::kPixelFormat420YpCbCr8Planar);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(planes[p].bytesPerRow, made->bytesPerRowOfPlane(p));
+    EXPECT_EQ(size, made->dataSize() + 64);
+
+    auto *memory = static_cast<std::uint8_t *>(std::aligned_alloc(PixelBuffer::kRowAlignment, size));
+    int released = 0;
+    plat::PixelBufferPtr buffer = PixelBuffer::createWrapping(33, 17, plat::kPixelFormat420YpCbCr8Planar, memory, size,
+                                                              [&released] { ++released; });
+    ASSERT_TRUE(buffer);
+    buffer->lockBaseAddress();
+    EXPECT_EQ(buffer->baseAddressOfPlane(0), memory);
+    EXPECT_EQ(buffer->baseAddressOfPlane(2), memory + planes[2].offset);
+    buffer->unlockBaseAddress();
+    AVFrame *frame = buffer->createFrameReference();
+    ASSERT_TRUE(frame);
+    buffer.reset();
+    EXPECT_EQ(released, 0);
+    av_frame_free(&frame);
+    EXPECT_EQ(released, 1);
+
+    struct Case
+    {
+        std::uint8_t *data;
+        std::size_t size;
+        std::uint32_t format;
+    };
+    for (const Case c : {Case {memory + 1, size - 1, plat::kPixelFormat420YpCbCr8Planar},
+                         Case {memory, size - 1, plat::kPixelFormat420YpCbCr8Planar},
+                         Case {nullptr, size, plat::kPixelFormat420YpCbCr8Planar}, Case {memory, size, 0}}) {
+        plat::ErrorPtr error;
+        EXPECT_FALSE(PixelBuffer::createWrapping(
+            33, 17, c.format, c.data, c.size, [&released] { ++released; }, &error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), PixelBuffer::kInvalidPixelBufferArgument);
+    }
+    EXPECT_EQ(released, 1);
+    std::free(memory);
+}
+
 TEST(PixelBufferTest, ConversionFromUYVYToBGRA)
 {
     // One grey and one full-red pair in video range.
