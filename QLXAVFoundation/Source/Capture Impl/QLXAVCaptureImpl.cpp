@@ -514,6 +514,7 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
     if (!recorder)
         return plat::fail(error, ErrorQLXAdditions::errorWithDomain(kCaptureImplAVFErrorDomain, "No recorder"));
     const QSizeF outputSize = outputVideoSizeInPixels();
+    int inputsAdded = 0;
 
     // Screen.
     if (screenInput() && shouldCreateOutputFor(kWriterOutputScreen)) {
@@ -558,6 +559,7 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
             return plat::fail(error, ErrorQLXAdditions::errorWithDomainCausedBy(
                                          kCaptureImplAppErrorDomain, writerError,
                                          "Could not add video input.\r\nSize logging: %@\r\n", sizeLog));
+        ++inputsAdded;
     }
 
     // Camera.
@@ -573,6 +575,7 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
         if (!recorder->addVideoInput(size, size, kTrackNameCamera, 1.0, QString(), parameters, true,
                                      expectedColourTypeForCamera(), error))
             return false;
+        ++inputsAdded;
     }
 
     // Application audio.
@@ -594,6 +597,7 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
             }
             if (!recorder->addAudioInput(audioDevice, kTrackNameApplicationAudio, compression, error))
                 return false;
+            ++inputsAdded;
         }
     }
 
@@ -617,6 +621,7 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
             }
             if (!recorder->addAudioInput(audioDevice, kTrackNameMicrophone, compression, error))
                 return false;
+            ++inputsAdded;
         }
     }
 
@@ -638,7 +643,7 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
     }
 
     startLowDiskSpaceChecks();
-    if (!startWriters(recorder, error))
+    if (!startWriters(recorder, inputsAdded > 0, error))
         return false;
     if (const auto timer = diskSpaceCheck())
         timer->start();
@@ -712,11 +717,13 @@ bool QLXAVCaptureImpl::makeiOSMovieFileOutputRecorder(const QUrl &url, plat::Err
     return true;
 }
 
-bool QLXAVCaptureImpl::startWriters(const QLXAVRecordingPtr &recorder, plat::ErrorPtr *error)
+bool QLXAVCaptureImpl::startWriters(const QLXAVRecordingPtr &recorder, bool recorderHasInputs, plat::ErrorPtr *error)
 {
     const QLXAVRecordingPtr ios = isRecordingFromiOSDeviceUsingMovieFileOutputRecorder() ? iOSMovieFileOutputRecorder()
                                                                                          : nullptr;
-    const bool startRecorder = !ios || includeMicAndAppAudioWhenUsingMOFForiOSRecording();
+    // Beside the device's movie, a recorder without inputs (nothing but the
+    // device is recorded) has no movie to make.
+    const bool startRecorder = !ios || (includeMicAndAppAudioWhenUsingMOFForiOSRecording() && recorderHasInputs);
     if (ios) {
         plat::ErrorPtr iosError;
         if (!ios->startRecordingWithSessionStartTime(plat::MediaTime::invalid(), &iosError))

@@ -231,8 +231,8 @@ private:
     bool makeiOSMovieFileOutputRecorder(const QUrl &url, plat::ErrorPtr *error);
     // Starts the writers of a set-up: the iOS movie-file output (and the
     // recorder beside it when the microphone and application sound go with
-    // it), or the recorder.
-    bool startWriters(const QLXAVRecordingPtr &recorder, plat::ErrorPtr *error);
+    // it and it has inputs), or the recorder.
+    bool startWriters(const QLXAVRecordingPtr &recorder, bool recorderHasInputs, plat::ErrorPtr *error);
     // The recorder whose pause state counts: the iOS device's movie-file
     // output when it records the device, else the recorder.
     QLXAVRecordingPtr pausingRecorder() const;

@@ -133,8 +133,17 @@ TEST(QLXAVCaptureMovie, ScreenAndToneMicrophoneMakeADecodableMovie)
 // the device's session its data outputs back.
 TEST(QLXAVCaptureMovie, AnIOSDeviceRecordsThroughItsOwnMovieFileOutput)
 {
-    for (const bool besideIt : {true, false}) {
-        SCOPED_TRACE(besideIt ? "with the screen and microphone beside it" : "the device alone");
+    struct Case
+    {
+        const char *label;
+        bool screenAndMicrophone; // configured on the capture object
+        bool besideIt; // asked to go into a movie beside the device's
+    };
+    for (const Case &c : {Case {"with the screen and microphone beside it", true, true},
+                          Case {"the screen and microphone not asked for", true, false},
+                          Case {"the device alone, the others asked for", false, true}}) {
+        SCOPED_TRACE(c.label);
+        const bool besideIt = c.besideIt && c.screenAndMicrophone;
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("capture.mov"));
@@ -146,20 +155,23 @@ TEST(QLXAVCaptureMovie, AnIOSDeviceRecordsThroughItsOwnMovieFileOutput)
         SyntheticCaptureDevice::registerDevice(phone);
         // This process's registration domain only: nothing is stored.
         UserDefaults::standardUserDefaults().registerDefaults(
-            {{kIncludeMicAndAppAudioWhenUsingMFOForiOSRecording, besideIt}});
-        std::promise<bool> displaySet;
-        rig.capture->setDisplayID(rig.screen.displayID, [&](bool ok, bool, ErrorPtr) { displaySet.set_value(ok); });
-        ASSERT_TRUE(displaySet.get_future().get());
-        std::promise<bool> micSet;
-        rig.capture->replaceNamedDevice(kTrackNameMicrophone, rig.microphone,
-                                        [&](bool ok, bool, ErrorPtr) { micSet.set_value(ok); });
-        ASSERT_TRUE(micSet.get_future().get());
+            {{kIncludeMicAndAppAudioWhenUsingMFOForiOSRecording, c.besideIt}});
+        if (c.screenAndMicrophone) {
+            std::promise<bool> displaySet;
+            rig.capture->setDisplayID(rig.screen.displayID, [&](bool ok, bool, ErrorPtr) { displaySet.set_value(ok); });
+            ASSERT_TRUE(displaySet.get_future().get());
+            std::promise<bool> micSet;
+            rig.capture->replaceNamedDevice(kTrackNameMicrophone, rig.microphone,
+                                            [&](bool ok, bool, ErrorPtr) { micSet.set_value(ok); });
+            ASSERT_TRUE(micSet.get_future().get());
+        }
         std::promise<bool> phoneSet;
         rig.capture->setRecordiOSDevice(phone, [&](bool ok, bool, ErrorPtr) { phoneSet.set_value(ok); });
         ASSERT_TRUE(phoneSet.get_future().get());
         rig.capture->setUseMovieFileOutputRecorderForiOSDevice(true);
-        rig.capture->setWriterOutputMask(QLXAVCaptureImpl::kWriterOutputScreen
-                                         | QLXAVCaptureImpl::kWriterOutputMicrophone);
+        rig.capture->setWriterOutputMask(c.screenAndMicrophone ? QLXAVCaptureImpl::kWriterOutputScreen
+                                                                     | QLXAVCaptureImpl::kWriterOutputMicrophone
+                                                               : 0);
         EXPECT_TRUE(rig.capture->isRecordingiOSAndRecordingUsingMovieOutputRecorder());
         // What reaches the application: the device's buffers through its
         // file output under the empty name; no writing error.
