@@ -17,6 +17,24 @@ const QString kCaptureSessionLostDeviceUniqueIDKey = QStringLiteral("uniqueID");
 const QString kCaptureSessionLostDeviceNameKey = QStringLiteral("localizedName");
 const QString kCaptureSessionLostMediaTypeKey = QStringLiteral("mediaType");
 
+namespace {
+
+// A muxed input sends pictures and sound through one source: each of its
+// picture or sound connections carries only its own kind.
+bool carriesKindOf(const CaptureConnection &connection, const CaptureInput &input, const SampleBuffer &sample)
+{
+    if (input.mediaType() != CaptureMediaType::Muxed)
+        return true;
+    const FormatDescriptionPtr &format = sample.formatDescription();
+    switch (connection.mediaType()) {
+    case CaptureMediaType::Video: return format && format->isVideo();
+    case CaptureMediaType::Audio: return format && format->isAudio();
+    default: return true;
+    }
+}
+
+} // namespace
+
 class CaptureSession::InputSinkPrivate final : public CaptureSourceSinkPrivate
 {
 public:
@@ -238,20 +256,30 @@ void CaptureSession::rebuildConnectionsLocked()
         std::vector<CaptureConnectionPtr> ofOutput;
         for (const CaptureInputPtr &input : m_inputs) {
             // A muxed output (a movie file) takes every input, each
-            // connection of its input's type.
+            // connection of its input's type; a muxed input (pictures and
+            // sound) gives it one connection for each, so each becomes a
+            // track of its own.
             const bool takesEveryInput = output->mediaType() == CaptureMediaType::Muxed;
-            const CaptureMediaType type = takesEveryInput ? input->mediaType() : output->mediaType();
-            if (input->mediaType() != type && input->mediaType() != CaptureMediaType::Muxed)
-                continue;
-            // An existing connection keeps its enabled flag and levels.
-            CaptureConnectionPtr connection;
-            for (const CaptureConnectionPtr &known : m_connections) {
-                if (known->input() == input && known->output() == output)
-                    connection = known;
+            std::vector<CaptureMediaType> types;
+            if (!takesEveryInput)
+                types = {output->mediaType()};
+            else if (input->mediaType() == CaptureMediaType::Muxed)
+                types = {CaptureMediaType::Video, CaptureMediaType::Audio};
+            else
+                types = {input->mediaType()};
+            for (const CaptureMediaType type : types) {
+                if (input->mediaType() != type && input->mediaType() != CaptureMediaType::Muxed)
+                    continue;
+                // An existing connection keeps its enabled flag and levels.
+                CaptureConnectionPtr connection;
+                for (const CaptureConnectionPtr &known : m_connections) {
+                    if (known->input() == input && known->output() == output && known->mediaType() == type)
+                        connection = known;
+                }
+                if (!connection)
+                    connection = std::make_shared<CaptureConnection>(input, output, type);
+                ofOutput.push_back(connection);
             }
-            if (!connection)
-                connection = std::make_shared<CaptureConnection>(input, output, type);
-            ofOutput.push_back(connection);
         }
         output->setConnections(ofOutput);
         connections.insert(connections.end(), ofOutput.begin(), ofOutput.end());
@@ -405,7 +433,7 @@ void CaptureSession::routeBuffer(CaptureInput *input, const SampleBufferPtr &sam
         routes = m_routes;
     }
     for (const Route &route : *routes) {
-        if (route.input == input)
+        if (route.input == input && carriesKindOf(*route.connection, *input, *sample))
             route.output->deliver(sample, route.connection);
     }
 }
@@ -417,8 +445,11 @@ void CaptureSession::routeMiss(CaptureInput *input, std::uint64_t hostTime)
         std::lock_guard lock(m_routeMutex);
         routes = m_routes;
     }
+    // A missed grab is a missing picture: a muxed input's sound connections hear nothing of it.
     for (const Route &route : *routes) {
-        if (route.input == input)
+        if (route.input == input
+            && (input->mediaType() != CaptureMediaType::Muxed
+                || route.connection->mediaType() != CaptureMediaType::Audio))
             route.output->deliverMiss(hostTime, route.connection);
     }
 }

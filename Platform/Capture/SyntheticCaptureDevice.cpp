@@ -117,6 +117,23 @@ std::shared_ptr<SyntheticCaptureDevice> SyntheticCaptureDevice::patternCameraWit
                                    CaptureMediaType::Video, std::move(formats), pacing));
 }
 
+std::shared_ptr<SyntheticCaptureDevice> SyntheticCaptureDevice::patternPhone(const QString &uniqueID, QSize size,
+                                                                             double frameRate, double frequency,
+                                                                             Pacing pacing)
+{
+    constexpr double kPhoneSampleRate = 48000;
+    const std::vector<CaptureDeviceFormat> formats {CaptureDeviceFormat {
+        CaptureMediaType::Muxed, kPixelFormat32BGRA, size, 0, 0, {CaptureFrameRateRange {1, frameRate}}}};
+    std::shared_ptr<SyntheticCaptureDevice> device(new SyntheticCaptureDevice(
+        Kind::Muxed, uniqueID, QStringLiteral("Test Pattern Phone"), CaptureMediaType::Muxed, formats, pacing));
+    device->m_frequency = frequency;
+    device->m_amplitude = 0.5;
+    device->m_blockFrames = std::max(1, int(std::lround(kPhoneSampleRate / frameRate)));
+    device->m_audioFormat = FormatDescription::audioDescription(kPhoneSampleRate, 2,
+                                                                FormatDescription::AudioSampleFormat::Float32);
+    return device;
+}
+
 void SyntheticCaptureDevice::registerDevice(const std::shared_ptr<SyntheticCaptureDevice> &device)
 {
     std::lock_guard lock(syntheticRegistryMutex());
@@ -202,25 +219,32 @@ double SyntheticCaptureDevice::bufferSeconds() const
     return 1.0 / std::max(1.0, format.maxFrameRate());
 }
 
+SampleBufferPtr SyntheticCaptureDevice::makeToneLocked(std::uint64_t hostTime)
+{
+    SampleBuffer::Timing timing;
+    timing.presentationTimeStamp = captureHostTime(hostTime);
+    const int channels = m_audioFormat->channelCount();
+    const double sampleRate = m_audioFormat->sampleRate();
+    QByteArray data(qsizetype(m_blockFrames) * channels * qsizetype(sizeof(float)), Qt::Uninitialized);
+    auto *out = reinterpret_cast<float *>(data.data());
+    for (int i = 0; i < m_blockFrames; ++i) {
+        const double t = double(m_toneIndex + std::uint64_t(i)) / sampleRate;
+        const float value = float(m_amplitude * std::sin(2.0 * std::numbers::pi * m_frequency * t));
+        for (int c = 0; c < channels; ++c)
+            out[i * channels + c] = value;
+    }
+    m_toneIndex += std::uint64_t(m_blockFrames);
+    timing.duration = MediaTime::make(m_blockFrames, std::int32_t(sampleRate));
+    return SampleBuffer::createForAudio(data, m_blockFrames, m_audioFormat, timing);
+}
+
 SampleBufferPtr SyntheticCaptureDevice::makeSampleLocked(std::uint64_t hostTime)
 {
+    if (m_kind == Kind::Tone)
+        return makeToneLocked(hostTime);
     const CaptureDeviceFormat format = activeFormat();
     SampleBuffer::Timing timing;
     timing.presentationTimeStamp = captureHostTime(hostTime);
-    if (m_kind == Kind::Tone) {
-        const int channels = format.channelCount;
-        QByteArray data(qsizetype(m_blockFrames) * channels * qsizetype(sizeof(float)), Qt::Uninitialized);
-        auto *out = reinterpret_cast<float *>(data.data());
-        for (int i = 0; i < m_blockFrames; ++i) {
-            const double t = double(m_sampleIndex + std::uint64_t(i)) / format.sampleRate;
-            const float value = float(m_amplitude * std::sin(2.0 * std::numbers::pi * m_frequency * t));
-            for (int c = 0; c < channels; ++c)
-                out[i * channels + c] = value;
-        }
-        m_sampleIndex += std::uint64_t(m_blockFrames);
-        timing.duration = MediaTime::make(m_blockFrames, std::int32_t(format.sampleRate));
-        return SampleBuffer::createForAudio(data, m_blockFrames, m_audioFormat, timing);
-    }
     const QSize size = format.dimensions;
     PixelBufferPtr pixels = PixelBuffer::create(size.width(), size.height(), kPixelFormat32BGRA,
                                                 PixelBufferAttributes {true});
@@ -251,8 +275,12 @@ SampleBufferPtr SyntheticCaptureDevice::makeSampleLocked(std::uint64_t hostTime)
 
 void SyntheticCaptureDevice::emitLocked(std::uint64_t hostTime)
 {
-    SampleBufferPtr sample = makeSampleLocked(hostTime);
-    if (!sample)
+    std::vector<SampleBufferPtr> samples {makeSampleLocked(hostTime)};
+    // A muxed device's sound of the same moment follows its picture.
+    if (m_kind == Kind::Muxed)
+        samples.push_back(makeToneLocked(hostTime));
+    std::erase(samples, nullptr);
+    if (samples.empty())
         return;
     ++m_produced;
     std::vector<CaptureSourceSinkPrivate *> sinks;
@@ -260,8 +288,9 @@ void SyntheticCaptureDevice::emitLocked(std::uint64_t hostTime)
         std::lock_guard lock(m_sinkMutex);
         sinks = m_sinks;
     }
-    for (CaptureSourceSinkPrivate *sink : sinks)
-        sink->sourceDidCapture(sample);
+    for (const SampleBufferPtr &sample : samples)
+        for (CaptureSourceSinkPrivate *sink : sinks)
+            sink->sourceDidCapture(sample);
 }
 
 int SyntheticCaptureDevice::emitNext(std::uint64_t hostTime)

@@ -59,6 +59,13 @@ public:
                                                                             std::vector<CaptureDeviceFormat> formats,
                                                                             Pacing pacing = Pacing::RealTime);
 
+    // A muxed device (pictures and sound through one input, as a phone
+    // sends them): the pattern camera's frames and, with each frame, a sine
+    // tone of the frame's length (float32, 48 kHz, two channels, amplitude 0.5).
+    static std::shared_ptr<SyntheticCaptureDevice> patternPhone(const QString &uniqueID, QSize size,
+                                                                double frameRate = 30, double frequency = 440,
+                                                                Pacing pacing = Pacing::RealTime);
+
     // Makes the device visible to CaptureDevice::devices() until it is
     // unregistered (or the process ends).
     static void registerDevice(const std::shared_ptr<SyntheticCaptureDevice> &device);
@@ -86,12 +93,13 @@ public:
     void detachSink(CaptureSourceSinkPrivate *sink);
 
 protected:
-    enum class Kind { Tone, Pattern };
+    enum class Kind { Tone, Pattern, Muxed };
     SyntheticCaptureDevice(Kind kind, const QString &uniqueID, const QString &name, CaptureMediaType type,
                            std::vector<CaptureDeviceFormat> formats, Pacing pacing);
 
 private:
     SampleBufferPtr makeSampleLocked(std::uint64_t hostTime);
+    SampleBufferPtr makeToneLocked(std::uint64_t hostTime);
     void emitLocked(std::uint64_t hostTime);
     void pacingLoop();
     double bufferSeconds() const;
@@ -117,6 +125,7 @@ private:
     std::mutex m_emitMutex;
     // Guarded by m_emitMutex.
     std::uint64_t m_sampleIndex = 0;
+    std::uint64_t m_toneIndex = 0;
     FormatDescriptionPtr m_audioFormat;
 };
 

@@ -241,6 +241,14 @@ TEST(E2eRecordingFullScreen, TenSecondsAt1080p60ReportEveryLostFrame)
 // Not kept yet: the first second at 1080p60 still loses frames while the
 // writer starts (the grab runs out of free pictures), and the encoder falls
 // behind now and then. Enabled once every frame is kept.
+//
+// On a shared eight-core test machine at a load average of 18 to 27, three
+// runs lost 366, 420 and 264 of about 620 frames (128, 210 and 194 of them
+// refused by the writer's full picture queue, the rest missed by the grab),
+// with the first 0.7 s holding 1, 3 and 7 frames. The same screen grabbed
+// by ffmpeg's x11grab into libx264 at the same load kept 238 of 600 frames
+// with the veryfast preset, 467 with superfast and 598 with ultrafast: the
+// machine, not the start alone, decides whether 1080p60 keeps every frame.
 TEST(E2eRecordingFullScreen, DISABLED_TenSecondsAt1080p60KeepEveryFrame)
 {
     VK_REQUIRE_E2E_SERVICES();

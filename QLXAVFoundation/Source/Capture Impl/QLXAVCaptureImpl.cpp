@@ -2,6 +2,7 @@
 
 #include "QLXAVFoundation/Source/Capture Impl/ApplicationAudioDevicePrivate.h"
 #include "QLXAVFoundation/Source/Capture Impl/CameraFormatSelection.h"
+#include "QLXAVFoundation/Source/Utils/QLXAVSystem.h"
 #include "QLXShared/Source/Foundation/ErrorQLXAdditions.h"
 #include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
@@ -11,6 +12,7 @@
 #include "QLXSharedModern/Classes/SleepControl.h"
 #include "QLXSharedModern/Timer/QLXDispatchTimer.h"
 
+#include "Platform/Capture/CaptureMovieFileOutput.h"
 #include "Platform/Capture/CaptureTypes.h"
 #include "Platform/Capture/SyntheticCaptureDevice.h"
 #include "Platform/Display/ScreenList.h"
@@ -390,6 +392,13 @@ bool QLXAVCaptureImpl::startRecordingToURL(const QUrl &url, const QString &conta
         recorder->setFrameTimestampMultiplier(frameTimestampMultiplier());
         m_sessionData->clearZeroOffsetForFirstWrittenBuffer();
         recorder->setSessionData(m_sessionData);
+        if (isRecordingFromiOSDeviceUsingMovieFileOutputRecorder()) {
+            plat::ErrorPtr iosError;
+            if (!makeiOSMovieFileOutputRecorder(url, &iosError)) {
+                refuse(iosError);
+                return;
+            }
+        }
         if (!expectationsAreIrrelevant() && expectedOutputs().empty()) {
             refuse(ErrorQLXAdditions::errorWithDomain(
                 kCaptureImplAVFErrorDomain, "No configured inputs on the capture object, can't record nothing!"));
@@ -505,6 +514,7 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
     if (!recorder)
         return plat::fail(error, ErrorQLXAdditions::errorWithDomain(kCaptureImplAVFErrorDomain, "No recorder"));
     const QSizeF outputSize = outputVideoSizeInPixels();
+    int inputsAdded = 0;
 
     // Screen.
     if (screenInput() && shouldCreateOutputFor(kWriterOutputScreen)) {
@@ -549,6 +559,7 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
             return plat::fail(error, ErrorQLXAdditions::errorWithDomainCausedBy(
                                          kCaptureImplAppErrorDomain, writerError,
                                          "Could not add video input.\r\nSize logging: %@\r\n", sizeLog));
+        ++inputsAdded;
     }
 
     // Camera.
@@ -564,6 +575,7 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
         if (!recorder->addVideoInput(size, size, kTrackNameCamera, 1.0, QString(), parameters, true,
                                      expectedColourTypeForCamera(), error))
             return false;
+        ++inputsAdded;
     }
 
     // Application audio.
@@ -585,6 +597,7 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
             }
             if (!recorder->addAudioInput(audioDevice, kTrackNameApplicationAudio, compression, error))
                 return false;
+            ++inputsAdded;
         }
     }
 
@@ -608,6 +621,7 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
             }
             if (!recorder->addAudioInput(audioDevice, kTrackNameMicrophone, compression, error))
                 return false;
+            ++inputsAdded;
         }
     }
 
@@ -629,16 +643,112 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
     }
 
     startLowDiskSpaceChecks();
-    plat::ErrorPtr startError;
-    if (!recorder->startRecordingWithSessionStartTime(plat::MediaTime::invalid(), &startError)) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Epic Fail. Writer doesn't want to write: %@",
-               startError ? startError->description() : QString());
-        return plat::fail(error, startError);
-    }
+    if (!startWriters(recorder, inputsAdded > 0, error))
+        return false;
     if (const auto timer = diskSpaceCheck())
         timer->start();
     setRecordingInProgress(true);
     return true;
+}
+
+namespace {
+
+// Hands the buffers of the iOS device's movie-file output to the capture
+// object's routing; holds it weakly (the capture object holds the recorder
+// that holds this).
+class CaptureImplFileOutputForwarder final : public plat::CaptureOutputDelegate
+{
+public:
+    explicit CaptureImplFileOutputForwarder(std::weak_ptr<QLXAVCaptureImpl> capture)
+        : m_capture(std::move(capture))
+    {}
+    void captureOutputDidOutputSampleBuffer(plat::CaptureOutput &output, const plat::SampleBufferPtr &sample,
+                                            plat::CaptureConnection &connection) override
+    {
+        if (const auto capture = m_capture.lock())
+            capture->captureOutputDidOutputSampleBuffer(output, sample, connection);
+    }
+
+private:
+    const std::weak_ptr<QLXAVCaptureImpl> m_capture;
+};
+
+} // namespace
+
+bool QLXAVCaptureImpl::makeiOSMovieFileOutputRecorder(const QUrl &url, plat::ErrorPtr *error)
+{
+    const QLXAVSessionPtr ios = iosSession();
+    const QLXAVRecorderServices services = QLXAVRecorderServices::installed();
+    if (!ios || !services.makeMovieFileOutputRecorder)
+        return plat::fail(error, ErrorQLXAdditions::errorWithDomain(kCaptureImplAVFErrorDomain,
+                                                                    "No movie-file output recorder is available"));
+    if (!url.isLocalFile())
+        return plat::fail(error, ErrorQLXAdditions::errorWithDomain(kCaptureImplAVFErrorDomain,
+                                                                    "Movies are written to files only, not to %@",
+                                                                    url.toString()));
+    // The device's own output takes its pictures and sound: the session's
+    // data outputs go until the stop puts them back.
+    ios->removeAllConnectedOutputs();
+    const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
+    // Its sound is AAC: the device's movie is an MPEG-4 file (".m4v"),
+    // which cannot hold linear PCM as captured.
+    QLXAVMovieFileOutputOptions options;
+    options.audioAsPassthrough = false;
+    options.bufferDelegate = std::make_shared<CaptureImplFileOutputForwarder>(weakSelf);
+    options.recordingHandler = [weakSelf](bool success, plat::ErrorPtr recordingError) {
+        const auto self = weakSelf.lock();
+        if (!self)
+            return;
+        FrameProcessorErrorBlock block;
+        {
+            std::lock_guard lock(self->m_lock);
+            block = self->m_frameProcessorErrorBlock;
+        }
+        if (block)
+            block(*self, success, recordingError);
+    };
+    const QUrl iosURL = QUrl::fromLocalFile(QLXAVSystem::iosMovieURLFromNormalURL(url.toLocalFile()));
+    const QLXAVRecordingPtr iosRecorder = services.makeMovieFileOutputRecorder(iosURL, ios->session(), options, error);
+    if (!iosRecorder)
+        return false;
+    std::lock_guard lock(m_lock);
+    m_iOSMovieFileOutputRecorder = iosRecorder;
+    m_recorderStartedBesideiOS = false;
+    return true;
+}
+
+bool QLXAVCaptureImpl::startWriters(const QLXAVRecordingPtr &recorder, bool recorderHasInputs, plat::ErrorPtr *error)
+{
+    const QLXAVRecordingPtr ios = isRecordingFromiOSDeviceUsingMovieFileOutputRecorder() ? iOSMovieFileOutputRecorder()
+                                                                                         : nullptr;
+    // Beside the device's movie, a recorder without inputs (nothing but the
+    // device is recorded) has no movie to make.
+    const bool startRecorder = !ios || (includeMicAndAppAudioWhenUsingMOFForiOSRecording() && recorderHasInputs);
+    if (ios) {
+        plat::ErrorPtr iosError;
+        if (!ios->startRecordingWithSessionStartTime(plat::MediaTime::invalid(), &iosError))
+            return plat::fail(error, iosError);
+    }
+    if (!startRecorder)
+        return true;
+    plat::ErrorPtr startError;
+    if (!recorder->startRecordingWithSessionStartTime(plat::MediaTime::invalid(), &startError)) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Epic Fail. Writer doesn't want to write: %@",
+               startError ? startError->description() : QString());
+        // The device's movie ends with the start that failed.
+        if (ios)
+            ios->cancelRecording();
+        return plat::fail(error, startError);
+    }
+    std::lock_guard lock(m_lock);
+    m_recorderStartedBesideiOS = ios != nullptr;
+    return true;
+}
+
+QLXAVRecordingPtr QLXAVCaptureImpl::iOSMovieFileOutputRecorder() const
+{
+    std::lock_guard lock(m_lock);
+    return m_iOSMovieFileOutputRecorder;
 }
 
 QLXAVWorkHandler QLXAVCaptureImpl::takeWaitingStartHandler()
@@ -702,7 +812,7 @@ void QLXAVCaptureImpl::sendStopMessageToWriter(const QLXAVWorkHandler &handler)
                      "Track %@ lost %ld buffers before the recorder (%@)", key.second, long(count), key.first);
     const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
     stopLowDiskSpaceChecks();
-    recorder->stopRecordingWhenDoneCall([weakSelf, recorder, handler](bool success, plat::ErrorPtr error) {
+    const QLXAVRecording::StopCompletion done = [weakSelf, recorder, handler](bool success, plat::ErrorPtr error) {
         if (const auto self = weakSelf.lock())
             self->unlockCameraDeviceForConfiguration();
         Serializer::asyncOnMain([weakSelf, recorder, handler, success, error] {
@@ -717,7 +827,33 @@ void QLXAVCaptureImpl::sendStopMessageToWriter(const QLXAVWorkHandler &handler)
                     self->m_recorder.reset();
             }
         });
-    });
+    };
+    // The iOS device's own movie ends first, then the recorder beside it;
+    // a recorder that never started beside it is let go, and the stop
+    // answers with the device's movie.
+    QLXAVRecordingPtr ios;
+    bool recorderBeside = false;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_iOSMovieFileOutputRecorder && m_iOSMovieFileOutputRecorder->readyForMedia()
+            && !m_iOSMovieFileOutputRecorder->isStopping())
+            ios = m_iOSMovieFileOutputRecorder;
+        recorderBeside = m_recorderStartedBesideiOS;
+    }
+    if (ios) {
+        ios->stopRecordingWhenDoneCall([recorder, recorderBeside, done](bool iosSuccess, plat::ErrorPtr iosError) {
+            if (!recorderBeside) {
+                recorder->cancelRecording();
+                done(iosSuccess, iosError);
+                return;
+            }
+            recorder->stopRecordingWhenDoneCall([done, iosSuccess, iosError](bool success, plat::ErrorPtr error) {
+                done(success && iosSuccess, iosError ? iosError : error);
+            });
+        });
+    } else {
+        recorder->stopRecordingWhenDoneCall(done);
+    }
     addAudioAndVideoOutputsToSession();
 }
 
@@ -736,6 +872,9 @@ void QLXAVCaptureImpl::cancelRecording()
            recorder ? recorder->url() : QStringLiteral("(null)"));
     if (recorder)
         recorder->cancelRecording();
+    // An iOS device's own movie-file output ends with the recording it belongs to.
+    if (const QLXAVRecordingPtr ios = iOSMovieFileOutputRecorder(); ios && ios->readyForMedia() && !ios->isStopping())
+        ios->cancelRecording();
     stopLowDiskSpaceChecks();
     setRecordingInProgress(false);
     setExpectationTimeout(0);
@@ -900,7 +1039,9 @@ void QLXAVCaptureImpl::captureOutputDidOutputSampleBuffer(plat::CaptureOutput &o
     const bool met = haveMetBufferExpectations();
     if (met)
         beginAssetWriterSetup();
-    bool pass = true;
+    // The iOS device's movie-file output writes its own file.
+    bool pass = !(dynamic_cast<const plat::CaptureMovieFileOutput *>(&output)
+                  && isRecordingiOSAndRecordingUsingMovieOutputRecorder());
     plat::SampleBufferPtr buffer = sample;
     if (name == kTrackNameApplicationAudio || name == kTrackNameiOSAudio)
         buffer = adjustVolume(applicationAudioVolume(), buffer);
@@ -1157,28 +1298,57 @@ void QLXAVCaptureImpl::writeBufferToRecorder(const plat::SampleBufferPtr &buffer
         block(*this, false, error);
 }
 
+bool QLXAVCaptureImpl::captureOutputShouldProvideSampleAccurateRecordingStart(const plat::CaptureOutput &) const
+{
+    return false;
+}
+
+bool QLXAVCaptureImpl::isRecordingiOSAndRecordingUsingMovieOutputRecorder() const
+{
+    return haveiOSDeviceToRecord() && useMovieFileOutputRecorderForiOSDevice();
+}
+
 void QLXAVCaptureImpl::setRecordingPaused(bool paused, const QLXAVRecording::CompletionHandler &handler)
 {
+    // With an iOS device's own movie-file output, that recorder answers; the
+    // recorder beside it pauses with it, so the movies stay in step.
+    const bool viaFileOutput = isRecordingiOSAndRecordingUsingMovieOutputRecorder();
+    QLXAVRecordingPtr answering;
+    QLXAVRecordingPtr beside;
+    {
+        std::lock_guard lock(m_lock);
+        answering = viaFileOutput ? m_iOSMovieFileOutputRecorder : m_recorder;
+        if (viaFileOutput && m_recorderStartedBesideiOS)
+            beside = m_recorder;
+    }
+    if (answering)
+        answering->setRecordingPaused(paused, handler);
+    if (beside)
+        beside->setRecordingPaused(paused, nullptr);
+}
+
+QLXAVRecordingPtr QLXAVCaptureImpl::pausingRecorder() const
+{
+    const bool viaFileOutput = isRecordingiOSAndRecordingUsingMovieOutputRecorder();
     std::lock_guard lock(m_lock);
-    if (m_recorder)
-        m_recorder->setRecordingPaused(paused, handler);
+    return viaFileOutput ? m_iOSMovieFileOutputRecorder : m_recorder;
 }
 
 bool QLXAVCaptureImpl::recordingPaused() const
 {
-    std::lock_guard lock(m_lock);
-    return m_recorder && m_recorder->recordingPaused();
+    const QLXAVRecordingPtr recorder = pausingRecorder();
+    return recorder && recorder->recordingPaused();
 }
 
 plat::MediaTime QLXAVCaptureImpl::totalPauseTime() const
 {
-    std::lock_guard lock(m_lock);
-    return m_recorder ? m_recorder->totalPauseTime() : plat::MediaTime::zero();
+    const QLXAVRecordingPtr recorder = pausingRecorder();
+    return recorder ? recorder->totalPauseTime() : plat::MediaTime::zero();
 }
 
 plat::MediaTime QLXAVCaptureImpl::timeWithTotalPauseSubtracted(const plat::MediaTime &time) const
 {
-    const QLXAVRecordingPtr recorder = this->recorder();
+    const QLXAVRecordingPtr recorder = pausingRecorder();
     return recorder ? recorder->timeWithTotalPauseSubtracted(time) : time;
 }
 

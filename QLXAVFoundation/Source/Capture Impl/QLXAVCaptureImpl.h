@@ -105,6 +105,10 @@ public:
     void addAudioAndVideoOutputsToSession();
     int assetWriterInitializationPhase() const;
     QLXAVRecordingPtr recorder() const;
+    // The recorder of an iOS device recorded by its own movie-file output
+    // (into "<name>-ios.m4v" beside the movie); it stays until the next such
+    // start replaces it.
+    QLXAVRecordingPtr iOSMovieFileOutputRecorder() const;
 
     // --- routing -----------------------------------------------------------------------
     void captureOutputDidOutputSampleBuffer(plat::CaptureOutput &output, const plat::SampleBufferPtr &sample,
@@ -116,6 +120,11 @@ public:
     // own sample format (16-bit integers are clipped).
     static plat::SampleBufferPtr adjustVolume(float volume, const plat::SampleBufferPtr &buffer);
     bool feedSampleBufferToWriter(const QString &trackName, const plat::SampleBufferPtr &buffer) override;
+    // Asked by a file output whether its recording must start at an exact
+    // sample: no (the tracks are cut to one start by the writer anyway).
+    bool captureOutputShouldProvideSampleAccurateRecordingStart(const plat::CaptureOutput &output) const;
+    // An iOS device is recorded, through its own movie-file output.
+    bool isRecordingiOSAndRecordingUsingMovieOutputRecorder() const;
     // Only drops of a running recording (after its writer was set up) reach the delegate.
     void captureOutputDidDropSampleBuffer(plat::CaptureOutput &output, const plat::SampleBufferPtr &sample,
                                           std::uint64_t hostTime, plat::CaptureConnection &connection) override;
@@ -217,6 +226,16 @@ private:
     // The microphone of the recording is gone: the application is told once.
     bool noticeUnpluggedDevice(const QString &name);
     void sendStopMessageToWriter(const QLXAVWorkHandler &handler);
+    // Makes the iOS device's movie-file-output recorder for a start to url;
+    // false and *error when it cannot be made.
+    bool makeiOSMovieFileOutputRecorder(const QUrl &url, plat::ErrorPtr *error);
+    // Starts the writers of a set-up: the iOS movie-file output (and the
+    // recorder beside it when the microphone and application sound go with
+    // it and it has inputs), or the recorder.
+    bool startWriters(const QLXAVRecordingPtr &recorder, bool recorderHasInputs, plat::ErrorPtr *error);
+    // The recorder whose pause state counts: the iOS device's movie-file
+    // output when it records the device, else the recorder.
+    QLXAVRecordingPtr pausingRecorder() const;
     void failStartAfterTimeout(const QString &requiredTrack);
     void releaseSleepPrevention();
     // The handler of a start still waiting for its first frames, taken so
@@ -252,6 +271,8 @@ private:
     // Guarded by the base's m_lock.
     QString m_requiredTrackName;
     QLXAVRecordingPtr m_recorder;
+    QLXAVRecordingPtr m_iOSMovieFileOutputRecorder;
+    bool m_recorderStartedBesideiOS = false; // the recorder writes beside the iOS movie-file output
     QLXAVWorkHandler m_completionHandler;
     plat::MediaTime m_assetWriterSetupHostTime;
     plat::MediaTime m_writtenZero; // the session data's zero offset, once it is set

@@ -25,7 +25,7 @@ QLXAVRecordingPtr QLXAVSessionWithMovieWriter::createMovieWriterForURL(const QUr
         m_writerURL = url;
     }
     QLXAVRecordingPtr writer = services.makeMovieFileOutputRecorder
-                                   ? services.makeMovieFileOutputRecorder(url, session(), error)
+                                   ? services.makeMovieFileOutputRecorder(url, session(), {}, error)
                                    : nullptr;
     std::lock_guard lock(m_writerMutex);
     m_writer = writer;

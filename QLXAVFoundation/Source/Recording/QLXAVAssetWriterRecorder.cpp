@@ -183,11 +183,18 @@ QLXAVRecorderServices QLXAVAssetWriterRecorder::recorderServices()
             error);
     };
     services.makeMovieFileOutputRecorder = [](const QUrl &url, const plat::CaptureSessionPtr &session,
-                                              plat::ErrorPtr *error) {
+                                              const QLXAVMovieFileOutputOptions &options, plat::ErrorPtr *error) {
         return makeRecorderForFile(
             url,
             [&](const QString &path) -> QLXAVRecordingPtr {
-                return QLXAVMovieFileOutputRecorder::create(path, session);
+                const auto recorder = QLXAVMovieFileOutputRecorder::create(path, session);
+                if (options.audioAsPassthrough)
+                    recorder->recordAudioAsPassthrough();
+                if (options.bufferDelegate)
+                    recorder->setAVCaptureFileOutputDelegate(options.bufferDelegate);
+                if (options.recordingHandler)
+                    recorder->setRecordingHandler(options.recordingHandler);
+                return recorder;
             },
             error);
     };

@@ -14,6 +14,7 @@
 // are guarded by a leaf mutex held only while they are copied.
 #include "QLXAVFoundationExport.h"
 
+#include "Platform/Capture/CaptureOutput.h"
 #include "Platform/Capture/CaptureSession.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Media/MediaTime.h"
@@ -115,6 +116,17 @@ public:
 
 using QLXAVRecordingPtr = std::shared_ptr<QLXAVRecording>;
 
+// How a movie-file-output recorder is made beyond its file and session.
+struct QLXAVMovieFileOutputOptions
+{
+    // Sound as linear PCM (as captured) instead of AAC.
+    bool audioAsPassthrough = false;
+    // Also receives every buffer the output sees (held strongly).
+    std::shared_ptr<plat::CaptureOutputDelegate> bufferDelegate;
+    // Told (false, error) when the recording stopped because of an error.
+    QLXAVRecording::CompletionHandler recordingHandler;
+};
+
 // What the movie writer provides to the capture library.
 struct QLXAVFOUNDATION_EXPORT QLXAVRecorderServices
 {
@@ -123,7 +135,8 @@ struct QLXAVFOUNDATION_EXPORT QLXAVRecorderServices
     std::function<QLXAVRecordingPtr(const QUrl &url, const QString &containerType, plat::ErrorPtr *error)> makeRecorder;
     // A recorder writing what the capture session delivers through an
     // output of its own (the movie-file output of one named session).
-    std::function<QLXAVRecordingPtr(const QUrl &url, const plat::CaptureSessionPtr &session, plat::ErrorPtr *error)>
+    std::function<QLXAVRecordingPtr(const QUrl &url, const plat::CaptureSessionPtr &session,
+                                    const QLXAVMovieFileOutputOptions &options, plat::ErrorPtr *error)>
         makeMovieFileOutputRecorder;
     // The writer's audio settings for an audio preset key.
     std::function<QVariantMap(const QString &preset)> audioSettingsForPreset;

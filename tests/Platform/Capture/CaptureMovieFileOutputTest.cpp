@@ -7,6 +7,7 @@
 #include "Platform/Capture/CaptureSession.h"
 #include "Platform/Capture/SyntheticCaptureDevice.h"
 #include "Platform/Media/AssetWriterSettings.h"
+#include "tests/Platform/Capture/CaptureTestSupport.h"
 #include "tests/Platform/Media/MovieProbe.h"
 
 #include <gtest/gtest.h>
@@ -216,4 +217,75 @@ TEST(CaptureMovieFileOutputTracks, AStopWhileTheFileOpensKeepsWhatCameBefore)
     const auto *sound = movie.track(QStringLiteral("microphoneAudio"));
     ASSERT_TRUE(sound);
     EXPECT_NEAR(sound->audioSeconds(), 0.5, 0.002);
+}
+
+// A muxed device (a phone's pictures and sound through one input) gives the
+// movie one picture and one sound track, and its data outputs each get only
+// their own kind.
+TEST(CaptureMovieFileOutputTracks, AMuxedDeviceGivesAPictureTrackAndASoundTrack)
+{
+    auto phone = SyntheticCaptureDevice::patternPhone(QStringLiteral("test.moviefile.phone"), QSize(64, 48), 10, 440,
+                                                      SyntheticCaptureDevice::Pacing::Scripted);
+    auto session = CaptureSession::create();
+    auto output = CaptureMovieFileOutput::create();
+    auto pictures = std::make_shared<CaptureVideoDataOutput>();
+    pictures->setAlwaysDiscardsLateVideoFrames(false); // every frame counted
+    auto sound = std::make_shared<CaptureAudioDataOutput>();
+    auto pictureDelegate = std::make_shared<capturetest::RecordingDelegate>();
+    auto soundDelegate = std::make_shared<capturetest::RecordingDelegate>();
+    const DispatchQueuePtr queue = DispatchQueue::createSerial(QStringLiteral("test.moviefile.phone.data"));
+    pictures->setSampleBufferDelegate(pictureDelegate, queue);
+    sound->setSampleBufferDelegate(soundDelegate, queue);
+    session->addInput(CaptureDeviceInput::deviceInputWithDevice(phone));
+    ASSERT_TRUE(session->addOutput(output));
+    ASSERT_TRUE(session->addOutput(pictures));
+    ASSERT_TRUE(session->addOutput(sound));
+    const std::vector<CaptureConnectionPtr> connections = output->connections();
+    ASSERT_EQ(connections.size(), 2u) << "one connection for the pictures, one for the sound";
+    const CaptureConnectionPtr video = output->connectionWithMediaType(CaptureMediaType::Video);
+    const CaptureConnectionPtr audio = output->connectionWithMediaType(CaptureMediaType::Audio);
+    ASSERT_TRUE(video && audio);
+    EXPECT_EQ(output->trackName(video), QStringLiteral("iOSVideo"));
+    EXPECT_EQ(output->trackName(audio), QStringLiteral("iOSAudio"));
+    output->setOutputSettings(movieTestPcmSettings(), audio);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("phone.mov"));
+    ASSERT_TRUE(session->startRunning());
+    auto delegate = std::make_shared<MovieFileTestDelegate>();
+    output->startRecording(path, delegate);
+    constexpr int kFrames = 20;
+    phone->emitNext(kMovieTestSecond);
+    ASSERT_TRUE(delegate->waitStarted());
+    for (int i = 1; i < kFrames; ++i)
+        phone->emitNext(kMovieTestSecond + std::uint64_t(i) * kMovieTestSecond / 10);
+    ASSERT_TRUE(pictureDelegate->waitForSamples(kFrames));
+    ASSERT_TRUE(soundDelegate->waitForSamples(kFrames));
+    output->stopRecording();
+    ErrorPtr error;
+    ASSERT_TRUE(delegate->waitFinished(&error));
+    ASSERT_FALSE(error) << error->description().toStdString();
+    session->stopRunning();
+
+    for (const SampleBufferPtr &sample : pictureDelegate->takeSamples())
+        EXPECT_TRUE(sample->formatDescription() && sample->formatDescription()->isVideo());
+    for (const SampleBufferPtr &sample : soundDelegate->takeSamples())
+        EXPECT_TRUE(sample->formatDescription() && sample->formatDescription()->isAudio());
+    EXPECT_EQ(pictureDelegate->sampleCount(), std::size_t(kFrames));
+    EXPECT_EQ(soundDelegate->sampleCount(), std::size_t(kFrames));
+
+    const auto movie = movieprobe::probeMovie(path);
+    ASSERT_TRUE(movie.opened);
+    ASSERT_EQ(movie.tracks.size(), 2u);
+    const auto *pictureTrack = movie.track(QStringLiteral("iOSVideo"));
+    const auto *soundTrack = movie.track(QStringLiteral("iOSAudio"));
+    ASSERT_TRUE(pictureTrack && soundTrack);
+    EXPECT_TRUE(pictureTrack->isVideo);
+    EXPECT_EQ(pictureTrack->width, 64);
+    EXPECT_EQ(std::uint64_t(pictureTrack->decodedFrames) + video->losses(CaptureLossCause::MovieFileQueueFull).buffers,
+              std::uint64_t(kFrames));
+    EXPECT_FALSE(soundTrack->isVideo);
+    EXPECT_NEAR(soundTrack->toneHz, 440.0, 5.0);
+    const double lostSeconds = double(audio->losses(CaptureLossCause::MovieFileQueueFull).frames) / 48000.0;
+    EXPECT_NEAR(soundTrack->audioSeconds(), kFrames * 0.1, 0.002 + lostSeconds);
 }

@@ -8,10 +8,12 @@
 
 #include "Platform/Capture/SyntheticCaptureDevice.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/AssetWriterSettings.h"
 
 #include "tests/Platform/Media/MovieProbe.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -122,4 +124,139 @@ TEST(QLXAVCaptureMovie, ScreenAndToneMicrophoneMakeADecodableMovie)
     EXPECT_GE(micTrack->audioSeconds(), 1.5);
     EXPECT_LE(micTrack->audioSeconds(), 4.0);
     EXPECT_NEAR(micTrack->toneHz, 440, 5);
+}
+
+// An iOS device recorded by its own movie-file output: its pictures and
+// sound go into "<name>-ios.m4v" beside the movie, never through the
+// writer; the microphone and screen go into the movie beside it only when
+// asked; a pause pauses the device's movie; the stop ends both and gives
+// the device's session its data outputs back.
+TEST(QLXAVCaptureMovie, AnIOSDeviceRecordsThroughItsOwnMovieFileOutput)
+{
+    struct Case
+    {
+        const char *label;
+        bool screenAndMicrophone; // configured on the capture object
+        bool besideIt; // asked to go into a movie beside the device's
+    };
+    for (const Case &c : {Case {"with the screen and microphone beside it", true, true},
+                          Case {"the screen and microphone not asked for", true, false},
+                          Case {"the device alone, the others asked for", false, true}}) {
+        SCOPED_TRACE(c.label);
+        const bool besideIt = c.besideIt && c.screenAndMicrophone;
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("capture.mov"));
+        const QString iosPath = dir.filePath(QStringLiteral("capture-ios.m4v"));
+
+        CaptureMovieRig rig;
+        auto phone = SyntheticCaptureDevice::patternPhone(QStringLiteral("capturemovie.phone"), QSize(160, 120), 30,
+                                                          660);
+        SyntheticCaptureDevice::registerDevice(phone);
+        // This process's registration domain only: nothing is stored.
+        UserDefaults::standardUserDefaults().registerDefaults(
+            {{kIncludeMicAndAppAudioWhenUsingMFOForiOSRecording, c.besideIt}});
+        if (c.screenAndMicrophone) {
+            std::promise<bool> displaySet;
+            rig.capture->setDisplayID(rig.screen.displayID, [&](bool ok, bool, ErrorPtr) { displaySet.set_value(ok); });
+            ASSERT_TRUE(displaySet.get_future().get());
+            std::promise<bool> micSet;
+            rig.capture->replaceNamedDevice(kTrackNameMicrophone, rig.microphone,
+                                            [&](bool ok, bool, ErrorPtr) { micSet.set_value(ok); });
+            ASSERT_TRUE(micSet.get_future().get());
+        }
+        std::promise<bool> phoneSet;
+        rig.capture->setRecordiOSDevice(phone, [&](bool ok, bool, ErrorPtr) { phoneSet.set_value(ok); });
+        ASSERT_TRUE(phoneSet.get_future().get());
+        rig.capture->setUseMovieFileOutputRecorderForiOSDevice(true);
+        rig.capture->setWriterOutputMask(c.screenAndMicrophone ? QLXAVCaptureImpl::kWriterOutputScreen
+                                                                     | QLXAVCaptureImpl::kWriterOutputMicrophone
+                                                               : 0);
+        EXPECT_TRUE(rig.capture->isRecordingiOSAndRecordingUsingMovieOutputRecorder());
+        // What reaches the application: the device's buffers through its
+        // file output under the empty name; no writing error.
+        std::atomic<int> fileOutputBuffers {0};
+        std::atomic<int> writingErrors {0};
+        rig.capture->setSampleBufferSyphon(
+            [&](const QString &name, const SampleBufferPtr &, bool *, BufferSyphonFeeder &) {
+                if (name.isEmpty())
+                    ++fileOutputBuffers;
+            });
+        rig.capture->setFrameProcessorErrorBlock([&](AbstractCaptureImpl &, bool, ErrorPtr) { ++writingErrors; });
+        rig.capture->start();
+
+        auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
+        ASSERT_TRUE(
+            rig.capture->startRecordingToURL(QUrl::fromLocalFile(path), QString(), [started](bool ok, ErrorPtr error) {
+                started->set_value({ok, error});
+            }));
+        auto startFuture = started->get_future();
+        ASSERT_TRUE(vktest::waitUntil(
+            [&] { return startFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000))
+            << "the recording never started";
+        const auto [ok, error] = startFuture.get();
+        ASSERT_TRUE(ok) << (error ? error->description().toStdString() : "");
+        const QLXAVRecordingPtr iosRecorder = rig.capture->iOSMovieFileOutputRecorder();
+        ASSERT_TRUE(iosRecorder);
+        EXPECT_EQ(iosRecorder->url(), iosPath);
+        EXPECT_FALSE(rig.capture->iosSession()->videoDataOutput()->connections().size() > 0)
+            << "the device's data outputs make way for its file output";
+        EXPECT_FALSE(rig.capture->captureOutputShouldProvideSampleAccurateRecordingStart(
+            *rig.capture->iosSession()->videoDataOutput()));
+
+        vktest::spinEventLoop(1000);
+        std::atomic<int> pauseAnswers {0};
+        rig.capture->setRecordingPaused(true, [&](bool paused, ErrorPtr) { pauseAnswers += paused ? 1 : 0; });
+        ASSERT_TRUE(vktest::waitUntil([&] { return pauseAnswers.load() == 1; }, 10000));
+        EXPECT_TRUE(rig.capture->recordingPaused()) << "the device's movie is paused";
+        vktest::spinEventLoop(500);
+        rig.capture->setRecordingPaused(false, nullptr);
+        ASSERT_TRUE(vktest::waitUntil([&] { return !rig.capture->recordingPaused(); }, 10000));
+        EXPECT_GE(rig.capture->totalPauseTime().seconds(), 0.4);
+        vktest::spinEventLoop(1000);
+
+        std::atomic<bool> stopped {false};
+        std::atomic<bool> stopSucceeded {false};
+        rig.capture->stopRecordingWhenDoneCall([&](bool success, ErrorPtr stopError) {
+            EXPECT_FALSE(stopError) << stopError->description().toStdString();
+            stopSucceeded = success;
+            stopped = true;
+        });
+        ASSERT_TRUE(vktest::waitUntil([&] { return stopped.load(); }, 30000));
+        EXPECT_TRUE(stopSucceeded.load());
+        EXPECT_GT(fileOutputBuffers.load(), 0);
+        EXPECT_EQ(writingErrors.load(), 0) << "no buffer of the file output reached the writer";
+        EXPECT_TRUE(vktest::waitUntil(
+            [&] { return !rig.capture->iosSession()->videoDataOutput()->connections().empty(); }, 5000))
+            << "the data outputs are back after the stop";
+        rig.capture->cleanUp();
+        SyntheticCaptureDevice::unregisterDevice(phone->uniqueID());
+
+        const auto iosMovie = movieprobe::probeMovie(iosPath);
+        ASSERT_TRUE(iosMovie.opened) << "the device's own movie";
+        const auto *pictures = iosMovie.track(QStringLiteral("iOSVideo"));
+        const auto *sound = iosMovie.track(QStringLiteral("iOSAudio"));
+        ASSERT_TRUE(pictures && sound);
+        EXPECT_EQ(pictures->width, 160);
+        EXPECT_EQ(sound->codecName, QStringLiteral("aac")) << "an MPEG-4 movie holds no linear PCM here";
+        // The device's tone, not the microphone's 440 Hz (the splice where
+        // the pause was cut out moves the estimate a little).
+        EXPECT_NEAR(sound->toneHz, 660, 20);
+        // About 2.5 s recorded, the half-second pause cut out.
+        EXPECT_GE(sound->audioSeconds(), 1.5);
+        EXPECT_LE(sound->audioSeconds(), 3.5);
+
+        const auto movie = movieprobe::probeMovie(path);
+        if (besideIt) {
+            ASSERT_TRUE(movie.opened);
+            EXPECT_TRUE(movie.track(QStringLiteral("screen")));
+            const auto *microphone = movie.track(QStringLiteral("microphoneAudio"));
+            ASSERT_TRUE(microphone);
+            // Paused with the device's movie: both hold the same length of sound.
+            EXPECT_NEAR(microphone->audioSeconds(), sound->audioSeconds(), 0.3);
+            EXPECT_FALSE(movie.track(QStringLiteral("iOSVideo"))) << "the device is in its own movie only";
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(path)) << "no movie beside the device's";
+        }
+    }
 }

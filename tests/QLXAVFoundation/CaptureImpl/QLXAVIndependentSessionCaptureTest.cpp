@@ -78,7 +78,8 @@ private:
 std::shared_ptr<QLXAVIndependentSessionCapture> independentWithScreen(SyntheticScreen &screen, bool writersFinish)
 {
     QLXAVRecorderServices services;
-    services.makeMovieFileOutputRecorder = [writersFinish](const QUrl &url, const CaptureSessionPtr &, ErrorPtr *) {
+    services.makeMovieFileOutputRecorder = [writersFinish](const QUrl &url, const CaptureSessionPtr &,
+                                                           const QLXAVMovieFileOutputOptions &, ErrorPtr *) {
         return std::make_shared<FileRecorder>(url, writersFinish);
     };
     QLXAVRecorderServices::install(services);

@@ -13,7 +13,12 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Input/CursorImage.h"
+#include "Platform/Input/VirtualKey.h"
 #include "Platform/Media/MediaTime.h"
+
+#include "tests/support/VkTest.h"
+
+#include <QtCore/QFile>
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -330,6 +335,82 @@ TEST(MetadataRecorderArchive, OlderVersionOneArchiveReadsAndUpgrades)
     ASSERT_TRUE(rewritten);
     EXPECT_EQ(rewritten->version(), 1);
     EXPECT_EQ(rewritten->copyOfEvents()->size(), 1u);
+}
+
+// An archive written by an earlier build of this program (commit 623b8b8,
+// before the recorder took its key mask from its owner): a real recording
+// through the event tap on the test X server, with a cross cursor shown
+// at (40, 40) and (45, 40) root pixels, then a left click at (200, 150), a
+// typed "a" and a right click, the first video frame at 1234567/1000 s and
+// a change of the recorded area to (10, 20) 320 x 180. Every field reads
+// back as that build wrote it, and this build writes it again unchanged.
+TEST(MetadataRecorderArchive, AnArchiveOfAnEarlierBuildReads)
+{
+    QFile file(vktest::fixturePath(QStringLiteral("metadata-recorder/input-recording-623b8b8.archive")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    plat::ErrorPtr error;
+    const auto decoded = plat::KeyedUnarchiver::unarchivedObjectOfClass<MetadataRecorder>(file.readAll(), &error);
+    ASSERT_TRUE(decoded) << (error ? error->description().toStdString() : "");
+
+    const auto expectAsRecorded = [](const MetadataRecorder &recorder) {
+        EXPECT_EQ(recorder.version(), 2);
+        const double start = recorder.startTimeOfRecording();
+        EXPECT_NEAR(start, 26706.930634, 1e-6);
+        EXPECT_EQ(recorder.timeOfFirstVideoFrame(), plat::MediaTime::make(1234567, 1000));
+
+        const auto events = recorder.copyOfEvents();
+        ASSERT_TRUE(events);
+        std::vector<std::uint64_t> types;
+        for (const auto &event : *events)
+            types.push_back(event->type());
+        EXPECT_EQ(types, (std::vector<std::uint64_t> {5, 5, 5, 1, 2, 10, 11, 3, 4, 5}));
+        ASSERT_EQ(events->size(), 10u);
+        double previous = start;
+        for (const auto &event : *events) {
+            EXPECT_GE(event->timestamp(), previous) << "host seconds, in order, after the start";
+            previous = event->timestamp();
+        }
+        EXPECT_LT(previous - start, 10.0);
+        for (const std::size_t click : {3u, 4u}) {
+            EXPECT_EQ(events->at(click)->locationOnScreen(), QPointF(200, 930)) << click;
+            EXPECT_EQ(events->at(click)->clickCount(), 1) << click;
+            EXPECT_EQ(events->at(click)->buttonNumber(), 1) << click;
+        }
+        EXPECT_EQ(events->at(7)->buttonNumber(), 2);
+        for (const std::size_t key : {5u, 6u}) {
+            EXPECT_EQ(events->at(key)->charactersIgnoringModifiers(), QStringLiteral("a")) << key;
+            EXPECT_EQ(events->at(key)->cgEventKeyCode(), plat::VirtualKey::kA) << key;
+            EXPECT_FALSE(events->at(key)->isARepeat()) << key;
+        }
+
+        const auto cursors = recorder.copyOfCursorEvents();
+        ASSERT_TRUE(cursors);
+        ASSERT_EQ(cursors->size(), 2u);
+        EXPECT_EQ(cursors->at(0)->locationOnScreen(), QPointF(40, 1040));
+        EXPECT_EQ(cursors->at(1)->locationOnScreen(), QPointF(45, 1040));
+        ASSERT_TRUE(cursors->at(0)->cursor());
+        EXPECT_EQ(cursors->at(0)->cursor()->image().size(), QSize(24, 24));
+        EXPECT_EQ(cursors->at(0)->cursor()->hotSpot(), QPoint(11, 11));
+        EXPECT_EQ(cursors->at(0)->cursor(), cursors->at(1)->cursor()) << "one picture, shared";
+        EXPECT_LT(cursors->at(0)->timestamp(), cursors->at(1)->timestamp());
+
+        const auto screens = recorder.copyOfScreenEvents();
+        ASSERT_TRUE(screens);
+        ASSERT_EQ(screens->size(), 1u);
+        EXPECT_NEAR(screens->at(0)->timestamp(), 2.363643, 1e-6);
+        EXPECT_EQ(screens->at(0)->screenFrame(), QRectF(0, 0, 1920, 1080));
+        ASSERT_TRUE(screens->at(0)->hasCropRect());
+        EXPECT_EQ(screens->at(0)->cropRect()->rectInPoints(), QRectF(10, 20, 320, 180));
+        EXPECT_FALSE(screens->at(0)->useRetina());
+    };
+    {
+        SCOPED_TRACE("as the earlier build wrote it");
+        expectAsRecorded(*decoded);
+    }
+    const auto rewritten = metadataRoundTrip(decoded, &error);
+    ASSERT_TRUE(rewritten) << (error ? error->description().toStdString() : "");
+    SCOPED_TRACE("written again by this build");
+    expectAsRecorded(*rewritten);
 }
 
 TEST(MetadataRecorderArchive, VersionZeroArchiveBecomesVersionOne)
