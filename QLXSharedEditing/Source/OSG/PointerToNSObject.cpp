@@ -1,0 +1,6 @@
+#include "QLXSharedEditing/Source/OSG/PointerToNSObject.h"
+
+PointerToNSObject::~PointerToNSObject()
+{
+    m_object.reset();
+}

@@ -1,0 +1,15 @@
+# The scene: construction, roots, synchronisation with the project, the
+# segment-to-item map and its removals, also with real threads.
+vk_add_gtest(NAME OSGBasicSceneTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGBasicSceneTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OSGSceneTestItems.h"
+  LIBS QLXSharedEditing
+  LABELS unit tsan
+  TIMEOUT 120)
+# The scene-graph toolbox: search, images, textures and quad geometry, and
+# the trusted plug-in folder.
+vk_add_gtest(NAME OSGUtilsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGUtilsTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
