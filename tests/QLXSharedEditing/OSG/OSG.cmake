@@ -6,10 +6,12 @@ vk_add_gtest(NAME OSGBasicSceneTest
   LIBS QLXSharedEditing
   LABELS unit tsan
   TIMEOUT 120)
-# The scene-graph toolbox: search, images, textures and quad geometry, and
-# the trusted plug-in folder.
+# The scene-graph toolbox: search, images, textures and quad geometry, the
+# trusted plug-in folder, cameras, conversions, buffers, shaders and
+# encoding rectangles.
 vk_add_gtest(NAME OSGUtilsTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGUtilsTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OSGUtilsCamerasTest.cpp"
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)

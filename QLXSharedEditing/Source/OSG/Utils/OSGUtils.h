@@ -15,16 +15,35 @@
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
+#include "Platform/Foundation/Error.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QPointF>
+
+#include <osg/StateAttribute>
+#include <osg/Vec2d>
+#include <osg/Vec3d>
 #include <osg/Vec3f>
 #include <osg/Vec4f>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include <osg/Array>
 #include <osg/NodeVisitor>
 #include <osg/ref_ptr>
 
+class QLXVector3;
+class ZephroRect;
+class ZephroSize;
+
 namespace osg {
+class Camera;
+class Matrixd;
+class Object;
+class Program;
+class StateSet;
 class Drawable;
 class Geode;
 class Geometry;
@@ -36,7 +55,10 @@ class Texture;
 
 namespace plat {
 class Bundle;
-}
+class PixelBuffer;
+class SampleBuffer;
+class MediaTime;
+} // namespace plat
 
 // (0, 0, 0, 1) and (1, 1, 1, 1), alive for the whole run.
 QLXSHAREDEDITING_EXPORT extern const osg::Vec4f *k_Color_Black;
@@ -119,4 +141,75 @@ public:
     static void setGeometry2DSize(osg::Geometry *geometry, int width, int height);
     static void setGeometrySize(osg::Geometry *geometry, const osg::Vec3f &widthPart, const osg::Vec3f &heightPart);
     static void setGeometryToSuperColour(osg::Geometry *geometry);
+
+    // --- Cameras and projection -------------------------------------------------
+    // The (negative) y from which a perspective camera of that vertical field
+    // of view (degrees) just sees the extent.
+    static double distanceFromZeroToFitSize(float extent, double fovDegrees);
+    static double distanceFromZeroToFit(const QSizeF &size, double fovDegrees);
+    // Eye, centre and up (three entries).
+    static osg::Vec3Array *lookAt(const QSizeF &size, float fieldOfView, bool lookAtCenterOfSizedObject, bool useWidth);
+    static void makeCamera(osg::Camera *camera, const QSizeF &size, float fieldOfView, bool lookAtCenterOfSizedObject);
+    static void makeCamera(osg::Camera *camera, const QSizeF &size, float fieldOfView);
+    // Perspective projection (near 10, far 3000) in which the object fits the
+    // viewport, its width included.
+    static void setProjectionMatrixOnCamera(osg::Camera *camera, const QSizeF &size, double verticalFieldOfView);
+    static void setCameraAndTexture(osg::Camera *camera, osg::Texture *texture, const QSizeF &sizeInPixels);
+    // True when the camera's render stage was told to set itself up again.
+    static bool forceCameraToResetup(osg::Camera *camera, const ZephroSize &newViewportSize);
+    static void dumpCameraFrustrum(osg::Camera *camera, const char *from, const char *fileName, const QString &message);
+
+    // --- Coordinate conversion ----------------------------------------------------
+    // Screen positions have their origin at the top left of the viewport.
+    static osg::Vec2d worldToScreen(const osg::Vec3d &world, const osg::Camera *camera);
+    static osg::Vec3d screenToWorld(const osg::Vec2d &screen, const osg::Camera *camera);
+    static QPointF convertFromPointToSegmentLocal(const QPointF &point, const ZephroRect *recordedRect,
+                                                  bool hasActualRecordedRect, const QRectF &actualInPoints,
+                                                  const QLXVector3 &scale);
+
+    // --- Pixel and sample buffers ---------------------------------------------------
+    // A BGRA pixel buffer holding a copy of the (32-bit) image; null and
+    // *error when the image has no pixels.
+    static std::shared_ptr<plat::PixelBuffer> createPixelBufferFromImage(const osg::ref_ptr<osg::Image> &image,
+                                                                         bool tagWithColorData,
+                                                                         plat::ErrorPtr *error = nullptr);
+    static bool copyOSGImage(const osg::ref_ptr<osg::Image> &image, const std::shared_ptr<plat::PixelBuffer> &buffer,
+                             bool tagWithColorData, plat::ErrorPtr *error = nullptr);
+    // A one-sample video sample buffer holding a copy of the pixel buffer.
+    static std::shared_ptr<plat::SampleBuffer> createCMSampleBufferForPixelBuffer(
+        const std::shared_ptr<plat::PixelBuffer> &buffer, const plat::MediaTime &presentationTime,
+        plat::ErrorPtr *error = nullptr);
+
+    // --- Shaders and bundle files -----------------------------------------------------
+    // The UTF-8 text of a resource of the library; throws "ShaderNotFound"
+    // ("Cannot find shader %@.%@") when it is missing or not UTF-8.
+    static QString loadFileFromOurBundle(const QString &name, const QString &extension);
+    static osg::Program *createShaderProgram(const QString &programName, const QString &fragmentPath,
+                                             const QString &vertexPath);
+    static osg::StateSet *setFragmentShader(const QString &programName, const QString &fragmentPath,
+                                            const QString &vertexPath, osg::Node *node,
+                                            osg::StateAttribute::OverrideValue flags);
+    static osg::StateSet *setFragmentShader(const QString &fragmentPath, const QString &vertexPath, osg::Node *node,
+                                            osg::StateAttribute::OverrideValue flags);
+    static osg::StateSet *setFragmentShader(const QString &fragmentPath, osg::Node *node,
+                                            osg::StateAttribute::OverrideValue flags);
+    static osg::StateSet *setFragmentShader(const QString &fragmentPath, osg::Node *node);
+
+    // --- Encoding rectangles ------------------------------------------------------------
+    // The rectangle scaled down (origin and size) so that it fits the
+    // encoding size; unchanged when it fits already.
+    static std::shared_ptr<ZephroRect> computeMinimumEncodingRect(const std::shared_ptr<ZephroRect> &rect,
+                                                                  const QSizeF &encodingSize);
+    // The rectangle reduced in steps of eighths (1/8, then 2/8 of what is
+    // left, ...) until it fits; the input itself when it fits already, the
+    // minimum encoding rectangle when four steps are not enough.
+    static std::shared_ptr<ZephroRect> computeNiceMinimumDivisibleEncodingRect(const std::shared_ptr<ZephroRect> &rect,
+                                                                               const QSizeF &encodingSize);
+
+    // --- Debugging output ---------------------------------------------------------------
+    // The object in the scene graph's "osg" text format; throws
+    // "InvalidWriter" without a writer for it.
+    static QString convertOsgObjectToString(const osg::Object *object);
+    static QByteArray convertOsgObjectToData(const osg::Object *object);
+    static QByteArray convertMatrixdToNSData(const osg::Matrixd &matrix);
 };
