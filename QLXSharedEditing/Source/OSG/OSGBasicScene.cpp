@@ -41,9 +41,7 @@ void basicSceneSetUpRootState(osg::Group &root)
 
 } // namespace
 
-OSGBasicScene::OSGBasicScene(ConstructionKey)
-{
-}
+OSGBasicScene::OSGBasicScene(ConstructionKey) {}
 
 OSGBasicScene::~OSGBasicScene()
 {
@@ -176,10 +174,7 @@ osg::MatrixTransform *OSGBasicScene::getMediaItemsRoot() const
     return m_mediaItemsRoot.get();
 }
 
-std::shared_ptr<OSGOpenGLContextMaster> OSGBasicScene::openGLMaster() const
-{
-    return nullptr;
-}
+std::shared_ptr<OSGOpenGLContextMaster> OSGBasicScene::openGLMaster() const { return nullptr; }
 
 void OSGBasicScene::reconstructRootScene()
 {
@@ -283,28 +278,17 @@ void OSGBasicScene::setRequiresRepaint(bool required)
         m_requiresRepaint = required;
 }
 
-void OSGBasicScene::redrawQueueNotification(const RedrawReasonPtr &)
-{
-}
+void OSGBasicScene::redrawQueueNotification(const RedrawReasonPtr &) {}
 
-void OSGBasicScene::observeValueForKeyPath(const QString &, Project &, const plat::KeyValueChange &)
-{
-}
+void OSGBasicScene::observeValueForKeyPath(const QString &, Project &, const plat::KeyValueChange &) {}
 
 void OSGBasicScene::observeValueForKeyPathOfObject(const QString &, const std::shared_ptr<void> &,
                                                    const plat::KeyValueChange &)
-{
-}
+{}
 
-QStringList OSGBasicScene::redrawObserverClassNames() const
-{
-    return {QStringLiteral("OSGBasicScene")};
-}
+QStringList OSGBasicScene::redrawObserverClassNames() const { return {QStringLiteral("OSGBasicScene")}; }
 
-void OSGBasicScene::projectZOrderChanged()
-{
-    m_sortInZOrderNextPass = true;
-}
+void OSGBasicScene::projectZOrderChanged() { m_sortInZOrderNextPass = true; }
 
 QStringList OSGBasicScene::observableKeyPathsForMediaItems()
 {

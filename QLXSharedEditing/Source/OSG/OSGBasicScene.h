@@ -138,7 +138,8 @@ public:
     // Registers a factory for items of the segment class Segment with this
     // scene's registry (see OSGCustomItemFactory); before the first
     // synchronisation.
-    template <class Segment> bool registerOSGItemFactoryFor(plat::ErrorPtr *error, OSGCustomItemFactory::Factory factory)
+    template <class Segment>
+    bool registerOSGItemFactoryFor(plat::ErrorPtr *error, OSGCustomItemFactory::Factory factory)
     {
         return m_customItemFactory->registerOSGItemFactoryFor<Segment>(error, std::move(factory));
     }
@@ -167,8 +168,7 @@ public:
     void mediaGroupSegmentZOrderModified(const SegmentList &segments, const std::shared_ptr<GroupSegment> &group,
                                          const RedrawReasonPtr &reason) override;
     void redrawQueueNotification(const RedrawReasonPtr &reason) override;
-    void observeValueForKeyPath(const QString &keyPath, Project &project,
-                                const plat::KeyValueChange &change) override;
+    void observeValueForKeyPath(const QString &keyPath, Project &project, const plat::KeyValueChange &change) override;
     QStringList redrawObserverClassNames() const override;
     // Observed changes of items and segments.
     virtual void observeValueForKeyPathOfObject(const QString &keyPath, const std::shared_ptr<void> &object,
@@ -196,7 +196,10 @@ public:
     bool preloadingMediaObjects() const { return m_preloadingMediaObjects; }
     void setPreloadingMediaObjects(bool preloading) { m_preloadingMediaObjects = preloading; }
     bool mulitipleSelectionActionsAppliesToSingleItem() const { return m_multipleSelectionAppliesToSingleItem; }
-    void setMulitipleSelectionActionsAppliesToSingleItem(bool single) { m_multipleSelectionAppliesToSingleItem = single; }
+    void setMulitipleSelectionActionsAppliesToSingleItem(bool single)
+    {
+        m_multipleSelectionAppliesToSingleItem = single;
+    }
     bool sortInZOrderNextPass() const { return m_sortInZOrderNextPass; }
     void setSortInZOrderNextPass(bool sort) { m_sortInZOrderNextPass = sort; }
     bool yetToSynchronize() const { return m_yetToSynchronize; }

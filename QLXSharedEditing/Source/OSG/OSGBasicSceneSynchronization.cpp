@@ -39,10 +39,7 @@ QString sceneSyncDescribeError(const plat::ErrorPtr &error)
 
 } // namespace
 
-int OSGBasicScene::synchronizationRunCount()
-{
-    return g_sceneSynchronizationRunCount;
-}
+int OSGBasicScene::synchronizationRunCount() { return g_sceneSynchronizationRunCount; }
 
 bool OSGBasicScene::synchronizeWithOpenSceneGraph()
 {
@@ -104,8 +101,7 @@ bool OSGBasicScene::synchronizeWithOpenSceneGraphAtTime(const plat::MediaTime &r
         _syncWorkOutItemsToAddAndRemove(range, mediaItemsToBeRemoved, segmentsThatNeedOSGMediaItems);
         const std::shared_ptr<Project> owner = project();
         logWork(" - Visualization range: %@", StringCMTimeAdditions::stringForCMTimeRange(range));
-        logWork(" - %lu segments, %lu needing OSG items",
-                static_cast<unsigned long>(owner ? owner->numSegments() : 0),
+        logWork(" - %lu segments, %lu needing OSG items", static_cast<unsigned long>(owner ? owner->numSegments() : 0),
                 static_cast<unsigned long>(segmentsThatNeedOSGMediaItems.size()));
         _syncAddNewItemsToGraph(time, mediaItemsToSetMasksOn, segmentsThatNeedOSGMediaItems);
         _syncAfterOSGItemsAddedToGraph();
@@ -147,8 +143,7 @@ bool OSGBasicScene::needsOSGGraphItem(const BasicSegment &segment) const
     return true;
 }
 
-void OSGBasicScene::_syncWorkOutItemsToAddAndRemove(const plat::MediaTimeRange &range,
-                                                    ItemSet &mediaItemsToBeRemoved,
+void OSGBasicScene::_syncWorkOutItemsToAddAndRemove(const plat::MediaTimeRange &range, ItemSet &mediaItemsToBeRemoved,
                                                     SegmentList &segmentsThatNeedOSGMediaItems)
 {
     const std::shared_ptr<Project> owner = project();
@@ -337,10 +332,7 @@ OSGMediaItemPtr OSGBasicScene::_syncConstructOSGObjectForSegment(const SegmentPt
 
 // --- Map ------------------------------------------------------------------
 
-QString OSGBasicScene::keyForSegment(const BasicSegment &segment) const
-{
-    return segment.uid();
-}
+QString OSGBasicScene::keyForSegment(const BasicSegment &segment) const { return segment.uid(); }
 
 OSGMediaItemPtr OSGBasicScene::_findOSGMediaItemForSegment(const SegmentPtr &segment) const
 {

@@ -14,7 +14,8 @@ bool OSGCustomItemFactory::registerEntry(Entry entry, plat::ErrorPtr *error)
 {
     for (const Entry &existing : m_itemFactories) {
         if (existing.type == entry.type) {
-            ErrorDomain::setError(error, "Cannot add a factory of type %@, we already have a handler registered for that",
+            ErrorDomain::setError(error,
+                                  "Cannot add a factory of type %@, we already have a handler registered for that",
                                   entry.className);
             return false;
         }

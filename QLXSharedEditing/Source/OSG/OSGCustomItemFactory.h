@@ -39,8 +39,7 @@ public:
     // Segment: BasicSegment or a class derived from it. False with "Cannot
     // add a factory of type %@, we already have a handler registered for
     // that" when the class has a factory (which stays).
-    template <class Segment>
-    bool registerOSGItemFactoryFor(plat::ErrorPtr *error, Factory factory)
+    template <class Segment> bool registerOSGItemFactoryFor(plat::ErrorPtr *error, Factory factory)
     {
         Entry entry;
         entry.type = std::type_index(typeid(Segment));

@@ -21,8 +21,7 @@ public:
     explicit PointerToNSObject(const std::shared_ptr<T> &object)
         : m_object(std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(object)))
         , m_type(typeid(T))
-    {
-    }
+    {}
 
     template <typename T> std::shared_ptr<T> object() const
     {

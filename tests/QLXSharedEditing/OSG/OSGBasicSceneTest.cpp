@@ -29,10 +29,7 @@
 
 namespace {
 
-plat::MediaTime sceneSeconds(double seconds)
-{
-    return plat::MediaTime::makeWithSeconds(seconds, 600);
-}
+plat::MediaTime sceneSeconds(double seconds) { return plat::MediaTime::makeWithSeconds(seconds, 600); }
 
 std::shared_ptr<BasicSegment> sceneSegment(const char *uid, double start, double end, int zOrder = 0)
 {
@@ -174,8 +171,8 @@ TEST_F(OSGBasicSceneTest, ItemsAreMadeOnlyForVisibleSegmentsNearThePlayheadAndSt
     auto panZoom = BasicSegment::segmentWithTimeRange<PanZoomSegment>(
         plat::MediaTimeRange::makeFromTimeToTime(sceneSeconds(8), sceneSeconds(12)));
     panZoom->setUid(QStringLiteral("panZoom"));
-    for (const auto &segment : {before, overlapsStart, atPlayhead, ahead, later, hidden,
-                                std::static_pointer_cast<BasicSegment>(panZoom)})
+    for (const auto &segment :
+         {before, overlapsStart, atPlayhead, ahead, later, hidden, std::static_pointer_cast<BasicSegment>(panZoom)})
         add(segment);
     makeScene();
 
@@ -274,8 +271,7 @@ TEST_F(OSGBasicSceneTest, TransitionsComeAfterTheSegmentsTheyJoinAlsoFromOutside
     EXPECT_EQ(made.back(), QStringLiteral("transition"));
     EXPECT_NE(std::find(made.begin(), made.end(), QStringLiteral("from")), made.end());
     EXPECT_TRUE(itemOf(from));
-    EXPECT_EQ(transition->segmentsAndDependents(),
-              (std::vector<std::shared_ptr<BasicSegment>> {transition, from, to}));
+    EXPECT_EQ(transition->segmentsAndDependents(), (std::vector<std::shared_ptr<BasicSegment>> {transition, from, to}));
 }
 
 TEST_F(OSGBasicSceneTest, AudioOnlyTransitionsGetNoItem)
@@ -292,9 +288,11 @@ TEST_F(OSGBasicSceneTest, AudioOnlyTransitionsGetNoItem)
     public:
         bool hasVisualRepresentation() const override { return false; }
     };
-    for (const Case &c : std::vector<Case> {
-             {true, true, true, false}, {false, true, true, false}, {true, true, false, false},
-             {false, true, false, true}, {true, false, false, true}}) {
+    for (const Case &c : std::vector<Case> {{true, true, true, false},
+                                            {false, true, true, false},
+                                            {true, true, false, false},
+                                            {false, true, false, true},
+                                            {true, false, false, true}}) {
         auto make = [](bool visual) -> std::shared_ptr<BasicSegment> {
             if (visual)
                 return sceneSegment("v", 0, 1);
@@ -376,11 +374,9 @@ TEST_F(OSGBasicSceneTest, RemovedSegmentsLeaveTheMapAndTheGraph)
 TEST_F(OSGBasicSceneTest, FactoriesOfSubclassesWinAndAFailedItemIsTriedAgain)
 {
     class PanelSegment : public BasicSegment
-    {
-    };
+    {};
     class NarrowPanelSegment : public PanelSegment
-    {
-    };
+    {};
     auto factory = OSGCustomItemFactory::factory();
     std::vector<QString> used;
     auto makeFactory = [&used](const char *name) {
@@ -397,13 +393,14 @@ TEST_F(OSGBasicSceneTest, FactoriesOfSubclassesWinAndAFailedItemIsTriedAgain)
     EXPECT_FALSE(factory->registerOSGItemFactoryFor<PanelSegment>(&error, makeFactory("again")));
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("Cannot add a factory of type ")));
-    EXPECT_TRUE(error->localizedDescription().endsWith(
-        QStringLiteral(", we already have a handler registered for that")));
+    EXPECT_TRUE(
+        error->localizedDescription().endsWith(QStringLiteral(", we already have a handler registered for that")));
 
     const auto plain = BasicSegment::segmentWithTimeRange(plat::MediaTimeRange::zero());
     const auto panel = BasicSegment::segmentWithTimeRange<PanelSegment>(plat::MediaTimeRange::zero());
     const auto narrow = BasicSegment::segmentWithTimeRange<NarrowPanelSegment>(plat::MediaTimeRange::zero());
-    for (const std::shared_ptr<BasicSegment> &segment : std::vector<std::shared_ptr<BasicSegment>> {plain, panel, narrow})
+    for (const std::shared_ptr<BasicSegment> &segment :
+         std::vector<std::shared_ptr<BasicSegment>> {plain, panel, narrow})
         EXPECT_TRUE(factory->instantiateItemFor(segment, nullptr, nullptr, nullptr));
     EXPECT_EQ(used, (std::vector<QString> {"basic", "panel", "panel"}));
     EXPECT_FALSE(OSGCustomItemFactory::factory()->findMostSpecificFactoryFor(*plain));
@@ -413,8 +410,9 @@ TEST_F(OSGBasicSceneTest, FactoriesOfSubclassesWinAndAFailedItemIsTriedAgain)
     int asked = 0;
     bool give = false;
     ASSERT_TRUE(scene->registerOSGItemFactoryFor<BasicSegment>(
-        nullptr, [&](const std::shared_ptr<BasicSegment> &segment, const OSGBasicScenePtr &, const OSGBasicScenePtr &,
-                     const std::shared_ptr<OSGOpenGLContextMaster> &) -> OSGMediaItemPtr {
+        nullptr,
+        [&](const std::shared_ptr<BasicSegment> &segment, const OSGBasicScenePtr &, const OSGBasicScenePtr &,
+            const std::shared_ptr<OSGOpenGLContextMaster> &) -> OSGMediaItemPtr {
             ++asked;
             return give ? std::make_shared<SceneTestItem>(segment) : nullptr;
         }));
@@ -452,8 +450,7 @@ class SceneNodeCounter : public osg::NodeVisitor
 public:
     SceneNodeCounter()
         : osg::NodeVisitor(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN)
-    {
-    }
+    {}
     void apply(osg::Node &node) override
     {
         ++count;
@@ -509,7 +506,8 @@ TEST_F(OSGBasicSceneTest, SynchronisingRemovingAndDrawingAtOnceKeepMapAndGraphIn
     for (const auto &item : items) {
         const auto segment = item->segment();
         ASSERT_TRUE(segment);
-        EXPECT_NE(std::find(remaining.begin(), remaining.end(), segment), remaining.end()) << segment->uid().toStdString();
+        EXPECT_NE(std::find(remaining.begin(), remaining.end(), segment), remaining.end())
+            << segment->uid().toStdString();
         mapped.insert(item->mediaItemRootNode());
     }
     osg::MatrixTransform *root = scene->getMediaItemsRoot();

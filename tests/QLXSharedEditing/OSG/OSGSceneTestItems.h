@@ -47,8 +47,7 @@ private:
 };
 
 class SceneTestMaster : public OSGOpenGLContextMaster
-{
-};
+{};
 
 struct SceneVisibilityCall
 {
@@ -62,8 +61,7 @@ class RecordingTestScene : public OSGBasicScene
 public:
     explicit RecordingTestScene(ConstructionKey key)
         : OSGBasicScene(key)
-    {
-    }
+    {}
 
     std::shared_ptr<OSGOpenGLContextMaster> openGLMaster() const override { return m_master; }
     bool itemVisibilityChangingInGraph(const OSGMediaItemPtr &item, const plat::MediaTime &, plat::ErrorPtr *,

@@ -112,9 +112,8 @@ TEST(OSGUtilsCamerasTest, EncodingRectanglesAlwaysFit)
         }
     }
     // The first eighth that fits is taken: 1920 -> 1680 fits 1700.
-    const auto stepped =
-        OSGUtils::computeNiceMinimumDivisibleEncodingRect(ZephroRect::rectWithPixels({0, 0, 1920, 1080}, 1.0, 1.0),
-                                                          QSizeF(1700, 1000));
+    const auto stepped = OSGUtils::computeNiceMinimumDivisibleEncodingRect(
+        ZephroRect::rectWithPixels({0, 0, 1920, 1080}, 1.0, 1.0), QSizeF(1700, 1000));
     EXPECT_EQ(stepped->rectInPixels().size(), QSizeF(1680, 945));
 }
 
@@ -161,8 +160,7 @@ TEST(OSGUtilsCamerasTest, ImagesBecomePixelAndSampleBuffers)
     EXPECT_EQ(second[4 * 2 + 2], 7);
     buffer->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
 
-    const auto sample =
-        OSGUtils::createCMSampleBufferForPixelBuffer(buffer, plat::MediaTime::make(5, 30), &error);
+    const auto sample = OSGUtils::createCMSampleBufferForPixelBuffer(buffer, plat::MediaTime::make(5, 30), &error);
     ASSERT_TRUE(sample);
     EXPECT_EQ(sample->presentationTimeStamp(), plat::MediaTime::make(5, 30));
     ASSERT_TRUE(sample->imageBuffer());

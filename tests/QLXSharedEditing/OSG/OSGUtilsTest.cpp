@@ -158,8 +158,8 @@ TEST(OSGUtilsTest, ImagesLoadFromFilesAndTexturesFromThem)
     EXPECT_FALSE(OSGUtils::newTextureWithImage(folder.filePath(QStringLiteral("none.png")), false, nullptr));
 
     // A rectangle texture's quad runs over the picture's pixels.
-    const osg::ref_ptr<osg::Geode> geode =
-        OSGUtils::createNewGeodeWithImage(path, QRectF(1, 2, 30, 20), osg::Vec3f(10, 5, 100), true, nullptr);
+    const osg::ref_ptr<osg::Geode> geode = OSGUtils::createNewGeodeWithImage(path, QRectF(1, 2, 30, 20),
+                                                                             osg::Vec3f(10, 5, 100), true, nullptr);
     ASSERT_EQ(geode->getNumDrawables(), 1u);
     const osg::Geometry *quad = geode->getDrawable(0)->asGeometry();
     const auto *vertices = dynamic_cast<const osg::Vec3Array *>(quad->getVertexArray());

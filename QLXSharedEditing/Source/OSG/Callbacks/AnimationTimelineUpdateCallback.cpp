@@ -10,8 +10,7 @@
 
 AnimationTimelineUpdateCallback::AnimationTimelineUpdateCallback(const std::shared_ptr<AnimationTimeline> &timeline)
     : m_timeline(timeline)
-{
-}
+{}
 
 AnimationTimelineUpdateCallback::~AnimationTimelineUpdateCallback() = default;
 

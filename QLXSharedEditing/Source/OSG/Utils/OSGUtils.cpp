@@ -29,8 +29,7 @@ const QString OSGUtils::kPluginFolderName = QStringLiteral("osgPlugins");
 FindNodeVisitor::FindNodeVisitor(const std::string &searchName)
     : osg::NodeVisitor(osg::NodeVisitor::TRAVERSE_ALL_CHILDREN)
     , m_searchName(searchName)
-{
-}
+{}
 
 FindNodeVisitor::~FindNodeVisitor() = default;
 
@@ -67,8 +66,10 @@ bool OSGUtils::addPluginFolderToSearchPath(const QString &folder)
     if (std::find(g_pluginFoldersAdded.begin(), g_pluginFoldersAdded.end(), path) != g_pluginFoldersAdded.end())
         return true;
     if (!pluginFolderIsTrusted(folder)) {
-        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Scene-graph plug-in folder %@ left off the search path: missing, "
-               "not owned by root or writable by others", folder);
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
+               "Scene-graph plug-in folder %@ left off the search path: missing, "
+               "not owned by root or writable by others",
+               folder);
         return false;
     }
     osgDB::FilePathList &paths = osgDB::Registry::instance()->getLibraryFilePathList();
@@ -190,9 +191,7 @@ osg::Image *CreateOSGImageFromCGImage(const QImage &picture, bool leavePremultip
         converted = picture.convertToFormat(leavePremultiplied ? QImage::Format_ARGB32_Premultiplied
                                                                : QImage::Format_ARGB32);
         break;
-    case 24:
-        converted = picture.convertToFormat(QImage::Format_RGB32);
-        break;
+    case 24: converted = picture.convertToFormat(QImage::Format_RGB32); break;
     case 8:
         if (picture.format() == QImage::Format_Alpha8) {
             converted = picture;
@@ -203,8 +202,7 @@ osg::Image *CreateOSGImageFromCGImage(const QImage &picture, bool leavePremultip
                                                                    : QImage::Format_ARGB32);
         }
         break;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
     // OpenGL takes the bottom row first.
     converted = converted.mirrored(false, true);
@@ -221,10 +219,7 @@ osg::Image *CreateOSGImageFromCGImage(const QImage &picture, bool leavePremultip
     return image;
 }
 
-osg::Image *CreateOSGImageFromCGImage(const QImage &picture)
-{
-    return CreateOSGImageFromCGImage(picture, false);
-}
+osg::Image *CreateOSGImageFromCGImage(const QImage &picture) { return CreateOSGImageFromCGImage(picture, false); }
 
 osg::Image *OSGUtils::imageWithFileAtPath(const QString &path, bool leavePremultiplied)
 {
@@ -239,10 +234,7 @@ osg::Image *OSGUtils::imageWithFileAtPath(const QString &path, bool leavePremult
     return picture.isNull() ? nullptr : CreateOSGImageFromCGImage(picture, leavePremultiplied);
 }
 
-osg::Image *OSGUtils::imageWithFileAtPath(const QString &path)
-{
-    return imageWithFileAtPath(path, true);
-}
+osg::Image *OSGUtils::imageWithFileAtPath(const QString &path) { return imageWithFileAtPath(path, true); }
 
 void OSGUtils::setOSGImage(osg::Image *image, osg::Texture *texture)
 {

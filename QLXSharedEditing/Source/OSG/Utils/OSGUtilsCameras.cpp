@@ -56,7 +56,8 @@ osg::Vec3Array *OSGUtils::lookAt(const QSizeF &size, float fieldOfView, bool loo
     const double centreX = lookAtCenterOfSizedObject ? size.width() / 2.0 : 0.0;
     const double centreZ = lookAtCenterOfSizedObject ? size.height() / 2.0 : 0.0;
     auto *result = new osg::Vec3Array;
-    result->push_back(osg::Vec3f(static_cast<float>(centreX), static_cast<float>(distance), static_cast<float>(centreZ)));
+    result->push_back(
+        osg::Vec3f(static_cast<float>(centreX), static_cast<float>(distance), static_cast<float>(centreZ)));
     result->push_back(osg::Vec3f(static_cast<float>(centreX), 0.0f, static_cast<float>(centreZ)));
     result->push_back(osg::Vec3f(0.0f, 0.0f, 1.0f));
     return result;
@@ -208,8 +209,8 @@ bool OSGUtils::copyOSGImage(const osg::ref_ptr<osg::Image> &image, const std::sh
         return false;
     const std::size_t dataSize = static_cast<std::size_t>(image->getRowSizeInBytes())
                                  * static_cast<std::size_t>(image->t()) * static_cast<std::size_t>(image->r());
-    return BufferUtils::copyImageData(image->data(), QSize(image->s(), image->t()), dataSize, buffer,
-                                      tagWithColorData, error);
+    return BufferUtils::copyImageData(image->data(), QSize(image->s(), image->t()), dataSize, buffer, tagWithColorData,
+                                      error);
 }
 
 std::shared_ptr<plat::PixelBuffer> OSGUtils::createPixelBufferFromImage(const osg::ref_ptr<osg::Image> &image,
@@ -231,8 +232,7 @@ std::shared_ptr<plat::SampleBuffer> OSGUtils::createCMSampleBufferForPixelBuffer
     const std::shared_ptr<plat::PixelBuffer> &buffer, const plat::MediaTime &presentationTime, plat::ErrorPtr *error)
 {
     if (!buffer) {
-        ErrorDomain::setError(error, "Unable to get the video format description from the pixel buffer. Result %d",
-                              -1);
+        ErrorDomain::setError(error, "Unable to get the video format description from the pixel buffer. Result %d", -1);
         return nullptr;
     }
     plat::ErrorPtr copyError;
@@ -344,9 +344,9 @@ std::shared_ptr<ZephroRect> OSGUtils::computeMinimumEncodingRect(const std::shar
     }
     if (factor <= 0.0)
         return ZephroRect::rectWithPixels(pixels, backing, recording);
-    return ZephroRect::rectWithPixels(QRectF(pixels.x() * factor, pixels.y() * factor, pixels.width() * factor,
-                                             pixels.height() * factor),
-                                      backing, recording);
+    return ZephroRect::rectWithPixels(
+        QRectF(pixels.x() * factor, pixels.y() * factor, pixels.width() * factor, pixels.height() * factor), backing,
+        recording);
 }
 
 std::shared_ptr<ZephroRect> OSGUtils::computeNiceMinimumDivisibleEncodingRect(const std::shared_ptr<ZephroRect> &rect,
