@@ -5,6 +5,7 @@
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/OSG/Callbacks/AnimationTimelineUpdateCallback.h"
 #include "QLXSharedEditing/Source/OSG/OSGOpenGLContextMaster.h"
+#include "QLXSharedEditing/Source/OSG/OSGSceneNodeFactory.h"
 #include "QLXSharedEditing/Source/OSG/PointerToNSObject.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
@@ -96,6 +97,7 @@ void OSGBasicScene::setUpWithProject(const std::shared_ptr<Project> &project, co
         m_mediaItemsRoot->setUpdateCallback(timelineCallback.get());
     m_mediaItemsRoot->setUserData(new PointerToNSObject(m_animationTimeline));
 
+    m_sceneNodeFactory = OSGSceneNodeFactory::nodeFactory();
     m_synchroLeftBufferDuration = plat::MediaTime::makeWithSeconds(3.0, 100);
     m_synchroRightBufferDuration = plat::MediaTime::makeWithSeconds(1.0, 100);
 
@@ -159,6 +161,10 @@ void OSGBasicScene::cleanUp()
         m_mapCleared = true;
     });
     m_project.reset();
+    {
+        std::lock_guard lock(m_fieldMutex);
+        m_sceneNodeFactory.reset();
+    }
     m_cleanedUp = true;
 }
 
@@ -236,6 +242,12 @@ void OSGBasicScene::reconstructSceneContainer()
     const std::shared_ptr<Project> owner = project();
     std::lock_guard lock(m_fieldMutex);
     m_lastSynchronizedSceneSize = owner ? owner->projectCanvasSize() : nullptr;
+}
+
+std::shared_ptr<OSGSceneNodeFactory> OSGBasicScene::sceneNodeFactory() const
+{
+    std::lock_guard lock(m_fieldMutex);
+    return m_sceneNodeFactory;
 }
 
 plat::ScreenPtr OSGBasicScene::currentDisplay() const

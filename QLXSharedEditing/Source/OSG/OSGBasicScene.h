@@ -62,6 +62,7 @@
 class AnimationTimeline;
 class BasicSegment;
 class OSGOpenGLContextMaster;
+class OSGSceneNodeFactory;
 class ZephroRect;
 class ZephroSize;
 
@@ -207,6 +208,7 @@ public:
     int colourCorrectionMode() const { return m_colourCorrectionMode; }
     bool offline() const { return m_offline; }
     std::shared_ptr<AnimationTimeline> animationTimeline() const { return m_animationTimeline; }
+    std::shared_ptr<OSGSceneNodeFactory> sceneNodeFactory() const;
     plat::ScreenPtr currentDisplay() const;
     void setCurrentDisplay(const plat::ScreenPtr &display);
     double screenScaleAtStartup() const { return m_screenScaleAtStartup; }
@@ -270,6 +272,7 @@ private:
 
     mutable std::mutex m_fieldMutex; // the values below
     plat::ScreenPtr m_currentDisplay;
+    std::shared_ptr<OSGSceneNodeFactory> m_sceneNodeFactory;
     std::shared_ptr<ZephroSize> m_lastSynchronizedSceneSize;
     plat::MediaTime m_lastSynchronizationTime;
     QStringList m_workPerformed;

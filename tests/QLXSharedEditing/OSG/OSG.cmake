@@ -15,3 +15,10 @@ vk_add_gtest(NAME OSGUtilsTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+# The canvas quad, the render-to-texture pool, the active camera and vector
+# conversion.
+vk_add_gtest(NAME OSGCanvasGeometryTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGCanvasGeometryTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
