@@ -6,8 +6,7 @@
 
 RttCache::RttCache(osg::Camera *camera)
     : m_camera(camera)
-{
-}
+{}
 
 RttCache::~RttCache() = default;
 
@@ -66,10 +65,7 @@ osg::Texture2D *RttCache::getTextureByIdx(unsigned int index) const
     return index < m_targets.size() ? m_targets[index].get() : nullptr;
 }
 
-osg::Texture2D *RttCache::getLastRenderedTex() const
-{
-    return getTextureByIdx(m_currentIndex);
-}
+osg::Texture2D *RttCache::getLastRenderedTex() const { return getTextureByIdx(m_currentIndex); }
 
 void RttCache::returnTextureToPool(unsigned int index)
 {
