@@ -22,3 +22,19 @@ vk_add_gtest(NAME OSGCanvasGeometryTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+# The embedded renderer on the test X server's Mesa: frames rendered into
+# its off-screen texture and read back, target switches, context hand-back
+# and the frame rate.
+vk_add_gtest(NAME OSGEmbeddedRendererTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGEmbeddedRendererTest.cpp"
+  LIBS QLXSharedEditing PlatformGL
+  LABELS "gl;x11"
+  GUI
+  TIMEOUT 120)
+# Context managers shared per pixel format, and matrices stored as bytes.
+vk_add_gtest(NAME SharedGLContextFactoryTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SharedGLContextFactoryTest.cpp"
+  LIBS QLXSharedEditing PlatformGL
+  LABELS "gl;x11"
+  GUI
+  TIMEOUT 120)
