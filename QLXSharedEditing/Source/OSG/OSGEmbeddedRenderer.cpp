@@ -28,7 +28,7 @@ std::vector<std::int32_t> OSGEmbeddedRenderer::reasonablePixelFormatAttributes(c
 {
     auto attribute = [](plat::GLAttribute value) { return static_cast<std::int32_t>(value); };
     std::vector<std::int32_t> attributes = {
-        attribute(plat::GLAttribute::ColorSize),   32, attribute(plat::GLAttribute::DepthSize), 24,
+        attribute(plat::GLAttribute::ColorSize),   32, attribute(plat::GLAttribute::DepthSize),  24,
         attribute(plat::GLAttribute::StencilSize), 8,  attribute(plat::GLAttribute::NoRecovery),
     };
     if (!Version::isParallelsVM())
@@ -67,7 +67,7 @@ bool OSGEmbeddedRenderer::attachToViewer(osgViewer::Viewer *viewer)
 }
 
 plat::GLContextPtr OSGEmbeddedRenderer::constructNonSharedOpenGLContext(const plat::ScreenPtr &screen,
-                                                                         plat::ErrorPtr *error)
+                                                                        plat::ErrorPtr *error)
 {
     std::lock_guard lock(m_mutex);
     const plat::GLPixelFormatPtr format = reasonablePixelFormat(screen, error);
@@ -160,10 +160,7 @@ bool OSGEmbeddedRenderer::performBlockWithCGLContext(const ContextBlock &block, 
     return true;
 }
 
-double OSGEmbeddedRenderer::averageFPS() const
-{
-    return m_frameRateAverage->average();
-}
+double OSGEmbeddedRenderer::averageFPS() const { return m_frameRateAverage->average(); }
 
 void OSGEmbeddedRenderer::setOffline(bool offline)
 {

@@ -47,8 +47,7 @@ void GLContextData::cleanUp()
 
 SharedGLContextFactory::SharedGLContextFactory()
     : m_serializer(Serializer::serializerWithQueueName(kQueueName))
-{
-}
+{}
 
 SharedGLContextFactory &SharedGLContextFactory::factory()
 {
@@ -121,8 +120,8 @@ std::shared_ptr<ContextManager> SharedGLContextFactory::contextManagerForPixelFo
     }
     const std::shared_ptr<ContextManager> root = data->context();
     const plat::GLContextPtr shared = root ? root->nsOpenGLContextAtIndex(0) : nullptr;
-    const std::shared_ptr<ContextManager> manager =
-        OpenGLContextManager::contextManagerForPixelFormat(pixelFormat, shared);
+    const std::shared_ptr<ContextManager> manager = OpenGLContextManager::contextManagerForPixelFormat(pixelFormat,
+                                                                                                       shared);
     if (!manager)
         return nullptr;
     m_serializer->serialize([&] {

@@ -123,8 +123,7 @@ TEST_F(OSGEmbeddedRendererTest, OfflineFramesLandInTheTextureOfTheRequestedSize)
     ASSERT_NE(renderer.offlineTexture(), first);
     EXPECT_EQ(renderer.offlineTexture()->getTextureWidth(), 64);
     EXPECT_EQ(camera->getViewport()->width(), 64);
-    EXPECT_EQ(camera->getBufferAttachmentMap().at(osg::Camera::COLOR_BUFFER)._texture.get(),
-              renderer.offlineTexture());
+    EXPECT_EQ(camera->getBufferAttachmentMap().at(osg::Camera::COLOR_BUFFER)._texture.get(), renderer.offlineTexture());
     plat::ErrorPtr error;
     ASSERT_TRUE(renderOnce(&error)) << (error ? error->localizedDescription().toStdString() : "");
     ASSERT_EQ(readBack->frames, 1);

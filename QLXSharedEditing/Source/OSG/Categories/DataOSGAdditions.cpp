@@ -37,7 +37,8 @@ void iterateOSGTransforms(const QByteArray &data, const std::function<void(const
         plat::Exception::raise(QStringLiteral("BadData"), "Can't unpack data as a matrix %ld < %d bytes",
                                static_cast<long>(data.size()), kMatrixRecordSize);
     if (data.size() % kMatrixRecordSize != 0)
-        plat::Exception::raise(QStringLiteral("BadData"), "Can't unpack data as matrices, %ld is not a multiple of %d bytes",
+        plat::Exception::raise(QStringLiteral("BadData"),
+                               "Can't unpack data as matrices, %ld is not a multiple of %d bytes",
                                static_cast<long>(data.size()), kMatrixRecordSize);
     const qsizetype count = data.size() / kMatrixRecordSize;
     for (qsizetype index = 0; index < count; ++index) {
