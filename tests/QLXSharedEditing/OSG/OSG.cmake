@@ -24,9 +24,10 @@ vk_add_gtest(NAME OSGCanvasGeometryTest
   TIMEOUT 60)
 # The embedded renderer on the test X server's Mesa: frames rendered into
 # its off-screen texture and read back, target switches, context hand-back
-# and the frame rate.
+# the frame rate, and a scene drawn while another thread synchronises it.
 vk_add_gtest(NAME OSGEmbeddedRendererTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGEmbeddedRendererTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OSGSceneTestItems.h"
   LIBS QLXSharedEditing PlatformGL
   LABELS "gl;x11"
   GUI

@@ -2,7 +2,12 @@
 // left half and a blue right half rendered off-screen and read back the
 // right way up, off-screen target sizes and switches, the thread's previous
 // context given back after a block, and the frame-rate average.
+#include "OSGSceneTestItems.h"
+
+#include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/OSG/OSGEmbeddedRenderer.h"
+
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "QLXShared/Source/Utils/Version.h"
 
@@ -19,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -202,6 +208,97 @@ TEST_F(OSGEmbeddedRendererTest, PixelFormatAndFrameRate)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double measured = frames / seconds;
     EXPECT_NEAR(renderer.averageFPS(), measured, measured * 0.3);
+}
+
+// A scene of four quadrant items (red, blue, yellow, white; each shown for
+// its own stretch of time) drawn by the renderer while another thread keeps
+// synchronising it: frames are drawn with the scene's graph lock held, and
+// every frame shows the items of the last synchronisation.
+TEST_F(OSGEmbeddedRendererTest, ASceneIsDrawnWhileAnotherThreadSynchronisesIt)
+{
+    auto project = Project::project();
+    project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(64, 48), 1.0), false);
+    struct Quadrant
+    {
+        const char *uid;
+        float left, right, bottom, top;
+        osg::Vec4f colour;
+        double endSeconds;
+    };
+    const std::vector<Quadrant> quadrants = {
+        {"bottomLeft", -1, 0, -1, 0, {1, 0, 0, 1}, 10},
+        {"bottomRight", 0, 1, -1, 0, {0, 0, 1, 1}, 10},
+        {"topLeft", -1, 0, 0, 1, {1, 1, 0, 1}, 10},
+        {"topRight", 0, 1, 0, 1, {1, 1, 1, 1}, 5},
+    };
+    std::map<QString, const Quadrant *> byUid;
+    for (const Quadrant &quadrant : quadrants) {
+        auto segment = BasicSegment::segmentWithTimeRange(plat::MediaTimeRange::makeFromTimeToTime(
+            plat::MediaTime::zero(), plat::MediaTime::makeWithSeconds(quadrant.endSeconds, 600)));
+        segment->setUid(QString::fromLatin1(quadrant.uid));
+        ASSERT_TRUE(project->addSegment(segment));
+        byUid[segment->uid()] = &quadrant;
+    }
+    auto scene = OSGBasicScene::initWithProject<RecordingTestScene>(project, nullptr);
+    ASSERT_TRUE(scene->registerOSGItemFactoryFor<BasicSegment>(
+        nullptr, [&byUid](const std::shared_ptr<BasicSegment> &segment, const OSGBasicScenePtr &,
+                          const OSGBasicScenePtr &, const std::shared_ptr<OSGOpenGLContextMaster> &) {
+            auto item = std::make_shared<SceneTestItem>(segment);
+            const Quadrant *quadrant = byUid.at(segment->uid());
+            static_cast<osg::Group *>(item->mediaItemRootNode())
+                ->addChild(rendererTestQuad(quadrant->left, quadrant->right, quadrant->bottom, quadrant->top,
+                                            quadrant->colour));
+            return item;
+        }));
+    ASSERT_TRUE(scene->synchronizeWithOpenSceneGraphAtTime(plat::MediaTime::makeWithSeconds(2, 600)));
+    viewer->setSceneData(scene->getSceneRoot());
+    renderer.setOffline(true);
+    renderer.resize(QSizeF(64, 48));
+
+    auto drawLocked = [&] {
+        std::lock_guard lock(scene->graphLock());
+        return renderOnce();
+    };
+    auto colourAt = [&](int x, int y) {
+        const unsigned char *p = picture->data(x, y);
+        return std::array<int, 3> {p[0], p[1], p[2]};
+    };
+    ASSERT_TRUE(drawLocked());
+    EXPECT_EQ(colourAt(16, 12), (std::array<int, 3> {255, 0, 0}));
+    EXPECT_EQ(colourAt(48, 12), (std::array<int, 3> {0, 0, 255}));
+    EXPECT_EQ(colourAt(16, 36), (std::array<int, 3> {255, 255, 0}));
+    EXPECT_EQ(colourAt(48, 36), (std::array<int, 3> {255, 255, 255}));
+
+    std::atomic<bool> stop {false};
+    std::atomic<int> syncs {0};
+    std::thread syncer([&] {
+        for (int step = 0; !stop; ++step) {
+            scene->synchronizeWithOpenSceneGraphAtTime(plat::MediaTime::makeWithSeconds(step % 2 ? 7 : 2, 600));
+            ++syncs;
+        }
+    });
+    // Frames follow one another as a view's would, with a pause between
+    // them in which the synchronising thread gets the graph.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int frames = 0;
+    for (; (frames < 30 || syncs < 30) && std::chrono::steady_clock::now() < deadline; ++frames) {
+        ASSERT_TRUE(drawLocked());
+        const auto topRight = colourAt(48, 36);
+        EXPECT_TRUE(topRight == (std::array<int, 3> {255, 255, 255}) || topRight == (std::array<int, 3> {0, 255, 0}))
+            << "frame " << frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop = true;
+    syncer.join();
+    EXPECT_GE(syncs, 30);
+
+    // At 7 s the top-right item is hidden: the clear colour shows there.
+    ASSERT_TRUE(scene->synchronizeWithOpenSceneGraphAtTime(plat::MediaTime::makeWithSeconds(7, 600)));
+    ASSERT_TRUE(drawLocked());
+    EXPECT_EQ(colourAt(48, 36), (std::array<int, 3> {0, 255, 0}));
+    EXPECT_EQ(colourAt(16, 12), (std::array<int, 3> {255, 0, 0}));
+    viewer->setSceneData(nullptr);
+    scene->cleanUp();
 }
 
 } // namespace
