@@ -130,6 +130,25 @@ QString TransitionSegment::toSegmentUID() const
 
 bool TransitionSegment::isContainedInSegment() const { return !hasFromSegment() || !hasToSegment(); }
 
+std::vector<std::shared_ptr<BasicSegment>> TransitionSegment::segmentsAndDependents() const
+{
+    std::vector<std::shared_ptr<BasicSegment>> segments = BasicSegment::segmentsAndDependents();
+    if (const std::shared_ptr<BasicSegment> from = fromSegment())
+        segments.push_back(from);
+    if (const std::shared_ptr<BasicSegment> to = toSegment())
+        segments.push_back(to);
+    return segments;
+}
+
+bool TransitionSegment::isAudioOnlyTransition() const
+{
+    const std::shared_ptr<BasicSegment> to = toSegment();
+    if (!to)
+        return true;
+    const std::shared_ptr<BasicSegment> from = fromSegment();
+    return !((from && from->hasVisualRepresentation()) || to->hasVisualRepresentation());
+}
+
 std::shared_ptr<BasicSegment> TransitionSegment::containingSegment() const
 {
     if (!isContainedInSegment())

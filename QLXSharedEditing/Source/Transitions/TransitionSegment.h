@@ -79,6 +79,11 @@ public:
     bool hasToSegment() const { return !toSegmentUID().isEmpty(); }
     // True when it lies inside one segment (no from- or no to-segment).
     bool isContainedInSegment() const override;
+    // True unless the from- or the to-segment is drawn; always true without
+    // a to-segment. Such a transition has no picture of its own.
+    bool isAudioOnlyTransition() const;
+    // The transition itself, then the segments it joins (those present).
+    std::vector<std::shared_ptr<BasicSegment>> segmentsAndDependents() const override;
     // Null for a between transition, else the from-segment when set, else the to-segment.
     std::shared_ptr<BasicSegment> containingSegment() const;
     std::shared_ptr<BasicSegment> transitionFromSegment() const override { return fromSegment(); }

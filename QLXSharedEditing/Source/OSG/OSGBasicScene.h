@@ -1,0 +1,294 @@
+#pragma once
+// The scene that mirrors one project in the scene graph: the scene roots,
+// one scene item for every visual segment near the playhead, the map from
+// segment to item, the items' visibility as the playhead moves and their
+// drawing order by z-order. The editor makes a project scene (a subclass)
+// for the project it shows; the live recording makes one for its live
+// composition.
+//
+//   auto scene = OSGBasicScene::initWithProject(project, screen, &error);
+//   scene->synchronizeWithOpenSceneGraph();          // items near the playhead
+//   ...
+//   scene->cleanUp();                                // before letting it go
+//
+// Threads and locks:
+//  * The segment-map queue ("com.qlx.avf.segment.mapping") owns the map, the
+//    list of observed segments and every change of the scene graph below the
+//    scene root: synchronisations, removals of segments and the emptying in
+//    cleanUp() run on it. A synchronisation waits for it on the caller's
+//    thread; removals announced by the project's group arrive with the
+//    model lock possibly held and are queued on it without waiting.
+//  * The graph lock (graphLock()) is held around every change of the graph
+//    (new scene root, items added or removed, node masks, drawing order);
+//    whoever draws or traverses the graph holds it for the frame.
+//  * Lock order: segment-map queue, then graph lock, then the model lock.
+//    Nobody holding the model lock or the graph lock waits for the
+//    segment-map queue.
+//  * The flags are atomic; the object-valued fields are set at construction
+//    or guarded by m_fieldMutex (never held across a call out).
+#include "QLXSharedEditingExport.h"
+
+#include "QLXSharedEditing/Source/Model/GroupSegmentNotification.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/OSG/OSGCustomItemFactory.h"
+#include "QLXSharedEditing/Source/OSG/OSGMediaItem.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
+
+#include "QLXShared/Source/Foundation/Serializer.h"
+
+#include "Platform/Display/Screen.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/ObservationToken.h"
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/MediaTimeRange.h"
+
+#include <osg/Group>
+#include <osg/MatrixTransform>
+#include <osg/Vec4f>
+#include <osg/ref_ptr>
+
+#include <QtCore/QStringList>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+class AnimationTimeline;
+class BasicSegment;
+class OSGOpenGLContextMaster;
+class OSGSceneNodeFactory;
+class ZephroRect;
+class ZephroSize;
+
+class QLXSHAREDEDITING_EXPORT OSGBasicScene : public GroupSegmentNotification,
+                                              public RedrawQueueObserver,
+                                              public ProjectPropertiesObserver,
+                                              public std::enable_shared_from_this<OSGBasicScene>
+{
+protected:
+    struct ConstructionKey
+    {
+        explicit ConstructionKey() = default;
+    };
+
+public:
+    using SegmentPtr = std::shared_ptr<BasicSegment>;
+    using SegmentList = std::vector<SegmentPtr>;
+    using ItemList = std::vector<OSGMediaItemPtr>;
+    using ItemSet = std::set<OSGMediaItemPtr>;
+    using Completion = std::function<void()>;
+
+    static const QString kSegmentMapQueueName; // "com.qlx.avf.segment.mapping"
+
+    // A scene of the class T (this class or one derived from it) for the
+    // project, shown on the display. Throws "NoProject" or "NoOutputSize"
+    // (constructScene) for a missing project or an empty canvas.
+    template <class T = OSGBasicScene>
+    static std::shared_ptr<T> initWithProject(const std::shared_ptr<Project> &project,
+                                              const plat::ScreenPtr &targetDisplay, plat::ErrorPtr *error = nullptr)
+    {
+        auto scene = std::make_shared<T>(ConstructionKey());
+        scene->setUpWithProject(project, targetDisplay, error);
+        return scene;
+    }
+
+    explicit OSGBasicScene(ConstructionKey);
+    ~OSGBasicScene() override;
+    OSGBasicScene(const OSGBasicScene &) = delete;
+    OSGBasicScene &operator=(const OSGBasicScene &) = delete;
+
+    // Checks that the scene can be built; a subclass extends it.
+    virtual void constructScene();
+    // Detaches the scene from everything it observes and empties the map.
+    // Safe to call more than once; the destructor calls it too.
+    virtual void cleanUp();
+
+    // --- Scene roots --------------------------------------------------------
+    osg::Group *getSceneRoot() const;
+    osg::MatrixTransform *getMediaItemsRoot() const;
+    void reconstructSceneContainer();
+    virtual void reconstructRootScene();
+    void setOutsideOfCanvasUniform(const std::shared_ptr<ZephroRect> &cropRect);
+    osg::Vec4f outsideOfCanvasUniformSize() const;
+    // The master handed to every item; null while the scene has no view.
+    virtual std::shared_ptr<OSGOpenGLContextMaster> openGLMaster() const;
+    // Held around every change of the graph and by whoever draws it.
+    std::recursive_mutex &graphLock() const { return m_graphMutex; }
+
+    // --- Synchronisation ----------------------------------------------------
+    bool synchronizeWithOpenSceneGraph();
+    // True when a synchronisation ran; false when it was delayed (retried in
+    // 0.1 s on the main thread until the first one ran) or ignored.
+    bool synchronizeWithOpenSceneGraphAtTime(const plat::MediaTime &time, Completion completion = {});
+    plat::MediaTime getSynchronizationTime(const plat::MediaTime &time) const;
+    plat::MediaTimeRange synchronizationTimeRange(const plat::MediaTime &time) const;
+    virtual bool needsOSGGraphItem(const BasicSegment &segment) const;
+    virtual bool addItemToGraph(const OSGMediaItemPtr &item, const plat::MediaTime &time,
+                                plat::ErrorPtr *error = nullptr);
+    virtual bool itemVisibilityChangingInGraph(const OSGMediaItemPtr &item, const plat::MediaTime &time,
+                                               plat::ErrorPtr *error, bool becomingVisible,
+                                               bool synchronizationIsGoingBackwards);
+
+    // --- Items --------------------------------------------------------------
+    // Registers a factory for items of the segment class Segment with this
+    // scene's registry (see OSGCustomItemFactory); before the first
+    // synchronisation.
+    template <class Segment>
+    bool registerOSGItemFactoryFor(plat::ErrorPtr *error, OSGCustomItemFactory::Factory factory)
+    {
+        return m_customItemFactory->registerOSGItemFactoryFor<Segment>(error, std::move(factory));
+    }
+    std::shared_ptr<OSGCustomItemFactory> customItemFactory() const { return m_customItemFactory; }
+    // Builds and initialises the item of a segment; run on the segment-map
+    // queue. Throws "NilMaster" without an OpenGL master.
+    virtual OSGMediaItemPtr constructMediaItemFor(const SegmentPtr &segment, plat::ErrorPtr *error = nullptr);
+    virtual OSGMediaItemPtr _syncConstructOSGObjectForSegment(const SegmentPtr &segment,
+                                                              plat::ErrorPtr *error = nullptr);
+
+    OSGMediaItemPtr findOSGMediaItemForSegment(const SegmentPtr &segment) const;
+    QString keyForSegment(const BasicSegment &segment) const;
+    ItemList safeCopyOfItems() const;
+    int numberOfNodesInScene() const;
+    // Takes the segments' items out of the map and the graph; waits for the
+    // segment-map queue (never call it with the model lock held).
+    void removeSegmentsFromOSG(const SegmentList &segments);
+    void removeItemsFromGraph(const ItemList &items);
+    virtual void syncAndRedoZOrder() {}
+
+    // --- Group notifications ------------------------------------------------
+    void mediaGroupSegmentsAdded(const SegmentList &segments, const std::shared_ptr<GroupSegment> &group,
+                                 const RedrawReasonPtr &reason) override;
+    void mediaGroupSegmentsRemoved(const SegmentList &segments, const std::shared_ptr<GroupSegment> &group,
+                                   const RedrawReasonPtr &reason) override;
+    void mediaGroupSegmentZOrderModified(const SegmentList &segments, const std::shared_ptr<GroupSegment> &group,
+                                         const RedrawReasonPtr &reason) override;
+    void redrawQueueNotification(const RedrawReasonPtr &reason) override;
+    void observeValueForKeyPath(const QString &keyPath, Project &project, const plat::KeyValueChange &change) override;
+    QStringList redrawObserverClassNames() const override;
+    // Observed changes of items and segments.
+    virtual void observeValueForKeyPathOfObject(const QString &keyPath, const std::shared_ptr<void> &object,
+                                                const plat::KeyValueChange &change);
+    virtual void projectZOrderChanged();
+    static QStringList observableKeyPathsForMediaItems();
+    virtual QStringList observableKeyPathsForSegmentItems() const;
+
+    // --- Work log -----------------------------------------------------------
+    void beginLogging(bool toArray);
+    template <typename... Args> void logWork(const char *format, const Args &...args)
+    {
+        appendWork(plat::format(format, args...));
+    }
+    std::optional<QStringList> endLoggingToArray();
+
+    // --- Fields -------------------------------------------------------------
+    std::shared_ptr<Project> project() const { return m_project.lock(); }
+    bool requiresRepaint() const;
+    void setRequiresRepaint(bool required);
+    bool preventOpenGLModification() const { return m_preventOpenGLModification; }
+    void setPreventOpenGLModification(bool prevent) { m_preventOpenGLModification = prevent; }
+    bool encoding() const { return m_encoding; }
+    void setEncoding(bool encoding) { m_encoding = encoding; }
+    bool preloadingMediaObjects() const { return m_preloadingMediaObjects; }
+    void setPreloadingMediaObjects(bool preloading) { m_preloadingMediaObjects = preloading; }
+    bool mulitipleSelectionActionsAppliesToSingleItem() const { return m_multipleSelectionAppliesToSingleItem; }
+    void setMulitipleSelectionActionsAppliesToSingleItem(bool single)
+    {
+        m_multipleSelectionAppliesToSingleItem = single;
+    }
+    bool sortInZOrderNextPass() const { return m_sortInZOrderNextPass; }
+    void setSortInZOrderNextPass(bool sort) { m_sortInZOrderNextPass = sort; }
+    bool yetToSynchronize() const { return m_yetToSynchronize; }
+    bool loggingToArray() const { return m_loggingToArray; }
+    int colourCorrectionMode() const { return m_colourCorrectionMode; }
+    bool offline() const { return m_offline; }
+    std::shared_ptr<AnimationTimeline> animationTimeline() const { return m_animationTimeline; }
+    std::shared_ptr<OSGSceneNodeFactory> sceneNodeFactory() const;
+    plat::ScreenPtr currentDisplay() const;
+    void setCurrentDisplay(const plat::ScreenPtr &display);
+    double screenScaleAtStartup() const { return m_screenScaleAtStartup; }
+    std::shared_ptr<ZephroSize> lastSynchronizedSceneSize() const;
+    plat::MediaTime synchroLeftBufferDuration() const { return m_synchroLeftBufferDuration; }
+    plat::MediaTime synchroRightBufferDuration() const { return m_synchroRightBufferDuration; }
+    plat::MediaTime lastSynchronizationTime() const;
+    std::shared_ptr<Serializer> segmentMapQueue() const { return m_segmentMapQueue; }
+    SegmentList segmentsBeingListenedTo() const;
+    // The number of synchronisations run by all scenes.
+    static int synchronizationRunCount();
+
+protected:
+    void setUpWithProject(const std::shared_ptr<Project> &project, const plat::ScreenPtr &targetDisplay,
+                          plat::ErrorPtr *error);
+
+    // Steps of a synchronisation; a subclass may override them.
+    virtual void _syncReconstructProject();
+    virtual void _syncWorkOutItemsToAddAndRemove(const plat::MediaTimeRange &range, ItemSet &mediaItemsToBeRemoved,
+                                                 SegmentList &segmentsThatNeedOSGMediaItems);
+    virtual void _syncAddNewItemsToGraph(const plat::MediaTime &time, ItemSet &mediaItemsToSetMasksOn,
+                                         const SegmentList &segmentsThatNeedOSGMediaItems);
+    virtual void _syncAfterOSGItemsAddedToGraph() {}
+    virtual void _syncLogWorkDone();
+    virtual void _syncSetItemVisibility(const plat::MediaTime &time, const ItemSet &mediaItemsToSetMasksOn);
+    virtual void _syncSortOSGItems();
+
+    // Callers already on the segment-map queue.
+    OSGMediaItemPtr _findOSGMediaItemForSegment(const SegmentPtr &segment) const;
+    void _storeMappingFrom(const OSGMediaItemPtr &item, const SegmentPtr &segment);
+    void _removeMappingFor(const OSGMediaItemPtr &item);
+    void _removeItemFromGraph(const OSGMediaItemPtr &item);
+    void __listenToSegments(const SegmentList &segments);
+    void __stopListeningToSegments(const SegmentList &segments);
+
+private:
+    void appendWork(const QString &line);
+    void removeSegmentsOnQueue(const SegmentList &segments);
+    void observeItem(const OSGMediaItemPtr &item);
+    void stopObservingItem(const OSGMediaItemPtr &item);
+
+    std::weak_ptr<Project> m_project;
+    std::shared_ptr<Serializer> m_segmentMapQueue;
+    std::shared_ptr<OSGCustomItemFactory> m_customItemFactory;
+    std::shared_ptr<AnimationTimeline> m_animationTimeline;
+    double m_screenScaleAtStartup = 1.0;
+    plat::MediaTime m_synchroLeftBufferDuration;
+    plat::MediaTime m_synchroRightBufferDuration;
+
+    // Guarded by the graph lock (replaced on the segment-map queue).
+    mutable std::recursive_mutex m_graphMutex;
+    osg::ref_ptr<osg::Group> m_sceneRoot;
+    osg::ref_ptr<osg::MatrixTransform> m_mediaItemsRoot;
+
+    // Owned by the segment-map queue.
+    std::map<QString, OSGMediaItemPtr> m_segmentLayerMap;
+    bool m_mapCleared = false;
+    SegmentList m_segmentsBeingListenedTo;
+    std::map<const BasicSegment *, std::vector<QString>> m_segmentObservations;
+    std::map<const OSGMediaItem *, OSGMediaItemPtr> m_observedItems;
+
+    mutable std::mutex m_fieldMutex; // the values below
+    plat::ScreenPtr m_currentDisplay;
+    std::shared_ptr<OSGSceneNodeFactory> m_sceneNodeFactory;
+    std::shared_ptr<ZephroSize> m_lastSynchronizedSceneSize;
+    plat::MediaTime m_lastSynchronizationTime;
+    QStringList m_workPerformed;
+    std::vector<plat::ObservationToken> m_notificationTokens;
+
+    std::atomic<bool> m_requiresRepaint {false};
+    std::atomic<bool> m_encoding {false};
+    std::atomic<bool> m_preventOpenGLModification {false};
+    std::atomic<bool> m_preloadingMediaObjects {false};
+    std::atomic<bool> m_multipleSelectionAppliesToSingleItem {false};
+    std::atomic<bool> m_sortInZOrderNextPass {true};
+    std::atomic<bool> m_yetToSynchronize {true};
+    std::atomic<bool> m_loggingToArray {false};
+    std::atomic<bool> m_offline {false};
+    std::atomic<bool> m_cleanedUp {false};
+    std::atomic<int> m_colourCorrectionMode {0};
+};
+
+using OSGBasicScenePtr = std::shared_ptr<OSGBasicScene>;

@@ -1,0 +1,3 @@
+#include "QLXSharedEditing/Source/OSG/OSGOpenGLContextMaster.h"
+
+OSGOpenGLContextMaster::~OSGOpenGLContextMaster() = default;

@@ -1,0 +1,3 @@
+#include "QLXSharedEditing/Source/OSG/OSGRenderer.h"
+
+OSGRenderer::~OSGRenderer() = default;

@@ -1,0 +1,3 @@
+#include "QLXSharedEditing/Source/OSG/PointerToNSObject.h"
+
+PointerToNSObject::~PointerToNSObject() { m_object.reset(); }

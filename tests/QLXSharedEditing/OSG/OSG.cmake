@@ -1,0 +1,41 @@
+# The scene: construction, roots, synchronisation with the project, the
+# segment-to-item map and its removals, also with real threads.
+vk_add_gtest(NAME OSGBasicSceneTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGBasicSceneTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OSGSceneTestItems.h"
+  LIBS QLXSharedEditing
+  LABELS unit tsan
+  TIMEOUT 120)
+# The scene-graph toolbox: search, images, textures and quad geometry, the
+# trusted plug-in folder, cameras, conversions, buffers, shaders and
+# encoding rectangles.
+vk_add_gtest(NAME OSGUtilsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGUtilsTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OSGUtilsCamerasTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
+# The canvas quad, the render-to-texture pool, the active camera and vector
+# conversion.
+vk_add_gtest(NAME OSGCanvasGeometryTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGCanvasGeometryTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
+# The embedded renderer on the test X server's Mesa: frames rendered into
+# its off-screen texture and read back, target switches, context hand-back
+# the frame rate, and a scene drawn while another thread synchronises it.
+vk_add_gtest(NAME OSGEmbeddedRendererTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGEmbeddedRendererTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OSGSceneTestItems.h"
+  LIBS QLXSharedEditing PlatformGL
+  LABELS "gl;x11"
+  GUI
+  TIMEOUT 120)
+# Context managers shared per pixel format, and matrices stored as bytes.
+vk_add_gtest(NAME SharedGLContextFactoryTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SharedGLContextFactoryTest.cpp"
+  LIBS QLXSharedEditing PlatformGL
+  LABELS "gl;x11"
+  GUI
+  TIMEOUT 120)
