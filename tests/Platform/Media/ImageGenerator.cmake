@@ -11,3 +11,9 @@ vk_add_gtest(NAME CompositionTest
   LIBS PlatformMedia
   LABELS unit media
   TIMEOUT 120)
+
+# Volume ramps of sound tracks.
+vk_add_gtest(NAME AudioMixTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AudioMixTest.cpp"
+  LIBS PlatformMedia
+  LABELS unit)
