@@ -108,6 +108,28 @@ bool Composition::Track::insertEmptyTimeRange(const MediaTimeRange &range, Error
     return true;
 }
 
+bool Composition::Track::addEmptySegment(const MediaTimeRange &range, ErrorPtr *error)
+{
+    const bool finite = range.isValid() && !range.isIndefinite() && !range.isEmpty() && range.start().isNumeric()
+                        && range.duration().isNumeric();
+    const bool meets = finite && std::any_of(m_segments.begin(), m_segments.end(), [&](const Segment &segment) {
+                           const MediaTimeRange overlap = segment.targetRange.intersectionWith(range);
+                           return overlap.isValid() && !overlap.isEmpty();
+                       });
+    if (!finite || meets) {
+        fail(error,
+             compositionError(kCannotInsert, format("Cannot place an empty segment over %@: %@", range.description(),
+                                                    finite ? QStringLiteral("something plays there")
+                                                           : QStringLiteral("it is not a finite range of "
+                                                                            "some duration"))));
+        return false;
+    }
+    m_segments.push_back(Segment {QString(), 0, MediaTimeRange::invalid(), range});
+    std::stable_sort(m_segments.begin(), m_segments.end(),
+                     [](const Segment &a, const Segment &b) { return a.targetRange.start() < b.targetRange.start(); });
+    return true;
+}
+
 bool Composition::Track::scaleTimeRange(const MediaTimeRange &range, const MediaTime &duration, ErrorPtr *error)
 {
     if (!range.isValid() || range.isIndefinite() || range.isEmpty() || !range.start().isNumeric()

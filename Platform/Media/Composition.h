@@ -82,6 +82,10 @@ public:
         // an insertion does; false and *error (kCannotInsert) for a range
         // that is not finite and of some duration.
         bool insertEmptyTimeRange(const MediaTimeRange &range, ErrorPtr *error = nullptr);
+        // Places an empty segment over a stretch where nothing plays yet,
+        // moving nothing; false and *error (kCannotInsert) for a range that
+        // is not finite and of some duration or that meets a segment.
+        bool addEmptySegment(const MediaTimeRange &range, ErrorPtr *error = nullptr);
         // Stretches or squeezes what plays over the range to last `duration`
         // (segments crossing the range's edges are cut there first), moving
         // later segments by the difference; source ranges are unchanged, so

@@ -272,3 +272,21 @@ TEST(CompositionTest, SegmentListsBreakingTheTimingRulesAreRefused)
         EXPECT_EQ(error != nullptr, !c.valid);
     }
 }
+
+TEST(CompositionTest, EmptySegmentsPlacedInGapsMoveNothing)
+{
+    RedThenBlue movie;
+    ASSERT_TRUE(movie.asset && movie.audio);
+    Composition composition;
+    Composition::Track &track = composition.addMutableTrack(MediaAssetTrack::MediaType::Audio);
+    plat::ErrorPtr error;
+    ASSERT_TRUE(track.insertTimeRange(msRange(0, 500), *movie.asset, *movie.audio, ms(1000), &error));
+    ASSERT_TRUE(track.addEmptySegment(msRange(0, 1000), &error));
+    EXPECT_EQ(track.segments()[1].targetRange, msRange(1000, 500));
+    EXPECT_TRUE(track.validateTrackSegments(&error));
+    EXPECT_FALSE(track.addEmptySegment(msRange(1400, 200), &error)) << "sound plays there";
+    EXPECT_EQ(error->code(), Composition::kCannotInsert);
+    EXPECT_FALSE(track.addEmptySegment(msRange(1500, 0), &error));
+    ASSERT_TRUE(track.addEmptySegment(msRange(1500, 200), &error)) << "touching the end is not meeting it";
+    EXPECT_EQ(track.segments().size(), 3u);
+}
