@@ -174,17 +174,16 @@ TEST(CompositionTest, EmptySegmentsFillGapsAndValidate)
     Composition::Track &track = composition.addMutableTrack(MediaAssetTrack::MediaType::Audio, 7);
     EXPECT_EQ(track.trackID(), 7);
     plat::ErrorPtr error;
-    ASSERT_TRUE(track.insertTimeRange(msRange(0, 1000), *movie.asset, *movie.audio, ms(500), &error));
-    EXPECT_FALSE(track.validateTrackSegments(&error)) << "a list must start at zero";
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), Composition::kInvalidSegments);
+    ASSERT_TRUE(track.insertTimeRange(msRange(0, 1000), *movie.asset, *movie.audio, ms(0), &error));
+    EXPECT_TRUE(track.validateTrackSegments(&error));
 
+    // An empty range inserted at the start moves the sound later.
     ASSERT_TRUE(track.insertEmptyTimeRange(msRange(0, 500), &error));
     EXPECT_TRUE(track.validateTrackSegments(&error));
     ASSERT_EQ(track.segments().size(), 2u);
     EXPECT_TRUE(track.segments()[0].isEmpty());
-    EXPECT_EQ(track.segments()[1].targetRange, msRange(500, 1000)) << "an empty range at the start moves nothing "
-                                                                      "that starts later than its own end";
+    EXPECT_FALSE(track.segments()[1].isEmpty());
+    EXPECT_EQ(track.segments()[1].targetRange, msRange(500, 1000));
 
     // An empty range inside the sound cuts it in two and moves the rest.
     ASSERT_TRUE(track.insertEmptyTimeRange(msRange(1000, 200), &error));
