@@ -209,8 +209,9 @@ TEST(PrerollGroupTest, PlayerNeverReadyIsGivenUpAfterTheBound)
     auto group = PrerollGroup::create();
     auto stuck = std::make_shared<ScriptedPrerollPlayer>(PlayerAdditions::kPlayerStatusUnknown,
                                                          ScriptedPrerollPlayer::Outcome::FinishAtOnce);
+    const auto ready = readyPrerollPlayer(ScriptedPrerollPlayer::Outcome::FinishAtOnce);
     group->queuePreroll(stuck);
-    group->queuePreroll(readyPrerollPlayer(ScriptedPrerollPlayer::Outcome::FinishAtOnce));
+    group->queuePreroll(ready);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(group->waitForPrerolls(3.0f));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 4500ms);
