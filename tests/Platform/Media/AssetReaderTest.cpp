@@ -17,14 +17,14 @@
 
 namespace {
 
-struct NumberedMovie
+struct ReaderNumberedMovie
 {
     QTemporaryDir folder;
     QString path;
     int videoTrack = -1;
     int audioTrack = -1;
 
-    NumberedMovie(const QString &rate, const QString &name)
+    ReaderNumberedMovie(const QString &rate, const QString &name)
     {
         path = folder.filePath(name);
         // Frame n has the brightness 16 + 4n (limited range), for 50 frames.
@@ -53,7 +53,7 @@ struct NumberedMovie
 };
 
 // The frame number a picture carries.
-int frameNumberOf(const plat::SampleBufferPtr &sample)
+int readerFrameNumberOf(const plat::SampleBufferPtr &sample)
 {
     const plat::PixelBufferPtr &pixels = sample->imageBuffer();
     EXPECT_EQ(pixels->pixelFormatType(), plat::kPixelFormat422YpCbCr8);
@@ -64,7 +64,8 @@ int frameNumberOf(const plat::SampleBufferPtr &sample)
     return static_cast<int>(std::lround((luma - 16) / 4.0));
 }
 
-std::vector<std::pair<int, double>> readFrames(const NumberedMovie &movie, const plat::MediaTimeRange &range)
+std::vector<std::pair<int, double>> readerFramesOver(const ReaderNumberedMovie &movie,
+                                                     const plat::MediaTimeRange &range)
 {
     plat::ErrorPtr error;
     auto reader = plat::AssetReader::videoReader(movie.path, movie.videoTrack, &error);
@@ -77,7 +78,7 @@ std::vector<std::pair<int, double>> readFrames(const NumberedMovie &movie, const
     EXPECT_TRUE(reader->startReading(&error));
     std::vector<std::pair<int, double>> frames;
     while (auto sample = reader->copyNextSampleBuffer())
-        frames.emplace_back(frameNumberOf(sample), sample->presentationTimeStamp().seconds());
+        frames.emplace_back(readerFrameNumberOf(sample), sample->presentationTimeStamp().seconds());
     EXPECT_EQ(reader->status(), plat::AssetReader::Status::Completed);
     EXPECT_EQ(reader->error(), nullptr);
     return frames;
@@ -109,15 +110,15 @@ TEST(AssetReaderTest, EveryFrameOfARangeOnceInOrder)
         {"30000/1001", 30000.0 / 1001, 1.0, 1.5, 29, 44},
         {"30000/1001", 30000.0 / 1001, 1.5, 10, 44, 49},
     };
-    std::map<QString, std::unique_ptr<NumberedMovie>> movies;
+    std::map<QString, std::unique_ptr<ReaderNumberedMovie>> movies;
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " " << c.start << "-" << c.end);
         auto &movie = movies[QString::fromLatin1(c.rate)];
         if (!movie)
-            movie = std::make_unique<NumberedMovie>(QString::fromLatin1(c.rate), QStringLiteral("numbered.mov"));
+            movie = std::make_unique<ReaderNumberedMovie>(QString::fromLatin1(c.rate), QStringLiteral("numbered.mov"));
         ASSERT_GE(movie->videoTrack, 0);
-        const auto frames = readFrames(*movie,
-                                       c.start < 0 ? plat::MediaTimeRange::invalid() : readerRange(c.start, c.end));
+        const auto frames = readerFramesOver(*movie, c.start < 0 ? plat::MediaTimeRange::invalid()
+                                                                 : readerRange(c.start, c.end));
         ASSERT_EQ(frames.size(), size_t(c.last - c.first + 1));
         for (size_t i = 0; i < frames.size(); ++i) {
             EXPECT_EQ(frames[i].first, c.first + int(i));
@@ -128,7 +129,7 @@ TEST(AssetReaderTest, EveryFrameOfARangeOnceInOrder)
 
 TEST(AssetReaderTest, SoundIsConvertedAndCutToTheRange)
 {
-    NumberedMovie movie(QStringLiteral("25"), QStringLiteral("sound.mp4"));
+    ReaderNumberedMovie movie(QStringLiteral("25"), QStringLiteral("sound.mp4"));
     ASSERT_GE(movie.audioTrack, 0);
     plat::ErrorPtr error;
     auto reader = plat::AssetReader::audioReader(movie.path, movie.audioTrack, {48000, 2}, &error);
@@ -174,7 +175,7 @@ TEST(AssetReaderTest, FailuresAreReported)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), plat::AssetReader::kCannotOpen);
 
-    NumberedMovie movie(QStringLiteral("25"), QStringLiteral("tracks.mov"));
+    ReaderNumberedMovie movie(QStringLiteral("25"), QStringLiteral("tracks.mov"));
     ASSERT_GE(movie.videoTrack, 0);
     error.reset();
     EXPECT_FALSE(plat::AssetReader::videoReader(movie.path, movie.audioTrack, &error)) << "not a video track";
