@@ -30,7 +30,7 @@ plat::Composition::Track &findOrCreateSuitableTrackFor(plat::Composition &compos
     return composition.addMutableTrack(mediaType, segment.uniqueID());
 }
 
-void dumpCompositionToString(const plat::Composition &composition, const AVFConverter &converter, QString &appendTo)
+void dumpCompositionToNSString(const plat::Composition &composition, const AVFConverter &converter, QString &appendTo)
 {
     const QString lineEnd = QStringLiteral("\r\n");
     appendTo += QStringLiteral(" (1) Project->AVF Converted Segments:") + lineEnd;

@@ -25,8 +25,8 @@ QLXSHAREDEDITING_EXPORT plat::Composition::Track &findOrCreateSuitableTrackFor(
 
 // Appends the dump of the converter's converted segments and the
 // composition's tracks, each line ended by "\r\n".
-QLXSHAREDEDITING_EXPORT void dumpCompositionToString(const plat::Composition &composition,
-                                                     const AVFConverter &converter, QString &appendTo);
+QLXSHAREDEDITING_EXPORT void dumpCompositionToNSString(const plat::Composition &composition,
+                                                       const AVFConverter &converter, QString &appendTo);
 
 } // namespace AVFCompositionUtilities
 

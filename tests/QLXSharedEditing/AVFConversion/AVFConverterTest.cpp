@@ -107,7 +107,7 @@ TEST(AVFConverterTest, OverlappingSoundSpreadsOverTracks)
     EXPECT_EQ(previous->convertedSegment()->segment(), first);
 
     QString dump;
-    AVFCompositionUtilities::dumpCompositionToString(*composition, *converter, dump);
+    AVFCompositionUtilities::dumpCompositionToNSString(*composition, *converter, dump);
     const QStringList lines = dump.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 8);
     EXPECT_EQ(lines[0], QStringLiteral(" (1) Project->AVF Converted Segments:"));
