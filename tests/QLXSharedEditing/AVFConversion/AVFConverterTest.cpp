@@ -7,6 +7,8 @@
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
+#include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
+#include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
@@ -196,8 +198,9 @@ TEST(AVFConverterTest, FadesAtHalfVolumeBecomeThreeRamps)
     ASSERT_TRUE(f.tone);
     const auto segment = f.addSound(0, 10, 4, 10, 1);
     segment->setVolume(0.5f);
-    segment->setVolumeEffectInDuration(1.0);
-    segment->setVolumeEffectOutDuration(2.0);
+    // Fade in from silence over 1 s, out to silence over 2 s.
+    ASSERT_TRUE(segment->volumeEffect() && segment->volumeEffect()->ramp());
+    segment->volumeEffect()->ramp()->setRamp(1.0, 0.0, 1.0, 2.0, 1.0, 0.0);
     const auto converter = AVFConverter::converterWithMediaGroup(f.group);
     const auto mix = converter->audioMix();
     ASSERT_TRUE(mix);
