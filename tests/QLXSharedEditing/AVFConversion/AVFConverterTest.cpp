@@ -146,6 +146,17 @@ TEST(AVFConverterTest, SilenceFillsTheTailInChunksHeldSilent)
         EXPECT_EQ(track.segments()[0].targetRange, expected[i]);
         EXPECT_EQ(converter->blankTracksAtEnd()[i].trackID, track.trackID());
     }
+    // Without converted segments the dump holds the headings, the
+    // composition and its tracks.
+    QString dump;
+    AVFCompositionUtilities::dumpCompositionToNSString(*composition, *converter, dump);
+    const QStringList lines = dump.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2 + 3 * 2);
+    EXPECT_EQ(lines[0], QStringLiteral(" (1) Project->AVF Converted Segments:"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral(" (2) AVF Composition: ")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("  - Track 1: ")));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("  -- CTSeg 1: ")));
+
     const auto mix = converter->audioMix();
     ASSERT_TRUE(mix);
     ASSERT_EQ(mix->inputParameters.size(), expected.size());
