@@ -31,19 +31,24 @@ MediaTimeRange Composition::Track::timeRange() const
                                               m_segments.back().targetRange.end());
 }
 
+QString Composition::Track::whyNotInsertable(const MediaTimeRange &range, const MediaAssetTrack &track,
+                                             const MediaTime &at) const
+{
+    if (track.mediaType() != m_mediaType)
+        return QStringLiteral("the track is of another kind than the composition track");
+    if (!range.isValid() || range.isIndefinite() || range.isEmpty())
+        return QStringLiteral("the range is not a finite range of some duration");
+    if (track.timeRange().isValid() && !track.timeRange().isIndefinite() && !track.timeRange().containsTimeRange(range))
+        return format("the range lies outside the track's time range %@", track.timeRange().description());
+    if (!at.isNumeric())
+        return QStringLiteral("the insertion time is not a finite time");
+    return {};
+}
+
 bool Composition::Track::insertTimeRange(const MediaTimeRange &range, const MediaAsset &asset,
                                          const MediaAssetTrack &track, const MediaTime &at, ErrorPtr *error)
 {
-    QString why;
-    if (track.mediaType() != m_mediaType)
-        why = QStringLiteral("the track is of another kind than the composition track");
-    else if (!range.isValid() || range.isIndefinite() || range.isEmpty())
-        why = QStringLiteral("the range is not a finite range of some duration");
-    else if (track.timeRange().isValid() && !track.timeRange().isIndefinite()
-             && !track.timeRange().containsTimeRange(range))
-        why = format("the range lies outside the track's time range %@", track.timeRange().description());
-    else if (!at.isNumeric())
-        why = QStringLiteral("the insertion time is not a finite time");
+    const QString why = whyNotInsertable(range, track, at);
     if (!why.isEmpty()) {
         fail(error,
              compositionError(kCannotInsert, format("Cannot insert %@ of track %@ of \"%@\": %@", range.description(),
@@ -51,6 +56,28 @@ bool Composition::Track::insertTimeRange(const MediaTimeRange &range, const Medi
         return false;
     }
     placeShifted(Segment {asset.path(), track.trackID(), range, MediaTimeRange(at, range.duration())}, at);
+    return true;
+}
+
+bool Composition::Track::placeTimeRange(const MediaTimeRange &range, const MediaAsset &asset,
+                                        const MediaAssetTrack &track, const MediaTime &at, ErrorPtr *error)
+{
+    QString why = whyNotInsertable(range, track, at);
+    const MediaTimeRange target(at, range.duration());
+    if (why.isEmpty() && std::any_of(m_segments.begin(), m_segments.end(), [&](const Segment &segment) {
+            const MediaTimeRange overlap = segment.targetRange.intersectionWith(target);
+            return overlap.isValid() && !overlap.isEmpty();
+        }))
+        why = QStringLiteral("something plays there already");
+    if (!why.isEmpty()) {
+        fail(error,
+             compositionError(kCannotInsert, format("Cannot place %@ of track %@ of \"%@\": %@", range.description(),
+                                                    QString::number(track.trackID()), asset.path(), why)));
+        return false;
+    }
+    m_segments.push_back(Segment {asset.path(), track.trackID(), range, target});
+    std::stable_sort(m_segments.begin(), m_segments.end(),
+                     [](const Segment &a, const Segment &b) { return a.targetRange.start() < b.targetRange.start(); });
     return true;
 }
 

@@ -82,6 +82,11 @@ public:
         // an insertion does; false and *error (kCannotInsert) for a range
         // that is not finite and of some duration.
         bool insertEmptyTimeRange(const MediaTimeRange &range, ErrorPtr *error = nullptr);
+        // Places `range` of the asset's track at `at` where nothing plays
+        // yet, moving nothing; false and *error (kCannotInsert) as for an
+        // insertion, and when a segment plays there.
+        bool placeTimeRange(const MediaTimeRange &range, const MediaAsset &asset, const MediaAssetTrack &track,
+                            const MediaTime &at, ErrorPtr *error = nullptr);
         // Places an empty segment over a stretch where nothing plays yet,
         // moving nothing; false and *error (kCannotInsert) for a range that
         // is not finite and of some duration or that meets a segment.
@@ -111,6 +116,8 @@ public:
         std::optional<SourcePosition> sourceAt(const MediaTime &time) const;
 
     private:
+        // Empty when the range of the track can be inserted at the time.
+        QString whyNotInsertable(const MediaTimeRange &range, const MediaAssetTrack &track, const MediaTime &at) const;
         // Cuts the segment spanning `at` in two there (nothing when none does).
         void splitAt(const MediaTime &at);
         void placeShifted(const Segment &inserted, const MediaTime &at);

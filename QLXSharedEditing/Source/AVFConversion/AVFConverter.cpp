@@ -291,7 +291,9 @@ std::shared_ptr<plat::Composition> AVFConverter::buildComposition(plat::ErrorPtr
                 continue;
             }
             plat::ErrorPtr insertError;
-            if (!compositionTrack.insertTimeRange(sourceRange, *movie, *assetTrack, insertionTime, &insertError)) {
+            // Placed at its own time: sound inserted earlier but later in time
+            // stays where it is.
+            if (!compositionTrack.placeTimeRange(sourceRange, *movie, *assetTrack, insertionTime, &insertError)) {
                 if (error)
                     *error = insertError;
                 QLXLog(kQLXLogFlagError, kQLXLogAsync, "Failed to add %@ at time %@. Error: %@",

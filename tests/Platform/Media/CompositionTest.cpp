@@ -289,3 +289,24 @@ TEST(CompositionTest, EmptySegmentsPlacedInGapsMoveNothing)
     ASSERT_TRUE(track.addEmptySegment(msRange(1500, 200), &error)) << "touching the end is not meeting it";
     EXPECT_EQ(track.segments().size(), 3u);
 }
+
+TEST(CompositionTest, PlacingMovesNothingAndRefusesOverlaps)
+{
+    RedThenBlue movie;
+    ASSERT_TRUE(movie.asset && movie.audio);
+    Composition composition;
+    Composition::Track &track = composition.addMutableTrack(MediaAssetTrack::MediaType::Audio);
+    plat::ErrorPtr error;
+    ASSERT_TRUE(track.placeTimeRange(msRange(0, 500), *movie.asset, *movie.audio, ms(3000), &error));
+    ASSERT_TRUE(track.placeTimeRange(msRange(500, 500), *movie.asset, *movie.audio, ms(0), &error));
+    ASSERT_EQ(track.segments().size(), 2u);
+    EXPECT_EQ(track.segments()[0].targetRange, msRange(0, 500));
+    EXPECT_EQ(track.segments()[1].targetRange, msRange(3000, 500)) << "the later sound stays where it was";
+    EXPECT_FALSE(track.placeTimeRange(msRange(0, 1000), *movie.asset, *movie.audio, ms(2800), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), Composition::kCannotInsert);
+    EXPECT_FALSE(track.placeTimeRange(msRange(0, 1000), *movie.asset, *movie.video, ms(5000), &error))
+        << "a picture track is refused on a sound track";
+    EXPECT_TRUE(track.placeTimeRange(msRange(0, 500), *movie.asset, *movie.audio, ms(500), &error))
+        << "touching both neighbours is not meeting them";
+}

@@ -260,6 +260,26 @@ TEST(AVFConverterTest, EditsAreSynchronisedBeforeTheNextBuild)
     EXPECT_EQ(converter->convertedSegments().size(), 1u);
 }
 
+TEST(AVFConverterTest, SoundAddedOutOfTimeOrderKeepsItsPlace)
+{
+    ConverterProjectFixture f;
+    ASSERT_TRUE(f.tone);
+    const auto later = f.addSound(0, 1, 3, 1, 1);
+    const auto earlier = f.addSound(1, 1, 0, 1, 1);
+    const auto converter = AVFConverter::converterWithMediaGroup(f.group);
+    const auto composition = converter->avComposition();
+    ASSERT_TRUE(composition);
+    ASSERT_EQ(compositionIDOf(*converter, later), compositionIDOf(*converter, earlier));
+    const auto *track = composition->trackWithTrackID(compositionIDOf(*converter, later));
+    ASSERT_TRUE(track);
+    ASSERT_EQ(track->segments().size(), 3u);
+    EXPECT_EQ(track->segments()[0].targetRange, seconds(0, 1));
+    EXPECT_EQ(track->segments()[0].sourceRange, seconds(1, 1));
+    EXPECT_TRUE(track->segments()[1].isEmpty());
+    EXPECT_EQ(track->segments()[2].targetRange, seconds(3, 1));
+    EXPECT_EQ(track->segments()[2].sourceRange, seconds(0, 1));
+}
+
 TEST(AVFConverterTest, GroupIsRequiredAndAwaited)
 {
     EXPECT_THROW(AVFConverter::converterWithMediaGroup(nullptr), plat::Exception);
