@@ -8,7 +8,7 @@
 #include "Platform/Desktop/Opener.h"
 #include "Platform/Foundation/Exception.h"
 
-#include "FFmpegCommand.h"
+#include "tests/support/FFmpegCommand.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
