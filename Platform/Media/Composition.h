@@ -11,6 +11,13 @@
 // range), and the track must be of the composition track's kind. Inserting before existing segments moves
 // them later by the inserted duration.
 //
+// A track's segment list may also hold empty segments (silence, or no
+// picture) and segments played at another speed (a target range scaled away
+// from its source range's duration). validateTrackSegments() checks the
+// timing rules of a finished list: the first segment starts at zero, each
+// next one where the previous ends, and every non-empty segment has a
+// finite source range of some duration.
+//
 // Threads: built on one thread; once handed out as a CompositionPtr
 // (const) it is read from any thread.
 #include "PlatformMediaExport.h"
@@ -36,6 +43,9 @@ class PLAT_MEDIA_EXPORT Composition
 public:
     static constexpr qint64 kCannotInsert = PlatformErrorCode::kCompositionCannotInsert;
     static constexpr qint64 kNoFrame = PlatformErrorCode::kCompositionNoFrame;
+    // Codes of kPlatformErrorDomain beside those above (4391, 4392).
+    static constexpr qint64 kCannotScale = 4393;
+    static constexpr qint64 kInvalidSegments = 4394;
     // A track identifier that lets the composition choose one.
     static constexpr int kInvalidTrackID = 0;
 
@@ -43,8 +53,12 @@ public:
     {
         QString sourcePath;
         int sourceTrackID = 0;
-        MediaTimeRange sourceRange;
+        MediaTimeRange sourceRange; // invalid for an empty segment
         MediaTimeRange targetRange;
+
+        // An empty segment plays nothing over its target range.
+        bool isEmpty() const { return sourcePath.isEmpty(); }
+        QString description() const;
     };
 
     class PLAT_MEDIA_EXPORT Track
@@ -64,10 +78,36 @@ public:
         // invalid time.
         bool insertTimeRange(const MediaTimeRange &range, const MediaAsset &asset, const MediaAssetTrack &track,
                              const MediaTime &at, ErrorPtr *error = nullptr);
+        // Places an empty segment over the range, moving later segments as
+        // an insertion does; false and *error (kCannotInsert) for a range
+        // that is not finite and of some duration.
+        bool insertEmptyTimeRange(const MediaTimeRange &range, ErrorPtr *error = nullptr);
+        // Places `range` of the asset's track at `at` where nothing plays
+        // yet, moving nothing; false and *error (kCannotInsert) as for an
+        // insertion, and when a segment plays there.
+        bool placeTimeRange(const MediaTimeRange &range, const MediaAsset &asset, const MediaAssetTrack &track,
+                            const MediaTime &at, ErrorPtr *error = nullptr);
+        // Places an empty segment over a stretch where nothing plays yet,
+        // moving nothing; false and *error (kCannotInsert) for a range that
+        // is not finite and of some duration or that meets a segment.
+        bool addEmptySegment(const MediaTimeRange &range, ErrorPtr *error = nullptr);
+        // Stretches or squeezes what plays over the range to last `duration`
+        // (segments crossing the range's edges are cut there first), moving
+        // later segments by the difference; source ranges are unchanged, so
+        // the scaled part plays at source duration / target duration speed.
+        // False and *error (kCannotScale) for a range or duration that is not
+        // finite and of some length.
+        bool scaleTimeRange(const MediaTimeRange &range, const MediaTime &duration, ErrorPtr *error = nullptr);
+        // Checks the timing rules above; false and *error (kInvalidSegments)
+        // naming the first segment that breaks them.
+        bool validateTrackSegments(ErrorPtr *error = nullptr) const;
+        static bool validateTrackSegments(const std::vector<Segment> &segments, ErrorPtr *error = nullptr);
+        // "<Track 3 audio, 2 segments>"
+        QString description() const;
 
         // The segment playing at the time and the source time there; the end
-        // of the last segment counts as inside it. Empty between segments and
-        // outside the track.
+        // of the last segment counts as inside it. Empty between segments, in
+        // empty segments and outside the track.
         struct SourcePosition
         {
             const Segment *segment = nullptr;
@@ -76,6 +116,12 @@ public:
         std::optional<SourcePosition> sourceAt(const MediaTime &time) const;
 
     private:
+        // Empty when the range of the track can be inserted at the time.
+        QString whyNotInsertable(const MediaTimeRange &range, const MediaAssetTrack &track, const MediaTime &at) const;
+        // Cuts the segment spanning `at` in two there (nothing when none does).
+        void splitAt(const MediaTime &at);
+        void placeShifted(const Segment &inserted, const MediaTime &at);
+
         int m_trackID;
         MediaAssetTrack::MediaType m_mediaType;
         std::vector<Segment> m_segments;
@@ -98,6 +144,9 @@ public:
     // chooses it); null and *error (kNoFrame or the decoder's error) when
     // no video segment plays then or nothing can be decoded.
     PixelBufferPtr copyImageAtTime(const MediaTime &time, ErrorPtr *error = nullptr) const;
+
+    // "<Composition: 2 tracks, duration 12.000s>"
+    QString description() const;
 
 private:
     std::vector<std::unique_ptr<Track>> m_tracks;

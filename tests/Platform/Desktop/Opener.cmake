@@ -2,6 +2,7 @@
 # on the session bus) and the user's date styles.
 vk_add_gtest(NAME OpenerTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/OpenerTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OpenerApplicationTest.cpp"
   LIBS PlatformDesktop Qt6::DBus
   LABELS unit dbus
   RESOURCE_LOCK vk_session_file_manager_name)

@@ -165,3 +165,148 @@ TEST(CompositionTest, InsertionChecksTheRangeAndMovesLaterSegments)
     EXPECT_EQ(composition.duration(), ms(2200));
     EXPECT_EQ(isRedAt(composition, ms(600)), true);
 }
+
+TEST(CompositionTest, EmptySegmentsFillGapsAndValidate)
+{
+    RedThenBlue movie;
+    ASSERT_TRUE(movie.asset && movie.audio);
+    Composition composition;
+    Composition::Track &track = composition.addMutableTrack(MediaAssetTrack::MediaType::Audio, 7);
+    EXPECT_EQ(track.trackID(), 7);
+    plat::ErrorPtr error;
+    ASSERT_TRUE(track.insertTimeRange(msRange(0, 1000), *movie.asset, *movie.audio, ms(0), &error));
+    EXPECT_TRUE(track.validateTrackSegments(&error));
+
+    // An empty range inserted at the start moves the sound later.
+    ASSERT_TRUE(track.insertEmptyTimeRange(msRange(0, 500), &error));
+    EXPECT_TRUE(track.validateTrackSegments(&error));
+    ASSERT_EQ(track.segments().size(), 2u);
+    EXPECT_TRUE(track.segments()[0].isEmpty());
+    EXPECT_FALSE(track.segments()[1].isEmpty());
+    EXPECT_EQ(track.segments()[1].targetRange, msRange(500, 1000));
+
+    // An empty range inside the sound cuts it in two and moves the rest.
+    ASSERT_TRUE(track.insertEmptyTimeRange(msRange(1000, 200), &error));
+    ASSERT_EQ(track.segments().size(), 4u);
+    EXPECT_EQ(track.segments()[1].sourceRange, msRange(0, 500));
+    EXPECT_EQ(track.segments()[2].targetRange, msRange(1000, 200));
+    EXPECT_EQ(track.segments()[3].sourceRange, msRange(500, 500));
+    EXPECT_EQ(track.segments()[3].targetRange, msRange(1200, 500));
+    EXPECT_TRUE(track.validateTrackSegments(&error));
+    EXPECT_FALSE(track.sourceAt(ms(1100))) << "nothing plays in an empty segment";
+    ASSERT_TRUE(track.sourceAt(ms(1300)));
+    EXPECT_EQ(track.sourceAt(ms(1300))->sourceTime, ms(600));
+
+    EXPECT_FALSE(track.insertEmptyTimeRange(msRange(0, 0), &error));
+    EXPECT_EQ(error->code(), Composition::kCannotInsert);
+    EXPECT_FALSE(track.insertEmptyTimeRange(MediaTimeRange::invalid(), &error));
+    EXPECT_TRUE(composition.description().startsWith(QStringLiteral("<Composition: 1 tracks")));
+}
+
+TEST(CompositionTest, ScalingPlaysARangeAtAnotherSpeed)
+{
+    RedThenBlue movie;
+    ASSERT_TRUE(movie.asset && movie.audio);
+    Composition composition;
+    Composition::Track &track = composition.addMutableTrack(MediaAssetTrack::MediaType::Audio);
+    plat::ErrorPtr error;
+    ASSERT_TRUE(track.insertTimeRange(msRange(0, 2000), *movie.asset, *movie.audio, ms(0), &error));
+    // The middle second at double speed.
+    ASSERT_TRUE(track.scaleTimeRange(msRange(500, 1000), ms(500), &error));
+    ASSERT_EQ(track.segments().size(), 3u);
+    EXPECT_EQ(track.segments()[0].targetRange, msRange(0, 500));
+    EXPECT_EQ(track.segments()[1].sourceRange, msRange(500, 1000));
+    EXPECT_EQ(track.segments()[1].targetRange, msRange(500, 500));
+    EXPECT_EQ(track.segments()[2].sourceRange, msRange(1500, 500));
+    EXPECT_EQ(track.segments()[2].targetRange, msRange(1000, 500));
+    EXPECT_TRUE(track.validateTrackSegments(&error));
+    EXPECT_EQ(composition.duration(), ms(1500));
+    EXPECT_EQ(track.sourceAt(ms(750))->sourceTime, ms(1000));
+    EXPECT_EQ(track.sourceAt(ms(1250))->sourceTime, ms(1750));
+
+    // Slowing a scaled part down again cuts it by its own speed.
+    ASSERT_TRUE(track.scaleTimeRange(msRange(500, 250), ms(1000), &error));
+    EXPECT_EQ(track.segments()[1].sourceRange, msRange(500, 500));
+    EXPECT_EQ(track.segments()[1].targetRange, msRange(500, 1000));
+    EXPECT_EQ(track.segments()[2].sourceRange, msRange(1000, 500));
+    EXPECT_EQ(track.segments()[2].targetRange, msRange(1500, 250));
+    EXPECT_TRUE(track.validateTrackSegments(&error));
+
+    for (const auto &[range, duration] :
+         std::vector<std::pair<MediaTimeRange, MediaTime>> {{msRange(0, 100), ms(0)},
+                                                            {msRange(0, 0), ms(100)},
+                                                            {MediaTimeRange::invalid(), ms(100)},
+                                                            {msRange(0, 100), MediaTime::positiveInfinity()}}) {
+        EXPECT_FALSE(track.scaleTimeRange(range, duration, &error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), Composition::kCannotScale);
+    }
+}
+
+TEST(CompositionTest, SegmentListsBreakingTheTimingRulesAreRefused)
+{
+    using Segment = Composition::Segment;
+    const Segment sound {QStringLiteral("/m.mov"), 1, msRange(0, 500), msRange(0, 500)};
+    struct Case
+    {
+        const char *what;
+        std::vector<Segment> segments;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, true},
+        {"contiguous from zero", {sound, Segment {{}, 0, MediaTimeRange::invalid(), msRange(500, 100)}}, true},
+        {"gap", {sound, Segment {QStringLiteral("/m.mov"), 1, msRange(0, 100), msRange(600, 100)}}, false},
+        {"overlap", {sound, Segment {QStringLiteral("/m.mov"), 1, msRange(0, 100), msRange(400, 100)}}, false},
+        {"late start", {Segment {QStringLiteral("/m.mov"), 1, msRange(0, 100), msRange(10, 100)}}, false},
+        {"sound without a source range",
+         {Segment {QStringLiteral("/m.mov"), 1, MediaTimeRange::invalid(), msRange(0, 100)}},
+         false},
+        {"infinite target", {Segment {{}, 0, {}, MediaTimeRange(ms(0), MediaTime::positiveInfinity())}}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::ErrorPtr error;
+        EXPECT_EQ(Composition::Track::validateTrackSegments(c.segments, &error), c.valid);
+        EXPECT_EQ(error != nullptr, !c.valid);
+    }
+}
+
+TEST(CompositionTest, EmptySegmentsPlacedInGapsMoveNothing)
+{
+    RedThenBlue movie;
+    ASSERT_TRUE(movie.asset && movie.audio);
+    Composition composition;
+    Composition::Track &track = composition.addMutableTrack(MediaAssetTrack::MediaType::Audio);
+    plat::ErrorPtr error;
+    ASSERT_TRUE(track.insertTimeRange(msRange(0, 500), *movie.asset, *movie.audio, ms(1000), &error));
+    ASSERT_TRUE(track.addEmptySegment(msRange(0, 1000), &error));
+    EXPECT_EQ(track.segments()[1].targetRange, msRange(1000, 500));
+    EXPECT_TRUE(track.validateTrackSegments(&error));
+    EXPECT_FALSE(track.addEmptySegment(msRange(1400, 200), &error)) << "sound plays there";
+    EXPECT_EQ(error->code(), Composition::kCannotInsert);
+    EXPECT_FALSE(track.addEmptySegment(msRange(1500, 0), &error));
+    ASSERT_TRUE(track.addEmptySegment(msRange(1500, 200), &error)) << "touching the end is not meeting it";
+    EXPECT_EQ(track.segments().size(), 3u);
+}
+
+TEST(CompositionTest, PlacingMovesNothingAndRefusesOverlaps)
+{
+    RedThenBlue movie;
+    ASSERT_TRUE(movie.asset && movie.audio);
+    Composition composition;
+    Composition::Track &track = composition.addMutableTrack(MediaAssetTrack::MediaType::Audio);
+    plat::ErrorPtr error;
+    ASSERT_TRUE(track.placeTimeRange(msRange(0, 500), *movie.asset, *movie.audio, ms(3000), &error));
+    ASSERT_TRUE(track.placeTimeRange(msRange(500, 500), *movie.asset, *movie.audio, ms(0), &error));
+    ASSERT_EQ(track.segments().size(), 2u);
+    EXPECT_EQ(track.segments()[0].targetRange, msRange(0, 500));
+    EXPECT_EQ(track.segments()[1].targetRange, msRange(3000, 500)) << "the later sound stays where it was";
+    EXPECT_FALSE(track.placeTimeRange(msRange(0, 1000), *movie.asset, *movie.audio, ms(2800), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), Composition::kCannotInsert);
+    EXPECT_FALSE(track.placeTimeRange(msRange(0, 1000), *movie.asset, *movie.video, ms(5000), &error))
+        << "a picture track is refused on a sound track";
+    EXPECT_TRUE(track.placeTimeRange(msRange(0, 500), *movie.asset, *movie.audio, ms(500), &error))
+        << "touching both neighbours is not meeting them";
+}

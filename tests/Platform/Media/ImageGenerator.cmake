@@ -11,3 +11,16 @@ vk_add_gtest(NAME CompositionTest
   LIBS PlatformMedia
   LABELS unit media
   TIMEOUT 120)
+
+# Volume ramps of sound tracks.
+vk_add_gtest(NAME AudioMixTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AudioMixTest.cpp"
+  LIBS PlatformMedia
+  LABELS unit)
+
+# Sequential reading of pictures and sound over time ranges.
+vk_add_gtest(NAME AssetReaderTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AssetReaderTest.cpp"
+  LIBS PlatformMedia
+  LABELS unit media
+  TIMEOUT 120)

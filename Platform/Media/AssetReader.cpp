@@ -1,0 +1,436 @@
+#include "Platform/Media/AssetReader.h"
+
+#include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/PlatformErrorCodes.h"
+#include "Platform/Media/FFmpegPointersPrivate.h"
+#include "Platform/Media/FormatDescription.h"
+#include "Platform/Media/MediaFileOpenPrivate.h"
+#include "Platform/Media/PixelBuffer.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include <cmath>
+#include <limits>
+#include <deque>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+ErrorPtr readerError(qint64 code, const QString &message) { return Error::make(kPlatformErrorDomain, code, message); }
+
+ErrorPtr readerAvError(qint64 code, const QString &what, int status)
+{
+    return readerError(code, format("%@: %@", what, ffmpeg::errorText(status)));
+}
+
+struct ResamplerCloser
+{
+    void operator()(SwrContext *context) const { swr_free(&context); }
+};
+
+constexpr int kAssetReaderAudioChunk = 4096;
+
+} // namespace
+
+struct AssetReader::Private
+{
+    QString path;
+    ffmpeg::InputPtr input;
+    std::unique_ptr<AVCodecContext, ffmpeg::CodecCloser> decoder;
+    std::unique_ptr<AVPacket, ffmpeg::PacketCloser> packet {av_packet_alloc()};
+    int streamIndex = -1;
+    AVRational timeBase {1, 1};
+    bool isVideo = false;
+    AudioSettings audio;
+
+    bool flushed = false; // the decoder was told the input ended
+    bool reachedEnd = false;
+
+    // Video.
+    std::unique_ptr<SwsContext, ffmpeg::ScalerCloser> scaler;
+    FormatDescriptionPtr videoDescription;
+    std::unique_ptr<AVFrame, ffmpeg::FrameCloser> held; // the latest frame at or before the start
+    std::deque<std::unique_ptr<AVFrame, ffmpeg::FrameCloser>> ready;
+
+    // Sound.
+    std::unique_ptr<SwrContext, ResamplerCloser> resampler;
+    FormatDescriptionPtr audioDescription;
+    std::vector<float> fifo; // interleaved
+    std::int64_t fifoStartSample = 0; // at audio.sampleRate
+    bool fifoStarted = false;
+
+    MediaTime frameTime(const AVFrame &frame) const
+    {
+        const std::int64_t pts = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp
+                                                                               : frame.pts;
+        if (pts == AV_NOPTS_VALUE)
+            return MediaTime::invalid();
+        return MediaTime::make(pts * timeBase.num, timeBase.den);
+    }
+};
+
+namespace {
+
+// Opens the file and a decoder of the stream; null and *error otherwise.
+std::unique_ptr<AssetReader::Private> openForDecoding(const QString &path, int trackID, bool video, ErrorPtr *error)
+{
+    auto d = std::make_unique<AssetReader::Private>();
+    d->path = path;
+    AVFormatContext *raw = nullptr;
+    int status = media_file::openLocalFile(&raw, path);
+    if (status < 0) {
+        fail(error, readerAvError(AssetReader::kCannotOpen, format("Cannot open \"%@\"", path), status));
+        return nullptr;
+    }
+    d->input.reset(raw);
+    status = avformat_find_stream_info(raw, nullptr);
+    if (status < 0) {
+        fail(error, readerAvError(AssetReader::kCannotOpen, format("Cannot read the tracks of \"%@\"", path), status));
+        return nullptr;
+    }
+    const AVMediaType wanted = video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+    if (trackID < 0 || trackID >= static_cast<int>(raw->nb_streams)
+        || raw->streams[trackID]->codecpar->codec_type != wanted) {
+        fail(error, readerError(AssetReader::kCannotOpen,
+                                format("\"%@\" has no %@ track %d", path,
+                                       video ? QStringLiteral("video") : QStringLiteral("sound"), trackID)));
+        return nullptr;
+    }
+    for (unsigned i = 0; i < raw->nb_streams; ++i)
+        raw->streams[i]->discard = static_cast<int>(i) == trackID ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    AVStream *stream = raw->streams[trackID];
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        fail(error,
+             readerError(AssetReader::kCannotDecode, format("No decoder for track %d of \"%@\"", trackID, path)));
+        return nullptr;
+    }
+    d->decoder.reset(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(d->decoder.get(), stream->codecpar);
+    d->decoder->pkt_timebase = stream->time_base;
+    if (video) {
+        d->decoder->thread_count = 0; // as many as the machine has
+        d->decoder->thread_type = FF_THREAD_FRAME;
+    }
+    status = avcodec_open2(d->decoder.get(), codec, nullptr);
+    if (status < 0) {
+        fail(error, readerAvError(AssetReader::kCannotDecode, format("Cannot decode track %d of \"%@\"", trackID, path),
+                                  status));
+        return nullptr;
+    }
+    d->streamIndex = trackID;
+    d->timeBase = stream->time_base;
+    d->isVideo = video;
+    return d;
+}
+
+// The next decoded frame of the stream; null at the end or on a failure
+// (then *failure is set).
+std::unique_ptr<AVFrame, ffmpeg::FrameCloser> decodeNext(AssetReader::Private &d, ErrorPtr *failure)
+{
+    std::unique_ptr<AVFrame, ffmpeg::FrameCloser> frame(av_frame_alloc());
+    for (;;) {
+        int status = avcodec_receive_frame(d.decoder.get(), frame.get());
+        if (status >= 0)
+            return frame;
+        if (status == AVERROR_EOF)
+            return nullptr;
+        if (status != AVERROR(EAGAIN)) {
+            *failure = readerAvError(AssetReader::kCannotDecode, format("Cannot decode \"%@\"", d.path), status);
+            return nullptr;
+        }
+        if (d.flushed)
+            return nullptr;
+        status = av_read_frame(d.input.get(), d.packet.get());
+        if (status == AVERROR_EOF) {
+            d.flushed = true;
+            avcodec_send_packet(d.decoder.get(), nullptr);
+            continue;
+        }
+        if (status < 0) {
+            *failure = readerAvError(AssetReader::kCannotRead, format("Cannot read \"%@\"", d.path), status);
+            return nullptr;
+        }
+        if (d.packet->stream_index == d.streamIndex)
+            status = avcodec_send_packet(d.decoder.get(), d.packet.get());
+        else
+            status = 0;
+        av_packet_unref(d.packet.get());
+        if (status < 0 && status != AVERROR(EAGAIN) && status != AVERROR_INVALIDDATA) {
+            *failure = readerAvError(AssetReader::kCannotDecode, format("Cannot decode \"%@\"", d.path), status);
+            return nullptr;
+        }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<AssetReader> AssetReader::videoReader(const QString &path, int trackID, ErrorPtr *error)
+{
+    auto d = openForDecoding(path, trackID, true, error);
+    if (!d)
+        return nullptr;
+    return std::unique_ptr<AssetReader>(new AssetReader(std::move(d)));
+}
+
+std::unique_ptr<AssetReader> AssetReader::audioReader(const QString &path, int trackID, const AudioSettings &settings,
+                                                      ErrorPtr *error)
+{
+    if (settings.sampleRate <= 0 || settings.channels < 1 || settings.channels > 64) {
+        fail(error, readerError(kCannotDecode, format("Cannot convert sound to %d Hz with %d channels",
+                                                      settings.sampleRate, settings.channels)));
+        return nullptr;
+    }
+    auto d = openForDecoding(path, trackID, false, error);
+    if (!d)
+        return nullptr;
+    d->audio = settings;
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, settings.channels);
+    AVChannelLayout inLayout;
+    if (d->decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&inLayout, d->decoder->ch_layout.nb_channels);
+    else
+        av_channel_layout_copy(&inLayout, &d->decoder->ch_layout);
+    SwrContext *resampler = nullptr;
+    int status = swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_FLT, settings.sampleRate, &inLayout,
+                                     d->decoder->sample_fmt, d->decoder->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&inLayout);
+    av_channel_layout_uninit(&outLayout);
+    d->resampler.reset(resampler);
+    if (status < 0 || (status = swr_init(resampler)) < 0) {
+        fail(error, readerAvError(kCannotDecode, format("Cannot convert the sound of \"%@\"", path), status));
+        return nullptr;
+    }
+    d->audioDescription = FormatDescription::audioDescription(settings.sampleRate, settings.channels,
+                                                              FormatDescription::AudioSampleFormat::Float32, true);
+    return std::unique_ptr<AssetReader>(new AssetReader(std::move(d)));
+}
+
+AssetReader::AssetReader(std::unique_ptr<Private> d)
+    : d(std::move(d))
+{}
+
+AssetReader::~AssetReader() = default;
+
+bool AssetReader::setTimeRange(const MediaTimeRange &range, ErrorPtr *error)
+{
+    if (!range.isValid() || range.isEmpty() || !range.start().isNumeric() || !range.duration().isNumeric()) {
+        fail(error, readerError(kBadRange, format("Cannot read over %@: it is not a finite range of some duration",
+                                                  range.description())));
+        return false;
+    }
+    m_range = range;
+    return true;
+}
+
+bool AssetReader::startReading(ErrorPtr *error)
+{
+    if (m_range.isValid() && m_range.start() > MediaTime::zero()) {
+        const std::int64_t target = av_rescale_q(
+            static_cast<std::int64_t>(std::llround(m_range.start().seconds() * 1e6)), AVRational {1, 1000000},
+            d->timeBase);
+        const int status = av_seek_frame(d->input.get(), d->streamIndex, target, AVSEEK_FLAG_BACKWARD);
+        if (status < 0) {
+            ErrorPtr failure = readerAvError(
+                kCannotRead, format("Cannot go to %@ in \"%@\"", m_range.start().description(), d->path), status);
+            finish(Status::Failed, failure);
+            fail(error, failure);
+            return false;
+        }
+        avcodec_flush_buffers(d->decoder.get());
+    }
+    std::lock_guard lock(m_stateMutex);
+    m_status = Status::Reading;
+    return true;
+}
+
+void AssetReader::finish(Status status, ErrorPtr error)
+{
+    std::lock_guard lock(m_stateMutex);
+    if (m_status == Status::Failed || m_status == Status::Cancelled)
+        return;
+    m_status = status;
+    if (error)
+        m_error = std::move(error);
+}
+
+AssetReader::Status AssetReader::status() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_status;
+}
+
+ErrorPtr AssetReader::error() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_error;
+}
+
+void AssetReader::cancelReading()
+{
+    m_cancelled.store(true);
+    std::lock_guard lock(m_stateMutex);
+    if (m_status == Status::Reading || m_status == Status::Unknown)
+        m_status = Status::Cancelled;
+}
+
+SampleBufferPtr AssetReader::copyNextSampleBuffer()
+{
+    if (m_cancelled.load() || status() != Status::Reading)
+        return nullptr;
+    return d->isVideo ? nextVideo() : nextAudio();
+}
+
+SampleBufferPtr AssetReader::nextVideo()
+{
+    const bool ranged = m_range.isValid();
+    for (;;) {
+        if (m_cancelled.load())
+            return nullptr;
+        if (!d->ready.empty()) {
+            std::unique_ptr<AVFrame, ffmpeg::FrameCloser> frame = std::move(d->ready.front());
+            d->ready.pop_front();
+            const int width = frame->width;
+            const int height = frame->height;
+            ErrorPtr failure;
+            PixelBufferPtr pixels = PixelBuffer::create(width, height, kPixelFormat422YpCbCr8, {}, &failure);
+            d->scaler.reset(sws_getCachedContext(d->scaler.release(), width, height,
+                                                 static_cast<AVPixelFormat>(frame->format), width, height,
+                                                 AV_PIX_FMT_UYVY422, SWS_BILINEAR, nullptr, nullptr, nullptr));
+            if (!pixels || !d->scaler || !pixels->lockBaseAddress()) {
+                finish(Status::Failed,
+                       failure ? failure
+                               : readerError(kCannotDecode, format("Cannot convert a picture of \"%@\"", d->path)));
+                return nullptr;
+            }
+            std::uint8_t *destination[4] = {pixels->baseAddress(), nullptr, nullptr, nullptr};
+            int strides[4] = {static_cast<int>(pixels->bytesPerRow()), 0, 0, 0};
+            sws_scale(d->scaler.get(), frame->data, frame->linesize, 0, height, destination, strides);
+            pixels->unlockBaseAddress();
+            if (!d->videoDescription || !d->videoDescription->matchesImageBuffer(*pixels))
+                d->videoDescription = FormatDescription::videoDescriptionForImageBuffer(*pixels);
+            const MediaTime duration = frame->pkt_duration > 0
+                                           ? MediaTime::make(frame->pkt_duration * d->timeBase.num, d->timeBase.den)
+                                           : MediaTime::invalid();
+            return SampleBuffer::createForImageBuffer(
+                pixels, SampleBuffer::Timing {duration, d->frameTime(*frame), MediaTime::invalid()},
+                d->videoDescription);
+        }
+        if (d->reachedEnd) {
+            if (d->held) {
+                d->ready.push_back(std::move(d->held));
+                continue;
+            }
+            finish(Status::Completed);
+            return nullptr;
+        }
+        ErrorPtr failure;
+        std::unique_ptr<AVFrame, ffmpeg::FrameCloser> frame = decodeNext(*d, &failure);
+        if (failure) {
+            finish(Status::Failed, failure);
+            return nullptr;
+        }
+        if (!frame) {
+            d->reachedEnd = true;
+            continue;
+        }
+        const MediaTime time = d->frameTime(*frame);
+        if (ranged && time.isNumeric() && time >= m_range.end()) {
+            d->reachedEnd = true;
+            continue;
+        }
+        if (ranged && time.isNumeric() && time <= m_range.start()) {
+            d->held = std::move(frame);
+            continue;
+        }
+        if (d->held)
+            d->ready.push_back(std::move(d->held));
+        d->ready.push_back(std::move(frame));
+    }
+}
+
+SampleBufferPtr AssetReader::nextAudio()
+{
+    const int channels = d->audio.channels;
+    const int rate = d->audio.sampleRate;
+    const bool ranged = m_range.isValid();
+    const std::int64_t startSample = ranged ? std::llround(m_range.start().seconds() * rate) : 0;
+    const std::int64_t endSample = ranged ? std::llround(m_range.end().seconds() * rate)
+                                          : std::numeric_limits<std::int64_t>::max();
+    for (;;) {
+        if (m_cancelled.load())
+            return nullptr;
+        // Samples before the range go; the range's end cuts the rest.
+        if (d->fifoStarted && d->fifoStartSample < startSample) {
+            const std::int64_t drop = std::min<std::int64_t>(startSample - d->fifoStartSample,
+                                                             std::int64_t(d->fifo.size() / channels));
+            d->fifo.erase(d->fifo.begin(), d->fifo.begin() + drop * channels);
+            d->fifoStartSample += drop;
+        }
+        if (d->fifoStarted) {
+            const std::int64_t available = std::int64_t(d->fifo.size() / channels);
+            const std::int64_t beforeEnd = std::max<std::int64_t>(0, endSample - d->fifoStartSample);
+            if (available >= beforeEnd && !d->reachedEnd) {
+                d->fifo.resize(std::size_t(beforeEnd) * channels);
+                d->reachedEnd = true;
+            }
+        }
+        const std::int64_t available = std::int64_t(d->fifo.size() / channels);
+        if (available >= kAssetReaderAudioChunk || (d->reachedEnd && available > 0)) {
+            const std::int64_t count = std::min<std::int64_t>(available, kAssetReaderAudioChunk);
+            const QByteArray data(reinterpret_cast<const char *>(d->fifo.data()),
+                                  qsizetype(count * channels * sizeof(float)));
+            const MediaTime start = MediaTime::make(d->fifoStartSample, rate);
+            d->fifo.erase(d->fifo.begin(), d->fifo.begin() + count * channels);
+            d->fifoStartSample += count;
+            ErrorPtr failure;
+            auto buffer = SampleBuffer::createForAudio(
+                data, count, d->audioDescription,
+                SampleBuffer::Timing {MediaTime::make(count, rate), start, MediaTime::invalid()}, &failure);
+            if (!buffer)
+                finish(Status::Failed, failure);
+            return buffer;
+        }
+        if (d->reachedEnd) {
+            finish(Status::Completed);
+            return nullptr;
+        }
+        ErrorPtr failure;
+        std::unique_ptr<AVFrame, ffmpeg::FrameCloser> frame = decodeNext(*d, &failure);
+        if (failure) {
+            finish(Status::Failed, failure);
+            return nullptr;
+        }
+        if (!d->fifoStarted && frame) {
+            const MediaTime time = d->frameTime(*frame);
+            d->fifoStartSample = time.isNumeric() ? std::llround(time.seconds() * rate) : 0;
+            d->fifoStarted = true;
+        }
+        const int capacity = swr_get_out_samples(d->resampler.get(), frame ? frame->nb_samples : 0);
+        if (capacity > 0) {
+            std::vector<float> converted(std::size_t(capacity) * channels);
+            std::uint8_t *out = reinterpret_cast<std::uint8_t *>(converted.data());
+            const int got = swr_convert(d->resampler.get(), &out, capacity,
+                                        frame ? const_cast<const std::uint8_t **>(frame->extended_data) : nullptr,
+                                        frame ? frame->nb_samples : 0);
+            if (got < 0) {
+                finish(Status::Failed,
+                       readerAvError(kCannotDecode, format("Cannot convert the sound of \"%@\"", d->path), got));
+                return nullptr;
+            }
+            d->fifo.insert(d->fifo.end(), converted.begin(), converted.begin() + std::ptrdiff_t(got) * channels);
+            if (!d->fifoStarted)
+                d->fifoStarted = true;
+        }
+        if (!frame)
+            d->reachedEnd = true;
+    }
+}
+
+} // namespace plat

@@ -1,0 +1,88 @@
+#pragma once
+// Reads one track of a movie or sound file in order over a time range:
+// video decoded (frame threads) and converted once into 4:2:2 YCbCr ('2vuy')
+// pixel buffers, or sound decoded and converted to interleaved 32-bit float
+// at a chosen rate and channel count. Each call of copyNextSampleBuffer()
+// answers the next sample buffer, its presentation time a time of the file.
+//
+// Video: the frame showing at the range's start comes first (it may start
+// before it), then every frame that starts before the range's end. Sound:
+// exactly the samples inside the range.
+//
+// Threads: one thread at a time uses a reader, except cancelReading(),
+// status() and error(), which any thread may call (status and error are
+// guarded by m_stateMutex, a leaf lock).
+#include "PlatformMediaExport.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Media/MediaTimeRange.h"
+#include "Platform/Media/SampleBuffer.h"
+
+#include <QtCore/QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace plat {
+
+class PLAT_MEDIA_EXPORT AssetReader
+{
+public:
+    enum class Status { Unknown, Reading, Completed, Failed, Cancelled };
+
+    // Codes of kPlatformErrorDomain.
+    static constexpr qint64 kCannotOpen = 4401; // not a file FFmpeg reads, or no such track
+    static constexpr qint64 kCannotDecode = 4402; // no decoder, or decoding or converting failed
+    static constexpr qint64 kBadRange = 4403; // a range that is not finite and of some duration
+    static constexpr qint64 kCannotRead = 4404; // reading the file failed part way
+
+    struct AudioSettings
+    {
+        int sampleRate = 48000;
+        int channels = 2;
+    };
+
+    // A reader of the track (its stream index) of the file; null and *error
+    // when the file or the track cannot be opened for decoding.
+    static std::unique_ptr<AssetReader> videoReader(const QString &path, int trackID, ErrorPtr *error = nullptr);
+    static std::unique_ptr<AssetReader> audioReader(const QString &path, int trackID, const AudioSettings &settings,
+                                                    ErrorPtr *error = nullptr);
+    ~AssetReader();
+    AssetReader(const AssetReader &) = delete;
+    AssetReader &operator=(const AssetReader &) = delete;
+
+    // Before startReading(): the range read (default: the whole track). A
+    // range that is not finite and of some duration is refused.
+    bool setTimeRange(const MediaTimeRange &range, ErrorPtr *error = nullptr);
+    MediaTimeRange timeRange() const { return m_range; }
+    // Seeks to the range's start; false and *error (status Failed) when the
+    // file cannot be positioned.
+    bool startReading(ErrorPtr *error = nullptr);
+    // The next sample buffer; null at the end (status Completed), after a
+    // failure (status Failed, error()) or once cancelled.
+    SampleBufferPtr copyNextSampleBuffer();
+    void cancelReading();
+
+    Status status() const;
+    ErrorPtr error() const;
+
+    // The decoding state (internal to the reader's source file).
+    struct Private;
+
+private:
+    explicit AssetReader(std::unique_ptr<Private> d);
+
+    SampleBufferPtr nextVideo();
+    SampleBufferPtr nextAudio();
+    void finish(Status status, ErrorPtr error = nullptr);
+
+    std::unique_ptr<Private> d;
+    MediaTimeRange m_range;
+    std::atomic<bool> m_cancelled {false};
+    mutable std::mutex m_stateMutex;
+    Status m_status = Status::Unknown; // guarded by m_stateMutex
+    ErrorPtr m_error; // guarded by m_stateMutex
+};
+
+} // namespace plat

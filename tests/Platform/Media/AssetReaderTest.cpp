@@ -1,0 +1,196 @@
+// Sequential reading of movies made with ffmpeg whose frames carry their own
+// number as brightness: every frame of a range exactly once in order (at 25
+// and 29.97 fps, with B-frames), the frame showing at the range's start
+// first, sound converted to 48 kHz and cut to the range's samples, and the
+// failures.
+#include "Platform/Media/AssetReader.h"
+#include "Platform/Media/MediaAsset.h"
+
+#include "tests/support/FFmpegCommand.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct ReaderNumberedMovie
+{
+    QTemporaryDir folder;
+    QString path;
+    int videoTrack = -1;
+    int audioTrack = -1;
+
+    ReaderNumberedMovie(const QString &rate, const QString &name)
+    {
+        path = folder.filePath(name);
+        // Frame n has the brightness 16 + 4n (limited range), for 50 frames.
+        const QString video =
+            QStringLiteral("color=black:size=64x48:rate=%1:duration=3,format=yuv420p,geq=lum='16+4*N':cb=128:cr=128")
+                .arg(rate);
+        if (!ffmpegcommand::runOrFail(
+                {"-f",        "lavfi",     "-i",       video,
+                 "-f",        "lavfi",     "-i",       "sine=frequency=440:sample_rate=44100:duration=3",
+                 "-frames:v", "50",        "-c:v",     "libx264",
+                 "-preset",   "ultrafast", "-bf",      "2",
+                 "-g",        "12",        "-pix_fmt", "yuv420p",
+                 "-c:a",      "aac",       "-ac",      "2",
+                 "-t",        "2",         path}))
+            return;
+        const auto asset = plat::MediaAsset::assetWithPath(path);
+        if (!asset)
+            return;
+        for (const auto &track : asset->tracks()) {
+            if (track->isVideo())
+                videoTrack = track->trackID();
+            else if (track->isAudio())
+                audioTrack = track->trackID();
+        }
+    }
+};
+
+// The frame number a picture carries.
+int readerFrameNumberOf(const plat::SampleBufferPtr &sample)
+{
+    const plat::PixelBufferPtr &pixels = sample->imageBuffer();
+    EXPECT_EQ(pixels->pixelFormatType(), plat::kPixelFormat422YpCbCr8);
+    pixels->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+    const std::uint8_t *row = pixels->baseAddress() + pixels->bytesPerRow() * std::size_t(pixels->height() / 2);
+    const int luma = row[2 * (pixels->width() / 2) + 1]; // U Y V Y
+    pixels->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+    return static_cast<int>(std::lround((luma - 16) / 4.0));
+}
+
+std::vector<std::pair<int, double>> readerFramesOver(const ReaderNumberedMovie &movie,
+                                                     const plat::MediaTimeRange &range)
+{
+    plat::ErrorPtr error;
+    auto reader = plat::AssetReader::videoReader(movie.path, movie.videoTrack, &error);
+    EXPECT_TRUE(reader) << (error ? error->localizedDescription().toStdString() : "");
+    if (!reader)
+        return {};
+    if (range.isValid()) {
+        EXPECT_TRUE(reader->setTimeRange(range, &error));
+    }
+    EXPECT_TRUE(reader->startReading(&error));
+    std::vector<std::pair<int, double>> frames;
+    while (auto sample = reader->copyNextSampleBuffer())
+        frames.emplace_back(readerFrameNumberOf(sample), sample->presentationTimeStamp().seconds());
+    EXPECT_EQ(reader->status(), plat::AssetReader::Status::Completed);
+    EXPECT_EQ(reader->error(), nullptr);
+    return frames;
+}
+
+plat::MediaTimeRange readerRange(double start, double end)
+{
+    return plat::MediaTimeRange::makeFromTimeToTime(plat::MediaTime::makeWithSeconds(start, 90000),
+                                                    plat::MediaTime::makeWithSeconds(end, 90000));
+}
+
+} // namespace
+
+TEST(AssetReaderTest, EveryFrameOfARangeOnceInOrder)
+{
+    struct Case
+    {
+        const char *rate;
+        double frameRate;
+        double start;
+        double end;
+        int first;
+        int last;
+    };
+    const std::vector<Case> cases = {
+        {"25", 25.0, -1, -1, 0, 49},
+        {"25", 25.0, 0.5, 1.0, 12, 24},
+        {"25", 25.0, 0.4, 0.44, 10, 10},
+        {"30000/1001", 30000.0 / 1001, 1.0, 1.5, 29, 44},
+        {"30000/1001", 30000.0 / 1001, 1.5, 10, 44, 49},
+    };
+    std::map<QString, std::unique_ptr<ReaderNumberedMovie>> movies;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " " << c.start << "-" << c.end);
+        auto &movie = movies[QString::fromLatin1(c.rate)];
+        if (!movie)
+            movie = std::make_unique<ReaderNumberedMovie>(QString::fromLatin1(c.rate), QStringLiteral("numbered.mov"));
+        ASSERT_GE(movie->videoTrack, 0);
+        const auto frames = readerFramesOver(*movie, c.start < 0 ? plat::MediaTimeRange::invalid()
+                                                                 : readerRange(c.start, c.end));
+        ASSERT_EQ(frames.size(), size_t(c.last - c.first + 1));
+        for (size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(frames[i].first, c.first + int(i));
+            EXPECT_NEAR(frames[i].second, (c.first + int(i)) / c.frameRate, 1e-3);
+        }
+    }
+}
+
+TEST(AssetReaderTest, SoundIsConvertedAndCutToTheRange)
+{
+    ReaderNumberedMovie movie(QStringLiteral("25"), QStringLiteral("sound.mp4"));
+    ASSERT_GE(movie.audioTrack, 0);
+    plat::ErrorPtr error;
+    auto reader = plat::AssetReader::audioReader(movie.path, movie.audioTrack, {48000, 2}, &error);
+    ASSERT_TRUE(reader) << (error ? error->localizedDescription().toStdString() : "");
+    ASSERT_TRUE(reader->setTimeRange(readerRange(0.25, 0.75), &error));
+    ASSERT_TRUE(reader->startReading(&error));
+    std::vector<float> left;
+    double firstTime = -1;
+    std::int64_t expectedNext = -1;
+    while (auto sample = reader->copyNextSampleBuffer()) {
+        ASSERT_EQ(sample->formatDescription()->sampleRate(), 48000.0);
+        ASSERT_EQ(sample->formatDescription()->channelCount(), 2);
+        const std::int64_t start = sample->presentationTimeStamp().convertScale(48000).value();
+        if (firstTime < 0)
+            firstTime = sample->presentationTimeStamp().seconds();
+        else
+            EXPECT_EQ(start, expectedNext) << "buffers follow each other without gaps";
+        expectedNext = start + sample->numSamples();
+        const float *data = reinterpret_cast<const float *>(sample->audioData().constData());
+        for (std::int64_t i = 0; i < sample->numSamples(); ++i)
+            left.push_back(data[2 * i]);
+    }
+    EXPECT_EQ(reader->status(), plat::AssetReader::Status::Completed);
+    EXPECT_DOUBLE_EQ(firstTime, 0.25);
+    EXPECT_EQ(left.size(), 24000u);
+    // A 440 Hz tone crosses zero upwards about 220 times in half a second.
+    int crossings = 0;
+    for (size_t i = 1; i < left.size(); ++i)
+        crossings += left[i - 1] < 0 && left[i] >= 0;
+    EXPECT_NEAR(crossings, 220, 3);
+}
+
+TEST(AssetReaderTest, FailuresAreReported)
+{
+    QTemporaryDir folder;
+    const QString junk = folder.filePath(QStringLiteral("junk.mov"));
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1000, 'j'));
+    file.close();
+    plat::ErrorPtr error;
+    EXPECT_FALSE(plat::AssetReader::videoReader(junk, 0, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), plat::AssetReader::kCannotOpen);
+
+    ReaderNumberedMovie movie(QStringLiteral("25"), QStringLiteral("tracks.mov"));
+    ASSERT_GE(movie.videoTrack, 0);
+    error.reset();
+    EXPECT_FALSE(plat::AssetReader::videoReader(movie.path, movie.audioTrack, &error)) << "not a video track";
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), plat::AssetReader::kCannotOpen);
+    EXPECT_FALSE(plat::AssetReader::audioReader(movie.path, 7, {}, &error));
+
+    auto reader = plat::AssetReader::videoReader(movie.path, movie.videoTrack, &error);
+    ASSERT_TRUE(reader);
+    EXPECT_FALSE(reader->setTimeRange(readerRange(1, 1), &error));
+    EXPECT_EQ(error->code(), plat::AssetReader::kBadRange);
+    EXPECT_EQ(reader->copyNextSampleBuffer(), nullptr) << "nothing before reading starts";
+    ASSERT_TRUE(reader->startReading(&error));
+    ASSERT_TRUE(reader->copyNextSampleBuffer());
+    reader->cancelReading();
+    EXPECT_EQ(reader->copyNextSampleBuffer(), nullptr);
+    EXPECT_EQ(reader->status(), plat::AssetReader::Status::Cancelled);
+}
