@@ -1,6 +1,9 @@
 # The timeline state of a project: playhead, visualised range, time-pixel mapping.
 vk_add_gtest(NAME UserInterfaceStateTest
-  SOURCES "${CMAKE_CURRENT_LIST_DIR}/UserInterfaceStateTest.cpp"
+  SOURCES
+    "${CMAKE_CURRENT_LIST_DIR}/UserInterfaceStateTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/UserInterfaceStateViewTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/TimelineMapperTest.cpp"
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
