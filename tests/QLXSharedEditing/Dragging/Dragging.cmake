@@ -1,0 +1,6 @@
+# Where a running drag would put each segment.
+vk_add_gtest(NAME SegmentDragStateTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SegmentDragStateTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
