@@ -7,3 +7,10 @@ vk_add_gtest(NAME UserInterfaceStateTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+
+# The timeline's track rows and their zOrders.
+vk_add_gtest(NAME TrackMappingTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TrackMappingTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)

@@ -147,12 +147,10 @@ TEST_F(TimelineMapperTest, PixelsAndTimesConvertBothWays)
         MediaTime time;
         double pixel;
     };
-    const TimeCase toPixels[] = {{mapperSeconds(15), 250},
-                                 {mapperSeconds(5), -250},
-                                 {mapperSeconds(30), 1000},
-                                 {MediaTime::make(1001, 100), 1}, // half a pixel rounds away from zero
-                                 {MediaTime::make(10008, 1000), 0},
-                                 {MediaTime::make(999, 100), -1}};
+    const TimeCase toPixels[] = {
+        {mapperSeconds(15), 250},          {mapperSeconds(5), -250},
+        {mapperSeconds(30), 1000},         {MediaTime::make(1001, 100), 1}, // half a pixel rounds away from zero
+        {MediaTime::make(10008, 1000), 0}, {MediaTime::make(999, 100), -1}};
     for (const TimeCase &c : toPixels)
         EXPECT_EQ(mapper->convertTimeToPixelLocation(c.time, shown), c.pixel) << c.time.description().toStdString();
     EXPECT_EQ(mapper->convertPixelPositionToProjectTime(500, shown), mapperSeconds(20));

@@ -337,9 +337,8 @@ TEST_F(UserInterfaceStateViewTest, ObserversHearEveryKeyOnce)
 {
     std::vector<QString> heard;
     int marker = 0;
-    state->addObjectAsObserverOfProperties(&marker, [&](const plat::KeyValueChange &change) {
-        heard.push_back(change.keyPath);
-    });
+    state->addObjectAsObserverOfProperties(
+        &marker, [&](const plat::KeyValueChange &change) { heard.push_back(change.keyPath); });
     state->setUiMode(8);
     state->setUiMode(8); // unchanged, still announced
     state->setIsPlaying(true);
@@ -349,10 +348,8 @@ TEST_F(UserInterfaceStateViewTest, ObserversHearEveryKeyOnce)
     state->setViewWidth(900);
     state->setTimeRangeBeingVisualizedAnimated(viewRange(0, 30));
     const std::vector<QString> expected = {
-        UserInterfaceState::kUiModeKey,       UserInterfaceState::kUiModeKey,
-        UserInterfaceState::kIsPlayingKey,    kRepaintRequired,
-        kPositionChangedViaMouseDown,         kPositionChangedViaMouseUp,
-        UserInterfaceState::kViewWidthKey,
+        UserInterfaceState::kUiModeKey, UserInterfaceState::kUiModeKey, UserInterfaceState::kIsPlayingKey,
+        kRepaintRequired, kPositionChangedViaMouseDown, kPositionChangedViaMouseUp, UserInterfaceState::kViewWidthKey,
         // A new duration is a change of the zoom (and with it the range).
         UserInterfaceState::kTimeRangeBeingVisualizedKey, UserInterfaceState::kUiZoomLevelKey,
         kTimeRangeBeingVisualizedAnimated};
