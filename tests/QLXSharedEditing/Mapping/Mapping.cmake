@@ -14,3 +14,10 @@ vk_add_gtest(NAME TrackMappingTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+
+# Windows onto the track rows and their pixel positions.
+vk_add_gtest(NAME TrackMappingViewTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TrackMappingViewTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
