@@ -21,3 +21,10 @@ vk_add_gtest(NAME TrackMappingViewTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+
+# The track rows kept in step with a group's additions, removals and zOrders.
+vk_add_gtest(NAME TrackLayoutManagerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TrackLayoutManagerTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)

@@ -63,8 +63,8 @@ TEST(TrackMappingView, PixelsAndRowsOfTheEditableWindow)
         int y;
         int track;
     };
-    const Case rows[] = {{0, 0},   {31, 0},   {32, 1},   {40, 1},    {63, 1},  {64, 2},
-                         {127, 2}, {128, 3},  {159, 3},  {160, 4},   {-1, -1}, {-10, -1},
+    const Case rows[] = {{0, 0},    {31, 0},   {32, 1},       {40, 1},           {63, 1},  {64, 2},
+                         {127, 2},  {128, 3},  {159, 3},      {160, 4},          {-1, -1}, {-10, -1},
                          {-32, -1}, {-33, -2}, {-6400, -200}, {-6401, kNotFound}};
     for (const Case &c : rows)
         EXPECT_EQ(view->zOrderOfYPixel(c.y), c.track) << c.y;
@@ -97,9 +97,8 @@ TEST(TrackMappingView, PixelsAndRowsOfTheEditableWindow)
 TEST(TrackMappingView, TheSpecialsWindowWithoutAPanZoomRow)
 {
     const auto mapping = mappingWithRows({{0, 32}, {3, 32}});
-    const auto specials = TrackMappingView::mappingViewForTypes(QSet<QString> {QStringLiteral("PanZoomSegment")},
-                                                                kSpecialSegmentIDStart, kSpecialSegmentIDStart,
-                                                                mapping);
+    const auto specials = TrackMappingView::mappingViewForTypes(
+        QSet<QString> {QStringLiteral("PanZoomSegment")}, kSpecialSegmentIDStart, kSpecialSegmentIDStart, mapping);
     EXPECT_EQ(specials->minTrackIDThroughView(), kNotFound);
     EXPECT_EQ(specials->maxTrackIDThroughView(), 3); // the highest editable row
     EXPECT_TRUE(specials->mappedTracksInView().empty());
