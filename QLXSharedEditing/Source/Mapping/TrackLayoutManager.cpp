@@ -62,8 +62,9 @@ bool TrackLayoutManager::addSegments(const SegmentList &segments, int startAtZOr
                                      bool insert, const RedrawReasonPtr &reason, plat::ErrorPtr *error)
 {
     const SegmentList visible = GroupSegment::filterOutInvisibleSegments(segments);
-    const bool atExistingRows =
-        reason && reason->hasFlags(kRedrawUndo | kRedrawSegmentInsertDueToCut | kRedrawSegmentInsertedInitial);
+    const bool atExistingRows = reason
+                                && reason->hasFlags(kRedrawUndo | kRedrawSegmentInsertDueToCut
+                                                    | kRedrawSegmentInsertedInitial);
     if (visible.empty())
         return true;
     const auto incoming = TrackMapping::mappingWithSegments(visible, error);
@@ -99,7 +100,10 @@ bool TrackLayoutManager::addSegments(const SegmentList &segments, int startAtZOr
     return placed && processed;
 }
 
-void TrackLayoutManager::removeSegments(const SegmentList &segments) { m_mapping->deleteReferencesToSegments(segments); }
+void TrackLayoutManager::removeSegments(const SegmentList &segments)
+{
+    m_mapping->deleteReferencesToSegments(segments);
+}
 
 bool TrackLayoutManager::segmentZOrdersHaveChanged(const SegmentList &segments, plat::ErrorPtr *error)
 {
@@ -125,9 +129,10 @@ bool TrackLayoutManager::insertAtExistingZOrders(const SegmentList &segments, pl
                segment->shortDescription(), segment->zOrder(), int(row));
         plat::ErrorPtr addError;
         if (!m_mapping->addSegmentToTrack(segment, row, &addError))
-            QLXLog(kQLXLogFlagError, kQLXLogAsync,
-                   " *** WARNING *** Segment %@ not added into the mapping - it overlaps with some existing segment: %@",
-                   segment->shortDescription(), addError ? addError->description() : QString());
+            QLXLog(
+                kQLXLogFlagError, kQLXLogAsync,
+                " *** WARNING *** Segment %@ not added into the mapping - it overlaps with some existing segment: %@",
+                segment->shortDescription(), addError ? addError->description() : QString());
     }
     return true;
 }
@@ -180,8 +185,7 @@ void TrackLayoutManager::mediaGroupSegmentsRemoved(const SegmentList &, const st
 {}
 
 void TrackLayoutManager::mediaGroupSegmentZOrderModified(const SegmentList &segments,
-                                                         const std::shared_ptr<GroupSegment> &,
-                                                         const RedrawReasonPtr &)
+                                                         const std::shared_ptr<GroupSegment> &, const RedrawReasonPtr &)
 {
     {
         std::lock_guard lock(m_pendingMutex);

@@ -48,8 +48,8 @@ public:
     void setDelegate(std::shared_ptr<TrackMappingDelegate> delegate) { m_mapping->setDelegate(std::move(delegate)); }
     std::vector<TrackMapping::TrackPtr> tracks() const { return m_mapping->tracks(); }
 
-    bool addSegments(const SegmentList &segments, bool coalesceBeforeAdding, bool insert,
-                     const RedrawReasonPtr &reason, plat::ErrorPtr *error = nullptr);
+    bool addSegments(const SegmentList &segments, bool coalesceBeforeAdding, bool insert, const RedrawReasonPtr &reason,
+                     plat::ErrorPtr *error = nullptr);
     bool addSegments(const SegmentList &segments, int startAtZOrder, bool coalesceBeforeAdding, bool insert,
                      const RedrawReasonPtr &reason, plat::ErrorPtr *error = nullptr);
     void removeSegments(const SegmentList &segments);

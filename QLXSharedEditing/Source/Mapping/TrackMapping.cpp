@@ -188,8 +188,7 @@ TrackMapping::TrackPtr TrackMapping::getOrCreateTrack(qint64 trackID)
     if (m_sendNotifications) {
         QLXLogInArea(kLoggingTrackLayout, kQLXLogFlagVerbose, kQLXLogAsync, "%@ Created track ID: %d", description(),
                      int(trackID));
-        RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
-            QLX_REDRAW_REASON(kRedrawRelayoutTracks));
+        RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawRelayoutTracks));
     }
     return track;
 }
@@ -295,8 +294,8 @@ bool TrackMapping::doAnySegmentsOverlapInTheirOwnTrack() const
             for (std::size_t j = 0; j < held.size(); ++j) {
                 if (i == j || held[i] == held[j] || held[j]->isIgnoredForZOrderOverlap())
                     continue;
-                const plat::MediaTimeRange common =
-                    held[i]->targetTimeRange().intersectionWith(held[j]->targetTimeRange());
+                const plat::MediaTimeRange common = held[i]->targetTimeRange().intersectionWith(
+                    held[j]->targetTimeRange());
                 if (common.isValid() && common.duration() != plat::MediaTime::zero())
                     return true;
             }
@@ -376,7 +375,10 @@ SegmentList TrackMapping::segmentsSortedInAscendingZOrder(const SegmentList &seg
 
 QString TrackMapping::description() const
 {
-    return QStringLiteral("Mapping, min: %1, max: %2, %3 tracks").arg(minTrackID()).arg(maxTrackID()).arg(numberOfTracks());
+    return QStringLiteral("Mapping, min: %1, max: %2, %3 tracks")
+        .arg(minTrackID())
+        .arg(maxTrackID())
+        .arg(numberOfTracks());
 }
 
 QString TrackMapping::longDescription() const
@@ -429,8 +431,8 @@ void TrackMapping::createUndoOperation(const QString &actionName)
     if (!self)
         return;
     const std::shared_ptr<TrackMapping> before = copy();
-    undoManager->registerUndoWithTarget<TrackMapping>(self,
-                                                      [before](TrackMapping &mapping) { mapping.stealMappingFrom(*before); });
+    undoManager->registerUndoWithTarget<TrackMapping>(
+        self, [before](TrackMapping &mapping) { mapping.stealMappingFrom(*before); });
     if (!actionName.isEmpty())
         undoManager->setActionName(actionName);
 }

@@ -207,6 +207,31 @@ public:
     void setHeightsOfAllTracks();
     void setNeedsHeightLayout();
 
+    // --- Drags (see TrackMappingDragging.cpp) -------------------------------------------
+    static const QString kCantFitError; // "CantFit"
+    // Overlap tests use dragged times; copies of the segments are kept.
+    void draggingStarted(const SegmentList &segments);
+    // The zOrder the segment had when the drag started (0 when unknown).
+    int findOriginalZOrderForSegment(const SegmentPtr &segment) const;
+    SegmentPtr getCopyOfSegmentBeforeDrag(const SegmentPtr &segment) const;
+    // The held segments being dragged, ascending zOrder.
+    SegmentList draggedSegments() const;
+    // Moves the dragged segments by the delta kept inside the growth window
+    // and lays the rows out again; false with an error named "CantFit" when
+    // the dragged rows cannot fit, or with the relayout's error.
+    bool setAndClampDraggedSegmentsToZOrderDelta(int delta, bool layDownDraggedSegmentsFirst,
+                                                 plat::ErrorPtr *error = nullptr);
+    bool relayoutForDraggedSegments(const TrackMapping &draggedMapping, bool layDownDraggedSegmentsFirst,
+                                    plat::ErrorPtr *error = nullptr);
+    bool relayoutSegmentsInPlace(const SegmentList &segments, TrackMapping &into, plat::ErrorPtr *error = nullptr);
+    bool relayoutRemainingSegments(const SegmentList &segments, TrackMapping &into, bool allowGrowth,
+                                   bool treatTransitionsAsConnected, plat::ErrorPtr *error = nullptr);
+    TrackPtr nextTrackThatWillAccept(const SegmentList &segments, qint64 startingAt);
+    bool addSegmentWithNoOverlap(const SegmentPtr &segment, qint64 startingAt, bool allowGrowth,
+                                 plat::ErrorPtr *error = nullptr);
+    void draggingEnded();
+    bool deleteEmptyTracksThatDidntExistBefore();
+
 private:
     struct Placement
     {

@@ -6,8 +6,8 @@
 
 const QString TrackMappingView::kBadArgException = QStringLiteral("BadArg");
 
-TrackMappingView::TrackMappingView(std::optional<QSet<QString>> allowableTypes, int minimumTrackID,
-                                   int maximumTrackID, const std::shared_ptr<TrackMapping> &mapping)
+TrackMappingView::TrackMappingView(std::optional<QSet<QString>> allowableTypes, int minimumTrackID, int maximumTrackID,
+                                   const std::shared_ptr<TrackMapping> &mapping)
     : m_allowableTypes(std::move(allowableTypes))
     , m_minimumTrackID(minimumTrackID)
     , m_maximumTrackID(maximumTrackID)

@@ -54,7 +54,7 @@ const QString kZoomLevelArchiveKey = QStringLiteral("zoomLevel");
 const QString kLastZoomUpdateCenterKey = QStringLiteral("lastZoomUpdateCenter");
 const QString kCurrentMediaSelectionKey = QStringLiteral("currentMediaSelection");
 
-[[maybe_unused]] const bool kRegistered = plat::registerArchiveClassWhenLoaded<UserInterfaceState>(
+[[maybe_unused]] const bool kUserInterfaceStateRegistered = plat::registerArchiveClassWhenLoaded<UserInterfaceState>(
     QStringLiteral("UserInterfaceState"));
 
 void requireProject(const std::shared_ptr<Project> &project)
@@ -64,7 +64,7 @@ void requireProject(const std::shared_ptr<Project> &project)
                                "Invalid setup - must specify a non-nil project for the UI State.");
 }
 
-bool isNumber(const QVariant &value)
+bool isNumericDefault(const QVariant &value)
 {
     switch (value.metaType().id()) {
     case QMetaType::Bool:
@@ -78,7 +78,7 @@ bool isNumber(const QVariant &value)
     }
 }
 
-void queueRedraw(RedrawFlags flags, const char *method, int line)
+void queueStateRedraw(RedrawFlags flags, const char *method, int line)
 {
     RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
         RedrawReason::reasonWithFlags(flags, method, __FILE__, line));
@@ -91,20 +91,20 @@ UserInterfaceState::UserInterfaceState()
 {
     auto &defaults = plat::UserDefaults::standardUserDefaults();
     defaults.registerDefaults({{kEnableColorCorrection, true}});
-    m_colourDefaultToken = defaults.observe(kEnableColorCorrection,
-                                            plat::ObservingOption::Old | plat::ObservingOption::New,
-                                            [this](const plat::KeyValueChange &change) {
-                                                if (!isNumber(change.oldValue) || !isNumber(change.newValue)
-                                                    || change.oldValue.toDouble() == change.newValue.toDouble())
-                                                    return;
-                                                const std::weak_ptr<UserInterfaceState> weakSelf = weak_from_this();
-                                                GroupSegment::modelScheduler()->runOnMainAfter(0, [weakSelf] {
-                                                    if (const auto self = weakSelf.lock()) {
-                                                        self->willChange(kUseColourCorrection);
-                                                        self->didChange(kUseColourCorrection);
-                                                    }
-                                                });
-                                            });
+    m_colourDefaultToken = defaults.observe(
+        kEnableColorCorrection, plat::ObservingOption::Old | plat::ObservingOption::New,
+        [this](const plat::KeyValueChange &change) {
+            if (!isNumericDefault(change.oldValue) || !isNumericDefault(change.newValue)
+                || change.oldValue.toDouble() == change.newValue.toDouble())
+                return;
+            const std::weak_ptr<UserInterfaceState> weakSelf = weak_from_this();
+            GroupSegment::modelScheduler()->runOnMainAfter(0, [weakSelf] {
+                if (const auto self = weakSelf.lock()) {
+                    self->willChange(kUseColourCorrection);
+                    self->didChange(kUseColourCorrection);
+                }
+            });
+        });
 }
 
 UserInterfaceState::~UserInterfaceState()
@@ -155,7 +155,8 @@ void UserInterfaceState::listenToMapper(const std::shared_ptr<TimelineMapper> &m
     m_mapperToken = mapper->observe(TimelineMapper::kMaximumZoomPixelToFramesRatioKey, plat::ObservingOption::New,
                                     [](const plat::KeyValueChange &) {
                                         GroupSegment::modelScheduler()->runOnMainAfter(0, [] {
-                                            queueRedraw(kRedrawTimelineDurationChanged, "listenToMapper", __LINE__);
+                                            queueStateRedraw(kRedrawTimelineDurationChanged, "listenToMapper",
+                                                             __LINE__);
                                         });
                                     });
 }
@@ -607,7 +608,7 @@ void UserInterfaceState::setUiZoomLevelAlways(double level, int centring, QPoint
     zoomed = clampTimeRangeToMaximumVirtualTimeline(zoomed);
     if (zoomed != current) {
         setTimeRangeBeingVisualized(zoomed);
-        queueRedraw(kRedrawTimelineScaled | kRedrawRelayoutTracks, __func__, __LINE__);
+        queueStateRedraw(kRedrawTimelineScaled | kRedrawRelayoutTracks, __func__, __LINE__);
     }
     didChangeZoom();
 }

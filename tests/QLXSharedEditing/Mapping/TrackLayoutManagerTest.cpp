@@ -77,8 +77,8 @@ TEST_F(TrackLayoutManagerTest, TheInitialLoadSeparatesOverlappingRows)
 
 TEST_F(TrackLayoutManagerTest, NewSegmentsAreStackedOntoTheRows)
 {
-    ASSERT_TRUE(manager->addSegments({make({"BASE", 0, 0, 10})}, false, false,
-                                     layoutReason(kRedrawSegmentInsertedInitial)));
+    ASSERT_TRUE(
+        manager->addSegments({make({"BASE", 0, 0, 10})}, false, false, layoutReason(kRedrawSegmentInsertedInitial)));
     // Meets BASE: one row up.
     ASSERT_TRUE(manager->addSegments({make({"NEW", 0, 5, 8})}, false, false, layoutReason(0)));
     EXPECT_EQ(rowOf("NEW"), 1);
@@ -120,13 +120,12 @@ TEST_F(TrackLayoutManagerTest, UndoneSegmentsThatMeetOthersAreStackedAboveThem)
 
 TEST_F(TrackLayoutManagerTest, ZOrderReportsFromAnotherThreadAreAppliedOnTheMainThreadInOrder)
 {
-    ASSERT_TRUE(manager->addSegments({make({"A", 0, 0, 10})}, false, false,
-                                     layoutReason(kRedrawSegmentInsertedInitial)));
+    ASSERT_TRUE(
+        manager->addSegments({make({"A", 0, 0, 10})}, false, false, layoutReason(kRedrawSegmentInsertedInitial)));
     // The group reports from its own thread; the report is not waited for.
     seg("A")->setZOrderWithNoValidation(4);
-    auto first = std::async(std::launch::async, [&] {
-        manager->mediaGroupSegmentZOrderModified({seg("A")}, group, layoutReason(0));
-    });
+    auto first = std::async(std::launch::async,
+                            [&] { manager->mediaGroupSegmentZOrderModified({seg("A")}, group, layoutReason(0)); });
     ASSERT_EQ(first.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(rowOf("A"), 0); // not yet
     auto second = std::async(std::launch::async, [&] {

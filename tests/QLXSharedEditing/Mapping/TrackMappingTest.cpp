@@ -263,3 +263,127 @@ TEST_F(TrackMappingTest, HeightsComeFromTheDelegateAndCopiesStandAlone)
     EXPECT_EQ(mapping->tracks().size(), 2u);
     EXPECT_EQ(mapping->segments().size(), 2u);
 }
+
+namespace {
+
+// Starts a drag of the named segments over the whole group.
+void startMappingDrag(TrackMapping &mapping, const GroupSegmentPtr &group, std::initializer_list<const char *> uids)
+{
+    mapping.draggingStarted(group->segments());
+    for (const char *uid : uids)
+        group->findSegmentWithUID(QString::fromUtf8(uid))->setSegmentIsBeingDragged(true);
+}
+
+} // namespace
+
+TEST_F(TrackMappingTest, TheTrackDeltaIsClampedToTheGrowthWindow)
+{
+    struct Case
+    {
+        const char *name;
+        bool others; // segments on rows 0 and 2 besides the dragged one on row 1
+        int delta;
+        int snapped;
+    };
+    const Case cases[] = {
+        {"alone, up", false, 5, 2},     {"alone, down", false, -5, 0}, {"others, up", true, 5, 3},
+        {"others, down", true, -5, -1}, {"no delta", true, 0, 1},
+    };
+    for (const Case &c : cases) {
+        if (c.others)
+            build({{"LOW", 0, 0, 10}, {"D", 1, 0, 10}, {"HIGH", 2, 0, 10}});
+        else
+            build({{"D", 1, 0, 10}});
+        auto mapping = TrackMapping::mappingWithSegments(group->segments());
+        ASSERT_TRUE(mapping);
+        mapping->getOrCreateTrack(0);
+        mapping->getOrCreateTrack(2);
+        startMappingDrag(*mapping, group, {"D"});
+        plat::ErrorPtr error;
+        ASSERT_TRUE(mapping->setAndClampDraggedSegmentsToZOrderDelta(c.delta, true, &error)) << c.name;
+        EXPECT_EQ(seg("D")->dragState()->snappedZOrder(), c.snapped) << c.name;
+        EXPECT_EQ(uidsIn(*mapping, c.snapped), QStringList {QStringLiteral("D")}) << c.name;
+        EXPECT_EQ(seg("D")->zOrder(), 1) << c.name; // the model moves at the drag's end
+        if (c.others) {
+            EXPECT_EQ(uidsIn(*mapping, 0).contains(QStringLiteral("LOW")), c.snapped != 0) << c.name;
+            EXPECT_EQ(uidsIn(*mapping, 2).contains(QStringLiteral("HIGH")), c.snapped != 2) << c.name;
+        }
+    }
+}
+
+TEST_F(TrackMappingTest, WithPriorityTheOthersMakeRoomAndComeBack)
+{
+    build({{"LOW", 0, 0, 10}, {"D", 1, 20, 30}, {"HIGH", 2, 0, 10}});
+    auto mapping = TrackMapping::mappingWithSegments(group->segments());
+    ASSERT_TRUE(mapping);
+    startMappingDrag(*mapping, group, {"D"});
+    seg("D")->dragState()->setDraggingDelta(plat::MediaTime::make(-20, 1)); // onto 0-10 s
+    ASSERT_TRUE(mapping->setAndClampDraggedSegmentsToZOrderDelta(1, true));
+    EXPECT_EQ(uidsIn(*mapping, 2), QStringList {QStringLiteral("D")});
+    EXPECT_EQ(uidsIn(*mapping, 3), QStringList {QStringLiteral("HIGH")}); // made room
+    EXPECT_EQ(seg("HIGH")->zOrder(), 3);
+    ASSERT_TRUE(mapping->setAndClampDraggedSegmentsToZOrderDelta(0, true));
+    EXPECT_EQ(uidsIn(*mapping, 2), QStringList {QStringLiteral("HIGH")}); // back from its drag-start row
+    EXPECT_EQ(seg("HIGH")->zOrder(), 2);
+    EXPECT_TRUE(mapping->getTrack(3)); // rows made during the drag stay while it runs
+    EXPECT_TRUE(mapping->deleteEmptyTracksThatDidntExistBefore());
+    EXPECT_FALSE(mapping->getTrack(3));
+    mapping->draggingEnded();
+    EXPECT_FALSE(mapping->draggingInProgress());
+    EXPECT_TRUE(mapping->sortedSegmentsBeforeDrag().empty());
+}
+
+TEST_F(TrackMappingTest, WithoutPriorityDraggedSegmentsTakeTheFirstFreeRowOrStay)
+{
+    build({{"R0", 0, 0, 10}, {"R1", 1, 0, 10}, {"R2", 2, 0, 10}, {"D1", 1, 20, 30}, {"D2", 1, 40, 50}});
+    auto mapping = TrackMapping::mappingWithSegments(group->segments());
+    ASSERT_TRUE(mapping);
+    startMappingDrag(*mapping, group, {"D1", "D2"});
+    EXPECT_EQ(mapping->findOriginalZOrderForSegment(seg("D2")), 1);
+    ASSERT_TRUE(mapping->getCopyOfSegmentBeforeDrag(seg("D2")));
+    EXPECT_NE(mapping->getCopyOfSegmentBeforeDrag(seg("D2")), seg("D2"));
+    // Both dragged onto 0-10 s, where rows 0 to 2 are taken.
+    seg("D1")->dragState()->setDraggingDelta(plat::MediaTime::make(-20, 1));
+    seg("D2")->dragState()->setDraggingDelta(plat::MediaTime::make(-40, 1));
+    ASSERT_TRUE(mapping->setAndClampDraggedSegmentsToZOrderDelta(0, false));
+    // The window reaches row 3: D1 gets it; D2 finds no room and stays on its
+    // drag-start row, overlapping.
+    EXPECT_EQ(mapping->minimumTrackIDWhenGrowing(), -1);
+    EXPECT_EQ(mapping->maximumTrackIDWhenGrowing(), 3);
+    EXPECT_EQ(uidsIn(*mapping, 3), QStringList {QStringLiteral("D1")});
+    EXPECT_TRUE(uidsIn(*mapping, 1).contains(QStringLiteral("D2")));
+    EXPECT_TRUE(uidsIn(*mapping, 1).contains(QStringLiteral("R1")));
+    EXPECT_FALSE(mapping->getTrack(4));
+}
+
+TEST_F(TrackMappingTest, DragStepsThatCannotBeMadeAnswerNo)
+{
+    build({{"A", 0, 0, 10}, {"B", 5, 0, 10}});
+    // No dragged segments: nothing to do.
+    auto mapping = TrackMapping::mappingWithSegments(group->segments());
+    ASSERT_TRUE(mapping);
+    mapping->draggingStarted(group->segments());
+    ASSERT_TRUE(mapping->setAndClampDraggedSegmentsToZOrderDelta(3, true));
+    EXPECT_EQ(ids(*mapping), (std::vector<qint64> {0, 5}));
+
+    // A relayout outside a drag changes nothing, and the clamp says so.
+    mapping->draggingEnded();
+    seg("A")->setSegmentIsBeingDragged(true);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(mapping->setAndClampDraggedSegmentsToZOrderDelta(1, true, &error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(ids(*mapping), (std::vector<qint64> {0, 5}));
+    EXPECT_FALSE(mapping->relayoutForDraggedSegments(*TrackMapping::mappingWithSegments({seg("A")}), true));
+
+    // Dragged rows spanning more than the mapping cannot fit.
+    seg("B")->setSegmentIsBeingDragged(true);
+    TrackMapping narrow;
+    ASSERT_TRUE(narrow.addSegmentToTrack(seg("A"), 0));
+    ASSERT_TRUE(narrow.addSegmentToTrack(seg("B"), 1)); // dragged: keeps zOrder 5
+    narrow.draggingStarted(group->segments());
+    error.reset();
+    EXPECT_FALSE(narrow.setAndClampDraggedSegmentsToZOrderDelta(0, true, &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->description().contains(TrackMapping::kCantFitError));
+    EXPECT_EQ(ids(narrow), (std::vector<qint64> {0, 1}));
+}
