@@ -4,3 +4,10 @@ vk_add_gtest(NAME SegmentDragStateTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+
+# The collision-free place of a dragged group.
+vk_add_gtest(NAME SegmentDraggingMappingTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SegmentDraggingMappingTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
