@@ -75,7 +75,7 @@ SegmentList TrackMapping::draggedSegments() const
 }
 
 bool TrackMapping::setAndClampDraggedSegmentsToZOrderDelta(int delta, bool layDownDraggedSegmentsFirst,
-                                                            plat::ErrorPtr *error)
+                                                           plat::ErrorPtr *error)
 {
     const SegmentList dragged = draggedSegments();
     if (dragged.empty())
@@ -219,8 +219,9 @@ TrackMapping::TrackPtr TrackMapping::nextTrackThatWillAccept(const SegmentList &
     qint64 id = startingAt;
     TrackPtr track = getTrack(id);
     auto conflicts = [&] {
-        return std::any_of(segments.begin(), segments.end(),
-                           [&](const SegmentPtr &segment) { return doesSegmentOverlapAnythingInTrack(segment, track); });
+        return std::any_of(segments.begin(), segments.end(), [&](const SegmentPtr &segment) {
+            return doesSegmentOverlapAnythingInTrack(segment, track);
+        });
     };
     while (conflicts()) {
         ++id;

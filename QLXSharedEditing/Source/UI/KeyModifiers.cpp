@@ -10,32 +10,36 @@ const QString kSegmentSnappingEnabled = QStringLiteral("kSegmentSnappingEnabled"
 
 namespace {
 
-bool held(ModifierFlags::Flags mask) { return (ModifierFlags::current() & mask) == mask; }
+bool modifiersHeld(ModifierFlags::Flags mask) { return (ModifierFlags::current() & mask) == mask; }
 
 } // namespace
 
-bool KeyModifiers::isShiftBeingHeld() { return held(ModifierFlags::kShift); }
-bool KeyModifiers::isControlBeingHeld() { return held(ModifierFlags::kControl); }
-bool KeyModifiers::isAltBeingHeld() { return held(ModifierFlags::kOption); }
-bool KeyModifiers::isCmdBeingHeld() { return held(ModifierFlags::kCommand); }
+bool KeyModifiers::isShiftBeingHeld() { return modifiersHeld(ModifierFlags::kShift); }
+bool KeyModifiers::isControlBeingHeld() { return modifiersHeld(ModifierFlags::kControl); }
+bool KeyModifiers::isAltBeingHeld() { return modifiersHeld(ModifierFlags::kOption); }
+bool KeyModifiers::isCmdBeingHeld() { return modifiersHeld(ModifierFlags::kCommand); }
 
 bool KeyModifiers::areAllModifiersBeingHeld()
 {
-    return held(ModifierFlags::kShift | ModifierFlags::kControl | ModifierFlags::kOption | ModifierFlags::kCommand);
+    return modifiersHeld(ModifierFlags::kShift | ModifierFlags::kControl | ModifierFlags::kOption
+                         | ModifierFlags::kCommand);
 }
 
 bool KeyModifiers::shortcutAddToExistingSelection() { return isShiftBeingHeld(); }
 bool KeyModifiers::shortcutDraggedSegmentsHavePriority() { return isShiftBeingHeld(); }
-bool KeyModifiers::isMoveLeftRightMultiplierHeld() { return held(moveLeftRightMultiplierModifierMask()); }
-bool KeyModifiers::shortcutMovePlayheadByDraggingInTracKView() { return held(movePlayheadByDraggingInTrackViewMask()); }
-bool KeyModifiers::isSnappingActive() { return held(mainViewSnappingModifierMask()); }
+bool KeyModifiers::isMoveLeftRightMultiplierHeld() { return modifiersHeld(moveLeftRightMultiplierModifierMask()); }
+bool KeyModifiers::shortcutMovePlayheadByDraggingInTracKView()
+{
+    return modifiersHeld(movePlayheadByDraggingInTrackViewMask());
+}
+bool KeyModifiers::isSnappingActive() { return modifiersHeld(mainViewSnappingModifierMask()); }
 bool KeyModifiers::isSnappingToTargetCornersActive() { return isCmdBeingHeld(); }
-bool KeyModifiers::isCopyingSegmentsActive() { return held(copyingSegmentsModifierMask()); }
+bool KeyModifiers::isCopyingSegmentsActive() { return modifiersHeld(copyingSegmentsModifierMask()); }
 bool KeyModifiers::isRippleDeleteActive() { return !isAltBeingHeld(); }
 
 bool KeyModifiers::isSnappingSegmentsActive()
 {
-    const bool controlHeld = held(trackSnappingDisableModifierMask());
+    const bool controlHeld = modifiersHeld(trackSnappingDisableModifierMask());
     const QVariant enabled = plat::UserDefaults::standardUserDefaults().objectForKey(kSegmentSnappingEnabled);
     if (!enabled.isValid())
         return !controlHeld;

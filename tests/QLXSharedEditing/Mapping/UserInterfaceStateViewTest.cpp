@@ -252,6 +252,7 @@ TEST_F(UserInterfaceStateViewTest, AZoomStepKeepsTheCentreAndAsksForARelayout)
     EXPECT_NEAR(state->timeRangeBeingVisualized().start().seconds(), 20.0, 1e-3);
 
     // The same level again does nothing unless forced.
+    clock->fireAll();
     redraws->flags = 0;
     zoomHeard = 0;
     state->setUiZoomLevelAlways(state->uiZoomLevel(), 2, QPointF(), false);

@@ -24,7 +24,10 @@ protected:
         for (const GroupFixtureMember &member : members)
             ASSERT_TRUE(project->addSegment(makeFixtureSegment(member)));
     }
-    std::shared_ptr<BasicSegment> segment(const char *uid) { return project->findSegmentWithUID(QString::fromUtf8(uid)); }
+    std::shared_ptr<BasicSegment> segment(const char *uid)
+    {
+        return project->findSegmentWithUID(QString::fromUtf8(uid));
+    }
     void drag(const char *uid) { segment(uid)->setSegmentIsBeingDragged(true); }
 
     ProjectPtr project;
@@ -59,7 +62,7 @@ TEST_F(TimelineSnapperTest, AMoveSnapsWithinTheThresholdOnly)
     }
     // The moved segment is never its own candidate.
     const auto candidates = snapper->candidateTimes(MediaTime::invalid());
-    EXPECT_EQ(candidates, (std::vector<MediaTime>{MediaTime::make(0, 1), MediaTime::make(15, 1)}));
+    EXPECT_EQ(candidates, (std::vector<MediaTime> {MediaTime::make(0, 1), MediaTime::make(15, 1)}));
 }
 
 TEST_F(TimelineSnapperTest, EqualDistancesKeepTheFirstCandidate)
@@ -152,7 +155,7 @@ TEST_F(TimelineSnapperTest, EdgeModesSnapOnlyTheirEdgeAndMarkersOnlyWhenMoving)
         EXPECT_EQ(snapper->timesToSnap().front()->timesToConsider(), c.own) << c.mode;
         // The other segment's marker is a candidate in every mode.
         EXPECT_EQ(snapper->candidateTimes(MediaTime::invalid()),
-                  (std::vector<MediaTime>{MediaTime::make(40, 1), MediaTime::make(50, 1), MediaTime::make(45, 1)}))
+                  (std::vector<MediaTime> {MediaTime::make(40, 1), MediaTime::make(50, 1), MediaTime::make(45, 1)}))
             << c.mode;
     }
 
@@ -168,10 +171,10 @@ TEST_F(TimelineSnapperTest, EdgeModesSnapOnlyTheirEdgeAndMarkersOnlyWhenMoving)
 TEST_F(TimelineSnapperTest, GlobalMarkerTargetsAndRowRecords)
 {
     build({{"A", 0, 0, 10}});
-    project->setGlobalMarkers({TrackMarker::trackMarkerAtTime(MediaTime::make(3, 1)),
-                               TrackMarker::trackMarkerAtTime(MediaTime::make(7, 1))});
+    project->setGlobalMarkers(
+        {TrackMarker::trackMarkerAtTime(MediaTime::make(3, 1)), TrackMarker::trackMarkerAtTime(MediaTime::make(7, 1))});
     auto markers = SnapTimeGlobalMarkersTarget::targetWithProject(project);
-    EXPECT_EQ(markers->timesToConsider(), (std::vector<MediaTime>{MediaTime::make(3, 1), MediaTime::make(7, 1)}));
+    EXPECT_EQ(markers->timesToConsider(), (std::vector<MediaTime> {MediaTime::make(3, 1), MediaTime::make(7, 1)}));
     EXPECT_TRUE(markers->offsetWithinThresholdOfAnythingIn(snapMillis(100), snapMillis(200), {MediaTime::make(7, 1)}));
     EXPECT_EQ(markers->snapOffset(), MediaTime::zero());
     EXPECT_TRUE(SnapTimeGlobalMarkersTarget::targetWithProject(nullptr)->timesToConsider().empty());

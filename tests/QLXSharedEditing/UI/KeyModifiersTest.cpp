@@ -11,10 +11,10 @@ using plat::ModifierFlags;
 
 namespace {
 
-constexpr ModifierFlags::Flags kShift = ModifierFlags::kShift;
-constexpr ModifierFlags::Flags kControl = ModifierFlags::kControl;
-constexpr ModifierFlags::Flags kOption = ModifierFlags::kOption;
-constexpr ModifierFlags::Flags kCommand = ModifierFlags::kCommand;
+constexpr ModifierFlags::Flags kHeldShift = ModifierFlags::kShift;
+constexpr ModifierFlags::Flags kHeldControl = ModifierFlags::kControl;
+constexpr ModifierFlags::Flags kHeldOption = ModifierFlags::kOption;
+constexpr ModifierFlags::Flags kHeldCommand = ModifierFlags::kCommand;
 
 // Holds the keys through the modifier override and restores the snapping
 // default afterwards.
@@ -48,21 +48,21 @@ TEST_F(KeyModifiersTest, EachMeaningFollowsItsKey)
         bool whenHeld;
     };
     const Meaning meanings[] = {
-        {"isShiftBeingHeld", KeyModifiers::isShiftBeingHeld, kShift, true},
-        {"isControlBeingHeld", KeyModifiers::isControlBeingHeld, kControl, true},
-        {"isAltBeingHeld", KeyModifiers::isAltBeingHeld, kOption, true},
-        {"isCmdBeingHeld", KeyModifiers::isCmdBeingHeld, kCommand, true},
-        {"shortcutAddToExistingSelection", KeyModifiers::shortcutAddToExistingSelection, kShift, true},
-        {"shortcutDraggedSegmentsHavePriority", KeyModifiers::shortcutDraggedSegmentsHavePriority, kShift, true},
-        {"isMoveLeftRightMultiplierHeld", KeyModifiers::isMoveLeftRightMultiplierHeld, kShift, true},
+        {"isShiftBeingHeld", KeyModifiers::isShiftBeingHeld, kHeldShift, true},
+        {"isControlBeingHeld", KeyModifiers::isControlBeingHeld, kHeldControl, true},
+        {"isAltBeingHeld", KeyModifiers::isAltBeingHeld, kHeldOption, true},
+        {"isCmdBeingHeld", KeyModifiers::isCmdBeingHeld, kHeldCommand, true},
+        {"shortcutAddToExistingSelection", KeyModifiers::shortcutAddToExistingSelection, kHeldShift, true},
+        {"shortcutDraggedSegmentsHavePriority", KeyModifiers::shortcutDraggedSegmentsHavePriority, kHeldShift, true},
+        {"isMoveLeftRightMultiplierHeld", KeyModifiers::isMoveLeftRightMultiplierHeld, kHeldShift, true},
         {"shortcutMovePlayheadByDraggingInTracKView", KeyModifiers::shortcutMovePlayheadByDraggingInTracKView,
-         kCommand, true},
-        {"isSnappingActive", KeyModifiers::isSnappingActive, kControl, true},
-        {"isSnappingToTargetCornersActive", KeyModifiers::isSnappingToTargetCornersActive, kCommand, true},
-        {"isCopyingSegmentsActive", KeyModifiers::isCopyingSegmentsActive, kOption, true},
-        {"isRippleDeleteActive", KeyModifiers::isRippleDeleteActive, kOption, false},
+         kHeldCommand, true},
+        {"isSnappingActive", KeyModifiers::isSnappingActive, kHeldControl, true},
+        {"isSnappingToTargetCornersActive", KeyModifiers::isSnappingToTargetCornersActive, kHeldCommand, true},
+        {"isCopyingSegmentsActive", KeyModifiers::isCopyingSegmentsActive, kHeldOption, true},
+        {"isRippleDeleteActive", KeyModifiers::isRippleDeleteActive, kHeldOption, false},
     };
-    const ModifierFlags::Flags all = kShift | kControl | kOption | kCommand;
+    const ModifierFlags::Flags all = kHeldShift | kHeldControl | kHeldOption | kHeldCommand;
     for (const Meaning &m : meanings) {
         hold(0);
         EXPECT_EQ(m.query(), !m.whenHeld) << m.name << " with nothing held";
@@ -76,12 +76,12 @@ TEST_F(KeyModifiersTest, EachMeaningFollowsItsKey)
 
 TEST_F(KeyModifiersTest, AllModifiersMeansAllFourWhateverElseIsHeld)
 {
-    const ModifierFlags::Flags all = kShift | kControl | kOption | kCommand;
+    const ModifierFlags::Flags all = kHeldShift | kHeldControl | kHeldOption | kHeldCommand;
     hold(all);
     EXPECT_TRUE(KeyModifiers::areAllModifiersBeingHeld());
     hold(all | ModifierFlags::kCapsLock | ModifierFlags::kFunction);
     EXPECT_TRUE(KeyModifiers::areAllModifiersBeingHeld());
-    for (ModifierFlags::Flags missing : {kShift, kControl, kOption, kCommand}) {
+    for (ModifierFlags::Flags missing : {kHeldShift, kHeldControl, kHeldOption, kHeldCommand}) {
         hold((all & ~missing) | ModifierFlags::kCapsLock | ModifierFlags::kFunction);
         EXPECT_FALSE(KeyModifiers::areAllModifiersBeingHeld()) << std::hex << missing;
     }
@@ -96,8 +96,8 @@ TEST_F(KeyModifiersTest, ControlInvertsTheSnappingDefault)
         bool snaps;
     };
     const Case cases[] = {
-        {true, false, true},          {true, true, false},         {false, false, false},
-        {false, true, true},          {std::nullopt, false, true}, {std::nullopt, true, false},
+        {true, false, true}, {true, true, false},         {false, false, false},
+        {false, true, true}, {std::nullopt, false, true}, {std::nullopt, true, false},
     };
     auto &defaults = plat::UserDefaults::standardUserDefaults();
     for (const Case &c : cases) {
@@ -105,7 +105,7 @@ TEST_F(KeyModifiersTest, ControlInvertsTheSnappingDefault)
             defaults.setBool(*c.enabled, kSegmentSnappingEnabled);
         else
             defaults.removeObjectForKey(kSegmentSnappingEnabled);
-        hold(c.controlHeld ? kControl : kShift);
+        hold(c.controlHeld ? kHeldControl : kHeldShift);
         EXPECT_EQ(KeyModifiers::isSnappingSegmentsActive(), c.snaps)
             << "default " << (c.enabled ? int(*c.enabled) : -1) << ", control " << c.controlHeld;
     }
