@@ -43,7 +43,8 @@ SegmentDraggingMappingFailure::SegmentDraggingMappingFailure(std::shared_ptr<Bas
 QString SegmentDraggingMappingFailure::description() const
 {
     return QStringLiteral("%1 on %2")
-        .arg(segment ? segment->readableUID() : segmentUID, otherSegment ? otherSegment->readableUID() : otherSegmentUID);
+        .arg(segment ? segment->readableUID() : segmentUID,
+             otherSegment ? otherSegment->readableUID() : otherSegmentUID);
 }
 
 // --- Candidates ----------------------------------------------------------------------------
@@ -98,8 +99,8 @@ std::vector<std::shared_ptr<SegmentDraggingMappingSolution>> SegmentDraggingMapp
                          "%@/%@ intersects with %@/%@ - adding 2 new tests", moving->segmentClassName(),
                          moving->readableUID(), obstacle->segmentClassName(), obstacle->readableUID());
             // Ending where the obstacle starts, or starting where it ends.
-            found.push_back(std::make_shared<SegmentDraggingMappingSolution>(
-                hit.start() - own.duration() - own.start(), moving, this, obstacle, m_dragger, true));
+            found.push_back(std::make_shared<SegmentDraggingMappingSolution>(hit.start() - own.duration() - own.start(),
+                                                                             moving, this, obstacle, m_dragger, true));
             found.push_back(std::make_shared<SegmentDraggingMappingSolution>(hit.end() - own.start(), moving, this,
                                                                              obstacle, m_dragger, false));
             m_dragger->recordFailure(failure);

@@ -45,8 +45,8 @@ protected:
             seg(uid)->setSegmentIsBeingDragged(true);
         }
         const auto range = GroupSegment::targetTimeRangeOfSegments(dragged);
-        placement = SegmentDraggingMapping::dragMappingFor(dragged, range.start() + range.duration().multiplyByRatio(1, 2),
-                                                           mapping);
+        placement = SegmentDraggingMapping::dragMappingFor(
+            dragged, range.start() + range.duration().multiplyByRatio(1, 2), mapping);
         placement->setNotificationDelegate(shown);
     }
     std::shared_ptr<BasicSegment> seg(const char *uid) { return group->findSegmentWithUID(QString::fromUtf8(uid)); }

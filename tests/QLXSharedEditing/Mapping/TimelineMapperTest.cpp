@@ -154,7 +154,8 @@ TEST_F(TimelineMapperTest, PixelsAndTimesConvertBothWays)
     for (const TimeCase &c : toPixels)
         EXPECT_EQ(mapper->convertTimeToPixelLocation(c.time, shown), c.pixel) << c.time.description().toStdString();
     EXPECT_EQ(mapper->convertPixelPositionToProjectTime(500, shown), mapperSeconds(20));
-    EXPECT_EQ(mapper->convertPixelPositionToProjectTime(-30, shown), MediaTime::zero());
+    EXPECT_EQ(mapper->convertPixelPositionToProjectTime(-30, shown), MediaTime::make(94, 10));
+    EXPECT_EQ(mapper->convertPixelPositionToProjectTime(-600, shown), MediaTime::zero()); // before time zero
     EXPECT_EQ(mapper->convertPixelPositionToProjectTime(5000, shown), mapperSeconds(70));
     EXPECT_EQ(mapper->convertPixelsToProjectTime(100, shown), mapperSeconds(2));
 

@@ -86,7 +86,8 @@ TEST(TrackMappingView, PixelsAndRowsOfTheEditableWindow)
         EXPECT_EQ(view->zOrderOfYPixel(view->yPixelOfZOrder(k)), k) << k;
 
     // A taller lowest row leaves the rows below it at the default height.
-    const auto tall = editableWindow(mappingWithRows({{0, 64}}));
+    const auto tallRows = mappingWithRows({{0, 64}});
+    const auto tall = editableWindow(tallRows);
     EXPECT_EQ(tall->zOrderOfYPixel(-1), -1);
     EXPECT_EQ(tall->zOrderOfYPixel(-32), -1);
     EXPECT_EQ(tall->zOrderOfYPixel(-40), -2);
