@@ -1,5 +1,9 @@
 #include "Platform/Input/ModifierFlags.h"
 
+#include <QtGui/QGuiApplication>
+
+#include <atomic>
+
 namespace plat {
 
 namespace {
@@ -15,6 +19,10 @@ constexpr QtPair kQtPairs[] = {
     {Qt::AltModifier, ModifierFlags::kOption},        {Qt::MetaModifier, ModifierFlags::kCommand},
     {Qt::KeypadModifier, ModifierFlags::kNumericPad},
 };
+
+// The override of current(): its flags with kOverrideSet, or 0 for none.
+constexpr std::uint64_t kOverrideSet = std::uint64_t(1) << 63;
+std::atomic<std::uint64_t> g_override {0};
 
 } // namespace
 
@@ -36,6 +44,21 @@ Qt::KeyboardModifiers ModifierFlags::toQt(Flags flags)
             modifiers |= pair.qt;
     }
     return modifiers;
+}
+
+ModifierFlags::Flags ModifierFlags::current()
+{
+    const std::uint64_t overridden = g_override.load();
+    if ((overridden & kOverrideSet) != 0)
+        return overridden & ~kOverrideSet;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return 0;
+    return fromQt(QGuiApplication::queryKeyboardModifiers());
+}
+
+void ModifierFlags::overrideCurrent(std::optional<Flags> flags)
+{
+    g_override.store(flags ? ((*flags & ~kOverrideSet) | kOverrideSet) : 0);
 }
 
 } // namespace plat

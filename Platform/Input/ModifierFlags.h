@@ -7,12 +7,15 @@
 // event carries for the key itself (numeric pad, function keys). The lower
 // half holds the device-dependent bits: which side's modifier key is down.
 //
-// Threads: stateless; every function may be called from any thread.
+// Threads: stateless apart from the override of current(); every function
+// may be called from any thread (current() asks the GUI application, which
+// answers best on the main thread).
 #include "PlatformInputExport.h"
 
 #include <QtCore/Qt>
 
 #include <cstdint>
+#include <optional>
 
 namespace plat {
 
@@ -48,6 +51,14 @@ public:
     // The reverse; flags without a Qt modifier (Caps Lock, Function, Help,
     // device bits) are left out.
     static Qt::KeyboardModifiers toQt(Flags flags);
+
+    // The modifier keys held at the moment of the call (Qt's
+    // queryKeyboardModifiers() through fromQt()); 0 without a GUI
+    // application. While an override is set, the override.
+    static Flags current();
+    // Makes current() answer the flags (tests drive the keyboard this way);
+    // nullopt ends the override.
+    static void overrideCurrent(std::optional<Flags> flags);
 };
 
 } // namespace plat

@@ -180,20 +180,37 @@ void SegmentDragState::setSnappedExistingSegment(const std::weak_ptr<BasicSegmen
 int SegmentDragState::snappedZOrder() const
 {
     const auto segment = m_segment.lock();
-    return (segment ? segment->zOrder() : 0) + snappedTrackDelta();
+    if (!segment)
+        return 0;
+    // Between drags the track delta says nothing.
+    return segment->segmentIsBeingDragged() ? segment->zOrder() + snappedTrackDelta() : segment->zOrder();
+}
+
+plat::MediaTimeRange SegmentDragState::draggedTargetTimeRange() const
+{
+    const auto segment = m_segment.lock();
+    if (!segment)
+        return plat::MediaTimeRange::invalid();
+    plat::MediaTimeRange range = segment->targetTimeRange();
+    std::lock_guard lock(m_mutex);
+    if (m_draggingDelta.isValid())
+        range.setStart(range.start() + m_draggingDelta);
+    return range;
 }
 
 plat::MediaTimeRange SegmentDragState::snappedTargetTimeRange() const
 {
     const auto segment = m_segment.lock();
     if (!segment)
-        return plat::MediaTimeRange::zero();
+        return plat::MediaTimeRange::invalid();
     plat::MediaTimeRange range = segment->targetTimeRange();
     std::lock_guard lock(m_mutex);
-    if (m_snappedDraggingValid && m_snappedDraggingDelta.isValid())
+    // A replacement duration comes only with a placed start.
+    if (m_snappedDraggingDelta.isValid()) {
         range.setStart(range.start() + m_snappedDraggingDelta);
-    if (m_snappedDraggingDuration.isValid())
-        range.setDuration(m_snappedDraggingDuration);
+        if (m_snappedDraggingDuration.isValid())
+            range.setDuration(m_snappedDraggingDuration);
+    }
     return range;
 }
 

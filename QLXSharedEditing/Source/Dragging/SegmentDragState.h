@@ -59,11 +59,15 @@ public:
     std::shared_ptr<BasicSegment> snappedExistingSegment() const;
     void setSnappedExistingSegment(const std::weak_ptr<BasicSegment> &segment);
 
-    // The segment's track moved by the snapped track delta.
+    // The segment's track moved by the snapped track delta while the
+    // segment is being dragged; its own track otherwise.
     int snappedZOrder() const;
+    // The segment's target range, its start moved by the dragging delta when
+    // that is valid; invalid without a segment.
+    plat::MediaTimeRange draggedTargetTimeRange() const;
     // The segment's target range, its start moved by the snapped delta when
-    // that is valid and its duration replaced by the snapped duration when
-    // that is valid; all zero without a segment.
+    // that is valid and then its duration replaced by the snapped duration
+    // when that is valid too; invalid without a segment.
     plat::MediaTimeRange snappedTargetTimeRange() const;
     plat::MediaTime snappedTargetTimeRangeStart() const;
 

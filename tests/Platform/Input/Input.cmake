@@ -15,6 +15,7 @@ vk_add_gtest(NAME PlatformInputEventTapTest
   SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/EventTapTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/EventTapScreensTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ModifierFlagsCurrentTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/XTestInjector.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/XTestInjector.h"
   LIBS PlatformInput PkgConfig::XCB_INPUT

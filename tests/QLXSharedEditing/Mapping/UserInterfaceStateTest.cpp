@@ -4,6 +4,7 @@
 #include "QLXSharedEditing/Source/Model/SegmentMarker.h"
 
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
+#include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
 #include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
 
 #include "QLXSharedModern/PropertyAnimation/PropertyAnimationProxy.h"
@@ -21,20 +22,18 @@ using plat::MediaTimeRange;
 
 MediaTime secs(int value) { return MediaTime::make(value, 1); }
 
-class UserInterfaceStateTest : public ::testing::Test
+class UserInterfaceStateTest : public ManualModelClockTest
 {
 protected:
     void SetUp() override
     {
-        GroupSegment::setModelScheduler(clock);
+        ManualModelClockTest::SetUp();
         project = Project::project();
         ASSERT_TRUE(project->addSegment(makeFixtureSegment({"A", 0, 0, 60})));
         state = project->uiState();
         ASSERT_TRUE(state);
     }
-    void TearDown() override { GroupSegment::setModelScheduler(nullptr); }
 
-    std::shared_ptr<ManualRedrawScheduler> clock = std::make_shared<ManualRedrawScheduler>();
     ProjectPtr project;
     std::shared_ptr<UserInterfaceState> state;
 };
@@ -98,7 +97,8 @@ TEST_F(UserInterfaceStateTest, PlayheadIsKeptOnTheTimelineAndAnnounced)
     EXPECT_TRUE(state->setPlayheadPosition(secs(-3)));
     EXPECT_EQ(state->playheadPosition(), secs(0));
     EXPECT_FALSE(state->setPlayheadPosition(MediaTime::invalid()));
-    EXPECT_EQ(announced, 3);
+    // Every call of the setter is announced, moved or not.
+    EXPECT_EQ(announced, 5);
     // Observers may read the announced keys.
     plat::ErrorPtr error;
     EXPECT_EQ(state->valueForKey(UserInterfaceState::kPlayheadPositionKey, &error).value<MediaTime>(), secs(0));

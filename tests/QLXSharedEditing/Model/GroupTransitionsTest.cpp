@@ -705,6 +705,8 @@ TEST_F(GroupTransitionsTest, CopyDragRemakesTransitionsBetweenTheCopies)
     auto bc = group->addTransitionFromSegment(b, c, ms(1000), false, false);
     ASSERT_TRUE(ab && bc);
     for (const auto &segment : {a, b}) {
+        // The track delta counts while the drag is under way.
+        segment->setSegmentIsBeingDragged(true);
         segment->dragState()->setSnappedDraggingValid(true);
         segment->dragState()->setSnappedDraggingDelta(ms(20000));
         segment->dragState()->setSnappedTrackDelta(1);

@@ -1,0 +1,133 @@
+#pragma once
+// Turns the time under the pointer into a collision-free time offset for a
+// dragged group of segments. The offset the pointer asks for is tried
+// first; when it makes a dragged segment overlap another on its row, the
+// group is tried just before and just after the segment hit, breadth first,
+// each (dragged, hit) pair expanded once, until every candidate that fits is
+// known. Of those, the one on the side of the hit segments the group is
+// nearer to wins (the nearest on the other side when that side has none).
+// The answer goes into every dragged segment's drag state.
+//
+// Threads: one placement per drag, used on the drag's queue (the main
+// queue); the delegate is told on that queue.
+#include "QLXSharedEditingExport.h"
+
+#include "QLXSharedEditing/Source/Mapping/TrackMapping.h"
+
+#include "Platform/Media/MediaTimeRange.h"
+
+#include <deque>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+class BasicSegment;
+
+// Shows the two ranges of a placement search (the top-level track view).
+class QLXSHAREDEDITING_EXPORT SegmentDraggingMappingNotificationDelegate
+{
+public:
+    virtual ~SegmentDraggingMappingNotificationDelegate();
+    virtual void showAbsoluteIntersectionRange(const plat::MediaTimeRange &range, const plat::MediaTime &center) = 0;
+    virtual void showAbsoluteDraggingRange(const plat::MediaTimeRange &range, const plat::MediaTime &center) = 0;
+};
+
+// One collision: a dragged segment on another. Ordered: A on B is not B on A.
+struct QLXSHAREDEDITING_EXPORT SegmentDraggingMappingFailure
+{
+    std::shared_ptr<BasicSegment> segment;
+    std::shared_ptr<BasicSegment> otherSegment;
+    QString segmentUID;
+    QString otherSegmentUID;
+
+    SegmentDraggingMappingFailure(std::shared_ptr<BasicSegment> moved, std::shared_ptr<BasicSegment> hit);
+    friend bool operator==(const SegmentDraggingMappingFailure &a, const SegmentDraggingMappingFailure &b)
+    {
+        return a.segmentUID == b.segmentUID && a.otherSegmentUID == b.otherSegmentUID;
+    }
+    // "A on B" (readable uids).
+    QString description() const;
+};
+
+class SegmentDraggingMapping;
+
+// One candidate offset of a search.
+class QLXSHAREDEDITING_EXPORT SegmentDraggingMappingSolution
+{
+public:
+    using SegmentPtr = std::shared_ptr<BasicSegment>;
+
+    SegmentDraggingMappingSolution(const plat::MediaTime &deltaTime, SegmentPtr segmentBeingMoved,
+                                   const SegmentDraggingMappingSolution *whileTesting, SegmentPtr collidedWith,
+                                   SegmentDraggingMapping *dragger, bool isLeftOf);
+
+    const plat::MediaTime &deltaTime() const { return m_deltaTime; }
+    const SegmentPtr &segmentBeingMoved() const { return m_segmentBeingMoved; }
+    const std::vector<SegmentPtr> &segmentsCollidedWith() const { return m_segmentsCollidedWith; }
+    bool isLeftOf() const { return m_isLeftOf; }
+    bool failed() const { return m_failed; }
+    bool run() const { return m_run; }
+    plat::MediaTime absoluteTimeForSolution(const plat::MediaTime &time) const { return time + m_deltaTime; }
+    // Tries the offset on every dragged segment; answers the candidates just
+    // before and after each segment hit for the first time.
+    std::vector<std::shared_ptr<SegmentDraggingMappingSolution>> test();
+    QString description() const;
+
+private:
+    SegmentDraggingMapping *m_dragger;
+    plat::MediaTime m_deltaTime;
+    SegmentPtr m_segmentBeingMoved;
+    std::vector<SegmentPtr> m_segmentsCollidedWith;
+    bool m_isLeftOf;
+    bool m_failed = false;
+    bool m_run = false;
+};
+
+class QLXSHAREDEDITING_EXPORT SegmentDraggingMapping
+{
+public:
+    using SegmentPtr = std::shared_ptr<BasicSegment>;
+    using SegmentList = std::vector<SegmentPtr>;
+
+    SegmentDraggingMapping(SegmentList segments, const plat::MediaTime &dragStartTime,
+                           std::shared_ptr<TrackMapping> mapping);
+    static std::shared_ptr<SegmentDraggingMapping> dragMappingFor(SegmentList segments,
+                                                                  const plat::MediaTime &dragStartTime,
+                                                                  std::shared_ptr<TrackMapping> mapping);
+
+    void setNotificationDelegate(std::weak_ptr<SegmentDraggingMappingNotificationDelegate> delegate)
+    {
+        m_delegate = std::move(delegate);
+    }
+    const SegmentList &segmentsBeingDragged() const { return m_segments; }
+    const std::shared_ptr<TrackMapping> &mapping() const { return m_mapping; }
+    const plat::MediaTimeRange &originalRangeOfDraggedSegments() const { return m_originalRange; }
+    const plat::MediaTime &offsetToCenterOfDraggedSegments() const { return m_offsetToCenter; }
+    // The centre of the group at drag start.
+    const plat::MediaTime &dragStartTime() const { return m_dragStartTime; }
+
+    plat::MediaTime dragTimeRelativeToCenterOfDraggedSegments(const plat::MediaTime &time) const
+    {
+        return time + m_offsetToCenter;
+    }
+    // The union of the dragged segments' dragged ranges.
+    plat::MediaTimeRange rangeOfSegmentsBeingDragged() const;
+    plat::MediaTime centerOfSegmentsBeingDragged() const;
+    // Places the group for the pointer at that time and writes the drag
+    // states (back at the origin when nothing fits).
+    void snapToTime(const plat::MediaTime &pointerTime);
+    // The chosen offset, or the invalid time when no placement exists.
+    plat::MediaTime computeSnapTime(const plat::MediaTime &offset, bool includeDraggedSegments);
+    bool haveFailedWith(const SegmentDraggingMappingFailure &failure) const;
+    void recordFailure(const SegmentDraggingMappingFailure &failure);
+
+private:
+    SegmentList m_segments;
+    std::shared_ptr<TrackMapping> m_mapping;
+    std::weak_ptr<SegmentDraggingMappingNotificationDelegate> m_delegate;
+    plat::MediaTimeRange m_originalRange;
+    plat::MediaTime m_offsetToCenter;
+    plat::MediaTime m_dragStartTime;
+    std::set<std::pair<QString, QString>> m_failuresThisPass;
+};

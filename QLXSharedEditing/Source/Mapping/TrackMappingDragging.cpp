@@ -1,0 +1,284 @@
+// The track mapping while segments are dragged: the dragged segments move
+// by a whole number of rows kept inside a growth window around the rows,
+// and every step lays the rows out again in a new mapping, so that a
+// failed step leaves the rows as they were. With priority the dragged
+// segments are laid down first and the others make room (starting again
+// from their drag-start rows each step); without it the others stay and the
+// dragged segments take the first free row up from their drag-start row.
+#include "QLXSharedEditing/Source/Mapping/TrackMapping.h"
+
+#include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
+#include "QLXSharedEditing/Source/Model/BasicSegment.h"
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+
+#include "QLXSharedModern/Error/ErrorDomain.h"
+
+#include "QLXShared/Source/Logging/LoggingAreas.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include <algorithm>
+#include <set>
+
+const QString TrackMapping::kCantFitError = QStringLiteral("CantFit");
+
+namespace {
+
+using SegmentPtr = TrackMapping::SegmentPtr;
+using SegmentList = TrackMapping::SegmentList;
+
+bool listHolds(const SegmentList &list, const SegmentPtr &segment)
+{
+    return std::find(list.begin(), list.end(), segment) != list.end();
+}
+
+} // namespace
+
+void TrackMapping::draggingStarted(const SegmentList &segments)
+{
+    m_draggingInProgress = true;
+    setNeedsHeightLayout();
+    SegmentList copies;
+    copies.reserve(segments.size());
+    for (const SegmentPtr &segment : GroupSegment::sortSegmentsByZOrder(segments)) {
+        if (auto copied = segment ? segment->copySegment() : nullptr)
+            copies.push_back(std::move(copied));
+    }
+    m_sortedSegmentsBeforeDrag = std::move(copies);
+}
+
+TrackMapping::SegmentPtr TrackMapping::getCopyOfSegmentBeforeDrag(const SegmentPtr &segment) const
+{
+    if (!segment)
+        return nullptr;
+    const QString uid = segment->uid();
+    for (const SegmentPtr &copy : m_sortedSegmentsBeforeDrag) {
+        if (copy->uid() == uid)
+            return copy;
+    }
+    return nullptr;
+}
+
+int TrackMapping::findOriginalZOrderForSegment(const SegmentPtr &segment) const
+{
+    const SegmentPtr before = getCopyOfSegmentBeforeDrag(segment);
+    return before ? before->zOrder() : 0;
+}
+
+SegmentList TrackMapping::draggedSegments() const
+{
+    SegmentList dragged;
+    for (const SegmentPtr &segment : segments()) {
+        if (segment->segmentIsBeingDragged())
+            dragged.push_back(segment);
+    }
+    return segmentsSortedInAscendingZOrder(dragged);
+}
+
+bool TrackMapping::setAndClampDraggedSegmentsToZOrderDelta(int delta, bool layDownDraggedSegmentsFirst,
+                                                           plat::ErrorPtr *error)
+{
+    const SegmentList dragged = draggedSegments();
+    if (dragged.empty())
+        return true;
+    const auto draggedMapping = mappingWithSegments(dragged, error);
+    if (!draggedMapping)
+        return false;
+    draggedMapping->m_draggingInProgress = m_draggingInProgress;
+    if (numberOfTracks() < draggedMapping->numberOfTracks()) {
+        // Reported, not raised: this runs inside a pointer move.
+        ErrorDomain::setError(error,
+                              "%@: Cannot clamp %@ to %@ (window size: %d) - the mapping being clamped has too many "
+                              "tracks to fit inside a window of this size.",
+                              kCantFitError, draggedMapping->description(), description(), numberOfTracks());
+        return false;
+    }
+    m_minimumTrackIDWhenGrowing = minTrackID();
+    m_maximumTrackIDWhenGrowing = maxTrackID();
+    SegmentList remaining;
+    for (const SegmentPtr &segment : segments()) {
+        if (!listHolds(dragged, segment))
+            remaining.push_back(segment);
+    }
+    if (!remaining.empty()) {
+        if (const auto remainingMapping = mappingWithSegments(remaining)) {
+            m_minimumTrackIDWhenGrowing = remainingMapping->minTrackID() - draggedMapping->numberOfTracks();
+            m_maximumTrackIDWhenGrowing = remainingMapping->maxTrackID() + draggedMapping->numberOfTracks();
+        } else {
+            QLXLogInArea(kLoggingZOrderSnapping, kQLXLogFlagError, kQLXLogAsync,
+                         "Unable to get track mapping for remaining segments.");
+        }
+    }
+    int clamped = 0;
+    if (delta != 0) {
+        QLXLogInArea(kLoggingZOrderSnapping, kQLXLogFlagInfo, kQLXLogAsync, "zOrder Delta is %d", delta);
+        clamped = delta;
+        if (qint64(draggedMapping->maxTrackID()) + clamped > m_maximumTrackIDWhenGrowing) {
+            clamped = m_maximumTrackIDWhenGrowing - draggedMapping->maxTrackID();
+            QLXLogInArea(kLoggingZOrderSnapping, kQLXLogFlagInfo, kQLXLogAsync,
+                         "Delta %d. Limit is max: %d. Changing delta to be: %d", delta, m_maximumTrackIDWhenGrowing,
+                         clamped);
+        }
+        if (qint64(draggedMapping->minTrackID()) + clamped < m_minimumTrackIDWhenGrowing) {
+            clamped = m_minimumTrackIDWhenGrowing - draggedMapping->minTrackID();
+            QLXLogInArea(kLoggingZOrderSnapping, kQLXLogFlagInfo, kQLXLogAsync,
+                         "Delta %d. Limit is min: %d. Changing delta to be: %d", delta, m_minimumTrackIDWhenGrowing,
+                         clamped);
+        }
+    }
+    for (const SegmentPtr &segment : dragged) {
+        const auto state = segment->dragState();
+        if (state->snappedTrackDelta() != clamped)
+            state->setSnappedTrackDelta(clamped);
+    }
+    return relayoutForDraggedSegments(*draggedMapping, layDownDraggedSegmentsFirst, error);
+}
+
+bool TrackMapping::relayoutForDraggedSegments(const TrackMapping &draggedMapping, bool layDownDraggedSegmentsFirst,
+                                              plat::ErrorPtr *error)
+{
+    if (!m_draggingInProgress) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Can't call %s when draggingInProgress is not set.",
+               "relayoutForDraggedSegments");
+        ErrorDomain::setError(error, "Can't call %s when draggingInProgress is not set.",
+                              QStringLiteral("relayoutForDraggedSegments"));
+        return false;
+    }
+    const SegmentList dragged = draggedMapping.segments();
+    SegmentList remaining;
+    for (const SegmentPtr &segment : segmentsSortedInAscendingZOrder(segments())) {
+        if (!listHolds(dragged, segment))
+            remaining.push_back(segment);
+    }
+    TrackMapping next;
+    next.m_delegate = m_delegate;
+    next.m_defaultTrackHeight = m_defaultTrackHeight;
+    next.m_draggingInProgress = m_draggingInProgress;
+    next.m_sortedSegmentsBeforeDrag = m_sortedSegmentsBeforeDrag;
+    next.m_minimumTrackIDWhenGrowing = m_minimumTrackIDWhenGrowing;
+    next.m_maximumTrackIDWhenGrowing = m_maximumTrackIDWhenGrowing;
+    // Every row that exists survives the step, empty or not.
+    for (const auto &[id, track] : m_tracks)
+        next.getOrCreateTrack(id);
+    bool done;
+    if (layDownDraggedSegmentsFirst)
+        done = relayoutSegmentsInPlace(dragged, next, error)
+               && relayoutRemainingSegments(remaining, next, true, true, error);
+    else
+        done = relayoutSegmentsInPlace(remaining, next, error)
+               && relayoutRemainingSegments(dragged, next, false, false, error);
+    if (!done)
+        return false;
+    stealMappingFrom(next);
+    setNeedsHeightLayout();
+    return true;
+}
+
+bool TrackMapping::relayoutSegmentsInPlace(const SegmentList &segments, TrackMapping &into, plat::ErrorPtr *error)
+{
+    for (const SegmentPtr &segment : segments) {
+        into.getOrCreateTrack(findOriginalZOrderForSegment(segment));
+        if (!into.addSegmentToTrack(segment, segment->dragState()->snappedZOrder(), error))
+            return false;
+    }
+    return true;
+}
+
+bool TrackMapping::relayoutRemainingSegments(const SegmentList &segments, TrackMapping &into, bool allowGrowth,
+                                             bool treatTransitionsAsConnected, plat::ErrorPtr *error)
+{
+    if (!treatTransitionsAsConnected) {
+        for (const SegmentPtr &segment : segments) {
+            if (!into.addSegmentWithNoOverlap(segment, findOriginalZOrderForSegment(segment), allowGrowth, error))
+                return false;
+        }
+        return true;
+    }
+    const SegmentList dragged = draggedSegments();
+    SegmentList waiting = segments;
+    while (!waiting.empty()) {
+        const SegmentPtr first = waiting.front();
+        SegmentList together;
+        for (const SegmentPtr &connected : first->connectedAndCollectedSegments()) {
+            if (!listHolds(dragged, connected))
+                together.push_back(connected);
+        }
+        if (!listHolds(together, first))
+            together.insert(together.begin(), first);
+        if (const TrackPtr track = into.nextTrackThatWillAccept(together, findOriginalZOrderForSegment(first))) {
+            if (!track->addSegments(together, error))
+                return false;
+        }
+        std::erase_if(waiting, [&](const SegmentPtr &segment) { return listHolds(together, segment); });
+    }
+    setNeedsHeightLayout();
+    return true;
+}
+
+TrackMapping::TrackPtr TrackMapping::nextTrackThatWillAccept(const SegmentList &segments, qint64 startingAt)
+{
+    qint64 id = startingAt;
+    TrackPtr track = getTrack(id);
+    auto conflicts = [&] {
+        return std::any_of(segments.begin(), segments.end(), [&](const SegmentPtr &segment) {
+            return doesSegmentOverlapAnythingInTrack(segment, track);
+        });
+    };
+    while (conflicts()) {
+        ++id;
+        track = getOrCreateTrack(id);
+    }
+    return track;
+}
+
+bool TrackMapping::addSegmentWithNoOverlap(const SegmentPtr &segment, qint64 startingAt, bool allowGrowth,
+                                           plat::ErrorPtr *error)
+{
+    if (!getTrack(startingAt)) {
+        setNeedsHeightLayout();
+        return true;
+    }
+    qint64 id = startingAt;
+    while (doesSegmentOverlapAnythingInTrack(segment, getTrack(id)))
+        ++id;
+    if (allowGrowth || id <= m_maximumTrackIDWhenGrowing) {
+        if (!addSegmentToTrack(segment, id, error))
+            return false;
+        setNeedsHeightLayout();
+        return true;
+    }
+    QLXLog(kQLXLogFlagVerbose, kQLXLogAsync,
+           "Couldn't add segment %@ anywhere - there's no space. Added to it's original track.",
+           segment->shortDescription());
+    plat::ErrorPtr backError;
+    if (!addSegmentToTrack(segment, startingAt, &backError)) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to put %@ back into it's original track because of error: %@",
+               segment->shortDescription(), backError ? backError->description() : QString());
+        if (error)
+            *error = backError;
+        return false;
+    }
+    setNeedsHeightLayout();
+    return true;
+}
+
+void TrackMapping::draggingEnded()
+{
+    setNeedsHeightLayout();
+    m_draggingInProgress = false;
+    m_sortedSegmentsBeforeDrag.clear();
+}
+
+bool TrackMapping::deleteEmptyTracksThatDidntExistBefore()
+{
+    std::set<qint64> before;
+    for (const SegmentPtr &copy : m_sortedSegmentsBeforeDrag)
+        before.insert(copy->zOrder());
+    std::vector<qint64> doomed;
+    for (const auto &[id, track] : m_tracks) {
+        if (track->segments().empty() && !before.contains(id))
+            doomed.push_back(id);
+    }
+    for (const qint64 id : doomed)
+        m_tracks.erase(id);
+    return !doomed.empty();
+}

@@ -1,0 +1,389 @@
+#include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
+#include "QLXSharedEditing/Source/Mapping/TrackMapping.h"
+#include "QLXSharedEditing/Source/Model/BasicSegment.h"
+
+#include "tests/QLXSharedEditing/Model/GroupFixture.h"
+#include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
+
+#include "Platform/Foundation/UndoManager.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+using Segments = TrackMapping::SegmentList;
+
+// Segments of a group given as {uid, z, start, end} in seconds.
+class TrackMappingTest : public ManualModelClockTest
+{
+protected:
+    void build(std::initializer_list<GroupFixtureMember> members)
+    {
+        group = makeFixtureGroup(members);
+        ASSERT_EQ(group->segments().size(), members.size());
+    }
+    std::shared_ptr<BasicSegment> seg(const char *uid) { return group->findSegmentWithUID(QString::fromUtf8(uid)); }
+    static std::vector<qint64> ids(const TrackMapping &mapping) { return mapping.trackKeysInAscendingOrder(); }
+    // The uids of a track's segments, in order.
+    static QStringList uidsIn(const TrackMapping &mapping, qint64 track)
+    {
+        QStringList uids;
+        if (const auto found = mapping.getTrack(track))
+            for (const auto &segment : found->segments())
+                uids.append(segment->uid());
+        return uids;
+    }
+
+    GroupSegmentPtr group;
+};
+
+// Row heights by ID, counting the questions.
+class RecordingHeights final : public TrackMappingDelegate
+{
+public:
+    int trackMappingHeightOfMappedTrack(const MappedTrack &track) override
+    {
+        ++asked;
+        return int(20 + track.trackID());
+    }
+    int asked = 0;
+};
+
+} // namespace
+
+TEST_F(TrackMappingTest, TrackIDsSpansAndLookups)
+{
+    TrackMapping empty;
+    EXPECT_EQ(empty.minTrackID(), INT_MAX);
+    EXPECT_EQ(empty.maxTrackID(), INT_MIN);
+    EXPECT_EQ(empty.numberOfTracks(), 0);
+    build({{"A", 2, 0, 5}, {"B", 5, 0, 5}});
+    EXPECT_EQ(empty.findNextNonOverlappingSegmentZOrderForSegment(seg("A")), TrackMapping::trackNotFoundID());
+    EXPECT_EQ(TrackMapping::trackNotFoundID(), INT_MIN);
+
+    auto mapping = TrackMapping::mappingWithSegments(group->segments());
+    ASSERT_TRUE(mapping);
+    EXPECT_EQ(ids(*mapping), (std::vector<qint64> {2, 5}));
+    EXPECT_EQ(mapping->numberOfTracks(), 4); // the span, IDs without a track included
+    EXPECT_EQ(mapping->firstTrackGreaterThanOrEqualTo(3)->trackID(), 5);
+    EXPECT_EQ(mapping->firstTrackLessThanOrEqualTo(4)->trackID(), 2);
+    EXPECT_FALSE(mapping->firstTrackGreaterThanOrEqualTo(6));
+    EXPECT_FALSE(mapping->firstTrackLessThanOrEqualTo(1));
+    EXPECT_EQ(mapping->getTrackWithSegmentUID(QStringLiteral("B"))->trackID(), 5);
+    EXPECT_EQ(mapping->preferredHeightOfTrackWithID(9), 32);
+    EXPECT_TRUE(mapping->doSegmentsHaveAZOrderLessThan(3));
+    EXPECT_FALSE(mapping->doSegmentsHaveAZOrderLessThan(2));
+    EXPECT_EQ(mapping->describeTrackIDs(), QStringLiteral("2 (1),5 (1)"));
+    EXPECT_EQ(mapping->description(), QStringLiteral("Mapping, min: 2, max: 5, 4 tracks"));
+
+    // New and deleted tracks count at once.
+    const auto copied = mapping->getOrCreateACopyOfTrack(9);
+    EXPECT_TRUE(copied->segments().empty());
+    EXPECT_TRUE(mapping->getTrack(9));
+    EXPECT_NE(mapping->getTrack(9), copied);
+    EXPECT_EQ(mapping->maxTrackID(), 9);
+    mapping->deleteTrackWithID(9);
+    EXPECT_EQ(mapping->maxTrackID(), 5);
+    EXPECT_FALSE(mapping->firstTrackGreaterThanOrEqualTo(6));
+
+    const TrackRange row = TrackRange::rangeWithStartPixel(10, 31);
+    EXPECT_EQ(row.end(), 41);
+    EXPECT_FLOAT_EQ(row.center(), 25.5f);
+    EXPECT_EQ(TrackRange::rangeWithStartPixel(0, 20).centerOverVertical(row).start, 15);
+}
+
+TEST_F(TrackMappingTest, OverlapUsesDraggedTimesWhileADragIsUnderWay)
+{
+    build({{"A", 0, 0, 10}, {"TOUCH", 1, 10, 20}, {"LATE", 2, 5, 15}});
+    TrackMapping mapping;
+    ASSERT_TRUE(mapping.addSegmentToTrack(seg("A"), 0));
+    const auto track = mapping.getTrack(0);
+    EXPECT_FALSE(mapping.doesSegmentOverlapAnythingInTrack(seg("TOUCH"), track)); // touching only
+    EXPECT_TRUE(mapping.doesSegmentOverlapAnythingInTrack(seg("LATE"), track));
+    EXPECT_FALSE(mapping.doesSegmentOverlapAnythingInTrack(seg("A"), track)); // itself
+    EXPECT_FALSE(mapping.doesSegmentOverlapAnythingInTrack(seg("LATE"), nullptr));
+
+    // Dragged 5 s later, LATE no longer meets A.
+    seg("LATE")->setSegmentIsBeingDragged(true);
+    seg("LATE")->dragState()->setDraggingDelta(plat::MediaTime::make(5, 1));
+    EXPECT_TRUE(mapping.doesSegmentOverlapAnythingInTrack(seg("LATE"), track));
+    mapping.setDraggingInProgress(true);
+    EXPECT_FALSE(mapping.doesSegmentOverlapAnythingInTrack(seg("LATE"), track));
+}
+
+TEST_F(TrackMappingTest, AddingWritesTheTrackIntoTheZOrderUnlessDragged)
+{
+    build({{"FIVE", 5, 0, 5}, {"DRAGGED", 5, 10, 15}, {"OTHER", 1, 0, 5}});
+    TrackMapping mapping;
+    ASSERT_TRUE(mapping.addSegmentToTrack(seg("FIVE"), 7));
+    EXPECT_EQ(seg("FIVE")->zOrder(), 7);
+    seg("DRAGGED")->setSegmentIsBeingDragged(true);
+    ASSERT_TRUE(mapping.addSegmentToTrack(seg("DRAGGED"), 7));
+    EXPECT_EQ(seg("DRAGGED")->zOrder(), 5);
+
+    // A list with one segment already there adds none of them.
+    plat::ErrorPtr error;
+    EXPECT_FALSE(mapping.getTrack(7)->addSegments({seg("OTHER"), seg("FIVE")}, &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->description().contains(QStringLiteral("it's already there!")));
+    EXPECT_EQ(uidsIn(mapping, 7), (QStringList {QStringLiteral("FIVE"), QStringLiteral("DRAGGED")}));
+    EXPECT_EQ(seg("OTHER")->zOrder(), 1);
+
+    // As is: into its own track, unless something is there at that time.
+    seg("DRAGGED")->setSegmentIsBeingDragged(false);
+    TrackMapping asIs;
+    ASSERT_TRUE(asIs.addSegmentAsIs(seg("OTHER")));
+    EXPECT_EQ(uidsIn(asIs, 1), QStringList {QStringLiteral("OTHER")});
+    seg("FIVE")->setZOrderWithNoValidation(1);
+    error.reset();
+    EXPECT_FALSE(asIs.addSegmentAsIs(seg("FIVE"), &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->description().contains(QStringLiteral("as it overlaps another segment")));
+    EXPECT_TRUE(asIs.addSegmentAsIs(seg("OTHER"))); // already there
+}
+
+TEST_F(TrackMappingTest, CoalescingPacksFirstFitAndUndoes)
+{
+    build({{"P", 3, 0, 5}, {"Q", 8, 5, 10}, {"R", 20, 10, 15}, {"S", 21, 2, 7}});
+    auto mapping = TrackMapping::mappingWithSegments(group->segments());
+    ASSERT_TRUE(mapping);
+    auto undo = std::make_shared<plat::UndoManager>();
+    mapping->setUndoManager(undo);
+    undo->beginUndoGrouping();
+    ASSERT_TRUE(mapping->coalesceSegmentsStartingAt(0));
+    undo->endUndoGrouping();
+    EXPECT_EQ(ids(*mapping), (std::vector<qint64> {0, 1}));
+    EXPECT_EQ(uidsIn(*mapping, 0), (QStringList {QStringLiteral("P"), QStringLiteral("Q"), QStringLiteral("R")}));
+    EXPECT_EQ(uidsIn(*mapping, 1), QStringList {QStringLiteral("S")});
+    EXPECT_EQ(seg("R")->zOrder(), 0);
+    EXPECT_EQ(seg("S")->zOrder(), 1);
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_EQ(ids(*mapping), (std::vector<qint64> {3, 8, 20, 21}));
+
+    // With only negative tracks the next free row is never below 0.
+    build({{"LOW", -3, 0, 5}, {"FREE", 0, 10, 15}});
+    auto negative = TrackMapping::mappingWithSegments({seg("LOW")});
+    ASSERT_TRUE(negative);
+    EXPECT_EQ(negative->findNextNonOverlappingSegmentZOrderForSegment(seg("FREE")), 0);
+}
+
+TEST_F(TrackMappingTest, EmptyTracksGoAtTheEdgesAndBelowATrack)
+{
+    build({{"TWO", 2, 0, 5}, {"FOUR", 4, 0, 5}});
+    auto mapping = TrackMapping::mappingWithSegments(group->segments());
+    ASSERT_TRUE(mapping);
+    for (int id : {1, 3, 5})
+        mapping->getOrCreateTrack(id);
+    EXPECT_EQ(ids(*mapping), (std::vector<qint64> {1, 2, 3, 4, 5}));
+    EXPECT_FALSE(mapping->deleteEmptyTracksAtStartOrEnd()); // the rebuild already dropped them
+    EXPECT_EQ(ids(*mapping), (std::vector<qint64> {2, 4}));
+
+    for (int id : {-1, 0, 1, 3})
+        mapping->getOrCreateTrack(id);
+    mapping->deleteEmptyTracksBelowTrackID(4);
+    // 3 goes; the walk ends at 2; the lowest track stays.
+    EXPECT_EQ(ids(*mapping), (std::vector<qint64> {-1, 0, 1, 2, 4}));
+
+    mapping->deleteReferencesToSegments({seg("FOUR")});
+    EXPECT_EQ(ids(*mapping), (std::vector<qint64> {2}));
+}
+
+TEST_F(TrackMappingTest, WholeMappingsAreAddedShiftedOrNotAtAll)
+{
+    build({{"BASE", 0, 0, 10}, {"M1", 10, 0, 10}, {"M2", 12, 20, 30}, {"CLASH", 13, 5, 8}});
+    TrackMapping mapping;
+    ASSERT_TRUE(mapping.addSegmentToTrack(seg("BASE"), 0));
+    auto incoming = TrackMapping::mappingWithSegments({seg("M1"), seg("M2")});
+    ASSERT_TRUE(incoming);
+    // Shifted by -10 to start at 0, M1 meets BASE: nothing changes.
+    EXPECT_TRUE(mapping.doAnySegmentsInMappingOverlapIfAddedStartingAt(*incoming, 0));
+    EXPECT_FALSE(mapping.addMapping(*incoming, 0));
+    EXPECT_EQ(ids(mapping), (std::vector<qint64> {0}));
+    EXPECT_EQ(seg("M1")->zOrder(), 10);
+    EXPECT_EQ(seg("M2")->zOrder(), 12);
+
+    EXPECT_FALSE(mapping.doAnySegmentsInMappingOverlapIfAddedStartingAt(*incoming, 1));
+    EXPECT_EQ(seg("M1")->zOrder(), 10); // the test moves nothing
+    ASSERT_TRUE(mapping.addMapping(*incoming, 1));
+    EXPECT_EQ(ids(mapping), (std::vector<qint64> {0, 1, 3})); // the spacing stays
+    EXPECT_EQ(seg("M1")->zOrder(), 1);
+    EXPECT_EQ(seg("M2")->zOrder(), 3);
+
+    auto clashing = TrackMapping::mappingWithSegments({seg("CLASH")});
+    ASSERT_TRUE(clashing);
+    EXPECT_FALSE(mapping.addMapping(*clashing, 1)); // M1 is there at that time
+    EXPECT_EQ(seg("CLASH")->zOrder(), 13);
+    EXPECT_TRUE(mapping.addMapping(*clashing, 2));
+    EXPECT_EQ(seg("CLASH")->zOrder(), 2);
+}
+
+TEST_F(TrackMappingTest, OutsideZOrderChangesMoveSegmentsOrWaitForTheResort)
+{
+    build({{"A", 0, 0, 5}, {"B", 1, 0, 5}});
+    auto mapping = TrackMapping::mappingWithSegments(group->segments());
+    ASSERT_TRUE(mapping);
+    seg("A")->setZOrderWithNoValidation(3);
+    ASSERT_TRUE(mapping->zOrderChangedFor({seg("A")}));
+    EXPECT_EQ(ids(*mapping), (std::vector<qint64> {1, 3}));
+
+    mapping->temporarilyStopProcessingExternalZOrderNotifications();
+    seg("B")->setZOrderWithNoValidation(6);
+    ASSERT_TRUE(mapping->zOrderChangedFor({seg("B")}));
+    EXPECT_EQ(ids(*mapping), (std::vector<qint64> {1, 3}));
+    EXPECT_TRUE(mapping->zOrderChangeReceivedWhileInTemporaryIgnoreState());
+    ASSERT_TRUE(mapping->processExternalZOrderNotifications());
+    EXPECT_EQ(ids(*mapping), (std::vector<qint64> {3, 6}));
+
+    // Opening a gap moves the tracks and their segments.
+    ASSERT_TRUE(mapping->insertGap(2, 4));
+    EXPECT_EQ(ids(*mapping), (std::vector<qint64> {3, 8}));
+    EXPECT_EQ(seg("B")->zOrder(), 8);
+    EXPECT_EQ(mapping->getTrack(8)->trackID(), 8);
+}
+
+TEST_F(TrackMappingTest, HeightsComeFromTheDelegateAndCopiesStandAlone)
+{
+    build({{"A", 0, 0, 5}, {"B", 4, 0, 5}});
+    auto heights = std::make_shared<RecordingHeights>();
+    auto mapping = std::make_shared<TrackMapping>();
+    mapping->setDelegate(heights);
+    ASSERT_TRUE(mapping->constructTracksFromSegments(group->segments()));
+    EXPECT_EQ(mapping->getTrack(4)->height(), 24);
+    EXPECT_EQ(mapping->preferredHeightOfTrackWithID(0), 20);
+
+    const auto copied = mapping->copy();
+    EXPECT_EQ(copied->delegate(), heights);
+    copied->deleteTrackWithID(4);
+    EXPECT_TRUE(mapping->getTrack(4));
+    copied->getTrack(0)->removeSegments({seg("A")});
+    EXPECT_EQ(uidsIn(*mapping, 0), QStringList {QStringLiteral("A")});
+    EXPECT_EQ(mapping->tracks().size(), 2u);
+    EXPECT_EQ(mapping->segments().size(), 2u);
+}
+
+namespace {
+
+// Starts a drag of the named segments over the whole group.
+void startMappingDrag(TrackMapping &mapping, const GroupSegmentPtr &group, std::initializer_list<const char *> uids)
+{
+    mapping.draggingStarted(group->segments());
+    for (const char *uid : uids)
+        group->findSegmentWithUID(QString::fromUtf8(uid))->setSegmentIsBeingDragged(true);
+}
+
+} // namespace
+
+TEST_F(TrackMappingTest, TheTrackDeltaIsClampedToTheGrowthWindow)
+{
+    struct Case
+    {
+        const char *name;
+        bool others; // segments on rows 0 and 2 besides the dragged one on row 1
+        int delta;
+        int snapped;
+    };
+    const Case cases[] = {
+        {"alone, up", false, 5, 2},     {"alone, down", false, -5, 0}, {"others, up", true, 5, 3},
+        {"others, down", true, -5, -1}, {"no delta", true, 0, 1},
+    };
+    for (const Case &c : cases) {
+        if (c.others)
+            build({{"LOW", 0, 0, 10}, {"D", 1, 0, 10}, {"HIGH", 2, 0, 10}});
+        else
+            build({{"D", 1, 0, 10}});
+        auto mapping = TrackMapping::mappingWithSegments(group->segments());
+        ASSERT_TRUE(mapping);
+        mapping->getOrCreateTrack(0);
+        mapping->getOrCreateTrack(2);
+        startMappingDrag(*mapping, group, {"D"});
+        plat::ErrorPtr error;
+        ASSERT_TRUE(mapping->setAndClampDraggedSegmentsToZOrderDelta(c.delta, true, &error)) << c.name;
+        EXPECT_EQ(seg("D")->dragState()->snappedZOrder(), c.snapped) << c.name;
+        EXPECT_EQ(uidsIn(*mapping, c.snapped), QStringList {QStringLiteral("D")}) << c.name;
+        EXPECT_EQ(seg("D")->zOrder(), 1) << c.name; // the model moves at the drag's end
+        if (c.others) {
+            EXPECT_EQ(uidsIn(*mapping, 0).contains(QStringLiteral("LOW")), c.snapped != 0) << c.name;
+            EXPECT_EQ(uidsIn(*mapping, 2).contains(QStringLiteral("HIGH")), c.snapped != 2) << c.name;
+        }
+    }
+}
+
+TEST_F(TrackMappingTest, WithPriorityTheOthersMakeRoomAndComeBack)
+{
+    build({{"LOW", 0, 0, 10}, {"D", 1, 20, 30}, {"HIGH", 2, 0, 10}});
+    auto mapping = TrackMapping::mappingWithSegments(group->segments());
+    ASSERT_TRUE(mapping);
+    startMappingDrag(*mapping, group, {"D"});
+    seg("D")->dragState()->setDraggingDelta(plat::MediaTime::make(-20, 1)); // onto 0-10 s
+    ASSERT_TRUE(mapping->setAndClampDraggedSegmentsToZOrderDelta(1, true));
+    EXPECT_EQ(uidsIn(*mapping, 2), QStringList {QStringLiteral("D")});
+    EXPECT_EQ(uidsIn(*mapping, 3), QStringList {QStringLiteral("HIGH")}); // made room
+    EXPECT_EQ(seg("HIGH")->zOrder(), 3);
+    ASSERT_TRUE(mapping->setAndClampDraggedSegmentsToZOrderDelta(0, true));
+    EXPECT_EQ(uidsIn(*mapping, 2), QStringList {QStringLiteral("HIGH")}); // back from its drag-start row
+    EXPECT_EQ(seg("HIGH")->zOrder(), 2);
+    EXPECT_TRUE(mapping->getTrack(3)); // rows made during the drag stay while it runs
+    EXPECT_TRUE(mapping->deleteEmptyTracksThatDidntExistBefore());
+    EXPECT_FALSE(mapping->getTrack(3));
+    mapping->draggingEnded();
+    EXPECT_FALSE(mapping->draggingInProgress());
+    EXPECT_TRUE(mapping->sortedSegmentsBeforeDrag().empty());
+}
+
+TEST_F(TrackMappingTest, WithoutPriorityDraggedSegmentsTakeTheFirstFreeRowOrStay)
+{
+    build({{"R0", 0, 0, 10}, {"R1", 1, 0, 10}, {"R2", 2, 0, 10}, {"D1", 1, 20, 30}, {"D2", 1, 40, 50}});
+    auto mapping = TrackMapping::mappingWithSegments(group->segments());
+    ASSERT_TRUE(mapping);
+    startMappingDrag(*mapping, group, {"D1", "D2"});
+    EXPECT_EQ(mapping->findOriginalZOrderForSegment(seg("D2")), 1);
+    ASSERT_TRUE(mapping->getCopyOfSegmentBeforeDrag(seg("D2")));
+    EXPECT_NE(mapping->getCopyOfSegmentBeforeDrag(seg("D2")), seg("D2"));
+    // Both dragged onto 0-10 s, where rows 0 to 2 are taken.
+    seg("D1")->dragState()->setDraggingDelta(plat::MediaTime::make(-20, 1));
+    seg("D2")->dragState()->setDraggingDelta(plat::MediaTime::make(-40, 1));
+    ASSERT_TRUE(mapping->setAndClampDraggedSegmentsToZOrderDelta(0, false));
+    // The window reaches row 3: D1 gets it; D2 finds no room and stays on its
+    // drag-start row, overlapping.
+    EXPECT_EQ(mapping->minimumTrackIDWhenGrowing(), -1);
+    EXPECT_EQ(mapping->maximumTrackIDWhenGrowing(), 3);
+    EXPECT_EQ(uidsIn(*mapping, 3), QStringList {QStringLiteral("D1")});
+    EXPECT_TRUE(uidsIn(*mapping, 1).contains(QStringLiteral("D2")));
+    EXPECT_TRUE(uidsIn(*mapping, 1).contains(QStringLiteral("R1")));
+    EXPECT_FALSE(mapping->getTrack(4));
+}
+
+TEST_F(TrackMappingTest, DragStepsThatCannotBeMadeAnswerNo)
+{
+    build({{"A", 0, 0, 10}, {"B", 5, 0, 10}});
+    // No dragged segments: nothing to do.
+    auto mapping = TrackMapping::mappingWithSegments(group->segments());
+    ASSERT_TRUE(mapping);
+    mapping->draggingStarted(group->segments());
+    ASSERT_TRUE(mapping->setAndClampDraggedSegmentsToZOrderDelta(3, true));
+    EXPECT_EQ(ids(*mapping), (std::vector<qint64> {0, 5}));
+
+    // A relayout outside a drag changes nothing, and the clamp says so.
+    mapping->draggingEnded();
+    seg("A")->setSegmentIsBeingDragged(true);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(mapping->setAndClampDraggedSegmentsToZOrderDelta(1, true, &error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(ids(*mapping), (std::vector<qint64> {0, 5}));
+    EXPECT_FALSE(mapping->relayoutForDraggedSegments(*TrackMapping::mappingWithSegments({seg("A")}), true));
+
+    // Dragged rows spanning more than the mapping cannot fit.
+    seg("B")->setSegmentIsBeingDragged(true);
+    TrackMapping narrow;
+    ASSERT_TRUE(narrow.addSegmentToTrack(seg("A"), 0));
+    ASSERT_TRUE(narrow.addSegmentToTrack(seg("B"), 1)); // dragged: keeps zOrder 5
+    narrow.draggingStarted(group->segments());
+    error.reset();
+    EXPECT_FALSE(narrow.setAndClampDraggedSegmentsToZOrderDelta(0, true, &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->description().contains(TrackMapping::kCantFitError));
+    EXPECT_EQ(ids(narrow), (std::vector<qint64> {0, 1}));
+}
