@@ -17,7 +17,7 @@
 
 namespace {
 
-bool isTransition(const GroupSegment::SegmentPtr &segment)
+bool pastedIsTransition(const GroupSegment::SegmentPtr &segment)
 {
     return GroupSegment::isKindOf(segment, QStringLiteral("TransitionSegment"));
 }
@@ -26,7 +26,7 @@ GroupSegment::SegmentList transitionsAmong(const GroupSegment::SegmentList &segm
 {
     GroupSegment::SegmentList transitions;
     for (const auto &segment : segments)
-        if (isTransition(segment))
+        if (pastedIsTransition(segment))
             transitions.push_back(segment);
     return transitions;
 }
@@ -78,7 +78,7 @@ std::optional<GroupSegment::SegmentList> GroupSegment::insertHydratedSegmentsAtP
         return std::nullopt;
     SegmentList plain;
     for (const SegmentPtr &segment : segments) {
-        if (segment && !isTransition(segment))
+        if (segment && !pastedIsTransition(segment))
             plain.push_back(segment);
     }
     const plat::MediaTime earliest = minimumTargetTimeRangeStart(segments);
@@ -129,7 +129,7 @@ std::optional<GroupSegment::SegmentList> GroupSegment::copySegmentsAndInsertAtSn
     SegmentList result;
     std::map<SegmentPtr, SegmentPtr> copies; // dragged segment -> its copy
     for (const SegmentPtr &dragged : segments) {
-        if (!dragged || isTransition(dragged))
+        if (!dragged || pastedIsTransition(dragged))
             continue;
         const auto state = dragged->dragState();
         if (!state || !state->snappedDraggingValid())
