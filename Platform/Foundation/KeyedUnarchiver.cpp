@@ -42,18 +42,29 @@ ErrorPtr archiveError(KeyedArchiveError code, const QString &text) { return make
 
 std::uintptr_t currentStackAddress() { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)); }
 
+// The lowest address of this thread's stack, or 0 when unknown. Asked once
+// per thread: for the main thread the C library reads /proc/self/maps to
+// answer, which made every decode (and every copy made by archiving) slow.
+std::uintptr_t threadStackBottom()
+{
+    thread_local const std::uintptr_t bottom = [] {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+            return std::uintptr_t(0);
+        void *lowest = nullptr;
+        size_t size = 0;
+        const bool known = pthread_attr_getstack(&attributes, &lowest, &size) == 0;
+        pthread_attr_destroy(&attributes);
+        return known ? reinterpret_cast<std::uintptr_t>(lowest) : std::uintptr_t(0);
+    }();
+    return bottom;
+}
+
 // How many bytes of this thread's stack nested decoding may still use.
 std::uintptr_t stackBudget(std::uintptr_t stackPointer)
 {
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
-        return kFallbackStackBudgetBytes;
-    void *lowest = nullptr;
-    size_t size = 0;
-    const bool known = pthread_attr_getstack(&attributes, &lowest, &size) == 0;
-    pthread_attr_destroy(&attributes);
-    const auto bottom = reinterpret_cast<std::uintptr_t>(lowest);
-    if (!known || stackPointer <= bottom)
+    const std::uintptr_t bottom = threadStackBottom();
+    if (bottom == 0 || stackPointer <= bottom)
         return kFallbackStackBudgetBytes;
     return std::min((stackPointer - bottom) / kStackShareDivisor, kMaxStackBudgetBytes);
 }

@@ -40,6 +40,8 @@ inline constexpr qint64 kPdfNoPage = 4382; // a document without a page 0 or wit
 inline constexpr qint64 kPdfCannotRender = 4383; // the page gave no picture
 inline constexpr qint64 kCompositionCannotInsert = 4391; // a range outside its track, or of the wrong kind
 inline constexpr qint64 kCompositionNoFrame = 4392; // no video segment at a time
+inline constexpr qint64 kCompositionCannotScale = 4393; // a range or duration not finite and positive
+inline constexpr qint64 kCompositionInvalidSegments = 4394; // a segment list that breaks the timing rules
 
 // OpenGL (46xx): pixel formats, contexts, texture transfers, YCbCr
 // conversion, pixel-buffer read-back.

@@ -43,9 +43,8 @@ class PLAT_MEDIA_EXPORT Composition
 public:
     static constexpr qint64 kCannotInsert = PlatformErrorCode::kCompositionCannotInsert;
     static constexpr qint64 kNoFrame = PlatformErrorCode::kCompositionNoFrame;
-    // Codes of kPlatformErrorDomain beside those above (4391, 4392).
-    static constexpr qint64 kCannotScale = 4393;
-    static constexpr qint64 kInvalidSegments = 4394;
+    static constexpr qint64 kCannotScale = PlatformErrorCode::kCompositionCannotScale;
+    static constexpr qint64 kInvalidSegments = PlatformErrorCode::kCompositionInvalidSegments;
     // A track identifier that lets the composition choose one.
     static constexpr int kInvalidTrackID = 0;
 

@@ -74,6 +74,8 @@ TEST(PlatformErrorCodesTest, EachClassCodeIsInTheListAndMeansOneThing)
         {"PdfPageImage::kCannotRender", plat::PdfPageImage::kCannotRender, codes::kPdfCannotRender},
         {"Composition::kCannotInsert", plat::Composition::kCannotInsert, codes::kCompositionCannotInsert},
         {"Composition::kNoFrame", plat::Composition::kNoFrame, codes::kCompositionNoFrame},
+        {"Composition::kCannotScale", plat::Composition::kCannotScale, codes::kCompositionCannotScale},
+        {"Composition::kInvalidSegments", plat::Composition::kInvalidSegments, codes::kCompositionInvalidSegments},
         {"GLPixelFormat::kBadAttribute", plat::GLPixelFormat::kBadAttribute, codes::kGLBadAttribute},
         {"GLPixelFormat::kBadDisplay", plat::GLPixelFormat::kBadDisplay, codes::kGLBadDisplay},
         {"GLPixelFormat::kBadPixelFormat", plat::GLPixelFormat::kBadPixelFormat, codes::kGLBadPixelFormat},
