@@ -91,6 +91,8 @@ inline constexpr qint64 kAll[] = {
     kPdfCannotRender,
     kCompositionCannotInsert,
     kCompositionNoFrame,
+    kCompositionCannotScale,
+    kCompositionInvalidSegments,
     kGLBadAttribute,
     kGLBadDisplay,
     kGLBadPixelFormat,
