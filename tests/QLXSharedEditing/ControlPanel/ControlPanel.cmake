@@ -5,3 +5,12 @@ vk_add_gtest(NAME ControlPanelGlueTest
   LIBS QLXSharedEditing
   LABELS unit tsan
   TIMEOUT 60)
+
+# The control panel window on the test X server with a scripted source.
+vk_add_gtest(NAME ControlPanelWindowTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/ControlPanelWindowControllerTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/ScriptedControlPanelSource.h"
+  LIBS QLXSharedEditing
+  LABELS ui x11
+  GUI
+  TIMEOUT 120)
