@@ -14,6 +14,7 @@ namespace {
 constexpr char kLevelProperty[] = "__qlx_windowLevel";
 constexpr char kAllSpacesProperty[] = "__qlx_canJoinAllSpaces";
 constexpr char kAutosaveProperty[] = "__qlx_frameAutosaveName";
+constexpr char kAutosaveWatcherProperty[] = "__qlx_frameAutosaveWatcher";
 
 // Stores the frame of a window with an autosave name on every move and resize.
 class FrameAutosaveWatcher : public QObject
@@ -117,8 +118,10 @@ void setFrameAutosaveName(QWidget *window, const QString &name)
     window->setProperty(kAutosaveProperty, name);
     if (name.isEmpty())
         return;
-    if (!window->findChild<FrameAutosaveWatcher *>(QString(), Qt::FindDirectChildrenOnly))
+    if (!window->property(kAutosaveWatcherProperty).toBool()) {
+        window->setProperty(kAutosaveWatcherProperty, true);
         new FrameAutosaveWatcher(window);
+    }
     const QStringList parts =
         plat::UserDefaults::standardUserDefaults().stringForKey(defaultsKeyForName(name)).split(QLatin1Char(' '));
     if (parts.size() != 4)

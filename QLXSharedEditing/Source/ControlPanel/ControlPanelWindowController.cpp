@@ -71,14 +71,19 @@ ControlPanelWindow::ControlPanelWindow(ControlPanelWindowController *controller)
     setFocusPolicy(Qt::NoFocus);
 }
 
+void ControlPanelWindow::closeByProgram()
+{
+    m_closingByProgram = true;
+    close();
+    m_closingByProgram = false;
+}
+
 void ControlPanelWindow::closeEvent(QCloseEvent *event)
 {
-    // A close by the user; hide() stops the controller itself first.
-    if (m_controller && isVisible() && event->spontaneous()) {
-        if (!m_controller->windowShouldClose()) {
-            event->ignore();
-            return;
-        }
+    // A close by the user (the window's close button, the desktop).
+    if (m_controller && !m_closingByProgram && !m_controller->windowShouldClose()) {
+        event->ignore();
+        return;
     }
     QWidget::closeEvent(event);
 }
@@ -218,7 +223,7 @@ void ControlPanelWindowController::show()
 void ControlPanelWindowController::hide()
 {
     if (m_window)
-        m_window->close();
+        m_window->closeByProgram();
     stopTimer(m_pollTimer, m_pollRunning);
     stopTimer(m_audioLevelTimer, m_audioLevelRunning);
     if (const auto src = source())
@@ -448,7 +453,7 @@ void ControlPanelWindowController::pollForAudioLevels()
 
 void ControlPanelWindowController::updateRecordingStatusTitle()
 {
-    const QString duration = StringCMTimeAdditions::formattedHHMMSSForCMTime(m_recordingDuration);
+    const QString duration = StringCMTimeAdditions::formattedHHMMSSForCMTime(m_recordingDuration, false);
     switch (m_recordingStatus) {
     case 0:
         m_recordingStatusString = panelText(QStringLiteral("Not recording"));

@@ -49,12 +49,15 @@ public:
     bool canBecomeKeyWindow() const { return false; }
     bool canBecomeMainWindow() const { return false; }
     void detachController() { m_controller = nullptr; }
+    // Closes the window without asking the controller (its hide()).
+    void closeByProgram();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     ControlPanelWindowController *m_controller;
+    bool m_closingByProgram = false;
 };
 
 class QLXSHAREDEDITING_EXPORT ControlPanelWindowController

@@ -168,9 +168,12 @@ void CountdownTimer::startRepaintTimer()
         if (auto self = weakSelf.lock())
             self->tick();
     });
+    // The first tick runs now, before the timer is armed, so that the first
+    // timed tick comes strictly more than one interval after the first beep
+    // and beeps too.
+    tick();
     m_repaintTimer->setInterval(float(kTickIntervalSeconds));
     m_repaintTimer->start();
-    tick();
 }
 
 void CountdownTimer::stopRepaintTimer()

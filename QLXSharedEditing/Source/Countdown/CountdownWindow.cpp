@@ -21,6 +21,7 @@
 #include "QLXSharedModern/Selection/ScaleAwareLayer.h"
 
 #include <QtGui/QFontDatabase>
+#include <QtGui/QFontInfo>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -291,9 +292,12 @@ void CountdownView::drawLayer(plat::Layer &layer, QPainter &painter) const
                                                                            QStringLiteral("number-(\\d+)"));
         groups && groups->size() > 1) {
         const QString text = groups->at(1);
-        QFont font = QFontDatabase::families().contains(kNumberFontFamily)
-                         ? QFont(kNumberFontFamily)
-                         : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        QFont font(kNumberFontFamily);
+        if (!QFontDatabase::hasFamily(kNumberFontFamily)) {
+            // The system font, by the family it actually resolves to.
+            font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+            font.setFamily(QFontInfo(font).family());
+        }
         font.setPointSizeF(kNumberFontStartSize);
         FontSizingInfo sizing = FontSizingInfo::sizingWithStringAndFont(text, font);
         sizing.sizeUsingWidthHeight(int(bounds.width()), int(bounds.height()), kNumberFontIncrement);

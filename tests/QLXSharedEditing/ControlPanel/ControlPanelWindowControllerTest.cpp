@@ -297,7 +297,9 @@ TEST(ControlPanelWindowController, PollsTimersAndSourceNotices)
     panel.window()->hide();
     EXPECT_FALSE(panel.isPolling());
     EXPECT_FALSE(panel.isPollingAudioLevels());
-    EXPECT_EQ(source.countOf("didAppear"), 2);
+    // Since the calls were taken above: one show, one hide and one close.
+    EXPECT_EQ(source.countOf("didAppear"), 1);
+    EXPECT_EQ(source.countOf("didDisappear"), 2);
 }
 
 TEST(ControlPanelWindowController, FloatsAndNeverTakesTheKeyboard)

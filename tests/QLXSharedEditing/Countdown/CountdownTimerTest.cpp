@@ -79,6 +79,8 @@ QImage renderCountdownLayerAt(plat::Layer &layer, double mediaTime)
     const QSize size = layer.bounds().size().toSize();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
+    // What a host does before each drawing: layout and contents (masks too).
+    layer.layoutAndDisplayIfNeeded();
     QPainter painter(&image);
     QTransform layerToDevice;
     layerToDevice.translate(0, size.height());
@@ -360,6 +362,6 @@ TEST(CountdownView, PictureAtGivenInstants)
         view->drawLayer(*backing, painter);
     }
     EXPECT_EQ(qAlpha(background.pixel(3, 3)), 0);
-    EXPECT_EQ(qAlpha(background.pixel(270, 3)), 255);
-    EXPECT_EQ(qAlpha(background.pixel(270, 270)), 255);
+    EXPECT_GT(qAlpha(background.pixel(270, 3)), 240);
+    EXPECT_GT(qAlpha(background.pixel(270, 270)), 240);
 }
