@@ -16,13 +16,13 @@ const QString Sound::kErrorDomain = QStringLiteral("plat.sound");
 
 namespace {
 
-ErrorPtr soundError(qint64 code, const QString &description)
+ErrorPtr platSoundError(qint64 code, const QString &description)
 {
     return Error::make(Sound::kErrorDomain, code, description);
 }
 
-quint16 readU16(const char *p) { return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(p)); }
-quint32 readU32(const char *p) { return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(p)); }
+quint16 platSoundReadU16(const char *p) { return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(p)); }
+quint32 platSoundReadU32(const char *p) { return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(p)); }
 
 } // namespace
 
@@ -37,8 +37,8 @@ std::shared_ptr<Sound> Sound::soundWithContentsOfFile(const QString &path, Error
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = soundError(1,
-                                QStringLiteral("Unable to read the sound file %1: %2").arg(path, file.errorString()));
+            *error = platSoundError(
+                1, QStringLiteral("Unable to read the sound file %1: %2").arg(path, file.errorString()));
         return nullptr;
     }
     return soundWithData(file.readAll(), error);
@@ -48,7 +48,7 @@ std::shared_ptr<Sound> Sound::soundWithData(const QByteArray &wav, ErrorPtr *err
 {
     auto fail = [error](const QString &why) -> std::shared_ptr<Sound> {
         if (error)
-            *error = soundError(2, QStringLiteral("Not a playable WAV sound: %1").arg(why));
+            *error = platSoundError(2, QStringLiteral("Not a playable WAV sound: %1").arg(why));
         return nullptr;
     };
     if (wav.size() < 12 || std::memcmp(wav.constData(), "RIFF", 4) != 0
@@ -63,17 +63,17 @@ std::shared_ptr<Sound> Sound::soundWithData(const QByteArray &wav, ErrorPtr *err
     qsizetype offset = 12;
     while (offset + 8 <= wav.size()) {
         const char *chunk = wav.constData() + offset;
-        const quint32 size = readU32(chunk + 4);
+        const quint32 size = platSoundReadU32(chunk + 4);
         const qsizetype body = offset + 8;
         if (size > quint32(wav.size() - body))
             return fail(QStringLiteral("a chunk runs past the end of the file"));
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (size < 16)
                 return fail(QStringLiteral("short format chunk"));
-            format = readU16(chunk + 8);
-            channels = readU16(chunk + 10);
-            rate = readU32(chunk + 12);
-            bits = readU16(chunk + 22);
+            format = platSoundReadU16(chunk + 8);
+            channels = platSoundReadU16(chunk + 10);
+            rate = platSoundReadU32(chunk + 12);
+            bits = platSoundReadU16(chunk + 22);
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             data = chunk + 8;
             dataSize = size;
@@ -97,9 +97,9 @@ std::shared_ptr<Sound> Sound::soundWithData(const QByteArray &wav, ErrorPtr *err
     for (quint32 i = 0; i < sampleCount; ++i) {
         const char *p = data + qsizetype(i) * bytesPerSample;
         if (int16) {
-            out[i] = float(qint16(readU16(p))) / 32768.0f;
+            out[i] = float(qint16(platSoundReadU16(p))) / 32768.0f;
         } else {
-            const quint32 raw = readU32(p);
+            const quint32 raw = platSoundReadU32(p);
             std::memcpy(&out[i], &raw, sizeof(float));
         }
     }
@@ -112,7 +112,7 @@ double Sound::duration() const { return double(frameCount()) / m_rate; }
 
 namespace {
 
-ErrorPtr playSamples(quint32 rate, quint32 channels, const QByteArray &samples)
+ErrorPtr platSoundPlaySamples(quint32 rate, quint32 channels, const QByteArray &samples)
 {
     pa_sample_spec spec {};
     spec.format = PA_SAMPLE_FLOAT32LE;
@@ -122,13 +122,13 @@ ErrorPtr playSamples(quint32 rate, quint32 channels, const QByteArray &samples)
     pa_simple *stream = pa_simple_new(nullptr, "Vortiq Kelvane", PA_STREAM_PLAYBACK, nullptr, "Sound", &spec, nullptr,
                                       nullptr, &status);
     if (!stream)
-        return soundError(
+        return platSoundError(
             3, QStringLiteral("Unable to open a playback stream: %1").arg(QString::fromUtf8(pa_strerror(status))));
     ErrorPtr error;
     if (pa_simple_write(stream, samples.constData(), size_t(samples.size()), &status) < 0
         || pa_simple_drain(stream, &status) < 0)
-        error = soundError(4,
-                           QStringLiteral("Unable to play the sound: %1").arg(QString::fromUtf8(pa_strerror(status))));
+        error = platSoundError(
+            4, QStringLiteral("Unable to play the sound: %1").arg(QString::fromUtf8(pa_strerror(status))));
     pa_simple_free(stream);
     return error;
 }
@@ -139,12 +139,12 @@ void Sound::play(std::function<void(ErrorPtr)> completion) const
 {
     DispatchQueue::global()->async(
         [rate = m_rate, channels = m_channels, samples = m_samples, completion = std::move(completion)] {
-            ErrorPtr error = playSamples(rate, channels, *samples);
+            ErrorPtr error = platSoundPlaySamples(rate, channels, *samples);
             if (completion)
                 completion(error);
         });
 }
 
-ErrorPtr Sound::playAndWait() const { return playSamples(m_rate, m_channels, *m_samples); }
+ErrorPtr Sound::playAndWait() const { return platSoundPlaySamples(m_rate, m_channels, *m_samples); }
 
 } // namespace plat

@@ -11,8 +11,8 @@
 #include <QtGui/QWindow>
 
 namespace {
-constexpr char kLevelProperty[] = "__qlx_windowLevel";
-constexpr char kAllSpacesProperty[] = "__qlx_canJoinAllSpaces";
+constexpr char kWindowLevelProperty[] = "__qlx_windowLevel";
+constexpr char kWindowAllSpacesProperty[] = "__qlx_canJoinAllSpaces";
 constexpr char kAutosaveProperty[] = "__qlx_frameAutosaveName";
 constexpr char kAutosaveWatcherProperty[] = "__qlx_frameAutosaveWatcher";
 
@@ -50,7 +50,7 @@ namespace WindowLevels {
 
 void setLevel(QWidget *window, int level)
 {
-    window->setProperty(kLevelProperty, level);
+    window->setProperty(kWindowLevelProperty, level);
     const bool onTop = level > kNormalLevel;
     if (window->testAttribute(Qt::WA_WState_Created) && window->windowHandle()) {
         window->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, onTop);
@@ -61,13 +61,13 @@ void setLevel(QWidget *window, int level)
 
 int level(const QWidget *window)
 {
-    const QVariant value = window->property(kLevelProperty);
+    const QVariant value = window->property(kWindowLevelProperty);
     return value.isValid() ? value.toInt() : kNormalLevel;
 }
 
-void setCanJoinAllSpaces(QWidget *window, bool all) { window->setProperty(kAllSpacesProperty, all); }
+void setCanJoinAllSpaces(QWidget *window, bool all) { window->setProperty(kWindowAllSpacesProperty, all); }
 
-bool canJoinAllSpaces(const QWidget *window) { return window->property(kAllSpacesProperty).toBool(); }
+bool canJoinAllSpaces(const QWidget *window) { return window->property(kWindowAllSpacesProperty).toBool(); }
 
 } // namespace WindowLevels
 

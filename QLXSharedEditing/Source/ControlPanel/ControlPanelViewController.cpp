@@ -32,25 +32,25 @@ private:
     ControlPanelViewController *m_controller;
 };
 
-double spacing() { return UIConstants::standardSpacing(); }
-double halfSpacing() { return UIConstants::standardSpacing() / 2.0; }
-double inset() { return UIConstants::standardInset(); }
+double panelSpacing() { return UIConstants::standardSpacing(); }
+double panelHalfSpacing() { return UIConstants::standardSpacing() / 2.0; }
+double panelInset() { return UIConstants::standardInset(); }
 
-QSizeF hint(const QWidget *widget) { return QSizeF(widget->sizeHint()); }
+QSizeF panelHint(const QWidget *widget) { return QSizeF(widget->sizeHint()); }
 
-void place(QWidget *widget, double x, double y, double w, double h)
+void panelPlace(QWidget *widget, double x, double y, double w, double h)
 {
     widget->setGeometry(QRectF(x, y, w, h).toRect());
 }
 
-QLabel *makeLabel(QWidget *parent, const QString &text = QString(), Qt::Alignment alignment = Qt::AlignLeft)
+QLabel *makePanelLabel(QWidget *parent, const QString &text = QString(), Qt::Alignment alignment = Qt::AlignLeft)
 {
     auto *label = new QLabel(text, parent);
     label->setAlignment(alignment | Qt::AlignVCenter);
     return label;
 }
 
-QLabel *makeIcon(QWidget *parent)
+QLabel *makePanelIcon(QWidget *parent)
 {
     auto *icon = new QLabel(parent);
     icon->setFixedSize(16, 16);
@@ -58,7 +58,7 @@ QLabel *makeIcon(QWidget *parent)
     return icon;
 }
 
-void setAlpha(QWidget *widget, double alpha)
+void setPanelAlpha(QWidget *widget, double alpha)
 {
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
     if (!effect) {
@@ -112,29 +112,29 @@ ControlPanelViewController::~ControlPanelViewController() = default;
 void ControlPanelViewController::loadView()
 {
     auto *content = new ControlPanelContentView(this);
-    recordingStatusImageView = makeIcon(content);
-    recordingStatusLabel = makeLabel(content, QString(), Qt::AlignHCenter);
+    recordingStatusImageView = makePanelIcon(content);
+    recordingStatusLabel = makePanelLabel(content, QString(), Qt::AlignHCenter);
 
     initialPropertiesView = new QWidget(content);
-    videoTitle = makeLabel(initialPropertiesView, QString(), Qt::AlignRight);
-    videoLabel = makeLabel(initialPropertiesView);
-    audioTitle = makeLabel(initialPropertiesView, QString(), Qt::AlignRight);
-    audioLabel = makeLabel(initialPropertiesView);
-    sizeTitle = makeLabel(initialPropertiesView, QString(), Qt::AlignRight);
-    sizeLabel = makeLabel(initialPropertiesView);
-    targetFrameRateTitle = makeLabel(initialPropertiesView, QString(), Qt::AlignRight);
-    targetFrameRateLabel = makeLabel(initialPropertiesView);
+    videoTitle = makePanelLabel(initialPropertiesView, QString(), Qt::AlignRight);
+    videoLabel = makePanelLabel(initialPropertiesView);
+    audioTitle = makePanelLabel(initialPropertiesView, QString(), Qt::AlignRight);
+    audioLabel = makePanelLabel(initialPropertiesView);
+    sizeTitle = makePanelLabel(initialPropertiesView, QString(), Qt::AlignRight);
+    sizeLabel = makePanelLabel(initialPropertiesView);
+    targetFrameRateTitle = makePanelLabel(initialPropertiesView, QString(), Qt::AlignRight);
+    targetFrameRateLabel = makePanelLabel(initialPropertiesView);
 
     recordingPropertiesView = new QWidget(content);
-    encodingRateTitle = makeLabel(recordingPropertiesView, QString(), Qt::AlignRight);
-    encodingRateLabel = makeLabel(recordingPropertiesView);
-    recordingSizeTitle = makeLabel(recordingPropertiesView, QString(), Qt::AlignRight);
-    recordingSizeLabel = makeLabel(recordingPropertiesView);
-    freeSpaceTitle = makeLabel(recordingPropertiesView, QString(), Qt::AlignRight);
-    freeSpaceLabel = makeLabel(recordingPropertiesView);
+    encodingRateTitle = makePanelLabel(recordingPropertiesView, QString(), Qt::AlignRight);
+    encodingRateLabel = makePanelLabel(recordingPropertiesView);
+    recordingSizeTitle = makePanelLabel(recordingPropertiesView, QString(), Qt::AlignRight);
+    recordingSizeLabel = makePanelLabel(recordingPropertiesView);
+    freeSpaceTitle = makePanelLabel(recordingPropertiesView, QString(), Qt::AlignRight);
+    freeSpaceLabel = makePanelLabel(recordingPropertiesView);
 
     actionsButtonsView = new QWidget(content);
-    videoIcon = makeIcon(actionsButtonsView);
+    videoIcon = makePanelIcon(actionsButtonsView);
     startRecordingButton = new QPushButton(actionsButtonsView);
     stopRecordingButton = new QPushButton(actionsButtonsView);
     pauseRecordingButton = new QPushButton(actionsButtonsView);
@@ -143,14 +143,14 @@ void ControlPanelViewController::loadView()
     for (QPushButton *button :
          {startRecordingButton, stopRecordingButton, pauseRecordingButton, abortRecordingButton, retakeRecordingButton})
         button->setFocusPolicy(Qt::NoFocus);
-    cameraIcon = makeIcon(actionsButtonsView);
+    cameraIcon = makePanelIcon(actionsButtonsView);
     cameraStatusButtons = new QLXSegmentedControl(actionsButtonsView);
     cameraStatusButtons->setFocusPolicy(Qt::NoFocus);
 
     audioLevelsView = new QWidget(content);
-    appAudioIcon = makeIcon(audioLevelsView);
+    appAudioIcon = makePanelIcon(audioLevelsView);
     appAudioLevelIndicator = new ControlPanelLevelIndicator(audioLevelsView);
-    micAudioIcon = makeIcon(audioLevelsView);
+    micAudioIcon = makePanelIcon(audioLevelsView);
     micAudioLevelIndicator = new ControlPanelLevelIndicator(audioLevelsView);
     setView(content);
 }
@@ -180,9 +180,9 @@ void ControlPanelViewController::setRightHandSideAlpha()
     if (!recordingPropertiesView)
         return;
     const double alpha = m_showRightHandSide ? 1.0 : 0.0;
-    setAlpha(recordingPropertiesView, alpha);
-    setAlpha(cameraIcon, alpha);
-    setAlpha(cameraStatusButtons, alpha);
+    setPanelAlpha(recordingPropertiesView, alpha);
+    setPanelAlpha(cameraIcon, alpha);
+    setPanelAlpha(cameraStatusButtons, alpha);
     // Transparent controls take no clicks.
     cameraStatusButtons->setAttribute(Qt::WA_TransparentForMouseEvents, !m_showRightHandSide);
 }
@@ -227,7 +227,7 @@ double ControlPanelViewController::titleColumnWidth(const std::vector<std::pair<
 {
     double width = 0;
     for (const auto &[title, label] : rows)
-        width = std::max(width, hint(title).width());
+        width = std::max(width, panelHint(title).width());
     return width;
 }
 
@@ -236,7 +236,7 @@ double ControlPanelViewController::naturalRowsWidth(const std::vector<std::pair<
 {
     double width = 0;
     for (const auto &[title, label] : rows)
-        width = std::max(width, titleColumn + spacing() + hint(label).width());
+        width = std::max(width, titleColumn + panelSpacing() + panelHint(label).width());
     return std::ceil(width);
 }
 
@@ -246,11 +246,11 @@ double ControlPanelViewController::layoutRows(const std::vector<std::pair<QLabel
     double y = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto &[title, label] = rows[i];
-        const double height = std::max(hint(title).height(), hint(label).height());
-        place(title, 0, y, titleColumn, height);
-        const double labelX = titleColumn + spacing();
-        place(label, labelX, y, std::max(0.0, width - labelX), height);
-        y += height + (i + 1 < rows.size() ? halfSpacing() : 0.0);
+        const double height = std::max(panelHint(title).height(), panelHint(label).height());
+        panelPlace(title, 0, y, titleColumn, height);
+        const double labelX = titleColumn + panelSpacing();
+        panelPlace(label, labelX, y, std::max(0.0, width - labelX), height);
+        y += height + (i + 1 < rows.size() ? panelHalfSpacing() : 0.0);
     }
     return y;
 }
@@ -273,9 +273,9 @@ QSize ControlPanelViewController::layoutContent()
 QSize ControlPanelViewController::layoutHorizontal(bool placeControls)
 {
     QWidget *content = view();
-    const double S = spacing();
-    const double h = halfSpacing();
-    const double I = inset();
+    const double S = panelSpacing();
+    const double h = panelHalfSpacing();
+    const double I = panelInset();
     const bool rhs = m_showRightHandSide;
 
     // Set-up rows; the latch only without the right-hand side.
@@ -285,14 +285,14 @@ QSize ControlPanelViewController::layoutHorizontal(bool placeControls)
     const double figuresTitles = titleColumnWidth(figureRows());
 
     // Buttons.
-    const QSizeF startHint = hint(startRecordingButton), stopHint = hint(stopRecordingButton);
-    const QSizeF pauseHint = hint(pauseRecordingButton), abortHint = hint(abortRecordingButton);
-    const QSizeF retakeHint = hint(retakeRecordingButton), switchHint = hint(cameraStatusButtons);
+    const QSizeF startHint = panelHint(startRecordingButton), stopHint = panelHint(stopRecordingButton);
+    const QSizeF pauseHint = panelHint(pauseRecordingButton), abortHint = panelHint(abortRecordingButton);
+    const QSizeF retakeHint = panelHint(retakeRecordingButton), switchHint = panelHint(cameraStatusButtons);
     const double buttonHeight = std::max(
         {startHint.height(), stopHint.height(), pauseHint.height(), abortHint.height(), retakeHint.height()});
     const double buttonsBoxHeight = std::max(buttonHeight, switchHint.height() - 1.0);
     const double pauseRight = kIconSide + S + startHint.width() + S + stopHint.width() + S + pauseHint.width();
-    const double levelsHeight = std::max({kIconSide, hint(appAudioLevelIndicator).height()});
+    const double levelsHeight = std::max({kIconSide, panelHint(appAudioLevelIndicator).height()});
 
     double width = content->width();
     double contentMinimumWidth = 0;
@@ -313,7 +313,7 @@ QSize ControlPanelViewController::layoutHorizontal(bool placeControls)
         width = contentMinimumWidth;
 
     // Status line at the top, centred, at least I from both sides.
-    const QSizeF statusHint = hint(recordingStatusLabel);
+    const QSizeF statusHint = panelHint(recordingStatusLabel);
     const double statusWidth = std::min(statusHint.width(), width - 2 * I);
     const double statusX = (width - statusWidth) / 2.0;
     const double statusY = S;
@@ -326,7 +326,7 @@ QSize ControlPanelViewController::layoutHorizontal(bool placeControls)
         setUpHeight = layoutRows(setUpRows(), setUpWidth, setUpTitles);
     else
         for (size_t i = 0; i < setUpRows().size(); ++i)
-            setUpHeight += std::max(hint(setUpRows()[i].first).height(), hint(setUpRows()[i].second).height())
+            setUpHeight += std::max(panelHint(setUpRows()[i].first).height(), panelHint(setUpRows()[i].second).height())
                            + (i + 1 < setUpRows().size() ? h : 0.0);
 
     // Running figures (laid out in both states; transparent without the rhs).
@@ -338,7 +338,8 @@ QSize ControlPanelViewController::layoutHorizontal(bool placeControls)
         figuresHeight = layoutRows(figureRows(), figuresWidth, figuresTitles);
     else
         for (size_t i = 0; i < figureRows().size(); ++i)
-            figuresHeight += std::max(hint(figureRows()[i].first).height(), hint(figureRows()[i].second).height())
+            figuresHeight += std::max(panelHint(figureRows()[i].first).height(),
+                                      panelHint(figureRows()[i].second).height())
                              + (i + 1 < figureRows().size() ? h : 0.0);
 
     // Heights: sound box and button box from the bottom up.
@@ -358,58 +359,58 @@ QSize ControlPanelViewController::layoutHorizontal(bool placeControls)
     if (!placeControls)
         return QSize(int(width), int(height));
 
-    place(recordingStatusLabel, statusX, statusY, statusWidth, statusHint.height());
-    place(recordingStatusImageView, statusX - kIconSide, statusY + (statusHint.height() - kIconSide) / 2.0, kIconSide,
-          kIconSide);
-    place(initialPropertiesView, I, setUpTop, setUpWidth, setUpHeight);
-    place(recordingPropertiesView, figuresX, figuresTop, figuresWidth, figuresHeight);
+    panelPlace(recordingStatusLabel, statusX, statusY, statusWidth, statusHint.height());
+    panelPlace(recordingStatusImageView, statusX - kIconSide, statusY + (statusHint.height() - kIconSide) / 2.0,
+               kIconSide, kIconSide);
+    panelPlace(initialPropertiesView, I, setUpTop, setUpWidth, setUpHeight);
+    panelPlace(recordingPropertiesView, figuresX, figuresTop, figuresWidth, figuresHeight);
 
     // Button box: I inside left, right and bottom.
     const double boxTop = height - I - buttonsBoxHeight;
     const double boxWidth = width - 2 * I;
-    place(actionsButtonsView, I, boxTop, boxWidth, buttonsBoxHeight);
+    panelPlace(actionsButtonsView, I, boxTop, boxWidth, buttonsBoxHeight);
     const double buttonTop = buttonsBoxHeight - buttonHeight;
     double x = 0;
-    place(videoIcon, x, buttonTop + (buttonHeight - kIconSide) / 2.0, kIconSide, kIconSide);
+    panelPlace(videoIcon, x, buttonTop + (buttonHeight - kIconSide) / 2.0, kIconSide, kIconSide);
     x += kIconSide + S;
-    place(startRecordingButton, x, buttonTop, startHint.width(), buttonHeight);
+    panelPlace(startRecordingButton, x, buttonTop, startHint.width(), buttonHeight);
     x += startHint.width() + S;
-    place(stopRecordingButton, x, buttonTop, stopHint.width(), buttonHeight);
+    panelPlace(stopRecordingButton, x, buttonTop, stopHint.width(), buttonHeight);
     x += stopHint.width() + S;
-    place(pauseRecordingButton, x, buttonTop, pauseHint.width(), buttonHeight);
+    panelPlace(pauseRecordingButton, x, buttonTop, pauseHint.width(), buttonHeight);
     x += pauseHint.width();
     // Abort: centred 2 I left of the content's centre (in box coordinates),
     // at least I after pause; without the rhs exactly I after pause.
     double abortX = x + I;
     if (rhs)
         abortX = std::max(abortX, width / 2.0 - 2 * I - I - abortHint.width() / 2.0);
-    place(abortRecordingButton, abortX, buttonTop, abortHint.width(), buttonHeight);
+    panelPlace(abortRecordingButton, abortX, buttonTop, abortHint.width(), buttonHeight);
     const double retakeX = abortX + abortHint.width() + S;
     const double retakeWidth = rhs ? retakeHint.width() : std::max(retakeHint.width(), boxWidth - retakeX);
-    place(retakeRecordingButton, retakeX, buttonTop, retakeWidth, buttonHeight);
+    panelPlace(retakeRecordingButton, retakeX, buttonTop, retakeWidth, buttonHeight);
     const double switchTop = buttonTop - 1.0;
     const double switchX = boxWidth - switchHint.width();
-    place(cameraStatusButtons, switchX, std::max(0.0, switchTop), switchHint.width(), switchHint.height());
+    panelPlace(cameraStatusButtons, switchX, std::max(0.0, switchTop), switchHint.width(), switchHint.height());
     const double cameraIconX = std::max(retakeX + retakeWidth + I, switchX - S - kIconSide);
-    place(cameraIcon, cameraIconX, std::max(0.0, switchTop) + (switchHint.height() - kIconSide) / 2.0, kIconSide,
-          kIconSide);
+    panelPlace(cameraIcon, cameraIconX, std::max(0.0, switchTop) + (switchHint.height() - kIconSide) / 2.0, kIconSide,
+               kIconSide);
 
     // Sound box.
     const double soundX = rhs ? I + cameraIconX : I;
     const double soundWidth = rhs ? width - I - soundX : width - 2 * I;
     const double soundHeight = rhs ? std::max(levelsHeight, boxTop - S - soundTop) : levelsHeight;
-    place(audioLevelsView, soundX, soundTop, soundWidth, soundHeight);
+    panelPlace(audioLevelsView, soundX, soundTop, soundWidth, soundHeight);
     const double meterWidth = std::max(0.0, (soundWidth - 2 * kIconSide - 3 * S) / 2.0);
-    const double meterHeight = hint(appAudioLevelIndicator).height();
+    const double meterHeight = panelHint(appAudioLevelIndicator).height();
     const double midY = soundHeight / 2.0;
     double mx = 0;
-    place(appAudioIcon, mx, midY - kIconSide / 2.0, kIconSide, kIconSide);
+    panelPlace(appAudioIcon, mx, midY - kIconSide / 2.0, kIconSide, kIconSide);
     mx += kIconSide + S;
-    place(appAudioLevelIndicator, mx, midY - meterHeight / 2.0, meterWidth, meterHeight);
+    panelPlace(appAudioLevelIndicator, mx, midY - meterHeight / 2.0, meterWidth, meterHeight);
     mx += meterWidth + S;
-    place(micAudioIcon, mx, midY - kIconSide / 2.0, kIconSide, kIconSide);
+    panelPlace(micAudioIcon, mx, midY - kIconSide / 2.0, kIconSide, kIconSide);
     mx += kIconSide + S;
-    place(micAudioLevelIndicator, mx, midY - meterHeight / 2.0, meterWidth, meterHeight);
+    panelPlace(micAudioLevelIndicator, mx, midY - meterHeight / 2.0, meterWidth, meterHeight);
 
     // The set-up box never gets narrower without the right-hand side.
     if (!rhs && setUpWidth > m_minimumFrameWidth)
@@ -420,12 +421,12 @@ QSize ControlPanelViewController::layoutHorizontal(bool placeControls)
 QSize ControlPanelViewController::layoutVertical(bool placeControls)
 {
     QWidget *content = view();
-    const double S = spacing();
-    const double I = inset();
+    const double S = panelSpacing();
+    const double I = panelInset();
     const double width = placeControls ? std::max(double(content->width()), kSetUpBoxWidth + 2 * I)
                                        : kSetUpBoxWidth + 2 * I;
     const double inner = width - 2 * I;
-    const QSizeF statusHint = hint(recordingStatusLabel);
+    const QSizeF statusHint = panelHint(recordingStatusLabel);
     const double statusBottom = S + statusHint.height();
     // One title column for both boxes.
     auto allRows = setUpRows();
@@ -435,42 +436,43 @@ QSize ControlPanelViewController::layoutVertical(bool placeControls)
     double y = statusBottom + S;
     const double setUpHeight = layoutRows(setUpRows(), inner, titles);
     if (placeControls)
-        place(initialPropertiesView, I, y, inner, setUpHeight);
+        panelPlace(initialPropertiesView, I, y, inner, setUpHeight);
     y += setUpHeight + S / 2.0;
     const double figuresHeight = layoutRows(figureRows(), inner, titles);
     if (placeControls)
-        place(recordingPropertiesView, I, y, inner, figuresHeight);
+        panelPlace(recordingPropertiesView, I, y, inner, figuresHeight);
     y += figuresHeight + S;
-    const double meterHeight = std::max(kIconSide, hint(appAudioLevelIndicator).height());
+    const double meterHeight = std::max(kIconSide, panelHint(appAudioLevelIndicator).height());
     const double soundHeight = 2 * meterHeight + S;
     if (placeControls) {
-        place(audioLevelsView, I, y, inner, soundHeight);
-        place(appAudioIcon, 0, 0, kIconSide, kIconSide);
-        place(appAudioLevelIndicator, kIconSide + S, 0, inner - kIconSide - S, meterHeight);
-        place(micAudioIcon, 0, meterHeight + S, kIconSide, kIconSide);
-        place(micAudioLevelIndicator, kIconSide + S, meterHeight + S, inner - kIconSide - S, meterHeight);
+        panelPlace(audioLevelsView, I, y, inner, soundHeight);
+        panelPlace(appAudioIcon, 0, 0, kIconSide, kIconSide);
+        panelPlace(appAudioLevelIndicator, kIconSide + S, 0, inner - kIconSide - S, meterHeight);
+        panelPlace(micAudioIcon, 0, meterHeight + S, kIconSide, kIconSide);
+        panelPlace(micAudioLevelIndicator, kIconSide + S, meterHeight + S, inner - kIconSide - S, meterHeight);
     }
     y += soundHeight + S;
-    const double buttonHeight = hint(startRecordingButton).height();
-    const double switchHeight = hint(cameraStatusButtons).height();
+    const double buttonHeight = panelHint(startRecordingButton).height();
+    const double switchHeight = panelHint(cameraStatusButtons).height();
     const double buttonsHeight = 2 * buttonHeight + S + S + switchHeight;
     if (placeControls) {
-        place(actionsButtonsView, I, y, inner, buttonsHeight);
-        place(videoIcon, 0, (buttonHeight - kIconSide) / 2.0, kIconSide, kIconSide);
+        panelPlace(actionsButtonsView, I, y, inner, buttonsHeight);
+        panelPlace(videoIcon, 0, (buttonHeight - kIconSide) / 2.0, kIconSide, kIconSide);
         const double rowX = kIconSide + S;
         const double third = (inner - rowX - 2 * S) / 3.0;
-        place(startRecordingButton, rowX, 0, third, buttonHeight);
-        place(stopRecordingButton, rowX + third + S, 0, third, buttonHeight);
-        place(pauseRecordingButton, rowX + 2 * (third + S), 0, third, buttonHeight);
+        panelPlace(startRecordingButton, rowX, 0, third, buttonHeight);
+        panelPlace(stopRecordingButton, rowX + third + S, 0, third, buttonHeight);
+        panelPlace(pauseRecordingButton, rowX + 2 * (third + S), 0, third, buttonHeight);
         const double half = (inner - rowX - S) / 2.0;
-        place(abortRecordingButton, rowX, buttonHeight + S, half, buttonHeight);
-        place(retakeRecordingButton, rowX + half + S, buttonHeight + S, half, buttonHeight);
+        panelPlace(abortRecordingButton, rowX, buttonHeight + S, half, buttonHeight);
+        panelPlace(retakeRecordingButton, rowX + half + S, buttonHeight + S, half, buttonHeight);
         const double switchTop = 2 * (buttonHeight + S);
-        place(cameraIcon, 0, switchTop + (switchHeight - kIconSide) / 2.0, kIconSide, kIconSide);
-        place(cameraStatusButtons, rowX, switchTop, inner - rowX, switchHeight);
-        place(recordingStatusLabel, (width - statusHint.width()) / 2.0, S, statusHint.width(), statusHint.height());
-        place(recordingStatusImageView, (width - statusHint.width()) / 2.0 - kIconSide,
-              S + (statusHint.height() - kIconSide) / 2.0, kIconSide, kIconSide);
+        panelPlace(cameraIcon, 0, switchTop + (switchHeight - kIconSide) / 2.0, kIconSide, kIconSide);
+        panelPlace(cameraStatusButtons, rowX, switchTop, inner - rowX, switchHeight);
+        panelPlace(recordingStatusLabel, (width - statusHint.width()) / 2.0, S, statusHint.width(),
+                   statusHint.height());
+        panelPlace(recordingStatusImageView, (width - statusHint.width()) / 2.0 - kIconSide,
+                   S + (statusHint.height() - kIconSide) / 2.0, kIconSide, kIconSide);
     }
     y += buttonsHeight + I;
     return QSize(int(std::ceil(width)), int(std::ceil(y)));

@@ -51,12 +51,15 @@ QString panelFormat(const QString &format, const QStringList &arguments)
     return text;
 }
 
-QString frameRateText(double rate)
+QString panelFrameRateText(double rate)
 {
     return rate == std::floor(rate) ? QString::asprintf("%.0f fps", rate) : QString::asprintf("%.2f fps", rate);
 }
 
-QString sizeText(const QSizeF &size) { return QString::asprintf("%d x %d", int(size.width()), int(size.height())); }
+QString panelSizeText(const QSizeF &size)
+{
+    return QString::asprintf("%d x %d", int(size.width()), int(size.height()));
+}
 
 } // namespace
 
@@ -377,20 +380,20 @@ void ControlPanelWindowController::initialRecordingPropertiesDidChange(const QVa
             if (capture.isEmpty()) {
                 self.m_sizeString.clear();
             } else {
-                self.m_sizeString = sizeText(capture);
+                self.m_sizeString = panelSizeText(capture);
                 const QSizeF output = d.value(QStringLiteral("outputSize")).toSizeF();
                 if (d.contains(QStringLiteral("outputSize")) && !output.isEmpty() && output != capture)
-                    self.m_sizeString = QStringLiteral("%1 → %2").arg(self.m_sizeString, sizeText(output));
+                    self.m_sizeString = QStringLiteral("%1 → %2").arg(self.m_sizeString, panelSizeText(output));
             }
         }
 
         // Frame-rate line.
         if (d.contains(QStringLiteral("targetOutputFrameRate"))) {
             const double target = d.value(QStringLiteral("targetOutputFrameRate")).toDouble();
-            self.m_targetFrameRateString = frameRateText(target);
+            self.m_targetFrameRateString = panelFrameRateText(target);
             const double capture = d.value(QStringLiteral("captureFrameRate")).toDouble();
             if (capture != 0.0 && capture != target) {
-                const QString captureText = frameRateText(capture);
+                const QString captureText = panelFrameRateText(capture);
                 self.m_targetFrameRateString = target > 0 ? panelFormat(QStringLiteral("Input %@, Output %@"),
                                                                         {captureText, self.m_targetFrameRateString})
                                                           : panelFormat(QStringLiteral("Capture at %@"), {captureText});

@@ -26,9 +26,9 @@ CountdownTimerFeedback::~CountdownTimerFeedback() = default;
 
 namespace {
 
-constexpr double kTickIntervalSeconds = 1.0;
+constexpr double kCountdownTickIntervalSeconds = 1.0;
 // A tick this soon after the last beep neither beeps nor moves the beep time.
-constexpr qint64 kBeepSpacingMs = 1000;
+constexpr qint64 kCountdownBeepSpacingMs = 1000;
 
 std::shared_ptr<const plat::Sound> countdownBeepSound()
 {
@@ -172,7 +172,7 @@ void CountdownTimer::startRepaintTimer()
     // timed tick comes strictly more than one interval after the first beep
     // and beeps too.
     tick();
-    m_repaintTimer->setInterval(float(kTickIntervalSeconds));
+    m_repaintTimer->setInterval(float(kCountdownTickIntervalSeconds));
     m_repaintTimer->start();
 }
 
@@ -192,7 +192,7 @@ void CountdownTimer::tick()
         std::lock_guard lock(m_tickLock);
         --m_timeToGo;
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const bool tooSoon = m_lastBeepTime && std::abs(m_lastBeepTime->msecsTo(now)) <= kBeepSpacingMs;
+        const bool tooSoon = m_lastBeepTime && std::abs(m_lastBeepTime->msecsTo(now)) <= kCountdownBeepSpacingMs;
         if (!tooSoon) {
             shouldBeep = m_timeToGo > 0;
             m_lastBeepTime = now;

@@ -48,7 +48,7 @@ QString countdownLocalized(const QString &text)
     return bundle ? bundle->localizedStringForKey(text, text, kCountdownStringsTable) : text;
 }
 
-QPainterPath roundedSquarePath(const QRectF &rect, double radius)
+QPainterPath countdownRoundedSquarePath(const QRectF &rect, double radius)
 {
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
@@ -89,7 +89,7 @@ CountdownWindow::CountdownWindow(const QRect &contentRect)
 {
     WindowLevels::setLevel(this, WindowLevels::kFloatingLevel);
     setMovableByWindowBackground(true);
-    setShape(roundedSquarePath(QRectF(QPointF(0, 0), QSizeF(contentRect.size())), kCornerRadius));
+    setShape(countdownRoundedSquarePath(QRectF(QPointF(0, 0), QSizeF(contentRect.size())), kCornerRadius));
 }
 
 CountdownWindow::~CountdownWindow() = default;
@@ -108,7 +108,7 @@ void CountdownWindow::reset()
 void CountdownWindow::resizeEvent(QResizeEvent *event)
 {
     NSTransparentWindow::resizeEvent(event);
-    setShape(roundedSquarePath(QRectF(rect()), kCornerRadius));
+    setShape(countdownRoundedSquarePath(QRectF(rect()), kCornerRadius));
 }
 
 // --- CountdownView ----------------------------------------------------------------
