@@ -13,7 +13,7 @@
 namespace {
 constexpr char kWindowLevelProperty[] = "__qlx_windowLevel";
 constexpr char kWindowAllSpacesProperty[] = "__qlx_canJoinAllSpaces";
-constexpr char kAutosaveProperty[] = "__qlx_frameAutosaveName";
+constexpr char kFrameAutosaveNameProperty[] = "__qlx_frameAutosaveName";
 constexpr char kAutosaveWatcherProperty[] = "__qlx_frameAutosaveWatcher";
 
 // Stores the frame of a window with an autosave name on every move and resize.
@@ -75,7 +75,7 @@ namespace WindowFrameAutosave {
 
 QString defaultsKeyForName(const QString &name) { return QStringLiteral("NSWindow Frame %1").arg(name); }
 
-QString frameAutosaveName(const QWidget *window) { return window->property(kAutosaveProperty).toString(); }
+QString frameAutosaveName(const QWidget *window) { return window->property(kFrameAutosaveNameProperty).toString(); }
 
 QRect constrainedToScreens(const QRect &frame, const QList<QRect> &availableAreas)
 {
@@ -115,7 +115,7 @@ QRect constrainedToScreens(const QRect &frame, const QList<QRect> &availableArea
 
 void setFrameAutosaveName(QWidget *window, const QString &name)
 {
-    window->setProperty(kAutosaveProperty, name);
+    window->setProperty(kFrameAutosaveNameProperty, name);
     if (name.isEmpty())
         return;
     if (!window->property(kAutosaveWatcherProperty).toBool()) {

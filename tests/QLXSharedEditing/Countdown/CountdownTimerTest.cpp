@@ -89,7 +89,7 @@ QImage renderCountdownLayerAt(plat::Layer &layer, double mediaTime)
     return image;
 }
 
-int opaquePixels(const QImage &image)
+int countdownOpaquePixels(const QImage &image)
 {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -343,7 +343,8 @@ TEST(CountdownView, PictureAtGivenInstants)
         for (double fraction : instant.goneFractions)
             EXPECT_LT(qAlpha(ringImage.pixel(ringPointAt(fraction, side))), 40) << fraction;
         for (int n = 3; n >= 1; --n) {
-            const int pixels = opaquePixels(renderCountdownLayerAt(*layers[size_t(5 - n)], resetAt + instant.t));
+            const int pixels = countdownOpaquePixels(
+                renderCountdownLayerAt(*layers[size_t(5 - n)], resetAt + instant.t));
             if (n == instant.numberShown) {
                 EXPECT_GT(pixels, 2000) << "number " << n;
             } else {
