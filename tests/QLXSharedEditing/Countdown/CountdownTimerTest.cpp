@@ -4,12 +4,14 @@
 // view's picture at given instants.
 #include "QLXSharedEditing/Source/Countdown/CountdownTimer.h"
 #include "QLXSharedEditing/Source/Countdown/CountdownWindow.h"
+#include "QLXSharedEditing/Source/Countdown/SelfRemovingLayer.h"
 
 #include "tests/support/VkTest.h"
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Layers/BasicAnimation.h"
 #include "Platform/Layers/GradientLayer.h"
 #include "Platform/Layers/Layer.h"
 #include "Platform/Layers/LayerRenderer.h"
@@ -365,4 +367,22 @@ TEST(CountdownView, PictureAtGivenInstants)
     EXPECT_EQ(qAlpha(background.pixel(3, 3)), 0);
     EXPECT_GT(qAlpha(background.pixel(270, 3)), 240);
     EXPECT_GT(qAlpha(background.pixel(270, 270)), 240);
+}
+
+TEST(CountdownView, SelfRemovingLayerLeavesWhenItsAnimationStops)
+{
+    VK_REQUIRE_DISPLAY();
+    auto host = plat::Layer::layer();
+    auto flash = SelfRemovingLayer::create();
+    auto other = SelfRemovingLayer::create();
+    host->addSublayer(flash);
+    host->addSublayer(other);
+    auto fade = plat::BasicAnimation::animationWithKeyPath(QStringLiteral("opacity"));
+    fade->setDuration(0.05);
+    fade->setDelegate(flash);
+    flash->addAnimation(fade);
+    ASSERT_TRUE(vktest::waitUntil([&] { return !flash->superlayer(); }, 3000));
+    // A layer that is not the animation's delegate stays.
+    EXPECT_EQ(other->superlayer(), host);
+    EXPECT_EQ(host->sublayers().size(), 1u);
 }
