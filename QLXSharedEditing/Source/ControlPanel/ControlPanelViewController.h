@@ -40,8 +40,6 @@ class QLXSegmentedControl;
 // A horizontal level meter showing a value from 0 to 1.
 class QLXSHAREDEDITING_EXPORT ControlPanelLevelIndicator : public QWidget
 {
-    Q_OBJECT
-
 public:
     explicit ControlPanelLevelIndicator(QWidget *parent = nullptr);
     double doubleValue() const { return m_value; }

@@ -42,8 +42,6 @@ class QLXSegmentedControl;
 // The panel's window: a floating tool window that never becomes key or main.
 class QLXSHAREDEDITING_EXPORT ControlPanelWindow : public QWidget
 {
-    Q_OBJECT
-
 public:
     explicit ControlPanelWindow(ControlPanelWindowController *controller);
     bool canBecomeKeyWindow() const { return false; }
@@ -65,8 +63,6 @@ class QLXSHAREDEDITING_EXPORT ControlPanelWindowController
       public VortiqControlPanelProtocol,
       public std::enable_shared_from_this<ControlPanelWindowController>
 {
-    Q_OBJECT
-
     struct ConstructionKey
     {
         explicit ConstructionKey() = default;

@@ -101,7 +101,7 @@ void CountdownWindow::fadeOrderOutThen(std::function<void()> block)
 
 void CountdownWindow::reset()
 {
-    if (auto *view = qobject_cast<CountdownView *>(contentView()))
+    if (auto *view = dynamic_cast<CountdownView *>(contentView()))
         view->reset();
 }
 

@@ -37,8 +37,6 @@ class TextLayer;
 
 class QLXSHAREDEDITING_EXPORT CountdownWindow : public NSTransparentWindow
 {
-    Q_OBJECT
-
 public:
     static constexpr double kCornerRadius = 35.0;
 
@@ -57,8 +55,6 @@ protected:
 
 class QLXSHAREDEDITING_EXPORT CountdownView : public plat::LayerHostWidget
 {
-    Q_OBJECT
-
 public:
     static constexpr int kDefaultShortcutTextHeight = 50;
     static const QString kShortcutLayerName; // "shortcutKeyHelp"

@@ -246,23 +246,26 @@ TEST(ControlPanelGlue, PushesFromAWorkerWhilePanelsRegister)
 {
     GlueFixtureParts parts;
     parts.glue->setupListenersOn(parts.source, {QStringLiteral("recordingStatus")}, {});
-    std::atomic<bool> done {false};
+    std::atomic<bool> started {false};
     std::thread worker([&] {
+        started = true;
         for (int i = 0; i < 2000; ++i)
             parts.source->setStatus(i % 4);
-        done = true;
     });
+    while (!started)
+        std::this_thread::yield();
+    // Panels come and go while the worker pushes.
     std::vector<std::shared_ptr<GlueRecordingPanel>> panels;
-    while (!done) {
+    for (int i = 0; i < 300; ++i) {
         auto panel = std::make_shared<GlueRecordingPanel>();
         parts.glue->registerControlPanel(panel);
         panels.push_back(panel);
         if (panels.size() % 3 == 0)
             parts.glue->unregisterControlPanel(panels[panels.size() / 2].get());
-        std::this_thread::yield();
     }
     worker.join();
     // The last registered panel is still there and hears the next push.
     parts.source->setStatus(2);
     EXPECT_EQ(panels.back()->statuses.back(), 3u);
+    EXPECT_EQ(parts.glue->controlPanels().size(), 200u);
 }
