@@ -1,5 +1,7 @@
 #include "QLXSharedEditing/Source/Countdown/CountdownTimer.h"
 
+#include "Platform/Foundation/HostClock.h"
+
 #include "QLXSharedEditing/Source/Countdown/CountdownWindow.h"
 
 #include "Platform/Audio/Sound/Sound.h"
@@ -123,6 +125,9 @@ void CountdownTimer::go()
     m_stopRequested = false;
     m_finished = false;
     m_startedAt = QDateTime::currentDateTimeUtc();
+    // The beep is read from its file now, not when the first tick plays it.
+    if (plat::UserDefaults::standardUserDefaults().boolForKey(kPlayCountdownSoundsKey))
+        countdownBeepSound();
 
     std::weak_ptr<CountdownTimer> weakSelf = weak_from_this();
     plat::DispatchQueue::main()->async([weakSelf] {
@@ -191,11 +196,17 @@ void CountdownTimer::tick()
     {
         std::lock_guard lock(m_tickLock);
         --m_timeToGo;
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        const bool tooSoon = m_lastBeepTime && std::abs(m_lastBeepTime->msecsTo(now)) <= kCountdownBeepSpacingMs;
+        // The spacing is measured on the host clock in nanoseconds: in whole
+        // milliseconds a timed tick 1000.3 ms after the first beep would look
+        // exactly one interval late and skip its beep.
+        const std::uint64_t nowTicks = plat::HostClock::now();
+        const bool tooSoon = m_lastBeepHostTicks
+                             && std::llabs(std::int64_t(nowTicks - *m_lastBeepHostTicks))
+                                    <= kCountdownBeepSpacingMs * std::int64_t(plat::HostClock::kTicksPerMillisecond);
         if (!tooSoon) {
             shouldBeep = m_timeToGo > 0;
-            m_lastBeepTime = now;
+            m_lastBeepTime = QDateTime::currentDateTimeUtc();
+            m_lastBeepHostTicks = nowTicks;
         }
         shouldStop = m_timeToGo <= 1;
     }
@@ -345,6 +356,12 @@ std::optional<QDateTime> CountdownTimer::lastBeepTime() const
 void CountdownTimer::setLastBeepTime(std::optional<QDateTime> time)
 {
     std::lock_guard lock(m_tickLock);
+    m_lastBeepHostTicks.reset();
+    if (time) {
+        const std::int64_t agoMs = time->msecsTo(QDateTime::currentDateTimeUtc());
+        m_lastBeepHostTicks = std::uint64_t(std::int64_t(plat::HostClock::now())
+                                            - agoMs * std::int64_t(plat::HostClock::kTicksPerMillisecond));
+    }
     m_lastBeepTime = std::move(time);
 }
 

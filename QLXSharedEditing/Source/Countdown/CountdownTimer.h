@@ -125,6 +125,7 @@ private:
     mutable std::mutex m_tickLock;
     int m_timeToGo = 0;
     std::optional<QDateTime> m_lastBeepTime;
+    std::optional<std::uint64_t> m_lastBeepHostTicks; // the same instant on the host clock
     int m_beepCount = 0;
     bool m_stopping = false;
     bool m_stopped = false;

@@ -55,6 +55,7 @@ public:
                 for (float v : block)
                     sum += double(v) * v;
                 m_rms.push_back(std::sqrt(sum / block.size()));
+                m_windowsRead.fetch_add(1);
             }
             m_done = true;
         });
@@ -69,6 +70,10 @@ public:
     bool isOpen() const { return m_stream != nullptr; }
     const char *error() const { return m_error; }
     bool done() const { return m_done; }
+    // Windows read so far: the monitor delivers nothing until the server
+    // has started the stream, so its windows are the speakers' time only
+    // from the first one on.
+    int windowsRead() const { return m_windowsRead.load(); }
     // Start times (ms) of the loud stretches; stretches less than 400 ms
     // apart (a beep the server delivered in pieces) count as one.
     std::vector<int> onsets(double threshold) const
@@ -99,6 +104,7 @@ private:
     const char *m_error = "";
     std::thread m_thread;
     std::atomic<bool> m_done {false};
+    std::atomic<int> m_windowsRead {0};
     std::vector<double> m_rms;
 };
 
@@ -138,7 +144,8 @@ TEST(CountdownSound, TheSpeakersHearTwoBeepsASecondApartOnlyWhenAsked)
         defaults.setBool(sounds, CountdownTimer::kPlayCountdownSoundsKey);
         SpeakersMonitorRecording recording(2400);
         ASSERT_TRUE(recording.isOpen()) << recording.error();
-        vktest::spinEventLoop(200);
+        ASSERT_TRUE(vktest::waitUntil([&] { return recording.windowsRead() >= 5; }, 5000))
+            << "the speakers' monitor delivers nothing";
         bool finished = false;
         auto countdown = CountdownTimer::initWithTime(3, QGuiApplication::primaryScreen(), QString(),
                                                       [&] { finished = true; });
