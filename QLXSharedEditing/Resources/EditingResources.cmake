@@ -4,10 +4,12 @@
 #                     gesture folder
 #   ClickAnimations/  the click-animation pictures, "<identifier>.png"
 #   Silence/          the silent movie that fills the sound of stretches with no audio
+#   Sounds/           the short sounds played by the editing library (the countdown beep)
+#   Images/           the control panel's sound icons
 if(NOT DEFINED VK_BUNDLE_RESOURCE_FOLDER)
   set(VK_BUNDLE_RESOURCE_FOLDER "share/vortiq-kelvane")
 endif()
-foreach(vk_editing_resource_dir IN ITEMS Gestures ClickAnimations Silence)
+foreach(vk_editing_resource_dir IN ITEMS Gestures ClickAnimations Silence Sounds Images)
   file(GLOB vk_editing_resources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_LIST_DIR}/${vk_editing_resource_dir}/*")
   foreach(vk_editing_resource IN LISTS vk_editing_resources)

@@ -1,0 +1,17 @@
+# The countdown before a recording on the test X server: its ticks, beeps and
+# completion over time, its window and its picture at given instants.
+vk_add_gtest(NAME CountdownTimerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CountdownTimerTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS ui x11
+  GUI AUTOMOC
+  TIMEOUT 180)
+
+# The beep on the speakers' monitor; owns the default output.
+vk_add_gtest(NAME CountdownBeepTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CountdownBeepTest.cpp"
+  LIBS QLXSharedEditing PkgConfig::PULSE
+  LABELS ui audio
+  GUI
+  RESOURCE_LOCK pulse_default_output
+  TIMEOUT 120)

@@ -1,0 +1,388 @@
+// The countdown on the test X server: ticks, beeps and the one completion
+// over time, sounds and window; stopping twice, clicks and cancelling; a
+// notifying alert in the middle; the window's shape and level; and the
+// view's picture at given instants.
+#include "QLXSharedEditing/Source/Countdown/CountdownTimer.h"
+#include "QLXSharedEditing/Source/Countdown/CountdownWindow.h"
+#include "QLXSharedEditing/Source/Countdown/SelfRemovingLayer.h"
+
+#include "tests/support/VkTest.h"
+
+#include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Layers/BasicAnimation.h"
+#include "Platform/Layers/GradientLayer.h"
+#include "Platform/Layers/Layer.h"
+#include "Platform/Layers/LayerRenderer.h"
+#include "Platform/Layers/TextLayer.h"
+#include "QLXSharedModern/UI/NotifyingAlert.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QScreen>
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+void setCountdownSettings(bool window, bool sounds)
+{
+    auto &defaults = plat::UserDefaults::standardUserDefaults();
+    defaults.registerDefaults(
+        {{CountdownTimer::kEnableCountdownKey, true}, {CountdownTimer::kPlayCountdownSoundsKey, false}});
+    defaults.setBool(window, CountdownTimer::kEnableCountdownKey);
+    defaults.setBool(sounds, CountdownTimer::kPlayCountdownSoundsKey);
+}
+
+// Counts the completions a countdown delivers, and when.
+struct CountdownCompletions
+{
+    QElapsedTimer clock;
+    int count = 0;
+    qint64 firstAtMs = -1;
+    CountdownTimer::CompletionHandler handler()
+    {
+        return [this] {
+            ++count;
+            if (firstAtMs < 0)
+                firstAtMs = clock.elapsed();
+        };
+    }
+};
+
+class CountdownDelegateProbe : public CountdownTimerFeedback
+{
+public:
+    void timerFinished(CountdownTimer &) override { ++finished; }
+    int finished = 0;
+};
+
+// Counts how often a window is shown.
+class CountdownShowCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+    int shows = 0;
+};
+
+QImage renderCountdownLayerAt(plat::Layer &layer, double mediaTime)
+{
+    const QSize size = layer.bounds().size().toSize();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    // What a host does before each drawing: layout and contents (masks too).
+    layer.layoutAndDisplayIfNeeded();
+    QPainter painter(&image);
+    QTransform layerToDevice;
+    layerToDevice.translate(0, size.height());
+    layerToDevice.scale(1, -1);
+    plat::LayerRenderer::renderTree(painter, layer, layerToDevice, true, mediaTime);
+    return image;
+}
+
+int countdownOpaquePixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+    return count;
+}
+
+// The ring's point at a fraction of its path (counterclockwise from the
+// top), in image coordinates of a view of side w: the ring is inset by half
+// the shortcut line plus w / 10 and lifted by half the shortcut line.
+QPoint ringPointAt(double fraction, double w)
+{
+    const double radius = w / 2.0 - (25.0 + w / 10.0);
+    const double angle = (90.0 + 360.0 * fraction) * M_PI / 180.0;
+    const double x = w / 2.0 + radius * std::cos(angle);
+    const double yUp = w / 2.0 + 25.0 + radius * std::sin(angle);
+    return QPoint(int(std::lround(x)), int(std::lround(w - yUp)));
+}
+
+void clickCountdownView(QWidget *view)
+{
+    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, view->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, view->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &release);
+}
+
+} // namespace
+
+TEST(CountdownTimer, TicksBeepsAndOneCompletionOverTimeSoundsAndWindow)
+{
+    VK_REQUIRE_DISPLAY();
+    struct Row
+    {
+        int time;
+        bool sounds;
+        bool window;
+    };
+    std::vector<Row> rows;
+    for (int time : {1, 2, 3})
+        for (bool sounds : {false, true})
+            for (bool window : {false, true})
+                rows.push_back({time, sounds, window});
+    for (const Row &row : rows) {
+        SCOPED_TRACE(testing::Message() << "time " << row.time << " sounds " << row.sounds << " window " << row.window);
+        setCountdownSettings(row.window, row.sounds);
+        CountdownCompletions completions;
+        auto delegate = std::make_shared<CountdownDelegateProbe>();
+        auto countdown = CountdownTimer::initWithTime(row.time, delegate, QGuiApplication::primaryScreen(), "⌃⌘S");
+        countdown->setCompletionHandler(completions.handler());
+        ASSERT_EQ(countdown->window() != nullptr, row.window);
+        completions.clock.start();
+        countdown->go();
+        ASSERT_TRUE(vktest::waitUntil([&] { return completions.count > 0; }, 6000));
+        // Nothing more arrives afterwards.
+        vktest::spinEventLoop(row.window ? 2300 : 300);
+        EXPECT_EQ(completions.count, 1);
+        EXPECT_EQ(delegate->finished, 1);
+        EXPECT_TRUE(countdown->stopping());
+        EXPECT_EQ(countdown->timeToGo(), row.time == 1 ? 0 : 1);
+        // Time 1 ends on a tick that never beeps; 2 beeps once; 3 twice (the
+        // second tick comes a full second after the first).
+        const int beeps = row.sounds ? std::max(0, row.time - 1) : 0;
+        EXPECT_EQ(countdown->beepCount(), beeps);
+        EXPECT_TRUE(countdown->lastBeepTime().has_value());
+        // The last tick comes time - 2 seconds after go (at once for 1 and 2);
+        // the fade adds half a second; nothing waits the old two seconds.
+        const qint64 lastTickMs = std::max(0, row.time - 2) * 1000;
+        EXPECT_GE(completions.firstAtMs, lastTickMs - 100 + (row.window ? 400 : 0));
+        EXPECT_LT(completions.firstAtMs, lastTickMs + (row.window ? 1400 : 700));
+        if (row.window) {
+            EXPECT_FALSE(countdown->window()->isVisible());
+        }
+    }
+}
+
+TEST(CountdownTimer, StopActsOnceAndCancelNeverCompletes)
+{
+    VK_REQUIRE_DISPLAY();
+    setCountdownSettings(true, false);
+    {
+        CountdownCompletions completions;
+        auto delegate = std::make_shared<CountdownDelegateProbe>();
+        auto countdown = CountdownTimer::initWithTime(3, delegate, QGuiApplication::primaryScreen(), QString());
+        countdown->setCompletionHandler(completions.handler());
+        completions.clock.start();
+        countdown->go();
+        ASSERT_TRUE(vktest::waitUntil([&] { return countdown->window()->isVisible(); }));
+        // A click, a second stop and the last tick's own stop.
+        clickCountdownView(countdown->window()->contentView());
+        countdown->stop();
+        ASSERT_TRUE(vktest::waitUntil([&] { return completions.count > 0; }, 4000));
+        vktest::spinEventLoop(2500);
+        EXPECT_EQ(completions.count, 1);
+        EXPECT_EQ(delegate->finished, 1);
+        EXPECT_LT(completions.firstAtMs, 1500);
+        EXPECT_FALSE(countdown->completionHandler());
+        EXPECT_EQ(countdown->delegate(), nullptr);
+        // A late resume does nothing.
+        countdown->resume();
+        vktest::spinEventLoop(200);
+        EXPECT_FALSE(countdown->window()->isVisible());
+    }
+    {
+        CountdownCompletions completions;
+        auto delegate = std::make_shared<CountdownDelegateProbe>();
+        auto countdown = CountdownTimer::initWithTime(3, delegate, QGuiApplication::primaryScreen(), QString());
+        countdown->setCompletionHandler(completions.handler());
+        countdown->go();
+        ASSERT_TRUE(vktest::waitUntil([&] { return countdown->window()->isVisible(); }));
+        countdown->cancel();
+        ASSERT_TRUE(vktest::waitUntil([&] { return !countdown->window()->isVisible(); }));
+        countdown->stop();
+        vktest::spinEventLoop(2600);
+        EXPECT_EQ(completions.count, 0);
+        EXPECT_EQ(delegate->finished, 0);
+    }
+}
+
+TEST(CountdownTimer, NotifyingAlertPausesOnceAndRestartsTheFullCountdown)
+{
+    VK_REQUIRE_DISPLAY();
+    setCountdownSettings(true, false);
+    CountdownCompletions completions;
+    auto countdown = CountdownTimer::initWithTime(3, QGuiApplication::primaryScreen(), QString(),
+                                                  completions.handler());
+    CountdownShowCounter shows;
+    countdown->window()->installEventFilter(&shows);
+    completions.clock.start();
+    countdown->go();
+    ASSERT_TRUE(vktest::waitUntil([&] { return shows.shows == 1; }));
+    auto &centre = plat::NotificationCenter::defaultCenter();
+    for (int alert = 1; alert <= 2; ++alert) {
+        SCOPED_TRACE(alert);
+        vktest::spinEventLoop(300);
+        const auto startedBefore = countdown->startedAt();
+        const auto view = static_cast<CountdownView *>(countdown->window()->contentView());
+        const auto firstNumberBefore = view->backingLayer()->sublayers().back();
+        centre.post(NSAlertWillRunModal);
+        ASSERT_TRUE(vktest::waitUntil([&] { return !countdown->window()->isVisible(); }));
+        // Halted: no completion however long the alert stays.
+        vktest::spinEventLoop(1800);
+        EXPECT_EQ(completions.count, 0);
+        centre.post(NSAlertDidStopRunningModal);
+        ASSERT_TRUE(vktest::waitUntil([&] { return countdown->window()->isVisible(); }));
+        vktest::spinEventLoop(100);
+        // Shown once more per alert, counting from the full time with fresh layers.
+        EXPECT_EQ(shows.shows, 1 + alert);
+        EXPECT_GT(*countdown->startedAt(), *startedBefore);
+        EXPECT_NE(view->backingLayer()->sublayers().back(), firstNumberBefore);
+    }
+    ASSERT_TRUE(vktest::waitUntil([&] { return completions.count > 0; }, 5000));
+    vktest::spinEventLoop(2200);
+    EXPECT_EQ(completions.count, 1);
+    EXPECT_EQ(shows.shows, 3);
+}
+
+TEST(CountdownTimer, RefusesATimeBelowOneAndPlacesItsWindow)
+{
+    VK_REQUIRE_DISPLAY();
+    setCountdownSettings(true, false);
+    try {
+        CountdownTimer::initWithTime(0, QGuiApplication::primaryScreen(), QString(), [] {});
+        FAIL() << "no exception";
+    } catch (const plat::Exception &exception) {
+        EXPECT_EQ(exception.name(), "Countdown");
+        EXPECT_EQ(exception.reason(), "Time must be > 0");
+    }
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = CountdownTimer::timerAreaForScreen(screen);
+    const QRect screenFrame = screen->geometry();
+    EXPECT_EQ(area.height(), screenFrame.height() / 2);
+    EXPECT_EQ(area.width(), area.height());
+    EXPECT_EQ(area.center(), screenFrame.center());
+    EXPECT_EQ(CountdownTimer::timerAreaForScreen(nullptr), QRect());
+
+    auto countdown = CountdownTimer::initWithTime(3, screen, QString(), [] {});
+    CountdownWindow *window = countdown->window();
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(WindowLevels::level(window), WindowLevels::kScreenSaverLevel);
+    EXPECT_TRUE(WindowLevels::canJoinAllSpaces(window));
+    EXPECT_EQ(window->geometry(), area);
+    // No compositor on the test server: the window is cut to its rounded square.
+    const QRegion mask = window->mask();
+    EXPECT_FALSE(mask.contains(QPoint(2, 2)));
+    EXPECT_FALSE(mask.contains(QPoint(area.width() - 3, area.height() - 3)));
+    EXPECT_TRUE(mask.contains(QPoint(area.width() / 2, 2)));
+    EXPECT_TRUE(mask.contains(QPoint(area.width() / 2, area.height() / 2)));
+    auto disabled = [&] {
+        setCountdownSettings(false, false);
+        return CountdownTimer::initWithTime(3, screen, QString(), [] {});
+    }();
+    EXPECT_EQ(disabled->window(), nullptr);
+}
+
+TEST(CountdownView, PictureAtGivenInstants)
+{
+    VK_REQUIRE_DISPLAY();
+    setCountdownSettings(true, false);
+    const double resetAt = plat::Layer::currentMediaTime();
+    auto countdown = CountdownTimer::initWithTime(3, QGuiApplication::primaryScreen(), "⌥⌘2", [] {});
+    auto *view = static_cast<CountdownView *>(countdown->window()->contentView());
+    auto backing = view->backingLayer();
+    backing->layoutIfNeeded();
+    const double side = view->width();
+    ASSERT_EQ(side, 540.0);
+
+    // Ring, shortcut line, numbers 3, 2, 1 (3 lowest).
+    const auto layers = backing->sublayers();
+    ASSERT_EQ(layers.size(), 5u);
+    EXPECT_EQ(view->numberOfCircleSegments(), 3);
+    EXPECT_EQ(view->numberOfSegmentsPerSecond(), 1);
+    EXPECT_EQ(layers[1]->name(), "shortcutKeyHelp");
+    auto shortcut = std::static_pointer_cast<plat::TextLayer>(layers[1]);
+    EXPECT_EQ(shortcut->string(), "Press ⌥⌘2 to stop recording");
+    EXPECT_EQ(shortcut->frame(), QRectF(0, 15, side, 50));
+    for (int n = 3; n >= 1; --n)
+        EXPECT_EQ(layers[size_t(5 - n)]->mask()->name(), QStringLiteral("number-%1").arg(n));
+    EXPECT_EQ(layers[0]->mask()->sublayers().size(), 3u);
+
+    // The gradient colours.
+    auto ring = std::static_pointer_cast<plat::GradientLayer>(layers[0]);
+    EXPECT_EQ(ring->colors(), (QList<QColor> {QColor(140, 223, 247), QColor(99, 156, 234)}));
+
+    struct Instant
+    {
+        double t;
+        QList<double> shownFractions;
+        QList<double> goneFractions;
+        int numberShown; // 0: none
+    };
+    const Instant instants[] = {
+        {0.5, {0.4, 0.75, 0.95}, {0.1, 0.25}, 3},
+        {1.5, {0.75, 0.9, 0.95}, {0.25, 0.6}, 2},
+        {2.5, {}, {0.1, 0.4, 0.75, 0.95}, 1},
+    };
+    for (const Instant &instant : instants) {
+        SCOPED_TRACE(instant.t);
+        const QImage ringImage = renderCountdownLayerAt(*ring, resetAt + instant.t);
+        for (double fraction : instant.shownFractions) {
+            const QRgb pixel = ringImage.pixel(ringPointAt(fraction, side));
+            EXPECT_GT(qAlpha(pixel), 200) << fraction;
+            EXPECT_GT(qBlue(pixel), 200) << fraction;
+            EXPECT_LT(qRed(pixel), 160) << fraction;
+        }
+        for (double fraction : instant.goneFractions)
+            EXPECT_LT(qAlpha(ringImage.pixel(ringPointAt(fraction, side))), 40) << fraction;
+        for (int n = 3; n >= 1; --n) {
+            const int pixels = countdownOpaquePixels(
+                renderCountdownLayerAt(*layers[size_t(5 - n)], resetAt + instant.t));
+            if (n == instant.numberShown) {
+                EXPECT_GT(pixels, 2000) << "number " << n;
+            } else {
+                EXPECT_EQ(pixels, 0) << "number " << n;
+            }
+        }
+    }
+
+    // The background: a rounded square, transparent in its corners.
+    QImage background(QSize(540, 540), QImage::Format_ARGB32_Premultiplied);
+    background.fill(Qt::transparent);
+    {
+        QPainter painter(&background);
+        painter.translate(0, side);
+        painter.scale(1, -1);
+        view->drawLayer(*backing, painter);
+    }
+    EXPECT_EQ(qAlpha(background.pixel(3, 3)), 0);
+    EXPECT_GT(qAlpha(background.pixel(270, 3)), 240);
+    EXPECT_GT(qAlpha(background.pixel(270, 270)), 240);
+}
+
+TEST(CountdownView, SelfRemovingLayerLeavesWhenItsAnimationStops)
+{
+    VK_REQUIRE_DISPLAY();
+    auto host = plat::Layer::layer();
+    auto flash = SelfRemovingLayer::create();
+    auto other = SelfRemovingLayer::create();
+    host->addSublayer(flash);
+    host->addSublayer(other);
+    auto fade = plat::BasicAnimation::animationWithKeyPath(QStringLiteral("opacity"));
+    fade->setDuration(0.05);
+    fade->setDelegate(flash);
+    flash->addAnimation(fade);
+    ASSERT_TRUE(vktest::waitUntil([&] { return !flash->superlayer(); }, 3000));
+    // A layer that is not the animation's delegate stays.
+    EXPECT_EQ(other->superlayer(), host);
+    EXPECT_EQ(host->sublayers().size(), 1u);
+}
