@@ -329,7 +329,11 @@ TEST(CaptureMicrophonePulse, AStopHandsOnWhatTheRingStillHolds)
     ASSERT_TRUE(session->startRunning());
     ASSERT_TRUE(vktest::waitUntil([&] { return output->stallStarted(); }, 15000));
     const HostClock::Ticks heldFrom = HostClock::now();
-    ASSERT_TRUE(vktest::waitUntil([&] { return HostClock::now() - heldFrom > HostClock::kTicksPerSecond; }, 3000));
+    // Held for a second and a half: what reaches the output is that, less
+    // what the server still held at the stop and the aligner's corrections,
+    // and always more than a second unless the ring's sound was lost.
+    ASSERT_TRUE(
+        vktest::waitUntil([&] { return HostClock::now() - heldFrom > 3 * HostClock::kTicksPerSecond / 2; }, 4000));
     const HostClock::Ticks stopAt = HostClock::now();
     session->stopRunning();
     const auto samples = output->samples();
@@ -340,6 +344,6 @@ TEST(CaptureMicrophonePulse, AStopHandsOnWhatTheRingStillHolds)
     std::int64_t frames = 0;
     for (const SampleBufferPtr &sample : samples)
         frames += sample->numSamples();
-    EXPECT_GT(double(frames) / 48000.0, 1.0) << "the second held up is delivered";
+    EXPECT_GT(double(frames) / 48000.0, 1.0) << "the sound held up is delivered";
     EXPECT_FALSE(output->connectionWithMediaType(CaptureMediaType::Audio)->hasLosses());
 }
