@@ -60,13 +60,17 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VK_UNITY_BATCH_SIZE})
 
 # vk_add_library(<name> DIR <folder> [EXPORT_MACRO <M>]
 #                [LINK <public libs>...] [PRIVATE_LINK <libs>...]
-#                [AUTOMOC])
-# A shared library from every .cpp/.h below <folder> (recursively). The export
+#                [AUTOMOC] [EXCLUDE_REGEX <regex>])
+# A shared library from every .cpp/.h below <folder> (recursively), less the
+# files whose path matches EXCLUDE_REGEX (a program's entry point). The export
 # header "<name>Export.h" defines <M> (default: <NAME>_EXPORT).
 function(vk_add_library name)
-  cmake_parse_arguments(A "AUTOMOC" "DIR;EXPORT_MACRO" "LINK;PRIVATE_LINK" ${ARGN})
+  cmake_parse_arguments(A "AUTOMOC" "DIR;EXPORT_MACRO;EXCLUDE_REGEX" "LINK;PRIVATE_LINK" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${A_DIR}/*.cpp" "${A_DIR}/*.c" "${A_DIR}/*.h")
+  if(A_EXCLUDE_REGEX)
+    list(FILTER sources EXCLUDE REGEX "${A_EXCLUDE_REGEX}")
+  endif()
   if(NOT A_EXPORT_MACRO)
     string(TOUPPER "${name}_EXPORT" A_EXPORT_MACRO)
   endif()
