@@ -22,9 +22,11 @@ const QString AudioOutputGuard::kRecordFileName = QStringLiteral("audio-output-g
 namespace {
 
 constexpr qint64 kAudioGuardMaximumRecordBytes = 4096;
-// /proc/<pid>/stat: the start time is the 22nd field, the 20th after the
-// command's closing parenthesis.
-constexpr int kAudioGuardStartTimeField = 20;
+// /proc/<pid>/stat: the start time is the 22nd field. The fields after the
+// command's closing parenthesis begin with the 3rd (the state), so it is the
+// 20th of those, at index 19; the next one is the virtual memory size, which
+// changes while the process runs.
+constexpr int kAudioGuardStartTimeField = 19;
 
 std::optional<AudioOutputGuard::Record> audioGuardParse(const QByteArray &bytes)
 {

@@ -21,6 +21,7 @@ extern "C" {
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 using namespace plat;
@@ -71,6 +72,16 @@ void libraryLogWriteAacMovie(const QString &path)
         ASSERT_TRUE(audio->appendSampleBuffer(syntheticmedia::toneSample(i / 44100.0, i, 1024, 44100, 1, 440)));
     ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
     ASSERT_EQ(writer->status(), AssetWriterStatus::Completed);
+    // The encoder reports when it is closed, which is when the last owner of
+    // its input lets go; the finishing block may still hold it after its
+    // completion has run.
+    const std::weak_ptr<AssetWriterInput> input = audio;
+    audio.reset();
+    writer.reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!input.expired() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(input.expired()) << "the finished writer's input is still held";
 }
 
 TEST(MediaLibraryLogTest, EncoderMessagesGoToTheHandlerNotTheTerminal)

@@ -13,10 +13,13 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include <csignal>
+#include <cstring>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -368,6 +371,37 @@ TEST_F(SwitcherOutputTest, TheLoginSessionGoingInactiveSwitchesOutAndBackIn)
     EXPECT_TRUE(playthrough->running);
     EXPECT_EQ(switcher->defaultDeviceBeforeUserSwitch(), nullptr);
     ASSERT_TRUE(switcher->switchOutputToPreviousDefaultDevice(false));
+}
+
+// A process's start time is when it started, in clock ticks after boot, and
+// stays what it was however much memory the process maps afterwards: a
+// living switcher whose number is in the record must never look like a
+// stranger that reused it.
+TEST(AudioOutputGuardStartTime, IsTheStartAfterBootAndDoesNotMoveWithTheProcess)
+{
+    const std::optional<quint64> before = AudioOutputGuard::processStartTime(qint32(::getpid()));
+    ASSERT_TRUE(before);
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    ASSERT_GT(ticks, 0);
+    QFile uptimeFile(QStringLiteral("/proc/uptime"));
+    ASSERT_TRUE(uptimeFile.open(QIODevice::ReadOnly));
+    const double uptime = uptimeFile.readAll().split(' ').value(0).toDouble();
+    ASSERT_GT(uptime, 0.0);
+    const double startedAfterBoot = double(*before) / double(ticks);
+    EXPECT_LE(startedAfterBoot, uptime + 1.0);
+    // This test program started less than ten minutes ago.
+    EXPECT_GT(startedAfterBoot, uptime - 600.0);
+
+    // 256 MiB more mapped and touched.
+    constexpr std::size_t kBytes = std::size_t(256) << 20;
+    void *block = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    std::memset(block, 1, kBytes);
+    const std::optional<quint64> after = AudioOutputGuard::processStartTime(qint32(::getpid()));
+    ::munmap(block, kBytes);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, *before);
+    EXPECT_FALSE(AudioOutputGuard::processStartTime(-1));
 }
 
 // Whose record counts as abandoned: a process gone, a number reused by a
