@@ -11,6 +11,7 @@
 
 #include "QLXSharedModern/Colour Correction/ColourCorrection.h"
 
+#include "QLXShared/Source/Localization/NibRegistry.h"
 #include "QLXShared/Source/Logging/Defaults/KeyComboTransformer.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
@@ -90,6 +91,12 @@ OSGHostView::OSGHostView(QWidget *parent)
 }
 
 OSGHostView::~OSGHostView() { OSGHostView::cleanUp(); }
+
+void OSGHostView::registerSceneViewInterface()
+{
+    NibRegistry::registerNib(QStringLiteral("OSGSceneView"),
+                             [](QObject *) { return QList<QObject *> {new OSGHostView}; });
+}
 
 void OSGHostView::cleanUp()
 {

@@ -98,6 +98,10 @@ public:
 
     void cleanUp() override;
 
+    // Registers the "OSGSceneView" interface (NibRegistry) that view
+    // controllers load their host view from: a plain host view.
+    static void registerSceneViewInterface();
+
     // --- Collaborators --------------------------------------------------------
     void setSceneViewDelegate(const std::weak_ptr<OSGSceneViewDelegate> &delegate) { m_sceneViewDelegate = delegate; }
     std::shared_ptr<OSGSceneViewDelegate> sceneViewDelegate() const { return m_sceneViewDelegate.lock(); }

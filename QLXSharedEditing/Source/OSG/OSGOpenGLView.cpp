@@ -115,12 +115,14 @@ bool OSGOpenGLView::performBlockWithCGLContext(const ContextBlock &block, plat::
 {
     if (!block)
         return false;
+    // Offline blocks run in the renderer's own context, whatever the
+    // widget's context is doing.
+    if (m_offline)
+        return m_renderer->performBlockWithCGLContext(block, error);
     if (m_renderChangeInProgress)
         return plat::fail(error, plat::Error::make(plat::kPlatformErrorDomain, kRenderChangeInProgress,
                                                    QStringLiteral("The OpenGL context is being replaced; the block "
                                                                   "did not run")));
-    if (m_offline)
-        return m_renderer->performBlockWithCGLContext(block, error);
     if (QThread::currentThread() != thread() || !context() || !m_widgetContext)
         return plat::fail(error, plat::Error::make(plat::kPlatformErrorDomain, kRenderChangeInProgress,
                                                    QStringLiteral("The view has no OpenGL context on this thread")));

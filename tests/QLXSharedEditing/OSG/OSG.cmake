@@ -39,3 +39,12 @@ vk_add_gtest(NAME SharedGLContextFactoryTest
   LABELS "gl;x11"
   GUI
   TIMEOUT 120)
+# A scene view's off-screen path on the test X server's Mesa: the four
+# quadrant project read back one frame behind into target pixel buffers.
+vk_add_gtest(NAME OSGPostRenderReadbackTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGPostRenderReadbackTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OSGSceneViewTestSupport.h"
+  LIBS QLXSharedEditing PlatformGL
+  LABELS "gl;x11"
+  GUI
+  TIMEOUT 120)
