@@ -48,3 +48,14 @@ vk_add_gtest(NAME OSGPostRenderReadbackTest
   LABELS "gl;x11"
   GUI
   TIMEOUT 120)
+# The host view on the test X server: the quadrant project drawn in the
+# widget (also after docking it elsewhere), idle scenes, and Qt events
+# against the scene graph's event queue and the delegate.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+vk_add_gtest(NAME OSGHostViewTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGHostViewTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OSGSceneViewTestSupport.h"
+  LIBS QLXSharedEditing PlatformGL Qt6::Test
+  LABELS "gl;x11;ui"
+  GUI
+  TIMEOUT 120)
