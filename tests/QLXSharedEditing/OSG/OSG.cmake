@@ -59,3 +59,12 @@ vk_add_gtest(NAME OSGHostViewTest
   LABELS "gl;x11;ui"
   GUI
   TIMEOUT 120)
+# The view controller's cameras and canvas arithmetic, the OpenGL view's
+# reshape rules and the pan/zoom frusta.
+vk_add_gtest(NAME OSGViewControllerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGViewControllerTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OSGSceneViewTestSupport.h"
+  LIBS QLXSharedEditing PlatformGL Qt6::Test
+  LABELS "gl;x11"
+  GUI
+  TIMEOUT 120)
