@@ -26,6 +26,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRectF>
 #include <QtCore/QTimer>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtOpenGLWidgets/QOpenGLWidget>
 
 #include <osg/ref_ptr>
@@ -34,8 +36,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-
-class QScreen;
 
 // Drawing constants.
 QLXSHAREDEDITING_EXPORT extern const std::int32_t k_QLX_Stencil_1; // 2

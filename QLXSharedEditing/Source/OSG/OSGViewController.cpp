@@ -12,6 +12,7 @@
 #include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/Vector/PositionAndScale.h"
 
 #include "QLXShared/Source/Localization/NibRegistry.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
@@ -27,6 +28,7 @@
 #include <osg/GLObjects>
 #include <osg/MatrixTransform>
 #include <osg/Uniform>
+#include <osg/Viewport>
 #include <osgDB/WriteFile>
 #include <osgViewer/Renderer>
 
@@ -39,6 +41,7 @@ const char *const OSGViewController::kSceneCameraName = "main view camera";
 const char *const OSGViewController::kUseAlphaOffCanvasUniform = "useAlphaOffCanvas";
 
 ViewAndSizing::~ViewAndSizing() = default;
+PanZoomEditingDelegate::~PanZoomEditingDelegate() = default;
 
 namespace {
 
@@ -581,4 +584,107 @@ PanZoomAnimationPathCallback *OSGViewController::cameraAnimationPathCallback() c
 {
     std::lock_guard lock(m_lock);
     return m_cameraAnimationPathCallback.get();
+}
+
+void OSGViewController::editPanZoomWithPositionAndScale(const std::shared_ptr<PositionAndScale> &value)
+{
+    {
+        std::lock_guard lock(m_lock);
+        const bool same = m_positionAndScaleCurrentlyBeingEdited && value
+                          && m_positionAndScaleCurrentlyBeingEdited->isEqual(value.get()) && m_previousPOSInstance == value;
+        if (same || !value)
+            return;
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Setting new base POS: %@", value->description());
+        m_originalPositionAndScaleCopy = value->copy();
+        m_positionAndScaleCurrentlyBeingEdited = value;
+        m_previousPOSInstance = value;
+    }
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+        RedrawReason::reasonWithFlags(kRedrawRenderOSGScene, __func__, __FILE__, __LINE__));
+}
+
+void OSGViewController::endEditingOfPanZoom()
+{
+    std::lock_guard lock(m_lock);
+    m_previousPOSInstance = nullptr;
+}
+
+void OSGViewController::cancelContextUI()
+{
+    if (OSGHostView *view = hostView())
+        view->stopPixelOffsetDragMode();
+}
+
+std::shared_ptr<PositionAndScale> OSGViewController::positionAndScaleCurrentlyBeingEdited() const
+{
+    std::lock_guard lock(m_lock);
+    return m_positionAndScaleCurrentlyBeingEdited;
+}
+
+std::shared_ptr<PositionAndScale> OSGViewController::originalPositionAndScaleCopy() const
+{
+    std::lock_guard lock(m_lock);
+    return m_originalPositionAndScaleCopy;
+}
+
+void OSGViewController::startEditingPanZoom(const std::weak_ptr<PanZoomEditingDelegate> &delegate)
+{
+    OSGHostView *view = hostView();
+    if (!view)
+        return;
+    {
+        std::lock_guard lock(m_lock);
+        m_panZoomDelegate = delegate;
+    }
+    const std::weak_ptr<OSGViewController> weakSelf = weak_from_this();
+    view->startPixelOffsetDragMode([weakSelf](int phase, const QPointF &start, const QPointF &current) {
+        if (const auto self = weakSelf.lock())
+            self->panZoomDrag(phase, start, current);
+    });
+}
+
+void OSGViewController::panZoomDrag(int phase, const QPointF &start, const QPointF &current)
+{
+    std::shared_ptr<PanZoomEditingDelegate> delegate;
+    {
+        std::lock_guard lock(m_lock);
+        delegate = m_panZoomDelegate.lock();
+    }
+    if (phase == 0) {
+        if (delegate)
+            delegate->panZoomDragBegin();
+        return;
+    }
+    if (phase == 2) {
+        if (delegate)
+            delegate->panZoomDragEnd();
+        std::lock_guard lock(m_lock);
+        if (m_positionAndScaleCurrentlyBeingEdited)
+            m_originalPositionAndScaleCopy = m_positionAndScaleCurrentlyBeingEdited->copy();
+        return;
+    }
+    std::shared_ptr<PositionAndScale> edited;
+    float dx = 0.0f, dy = 0.0f;
+    {
+        std::lock_guard lock(m_lock);
+        edited = m_positionAndScaleCurrentlyBeingEdited;
+        osg::Camera *main = camera();
+        const osg::Viewport *viewport = main ? main->getViewport() : nullptr;
+        if (!edited || !m_originalPositionAndScaleCopy || !viewport || viewport->width() <= 0
+            || viewport->height() <= 0)
+            return;
+        const double inverseScale = 1.0 / edited->scale();
+        const double g = std::tan(m_defaultFovy * M_PI / 180.0 * 0.5);
+        dx = static_cast<float>(static_cast<float>(start.x() - current.x()) * (m_defaultAR * g * 2.0 * inverseScale)
+                                / viewport->width());
+        // Qt's window coordinates grow downwards: a drag up is a positive
+        // offset, as it is in y-up coordinates.
+        dy = static_cast<float>(static_cast<float>(current.y() - start.y()) * (2.0 * g * inverseScale)
+                                / viewport->height());
+        edited->setPosition(m_originalPositionAndScaleCopy->position() + QPointF(dx, dy));
+    }
+    QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "Offset: %2.4fx%2.4f, Changing POS: %@", double(dx), double(dy),
+           edited->description());
+    if (delegate)
+        delegate->panZoomDragPositionChanged();
 }

@@ -63,6 +63,16 @@ class PixelBufferPool;
 class PositionAndScale;
 class Project;
 
+// Told of a pan/zoom position being dragged in the scene view.
+class QLXSHAREDEDITING_EXPORT PanZoomEditingDelegate
+{
+public:
+    virtual ~PanZoomEditingDelegate();
+    virtual void panZoomDragBegin() {}
+    virtual void panZoomDragPositionChanged() {}
+    virtual void panZoomDragEnd() {}
+};
+
 // What the sizing code asks of its owner.
 class QLXSHAREDEDITING_EXPORT ViewAndSizing
 {
@@ -168,6 +178,18 @@ public:
     void disablePanZoomAnimations();
     void reconstructPanZoomAnimations();
     PanZoomAnimationPathCallback *cameraAnimationPathCallback() const;
+    // Editing a pan/zoom position by dragging the picture: the host view
+    // lends its left mouse; dragging right moves the visible part right
+    // (the position's x decreases), dragging up moves it up.
+    void startEditingPanZoom(const std::weak_ptr<PanZoomEditingDelegate> &delegate);
+    void editPanZoomWithPositionAndScale(const std::shared_ptr<PositionAndScale> &value);
+    void endEditingOfPanZoom();
+    void cancelContextUI();
+    std::shared_ptr<PositionAndScale> positionAndScaleCurrentlyBeingEdited() const;
+    std::shared_ptr<PositionAndScale> originalPositionAndScaleCopy() const;
+    // One step of the drag (phase 0 press, 1 drag, 2 release; Qt window
+    // coordinates, y down).
+    void panZoomDrag(int phase, const QPointF &start, const QPointF &current);
     double defaultFovy() const { return m_defaultFovy; }
     double defaultAR() const { return m_defaultAR; }
     bool setupCamerasPending() const { return m_setupCameras; }
@@ -228,6 +250,10 @@ private:
     std::atomic<bool> m_adjustVerticalHeight {false};
     bool m_useAppleyMethod = true;
     int m_canvasSummaryCount = 0;
+    std::shared_ptr<PositionAndScale> m_originalPositionAndScaleCopy;
+    std::shared_ptr<PositionAndScale> m_positionAndScaleCurrentlyBeingEdited;
+    std::shared_ptr<PositionAndScale> m_previousPOSInstance;
+    std::weak_ptr<PanZoomEditingDelegate> m_panZoomDelegate;
 
     mutable std::mutex m_outputSizeMutex;
     QSizeF m_encodingOutputFrameSizeInPixels; // guarded by m_outputSizeMutex

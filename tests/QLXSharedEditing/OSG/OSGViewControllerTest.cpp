@@ -7,6 +7,7 @@
 #include "QLXSharedEditing/Source/OSG/Callbacks/PanZoomAnimationPathCallback.h"
 
 #include "QLXSharedModern/Keyframing/Keyframe.h"
+#include "QLXSharedModern/Vector/PositionAndScale.h"
 
 #include "QLXShared/Source/Localization/NibRegistry.h"
 #include "QLXShared/Source/Video/PixelBufferPool.h"
@@ -207,6 +208,53 @@ TEST_F(OSGViewControllerTest, EncodingRectanglesCropEdgesAndPools)
     EXPECT_EQ(controller().lastPoolReason(), QStringLiteral("its size has changed from {64, 48} to {32, 24}"));
 }
 
+struct PanZoomDragCalls : public PanZoomEditingDelegate
+{
+    void panZoomDragBegin() override { calls.push_back("begin"); }
+    void panZoomDragPositionChanged() override { calls.push_back("changed"); }
+    void panZoomDragEnd() override { calls.push_back("end"); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(OSGViewControllerTest, DraggingThePictureMovesThePanZoomPosition)
+{
+    sizeViewFor(QSizeF(64, 48), QSizeF(64, 48));
+    const auto value = PositionAndScale::positionWithScale(QPointF(0, 0), 1.0);
+    controller().editPanZoomWithPositionAndScale(value);
+    ASSERT_TRUE(controller().originalPositionAndScaleCopy());
+    EXPECT_NE(controller().originalPositionAndScaleCopy(), value) << "a copy";
+    auto delegate = std::make_shared<PanZoomDragCalls>();
+    controller().startEditingPanZoom(delegate);
+    const auto handler = fixture->host->pixelOffsetDragHandler();
+    ASSERT_TRUE(handler);
+    // A drag to the right over the viewport's whole width at scale 1: the
+    // position moves by the width of the plane at distance 1, leftwards.
+    handler(0, QPointF(10, 10), QPointF(10, 10));
+    handler(1, QPointF(10, 10), QPointF(74, 10));
+    const double plane = 2.0 * (64.0 / 48.0) * std::tan(40.0 * M_PI / 360.0);
+    EXPECT_NEAR(value->position().x(), -plane, 1e-5);
+    EXPECT_NEAR(value->position().y(), 0.0, 1e-9);
+    // Upwards by half the height at scale 2: a quarter of the plane's
+    // height, downwards (as a drag to the right moves x leftwards).
+    value->setScale(2.0);
+    handler(1, QPointF(10, 30), QPointF(10, 6));
+    EXPECT_NEAR(value->position().y(), -0.5 * 2.0 * std::tan(40.0 * M_PI / 360.0) * 0.5, 1e-5);
+    EXPECT_NEAR(value->position().x(), 0.0, 1e-9) << "offsets are from the original position";
+    handler(2, QPointF(10, 30), QPointF(10, 6));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string> {"begin", "changed", "changed", "end"}));
+    EXPECT_TRUE(controller().originalPositionAndScaleCopy()->isEqual(value.get()));
+
+    // The same value again changes nothing until editing ended.
+    const auto original = controller().originalPositionAndScaleCopy();
+    controller().editPanZoomWithPositionAndScale(value);
+    EXPECT_EQ(controller().originalPositionAndScaleCopy(), original);
+    controller().endEditingOfPanZoom();
+    controller().editPanZoomWithPositionAndScale(value);
+    EXPECT_NE(controller().originalPositionAndScaleCopy(), original);
+    controller().cancelContextUI();
+    EXPECT_FALSE(fixture->host->pixelOffsetDragHandler());
+}
+
 // Counts the sizes the view hands on after a reshape.
 class ReshapeCountingView : public OSGOpenGLView
 {
@@ -274,6 +322,28 @@ TEST(OSGOpenGLViewTest, ReshapesWithinTwoPixelsAreIgnoredAndDelayedOnesCoalesce)
     QTest::qWait(100);
     EXPECT_EQ(view.sizes.size(), delayed + 1);
     EXPECT_EQ(view.sizes.back(), QSizeF(600, 400));
+}
+
+TEST(OSGOpenGLViewTest, ContextRecreationsForTheSameScreenOnlyWhenForced)
+{
+    VK_REQUIRE_DISPLAY();
+    OSGOpenGLView view;
+    int recreations = 0;
+    view.setOpenGLContextCreationHandler([&] { ++recreations; });
+    view.QWidget::resize(64, 48);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(vktest::waitUntil([&] { return recreations == 1; }));
+    ASSERT_TRUE(view.screen());
+    EXPECT_FALSE(view.renderChangeInProgress());
+    EXPECT_TRUE(view.widgetContext());
+    bool handled = false;
+    view.queueRendererChange(false, view.screen(), [&] { handled = true; });
+    ASSERT_TRUE(vktest::waitUntil([&] { return handled; }));
+    EXPECT_EQ(recreations, 1);
+    view.queueRendererChange(true, view.screen());
+    ASSERT_TRUE(vktest::waitUntil([&] { return recreations == 2; }));
+    EXPECT_TRUE(view.lastSizeFromReshape().isEmpty()) << "no viewer: nothing is sized";
 }
 
 TEST(OSGOpenGLViewTest, BlocksAreRefusedWhileTheContextIsReplaced)
