@@ -607,6 +607,89 @@ bool GLFrameReadback::completeOldest(const GLFunctions &gl, bool wait, bool *com
     return true;
 }
 
+bool GLFrameReadback::readFramebufferOneFrameBehind(GLuint framebuffer, std::int64_t tag, const PixelBufferPtr &target,
+                                                    bool *copied, std::int64_t *copiedTag, ErrorPtr *error)
+{
+    if (copied)
+        *copied = false;
+    if (m_options.pixelFormat != kPixelFormat32BGRA || ringSize() != 2)
+        return fail(error, frameReadbackError(kBadFormat, QStringLiteral("Frames are read one behind only as BGRA "
+                                                                         "through two buffers")));
+    if (!target)
+        return fail(error, frameReadbackError(kNoBuffer, QStringLiteral("No pixel buffer to copy the frame into")));
+    const GLContextPtr context = m_context.lock();
+    if (!context)
+        return fail(error, frameReadbackError(kNoContext, QStringLiteral("The reader's OpenGL context is gone")));
+    GLContextLock lock(context, error);
+    if (!lock)
+        return false;
+    const GLFunctions &gl = lock.gl();
+    // Frames ready from other calls are not this mode's: dropped.
+    m_ready.assign(m_ready.size(), Frame());
+    m_readyFirst = 0;
+    m_readyCount = 0;
+    if (!readPlanes(gl, framebuffer, tag, error))
+        return false;
+    if (m_reading.size() < 2)
+        return true; // the first frame: nothing earlier to copy
+    std::int64_t earlier = 0;
+    if (!copyOldestInto(gl, target, &earlier, error))
+        return false;
+    if (copied)
+        *copied = true;
+    if (copiedTag)
+        *copiedTag = earlier;
+    return true;
+}
+
+bool GLFrameReadback::copyOldestInto(const GLFunctions &gl, const PixelBufferPtr &target, std::int64_t *tag,
+                                     ErrorPtr *error)
+{
+    const int index = m_reading.front();
+    m_reading.erase(m_reading.begin());
+    Slot &slot = m_slots[static_cast<std::size_t>(index)];
+    *tag = slot.tag;
+    slot.phase = Slot::Phase::Free;
+    if (slot.fence) {
+        const GLenum status = m_entryPoints->clientWaitSync(static_cast<GLsync>(slot.fence),
+                                                            GL_SYNC_FLUSH_COMMANDS_BIT, kFrameReadbackWaitNanoseconds);
+        m_entryPoints->deleteSync(static_cast<GLsync>(slot.fence));
+        slot.fence = nullptr;
+        if (status != GL_ALREADY_SIGNALED && status != GL_CONDITION_SATISFIED)
+            return fail(error, frameReadbackError(kReadFailed, format("The read-back of frame %lld did not finish",
+                                                                      static_cast<long long>(slot.tag))));
+    }
+    if (target->width() != m_width || target->height() < 1 || target->pixelFormatType() != kPixelFormat32BGRA)
+        return fail(error, frameReadbackError(kNoBuffer, format("A %dx%d frame cannot be copied into a %dx%d %@ "
+                                                                "buffer",
+                                                                m_width, m_height, target->width(), target->height(),
+                                                                PixelBuffer::pixelFormatName(
+                                                                    target->pixelFormatType()))));
+    const FrameReadbackPackBinding binding(gl);
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, slot.packBuffer);
+    const auto *pixels = static_cast<const std::uint8_t *>(gl.MapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY));
+    if (!pixels)
+        return fail(error, frameReadbackError(kReadFailed, format("The pixels of frame %lld could not be mapped",
+                                                                  static_cast<long long>(slot.tag))));
+    bool locked = target->lockBaseAddress(PixelBuffer::LockFlags::ReadWrite);
+    std::uint8_t *base = locked ? target->baseAddress() : nullptr;
+    if (base) {
+        const std::size_t stride = target->bytesPerRow();
+        const std::size_t sourceStride = m_planes[0].bytesPerRow;
+        const std::size_t rowBytes = std::size_t(m_width) * 4;
+        for (int y = 0; y < target->height(); ++y) {
+            const int row = std::min(y, m_height - 1);
+            std::memcpy(base + stride * std::size_t(y), pixels + sourceStride * std::size_t(row), rowBytes);
+        }
+    }
+    if (locked)
+        target->unlockBaseAddress(PixelBuffer::LockFlags::ReadWrite);
+    gl.UnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    if (!base)
+        return fail(error, frameReadbackError(kNoBuffer, QStringLiteral("The pixel buffer could not be written")));
+    return true;
+}
+
 bool GLFrameReadback::nextReadyFrame(Frame &frame, ErrorPtr *error)
 {
     if (m_readyCount == 0 && !m_reading.empty()) {

@@ -129,6 +129,19 @@ public:
     // reader's size); a 4:2:0 reader converts straight from the texture.
     bool readTexture(GLuint texture, std::int64_t tag, ErrorPtr *error = nullptr);
 
+    // --- One frame behind, into the caller's buffers -----------------------
+    // For a writer that hands over a buffer of its own before every frame:
+    // the read of this frame starts, then the read of the frame before it
+    // (and only that one) is waited for and copied into target, so the
+    // buffer given with frame k receives the picture of frame k - 1. Rows
+    // are copied in the frame buffer's order; a target taller than the frame
+    // gets the frame's last row repeated; a target of another width or
+    // format fails (nothing is copied, the earlier frame is dropped). Only
+    // 'BGRA' readers with a ring of two; *copiedTag is the earlier frame's
+    // tag when *copied is set (the first frame copies nothing).
+    bool readFramebufferOneFrameBehind(GLuint framebuffer, std::int64_t tag, const PixelBufferPtr &target,
+                                       bool *copied, std::int64_t *copiedTag, ErrorPtr *error = nullptr);
+
     // The oldest finished frame, in the order of the reads; false when none
     // has finished yet (never waits) or on failure (*error set; the frame is
     // dropped).
@@ -168,6 +181,9 @@ private:
     // Hands the oldest read in flight on as a frame; wait: block for its fence.
     bool completeOldest(const GLFunctions &gl, bool wait, bool *completed, ErrorPtr *error);
     PixelBufferPtr providedBuffer(ErrorPtr *error);
+    // Waits for the oldest read and copies it into target (see
+    // readFramebufferOneFrameBehind); the read is done with either way.
+    bool copyOldestInto(const GLFunctions &gl, const PixelBufferPtr &target, std::int64_t *tag, ErrorPtr *error);
 
     const std::weak_ptr<GLContext> m_context;
     const int m_width;

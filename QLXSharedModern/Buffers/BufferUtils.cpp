@@ -29,6 +29,12 @@ bool isThirtyTwoBit(std::uint32_t format)
 
 } // namespace
 
+void BufferUtils::tagWithRec709ColorData(const plat::PixelBufferPtr &pixelBuffer)
+{
+    if (pixelBuffer)
+        tagRec709(*pixelBuffer);
+}
+
 plat::PixelBufferPtr BufferUtils::createCVPixelBufferFromCGImage(const QImage &image, plat::ErrorPtr *error)
 {
     const int width = image.width();

@@ -31,4 +31,6 @@ public:
     static bool copyImageData(const void *sourceBytes, QSize sourceSize, std::size_t dataSize,
                               const plat::PixelBufferPtr &pixelBuffer, bool tagWithColorData,
                               plat::ErrorPtr *error = nullptr);
+    // The Rec. 709 colour tags copyImageData attaches (propagated).
+    static void tagWithRec709ColorData(const plat::PixelBufferPtr &pixelBuffer);
 };

@@ -1,4 +1,6 @@
 // Entry point of the application.
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
+
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Network/UrlSchemeEvents.h"
 
@@ -42,7 +44,10 @@ int main(int argc, char **argv)
             return 0;
         }
     }
+    // The scene views' contexts (on screen and off screen) share one group.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    OSGHostView::registerSceneViewInterface();
     QApplication::setApplicationName(plat::Bundle::main().name());
     QApplication::setApplicationVersion(plat::Bundle::main().shortVersion());
 

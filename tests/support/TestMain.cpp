@@ -65,6 +65,11 @@ int main(int argc, char **argv)
         fprintf(stderr, "test main: could not make the process's own folders under %s\n", qPrintable(QDir::tempPath()));
         return 1;
     }
+#ifdef VK_TEST_GUI
+    // As the application: every OpenGL context shares with Qt's (the scene
+    // views draw on screen and off screen in one share group).
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
     VkTestApplication app(argc, argv);
     VkTestApplication::setApplicationName(QStringLiteral("Vortiq Kelvane Tests"));
     return RUN_ALL_TESTS();

@@ -6,6 +6,7 @@
 #include "QLXSharedEditing/Source/OSG/Callbacks/AnimationTimelineUpdateCallback.h"
 #include "QLXSharedEditing/Source/OSG/OSGOpenGLContextMaster.h"
 #include "QLXSharedEditing/Source/OSG/OSGSceneNodeFactory.h"
+#include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 #include "QLXSharedEditing/Source/OSG/PointerToNSObject.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
@@ -15,6 +16,7 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "QLXShared/Source/Logging/LoggingAreas.h"
+#include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Foundation/Exception.h"
@@ -72,7 +74,6 @@ OSGBasicScene::~OSGBasicScene()
 void OSGBasicScene::setUpWithProject(const std::shared_ptr<Project> &project, const plat::ScreenPtr &targetDisplay,
                                      plat::ErrorPtr *error)
 {
-    (void)error; // the view's failure is reported here once the scene has a view
     m_preventOpenGLModification = false;
     m_multipleSelectionAppliesToSingleItem = false;
     m_customItemFactory = OSGCustomItemFactory::factory();
@@ -100,6 +101,18 @@ void OSGBasicScene::setUpWithProject(const std::shared_ptr<Project> &project, co
     m_sceneNodeFactory = OSGSceneNodeFactory::nodeFactory();
     m_synchroLeftBufferDuration = plat::MediaTime::makeWithSeconds(3.0, 100);
     m_synchroRightBufferDuration = plat::MediaTime::makeWithSeconds(1.0, 100);
+
+    // The view: a failure is reported through *error only; the scene works
+    // on without one.
+    if (project) {
+        std::shared_ptr<OSGViewController> controller = OSGViewController::initWithProjectScene(shared_from_this(),
+                                                                                                error);
+        if (controller) {
+            controller->setupCameraCallbackWithProject();
+            std::lock_guard lock(m_fieldMutex);
+            m_viewController = std::move(controller);
+        }
+    }
 
     ObjectDeallocationManager::trackObject(shared_from_this());
 
@@ -160,6 +173,18 @@ void OSGBasicScene::cleanUp()
         m_segmentLayerMap.clear();
         m_mapCleared = true;
     });
+    std::shared_ptr<OSGViewController> controller;
+    {
+        std::lock_guard lock(m_fieldMutex);
+        controller = std::move(m_viewController);
+    }
+    if (controller) {
+        // Its view is a widget: cleaned up (and let go) on the main thread.
+        Serializer::dispatchOnMainIfRequired([controller]() mutable {
+            controller->cleanUp();
+            controller.reset();
+        });
+    }
     m_project.reset();
     {
         std::lock_guard lock(m_fieldMutex);
@@ -180,18 +205,54 @@ osg::MatrixTransform *OSGBasicScene::getMediaItemsRoot() const
     return m_mediaItemsRoot.get();
 }
 
-std::shared_ptr<OSGOpenGLContextMaster> OSGBasicScene::openGLMaster() const { return nullptr; }
+std::shared_ptr<OSGOpenGLContextMaster> OSGBasicScene::openGLMaster() const
+{
+    const std::shared_ptr<OSGViewController> controller = osgViewController();
+    return controller ? controller->openGLMaster() : nullptr;
+}
+
+std::shared_ptr<OSGViewController> OSGBasicScene::osgViewController() const
+{
+    std::lock_guard lock(m_fieldMutex);
+    return m_viewController;
+}
+
+void OSGBasicScene::hostViewWasResized(const QSizeF &size)
+{
+    if (m_preventOpenGLModification || !getSceneRoot())
+        return;
+    bool hasState = false;
+    {
+        std::lock_guard lock(m_graphMutex);
+        hasState = m_sceneRoot && m_sceneRoot->getStateSet();
+    }
+    const std::shared_ptr<Project> owner = project();
+    if (hasState) {
+        setOutsideOfCanvasUniform(owner ? owner->cropRect() : nullptr);
+        return;
+    }
+    const std::weak_ptr<OSGBasicScene> weakSelf = weak_from_this();
+    Serializer::asyncDelayedOnMainAfter(1.0f, [weakSelf, size] {
+        if (const OSGBasicScenePtr scene = weakSelf.lock())
+            scene->hostViewWasResized(size);
+    });
+}
 
 void OSGBasicScene::reconstructRootScene()
 {
     const std::shared_ptr<Project> owner = project();
+    const std::shared_ptr<OSGViewController> controller = osgViewController();
     {
         std::lock_guard lock(m_graphMutex);
         m_sceneRoot = new osg::Group;
         basicSceneSetUpRootState(*m_sceneRoot);
+        if (controller)
+            controller->makeSceneCameraActiveCamera();
         if (!m_mediaItemsRoot)
             return;
         m_sceneRoot->addChild(m_mediaItemsRoot.get());
+        if (controller)
+            controller->clearBackgrounAndStencilAndTurnOffBlending();
     }
     const std::shared_ptr<ZephroRect> crop = owner ? owner->cropRect() : nullptr;
     setOutsideOfCanvasUniform(crop);
@@ -215,8 +276,15 @@ void OSGBasicScene::setOutsideOfCanvasUniform(const std::shared_ptr<ZephroRect> 
         // The window positions of the canvas and the crop come from the
         // scene's view; a scene without a view draws no window, so both
         // stay at the zero rectangle.
-        const osg::Vec4f canvasInWindow(0.0f, 0.0f, 0.0f, 0.0f);
-        const osg::Vec4f cropInWindow(0.0f, 0.0f, 0.0f, 0.0f);
+        osg::Vec4f canvasInWindow(0.0f, 0.0f, 0.0f, 0.0f);
+        osg::Vec4f cropInWindow(0.0f, 0.0f, 0.0f, 0.0f);
+        const std::shared_ptr<Project> owner = project();
+        if (const std::shared_ptr<OSGViewController> controller = osgViewController()) {
+            if (const auto initial = owner ? owner->initialCanvasSize() : nullptr)
+                canvasInWindow = controller->croppedCanvasSizeInWindowPixels(*initial, true, false, false);
+            if (cropRect)
+                cropInWindow = controller->croppedCanvasSizeInWindowPixels(*cropRect, true, false, false);
+        }
         state->getOrCreateUniform(kCanvasScreenSizeUniform, osg::Uniform::FLOAT_VEC4)->set(canvasInWindow);
         state->getOrCreateUniform(kCropScreenSizeUniform, osg::Uniform::FLOAT_VEC4)->set(cropInWindow);
     }
@@ -239,6 +307,16 @@ osg::Vec4f OSGBasicScene::outsideOfCanvasUniformSize() const
 void OSGBasicScene::reconstructSceneContainer()
 {
     reconstructRootScene();
+    if (const std::shared_ptr<OSGViewController> controller = osgViewController()) {
+        std::lock_guard graph(m_graphMutex);
+        controller->setupOriginalCameraViewMatrix();
+        controller->showScene(m_sceneRoot.get());
+        if (controller->offline() != m_offline) {
+            // The view's context is switched on the main thread.
+            const bool offline = m_offline;
+            Serializer::dispatchOnMainIfRequired([controller, offline] { controller->setOffline(offline); });
+        }
+    }
     const std::shared_ptr<Project> owner = project();
     std::lock_guard lock(m_fieldMutex);
     m_lastSynchronizedSceneSize = owner ? owner->projectCanvasSize() : nullptr;

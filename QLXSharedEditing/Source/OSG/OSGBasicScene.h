@@ -63,6 +63,7 @@ class AnimationTimeline;
 class BasicSegment;
 class OSGOpenGLContextMaster;
 class OSGSceneNodeFactory;
+class OSGViewController;
 class ZephroRect;
 class ZephroSize;
 
@@ -116,8 +117,14 @@ public:
     virtual void reconstructRootScene();
     void setOutsideOfCanvasUniform(const std::shared_ptr<ZephroRect> &cropRect);
     osg::Vec4f outsideOfCanvasUniformSize() const;
-    // The master handed to every item; null while the scene has no view.
+    // The master handed to every item: the view controller's host view;
+    // null while the scene has no view.
     virtual std::shared_ptr<OSGOpenGLContextMaster> openGLMaster() const;
+    // The scene's view controller (null when the application has no scene
+    // view or it failed; the scene works without one, drawing nothing).
+    std::shared_ptr<OSGViewController> osgViewController() const;
+    // The host view was reshaped: the canvas uniforms follow.
+    virtual void hostViewWasResized(const QSizeF &size);
     // Held around every change of the graph and by whoever draws it.
     std::recursive_mutex &graphLock() const { return m_graphMutex; }
 
@@ -277,6 +284,7 @@ private:
     plat::MediaTime m_lastSynchronizationTime;
     QStringList m_workPerformed;
     std::vector<plat::ObservationToken> m_notificationTokens;
+    std::shared_ptr<OSGViewController> m_viewController;
 
     std::atomic<bool> m_requiresRepaint {false};
     std::atomic<bool> m_encoding {false};

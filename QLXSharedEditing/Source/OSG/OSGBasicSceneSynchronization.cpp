@@ -2,6 +2,7 @@
 // playhead get items, the segment-to-item map, visibility, z-order and the
 // removal of items whose segments left the project.
 #include "QLXSharedEditing/Source/OSG/OSGBasicScene.h"
+#include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
@@ -132,6 +133,8 @@ void OSGBasicScene::_syncReconstructProject()
     const bool same = last && canvas ? last->isEqualToSize(canvas.get()) : last == canvas;
     if (!same)
         reconstructSceneContainer();
+    if (const std::shared_ptr<OSGViewController> controller = osgViewController())
+        controller->setupOrRecreateOpenGLResources();
 }
 
 bool OSGBasicScene::needsOSGGraphItem(const BasicSegment &segment) const

@@ -1,3 +1,4 @@
 #include "QLXSharedEditing/Source/OSG/OSGOpenGLContextMaster.h"
 
 OSGOpenGLContextMaster::~OSGOpenGLContextMaster() = default;
+OSGOpenGLSlave::~OSGOpenGLSlave() = default;

@@ -39,3 +39,32 @@ vk_add_gtest(NAME SharedGLContextFactoryTest
   LABELS "gl;x11"
   GUI
   TIMEOUT 120)
+# A scene view's off-screen path on the test X server's Mesa: the four
+# quadrant project read back one frame behind into target pixel buffers.
+vk_add_gtest(NAME OSGPostRenderReadbackTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGPostRenderReadbackTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OSGSceneViewTestSupport.h"
+  LIBS QLXSharedEditing PlatformGL
+  LABELS "gl;x11"
+  GUI
+  TIMEOUT 120)
+# The host view on the test X server: the quadrant project drawn in the
+# widget (also after docking it elsewhere), idle scenes, and Qt events
+# against the scene graph's event queue and the delegate.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+vk_add_gtest(NAME OSGHostViewTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGHostViewTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OSGSceneViewTestSupport.h"
+  LIBS QLXSharedEditing PlatformGL Qt6::Test
+  LABELS "gl;x11;ui"
+  GUI
+  TIMEOUT 120)
+# The view controller's cameras and canvas arithmetic, the OpenGL view's
+# reshape rules and the pan/zoom frusta.
+vk_add_gtest(NAME OSGViewControllerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGViewControllerTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OSGSceneViewTestSupport.h"
+  LIBS QLXSharedEditing PlatformGL Qt6::Test
+  LABELS "gl;x11"
+  GUI
+  TIMEOUT 120)

@@ -1,0 +1,162 @@
+#include "QLXSharedEditing/Source/OSG/FBO/WriteImageDrawCallback.h"
+
+#include "QLXSharedModern/Buffers/BufferUtils.h"
+#include "QLXSharedModern/Error/ErrorDomain.h"
+
+#include "QLXShared/Source/Compositing/CVPixelBufferCompositor.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "Platform/GL/GLContext.h"
+#include "Platform/GL/GLFrameReadback.h"
+
+#include <osg/FrameStamp>
+#include <osg/Notify>
+#include <osg/State>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+std::atomic<int> gLastWriterIndex {0};
+std::atomic<int> gSnapshotCounter {0};
+
+// The callback's messages are written only while both areas are on.
+constexpr quint64 kWriteImageLogArea = kLoggingOSGRender | kLoggingDebug;
+
+} // namespace
+
+const char *const WriteImageDrawCallback::kSnapshotPath = "~/Desktop/snapshot.png";
+
+WriteImageDrawCallback::WriteImageDrawCallback(osg::Texture *texture, bool debugSnapshots)
+    : m_texture(texture)
+    , m_debugSnapshots(debugSnapshots)
+    , m_writerIndex(++gLastWriterIndex)
+    , m_outputFrameTime(std::numeric_limits<double>::quiet_NaN())
+{
+    QLXLogInArea(kWriteImageLogArea, kQLXLogFlagInfo, kQLXLogAsync, "Created WriteImageDrawCallback %d, ptr:%p",
+                 m_writerIndex, static_cast<const void *>(this));
+}
+
+WriteImageDrawCallback::~WriteImageDrawCallback()
+{
+    QLXLogInArea(kWriteImageLogArea, kQLXLogFlagInfo, kQLXLogAsync,
+                 "Destroying WriteImageDrawCallback %d, ptr:%p (drawn %d buffers)", m_writerIndex,
+                 static_cast<const void *>(this), buffersDrawn());
+    // The reader deletes its pack buffers in its own context.
+    m_readback.reset();
+}
+
+void WriteImageDrawCallback::setOutputPixelBuffer(const plat::PixelBufferPtr &buffer)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_outputPixelBuffer == buffer)
+        return;
+    m_outputPixelBuffer = buffer;
+    m_outputFrameTime = std::numeric_limits<double>::quiet_NaN();
+}
+
+plat::PixelBufferPtr WriteImageDrawCallback::outputPixelBuffer() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_outputPixelBuffer;
+}
+
+int WriteImageDrawCallback::buffersDrawn() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_buffersDrawn;
+}
+
+double WriteImageDrawCallback::outputFrameTime() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_outputFrameTime;
+}
+
+plat::ErrorPtr WriteImageDrawCallback::lastError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastError;
+}
+
+int WriteImageDrawCallback::readersMade() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_readersMade;
+}
+
+int WriteImageDrawCallback::snapshotCounter() { return gSnapshotCounter.load(); }
+
+void WriteImageDrawCallback::drawImplementation(osg::RenderInfo &renderInfo, const osg::Drawable *drawable) const
+{
+    if (!outputPixelBuffer())
+        return;
+    QLXLogInArea(kWriteImageLogArea, kQLXLogFlagInfo, kQLXLogAsync, "Writer with index %d rendering frame",
+                 m_writerIndex);
+    drawable->drawImplementation(renderInfo);
+    const plat::GLContextPtr context = plat::GLContext::current();
+    const osg::FrameStamp *stamp = renderInfo.getState() ? renderInfo.getState()->getFrameStamp() : nullptr;
+    const double frameTime = stamp ? stamp->getSimulationTime() : std::numeric_limits<double>::quiet_NaN();
+    plat::ErrorPtr error;
+    if (!readMultiPBO(context, frameTime, &error)) {
+        QLXLogInArea(kLoggingOSGRender, kQLXLogFlagError, kQLXLogAsync, "Unable to read into the PBO: %@",
+                     error ? error->localizedDescription() : QString());
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_lastError = error;
+    }
+    if (m_debugSnapshots && gSnapshotCounter.fetch_add(1) % kSnapshotInterval == 0) {
+        const plat::PixelBufferPtr output = outputPixelBuffer();
+        if (output && CVPixelBufferCompositor::saveCVPixelBuffer(output, QString::fromLatin1(kSnapshotPath)))
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Wrote %@ to disk", QString::fromLatin1(kSnapshotPath));
+    }
+}
+
+bool WriteImageDrawCallback::readMultiPBO(const plat::GLContextPtr &context, double frameTime,
+                                          plat::ErrorPtr *error) const
+{
+    const plat::PixelBufferPtr target = outputPixelBuffer();
+    if (!target)
+        return !ErrorDomain::setError(error, "No outputPixelBuffer has been set (its nil)");
+    if (!context || !context->isCurrent())
+        return !ErrorDomain::setError(error, "Cannot read the frame back without a current OpenGL context");
+    const int width = m_texture ? m_texture->getTextureWidth() : 0;
+    const int height = m_texture ? m_texture->getTextureHeight() : 0;
+    if (!m_readback || m_readback->width() != width || m_readback->height() != height
+        || m_readbackContext.lock() != context) {
+        // A new size or context: a new reader (the old one deletes its buffers).
+        m_readback.reset();
+        m_readback = plat::GLFrameReadback::create(context, width, height, kNumberOfPBOs, error);
+        if (!m_readback)
+            return false;
+        m_readbackContext = context;
+        int made = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            made = ++m_readersMade;
+        }
+        osg::notify(osg::INFO) << "Generating read-pbos for " << width << "x" << height << ", reader #:" << made
+                               << std::endl;
+    }
+    const plat::GLFunctions &gl = context->functions();
+    GLint framebuffer = 0;
+    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+    if (framebuffer != 0 && gl.ReadBuffer)
+        gl.ReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
+    bool copied = false;
+    std::int64_t copiedTag = 0;
+    if (!m_readback->readFramebufferOneFrameBehind(static_cast<GLuint>(framebuffer), std::bit_cast<std::int64_t>(frameTime),
+                                                   target, &copied, &copiedTag, error))
+        return false;
+    if (!copied)
+        return true;
+    BufferUtils::tagWithRec709ColorData(target);
+    std::lock_guard lock(m_mutex);
+    ++m_buffersDrawn;
+    if (m_outputPixelBuffer == target)
+        m_outputFrameTime = std::bit_cast<double>(copiedTag);
+    return true;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The draw callback of the post-render camera's quad: draws the quad into
+// the output-size texture and reads the picture back into the pixel buffer
+// the movie writer takes next, one frame behind (plat::GLFrameReadback's
+// ring of two pixel-pack buffers): the buffer set before frame k receives
+// the picture of frame k - 1, with that frame's render time. Rows land top
+// row first (the quad draws the canvas upside down into the target), BGRA,
+// tagged Rec. 709. A target buffer one row taller than the picture gets its
+// last row repeated.
+//
+// Every frame drawn with a target buffer either copies a picture or leaves
+// an error (lastError()); nothing fails silently. The reader (and its pack
+// buffers) is made for the texture's size and context on first use and
+// made anew when either changes; it is deleted with the callback.
+//
+// Threads: the draw runs on the thread that renders the frame, with the
+// context current; the target buffer, counters and last error are guarded
+// by the callback's mutex (never held across the read-back), so the
+// encoder's thread may set the next target between frames.
+#include "QLXSharedEditingExport.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Media/PixelBuffer.h"
+
+#include <osg/Drawable>
+#include <osg/Texture>
+#include <osg/ref_ptr>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace plat {
+class GLContext;
+class GLFrameReadback;
+} // namespace plat
+
+class QLXSHAREDEDITING_EXPORT WriteImageDrawCallback : public osg::Drawable::DrawCallback
+{
+public:
+    static const char *const kSnapshotPath; // "~/Desktop/snapshot.png"
+    static constexpr int kNumberOfPBOs = 2;
+    static constexpr int kSnapshotInterval = 150;
+
+    WriteImageDrawCallback(osg::Texture *texture, bool debugSnapshots);
+
+    // The buffer that receives the next copy (null: frames are skipped).
+    void setOutputPixelBuffer(const plat::PixelBufferPtr &buffer);
+    plat::PixelBufferPtr outputPixelBuffer() const;
+
+    void drawImplementation(osg::RenderInfo &renderInfo, const osg::Drawable *drawable) const override;
+    // One step of the ring for the frame drawn now (simulation time in
+    // seconds): false and *error when the read or the copy failed.
+    bool readMultiPBO(const std::shared_ptr<plat::GLContext> &context, double frameTime,
+                      plat::ErrorPtr *error) const;
+
+    // Frames copied into a target buffer.
+    int buffersDrawn() const;
+    // The render time (seconds) of the picture in the output buffer; NaN
+    // while none was copied into it.
+    double outputFrameTime() const;
+    // The error of the last frame drawn with a target buffer; null after a
+    // frame that copied or started its read.
+    plat::ErrorPtr lastError() const;
+    // Readers made so far (one per size and context).
+    int readersMade() const;
+    int writerIndex() const { return m_writerIndex; }
+    bool debugSnapshots() const { return m_debugSnapshots; }
+
+    static int snapshotCounter();
+
+protected:
+    ~WriteImageDrawCallback() override;
+
+private:
+    osg::ref_ptr<osg::Texture> m_texture;
+    const bool m_debugSnapshots;
+    const int m_writerIndex;
+
+    // Used on the rendering thread only.
+    mutable std::unique_ptr<plat::GLFrameReadback> m_readback;
+    mutable std::weak_ptr<plat::GLContext> m_readbackContext;
+
+    mutable std::mutex m_mutex; // the fields below
+    plat::PixelBufferPtr m_outputPixelBuffer;
+    mutable int m_buffersDrawn = 0;
+    mutable double m_outputFrameTime;
+    mutable plat::ErrorPtr m_lastError;
+    mutable int m_readersMade = 0;
+};
