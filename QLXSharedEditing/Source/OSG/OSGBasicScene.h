@@ -206,6 +206,11 @@ public:
     bool yetToSynchronize() const { return m_yetToSynchronize; }
     bool loggingToArray() const { return m_loggingToArray; }
     int colourCorrectionMode() const { return m_colourCorrectionMode; }
+    // 8 while encoding towards the Rec. 709 target.
+    void setColourCorrectionMode(int mode) { m_colourCorrectionMode = mode; }
+    // The user's choice of colour correction (the project's user-interface
+    // state; on without one).
+    bool colourCorrectionEnabled() const;
     bool offline() const { return m_offline; }
     std::shared_ptr<AnimationTimeline> animationTimeline() const { return m_animationTimeline; }
     std::shared_ptr<OSGSceneNodeFactory> sceneNodeFactory() const;
