@@ -12,9 +12,8 @@ void OSGOpenGLContextMaster::registerOSGOpenGLSlave(const std::shared_ptr<OSGOpe
         return;
     std::lock_guard lock(m_slavesMutex);
     std::erase_if(m_slaves, [](const std::weak_ptr<OSGOpenGLSlave> &entry) { return entry.expired(); });
-    const bool known = std::any_of(m_slaves.begin(), m_slaves.end(), [&](const std::weak_ptr<OSGOpenGLSlave> &entry) {
-        return entry.lock() == slave;
-    });
+    const bool known = std::any_of(m_slaves.begin(), m_slaves.end(),
+                                   [&](const std::weak_ptr<OSGOpenGLSlave> &entry) { return entry.lock() == slave; });
     if (!known)
         m_slaves.push_back(slave);
 }
@@ -31,8 +30,8 @@ void OSGOpenGLContextMaster::deregisterOSGOpenGLSlave(const OSGOpenGLSlave *slav
 std::size_t OSGOpenGLContextMaster::numberOfOSGOpenGLSlaves() const
 {
     std::lock_guard lock(m_slavesMutex);
-    return static_cast<std::size_t>(std::count_if(m_slaves.begin(), m_slaves.end(),
-                                                  [](const auto &entry) { return !entry.expired(); }));
+    return static_cast<std::size_t>(
+        std::count_if(m_slaves.begin(), m_slaves.end(), [](const auto &entry) { return !entry.expired(); }));
 }
 
 void OSGOpenGLContextMaster::tellSlavesContextIsBeingReleased()

@@ -48,7 +48,8 @@ void BaseOSGMediaItem::initWithSegment(const std::shared_ptr<BasicSegment> &segm
                                        const std::shared_ptr<OSGBasicScene> &undo)
 {
     if (!segment)
-        plat::Exception::raise(QStringLiteral("NilSegment"), "Can't instantiate a base OSG Media item with a nil segment");
+        plat::Exception::raise(QStringLiteral("NilSegment"),
+                               "Can't instantiate a base OSG Media item with a nil segment");
     if (!openGLMaster)
         plat::Exception::raise(QStringLiteral("NilMaster"), "Cannot instatiate with a nil OpenGL Master");
     if (!undo)
@@ -121,11 +122,12 @@ bool BaseOSGMediaItem::initializeOSGNodeGraph(OSGBasicScene &scene, const plat::
     m_root->setNodeMask(kShownNodeMask);
 
     const std::weak_ptr<BaseOSGMediaItem> weakSelf = weak_from_this();
-    osg::ref_ptr<osg::NodeCallback> update = new BlockBasedOSGNodeCallback([weakSelf](osg::Node *, osg::NodeVisitor *nv) {
-        if (const BaseOSGMediaItemPtr item = weakSelf.lock())
-            item->updateTraversalCallback(nv);
-        return true;
-    });
+    osg::ref_ptr<osg::NodeCallback> update = new BlockBasedOSGNodeCallback(
+        [weakSelf](osg::Node *, osg::NodeVisitor *nv) {
+            if (const BaseOSGMediaItemPtr item = weakSelf.lock())
+                item->updateTraversalCallback(nv);
+            return true;
+        });
     if (osg::Callback *existing = m_root->getUpdateCallback())
         existing->addNestedCallback(update.get());
     else

@@ -117,7 +117,8 @@ public:
     // observing the segment and registers with the master.
     virtual void initWithSegment(const std::shared_ptr<BasicSegment> &segment,
                                  const std::shared_ptr<OSGOpenGLContextMaster> &openGLMaster,
-                                 const std::shared_ptr<OSGBasicScene> &scene, const std::shared_ptr<OSGBasicScene> &undo);
+                                 const std::shared_ptr<OSGBasicScene> &scene,
+                                 const std::shared_ptr<OSGBasicScene> &undo);
 
     // --- The item protocol ---------------------------------------------------
     std::shared_ptr<BasicSegment> segment() const override { return m_segment.lock(); }

@@ -76,10 +76,7 @@ void baseItemMarkDirty(osg::Geometry &geometry, osg::Array &array)
     geometry.dirtyDisplayList();
 }
 
-QString baseItemSizeText(const QSizeF &size)
-{
-    return QStringLiteral("{%1, %2}").arg(size.width()).arg(size.height());
-}
+QString baseItemSizeText(const QSizeF &size) { return QStringLiteral("{%1, %2}").arg(size.width()).arg(size.height()); }
 
 } // namespace
 
@@ -232,7 +229,8 @@ void BaseOSGMediaItem::updateGeometrySizeFromSegment()
 {
     GraphGuard guard(*this);
     if (m_visibleObject)
-        setObjectSizeFromSegment(OSGUtils::findGeometryNamed(getDerivedName("drawable").c_str(), m_visibleObject.get()));
+        setObjectSizeFromSegment(
+            OSGUtils::findGeometryNamed(getDerivedName("drawable").c_str(), m_visibleObject.get()));
     if (m_reflectionObject)
         setReflectionSizeFromSegment(
             OSGUtils::findGeometryNamed(getDerivedName("reflection").c_str(), m_reflectionObject.get()));
@@ -253,8 +251,9 @@ void BaseOSGMediaItem::updateSizeWithScale()
     const float hw = flipH ? -w / 2 : w / 2;
     const float hh = flipV ? -h / 2 : h / 2;
 
-    osg::Geometry *visible =
-        m_visibleObject && m_visibleObject->getNumDrawables() ? m_visibleObject->getDrawable(0)->asGeometry() : nullptr;
+    osg::Geometry *visible = m_visibleObject && m_visibleObject->getNumDrawables()
+                                 ? m_visibleObject->getDrawable(0)->asGeometry()
+                                 : nullptr;
     auto *vertices = visible ? dynamic_cast<osg::Vec3Array *>(visible->getVertexArray()) : nullptr;
     if (vertices && vertices->size() > 1 && baseItemVertexDiffers((*vertices)[2], hw, hh)) {
         (*vertices)[0].set(-hw, 0, -hh);
@@ -285,8 +284,9 @@ void BaseOSGMediaItem::updateSizeWithScale()
     const QSizeF shadowSize = shadowGeometrySize();
     const float ws = static_cast<float>(shadowSize.width() / 2);
     const float hs = static_cast<float>(shadowSize.height() / 2);
-    osg::Geometry *shadow =
-        m_shadowObject && m_shadowObject->getNumDrawables() ? m_shadowObject->getDrawable(0)->asGeometry() : nullptr;
+    osg::Geometry *shadow = m_shadowObject && m_shadowObject->getNumDrawables()
+                                ? m_shadowObject->getDrawable(0)->asGeometry()
+                                : nullptr;
     auto *shadowVertices = shadow ? dynamic_cast<osg::Vec3Array *>(shadow->getVertexArray()) : nullptr;
     if (shadowVertices && shadowVertices->size() > 3 && baseItemVertexDiffers((*shadowVertices)[2], ws, hs)) {
         (*shadowVertices)[0].set(-ws, 0, -hs);
@@ -496,7 +496,8 @@ void BaseOSGMediaItem::updateOpacityAnimation()
     const std::shared_ptr<BasicSegment> owner = segment();
     if (!m_animationTarget || !owner)
         return;
-    const std::shared_ptr<AnimationProperty> property = m_animationTarget->animationForPropertyNamed(kEffectOpacityKey, 2);
+    const std::shared_ptr<AnimationProperty> property = m_animationTarget->animationForPropertyNamed(kEffectOpacityKey,
+                                                                                                     2);
     if (property)
         owner->setupOpacityAnimation(*property);
 }

@@ -89,8 +89,7 @@ bool BaseOSGMediaItem::isPlayheadOverASegmentTransition(const plat::MediaTime &t
     const std::shared_ptr<BasicSegment> owner = segment();
     if (!owner)
         return false;
-    if (const std::shared_ptr<BasicSegment> in = owner->inTransition();
-        in && in->targetTimeRange().containsTime(time))
+    if (const std::shared_ptr<BasicSegment> in = owner->inTransition(); in && in->targetTimeRange().containsTime(time))
         return true;
     const std::shared_ptr<BasicSegment> out = owner->outTransition();
     return out && out->targetTimeRange().containsTime(time);

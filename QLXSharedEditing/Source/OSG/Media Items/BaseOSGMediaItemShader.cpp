@@ -54,8 +54,8 @@ void baseItemSetIfPresent(osg::StateSet *state, const char *name, float value)
 osg::Vec4f baseItemColour(const QColor &colour)
 {
     const QColor rgb = colour.isValid() ? colour.toRgb() : QColor(0, 0, 0, 0);
-    return osg::Vec4f(static_cast<float>(rgb.redF()), static_cast<float>(rgb.greenF()),
-                      static_cast<float>(rgb.blueF()), static_cast<float>(rgb.alphaF()));
+    return osg::Vec4f(static_cast<float>(rgb.redF()), static_cast<float>(rgb.greenF()), static_cast<float>(rgb.blueF()),
+                      static_cast<float>(rgb.alphaF()));
 }
 
 osg::Texture3D *baseItemLUTTexture()
@@ -115,8 +115,7 @@ void BaseOSGMediaItem::setupGLSLshader(osg::StateSet *stateSet)
 void BaseOSGMediaItem::prependToFragSource(const QString &text, osg::Node *node)
 {
     osg::StateSet *state = node ? node->getStateSet() : nullptr;
-    auto *program =
-        state ? dynamic_cast<osg::Program *>(state->getAttribute(osg::StateAttribute::PROGRAM)) : nullptr;
+    auto *program = state ? dynamic_cast<osg::Program *>(state->getAttribute(osg::StateAttribute::PROGRAM)) : nullptr;
     if (!program || program->getNumShaders() == 0)
         return;
     osg::Shader *shader = program->getShader(0);
@@ -214,8 +213,8 @@ void BaseOSGMediaItem::updateBorderVerticesAndUniforms()
     osg::Vec2f current;
     halfSize->get(current);
     bool needed = current != half;
-    osg::Geometry *visible =
-        m_visibleObject->getNumDrawables() ? m_visibleObject->getDrawable(0)->asGeometry() : nullptr;
+    osg::Geometry *visible = m_visibleObject->getNumDrawables() ? m_visibleObject->getDrawable(0)->asGeometry()
+                                                                : nullptr;
     if (!needed && visible && visible->getNumTexCoordArrays() > 1) {
         const auto *corners = dynamic_cast<const osg::Vec2Array *>(visible->getTexCoordArray(1));
         needed = corners && corners->size() > 2 && (*corners)[2] != half;
@@ -267,7 +266,8 @@ void BaseOSGMediaItem::setupColourCorrectionLUT(osg::StateSet *stateSet, quint32
         std::shared_ptr<ColourCorrection> correction;
         if (owningScene && owningScene->colourCorrectionMode() == 8) {
             QLXLogInArea(kLoggingColourCorrection, kQLXLogFlagInfo, kQLXLogAsync,
-                         "%@ - No CC data, will reconstruct to target Rec709", owner ? owner->description() : QString());
+                         "%@ - No CC data, will reconstruct to target Rec709",
+                         owner ? owner->description() : QString());
             correction = ColourCorrection::withSourceAndKnownAndBundledProfile(source, QStringLiteral("HDTV"));
         } else {
             const plat::ScreenPtr screen = owningScene ? owningScene->currentDisplay() : nullptr;
@@ -302,8 +302,8 @@ void BaseOSGMediaItem::setupColourCorrectionLUT(osg::StateSet *stateSet, quint32
     lut->set(1);
     stateSet->addUniform(lut.get());
     baseItemUniform(*stateSet, "lutSize", osg::Uniform::FLOAT)->set(static_cast<float>(n));
-    const bool enabled = objectTypeRequiresColourCorrection() && !m_failedToSetupColorCorrection && owningScene &&
-                         owningScene->colourCorrectionEnabled();
+    const bool enabled = objectTypeRequiresColourCorrection() && !m_failedToSetupColorCorrection && owningScene
+                         && owningScene->colourCorrectionEnabled();
     baseItemUniform(*stateSet, "useColourCorrection", osg::Uniform::BOOL)->set(enabled);
     makeReflectionStateSetSameAsVisbleObjectButEnableReflection();
 }
@@ -368,8 +368,8 @@ osg::Texture *BaseOSGMediaItem::visibleObjectTexture() const
 {
     if (!m_visibleObject)
         return nullptr;
-    osg::StateAttribute *attribute =
-        m_visibleObject->getOrCreateStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE);
+    osg::StateAttribute *attribute = m_visibleObject->getOrCreateStateSet()->getTextureAttribute(
+        0, osg::StateAttribute::TEXTURE);
     return attribute ? attribute->asTexture() : nullptr;
 }
 

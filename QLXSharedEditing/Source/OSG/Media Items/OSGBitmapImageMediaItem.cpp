@@ -42,8 +42,8 @@ void OSGBitmapImageMediaItem::initWithSegment(const std::shared_ptr<BasicSegment
     m_renderer = std::move(chosen);
 }
 
-std::shared_ptr<BasicRenderer> OSGBitmapImageMediaItem::rendererForSegment(const std::shared_ptr<BasicSegment> &segment,
-                                                                           const std::shared_ptr<OSGImageMediaItem> &item)
+std::shared_ptr<BasicRenderer> OSGBitmapImageMediaItem::rendererForSegment(
+    const std::shared_ptr<BasicSegment> &segment, const std::shared_ptr<OSGImageMediaItem> &item)
 {
     std::shared_ptr<BasicRenderer> renderer;
     if (std::dynamic_pointer_cast<KeypressSegment>(segment))
@@ -52,24 +52,14 @@ std::shared_ptr<BasicRenderer> OSGBitmapImageMediaItem::rendererForSegment(const
         renderer = std::make_shared<TextShape>();
     else if (const auto shape = std::dynamic_pointer_cast<ShapeSegment>(segment)) {
         switch (shape->shapeType()) {
-        case 0:
-            renderer = std::make_shared<LineShape>();
-            break;
-        case 1:
-            renderer = std::make_shared<ArrowShape>();
-            break;
-        case 3:
-            renderer = std::make_shared<CircleShape>();
-            break;
-        case 4:
-            renderer = std::make_shared<ShapeRenderer>();
-            break;
-        default:
-            renderer = std::make_shared<RectangleShape>();
-            break;
+        case 0: renderer = std::make_shared<LineShape>(); break;
+        case 1: renderer = std::make_shared<ArrowShape>(); break;
+        case 3: renderer = std::make_shared<CircleShape>(); break;
+        case 4: renderer = std::make_shared<ShapeRenderer>(); break;
+        default: renderer = std::make_shared<RectangleShape>(); break;
         }
-    } else if (std::dynamic_pointer_cast<PictureSegment>(segment) ||
-               std::dynamic_pointer_cast<StillImageReferenceSegment>(segment))
+    } else if (std::dynamic_pointer_cast<PictureSegment>(segment)
+               || std::dynamic_pointer_cast<StillImageReferenceSegment>(segment))
         renderer = std::make_shared<CGImageRenderer>();
     if (renderer) {
         renderer->setSegment(segment);

@@ -69,10 +69,7 @@ void OSGImageMediaItem::createImageAndSetTexture()
     setOSGImage(m_osgImage.get(), getTexture());
 }
 
-void OSGImageMediaItem::setOSGImage(osg::Image *image, osg::Texture *texture)
-{
-    OSGUtils::setOSGImage(image, texture);
-}
+void OSGImageMediaItem::setOSGImage(osg::Image *image, osg::Texture *texture) { OSGUtils::setOSGImage(image, texture); }
 
 osg::Image *OSGImageMediaItem::_createNewOSGImage() const
 {
@@ -111,8 +108,8 @@ void OSGImageMediaItem::invalidateImage()
 bool OSGImageMediaItem::_startDrawImage()
 {
     const QSizeF wanted = visibleTextureSize();
-    const bool fits = m_osgImage && std::abs(m_osgImage->s() - wanted.width()) <= 1.0 &&
-                      std::abs(m_osgImage->t() - wanted.height()) <= 1.0;
+    const bool fits = m_osgImage && std::abs(m_osgImage->s() - wanted.width()) <= 1.0
+                      && std::abs(m_osgImage->t() - wanted.height()) <= 1.0;
     if (!fits) {
         releaseContexts();
         invalidateImage();

@@ -72,8 +72,9 @@ void OSGKeypressesMediaItem::updateTraversalCallback(osg::NodeVisitor *visitor)
     const std::shared_ptr<OSGBasicScene> owner = scene();
     const std::shared_ptr<Project> project = owner ? owner->project() : nullptr;
     const std::shared_ptr<KeypressSegment> keys = keypressSegment();
-    const std::shared_ptr<ScreencastSegment> screencast =
-        keys ? std::dynamic_pointer_cast<ScreencastSegment>(keys->shadowedSegment()) : nullptr;
+    const std::shared_ptr<ScreencastSegment> screencast = keys ? std::dynamic_pointer_cast<ScreencastSegment>(
+                                                              keys->shadowedSegment())
+                                                               : nullptr;
     const std::shared_ptr<ScreencastAsset> asset = screencast ? screencast->screencastAsset() : nullptr;
     const std::shared_ptr<KeyboardAnimationManager> base = asset ? asset->keyboardAnimationManager() : nullptr;
     const std::shared_ptr<KeyboardAnimationManager> manager =
@@ -83,8 +84,8 @@ void OSGKeypressesMediaItem::updateTraversalCallback(osg::NodeVisitor *visitor)
         const plat::MediaTime playhead = state ? state->playheadPosition() : plat::MediaTime::zero();
         const plat::MediaTime source = screencast->convertTimeFromTargetToSource(playhead);
         const QString typed = manager->keypressesForTime(source);
-        const std::optional<QString> shown =
-            limitTextToCoreTextFrame(typed.isNull() ? std::nullopt : std::optional<QString>(typed));
+        const std::optional<QString> shown = limitTextToCoreTextFrame(typed.isNull() ? std::nullopt
+                                                                                     : std::optional<QString>(typed));
         if (shown != m_lastStringForUpdate) {
             const QRectF layout = keys->coreTextFrame().layoutBounds();
             // The length only: the typed text may be a password.

@@ -52,9 +52,7 @@ void ShapeRenderer::drawBackgroundGradient(QPainter &painter, const QPainterPath
     if (!shape)
         return;
     switch (shape->backgroundMode()) {
-    case 1:
-        painter.fillPath(path, shape->backgroundTop());
-        break;
+    case 1: painter.fillPath(path, shape->backgroundTop()); break;
     case 2: {
         const QColor top = shape->backgroundTop().toRgb();
         const QColor bottom = shape->backgroundBottom().toRgb();
@@ -71,7 +69,6 @@ void ShapeRenderer::drawBackgroundGradient(QPainter &painter, const QPainterPath
         painter.fillPath(path, gradient);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }

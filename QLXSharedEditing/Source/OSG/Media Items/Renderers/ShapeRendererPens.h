@@ -8,24 +8,18 @@ namespace ShapeRendererPens {
 inline Qt::PenCapStyle capStyle(unsigned style)
 {
     switch (style) {
-    case 1:
-        return Qt::RoundCap;
-    case 2:
-        return Qt::SquareCap;
-    default:
-        return Qt::FlatCap;
+    case 1: return Qt::RoundCap;
+    case 2: return Qt::SquareCap;
+    default: return Qt::FlatCap;
     }
 }
 
 inline Qt::PenJoinStyle joinStyle(unsigned style)
 {
     switch (style) {
-    case 1:
-        return Qt::RoundJoin;
-    case 2:
-        return Qt::BevelJoin;
-    default:
-        return Qt::MiterJoin;
+    case 1: return Qt::RoundJoin;
+    case 2: return Qt::BevelJoin;
+    default: return Qt::MiterJoin;
     }
 }
 

@@ -75,8 +75,8 @@ QRectF TextShape::drawUsingCoreText(QPainter &painter, const QString &text, cons
         painter.restore();
         return drawn;
     }
-    const QString key =
-        attributes.contains(kTextStrokeColorAttribute) ? kTextStrokeColorAttribute : kTextForegroundColorAttribute;
+    const QString key = attributes.contains(kTextStrokeColorAttribute) ? kTextStrokeColorAttribute
+                                                                       : kTextForegroundColorAttribute;
     const QColor foreground = segment.foreground();
     const QPalette palette = QGuiApplication::palette();
     attributes[key] = textShapeBlend(foreground, palette.color(QPalette::Light), 0.9);
