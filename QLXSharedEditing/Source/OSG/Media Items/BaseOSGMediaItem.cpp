@@ -279,6 +279,10 @@ const plat::PropertyTable *BaseOSGMediaItem::propertyTable() const
 {
     static const plat::PropertyTable table = [] {
         plat::PropertyTable t;
+        t.add<BaseOSGMediaItem>(kOSGMediaItemRequiresRepaint,
+                                [](const BaseOSGMediaItem &item) { return QVariant(item.requiresRepaint()); });
+        t.add<BaseOSGMediaItem>(kOSGMediaItemRequestingSceneRedisplay,
+                                [](const BaseOSGMediaItem &item) { return QVariant(item.requiresRedisplayScene()); });
         t.add<BaseOSGMediaItem>(
             kEffectOpacityKey, [](const BaseOSGMediaItem &item) { return QVariant(item.effectOpacity()); },
             [](BaseOSGMediaItem &item, const QVariant &value) { item.setEffectOpacity(value.toDouble()); });

@@ -401,8 +401,12 @@ void BaseOSGMediaItem::observeValueForKeyPath(const QString &keyPath, const std:
         buildRotationMatrixTransform();
     if ((keyPath == kSegmentTargetTimeRange || keyPath == kSegmentOpacityEffect) && !Project::supportsTransitions())
         updateOpacityAnimation();
-    if (keyPath == kSegmentScale || keyPath == kSegmentSize)
+    if (keyPath == kSegmentScale || keyPath == kSegmentSize) {
         updateSizeWithScale();
+        // The shader's half size (borders, corners) follows the new size
+        // too, not only a later drag or selection.
+        conformDraggerToObject();
+    }
     if (keyPath == kSegmentTranslation)
         buildTranslationMatrixTransform();
     if (keyPath == kSegmentFlipHorizontally || keyPath == kSegmentFlipVertically) {

@@ -4,7 +4,6 @@
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/PictureSegment.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
-#include "QLXSharedEditing/Source/Model/StillImageReferenceSegment.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/Renderers/ArrowShape.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/Renderers/CGImageRenderer.h"
@@ -58,8 +57,7 @@ std::shared_ptr<BasicRenderer> OSGBitmapImageMediaItem::rendererForSegment(
         case 4: renderer = std::make_shared<ShapeRenderer>(); break;
         default: renderer = std::make_shared<RectangleShape>(); break;
         }
-    } else if (std::dynamic_pointer_cast<PictureSegment>(segment)
-               || std::dynamic_pointer_cast<StillImageReferenceSegment>(segment))
+    } else if (std::dynamic_pointer_cast<PictureSegment>(segment))
         renderer = std::make_shared<CGImageRenderer>();
     if (renderer) {
         renderer->setSegment(segment);

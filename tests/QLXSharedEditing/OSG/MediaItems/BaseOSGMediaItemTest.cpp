@@ -75,7 +75,9 @@ public:
 TEST(BaseOSGMediaItem, MissingArgumentsAreRefusedByNameInOrder)
 {
     auto segment = BasicSegment::segment();
-    auto scene = OSGBasicScene::initWithProject<RecordingTestScene>(Project::project(), nullptr);
+    auto project = Project::project();
+    project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(64, 48), 1.0), false);
+    auto scene = OSGBasicScene::initWithProject<RecordingTestScene>(project, nullptr);
     auto master = std::make_shared<SceneTestMaster>();
     struct Case
     {
@@ -424,14 +426,20 @@ TEST(BaseOSGMediaItem, VisibleTimeTransitionsAndTheCullTest)
     auto at = [](double seconds) { return plat::MediaTime::makeWithSeconds(seconds, 600); };
     EXPECT_TRUE(item.isPlayheadInTargetVisibleTime(at(0)));
     EXPECT_FALSE(item.isPlayheadInTargetVisibleTime(at(10)));
-    EXPECT_FALSE(item.isPlayheadInTargetVisibleTime(at(-0.5)));
     EXPECT_FALSE(item.isPlayheadOverTransition());
 
+    // An out-transition widens the visible time; an in-transition covers
+    // the first second.
+    auto out = TransitionSegment::transitionSegmentFrom(fixture.segment, nullptr,
+                                                        plat::MediaTimeRange::makeFromTimeToTime(at(9.5), at(10.5)));
+    fixture.segment->setOutTransition(out);
+    EXPECT_TRUE(item.isPlayheadInTargetVisibleTime(at(10.2)));
+    EXPECT_FALSE(item.isPlayheadInTargetVisibleTime(at(10.6)));
     auto transition = TransitionSegment::transitionSegmentFrom(nullptr, fixture.segment,
-                                                               plat::MediaTimeRange::makeFromTimeToTime(at(-1), at(1)));
+                                                               plat::MediaTimeRange::makeFromTimeToTime(at(0), at(1)));
     fixture.segment->setInTransition(transition);
-    EXPECT_TRUE(item.isPlayheadInTargetVisibleTime(at(-0.5)));
     EXPECT_TRUE(item.isPlayheadOverASegmentTransition(at(0.5)));
+    EXPECT_TRUE(item.isPlayheadOverASegmentTransition(at(10)));
     EXPECT_FALSE(item.isPlayheadOverASegmentTransition(at(1.5)));
     fixture.project->uiState()->setPlayheadPosition(at(0.5));
     EXPECT_TRUE(item.isPlayheadOverTransition());
@@ -452,6 +460,7 @@ TEST(BaseOSGMediaItem, VisibleTimeTransitionsAndTheCullTest)
     (*cull)(item.translateTransform(), &counter);
     EXPECT_GT(counter.geodes, 0);
     fixture.segment->setInTransition(nullptr);
+    fixture.segment->setOutTransition(nullptr);
 }
 
 TEST(BaseOSGMediaItem, ContentHiddenOutsideTheRangeWithoutTransitions)

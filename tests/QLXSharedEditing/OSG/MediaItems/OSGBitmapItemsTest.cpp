@@ -102,7 +102,9 @@ TEST(OSGBitmapItems, TheRendererFollowsTheSegmentKind)
     EXPECT_FALSE(rendererOf(BasicSegment::segmentWithTimeRange(range)));
 
     // An item for a segment nothing paints is refused.
-    auto scene = OSGBasicScene::initWithProject<RecordingTestScene>(Project::project(), nullptr);
+    auto project = Project::project();
+    project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(64, 48), 1.0), false);
+    auto scene = OSGBasicScene::initWithProject<RecordingTestScene>(project, nullptr);
     QString name;
     try {
         OSGBitmapImageMediaItem::osgMediaItemWithSegment<OSGBitmapImageMediaItem>(
@@ -116,27 +118,26 @@ TEST(OSGBitmapItems, TheRendererFollowsTheSegmentKind)
 
 TEST(OSGBitmapItems, TheBitmapIsKeptWithinOnePixelOfItsSize)
 {
-    auto shape = bitmapTestShape(2, QSizeF(100.9, 50.9));
+    // Sizes are whole pixels; the scale makes the texture size fractional.
+    auto shape = bitmapTestShape(2, QSizeF(100, 50));
+    shape->setScale(QLXVector3::vectorWithX(1.009, 1, 1.018)); // 100.9 x 50.9
     ItemTestProject fixture(shape, bitmapTestShapeFactory());
     auto item = std::dynamic_pointer_cast<OSGShapeMediaItem>(fixture.anyItem);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->imageWidth(), 100);
     EXPECT_EQ(item->imageHeight(), 50);
-    osg::Image *first = item->getImagePtr();
+    const osg::ref_ptr<osg::Image> first = item->getImagePtr();
     EXPECT_EQ(item->getTexture()->getNumImages(), 1u);
 
-    shape->setSize(ZephroSize::sizeWithPixels(QSizeF(101.0, 51.0), 1.0));
+    shape->setScale(QLXVector3::vectorWithX(1.01, 1, 1.02)); // 101.0 x 51.0
     item->repaintOntoOpenGLTexture();
-    EXPECT_EQ(item->getImagePtr(), first);
-    shape->setSize(ZephroSize::sizeWithPixels(QSizeF(101.2, 50.0), 1.0));
+    EXPECT_EQ(item->getImagePtr(), first.get());
+    shape->setScale(QLXVector3::vectorWithX(1.012, 1, 1)); // 101.2 x 50
     item->repaintOntoOpenGLTexture();
-    EXPECT_NE(item->getImagePtr(), first);
+    EXPECT_NE(item->getImagePtr(), first.get());
     EXPECT_EQ(item->imageWidth(), 101);
     EXPECT_EQ(item->imageHeight(), 50);
-    // Scaling the shape repaints it at the scaled size.
-    shape->setScale(QLXVector3::vectorWithX(2, 1, 1));
-    item->repaintOntoOpenGLTexture();
-    EXPECT_EQ(item->imageWidth(), 202);
+    EXPECT_EQ(static_cast<const osg::Texture2D *>(item->getTexture())->getImage(), item->getImagePtr());
     EXPECT_TRUE(item->sourceIsPremultipliedAlpha());
 }
 

@@ -186,7 +186,7 @@ TEST_F(OSGMediaItemRenderTest, BorderCornersAndReflection)
     fixture.segment->setBorderRadius(8);
     draw(fixture);
     renderTestExpectNear(at(16, 12), kRenderTestBlack, 2, "rounded corner");
-    renderTestExpectNear(at(20, 13), kRenderTestBlack, 40, "inside the corner's curve");
+    renderTestExpectNear(at(17, 13), kRenderTestBlack, 2, "inside the corner's curve");
     renderTestExpectNear(at(24, 14), kRenderTestRed, 2, "beside the corner");
 
     // The mirror image hangs below, fading away from the item.
@@ -254,6 +254,7 @@ TEST_F(OSGMediaItemRenderTest, ColourCorrectionTowardsRec709FollowsTheTable)
     fixture.item->resetColorCorrectionData();
     draw(fixture);
     renderTestExpectNear(at(20, 14), {grey, grey, grey}, 1, "correction switched off");
+    fixture.project->uiState()->setUseColourCorrection(true);
 }
 
 namespace {
@@ -320,6 +321,7 @@ TEST_F(OSGMediaItemRenderTest, ARectangleTextureShowsWhatItsProviderNamesAtEachD
     osg::ref_ptr<osg::TextureRectangle> second = new osg::TextureRectangle(
         quadrantImage({0, 0, 255, 255}, {0, 0, 255, 255}, {0, 0, 255, 255}, {0, 0, 255, 255}));
     unsigned int names[2] = {0, 0};
+    draw(fixture); // the context's state is set up by a first frame
     ASSERT_TRUE(renderer.performBlockWithCGLContext([&](const plat::GLContextPtr &) {
         osg::State *state = renderer.graphicsWindow()->getState();
         state->applyTextureAttribute(0, first.get());

@@ -45,8 +45,8 @@ TEST(OSGOverlayItems, TheCropItemTurnsItsPlaceIntoTheCropRectangle)
         });
     auto item = std::dynamic_pointer_cast<OSGSetCropAreaItem>(fixture.anyItem);
     ASSERT_TRUE(item);
-    const QSizeF cropSize = fixture.project->absoluteCropRect()->rectInPoints().size();
-    ASSERT_FALSE(cropSize.isEmpty());
+    fixture.project->setAbsoluteCropRect(ZephroRect::rectWithPoints(QRectF(-20, -15, 40, 30), 1.0, 1.0), false);
+    const QSizeF cropSize(40, 30);
 
     crop->setTranslation(QLXVector3::vectorWithX(5, 0, -3));
     item->updateTraversalCallback(nullptr);
