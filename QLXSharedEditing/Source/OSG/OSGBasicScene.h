@@ -32,6 +32,7 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/OSG/OSGCustomItemFactory.h"
 #include "QLXSharedEditing/Source/OSG/OSGMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/OSGMediaUndo.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
@@ -69,6 +70,7 @@ class ZephroSize;
 class QLXSHAREDEDITING_EXPORT OSGBasicScene : public GroupSegmentNotification,
                                               public RedrawQueueObserver,
                                               public ProjectPropertiesObserver,
+                                              public OSGMediaUndo,
                                               public std::enable_shared_from_this<OSGBasicScene>
 {
 protected:
@@ -160,6 +162,14 @@ public:
     void removeSegmentsFromOSG(const SegmentList &segments);
     void removeItemsFromGraph(const ItemList &items);
     virtual void syncAndRedoZOrder() {}
+
+    // --- Handles' undo side (OSGBasicSceneUndo.cpp) --------------------------
+    std::vector<OSGMediaItemPtr> allOSGMediaItems() const override;
+    std::vector<OSGMediaItemPtr> allOSGMediaItemsOrSingleItem(const OSGMediaItemPtr &item) const override;
+    std::vector<OSGMediaItemPtr> selectedOSGMediaItems() const override;
+    std::vector<OSGMediaItemPtr> osgMediaItemsOverPlayheadIncludingTransitions() const override;
+    void registerUndoForSelectedItems(const QString &actionName) override;
+    std::shared_ptr<plat::UndoManager> undoManager() const override;
 
     // --- Group notifications ------------------------------------------------
     void mediaGroupSegmentsAdded(const SegmentList &segments, const std::shared_ptr<GroupSegment> &group,

@@ -32,3 +32,11 @@ vk_add_gtest(NAME OSGOverlayItemsTest
   LABELS "x11;media"
   GUI
   TIMEOUT 120)
+# The handles' callbacks (move, rotate, turn-and-lengthen) fed synthetic
+# drags on a real scene, with their undo steps.
+vk_add_gtest(NAME DraggerCallbacksTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/DraggerCallbacksTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/MediaItemTestScene.h"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 120)
