@@ -6,6 +6,8 @@
 #   Silence/          the silent movie that fills the sound of stretches with no audio
 #   Sounds/           the short sounds played by the editing library (the countdown beep)
 #   Images/           the control panel's sound icons
+#   Shaders/          the scene items' GLSL sources, placed at the top of the
+#                     resource folder, where the scene utilities read them
 if(NOT DEFINED VK_BUNDLE_RESOURCE_FOLDER)
   set(VK_BUNDLE_RESOURCE_FOLDER "share/vortiq-kelvane")
 endif()
@@ -21,3 +23,10 @@ foreach(vk_editing_resource_dir IN ITEMS Gestures ClickAnimations Silence Sounds
   install(DIRECTORY "${CMAKE_CURRENT_LIST_DIR}/${vk_editing_resource_dir}"
     DESTINATION "${VK_BUNDLE_RESOURCE_FOLDER}")
 endforeach()
+file(GLOB vk_editing_shaders CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/Shaders/*")
+foreach(vk_editing_shader IN LISTS vk_editing_shaders)
+  get_filename_component(vk_editing_shader_name "${vk_editing_shader}" NAME)
+  configure_file("${vk_editing_shader}" "${CMAKE_BINARY_DIR}/${VK_BUNDLE_RESOURCE_FOLDER}/${vk_editing_shader_name}"
+    COPYONLY)
+endforeach()
+install(FILES ${vk_editing_shaders} DESTINATION "${VK_BUNDLE_RESOURCE_FOLDER}")

@@ -376,6 +376,13 @@ void OSGBasicScene::observeValueForKeyPathOfObject(const QString &, const std::s
                                                    const plat::KeyValueChange &)
 {}
 
+bool OSGBasicScene::colourCorrectionEnabled() const
+{
+    const std::shared_ptr<Project> owner = project();
+    const std::shared_ptr<UserInterfaceState> state = owner ? owner->uiState() : nullptr;
+    return !state || state->useColourCorrection();
+}
+
 QStringList OSGBasicScene::redrawObserverClassNames() const { return {QStringLiteral("OSGBasicScene")}; }
 
 void OSGBasicScene::projectZOrderChanged() { m_sortInZOrderNextPass = true; }

@@ -32,6 +32,7 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/OSG/OSGCustomItemFactory.h"
 #include "QLXSharedEditing/Source/OSG/OSGMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/OSGMediaUndo.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
@@ -70,6 +71,7 @@ class ZephroSize;
 class QLXSHAREDEDITING_EXPORT OSGBasicScene : public GroupSegmentNotification,
                                               public RedrawQueueObserver,
                                               public ProjectPropertiesObserver,
+                                              public OSGMediaUndo,
                                               public std::enable_shared_from_this<OSGBasicScene>
 {
 protected:
@@ -168,6 +170,14 @@ public:
     void removeItemsFromGraph(const ItemList &items);
     virtual void syncAndRedoZOrder() {}
 
+    // --- Handles' undo side (OSGBasicSceneUndo.cpp) --------------------------
+    std::vector<OSGMediaItemPtr> allOSGMediaItems() const override;
+    std::vector<OSGMediaItemPtr> allOSGMediaItemsOrSingleItem(const OSGMediaItemPtr &item) const override;
+    std::vector<OSGMediaItemPtr> selectedOSGMediaItems() const override;
+    std::vector<OSGMediaItemPtr> osgMediaItemsOverPlayheadIncludingTransitions() const override;
+    void registerUndoForSelectedItems(const QString &actionName) override;
+    std::shared_ptr<plat::UndoManager> undoManager() const override;
+
     // --- Group notifications ------------------------------------------------
     void mediaGroupSegmentsAdded(const SegmentList &segments, const std::shared_ptr<GroupSegment> &group,
                                  const RedrawReasonPtr &reason) override;
@@ -213,6 +223,11 @@ public:
     bool yetToSynchronize() const { return m_yetToSynchronize; }
     bool loggingToArray() const { return m_loggingToArray; }
     int colourCorrectionMode() const { return m_colourCorrectionMode; }
+    // 8 while encoding towards the Rec. 709 target.
+    void setColourCorrectionMode(int mode) { m_colourCorrectionMode = mode; }
+    // The user's choice of colour correction (the project's user-interface
+    // state; on without one).
+    bool colourCorrectionEnabled() const;
     bool offline() const { return m_offline; }
     std::shared_ptr<AnimationTimeline> animationTimeline() const { return m_animationTimeline; }
     std::shared_ptr<OSGSceneNodeFactory> sceneNodeFactory() const;

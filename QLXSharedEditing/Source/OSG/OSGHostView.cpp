@@ -106,10 +106,7 @@ void OSGHostView::cleanUp()
     }
     if (widgetContext())
         cleanUpContextManager();
-    {
-        std::lock_guard lock(m_slaveMutex);
-        m_openGLContextSlaves.clear();
-    }
+    deregisterAllOSGOpenGLSlaves();
     stopPixelOffsetDragMode();
     m_sceneViewDelegate.reset();
     OSGOpenGLView::cleanUp();
@@ -219,51 +216,6 @@ void OSGHostView::sendModifierKeyPresses(QInputEvent *event)
     computeFixedAspectRatioScalingFlag();
 }
 
-// --- Slaves -------------------------------------------------------------------
-
-void OSGHostView::registerOSGOpenGLSlave(const std::shared_ptr<OSGOpenGLSlave> &slave)
-{
-    if (!slave)
-        return;
-    std::lock_guard lock(m_slaveMutex);
-    for (const auto &known : m_openGLContextSlaves) {
-        if (known.lock() == slave)
-            return;
-    }
-    m_openGLContextSlaves.push_back(slave);
-}
-
-void OSGHostView::deregisterOSGOpenGLSlave(const OSGOpenGLSlave *slave)
-{
-    std::lock_guard lock(m_slaveMutex);
-    std::erase_if(m_openGLContextSlaves, [slave](const std::weak_ptr<OSGOpenGLSlave> &known) {
-        const auto held = known.lock();
-        return !held || held.get() == slave;
-    });
-}
-
-int OSGHostView::numberOfOpenGLContextSlaves() const
-{
-    std::lock_guard lock(m_slaveMutex);
-    return static_cast<int>(std::count_if(m_openGLContextSlaves.begin(), m_openGLContextSlaves.end(),
-                                          [](const auto &slave) { return !slave.expired(); }));
-}
-
-void OSGHostView::notifySlavesMasterBeingReleased()
-{
-    // Copied out, so a slave may deregister while it is told.
-    std::vector<std::shared_ptr<OSGOpenGLSlave>> slaves;
-    {
-        std::lock_guard lock(m_slaveMutex);
-        for (const auto &slave : m_openGLContextSlaves) {
-            if (auto held = slave.lock())
-                slaves.push_back(std::move(held));
-        }
-    }
-    for (const auto &slave : slaves)
-        slave->openGLContextMasterIsBeingReleased(this);
-}
-
 // --- Frame hooks --------------------------------------------------------------
 
 bool OSGHostView::osgDrawRect(const QRectF &rect, const plat::GLContextPtr &context, double, plat::ErrorPtr *error)
@@ -312,7 +264,7 @@ void OSGHostView::_doContextCleanupWithContext(const plat::GLContextPtr &context
     if (!context)
         return;
     ColourCorrection::clearCurrentCorrectionTargets();
-    notifySlavesMasterBeingReleased();
+    tellSlavesContextIsBeingReleased();
 }
 
 // --- Redraw queue -------------------------------------------------------------

@@ -12,9 +12,9 @@
 // before the context goes away.
 //
 // Threads: main thread only, except the redraw queue's deliveries, which
-// hop to it. The slave table is guarded by the view's slave mutex, held
-// while the slaves are told (a slave must not register from that call);
-// the drag handler and the press location by the drag mutex.
+// hop to it. The slave table is the context master's (its own mutex,
+// slaves told outside it); the drag handler and the press location are
+// guarded by the drag mutex.
 #include "QLXSharedEditingExport.h"
 
 #include "QLXSharedEditing/Source/OSG/OSGOpenGLContextMaster.h"
@@ -133,11 +133,6 @@ public:
     // selections that imply a fixed aspect ratio); shared by every view.
     static bool useUniformScale();
 
-    // --- Slaves -------------------------------------------------------------------
-    void registerOSGOpenGLSlave(const std::shared_ptr<OSGOpenGLSlave> &slave) override;
-    void deregisterOSGOpenGLSlave(const OSGOpenGLSlave *slave) override;
-    int numberOfOpenGLContextSlaves() const;
-    void notifySlavesMasterBeingReleased();
 
     // --- Events from other windows and the redraw queue ------------------------
     void handleEventMethod(const QString &method, QWidget *fromWindow, QInputEvent *event) override;
@@ -194,8 +189,6 @@ private:
     std::weak_ptr<plat::UndoManager> m_undoManager;
     std::shared_ptr<RedrawObserver> m_redrawObserver;
 
-    mutable std::mutex m_slaveMutex;
-    std::vector<std::weak_ptr<OSGOpenGLSlave>> m_openGLContextSlaves; // guarded by m_slaveMutex
 
     mutable std::mutex m_dragMutex;
     PixelOffsetDragHandler m_pixelOffsetDragHandler; // guarded by m_dragMutex

@@ -19,14 +19,18 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <QtCore/QPointF>
+#include <QtCore/QRectF>
+
 #include <memory>
 
 class BasicSegment;
 class OSGBasicScene;
 
 namespace osg {
+class MatrixTransform;
 class Node;
-}
+} // namespace osg
 
 QLXSHAREDEDITING_EXPORT extern const QString kOSGMediaItemRequiresRepaint; // "requiresRepaint"
 QLXSHAREDEDITING_EXPORT extern const QString kOSGMediaItemRequestingSceneRedisplay; // "requiresRedisplayScene"
@@ -55,6 +59,36 @@ public:
 
     // Called once the item's root node left the graph.
     virtual void freeResourcesAfterItemRemovedFromOSGGraph() = 0;
+
+    // --- The rest of an item's protocol (BaseOSGMediaItem implements it) ---
+    virtual void setRepaintRequired() {}
+    virtual bool requiresRedisplayScene() const { return false; }
+    // A new OpenGL context with this backing scale factor.
+    virtual void openGLStateHasBeenReinitialized(double /*backingScaleFactor*/) {}
+    virtual void conformDraggerToObject() {}
+    virtual void addObserversToSegment() {}
+    virtual void removeObserversFromSegment() {}
+    virtual void makeObjectSelectedInOSG() {}
+    virtual void makeObjectUnselectedInOSG() {}
+    virtual void resetColorCorrectionData() {}
+    virtual void resetShadow() {}
+    virtual void updateShadow(bool /*force*/) {}
+    virtual void itemIsBeingShown() {}
+    virtual void itemIsBeingHidden() {}
+    virtual bool shouldContentBeHiddenAtTime(const plat::MediaTime & /*time*/) const { return false; }
+    virtual QPointF convertPointFromScreenToOSGItem(const QPointF &point, const QRectF & /*selectedAreaInPoints*/)
+    {
+        return point;
+    }
+    virtual osg::MatrixTransform *scaleTransform() const { return nullptr; }
+    virtual osg::MatrixTransform *rotateTransform() const { return nullptr; }
+    virtual osg::MatrixTransform *translateTransform() const { return nullptr; }
+    virtual bool ignorePropertiesUpdate() const { return false; }
+    virtual void setIgnorePropertiesUpdate(bool /*ignore*/) {}
+    virtual bool contentHidden() const { return false; }
+    virtual void setContentHidden(bool /*hidden*/) {}
+    virtual bool selectable() const { return true; }
+    virtual bool isPlayheadOverTransition() const { return false; }
 
     // Text for log lines.
     virtual QString description() const;

@@ -262,7 +262,7 @@ osg::View *OSGViewController::mainView() const
     return m_mainView.get();
 }
 
-void OSGViewController::openGLContextMasterIsBeingReleased(OSGOpenGLContextMaster *) { resetOSGState(); }
+void OSGViewController::openGLContextMasterIsBeingReleased(OSGOpenGLContextMaster &) { resetOSGState(); }
 
 double OSGViewController::fieldOfView() const { return Project::fieldOfView(); }
 

@@ -32,6 +32,7 @@
 
 #include "QLXSharedEditing/Source/OSG/FBO/OSGPostRenderCamera.h"
 #include "QLXSharedEditing/Source/OSG/OSGOpenGLContextMaster.h"
+#include "QLXSharedEditing/Source/OSG/OSGOpenGLSlave.h"
 
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
@@ -122,7 +123,7 @@ public:
     osg::Camera *camera() const;
     osg::View *mainView() const;
     osgViewer::Viewer *viewer() const { return m_mainView.get(); }
-    void openGLContextMasterIsBeingReleased(OSGOpenGLContextMaster *master) override;
+    void openGLContextMasterIsBeingReleased(OSGOpenGLContextMaster &master) override;
     double fieldOfView() const override;
     std::shared_ptr<Project> project() const { return m_project.lock(); }
     std::shared_ptr<OSGBasicScene> projectScene() const { return m_projectScene.lock(); }

@@ -298,21 +298,21 @@ TEST_F(OSGHostViewTest, RedrawReasonsAndSlaves)
 
     struct Slave : OSGOpenGLSlave
     {
-        void openGLContextMasterIsBeingReleased(OSGOpenGLContextMaster *) override { ++told; }
+        void openGLContextMasterIsBeingReleased(OSGOpenGLContextMaster &) override { ++told; }
         int told = 0;
     };
     auto slave = std::make_shared<Slave>();
-    const int registered = host.numberOfOpenGLContextSlaves();
+    const int registered = int(host.numberOfOSGOpenGLSlaves());
     host.registerOSGOpenGLSlave(slave);
     host.registerOSGOpenGLSlave(slave);
-    EXPECT_EQ(host.numberOfOpenGLContextSlaves(), registered + 1);
+    EXPECT_EQ(int(host.numberOfOSGOpenGLSlaves()), registered + 1);
     Slave stranger;
     host.deregisterOSGOpenGLSlave(&stranger);
-    EXPECT_EQ(host.numberOfOpenGLContextSlaves(), registered + 1);
-    host.notifySlavesMasterBeingReleased();
+    EXPECT_EQ(int(host.numberOfOSGOpenGLSlaves()), registered + 1);
+    host.tellSlavesContextIsBeingReleased();
     EXPECT_EQ(slave->told, 1);
     host.deregisterOSGOpenGLSlave(slave.get());
-    EXPECT_EQ(host.numberOfOpenGLContextSlaves(), registered);
+    EXPECT_EQ(int(host.numberOfOSGOpenGLSlaves()), registered);
 }
 
 } // namespace

@@ -100,7 +100,7 @@ TEST_F(OSGViewControllerTest, OffScreenCamerasComeHiddenAndAreRebuiltAfterALostC
 
     controller().setupOrRecreateOpenGLResources();
     EXPECT_EQ(controller().fboRenderCamera(), fbo.get()) << "nothing to do while both exist";
-    controller().openGLContextMasterIsBeingReleased(fixture->host);
+    controller().openGLContextMasterIsBeingReleased(*fixture->host);
     EXPECT_FALSE(controller().fboRenderCamera());
     EXPECT_FALSE(controller().postRenderCamera());
     EXPECT_EQ(controller().viewer()->getNumSlaves(), 0u);

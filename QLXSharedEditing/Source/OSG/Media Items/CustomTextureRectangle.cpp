@@ -1,0 +1,49 @@
+#include "QLXSharedEditing/Source/OSG/Media Items/CustomTextureRectangle.h"
+
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGTextureProvider.h"
+
+#include <osg/GL>
+#include <osg/Notify>
+#include <osg/State>
+#include <osg/Timer>
+
+#ifndef GL_TEXTURE_RECTANGLE
+#define GL_TEXTURE_RECTANGLE 0x84F5
+#endif
+
+CustomTextureRectangle::CustomTextureRectangle() { setDataVariance(osg::Object::DYNAMIC); }
+
+CustomTextureRectangle::CustomTextureRectangle(const std::shared_ptr<OSGTextureProvider> &provider)
+    : m_provider(provider)
+{
+    setDataVariance(osg::Object::DYNAMIC);
+}
+
+CustomTextureRectangle::~CustomTextureRectangle() { m_provider.reset(); }
+
+void CustomTextureRectangle::apply(osg::State &state) const
+{
+    const osg::Timer_t start = osg::Timer::instance()->tick();
+    const std::shared_ptr<OSGTextureProvider> provider = m_provider.lock();
+    const unsigned int name = provider ? provider->currentTextureForOSGItem() : 0u;
+    const osg::Timer_t end = osg::Timer::instance()->tick();
+    (void)start;
+    (void)end;
+    glBindTexture(GL_TEXTURE_RECTANGLE, name);
+    applyTexParameters(GL_TEXTURE_RECTANGLE, state);
+}
+
+void CustomTextureRectangle::updateTimings(unsigned long long startTick, unsigned long long endTick)
+{
+    if (m_reportPeriod == 0)
+        return;
+    m_total += static_cast<double>(endTick - startTick) * osg::Timer::instance()->getSecondsPerTick();
+    ++m_count;
+    if (m_count < m_reportPeriod)
+        return;
+    const double averageMilliseconds = m_total / m_count * 1000.0;
+    m_total = 0.0;
+    m_count = 0;
+    if (osg::isNotifyEnabled(osg::ALWAYS))
+        osg::notify(osg::ALWAYS) << "[videoTex] time for texture fetch: " << averageMilliseconds << std::endl;
+}

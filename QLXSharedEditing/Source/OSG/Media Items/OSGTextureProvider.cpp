@@ -1,0 +1,3 @@
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGTextureProvider.h"
+
+OSGTextureProvider::~OSGTextureProvider() = default;

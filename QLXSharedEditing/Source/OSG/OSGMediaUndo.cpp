@@ -1,0 +1,3 @@
+#include "QLXSharedEditing/Source/OSG/OSGMediaUndo.h"
+
+OSGMediaUndo::~OSGMediaUndo() = default;

@@ -1,0 +1,3 @@
+#include "QLXSharedEditing/Source/OSG/OSGOpenGLSlave.h"
+
+OSGOpenGLSlave::~OSGOpenGLSlave() = default;

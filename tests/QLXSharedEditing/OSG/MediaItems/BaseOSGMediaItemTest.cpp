@@ -1,0 +1,492 @@
+// The scene item base without drawing: its arguments, node graph (names,
+// masks, bins, user data), vertex arrays with flips, transforms, opacity,
+// observation of its segment (also from another thread), shader text and
+// uniforms, the colour table and its copy, visibility and time tests.
+#include "MediaItemTestScene.h"
+
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/PointerToMediaItem.h"
+#include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
+
+#include "QLXSharedModern/Colour Correction/ColourCorrection.h"
+#include "QLXSharedModern/Colour Correction/ColourSpace.h"
+#include "QLXSharedModern/Vector/QLXVector3.h"
+
+#include "Platform/Foundation/Exception.h"
+
+#include "tests/support/VkTest.h"
+
+#include <osg/Camera>
+#include <osg/Geometry>
+#include <osg/Program>
+#include <osg/Quat>
+#include <osg/Texture3D>
+#include <osg/Uniform>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+using namespace media_item_test;
+
+namespace {
+
+osg::Geometry *itemTestFirstGeometry(osg::Geode *geode)
+{
+    return geode && geode->getNumDrawables() ? geode->getDrawable(0)->asGeometry() : nullptr;
+}
+
+std::vector<osg::Vec3f> itemTestVertices(osg::Geode *geode)
+{
+    const auto *vertices = dynamic_cast<const osg::Vec3Array *>(itemTestFirstGeometry(geode)->getVertexArray());
+    return std::vector<osg::Vec3f>(vertices->begin(), vertices->end());
+}
+
+std::string itemTestShaderText(osg::Geode *geode)
+{
+    auto *program = dynamic_cast<osg::Program *>(geode->getStateSet()->getAttribute(osg::StateAttribute::PROGRAM));
+    return program->getShader(0)->getShaderSource();
+}
+
+template <typename T> T itemTestUniform(osg::StateSet *state, const char *name)
+{
+    T value {};
+    const osg::Uniform *uniform = state ? state->getUniform(name) : nullptr;
+    EXPECT_TRUE(uniform) << name;
+    if (uniform)
+        uniform->get(value);
+    return value;
+}
+
+// Counts the geodes a traversal reaches.
+class ItemTestGeodeCounter : public osg::NodeVisitor
+{
+public:
+    ItemTestGeodeCounter()
+        : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN)
+    {}
+    void apply(osg::Geode &) override { ++geodes; }
+    int geodes = 0;
+};
+
+} // namespace
+
+TEST(BaseOSGMediaItem, MissingArgumentsAreRefusedByNameInOrder)
+{
+    auto segment = BasicSegment::segment();
+    auto project = Project::project();
+    project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(64, 48), 1.0), false);
+    auto scene = OSGBasicScene::initWithProject<RecordingTestScene>(project, nullptr);
+    auto master = std::make_shared<SceneTestMaster>();
+    struct Case
+    {
+        std::shared_ptr<BasicSegment> segment;
+        std::shared_ptr<OSGOpenGLContextMaster> master;
+        std::shared_ptr<OSGBasicScene> undo;
+        const char *name;
+    };
+    const std::vector<Case> cases = {{nullptr, nullptr, nullptr, "NilSegment"},
+                                     {segment, nullptr, nullptr, "NilMaster"},
+                                     {segment, master, nullptr, "NilUndo"}};
+    for (const Case &row : cases) {
+        QString name;
+        try {
+            BaseOSGMediaItem::mediaItemForSegment(row.segment, row.master, scene, row.undo);
+        } catch (const plat::Exception &exception) {
+            name = exception.name();
+        }
+        EXPECT_EQ(name, QString::fromLatin1(row.name));
+    }
+    EXPECT_EQ(master->numberOfOSGOpenGLSlaves(), 0u);
+    EXPECT_FALSE(segment->isObserved());
+    scene->cleanUp();
+}
+
+TEST(BaseOSGMediaItem, NodeGraphNamesMasksAndShaderState)
+{
+    ItemTestProject fixture([](BasicSegment &segment) { segment.setShadowRadius(5); });
+    ASSERT_TRUE(fixture.item);
+    BaseOSGMediaItem &item = *fixture.item;
+    osg::Group *root = item.root();
+    ASSERT_EQ(root, item.mediaItemRootNode());
+    EXPECT_EQ(root->getName(), "visibleObject");
+    EXPECT_EQ(root->getNodeMask(), 6u);
+    const auto *pointer = dynamic_cast<const PointerToMediaItem *>(root->getUserData());
+    ASSERT_TRUE(pointer);
+    EXPECT_EQ(pointer->item(), fixture.item);
+    ASSERT_EQ(root->getNumChildren(), 1u);
+    EXPECT_EQ(root->getChild(0), item.translateTransform());
+    EXPECT_EQ(item.translateTransform()->getName(), "translation");
+    EXPECT_TRUE(item.translateTransform()->getCullCallback());
+    EXPECT_EQ(item.rotateTransform()->getName(), "rotation");
+    EXPECT_EQ(item.scaleTransform()->getName(), "scale");
+    EXPECT_EQ(item.scaleTransform()->getNumParents(), 0u);
+    osg::MatrixTransform *rotation = item.rotateTransform();
+    ASSERT_EQ(rotation->getNumChildren(), 3u);
+    EXPECT_EQ(rotation->getChild(0), item.visibleObject());
+    EXPECT_EQ(rotation->getChild(1), item.reflectionObject());
+    EXPECT_EQ(rotation->getChild(2), item.shadowObject());
+    EXPECT_EQ(item.visibleObject()->getName(), "item-geode");
+    EXPECT_EQ(itemTestFirstGeometry(item.visibleObject())->getName(), "item-drawable");
+    EXPECT_EQ(item.reflectionObject()->getName(), "item-reflection");
+    EXPECT_EQ(item.reflectionObject()->getNodeMask(), 0u); // reflection off
+    EXPECT_EQ(item.shadowObject()->getName(), "item-Shadow");
+    EXPECT_EQ(itemTestFirstGeometry(item.shadowObject())->getName(), "item-shadow");
+    EXPECT_TRUE(itemTestFirstGeometry(item.shadowObject())->getUseVertexBufferObjects());
+    // Without the blur passes the shadow quad stays hidden.
+    EXPECT_EQ(item.shadowObject()->getNodeMask(), 0u);
+    EXPECT_EQ(item.shadowObject()->getStateSet()->getBinNumber(), -1);
+    EXPECT_EQ(item.shadowObject()->getStateSet()->getBinName(), "RenderBin");
+
+    osg::StateSet *visible = item.visibleObject()->getStateSet();
+    EXPECT_EQ(itemTestShaderText(item.visibleObject()).rfind("#version 120\n#define USE_COLOR_CORRECTION\n", 0), 0u);
+    EXPECT_EQ(visible->getMode(GL_BLEND) & osg::StateAttribute::ON, osg::StateAttribute::ON);
+    EXPECT_EQ(itemTestUniform<int>(visible, "mediaTex"), 0);
+    EXPECT_EQ(itemTestUniform<osg::Vec2f>(visible, "mediaHalfSize"), osg::Vec2f(16, 12));
+    EXPECT_FALSE(itemTestUniform<bool>(visible, "useReflection"));
+    EXPECT_FALSE(itemTestUniform<bool>(visible, "sourceIsPremultipliedAlpha"));
+    EXPECT_FLOAT_EQ(itemTestUniform<float>(visible, "opacity"), 1.0f);
+    // No display: colour correction switched off in the first traversal.
+    item.updateTraversalCallback(nullptr);
+    EXPECT_FALSE(itemTestUniform<bool>(visible, "useColourCorrection"));
+    EXPECT_FLOAT_EQ(itemTestUniform<float>(visible, "lutSize"), 0.0f);
+    EXPECT_EQ(itemTestUniform<int>(visible, "lut"), 1);
+
+    osg::StateSet *mirror = item.reflectionObject()->getStateSet();
+    ASSERT_NE(mirror, visible);
+    EXPECT_TRUE(itemTestUniform<bool>(mirror, "useReflection"));
+    EXPECT_FALSE(itemTestUniform<bool>(mirror, "sourceIsPremultipliedAlpha"));
+    EXPECT_NE(mirror->getUniform("opacity"), visible->getUniform("opacity"));
+    EXPECT_EQ(mirror->getAttribute(osg::StateAttribute::PROGRAM), visible->getAttribute(osg::StateAttribute::PROGRAM));
+
+    // Registered with the master until it is freed.
+    auto master = fixture.scene->openGLMaster();
+    EXPECT_EQ(master->numberOfOSGOpenGLSlaves(), 1u);
+    item.freeResourcesAfterItemRemovedFromOSGGraph();
+    EXPECT_EQ(master->numberOfOSGOpenGLSlaves(), 0u);
+}
+
+TEST(BaseOSGMediaItem, VerticesFollowSizeScaleAndFlips)
+{
+    struct Case
+    {
+        bool flipH, flipV;
+        double scaleX, scaleZ;
+        std::vector<osg::Vec3f> picture;
+        std::vector<osg::Vec3f> reflection;
+    };
+    const std::vector<Case> cases = {
+        {false,
+         false,
+         1,
+         1,
+         {{-16, 0, -12}, {16, 0, -12}, {16, 0, 12}, {-16, 0, 12}},
+         {{-16, 0, -12}, {-16, 0, -36}, {16, 0, -36}, {16, 0, -12}}},
+        {true,
+         false,
+         1,
+         1,
+         {{16, 0, -12}, {-16, 0, -12}, {-16, 0, 12}, {16, 0, 12}},
+         {{16, 0, -12}, {16, 0, -36}, {-16, 0, -36}, {-16, 0, -12}}},
+        {false,
+         true,
+         1,
+         1,
+         {{-16, 0, 12}, {16, 0, 12}, {16, 0, -12}, {-16, 0, -12}},
+         {{-16, 0, -36}, {-16, 0, -12}, {16, 0, -12}, {16, 0, -36}}},
+        {false,
+         false,
+         2,
+         0.5,
+         {{-32, 0, -6}, {32, 0, -6}, {32, 0, 6}, {-32, 0, 6}},
+         {{-32, 0, -6}, {-32, 0, -18}, {32, 0, -18}, {32, 0, -6}}},
+    };
+    for (const Case &row : cases) {
+        ItemTestProject fixture;
+        ASSERT_TRUE(fixture.item);
+        fixture.segment->setScale(QLXVector3::vectorWithX(row.scaleX, 1, row.scaleZ));
+        fixture.segment->setFlipHorizontally(row.flipH);
+        fixture.segment->setFlipVertically(row.flipV);
+        EXPECT_EQ(itemTestVertices(fixture.item->visibleObject()), row.picture) << row.flipH << row.flipV << row.scaleX;
+        EXPECT_EQ(itemTestVertices(fixture.item->reflectionObject()), row.reflection) << row.flipH << row.flipV;
+        // The shadow quad is 400 points larger and never flipped.
+        const float ws = static_cast<float>(32 * row.scaleX + 400) / 2;
+        const float hs = static_cast<float>(24 * row.scaleZ + 400) / 2;
+        EXPECT_EQ(itemTestVertices(fixture.item->shadowObject()),
+                  (std::vector<osg::Vec3f> {{-ws, 0, -hs}, {ws, 0, -hs}, {ws, 0, hs}, {-ws, 0, hs}}));
+        EXPECT_EQ(itemTestUniform<osg::Vec2f>(fixture.item->visibleObject()->getStateSet(), "mediaHalfSize"),
+                  osg::Vec2f(static_cast<float>(16 * row.scaleX), static_cast<float>(12 * row.scaleZ)));
+    }
+}
+
+TEST(BaseOSGMediaItem, AnUnchangedSizeLeavesTheArraysButMarksTheSizeDirty)
+{
+    ItemTestProject fixture;
+    ASSERT_TRUE(fixture.item);
+    BaseOSGMediaItem &item = *fixture.item;
+    item.updateTraversalCallback(nullptr);
+    EXPECT_FALSE(item.sizeDirty());
+    osg::Array *vertices = itemTestFirstGeometry(item.visibleObject())->getVertexArray();
+    const unsigned modified = vertices->getModifiedCount();
+    item.updateSizeWithScale();
+    EXPECT_EQ(vertices->getModifiedCount(), modified);
+    EXPECT_TRUE(item.sizeDirty());
+    // The next traversal asks for a repaint (and clears the flags again).
+    std::vector<QString> announced;
+    item.addObserver(&announced, kOSGMediaItemRequiresRepaint, plat::ObservingOption::New,
+                     [&](const plat::KeyValueChange &) { announced.push_back(kOSGMediaItemRequiresRepaint); });
+    item.updateTraversalCallback(nullptr);
+    EXPECT_EQ(announced.size(), 1u);
+    EXPECT_FALSE(item.requiresRepaint());
+    EXPECT_FALSE(item.sizeDirty());
+    item.removeObserver(&announced);
+}
+
+TEST(BaseOSGMediaItem, TransformsFollowTranslationAndRotationInOrder)
+{
+    ItemTestProject fixture;
+    ASSERT_TRUE(fixture.item);
+    fixture.segment->setTranslation(QLXVector3::vectorWithX(8, 0, 6));
+    fixture.segment->setDraggerRotation(QLXVector3::vectorWithX(10, 20, 30));
+    const osg::Matrixd translation = fixture.item->translateTransform()->getMatrix();
+    EXPECT_EQ(translation.getTrans(), osg::Vec3d(8, 0, 6));
+    const double k = 3.141592653589793 / 180.0;
+    const osg::Quat expected = osg::Quat(20 * k, osg::Vec3d(0, 1, 0)) * osg::Quat(10 * k, osg::Vec3d(1, 0, 0))
+                               * osg::Quat(30 * k, osg::Vec3d(0, 0, 1));
+    const osg::Matrixd rotation = fixture.item->rotateTransform()->getMatrix();
+    const osg::Matrixd wanted = osg::Matrixd::rotate(expected);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(rotation(r, c), wanted(r, c), 1e-6) << r << c;
+    // Rotation applies first: the corner (16, 0, 0) turned, then moved.
+    const osg::Vec3d corner = osg::Vec3d(16, 0, 0) * fixture.item->getLocalToWorldMatrix();
+    const osg::Vec3d turned = osg::Vec3d(16, 0, 0) * wanted;
+    EXPECT_NEAR((corner - turned - osg::Vec3d(8, 0, 6)).length(), 0.0, 1e-4);
+}
+
+TEST(BaseOSGMediaItem, OpacityReachesBothStateSetsAndIsOneWhileCreating)
+{
+    ItemTestProject fixture;
+    ASSERT_TRUE(fixture.item);
+    BaseOSGMediaItem &item = *fixture.item;
+    fixture.segment->setOpacity(0.5f);
+    item.setEffectOpacity(0.5);
+    EXPECT_FLOAT_EQ(item.finalObjectOpacity(), 0.25f);
+    EXPECT_FLOAT_EQ(itemTestUniform<float>(item.visibleObject()->getStateSet(), "opacity"), 0.25f);
+    EXPECT_FLOAT_EQ(itemTestUniform<float>(item.reflectionObject()->getStateSet(), "opacity"), 0.25f);
+    fixture.segment->setObjectIsBeingCreated(true);
+    EXPECT_DOUBLE_EQ(item.effectOpacity(), 1.0);
+    fixture.segment->setObjectIsBeingCreated(false);
+    EXPECT_DOUBLE_EQ(item.effectOpacity(), 0.5);
+    // The effect opacity is a key the animation timeline can drive.
+    EXPECT_TRUE(item.setValueForKey(QVariant(0.75), BaseOSGMediaItem::kEffectOpacityKey));
+    EXPECT_FLOAT_EQ(itemTestUniform<float>(item.visibleObject()->getStateSet(), "opacity"), 0.375f);
+}
+
+TEST(BaseOSGMediaItem, SegmentChangesReachTheGraphUnlessIgnored)
+{
+    ItemTestProject fixture;
+    ASSERT_TRUE(fixture.item);
+    BaseOSGMediaItem &item = *fixture.item;
+    item.setIgnorePropertiesUpdate(true);
+    fixture.segment->setTranslation(QLXVector3::vectorWithX(5, 0, 5));
+    fixture.segment->setVisible(false);
+    EXPECT_EQ(item.translateTransform()->getMatrix().getTrans(), osg::Vec3d(0, 0, 0));
+    EXPECT_EQ(item.rootNodeMask(), 6u);
+    item.setIgnorePropertiesUpdate(false);
+    fixture.segment->setVisible(true);
+    fixture.segment->setVisible(false);
+    EXPECT_EQ(item.rootNodeMask(), 0u);
+    EXPECT_TRUE(item.hiddenFromRenderer());
+    // Asked to show while the segment is invisible: stays hidden.
+    item.setHiddenFromRenderer(false);
+    EXPECT_EQ(item.rootNodeMask(), 0u);
+    fixture.segment->setVisible(true);
+    EXPECT_EQ(item.rootNodeMask(), 6u);
+
+    fixture.segment->setReflectionEnabled(true);
+    fixture.segment->setReflectionAmount(0.4f);
+    EXPECT_EQ(item.reflectionObject()->getNodeMask(), 0xFFFFFFFDu);
+    EXPECT_FLOAT_EQ(itemTestUniform<float>(item.reflectionObject()->getStateSet(), "reflectionAmount"), 0.4f);
+    fixture.segment->setBorderWidth(3);
+    fixture.segment->setBorderColour(QColor(255, 0, 0));
+    EXPECT_FLOAT_EQ(itemTestUniform<float>(item.visibleObject()->getStateSet(), "borderWidth"), 3.0f);
+    EXPECT_EQ(itemTestUniform<osg::Vec4f>(item.reflectionObject()->getStateSet(), "borderColour"),
+              osg::Vec4f(1, 0, 0, 1));
+
+    // A change announced on another thread is handled on the main thread.
+    std::thread other([&] { fixture.segment->setTranslation(QLXVector3::vectorWithX(7, 0, 3)); });
+    other.join();
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] { return item.translateTransform()->getMatrix().getTrans() == osg::Vec3d(7, 0, 3); }, 5000));
+}
+
+TEST(BaseOSGMediaItem, RepaintRequestsWaitWhileTheScenePreloads)
+{
+    ItemTestProject fixture;
+    ASSERT_TRUE(fixture.item);
+    fixture.item->resetRepaintFlags();
+    fixture.scene->setPreloadingMediaObjects(true);
+    fixture.item->setRepaintRequired();
+    EXPECT_FALSE(fixture.item->requiresRepaint());
+    EXPECT_FALSE(fixture.item->requiresRedisplayScene());
+    fixture.scene->setPreloadingMediaObjects(false);
+    fixture.item->setRepaintRequired();
+    EXPECT_TRUE(fixture.item->requiresRepaint());
+    EXPECT_TRUE(fixture.item->requiresRedisplayScene());
+    // The update traversal paints and clears the flags.
+    fixture.item->updateTraversalCallback(nullptr);
+    EXPECT_GE(fixture.item->repaints, 1);
+    EXPECT_FALSE(fixture.item->requiresRepaint());
+}
+
+TEST(BaseOSGMediaItem, RectangleTexturesPutTheirDefineFirst)
+{
+    ItemTestProject fixture;
+    ASSERT_TRUE(fixture.item);
+    fixture.item->switchToTextureRectForInputTexture();
+    osg::StateSet *visible = fixture.item->visibleObject()->getStateSet();
+    EXPECT_EQ(itemTestShaderText(fixture.item->visibleObject())
+                  .rfind("#version 120\n#define USE_TEX_RECT\n#define USE_COLOR_CORRECTION\n", 0),
+              0u);
+    EXPECT_FALSE(visible->getUniform("mediaTex"));
+    EXPECT_EQ(itemTestUniform<int>(visible, "texRect"), 0);
+    EXPECT_EQ(visible->getUniform("texRect")->getType(), osg::Uniform::SAMPLER_2D_RECT);
+    EXPECT_TRUE(fixture.item->reflectionObject()->getStateSet()->getUniform("texRect"));
+}
+
+TEST(BaseOSGMediaItem, ItemsWithoutColourCorrectionSwitchItOff)
+{
+    TexturedTestItem::colourCorrected = false;
+    ItemTestProject fixture;
+    TexturedTestItem::colourCorrected = true;
+    ASSERT_TRUE(fixture.item);
+    osg::StateSet *visible = fixture.item->visibleObject()->getStateSet();
+    EXPECT_FALSE(itemTestUniform<bool>(visible, "useColourCorrection"));
+    EXPECT_FLOAT_EQ(itemTestUniform<float>(visible, "lutSize"), 0.0f);
+}
+
+TEST(BaseOSGMediaItem, TheColourTableTexelsOutliveAReset)
+{
+    ItemTestProject fixture;
+    ASSERT_TRUE(fixture.item);
+    auto screen = std::make_shared<plat::Screen>();
+    screen->displayID = 7;
+    screen->displayName = QStringLiteral("test display");
+    fixture.scene->setCurrentDisplay(screen);
+    fixture.scene->setColourCorrectionMode(8);
+    BaseOSGMediaItem &item = *fixture.item;
+    item.updateTraversalCallback(nullptr);
+    ASSERT_TRUE(item.colourCorrection());
+    const QByteArray table = item.colourCorrection()->colourCorrection3DLUTData();
+    osg::StateSet *visible = item.visibleObject()->getStateSet();
+    EXPECT_TRUE(itemTestUniform<bool>(visible, "useColourCorrection"));
+    EXPECT_FLOAT_EQ(itemTestUniform<float>(visible, "lutSize"), 32.0f);
+    // The reflection's copy shares the texture; a reset drops the colour
+    // correction while that copy still draws with it.
+    osg::StateSet *mirror = item.reflectionObject()->getStateSet();
+    auto *texture = dynamic_cast<osg::Texture3D *>(mirror->getTextureAttribute(1, osg::StateAttribute::TEXTURE));
+    ASSERT_TRUE(texture);
+    osg::ref_ptr<osg::Image> image = texture->getImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->s(), 32);
+    EXPECT_EQ(image->r(), 32);
+    item.resetColorCorrectionData();
+    EXPECT_FALSE(item.colourCorrection());
+    EXPECT_FALSE(itemTestUniform<bool>(visible, "useColourCorrection"));
+    EXPECT_EQ(std::memcmp(image->data(), table.constData(), static_cast<std::size_t>(table.size())), 0);
+    EXPECT_NE(static_cast<const void *>(image->data()), static_cast<const void *>(table.constData()));
+    // The next traversal builds a new table.
+    item.updateTraversalCallback(nullptr);
+    EXPECT_TRUE(item.colourCorrection());
+}
+
+TEST(BaseOSGMediaItem, AColourSpaceWithoutProfileFailsOnceAndDrawsOn)
+{
+    ItemTestProject fixture([](BasicSegment &segment) {
+        segment.setColorSpace(ColourSpace::colourSpaceWithoutProfile(QStringLiteral("nameless")));
+    });
+    ASSERT_TRUE(fixture.item);
+    auto screen = std::make_shared<plat::Screen>();
+    fixture.scene->setCurrentDisplay(screen);
+    fixture.scene->setColourCorrectionMode(8);
+    fixture.item->updateTraversalCallback(nullptr);
+    EXPECT_TRUE(fixture.item->failedToSetupColorCorrection());
+    EXPECT_FALSE(fixture.item->colourCorrection());
+    fixture.item->updateTraversalCallback(nullptr);
+    EXPECT_FLOAT_EQ(itemTestUniform<float>(fixture.item->visibleObject()->getStateSet(), "lutSize"), 0.0f);
+}
+
+TEST(BaseOSGMediaItem, VisibleTimeTransitionsAndTheCullTest)
+{
+    ItemTestProject fixture;
+    ASSERT_TRUE(fixture.item);
+    BaseOSGMediaItem &item = *fixture.item;
+    auto at = [](double seconds) { return plat::MediaTime::makeWithSeconds(seconds, 600); };
+    EXPECT_TRUE(item.isPlayheadInTargetVisibleTime(at(0)));
+    EXPECT_FALSE(item.isPlayheadInTargetVisibleTime(at(10)));
+    EXPECT_FALSE(item.isPlayheadOverTransition());
+
+    // An out-transition widens the visible time; an in-transition covers
+    // the first second.
+    auto out = TransitionSegment::transitionSegmentFrom(fixture.segment, nullptr,
+                                                        plat::MediaTimeRange::makeFromTimeToTime(at(9.5), at(10.5)));
+    fixture.segment->setOutTransition(out);
+    EXPECT_TRUE(item.isPlayheadInTargetVisibleTime(at(10.2)));
+    EXPECT_FALSE(item.isPlayheadInTargetVisibleTime(at(10.6)));
+    auto transition = TransitionSegment::transitionSegmentFrom(nullptr, fixture.segment,
+                                                               plat::MediaTimeRange::makeFromTimeToTime(at(0), at(1)));
+    fixture.segment->setInTransition(transition);
+    EXPECT_TRUE(item.isPlayheadOverASegmentTransition(at(0.5)));
+    EXPECT_TRUE(item.isPlayheadOverASegmentTransition(at(10)));
+    EXPECT_FALSE(item.isPlayheadOverASegmentTransition(at(1.5)));
+    fixture.project->uiState()->setPlayheadPosition(at(0.5));
+    EXPECT_TRUE(item.isPlayheadOverTransition());
+
+    // The main camera skips the item while the playhead is over its
+    // transition; a camera named "transition..." draws it.
+    osg::ref_ptr<osg::NodeCallback> cull = item.standardCullCallback();
+    for (const char *name : {"transition camera", "transitio", "main"}) {
+        osg::ref_ptr<osg::Camera> camera = new osg::Camera;
+        camera->setName(name);
+        ItemTestGeodeCounter counter;
+        counter.pushOntoNodePath(camera.get());
+        (*cull)(item.translateTransform(), &counter);
+        EXPECT_EQ(counter.geodes > 0, std::string(name) == "transition camera") << name;
+    }
+    fixture.project->uiState()->setPlayheadPosition(at(3));
+    ItemTestGeodeCounter counter;
+    (*cull)(item.translateTransform(), &counter);
+    EXPECT_GT(counter.geodes, 0);
+    fixture.segment->setInTransition(nullptr);
+    fixture.segment->setOutTransition(nullptr);
+}
+
+TEST(BaseOSGMediaItem, ContentHiddenOutsideTheRangeWithoutTransitions)
+{
+    ItemTestProject fixture;
+    ASSERT_TRUE(fixture.item);
+    auto at = [](double seconds) { return plat::MediaTime::makeWithSeconds(seconds, 600); };
+    EXPECT_FALSE(fixture.item->shouldContentBeHiddenAtTime(at(5)));
+    EXPECT_TRUE(fixture.item->shouldContentBeHiddenAtTime(at(11)));
+    // The centre of the selected area is the item's origin whatever the scale.
+    fixture.segment->setScale(QLXVector3::vectorWithX(3, 1, 2));
+    EXPECT_EQ(fixture.item->convertPointFromScreenToOSGItem(QPointF(150, 125), QRectF(100, 100, 100, 50)),
+              QPointF(0, 0));
+    EXPECT_EQ(fixture.item->convertPointFromScreenToOSGItem(QPointF(160, 125), QRectF(100, 100, 100, 50)),
+              QPointF(30, 0));
+}
+
+TEST(BaseOSGMediaItem, ContextLossDropsTheColourTableAndRepaints)
+{
+    ItemTestProject fixture;
+    ASSERT_TRUE(fixture.item);
+    fixture.scene->setCurrentDisplay(std::make_shared<plat::Screen>());
+    fixture.scene->setColourCorrectionMode(8);
+    fixture.item->updateTraversalCallback(nullptr);
+    ASSERT_TRUE(fixture.item->colourCorrection());
+    fixture.scene->openGLMaster()->tellSlavesContextIsBeingReleased();
+    EXPECT_FALSE(fixture.item->colourCorrection());
+    EXPECT_TRUE(fixture.item->requiresRepaint());
+}

@@ -1,0 +1,42 @@
+# Scene items without drawing: node graph, vertex arrays, transforms,
+# opacity, observation of the segment, shader text and uniforms, the colour
+# table, visibility and time tests.
+vk_add_gtest(NAME BaseOSGMediaItemTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/BaseOSGMediaItemTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/MediaItemTestScene.h"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 120)
+# Scene items drawn off-screen on the test X server's Mesa and read back.
+vk_add_gtest(NAME OSGMediaItemRenderTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGMediaItemRenderTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/MediaItemTestScene.h"
+  LIBS QLXSharedEditing PlatformGL
+  LABELS "gl;x11"
+  GUI
+  TIMEOUT 120)
+# Items painted into bitmaps (shapes, text, pictures), probed in the bitmap.
+vk_add_gtest(NAME OSGBitmapItemsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGBitmapItemsTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/MediaItemTestScene.h"
+  LIBS QLXSharedEditing
+  LABELS x11
+  GUI
+  TIMEOUT 120)
+# The crop-area item and the key-press item over a real recording's keys.
+vk_add_gtest(NAME OSGOverlayItemsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGOverlayItemsTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/MediaItemTestScene.h"
+          "${CMAKE_CURRENT_LIST_DIR}/../../AssetManager/MediaFixtures.cpp"
+  LIBS QLXSharedEditing
+  LABELS "x11;media"
+  GUI
+  TIMEOUT 120)
+# The handles' callbacks (move, rotate, turn-and-lengthen) fed synthetic
+# drags on a real scene, with their undo steps.
+vk_add_gtest(NAME DraggerCallbacksTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/DraggerCallbacksTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/MediaItemTestScene.h"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 120)

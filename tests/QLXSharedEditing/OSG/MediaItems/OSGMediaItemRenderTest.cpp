@@ -1,0 +1,367 @@
+// Scene items drawn for real (Xvfb + Mesa) through the embedded renderer and
+// read back: placement, flips, rotation, opacity, premultiplied and straight
+// sources, borders, corners, the reflection, colour correction towards
+// Rec. 709 against the table, and segment changes reaching the next frame.
+// The canvas is 64 x 48 points drawn at one pixel a point; the item is 32 x
+// 24 points at the centre (pixels 16-47 by 12-35, rows bottom first).
+#include "MediaItemTestScene.h"
+
+#include "QLXSharedEditing/Source/OSG/Media Items/CustomTextureRectangle.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGTextureProvider.h"
+#include "QLXSharedEditing/Source/OSG/OSGEmbeddedRenderer.h"
+
+#include "QLXSharedModern/Colour Correction/ColourCorrection.h"
+#include "QLXSharedModern/Vector/QLXVector3.h"
+
+#include "tests/support/VkTest.h"
+
+#include <osg/Camera>
+#include <osg/Notify>
+#include <osg/TextureRectangle>
+#include <osgViewer/GraphicsWindow>
+#include <osgViewer/Viewer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace media_item_test;
+
+namespace {
+
+using RenderTestRgb = std::array<int, 3>;
+
+class OSGMediaItemRenderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VK_REQUIRE_DISPLAY();
+        viewer = new osgViewer::Viewer;
+        viewer->setCameraManipulator(nullptr);
+        ASSERT_TRUE(renderer.attachToViewer(viewer.get()));
+        osg::Camera *camera = viewer->getCamera();
+        camera->setProjectionMatrixAsOrtho(-32, 32, -24, 24, 1, 2000);
+        camera->setViewMatrixAsLookAt(osg::Vec3d(0, -1000, 0), osg::Vec3d(0, 0, 0), osg::Vec3d(0, 0, 1));
+        camera->setClearColor(osg::Vec4f(0, 0, 0, 1));
+        renderer.setOffline(true);
+        renderer.resize(QSizeF(64, 48));
+    }
+    void TearDown() override
+    {
+        if (viewer)
+            viewer->setSceneData(nullptr);
+        TexturedTestItem::picture = nullptr;
+        TexturedTestItem::premultiplied = false;
+    }
+
+    // Draws the fixture's scene once (at 2 s, as a view would: graph lock held).
+    void draw(ItemTestProject &fixture)
+    {
+        viewer->setSceneData(fixture.scene->getSceneRoot());
+        std::lock_guard lock(fixture.scene->graphLock());
+        bool rendered = false;
+        ASSERT_TRUE(renderer.performBlockWithCGLContext([&](const plat::GLContextPtr &context) {
+            rendered = renderer.renderFrame(context, 2.0);
+            osg::State *state = renderer.graphicsWindow()->getState();
+            state->applyTextureAttribute(0, renderer.offlineTexture());
+            picture->readImageFromCurrentTexture(state->getContextID(), false, GL_UNSIGNED_BYTE);
+        }));
+        ASSERT_TRUE(rendered);
+    }
+    RenderTestRgb at(int x, int y) const
+    {
+        const unsigned char *p = picture->data(x, y);
+        return {p[0], p[1], p[2]};
+    }
+
+    osg::ref_ptr<osgViewer::Viewer> viewer;
+    OSGEmbeddedRenderer renderer;
+    osg::ref_ptr<osg::Image> picture = new osg::Image;
+};
+
+void renderTestExpectNear(const RenderTestRgb &actual, const RenderTestRgb &wanted, int tolerance, const char *what)
+{
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(actual[i], wanted[i], tolerance) << what << " channel " << i;
+}
+
+constexpr RenderTestRgb kRenderTestRed {255, 0, 0};
+constexpr RenderTestRgb kRenderTestGreen {0, 255, 0};
+constexpr RenderTestRgb kRenderTestBlue {0, 0, 255};
+constexpr RenderTestRgb kRenderTestWhite {255, 255, 255};
+constexpr RenderTestRgb kRenderTestBlack {0, 0, 0};
+
+} // namespace
+
+TEST_F(OSGMediaItemRenderTest, PlacementFlipsAndRotation)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(BasicSegment &)> change;
+        // Probes: pixel and colour.
+        std::vector<std::pair<std::array<int, 2>, RenderTestRgb>> probes;
+    };
+    const std::vector<Case> cases = {
+        {"plain",
+         {},
+         {{{20, 14}, kRenderTestRed},
+          {{44, 14}, kRenderTestGreen},
+          {{20, 33}, kRenderTestBlue},
+          {{44, 33}, kRenderTestWhite},
+          {{8, 6}, kRenderTestBlack}}},
+        {"flipped horizontally",
+         [](BasicSegment &s) { s.setFlipHorizontally(true); },
+         {{{20, 14}, kRenderTestGreen}, {{44, 14}, kRenderTestRed}, {{20, 33}, kRenderTestWhite}}},
+        {"flipped vertically",
+         [](BasicSegment &s) { s.setFlipVertically(true); },
+         {{{20, 14}, kRenderTestBlue}, {{44, 33}, kRenderTestGreen}}},
+        {"moved",
+         [](BasicSegment &s) { s.setTranslation(QLXVector3::vectorWithX(8, 0, 6)); },
+         {{{28, 20}, kRenderTestRed}, {{52, 39}, kRenderTestWhite}, {{20, 14}, kRenderTestBlack}}},
+        // Turned a quarter about the viewing axis: the item stands 24 wide
+        // and 32 high; the bottom-left quadrant goes to the top left.
+        {"turned",
+         [](BasicSegment &s) { s.setDraggerRotation(QLXVector3::vectorWithX(0, 90, 0)); },
+         {{{26, 32}, kRenderTestRed},
+          {{26, 14}, kRenderTestGreen},
+          {{37, 32}, kRenderTestBlue},
+          {{16, 24}, kRenderTestBlack}}},
+        {"scaled",
+         [](BasicSegment &s) { s.setScale(QLXVector3::vectorWithX(1.5, 1, 1)); },
+         {{{12, 14}, kRenderTestRed}, {{52, 14}, kRenderTestGreen}}},
+    };
+    for (const Case &row : cases) {
+        ItemTestProject fixture;
+        ASSERT_TRUE(fixture.item) << row.name;
+        // Changes after the item exists reach it through observation.
+        if (row.change)
+            row.change(*fixture.segment);
+        draw(fixture);
+        for (const auto &[pixel, colour] : row.probes)
+            renderTestExpectNear(at(pixel[0], pixel[1]), colour, 2, row.name);
+    }
+}
+
+TEST_F(OSGMediaItemRenderTest, OpacityAndPremultipliedSources)
+{
+    struct Case
+    {
+        const char *name;
+        Rgba texel;
+        bool premultiplied;
+        float opacity;
+        int red;
+    };
+    const std::vector<Case> cases = {
+        {"opaque at half opacity", {255, 0, 0, 255}, false, 0.5f, 128},
+        {"straight half alpha", {255, 0, 0, 128}, false, 1.0f, 128},
+        {"premultiplied half alpha", {128, 0, 0, 128}, true, 1.0f, 128},
+        {"premultiplied, quarter opacity", {128, 0, 0, 128}, true, 0.5f, 64},
+    };
+    for (const Case &row : cases) {
+        TexturedTestItem::picture = quadrantImage(row.texel, row.texel, row.texel, row.texel);
+        TexturedTestItem::premultiplied = row.premultiplied;
+        ItemTestProject fixture([&](BasicSegment &s) { s.setOpacity(row.opacity); });
+        ASSERT_TRUE(fixture.item) << row.name;
+        draw(fixture);
+        renderTestExpectNear(at(32, 24), RenderTestRgb {row.red, 0, 0}, 2, row.name);
+    }
+}
+
+TEST_F(OSGMediaItemRenderTest, BorderCornersAndReflection)
+{
+    ItemTestProject fixture([](BasicSegment &s) {
+        s.setBorderWidth(4);
+        s.setBorderColour(QColor(255, 255, 255));
+    });
+    ASSERT_TRUE(fixture.item);
+    draw(fixture);
+    renderTestExpectNear(at(17, 24), kRenderTestWhite, 2, "left border");
+    renderTestExpectNear(at(46, 30), kRenderTestWhite, 2, "right border");
+    renderTestExpectNear(at(22, 16), kRenderTestRed, 2, "inside the border");
+
+    fixture.segment->setBorderWidth(0);
+    fixture.segment->setBorderRadius(8);
+    draw(fixture);
+    renderTestExpectNear(at(16, 12), kRenderTestBlack, 2, "rounded corner");
+    renderTestExpectNear(at(17, 13), kRenderTestBlack, 2, "inside the corner's curve");
+    renderTestExpectNear(at(24, 14), kRenderTestRed, 2, "beside the corner");
+
+    // The mirror image hangs below, fading away from the item.
+    fixture.segment->setBorderRadius(0);
+    renderTestExpectNear(at(20, 10), kRenderTestBlack, 2, "no reflection yet");
+    fixture.segment->setReflectionEnabled(true);
+    fixture.segment->setReflectionAmount(1.0f);
+    draw(fixture);
+    const RenderTestRgb near = at(20, 11);
+    const RenderTestRgb far = at(20, 1);
+    EXPECT_GT(near[0], 200);
+    EXPECT_LT(far[0], near[0]);
+    EXPECT_GT(far[0], 0);
+    renderTestExpectNear(at(44, 11), {0, near[0], 0}, 3, "green mirrored under green");
+}
+
+TEST_F(OSGMediaItemRenderTest, ColourCorrectionTowardsRec709FollowsTheTable)
+{
+    const unsigned char grey = 128;
+    TexturedTestItem::picture = quadrantImage({grey, grey, grey, 255}, {200, 60, 30, 255}, {grey, grey, grey, 255},
+                                              {200, 60, 30, 255});
+    ItemTestProject fixture;
+    ASSERT_TRUE(fixture.item);
+    // Without a display the picture is drawn as it is.
+    draw(fixture);
+    renderTestExpectNear(at(20, 14), {grey, grey, grey}, 1, "uncorrected");
+
+    fixture.scene->setCurrentDisplay(std::make_shared<plat::Screen>());
+    fixture.scene->setColourCorrectionMode(8);
+    draw(fixture);
+    ASSERT_TRUE(fixture.item->colourCorrection());
+    const QByteArray table = fixture.item->colourCorrection()->colourCorrection3DLUTData();
+    const int n = fixture.item->colourCorrection()->colourCorrectionLUTGridPointSize();
+    // The table sampled as the shader does (linear between grid points).
+    auto expected = [&](int r, int g, int b) {
+        const auto *entries = reinterpret_cast<const quint16 *>(table.constData());
+        const double in[3] = {r / 255.0 * (n - 1), g / 255.0 * (n - 1), b / 255.0 * (n - 1)};
+        RenderTestRgb out {};
+        for (int channel = 0; channel < 3; ++channel) {
+            double sum = 0;
+            for (int corner = 0; corner < 8; ++corner) {
+                double weight = 1;
+                int index[3];
+                for (int axis = 0; axis < 3; ++axis) {
+                    const int low = std::min(static_cast<int>(std::floor(in[axis])), n - 2);
+                    const double fraction = in[axis] - low;
+                    const bool high = (corner >> axis) & 1;
+                    index[axis] = low + (high ? 1 : 0);
+                    weight *= high ? fraction : 1 - fraction;
+                }
+                sum += weight * entries[((index[0] * n + index[1]) * n + index[2]) * 3 + channel];
+            }
+            out[channel] = static_cast<int>(std::lround(sum / 65535.0 * 255.0));
+        }
+        return out;
+    };
+    const RenderTestRgb correctedGrey = expected(grey, grey, grey);
+    // sRGB to Rec. 709 darkens a mid grey.
+    EXPECT_LT(correctedGrey[0], grey - 5);
+    renderTestExpectNear(at(20, 14), correctedGrey, 3, "grey through the table");
+    renderTestExpectNear(at(44, 14), expected(200, 60, 30), 3, "colour through the table");
+
+    // Switched off by the user: the table stays, the picture is uncorrected.
+    fixture.project->uiState()->setUseColourCorrection(false);
+    fixture.item->resetColorCorrectionData();
+    draw(fixture);
+    renderTestExpectNear(at(20, 14), {grey, grey, grey}, 1, "correction switched off");
+    fixture.project->uiState()->setUseColourCorrection(true);
+}
+
+namespace {
+
+// An item whose picture is whatever texture it names at draw time.
+class ProvidedTextureItem : public BaseOSGMediaItem, public OSGTextureProvider
+{
+public:
+    explicit ProvidedTextureItem(ConstructionKey key)
+        : BaseOSGMediaItem(key)
+    {}
+    bool initializeOSGNodeGraph(OSGBasicScene &scene, const plat::ScreenPtr &display, plat::ErrorPtr *error) override
+    {
+        const bool built = BaseOSGMediaItem::initializeOSGNodeGraph(scene, display, error);
+        auto self = std::dynamic_pointer_cast<ProvidedTextureItem>(shared_from_this());
+        osg::ref_ptr<CustomTextureRectangle> texture = new CustomTextureRectangle(self);
+        texture->setWrap(osg::Texture::WRAP_S, osg::Texture::CLAMP_TO_EDGE);
+        texture->setWrap(osg::Texture::WRAP_T, osg::Texture::CLAMP_TO_EDGE);
+        texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::NEAREST);
+        texture->setFilter(osg::Texture::MAG_FILTER, osg::Texture::NEAREST);
+        texture->setResizeNonPowerOfTwoHint(false);
+        visibleObject()->getOrCreateStateSet()->setTextureAttributeAndModes(0, texture.get(), osg::StateAttribute::ON);
+        switchToTextureRectForInputTexture();
+        // Rectangle textures are addressed in texels: the picture is 2 x 2.
+        osg::ref_ptr<osg::Vec2Array> texels = new osg::Vec2Array;
+        for (const osg::Vec2f corner : {osg::Vec2f(0, 0), osg::Vec2f(2, 0), osg::Vec2f(2, 2), osg::Vec2f(0, 2)})
+            texels->push_back(corner);
+        visibleObject()->getDrawable(0)->asGeometry()->setTexCoordArray(0, texels.get(), osg::Array::BIND_PER_VERTEX);
+        return built;
+    }
+    unsigned int currentTextureForOSGItem() override
+    {
+        ++asked;
+        return name;
+    }
+
+    unsigned int name = 0;
+    int asked = 0;
+};
+
+struct RenderTestNotifyCapture : public osg::NotifyHandler
+{
+    void notify(osg::NotifySeverity, const char *message) override { text += message; }
+    std::string text;
+};
+
+} // namespace
+
+TEST_F(OSGMediaItemRenderTest, ARectangleTextureShowsWhatItsProviderNamesAtEachDraw)
+{
+    auto segment = BasicSegment::segmentWithTimeRange(
+        plat::MediaTimeRange::makeFromTimeToTime(plat::MediaTime::zero(), plat::MediaTime::makeWithSeconds(10, 600)));
+    segment->setSize(ZephroSize::sizeWithPoints(QSizeF(32, 24), 1.0));
+    ItemTestProject fixture(
+        segment,
+        [](const std::shared_ptr<BasicSegment> &owner, const OSGBasicScenePtr &scene, const OSGBasicScenePtr &undo,
+           const std::shared_ptr<OSGOpenGLContextMaster> &master) -> OSGMediaItemPtr {
+            return BaseOSGMediaItem::mediaItemForSegment<ProvidedTextureItem>(owner, master, scene, undo);
+        });
+    auto item = std::dynamic_pointer_cast<ProvidedTextureItem>(fixture.anyItem);
+    ASSERT_TRUE(item);
+    // Two textures made in the renderer's context by someone else.
+    osg::ref_ptr<osg::TextureRectangle> first = new osg::TextureRectangle(standardQuadrants());
+    osg::ref_ptr<osg::TextureRectangle> second = new osg::TextureRectangle(
+        quadrantImage({0, 0, 255, 255}, {0, 0, 255, 255}, {0, 0, 255, 255}, {0, 0, 255, 255}));
+    unsigned int names[2] = {0, 0};
+    draw(fixture); // the context's state is set up by a first frame
+    ASSERT_TRUE(renderer.performBlockWithCGLContext([&](const plat::GLContextPtr &) {
+        osg::State *state = renderer.graphicsWindow()->getState();
+        state->applyTextureAttribute(0, first.get());
+        state->applyTextureAttribute(0, second.get());
+        names[0] = first->getTextureObject(state->getContextID())->id();
+        names[1] = second->getTextureObject(state->getContextID())->id();
+    }));
+    ASSERT_NE(names[0], 0u);
+
+    item->name = names[0];
+    draw(fixture);
+    renderTestExpectNear(at(20, 14), kRenderTestRed, 2, "first texture");
+    renderTestExpectNear(at(44, 33), kRenderTestWhite, 2, "first texture");
+    item->name = names[1];
+    draw(fixture);
+    renderTestExpectNear(at(20, 14), kRenderTestBlue, 2, "second texture");
+    // Name 0 (nothing to show) draws black.
+    item->name = 0;
+    draw(fixture);
+    renderTestExpectNear(at(20, 14), kRenderTestBlack, 2, "no texture");
+    EXPECT_GE(item->asked, 3);
+
+    // Without a provider nothing is asked and name 0 is bound.
+    osg::ref_ptr<CustomTextureRectangle> orphan = new CustomTextureRectangle;
+    EXPECT_EQ(orphan->getDataVariance(), osg::Object::DYNAMIC);
+    EXPECT_FALSE(orphan->getImage());
+
+    // The timing report: one line per period, none with a period of 0.
+    osg::ref_ptr<RenderTestNotifyCapture> capture = new RenderTestNotifyCapture;
+    osg::ref_ptr<osg::NotifyHandler> previous = osg::getNotifyHandler();
+    osg::setNotifyHandler(capture.get());
+    for (int i = 0; i < 120; ++i)
+        orphan->updateTimings(0, 1000);
+    orphan->setReportPeriod(0);
+    orphan->updateTimings(0, 1000);
+    osg::setNotifyHandler(previous.get());
+    std::size_t lines = 0;
+    for (std::size_t at = capture->text.find("[videoTex] time for texture fetch: "); at != std::string::npos;
+         at = capture->text.find("[videoTex] time for texture fetch: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u);
+    EXPECT_EQ(orphan->count(), 0u);
+}
