@@ -112,7 +112,11 @@ Capabilities::Capabilities()
             });
         };
     };
-    const plat::ObservingOptions options = plat::ObservingOption::New | plat::ObservingOption::Initial;
+    // QLXAVSystem announces its lists without offering them as values: New
+    // only, and one announcement of each list once the main loop runs.
+    const plat::ObservingOptions options = plat::ObservingOption::New;
+    for (const char *key : {"cameras", "audioInputDevices", "iosDevices"})
+        forward(QString::fromLatin1(key))(plat::KeyValueChange());
     m_observations.push_back(
         system.observe(QStringLiteral("availableInputVideoDevices"), options, forward(QStringLiteral("cameras"))));
     m_observations.push_back(system.observe(QStringLiteral("availableInputAudioDevices"), options,

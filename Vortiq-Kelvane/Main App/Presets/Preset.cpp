@@ -727,7 +727,7 @@ const plat::PropertyTable *Preset::propertyTable() const
         VK_PRESET_DERIVED("estimatedBytesPerMinute", QVariant::fromValue(p.estimatedBytesPerMinute()));
         VK_PRESET_DERIVED("outputVideoQualityDescription", p.outputVideoQualityDescription());
         VK_PRESET_DERIVED("outputAudioDescription", p.outputAudioDescription());
-        VK_PRESET_DERIVED("exampleOutputFileName", const_cast<Preset &>(p).exampleOutputFileName());
+        VK_PRESET_DERIVED("exampleOutputFileName", p.exampleOutputFileName());
         VK_PRESET_DERIVED("requiresAccessibility", p.requiresAccessibility());
         VK_PRESET_DERIVED("isDefault", p.isDefault());
         VK_PRESET_DERIVED("haveCameraPIPState", p.haveCameraPIPState());

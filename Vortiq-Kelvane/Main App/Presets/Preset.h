@@ -401,7 +401,7 @@ public:
     // --- File naming -----------------------------------------------------
     QString outputFileNameForRecordingTime(const QDateTime &time, bool recording);
     QString outputFileNameForTokens(const QVariantList &pattern, const QDateTime &time, bool recording);
-    QString exampleOutputFileName();
+    QString exampleOutputFileName() const; // creates and advances nothing
     static QVariantList defaultOutputFileNamePattern();
     bool sequentiallyNumberRecordings() const { return !automaticallyAppendNumberToFileName(); }
     void setSequentiallyNumberRecordings(bool on) { setAutomaticallyAppendNumberToFileName(!on); }

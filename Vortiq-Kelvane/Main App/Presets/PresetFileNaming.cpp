@@ -176,7 +176,10 @@ QString Preset::outputFileNameForRecordingTime(const QDateTime &time, bool recor
     return outputFileNameForTokens(defaultOutputFileNamePattern(), time, recording);
 }
 
-QString Preset::exampleOutputFileName() { return outputFileNameForRecordingTime(now(), false); }
+QString Preset::exampleOutputFileName() const
+{
+    return const_cast<Preset *>(this)->outputFileNameForRecordingTime(now(), false);
+}
 
 QString Preset::reserveOutputFilePathForRecordingTime(const QDateTime &time, plat::ErrorPtr *error)
 {

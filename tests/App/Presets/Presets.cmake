@@ -1,0 +1,7 @@
+# The preset model: record, archive and file; manager; built-in presets;
+# derived values; channel mapping; capabilities.
+vk_add_gtest(NAME PresetArchiveTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetArchiveTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit x11
+  TIMEOUT 120)
