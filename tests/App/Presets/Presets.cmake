@@ -5,3 +5,9 @@ vk_add_gtest(NAME PresetArchiveTest
   LIBS VortiqKelvaneApp
   LABELS unit x11
   TIMEOUT 120)
+
+vk_add_gtest(NAME PresetManagerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetManagerTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit x11
+  TIMEOUT 120)
