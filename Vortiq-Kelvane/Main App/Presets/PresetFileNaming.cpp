@@ -171,7 +171,7 @@ QString Preset::outputFileNameForRecordingTime(const QDateTime &time, bool recor
 {
     const QString name = outputFileNameForTokens(outputFileNamePattern(), time, recording);
     const QFileInfo info(name);
-    if (!info.completeBaseName().isEmpty() && !info.suffix().isEmpty() && !name.startsWith(QLatin1Char('.')))
+    if (!info.completeBaseName().isEmpty() && !info.suffix().isEmpty())
         return name;
     return outputFileNameForTokens(defaultOutputFileNamePattern(), time, recording);
 }

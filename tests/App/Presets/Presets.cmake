@@ -11,3 +11,9 @@ vk_add_gtest(NAME PresetManagerTest
   LIBS VortiqKelvaneApp
   LABELS unit x11
   TIMEOUT 120)
+
+vk_add_gtest(NAME PresetDerivedTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetDerivedTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit x11
+  TIMEOUT 120)
