@@ -17,3 +17,10 @@ vk_add_gtest(NAME PresetDerivedTest
   LIBS VortiqKelvaneApp
   LABELS unit x11
   TIMEOUT 120)
+
+# Loads PulseAudio sources of its own (names unique to it).
+vk_add_gtest(NAME PresetMappingTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetMappingTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit audio
+  TIMEOUT 120)
