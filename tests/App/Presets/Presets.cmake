@@ -24,3 +24,9 @@ vk_add_gtest(NAME PresetMappingTest
   LIBS VortiqKelvaneApp
   LABELS unit audio
   TIMEOUT 120)
+
+vk_add_gtest(NAME PresetCatalogueTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetCatalogueTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit x11 media
+  TIMEOUT 120)
