@@ -218,3 +218,48 @@ TEST(PresetProjects, AFinishedRecordingBecomesAProjectOfOneMainSegment)
     EXPECT_TRUE(error);
     EXPECT_TRUE(project->segments().empty());
 }
+
+TEST(PresetProjects, APresetForAMovieTheApplicationDidNotRecord)
+{
+    VK_REQUIRE_DISPLAY();
+    QTemporaryDir folder;
+    const QString movie = folder.filePath(QStringLiteral("Demo clip.mov"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=352x288:rate=10:duration=1",
+                                            "-c:v", "libx264", "-pix_fmt", "yuv420p", movie});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    struct Outcome
+    {
+        std::atomic<int> calls {0};
+        bool ok = false;
+        PresetPtr preset;
+        plat::ErrorPtr error;
+    };
+    const auto run = [](const QString &path, Outcome &outcome) {
+        Preset::createFakePresetFor(path, [&outcome](bool ok, PresetPtr preset, plat::ErrorPtr error) {
+            outcome.ok = ok;
+            outcome.preset = std::move(preset);
+            outcome.error = std::move(error);
+            ++outcome.calls;
+        });
+        return vktest::waitUntil([&outcome] { return outcome.calls.load() > 0; });
+    };
+    Outcome made;
+    ASSERT_TRUE(run(movie, made));
+    ASSERT_TRUE(made.ok);
+    EXPECT_EQ(made.preset->name(), QStringLiteral("Preset for Demo clip"));
+    EXPECT_FALSE(made.preset->captureFromDisplay());
+    EXPECT_EQ(made.preset->lastKnownIOSDeviceScreenSize(), QSizeF(352, 288));
+    EXPECT_EQ(made.preset->outputVideoSizeInPixels(), QSizeF(352, 288));
+    Outcome none;
+    ASSERT_TRUE(run(QString(), none));
+    EXPECT_FALSE(none.ok);
+    EXPECT_TRUE(none.error);
+    Outcome broken;
+    ASSERT_TRUE(run(presettest::makeFile(folder.path(), QStringLiteral("not a movie.mov")), broken));
+    EXPECT_FALSE(broken.ok); // a failed read is a failure, not a 0 x 0 preset
+    EXPECT_TRUE(broken.error);
+    vktest::spinEventLoop(50);
+    EXPECT_EQ(made.calls.load() + none.calls.load() + broken.calls.load(), 3);
+}
