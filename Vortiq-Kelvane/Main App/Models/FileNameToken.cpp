@@ -113,14 +113,12 @@ bool isInvalidFileNameCharacter(char32_t c)
     case U'"':
     case U'<':
     case U'>':
-    case U'^':
-        return true;
-    default:
-        break;
+    case U'^': return true;
+    default: break;
     }
     const QChar::Category category = QChar::category(c);
-    return category == QChar::Other_Control || category == QChar::Other_Format
-           || category == QChar::Other_NotAssigned || category == QChar::Other_Surrogate || QChar::isNonCharacter(c);
+    return category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Other_NotAssigned
+           || category == QChar::Other_Surrogate || QChar::isNonCharacter(c);
 }
 } // namespace
 
@@ -157,8 +155,9 @@ QString confinedPath(const QString &folder, const QString &name, plat::ErrorPtr 
     const QString path = QDir(folder).filePath(name);
     if (QDir::cleanPath(QFileInfo(path).absolutePath()) != QDir::cleanPath(QDir(folder).absolutePath())) {
         if (error)
-            *error = plat::Error::make(kFileNameErrorDomain, 2,
-                                       QStringLiteral("The file \"%1\" would not be in the folder %2.").arg(name, folder));
+            *error = plat::Error::make(
+                kFileNameErrorDomain, 2,
+                QStringLiteral("The file \"%1\" would not be in the folder %2.").arg(name, folder));
         return QString();
     }
     return path;

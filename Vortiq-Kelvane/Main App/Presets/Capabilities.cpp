@@ -332,7 +332,7 @@ QStringList Capabilities::soundEffects() const
     for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         folders << QDir(data).filePath(QStringLiteral("sounds"));
     folders << QDir(plat::Bundle::main().resourcePath()).filePath(QStringLiteral("sounds"));
-    static const QStringList playable {QStringLiteral("oga"), QStringLiteral("ogg"), QStringLiteral("wav"),
+    static const QStringList playable {QStringLiteral("oga"),  QStringLiteral("ogg"),  QStringLiteral("wav"),
                                        QStringLiteral("flac"), QStringLiteral("aiff"), QStringLiteral("aif")};
     for (const QString &folder : folders) {
         QDirIterator it(folder, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
@@ -394,7 +394,8 @@ void Capabilities::populateVideoEditingApps()
         while (it.hasNext()) {
             const QString path = it.next();
             const auto entry = capabilitiesReadDesktopEntry(path);
-            const QStringList types = entry.value(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            const QStringList types =
+                entry.value(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
             if (!types.contains(QStringLiteral("video/quicktime")) && !types.contains(QStringLiteral("video/mp4")))
                 continue;
             QString id = QDir(folder).relativeFilePath(path);
@@ -448,7 +449,8 @@ bool Capabilities::openFileWithApp(const QString &path, const QVariantMap &app) 
     const QString location = app.value(QStringLiteral("location")).toString();
     if (location.isEmpty())
         return false;
-    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Open %@ using app named %@", path, app.value(QStringLiteral("name")).toString());
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Open %@ using app named %@", path,
+           app.value(QStringLiteral("name")).toString());
     // The chosen entry itself, never another application of the same name.
     return plat::Opener::shared()->openFileWithApplication(path, location);
 }

@@ -31,9 +31,8 @@ const QString Preset::kClassName = QStringLiteral("Preset");
 
 namespace {
 
-[[maybe_unused]] const bool kPresetClassRegistered =
-    plat::registerArchiveClassWhenLoaded<Preset>(Preset::kClassName, plat::ArchiveClassRegistry::kRootClassName,
-                                                 [] { return std::make_shared<Preset>(); });
+[[maybe_unused]] const bool kPresetClassRegistered = plat::registerArchiveClassWhenLoaded<Preset>(
+    Preset::kClassName, plat::ArchiveClassRegistry::kRootClassName, [] { return std::make_shared<Preset>(); });
 
 // Non-atomic properties belong to the main thread.
 void presetAssertMainThread()
@@ -61,32 +60,20 @@ QVariant presetNormalised(Preset::ValueType type, const QVariant &value)
 {
     using T = Preset::ValueType;
     switch (type) {
-    case T::String:
-        return value.isNull() ? QVariant() : QVariant(value.toString());
-    case T::Bool:
-        return QVariant(value.toBool());
-    case T::Int32:
-        return QVariant(static_cast<qint32>(value.toLongLong()));
-    case T::UInt64:
-        return QVariant::fromValue(static_cast<quint64>(value.toULongLong()));
-    case T::Float:
-        return QVariant(value.toFloat());
-    case T::Rect:
-        return QVariant(value.toRectF());
-    case T::Size:
-        return QVariant(value.toSizeF());
-    case T::StringArray:
-        return QVariant(value.toStringList());
+    case T::String: return value.isNull() ? QVariant() : QVariant(value.toString());
+    case T::Bool: return QVariant(value.toBool());
+    case T::Int32: return QVariant(static_cast<qint32>(value.toLongLong()));
+    case T::UInt64: return QVariant::fromValue(static_cast<quint64>(value.toULongLong()));
+    case T::Float: return QVariant(value.toFloat());
+    case T::Rect: return QVariant(value.toRectF());
+    case T::Size: return QVariant(value.toSizeF());
+    case T::StringArray: return QVariant(value.toStringList());
     case T::Dictionary:
         return value.isValid() && value.canConvert<QVariantMap>() ? QVariant(value.toMap()) : QVariant();
-    case T::Date:
-        return value.toDateTime().isValid() ? QVariant(value.toDateTime()) : QVariant();
-    case T::Colour:
-        return value.value<QColor>().isValid() ? QVariant::fromValue(value.value<QColor>()) : QVariant();
-    case T::Pattern:
-        return value.isValid() ? QVariant(value.toList()) : QVariant();
-    default:
-        return value;
+    case T::Date: return value.toDateTime().isValid() ? QVariant(value.toDateTime()) : QVariant();
+    case T::Colour: return value.value<QColor>().isValid() ? QVariant::fromValue(value.value<QColor>()) : QVariant();
+    case T::Pattern: return value.isValid() ? QVariant(value.toList()) : QVariant();
+    default: return value;
     }
 }
 
@@ -226,32 +213,19 @@ void Preset::store(Field field, const QVariant &value)
 void Preset::setStoredValue(Field field, const QVariant &value)
 {
     switch (field) {
-    case ProjectField:
-        setProject(plat::objectFromVariant<Project>(value));
-        return;
-    case CaptureFromDisplay:
-        setCaptureFromDisplay(value.toBool());
-        return;
-    case SelectedArea:
-        setSelectedArea(value.toRectF());
-        return;
-    case RecordCameraStartPosition:
-        setRecordCameraStartPosition(static_cast<qint32>(value.toLongLong()));
-        return;
-    case OutputFileContainer:
-        setOutputFileContainer(value.toString());
-        return;
+    case ProjectField: setProject(plat::objectFromVariant<Project>(value)); return;
+    case CaptureFromDisplay: setCaptureFromDisplay(value.toBool()); return;
+    case SelectedArea: setSelectedArea(value.toRectF()); return;
+    case RecordCameraStartPosition: setRecordCameraStartPosition(static_cast<qint32>(value.toLongLong())); return;
+    case OutputFileContainer: setOutputFileContainer(value.toString()); return;
     case OutputAudioEncodingFormat:
         setOutputAudioEncodingFormat(plat::objectFromVariant<QLXAudioFormat>(value));
         return;
     case OutputAudioChannelLayout:
         setOutputAudioChannelLayout(plat::objectFromVariant<QLXAudioChannelLayout>(value));
         return;
-    case MergeAudioTracks:
-        setMergeAudioTracks(value.toBool());
-        return;
-    default:
-        store(field, value);
+    case MergeAudioTracks: setMergeAudioTracks(value.toBool()); return;
+    default: store(field, value);
     }
 }
 
@@ -318,11 +292,25 @@ Preset::Preset()
     // filled in by the reader.
     for (int i = 0; i < FieldCount; ++i)
         m_values[i] = presetNormalised(storedProperties()[i].type, QVariant());
-    for (Field f : {Name, SelectedScreenID, RecordCameraPIPState, StartRecordingTimeTime, StopRecordingTimeTime,
-                    StopRecordingHintSound, AnimateMouseClicksAnimationIdentifier, WatermarkText,
-                    OutputFileNamePattern, OutputFileContainer, OutputVideoCodec, OutputVideoSize,
-                    DynamicsSettings, CompressorSettings, GraphicEQSettings, PreviousOutputAudioSettings,
-                    PostRecordAppLocation, NsSharingServiceNameToShareTo, DesktopBackgroundSolidColor,
+    for (Field f : {Name,
+                    SelectedScreenID,
+                    RecordCameraPIPState,
+                    StartRecordingTimeTime,
+                    StopRecordingTimeTime,
+                    StopRecordingHintSound,
+                    AnimateMouseClicksAnimationIdentifier,
+                    WatermarkText,
+                    OutputFileNamePattern,
+                    OutputFileContainer,
+                    OutputVideoCodec,
+                    OutputVideoSize,
+                    DynamicsSettings,
+                    CompressorSettings,
+                    GraphicEQSettings,
+                    PreviousOutputAudioSettings,
+                    PostRecordAppLocation,
+                    NsSharingServiceNameToShareTo,
+                    DesktopBackgroundSolidColor,
                     MouseClickAnimationColor})
         m_values[f] = QVariant();
 }
@@ -336,10 +324,7 @@ std::shared_ptr<Preset> Preset::initWithName(const QString &name)
     return preset;
 }
 
-std::shared_ptr<Preset> Preset::init()
-{
-    return initWithName(QCoreApplication::translate("Preset", "New preset"));
-}
+std::shared_ptr<Preset> Preset::init() { return initWithName(QCoreApplication::translate("Preset", "New preset")); }
 
 namespace {
 QDateTime presetOnTheNextHours(const QDateTime &date, int hours)
@@ -433,7 +418,8 @@ void Preset::setDefaults(const QString &name)
     setOutputUseRetinaResolution(false);
     setAutomaticallyReencodeAfterRecording(false);
     setOutputVideoQuality(90.0f);
-    store(OutputAudioEncodingFormat, plat::variantFromObject(QLXAudioFormat::formatWithID(plat::kAudioFormatIDMPEG4AAC)));
+    store(OutputAudioEncodingFormat,
+          plat::variantFromObject(QLXAudioFormat::formatWithID(plat::kAudioFormatIDMPEG4AAC)));
     setOutputAudioBitRate(192000);
     setOutputAudioSampleRate(44100);
     store(OutputAudioChannelLayout, plat::variantFromObject(defaultAudioChannelLayoutForEncodingFormat()));
@@ -686,7 +672,7 @@ const plat::PropertyTable *Preset::propertyTable() const
 
         // Derived values, read-only unless a setter is given.
 #define VK_PRESET_DERIVED(key, expr) t.add<Preset>(QStringLiteral(key), [](const Preset &p) { return QVariant(expr); })
-#define VK_PRESET_SWITCH(key, getter, setter)                                                                           \
+#define VK_PRESET_SWITCH(key, getter, setter)                                                                          \
     t.add<Preset>(                                                                                                     \
         QStringLiteral(key), [](const Preset &p) { return QVariant(p.getter()); },                                     \
         [](Preset &p, const QVariant &v) { p.setter(v.toBool()); })
@@ -738,7 +724,8 @@ const plat::PropertyTable *Preset::propertyTable() const
         VK_PRESET_DERIVED("selectedIOSDevice", p.selectedIOSDevice() ? p.selectedIOSDevice()->uniqueID() : QString());
         VK_PRESET_DERIVED("selectedAudioInputDevice",
                           p.selectedAudioInputDevice() ? p.selectedAudioInputDevice()->uniqueID() : QString());
-        VK_PRESET_DERIVED("selectedScreen", p.selectedScreen() ? QString::number(p.selectedScreen()->displayID) : QString());
+        VK_PRESET_DERIVED("selectedScreen",
+                          p.selectedScreen() ? QString::number(p.selectedScreen()->displayID) : QString());
         VK_PRESET_DERIVED("selectedAudioInputAudioDevice", p.selectedAudioInputAudioDevice() != nullptr);
         VK_PRESET_SWITCH("recordingCamera", recordingCamera, setRecordingCamera);
         VK_PRESET_SWITCH("startRecordingManually", startRecordingManually, setStartRecordingManually);
@@ -770,8 +757,8 @@ const plat::PropertyTable *Preset::propertyTable() const
 #undef VK_PRESET_SWITCH
 
         const QStringList cameraPositions {QStringLiteral("recordCameraStartPosition")};
-        t.dependsOn(QStringLiteral("summary"), {"captureFromDisplay", "selectedScreen", "selectedArea", "recordCamera",
-                                                "recordAudioInputDevice"})
+        t.dependsOn(QStringLiteral("summary"),
+                    {"captureFromDisplay", "selectedScreen", "selectedArea", "recordCamera", "recordAudioInputDevice"})
             .dependsOn(QStringLiteral("icon"),
                        {"captureFromDisplay", "recordApplicationAudio", "recordAudioInputDevice", "recordCamera"})
             .dependsOn(QStringLiteral("recordCameraStartPositionFull"), cameraPositions)
@@ -781,8 +768,8 @@ const plat::PropertyTable *Preset::propertyTable() const
             .dependsOn(QStringLiteral("longSummary"),
                        {"captureFromDisplay", "selectedScreen", "selectedArea", "selectedIOSDevice"})
             .dependsOn(QStringLiteral("desktopBackgroundDescription"), {"desktopBackground"});
-        for (const char *key : {"changeDesktopBackgroundNone", "changeDesktopBackgroundToSolidColor",
-                                "changeDesktopBackgroundToImage"})
+        for (const char *key :
+             {"changeDesktopBackgroundNone", "changeDesktopBackgroundToSolidColor", "changeDesktopBackgroundToImage"})
             t.dependsOn(QString::fromLatin1(key), {"changeDesktopBackgroundType"});
         t.dependsOn(QStringLiteral("usingCustomVideoCaptureFrameRate"), {"selectedVideoCaptureFrameRate"})
             .dependsOn(QStringLiteral("videoCaptureFrameRate"), {"videoCaptureFrameDuration"})
@@ -793,7 +780,8 @@ const plat::PropertyTable *Preset::propertyTable() const
             .dependsOn(QStringLiteral("recordCameraWithCheck"), {"recordCamera"})
             .dependsOn(QStringLiteral("recordApplicationAudioWithCheck"), {"recordApplicationAudio"})
             .dependsOn(QStringLiteral("recordAudioInputDeviceWithCheck"), {"recordAudioInputDevice"});
-        for (const char *key : {"applicationAudioString", "recordApplicationAudioString", "monitorApplicationAudioString"})
+        for (const char *key :
+             {"applicationAudioString", "recordApplicationAudioString", "monitorApplicationAudioString"})
             t.dependsOn(QString::fromLatin1(key), {"captureFromDisplay"});
         t.dependsOn(QStringLiteral("selectedAudioInputAudioDevice"), {"selectedAudioInputDevice"})
             .dependsOn(QStringLiteral("audioInputDeviceChannelMapping"),

@@ -63,7 +63,9 @@ VORTIQKELVANEAPP_EXPORT extern const QString kCameraPIPStateOpacity; // "kCamera
 // The name of the main recording segment of a recording's project.
 VORTIQKELVANEAPP_EXPORT extern const QString kKelvaneSegmentMainProjectSegment; // "mainSegment"
 
-class VORTIQKELVANEAPP_EXPORT Preset : public plat::Observable, public plat::Coding, public std::enable_shared_from_this<Preset>
+class VORTIQKELVANEAPP_EXPORT Preset : public plat::Observable,
+                                       public plat::Coding,
+                                       public std::enable_shared_from_this<Preset>
 {
 public:
     static const QString kClassName; // "Preset"
@@ -234,7 +236,8 @@ public:
     VK_PRESET_PLAIN(QStringList, selectedCameraIDStack, setSelectedCameraIDStack, SelectedCameraIDStack)
     VK_PRESET_PLAIN(QStringList, selectedIOSDeviceIDStack, setSelectedIOSDeviceIDStack, SelectedIOSDeviceIDStack)
     VK_PRESET_PLAIN(QSizeF, lastKnownIOSDeviceScreenSize, setLastKnownIOSDeviceScreenSize, LastKnownIOSDeviceScreenSize)
-    VK_PRESET_PLAIN(float, selectedVideoCaptureFrameRate, setSelectedVideoCaptureFrameRate, SelectedVideoCaptureFrameRate)
+    VK_PRESET_PLAIN(float, selectedVideoCaptureFrameRate, setSelectedVideoCaptureFrameRate,
+                    SelectedVideoCaptureFrameRate)
     VK_PRESET_PLAIN(qint32, customVideoCaptureFrameRate, setCustomVideoCaptureFrameRate, CustomVideoCaptureFrameRate)
     VK_PRESET_PLAIN(qint32, customVideoCaptureFrameRateFrequency, setCustomVideoCaptureFrameRateFrequency,
                     CustomVideoCaptureFrameRateFrequency)
@@ -446,9 +449,9 @@ public:
     bool recordCameraStartPositionFull() const { return recordCameraStartPosition() == 1; }
     bool recordCameraStartPositionHidden() const { return recordCameraStartPosition() == 2; }
     bool haveCameraPIPState() const;
-    using PIPHandler = std::function<void(bool ok, std::shared_ptr<QLXVector3> scale,
-                                          std::shared_ptr<QLXVector3> translation,
-                                          std::shared_ptr<QLXVector3> rotation, float opacity)>;
+    using PIPHandler =
+        std::function<void(bool ok, std::shared_ptr<QLXVector3> scale, std::shared_ptr<QLXVector3> translation,
+                           std::shared_ptr<QLXVector3> rotation, float opacity)>;
     void storePIPState(const QLXVector3 &scale, const QLXVector3 &translation, const QLXVector3 &rotation,
                        double opacity);
     void getCameraPIPFromCurrentPosition(const PIPHandler &handler) const;

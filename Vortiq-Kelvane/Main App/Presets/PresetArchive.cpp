@@ -39,10 +39,8 @@ bool presetArchiveIsNumber(const QVariant &value)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
+    case QMetaType::Float: return true;
+    default: return false;
     }
 }
 
@@ -77,8 +75,7 @@ QVariant presetArchiveDecodeRow(plat::KeyedUnarchiver &coder, const Preset::Stor
     if (!raw.isValid() || raw.isNull())
         return QVariant();
     switch (row.type) {
-    case T::Bool:
-        return presetArchiveIsNumber(raw) ? QVariant(raw.toBool()) : QVariant();
+    case T::Bool: return presetArchiveIsNumber(raw) ? QVariant(raw.toBool()) : QVariant();
     case T::Int32:
         return presetArchiveIsNumber(raw) && std::isfinite(raw.toDouble())
                    ? QVariant(static_cast<qint32>(raw.toLongLong()))
@@ -108,14 +105,10 @@ QVariant presetArchiveDecodeRow(plat::KeyedUnarchiver &coder, const Preset::Stor
                 return QVariant(*size);
         return QVariant();
     }
-    case T::String:
-        return raw.metaType().id() == QMetaType::QString ? raw : QVariant();
-    case T::Date:
-        return raw.metaType().id() == QMetaType::QDateTime ? raw : QVariant();
-    case T::Colour:
-        return raw.metaType() == QMetaType::fromType<QColor>() ? raw : QVariant();
-    case T::Dictionary:
-        return raw.metaType() == QMetaType::fromType<QVariantMap>() ? raw : QVariant();
+    case T::String: return raw.metaType().id() == QMetaType::QString ? raw : QVariant();
+    case T::Date: return raw.metaType().id() == QMetaType::QDateTime ? raw : QVariant();
+    case T::Colour: return raw.metaType() == QMetaType::fromType<QColor>() ? raw : QVariant();
+    case T::Dictionary: return raw.metaType() == QMetaType::fromType<QVariantMap>() ? raw : QVariant();
     case T::StringArray: {
         if (raw.metaType() != QMetaType::fromType<QVariantList>())
             return QVariant();
@@ -125,18 +118,12 @@ QVariant presetArchiveDecodeRow(plat::KeyedUnarchiver &coder, const Preset::Stor
                 list.append(member.toString());
         return QVariant(list);
     }
-    case T::Pattern:
-        return raw; // checked by the reader (a string or an array)
-    case T::ProjectObject:
-        return plat::objectFromVariant<Project>(raw) ? raw : QVariant();
-    case T::Bookmark:
-        return plat::objectFromVariant<BookmarkablePath>(raw) ? raw : QVariant();
-    case T::AudioFormat:
-        return plat::objectFromVariant<QLXAudioFormat>(raw) ? raw : QVariant();
-    case T::ChannelLayout:
-        return plat::objectFromVariant<QLXAudioChannelLayout>(raw) ? raw : QVariant();
-    case T::Mapping:
-        return plat::objectFromVariant<PresetAudioMapping>(raw) ? raw : QVariant();
+    case T::Pattern: return raw; // checked by the reader (a string or an array)
+    case T::ProjectObject: return plat::objectFromVariant<Project>(raw) ? raw : QVariant();
+    case T::Bookmark: return plat::objectFromVariant<BookmarkablePath>(raw) ? raw : QVariant();
+    case T::AudioFormat: return plat::objectFromVariant<QLXAudioFormat>(raw) ? raw : QVariant();
+    case T::ChannelLayout: return plat::objectFromVariant<QLXAudioChannelLayout>(raw) ? raw : QVariant();
+    case T::Mapping: return plat::objectFromVariant<PresetAudioMapping>(raw) ? raw : QVariant();
     }
     return QVariant();
 }
@@ -173,27 +160,13 @@ void Preset::encodeWithCoder(plat::KeyedArchiver &coder) const
         const QVariant value = storedValue(static_cast<Field>(i));
         const QString key = row.archiveKey();
         switch (row.coder) {
-        case CoderType::Bool:
-            coder.encodeBool(value.toBool(), key);
-            break;
-        case CoderType::Int:
-            coder.encodeInt32(static_cast<qint32>(value.toLongLong()), key);
-            break;
-        case CoderType::Int64:
-            coder.encodeInt64(value.toLongLong(), key);
-            break;
-        case CoderType::Float:
-            coder.encodeFloat(value.toFloat(), key);
-            break;
-        case CoderType::Rect:
-            coder.encodeRect(value.toRectF(), key);
-            break;
-        case CoderType::Size:
-            coder.encodeSize(value.toSizeF(), key);
-            break;
-        case CoderType::Object:
-            coder.encodeVariant(value, key);
-            break;
+        case CoderType::Bool: coder.encodeBool(value.toBool(), key); break;
+        case CoderType::Int: coder.encodeInt32(static_cast<qint32>(value.toLongLong()), key); break;
+        case CoderType::Int64: coder.encodeInt64(value.toLongLong(), key); break;
+        case CoderType::Float: coder.encodeFloat(value.toFloat(), key); break;
+        case CoderType::Rect: coder.encodeRect(value.toRectF(), key); break;
+        case CoderType::Size: coder.encodeSize(value.toSizeF(), key); break;
+        case CoderType::Object: coder.encodeVariant(value, key); break;
         }
     }
 }
@@ -257,9 +230,8 @@ bool Preset::initWithCoder(plat::KeyedUnarchiver &coder)
     }
     decodeInto(DesktopBackgroundSolidColor);
     decodeInto(HideDesktopIcons);
-    setMinimizeWindowsWhenStartingRecording(has(MinimizeWindowsWhenStartingRecording)
-                                                ? decode(MinimizeWindowsWhenStartingRecording).toBool()
-                                                : true);
+    setMinimizeWindowsWhenStartingRecording(
+        has(MinimizeWindowsWhenStartingRecording) ? decode(MinimizeWindowsWhenStartingRecording).toBool() : true);
 
     // 12. Rows 21-46.
     for (int i = RecordApplicationAudio; i <= StopRecordingHintSound; ++i)
@@ -269,8 +241,8 @@ bool Preset::initWithCoder(plat::KeyedUnarchiver &coder)
     setShowCountdownTimer(has(ShowCountdownTimer) ? decode(ShowCountdownTimer).toBool() : true);
     decodeInto(ShowMousePointer);
     decodeInto(AnimateMouseClicks);
-    setAnimateMouseClicksAnimationIdentifier(Capabilities::verifyMouseClickAnimationIdentifier(
-        decode(AnimateMouseClicksAnimationIdentifier).toString()));
+    setAnimateMouseClicksAnimationIdentifier(
+        Capabilities::verifyMouseClickAnimationIdentifier(decode(AnimateMouseClicksAnimationIdentifier).toString()));
 
     // 15. Rows 50-64, the watermark image (dropped when unreachable), row 66.
     for (int i = MouseClickAnimationColor; i <= UseImageWatermark; ++i)
@@ -301,7 +273,7 @@ bool Preset::initWithCoder(plat::KeyedUnarchiver &coder)
         has(AutomaticallyAppendNumberToFileName) ? decode(AutomaticallyAppendNumberToFileName).toBool() : true);
     setOutputFileNameNumberCount(has(OutputFileNameNumberCount) ? decode(OutputFileNameNumberCount).toULongLong() : 1);
     setOutputFileNameNumberPadding(has(OutputFileNameNumberPadding) ? decode(OutputFileNameNumberPadding).toULongLong()
-                                                                     : 3);
+                                                                    : 3);
 
     // 17. Rows 72-89, then the application and the sharing service.
     for (int i = OutputFileContainer; i <= PostRecordAppLocation; ++i) {

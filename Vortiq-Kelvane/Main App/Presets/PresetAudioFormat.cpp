@@ -70,17 +70,10 @@ QString PresetAudioFormat::description() const
 {
     QString name;
     switch (m_formatID) {
-    case plat::kAudioFormatIDLinearPCM:
-        name = QStringLiteral("Linear PCM");
-        break;
-    case plat::kAudioFormatIDAppleLossless:
-        name = QStringLiteral("Apple Lossless");
-        break;
-    case plat::kAudioFormatIDMPEG4AAC:
-        name = QStringLiteral("AAC");
-        break;
-    default:
-        break;
+    case plat::kAudioFormatIDLinearPCM: name = QStringLiteral("Linear PCM"); break;
+    case plat::kAudioFormatIDAppleLossless: name = QStringLiteral("Apple Lossless"); break;
+    case plat::kAudioFormatIDMPEG4AAC: name = QStringLiteral("AAC"); break;
+    default: break;
     }
     if (m_bitRate != 0)
         return QCoreApplication::translate("PresetAudioFormat", "%1, %2kbps, %3kHz")

@@ -33,10 +33,7 @@ const QString kMappingChannelsKey = QStringLiteral("_channels");
 const QString kMappingLayoutChangeKey = QStringLiteral("layout");
 const QString kMappingVolumesChangeKey = QStringLiteral("volumes");
 
-QVariant mappingLabelVariant(const std::shared_ptr<ChannelLabel> &label)
-{
-    return plat::variantFromObject(label);
-}
+QVariant mappingLabelVariant(const std::shared_ptr<ChannelLabel> &label) { return plat::variantFromObject(label); }
 
 } // namespace
 
@@ -313,7 +310,8 @@ std::shared_ptr<QLXAudioChannelLayout> PresetAudioMapping::layoutForMatrixMixer(
     if (!layout)
         return nullptr;
     const auto channelList = channels();
-    auto result = layout->generateDiscreteLayoutWithDefaultChannelLabels(static_cast<quint32>(channelList.size()), error);
+    auto result = layout->generateDiscreteLayoutWithDefaultChannelLabels(static_cast<quint32>(channelList.size()),
+                                                                         error);
     if (!result)
         return nullptr;
     for (quint32 i = 0; i < channelList.size(); ++i) {
@@ -351,8 +349,8 @@ void PresetAudioMapping::startForwarding()
     for (const auto &channel : channels()) {
         m_forwarding.push_back(channel->observe(QStringLiteral("destinationChannel"), plat::ObservingOption::New,
                                                 announce(kMappingLayoutChangeKey)));
-        m_forwarding.push_back(channel->observe(QStringLiteral("volume"), plat::ObservingOption::New,
-                                                announce(kMappingVolumesChangeKey)));
+        m_forwarding.push_back(
+            channel->observe(QStringLiteral("volume"), plat::ObservingOption::New, announce(kMappingVolumesChangeKey)));
         m_forwarding.push_back(
             channel->observe(QStringLiteral("muted"), plat::ObservingOption::New, announce(kMappingVolumesChangeKey)));
     }

@@ -78,8 +78,7 @@ void Preset::restoreState(const PIPHandler &handler) const
         try {
             if (auto value = QLXVector3::vectorFromString(state.value(key).toString()))
                 return value;
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) {}
         return QLXVector3::zero();
     };
     const auto scale = vector(kCameraPIPStateScale);

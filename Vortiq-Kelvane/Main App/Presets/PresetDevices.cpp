@@ -23,10 +23,7 @@ const QString kPresetDevicesScreenKey = QStringLiteral("screen");
 const QString kPresetDevicesAreaKey = QStringLiteral("area");
 const QString kPresetDevicesFullscreenKey = QStringLiteral("fullscreen");
 
-QSizeF presetDevicesScreenSize(const plat::ScreenPtr &screen)
-{
-    return screen ? screen->frame.size() : QSizeF(0, 0);
-}
+QSizeF presetDevicesScreenSize(const plat::ScreenPtr &screen) { return screen ? screen->frame.size() : QSizeF(0, 0); }
 } // namespace
 
 // --- Screen and area -------------------------------------------------------------
@@ -141,9 +138,8 @@ void Preset::setSelectedScreenAndAreaBackUsing(const QVariantMap &settings)
     setSelectedScreen(screen);
     setSelectedArea(area);
     setSelectedAreaIsFullscreen(fullscreen);
-    undo->registerUndoWithTarget<Preset>(shared_from_this(), [current](Preset &preset) {
-        preset.setSelectedScreenAndAreaBackUsing(current);
-    });
+    undo->registerUndoWithTarget<Preset>(
+        shared_from_this(), [current](Preset &preset) { preset.setSelectedScreenAndAreaBackUsing(current); });
 }
 
 void Preset::presetBeingSelected()
@@ -200,8 +196,7 @@ void Preset::selectFirstDevice(Field stack)
         if (const auto list = capabilities.audioInputDevices(); !list.empty())
             setSelectedAudioInputDevice(list.front());
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -283,8 +278,9 @@ std::shared_ptr<PresetAudioMapping> Preset::defaultAudioInputDeviceChannelMappin
     plat::ErrorPtr error;
     auto mapping = PresetAudioMapping::mappingForEncodingLayout(layout, channels, &error);
     if (!mapping)
-        QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync, "Error generating default %d-channel mapping for %@: %@",
-                     static_cast<int>(channels), layout ? layout->description() : QStringLiteral("(nil)"), error);
+        QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync,
+                     "Error generating default %d-channel mapping for %@: %@", static_cast<int>(channels),
+                     layout ? layout->description() : QStringLiteral("(nil)"), error);
     return mapping;
 }
 

@@ -57,10 +57,7 @@ QString presetNamingNumbered(const QString &pathWithoutExtension, int width, qui
 
 } // namespace
 
-QVariantList Preset::defaultOutputFileNamePattern()
-{
-    return {QCoreApplication::translate("Preset", "Recording")};
-}
+QVariantList Preset::defaultOutputFileNamePattern() { return {QCoreApplication::translate("Preset", "Recording")}; }
 
 QString Preset::tokenText(const QVariant &element, const QDateTime &time) const
 {
@@ -71,8 +68,7 @@ QString Preset::tokenText(const QVariant &element, const QDateTime &time) const
     case FileNameToken::Date:
         return plat::localizedDateString(time, plat::DateFormatStyle::Medium, plat::DateFormatStyle::None)
             .replace(QLatin1Char('/'), QLatin1Char('-'));
-    case FileNameToken::ReverseDate:
-        return QLocale().toString(time, QStringLiteral("yyyy.MM.dd"));
+    case FileNameToken::ReverseDate: return QLocale().toString(time, QStringLiteral("yyyy.MM.dd"));
     case FileNameToken::Time:
         return plat::localizedDateString(time, plat::DateFormatStyle::None, plat::DateFormatStyle::Medium)
             .replace(QLatin1Char(':'), QLatin1Char('.'));
@@ -97,29 +93,21 @@ QString Preset::tokenText(const QVariant &element, const QDateTime &time) const
             return QStringLiteral("HEVC");
         return QString();
     }
-    case FileNameToken::Preset:
-        return name();
-    case FileNameToken::Size:
-        return presetNamingWithoutBlanks(outputVideoSizeDescription());
+    case FileNameToken::Preset: return name();
+    case FileNameToken::Size: return presetNamingWithoutBlanks(outputVideoSizeDescription());
     case FileNameToken::AudioCodec: {
         const auto format = outputAudioEncodingFormat();
         switch (format ? format->formatID() : 0) {
-        case plat::kAudioFormatIDMPEG4AAC:
-            return QStringLiteral("AAC");
-        case plat::kAudioFormatIDLinearPCM:
-            return QStringLiteral("PCM");
-        case plat::kAudioFormatIDAppleLossless:
-            return QStringLiteral("ALAC");
+        case plat::kAudioFormatIDMPEG4AAC: return QStringLiteral("AAC");
+        case plat::kAudioFormatIDLinearPCM: return QStringLiteral("PCM");
+        case plat::kAudioFormatIDAppleLossless: return QStringLiteral("ALAC");
         case 0x696d6134: // 'ima4'
             return QStringLiteral("IMA4");
-        default:
-            return QString();
+        default: return QString();
         }
     }
-    case FileNameToken::FrameRate:
-        return presetNamingWithoutBlanks(outputVideoFrameRateString());
-    default:
-        return token->typeName();
+    case FileNameToken::FrameRate: return presetNamingWithoutBlanks(outputVideoFrameRateString());
+    default: return token->typeName();
     }
 }
 
@@ -190,9 +178,9 @@ QString Preset::reserveOutputFilePathForRecordingTime(const QDateTime &time, pla
         return QString();
     if (!QFileInfo::exists(path)) {
         if (error)
-            *error = plat::Error::make(QStringLiteral("Preset"), 1,
-                                       QCoreApplication::translate("Preset", "Cannot create the movie file %1 in %2.")
-                                           .arg(name, folder));
+            *error = plat::Error::make(
+                QStringLiteral("Preset"), 1,
+                QCoreApplication::translate("Preset", "Cannot create the movie file %1 in %2.").arg(name, folder));
         return QString();
     }
     return path;

@@ -105,7 +105,9 @@ void PresetManager::reportProblem(const QString &message, const plat::ErrorPtr &
     QVariantMap info {{QStringLiteral("message"), message}, {QStringLiteral("path"), path}};
     if (error)
         info.insert(QStringLiteral("error"), QVariant::fromValue(error));
-    const auto post = [info] { plat::NotificationCenter::defaultCenter().post(kPresetManagerProblemNotification, {}, info); };
+    const auto post = [info] {
+        plat::NotificationCenter::defaultCenter().post(kPresetManagerProblemNotification, {}, info);
+    };
     plat::DispatchQueue::main()->async(post);
 }
 
@@ -118,8 +120,8 @@ std::shared_ptr<PresetManager> PresetManager::makeSharedManager()
         manager = managerFromFile(path, &error);
         if (!manager && error) {
             // Never overwrite what the user made: keep the unreadable file aside.
-            const QString aside =
-                path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            const QString aside = path + QStringLiteral(".damaged-")
+                                  + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
             QString kept = aside;
             for (int n = 2; QFileInfo::exists(kept); ++n)
                 kept = aside + QStringLiteral("-%1").arg(n);

@@ -296,7 +296,8 @@ void Preset::setOutputAudioEncodingFormat(const std::shared_ptr<QLXAudioFormat> 
     if (!available)
         setOutputAudioChannelLayout(defaultAudioChannelLayoutForEncodingFormat());
     plat::ErrorPtr error;
-    const quint32 validated = format->validateSampleRate(static_cast<quint32>(qMax(0, outputAudioSampleRate())), &error);
+    const quint32 validated = format->validateSampleRate(static_cast<quint32>(qMax(0, outputAudioSampleRate())),
+                                                         &error);
     if (!error && static_cast<qint32>(validated) != outputAudioSampleRate())
         setOutputAudioSampleRate(static_cast<qint32>(validated));
 }
@@ -311,9 +312,9 @@ void Preset::setOutputAudioChannelLayout(const std::shared_ptr<QLXAudioChannelLa
     recalculateAudioInputDeviceChannelMapping();
     const auto format = outputAudioEncodingFormat();
     if (format && format->formatID() == plat::kAudioFormatIDMPEG4AAC)
-        setOutputAudioBitRate(static_cast<qint32>(qMax<quint32>(
-            static_cast<quint32>(qMax(0, outputAudioBitRate())),
-            QLXAudioFormat::minimumBitRateForNumberOfChannels(presetOutputChannels(layout)))));
+        setOutputAudioBitRate(static_cast<qint32>(
+            qMax<quint32>(static_cast<quint32>(qMax(0, outputAudioBitRate())),
+                          QLXAudioFormat::minimumBitRateForNumberOfChannels(presetOutputChannels(layout)))));
 }
 
 void Preset::setMergeAudioTracks(bool merge)

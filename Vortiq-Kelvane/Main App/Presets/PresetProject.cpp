@@ -29,7 +29,8 @@ bool Preset::setupOriginalProject(const std::shared_ptr<Project> &project, const
     project->setAssetManager(resolver ? AssetManager::assetManagerUsingResolver(resolver)
                                       : AssetManager::assetManager());
     const QSizeF size = preset ? preset->outputVideoSizeInPixels() : QSizeF(0, 0);
-    project->setRecordedScreenAndReinitializeCanvasSizeTo(ZephroRect::rectWithPixels(QRectF(QPointF(0, 0), size), 1.0, 1.0));
+    project->setRecordedScreenAndReinitializeCanvasSizeTo(
+        ZephroRect::rectWithPixels(QRectF(QPointF(0, 0), size), 1.0, 1.0));
     project->setupInitialProjectState();
     const QString path = movieFile ? movieFile->path() : QString();
     if (path.isEmpty()) {
@@ -57,7 +58,8 @@ void Preset::createFakePresetFor(const QString &moviePath, FakePresetHandler han
         handler(false, nullptr, error);
         return;
     }
-    const QString name = QCoreApplication::translate("Preset", "Preset for %1").arg(QFileInfo(moviePath).completeBaseName());
+    const QString name =
+        QCoreApplication::translate("Preset", "Preset for %1").arg(QFileInfo(moviePath).completeBaseName());
     std::shared_ptr<Preset> preset = initWithName(name);
     preset->setCaptureFromDisplay(false);
     // The movie is read on a global queue; the preset is nobody else's yet,

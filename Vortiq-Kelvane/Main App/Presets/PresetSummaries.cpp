@@ -83,7 +83,7 @@ void Preset::disableFeaturesRequiringAccessibility()
 bool Preset::isDefault() const
 {
     const PresetPtr current = PresetManager::existingSharedManager() ? PresetManager::sharedManager().defaultPreset()
-                                                                      : nullptr;
+                                                                     : nullptr;
     return current.get() == this;
 }
 
@@ -152,7 +152,8 @@ QString Preset::applicationAudioString() const
 }
 QString Preset::recordApplicationAudioString() const
 {
-    return captureFromDisplay() ? presetSummaryText("Record application audio") : presetSummaryText("Record device audio");
+    return captureFromDisplay() ? presetSummaryText("Record application audio")
+                                : presetSummaryText("Record device audio");
 }
 QString Preset::monitorApplicationAudioString() const
 {
@@ -193,8 +194,8 @@ QString Preset::outputVideoSizeDescription() const
 
 QString Preset::outputVideoQualityDescription() const
 {
-    const QString quality =
-        QLXAVSystem::describeVideoQuality(outputVideoCodecActual(), static_cast<int>(outputVideoQuality()));
+    const QString quality = QLXAVSystem::describeVideoQuality(outputVideoCodecActual(),
+                                                              static_cast<int>(outputVideoQuality()));
     const quint64 bytes = estimatedBytesPerMinute();
     const quint64 megabytes = bytes / 1000000;
     QString size;
@@ -227,7 +228,6 @@ QString Preset::outputAudioDescription() const
         return presetSummaryText("4:1 Compression. Useful primarily for iOS devices.");
     case plat::kAudioFormatIDAppleLossless:
         return presetSummaryText("Excellent quality; slightly fruity. 40-60% the size of PCM.");
-    default:
-        return QStringLiteral("");
+    default: return QStringLiteral("");
     }
 }

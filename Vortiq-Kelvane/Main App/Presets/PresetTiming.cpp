@@ -86,10 +86,8 @@ bool Preset::stopRecordingTimeAfterStart() const
         const QDateTime start = startRecordingTime();
         return start.isValid() && stop > start;
     }
-    case 1:
-        return stop > now().addSecs(startRecordingDuration());
-    default:
-        return stop > now();
+    case 1: return stop > now().addSecs(startRecordingDuration());
+    default: return stop > now();
     }
 }
 

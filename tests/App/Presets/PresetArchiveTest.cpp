@@ -65,8 +65,8 @@ PresetPtr readOld(const QVariantMap &keys)
     plat::KeyedUnarchiver unarchiver(data);
     unarchiver.setClass(Preset::kClassName, QStringLiteral("OldPresetWriter"));
     plat::ErrorPtr error;
-    auto preset =
-        plat::objectFromVariant<Preset>(unarchiver.decodeTopLevelObjectOfClasses(Preset::archiveClasses(), QStringLiteral("root"), &error));
+    auto preset = plat::objectFromVariant<Preset>(
+        unarchiver.decodeTopLevelObjectOfClasses(Preset::archiveClasses(), QStringLiteral("root"), &error));
     EXPECT_TRUE(preset) << (error ? error->localizedDescription().toStdString() : std::string("no error"));
     return preset;
 }
@@ -172,12 +172,8 @@ TEST(PresetArchive, RawArchiveHoldsEachKeyWithItsCoderTypeAndPlistutilReadsIt)
             EXPECT_TRUE(kind == QLatin1String("true") || kind == QLatin1String("false")) << row.key.toStdString();
             break;
         case Preset::CoderType::Int:
-        case Preset::CoderType::Int64:
-            EXPECT_EQ(kind, QStringLiteral("integer")) << row.key.toStdString();
-            break;
-        case Preset::CoderType::Float:
-            EXPECT_EQ(kind, QStringLiteral("real")) << row.key.toStdString();
-            break;
+        case Preset::CoderType::Int64: EXPECT_EQ(kind, QStringLiteral("integer")) << row.key.toStdString(); break;
+        case Preset::CoderType::Float: EXPECT_EQ(kind, QStringLiteral("real")) << row.key.toStdString(); break;
         case Preset::CoderType::Rect:
         case Preset::CoderType::Size:
             // Geometry is written as its text, an entry of $objects.
@@ -307,7 +303,8 @@ TEST(PresetArchive, OldAndOddArchivesReadWithTheirFallbacks)
              EXPECT_TRUE(p.exampleOutputFileName().startsWith(QLatin1String("Recording")));
          }},
         {"numbers under text keys and text under number keys read as missing",
-         {{QStringLiteral("self.name"), 12}, {QStringLiteral("self.outputAudioBitRate"), QStringLiteral("lots")},
+         {{QStringLiteral("self.name"), 12},
+          {QStringLiteral("self.outputAudioBitRate"), QStringLiteral("lots")},
           {QStringLiteral("self.recordCamera"), QStringLiteral("yes")}},
          [&](const Preset &p) {
              EXPECT_TRUE(p.name().isNull());
@@ -321,7 +318,8 @@ TEST(PresetArchive, OldAndOddArchivesReadWithTheirFallbacks)
          {{QStringLiteral("animateMouseClicksAnimationIdentifier"), kMouseAnimationCircleFilled}},
          [&](const Preset &p) { EXPECT_EQ(p.animateMouseClicksAnimationIdentifier(), kMouseAnimationCircleFilled); }},
         {"an application that is no longer offered becomes the default viewer",
-         {{QStringLiteral("self.postRecordAppLocation"), QVariantMap {{QStringLiteral("name"), QStringLiteral("Gone")}}}},
+         {{QStringLiteral("self.postRecordAppLocation"),
+           QVariantMap {{QStringLiteral("name"), QStringLiteral("Gone")}}}},
          [&](const Preset &p) {
              EXPECT_EQ(p.postRecordAppLocation(), Capabilities::sharedCapabilities().defaultVideoViewerApp());
          }},
@@ -385,7 +383,8 @@ TEST(PresetArchive, PresetsFileOfAnEarlierBuildReadsPropertyForProperty)
 {
     VK_REQUIRE_DISPLAY();
     plat::ErrorPtr error;
-    const auto manager = PresetManager::managerFromFile(vktest::fixturePath(QStringLiteral("presets/presets.archive")), &error);
+    const auto manager = PresetManager::managerFromFile(vktest::fixturePath(QStringLiteral("presets/presets.archive")),
+                                                        &error);
     ASSERT_TRUE(manager) << (error ? error->localizedDescription().toStdString() : "");
     const auto presets = manager->presets();
     ASSERT_EQ(presets.size(), 2u);

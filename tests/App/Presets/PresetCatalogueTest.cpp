@@ -141,7 +141,8 @@ TEST(PresetCapabilities, TablesRatesAndAnimations)
     EXPECT_EQ(Capabilities::verifyMouseClickAnimationIdentifier(QString()), kMouseAnimationCircleOutline);
     EXPECT_EQ(Capabilities::verifyMouseClickAnimationIdentifier(QStringLiteral("../../etc/x")),
               kMouseAnimationCircleOutline);
-    EXPECT_EQ(Capabilities::verifyMouseClickAnimationIdentifier(kMouseAnimationCircleFilled), kMouseAnimationCircleFilled);
+    EXPECT_EQ(Capabilities::verifyMouseClickAnimationIdentifier(kMouseAnimationCircleFilled),
+              kMouseAnimationCircleFilled);
     EXPECT_FALSE(c.canSelectScreen()); // one screen
     EXPECT_TRUE(c.iosDevices().empty() || c.canSelectIOSDevice());
 }
@@ -201,7 +202,8 @@ TEST(PresetProjects, AFinishedRecordingBecomesAProjectOfOneMainSegment)
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         plat::ErrorPtr error;
-        ASSERT_TRUE(Preset::setupOriginalProject(project, preset, BookmarkablePath::bookmarkablePathFromString(movie), &error))
+        ASSERT_TRUE(
+            Preset::setupOriginalProject(project, preset, BookmarkablePath::bookmarkablePathFromString(movie), &error))
             << (error ? error->localizedDescription().toStdString() : "");
         const auto segments = project->lookupSegmentsWithName(kKelvaneSegmentMainProjectSegment);
         ASSERT_EQ(segments.size(), 1u);
@@ -214,7 +216,8 @@ TEST(PresetProjects, AFinishedRecordingBecomesAProjectOfOneMainSegment)
     }
     plat::ErrorPtr error;
     EXPECT_FALSE(Preset::setupOriginalProject(
-        project, preset, BookmarkablePath::bookmarkablePathFromString(folder.filePath(QStringLiteral("gone.mov"))), &error));
+        project, preset, BookmarkablePath::bookmarkablePathFromString(folder.filePath(QStringLiteral("gone.mov"))),
+        &error));
     EXPECT_TRUE(error);
     EXPECT_TRUE(project->segments().empty());
 }
@@ -225,8 +228,9 @@ TEST(PresetProjects, APresetForAMovieTheApplicationDidNotRecord)
     QTemporaryDir folder;
     const QString movie = folder.filePath(QStringLiteral("Demo clip.mov"));
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=352x288:rate=10:duration=1",
-                                            "-c:v", "libx264", "-pix_fmt", "yuv420p", movie});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=352x288:rate=10:duration=1", "-c:v", "libx264",
+                  "-pix_fmt", "yuv420p", movie});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000));
     ASSERT_EQ(ffmpeg.exitCode(), 0);
     struct Outcome

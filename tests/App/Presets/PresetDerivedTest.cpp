@@ -40,7 +40,10 @@ void derivedAnnounceDevices()
 
 struct PinnedClock
 {
-    explicit PinnedClock(const QDateTime &now) { Preset::setClockForTesting([now] { return now; }); }
+    explicit PinnedClock(const QDateTime &now)
+    {
+        Preset::setClockForTesting([now] { return now; });
+    }
     ~PinnedClock() { Preset::setClockForTesting(nullptr); }
 };
 
@@ -295,7 +298,8 @@ TEST(PresetFileNaming, PatternsNumbersAndCollisionsUnderAPinnedLocale)
     time.replace(QChar(0x202F), QLatin1Char(' '));
     EXPECT_EQ(time, QStringLiteral("2.05.09 PM.mov"));
     EXPECT_EQ(nameFor({token(FileNameToken::ReverseDate)}), QStringLiteral("2019.12.12.mov"));
-    EXPECT_EQ(nameFor({token(FileNameToken::AudioCodec), token(FileNameToken::Sequence)}), QStringLiteral("AACSequence.mov"));
+    EXPECT_EQ(nameFor({token(FileNameToken::AudioCodec), token(FileNameToken::Sequence)}),
+              QStringLiteral("AACSequence.mov"));
     EXPECT_EQ(nameFor({token(FileNameToken::FrameRate)}), QStringLiteral("30fps.mov"));
     EXPECT_EQ(nameFor({token(FileNameToken::Random)}).size(), 10);
     EXPECT_EQ(nameFor({QString(150, QLatin1Char('x'))}), QString(100, QLatin1Char('x')) + QStringLiteral(".mov"));
@@ -371,7 +375,8 @@ TEST(PresetFileNaming, TheFilterAndTheConfinementCheck)
     EXPECT_FALSE(ValidFileName::isConfinedFileName(QString(128, QChar(0x00E9))));
     EXPECT_TRUE(ValidFileName::isConfinedFileName(QString(127, QChar(0x00E9))));
     plat::ErrorPtr error;
-    EXPECT_EQ(ValidFileName::confinedPath(QStringLiteral("/tmp/out"), QStringLiteral("..x")), QStringLiteral("/tmp/out/..x"));
+    EXPECT_EQ(ValidFileName::confinedPath(QStringLiteral("/tmp/out"), QStringLiteral("..x")),
+              QStringLiteral("/tmp/out/..x"));
     EXPECT_TRUE(ValidFileName::confinedPath(QStringLiteral("/tmp/out"), QStringLiteral("../x"), &error).isEmpty());
     EXPECT_TRUE(ValidFileName::confinedPath(QStringLiteral("/tmp/out"), QStringLiteral(".."), &error).isEmpty());
     EXPECT_TRUE(error);
@@ -555,8 +560,8 @@ TEST(PresetOutput, AudioFormatLayoutAndMergingStayConsistent)
     // In MPEG-4 a saved linear PCM format comes back as AAC, the mapping untouched.
     p->setMergeAudioTracks(true);
     p->setOutputContainerIsMPEG4(true);
-    const auto savedMapping =
-        plat::objectFromVariant<PresetAudioMapping>(p->previousOutputAudioSettings().value(QStringLiteral("mapping")));
+    const auto savedMapping = plat::objectFromVariant<PresetAudioMapping>(
+        p->previousOutputAudioSettings().value(QStringLiteral("mapping")));
     p->setMergeAudioTracks(false);
     EXPECT_EQ(p->outputAudioEncodingFormat()->formatID(), plat::kAudioFormatIDMPEG4AAC);
     EXPECT_EQ(p->outputAudioSampleRate(), 96000);
@@ -587,7 +592,8 @@ TEST(PresetSummaries, WordsForTheListAndTheControls)
     EXPECT_EQ(p->summary(), QStringLiteral("Screen, Camera, Audio input device"));
     EXPECT_EQ(p->longSummary(), QStringLiteral("Selected area, sized 1280 x 720"));
     p->setSelectedArea(QRectF(QPointF(0, 0), screen));
-    EXPECT_EQ(p->longSummary(), QStringLiteral("Full screen, display sized %1 x %2").arg(int(screen.width())).arg(int(screen.height())));
+    EXPECT_EQ(p->longSummary(),
+              QStringLiteral("Full screen, display sized %1 x %2").arg(int(screen.width())).arg(int(screen.height())));
     p->setCaptureFromDisplay(false);
     EXPECT_EQ(p->summary(), QStringLiteral("iOS device, Audio input device"));
     EXPECT_EQ(p->longSummary(), QStringLiteral("From a connected iOS device"));
@@ -724,7 +730,8 @@ TEST(PresetAudioFormatRecord, DescriptionEqualityAndArchive)
 {
     EXPECT_EQ(PresetAudioFormat(plat::kAudioFormatIDMPEG4AAC, 44100, 128000).description(),
               QStringLiteral("AAC, 128kbps, 44kHz"));
-    EXPECT_EQ(PresetAudioFormat(plat::kAudioFormatIDLinearPCM, 48000).description(), QStringLiteral("Linear PCM, 48kHz"));
+    EXPECT_EQ(PresetAudioFormat(plat::kAudioFormatIDLinearPCM, 48000).description(),
+              QStringLiteral("Linear PCM, 48kHz"));
     EXPECT_EQ(PresetAudioFormat(0x696d6134, 44100).description(), QStringLiteral(", 44kHz"));
     const PresetAudioFormat a(plat::kAudioFormatIDAppleLossless, 48000, 0);
     const PresetAudioFormat b(plat::kAudioFormatIDAppleLossless, 48000, 0);
@@ -740,7 +747,8 @@ TEST(PresetAudioFormatRecord, DescriptionEqualityAndArchive)
     const Other sub(plat::kAudioFormatIDAppleLossless, 48000, 0);
     EXPECT_FALSE(a.isEqual(&sub));
     EXPECT_FALSE(a.isEqualToFormat(nullptr));
-    const auto data = plat::KeyedArchiver::archivedDataWithRootObject(std::make_shared<PresetAudioFormat>(0xFFFFFFFFu, 96000, 320000));
+    const auto data = plat::KeyedArchiver::archivedDataWithRootObject(
+        std::make_shared<PresetAudioFormat>(0xFFFFFFFFu, 96000, 320000));
     const auto back = plat::KeyedUnarchiver::unarchivedObjectOfClass<PresetAudioFormat>(data);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->formatID(), 0xFFFFFFFFu);

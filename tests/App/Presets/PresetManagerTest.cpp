@@ -27,8 +27,9 @@ protected:
         PresetManager::resetSharedManagerForTesting();
         BuiltInPresetFarm::setSharingServiceTitlesForTesting(QStringList {QStringLiteral("YouTube")});
         m_problems = plat::NotificationCenter::defaultCenter().addObserver(
-            kPresetManagerProblemNotification, {},
-            [this](const plat::Notification &n) { m_messages << n.userInfo().value(QStringLiteral("message")).toString(); });
+            kPresetManagerProblemNotification, {}, [this](const plat::Notification &n) {
+                m_messages << n.userInfo().value(QStringLiteral("message")).toString();
+            });
     }
     void TearDown() override
     {
@@ -76,8 +77,8 @@ TEST_F(ManagerFixture, FirstLaunchHoldsTheBuiltInsWithFullSizeSelectedAndWritesT
     ASSERT_FALSE(file.isEmpty());
     ASSERT_FALSE(QFileInfo::exists(file));
     PresetManager &manager = PresetManager::sharedManager();
-    EXPECT_EQ(namesOf(manager), (QStringList {"Full size", "1080p", "720p", "4K", "Screencast", "Timelapse",
-                                              "Share to YouTube"}));
+    EXPECT_EQ(namesOf(manager),
+              (QStringList {"Full size", "1080p", "720p", "4K", "Screencast", "Timelapse", "Share to YouTube"}));
     EXPECT_EQ(manager.selectedPreset()->name(), QStringLiteral("Full size"));
     EXPECT_EQ(manager.defaultPreset(), manager.selectedPreset());
     EXPECT_TRUE(manager.selectedPreset()->isDefault());
@@ -272,8 +273,8 @@ TEST_F(ManagerFixture, ADamagedFileIsKeptAsideAndTheUserIsTold)
     PresetManager &manager = PresetManager::sharedManager();
     EXPECT_EQ(manager.presets().size(), 7u);
     EXPECT_EQ(manager.selectedPreset()->name(), QStringLiteral("Full size"));
-    const QStringList kept = QDir(QFileInfo(file).absolutePath())
-                                 .entryList({QStringLiteral("presets.damaged-*")}, QDir::Files);
+    const QStringList kept =
+        QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("presets.damaged-*")}, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     QFile keptFile(QDir(QFileInfo(file).absolutePath()).filePath(kept.first()));
     ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));

@@ -35,9 +35,10 @@ inline QString makeFile(const QString &folder, const QString &name)
 
 inline const QVariantMap &fakeApp()
 {
-    static const QVariantMap app {{QStringLiteral("name"), QStringLiteral("Clip Viewer")},
-                                  {QStringLiteral("location"), QStringLiteral("/usr/share/applications/clipviewer.desktop")},
-                                  {QStringLiteral("identifier"), QStringLiteral("clipviewer")}};
+    static const QVariantMap app {
+        {QStringLiteral("name"), QStringLiteral("Clip Viewer")},
+        {QStringLiteral("location"), QStringLiteral("/usr/share/applications/clipviewer.desktop")},
+        {QStringLiteral("identifier"), QStringLiteral("clipviewer")}};
     return app;
 }
 
@@ -57,7 +58,8 @@ inline PresetPtr offDefaultPreset(const QString &folder)
     p->setSelectedAreaIsFullscreen(false);
     p->setRecordCamera(true);
     p->setRecordCameraStartPosition(2);
-    p->setRecordCameraPIPState({{kCameraPIPStateOpacity, 0.5}, {kCameraPIPStateScale, QStringLiteral("{0.5, 1, 0.5}")}});
+    p->setRecordCameraPIPState(
+        {{kCameraPIPStateOpacity, 0.5}, {kCameraPIPStateScale, QStringLiteral("{0.5, 1, 0.5}")}});
     p->setSelectedCameraIDStack({QStringLiteral("camera-b"), QStringLiteral("camera-a")});
     p->setSelectedIOSDeviceIDStack({QStringLiteral("phone-1")});
     p->setLastKnownIOSDeviceScreenSize(QSizeF(750, 1334));
@@ -119,7 +121,8 @@ inline PresetPtr offDefaultPreset(const QString &folder)
     p->setWatermarkImage(BookmarkablePath::bookmarkablePathFromString(makeFile(folder, QStringLiteral("mark.png"))));
     p->setUseTimestampWatermark(true);
     QDir().mkpath(QDir(folder).filePath(QStringLiteral("out")));
-    p->setOutputFileDestination(BookmarkablePath::bookmarkablePathFromString(QDir(folder).filePath(QStringLiteral("out"))));
+    p->setOutputFileDestination(
+        BookmarkablePath::bookmarkablePathFromString(QDir(folder).filePath(QStringLiteral("out"))));
     p->setOutputFileNamePattern({plat::variantFromObject(FileNameToken::tokenWithType(FileNameToken::Preset)),
                                  QStringLiteral(" - "),
                                  plat::variantFromObject(FileNameToken::tokenWithType(FileNameToken::Date))});
