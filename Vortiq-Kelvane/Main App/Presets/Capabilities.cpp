@@ -386,8 +386,11 @@ void Capabilities::populateVideoEditingApps()
         if (!id.isEmpty() && !identifiers.contains(id))
             identifiers << id;
     };
+    // The default movie handler is asked once per run (every new preset names it).
+    const QString viewer = capabilitiesDefaultHandler(QStringLiteral("video/quicktime"));
+    m_defaultViewerApp = appForBundleIdentifier(viewer);
     add(capabilitiesDefaultHandler(QStringLiteral("inode/directory")));
-    add(capabilitiesDefaultHandler(QStringLiteral("video/quicktime")));
+    add(viewer);
     add(kCapabilitiesSiblingProduct);
     for (const QString &folder : capabilitiesApplicationFolders()) {
         QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
@@ -422,9 +425,8 @@ void Capabilities::setVideoEditingApps(const QList<QVariantMap> &apps)
 
 QVariantMap Capabilities::defaultVideoViewerApp() const
 {
-    const QVariantMap app = appForBundleIdentifier(capabilitiesDefaultHandler(QStringLiteral("video/quicktime")));
-    if (!app.isEmpty())
-        return app;
+    if (!m_defaultViewerApp.isEmpty())
+        return m_defaultViewerApp;
     return m_videoEditingApps.isEmpty() ? QVariantMap() : m_videoEditingApps.first();
 }
 

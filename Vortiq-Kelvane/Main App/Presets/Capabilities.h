@@ -104,6 +104,7 @@ private:
     void populateVideoEditingApps();
 
     QList<QVariantMap> m_videoEditingApps; // main thread
+    QVariantMap m_defaultViewerApp; // made with the list
     std::vector<plat::ObservationToken> m_observations;
     mutable QStringList m_soundNames; // filled on first use
     mutable QVariantMap m_soundPaths;

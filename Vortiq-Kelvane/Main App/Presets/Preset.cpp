@@ -589,16 +589,12 @@ void Preset::setGuardedSwitch(Field field, bool on, bool camera)
         return;
     }
     const std::weak_ptr<Preset> weakSelf = weak_from_this();
+    // The answer may arrive on any thread; the switch is stored on the main
+    // queue only, so observers and bound controls always hear it there.
     auto handler = [weakSelf, field](bool granted) {
-        const auto self = weakSelf.lock();
-        if (!self)
-            return;
-        // Stored where the answer arrives (an atomic property), and again on
-        // the main queue so bound controls see the change there.
-        self->store(field, granted);
         plat::DispatchQueue::main()->async([weakSelf, field, granted] {
-            if (const auto again = weakSelf.lock())
-                again->store(field, granted);
+            if (const auto self = weakSelf.lock())
+                self->store(field, granted);
         });
     };
     if (const auto &asker = presetPermissionAsker()) {

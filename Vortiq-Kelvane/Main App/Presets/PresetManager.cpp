@@ -32,9 +32,9 @@ const QString kPresetManagerPresetsKey = QStringLiteral("presets");
 const QString kPresetManagerSelectedKey = QStringLiteral("selectedPresetIndex");
 const QString kPresetManagerDefaultKey = QStringLiteral("defaultPresetIndex");
 
-std::mutex &presetManagerLock()
+std::recursive_mutex &presetManagerLock()
 {
-    static std::mutex lock;
+    static std::recursive_mutex lock;
     return lock;
 }
 
@@ -60,7 +60,7 @@ PresetManager::~PresetManager()
 
 PresetManager &PresetManager::sharedManager()
 {
-    std::lock_guard<std::mutex> lock(presetManagerLock());
+    std::lock_guard<std::recursive_mutex> lock(presetManagerLock());
     auto &shared = presetManagerShared();
     if (!shared)
         shared = makeSharedManager();
@@ -69,7 +69,7 @@ PresetManager &PresetManager::sharedManager()
 
 PresetManager *PresetManager::existingSharedManager()
 {
-    std::lock_guard<std::mutex> lock(presetManagerLock());
+    std::lock_guard<std::recursive_mutex> lock(presetManagerLock());
     return presetManagerShared().get();
 }
 
@@ -77,7 +77,7 @@ void PresetManager::resetSharedManagerForTesting()
 {
     std::shared_ptr<PresetManager> old;
     {
-        std::lock_guard<std::mutex> lock(presetManagerLock());
+        std::lock_guard<std::recursive_mutex> lock(presetManagerLock());
         old.swap(presetManagerShared());
     }
 }

@@ -364,13 +364,13 @@ TEST(PresetArchive, CopiesAreInactiveAndIndependent)
     EXPECT_EQ(copy->outputAudioSampleRate(), 48000);
 }
 
-// Writes tests/fixtures/presets/presets.archive: run by hand with
+// Writes tests/fixtures/presets/presets.archive. A tool, not a test: run by
+// hand under the test services with --gtest_also_run_disabled_tests and
 // VK_WRITE_PRESETS_FIXTURE set to the file to write.
-TEST(PresetArchive, WriteFixtureWhenAsked)
+TEST(PresetArchive, DISABLED_WriteFixture)
 {
     const QByteArray target = qgetenv("VK_WRITE_PRESETS_FIXTURE");
-    if (target.isEmpty())
-        GTEST_SKIP() << "writes the fixture only when asked";
+    ASSERT_FALSE(target.isEmpty()) << "VK_WRITE_PRESETS_FIXTURE names the file to write";
     QTemporaryDir folder;
     auto manager = std::make_shared<PresetManager>();
     manager->addPreset(presettest::offDefaultPreset(folder.path()));

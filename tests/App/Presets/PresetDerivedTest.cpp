@@ -18,6 +18,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 
+#include <mutex>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -633,12 +636,21 @@ TEST(PresetSummaries, GuardedSwitchesAskBeforeTurningOnAndStoreOnTheMainThread)
     vktest::spinEventLoop(50);
     EXPECT_FALSE(p->recordCamera());
     grant = true;
-    std::thread::id writer;
+    std::vector<std::thread::id> writers;
+    std::mutex writersLock;
     auto token = p->observe(QStringLiteral("recordCamera"), plat::ObservingOption::New,
-                            [&](const plat::KeyValueChange &) { writer = std::this_thread::get_id(); });
+                            [&](const plat::KeyValueChange &) {
+                                std::lock_guard<std::mutex> lock(writersLock);
+                                writers.push_back(std::this_thread::get_id());
+                            });
     p->setRecordCameraWithCheck(true);
     answering.join();
-    EXPECT_TRUE(vktest::waitUntil([&] { return writer == std::this_thread::get_id(); }));
+    EXPECT_TRUE(vktest::waitUntil([&] { return p->recordCamera(); }));
+    {
+        std::lock_guard<std::mutex> lock(writersLock);
+        ASSERT_EQ(writers.size(), 1u);
+        EXPECT_EQ(writers.front(), std::this_thread::get_id()); // the main thread only
+    }
     EXPECT_TRUE(p->recordCamera());
     const int before = static_cast<int>(asked.size());
     p->setRecordCameraWithCheck(false); // turning off never asks
