@@ -336,6 +336,7 @@ QDateTime presetOnTheNextHours(const QDateTime &date, int hours)
 
 void Preset::setDefaults(const QString &name)
 {
+    const DeviceSnapshot devices;
     setName(name);
     setProject(Project::project());
     {

@@ -522,7 +522,27 @@ public:
 protected:
     const plat::PropertyTable *propertyTable() const override;
 
+public:
+    // While one lives on a thread, device look-ups of presets on that thread
+    // use one list of the connected devices (taken when it is made) instead
+    // of asking the system each time: for readers and initialisers, which
+    // look devices up many times in a row.
+    class DeviceSnapshot
+    {
+    public:
+        DeviceSnapshot();
+        ~DeviceSnapshot();
+        DeviceSnapshot(const DeviceSnapshot &) = delete;
+        DeviceSnapshot &operator=(const DeviceSnapshot &) = delete;
+
+    private:
+        DeviceSnapshot *m_outer;
+        friend class Preset;
+        std::vector<plat::CaptureDevicePtr> m_all, m_cameras, m_iosDevices, m_audioInputs;
+    };
+
 private:
+    static DeviceSnapshot *currentDeviceSnapshot();
     void store(Field field, const QVariant &value);
     void storeQuietly(Field field, const QVariant &value); // no announcement
     void setDefaults(const QString &name);

@@ -173,6 +173,7 @@ void Preset::encodeWithCoder(plat::KeyedArchiver &coder) const
 
 bool Preset::initWithCoder(plat::KeyedUnarchiver &coder)
 {
+    const DeviceSnapshot devices;
     const auto &rows = storedProperties();
     const auto decode = [&](Field field) { return presetArchiveDecodeRow(coder, rows[field]); };
     const auto has = [&](Field field) { return decode(field).isValid(); };

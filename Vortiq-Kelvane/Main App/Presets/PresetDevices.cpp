@@ -164,11 +164,46 @@ void Preset::presetBeingUnselected() {}
 
 // --- Device stacks ---------------------------------------------------------------
 
+namespace {
+thread_local Preset::DeviceSnapshot *t_presetDeviceSnapshot = nullptr;
+} // namespace
+
+Preset::DeviceSnapshot::DeviceSnapshot()
+    : m_outer(t_presetDeviceSnapshot)
+{
+    if (m_outer) {
+        m_all = m_outer->m_all;
+        m_cameras = m_outer->m_cameras;
+        m_iosDevices = m_outer->m_iosDevices;
+        m_audioInputs = m_outer->m_audioInputs;
+    } else {
+        Capabilities &capabilities = Capabilities::sharedCapabilities();
+        m_all = plat::CaptureDevice::devices();
+        m_cameras = capabilities.cameras();
+        m_iosDevices = capabilities.iosDevices();
+        m_audioInputs = capabilities.audioInputDevices();
+    }
+    t_presetDeviceSnapshot = this;
+}
+
+Preset::DeviceSnapshot::~DeviceSnapshot() { t_presetDeviceSnapshot = m_outer; }
+
+Preset::DeviceSnapshot *Preset::currentDeviceSnapshot() { return t_presetDeviceSnapshot; }
+
 plat::CaptureDevicePtr Preset::firstConnected(Field stack) const
 {
-    for (const QString &identifier : storedValue(stack).toStringList())
-        if (plat::CaptureDevicePtr device = plat::CaptureDevice::deviceWithUniqueID(identifier))
-            return device;
+    const QStringList identifiers = storedValue(stack).toStringList();
+    if (identifiers.isEmpty())
+        return nullptr;
+    // One look at the connected devices for the whole stack.
+    const DeviceSnapshot *snapshot = currentDeviceSnapshot();
+    const std::vector<plat::CaptureDevicePtr> fresh = snapshot ? std::vector<plat::CaptureDevicePtr>()
+                                                               : plat::CaptureDevice::devices();
+    const std::vector<plat::CaptureDevicePtr> &devices = snapshot ? snapshot->m_all : fresh;
+    for (const QString &identifier : identifiers)
+        for (const plat::CaptureDevicePtr &device : devices)
+            if (device->uniqueID() == identifier)
+                return device;
     return nullptr;
 }
 
@@ -183,17 +218,18 @@ void Preset::pushIdentifier(Field stack, const QString &identifier)
 void Preset::selectFirstDevice(Field stack)
 {
     Capabilities &capabilities = Capabilities::sharedCapabilities();
+    const DeviceSnapshot *snapshot = currentDeviceSnapshot();
     switch (stack) {
     case SelectedCameraIDStack:
-        if (const auto list = capabilities.cameras(); !list.empty())
+        if (const auto list = snapshot ? snapshot->m_cameras : capabilities.cameras(); !list.empty())
             setSelectedCamera(list.front());
         break;
     case SelectedIOSDeviceIDStack:
-        if (const auto list = capabilities.iosDevices(); !list.empty())
+        if (const auto list = snapshot ? snapshot->m_iosDevices : capabilities.iosDevices(); !list.empty())
             setSelectedIOSDevice(list.front());
         break;
     case SelectedAudioInputDeviceIDStack:
-        if (const auto list = capabilities.audioInputDevices(); !list.empty())
+        if (const auto list = snapshot ? snapshot->m_audioInputs : capabilities.audioInputDevices(); !list.empty())
             setSelectedAudioInputDevice(list.front());
         break;
     default: break;

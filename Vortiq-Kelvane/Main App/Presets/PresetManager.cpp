@@ -340,6 +340,7 @@ void PresetManager::encodeWithCoder(plat::KeyedArchiver &coder) const
 
 bool PresetManager::initWithCoder(plat::KeyedUnarchiver &coder)
 {
+    const Preset::DeviceSnapshot devices; // one look at the devices for every preset
     const QVariantList members = coder.decodeSet(kPresetManagerPresetsKey, Preset::archiveClasses());
     for (const QVariant &member : members)
         if (auto preset = plat::objectFromVariant<Preset>(member); preset && indexOf(preset) < 0)
