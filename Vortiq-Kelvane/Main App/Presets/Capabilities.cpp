@@ -1,0 +1,498 @@
+#include "Presets/Capabilities.h"
+
+#include "Presets/Preset.h"
+
+#include "Platform/Bundle/Bundle.h"
+#include "Platform/Desktop/Opener.h"
+#include "Platform/Display/DisplayConfiguration.h"
+#include "Platform/Display/ScreenList.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/PropertyTable.h"
+#include "Platform/Media/AssetWriterSettings.h"
+#include "QLXAVFoundation/Source/Utils/QLXAVSystem.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXSharedEditing/Source/Visualization/MouseAnimationManager.h"
+#include "QLXSharedModern/Audio/Format/QLXAudioChannelLayout.h"
+#include "QLXSharedModern/Audio/Format/QLXAudioFormat.h"
+#include "QLXSharedModern/Publication/ExportOption.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTextStream>
+
+const QString kMouseAnimationCircleOutline = QStringLiteral("circle-outline");
+const QString kMouseAnimationCircleFilled = QStringLiteral("circle-filled");
+const QString kMouseAnimationSquareFilled = QStringLiteral("square-filled");
+const QString kMouseAnimationSquareOutline = QStringLiteral("square-outline");
+
+namespace {
+
+constexpr quint32 kCapabilitiesIMA4 = 0x696d6134; // 'ima4'
+const QString kCapabilitiesSiblingProduct = QStringLiteral("com.quillobrantex.Vortiq-Zephro");
+
+QString capabilitiesText(const char *text) { return QCoreApplication::translate("Capabilities", text); }
+
+QVariantMap capabilitiesRow(const QString &name, const QString &valueKey, const QVariant &value)
+{
+    return {{QStringLiteral("name"), name}, {valueKey, value}};
+}
+
+// The [Desktop Entry] group of a desktop file: key -> value (untranslated keys).
+QHash<QString, QString> capabilitiesReadDesktopEntry(const QString &path)
+{
+    QHash<QString, QString> entry;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return entry;
+    QTextStream stream(&file);
+    bool inGroup = false;
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inGroup || line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            entry.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    return entry;
+}
+
+QStringList capabilitiesApplicationFolders()
+{
+    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+}
+
+QString capabilitiesDefaultHandler(const QString &mimeType)
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return QString();
+    QProcess process;
+    process.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return QString();
+    }
+    QString id = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    if (id.endsWith(QLatin1String(".desktop")))
+        id.chop(8);
+    return id;
+}
+
+} // namespace
+
+Capabilities &Capabilities::sharedCapabilities()
+{
+    static Capabilities *shared = [] {
+        auto *capabilities = new Capabilities();
+        return capabilities;
+    }();
+    return *shared;
+}
+
+Capabilities::Capabilities()
+{
+    populateVideoEditingApps();
+    QLXAVSystem &system = QLXAVSystem::sharedQLXAVSystem();
+    const auto forward = [this](const QString &ownKey) {
+        return [this, ownKey](const plat::KeyValueChange &) {
+            plat::DispatchQueue::main()->async([this, ownKey] {
+                willChange(ownKey);
+                didChange(ownKey);
+            });
+        };
+    };
+    // QLXAVSystem announces its lists without offering them as values: New
+    // only, and one announcement of each list once the main loop runs.
+    const plat::ObservingOptions options = plat::ObservingOption::New;
+    for (const char *key : {"cameras", "audioInputDevices", "iosDevices"})
+        forward(QString::fromLatin1(key))(plat::KeyValueChange());
+    m_observations.push_back(
+        system.observe(QStringLiteral("availableInputVideoDevices"), options, forward(QStringLiteral("cameras"))));
+    m_observations.push_back(system.observe(QStringLiteral("availableInputAudioDevices"), options,
+                                            forward(QStringLiteral("audioInputDevices"))));
+    m_observations.push_back(
+        system.observe(QStringLiteral("availableiOSDevices"), options, forward(QStringLiteral("iosDevices"))));
+}
+
+Capabilities::~Capabilities()
+{
+    for (plat::ObservationToken &token : m_observations)
+        token.cancel();
+}
+
+// --- Option tables -------------------------------------------------------------------
+
+QList<QVariantMap> Capabilities::timerDurationUnits() const
+{
+    const QString key = QStringLiteral("multiplier");
+    return {capabilitiesRow(capabilitiesText("seconds"), key, 1), capabilitiesRow(capabilitiesText("minutes"), key, 60),
+            capabilitiesRow(capabilitiesText("hours"), key, 3600)};
+}
+
+QList<QVariantMap> Capabilities::timerTimeDays() const
+{
+    const QString key = QStringLiteral("days");
+    return {capabilitiesRow(capabilitiesText("today"), key, 0), capabilitiesRow(capabilitiesText("tomorrow"), key, 1)};
+}
+
+QList<QVariantMap> Capabilities::frameRateFrequencies() const
+{
+    const QString key = QStringLiteral("multiplier");
+    return {capabilitiesRow(capabilitiesText("Frames per second"), key, 1),
+            capabilitiesRow(capabilitiesText("Frames per minute"), key, 60)};
+}
+
+QList<QVariantMap> Capabilities::containerFormats() const
+{
+    const QString key = QStringLiteral("container");
+    return {capabilitiesRow(QStringLiteral(".mov"), key, plat::kFileTypeQuickTimeMovie),
+            capabilitiesRow(QStringLiteral(".mp4"), key, plat::kFileTypeMPEG4)};
+}
+
+QList<QVariantMap> Capabilities::outputVideoSizes() const
+{
+    const QString key = QStringLiteral("value");
+    return {capabilitiesRow(capabilitiesText("Same as input"), key, QStringLiteral("same")),
+            capabilitiesRow(capabilitiesText("¾ input size"), key, QStringLiteral("threequarter")),
+            capabilitiesRow(capabilitiesText("⅔ input size"), key, QStringLiteral("twothird")),
+            capabilitiesRow(capabilitiesText("½ input size"), key, QStringLiteral("half")),
+            capabilitiesRow(capabilitiesText("⅓ input size"), key, QStringLiteral("third")),
+            capabilitiesRow(capabilitiesText("¼ input size"), key, QStringLiteral("quarter")),
+            capabilitiesRow(capabilitiesText("4K (Ultra HD)"), key, avf_AVAssetExportPreset3840x2160),
+            capabilitiesRow(capabilitiesText("1080p (Full HD)"), key, kExportPreset1920x1080),
+            capabilitiesRow(capabilitiesText("720p (HD)"), key, kExportPreset1280x720),
+            capabilitiesRow(capabilitiesText("540p"), key, kExportPreset960x540),
+            capabilitiesRow(capabilitiesText("480p"), key, kExportPreset640x480)};
+}
+
+QList<QVariantMap> Capabilities::mouseClickAnimations() const
+{
+    const QString key = QStringLiteral("identifier");
+    return {capabilitiesRow(capabilitiesText("Halo"), key, kMouseAnimationCircleOutline),
+            capabilitiesRow(capabilitiesText("Filled Circle"), key, kMouseAnimationCircleFilled),
+            capabilitiesRow(capabilitiesText("Filled Square"), key, kMouseAnimationSquareFilled),
+            capabilitiesRow(capabilitiesText("Stroked Square"), key, kMouseAnimationSquareOutline)};
+}
+
+namespace {
+QList<QVariantMap> capabilitiesFixedRates()
+{
+    const QString key = QStringLiteral("value");
+    QList<QVariantMap> rows;
+    for (int rate : {60, 0, 55, 50, 45, 40, 35, 30, -1, 25, 20, 15, 10, 5, 1}) {
+        if (rate == 0)
+            rows << capabilitiesRow(QStringLiteral("59.94 fps"), key, 59.94f);
+        else if (rate == -1)
+            rows << capabilitiesRow(QStringLiteral("29.97 fps"), key, 29.97f);
+        else
+            rows << capabilitiesRow(QStringLiteral("%1 fps").arg(rate), key, rate);
+    }
+    return rows;
+}
+} // namespace
+
+QList<QVariantMap> Capabilities::captureFrameRates() const
+{
+    QList<QVariantMap> rows = capabilitiesFixedRates();
+    rows << capabilitiesRow(capabilitiesText("Custom..."), QStringLiteral("value"), -1);
+    return rows;
+}
+
+QList<QVariantMap> Capabilities::outputFrameRates() const
+{
+    QList<QVariantMap> rows {capabilitiesRow(capabilitiesText("Same as input"), QStringLiteral("value"), -2)};
+    rows << capabilitiesFixedRates();
+    rows << capabilitiesRow(capabilitiesText("Custom..."), QStringLiteral("value"), -1);
+    return rows;
+}
+
+QList<QVariantMap> Capabilities::videoCodecs() const
+{
+    const QString key = QStringLiteral("codec");
+    QList<QVariantMap> rows {capabilitiesRow(capabilitiesText("Automatic"), key, QStringLiteral("automatic"))};
+    if (QLXAVSystem::canPerformHardwareHEVCCompression())
+        rows << capabilitiesRow(QStringLiteral("HEVC"), key, plat::kVideoCodecHEVC);
+    rows << capabilitiesRow(QStringLiteral("H.264"), key, plat::kVideoCodecH264)
+         << capabilitiesRow(QStringLiteral("JPEG"), key, plat::kVideoCodecJPEG)
+         << capabilitiesRow(QStringLiteral("Apple ProRes 4444"), key, plat::kVideoCodecProRes4444)
+         << capabilitiesRow(QStringLiteral("Apple ProRes 422"), key, plat::kVideoCodecProRes422);
+    return rows;
+}
+
+QList<QVariantMap> Capabilities::videoCodecsForPreset(const Preset &preset) const
+{
+    QList<QVariantMap> rows = videoCodecs();
+    if (preset.outputContainerIsQuicktime())
+        return rows;
+    QList<QVariantMap> kept;
+    for (const QVariantMap &row : rows) {
+        const QString codec = row.value(QStringLiteral("codec")).toString();
+        if (codec == QLatin1String("automatic") || codec == plat::kVideoCodecH264 || codec == plat::kVideoCodecJPEG
+            || codec == plat::kVideoCodecHEVC)
+            kept << row;
+    }
+    return kept;
+}
+
+std::vector<std::shared_ptr<QLXAudioFormat>> Capabilities::outputAudioFormats() const
+{
+    return {QLXAudioFormat::formatWithID(plat::kAudioFormatIDLinearPCM),
+            QLXAudioFormat::formatWithID(plat::kAudioFormatIDMPEG4AAC),
+            QLXAudioFormat::formatWithID(plat::kAudioFormatIDAppleLossless),
+            QLXAudioFormat::formatWithID(kCapabilitiesIMA4)};
+}
+
+std::vector<std::shared_ptr<QLXAudioFormat>> Capabilities::outputAudioFormatsForPreset(const Preset &preset) const
+{
+    if (preset.outputContainerIsMPEG4())
+        return {QLXAudioFormat::formatWithID(plat::kAudioFormatIDMPEG4AAC)};
+    return outputAudioFormats();
+}
+
+QList<qint64> Capabilities::outputAudioBitRatesForPreset(const Preset &preset) const
+{
+    const auto format = preset.outputAudioEncodingFormat();
+    if (!format || format->formatID() != plat::kAudioFormatIDMPEG4AAC)
+        return {0};
+    plat::ErrorPtr error;
+    std::vector<quint32> rates {128000, 192000, 320000};
+    if (const auto listed = format->encodableBitrates(&error)) {
+        rates = *listed;
+    } else {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to return a set of valid bitrates for format %@",
+               format->description());
+    }
+    const auto layout = preset.outputAudioChannelLayout();
+    const quint32 minimum = QLXAudioFormat::minimumBitRateForNumberOfChannels(layout ? layout->channels() : 0);
+    QList<qint64> kept;
+    for (quint32 rate : rates)
+        if (rate >= minimum)
+            kept << rate;
+    return kept;
+}
+
+QList<qint64> Capabilities::outputAudioSampleRatesForFormat(const QLXAudioFormat &format) const
+{
+    const QList<qint64> defaults {44100, 48000, 96000};
+    if (format.isAppleLossless())
+        return {48000, 96000};
+    plat::ErrorPtr error;
+    const auto rates = format.validSampleRates(&error);
+    if (!rates) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to return a set of valid sample rates for format %@",
+               format.description());
+        return defaults;
+    }
+    if (format.isPCM() || rates->empty())
+        return defaults;
+    QList<qint64> list;
+    for (quint32 rate : *rates)
+        list << rate;
+    return list;
+}
+
+// --- Devices ------------------------------------------------------------------------
+
+std::vector<plat::ScreenPtr> Capabilities::screens() const
+{
+    const plat::DisplayConfigurationPtr configuration = plat::ScreenList::shared().current();
+    return configuration ? configuration->screens() : std::vector<plat::ScreenPtr>();
+}
+
+bool Capabilities::canSelectScreen() const { return screens().size() > 1; }
+std::vector<plat::CaptureDevicePtr> Capabilities::cameras() const { return QLXAVSystem::availableInputVideoDevices(); }
+bool Capabilities::canSelectCamera() const { return !cameras().empty(); }
+std::vector<plat::CaptureDevicePtr> Capabilities::iosDevices() const { return QLXAVSystem::availableiOSDevices(); }
+bool Capabilities::canSelectIOSDevice() const { return !iosDevices().empty(); }
+std::vector<plat::CaptureDevicePtr> Capabilities::audioInputDevices() const
+{
+    return QLXAVSystem::availableInputAudioDevices();
+}
+bool Capabilities::canSelectAudioInputDevice() const { return !audioInputDevices().empty(); }
+
+// --- Sounds ---------------------------------------------------------------------------
+
+QStringList Capabilities::soundEffects() const
+{
+    if (m_soundsRead)
+        return m_soundNames;
+    m_soundsRead = true;
+    QStringList folders;
+    for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        folders << QDir(data).filePath(QStringLiteral("sounds"));
+    folders << QDir(plat::Bundle::main().resourcePath()).filePath(QStringLiteral("sounds"));
+    static const QStringList playable {QStringLiteral("oga"),  QStringLiteral("ogg"),  QStringLiteral("wav"),
+                                       QStringLiteral("flac"), QStringLiteral("aiff"), QStringLiteral("aif")};
+    for (const QString &folder : folders) {
+        QDirIterator it(folder, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            if (!playable.contains(info.suffix().toLower()))
+                continue;
+            const QString name = info.completeBaseName();
+            m_soundNames << name;
+            if (!m_soundPaths.contains(name))
+                m_soundPaths.insert(name, info.absoluteFilePath());
+        }
+    }
+    std::sort(m_soundNames.begin(), m_soundNames.end());
+    return m_soundNames;
+}
+
+QString Capabilities::pathForSoundEffect(const QString &name) const
+{
+    soundEffects();
+    return m_soundPaths.value(name).toString();
+}
+
+// --- Applications ------------------------------------------------------------------------
+
+QVariantMap Capabilities::appForBundleIdentifier(const QString &identifier)
+{
+    if (identifier.isEmpty())
+        return {};
+    const QString path = plat::Opener::desktopEntryPath(identifier);
+    if (path.isEmpty())
+        return {};
+    const auto entry = capabilitiesReadDesktopEntry(path);
+    if (entry.value(QStringLiteral("Type")) != QLatin1String("Application"))
+        return {};
+    QString name = entry.value(QStringLiteral("Name"));
+    if (name.isEmpty())
+        name = QFileInfo(path).completeBaseName();
+    if (name.isEmpty())
+        return {};
+    QString id = identifier;
+    if (id.endsWith(QLatin1String(".desktop")))
+        id.chop(8);
+    return {{QStringLiteral("name"), name}, {QStringLiteral("location"), path}, {QStringLiteral("identifier"), id}};
+}
+
+void Capabilities::populateVideoEditingApps()
+{
+    QStringList identifiers;
+    const auto add = [&identifiers](const QString &id) {
+        if (!id.isEmpty() && !identifiers.contains(id))
+            identifiers << id;
+    };
+    // The default movie handler is asked once per run (every new preset names it).
+    const QString viewer = capabilitiesDefaultHandler(QStringLiteral("video/quicktime"));
+    m_defaultViewerApp = appForBundleIdentifier(viewer);
+    add(capabilitiesDefaultHandler(QStringLiteral("inode/directory")));
+    add(viewer);
+    add(kCapabilitiesSiblingProduct);
+    for (const QString &folder : capabilitiesApplicationFolders()) {
+        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const auto entry = capabilitiesReadDesktopEntry(path);
+            const QStringList types =
+                entry.value(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            if (!types.contains(QStringLiteral("video/quicktime")) && !types.contains(QStringLiteral("video/mp4")))
+                continue;
+            QString id = QDir(folder).relativeFilePath(path);
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            id.chop(8);
+            add(id);
+        }
+    }
+    QList<QVariantMap> apps;
+    for (const QString &id : identifiers)
+        if (const QVariantMap app = appForBundleIdentifier(id); !app.isEmpty())
+            apps << app;
+    m_videoEditingApps = apps;
+}
+
+QList<QVariantMap> Capabilities::videoEditingApps() const { return m_videoEditingApps; }
+
+void Capabilities::setVideoEditingApps(const QList<QVariantMap> &apps)
+{
+    willChange(QStringLiteral("videoEditingApps"));
+    m_videoEditingApps = apps;
+    didChange(QStringLiteral("videoEditingApps"));
+}
+
+QVariantMap Capabilities::defaultVideoViewerApp() const
+{
+    if (!m_defaultViewerApp.isEmpty())
+        return m_defaultViewerApp;
+    return m_videoEditingApps.isEmpty() ? QVariantMap() : m_videoEditingApps.first();
+}
+
+QString Capabilities::defaultVideoSharingServiceTitle() const
+{
+    return QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty() ? QString() : QStringLiteral("Mail");
+}
+
+QString Capabilities::verifyMouseClickAnimationIdentifier(const QString &identifier)
+{
+    if (!identifier.isEmpty() && MouseAnimationManager::animationImageExists(identifier))
+        return identifier;
+    return kMouseAnimationCircleOutline;
+}
+
+bool Capabilities::openFileWithApp(const QString &path, const QVariantMap &app) const
+{
+    if (path.isEmpty()) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Didn't try to open nil file");
+        return false;
+    }
+    const QString location = app.value(QStringLiteral("location")).toString();
+    if (location.isEmpty())
+        return false;
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Open %@ using app named %@", path,
+           app.value(QStringLiteral("name")).toString());
+    // The chosen entry itself, never another application of the same name.
+    return plat::Opener::shared()->openFileWithApplication(path, location);
+}
+
+// --- Key-value ----------------------------------------------------------------------------
+
+QStringList Capabilities::keyPathsForValuesAffectingValueForKey(const QString &key) const
+{
+    if (const QStringList *keys = propertyTable()->dependencies(key))
+        return *keys;
+    return {};
+}
+
+const plat::PropertyTable *Capabilities::propertyTable() const
+{
+    static const plat::PropertyTable table = [] {
+        plat::PropertyTable t;
+        const auto ids = [](const std::vector<plat::CaptureDevicePtr> &devices) {
+            QStringList list;
+            for (const auto &device : devices)
+                list << device->uniqueID();
+            return QVariant(list);
+        };
+        t.add<Capabilities>(QStringLiteral("cameras"), [ids](const Capabilities &c) { return ids(c.cameras()); });
+        t.add<Capabilities>(QStringLiteral("iosDevices"), [ids](const Capabilities &c) { return ids(c.iosDevices()); });
+        t.add<Capabilities>(QStringLiteral("audioInputDevices"),
+                            [ids](const Capabilities &c) { return ids(c.audioInputDevices()); });
+        t.add<Capabilities>(QStringLiteral("canSelectCamera"),
+                            [](const Capabilities &c) { return QVariant(c.canSelectCamera()); });
+        t.add<Capabilities>(QStringLiteral("canSelectIOSDevice"),
+                            [](const Capabilities &c) { return QVariant(c.canSelectIOSDevice()); });
+        t.add<Capabilities>(QStringLiteral("canSelectAudioInputDevice"),
+                            [](const Capabilities &c) { return QVariant(c.canSelectAudioInputDevice()); });
+        t.add<Capabilities>(QStringLiteral("canSelectScreen"),
+                            [](const Capabilities &c) { return QVariant(c.canSelectScreen()); });
+        t.dependsOn(QStringLiteral("canSelectScreen"), {"screens"})
+            .dependsOn(QStringLiteral("canSelectCamera"), {"cameras"})
+            .dependsOn(QStringLiteral("canSelectAudioInputDevice"), {"audioInputDevices"})
+            .dependsOn(QStringLiteral("canSelectIOSDevice"), {"iosDevices"});
+        return t;
+    }();
+    return &table;
+}

@@ -1,0 +1,386 @@
+#include "Presets/PresetManager.h"
+
+#include "Presets/BuiltInPresetFarm.h"
+#include "Presets/PresetFolders.h"
+
+#include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PropertyTable.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+#include <mutex>
+
+const QString kPresetManagerProblemNotification = QStringLiteral("PresetManagerProblemNotification");
+const QString PresetManager::kClassName = QStringLiteral("PresetManager");
+
+namespace {
+
+[[maybe_unused]] const bool kPresetManagerClassRegistered = plat::registerArchiveClassWhenLoaded<PresetManager>(
+    PresetManager::kClassName, plat::ArchiveClassRegistry::kRootClassName,
+    [] { return std::make_shared<PresetManager>(); });
+
+const QString kPresetManagerPresetsKey = QStringLiteral("presets");
+const QString kPresetManagerSelectedKey = QStringLiteral("selectedPresetIndex");
+const QString kPresetManagerDefaultKey = QStringLiteral("defaultPresetIndex");
+
+std::recursive_mutex &presetManagerLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+std::shared_ptr<PresetManager> &presetManagerShared()
+{
+    static std::shared_ptr<PresetManager> shared;
+    return shared;
+}
+
+} // namespace
+
+PresetManagerDelegate::~PresetManagerDelegate() = default;
+
+PresetManager::PresetManager() = default;
+
+PresetManager::~PresetManager()
+{
+    for (plat::ObservationToken &token : m_nameObservations)
+        token.cancel();
+}
+
+// --- The shared manager ------------------------------------------------------------
+
+PresetManager &PresetManager::sharedManager()
+{
+    std::lock_guard<std::recursive_mutex> lock(presetManagerLock());
+    auto &shared = presetManagerShared();
+    if (!shared)
+        shared = makeSharedManager();
+    return *shared;
+}
+
+PresetManager *PresetManager::existingSharedManager()
+{
+    std::lock_guard<std::recursive_mutex> lock(presetManagerLock());
+    return presetManagerShared().get();
+}
+
+void PresetManager::resetSharedManagerForTesting()
+{
+    std::shared_ptr<PresetManager> old;
+    {
+        std::lock_guard<std::recursive_mutex> lock(presetManagerLock());
+        old.swap(presetManagerShared());
+    }
+}
+
+QString PresetManager::presetsFile()
+{
+    const QString folder = PresetFolders::vortiqApplicationSupportPath();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("presets"));
+}
+
+std::shared_ptr<PresetManager> PresetManager::managerFromFile(const QString &path, plat::ErrorPtr *error)
+{
+    QStringList classes = Preset::archiveClasses();
+    classes.prepend(kClassName);
+    const QVariant root = plat::KeyedUnarchiver::unarchiveObjectWithFile(path, classes, error);
+    auto manager = plat::objectFromVariant<PresetManager>(root);
+    if (!manager && error && !*error && root.isValid())
+        *error = plat::Error::make(kClassName, 1, QStringLiteral("The presets file holds no list of presets."));
+    return manager;
+}
+
+void PresetManager::reportProblem(const QString &message, const plat::ErrorPtr &error, const QString &path)
+{
+    QLXLog(kQLXLogFlagError, kQLXLogAsync, "%@ (%@): %@", message, path, error);
+    QVariantMap info {{QStringLiteral("message"), message}, {QStringLiteral("path"), path}};
+    if (error)
+        info.insert(QStringLiteral("error"), QVariant::fromValue(error));
+    const auto post = [info] {
+        plat::NotificationCenter::defaultCenter().post(kPresetManagerProblemNotification, {}, info);
+    };
+    plat::DispatchQueue::main()->async(post);
+}
+
+std::shared_ptr<PresetManager> PresetManager::makeSharedManager()
+{
+    std::shared_ptr<PresetManager> manager;
+    const QString path = presetsFile();
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        plat::ErrorPtr error;
+        manager = managerFromFile(path, &error);
+        if (!manager && error) {
+            // Never overwrite what the user made: keep the unreadable file aside.
+            const QString aside = path + QStringLiteral(".damaged-")
+                                  + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            QString kept = aside;
+            for (int n = 2; QFileInfo::exists(kept); ++n)
+                kept = aside + QStringLiteral("-%1").arg(n);
+            QFile::rename(path, kept);
+            reportProblem(QCoreApplication::translate("PresetManager",
+                                                      "Your presets could not be read. The file was kept as %1 and "
+                                                      "the built-in presets were restored.")
+                              .arg(QFileInfo(kept).fileName()),
+                          error, kept);
+        }
+    }
+    if (!manager)
+        manager = std::make_shared<PresetManager>();
+    if (manager->m_presets.empty()) {
+        manager->addBuiltInPresets();
+        const PresetPtr first = manager->m_presets.empty() ? nullptr : manager->m_presets.front();
+        manager->setSelectedPreset(first);
+        manager->setDefaultPreset(first);
+        manager->savePresets();
+    }
+    return manager;
+}
+
+// --- The list ------------------------------------------------------------------------
+
+std::vector<PresetPtr> PresetManager::presets() const { return m_presets; }
+
+qsizetype PresetManager::indexOf(const PresetPtr &preset) const
+{
+    const auto it = std::find(m_presets.begin(), m_presets.end(), preset);
+    return it == m_presets.end() ? -1 : static_cast<qsizetype>(it - m_presets.begin());
+}
+
+void PresetManager::didChangePresets()
+{
+    didChange(QStringLiteral("presets"));
+    if (m_delegate)
+        m_delegate->presetManagerDidChangePresets(*this);
+}
+
+void PresetManager::watchName(const PresetPtr &preset)
+{
+    const std::weak_ptr<PresetManager> weakSelf = weak_from_this();
+    m_nameObservations.push_back(
+        preset->observe(QStringLiteral("name"), plat::ObservingOption::New, [weakSelf](const plat::KeyValueChange &) {
+            if (const auto self = weakSelf.lock())
+                self->scheduleSave();
+        }));
+}
+
+void PresetManager::addPreset(const PresetPtr &preset) { addPreset(preset, static_cast<qsizetype>(m_presets.size())); }
+
+void PresetManager::addPreset(const PresetPtr &preset, qsizetype index)
+{
+    if (!preset || indexOf(preset) >= 0)
+        return;
+    index = qBound<qsizetype>(0, index, static_cast<qsizetype>(m_presets.size()));
+    willChange(QStringLiteral("presets"));
+    preset->activate();
+    m_presets.insert(m_presets.begin() + index, preset);
+    watchName(preset);
+    if (!m_defaultPreset)
+        m_defaultPreset = preset;
+    didChangePresets();
+    scheduleSave();
+}
+
+void PresetManager::addBuiltInPresets()
+{
+    willChange(QStringLiteral("presets"));
+    for (const PresetPtr &preset : BuiltInPresetFarm::builtInPresets()) {
+        preset->activate();
+        m_presets.push_back(preset);
+        watchName(preset);
+    }
+    if (!m_defaultPreset && !m_presets.empty())
+        m_defaultPreset = m_presets.front();
+    didChangePresets();
+    scheduleSave();
+}
+
+void PresetManager::movePreset(const PresetPtr &preset, qsizetype dropIndex)
+{
+    const qsizetype position = indexOf(preset);
+    willChange(QStringLiteral("presets"));
+    if (position >= 0) {
+        m_presets.erase(m_presets.begin() + position);
+        qsizetype target = dropIndex <= position ? dropIndex : dropIndex - 1;
+        target = qBound<qsizetype>(0, target, static_cast<qsizetype>(m_presets.size()));
+        m_presets.insert(m_presets.begin() + target, preset);
+    }
+    didChangePresets();
+    scheduleSave();
+}
+
+void PresetManager::removePreset(const PresetPtr &preset)
+{
+    if (m_presets.size() < 2)
+        return;
+    const qsizetype position = indexOf(preset);
+    const qsizetype neighbour = position > 0 ? position - 1 : 0;
+    willChange(QStringLiteral("presets"));
+    if (position >= 0)
+        m_presets.erase(m_presets.begin() + position);
+    didChange(QStringLiteral("presets"));
+    const auto atNeighbour = [&]() -> PresetPtr {
+        return neighbour < static_cast<qsizetype>(m_presets.size()) ? m_presets[static_cast<std::size_t>(neighbour)]
+                                                                    : nullptr;
+    };
+    if (position >= 0 && preset == m_selectedPreset)
+        setSelectedPreset(atNeighbour());
+    if (position >= 0 && preset == m_defaultPreset)
+        setDefaultPreset(atNeighbour());
+    if (m_delegate) {
+        m_delegate->presetManagerDidChangePresets(*this);
+        m_delegate->presetManagerDidChangeSelectedPreset(*this);
+    }
+    if (position >= 0)
+        scheduleSave();
+}
+
+void PresetManager::setSelectedPreset(const PresetPtr &preset)
+{
+    if (preset == m_selectedPreset)
+        return;
+    willChange(QStringLiteral("selectedPreset"));
+    if (m_selectedPreset)
+        m_selectedPreset->presetBeingUnselected();
+    m_selectedPreset = preset;
+    if (m_selectedPreset)
+        m_selectedPreset->presetBeingSelected();
+    didChange(QStringLiteral("selectedPreset"));
+    if (m_delegate)
+        m_delegate->presetManagerDidChangeSelectedPreset(*this);
+    savePresets();
+}
+
+void PresetManager::setDefaultPreset(const PresetPtr &preset)
+{
+    if (preset == m_defaultPreset)
+        return;
+    const PresetPtr old = m_defaultPreset;
+    const QString key = QStringLiteral("isDefault");
+    plat::DispatchQueue::main()->async([old, preset, key] {
+        if (old)
+            old->willChange(key);
+        if (preset)
+            preset->willChange(key);
+    });
+    willChange(QStringLiteral("defaultPreset"));
+    m_defaultPreset = preset;
+    didChange(QStringLiteral("defaultPreset"));
+    plat::DispatchQueue::main()->async([old, preset, key] {
+        if (old)
+            old->didChange(key);
+        if (preset)
+            preset->didChange(key);
+    });
+    scheduleSave();
+}
+
+// --- Saving ---------------------------------------------------------------------------
+
+void PresetManager::scheduleSave()
+{
+    if (m_savePending)
+        return;
+    m_savePending = true;
+    const std::weak_ptr<PresetManager> weakSelf = weak_from_this();
+    plat::DispatchQueue::main()->async([weakSelf] {
+        const auto self = weakSelf.lock();
+        if (!self || !self->m_savePending)
+            return;
+        self->savePresets();
+    });
+}
+
+bool PresetManager::savePresets(plat::ErrorPtr *error)
+{
+    m_savePending = false;
+    const QString path = presetsFile();
+    plat::ErrorPtr failure;
+    bool saved = false;
+    if (path.isEmpty()) {
+        failure = plat::Error::make(kClassName, 2, QStringLiteral("The support folder cannot be made."));
+    } else {
+        // Archived from a snapshot owned here: the manager itself may be a
+        // plain object (not shared) in tests.
+        auto snapshot = std::make_shared<PresetManager>();
+        snapshot->m_presets = m_presets;
+        snapshot->m_selectedPreset = m_selectedPreset;
+        snapshot->m_defaultPreset = m_defaultPreset;
+        saved = plat::KeyedArchiver::archiveRootObject(snapshot, path, &failure);
+    }
+    if (!saved) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error saving presets to file");
+        reportProblem(QCoreApplication::translate("PresetManager", "Your presets could not be saved."), failure, path);
+        if (error)
+            *error = failure;
+        return false;
+    }
+    ++m_saveCount;
+    return true;
+}
+
+// --- Archive ----------------------------------------------------------------------------
+
+void PresetManager::encodeWithCoder(plat::KeyedArchiver &coder) const
+{
+    coder.encodeObjectSet(m_presets, kPresetManagerPresetsKey);
+    const qsizetype selected = indexOf(m_selectedPreset);
+    const qsizetype def = indexOf(m_defaultPreset);
+    coder.encodeInt64(m_selectedPreset && selected >= 0 ? selected : kNotFound, kPresetManagerSelectedKey);
+    coder.encodeInt64(m_defaultPreset && def >= 0 ? def : kNotFound, kPresetManagerDefaultKey);
+}
+
+bool PresetManager::initWithCoder(plat::KeyedUnarchiver &coder)
+{
+    const Preset::DeviceSnapshot devices; // one look at the devices for every preset
+    const QVariantList members = coder.decodeSet(kPresetManagerPresetsKey, Preset::archiveClasses());
+    for (const QVariant &member : members)
+        if (auto preset = plat::objectFromVariant<Preset>(member); preset && indexOf(preset) < 0)
+            m_presets.push_back(preset);
+    for (const PresetPtr &preset : m_presets) {
+        preset->activate();
+        watchName(preset);
+    }
+    // An index outside the list (only a foreign file can hold one) selects the first.
+    const auto presetAt = [this](qint64 index) -> PresetPtr {
+        if (m_presets.empty())
+            return nullptr;
+        if (index >= 0 && index < static_cast<qint64>(m_presets.size()))
+            return m_presets[static_cast<std::size_t>(index)];
+        return m_presets.front();
+    };
+    m_selectedPreset = presetAt(coder.decodeInt64(kPresetManagerSelectedKey));
+    if (m_selectedPreset)
+        m_selectedPreset->presetBeingSelected();
+    m_defaultPreset = presetAt(coder.decodeInt64(kPresetManagerDefaultKey));
+    return true;
+}
+
+const plat::PropertyTable *PresetManager::propertyTable() const
+{
+    static const plat::PropertyTable table = [] {
+        plat::PropertyTable t;
+        t.add<PresetManager>(QStringLiteral("presets"), [](const PresetManager &m) {
+            QVariantList list;
+            for (const PresetPtr &preset : m.presets())
+                list.append(QVariant::fromValue(plat::ObservablePtr(preset)));
+            return QVariant(list);
+        });
+        t.add<PresetManager>(QStringLiteral("selectedPreset"), [](const PresetManager &m) {
+            return QVariant::fromValue(plat::ObservablePtr(m.selectedPreset()));
+        });
+        t.add<PresetManager>(QStringLiteral("defaultPreset"), [](const PresetManager &m) {
+            return QVariant::fromValue(plat::ObservablePtr(m.defaultPreset()));
+        });
+        return t;
+    }();
+    return &table;
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The user's ordered list of presets, with the selected one (the next
+// recording's, the one the settings views edit) and the default one, kept in
+// the presets file ("presets" in the support folder) as one keyed archive:
+//   "presets"              the ordered set of presets
+//   "selectedPresetIndex"  64-bit position of the selected preset, or
+//                          kNotFound (the largest 64-bit integer) for none
+//   "defaultPresetIndex"   the same for the default preset
+//
+// Saving writes a temporary file and renames it over the old one, so a
+// failed save leaves the previous file; a failure is logged and posted
+// (kPresetManagerProblemNotification) for the user. The file is written when
+// the selection changes, on first launch, when the main window closes and
+// when a recording starts (callers call savePresets), and, coalesced onto the
+// main queue, after the list, a preset's name or the default changed.
+//
+// A presets file that cannot be read is moved aside as
+// "presets.damaged-<yyyyMMdd-HHmmss>" (never overwritten), the user is told
+// through the same notification, and the built-in presets take its place.
+//
+// Owned by: the main thread (the list has no lock). The shared manager is
+// made under a lock, so two first calls get one manager.
+#include "VortiqKelvaneAppExport.h"
+
+#include "Presets/Preset.h"
+
+#include "Platform/Foundation/Coding.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Observable.h"
+#include "Platform/Foundation/ObservationToken.h"
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+class PresetManager;
+
+// Posted on the main thread with {"message": text, "error": plat::ErrorPtr
+// as QVariant (may be absent), "path": the file concerned}.
+VORTIQKELVANEAPP_EXPORT extern const QString kPresetManagerProblemNotification; // "PresetManagerProblemNotification"
+
+class VORTIQKELVANEAPP_EXPORT PresetManagerDelegate
+{
+public:
+    virtual ~PresetManagerDelegate();
+    virtual void presetManagerDidChangePresets(PresetManager &manager) = 0;
+    virtual void presetManagerDidChangeSelectedPreset(PresetManager &manager) = 0;
+};
+
+class VORTIQKELVANEAPP_EXPORT PresetManager : public plat::Observable,
+                                              public plat::Coding,
+                                              public std::enable_shared_from_this<PresetManager>
+{
+public:
+    static const QString kClassName; // "PresetManager"
+    static constexpr qint64 kNotFound = std::numeric_limits<qint64>::max();
+
+    PresetManager(); // an empty manager
+    ~PresetManager() override;
+
+    static PresetManager &sharedManager();
+    // The shared manager when it has been made; null otherwise.
+    static PresetManager *existingSharedManager();
+    // Tests: forget the shared manager (the next call makes it again).
+    static void resetSharedManagerForTesting();
+
+    std::vector<PresetPtr> presets() const;
+    void addPreset(const PresetPtr &preset);
+    void addPreset(const PresetPtr &preset, qsizetype index);
+    void addBuiltInPresets();
+    void movePreset(const PresetPtr &preset, qsizetype dropIndex);
+    void removePreset(const PresetPtr &preset);
+    PresetPtr selectedPreset() const { return m_selectedPreset; }
+    void setSelectedPreset(const PresetPtr &preset);
+    PresetPtr defaultPreset() const { return m_defaultPreset; }
+    void setDefaultPreset(const PresetPtr &preset);
+    std::shared_ptr<PresetManagerDelegate> delegate() const { return m_delegate; }
+    void setDelegate(const std::shared_ptr<PresetManagerDelegate> &delegate) { m_delegate = delegate; }
+
+    // Writes the presets file; false (and the problem posted) on failure.
+    bool savePresets(plat::ErrorPtr *error = nullptr);
+    // Path of the presets file; null when the support folder cannot be made.
+    static QString presetsFile();
+    // Reads a presets file: the manager, or null with *error (no file, an
+    // empty archive, a damaged or foreign file).
+    static std::shared_ptr<PresetManager> managerFromFile(const QString &path, plat::ErrorPtr *error = nullptr);
+    // How many times the file was written (tests look at which events write).
+    int saveCount() const { return m_saveCount; }
+
+    void encodeWithCoder(plat::KeyedArchiver &coder) const override;
+    bool initWithCoder(plat::KeyedUnarchiver &coder) override;
+
+protected:
+    const plat::PropertyTable *propertyTable() const override;
+
+private:
+    static std::shared_ptr<PresetManager> makeSharedManager();
+    qsizetype indexOf(const PresetPtr &preset) const;
+    void didChangePresets();
+    void scheduleSave();
+    void watchName(const PresetPtr &preset);
+    static void reportProblem(const QString &message, const plat::ErrorPtr &error, const QString &path);
+
+    std::vector<PresetPtr> m_presets;
+    PresetPtr m_selectedPreset;
+    PresetPtr m_defaultPreset;
+    std::shared_ptr<PresetManagerDelegate> m_delegate;
+    std::vector<plat::ObservationToken> m_nameObservations;
+    bool m_savePending = false;
+    int m_saveCount = 0;
+};

@@ -1,0 +1,117 @@
+// Saving and loading the presets file of 50 presets, each with a live
+// project of nine segments, beside a plain QSaveFile write and a QFile read
+// of the same bytes in the same run (the cost of the file alone). Run under
+// scripts/with-test-services (presets ask the screen list for their screen).
+#include "Presets/Preset.h"
+#include "Presets/PresetManager.h"
+
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "QLXSharedEditing/Source/Model/BasicSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QSaveFile>
+#include <QtCore/QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr int kPresetCount = 50;
+constexpr int kSegmentsPerProject = 9;
+
+struct PresetsBenchmarkState
+{
+    QTemporaryDir home;
+    std::shared_ptr<PresetManager> manager;
+    QByteArray bytes;
+
+    explicit PresetsBenchmarkState(int segmentsPerProject)
+    {
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+        manager = std::make_shared<PresetManager>();
+        for (int i = 0; i < kPresetCount; ++i) {
+            PresetPtr preset = Preset::initWithName(QStringLiteral("Preset %1").arg(i));
+            for (int s = 0; s < segmentsPerProject; ++s) {
+                auto segment = BasicSegment::segmentWithTimeRange(
+                    plat::MediaTimeRange(plat::MediaTime::make(s, 1), plat::MediaTime::make(1, 1)));
+                segment->setName(QStringLiteral("segment %1").arg(s));
+                preset->project()->addSegment(segment);
+            }
+            manager->addPreset(preset);
+        }
+        manager->setSelectedPreset(manager->presets().front());
+        bytes = plat::KeyedArchiver::archivedDataWithRootObject(manager);
+    }
+};
+
+// Arg 9: live projects of nine segments; 0: empty projects (the presets' own share).
+PresetsBenchmarkState &presetsBenchmarkState(int segmentsPerProject = kSegmentsPerProject)
+{
+    // Kept for the whole run: the model's objects are not torn down after
+    // the libraries' own statics at exit.
+    if (segmentsPerProject == 0) {
+        static auto *none = new PresetsBenchmarkState(0);
+        return *none;
+    }
+    static auto *nine = new PresetsBenchmarkState(kSegmentsPerProject);
+    return *nine;
+}
+
+void BM_SavePresets(benchmark::State &state)
+{
+    auto &s = presetsBenchmarkState(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.manager->savePresets());
+    state.counters["bytes"] = double(s.bytes.size());
+}
+BENCHMARK(BM_SavePresets)->Arg(9)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_SaveFileOfTheSameBytes(benchmark::State &state)
+{
+    auto &s = presetsBenchmarkState();
+    const QString path = s.home.filePath(QStringLiteral("plain"));
+    for (auto _ : state) {
+        QSaveFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(s.bytes);
+        benchmark::DoNotOptimize(file.commit());
+    }
+}
+BENCHMARK(BM_SaveFileOfTheSameBytes)->Unit(benchmark::kMillisecond);
+
+void BM_LoadPresets(benchmark::State &state)
+{
+    auto &s = presetsBenchmarkState(static_cast<int>(state.range(0)));
+    s.manager->savePresets();
+    const QString path = PresetManager::presetsFile();
+    for (auto _ : state) {
+        auto manager = PresetManager::managerFromFile(path);
+        if (!manager || manager->presets().size() != kPresetCount)
+            state.SkipWithError("the presets file did not read back");
+        benchmark::DoNotOptimize(manager);
+    }
+}
+BENCHMARK(BM_LoadPresets)->Arg(9)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_ReadFileOfTheSameBytes(benchmark::State &state)
+{
+    auto &s = presetsBenchmarkState();
+    const QString path = s.home.filePath(QStringLiteral("plain"));
+    {
+        QSaveFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(s.bytes);
+        file.commit();
+    }
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(file.readAll());
+    }
+}
+BENCHMARK(BM_ReadFileOfTheSameBytes)->Unit(benchmark::kMillisecond);
+
+} // namespace

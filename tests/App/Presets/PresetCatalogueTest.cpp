@@ -1,0 +1,269 @@
+// The built-in presets, the list controller, the capabilities' tables and
+// applications, and the project of a finished recording.
+#include "PresetTestSupport.h"
+
+#include "Presets/BuiltInPresetFarm.h"
+#include "Presets/PresetManager.h"
+#include "Presets/PresetsArrayController.h"
+#include "tests/support/VkTest.h"
+
+#include "Platform/Desktop/Opener.h"
+#include "QLXSharedEditing/Source/Model/BasicSegment.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList catalogueNames(const std::vector<PresetPtr> &presets)
+{
+    QStringList names;
+    for (const auto &preset : presets)
+        names << preset->name();
+    return names;
+}
+
+} // namespace
+
+TEST(BuiltInPresets, OrderSharingPresetsAndTheirValues)
+{
+    VK_REQUIRE_DISPLAY();
+    const QStringList video {"Full size", "1080p", "720p", "4K", "Screencast", "Timelapse"};
+    struct Case
+    {
+        QStringList services;
+        QStringList sharing;
+    };
+    const Case cases[] = {
+        {{"YouTube", "Facebook", "Mail"}, {"Share to YouTube", "Share to Facebook", "Send via Email"}},
+        {{"YouTube", "Mail"}, {"Share to YouTube", "Send via Email"}},
+        {{"YouTube"}, {"Share to YouTube"}},
+    };
+    for (const Case &c : cases) {
+        BuiltInPresetFarm::setSharingServiceTitlesForTesting(c.services);
+        EXPECT_EQ(catalogueNames(BuiltInPresetFarm::builtInPresets()), video + c.sharing);
+    }
+    BuiltInPresetFarm::setSharingServiceTitlesForTesting(QStringList {"YouTube", "Facebook", "Mail"});
+    const auto first = BuiltInPresetFarm::builtInPresets();
+    const auto second = BuiltInPresetFarm::builtInPresets();
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_NE(first[i], second[i]);
+        EXPECT_FALSE(first[i]->active());
+        EXPECT_EQ(first[i]->outputVideoSize(), second[i]->outputVideoSize());
+    }
+    const auto timelapse = BuiltInPresetFarm::timelapsePreset();
+    EXPECT_DOUBLE_EQ(timelapse->videoCaptureFrameDuration().seconds(), 1.0);
+    EXPECT_DOUBLE_EQ(timelapse->outputVideoFrameRate(), 30.0);
+    const auto screencast = BuiltInPresetFarm::screencastPreset();
+    EXPECT_TRUE(screencast->recordCamera());
+    EXPECT_TRUE(screencast->applyCompressor());
+    EXPECT_EQ(screencast->startRecordingTimerType(), 1u);
+    EXPECT_EQ(screencast->startRecordingDuration(), 15);
+    EXPECT_EQ(screencast->animateMouseClicksAnimationIdentifier(), kMouseAnimationCircleFilled);
+    EXPECT_EQ(screencast->visualiseKeyPressesType(), 1u);
+    const auto mail = BuiltInPresetFarm::sendViaEmailPreset();
+    EXPECT_EQ(mail->postRecordingAction(), 3u);
+    EXPECT_EQ(mail->nsSharingServiceNameToShareTo(), QStringLiteral("Mail"));
+    EXPECT_FLOAT_EQ(mail->storedOutputVideoQuality(), 25.0f);
+    EXPECT_EQ(mail->outputVideoSizeInPixels(), QSizeF(960, 540));
+    EXPECT_EQ(BuiltInPresetFarm::fourKPreset()->outputVideoSizeInPixels(), QSizeF(3840, 2160));
+    BuiltInPresetFarm::setSharingServiceTitlesForTesting(std::nullopt);
+}
+
+TEST(PresetsList, TheControllerMirrorsTheManagerAndIgnoresAnEmptySelection)
+{
+    VK_REQUIRE_DISPLAY();
+    PresetManager manager;
+    for (const char *name : {"A", "B", "C"})
+        manager.addPreset(Preset::initWithName(QString::fromLatin1(name)));
+    const auto controller = PresetsArrayController::controllerForManager(&manager);
+    int selections = 0;
+    auto token = controller->observe(QStringLiteral("selection"), plat::ObservingOption::New,
+                                     [&](const plat::KeyValueChange &) { ++selections; });
+    EXPECT_TRUE(controller->setSelectionIndexes({1}));
+    EXPECT_EQ(controller->selection()->name(), QStringLiteral("B"));
+    EXPECT_EQ(controller->selectionIndexes(), QList<qsizetype> {1});
+    EXPECT_EQ(selections, 1);
+    EXPECT_TRUE(controller->setSelectionIndexes({}));
+    EXPECT_EQ(controller->selection()->name(), QStringLiteral("B"));
+    EXPECT_EQ(catalogueNames(controller->arrangedObjects()), (QStringList {"A", "B", "C"}));
+    manager.setDelegate(nullptr);
+}
+
+TEST(PresetCapabilities, TablesRatesAndAnimations)
+{
+    VK_REQUIRE_DISPLAY();
+    Capabilities &c = Capabilities::sharedCapabilities();
+    const PresetPtr p = Preset::initWithName(QStringLiteral("Caps"));
+    p->setOutputContainerIsMPEG4(true);
+    QStringList codecs;
+    for (const auto &row : c.videoCodecsForPreset(*p))
+        codecs << row.value(QStringLiteral("codec")).toString();
+    EXPECT_FALSE(codecs.contains(plat::kVideoCodecProRes422));
+    EXPECT_FALSE(codecs.contains(plat::kVideoCodecProRes4444));
+    EXPECT_EQ(codecs.first(), QStringLiteral("automatic"));
+    ASSERT_EQ(c.outputAudioFormatsForPreset(*p).size(), 1u);
+    EXPECT_EQ(c.outputAudioFormatsForPreset(*p).front()->formatID(), plat::kAudioFormatIDMPEG4AAC);
+    p->setOutputContainerIsQuicktime(true);
+    EXPECT_EQ(c.videoCodecsForPreset(*p).size(), c.videoCodecs().size());
+    const auto all = c.videoCodecs();
+    for (int i = 0; i < all.size(); ++i) {
+        if (all[i].value(QStringLiteral("codec")) == plat::kVideoCodecHEVC) {
+            EXPECT_EQ(i, 1);
+        }
+    }
+    EXPECT_EQ(c.outputAudioFormatsForPreset(*p).size(), 4u);
+    EXPECT_EQ(c.captureFrameRates().size(), 16);
+    EXPECT_EQ(c.outputFrameRates().size(), 17);
+    EXPECT_EQ(c.outputFrameRates().first().value(QStringLiteral("value")).toInt(), -2);
+    EXPECT_EQ(c.outputVideoSizes().size(), 11);
+
+    // AAC bit rates from the channel minimum up; other formats offer 0.
+    p->setOutputAudioEncodingFormat(QLXAudioFormat::formatWithID(plat::kAudioFormatIDMPEG4AAC));
+    p->setOutputAudioChannelLayout(QLXAudioChannelLayout::channelLayoutUsingTag(plat::audio::kChannelLayoutTagStereo));
+    const QList<qint64> stereo = c.outputAudioBitRatesForPreset(*p);
+    ASSERT_FALSE(stereo.isEmpty());
+    EXPECT_GE(stereo.first(), 128000);
+    p->setOutputAudioChannelLayout(QLXAudioChannelLayout::channelLayoutUsingTag(plat::audio::channelLayoutTag(121, 6)));
+    for (qint64 rate : c.outputAudioBitRatesForPreset(*p))
+        EXPECT_GE(rate, 192000);
+    p->setOutputAudioEncodingFormat(QLXAudioFormat::formatWithID(plat::kAudioFormatIDLinearPCM));
+    EXPECT_EQ(c.outputAudioBitRatesForPreset(*p), QList<qint64> {0});
+    EXPECT_EQ(c.outputAudioSampleRatesForFormat(*QLXAudioFormat::formatWithID(plat::kAudioFormatIDAppleLossless)),
+              (QList<qint64> {48000, 96000}));
+    EXPECT_EQ(c.outputAudioSampleRatesForFormat(*QLXAudioFormat::formatWithID(plat::kAudioFormatIDLinearPCM)),
+              (QList<qint64> {44100, 48000, 96000}));
+    EXPECT_EQ(Capabilities::verifyMouseClickAnimationIdentifier(QString()), kMouseAnimationCircleOutline);
+    EXPECT_EQ(Capabilities::verifyMouseClickAnimationIdentifier(QStringLiteral("../../etc/x")),
+              kMouseAnimationCircleOutline);
+    EXPECT_EQ(Capabilities::verifyMouseClickAnimationIdentifier(kMouseAnimationCircleFilled),
+              kMouseAnimationCircleFilled);
+    EXPECT_FALSE(c.canSelectScreen()); // one screen
+    EXPECT_TRUE(c.iosDevices().empty() || c.canSelectIOSDevice());
+}
+
+TEST(PresetCapabilities, ApplicationsAreDesktopEntriesAndOpenOnlyTheChosenOne)
+{
+    VK_REQUIRE_DISPLAY();
+    // A desktop entry that opens movies, in the user's applications folder.
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                               .filePath(QStringLiteral("applications"));
+    QDir().mkpath(folder);
+    const QString entry = QDir(folder).filePath(QStringLiteral("org.example.ClipViewer.desktop"));
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Clip Viewer\nExec=/bin/true %f\n"
+               "MimeType=video/mp4;video/quicktime;\n");
+    file.close();
+    const QVariantMap app = Capabilities::appForBundleIdentifier(QStringLiteral("org.example.ClipViewer"));
+    EXPECT_EQ(app.value(QStringLiteral("name")).toString(), QStringLiteral("Clip Viewer"));
+    EXPECT_EQ(app.value(QStringLiteral("location")).toString(), entry);
+    EXPECT_EQ(app.value(QStringLiteral("identifier")).toString(), QStringLiteral("org.example.ClipViewer"));
+    EXPECT_TRUE(Capabilities::appForBundleIdentifier(QStringLiteral("org.example.Missing")).isEmpty());
+
+    auto recording = std::make_shared<plat::RecordingOpener>();
+    plat::Opener::setShared(recording);
+    Capabilities &c = Capabilities::sharedCapabilities();
+    EXPECT_FALSE(c.openFileWithApp(QString(), app));
+    EXPECT_FALSE(c.openFileWithApp(QStringLiteral("/tmp/movie.mov"), {{QStringLiteral("name"), QStringLiteral("x")}}));
+    QTemporaryDir movies;
+    const QString movie = presettest::makeFile(movies.path(), QStringLiteral("movie.mov"));
+    EXPECT_TRUE(c.openFileWithApp(movie, app));
+    const auto requests = recording->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.front().application, entry);
+    plat::Opener::setShared(nullptr);
+}
+
+TEST(PresetProjects, AFinishedRecordingBecomesAProjectOfOneMainSegment)
+{
+    VK_REQUIRE_DISPLAY();
+    QTemporaryDir folder;
+    const QString movie = folder.filePath(QStringLiteral("take.mov"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30:duration=2", "-f", "lavfi", "-i",
+                  "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+                  movie});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+
+    const PresetPtr preset = Preset::initWithName(QStringLiteral("Half"));
+    preset->setSelectedVideoCaptureFrameRate(30);
+    preset->setSelectedOutputVideoFrameRate(-2);
+    preset->setSelectedArea(QRectF(0, 0, 1920, 1080));
+    preset->setOutputVideoSize(QStringLiteral("half"));
+    const auto project = Project::project();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        plat::ErrorPtr error;
+        ASSERT_TRUE(
+            Preset::setupOriginalProject(project, preset, BookmarkablePath::bookmarkablePathFromString(movie), &error))
+            << (error ? error->localizedDescription().toStdString() : "");
+        const auto segments = project->lookupSegmentsWithName(kKelvaneSegmentMainProjectSegment);
+        ASSERT_EQ(segments.size(), 1u);
+        EXPECT_EQ(project->segments().size(), 1u);
+        EXPECT_NEAR(segments.front()->targetTimeRange().duration().seconds(), 2.0, 0.05);
+        EXPECT_EQ(project->encodingFrameDuration().value(), 1000);
+        EXPECT_EQ(project->encodingFrameDuration().timescale(), 30000);
+        ASSERT_TRUE(project->projectCanvasSize());
+        EXPECT_EQ(project->projectCanvasSize()->sizeInPoints(), QSizeF(960, 540));
+    }
+    plat::ErrorPtr error;
+    EXPECT_FALSE(Preset::setupOriginalProject(
+        project, preset, BookmarkablePath::bookmarkablePathFromString(folder.filePath(QStringLiteral("gone.mov"))),
+        &error));
+    EXPECT_TRUE(error);
+    EXPECT_TRUE(project->segments().empty());
+}
+
+TEST(PresetProjects, APresetForAMovieTheApplicationDidNotRecord)
+{
+    VK_REQUIRE_DISPLAY();
+    QTemporaryDir folder;
+    const QString movie = folder.filePath(QStringLiteral("Demo clip.mov"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=352x288:rate=10:duration=1", "-c:v", "libx264",
+                  "-pix_fmt", "yuv420p", movie});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    struct Outcome
+    {
+        std::atomic<int> calls {0};
+        bool ok = false;
+        PresetPtr preset;
+        plat::ErrorPtr error;
+    };
+    const auto run = [](const QString &path, Outcome &outcome) {
+        Preset::createFakePresetFor(path, [&outcome](bool ok, PresetPtr preset, plat::ErrorPtr error) {
+            outcome.ok = ok;
+            outcome.preset = std::move(preset);
+            outcome.error = std::move(error);
+            ++outcome.calls;
+        });
+        return vktest::waitUntil([&outcome] { return outcome.calls.load() > 0; });
+    };
+    Outcome made;
+    ASSERT_TRUE(run(movie, made));
+    ASSERT_TRUE(made.ok);
+    EXPECT_EQ(made.preset->name(), QStringLiteral("Preset for Demo clip"));
+    EXPECT_FALSE(made.preset->captureFromDisplay());
+    EXPECT_EQ(made.preset->lastKnownIOSDeviceScreenSize(), QSizeF(352, 288));
+    EXPECT_EQ(made.preset->outputVideoSizeInPixels(), QSizeF(352, 288));
+    Outcome none;
+    ASSERT_TRUE(run(QString(), none));
+    EXPECT_FALSE(none.ok);
+    EXPECT_TRUE(none.error);
+    Outcome broken;
+    ASSERT_TRUE(run(presettest::makeFile(folder.path(), QStringLiteral("not a movie.mov")), broken));
+    EXPECT_FALSE(broken.ok); // a failed read is a failure, not a 0 x 0 preset
+    EXPECT_TRUE(broken.error);
+    vktest::spinEventLoop(50);
+    EXPECT_EQ(made.calls.load() + none.calls.load() + broken.calls.load(), 3);
+}

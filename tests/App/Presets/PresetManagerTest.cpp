@@ -1,0 +1,316 @@
+// The preset manager: first launch, moving and removing, which events write
+// the presets file, a damaged file, a failed save, indexes read back.
+#include "PresetTestSupport.h"
+
+#include "Presets/BuiltInPresetFarm.h"
+#include "Presets/PresetFolders.h"
+#include "Presets/PresetManager.h"
+#include "tests/support/VkTest.h"
+
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ManagerFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PresetManager::resetSharedManagerForTesting();
+        BuiltInPresetFarm::setSharingServiceTitlesForTesting(QStringList {QStringLiteral("YouTube")});
+        m_problems = plat::NotificationCenter::defaultCenter().addObserver(
+            kPresetManagerProblemNotification, {}, [this](const plat::Notification &n) {
+                m_messages << n.userInfo().value(QStringLiteral("message")).toString();
+            });
+    }
+    void TearDown() override
+    {
+        PresetManager::resetSharedManagerForTesting();
+        BuiltInPresetFarm::setSharingServiceTitlesForTesting(std::nullopt);
+    }
+    static std::shared_ptr<PresetManager> managerOf(const QStringList &names)
+    {
+        auto manager = std::make_shared<PresetManager>();
+        for (const QString &name : names)
+            manager->addPreset(Preset::initWithName(name));
+        return manager;
+    }
+    static QStringList namesOf(const PresetManager &manager)
+    {
+        QStringList names;
+        for (const auto &preset : manager.presets())
+            names << preset->name();
+        return names;
+    }
+    static PresetPtr named(const PresetManager &manager, const QString &name)
+    {
+        for (const auto &preset : manager.presets())
+            if (preset->name() == name)
+                return preset;
+        return nullptr;
+    }
+    plat::ObservationToken m_problems;
+    QStringList m_messages;
+};
+
+struct RecordingDelegate : PresetManagerDelegate
+{
+    QStringList calls;
+    void presetManagerDidChangePresets(PresetManager &) override { calls << QStringLiteral("presets"); }
+    void presetManagerDidChangeSelectedPreset(PresetManager &) override { calls << QStringLiteral("selected"); }
+};
+
+} // namespace
+
+TEST_F(ManagerFixture, FirstLaunchHoldsTheBuiltInsWithFullSizeSelectedAndWritesTheFile)
+{
+    VK_REQUIRE_DISPLAY();
+    const QString file = PresetManager::presetsFile();
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_FALSE(QFileInfo::exists(file));
+    PresetManager &manager = PresetManager::sharedManager();
+    EXPECT_EQ(namesOf(manager),
+              (QStringList {"Full size", "1080p", "720p", "4K", "Screencast", "Timelapse", "Share to YouTube"}));
+    EXPECT_EQ(manager.selectedPreset()->name(), QStringLiteral("Full size"));
+    EXPECT_EQ(manager.defaultPreset(), manager.selectedPreset());
+    EXPECT_TRUE(manager.selectedPreset()->isDefault());
+    for (const auto &preset : manager.presets())
+        EXPECT_TRUE(preset->active());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    // The next launch reads the same list back.
+    PresetManager::resetSharedManagerForTesting();
+    EXPECT_EQ(namesOf(PresetManager::sharedManager()).size(), 7);
+    EXPECT_EQ(PresetManager::sharedManager().selectedPreset()->name(), QStringLiteral("Full size"));
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(ManagerFixture, MovingDropsAtTheGapBetweenRows)
+{
+    VK_REQUIRE_DISPLAY();
+    struct Case
+    {
+        const char *preset;
+        qsizetype drop;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"A", 2, {"B", "A", "C", "D"}}, {"D", 0, {"D", "A", "B", "C"}}, {"B", 2, {"A", "B", "C", "D"}},
+        {"B", 1, {"A", "B", "C", "D"}}, {"A", 4, {"B", "C", "D", "A"}}, {"C", 0, {"C", "A", "B", "D"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " to " + std::to_string(c.drop));
+        auto manager = managerOf({"A", "B", "C", "D"});
+        manager->setSelectedPreset(named(*manager, "C"));
+        manager->movePreset(named(*manager, QString::fromLatin1(c.preset)), c.drop);
+        EXPECT_EQ(namesOf(*manager), c.expected);
+        EXPECT_EQ(manager->selectedPreset()->name(), QStringLiteral("C"));
+        EXPECT_EQ(manager->defaultPreset()->name(), QStringLiteral("A"));
+    }
+}
+
+TEST_F(ManagerFixture, RemovingMovesSelectionAndDefaultToTheNeighbour)
+{
+    VK_REQUIRE_DISPLAY();
+    struct Case
+    {
+        const char *removed;
+        const char *selected;
+        const char *byDefault;
+        const char *selectedAfter;
+        const char *defaultAfter;
+    };
+    const Case cases[] = {
+        {"A", "A", "A", "B", "B"}, // the first: the new first
+        {"D", "D", "D", "C", "C"}, // the last: the new last
+        {"B", "B", "C", "A", "C"}, // the middle: the one above
+        {"C", "A", "B", "A", "B"}, // neither selected nor default
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.removed);
+        auto manager = managerOf({"A", "B", "C", "D"});
+        auto delegate = std::make_shared<RecordingDelegate>();
+        manager->setSelectedPreset(named(*manager, c.selected));
+        manager->setDefaultPreset(named(*manager, c.byDefault));
+        manager->setDelegate(delegate);
+        manager->removePreset(named(*manager, c.removed));
+        EXPECT_EQ(namesOf(*manager).size(), 3);
+        EXPECT_EQ(manager->selectedPreset()->name(), QString::fromLatin1(c.selectedAfter));
+        EXPECT_EQ(manager->defaultPreset()->name(), QString::fromLatin1(c.defaultAfter));
+        ASSERT_GE(delegate->calls.size(), 2);
+        EXPECT_EQ(delegate->calls.mid(delegate->calls.size() - 2), (QStringList {"presets", "selected"}));
+    }
+    auto single = managerOf({"Only"});
+    single->removePreset(single->presets().front());
+    EXPECT_EQ(namesOf(*single), QStringList {"Only"});
+}
+
+TEST_F(ManagerFixture, SelectionWritesAtOnceListChangesWriteOnceAfterTheyComeToRest)
+{
+    VK_REQUIRE_DISPLAY();
+    auto manager = managerOf({"A", "B", "C"});
+    vktest::spinEventLoop(50);
+    const int start = manager->saveCount();
+    manager->setSelectedPreset(named(*manager, "B"));
+    EXPECT_EQ(manager->saveCount(), start + 1); // at once
+    manager->setSelectedPreset(named(*manager, "B"));
+    EXPECT_EQ(manager->saveCount(), start + 1); // the same preset writes nothing
+    // Several list changes, a rename and a new default: one write, on the main loop.
+    manager->movePreset(named(*manager, "C"), 0);
+    manager->addPreset(Preset::initWithName(QStringLiteral("D")));
+    named(*manager, "A")->setName(QStringLiteral("A2"));
+    manager->setDefaultPreset(named(*manager, "C"));
+    EXPECT_EQ(manager->saveCount(), start + 1);
+    EXPECT_TRUE(vktest::waitUntil([&] { return manager->saveCount() == start + 2; }));
+    vktest::spinEventLoop(50);
+    EXPECT_EQ(manager->saveCount(), start + 2);
+    const auto read = PresetManager::managerFromFile(PresetManager::presetsFile());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(namesOf(*read), (QStringList {"C", "A2", "B", "D"}));
+    EXPECT_EQ(read->selectedPreset()->name(), QStringLiteral("B"));
+    EXPECT_EQ(read->defaultPreset()->name(), QStringLiteral("C"));
+    // A rename alone is written too.
+    named(*manager, "D")->setName(QStringLiteral("D2"));
+    EXPECT_TRUE(vktest::waitUntil([&] { return manager->saveCount() == start + 3; }));
+}
+
+TEST_F(ManagerFixture, DefaultAnnouncementsOnlyThroughTheSetter)
+{
+    VK_REQUIRE_DISPLAY();
+    auto manager = std::make_shared<PresetManager>();
+    PresetManager::resetSharedManagerForTesting();
+    const PresetPtr a = Preset::initWithName(QStringLiteral("A"));
+    const PresetPtr b = Preset::initWithName(QStringLiteral("B"));
+    int aAnnouncements = 0;
+    int bAnnouncements = 0;
+    auto tokenA = a->observe(QStringLiteral("isDefault"), plat::ObservingOption::New,
+                             [&](const plat::KeyValueChange &) { ++aAnnouncements; });
+    auto tokenB = b->observe(QStringLiteral("isDefault"), plat::ObservingOption::New,
+                             [&](const plat::KeyValueChange &) { ++bAnnouncements; });
+    manager->addPreset(a);
+    manager->addPreset(b);
+    vktest::spinEventLoop(50);
+    EXPECT_EQ(manager->defaultPreset(), a);
+    EXPECT_EQ(aAnnouncements, 0);
+    manager->setDefaultPreset(b);
+    EXPECT_EQ(aAnnouncements + bAnnouncements, 0); // queued onto the main loop
+    EXPECT_TRUE(vktest::waitUntil([&] { return aAnnouncements == 1 && bAnnouncements == 1; }));
+}
+
+TEST_F(ManagerFixture, IndexesReadBackAndOutOfRangeOnesSelectTheFirst)
+{
+    VK_REQUIRE_DISPLAY();
+    QTemporaryDir folder;
+    struct Case
+    {
+        const char *what;
+        qint64 selected;
+        qint64 byDefault;
+        int selectedAfter;
+        int defaultAfter;
+    };
+    const Case cases[] = {
+        {"none selected and no default", PresetManager::kNotFound, PresetManager::kNotFound, 0, 0},
+        {"positions", 2, 1, 2, 1},
+        {"positions beyond the list", 99, -5, 0, 0},
+    };
+    class IndexWriter : public plat::Coding
+    {
+    public:
+        std::vector<PresetPtr> presets;
+        qint64 selected = 0;
+        qint64 byDefault = 0;
+        void encodeWithCoder(plat::KeyedArchiver &coder) const override
+        {
+            coder.encodeObjectSet(presets, QStringLiteral("presets"));
+            coder.encodeInt64(selected, QStringLiteral("selectedPresetIndex"));
+            coder.encodeInt64(byDefault, QStringLiteral("defaultPresetIndex"));
+        }
+        bool initWithCoder(plat::KeyedUnarchiver &) override { return true; }
+    };
+    static const bool registered = plat::ArchiveClassRegistry::shared().registerClass<IndexWriter>(
+        PresetManager::kClassName + QStringLiteral("IndexWriter"));
+    ASSERT_TRUE(registered);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto writer = std::make_shared<IndexWriter>();
+        for (const char *name : {"A", "B", "C"})
+            writer->presets.push_back(Preset::initWithName(QString::fromLatin1(name)));
+        writer->selected = c.selected;
+        writer->byDefault = c.byDefault;
+        plat::KeyedArchiver archiver;
+        archiver.encodeObject(writer, plat::KeyedArchiver::kRootKey);
+        const QByteArray data = archiver.finishEncoding();
+        plat::KeyedUnarchiver unarchiver(data);
+        unarchiver.setClass(PresetManager::kClassName, PresetManager::kClassName + QStringLiteral("IndexWriter"));
+        QStringList classes = Preset::archiveClasses();
+        classes << PresetManager::kClassName;
+        const auto manager = plat::objectFromVariant<PresetManager>(
+            unarchiver.decodeTopLevelObjectOfClasses(classes, QStringLiteral("root")));
+        ASSERT_TRUE(manager);
+        ASSERT_EQ(manager->presets().size(), 3u);
+        EXPECT_EQ(manager->selectedPreset(), manager->presets()[static_cast<std::size_t>(c.selectedAfter)]);
+        EXPECT_EQ(manager->defaultPreset(), manager->presets()[static_cast<std::size_t>(c.defaultAfter)]);
+    }
+}
+
+TEST_F(ManagerFixture, ADamagedFileIsKeptAsideAndTheUserIsTold)
+{
+    VK_REQUIRE_DISPLAY();
+    const QString file = PresetManager::presetsFile();
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    const QByteArray garbage = QByteArray("bplist00") + QByteArray(200, '\x7f');
+    damaged.write(garbage);
+    damaged.close();
+    PresetManager &manager = PresetManager::sharedManager();
+    EXPECT_EQ(manager.presets().size(), 7u);
+    EXPECT_EQ(manager.selectedPreset()->name(), QStringLiteral("Full size"));
+    const QStringList kept =
+        QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("presets.damaged-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QFile keptFile(QDir(QFileInfo(file).absolutePath()).filePath(kept.first()));
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), garbage);
+    EXPECT_TRUE(vktest::waitUntil([&] { return !m_messages.isEmpty(); }));
+    EXPECT_TRUE(m_messages.first().contains(kept.first()));
+    // The new file is readable.
+    EXPECT_TRUE(PresetManager::managerFromFile(file));
+}
+
+TEST_F(ManagerFixture, AFailedSaveKeepsTheOldFileAndTellsTheUser)
+{
+    VK_REQUIRE_DISPLAY();
+    auto manager = managerOf({"A", "B"});
+    ASSERT_TRUE(manager->savePresets());
+    QFile file(PresetManager::presetsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    // A value that cannot be archived makes the archive fail part-way.
+    named(*manager, "B")->setDynamicsSettings({{QStringLiteral("url"), QVariant(QUrl(QStringLiteral("http://x")))}});
+    plat::ErrorPtr error;
+    EXPECT_FALSE(manager->savePresets(&error));
+    EXPECT_TRUE(error);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+    EXPECT_TRUE(vktest::waitUntil([&] { return !m_messages.isEmpty(); }));
+    // A support folder that cannot be made: no file, the failure reported.
+    const QString support = PresetFolders::vortiqApplicationSupportPath();
+    ASSERT_TRUE(QDir(support).removeRecursively());
+    QFile blocker(support);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    named(*manager, "B")->setDynamicsSettings({});
+    EXPECT_TRUE(PresetManager::presetsFile().isEmpty());
+    EXPECT_FALSE(manager->savePresets());
+    EXPECT_EQ(manager->presets().size(), 2u);
+}

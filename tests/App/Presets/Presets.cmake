@@ -1,0 +1,32 @@
+# The preset model: record, archive and file; manager; built-in presets;
+# derived values; channel mapping; capabilities.
+vk_add_gtest(NAME PresetArchiveTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetArchiveTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit x11
+  TIMEOUT 120)
+
+vk_add_gtest(NAME PresetManagerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetManagerTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit x11
+  TIMEOUT 120)
+
+vk_add_gtest(NAME PresetDerivedTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetDerivedTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit x11
+  TIMEOUT 120)
+
+# Loads PulseAudio sources of its own (names unique to it).
+vk_add_gtest(NAME PresetMappingTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetMappingTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit audio
+  TIMEOUT 120)
+
+vk_add_gtest(NAME PresetCatalogueTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetCatalogueTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit x11 media
+  TIMEOUT 120)
