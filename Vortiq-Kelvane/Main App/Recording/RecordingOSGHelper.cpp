@@ -1,0 +1,106 @@
+#include "Recording/RecordingOSGHelper.h"
+
+#include "Recording/ColorAndFadeTextureOverTimeCallback.h"
+
+#include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
+#include "QLXSharedEditing/Source/Visualization/MouseAnimationManager.h"
+
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include <osg/BlendFunc>
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/MatrixTransform>
+#include <osg/Program>
+#include <osg/Texture2D>
+#include <osg/observer_ptr>
+
+const char *const RecordingOSGHelper::kClickAnimationGeodeName = "click animation";
+const char *const RecordingOSGHelper::kClickDrawableName = "click drawable";
+
+namespace {
+
+osg::Matrixd recordingClickTranslation(const QPointF &position)
+{
+    const float half = float(RecordingOSGHelper::kClickMarkerSize / 2.0);
+    return osg::Matrixd::translate(float(position.x()) - half, 0.0f, float(position.y()) - half);
+}
+
+} // namespace
+
+osg::ref_ptr<osg::MatrixTransform> RecordingOSGHelper::createMouseAnimationNode(const QString &style,
+                                                                               const QPointF &position,
+                                                                               double animationSeconds,
+                                                                               const QColor &color,
+                                                                               std::function<bool()> *expiryTest)
+{
+    const osg::ref_ptr<osg::Image> image = MouseAnimationManager::animationImage(style);
+    if (!image) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Mouse click anim named %@ cannot be found on disk. Won't animate",
+               style);
+        return nullptr;
+    }
+    const float size = float(kClickMarkerSize);
+    osg::ref_ptr<osg::Geometry> quad = osg::createTexturedQuadGeometry(
+        osg::Vec3(0, 0, 0), osg::Vec3(size, 0, 0), osg::Vec3(0, 0, size), 0.0f, 0.0f, 1.0f, 1.0f);
+    quad->setName(kClickDrawableName);
+    quad->setUseDisplayList(false);
+    quad->setDataVariance(osg::Object::DYNAMIC);
+    osg::ref_ptr<ColorAndFadeTextureOverTimeCallback> callback =
+        new ColorAndFadeTextureOverTimeCallback(animationSeconds, color);
+    quad->setUpdateCallback(callback.get());
+
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->setName(kClickAnimationGeodeName);
+    geode->addDrawable(quad.get());
+    osg::StateSet *state = geode->getOrCreateStateSet();
+    state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(image.get());
+    state->setTextureAttributeAndModes(0, texture.get(), osg::StateAttribute::ON);
+    state->setAttributeAndModes(new osg::BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA), osg::StateAttribute::ON);
+    // No shader of an enclosing node applies: fixed-function drawing.
+    state->setAttribute(new osg::Program, osg::StateAttribute::ON | osg::StateAttribute::PROTECTED);
+
+    osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform(recordingClickTranslation(position));
+    transform->addChild(geode.get());
+
+    if (expiryTest) {
+        // Refers to the callback without holding it: a marker gone is expired.
+        osg::observer_ptr<ColorAndFadeTextureOverTimeCallback> observed(callback.get());
+        *expiryTest = [observed] {
+            osg::ref_ptr<ColorAndFadeTextureOverTimeCallback> live;
+            return !observed.lock(live) || live->expired();
+        };
+    }
+    return transform;
+}
+
+void RecordingOSGHelper::notifyExistingAnimationsOfMouseUp(osg::Node *root)
+{
+    if (!root)
+        return;
+    OSGUtils::findNodesWithName(kClickAnimationGeodeName, root, [](osg::Node *node) {
+        auto *geode = node->asGeode();
+        osg::Geometry *geometry = geode ? OSGUtils::findGeometryNamed(kClickDrawableName, geode) : nullptr;
+        if (!geometry)
+            return;
+        if (auto *fade = dynamic_cast<ColorAndFadeTextureOverTimeCallback *>(geometry->getUpdateCallback()))
+            fade->mouseHasBeenReleased();
+    });
+}
+
+void RecordingOSGHelper::updateMouseAnimationPosition(const QPointF &position, osg::Node *root)
+{
+    if (!root)
+        return;
+    osg::Node *newest = OSGUtils::findLastNodeWithName(kClickAnimationGeodeName, root);
+    if (!newest || newest->getNumParents() == 0)
+        return;
+    if (auto *transform = dynamic_cast<osg::MatrixTransform *>(newest->getParent(0)))
+        transform->setMatrix(recordingClickTranslation(position));
+}
+
+QPointF RecordingOSGHelper::convertPointFromGlobalToScreenFrame(const QPointF &point, const QRectF &screenFrameInPoints)
+{
+    return point - screenFrameInPoints.topLeft();
+}
