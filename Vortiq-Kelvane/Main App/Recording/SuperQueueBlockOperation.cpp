@@ -21,7 +21,7 @@ void SuperQueueBlockOperation::main()
 
 void SuperQueueBlockOperation::cancel()
 {
-    if (isCancelled())
+    if (m_cancelHandled.exchange(true))
         return;
     QLXLogInArea(kLoggingSuperQueue, kQLXLogFlagInfo, kQLXLogAsync, "Cancelling block: %@", name());
     SuperQueueOperation::cancel();

@@ -29,6 +29,7 @@ protected:
 
 private:
     Block m_block;
+    std::atomic<bool> m_cancelHandled {false};
     std::mutex m_hookMutex; // guards m_cancelHook
     std::function<void()> m_cancelHook;
 };

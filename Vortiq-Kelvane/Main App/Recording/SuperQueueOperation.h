@@ -28,6 +28,10 @@ public:
 
     virtual bool isCancellable() const { return true; }
     virtual void cancel();
+    // Only sets the cancelled flag (no log, no hook): a series first marks
+    // all its operations, then cancels them, so none of them can run in
+    // between.
+    void markCancelled() { m_cancelled.store(true); }
     bool isCancelled() const { return m_cancelled.load(); }
     virtual bool isExecuting() const { return m_executing.load(); }
     virtual bool isFinished() const { return m_finished.load(); }

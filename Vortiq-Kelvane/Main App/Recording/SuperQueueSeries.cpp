@@ -228,6 +228,8 @@ void SuperQueueSeries::cancelAllOperations()
         operations = m_operations;
     }
     for (const auto &operation : operations)
+        operation->markCancelled();
+    for (const auto &operation : operations)
         operation->cancel();
 }
 

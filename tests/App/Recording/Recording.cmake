@@ -5,3 +5,24 @@ vk_add_gtest(NAME RecordingSuperQueueTest
   LIBS VortiqKelvaneApp
   LABELS unit
   TIMEOUT 180)
+
+# ThreadSanitizer build of the series queue: its sources compiled into the
+# test program with -fsanitize=thread (taking the place of the library's),
+# the rest of the application's library, Qt and GoogleTest uninstrumented.
+file(GLOB VK_SUPERQUEUE_TSAN_SOURCES CONFIGURE_DEPENDS
+  "${PROJECT_SOURCE_DIR}/Vortiq-Kelvane/Main App/Recording/SuperQueue*.cpp")
+vk_add_tsan_gtest(NAME SuperQueueTsanTest
+  SOURCES
+    "${CMAKE_CURRENT_LIST_DIR}/SuperQueueTest.cpp"
+    ${VK_SUPERQUEUE_TSAN_SOURCES}
+    "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/VkTest.cpp"
+  LIBS VortiqKelvaneApp GTest::gtest Threads::Threads
+  DEFINITIONS VK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+
+# The live scene's overlays: fade timers, the key-press segment, click
+# markers, the camera's placement and the overlays' repositioning.
+vk_add_gtest(NAME RecordingLiveOverlayTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LiveOverlayTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit)

@@ -23,6 +23,17 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+// The dispatch runtime is not instrumented in this program: the sanitizer
+// cannot see how a serial queue's idle worker hands its wait back before the
+// queue is freed, and reports the free (noted beside the runtime). Every
+// other report stops the run.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "race:plat::DispatchQueue::~DispatchQueue\n";
+}
+#endif
+
 namespace {
 
 using namespace std::chrono_literals;
