@@ -26,3 +26,14 @@ vk_add_gtest(NAME RecordingLiveOverlayTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/LiveOverlayTest.cpp"
   LIBS VortiqKelvaneApp
   LABELS unit)
+
+# The capture guide, the desktop cover and the recording message window on the
+# test X server: colours read back from the screen, stacking from the server.
+# They cover the screen and read it back: they run alone.
+vk_add_gtest(NAME RecordingWindowsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingWindowsTest.cpp"
+  LIBS VortiqKelvaneApp PkgConfig::XCB
+  LABELS ui x11
+  GUI
+  RUN_SERIAL
+  TIMEOUT 120)
