@@ -37,3 +37,9 @@ vk_add_gtest(NAME RecordingWindowsTest
   GUI
   RUN_SERIAL
   TIMEOUT 120)
+
+# The application's asset resolver over movies made by ffmpeg.
+vk_add_gtest(NAME RecordingAssetResolverTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/KelvaneAssetResolverTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit media)
