@@ -181,8 +181,8 @@ void BackgroundReplacer::showOverlay(const Picture &picture, Handler handler)
 {
     const double alpha = overlayAlpha();
     const QRectF frame = m_screen->frame;
-    const QPointF topLeft =
-        plat::ScreenList::shared().current()->logicalPointFromDesktop(QPointF(frame.left(), frame.bottom()));
+    const QPointF topLeft = plat::ScreenList::shared().current()->logicalPointFromDesktop(
+        QPointF(frame.left(), frame.bottom()));
     m_overlay->setGeometry(QRect(topLeft.toPoint(), frame.size().toSize()));
     WindowLevels::setLevel(m_overlay, m_hideIcons ? kDesktopIconWindowLevel : kDesktopWindowLevel);
     m_overlay->setWindowFlag(Qt::WindowStaysOnBottomHint, true);
@@ -239,7 +239,8 @@ void BackgroundReplacer::fadeInOverlayWindow(Handler handler)
     fade->setDuration(kFadeMilliseconds);
     QObject::connect(fade, &QVariantAnimation::valueChanged, m_overlay,
                      [overlay = m_overlay](const QVariant &value) { overlay->setWindowOpacity(value.toDouble()); });
-    QObject::connect(fade, &QVariantAnimation::finished, m_overlay, [handler = std::move(handler)] { callHandler(handler); });
+    QObject::connect(fade, &QVariantAnimation::finished, m_overlay,
+                     [handler = std::move(handler)] { callHandler(handler); });
     m_fade = fade;
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }

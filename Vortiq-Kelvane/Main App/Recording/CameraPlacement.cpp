@@ -32,9 +32,7 @@ Target targetForPosition(int position, QSizeF areaSize, QSizeF cameraSize, const
         target.rotation = Vector {0.0, 0.0, 0.0};
         target.opacity = pip.opacity;
         break;
-    default:
-        target.opacity = 0.0f;
-        break;
+    default: target.opacity = 0.0f; break;
     }
     return target;
 }

@@ -50,7 +50,6 @@ VORTIQKELVANEAPP_EXPORT QSizeF fittedCameraSize(QSizeF areaSize, QSizeF cameraSi
 
 // The target of a position. A full-screen target with an empty camera or area
 // size has no scale.
-VORTIQKELVANEAPP_EXPORT Target targetForPosition(int position, QSizeF areaSize, QSizeF cameraSize,
-                                                 const PIPState &pip);
+VORTIQKELVANEAPP_EXPORT Target targetForPosition(int position, QSizeF areaSize, QSizeF cameraSize, const PIPState &pip);
 
 } // namespace CameraPlacement

@@ -54,13 +54,10 @@ bool CaptureGuide::shows(const CaptureGuideSettings &settings, unsigned recordin
 QColor CaptureGuide::colorForStatus(const CaptureGuideSettings &settings, unsigned recordingStatus)
 {
     switch (recordingStatus) {
-    case kStatusStarted:
-        return settings.captureGuideColorRecording;
+    case kStatusStarted: return settings.captureGuideColorRecording;
     case kStatusStarting:
-    case kStatusPaused:
-        return settings.captureGuideColorPaused;
-    default:
-        return settings.captureGuideColorIdle;
+    case kStatusPaused: return settings.captureGuideColorPaused;
+    default: return settings.captureGuideColorIdle;
     }
 }
 

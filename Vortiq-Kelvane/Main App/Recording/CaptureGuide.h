@@ -53,8 +53,8 @@ namespace BorderRectWindowKelvane {
 // views' "show area").
 VORTIQKELVANEAPP_EXPORT std::unique_ptr<BorderRectWindow> showAreaWindowForArea(const CaptureGuideArea &area);
 // A new hidden guide window around the area in the idle colour and the width.
-VORTIQKELVANEAPP_EXPORT std::unique_ptr<BorderRectWindow> captureGuideWindowForArea(const CaptureGuideArea &area,
-                                                                                    const CaptureGuideSettings &settings);
+VORTIQKELVANEAPP_EXPORT std::unique_ptr<BorderRectWindow> captureGuideWindowForArea(
+    const CaptureGuideArea &area, const CaptureGuideSettings &settings);
 // Moves the window to the area.
 VORTIQKELVANEAPP_EXPORT void updateForArea(BorderRectWindow &window, const CaptureGuideArea &area);
 } // namespace BorderRectWindowKelvane

@@ -17,8 +17,8 @@ namespace {
 
 bool kelvaneIsPlainName(const QString &name)
 {
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0))
-           && name != QLatin1String(".") && name != QLatin1String("..");
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) && name != QLatin1String(".")
+           && name != QLatin1String("..");
 }
 
 bool kelvaneIsPlainRelativePath(const QString &path)
@@ -106,8 +106,9 @@ QString KelvaneAssetResolver::cacheFolderWithName(const QString &cacheName, cons
             const int index = asset.indexOfTrack(track);
             if (index < 0) {
                 ErrorDomain::setError(
-                    error, "Trying to create a persistence folder for %@/%@, but the index %d isn't valid for this "
-                           "track within this asset",
+                    error,
+                    "Trying to create a persistence folder for %@/%@, but the index %d isn't valid for this "
+                    "track within this asset",
                     asset.description(), QString::number(track->trackID()), index);
                 return {};
             }

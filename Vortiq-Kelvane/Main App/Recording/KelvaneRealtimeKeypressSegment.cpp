@@ -7,9 +7,9 @@ const QString kKelvaneKeypressFadeDuration = QStringLiteral("fadeDuration");
 const QString KelvaneRealtimeKeypressSegment::kClassName = QStringLiteral("KelvaneRealtimeKeypressSegment");
 
 namespace {
-[[maybe_unused]] const bool kRealtimeKeypressRegistered = plat::registerArchiveClassWhenLoaded<
-    KelvaneRealtimeKeypressSegment>(QStringLiteral("KelvaneRealtimeKeypressSegment"),
-                                    QStringLiteral("GenericKeypressSegment"));
+[[maybe_unused]] const bool kRealtimeKeypressRegistered =
+    plat::registerArchiveClassWhenLoaded<KelvaneRealtimeKeypressSegment>(
+        QStringLiteral("KelvaneRealtimeKeypressSegment"), QStringLiteral("GenericKeypressSegment"));
 } // namespace
 
 KelvaneRealtimeKeypressSegment::KelvaneRealtimeKeypressSegment() = default;

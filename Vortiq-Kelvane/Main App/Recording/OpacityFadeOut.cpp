@@ -8,20 +8,15 @@
 
 OpacityFadeOut::OpacityFadeOut(double fadeDuration, Clock clock)
     : OpacityFadeOut(fadeDuration, kDefaultTimeBeforeFadingOut, std::move(clock))
-{
-}
+{}
 
 OpacityFadeOut::OpacityFadeOut(double fadeDuration, double timeBeforeFadingOut, Clock clock)
     : m_fadeDuration(fadeDuration)
     , m_timeBeforeFadingOut(timeBeforeFadingOut)
     , m_clock(std::move(clock))
-{
-}
+{}
 
-double OpacityFadeOut::now() const
-{
-    return m_clock ? m_clock() : plat::HostClock::toSeconds(plat::HostClock::now());
-}
+double OpacityFadeOut::now() const { return m_clock ? m_clock() : plat::HostClock::toSeconds(plat::HostClock::now()); }
 
 void OpacityFadeOut::activityFired(bool canStartFade)
 {
@@ -34,8 +29,8 @@ void OpacityFadeOut::fadeOutNow()
 {
     m_canStartFade = true;
     const double t = now();
-    const bool longAgo =
-        !m_lastActivityTime || std::fabs(t - *m_lastActivityTime) > m_timeBeforeFadingOut + m_fadeDuration;
+    const bool longAgo = !m_lastActivityTime
+                         || std::fabs(t - *m_lastActivityTime) > m_timeBeforeFadingOut + m_fadeDuration;
     if (longAgo) {
         // The hold outlasted the whole fade: a short fade from full opacity, now.
         m_fadeOutFast = true;

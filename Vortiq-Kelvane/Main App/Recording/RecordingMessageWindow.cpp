@@ -27,8 +27,7 @@ class RecordingMessageLayerPainter : public plat::LayerDelegate
 public:
     explicit RecordingMessageLayerPainter(const RecordingMessageView *view)
         : m_view(view)
-    {
-    }
+    {}
     void drawLayer(plat::Layer &layer, QPainter &painter) override
     {
         if (m_view)
@@ -69,7 +68,7 @@ RecordingMessageView::RecordingMessageView(const QString &message, const QRectF 
 RecordingMessageView::~RecordingMessageView() { m_painter->detach(); }
 
 std::shared_ptr<plat::TextLayer> RecordingMessageView::messageLayerWithText(const QString &text,
-                                                                           const QRectF &rect) const
+                                                                            const QRectF &rect) const
 {
     auto layer = plat::TextLayer::layer();
     layer->setName(kMessageLayerName);
@@ -120,9 +119,10 @@ QRectF RecordingMessageWindow::frameForMessage(const QString &message, const pla
     double textWidth = std::ceil(metrics.horizontalAdvance(message));
     if (std::fmod(textWidth, 2.0) != 0.0)
         textWidth += 1.0;
-    const QSizeF size(textWidth + kHorizontalPadding, std::ceil(metrics.ascent() + metrics.descent()) + kVerticalPadding);
+    const QSizeF size(textWidth + kHorizontalPadding,
+                      std::ceil(metrics.ascent() + metrics.descent()) + kVerticalPadding);
     const QPointF origin = screen ? QPointF(screen->frame.x() + screen->frame.width() / 2.0 - size.width() / 2.0,
-                                           screen->frame.y() + screen->frame.height() / 2.0 - size.height() / 2.0)
+                                            screen->frame.y() + screen->frame.height() / 2.0 - size.height() / 2.0)
                                   : QPointF(-size.width() / 2.0, -size.height() / 2.0);
     return QRectF(origin, size);
 }
@@ -136,8 +136,8 @@ RecordingMessageWindow::RecordingMessageWindow(const QString &message, const pla
     WindowLevels::setLevel(this, WindowLevels::kFloatingLevel);
     setMovableByWindowBackground(true);
     // Desktop points (y up) to Qt's global coordinates (y down).
-    const QPointF topLeft =
-        plat::ScreenList::shared().current()->logicalPointFromDesktop(QPointF(m_frame.left(), m_frame.bottom()));
+    const QPointF topLeft = plat::ScreenList::shared().current()->logicalPointFromDesktop(
+        QPointF(m_frame.left(), m_frame.bottom()));
     setGeometry(QRect(topLeft.toPoint(), m_frame.size().toSize()));
     setContentView(new RecordingMessageView(message, QRectF(QPointF(), m_frame.size())));
     QPainterPath plate;

@@ -29,10 +29,10 @@ osg::Matrixd recordingClickTranslation(const QPointF &position)
 } // namespace
 
 osg::ref_ptr<osg::MatrixTransform> RecordingOSGHelper::createMouseAnimationNode(const QString &style,
-                                                                               const QPointF &position,
-                                                                               double animationSeconds,
-                                                                               const QColor &color,
-                                                                               std::function<bool()> *expiryTest)
+                                                                                const QPointF &position,
+                                                                                double animationSeconds,
+                                                                                const QColor &color,
+                                                                                std::function<bool()> *expiryTest)
 {
     const osg::ref_ptr<osg::Image> image = MouseAnimationManager::animationImage(style);
     if (!image) {
@@ -41,13 +41,13 @@ osg::ref_ptr<osg::MatrixTransform> RecordingOSGHelper::createMouseAnimationNode(
         return nullptr;
     }
     const float size = float(kClickMarkerSize);
-    osg::ref_ptr<osg::Geometry> quad = osg::createTexturedQuadGeometry(
-        osg::Vec3(0, 0, 0), osg::Vec3(size, 0, 0), osg::Vec3(0, 0, size), 0.0f, 0.0f, 1.0f, 1.0f);
+    osg::ref_ptr<osg::Geometry> quad = osg::createTexturedQuadGeometry(osg::Vec3(0, 0, 0), osg::Vec3(size, 0, 0),
+                                                                       osg::Vec3(0, 0, size), 0.0f, 0.0f, 1.0f, 1.0f);
     quad->setName(kClickDrawableName);
     quad->setUseDisplayList(false);
     quad->setDataVariance(osg::Object::DYNAMIC);
-    osg::ref_ptr<ColorAndFadeTextureOverTimeCallback> callback =
-        new ColorAndFadeTextureOverTimeCallback(animationSeconds, color);
+    osg::ref_ptr<ColorAndFadeTextureOverTimeCallback> callback = new ColorAndFadeTextureOverTimeCallback(
+        animationSeconds, color);
     quad->setUpdateCallback(callback.get());
 
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;

@@ -50,9 +50,9 @@ public:
     // its fade duration and colour; `expiryTest`, when given, receives a test
     // that answers true once the marker's fade is over. Null (and a log line)
     // when the style's picture cannot be found.
-    static osg::ref_ptr<osg::MatrixTransform>
-    createMouseAnimationNode(const QString &style, const QPointF &position, double animationSeconds,
-                             const QColor &color, std::function<bool()> *expiryTest = nullptr);
+    static osg::ref_ptr<osg::MatrixTransform> createMouseAnimationNode(const QString &style, const QPointF &position,
+                                                                       double animationSeconds, const QColor &color,
+                                                                       std::function<bool()> *expiryTest = nullptr);
 
     // Tells every marker under the root that the button came up.
     static void notifyExistingAnimationsOfMouseUp(osg::Node *root);

@@ -49,7 +49,6 @@ void SegmentPositioner::positionSegment(BasicSegment &segment) const
         z += tz / (m_oldScreenSize.height() - s0.height()) * s1.height() * (m_zMultiplier - m_xMultiplier)
              / m_xMultiplier;
     else if (m_xMultiplier > m_zMultiplier && m_oldScreenSize.width() != s0.width())
-        x += tx / (m_oldScreenSize.width() - s0.width()) * s1.width() * (m_xMultiplier - m_zMultiplier)
-             / m_zMultiplier;
+        x += tx / (m_oldScreenSize.width() - s0.width()) * s1.width() * (m_xMultiplier - m_zMultiplier) / m_zMultiplier;
     segment.setTranslation(QLXVector3::vectorWithX(x, translation->y(), z));
 }

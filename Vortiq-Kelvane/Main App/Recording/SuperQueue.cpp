@@ -12,7 +12,8 @@
 
 struct SuperQueue::State
 {
-    std::shared_ptr<plat::DispatchQueue> worker = plat::DispatchQueue::createSerial(QStringLiteral("com.qlx.kelvane.superQueue"));
+    std::shared_ptr<plat::DispatchQueue> worker = plat::DispatchQueue::createSerial(
+        QStringLiteral("com.qlx.kelvane.superQueue"));
     mutable std::mutex mutex;
     std::condition_variable drained;
     // Guarded by mutex: queued and running series operations, first started first.
@@ -27,8 +28,7 @@ struct SuperQueue::State
 
 SuperQueue::SuperQueue()
     : m_state(std::make_shared<State>())
-{
-}
+{}
 
 SuperQueue::~SuperQueue() { abortAllCurrentSeries(); }
 
@@ -62,11 +62,11 @@ void SuperQueue::runSingleSubtaskNamed(const QString &name, std::function<void()
     if (!task)
         return;
     auto series = createNewDependentSeriesOfTasks(name);
-    series->appendTaskWithName(name, [task = std::move(task)](const std::shared_ptr<SuperQueueSeries> &,
-                                                              plat::ErrorPtr *) {
-        task();
-        return true;
-    });
+    series->appendTaskWithName(name,
+                               [task = std::move(task)](const std::shared_ptr<SuperQueueSeries> &, plat::ErrorPtr *) {
+                                   task();
+                                   return true;
+                               });
     startSeries(std::move(series));
 }
 

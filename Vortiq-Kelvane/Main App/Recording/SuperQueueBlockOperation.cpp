@@ -7,8 +7,7 @@
 SuperQueueBlockOperation::SuperQueueBlockOperation(QString name, Block block)
     : SuperQueueOperation(std::move(name))
     , m_block(std::move(block))
-{
-}
+{}
 
 SuperQueueBlockOperation::~SuperQueueBlockOperation() = default;
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 std::shared_ptr<SuperQueueNonCancellableOperation> SuperQueueNonCancellableOperation::operationWithTask(Block block,
-                                                                                                       QString name)
+                                                                                                        QString name)
 {
     return std::make_shared<SuperQueueNonCancellableOperation>(std::move(name), std::move(block));
 }
@@ -13,8 +13,7 @@ std::shared_ptr<SuperQueueNonCancellableOperation> SuperQueueNonCancellableOpera
 SuperQueueNonCancellableOperation::SuperQueueNonCancellableOperation(QString name, Block block)
     : SuperQueueOperation(std::move(name))
     , m_executionBlock(std::move(block))
-{
-}
+{}
 
 SuperQueueNonCancellableOperation::~SuperQueueNonCancellableOperation() = default;
 

@@ -4,8 +4,7 @@
 
 SuperQueueOperation::SuperQueueOperation(QString name)
     : m_name(std::move(name))
-{
-}
+{}
 
 SuperQueueOperation::~SuperQueueOperation() = default;
 

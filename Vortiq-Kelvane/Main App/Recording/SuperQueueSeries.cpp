@@ -36,7 +36,9 @@ struct SuperQueueFenceSignal
     {
         // Taking the mutex orders the caller's flag change before the
         // waiter's next look at it.
-        { std::lock_guard lock(mutex); }
+        {
+            std::lock_guard lock(mutex);
+        }
         condition.notify_all();
     }
 };
@@ -50,8 +52,7 @@ std::shared_ptr<SuperQueueSeries> SuperQueueSeries::seriesWithName(const QString
 
 SuperQueueSeries::SuperQueueSeries(ConstructionKey, QString name)
     : m_name(std::move(name))
-{
-}
+{}
 
 SuperQueueSeries::~SuperQueueSeries()
 {
@@ -139,8 +140,8 @@ void SuperQueueSeries::appendFencedTaskWithName(const QString &name, FencedTask 
 
 void SuperQueueSeries::appendFencedTaskWithName(const QString &name, FencedTask task, bool cancellable)
 {
-    const QString fenceName =
-        name.isEmpty() ? QStringLiteral("Standard Completion Handler fence") : QStringLiteral("waiting for \"%1\"").arg(name);
+    const QString fenceName = name.isEmpty() ? QStringLiteral("Standard Completion Handler fence")
+                                             : QStringLiteral("waiting for \"%1\"").arg(name);
     std::shared_ptr<SuperQueueOperation> fence;
     Completion completion = constructStandardCompletionHandlerFenceNamed(fenceName, &fence);
     Task wrapped = [task = std::move(task), completion](const std::shared_ptr<SuperQueueSeries> &series,
@@ -166,9 +167,8 @@ std::function<void()> SuperQueueSeries::appendFenceNamed(const QString &name)
     return [completion] { completion(true, nullptr); };
 }
 
-SuperQueueSeries::Completion
-SuperQueueSeries::constructStandardCompletionHandlerFenceNamed(const QString &name,
-                                                               std::shared_ptr<SuperQueueOperation> *operation)
+SuperQueueSeries::Completion SuperQueueSeries::constructStandardCompletionHandlerFenceNamed(
+    const QString &name, std::shared_ptr<SuperQueueOperation> *operation)
 {
     const auto signal = std::make_shared<SuperQueueFenceSignal>();
     std::weak_ptr<SuperQueueSeries> weakSeries = weak_from_this();
@@ -186,8 +186,7 @@ SuperQueueSeries::constructStandardCompletionHandlerFenceNamed(const QString &na
     const auto self = std::make_shared<std::weak_ptr<SuperQueueBlockOperation>>();
     auto waiting = std::make_shared<SuperQueueBlockOperation>(name, [signal, self, name] {
         if (!name.isEmpty())
-            QLXLogInArea(kLoggingSuperQueueSeries, kQLXLogFlagInfo, kQLXLogAsync, "Waiting on the fence for: %@",
-                         name);
+            QLXLogInArea(kLoggingSuperQueueSeries, kQLXLogFlagInfo, kQLXLogAsync, "Waiting on the fence for: %@", name);
         for (;;) {
             const std::shared_ptr<SuperQueueBlockOperation> fence = self->lock();
             std::unique_lock lock(signal->mutex);

@@ -6,8 +6,8 @@
 
 #include <utility>
 
-std::shared_ptr<SuperQueueSeriesOperation>
-SuperQueueSeriesOperation::operationWithSeries(std::shared_ptr<SuperQueueSeries> series)
+std::shared_ptr<SuperQueueSeriesOperation> SuperQueueSeriesOperation::operationWithSeries(
+    std::shared_ptr<SuperQueueSeries> series)
 {
     return std::make_shared<SuperQueueSeriesOperation>(std::move(series));
 }
@@ -15,8 +15,7 @@ SuperQueueSeriesOperation::operationWithSeries(std::shared_ptr<SuperQueueSeries>
 SuperQueueSeriesOperation::SuperQueueSeriesOperation(std::shared_ptr<SuperQueueSeries> series)
     : SuperQueueOperation(series ? series->name() : QString())
     , m_series(std::move(series))
-{
-}
+{}
 
 SuperQueueSeriesOperation::~SuperQueueSeriesOperation() = default;
 

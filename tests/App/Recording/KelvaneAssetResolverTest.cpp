@@ -37,9 +37,12 @@ protected:
     std::shared_ptr<Asset> movieAsset(const QString &name, const QStringList &trackMetadata)
     {
         const QString path = m_folder.filePath(name);
-        QStringList arguments {"-f",   "lavfi", "-i",   "testsrc=size=64x48:rate=10", "-f", "lavfi", "-i",
-                               "sine=sample_rate=48000", "-map", "0:v", "-map", "1:a", "-map", "1:a",
-                               "-t",   "1",     "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"};
+        QStringList arguments {"-f",   "lavfi",   "-i",      "testsrc=size=64x48:rate=10",
+                               "-f",   "lavfi",   "-i",      "sine=sample_rate=48000",
+                               "-map", "0:v",     "-map",    "1:a",
+                               "-map", "1:a",     "-t",      "1",
+                               "-c:v", "libx264", "-preset", "ultrafast",
+                               "-c:a", "aac"};
         const QStringList streams {"v:0", "a:0", "a:1"};
         for (qsizetype i = 0; i < trackMetadata.size(); ++i)
             arguments << QStringLiteral("-metadata:s:") + streams[i] << trackMetadata[i];
@@ -105,7 +108,8 @@ TEST_F(KelvaneResolverFixture, CacheFoldersAreLaidOutAndMadeOnFirstRequest)
     std::vector<QString> answers(8);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < answers.size(); ++i)
-        threads.emplace_back([&, i] { answers[i] = m_resolver->waveformPersistenceFolderForAsset(*m_asset, tracks[1]); });
+        threads.emplace_back(
+            [&, i] { answers[i] = m_resolver->waveformPersistenceFolderForAsset(*m_asset, tracks[1]); });
     for (auto &thread : threads)
         thread.join();
     for (const QString &answer : answers)
@@ -157,7 +161,8 @@ TEST_F(KelvaneResolverFixture, ArchivedNamesMustBePlainFolderNames)
     EXPECT_FALSE(QFileInfo::exists(m_folder.filePath(QStringLiteral("evil"))));
     // A nested relative path of plain names is fine.
     m_asset->setRelativePath(QStringLiteral("day one/clip.mov"));
-    EXPECT_TRUE(m_resolver->videoThumbnailPersistenceFolderForAsset(*m_asset).endsWith(QStringLiteral("/day one/clip.mov")));
+    EXPECT_TRUE(
+        m_resolver->videoThumbnailPersistenceFolderForAsset(*m_asset).endsWith(QStringLiteral("/day one/clip.mov")));
 }
 
 } // namespace

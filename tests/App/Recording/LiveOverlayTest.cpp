@@ -54,8 +54,10 @@ TEST(LiveOverlayFader, FollowsTheActivityAndTheCurve)
         double opacity;
     };
     // Full for the pause, then the in-out cubic curve over the fade.
-    const Step steps[] = {{0.0, 1.0}, {1.99, 1.0}, {2.0, 1.0}, {2.375, 1.0 - 4 * std::pow(0.25, 3)},
-                          {2.75, 0.5}, {3.125, std::pow(0.5, 3) / 2.0}, {3.49, -1.0}};
+    const Step steps[] = {{0.0, 1.0},  {1.99, 1.0},
+                          {2.0, 1.0},  {2.375, 1.0 - 4 * std::pow(0.25, 3)},
+                          {2.75, 0.5}, {3.125, std::pow(0.5, 3) / 2.0},
+                          {3.49, -1.0}};
     double elapsed = 0.0;
     for (const Step &step : steps) {
         clock.advance(step.at - elapsed);
@@ -187,9 +189,9 @@ TEST(LiveOverlayClickMarker, IsACentredTexturedQuadDrawnWithoutShaders)
     marker = nullptr;
     EXPECT_TRUE(expired()) << "a marker that is gone counts as expired";
 
-    EXPECT_FALSE(RecordingOSGHelper::createMouseAnimationNode(QStringLiteral("../circle-filled"), QPointF(), 1.25,
-                                                              Qt::red)
-                     .valid());
+    EXPECT_FALSE(
+        RecordingOSGHelper::createMouseAnimationNode(QStringLiteral("../circle-filled"), QPointF(), 1.25, Qt::red)
+            .valid());
 }
 
 TEST(LiveOverlayClickMarker, HoldsItsColourThenFadesFromTheRelease)
@@ -203,8 +205,8 @@ TEST(LiveOverlayClickMarker, HoldsItsColourThenFadesFromTheRelease)
     for (const Case c : {Case {0.5, 1.25}, Case {1.5, 1.25}, Case {3.0, 0.25}}) {
         SCOPED_TRACE(c.releasedAfter);
         OverlayManualClock clock;
-        osg::ref_ptr<ColorAndFadeTextureOverTimeCallback> callback =
-            new ColorAndFadeTextureOverTimeCallback(1.25, QColor(255, 0, 255, 255), clock.function());
+        osg::ref_ptr<ColorAndFadeTextureOverTimeCallback> callback = new ColorAndFadeTextureOverTimeCallback(
+            1.25, QColor(255, 0, 255, 255), clock.function());
         osg::ref_ptr<osg::Geometry> quad = new osg::Geometry;
         callback->update(nullptr, quad.get());
         EXPECT_EQ(clickColorOf(*quad), osg::Vec4f(1, 0, 1, 1));
@@ -236,8 +238,8 @@ TEST(LiveOverlayClickMarker, ReleaseReachesEveryMarkerAndDragMovesTheNewest)
     root->addChild(screencast.get());
     std::vector<osg::ref_ptr<osg::MatrixTransform>> markers;
     for (int i = 0; i < 3; ++i) {
-        markers.push_back(RecordingOSGHelper::createMouseAnimationNode(
-            QStringLiteral("circle-outline"), QPointF(100 * i, 50), 1.25, Qt::yellow));
+        markers.push_back(RecordingOSGHelper::createMouseAnimationNode(QStringLiteral("circle-outline"),
+                                                                       QPointF(100 * i, 50), 1.25, Qt::yellow));
         ASSERT_TRUE(markers.back().valid());
         screencast->addChild(markers.back().get());
     }
@@ -318,8 +320,7 @@ struct PositionerCase
 void PrintTo(const PositionerCase &c, std::ostream *out) { *out << c.name; }
 
 class LiveOverlayPositioner : public ::testing::TestWithParam<PositionerCase>
-{
-};
+{};
 
 TEST_P(LiveOverlayPositioner, KeepsSizeAndPlaceRelativeToThePicture)
 {

@@ -113,7 +113,10 @@ CaptureGuideArea guideArea(const plat::ScreenPtr &screen)
 }
 
 // The guide's top edge, in the middle, in global coordinates.
-QPoint guideTopEdge(const BorderRectWindow &window) { return window.geometry().topLeft() + QPoint(window.width() / 2, 2); }
+QPoint guideTopEdge(const BorderRectWindow &window)
+{
+    return window.geometry().topLeft() + QPoint(window.width() / 2, 2);
+}
 
 TEST(RecordingCaptureGuide, ShowsPerSettingAndStatusInItsColours)
 {
@@ -238,7 +241,10 @@ private:
         std::free(reply);
         return value;
     }
-    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+    void xcb_aux_sync()
+    {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
 
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = XCB_NONE;
@@ -417,8 +423,7 @@ TEST(RecordingMessage, FrameFitsTheTextAndIsCentredOnItsScreen)
     const QRect placed = window.geometry();
     EXPECT_EQ(placed.center(), QRect(QPoint(0, 0), screen->pixelBounds.size()).center());
     const QPoint plateEdge(placed.left() + 8, placed.center().y());
-    EXPECT_TRUE(vktest::waitUntil([&] { return screenColorAt(plateEdge).lightness() < 100; }))
-        << "the plate is dark";
+    EXPECT_TRUE(vktest::waitUntil([&] { return screenColorAt(plateEdge).lightness() < 100; })) << "the plate is dark";
     EXPECT_TRUE(screenShows(placed.topLeft() + QPoint(1, 1), QColor(255, 255, 255)))
         << "the rounded corner leaves the backdrop visible";
 }

@@ -28,10 +28,7 @@
 // cannot see how a serial queue's idle worker hands its wait back before the
 // queue is freed, and reports the free (noted beside the runtime). Every
 // other report stops the run.
-extern "C" const char *__tsan_default_suppressions()
-{
-    return "race:plat::DispatchQueue::~DispatchQueue\n";
-}
+extern "C" const char *__tsan_default_suppressions() { return "race:plat::DispatchQueue::~DispatchQueue\n"; }
 #endif
 
 namespace {
@@ -109,8 +106,7 @@ struct SeriesShape
 void PrintTo(const SeriesShape &shape, std::ostream *out) { *out << shape.name; }
 
 class SuperQueueSeriesShapes : public ::testing::TestWithParam<SeriesShape>
-{
-};
+{};
 
 TEST_P(SuperQueueSeriesShapes, RunAsTheShapeSays)
 {
@@ -203,7 +199,11 @@ const SeriesShape kSeriesShapes[] = {
      {"t0", "t0 signalled", "t1", "done"},
      true,
      nullptr},
-    {"FenceCompletedBeforeItsTaskReturns", {SeriesStep::FenceAtOnce, SeriesStep::Ok}, {"t0", "t1", "done"}, true, nullptr},
+    {"FenceCompletedBeforeItsTaskReturns",
+     {SeriesStep::FenceAtOnce, SeriesStep::Ok},
+     {"t0", "t1", "done"},
+     true,
+     nullptr},
     {"FenceReportsFailure",
      {SeriesStep::FenceFails, SeriesStep::Ok, SeriesStep::Keep},
      {"t0", "t0 signalled", "t2", "done"},
