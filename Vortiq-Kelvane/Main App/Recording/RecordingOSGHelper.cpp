@@ -5,7 +5,17 @@
 #include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
 #include "QLXSharedEditing/Source/Visualization/MouseAnimationManager.h"
 
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/Model/TextSegment.h"
+#include "QLXSharedModern/Vector/QLXVector3.h"
+
+#include "QLXShared/Source/Localization/LocalizationBundle.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "Platform/Input/InputEvent.h"
+#include "Platform/Input/ModifierFlags.h"
+#include "Platform/Input/SpecialKeyGlyphs.h"
+#include "Platform/Input/VirtualKey.h"
 
 #include <osg/BlendFunc>
 #include <osg/Geode>
@@ -14,6 +24,8 @@
 #include <osg/Program>
 #include <osg/Texture2D>
 #include <osg/observer_ptr>
+
+const QString kKelvaneSegmentMouseClickLabel = QStringLiteral("mouseClickLabel");
 
 const char *const RecordingOSGHelper::kClickAnimationGeodeName = "click animation";
 const char *const RecordingOSGHelper::kClickDrawableName = "click drawable";
@@ -25,6 +37,17 @@ osg::Matrixd recordingClickTranslation(const QPointF &position)
     const float half = float(RecordingOSGHelper::kClickMarkerSize / 2.0);
     return osg::Matrixd::translate(float(position.x()) - half, 0.0f, float(position.y()) - half);
 }
+
+QString recordingLocalized(const QString &text)
+{
+    const auto bundle = LocalizationBundle::mainBundle();
+    return bundle ? bundle->localizedStringForKey(text, text, QStringLiteral("Localizable")) : text;
+}
+
+constexpr std::int64_t kRecordingEscapeKeyCode = 53;
+constexpr std::int64_t kRecordingSpaceKeyCode = 49;
+constexpr double kRecordingLabelGap = 10.0;
+constexpr int kRecordingLabelPadding = 10;
 
 } // namespace
 
@@ -103,4 +126,87 @@ void RecordingOSGHelper::updateMouseAnimationPosition(const QPointF &position, o
 QPointF RecordingOSGHelper::convertPointFromGlobalToScreenFrame(const QPointF &point, const QRectF &screenFrameInPoints)
 {
     return point - screenFrameInPoints.topLeft();
+}
+
+QString RecordingOSGHelper::modifierFlagsText(quint64 flags)
+{
+    QString text;
+    if (flags & plat::ModifierFlags::kControl)
+        text += QChar(0x2303);
+    if (flags & plat::ModifierFlags::kOption)
+        text += QChar(0x2325);
+    if (flags & plat::ModifierFlags::kShift)
+        text += QChar(0x21E7);
+    if (flags & plat::ModifierFlags::kCommand)
+        text += QChar(0x2318);
+    return text;
+}
+
+QString RecordingOSGHelper::keyText(const plat::InputEvent &event)
+{
+    const QString glyph = plat::SpecialKeyGlyphs::glyphForKeyCode(event.keyCode);
+    if (!glyph.isNull())
+        return glyph;
+    return event.charactersIgnoringModifiers.toUpper();
+}
+
+QString RecordingOSGHelper::labelTextForClick(const plat::InputEvent &event, const MouseLabelOptions &options)
+{
+    QString text;
+    if (options.showMouseClickModifiers)
+        text += modifierFlagsText(event.modifierFlags);
+    if (options.showMouseClickName) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        if (event.type == plat::InputEventType::LeftMouseDown)
+            text += recordingLocalized(QStringLiteral("Left click"));
+        else if (event.type == plat::InputEventType::RightMouseDown)
+            text += recordingLocalized(QStringLiteral("Right click"));
+        else
+            text += recordingLocalized(QStringLiteral("Middle click"));
+    }
+    if (options.showMouseClickCount && (event.clickCount > 1 || !options.showMouseClickName)) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += QStringLiteral("(%1)").arg(event.clickCount);
+    }
+    return text;
+}
+
+QString RecordingOSGHelper::labelTextForKeypress(const plat::InputEvent &event)
+{
+    QString modifiers = modifierFlagsText(event.modifierFlags);
+    QString key = keyText(event);
+    // Shift and nothing else (Caps Lock included): a key whose shifted
+    // character differs from its name shows that character alone.
+    if ((event.modifierFlags & 0xFFFF0000u) == plat::ModifierFlags::kShift && !key.isEmpty()
+        && plat::SpecialKeyGlyphs::glyphForKeyCode(event.keyCode).isNull() && !key.at(0).isLetter()) {
+        modifiers.clear();
+    }
+    if (event.keyCode == kRecordingEscapeKeyCode)
+        key = QString(QChar(0x241B));
+    else if (event.keyCode == kRecordingSpaceKeyCode)
+        key = QString(QChar(0x2423));
+    return modifiers + key;
+}
+
+bool RecordingOSGHelper::updateMouseLabelSegmentWithText(const QString &text, GroupSegment &project)
+{
+    if (text.isEmpty())
+        return false;
+    auto label = std::dynamic_pointer_cast<TextSegment>(project.lookupSegmentWithName(kKelvaneSegmentMouseClickLabel));
+    if (!label)
+        return false;
+    label->setText(text);
+    label->recomputeSizeToFitFontWidthAndHeightWithPaddingPoints(kRecordingLabelPadding, true);
+    return true;
+}
+
+void RecordingOSGHelper::updateMouseLabelSegmentPosition(const QPointF &point, GroupSegment &project)
+{
+    auto label = std::dynamic_pointer_cast<TextSegment>(project.lookupSegmentWithName(kKelvaneSegmentMouseClickLabel));
+    if (!label)
+        return;
+    const float below = float((label->fontSize() + kClickMarkerSize) * 0.5 + kRecordingLabelGap);
+    label->setTranslation(QLXVector3::vectorWithX(float(point.x()), 0.0f, float(point.y()) - below));
 }

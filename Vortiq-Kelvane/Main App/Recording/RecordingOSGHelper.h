@@ -29,6 +29,23 @@ class MatrixTransform;
 class Node;
 } // namespace osg
 
+namespace plat {
+class InputEvent;
+}
+
+class GroupSegment;
+
+// Named segments of the live project the overlays use.
+VORTIQKELVANEAPP_EXPORT extern const QString kKelvaneSegmentMouseClickLabel; // "mouseClickLabel"
+
+// What a preset asks the mouse label to show for a click.
+struct VORTIQKELVANEAPP_EXPORT MouseLabelOptions
+{
+    bool showMouseClickModifiers = false;
+    bool showMouseClickName = false;
+    bool showMouseClickCount = false;
+};
+
 class VORTIQKELVANEAPP_EXPORT RecordingOSGHelper
 {
 public:
@@ -58,6 +75,27 @@ public:
     static void notifyExistingAnimationsOfMouseUp(osg::Node *root);
     // Moves the newest marker under the root to the position (a drag).
     static void updateMouseAnimationPosition(const QPointF &position, osg::Node *root);
+
+    // --- The label near the pointer (the "mouseClickLabel" segment) ----------
+    // Modifier symbols in the usual order: Control, Option, Shift, Command.
+    static QString modifierFlagsText(quint64 flags);
+    // The key as the label names it: its glyph for keys that type nothing
+    // printable, else its character (letters upper case).
+    static QString keyText(const plat::InputEvent &event);
+    // "<modifiers> <Left|Right|Middle click> (<count>)" as the options ask;
+    // the count only for several clicks or without names.
+    static QString labelTextForClick(const plat::InputEvent &event, const MouseLabelOptions &options);
+    // "<modifiers><key>"; Shift alone with a key whose shifted character is
+    // not a letter shows that character without the Shift symbol; Escape
+    // and Space show their visible symbols.
+    static QString labelTextForKeypress(const plat::InputEvent &event);
+    // Sets the label's text and fits its size (10 points of padding, never
+    // too thin); an empty text, or no label segment, changes nothing.
+    // Answers whether the label changed.
+    static bool updateMouseLabelSegmentWithText(const QString &text, GroupSegment &project);
+    // Puts the label centred under the 64-unit click marker at the point
+    // (scene units), 10 units below it.
+    static void updateMouseLabelSegmentPosition(const QPointF &point, GroupSegment &project);
 
     // The point relative to the frame's origin.
     static QPointF convertPointFromGlobalToScreenFrame(const QPointF &point, const QRectF &screenFrameInPoints);

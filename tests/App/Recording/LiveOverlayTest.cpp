@@ -11,6 +11,10 @@
 #include "Recording/SegmentPositioner.h"
 
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
+
+#include "Platform/Input/InputEvent.h"
+#include "Platform/Input/ModifierFlags.h"
+
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
@@ -257,6 +261,82 @@ TEST(LiveOverlayClickMarker, ReleaseReachesEveryMarkerAndDragMovesTheNewest)
     }
     EXPECT_EQ(RecordingOSGHelper::convertPointFromGlobalToScreenFrame(QPointF(2000, 300), QRectF(1920, 0, 1280, 1024)),
               QPointF(80, 300));
+}
+
+// --- The label near the pointer ------------------------------------------------------------
+
+plat::InputEvent labelClick(plat::InputEventType type, std::int64_t clicks, plat::ModifierFlags::Flags flags)
+{
+    plat::InputEvent event;
+    event.type = type;
+    event.clickCount = clicks;
+    event.modifierFlags = flags;
+    return event;
+}
+
+plat::InputEvent labelKey(std::int64_t keyCode, const QString &characters, plat::ModifierFlags::Flags flags)
+{
+    plat::InputEvent event;
+    event.type = plat::InputEventType::KeyDown;
+    event.keyCode = keyCode;
+    event.characters = characters;
+    event.charactersIgnoringModifiers = characters;
+    event.modifierFlags = flags;
+    return event;
+}
+
+TEST(LiveOverlayLabel, ClickTextsFollowTheOptions)
+{
+    using plat::InputEventType;
+    using plat::ModifierFlags;
+    const MouseLabelOptions all {true, true, true};
+    struct Case
+    {
+        plat::InputEvent event;
+        MouseLabelOptions options;
+        QString text;
+    };
+    const Case cases[] = {
+        {labelClick(InputEventType::LeftMouseDown, 2, ModifierFlags::kCommand), all,
+         QStringLiteral("\u2318 Left click (2)")},
+        {labelClick(InputEventType::LeftMouseDown, 1, 0), all, QStringLiteral("Left click")},
+        {labelClick(InputEventType::RightMouseDown, 1, ModifierFlags::kShift | ModifierFlags::kControl), all,
+         QStringLiteral("\u2303\u21E7 Right click")},
+        {labelClick(InputEventType::OtherMouseDown, 3, 0), all, QStringLiteral("Middle click (3)")},
+        {labelClick(InputEventType::LeftMouseDown, 1, 0), MouseLabelOptions {false, false, true},
+         QStringLiteral("(1)")},
+        {labelClick(InputEventType::LeftMouseDown, 2, ModifierFlags::kOption), MouseLabelOptions {true, false, false},
+         QStringLiteral("\u2325")},
+        {labelClick(InputEventType::LeftMouseDown, 2, ModifierFlags::kOption), MouseLabelOptions {}, QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RecordingOSGHelper::labelTextForClick(c.event, c.options), c.text) << c.text.toStdString();
+}
+
+TEST(LiveOverlayLabel, KeyTextsShowShiftedCharactersAndVisibleSymbols)
+{
+    using plat::ModifierFlags;
+    struct Case
+    {
+        plat::InputEvent event;
+        QString text;
+    };
+    const Case cases[] = {
+        {labelKey(40, QStringLiteral("k"), 0), QStringLiteral("K")},
+        {labelKey(40, QStringLiteral("K"), ModifierFlags::kShift), QStringLiteral("\u21E7K")},
+        {labelKey(18, QStringLiteral("!"), ModifierFlags::kShift), QStringLiteral("!")},
+        {labelKey(18, QStringLiteral("!"), ModifierFlags::kShift | ModifierFlags::kCapsLock),
+         QStringLiteral("\u21E7!")},
+        {labelKey(53, QStringLiteral("\u001B"), ModifierFlags::kCommand), QStringLiteral("\u2318\u241B")},
+        {labelKey(49, QStringLiteral(" "), ModifierFlags::kControl | ModifierFlags::kOption),
+         QStringLiteral("\u2303\u2325\u2423")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RecordingOSGHelper::labelTextForKeypress(c.event), c.text) << c.text.toStdString();
+    // A key without a printable character shows its glyph.
+    const plat::InputEvent arrow = labelKey(126, QString(QChar(0xF700)), ModifierFlags::kShift);
+    EXPECT_FALSE(RecordingOSGHelper::labelTextForKeypress(arrow).contains(QChar(0xF700)));
+    EXPECT_TRUE(RecordingOSGHelper::labelTextForKeypress(arrow).startsWith(QChar(0x21E7)));
 }
 
 // --- Camera placement ------------------------------------------------------------------------

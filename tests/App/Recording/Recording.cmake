@@ -43,3 +43,10 @@ vk_add_gtest(NAME RecordingAssetResolverTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/KelvaneAssetResolverTest.cpp"
   LIBS VortiqKelvaneApp
   LABELS unit media)
+
+# The mouse label's segment (text segments need the GUI's fonts).
+vk_add_gtest(NAME RecordingLiveLabelTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LiveOverlayLabelTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit ui
+  GUI)
