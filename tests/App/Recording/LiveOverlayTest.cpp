@@ -6,6 +6,7 @@
 #include "Recording/CameraPlacement.h"
 #include "Recording/ColorAndFadeTextureOverTimeCallback.h"
 #include "Recording/KelvaneRealtimeKeypressSegment.h"
+#include "Recording/LiveLabelFading.h"
 #include "Recording/OpacityFadeOut.h"
 #include "Recording/RecordingOSGHelper.h"
 #include "Recording/SegmentPositioner.h"
@@ -132,6 +133,44 @@ TEST(LiveOverlayKeypressSegment, FadeDurationIsADefaultAndAProperty)
     fader.activityFired();
     clock.advance(2.0 + 1.5);
     EXPECT_NEAR(fader.updateFaderValue(), 0.5, 1e-9);
+}
+
+TEST(LiveOverlayLabelFading, OnlyTheReleaseOfTheLatestPressLetsTheMouseLabelFade)
+{
+    OverlayManualClock clock;
+    MouseLabelFading label(clock.function());
+    label.graphWasBuilt();
+    EXPECT_EQ(label.opacityForFrame(), 0.0) << "the label starts invisible";
+
+    label.mouseWasClicked();
+    label.keyWasPressed(); // a key while the button is down
+    label.mouseWasReleased(); // not the latest press: still held
+    clock.advance(5.0);
+    EXPECT_EQ(label.opacityForFrame(), 1.0);
+    label.keyWasReleased(); // held past the whole fade: 0.25 s
+    EXPECT_EQ(label.opacityForFrame(), 1.0);
+    clock.advance(0.3);
+    EXPECT_EQ(label.opacityForFrame(), 0.0);
+
+    label.mouseWasClicked();
+    clock.advance(0.25);
+    label.mouseWasReleased();
+    EXPECT_NEAR(label.opacityForFrame(), 1.0 - OpacityFadeOut::inOutCubic(0.2), 1e-9);
+}
+
+TEST(LiveOverlayLabelFading, TheKeyLabelIsMadeByTheFirstFrameWithTheSegmentsLength)
+{
+    OverlayManualClock clock;
+    KeypressLabelFading keys(clock.function());
+    keys.anotherKeyWasPressed(); // before the first frame: nothing to fire
+    EXPECT_EQ(keys.fader(), nullptr);
+    EXPECT_EQ(keys.opacityForFrame(3.0), 0.0);
+    ASSERT_NE(keys.fader(), nullptr);
+    EXPECT_DOUBLE_EQ(keys.fader()->fadeDuration(), 3.0);
+    EXPECT_DOUBLE_EQ(keys.fader()->timeBeforeFadingOut(), 2.0);
+    keys.anotherKeyWasPressed();
+    clock.advance(2.0 + 1.5);
+    EXPECT_NEAR(keys.opacityForFrame(1.5), 0.5, 1e-9) << "an existing fader keeps the length it was made with";
 }
 
 // --- Click markers --------------------------------------------------------------------------
