@@ -4,8 +4,7 @@
 
 KeypressLabelFading::KeypressLabelFading(OpacityFadeOut::Clock clock)
     : m_clock(std::move(clock))
-{
-}
+{}
 
 void KeypressLabelFading::anotherKeyWasPressed()
 {
@@ -23,8 +22,7 @@ double KeypressLabelFading::opacityForFrame(double segmentFadeDuration)
 
 MouseLabelFading::MouseLabelFading(OpacityFadeOut::Clock clock)
     : m_clock(std::move(clock))
-{
-}
+{}
 
 OpacityFadeOut &MouseLabelFading::fader()
 {

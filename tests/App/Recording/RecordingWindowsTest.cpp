@@ -351,6 +351,14 @@ TEST(RecordingDesktopCover, RefusesWithoutScreenAndShowsPictures)
         ASSERT_TRUE(vktest::waitUntil([&] { return calls.calls == 3; }));
         EXPECT_TRUE(replacer.enabled());
         EXPECT_TRUE(screenShows(QPoint(60, 60), picture));
+        {
+            // Another workspace's picture: a refresh shows it, still shown.
+            const QColor other(30, 160, 160);
+            WindowsTestRootPicture otherRoot(other);
+            replacer.spaceChanged();
+            EXPECT_TRUE(replacer.overlayWindow()->isVisible());
+            EXPECT_TRUE(screenShows(QPoint(60, 60), other));
+        }
         replacer.setEnabled(false);
         EXPECT_FALSE(replacer.overlayWindow()->isVisible());
 

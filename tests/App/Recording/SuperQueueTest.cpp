@@ -28,7 +28,10 @@
 // cannot see how a serial queue's idle worker hands its wait back before the
 // queue is freed, and reports the free (noted beside the runtime). Every
 // other report stops the run.
-extern "C" const char *__tsan_default_suppressions() { return "race:plat::DispatchQueue::~DispatchQueue\n"; }
+extern "C" __attribute__((visibility("default"))) const char *__tsan_default_suppressions()
+{
+    return "race:plat::DispatchQueue::~DispatchQueue\n";
+}
 #endif
 
 namespace {
