@@ -57,7 +57,10 @@ osg::ref_ptr<osg::MatrixTransform> RecordingOSGHelper::createMouseAnimationNode(
                                                                                 const QColor &color,
                                                                                 std::function<bool()> *expiryTest)
 {
-    const osg::ref_ptr<osg::Image> image = MouseAnimationManager::animationImage(style);
+    // Premultiplied, as the marker's blending (ONE, ONE_MINUS_SRC_ALPHA)
+    // expects: a straight picture would light up its clear parts.
+    const QString path = MouseAnimationManager::pathForAnimationImage(style);
+    const osg::ref_ptr<osg::Image> image = path.isEmpty() ? nullptr : OSGUtils::imageWithFileAtPath(path, true);
     if (!image) {
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Mouse click anim named %@ cannot be found on disk. Won't animate",
                style);

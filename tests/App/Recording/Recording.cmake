@@ -50,3 +50,10 @@ vk_add_gtest(NAME RecordingLiveLabelTest
   LIBS VortiqKelvaneApp
   LABELS unit ui
   GUI)
+
+# A click marker drawn off screen by the scene graph (Xvfb + Mesa).
+vk_add_gtest(NAME RecordingClickMarkerDrawingTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/ClickMarkerDrawingTest.cpp"
+  LIBS VortiqKelvaneApp PlatformGL
+  LABELS "gl;x11"
+  GUI)
