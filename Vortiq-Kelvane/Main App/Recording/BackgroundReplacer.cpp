@@ -185,7 +185,6 @@ void BackgroundReplacer::showOverlay(const Picture &picture, Handler handler)
         QPointF(frame.left(), frame.bottom()));
     m_overlay->setGeometry(QRect(topLeft.toPoint(), frame.size().toSize()));
     WindowLevels::setLevel(m_overlay, m_hideIcons ? kDesktopIconWindowLevel : kDesktopWindowLevel);
-    m_overlay->setWindowFlag(Qt::WindowStaysOnBottomHint, true);
     WindowLevels::setCanJoinAllSpaces(m_overlay, true);
     if (picture.image) {
         if (!picture.image->isNull()) {
