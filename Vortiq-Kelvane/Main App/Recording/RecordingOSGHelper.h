@@ -1,0 +1,102 @@
+#pragma once
+// Scene-graph work of the live recording scene: the click markers (a 64 by 64
+// textured quad in the x-z plane, centred on the click, that keeps its colour
+// while the button is down and fades out after the release), their release
+// and the dragging of the newest one, and the small conversions the input
+// overlays use.
+//
+// A marker is a matrix transform whose only child is the geode "click
+// animation" with the geometry "click drawable"; its colour and fade run in a
+// ColorAndFadeTextureOverTimeCallback. The geode draws with the fixed-function
+// pipeline (an empty, protected program), lighting off, the style's image on
+// texture unit 0 and premultiplied blending.
+//
+// Threads: main thread (the live scene is drawn on the main queue).
+#include "VortiqKelvaneAppExport.h"
+
+#include <QtCore/QPointF>
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+#include <QtGui/QColor>
+
+#include <osg/ref_ptr>
+
+#include <functional>
+#include <memory>
+
+namespace osg {
+class MatrixTransform;
+class Node;
+} // namespace osg
+
+namespace plat {
+class InputEvent;
+}
+
+class GroupSegment;
+
+// Named segments of the live project the overlays use.
+VORTIQKELVANEAPP_EXPORT extern const QString kKelvaneSegmentMouseClickLabel; // "mouseClickLabel"
+
+// What a preset asks the mouse label to show for a click.
+struct VORTIQKELVANEAPP_EXPORT MouseLabelOptions
+{
+    bool showMouseClickModifiers = false;
+    bool showMouseClickName = false;
+    bool showMouseClickCount = false;
+};
+
+class VORTIQKELVANEAPP_EXPORT RecordingOSGHelper
+{
+public:
+    RecordingOSGHelper() = delete;
+
+    static const char *const kClickAnimationGeodeName; // "click animation"
+    static const char *const kClickDrawableName; // "click drawable"
+    static constexpr double kClickMarkerSize = 64.0;
+    static constexpr double kClickAnimationSeconds = 1.25;
+
+    // The object when it is of the class (or derived from it), else null.
+    template <class T, class U> static std::shared_ptr<T> safeCast(const std::shared_ptr<U> &object)
+    {
+        return std::dynamic_pointer_cast<T>(object);
+    }
+
+    // The marker for the style ("circle-outline", "circle-filled",
+    // "square-filled", "square-outline") at the position (scene units), with
+    // its fade duration and colour; `expiryTest`, when given, receives a test
+    // that answers true once the marker's fade is over. Null (and a log line)
+    // when the style's picture cannot be found.
+    static osg::ref_ptr<osg::MatrixTransform> createMouseAnimationNode(const QString &style, const QPointF &position,
+                                                                       double animationSeconds, const QColor &color,
+                                                                       std::function<bool()> *expiryTest = nullptr);
+
+    // Tells every marker under the root that the button came up.
+    static void notifyExistingAnimationsOfMouseUp(osg::Node *root);
+    // Moves the newest marker under the root to the position (a drag).
+    static void updateMouseAnimationPosition(const QPointF &position, osg::Node *root);
+
+    // --- The label near the pointer (the "mouseClickLabel" segment) ----------
+    // Modifier symbols in the usual order: Control, Option, Shift, Command.
+    static QString modifierFlagsText(quint64 flags);
+    // The key as the label names it: its glyph for keys that type nothing
+    // printable, else its character (letters upper case).
+    static QString keyText(const plat::InputEvent &event);
+    // "<modifiers> <Left|Right|Middle click> (<count>)" as the options ask;
+    // the count only for several clicks or without names.
+    static QString labelTextForClick(const plat::InputEvent &event, const MouseLabelOptions &options);
+    // "<modifiers><key>"; Shift alone with a key whose shifted character is
+    // not a letter shows that character without the Shift symbol; Escape
+    // and Space show their visible symbols.
+    static QString labelTextForKeypress(const plat::InputEvent &event);
+    // Sets the label's text and fits its size (10 points of padding, never
+    // too thin); an empty text, or no label segment, changes nothing.
+    // Answers whether the label changed.
+    static bool updateMouseLabelSegmentWithText(const QString &text, GroupSegment &project);
+    // Puts the label centred under the 64-unit click marker at the point
+    // (scene units), 10 units below it.
+    static void updateMouseLabelSegmentPosition(const QPointF &point, GroupSegment &project);
+
+    // The point relative to the frame's origin.
+    static QPointF convertPointFromGlobalToScreenFrame(const QPointF &point, const QRectF &screenFrameInPoints);
+};

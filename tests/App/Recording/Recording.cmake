@@ -1,0 +1,59 @@
+# The recording controller's series queue: series shapes, cancellation, order
+# and the main thread's rule, with real threads and time-outs.
+vk_add_gtest(NAME RecordingSuperQueueTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SuperQueueTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit
+  TIMEOUT 180)
+
+# ThreadSanitizer build of the series queue: its sources compiled into the
+# test program with -fsanitize=thread (taking the place of the library's),
+# the rest of the application's library, Qt and GoogleTest uninstrumented.
+file(GLOB VK_SUPERQUEUE_TSAN_SOURCES CONFIGURE_DEPENDS
+  "${PROJECT_SOURCE_DIR}/Vortiq-Kelvane/Main App/Recording/SuperQueue*.cpp")
+vk_add_tsan_gtest(NAME SuperQueueTsanTest
+  SOURCES
+    "${CMAKE_CURRENT_LIST_DIR}/SuperQueueTest.cpp"
+    ${VK_SUPERQUEUE_TSAN_SOURCES}
+    "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/VkTest.cpp"
+  LIBS VortiqKelvaneApp GTest::gtest Threads::Threads
+  DEFINITIONS VK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+
+# The live scene's overlays: fade timers, the key-press segment, click
+# markers, the camera's placement and the overlays' repositioning.
+vk_add_gtest(NAME RecordingLiveOverlayTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LiveOverlayTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit)
+
+# The capture guide, the desktop cover and the recording message window on the
+# test X server: colours read back from the screen, stacking from the server.
+# They cover the screen and read it back: they run alone.
+vk_add_gtest(NAME RecordingWindowsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingWindowsTest.cpp"
+  LIBS VortiqKelvaneApp PkgConfig::XCB
+  LABELS ui x11
+  GUI
+  RUN_SERIAL
+  TIMEOUT 120)
+
+# The application's asset resolver over movies made by ffmpeg.
+vk_add_gtest(NAME RecordingAssetResolverTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/KelvaneAssetResolverTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit media)
+
+# The mouse label's segment (text segments need the GUI's fonts).
+vk_add_gtest(NAME RecordingLiveLabelTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LiveOverlayLabelTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit ui
+  GUI)
+
+# A click marker drawn off screen by the scene graph (Xvfb + Mesa).
+vk_add_gtest(NAME RecordingClickMarkerDrawingTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/ClickMarkerDrawingTest.cpp"
+  LIBS VortiqKelvaneApp PlatformGL
+  LABELS "gl;x11"
+  GUI)
