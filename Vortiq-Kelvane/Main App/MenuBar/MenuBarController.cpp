@@ -450,3 +450,8 @@ void MenuBarController::drawStatusImage(QPainter &painter, int width, int height
     }
     painter.restore();
 }
+
+QSystemTrayIcon *MenuBarController::statusBarItem() const
+{
+    return m_statusBarItem.data();
+}

@@ -77,7 +77,7 @@ public:
     // The time text of the picture.
     QString timeText() const;
 
-    QSystemTrayIcon *statusBarItem() const { return m_statusBarItem; }
+    QSystemTrayIcon *statusBarItem() const;
     QMenu *statusBarMenu() const { return m_statusBarMenu.get(); }
     QAction *startMenuItem() const { return m_startMenuItem; }
     QAction *stopMenuItem() const { return m_stopMenuItem; }
