@@ -5,3 +5,10 @@ vk_add_gtest(NAME AppUtilitiesTest
   LIBS VortiqKelvaneApp
   LABELS unit ui
   GUI)
+
+# The tab bar's button and the bordered container, drawn and read back.
+vk_add_gtest(NAME AppTabAndBorderViewsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TabAndBorderViewsTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit ui
+  GUI)
