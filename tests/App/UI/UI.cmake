@@ -5,3 +5,9 @@ vk_add_gtest(NAME AppNotificationsTest
   LIBS VortiqKelvaneApp
   LABELS unit ui
   GUI)
+
+vk_add_gtest(NAME AppProgressViewsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/ProgressViewsTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit ui
+  GUI)
