@@ -28,8 +28,8 @@ struct KeyCombination
     ModifierFlags::Flags modifierFlags = 0;
 
     // Only the four modifiers a hot key can hold.
-    static constexpr ModifierFlags::Flags kHotKeyModifiers =
-        ModifierFlags::kShift | ModifierFlags::kControl | ModifierFlags::kOption | ModifierFlags::kCommand;
+    static constexpr ModifierFlags::Flags kHotKeyModifiers = ModifierFlags::kShift | ModifierFlags::kControl
+                                                             | ModifierFlags::kOption | ModifierFlags::kCommand;
     ModifierFlags::Flags hotKeyModifiers() const { return modifierFlags & kHotKeyModifiers; }
 
     friend bool operator==(const KeyCombination &a, const KeyCombination &b)

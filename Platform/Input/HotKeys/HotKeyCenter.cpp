@@ -99,18 +99,24 @@ bool HotKeyCenter::grabRegistration(Registration &registration, ErrorPtr *error)
     const KeyCombination &combination = registration.hotKey->keyCombination();
     registration.grab = m_grabber->grabFor(combination);
     if (!registration.grab)
-        return fail(error, centerError(kHotKeyUnknownKeyError,
-                                       QStringLiteral("The keyboard has no key for the shortcut (%1).").arg(describe(combination))));
+        return fail(
+            error,
+            centerError(kHotKeyUnknownKeyError,
+                        QStringLiteral("The keyboard has no key for the shortcut (%1).").arg(describe(combination))));
     int &count = m_state->grabCounts[*registration.grab];
     if (count == 0) {
         const HotKeyGrabberPrivate::Result result = m_grabber->grab(*registration.grab);
         if (result != HotKeyGrabberPrivate::Result::Grabbed) {
             m_state->grabCounts.erase(*registration.grab);
             if (result == HotKeyGrabberPrivate::Result::HeldElsewhere)
-                return fail(error, centerError(kHotKeyHeldElsewhereError,
-                                               QStringLiteral("Another program holds the shortcut (%1).").arg(describe(combination))));
-            return fail(error, centerError(kHotKeyGrabFailedError,
-                                           QStringLiteral("The X server refused the shortcut (%1).").arg(describe(combination))));
+                return fail(
+                    error,
+                    centerError(kHotKeyHeldElsewhereError,
+                                QStringLiteral("Another program holds the shortcut (%1).").arg(describe(combination))));
+            return fail(
+                error,
+                centerError(kHotKeyGrabFailedError,
+                            QStringLiteral("The X server refused the shortcut (%1).").arg(describe(combination))));
         }
     }
     ++count;
@@ -137,8 +143,9 @@ bool HotKeyCenter::registerHotKey(const HotKeyPtr &hotKey, ErrorPtr *error)
     if (!hotKey)
         return fail(error, centerError(kHotKeyUnknownKeyError, QStringLiteral("No hot key to register.")));
     if (hotKeyWithIdentifier(hotKey->identifier()))
-        return fail(error, centerError(kHotKeyDuplicateIdentifierError,
-                                       QStringLiteral("A hot key \"%1\" is registered already.").arg(hotKey->identifier())));
+        return fail(error,
+                    centerError(kHotKeyDuplicateIdentifierError,
+                                QStringLiteral("A hot key \"%1\" is registered already.").arg(hotKey->identifier())));
     if (!ensureGrabber(error))
         return false;
     Registration registration {hotKey, std::nullopt, false};

@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::uint8_t kHotKeyBadAccess = 10;
 constexpr std::uint16_t kHotKeyRelevantModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1
-                                             | XCB_MOD_MASK_2 | XCB_MOD_MASK_3 | XCB_MOD_MASK_4 | XCB_MOD_MASK_5;
+                                                   | XCB_MOD_MASK_2 | XCB_MOD_MASK_3 | XCB_MOD_MASK_4 | XCB_MOD_MASK_5;
 
 struct HotKeyFreeDeleter
 {
@@ -48,13 +48,14 @@ HotKeyGrabberPrivate::HotKeyGrabberPrivate(PressHandler onPress, KeymapHandler o
 std::unique_ptr<HotKeyGrabberPrivate> HotKeyGrabberPrivate::open(PressHandler onPress, KeymapHandler onKeymapChange,
                                                                  ErrorPtr *error)
 {
-    std::unique_ptr<HotKeyGrabberPrivate> grabber(new HotKeyGrabberPrivate(std::move(onPress),
-                                                                           std::move(onKeymapChange)));
+    std::unique_ptr<HotKeyGrabberPrivate> grabber(
+        new HotKeyGrabberPrivate(std::move(onPress), std::move(onKeymapChange)));
     if (!grabber->connect(error))
         return nullptr;
     grabber->m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (grabber->m_wakeFd < 0) {
-        fail(error, hotKeyError(kHotKeyNoDisplayError, QStringLiteral("The hot keys cannot make their wake-up channel.")));
+        fail(error,
+             hotKeyError(kHotKeyNoDisplayError, QStringLiteral("The hot keys cannot make their wake-up channel.")));
         return nullptr;
     }
     try {
@@ -63,7 +64,8 @@ std::unique_ptr<HotKeyGrabberPrivate> HotKeyGrabberPrivate::open(PressHandler on
             raw->run();
         });
     } catch (const std::system_error &) {
-        fail(error, hotKeyError(kHotKeyNoDisplayError, QStringLiteral("The hot keys cannot start their reader thread.")));
+        fail(error,
+             hotKeyError(kHotKeyNoDisplayError, QStringLiteral("The hot keys cannot start their reader thread.")));
         return nullptr;
     }
     return grabber;
@@ -93,7 +95,8 @@ bool HotKeyGrabberPrivate::connect(ErrorPtr *error)
     int screenNumber = 0;
     m_connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(m_connection))
-        return fail(error, hotKeyError(kHotKeyNoDisplayError, QStringLiteral("The hot keys cannot connect to the X display.")));
+        return fail(
+            error, hotKeyError(kHotKeyNoDisplayError, QStringLiteral("The hot keys cannot connect to the X display.")));
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
         xcb_screen_next(&screens);
@@ -110,14 +113,13 @@ bool HotKeyGrabberPrivate::connect(ErrorPtr *error)
     m_deviceId = xkb_x11_get_core_keyboard_device_id(m_connection);
     m_context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (m_deviceId < 0 || !m_context || !reloadKeymap())
-        return fail(error, hotKeyError(kHotKeyNoDisplayError, QStringLiteral("The X display's key map cannot be read.")));
+        return fail(error,
+                    hotKeyError(kHotKeyNoDisplayError, QStringLiteral("The X display's key map cannot be read.")));
 
     // A held key's repeats come as presses only, so they can be told apart.
     const std::uint32_t flags = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
     HotKeyReply<xcb_xkb_per_client_flags_reply_t>(xcb_xkb_per_client_flags_reply(
-        m_connection,
-        xcb_xkb_per_client_flags(m_connection, XCB_XKB_ID_USE_CORE_KBD, flags, flags, 0, 0, 0),
-        nullptr));
+        m_connection, xcb_xkb_per_client_flags(m_connection, XCB_XKB_ID_USE_CORE_KBD, flags, flags, 0, 0, 0), nullptr));
     const std::uint16_t changes = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
     const std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS
                                    | XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_VIRTUAL_MODS

@@ -180,8 +180,7 @@ void MenuBarController::bindMenuItem(QAction *menuItem, const QString &shortcutK
     QPointer<QAction> item(menuItem);
     menuItemBindings().push_back(plat::UserDefaults::standardUserDefaults().observe(
         VortiqKelvanePreferences::keyForKeyPath(VortiqKelvanePreferences::keyPathForShortcut(shortcutKey)),
-        plat::ObservingOption::Initial | plat::ObservingOption::New,
-        [item, shortcutKey](const plat::KeyValueChange &) {
+        plat::ObservingOption::Initial | plat::ObservingOption::New, [item, shortcutKey](const plat::KeyValueChange &) {
             auto apply = [item, shortcutKey] {
                 if (item)
                     applyShortcut(item, shortcutKey);
@@ -269,10 +268,7 @@ void MenuBarController::stopUpdateTimer()
     m_updateTimer = nullptr;
 }
 
-bool MenuBarController::isUpdateTimerRunning() const
-{
-    return m_updateTimer != nullptr;
-}
+bool MenuBarController::isUpdateTimerRunning() const { return m_updateTimer != nullptr; }
 
 void MenuBarController::showStatusPreferenceChanged()
 {
@@ -307,10 +303,7 @@ QString MenuBarController::timeText() const
     return QString::asprintf("%02lld:%02lld:%02lld", seconds / 3600, (seconds / 60) % 60, seconds % 60);
 }
 
-QString MenuBarController::toolTip() const
-{
-    return QStringLiteral("Vortiq %1").arg(timeText());
-}
+QString MenuBarController::toolTip() const { return QStringLiteral("Vortiq %1").arg(timeText()); }
 
 QImage MenuBarController::image()
 {
@@ -446,12 +439,10 @@ void MenuBarController::drawStatusImage(QPainter &painter, int width, int height
             }
         }
     } catch (const std::exception &exception) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error drawing into status icon: %@", QString::fromUtf8(exception.what()));
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error drawing into status icon: %@",
+               QString::fromUtf8(exception.what()));
     }
     painter.restore();
 }
 
-QSystemTrayIcon *MenuBarController::statusBarItem() const
-{
-    return m_statusBarItem.data();
-}
+QSystemTrayIcon *MenuBarController::statusBarItem() const { return m_statusBarItem.data(); }

@@ -18,8 +18,16 @@ class VORTIQKELVANEAPP_EXPORT StatusItemRecorder
 public:
     // Recording status: 0 idle, 1 starting, 2 started, 3 paused, 4 succeeded,
     // 5 cancelled, 6 failed, 7 aborted.
-    enum Status : int { kIdle = 0, kStarting = 1, kStarted = 2, kPaused = 3, kSucceeded = 4, kCanceled = 5,
-                        kFailed = 6, kAborted = 7 };
+    enum Status : int {
+        kIdle = 0,
+        kStarting = 1,
+        kStarted = 2,
+        kPaused = 3,
+        kSucceeded = 4,
+        kCanceled = 5,
+        kFailed = 6,
+        kAborted = 7
+    };
     // Camera position: 0 picture-in-picture, 1 full screen, 2 hidden.
     enum CameraPosition : int { kPictureInPicture = 0, kFullScreen = 1, kHidden = 2 };
 

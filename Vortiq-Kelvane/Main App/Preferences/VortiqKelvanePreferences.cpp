@@ -40,8 +40,8 @@ const QString kDontShowRecordingWhileEncodingWarning = QStringLiteral("kDontShow
 const QString kDontShowAbortOrRetakeRecordingWarning = QStringLiteral("kDontShowAbortOrRetakeRecordingWarning");
 const QString kPlayCountdownSounds = QStringLiteral("playCountdownSounds");
 const QString kPreviewWindowIsDocked = QStringLiteral("previewWindowIsDocked");
-const QString kShouldAutomaticallyAdjustCaptureAreaIfScreenNotPresent =
-    QStringLiteral("kShouldAutomaticallyAdjustCaptureAreaIfScreenNotPresent");
+const QString kShouldAutomaticallyAdjustCaptureAreaIfScreenNotPresent = QStringLiteral(
+    "kShouldAutomaticallyAdjustCaptureAreaIfScreenNotPresent");
 const QString kDebuggingSaveEncodedPixelBuffers = QStringLiteral("kDebuggingSaveEncodedPixelBuffers");
 const QString kSaveMovieFragments = QStringLiteral("kSaveMovieFragments");
 const QString kSaveMovieFragmentsTimeInSeconds = QStringLiteral("kSaveMovieFragmentsTimeInSeconds");
@@ -166,10 +166,7 @@ const QVariantMap &VortiqKelvanePreferences::registeredDefaults()
     return defaults;
 }
 
-plat::UserDefaults &VortiqKelvanePreferences::store()
-{
-    return plat::UserDefaults::standardUserDefaults();
-}
+plat::UserDefaults &VortiqKelvanePreferences::store() { return plat::UserDefaults::standardUserDefaults(); }
 
 VortiqKelvanePreferences &VortiqKelvanePreferences::defaultController()
 {
@@ -181,7 +178,8 @@ VortiqKelvanePreferences &VortiqKelvanePreferences::defaultController()
 VortiqKelvanePreferences::VortiqKelvanePreferences()
 {
     m_devicesChangedToken = plat::NotificationCenter::defaultCenter().addObserver(
-        kAudioDevicesChanged, {}, [this](const plat::Notification &notification) { audioDevicesChanged(notification); });
+        kAudioDevicesChanged, {},
+        [this](const plat::Notification &notification) { audioDevicesChanged(notification); });
     store().registerDefaults(registeredDefaults());
 }
 
@@ -243,10 +241,7 @@ std::shared_ptr<AudioDevice> VortiqKelvanePreferences::previewOutputDevice()
 
 // --- Shortcuts ------------------------------------------------------------------------
 
-QString VortiqKelvanePreferences::keyPathForShortcut(const QString &key)
-{
-    return kBindingKeyPathPrefix + key;
-}
+QString VortiqKelvanePreferences::keyPathForShortcut(const QString &key) { return kBindingKeyPathPrefix + key; }
 
 QString VortiqKelvanePreferences::keyForKeyPath(const QString &keyPath)
 {
@@ -296,10 +291,7 @@ bool VortiqKelvanePreferences::shouldSwitchBackAudioOnWindowClose() const
     return store().boolForKey(kShouldSwitchBackAudioOnWindowClose);
 }
 
-bool VortiqKelvanePreferences::previewWindowIsDocked() const
-{
-    return store().boolForKey(kPreviewWindowIsDocked);
-}
+bool VortiqKelvanePreferences::previewWindowIsDocked() const { return store().boolForKey(kPreviewWindowIsDocked); }
 
 void VortiqKelvanePreferences::setPreviewWindowIsDocked(bool docked)
 {
@@ -432,15 +424,9 @@ void VortiqKelvanePreferences::setShouldAutomaticallyAdjustCaptureAreaIfScreenNo
     store().setBool(adjust, kShouldAutomaticallyAdjustCaptureAreaIfScreenNotPresent);
 }
 
-bool VortiqKelvanePreferences::shortcutsEnabled() const
-{
-    return store().boolForKey(kShortcutsEnabled);
-}
+bool VortiqKelvanePreferences::shortcutsEnabled() const { return store().boolForKey(kShortcutsEnabled); }
 
-void VortiqKelvanePreferences::setShortcutsEnabled(bool enabled)
-{
-    store().setBool(enabled, kShortcutsEnabled);
-}
+void VortiqKelvanePreferences::setShortcutsEnabled(bool enabled) { store().setBool(enabled, kShortcutsEnabled); }
 
 void VortiqKelvanePreferences::resetPopovers()
 {

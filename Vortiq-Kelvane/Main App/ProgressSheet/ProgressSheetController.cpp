@@ -15,10 +15,7 @@ ProgressSheetController::ProgressSheetController(CancelHandler cancelHandler)
 
 ProgressSheetController::~ProgressSheetController() = default;
 
-QString ProgressSheetController::sceneClassName() const
-{
-    return QStringLiteral("ProgressSheetController");
-}
+QString ProgressSheetController::sceneClassName() const { return QStringLiteral("ProgressSheetController"); }
 
 void ProgressSheetController::loadView()
 {

@@ -2,7 +2,4 @@
 
 GlobalShortcutTarget::~GlobalShortcutTarget() = default;
 
-QAction *GlobalShortcutTarget::menuItemForShortcut(const QString &)
-{
-    return nullptr;
-}
+QAction *GlobalShortcutTarget::menuItemForShortcut(const QString &) { return nullptr; }

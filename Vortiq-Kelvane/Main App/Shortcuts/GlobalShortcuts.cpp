@@ -37,10 +37,7 @@ const std::vector<ShortcutRow> &shortcutRows()
     return rows;
 }
 
-plat::UserDefaults &shortcutStore()
-{
-    return plat::UserDefaults::standardUserDefaults();
-}
+plat::UserDefaults &shortcutStore() { return plat::UserDefaults::standardUserDefaults(); }
 
 // Runs the block now on the main thread, else queues it there.
 void onMainThread(std::function<void()> block)
@@ -116,8 +113,7 @@ void GlobalShortcuts::shortcutChanged(const QString &shortcutKey, Action action)
     const QVariantMap stored = shortcutStore().dictionaryForKey(shortcutKey);
     if (m_center.hotKeyWithIdentifier(shortcutKey))
         m_center.unregisterHotKey(shortcutKey);
-    if (!VortiqKelvanePreferences::defaultController().shortcutsEnabled()
-        || !stored.contains(kShortcutKeyCodeKey)) {
+    if (!VortiqKelvanePreferences::defaultController().shortcutsEnabled() || !stored.contains(kShortcutKeyCodeKey)) {
         setAvailable(shortcutKey, true);
         return;
     }

@@ -20,10 +20,7 @@ enum class IconKind { Good, Preroll, Warning, Off };
 
 // A pixel inside every status icon, away from the warning sign's stripe
 // (icon column 5, row 12 drawn at x 47.5 + 5 and y 6 + 9 in a 68-point picture).
-QColor iconPixel(const QImage &picture)
-{
-    return picture.pixelColor(picture.width() - 68 + 52, 15);
-}
+QColor iconPixel(const QImage &picture) { return picture.pixelColor(picture.width() - 68 + 52, 15); }
 
 IconKind kindOf(const QColor &colour)
 {
@@ -54,8 +51,8 @@ TEST_F(MenuBarControllerTest, StatusIconPerRecordingStatus)
     auto recorder = std::make_shared<StatusItemRecorderStub>();
     controller.listenToRecorder(recorder);
     const std::pair<int, IconKind> cases[] = {
-        {0, IconKind::Off}, {1, IconKind::Preroll}, {2, IconKind::Good}, {3, IconKind::Preroll},
-        {4, IconKind::Off}, {5, IconKind::Off}, {6, IconKind::Warning}, {7, IconKind::Off},
+        {0, IconKind::Off}, {1, IconKind::Preroll}, {2, IconKind::Good},    {3, IconKind::Preroll},
+        {4, IconKind::Off}, {5, IconKind::Off},     {6, IconKind::Warning}, {7, IconKind::Off},
     };
     for (const auto &[status, kind] : cases) {
         recorder->setStatus(status);

@@ -12,10 +12,7 @@
 
 namespace {
 
-plat::UserDefaults &prefsStore()
-{
-    return plat::UserDefaults::standardUserDefaults();
-}
+plat::UserDefaults &prefsStore() { return plat::UserDefaults::standardUserDefaults(); }
 
 // Every registered key and the frame keys back to what a new user has.
 void forgetEverythingStored()
@@ -49,15 +46,25 @@ TEST_F(PreferencesFreshStore, RegistersThirtyEightDefaultsThatAFreshStoreAnswers
         bool value;
     };
     const BoolCase bools[] = {
-        {kShouldSwitchBackAudioOnWindowClose, true}, {kShowStatusInMenuBar, true},
-        {kDisableModeSwitchingAnimations, false}, {kAllowStatisticsCollection, true},
-        {QStringLiteral("kSegmentSnappingEnabled"), true}, {kResetAudioIfDefaultAudioDeviceChanged, true},
-        {QStringLiteral("automaticallyManageCameraQuality"), false}, {kShowCaptureGuideBeforeRecording, false},
-        {kShowCaptureGuideDuringRecording, false}, {kDontShowAccessibilityWarning, false},
-        {kDontShowRecordingWhileEncodingWarning, false}, {kDontShowAbortOrRetakeRecordingWarning, false},
-        {QStringLiteral("playCountdownSounds"), false}, {QStringLiteral("previewWindowIsDocked"), true},
-        {kShouldAutomaticallyAdjustCaptureAreaIfScreenNotPresent, true}, {kDebuggingSaveEncodedPixelBuffers, false},
-        {QStringLiteral("kEnableColorCorrection"), true}, {kSaveMovieFragments, false}, {kShortcutsEnabled, true},
+        {kShouldSwitchBackAudioOnWindowClose, true},
+        {kShowStatusInMenuBar, true},
+        {kDisableModeSwitchingAnimations, false},
+        {kAllowStatisticsCollection, true},
+        {QStringLiteral("kSegmentSnappingEnabled"), true},
+        {kResetAudioIfDefaultAudioDeviceChanged, true},
+        {QStringLiteral("automaticallyManageCameraQuality"), false},
+        {kShowCaptureGuideBeforeRecording, false},
+        {kShowCaptureGuideDuringRecording, false},
+        {kDontShowAccessibilityWarning, false},
+        {kDontShowRecordingWhileEncodingWarning, false},
+        {kDontShowAbortOrRetakeRecordingWarning, false},
+        {QStringLiteral("playCountdownSounds"), false},
+        {QStringLiteral("previewWindowIsDocked"), true},
+        {kShouldAutomaticallyAdjustCaptureAreaIfScreenNotPresent, true},
+        {kDebuggingSaveEncodedPixelBuffers, false},
+        {QStringLiteral("kEnableColorCorrection"), true},
+        {kSaveMovieFragments, false},
+        {kShortcutsEnabled, true},
         {QStringLiteral("enableCountdown"), true},
     };
     for (const BoolCase &c : bools) {
@@ -214,7 +221,8 @@ TEST_F(PreferencesFreshStore, PreviewDeviceIsTheNewestPresentOneElseTheDefaultOu
     std::shared_ptr<AudioDevice> present;
     ASSERT_TRUE(vktest::waitUntil([&] {
         for (const auto &device : AudioDevice::outputDevices())
-            if (device && !device->deviceUID().isEmpty() && device->deviceUID() != DefaultSystemOutputAudioDevice::defaultSystemOutputAudioDeviceUniqueID())
+            if (device && !device->deviceUID().isEmpty()
+                && device->deviceUID() != DefaultSystemOutputAudioDevice::defaultSystemOutputAudioDeviceUniqueID())
                 present = device;
         return bool(present);
     }));

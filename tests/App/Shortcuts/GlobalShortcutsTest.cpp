@@ -47,10 +47,7 @@ std::uint8_t shortcutXKey(VirtualKey::Code code)
     return std::uint8_t(*plat::KeyCodeTable::evdevXKeycodeForCode(code));
 }
 
-plat::UserDefaults &shortcutsStore()
-{
-    return plat::UserDefaults::standardUserDefaults();
-}
+plat::UserDefaults &shortcutsStore() { return plat::UserDefaults::standardUserDefaults(); }
 
 // Counts each command and where it ran; gives one menu item per shortcut.
 class RecordingCommands : public GlobalShortcutTarget
@@ -103,9 +100,9 @@ public:
     // Whether the combination is free (grabbed and released at once).
     bool isFree(std::uint8_t keycode, std::uint16_t modifiers)
     {
-        xcb_generic_error_t *error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 0, m_root, modifiers, keycode, XCB_GRAB_MODE_ASYNC,
-                                               XCB_GRAB_MODE_ASYNC));
+        xcb_generic_error_t *error = xcb_request_check(m_connection,
+                                                       xcb_grab_key_checked(m_connection, 0, m_root, modifiers, keycode,
+                                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         const bool free = error == nullptr;
         std::free(error);
         if (free)

@@ -82,8 +82,10 @@ TEST(OnTheHourTest, WholeHoursInTheLocalCalendar)
     for (const Case &c : cases) {
         const QDateTime result = OnTheHour::onTheNextHours(c.from, c.hours);
         EXPECT_TRUE(result.isValid());
-        EXPECT_EQ(result.toLocalTime().date(), c.expected.date()) << qPrintable(c.from.toString(Qt::ISODate)) << " + " << c.hours;
-        EXPECT_EQ(result.toLocalTime().time(), c.expected.time()) << qPrintable(c.from.toString(Qt::ISODate)) << " + " << c.hours;
+        EXPECT_EQ(result.toLocalTime().date(), c.expected.date())
+            << qPrintable(c.from.toString(Qt::ISODate)) << " + " << c.hours;
+        EXPECT_EQ(result.toLocalTime().time(), c.expected.time())
+            << qPrintable(c.from.toString(Qt::ISODate)) << " + " << c.hours;
     }
     const QDateTime at = berlin(2026, 6, 10, 10, 59, 30);
     EXPECT_EQ(OnTheHour::onTheNextHour(at), berlin(2026, 6, 10, 11, 0));

@@ -36,10 +36,7 @@ constexpr std::uint8_t kXNumLock = 77;
 constexpr std::uint16_t kXShiftSuper = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4;
 constexpr int kHotKeyWaitMs = 5000;
 
-std::uint8_t hotKeyXKey(VirtualKey::Code code)
-{
-    return std::uint8_t(*KeyCodeTable::evdevXKeycodeForCode(code));
-}
+std::uint8_t hotKeyXKey(VirtualKey::Code code) { return std::uint8_t(*KeyCodeTable::evdevXKeycodeForCode(code)); }
 
 const KeyCombination kShiftCommand1 {VirtualKey::k1, ModifierFlags::kShift | ModifierFlags::kCommand};
 const KeyCombination kShiftCommand2 {VirtualKey::k2, ModifierFlags::kShift | ModifierFlags::kCommand};
@@ -57,9 +54,9 @@ public:
     // True when the server granted the grab.
     bool grab(std::uint8_t keycode, std::uint16_t modifiers)
     {
-        xcb_generic_error_t *error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 0, m_root, modifiers, keycode, XCB_GRAB_MODE_ASYNC,
-                                               XCB_GRAB_MODE_ASYNC));
+        xcb_generic_error_t *error = xcb_request_check(m_connection,
+                                                       xcb_grab_key_checked(m_connection, 0, m_root, modifiers, keycode,
+                                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         std::free(error);
         if (error == nullptr)
             xcb_ungrab_key(m_connection, keycode, m_root, modifiers);

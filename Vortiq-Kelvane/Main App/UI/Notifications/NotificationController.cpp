@@ -65,10 +65,7 @@ NotificationController::~NotificationController()
         banner->forget();
 }
 
-QString NotificationController::sceneClassName() const
-{
-    return QStringLiteral("NotificationController");
-}
+QString NotificationController::sceneClassName() const { return QStringLiteral("NotificationController"); }
 
 std::shared_ptr<NotificationController> NotificationController::notificationWithText(const QString &text,
                                                                                      const QColor &color,
@@ -88,15 +85,9 @@ std::shared_ptr<NotificationController> NotificationController::informationNotif
     return notificationWithText(text, QColor::fromRgbF(105 / 255.0f, 235 / 255.0f, 252 / 255.0f), QImage());
 }
 
-QColor NotificationController::darkerColor() const
-{
-    return blendedTowardsBlack(m_color, 0.35f);
-}
+QColor NotificationController::darkerColor() const { return blendedTowardsBlack(m_color, 0.35f); }
 
-QColor NotificationController::darkerDarkerColor() const
-{
-    return blendedTowardsBlack(m_color, 0.65f);
-}
+QColor NotificationController::darkerDarkerColor() const { return blendedTowardsBlack(m_color, 0.65f); }
 
 void NotificationController::loadView()
 {

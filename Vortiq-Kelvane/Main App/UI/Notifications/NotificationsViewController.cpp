@@ -13,10 +13,7 @@ NotificationsViewController::~NotificationsViewController()
         detachViews();
 }
 
-QString NotificationsViewController::sceneClassName() const
-{
-    return QStringLiteral("NotificationsViewController");
-}
+QString NotificationsViewController::sceneClassName() const { return QStringLiteral("NotificationsViewController"); }
 
 void NotificationsViewController::detachViews()
 {

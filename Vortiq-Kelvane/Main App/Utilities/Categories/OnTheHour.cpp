@@ -27,24 +27,12 @@ QDateTime onTheNextHours(const QDateTime &date, qint32 hours)
     return result;
 }
 
-QDateTime onTheNextHour(const QDateTime &date)
-{
-    return onTheNextHours(date, 1);
-}
+QDateTime onTheNextHour(const QDateTime &date) { return onTheNextHours(date, 1); }
 
-QDateTime onTheCurrentHour(const QDateTime &date)
-{
-    return onTheNextHours(date, 0);
-}
+QDateTime onTheCurrentHour(const QDateTime &date) { return onTheNextHours(date, 0); }
 
-QDateTime onThePastHour(const QDateTime &date)
-{
-    return onTheNextHours(date, -1);
-}
+QDateTime onThePastHour(const QDateTime &date) { return onTheNextHours(date, -1); }
 
-QDateTime onThePastHours(const QDateTime &date, qint32 hours)
-{
-    return onTheNextHours(date, -hours);
-}
+QDateTime onThePastHours(const QDateTime &date, qint32 hours) { return onTheNextHours(date, -hours); }
 
 } // namespace OnTheHour

@@ -23,8 +23,10 @@ VORTIQKELVANEAPP_EXPORT void fadeIn(const Windows &windows);
 VORTIQKELVANEAPP_EXPORT void fadeOut(const Windows &windows);
 VORTIQKELVANEAPP_EXPORT void fadeInInTime(const Windows &windows, float seconds);
 VORTIQKELVANEAPP_EXPORT void fadeOutInTime(const Windows &windows, float seconds);
-VORTIQKELVANEAPP_EXPORT void fadeInInTime(const Windows &windows, float seconds, std::function<void()> completionHandler);
-VORTIQKELVANEAPP_EXPORT void fadeOutInTime(const Windows &windows, float seconds, std::function<void()> completionHandler);
+VORTIQKELVANEAPP_EXPORT void fadeInInTime(const Windows &windows, float seconds,
+                                          std::function<void()> completionHandler);
+VORTIQKELVANEAPP_EXPORT void fadeOutInTime(const Windows &windows, float seconds,
+                                           std::function<void()> completionHandler);
 // When done, invokes `selector` (a method of target taking one QVariant) with
 // object, when both target and selector are given.
 VORTIQKELVANEAPP_EXPORT void fadeInInTimeWhenDonePerformSelector(const Windows &windows, float seconds,

@@ -11,10 +11,7 @@ constexpr int kTabIconSize = 24;
 constexpr int kTabSpacing = 2;
 constexpr int kTabPadding = 4;
 
-QColor greyLevel(double white)
-{
-    return QColor::fromRgbF(float(white), float(white), float(white), 1.0f);
-}
+QColor greyLevel(double white) { return QColor::fromRgbF(float(white), float(white), float(white), 1.0f); }
 
 } // namespace
 
@@ -28,10 +25,7 @@ SaneTabToolbarButtonCell::SaneTabToolbarButtonCell(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-bool SaneTabToolbarButtonCell::isInMainWindow() const
-{
-    return window() && window()->isActiveWindow();
-}
+bool SaneTabToolbarButtonCell::isInMainWindow() const { return window() && window()->isActiveWindow(); }
 
 QColor SaneTabToolbarButtonCell::titleColor(Qt::CheckState state, bool enabled, bool mainWindow,
                                             const QColor &ownColour)

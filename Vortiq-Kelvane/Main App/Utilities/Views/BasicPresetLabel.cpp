@@ -37,8 +37,8 @@ void BasicPresetLabel::setSelected(bool selected)
 
 QColor BasicPresetLabel::fillColor() const
 {
-    const SegmentColorPtr colour =
-        SegmentColor::colorForBaseColor(QColor::fromRgbF(0, 1, 0), m_selected ? 0.6f : 0.5f, 0.8f);
+    const SegmentColorPtr colour = SegmentColor::colorForBaseColor(QColor::fromRgbF(0, 1, 0), m_selected ? 0.6f : 0.5f,
+                                                                   0.8f);
     return colour ? colour->innerColour() : QColor();
 }
 
@@ -48,15 +48,9 @@ QSize BasicPresetLabel::intrinsicContentSize() const
     return QSize(textSize.height() + kTagWidthPadding, textSize.width());
 }
 
-QSize BasicPresetLabel::sizeHint() const
-{
-    return intrinsicContentSize();
-}
+QSize BasicPresetLabel::sizeHint() const { return intrinsicContentSize(); }
 
-QSize BasicPresetLabel::minimumSizeHint() const
-{
-    return intrinsicContentSize();
-}
+QSize BasicPresetLabel::minimumSizeHint() const { return intrinsicContentSize(); }
 
 void BasicPresetLabel::paintEvent(QPaintEvent *event)
 {

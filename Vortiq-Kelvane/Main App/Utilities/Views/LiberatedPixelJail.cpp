@@ -36,30 +36,15 @@ void LiberatedPixelJail::setBorderThickness(float thickness)
     update();
 }
 
-float LiberatedPixelJail::insetFor(qint32 border) const
-{
-    return (m_borders & border) ? m_thickness : 0.0f;
-}
+float LiberatedPixelJail::insetFor(qint32 border) const { return (m_borders & border) ? m_thickness : 0.0f; }
 
-float LiberatedPixelJail::leftInset() const
-{
-    return insetFor(kLeftBorder);
-}
+float LiberatedPixelJail::leftInset() const { return insetFor(kLeftBorder); }
 
-float LiberatedPixelJail::rightInset() const
-{
-    return insetFor(kRightBorder);
-}
+float LiberatedPixelJail::rightInset() const { return insetFor(kRightBorder); }
 
-float LiberatedPixelJail::topInset() const
-{
-    return insetFor(kTopBorder);
-}
+float LiberatedPixelJail::topInset() const { return insetFor(kTopBorder); }
 
-float LiberatedPixelJail::bottomInset() const
-{
-    return insetFor(kBottomBorder);
-}
+float LiberatedPixelJail::bottomInset() const { return insetFor(kBottomBorder); }
 
 void LiberatedPixelJail::paintEvent(QPaintEvent *event)
 {

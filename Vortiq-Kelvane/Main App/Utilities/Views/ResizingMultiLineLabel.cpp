@@ -25,15 +25,9 @@ int ResizingMultiLineLabel::heightForWidth(int width) const
     return int(std::ceil(needed.height() + kLabelPadding));
 }
 
-QSize ResizingMultiLineLabel::intrinsicContentSize() const
-{
-    return QSize(width(), heightForWidth(width()));
-}
+QSize ResizingMultiLineLabel::intrinsicContentSize() const { return QSize(width(), heightForWidth(width())); }
 
-QSize ResizingMultiLineLabel::sizeHint() const
-{
-    return intrinsicContentSize();
-}
+QSize ResizingMultiLineLabel::sizeHint() const { return intrinsicContentSize(); }
 
 void ResizingMultiLineLabel::resizeEvent(QResizeEvent *event)
 {
