@@ -22,3 +22,13 @@ vk_add_gtest(NAME PlatformInputEventTapTest
   LABELS unit x11
   GUI
   RUN_SERIAL)
+
+# Global hot keys against the test X server: grabs, lock states, other
+# clients' grabs and key map changes. Injected keys reach every client, so
+# these run alone.
+vk_add_gtest(NAME PlatformInputHotKeysTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/HotKeysTest.cpp"
+  LIBS PlatformInput PkgConfig::XCB_INPUT
+  LABELS unit x11
+  GUI
+  RUN_SERIAL)

@@ -1,0 +1,97 @@
+#pragma once
+// The X side of the hot keys: a connection of its own to the X server, the
+// key map read through the keyboard extension, passive key grabs on the root
+// window with every lock variant, and a reader thread that turns grabbed
+// presses into calls of the press handler.
+//
+// A held key fires once: the connection asks the server for detectable
+// auto-repeat, so a held key's repeats are presses without releases between
+// them, and the reader passes on only a key's first press until its release
+// (a server that refuses detectable auto-repeat sends a release and a press
+// with the same time stamp for each repeat; such a pair is not a new press).
+//
+// Internal to PlatformInput.
+// Threads: open, the destructor, keycodeFor, modifiersFor, grab, ungrab and
+// reloadKeymap belong to the owner's thread (the main thread); the handlers
+// run on the reader thread ("plat.hotkeys") and must only post onwards.
+// The lock masks the reader strips are atomics.
+#include "Platform/Foundation/Error.h"
+#include "Platform/Input/HotKeys/HotKey.h"
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <thread>
+
+struct xkb_context;
+struct xkb_keymap;
+
+namespace plat {
+
+class HotKeyGrabberPrivate
+{
+public:
+    // keycode and the modifiers of the press without the lock modifiers.
+    using PressHandler = std::function<void(xcb_keycode_t keycode, std::uint16_t modifiers)>;
+    using KeymapHandler = std::function<void()>;
+
+    static std::unique_ptr<HotKeyGrabberPrivate> open(PressHandler onPress, KeymapHandler onKeymapChange,
+                                                      ErrorPtr *error);
+    ~HotKeyGrabberPrivate();
+    HotKeyGrabberPrivate(const HotKeyGrabberPrivate &) = delete;
+    HotKeyGrabberPrivate &operator=(const HotKeyGrabberPrivate &) = delete;
+
+    struct Grab
+    {
+        xcb_keycode_t keycode = 0;
+        std::uint16_t modifiers = 0; // X modifier mask, no lock bits
+        friend auto operator<=>(const Grab &, const Grab &) = default;
+    };
+    // The grab of a combination in the current key map; nullopt when the
+    // keyboard has no key for the code.
+    std::optional<Grab> grabFor(const KeyCombination &combination) const;
+
+    enum class Result { Grabbed, HeldElsewhere, Failed };
+    // Grabs every lock variant; on failure none stays grabbed.
+    Result grab(const Grab &grab);
+    void ungrab(const Grab &grab);
+    // Reads the key map and the modifier map again.
+    bool reloadKeymap();
+
+private:
+    HotKeyGrabberPrivate(PressHandler onPress, KeymapHandler onKeymapChange);
+    bool connect(ErrorPtr *error);
+    void readModifierMap();
+    std::vector<std::uint16_t> lockVariants() const;
+    void run();
+    void handle(const xcb_generic_event_t *event);
+
+    const PressHandler m_onPress;
+    const KeymapHandler m_onKeymapChange;
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    xkb_context *m_context = nullptr;
+    xkb_keymap *m_keymap = nullptr; // owner's thread
+    std::int32_t m_deviceId = -1;
+    std::uint8_t m_xkbFirstEvent = 0;
+    std::uint16_t m_altMask = XCB_MOD_MASK_1; // owner's thread
+    std::uint16_t m_superMask = XCB_MOD_MASK_4; // owner's thread
+    std::atomic<std::uint16_t> m_numLockMask {XCB_MOD_MASK_2};
+    std::atomic<std::uint16_t> m_scrollLockMask {0};
+    int m_wakeFd = -1;
+    std::atomic<bool> m_stopping {false};
+    std::thread m_thread;
+
+    // Reader thread.
+    std::set<xcb_keycode_t> m_keysDown;
+    xcb_keycode_t m_lastReleasedKey = 0;
+    xcb_timestamp_t m_lastReleaseTime = 0;
+};
+
+} // namespace plat

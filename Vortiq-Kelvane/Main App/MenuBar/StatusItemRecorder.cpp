@@ -1,0 +1,3 @@
+#include "MenuBar/StatusItemRecorder.h"
+
+StatusItemRecorder::~StatusItemRecorder() = default;

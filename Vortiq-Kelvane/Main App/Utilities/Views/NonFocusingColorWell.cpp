@@ -1,0 +1,7 @@
+#include "Utilities/Views/NonFocusingColorWell.h"
+
+NonFocusingColorWell::NonFocusingColorWell(QWidget *parent)
+    : BlackColorWell(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}

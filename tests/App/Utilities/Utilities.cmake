@@ -1,0 +1,14 @@
+# Small utilities: dates on whole hours (also across daylight-saving changes),
+# group fades, tinted images and the small controls.
+vk_add_gtest(NAME AppUtilitiesTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SmallUtilitiesTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit ui
+  GUI)
+
+# The tab bar's button and the bordered container, drawn and read back.
+vk_add_gtest(NAME AppTabAndBorderViewsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TabAndBorderViewsTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit ui
+  GUI)
