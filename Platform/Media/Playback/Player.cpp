@@ -187,7 +187,9 @@ std::int64_t Player::nowNsLocked(HostClock::Ticks host) const
     } else {
         t = playback::extrapolate(m->hostAnchor.load(), host);
     }
-    return std::clamp<std::int64_t>(t, 0, std::max<std::int64_t>(0, endOf(m->item)));
+    // Forward play stops at the end time (endCheck), but seeks may go past it.
+    const std::int64_t whole = m->item ? toNanoseconds(m->item->duration()) : 0;
+    return std::clamp<std::int64_t>(t, 0, std::max<std::int64_t>(0, whole));
 }
 
 std::int64_t Player::nowNs(HostClock::Ticks host) const
