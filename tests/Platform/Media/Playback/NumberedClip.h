@@ -26,8 +26,7 @@ struct Clip
 
 // `rate` as ffmpeg takes it ("25", "30000/1001"); `seconds` long; with a tone
 // of `toneHz` (none for 0) at amplitude 0.5.
-inline Clip make(const QTemporaryDir &folder, const QString &name, const QString &rate, double seconds,
-                 int toneHz = 0)
+inline Clip make(const QTemporaryDir &folder, const QString &name, const QString &rate, double seconds, int toneHz = 0)
 {
     Clip clip;
     clip.path = folder.filePath(name);
@@ -37,12 +36,24 @@ inline Clip make(const QTemporaryDir &folder, const QString &name, const QString
                               .arg(seconds);
     QStringList arguments {"-f", "lavfi", "-i", video};
     if (toneHz > 0)
-        arguments << "-f" << "lavfi" << "-i"
-                  << QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2").arg(toneHz).arg(seconds);
-    arguments << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-bf" << "2" << "-g" << "12" << "-pix_fmt"
+        arguments << "-f"
+                  << "lavfi"
+                  << "-i" << QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2").arg(toneHz).arg(seconds);
+    arguments << "-c:v"
+              << "libx264"
+              << "-preset"
+              << "ultrafast"
+              << "-bf"
+              << "2"
+              << "-g"
+              << "12"
+              << "-pix_fmt"
               << "yuv420p";
     if (toneHz > 0)
-        arguments << "-c:a" << "pcm_s16le" << "-ac" << "2";
+        arguments << "-c:a"
+                  << "pcm_s16le"
+                  << "-ac"
+                  << "2";
     arguments << clip.path;
     if (!ffmpegcommand::runOrFail(arguments))
         return clip;

@@ -78,8 +78,7 @@ TEST(CompositionAudioRenderer, PlacesSegmentsAtTheirOffsetsAndAppliesRamps)
     // 0-1 s: source 0-1 s; 1-1.5 s: nothing; 1.5-2.5 s: source 0.5-1.5 s.
     ASSERT_TRUE(track.placeTimeRange(MediaTimeRange::make(at(0), at(1)), *clip.asset, *clip.audio, at(0), &error));
     ASSERT_TRUE(track.addEmptySegment(MediaTimeRange::make(at(1), at(0.5)), &error));
-    ASSERT_TRUE(
-        track.placeTimeRange(MediaTimeRange::make(at(0.5), at(1)), *clip.asset, *clip.audio, at(1.5), &error));
+    ASSERT_TRUE(track.placeTimeRange(MediaTimeRange::make(at(0.5), at(1)), *clip.asset, *clip.audio, at(1.5), &error));
     auto mix = std::make_shared<AudioMix>();
     AudioMixInputParameters parameters(track.trackID());
     parameters.setVolumeRamp(0.0f, 1.0f, MediaTimeRange::make(at(0), at(1)));

@@ -175,9 +175,9 @@ TEST(PlayerPlaying, ForwardsToTheEndTimeAndBackwards)
     PlayerFixture f(oneSegment(clip, clip.video->timeRange()));
     f.item->setForwardPlaybackEndTime(seconds(0.6));
     std::atomic<int> ends {0};
-    auto token = NotificationCenter::defaultCenter().addObserver(
-        PlayerItem::kDidPlayToEndTimeNotification, NotificationObject(f.item), nullptr,
-        [&](const Notification &) { ++ends; });
+    auto token = NotificationCenter::defaultCenter().addObserver(PlayerItem::kDidPlayToEndTimeNotification,
+                                                                 NotificationObject(f.item), nullptr,
+                                                                 [&](const Notification &) { ++ends; });
     std::vector<double> observed;
     auto observer = f.player->addPeriodicTimeObserver(seconds(0.05),
                                                       [&](const MediaTime &t) { observed.push_back(t.seconds()); });
