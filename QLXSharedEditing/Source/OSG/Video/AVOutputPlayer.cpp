@@ -50,12 +50,9 @@ public:
     std::int64_t status() const override
     {
         switch (m_player->status()) {
-        case plat::Player::Status::ReadyToPlay:
-            return PlayerAdditions::kPlayerStatusReadyToPlay;
-        case plat::Player::Status::Failed:
-            return PlayerAdditions::kPlayerStatusFailed;
-        default:
-            return PlayerAdditions::kPlayerStatusUnknown;
+        case plat::Player::Status::ReadyToPlay: return PlayerAdditions::kPlayerStatusReadyToPlay;
+        case plat::Player::Status::Failed: return PlayerAdditions::kPlayerStatusFailed;
+        default: return PlayerAdditions::kPlayerStatusUnknown;
         }
     }
     float rate() const override { return m_player->rate(); }
@@ -96,7 +93,8 @@ void AVOutputPlayer::initWithSegment(const std::shared_ptr<BasicSegment> &segmen
                                      const plat::MediaAssetTrackPtr &videoTrack, DisplayLinkMaker maker)
 {
     if (!segment)
-        throw plat::Exception(kNeedBasicSegmentException, QStringLiteral("Segments must conform to at least BasicSegment"));
+        throw plat::Exception(kNeedBasicSegmentException,
+                              QStringLiteral("Segments must conform to at least BasicSegment"));
     if (!videoTrack || !videoTrack->isVideo())
         throw plat::Exception(kNotVideoTrackException, QStringLiteral("Track must be of type 'video'"));
     m_lastScrubbedTime = MediaTime::invalid();
@@ -129,7 +127,8 @@ void AVOutputPlayer::initWithSegment(const std::shared_ptr<BasicSegment> &segmen
         if (auto self = weakSelf.lock())
             self->displayLinkCallback(now, out);
     };
-    m_displayLink = maker ? maker(std::move(callback)) : plat::DisplayLink::createWithActiveDisplays(std::move(callback));
+    m_displayLink = maker ? maker(std::move(callback))
+                          : plat::DisplayLink::createWithActiveDisplays(std::move(callback));
     if (!m_displayLink)
         throw plat::Exception(kNoDisplayLinkException,
                               plat::format("Cannot create a display link for this player, %d", -1));
@@ -411,8 +410,8 @@ void AVOutputPlayer::cancelPendingPrerolls()
                      description());
         player->cancelPendingPrerolls();
     } else {
-        QLXLogInArea(kLoggingPrerolling, kQLXLogFlagInfo, kQLXLogAsync, "Didn't cancel pending prerolls - no player on %@",
-                     description());
+        QLXLogInArea(kLoggingPrerolling, kQLXLogFlagInfo, kQLXLogAsync,
+                     "Didn't cancel pending prerolls - no player on %@", description());
     }
 }
 
@@ -544,19 +543,20 @@ bool AVOutputPlayer::scrubToTime(const MediaTime &playheadTime)
 {
     if (!hasMediaPlayer() && !m_isEncoding.load()) {
         std::weak_ptr<AVOutputPlayer> weakSelf = weak_from_this();
-        reconstructPlayerOutputObject([weakSelf, playheadTime](bool success, bool alreadyRunning, plat::ErrorPtr error) {
-            if (!success) {
-                QLXLog(kQLXLogFlagError, kQLXLogAsync, "Couldn't reconstruct the player, %@",
-                       error ? error->localizedDescription() : QString());
-                return;
-            }
-            if (alreadyRunning)
-                return;
-            Serializer::asyncOnMain([weakSelf, playheadTime] {
-                if (auto self = weakSelf.lock())
-                    self->scrubToTime(playheadTime);
+        reconstructPlayerOutputObject(
+            [weakSelf, playheadTime](bool success, bool alreadyRunning, plat::ErrorPtr error) {
+                if (!success) {
+                    QLXLog(kQLXLogFlagError, kQLXLogAsync, "Couldn't reconstruct the player, %@",
+                           error ? error->localizedDescription() : QString());
+                    return;
+                }
+                if (alreadyRunning)
+                    return;
+                Serializer::asyncOnMain([weakSelf, playheadTime] {
+                    if (auto self = weakSelf.lock())
+                        self->scrubToTime(playheadTime);
+                });
             });
-        });
         return true;
     }
     const MediaTime s = mapPlayheadTimeToSegmentSourceTimeIncludingTransitions(playheadTime);
@@ -710,7 +710,8 @@ void AVOutputPlayer::pullFrame(plat::HostClock::Ticks outputTime)
         if (!output || !output->hasNewPixelBufferForItemTime(itemTime)) {
             // Idle: with nothing new for a while, stop until the output
             // announces new pictures.
-            const double idle = plat::HostClock::toSeconds(plat::HostClock::now() - std::min(plat::HostClock::now(), m_lastPictureHostTime));
+            const double idle = plat::HostClock::toSeconds(plat::HostClock::now()
+                                                           - std::min(plat::HostClock::now(), m_lastPictureHostTime));
             const double period = m_isEncoding.load() ? kFreeWheelingEncodingSeconds : kFreeWheelingInteractiveSeconds;
             if (idle > period && m_displayLink->isRunning()) {
                 QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "%@ Shutting down display link to conserve power",

@@ -165,7 +165,8 @@ void AVOutputPlayer::finishedEncoding(bool resumeInteractiveDisplay)
 
 void AVOutputPlayer::continueWaitingWithMessage(const QString &message)
 {
-    if (m_lastNotificationTime.isValid() && std::abs(m_lastNotificationTime.msecsTo(QDateTime::currentDateTime())) <= 1000
+    if (m_lastNotificationTime.isValid()
+        && std::abs(m_lastNotificationTime.msecsTo(QDateTime::currentDateTime())) <= 1000
         && message == m_lastWaitingMessage) {
         m_lastWaitingMessage = message;
         return;
@@ -187,7 +188,8 @@ ReadAheadBufferPtr AVOutputPlayer::configureNextAvailableReadAheadBufferStarting
     if (!chosen)
         return nullptr;
     chosen->setBufferStart(time, readAheadBufferDuration());
-    QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "%@ setup next read ahead buffer %@", description(), chosen->description());
+    QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "%@ setup next read ahead buffer %@", description(),
+           chosen->description());
     return chosen;
 }
 
@@ -249,16 +251,14 @@ void AVOutputPlayer::checkStateOfReader()
         setEOF(end + frame);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
 void AVOutputPlayer::pumpReading()
 {
     m_serializer->serialize([&] {
-        for (int i = 0; i < kStepsPerPump && m_isEncoding.load() && readAnotherIntoReadaheadBuffers(); ++i) {
-        }
+        for (int i = 0; i < kStepsPerPump && m_isEncoding.load() && readAnotherIntoReadaheadBuffers(); ++i) {}
     });
 }
 
@@ -300,8 +300,7 @@ bool AVOutputPlayer::readAnotherIntoReadaheadBuffers()
         signalFill();
         return false;
     }
-    case plat::AssetReader::Status::Reading:
-        break;
+    case plat::AssetReader::Status::Reading: break;
     }
     plat::SampleBufferPtr sample = m_assetReader->copyNextSampleBuffer();
     if (!sample && m_assetReader->status() == plat::AssetReader::Status::Failed) {
@@ -428,8 +427,9 @@ bool AVOutputPlayer::waitForBufferToBeFilled(const ReadAheadBufferPtr &buffer)
         if (buffer->filled() || m_eof.load() || error())
             break;
         if (passes++ % 60 == 0)
-            QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "%@ Waiting for buffer %@ to be filled ... (currently has %d items)",
-                   description(), buffer->description(), buffer->count());
+            QLXLog(kQLXLogFlagVerbose, kQLXLogAsync,
+                   "%@ Waiting for buffer %@ to be filled ... (currently has %d items)", description(),
+                   buffer->description(), buffer->count());
         std::unique_lock lock(m_fillMutex);
         m_fillChanged.wait_for(lock, kFillPoll, [&] { return m_fillGeneration != generation; });
     }
@@ -449,8 +449,9 @@ bool AVOutputPlayer::syncForwardToTime(const MediaTime &playheadTime, plat::Erro
     const auto bound = segment();
     const MediaTimeRange target = bound ? bound->targetTimeRangeIncludingTransitions() : MediaTimeRange::invalid();
     if (!target.isValid() || playheadTime < target.start() || playheadTime >= target.end()) {
-        QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "%@ skipping sync request for %@, it's not in the target time range %@",
-               description(), playheadTime.description(), target.description());
+        QLXLog(kQLXLogFlagVerbose, kQLXLogAsync,
+               "%@ skipping sync request for %@, it's not in the target time range %@", description(),
+               playheadTime.description(), target.description());
         return false;
     }
     auto recordedError = [this] {
@@ -495,8 +496,9 @@ bool AVOutputPlayer::syncForwardToTime(const MediaTime &playheadTime, plat::Erro
             QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
                    "Trying to find a readahead buffer for time %@, but neither readahead was selected. One: %@ (has: "
                    "%@), Two: %@ (has: %@)",
-                   s.description(), one ? one->description() : QString(), one ? one->descriptionOfFrameTimes() : QString(),
-                   two ? two->description() : QString(), two ? two->descriptionOfFrameTimes() : QString());
+                   s.description(), one ? one->description() : QString(),
+                   one ? one->descriptionOfFrameTimes() : QString(), two ? two->description() : QString(),
+                   two ? two->descriptionOfFrameTimes() : QString());
         }
         if (const plat::ErrorPtr failure = recordedError()) {
             if (error)
