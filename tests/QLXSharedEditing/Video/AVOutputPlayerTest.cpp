@@ -77,13 +77,12 @@ struct PlayerSetup
         for (const auto &track : asset->avasset()->tracks())
             if (track->isVideo())
                 video = track;
-        player = AVOutputPlayer::outputPlayerForSegment(segment, video, nullptr,
-                                                        [this](plat::DisplayLink::Callback callback) {
-                                                            auto made = plat::DisplayLink::createManual(
-                                                                60, std::move(callback));
-                                                            link = made.get();
-                                                            return made;
-                                                        });
+        player = AVOutputPlayer::outputPlayerForSegment(
+            segment, video, nullptr, [this](plat::DisplayLink::Callback callback) {
+                auto made = plat::DisplayLink::createManual(60, std::move(callback));
+                link = made.get();
+                return made;
+            });
         player->addNotificationTarget(target);
     }
 };
@@ -111,7 +110,8 @@ TEST_P(AVOutputPlayerEncoding, EachOutputTimeGetsTheFrameShowingAtItsSourceTime)
     plat::ErrorPtr error;
     ASSERT_TRUE(s.player->prepareForEncoding(frame, MediaTime::zero(), &error))
         << (error ? error->localizedDescription().toStdString() : "");
-    EXPECT_TRUE(s.player->prepareForEncoding(frame, MediaTime::zero(), &error)) << "a second preparation keeps the reader";
+    EXPECT_TRUE(s.player->prepareForEncoding(frame, MediaTime::zero(), &error))
+        << "a second preparation keeps the reader";
     const int outputs = int(std::floor(1.5 / ec.speed * 30 + 1e-9));
     for (int k = 0; k < outputs; ++k) {
         const MediaTime t = MediaTime::make(k, 30);

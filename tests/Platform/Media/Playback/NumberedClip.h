@@ -26,7 +26,8 @@ struct Clip
 
 // `rate` as ffmpeg takes it ("25", "30000/1001"); `seconds` long; with a tone
 // of `toneHz` (none for 0) at amplitude 0.5.
-inline Clip make(const QTemporaryDir &folder, const QString &name, const QString &rate, double seconds, int toneHz = 0)
+inline Clip make(const QTemporaryDir &folder, const QString &name, const QString &rate, double seconds, int toneHz = 0,
+                 const QString &audioCodec = QStringLiteral("pcm_s16le"))
 {
     Clip clip;
     clip.path = folder.filePath(name);
@@ -50,9 +51,7 @@ inline Clip make(const QTemporaryDir &folder, const QString &name, const QString
               << "-pix_fmt"
               << "yuv420p";
     if (toneHz > 0)
-        arguments << "-c:a"
-                  << "pcm_s16le"
-                  << "-ac"
+        arguments << "-c:a" << audioCodec << "-ac"
                   << "2";
     arguments << clip.path;
     if (!ffmpegcommand::runOrFail(arguments))

@@ -13,3 +13,10 @@ vk_add_gtest(NAME PlayerSoundTest
   RESOURCE_LOCK pulse_default_output
   RUN_SERIAL_MATCHING "PlayerSound\\..*"
   TIMEOUT 300)
+
+# Export sessions: M4A of a mixed composition, pass-through movies.
+vk_add_gtest(NAME ExportSessionTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/ExportSessionTest.cpp"
+  LIBS PlatformPlayback
+  LABELS media
+  TIMEOUT 300)
