@@ -138,7 +138,7 @@ bool ExportSession::isCompatible(const QString &presetName, const Composition &c
 }
 
 std::shared_ptr<ExportSession> ExportSession::exportSessionWithComposition(CompositionPtr composition,
-                                                                          const QString &presetName, ErrorPtr *error)
+                                                                           const QString &presetName, ErrorPtr *error)
 {
     if (!composition || (presetName != kPresetAppleM4A && presetName != kPresetPassthrough)) {
         fail(error, exportError(kFailed, format("Cannot export with the preset \"%@\"", presetName)));
@@ -185,9 +185,7 @@ void ExportSession::exportAsynchronously(std::function<void()> completion)
         m_status = Status::Exporting;
     }
     // The thread holds the session until the completion has run.
-    m_thread = std::thread([self = shared_from_this(), completion = std::move(completion)] {
-        self->run(completion);
-    });
+    m_thread = std::thread([self = shared_from_this(), completion = std::move(completion)] { self->run(completion); });
 }
 
 void ExportSession::waitUntilFinished()
@@ -211,8 +209,8 @@ void ExportSession::run(const std::function<void()> &completion)
     if (m_outputPath.isEmpty() || temporary.isEmpty()) {
         error = exportError(kFailed, format("Cannot write beside \"%@\"", m_outputPath));
     } else if (!isCompatible(m_presetName, *m_composition, m_fileType)) {
-        error = exportError(kFailed, format("The preset \"%@\" cannot write this composition as \"%@\"",
-                                            m_presetName, m_fileType));
+        error = exportError(
+            kFailed, format("The preset \"%@\" cannot write this composition as \"%@\"", m_presetName, m_fileType));
     } else {
         done = m_presetName == kPresetAppleM4A ? exportAudio(temporary, &error) : exportPassthrough(temporary, &error);
     }
@@ -377,7 +375,8 @@ bool advance(CopyCursor &cursor, ErrorPtr *error)
         const std::int64_t target = av_rescale_q(playback::toNanoseconds(segment.targetRange.start()),
                                                  AVRational {1, 1000000000}, cursor.outputStream->time_base);
         if (!cursor.segmentOpen) {
-            const int status = av_seek_frame(cursor.input.get(), cursor.inputStream->index, start, AVSEEK_FLAG_BACKWARD);
+            const int status = av_seek_frame(cursor.input.get(), cursor.inputStream->index, start,
+                                             AVSEEK_FLAG_BACKWARD);
             if (status < 0 && start > 0) {
                 fail(error, avExportError(format("Cannot go to %@ in \"%@\"", segment.sourceRange.start().description(),
                                                  cursor.source.path),
@@ -453,8 +452,8 @@ bool ExportSession::exportPassthrough(const QString &temporaryPath, ErrorPtr *er
         cursor->input.reset(raw);
         if ((status = avformat_find_stream_info(raw, nullptr)) < 0 || source->sourceTrackID < 0
             || source->sourceTrackID >= int(raw->nb_streams)) {
-            fail(error, exportError(kFailed, format("Cannot read track %d of \"%@\"", source->sourceTrackID,
-                                                    source->path)));
+            fail(error,
+                 exportError(kFailed, format("Cannot read track %d of \"%@\"", source->sourceTrackID, source->path)));
             return false;
         }
         cursor->inputStream = raw->streams[source->sourceTrackID];

@@ -41,8 +41,8 @@ std::shared_ptr<Composition> rampedTone(const numberedclip::Clip &clip, std::sha
 {
     auto composition = std::make_shared<Composition>();
     auto &track = composition->addMutableTrack(MediaAssetTrack::MediaType::Audio);
-    EXPECT_TRUE(track.placeTimeRange(MediaTimeRange::make(exportAt(0), exportAt(2)), *clip.asset, *clip.audio,
-                                     exportAt(0)));
+    EXPECT_TRUE(
+        track.placeTimeRange(MediaTimeRange::make(exportAt(0), exportAt(2)), *clip.asset, *clip.audio, exportAt(0)));
     mix = std::make_shared<AudioMix>();
     AudioMixInputParameters parameters(track.trackID());
     parameters.setVolumeRamp(0.0f, 1.0f, MediaTimeRange::make(exportAt(0), exportAt(1)));
@@ -70,8 +70,8 @@ TEST(ExportSessionM4A, TheMixedSoundWithItsRamp)
     ASSERT_TRUE(clip.audio);
     std::shared_ptr<AudioMix> mix;
     auto composition = rampedTone(clip, mix);
-    EXPECT_TRUE(ExportSession::isCompatible(ExportSession::kPresetAppleM4A, *composition,
-                                            ExportSession::kFileTypeAppleM4A));
+    EXPECT_TRUE(
+        ExportSession::isCompatible(ExportSession::kPresetAppleM4A, *composition, ExportSession::kFileTypeAppleM4A));
     auto session = ExportSession::exportSessionWithComposition(composition, ExportSession::kPresetAppleM4A);
     ASSERT_TRUE(session);
     const QString out = folder.filePath("sound.m4a");
@@ -151,8 +151,8 @@ TEST_P(ExportSessionPassthrough, CopiesThePicturesAndPlacesTheSound)
     auto &video = composition->addMutableTrack(MediaAssetTrack::MediaType::Video, 1);
     ASSERT_TRUE(video.placeTimeRange(movie.video->timeRange(), *movie.asset, *movie.video, MediaTime::zero()));
     auto &audio = composition->addMutableTrack(MediaAssetTrack::MediaType::Audio, 2);
-    ASSERT_TRUE(audio.placeTimeRange(MediaTimeRange::make(exportAt(0), exportAt(1)), *tone.asset, *tone.audio,
-                                     exportAt(0.5)));
+    ASSERT_TRUE(
+        audio.placeTimeRange(MediaTimeRange::make(exportAt(0), exportAt(1)), *tone.asset, *tone.audio, exportAt(0.5)));
     auto session = ExportSession::exportSessionWithComposition(composition, ExportSession::kPresetPassthrough);
     const QString out = folder.filePath("final." + extension);
     session->setOutputPath(out);
@@ -185,7 +185,8 @@ TEST_P(ExportSessionPassthrough, CopiesThePicturesAndPlacesTheSound)
     EXPECT_NEAR(first->presentationTimeStamp().seconds(), 0.5, 0.03);
     const std::vector<float> sound = decodedLeft(out, sounds.front()->trackID());
     EXPECT_NEAR(double(sound.size()) / 48000.0, 1.0, 0.05);
-    EXPECT_GT(unittest::rms(std::vector<float>(sound.begin() + 4800, sound.begin() + 43200)), 0.1);
+    EXPECT_GT(unittest::rms(std::vector<float>(sound.begin() + 4800, sound.begin() + 43200)),
+              0.03); // the tone: amplitude 1/8, -3 dB in each of two channels
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ExportSessionPassthrough, ::testing::Values("mov", "mp4"));
