@@ -42,6 +42,10 @@ inline constexpr qint64 kCompositionCannotInsert = 4391; // a range outside its 
 inline constexpr qint64 kCompositionNoFrame = 4392; // no video segment at a time
 inline constexpr qint64 kCompositionCannotScale = 4393; // a range or duration not finite and positive
 inline constexpr qint64 kCompositionInvalidSegments = 4394; // a segment list that breaks the timing rules
+inline constexpr qint64 kPlayerNoSoundOutput = 4411; // the sound output could not be opened or started
+inline constexpr qint64 kPlayerItemInvalid = 4412; // an item without a composition, or with broken timing
+inline constexpr qint64 kExportSessionFailed = 4421; // reading, encoding or writing an export failed
+inline constexpr qint64 kExportSessionCancelled = 4422; // the export was cancelled
 
 // OpenGL (46xx): pixel formats, contexts, texture transfers, YCbCr
 // conversion, pixel-buffer read-back.
@@ -93,6 +97,10 @@ inline constexpr qint64 kAll[] = {
     kCompositionNoFrame,
     kCompositionCannotScale,
     kCompositionInvalidSegments,
+    kPlayerNoSoundOutput,
+    kPlayerItemInvalid,
+    kExportSessionFailed,
+    kExportSessionCancelled,
     kGLBadAttribute,
     kGLBadDisplay,
     kGLBadPixelFormat,

@@ -1,0 +1,74 @@
+#pragma once
+// The time of a player: an anchor (a host time, the item time then, a rate)
+// from which every reader extrapolates. Two writers never overlap on one
+// anchor: the player's anchor is written with the player's mutex held, the
+// sound's anchor only by the audio callback; readers never lock (a sequence
+// counter lets them retry a read that overlapped a write), so the audio
+// callback may publish and the display link may read without blocking.
+#include "Platform/Foundation/HostClock.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace plat::playback {
+
+struct ClockAnchor
+{
+    HostClock::Ticks host = 0;
+    std::int64_t itemNs = 0;
+    double rate = 0;
+    std::uint64_t tag = 0; // the sound's generation, for the sound's anchor
+    std::int64_t capNs = INT64_MAX; // the item time never passes this (what was rendered)
+};
+
+class AnchorCell
+{
+public:
+    void store(const ClockAnchor &anchor)
+    {
+        const std::uint64_t seq = m_sequence.load(std::memory_order_relaxed);
+        m_sequence.store(seq + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        m_host.store(anchor.host, std::memory_order_relaxed);
+        m_item.store(anchor.itemNs, std::memory_order_relaxed);
+        m_rate.store(anchor.rate, std::memory_order_relaxed);
+        m_tag.store(anchor.tag, std::memory_order_relaxed);
+        m_cap.store(anchor.capNs, std::memory_order_relaxed);
+        m_sequence.store(seq + 2, std::memory_order_release);
+    }
+    ClockAnchor load() const
+    {
+        for (;;) {
+            const std::uint64_t before = m_sequence.load(std::memory_order_acquire);
+            if (before & 1)
+                continue;
+            ClockAnchor anchor;
+            anchor.host = m_host.load(std::memory_order_relaxed);
+            anchor.itemNs = m_item.load(std::memory_order_relaxed);
+            anchor.rate = m_rate.load(std::memory_order_relaxed);
+            anchor.tag = m_tag.load(std::memory_order_relaxed);
+            anchor.capNs = m_cap.load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (m_sequence.load(std::memory_order_relaxed) == before)
+                return anchor;
+        }
+    }
+
+private:
+    std::atomic<std::uint64_t> m_sequence {0};
+    std::atomic<HostClock::Ticks> m_host {0};
+    std::atomic<std::int64_t> m_item {0};
+    std::atomic<double> m_rate {0};
+    std::atomic<std::uint64_t> m_tag {0};
+    std::atomic<std::int64_t> m_cap {INT64_MAX};
+};
+
+// The item time of an anchor at a host time (nanoseconds).
+inline std::int64_t extrapolate(const ClockAnchor &anchor, HostClock::Ticks host)
+{
+    const double elapsed = static_cast<double>(static_cast<std::int64_t>(host - anchor.host));
+    const std::int64_t item = anchor.itemNs + static_cast<std::int64_t>(elapsed * anchor.rate);
+    return item < anchor.capNs ? item : anchor.capNs;
+}
+
+} // namespace plat::playback

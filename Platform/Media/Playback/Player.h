@@ -1,0 +1,135 @@
+#pragma once
+// A player of one item at a time: status, rate (negative rates play
+// backwards; −1 is real time backwards), seeks with tolerances, preroll with
+// exactly one completion, periodic time observers on the main queue, the end
+// of forward play, and a new audio mix applied without a restart.
+//
+// Time: an anchor (host time, item time, rate) read without locks. While the
+// item's sound plays (rate 1 with sound tracks), the time is the sound
+// heard: the audio callback stamps each block it renders with the host time
+// at which the server will play it, and the anchor follows those stamps; the
+// time never runs past what was rendered (an underrun holds it). Otherwise
+// the host clock drives it.
+//
+// Pictures: the item's video worker decodes ahead of the time in the play
+// direction (see PlayerItem.h and PlayerItemVideoOutput.h). A seek whose
+// target lies within its tolerances of a queued picture keeps the queue;
+// otherwise the worker restarts there and a newer seek drops an older one
+// (whose completion hears false).
+//
+// Sound: rendered by CompositionAudioRenderer on a worker into a ring that the
+// hardware I/O unit (Audio/Units, PulseAudio) pulls from; the unit opens on
+// the first play of an item with sound and stays open while the player lives.
+//
+// Threads: every member from any thread unless said. m_mutex guards the
+// player's state; it is a leaf lock: no completion, observer, delegate or
+// blocking call runs with it held. Completions and observers run on the main
+// queue.
+#include "PlatformPlaybackExport.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/HostClock.h"
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/Playback/PlayerItem.h"
+
+#include <QtCore/QByteArray>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace plat {
+
+namespace playback {
+class AudioFeed;
+}
+
+class PLAT_PLAYBACK_EXPORT Player : public std::enable_shared_from_this<Player>
+{
+    struct ConstructionKey
+    {
+        explicit ConstructionKey() = default;
+    };
+
+public:
+    enum class Status { Unknown, ReadyToPlay, Failed };
+    using Completion = std::function<void(bool finished)>;
+    using TimeObserver = std::function<void(const MediaTime &time)>;
+    using ObserverToken = std::shared_ptr<void>;
+
+    static std::shared_ptr<Player> playerWithPlayerItem(PlayerItemPtr item);
+    static std::shared_ptr<Player> player();
+
+    explicit Player(ConstructionKey);
+    ~Player();
+    Player(const Player &) = delete;
+    Player &operator=(const Player &) = delete;
+
+    Status status() const;
+    ErrorPtr error() const;
+
+    PlayerItemPtr currentItem() const;
+    // Stops play, and starts the new item (which may be null) at zero.
+    void replaceCurrentItem(PlayerItemPtr item);
+
+    float rate() const;
+    void setRate(float rate);
+    void play() { setRate(1.0f); }
+    void pause() { setRate(0.0f); }
+
+    MediaTime currentTime() const;
+    // The item time at a host time (the player's time then, as things stand).
+    MediaTime itemTimeForHostTime(HostClock::Ticks hostTime) const;
+
+    // Moves to the time; the completion (main queue) hears true once the
+    // picture there is decoded (at once when the queue already holds one
+    // within the tolerances), false when a newer seek replaced this one.
+    void seekToTime(const MediaTime &time, const MediaTime &toleranceBefore, const MediaTime &toleranceAfter,
+                    Completion completion = {});
+    void seekToTime(const MediaTime &time, Completion completion = {});
+
+    // While paused: fills the picture queue and the sound ring at the current
+    // time for play at `rate`, then calls the completion once (main queue):
+    // true when both are filled, false when cancelled, replaced by another
+    // preroll, by a seek or by play, or when the player is not paused.
+    void prerollAtRate(float rate, Completion completion);
+    void cancelPendingPrerolls();
+
+    // The observer is called on the main queue every `interval` while the
+    // time moves, and after seeks and rate changes; dropping the last
+    // reference to the token (or removeTimeObserver) stops it.
+    ObserverToken addPeriodicTimeObserver(const MediaTime &interval, TimeObserver observer);
+    void removeTimeObserver(const ObserverToken &token);
+
+    // The PulseAudio sink to play to; empty (the default): the server's default.
+    void setAudioOutputSinkName(const QByteArray &sinkName);
+
+    // The playback layer's own.
+    struct ObserverRecord;
+    void itemAudioMixChanged(const PlayerItem &item);
+
+private:
+    std::int64_t nowNsLocked(HostClock::Ticks host) const;
+    std::int64_t nowNs(HostClock::Ticks host) const;
+    void setAnchorLocked(std::int64_t itemNs, double rate);
+    bool startSoundLocked(std::int64_t itemNs);
+    void stopSoundLocked();
+    void takePrerollLocked(std::vector<Completion> &calls);
+    void prerollProgress();
+    void seekPrimed(std::uint64_t generation);
+    void scheduleEndCheckLocked();
+    void endCheck(std::uint64_t token);
+    void fireObserversSoon();
+    void scheduleObserver(const std::shared_ptr<ObserverRecord> &record);
+    void wireItemLocked();
+    static void callOnMain(std::vector<Completion> calls, bool finished);
+
+    struct State;
+    std::unique_ptr<State> m;
+    mutable std::mutex m_mutex;
+};
+
+using PlayerPtr = std::shared_ptr<Player>;
+
+} // namespace plat

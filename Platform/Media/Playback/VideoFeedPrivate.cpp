@@ -1,0 +1,323 @@
+#include "Platform/Media/Playback/VideoFeedPrivate.h"
+
+#include "Platform/Media/AssetReader.h"
+#include "Platform/Media/Playback/PlaybackTimePrivate.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace plat::playback {
+
+namespace {
+
+// How much source a backwards step decodes at once.
+constexpr std::int64_t kBackwardsWindowNs = 500'000'000;
+
+const Composition::Track *firstVideoTrack(const CompositionPtr &composition)
+{
+    if (!composition)
+        return nullptr;
+    for (const auto &track : composition->tracks())
+        if (track->mediaType() == MediaAssetTrack::MediaType::Video)
+            return track.get();
+    return nullptr;
+}
+
+} // namespace
+
+VideoFeed::VideoFeed(CompositionPtr composition)
+    : m_composition(std::move(composition))
+    , m_track(firstVideoTrack(m_composition))
+{
+    if (m_track)
+        m_thread = std::thread([this] { run(); });
+}
+
+VideoFeed::~VideoFeed()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+        ++m_job.generation;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+std::uint64_t VideoFeed::restart(std::int64_t startNs, int direction)
+{
+    std::uint64_t generation;
+    {
+        std::lock_guard lock(m_mutex);
+        generation = ++m_job.generation;
+        m_job.startNs = startNs;
+        m_job.direction = direction < 0 ? -1 : 1;
+        m_active = m_track != nullptr;
+        m_primed = m_track == nullptr;
+        m_frames.clear();
+        m_error.reset();
+    }
+    m_changed.notify_all();
+    return generation;
+}
+
+void VideoFeed::halt()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_job.generation;
+        m_active = false;
+    }
+    m_changed.notify_all();
+}
+
+std::uint64_t VideoFeed::generation() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_job.generation;
+}
+
+std::optional<VideoFrame> VideoFeed::dueFrame(std::int64_t itemNs)
+{
+    std::optional<VideoFrame> due;
+    bool dropped = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_job.direction > 0) {
+            while (m_frames.size() >= 2 && m_frames[1].itemNs <= itemNs) {
+                m_frames.pop_front();
+                dropped = true;
+            }
+            if (!m_frames.empty() && m_frames.front().itemNs <= itemNs)
+                due = m_frames.front();
+        } else {
+            while (m_frames.size() >= 2 && m_frames.front().itemNs > itemNs) {
+                m_frames.pop_front();
+                dropped = true;
+            }
+            if (!m_frames.empty() && m_frames.front().itemNs <= itemNs)
+                due = m_frames.front();
+        }
+    }
+    if (dropped)
+        m_changed.notify_all();
+    return due;
+}
+
+bool VideoFeed::hasFrameWithin(std::int64_t fromNs, std::int64_t toNs, int direction) const
+{
+    std::lock_guard lock(m_mutex);
+    if ((direction < 0) != (m_job.direction < 0))
+        return false;
+    // The picture showing at a time is the latest one that started before
+    // it: a time is covered when a queued picture starts inside the window,
+    // or the window lies between two queued pictures.
+    for (std::size_t i = 0; i < m_frames.size(); ++i) {
+        const std::int64_t t = m_frames[i].itemNs;
+        if (t >= fromNs && t <= toNs)
+            return true;
+    }
+    return false;
+}
+
+bool VideoFeed::isPrimed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_primed;
+}
+
+void VideoFeed::markDelivered(std::uint64_t serial)
+{
+    std::lock_guard lock(m_mutex);
+    m_delivered = std::max(m_delivered, serial);
+}
+
+std::uint64_t VideoFeed::lastDelivered() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_delivered;
+}
+
+ErrorPtr VideoFeed::error() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
+std::vector<std::int64_t> VideoFeed::queuedTimes() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<std::int64_t> times;
+    for (const VideoFrame &frame : m_frames)
+        times.push_back(frame.itemNs);
+    return times;
+}
+
+void VideoFeed::setFirstFrameListener(FirstFrameListener listener)
+{
+    std::lock_guard lock(m_mutex);
+    m_firstFrameListener = std::move(listener);
+}
+
+void VideoFeed::setFramesListener(FramesListener listener)
+{
+    std::lock_guard lock(m_mutex);
+    m_framesListener = std::move(listener);
+}
+
+bool VideoFeed::isStale(const Job &job) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_quit || job.generation != m_job.generation;
+}
+
+void VideoFeed::run()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_quit || m_active; });
+            if (m_quit)
+                return;
+            job = m_job;
+            m_active = false;
+        }
+        if (job.direction > 0)
+            decodeForwards(job);
+        else
+            decodeBackwards(job);
+        announceFirst(job); // a start that found nothing to show is primed too
+    }
+}
+
+bool VideoFeed::push(const Job &job, std::int64_t itemNs, PixelBufferPtr pixels)
+{
+    bool first = false;
+    FramesListener listener;
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock,
+                       [&] { return m_quit || job.generation != m_job.generation || m_frames.size() < kQueueLength; });
+        if (m_quit || job.generation != m_job.generation)
+            return false;
+        m_frames.push_back(VideoFrame {itemNs, std::move(pixels), m_nextSerial++});
+        first = !m_primed;
+        listener = m_framesListener;
+    }
+    if (first)
+        announceFirst(job);
+    if (listener)
+        listener();
+    return true;
+}
+
+void VideoFeed::announceFirst(const Job &job)
+{
+    FirstFrameListener listener;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_quit || job.generation != m_job.generation || m_primed)
+            return;
+        m_primed = true;
+        listener = m_firstFrameListener;
+    }
+    if (listener)
+        listener(job.generation);
+}
+
+void VideoFeed::fail(const Job &job, ErrorPtr error)
+{
+    std::lock_guard lock(m_mutex);
+    if (job.generation == m_job.generation && !m_error)
+        m_error = std::move(error);
+}
+
+void VideoFeed::decodeForwards(const Job &job)
+{
+    const auto &segments = m_track->segments();
+    for (const Composition::Segment &segment : segments) {
+        if (segment.isEmpty())
+            continue;
+        const Placement place = Placement::of(segment.sourceRange, segment.targetRange);
+        if (place.targetEnd() <= job.startNs)
+            continue;
+        const std::int64_t fromNs = std::max(job.startNs, place.targetStart);
+        ErrorPtr error;
+        auto reader = AssetReader::videoReader(segment.sourcePath, segment.sourceTrackID, &error);
+        const std::int64_t sourceFrom = place.toSource(fromNs);
+        if (!reader
+            || !reader->setTimeRange(
+                MediaTimeRange::makeFromTimeToTime(fromNanoseconds(sourceFrom), fromNanoseconds(place.sourceEnd())),
+                &error)
+            || !reader->startReading(&error)) {
+            fail(job, error);
+            return;
+        }
+        while (SampleBufferPtr sample = reader->copyNextSampleBuffer()) {
+            const std::int64_t itemNs = std::max(place.targetStart,
+                                                 place.toTarget(toNanoseconds(sample->presentationTimeStamp())));
+            if (itemNs >= place.targetEnd())
+                break;
+            if (!push(job, itemNs, sample->imageBuffer()))
+                return;
+        }
+        if (reader->status() == AssetReader::Status::Failed) {
+            fail(job, reader->error());
+            return;
+        }
+        if (isStale(job))
+            return;
+    }
+}
+
+void VideoFeed::decodeBackwards(const Job &job)
+{
+    const auto &segments = m_track->segments();
+    for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
+        const Composition::Segment &segment = *it;
+        if (segment.isEmpty())
+            continue;
+        const Placement place = Placement::of(segment.sourceRange, segment.targetRange);
+        if (place.targetStart > job.startNs)
+            continue;
+        std::int64_t cursor = place.toSource(std::min(job.startNs, place.targetEnd() - 1));
+        std::int64_t lastEmitted = INT64_MAX; // source time of the last picture queued
+        while (cursor >= place.sourceStart) {
+            const std::int64_t from = std::max(place.sourceStart, cursor - kBackwardsWindowNs);
+            ErrorPtr error;
+            auto reader = AssetReader::videoReader(segment.sourcePath, segment.sourceTrackID, &error);
+            if (!reader
+                || !reader->setTimeRange(
+                    MediaTimeRange::makeFromTimeToTime(fromNanoseconds(from), fromNanoseconds(cursor + 1)), &error)
+                || !reader->startReading(&error)) {
+                fail(job, error);
+                return;
+            }
+            std::vector<std::pair<std::int64_t, PixelBufferPtr>> window;
+            while (SampleBufferPtr sample = reader->copyNextSampleBuffer()) {
+                const std::int64_t p = toNanoseconds(sample->presentationTimeStamp());
+                if (p < lastEmitted && p <= cursor)
+                    window.emplace_back(p, sample->imageBuffer());
+                if (isStale(job))
+                    return;
+            }
+            if (reader->status() == AssetReader::Status::Failed) {
+                fail(job, reader->error());
+                return;
+            }
+            for (auto frame = window.rbegin(); frame != window.rend(); ++frame) {
+                const std::int64_t itemNs = std::max(place.targetStart, place.toTarget(frame->first));
+                if (!push(job, itemNs, frame->second))
+                    return;
+                lastEmitted = frame->first;
+            }
+            if (window.empty() || from <= place.sourceStart || lastEmitted <= place.sourceStart)
+                break;
+            cursor = std::min(from, lastEmitted - 1);
+        }
+    }
+}
+
+} // namespace plat::playback

@@ -1,0 +1,109 @@
+#pragma once
+// The video of one player item: a worker thread that decodes the first video
+// track of the item's composition, from a start time forwards or backwards,
+// into a short queue of pictures ('2vuy' pixel buffers, one libswscale
+// conversion each, made by AssetReader) stamped with their item times. A
+// restart (a seek, a change of direction) drops what was queued and whatever
+// the worker was decoding for an older start.
+//
+// Threads: the queue and every field marked so are guarded by m_mutex (a
+// leaf lock: nothing is called with it held); the worker decodes without it.
+// Listeners are called on the worker thread without any lock.
+#include "Platform/Foundation/Error.h"
+#include "Platform/Media/Composition.h"
+#include "Platform/Media/PixelBuffer.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace plat::playback {
+
+struct VideoFrame
+{
+    std::int64_t itemNs = 0;
+    PixelBufferPtr pixels;
+    std::uint64_t serial = 0;
+};
+
+class VideoFeed
+{
+public:
+    static constexpr std::size_t kQueueLength = 8;
+
+    // Called on the worker after it queued the first picture of a start (or
+    // found none to queue), with that start's generation.
+    using FirstFrameListener = std::function<void(std::uint64_t generation)>;
+    using FramesListener = std::function<void()>;
+
+    explicit VideoFeed(CompositionPtr composition);
+    ~VideoFeed();
+    VideoFeed(const VideoFeed &) = delete;
+    VideoFeed &operator=(const VideoFeed &) = delete;
+
+    bool hasVideo() const { return m_track != nullptr; }
+    // Starts decoding at the item time in the direction (+1 or -1); answers
+    // the new generation.
+    std::uint64_t restart(std::int64_t startNs, int direction);
+    // Stops decoding until the next restart.
+    void halt();
+    std::uint64_t generation() const;
+
+    // The picture due at the item time for the direction (the latest one
+    // that started at or before it going forwards, the earliest one that
+    // started at or before it going backwards); pictures passed are dropped.
+    std::optional<VideoFrame> dueFrame(std::int64_t itemNs);
+    // Whether a picture of the generation lies within [from, to].
+    bool hasFrameWithin(std::int64_t fromNs, std::int64_t toNs, int direction) const;
+    // The first picture of the current generation was queued (or there is none).
+    bool isPrimed() const;
+    // The serial of the last picture handed out by dueFrame()'s caller.
+    void markDelivered(std::uint64_t serial);
+    std::uint64_t lastDelivered() const;
+    ErrorPtr error() const;
+    // A copy of the queued item times (for tests and logs).
+    std::vector<std::int64_t> queuedTimes() const;
+
+    void setFirstFrameListener(FirstFrameListener listener);
+    void setFramesListener(FramesListener listener);
+
+private:
+    struct Job
+    {
+        std::uint64_t generation = 0;
+        std::int64_t startNs = 0;
+        int direction = 1;
+    };
+    void run();
+    void decodeForwards(const Job &job);
+    void decodeBackwards(const Job &job);
+    // Queues a picture unless the job is stale; waits for room. False when
+    // the job is stale or the feed ends.
+    bool push(const Job &job, std::int64_t itemNs, PixelBufferPtr pixels);
+    bool isStale(const Job &job) const;
+    void announceFirst(const Job &job);
+    void fail(const Job &job, ErrorPtr error);
+
+    const CompositionPtr m_composition;
+    const Composition::Track *m_track = nullptr;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    Job m_job; // m_mutex
+    bool m_active = false; // m_mutex: a job is to be decoded
+    bool m_quit = false; // m_mutex
+    bool m_primed = false; // m_mutex
+    std::deque<VideoFrame> m_frames; // m_mutex
+    std::uint64_t m_nextSerial = 1; // m_mutex
+    std::uint64_t m_delivered = 0; // m_mutex
+    ErrorPtr m_error; // m_mutex
+    FirstFrameListener m_firstFrameListener; // m_mutex (copied before calling)
+    FramesListener m_framesListener; // m_mutex (copied before calling)
+    std::thread m_thread;
+};
+
+} // namespace plat::playback

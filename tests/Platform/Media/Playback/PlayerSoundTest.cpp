@@ -1,0 +1,201 @@
+// The sound of compositions: the renderer places each segment at its target
+// time with the source's own samples, applies the mix's ramps (RMS per
+// section) and leaves gaps silent; a player plays it to the null sink
+// "speakers", its time follows what the sink's monitor hears, and a new mix
+// applies while it plays.
+#include "Platform/Media/AssetReader.h"
+#include "Platform/Media/Playback/CompositionAudioRenderer.h"
+#include "Platform/Media/Playback/Player.h"
+#include "Platform/Media/Playback/PlayerItem.h"
+
+#include "tests/Platform/Audio/HAL/PulseTestModules.h"
+#include "tests/Platform/Audio/Units/UnitTestSignals.h"
+#include "tests/Platform/Media/Playback/NumberedClip.h"
+#include "tests/support/VkTest.h"
+
+#include <gtest/gtest.h>
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace plat;
+
+namespace {
+
+constexpr double kSoundRate = 48000;
+
+MediaTime at(double s) { return MediaTime::makeWithSeconds(s, 48000); }
+
+std::vector<float> renderAll(CompositionAudioRenderer &renderer, double seconds)
+{
+    std::vector<float> out(std::size_t(seconds * kSoundRate) * 2);
+    ErrorPtr error;
+    EXPECT_TRUE(renderer.render(out.data(), int(out.size() / 2), &error))
+        << (error ? error->localizedDescription().toStdString() : "");
+    std::vector<float> left(out.size() / 2);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        left[i] = out[2 * i];
+    return left;
+}
+
+std::vector<float> slice(const std::vector<float> &samples, double from, double to)
+{
+    return std::vector<float>(samples.begin() + std::ptrdiff_t(from * kSoundRate),
+                              samples.begin() + std::ptrdiff_t(to * kSoundRate));
+}
+
+// The left channel of the file's sound over a source range, as the reader decodes it.
+std::vector<float> sourceSound(const numberedclip::Clip &clip, double from, double to)
+{
+    auto reader = AssetReader::audioReader(clip.path, clip.audio->trackID(), {});
+    EXPECT_TRUE(reader);
+    if (!reader)
+        return {};
+    reader->setTimeRange(MediaTimeRange::makeFromTimeToTime(at(from), at(to)));
+    reader->startReading();
+    std::vector<float> left;
+    while (auto sample = reader->copyNextSampleBuffer()) {
+        const auto *data = reinterpret_cast<const float *>(sample->audioData().constData());
+        for (std::int64_t i = 0; i < sample->numSamples(); ++i)
+            left.push_back(data[2 * i]);
+    }
+    return left;
+}
+
+} // namespace
+
+TEST(CompositionAudioRenderer, PlacesSegmentsAtTheirOffsetsAndAppliesRamps)
+{
+    QTemporaryDir folder;
+    const auto clip = numberedclip::make(folder, "tone.mov", "30", 3.0, 1000);
+    ASSERT_TRUE(clip.audio);
+    auto composition = std::make_shared<Composition>();
+    auto &track = composition->addMutableTrack(MediaAssetTrack::MediaType::Audio);
+    ErrorPtr error;
+    // 0-1 s: source 0-1 s; 1-1.5 s: nothing; 1.5-2.5 s: source 0.5-1.5 s.
+    ASSERT_TRUE(track.placeTimeRange(MediaTimeRange::make(at(0), at(1)), *clip.asset, *clip.audio, at(0), &error));
+    ASSERT_TRUE(track.addEmptySegment(MediaTimeRange::make(at(1), at(0.5)), &error));
+    ASSERT_TRUE(track.placeTimeRange(MediaTimeRange::make(at(0.5), at(1)), *clip.asset, *clip.audio, at(1.5), &error));
+    auto mix = std::make_shared<AudioMix>();
+    AudioMixInputParameters parameters(track.trackID());
+    parameters.setVolumeRamp(0.0f, 1.0f, MediaTimeRange::make(at(0), at(1)));
+    parameters.setVolume(0.5f, at(1.5));
+    mix->inputParameters.push_back(parameters);
+
+    CompositionAudioRenderer renderer(composition, mix);
+    ASSERT_TRUE(renderer.hasAudio());
+    const std::vector<float> sound = renderAll(renderer, 2.5);
+    const double full = unittest::rms(sourceSound(clip, 0.5, 1.5));
+    ASSERT_GT(full, 0.05);
+    // The ramp: each tenth of a second at the ramp's mean volume there.
+    for (int section = 0; section < 10; ++section) {
+        const double expected = full * (section + 0.5) / 10.0;
+        EXPECT_NEAR(unittest::rms(slice(sound, section / 10.0, (section + 1) / 10.0)), expected, full * 0.02)
+            << "section " << section;
+    }
+    EXPECT_LT(unittest::rms(slice(sound, 1.0, 1.5)), 1e-6) << "the gap is silent";
+    // From 1.5 s: the source's samples from 0.5 s on, at half volume,
+    // sample for sample (not the source's start, not late).
+    const std::vector<float> source = sourceSound(clip, 0.5, 1.5);
+    const std::vector<float> placed = slice(sound, 1.5, 2.5);
+    ASSERT_EQ(source.size(), placed.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < source.size(); ++i)
+        worst = std::max(worst, double(std::abs(placed[i] - 0.5f * source[i])));
+    EXPECT_LT(worst, 1e-4);
+
+    // A seek into the middle renders the same samples; a new mix applies at once.
+    renderer.seek(at(2.0));
+    auto louder = std::make_shared<AudioMix>();
+    renderer.setAudioMix(louder);
+    const std::vector<float> again = renderAll(renderer, 0.2);
+    for (std::size_t i = 0; i < again.size(); i += 997)
+        EXPECT_NEAR(again[i], source[std::size_t(0.5 * kSoundRate) + i], 1e-4);
+}
+
+TEST(PlayerSound, PlaysToTheSpeakersAndItsTimeIsWhatIsHeard)
+{
+    VK_REQUIRE_PULSE();
+    ASSERT_EQ(pulsetest::sinkMute(QStringLiteral("speakers")), QStringLiteral("no"));
+    QTemporaryDir folder;
+    const auto clip = numberedclip::make(folder, "tone.mov", "30", 3.0, 1000);
+    ASSERT_TRUE(clip.audio);
+    // Silence for 0.5 s, then the tone.
+    auto composition = std::make_shared<Composition>();
+    auto &track = composition->addMutableTrack(MediaAssetTrack::MediaType::Audio);
+    ASSERT_TRUE(track.addEmptySegment(MediaTimeRange::make(at(0), at(0.5))));
+    ASSERT_TRUE(track.placeTimeRange(MediaTimeRange::make(at(0), at(2.5)), *clip.asset, *clip.audio, at(0.5)));
+    auto item = PlayerItem::playerItemWithComposition(composition);
+    auto player = Player::playerWithPlayerItem(item);
+    player->setAudioOutputSinkName("speakers");
+
+    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kSoundRate), 1};
+    pa_buffer_attr attributes {};
+    attributes.maxlength = std::uint32_t(-1);
+    attributes.fragsize = std::uint32_t(kSoundRate / 200 * sizeof(float)); // 5 ms
+    int error = 0;
+    pa_simple *monitor = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "speakers.monitor", "monitor", &spec,
+                                       nullptr, &attributes, &error);
+    ASSERT_NE(monitor, nullptr) << pa_strerror(error);
+
+    // The monitor on a thread: the host time at which the tone starts.
+    std::atomic<bool> stop {false};
+    std::atomic<HostClock::Ticks> onset {0};
+    std::vector<float> heard;
+    std::thread listener([&] {
+        std::vector<float> block(std::size_t(kSoundRate / 200));
+        while (!stop) {
+            if (pa_simple_read(monitor, block.data(), block.size() * sizeof(float), &error) < 0)
+                return;
+            const HostClock::Ticks now = HostClock::now();
+            heard.insert(heard.end(), block.begin(), block.end());
+            if (onset.load() == 0) {
+                for (std::size_t i = 0; i < block.size(); ++i) {
+                    if (std::abs(block[i]) > 0.02f) {
+                        // The thread always waits in the read, so a block arrives
+                        // as the sink renders it: its last sample is now. (The
+                        // record stream's latency figure counts the silence
+                        // buffered before the tone and would move the onset
+                        // back by as much.)
+                        const double back = double(block.size() - i) / kSoundRate;
+                        onset = now - HostClock::fromSeconds(back);
+                        break;
+                    }
+                }
+            }
+        }
+    });
+    std::atomic<int> prerolled {-1};
+    player->prerollAtRate(1.0f, [&](bool finished) { prerolled = finished; });
+    ASSERT_TRUE(vktest::waitUntil([&] { return prerolled.load() >= 0; }, 10000));
+    EXPECT_EQ(prerolled.load(), 1);
+    player->play();
+    ASSERT_TRUE(vktest::waitUntil([&] { return onset.load() != 0; }, 15000)) << "the tone never reached the speakers";
+    const double atOnset = player->itemTimeForHostTime(onset.load()).seconds();
+    std::printf("player time when the monitor heard the tone start: %.4f s (the tone starts at 0.5 s)\n", atOnset);
+    EXPECT_NEAR(atOnset, 0.5, 0.020);
+    vktest::spinEventLoop(400);
+    // A quieter mix while playing.
+    auto quieter = std::make_shared<AudioMix>();
+    AudioMixInputParameters parameters(track.trackID());
+    parameters.setVolume(0.25f, MediaTime::zero());
+    quieter->inputParameters.push_back(parameters);
+    const std::size_t before = heard.size();
+    item->setAudioMix(quieter);
+    vktest::spinEventLoop(1000);
+    stop = true;
+    listener.join();
+    pa_simple_free(monitor);
+    player->pause();
+    ASSERT_GT(heard.size(), before + std::size_t(kSoundRate * 0.9));
+    const std::vector<float> loud(heard.begin() + std::ptrdiff_t(before - std::size_t(kSoundRate * 0.2)),
+                                  heard.begin() + std::ptrdiff_t(before));
+    const std::vector<float> soft(heard.end() - std::ptrdiff_t(kSoundRate * 0.3), heard.end());
+    const double ratio = unittest::rms(soft) / unittest::rms(loud);
+    std::printf("level after the new mix: %.3f of before\n", ratio);
+    EXPECT_NEAR(ratio, 0.25, 0.05);
+    EXPECT_NEAR(unittest::estimateFrequency(soft, kSoundRate), 1000.0, 10.0);
+}

@@ -1,0 +1,309 @@
+// Players of compositions over movies whose frames show their own number:
+// each item time gets exactly its frame (25, 29.97, 30 and 60 fps; two
+// segments, a trimmed source, double speed), seeks within their tolerances
+// keep the decoded pictures, play forwards and backwards, preroll with one
+// completion, the end of play, observers; and the display link.
+#include "Platform/Media/DisplayLink.h"
+#include "Platform/Media/Playback/Player.h"
+#include "Platform/Media/Playback/PlayerItem.h"
+#include "Platform/Media/Playback/PlayerItemVideoOutput.h"
+
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "tests/Platform/Media/Playback/NumberedClip.h"
+#include "tests/support/VkTest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using namespace plat;
+
+namespace {
+
+MediaTime seconds(double s) { return MediaTime::makeWithSeconds(s, 600000); }
+
+std::shared_ptr<Composition> oneSegment(const numberedclip::Clip &clip, const MediaTimeRange &source,
+                                        const MediaTime &at = MediaTime::zero())
+{
+    auto composition = std::make_shared<Composition>();
+    auto &track = composition->addMutableTrack(MediaAssetTrack::MediaType::Video);
+    ErrorPtr error;
+    EXPECT_TRUE(track.insertTimeRange(source, *clip.asset, *clip.video, at, &error))
+        << (error ? error->localizedDescription().toStdString() : "");
+    return composition;
+}
+
+// Seeks exactly and answers the number of the picture the output shows then.
+int frameAt(Player &player, PlayerItemVideoOutput &output, double time)
+{
+    std::atomic<int> finished {-1};
+    player.seekToTime(seconds(time), [&](bool done) { finished = done ? 1 : 0; });
+    if (!vktest::waitUntil([&] { return finished.load() >= 0; }, 20000) || finished != 1)
+        return -2;
+    MediaTime shown;
+    auto pixels = output.copyPixelBufferForItemTime(seconds(time), &shown);
+    return numberedclip::frameNumber(pixels);
+}
+
+struct PlayerFixture
+{
+    PlayerItemPtr item;
+    PlayerItemVideoOutputPtr output;
+    PlayerPtr player;
+
+    explicit PlayerFixture(CompositionPtr composition)
+    {
+        item = PlayerItem::playerItemWithComposition(std::move(composition));
+        output = PlayerItemVideoOutput::outputWithPixelBufferAttributes({});
+        item->addOutput(output);
+        player = Player::playerWithPlayerItem(item);
+    }
+};
+
+struct RateCase
+{
+    const char *rate;
+    double fps;
+};
+
+class PlayerFrameRates : public ::testing::TestWithParam<RateCase>
+{};
+
+} // namespace
+
+TEST_P(PlayerFrameRates, EveryItemTimeGetsItsOwnFrame)
+{
+    const RateCase rc = GetParam();
+    QTemporaryDir folder;
+    const auto clip = numberedclip::make(folder, "clip.mp4", rc.rate, 2.0);
+    ASSERT_TRUE(clip.video);
+    PlayerFixture f(oneSegment(clip, clip.video->timeRange()));
+    ASSERT_EQ(f.player->status(), Player::Status::ReadyToPlay);
+    for (int n : {0, 1, 7, 24, 13, 40, int(rc.fps * 1.9)}) {
+        // Just after the frame starts and just before the next one does.
+        EXPECT_EQ(frameAt(*f.player, *f.output, (n + 0.1) / rc.fps), n) << "frame " << n << " at " << rc.rate;
+        EXPECT_EQ(frameAt(*f.player, *f.output, (n + 0.9) / rc.fps), n) << "frame " << n << " at " << rc.rate;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PlayerFrameRates,
+                         ::testing::Values(RateCase {"25", 25.0}, RateCase {"30000/1001", 30000.0 / 1001.0},
+                                           RateCase {"30", 30.0}, RateCase {"60", 60.0}),
+                         [](const auto &info) { return std::to_string(int(std::lround(info.param.fps * 100))); });
+
+TEST(PlayerSegments, TwoSegmentsATrimmedSourceAndDoubleSpeed)
+{
+    QTemporaryDir folder;
+    const auto clip = numberedclip::make(folder, "clip.mp4", "30", 4.0);
+    ASSERT_TRUE(clip.video);
+    auto composition = std::make_shared<Composition>();
+    auto &track = composition->addMutableTrack(MediaAssetTrack::MediaType::Video);
+    ErrorPtr error;
+    // 0-1 s: source 2-3 s (frames 60-89); 1-2 s: source 0-1 s played at twice
+    // the speed over 0.5 s... then 1.5-2.5 s: source 1-2 s.
+    ASSERT_TRUE(track.insertTimeRange(MediaTimeRange::make(seconds(2), seconds(1)), *clip.asset, *clip.video,
+                                      MediaTime::zero(), &error));
+    ASSERT_TRUE(track.insertTimeRange(MediaTimeRange::make(seconds(0), seconds(1)), *clip.asset, *clip.video,
+                                      seconds(1), &error));
+    ASSERT_TRUE(track.scaleTimeRange(MediaTimeRange::make(seconds(1), seconds(1)), seconds(0.5), &error));
+    ASSERT_TRUE(track.insertTimeRange(MediaTimeRange::make(seconds(1), seconds(1)), *clip.asset, *clip.video,
+                                      seconds(1.5), &error));
+    PlayerFixture f(composition);
+    struct Expect
+    {
+        double time;
+        int frame;
+    } cases[] = {{0.01, 60}, {0.5, 75}, {0.99, 89}, {1.01, 0}, {1.25, 15}, {1.49, 29}, {1.51, 30}, {2.2, 51}};
+    for (const Expect &e : cases)
+        EXPECT_EQ(frameAt(*f.player, *f.output, e.time), e.frame) << "at " << e.time;
+}
+
+namespace {
+
+struct FlushCounter : PlayerItemVideoOutputPullDelegate
+{
+    std::atomic<int> flushed {0};
+    std::atomic<int> willChange {0};
+    void outputSequenceWasFlushed(PlayerItemVideoOutput &) override { ++flushed; }
+    void outputMediaDataWillChange(PlayerItemVideoOutput &) override { ++willChange; }
+};
+
+} // namespace
+
+TEST(PlayerSeeking, WithinTheTolerancesTheDecodedPicturesStayANewerSeekDropsAnOlder)
+{
+    QTemporaryDir folder;
+    const auto clip = numberedclip::make(folder, "clip.mp4", "30", 3.0);
+    ASSERT_TRUE(clip.video);
+    PlayerFixture f(oneSegment(clip, clip.video->timeRange()));
+    auto counter = std::make_shared<FlushCounter>();
+    f.output->setDelegate(counter, DispatchQueue::main());
+    ASSERT_EQ(frameAt(*f.player, *f.output, 1.0), 30);
+    vktest::spinEventLoop(50);
+    const int flushedBefore = counter->flushed.load();
+    // The queue holds the next pictures: a seek a frame on, with a frame of
+    // tolerance, completes at once without flushing.
+    std::atomic<int> done {-1};
+    f.player->seekToTime(seconds(1.0 + 1.0 / 30), seconds(1.0 / 30), seconds(1.0 / 30),
+                         [&](bool finished) { done = finished; });
+    ASSERT_TRUE(vktest::waitUntil([&] { return done.load() >= 0; }, 5000));
+    EXPECT_EQ(done.load(), 1);
+    EXPECT_EQ(counter->flushed.load(), flushedBefore);
+    EXPECT_EQ(numberedclip::frameNumber(f.output->copyPixelBufferForItemTime(seconds(1.0 + 1.5 / 30))), 31);
+
+    // Two far seeks in a row: the first hears false, the second true.
+    std::atomic<int> first {-1}, second {-1};
+    f.player->seekToTime(seconds(0.2), [&](bool finished) { first = finished; });
+    f.player->seekToTime(seconds(2.5), [&](bool finished) { second = finished; });
+    ASSERT_TRUE(vktest::waitUntil([&] { return first.load() >= 0 && second.load() >= 0; }, 20000));
+    EXPECT_EQ(first.load(), 0);
+    EXPECT_EQ(second.load(), 1);
+    EXPECT_EQ(numberedclip::frameNumber(f.output->copyPixelBufferForItemTime(seconds(2.5))), 75);
+    vktest::spinEventLoop(50);
+    EXPECT_GE(counter->flushed.load(), flushedBefore + 2);
+}
+
+TEST(PlayerPlaying, ForwardsToTheEndTimeAndBackwards)
+{
+    QTemporaryDir folder;
+    const auto clip = numberedclip::make(folder, "clip.mp4", "30", 2.0);
+    ASSERT_TRUE(clip.video);
+    PlayerFixture f(oneSegment(clip, clip.video->timeRange()));
+    f.item->setForwardPlaybackEndTime(seconds(0.6));
+    std::atomic<int> ends {0};
+    auto token = NotificationCenter::defaultCenter().addObserver(PlayerItem::kDidPlayToEndTimeNotification,
+                                                                 NotificationObject(f.item), nullptr,
+                                                                 [&](const Notification &) { ++ends; });
+    std::vector<double> observed;
+    auto observer = f.player->addPeriodicTimeObserver(seconds(0.05),
+                                                      [&](const MediaTime &t) { observed.push_back(t.seconds()); });
+    ASSERT_EQ(frameAt(*f.player, *f.output, 0.0), 0);
+    f.player->play();
+    // Pull like a display link: each due picture's number follows the time.
+    std::vector<int> shown;
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            const MediaTime t = f.output->itemTimeForHostTime(HostClock::now());
+            if (f.output->hasNewPixelBufferForItemTime(t)) {
+                MediaTime at;
+                const int n = numberedclip::frameNumber(f.output->copyPixelBufferForItemTime(t, &at));
+                EXPECT_EQ(n, int(std::floor(at.seconds() * 30 + 1e-6)));
+                shown.push_back(n);
+            }
+            return ends.load() > 0;
+        },
+        10000));
+    EXPECT_EQ(f.player->rate(), 0.0f);
+    EXPECT_NEAR(f.player->currentTime().seconds(), 0.6, 1e-6);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_GE(shown.back(), 16);
+    EXPECT_GE(observed.size(), 5u) << "the observer follows play every 50 ms";
+    EXPECT_TRUE(std::is_sorted(observed.begin(), observed.end()));
+    vktest::spinEventLoop(100);
+    EXPECT_EQ(ends.load(), 1);
+
+    // Backwards at real time from 1.5 s: the pictures count down.
+    ASSERT_EQ(frameAt(*f.player, *f.output, 1.5), 45);
+    f.player->setRate(-1.0f);
+    shown.clear();
+    vktest::waitUntil(
+        [&] {
+            const MediaTime t = f.output->itemTimeForHostTime(HostClock::now());
+            if (f.output->hasNewPixelBufferForItemTime(t))
+                shown.push_back(numberedclip::frameNumber(f.output->copyPixelBufferForItemTime(t)));
+            return f.player->currentTime().seconds() < 1.0;
+        },
+        10000);
+    f.player->pause();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend()));
+    EXPECT_LE(shown.back(), 31);
+    NotificationCenter::removeObserver(token);
+}
+
+TEST(PlayerPreroll, OneCompletionEach)
+{
+    QTemporaryDir folder;
+    const auto clip = numberedclip::make(folder, "clip.mp4", "25", 1.0);
+    ASSERT_TRUE(clip.video);
+    PlayerFixture f(oneSegment(clip, clip.video->timeRange()));
+    std::vector<int> calls;
+    f.player->prerollAtRate(1.0f, [&](bool finished) { calls.push_back(finished ? 1 : 0); });
+    ASSERT_TRUE(vktest::waitUntil([&] { return !calls.empty(); }, 10000));
+    vktest::spinEventLoop(50);
+    EXPECT_EQ(calls, std::vector<int>({1}));
+
+    // Replaced, then cancelled: each hears false once; playing refuses.
+    calls.clear();
+    f.player->seekToTime(seconds(0.5));
+    f.player->prerollAtRate(1.0f, [&](bool finished) { calls.push_back(10 + finished); });
+    f.player->prerollAtRate(1.0f, [&](bool finished) { calls.push_back(20 + finished); });
+    f.player->cancelPendingPrerolls();
+    f.player->play();
+    f.player->prerollAtRate(1.0f, [&](bool finished) { calls.push_back(30 + finished); });
+    vktest::spinEventLoop(300);
+    f.player->pause();
+    vktest::spinEventLoop(50);
+    EXPECT_EQ(calls, std::vector<int>({10, 20, 30}));
+}
+
+TEST(PlayerItemStatus, ABrokenCompositionFails)
+{
+    auto item = PlayerItem::playerItemWithComposition(nullptr);
+    EXPECT_EQ(item->status(), PlayerItem::Status::Failed);
+    ASSERT_TRUE(item->error());
+    auto player = Player::playerWithPlayerItem(item);
+    EXPECT_EQ(player->status(), Player::Status::Failed);
+    std::atomic<int> done {-1};
+    player->seekToTime(seconds(1), [&](bool finished) { done = finished; });
+    ASSERT_TRUE(vktest::waitUntil([&] { return done.load() >= 0; }, 2000));
+    EXPECT_EQ(done.load(), 0);
+}
+
+TEST(DisplayLink, ManualTicksOnlyWhileRunningAndStopNeverWaitsForTheCallback)
+{
+    std::atomic<int> calls {0};
+    auto manual = DisplayLink::createManual(60, [&](HostClock::Ticks now, HostClock::Ticks out) {
+        EXPECT_EQ(out - now, HostClock::fromSeconds(1.0 / 60));
+        ++calls;
+    });
+    EXPECT_FALSE(manual->tick(1000));
+    manual->start();
+    EXPECT_TRUE(manual->tick(1000));
+    EXPECT_TRUE(manual->tick(2000));
+    manual->stop();
+    EXPECT_FALSE(manual->tick(3000));
+    EXPECT_EQ(calls.load(), 2);
+
+    // A threaded link whose callback waits for the thread that stops it:
+    // stop() returns, and no callback starts afterwards.
+    std::mutex gate;
+    std::unique_lock held(gate);
+    std::atomic<int> ticks {0};
+    auto link = DisplayLink::createWithRefreshRate(60, [&](HostClock::Ticks, HostClock::Ticks) {
+        ++ticks;
+        std::lock_guard wait(gate);
+    });
+    link->start();
+    ASSERT_TRUE(vktest::waitUntil([&] { return ticks.load() >= 1; }, 2000));
+    link->stop();
+    EXPECT_FALSE(link->isRunning());
+    held.unlock();
+    const int after = ticks.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ticks.load(), after);
+
+    // Running, it keeps the refresh rate.
+    link->start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    link->stop();
+    const int paced = ticks.load() - after;
+    EXPECT_GE(paced, 20);
+    EXPECT_LE(paced, 32);
+    EXPECT_GE(DisplayLink::activeDisplaysRefreshRate(), 1.0);
+}

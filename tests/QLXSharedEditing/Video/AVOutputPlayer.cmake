@@ -1,0 +1,7 @@
+# The segment video player over numbered movies: encoding and interactive.
+vk_add_gtest(NAME AVOutputPlayerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AVOutputPlayerTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/../AssetManager/MediaFixtures.cpp"
+  LIBS QLXSharedEditing
+  LABELS media
+  TIMEOUT 300)

@@ -1,0 +1,241 @@
+// The segment video player over movies whose frames show their own number
+// (25, 29.97, 30 and 60 fps): while encoding, each output time at 30 frames
+// per second gets exactly the frame showing at its source time (a trimmed
+// source, double speed, two players at once); requests outside the segment
+// answer false without an error; interactive scrubs seek once per new source
+// time and hand the frames a display link pulls to the targets.
+#include "QLXSharedEditing/Source/OSG/Video/AVOutputPlayer.h"
+
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/Model/AssetSegment.h"
+
+#include "tests/Platform/Media/Playback/NumberedClip.h"
+#include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
+#include "tests/support/VkTest.h"
+
+#include "Platform/Foundation/DispatchGroup.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Exception.h"
+
+#include <QtCore/QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+
+using plat::MediaTime;
+using plat::MediaTimeRange;
+
+namespace {
+
+MediaTime outSeconds(double s) { return MediaTime::makeWithSeconds(s, 600000); }
+
+struct FrameTarget : AVFPlayerNotifications
+{
+    std::mutex mutex;
+    std::vector<std::pair<double, int>> frames; // source time, frame number
+    bool playerSeekCompletedFrameAvailable(const MediaTime &sourceTime, const plat::SampleBufferPtr &sample) override
+    {
+        std::lock_guard lock(mutex);
+        frames.emplace_back(sourceTime.seconds(), numberedclip::frameNumber(sample->imageBuffer()));
+        return true;
+    }
+    int last()
+    {
+        std::lock_guard lock(mutex);
+        return frames.empty() ? -100 : frames.back().second;
+    }
+    std::size_t count()
+    {
+        std::lock_guard lock(mutex);
+        return frames.size();
+    }
+};
+
+struct PlayerSetup
+{
+    assetfixtures::ProjectFolder project;
+    AssetPtr asset;
+    std::shared_ptr<AssetSegment> segment;
+    AVOutputPlayerPtr player;
+    std::shared_ptr<FrameTarget> target = std::make_shared<FrameTarget>();
+    plat::DisplayLink *link = nullptr;
+
+    PlayerSetup(const QString &rate, const MediaTimeRange &source, const MediaTimeRange &target_)
+    {
+        const QString path = project.inAssets(QStringLiteral("clip.mp4"));
+        QTemporaryDir scratch;
+        const auto clip = numberedclip::make(scratch, "clip.mp4", rate, 4.0);
+        if (!clip.video || !QFile::copy(clip.path, path))
+            return;
+        asset = project.manager->loadAndWaitForAsset(path);
+        if (!asset || !asset->avasset())
+            return;
+        segment = AssetSegment::segmentWithAsset(asset, source, target_);
+        plat::MediaAssetTrackPtr video;
+        for (const auto &track : asset->avasset()->tracks())
+            if (track->isVideo())
+                video = track;
+        player = AVOutputPlayer::outputPlayerForSegment(
+            segment, video, nullptr, [this](plat::DisplayLink::Callback callback) {
+                auto made = plat::DisplayLink::createManual(60, std::move(callback));
+                link = made.get();
+                return made;
+            });
+        player->addNotificationTarget(target);
+    }
+};
+
+struct EncodeCase
+{
+    const char *rate;
+    double fps;
+    double speed; // source seconds per target second
+};
+
+class AVOutputPlayerEncoding : public ::testing::TestWithParam<EncodeCase>
+{};
+
+} // namespace
+
+TEST_P(AVOutputPlayerEncoding, EachOutputTimeGetsTheFrameShowingAtItsSourceTime)
+{
+    const EncodeCase ec = GetParam();
+    // Source 1.0-2.5 s played over 1.5 s / speed from 0.
+    const MediaTimeRange source = MediaTimeRange::make(outSeconds(1.0), outSeconds(1.5));
+    PlayerSetup s(ec.rate, source, MediaTimeRange::make(MediaTime::zero(), outSeconds(1.5 / ec.speed)));
+    ASSERT_TRUE(s.player);
+    const MediaTime frame = MediaTime::make(1, 30);
+    plat::ErrorPtr error;
+    ASSERT_TRUE(s.player->prepareForEncoding(frame, MediaTime::zero(), &error))
+        << (error ? error->localizedDescription().toStdString() : "");
+    EXPECT_TRUE(s.player->prepareForEncoding(frame, MediaTime::zero(), &error))
+        << "a second preparation keeps the reader";
+    const int outputs = int(std::floor(1.5 / ec.speed * 30 + 1e-9));
+    for (int k = 0; k < outputs; ++k) {
+        const MediaTime t = MediaTime::make(k, 30);
+        ASSERT_TRUE(s.player->syncForwardToTime(t, &error))
+            << k << ": " << (error ? error->localizedDescription().toStdString() : "");
+        const double sourceTime = 1.0 + double(k) / 30.0 * ec.speed;
+        const int expected = int(std::floor(sourceTime * ec.fps + 1e-6));
+        ASSERT_EQ(s.target->last(), expected) << "output frame " << k << " at " << ec.rate << " fps";
+    }
+    // Past the segment: false, no error, nothing delivered.
+    const std::size_t delivered = s.target->count();
+    plat::ErrorPtr none;
+    EXPECT_FALSE(s.player->syncForwardToTime(outSeconds(1.5 / ec.speed + 0.1), &none));
+    EXPECT_FALSE(none);
+    EXPECT_EQ(s.target->count(), delivered);
+    s.player->finishedEncoding(false);
+    EXPECT_FALSE(s.player->isEncoding());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, AVOutputPlayerEncoding,
+                         ::testing::Values(EncodeCase {"25", 25.0, 1.0}, EncodeCase {"30000/1001", 30000.0 / 1001, 1.0},
+                                           EncodeCase {"30", 30.0, 1.0}, EncodeCase {"60", 60.0, 1.0},
+                                           EncodeCase {"30", 30.0, 2.0}),
+                         [](const auto &info) {
+                             return std::to_string(int(std::lround(info.param.fps * 100))) + "x"
+                                    + std::to_string(int(info.param.speed));
+                         });
+
+TEST(AVOutputPlayerEncodingFailures, AMissingFileFailsThePreparationWithAnError)
+{
+    PlayerSetup s("30", MediaTimeRange::make(MediaTime::zero(), outSeconds(1)),
+                  MediaTimeRange::make(MediaTime::zero(), outSeconds(1)));
+    ASSERT_TRUE(s.player);
+    ASSERT_TRUE(QFile::remove(s.asset->avasset()->path()));
+    plat::ErrorPtr error;
+    EXPECT_FALSE(s.player->prepareForEncoding(MediaTime::make(1, 30), MediaTime::zero(), &error));
+    EXPECT_TRUE(error);
+}
+
+TEST(AVOutputPlayerEncodingThreads, TwoPlayersSyncConcurrentlyOnTheGlobalQueue)
+{
+    PlayerSetup a("30", MediaTimeRange::make(outSeconds(0.5), outSeconds(1.5)),
+                  MediaTimeRange::make(MediaTime::zero(), outSeconds(1.5)));
+    PlayerSetup b("25", MediaTimeRange::make(outSeconds(2.0), outSeconds(1.5)),
+                  MediaTimeRange::make(MediaTime::zero(), outSeconds(1.5)));
+    ASSERT_TRUE(a.player && b.player);
+    const MediaTime frame = MediaTime::make(1, 30);
+    ASSERT_TRUE(a.player->prepareForEncoding(frame, MediaTime::zero()));
+    ASSERT_TRUE(b.player->prepareForEncoding(frame, MediaTime::zero()));
+    for (int k = 0; k < 45; ++k) {
+        const MediaTime t = MediaTime::make(k, 30);
+        auto group = plat::DispatchGroup::create();
+        std::atomic<int> failures {0};
+        for (AVOutputPlayer *player : {a.player.get(), b.player.get()}) {
+            group->async(plat::DispatchQueue::global(), [player, t, &failures] {
+                if (!player->syncForwardToTime(t))
+                    ++failures;
+            });
+        }
+        ASSERT_TRUE(group->wait(std::chrono::seconds(20))) << "synchronisation " << k << " never ended";
+        ASSERT_EQ(failures.load(), 0);
+        ASSERT_EQ(a.target->last(), 15 + k);
+        ASSERT_EQ(b.target->last(), int(std::floor((2.0 + k / 30.0) * 25 + 1e-6)));
+    }
+}
+
+TEST(AVOutputPlayerInteractive, ScrubsSeekOncePerSourceTimeAndTheLinkHandsOverFrames)
+{
+    PlayerSetup s("30", MediaTimeRange::make(outSeconds(1.0), outSeconds(2.0)),
+                  MediaTimeRange::make(outSeconds(0.5), outSeconds(1.0)));
+    ASSERT_TRUE(s.player);
+    // Double speed: playhead target start + 0.25 s is source 1.5 s.
+    EXPECT_NEAR(s.player->mapPlayheadTimeToSegmentSourceTimeIncludingTransitions(outSeconds(0.75)).seconds(), 1.5,
+                1e-6);
+    // The first scrub builds the media player on the main queue and scrubs again by itself.
+    EXPECT_TRUE(s.player->scrubToTime(outSeconds(0.75)));
+    EXPECT_EQ(s.target->count(), 0u);
+    EXPECT_FALSE(s.player->hasMediaPlayer());
+    ASSERT_TRUE(vktest::waitUntil([&] { return s.player->seekCount() == 1; }, 10000));
+    // The display link pulls the picture once the output announces it.
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            s.link->tick(plat::HostClock::now());
+            return s.target->count() > 0;
+        },
+        10000));
+    EXPECT_EQ(s.target->last(), 45);
+    // The same source time again: the cache answers, no seek.
+    s.player->scrubToTime(outSeconds(0.75));
+    EXPECT_EQ(s.player->seekCount(), 1);
+    EXPECT_EQ(s.target->last(), 45);
+    // After the rate is set to 0 the same time seeks again (once the cache
+    // no longer holds its frame).
+    s.player->owningItemHiddenFromRenderer();
+    ASSERT_TRUE(vktest::waitUntil([&] { return s.player->bufferCache()->count() == 0; }, 5000));
+    s.player->setPlaybackRate(0);
+    s.player->scrubToTime(outSeconds(0.75));
+    EXPECT_EQ(s.player->seekCount(), 2);
+    // Pooling: a new binding counts, targets go.
+    const auto previous = s.player->replaceExistingSegmentWith(s.segment);
+    EXPECT_EQ(previous, s.segment);
+    EXPECT_EQ(s.player->recycleCount(), 1);
+    s.player->playerBeingReturnedToPool();
+    EXPECT_TRUE(s.player->notificationTargets().empty());
+    s.player->freeResourcesAfterItemRemovedFromOSGGraph();
+}
+
+TEST(AVOutputPlayerCreation, RefusesANullSegmentAndASoundTrack)
+{
+    PlayerSetup s("30", MediaTimeRange::make(MediaTime::zero(), outSeconds(1)),
+                  MediaTimeRange::make(MediaTime::zero(), outSeconds(1)));
+    ASSERT_TRUE(s.player);
+    auto raised = [](const std::function<void()> &make) {
+        try {
+            make();
+        } catch (const plat::Exception &exception) {
+            return exception.name();
+        }
+        return QStringLiteral("(nothing)");
+    };
+    EXPECT_EQ(raised([&] { AVOutputPlayer::outputPlayerForSegment(nullptr, s.player->assetTrack()); }),
+              QStringLiteral("Need BasicSegment"));
+    EXPECT_EQ(raised([&] { AVOutputPlayer::outputPlayerForSegment(s.segment, nullptr); }),
+              QStringLiteral("NotVideoTrack"));
+    EXPECT_TRUE(s.player->trackDescription().isEmpty());
+    EXPECT_EQ(s.player->trackDimensions(), QSizeF(160, 32));
+}
