@@ -7,10 +7,18 @@
 // timed alone: "move_p50_of_1ms" and "move_p99_of_1ms" are percentiles of
 // every move of the run as fractions of the 1 ms goal.
 //
+// The same move through the drag manager (TrackDragManager::snapToTime: the
+// rows laid out again for the dragged segments, the placement and the
+// redraw), an edge-trim step through the manager, and the peer of the move:
+// the same snapping and collision-free placement on plain sorted vectors of
+// whole ticks, the least work the step can do.
+//
 // Also: building the track rows of the project and resorting them, and the
 // row under a pixel far above the last row of the editable window.
 #include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 #include "QLXSharedEditing/Source/Dragging/SegmentDraggingMapping.h"
+#include "QLXSharedEditing/Source/Dragging/TrackDragManager.h"
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Mapping/TrackMapping.h"
 #include "QLXSharedEditing/Source/Mapping/TrackMappingView.h"
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
@@ -21,8 +29,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Platform/Foundation/UndoManager.h"
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -109,6 +122,233 @@ void BM_MoveDragStep(benchmark::State &state)
         segment->setSegmentIsBeingDragged(false);
 }
 BENCHMARK(BM_MoveDragStep)
+    ->ArgsProduct({{1, 10, 100}, {1, 0}})
+    ->ArgNames({"dragged", "dense"})
+    ->Unit(benchmark::kMicrosecond);
+
+// The timeline container of the drag manager, without views: one row 32 px
+// high per zOrder, the pointer always inside the view.
+class BenchTrackContainer final : public QLXEntireTrackView
+{
+public:
+    BenchTrackContainer(ProjectPtr project, std::shared_ptr<TrackMapping> mapping)
+        : m_project(std::move(project))
+        , m_mapping(std::move(mapping))
+    {}
+    std::optional<SnapInfo> zOrderOfPointInWindow(QPointF point, const std::optional<SnapInfo> &) override
+    {
+        SnapInfo info;
+        info.snapToZOrder = 100 - int(point.y() / 32);
+        info.specificRowHeight = 32;
+        info.verticalCenterInWindowCoords = (100 - info.snapToZOrder) * 32 + 16;
+        return info;
+    }
+    void scrollUpOrInsertEmptyTrackAtTop() override {}
+    void scrollDownOrInsertEmptyTrackAtBottom() override {}
+    std::shared_ptr<TrackMapping> trackMapping() const override { return m_mapping; }
+    std::shared_ptr<TimelineMapper> timelineMapper() const override { return m_project->timelineMapper(); }
+    std::shared_ptr<GroupSegment> mediaGroup() const override { return m_project; }
+    std::shared_ptr<UserInterfaceState> userInterfaceState() const override { return m_project->uiState(); }
+    QWidget *trackView() const override { return nullptr; }
+    QWidget *editsGroupView() const override { return nullptr; }
+    bool canWeChangeTracks() const override { return true; }
+    std::optional<QPointF> convertScreenPointToTrackView(QPointF point) const override { return point; }
+    std::optional<QPointF> convertScreenPointToEditsGroupView(QPointF point) const override { return point; }
+    QRectF visibleRectOfEditsGroupView() const override { return QRectF(0, 0, 1000, 100000); }
+
+private:
+    ProjectPtr m_project;
+    std::shared_ptr<TrackMapping> m_mapping;
+};
+
+// A manager over the whole project shown at once (1000 px for two hours).
+struct BenchDrag
+{
+    ProjectPtr project = makeTimelineProject();
+    std::shared_ptr<TrackMapping> mapping = TrackMapping::mappingWithSegments(project->segments());
+    std::shared_ptr<TrackDragManager> manager;
+
+    BenchDrag()
+    {
+        project->setUndoManager(std::make_shared<plat::UndoManager>());
+        project->uiState()->setViewWidth(1000);
+        project->uiState()->setTimeRangeBeingVisualized(
+            plat::MediaTimeRange(plat::MediaTime::zero(), benchSeconds(7200)));
+        manager = TrackDragManager::dragManagerForGroup(std::make_shared<BenchTrackContainer>(project, mapping),
+                                                        project->undoManager());
+        manager->setPointerLocationSource([] { return QPointF(500, 50); });
+    }
+    GroupSegment::SegmentList firstOfRow(int row, int count) const
+    {
+        GroupSegment::SegmentList chosen;
+        for (const auto &segment : GroupSegment::sortByTargetStartTime(project->segments())) {
+            if (segment->zOrder() == row && int(chosen.size()) < count)
+                chosen.push_back(segment);
+        }
+        return chosen;
+    }
+    static QPointF pointOfRow(int row) { return QPointF(500, (100 - row) * 32 + 16); }
+};
+
+// Args: dragged segments, dense (1) or sparse (0) row.
+void BM_MoveDragStepThroughManager(benchmark::State &state)
+{
+    BenchDrag drag;
+    const bool dense = state.range(1) != 0;
+    const int row = dense ? 3 : kDenseRows + 3;
+    const auto dragged = drag.firstOfRow(row, int(state.range(0)));
+    const auto range = GroupSegment::targetTimeRangeOfSegments(dragged);
+    const plat::MediaTime start = range.start() + range.duration().multiplyByRatio(1, 2);
+    drag.manager->dragStarted(BenchDrag::pointOfRow(row), start, dragged, TrackDragManager::kDragModeMove,
+                              drag.project->segments());
+    const auto snapper = TimelineSnapper::snapperWithProject(drag.project, 0);
+    snapper->setThreshold(benchSeconds(0.27));
+
+    std::vector<double> moveMs;
+    double pointer = start.seconds();
+    for (auto _ : state) {
+        pointer += 1.3;
+        if (pointer > 7000.0)
+            pointer = start.seconds();
+        const auto began = std::chrono::steady_clock::now();
+        const plat::MediaTime offset = benchSeconds(pointer) - start;
+        const auto snapped = snapper->snapTime(offset, benchSeconds(100.0));
+        const plat::MediaTime movement = snapped ? snapped->snapOffset() : offset;
+        benchmark::DoNotOptimize(drag.manager->snapToTime(start + movement, BenchDrag::pointOfRow(row)));
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
+        moveMs.push_back(took.count());
+    }
+    state.counters["move_p50_of_1ms"] = percentileOf(moveMs, 0.5);
+    state.counters["move_p99_of_1ms"] = percentileOf(moveMs, 0.99);
+    drag.manager->dragEnded(false);
+}
+BENCHMARK(BM_MoveDragStepThroughManager)
+    ->ArgsProduct({{1, 10, 100}, {1, 0}})
+    ->ArgNames({"dragged", "dense"})
+    ->Unit(benchmark::kMicrosecond);
+
+// One pointer move of an end-edge trim of a segment of a dense row: the edge
+// is written live and the move undone by the next one.
+void BM_EdgeTrimStep(benchmark::State &state)
+{
+    BenchDrag drag;
+    const auto trimmed = drag.firstOfRow(3, 400);
+    const auto segment = GroupSegment::SegmentList {trimmed.back()};
+    const plat::MediaTime edge = segment.front()->targetTimeRange().end();
+    drag.manager->dragStarted(BenchDrag::pointOfRow(3), edge, segment, TrackDragManager::kDragModeEndEdge,
+                              drag.project->segments());
+    std::vector<double> moveMs;
+    int step = 0;
+    for (auto _ : state) {
+        const plat::MediaTime to = edge - benchSeconds(double(step++ % 10) * 0.4);
+        const auto began = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(drag.manager->snapToTime(to, BenchDrag::pointOfRow(3)));
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
+        moveMs.push_back(took.count());
+    }
+    state.counters["move_p50_of_1ms"] = percentileOf(moveMs, 0.5);
+    state.counters["move_p99_of_1ms"] = percentileOf(moveMs, 0.99);
+    drag.manager->dragEnded(false);
+}
+BENCHMARK(BM_EdgeTrimStep)->Unit(benchmark::kMicrosecond);
+
+// The peer: rows of [start, end) in ticks of 1/600 s, sorted, every edge in
+// one sorted list. Snapping takes the nearest edge within the threshold of
+// each dragged edge; placement tries the offset, then slides the group past
+// what it hits until every dragged segment fits.
+struct PeerRows
+{
+    using Span = std::pair<std::int64_t, std::int64_t>;
+    std::vector<std::vector<Span>> rows;
+    std::vector<std::int64_t> edges;
+
+    explicit PeerRows(const GroupSegment::SegmentList &segments)
+        : rows(kDenseRows + kSparseRows)
+    {
+        for (const auto &segment : segments) {
+            const auto range = segment->targetTimeRange();
+            const Span span {range.start().convertScale(600).value(), range.end().convertScale(600).value()};
+            rows[std::size_t(segment->zOrder())].push_back(span);
+            edges.push_back(span.first);
+            edges.push_back(span.second);
+        }
+        for (auto &row : rows)
+            std::sort(row.begin(), row.end());
+        std::sort(edges.begin(), edges.end());
+    }
+    // The first segment of the row meeting [start, end), or none.
+    const Span *hit(const std::vector<Span> &row, std::int64_t start, std::int64_t end, const std::vector<Span> &own) const
+    {
+        auto at = std::lower_bound(row.begin(), row.end(), Span {end, end});
+        while (at != row.begin()) {
+            --at;
+            if (at->second <= start)
+                return nullptr;
+            if (std::find(own.begin(), own.end(), *at) == own.end())
+                return &*at;
+        }
+        return nullptr;
+    }
+    bool fits(const std::vector<Span> &row, const std::vector<Span> &group, std::int64_t offset) const
+    {
+        for (const Span &span : group) {
+            if (span.first + offset < 0 || hit(row, span.first + offset, span.second + offset, group))
+                return false;
+        }
+        return true;
+    }
+};
+
+void BM_MoveDragStepPeerVector(benchmark::State &state)
+{
+    const auto project = makeTimelineProject();
+    const bool dense = state.range(1) != 0;
+    const int row = dense ? 3 : kDenseRows + 3;
+    const PeerRows peer(project->segments());
+    const auto &spans = peer.rows[std::size_t(row)];
+    const std::vector<PeerRows::Span> group(spans.begin(), spans.begin() + state.range(0));
+    const std::int64_t threshold = 162; // 0.27 s
+    const std::int64_t start = (group.front().first + group.back().second) / 2;
+    std::vector<double> moveMs;
+    double pointer = double(start) / 600.0;
+    for (auto _ : state) {
+        pointer += 1.3;
+        if (pointer > 7000.0)
+            pointer = double(start) / 600.0;
+        const auto began = std::chrono::steady_clock::now();
+        std::int64_t offset = std::int64_t(pointer * 600.0) - start;
+        // Snapping: the nearest edge to any dragged edge.
+        std::int64_t best = threshold + 1;
+        std::int64_t snapped = offset;
+        for (const auto &span : group) {
+            for (const std::int64_t mine : {span.first + offset, span.second + offset}) {
+                const auto near = std::lower_bound(peer.edges.begin(), peer.edges.end(), mine);
+                for (auto it : {near, near == peer.edges.begin() ? near : near - 1}) {
+                    if (it != peer.edges.end() && std::abs(*it - mine) < best) {
+                        best = std::abs(*it - mine);
+                        snapped = offset + (*it - mine);
+                    }
+                }
+            }
+        }
+        // Placement: the offset, else past what it hits.
+        std::int64_t placed = snapped;
+        for (std::int64_t step = 0; !peer.fits(spans, group, placed) && step < 100000; ++step) {
+            const PeerRows::Span *left = nullptr;
+            for (const auto &span : group) {
+                if ((left = peer.hit(spans, span.first + placed, span.second + placed, group)))
+                    break;
+            }
+            placed = left ? left->second - group.front().first : placed + 1;
+        }
+        benchmark::DoNotOptimize(placed);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
+        moveMs.push_back(took.count());
+    }
+    state.counters["move_p50_of_1ms"] = percentileOf(moveMs, 0.5);
+    state.counters["move_p99_of_1ms"] = percentileOf(moveMs, 0.99);
+}
+BENCHMARK(BM_MoveDragStepPeerVector)
     ->ArgsProduct({{1, 10, 100}, {1, 0}})
     ->ArgNames({"dragged", "dense"})
     ->Unit(benchmark::kMicrosecond);

@@ -11,6 +11,8 @@
 
 #include <QtCore/QStringList>
 
+#include <algorithm>
+
 namespace {
 
 std::shared_ptr<TransitionSegment> draggedTransition(const std::shared_ptr<BasicSegment> &segment)
@@ -49,61 +51,58 @@ QString SegmentDraggingMappingFailure::description() const
 
 // --- Candidates ----------------------------------------------------------------------------
 
-SegmentDraggingMappingSolution::SegmentDraggingMappingSolution(const plat::MediaTime &deltaTime,
-                                                               SegmentPtr segmentBeingMoved,
-                                                               const SegmentDraggingMappingSolution *whileTesting,
-                                                               SegmentPtr collidedWith, SegmentDraggingMapping *dragger,
-                                                               bool isLeftOf)
+SegmentDraggingMappingSolution::SegmentDraggingMappingSolution(
+    const plat::MediaTime &deltaTime, SegmentPtr segmentBeingMoved,
+    std::shared_ptr<const SegmentDraggingMappingSolution> whileTesting, SegmentPtr collidedWith,
+    SegmentDraggingMapping *dragger, bool isLeftOf)
     : m_dragger(dragger)
     , m_deltaTime(deltaTime)
     , m_segmentBeingMoved(std::move(segmentBeingMoved))
+    , m_collidedWith(std::move(collidedWith))
+    , m_whileTesting(std::move(whileTesting))
     , m_isLeftOf(isLeftOf)
+{}
+
+std::vector<SegmentDraggingMappingSolution::SegmentPtr> SegmentDraggingMappingSolution::segmentsCollidedWith() const
 {
-    if (collidedWith)
-        m_segmentsCollidedWith.push_back(std::move(collidedWith));
-    if (whileTesting)
-        m_segmentsCollidedWith.insert(m_segmentsCollidedWith.end(), whileTesting->m_segmentsCollidedWith.begin(),
-                                      whileTesting->m_segmentsCollidedWith.end());
+    std::vector<SegmentPtr> collided;
+    for (const SegmentDraggingMappingSolution *at = this; at; at = at->m_whileTesting.get()) {
+        if (at->m_collidedWith)
+            collided.push_back(at->m_collidedWith);
+    }
+    return collided;
 }
 
 std::vector<std::shared_ptr<SegmentDraggingMappingSolution>> SegmentDraggingMappingSolution::test()
 {
     QLXLogInArea(kLoggingTrackSnapping, kQLXLogFlagInfo, kQLXLogAsync, "Starting test %@.", description());
     std::vector<std::shared_ptr<SegmentDraggingMappingSolution>> found;
-    const auto &mapping = m_dragger->mapping();
-    for (const SegmentPtr &moving : m_dragger->segmentsBeingDragged()) {
-        if (draggedTransition(moving))
-            continue;
-        const plat::MediaTimeRange own = moving->targetTimeRange();
+    for (const SegmentDraggingMapping::MovingSegment &moving : m_dragger->movingSegments()) {
+        const plat::MediaTimeRange &own = moving.range;
         const plat::MediaTimeRange moved(own.start() + m_deltaTime, own.duration());
         if (moved.start() < plat::MediaTime::zero())
             m_failed = true;
-        const auto track = mapping ? mapping->getTrackWithThisSegmentBasedOnSegmentSnappedZOrder(moving) : nullptr;
-        if (!track)
+        if (!moving.obstacles)
             continue;
-        for (const SegmentPtr &obstacle : track->segmentsExcludingDraggedSegments()) {
-            if (draggedTransition(obstacle))
-                continue;
-            const plat::MediaTimeRange hit = obstacle->targetTimeRange();
-            const plat::MediaTimeRange common = moved.intersectionWith(hit);
-            if (!common.isValid() || common.duration() == plat::MediaTime::zero())
-                continue;
+        for (const SegmentDraggingMapping::ObstacleIndex::Entry *obstacle : moving.obstacles->meeting(moved)) {
+            const plat::MediaTimeRange &hit = obstacle->range;
             m_failed = true;
-            const SegmentDraggingMappingFailure failure(moving, obstacle);
-            if (m_dragger->haveFailedWith(failure)) {
+            if (!m_dragger->noteFailure(moving.uid, obstacle->uid)) {
                 QLXLogInArea(kLoggingTrackSnapping, kQLXLogFlagInfo, kQLXLogAsync,
-                             "Not considering failure %@, already logged", failure.description());
+                             "Not considering failure %@, already logged",
+                             SegmentDraggingMappingFailure(moving.segment, obstacle->segment).description());
                 continue;
             }
             QLXLogInArea(kLoggingTrackSnapping, kQLXLogFlagInfo, kQLXLogAsync,
-                         "%@/%@ intersects with %@/%@ - adding 2 new tests", moving->segmentClassName(),
-                         moving->readableUID(), obstacle->segmentClassName(), obstacle->readableUID());
+                         "%@/%@ intersects with %@/%@ - adding 2 new tests", moving.segment->segmentClassName(),
+                         moving.segment->readableUID(), obstacle->segment->segmentClassName(),
+                         obstacle->segment->readableUID());
             // Ending where the obstacle starts, or starting where it ends.
             found.push_back(std::make_shared<SegmentDraggingMappingSolution>(hit.start() - own.duration() - own.start(),
-                                                                             moving, this, obstacle, m_dragger, true));
-            found.push_back(std::make_shared<SegmentDraggingMappingSolution>(hit.end() - own.start(), moving, this,
-                                                                             obstacle, m_dragger, false));
-            m_dragger->recordFailure(failure);
+                                                                             moving.segment, shared_from_this(),
+                                                                             obstacle->segment, m_dragger, true));
+            found.push_back(std::make_shared<SegmentDraggingMappingSolution>(
+                hit.end() - own.start(), moving.segment, shared_from_this(), obstacle->segment, m_dragger, false));
         }
     }
     m_run = true;
@@ -112,10 +111,11 @@ std::vector<std::shared_ptr<SegmentDraggingMappingSolution>> SegmentDraggingMapp
 
 QString SegmentDraggingMappingSolution::description() const
 {
-    if (!m_segmentBeingMoved || m_segmentsCollidedWith.empty())
+    const std::vector<SegmentPtr> collidedWith = segmentsCollidedWith();
+    if (!m_segmentBeingMoved || collidedWith.empty())
         return QStringLiteral("move by delta %1").arg(m_deltaTime.description());
     QStringList collided;
-    for (const SegmentPtr &segment : m_segmentsCollidedWith)
+    for (const SegmentPtr &segment : collidedWith)
         collided.append(segment->readableUID());
     return QStringLiteral("move by delta %1, [moved seg %2] intersecting with [%3] (isLeft: %4)")
         .arg(m_deltaTime.description(), m_segmentBeingMoved->readableUID(), collided.join(QStringLiteral(", ")))
@@ -168,6 +168,97 @@ void SegmentDraggingMapping::recordFailure(const SegmentDraggingMappingFailure &
     m_failuresThisPass.insert({failure.segmentUID, failure.otherSegmentUID});
 }
 
+bool SegmentDraggingMapping::noteFailure(const QString &segmentUID, const QString &otherSegmentUID)
+{
+    return m_failuresThisPass.insert({segmentUID, otherSegmentUID}).second;
+}
+
+// --- Obstacles -----------------------------------------------------------------------------
+
+std::vector<const SegmentDraggingMapping::ObstacleIndex::Entry *>
+SegmentDraggingMapping::ObstacleIndex::meeting(const plat::MediaTimeRange &range) const
+{
+    std::vector<const Entry *> met;
+    const auto meets = [&](const Entry &entry) {
+        const plat::MediaTimeRange common = range.intersectionWith(entry.range);
+        if (common.isValid() && common.duration() != plat::MediaTime::zero())
+            met.push_back(&entry);
+    };
+    if (range.start().isNumeric() && range.end().isNumeric()) {
+        // Entries starting at or after the range's end, or whose latest end
+        // up to them is at or before its start, meet it for no time.
+        const plat::MediaTime end = range.end();
+        auto at = std::lower_bound(byStart.begin(), byStart.end(), end,
+                                   [](const Entry &entry, const plat::MediaTime &time) {
+                                       return entry.range.start() < time;
+                                   });
+        for (std::size_t i = std::size_t(at - byStart.begin()); i > 0 && latestEnd[i - 1] > range.start(); --i)
+            meets(byStart[i - 1]);
+    } else {
+        for (const Entry &entry : byStart)
+            meets(entry);
+    }
+    for (const Entry &entry : unordered)
+        meets(entry);
+    std::sort(met.begin(), met.end(), [](const Entry *a, const Entry *b) { return a->order < b->order; });
+    return met;
+}
+
+const SegmentDraggingMapping::ObstacleIndex *
+SegmentDraggingMapping::obstaclesOfTrack(const std::shared_ptr<MappedTrack> &track)
+{
+    ObstacleIndex &index = m_obstacleIndexes[track->trackID()];
+    if (index.validatedInPass == m_pass)
+        return &index;
+    index.validatedInPass = m_pass;
+    const SegmentList &row = track->segmentsExcludingDraggedSegments();
+    bool current = index.source == row;
+    for (std::size_t i = 0; current && i < row.size(); ++i)
+        current = index.revisions[i] == row[i]->contentRevision();
+    if (current)
+        return &index;
+
+    index.source = row;
+    index.revisions.clear();
+    index.byStart.clear();
+    index.unordered.clear();
+    index.latestEnd.clear();
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const SegmentPtr &segment = row[i];
+        // Read the revision first: a change after it only makes the next
+        // search build the index again.
+        index.revisions.push_back(segment->contentRevision());
+        if (draggedTransition(segment))
+            continue;
+        ObstacleIndex::Entry entry {segment, segment->uid(), segment->targetTimeRange(), i};
+        const bool numeric = entry.range.start().isNumeric() && entry.range.end().isNumeric();
+        (numeric ? index.byStart : index.unordered).push_back(std::move(entry));
+    }
+    std::stable_sort(index.byStart.begin(), index.byStart.end(),
+                     [](const ObstacleIndex::Entry &a, const ObstacleIndex::Entry &b) {
+                         return a.range.start() < b.range.start();
+                     });
+    for (const ObstacleIndex::Entry &entry : index.byStart) {
+        const plat::MediaTime end = entry.range.end();
+        index.latestEnd.push_back(index.latestEnd.empty() ? end : plat::MediaTime::maximum(index.latestEnd.back(), end));
+    }
+    return &index;
+}
+
+void SegmentDraggingMapping::prepareSearch()
+{
+    ++m_pass;
+    m_failuresThisPass.clear();
+    m_moving.clear();
+    for (const SegmentPtr &segment : m_segments) {
+        if (draggedTransition(segment))
+            continue;
+        const auto track = m_mapping ? m_mapping->getTrackWithThisSegmentBasedOnSegmentSnappedZOrder(segment) : nullptr;
+        m_moving.push_back(
+            {segment, segment->uid(), segment->targetTimeRange(), track ? obstaclesOfTrack(track) : nullptr});
+    }
+}
+
 void SegmentDraggingMapping::snapToTime(const plat::MediaTime &pointerTime)
 {
     const bool copyingTransitions = KeyModifiers::isCopyingSegmentsActive();
@@ -207,7 +298,6 @@ void SegmentDraggingMapping::snapToTime(const plat::MediaTime &pointerTime)
 
 plat::MediaTime SegmentDraggingMapping::computeSnapTime(const plat::MediaTime &offset, bool includeDraggedSegments)
 {
-    SegmentList others = m_mapping ? m_mapping->segments() : SegmentList();
     if (m_segments.size() == 1 && draggedTransition(m_segments.front())) {
         // A lone transition goes between two segments; that search belongs
         // to the transitions and is not available here.
@@ -228,12 +318,28 @@ plat::MediaTime SegmentDraggingMapping::computeSnapTime(const plat::MediaTime &o
         if (!carried)
             return plat::MediaTime::invalid();
     }
-    if (!includeDraggedSegments)
-        std::erase_if(others, dragged);
-    if (others.empty())
+    // Nothing else on the rows: the offset asked for.
+    bool othersExist = false;
+    if (m_mapping) {
+        std::vector<const BasicSegment *> draggedSorted;
+        for (const SegmentPtr &segment : m_segments)
+            draggedSorted.push_back(segment.get());
+        std::sort(draggedSorted.begin(), draggedSorted.end());
+        m_mapping->iterateTracks([&](const TrackMapping::TrackPtr &track) {
+            for (const SegmentPtr &segment : track->segments()) {
+                if (includeDraggedSegments
+                    || !std::binary_search(draggedSorted.begin(), draggedSorted.end(), segment.get())) {
+                    othersExist = true;
+                    return false;
+                }
+            }
+            return true;
+        });
+    }
+    if (!othersExist)
         return offset;
 
-    m_failuresThisPass.clear();
+    prepareSearch();
     std::deque<std::shared_ptr<SegmentDraggingMappingSolution>> queue;
     queue.push_back(std::make_shared<SegmentDraggingMappingSolution>(offset, nullptr, nullptr, nullptr, this, false));
     std::vector<std::shared_ptr<SegmentDraggingMappingSolution>> possible;

@@ -17,6 +17,7 @@
 #include "Platform/Media/MediaTimeRange.h"
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -52,19 +53,22 @@ struct QLXSHAREDEDITING_EXPORT SegmentDraggingMappingFailure
 
 class SegmentDraggingMapping;
 
-// One candidate offset of a search.
+// One candidate offset of a search. A candidate found while testing another
+// refers to that one: the segments hit on the way are the chain of both.
 class QLXSHAREDEDITING_EXPORT SegmentDraggingMappingSolution
+    : public std::enable_shared_from_this<SegmentDraggingMappingSolution>
 {
 public:
     using SegmentPtr = std::shared_ptr<BasicSegment>;
 
     SegmentDraggingMappingSolution(const plat::MediaTime &deltaTime, SegmentPtr segmentBeingMoved,
-                                   const SegmentDraggingMappingSolution *whileTesting, SegmentPtr collidedWith,
-                                   SegmentDraggingMapping *dragger, bool isLeftOf);
+                                   std::shared_ptr<const SegmentDraggingMappingSolution> whileTesting,
+                                   SegmentPtr collidedWith, SegmentDraggingMapping *dragger, bool isLeftOf);
 
     const plat::MediaTime &deltaTime() const { return m_deltaTime; }
     const SegmentPtr &segmentBeingMoved() const { return m_segmentBeingMoved; }
-    const std::vector<SegmentPtr> &segmentsCollidedWith() const { return m_segmentsCollidedWith; }
+    // The segment hit last first, back to the one the search began with.
+    std::vector<SegmentPtr> segmentsCollidedWith() const;
     bool isLeftOf() const { return m_isLeftOf; }
     bool failed() const { return m_failed; }
     bool run() const { return m_run; }
@@ -78,7 +82,8 @@ private:
     SegmentDraggingMapping *m_dragger;
     plat::MediaTime m_deltaTime;
     SegmentPtr m_segmentBeingMoved;
-    std::vector<SegmentPtr> m_segmentsCollidedWith;
+    SegmentPtr m_collidedWith;
+    std::shared_ptr<const SegmentDraggingMappingSolution> m_whileTesting;
     bool m_isLeftOf;
     bool m_failed = false;
     bool m_run = false;
@@ -122,7 +127,46 @@ public:
     bool haveFailedWith(const SegmentDraggingMappingFailure &failure) const;
     void recordFailure(const SegmentDraggingMappingFailure &failure);
 
+    // The segments of one row that a dragged segment can hit, sorted by
+    // start, with the running latest end, so that the ones a range meets are
+    // found without walking the row. Made once and kept while the row holds
+    // the same segments unchanged.
+    struct ObstacleIndex
+    {
+        struct Entry
+        {
+            SegmentPtr segment;
+            QString uid;
+            plat::MediaTimeRange range;
+            std::size_t order = 0; // in the row
+        };
+        SegmentList source; // the row's segments it was made of, in order
+        std::vector<quint64> revisions; // their content revisions then
+        std::vector<Entry> byStart; // with numeric ranges
+        std::vector<plat::MediaTime> latestEnd; // of byStart[0..i]
+        std::vector<Entry> unordered; // ranges that are not numeric: always tried
+        quint64 validatedInPass = 0;
+
+        // The entries whose range meets the given one for longer than no
+        // time, in row order.
+        std::vector<const Entry *> meeting(const plat::MediaTimeRange &range) const;
+    };
+    // A dragged segment (not a transition) as one search sees it.
+    struct MovingSegment
+    {
+        SegmentPtr segment;
+        QString uid;
+        plat::MediaTimeRange range;
+        const ObstacleIndex *obstacles = nullptr; // of its snapped row; null without one
+    };
+    const std::vector<MovingSegment> &movingSegments() const { return m_moving; }
+    // Whether the pair was hit before in this search; records it.
+    bool noteFailure(const QString &segmentUID, const QString &otherSegmentUID);
+
 private:
+    void prepareSearch();
+    const ObstacleIndex *obstaclesOfTrack(const std::shared_ptr<MappedTrack> &track);
+
     SegmentList m_segments;
     std::shared_ptr<TrackMapping> m_mapping;
     std::weak_ptr<SegmentDraggingMappingNotificationDelegate> m_delegate;
@@ -130,4 +174,7 @@ private:
     plat::MediaTime m_offsetToCenter;
     plat::MediaTime m_dragStartTime;
     std::set<std::pair<QString, QString>> m_failuresThisPass;
+    std::vector<MovingSegment> m_moving; // of the current search
+    std::map<qint64, ObstacleIndex> m_obstacleIndexes; // by track ID, kept across searches
+    quint64 m_pass = 0;
 };

@@ -92,9 +92,16 @@ bool MappedTrack::containsSegment(const SegmentPtr &segment) const { return cont
 
 void MappedTrack::constructSegmentsExcludingThoseBeingDraggedUsing(const SegmentList &dragged)
 {
+    // Every pointer move asks this of every row: many dragged segments are
+    // looked up sorted rather than walked.
+    std::vector<const BasicSegment *> sorted;
+    sorted.reserve(dragged.size());
+    for (const SegmentPtr &segment : dragged)
+        sorted.push_back(segment.get());
+    std::sort(sorted.begin(), sorted.end());
     m_segmentsExcludingDragged.clear();
     for (const SegmentPtr &segment : m_segments) {
-        if (!containsSegmentIn(dragged, segment))
+        if (!std::binary_search(sorted.begin(), sorted.end(), segment.get()))
             m_segmentsExcludingDragged.push_back(segment);
     }
 }
@@ -408,6 +415,7 @@ std::shared_ptr<TrackMapping> TrackMapping::copy() const
     made->m_sendNotifications = m_sendNotifications;
     made->m_draggingInProgress = m_draggingInProgress;
     made->m_sortedSegmentsBeforeDrag = m_sortedSegmentsBeforeDrag;
+    made->m_copiesBeforeDragByUid = m_copiesBeforeDragByUid;
     return made;
 }
 

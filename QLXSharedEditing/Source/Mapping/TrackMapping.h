@@ -18,12 +18,14 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Media/MediaTimeRange.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BasicSegment;
@@ -127,7 +129,11 @@ public:
     std::shared_ptr<TrackMappingDelegate> delegate() const { return m_delegate; }
     void setDelegate(std::shared_ptr<TrackMappingDelegate> delegate) { m_delegate = std::move(delegate); }
     const SegmentList &sortedSegmentsBeforeDrag() const { return m_sortedSegmentsBeforeDrag; }
-    void setSortedSegmentsBeforeDrag(SegmentList segments) { m_sortedSegmentsBeforeDrag = std::move(segments); }
+    void setSortedSegmentsBeforeDrag(SegmentList segments)
+    {
+        m_sortedSegmentsBeforeDrag = std::move(segments);
+        m_copiesBeforeDragByUid.reset();
+    }
 
     // --- Queries ------------------------------------------------------------------------
     // The lowest and highest IDs (INT_MAX and INT_MIN without tracks).
@@ -254,4 +260,8 @@ private:
     std::weak_ptr<plat::UndoManager> m_undoManager;
     std::shared_ptr<TrackMappingDelegate> m_delegate;
     SegmentList m_sortedSegmentsBeforeDrag;
+    // The first copy of each uid in m_sortedSegmentsBeforeDrag, made on the
+    // first look-up after the list is set (every drag step looks up every
+    // segment).
+    mutable std::optional<QHash<QString, SegmentPtr>> m_copiesBeforeDragByUid;
 };

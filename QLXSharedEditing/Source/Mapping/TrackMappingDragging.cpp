@@ -43,19 +43,24 @@ void TrackMapping::draggingStarted(const SegmentList &segments)
         if (auto copied = segment ? segment->copySegment() : nullptr)
             copies.push_back(std::move(copied));
     }
-    m_sortedSegmentsBeforeDrag = std::move(copies);
+    setSortedSegmentsBeforeDrag(std::move(copies));
 }
 
 TrackMapping::SegmentPtr TrackMapping::getCopyOfSegmentBeforeDrag(const SegmentPtr &segment) const
 {
     if (!segment)
         return nullptr;
-    const QString uid = segment->uid();
-    for (const SegmentPtr &copy : m_sortedSegmentsBeforeDrag) {
-        if (copy->uid() == uid)
-            return copy;
+    if (!m_copiesBeforeDragByUid) {
+        QHash<QString, SegmentPtr> byUid;
+        byUid.reserve(qsizetype(m_sortedSegmentsBeforeDrag.size()));
+        for (const SegmentPtr &copy : m_sortedSegmentsBeforeDrag) {
+            const QString uid = copy->uid();
+            if (!byUid.contains(uid))
+                byUid.insert(uid, copy);
+        }
+        m_copiesBeforeDragByUid = std::move(byUid);
     }
-    return nullptr;
+    return m_copiesBeforeDragByUid->value(segment->uid());
 }
 
 int TrackMapping::findOriginalZOrderForSegment(const SegmentPtr &segment) const
@@ -154,6 +159,7 @@ bool TrackMapping::relayoutForDraggedSegments(const TrackMapping &draggedMapping
     next.m_defaultTrackHeight = m_defaultTrackHeight;
     next.m_draggingInProgress = m_draggingInProgress;
     next.m_sortedSegmentsBeforeDrag = m_sortedSegmentsBeforeDrag;
+    next.m_copiesBeforeDragByUid = m_copiesBeforeDragByUid;
     next.m_minimumTrackIDWhenGrowing = m_minimumTrackIDWhenGrowing;
     next.m_maximumTrackIDWhenGrowing = m_maximumTrackIDWhenGrowing;
     // Every row that exists survives the step, empty or not.
@@ -265,7 +271,7 @@ void TrackMapping::draggingEnded()
 {
     setNeedsHeightLayout();
     m_draggingInProgress = false;
-    m_sortedSegmentsBeforeDrag.clear();
+    setSortedSegmentsBeforeDrag({});
 }
 
 bool TrackMapping::deleteEmptyTracksThatDidntExistBefore()

@@ -13,6 +13,7 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/ChangeScope.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/KeyedArchiver.h"
@@ -20,7 +21,10 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyTable.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/VariantNumber.h"
 #include "Platform/Media/MediaTimeCoding.h"
+
+#include <QtCore/QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -64,20 +68,6 @@ void requireProject(const std::shared_ptr<Project> &project)
                                "Invalid setup - must specify a non-nil project for the UI State.");
 }
 
-bool isNumericDefault(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float: return true;
-    default: return false;
-    }
-}
-
 void queueStateRedraw(RedrawFlags flags, const char *method, int line)
 {
     RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
@@ -94,15 +84,13 @@ UserInterfaceState::UserInterfaceState()
     m_colourDefaultToken = defaults.observe(
         kEnableColorCorrection, plat::ObservingOption::Old | plat::ObservingOption::New,
         [this](const plat::KeyValueChange &change) {
-            if (!isNumericDefault(change.oldValue) || !isNumericDefault(change.newValue)
+            if (!plat::variantIsNumber(change.oldValue) || !plat::variantIsNumber(change.newValue)
                 || change.oldValue.toDouble() == change.newValue.toDouble())
                 return;
             const std::weak_ptr<UserInterfaceState> weakSelf = weak_from_this();
             GroupSegment::modelScheduler()->runOnMainAfter(0, [weakSelf] {
-                if (const auto self = weakSelf.lock()) {
-                    self->willChange(kUseColourCorrection);
-                    self->didChange(kUseColourCorrection);
-                }
+                if (const auto self = weakSelf.lock())
+                    plat::ChangeScope::announce(*self, kUseColourCorrection);
             });
         });
 }
@@ -273,10 +261,8 @@ bool UserInterfaceState::playheadBeingUpdated() const
 
 bool UserInterfaceState::setPlayheadPosition(const plat::MediaTime &time)
 {
-    willChange(kPlayheadPositionKey);
-    const bool moved = modifyPlayheadPosition(time);
-    didChange(kPlayheadPositionKey);
-    return moved;
+    const plat::ChangeScope change(*this, kPlayheadPositionKey);
+    return modifyPlayheadPosition(time);
 }
 
 bool UserInterfaceState::modifyPlayheadPosition(const plat::MediaTime &time)
@@ -305,14 +291,20 @@ bool UserInterfaceState::modifyPlayheadPosition(const plat::MediaTime &time)
             return false;
         m_playheadBeingUpdated = true;
     }
-    willChange(kPlayheadPositionKey);
     {
-        std::lock_guard lock(m_mutex);
-        m_playheadPosition = clamped;
-        m_playheadBeingUpdated = false;
+        // The move ends, stored or not, also when an observer throws.
+        const auto endMove = qScopeGuard([this] {
+            std::lock_guard lock(m_mutex);
+            m_playheadBeingUpdated = false;
+        });
+        const plat::ChangeScope change(*this, kPlayheadPositionKey);
+        {
+            std::lock_guard lock(m_mutex);
+            m_playheadPosition = clamped;
+            m_playheadBeingUpdated = false;
+        }
+        setRequiresRepaint(true);
     }
-    setRequiresRepaint(true);
-    didChange(kPlayheadPositionKey);
     return true;
 }
 
@@ -326,14 +318,12 @@ plat::MediaTime UserInterfaceState::playheadOverrideTime() const
 
 void UserInterfaceState::setPlayheadOverride(const plat::MediaTime &time)
 {
-    willChange(kPlayheadOverrideTimeKey);
-    willChange(kPlayheadPositionKey);
     {
+        const plat::ChangeScopes change(*this, {kPlayheadOverrideTimeKey, kPlayheadPositionKey},
+                                        plat::ChangeScopes::EndOrder::Reversed);
         std::lock_guard lock(m_mutex);
         m_playheadOverrideTime = time;
     }
-    didChange(kPlayheadPositionKey);
-    didChange(kPlayheadOverrideTimeKey);
     setRequiresRepaint(true);
 }
 
@@ -347,12 +337,7 @@ plat::MediaTime UserInterfaceState::playheadPositionMouseDown() const
 
 void UserInterfaceState::setPlayheadPositionMouseDown(const plat::MediaTime &time)
 {
-    willChange(kPositionChangedViaMouseDown);
-    {
-        std::lock_guard lock(m_mutex);
-        m_playheadPositionMouseDown = time;
-    }
-    didChange(kPositionChangedViaMouseDown);
+    storeAnnounced(kPositionChangedViaMouseDown, &UserInterfaceState::m_playheadPositionMouseDown, time);
 }
 
 plat::MediaTime UserInterfaceState::playheadPositionMouseUp() const
@@ -363,12 +348,7 @@ plat::MediaTime UserInterfaceState::playheadPositionMouseUp() const
 
 void UserInterfaceState::setPlayheadPositionMouseUp(const plat::MediaTime &time)
 {
-    willChange(kPositionChangedViaMouseUp);
-    {
-        std::lock_guard lock(m_mutex);
-        m_playheadPositionMouseUp = time;
-    }
-    didChange(kPositionChangedViaMouseUp);
+    storeAnnounced(kPositionChangedViaMouseUp, &UserInterfaceState::m_playheadPositionMouseUp, time);
 }
 
 void UserInterfaceState::mouseDownOnTimeLineAt(const plat::MediaTime &time)
@@ -411,27 +391,22 @@ bool UserInterfaceState::haveSetDefaultVisualizationRange() const
 
 void UserInterfaceState::setHaveSetDefaultVisualizationRange(bool done)
 {
-    willChange(kHaveSetDefaultVisualizationRangeKey);
-    {
-        std::lock_guard lock(m_mutex);
-        m_haveSetDefaultVisualizationRange = done;
-    }
-    didChange(kHaveSetDefaultVisualizationRangeKey);
+    storeAnnounced(kHaveSetDefaultVisualizationRangeKey, &UserInterfaceState::m_haveSetDefaultVisualizationRange, done);
 }
 
 void UserInterfaceState::setTimeRangeBeingVisualized(const plat::MediaTimeRange &range)
 {
-    willChange(kTimeRangeBeingVisualizedKey);
-    setAndValidateVisualizationRange(range);
-    didChange(kTimeRangeBeingVisualizedKey);
+    {
+        const plat::ChangeScope change(*this, kTimeRangeBeingVisualizedKey);
+        setAndValidateVisualizationRange(range);
+    }
     sendRangeChangeNotification();
 }
 
 void UserInterfaceState::setTimeRangeBeingVisualizedAnimated(const plat::MediaTimeRange &range)
 {
-    willChange(kTimeRangeBeingVisualizedAnimated);
+    const plat::ChangeScope change(*this, kTimeRangeBeingVisualizedAnimated);
     setAndValidateVisualizationRange(range);
-    didChange(kTimeRangeBeingVisualizedAnimated);
 }
 
 void UserInterfaceState::setAndValidateVisualizationRange(const plat::MediaTimeRange &range)
@@ -446,9 +421,8 @@ void UserInterfaceState::setAndValidateVisualizationRange(const plat::MediaTimeR
     // Callers that move or zoom the range clamp it themselves; the fitting
     // operations, the default range, undo and drags set it as it is.
     if (range.duration() != timeRangeBeingVisualized().duration()) {
-        willChangeZoom();
+        const plat::ChangeScopes change = announceZoomChange();
         setStoredRange(range);
-        didChangeZoom();
     } else {
         setStoredRange(range);
     }
@@ -502,8 +476,7 @@ void UserInterfaceState::setVisualizationRangeToSensibleDefault()
         plat::Exception::raise(kStateErrorException, "Project not set on UserInterfaceState - can't proceed. Required "
                                                      "in order that we know the duration of the segments.");
     if (timeRangeBeingVisualized().isValid() && haveSetDefaultVisualizationRange()) {
-        willChange(kTimeRangeBeingVisualizedKey);
-        didChange(kTimeRangeBeingVisualizedKey);
+        plat::ChangeScope::announce(*this, kTimeRangeBeingVisualizedKey);
         return;
     }
     setTimeRangeBeingVisualized(plat::MediaTimeRange(plat::MediaTime::zero(), owner->durationOfSegments()));
@@ -520,8 +493,7 @@ void UserInterfaceState::migrateUnarchivedPropertiesAfterProjectResolution()
         std::lock_guard lock(m_mutex);
         m_rangeToVisualizeWhenProjectIsSet = plat::MediaTimeRange::invalid();
     }
-    willChange(kPlayheadPositionKey);
-    didChange(kPlayheadPositionKey);
+    plat::ChangeScope::announce(*this, kPlayheadPositionKey);
 }
 
 plat::MediaTime UserInterfaceState::convertPixelsToProjectTime(double pixels) const
@@ -538,10 +510,9 @@ int UserInterfaceState::viewWidth() const
 
 void UserInterfaceState::setViewWidth(int width)
 {
-    willChange(kViewWidthKey);
+    const plat::ChangeScope change(*this, kViewWidthKey);
     if (const auto mapper = timelineMapper())
         mapper->setViewWidth(width);
-    didChange(kViewWidthKey);
 }
 
 plat::MediaTime UserInterfaceState::durationOfProjectSegments() const
@@ -564,16 +535,18 @@ int UserInterfaceState::lastZoomUpdateCenter() const
     return m_lastZoomUpdateCenter;
 }
 
-void UserInterfaceState::willChangeZoom()
+plat::ChangeScopes UserInterfaceState::announceZoomChange()
 {
-    willChange(kUiZoomLevelKey);
-    willChange(kTimeRangeBeingVisualizedKey);
+    return plat::ChangeScopes(*this, {kUiZoomLevelKey, kTimeRangeBeingVisualizedKey},
+                              plat::ChangeScopes::EndOrder::Reversed);
 }
 
-void UserInterfaceState::didChangeZoom()
+template <typename Field, typename Value>
+void UserInterfaceState::storeAnnounced(const QString &key, Field UserInterfaceState::*field, Value &&value)
 {
-    didChange(kTimeRangeBeingVisualizedKey);
-    didChange(kUiZoomLevelKey);
+    const plat::ChangeScope change(*this, key);
+    std::lock_guard lock(m_mutex);
+    this->*field = std::forward<Value>(value);
 }
 
 void UserInterfaceState::setUiZoomLevelAlways(double level, int centring, QPointF, bool forceUpdate)
@@ -591,7 +564,7 @@ void UserInterfaceState::setUiZoomLevelAlways(double level, int centring, QPoint
     if (!forceUpdate && wanted == uiZoomLevel())
         return;
 
-    willChangeZoom();
+    const plat::ChangeScopes change = announceZoomChange();
     {
         std::lock_guard lock(m_mutex);
         m_zoomLevel = wanted;
@@ -610,7 +583,6 @@ void UserInterfaceState::setUiZoomLevelAlways(double level, int centring, QPoint
         setTimeRangeBeingVisualized(zoomed);
         queueStateRedraw(kRedrawTimelineScaled | kRedrawRelayoutTracks, __func__, __LINE__);
     }
-    didChangeZoom();
 }
 
 void UserInterfaceState::setUiZoomLevelAlways(double level, int centring)
@@ -691,15 +663,7 @@ int UserInterfaceState::uiMode() const
     return m_uiMode;
 }
 
-void UserInterfaceState::setUiMode(int mode)
-{
-    willChange(kUiModeKey);
-    {
-        std::lock_guard lock(m_mutex);
-        m_uiMode = mode;
-    }
-    didChange(kUiModeKey);
-}
+void UserInterfaceState::setUiMode(int mode) { storeAnnounced(kUiModeKey, &UserInterfaceState::m_uiMode, mode); }
 
 bool UserInterfaceState::isPlaying() const
 {
@@ -709,12 +673,7 @@ bool UserInterfaceState::isPlaying() const
 
 void UserInterfaceState::setIsPlaying(bool playing)
 {
-    willChange(kIsPlayingKey);
-    {
-        std::lock_guard lock(m_mutex);
-        m_isPlaying = playing;
-    }
-    didChange(kIsPlayingKey);
+    storeAnnounced(kIsPlayingKey, &UserInterfaceState::m_isPlaying, playing);
 }
 
 bool UserInterfaceState::requiresRepaint() const
@@ -725,12 +684,7 @@ bool UserInterfaceState::requiresRepaint() const
 
 void UserInterfaceState::setRequiresRepaint(bool required)
 {
-    willChange(kRepaintRequired);
-    {
-        std::lock_guard lock(m_mutex);
-        m_requiresRepaint = required;
-    }
-    didChange(kRepaintRequired);
+    storeAnnounced(kRepaintRequired, &UserInterfaceState::m_requiresRepaint, required);
 }
 
 UserInterfaceState::SegmentList UserInterfaceState::currentMediaSelection() const
@@ -741,12 +695,7 @@ UserInterfaceState::SegmentList UserInterfaceState::currentMediaSelection() cons
 
 void UserInterfaceState::setCurrentMediaSelection(SegmentList selection)
 {
-    willChange(kCurrentMediaSelectionKey);
-    {
-        std::lock_guard lock(m_mutex);
-        m_currentMediaSelection.swap(selection);
-    }
-    didChange(kCurrentMediaSelectionKey);
+    storeAnnounced(kCurrentMediaSelectionKey, &UserInterfaceState::m_currentMediaSelection, std::move(selection));
 }
 
 bool UserInterfaceState::useColourCorrection() const
@@ -756,9 +705,8 @@ bool UserInterfaceState::useColourCorrection() const
 
 void UserInterfaceState::setUseColourCorrection(bool use)
 {
-    willChange(kUseColourCorrection);
+    const plat::ChangeScope change(*this, kUseColourCorrection);
     plat::UserDefaults::standardUserDefaults().setBool(use, kEnableColorCorrection);
-    didChange(kUseColourCorrection);
 }
 
 void UserInterfaceState::toggleColourCorrection() { setUseColourCorrection(!useColourCorrection()); }

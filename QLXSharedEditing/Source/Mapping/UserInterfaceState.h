@@ -47,6 +47,10 @@ class Project;
 class ScrollToSelectionManager;
 class TimelineMapper;
 
+namespace plat {
+class ChangeScopes;
+}
+
 // Observed keys and notification names of the timeline state.
 QLXSHAREDEDITING_EXPORT extern const QString kUseColourCorrection; // "useColourCorrection"
 QLXSHAREDEDITING_EXPORT extern const QString kPositionChangedViaMouseDown; // "playheadPositionMouseDown"
@@ -238,8 +242,12 @@ private:
     void listenToMapper(const std::shared_ptr<TimelineMapper> &mapper);
     void setAndValidateVisualizationRange(const plat::MediaTimeRange &range);
     void setStoredRange(const plat::MediaTimeRange &range);
-    void willChangeZoom();
-    void didChangeZoom();
+    // Announces "uiZoomLevel" and "timeRangeBeingVisualized" until the scopes end.
+    plat::ChangeScopes announceZoomChange();
+    // Stores the value under the lock, the key announced around the store
+    // (ended also when an observer throws).
+    template <typename Field, typename Value>
+    void storeAnnounced(const QString &key, Field UserInterfaceState::*field, Value &&value);
     void postOnMain(const QString &name);
 
     mutable std::mutex m_mutex; // leaf

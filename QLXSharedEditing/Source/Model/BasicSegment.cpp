@@ -21,6 +21,7 @@
 #include "Platform/Foundation/PropertyTable.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/ChangeScope.h"
+#include "Platform/Foundation/VariantNumber.h"
 
 #include <QtCore/QUuid>
 #include <QtGui/QFontDatabase>
@@ -106,20 +107,6 @@ qint64 integerOf(const QVariant &value)
         return std::isfinite(d) ? static_cast<qint64>(std::trunc(d)) : 0;
     }
     default: return value.toLongLong();
-    }
-}
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float: return true;
-    default: return false;
     }
 }
 
@@ -979,25 +966,25 @@ void BasicSegment::setObjectProperty(const QString &key, const QVariant &object)
 int BasicSegment::getIntProperty(const QString &key) const
 {
     const QVariant value = bagValue(key);
-    return isNumber(value) ? static_cast<int>(integerOf(value)) : 0;
+    return plat::variantIsNumber(value) ? static_cast<int>(integerOf(value)) : 0;
 }
 
 bool BasicSegment::getBoolProperty(const QString &key) const
 {
     const QVariant value = bagValue(key);
-    return isNumber(value) && value.toDouble() != 0.0;
+    return plat::variantIsNumber(value) && value.toDouble() != 0.0;
 }
 
 float BasicSegment::getFloatProperty(const QString &key) const
 {
     const QVariant value = bagValue(key);
-    return isNumber(value) ? value.toFloat() : 0.0f;
+    return plat::variantIsNumber(value) ? value.toFloat() : 0.0f;
 }
 
 double BasicSegment::getDoubleProperty(const QString &key) const
 {
     const QVariant value = bagValue(key);
-    return isNumber(value) ? value.toDouble() : 0.0;
+    return plat::variantIsNumber(value) ? value.toDouble() : 0.0;
 }
 
 std::shared_ptr<QLXVector3> BasicSegment::getVectorProperty(const QString &key) const
@@ -1094,11 +1081,11 @@ void BasicSegment::noteStoredLocked(const QString &key, const QVariant &value)
     else if (key == kSegmentDraggerRotation)
         m_hotRotation = plat::objectFromVariant<QLXVector3>(value);
     else if (key == kSegmentOpacityKey)
-        m_hotOpacity = isNumber(value) ? std::optional<float>(value.toFloat()) : std::nullopt;
+        m_hotOpacity = plat::variantIsNumber(value) ? std::optional<float>(value.toFloat()) : std::nullopt;
     else if (key == kSegmentLocked)
-        m_hotLocked = isNumber(value) && static_cast<int>(integerOf(value)) != 0;
+        m_hotLocked = plat::variantIsNumber(value) && static_cast<int>(integerOf(value)) != 0;
     else if (key == kZOrderKey)
-        m_hotZOrder = isNumber(value) ? static_cast<int>(integerOf(value)) : 0;
+        m_hotZOrder = plat::variantIsNumber(value) ? static_cast<int>(integerOf(value)) : 0;
 }
 
 // --- Key-value access -------------------------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 
 #include <QtCore/QStringList>
 
+#include <algorithm>
+
 SnapTimeTarget::SnapTimeTarget() = default;
 SnapTimeTarget::~SnapTimeTarget() = default;
 
@@ -60,6 +62,85 @@ bool SnapTimeTarget::offsetWithinThresholdOfAnythingIn(const plat::MediaTime &of
     }
     if (found)
         setSnapOffset(bestCandidate - bestOwn);
+    return found;
+}
+
+SnapCandidates::SnapCandidates(std::vector<plat::MediaTime> times)
+    : m_times(std::move(times))
+{
+    for (std::size_t i = 0; i < m_times.size(); ++i) {
+        if (m_times[i].isNumeric())
+            m_sorted.push_back(i);
+    }
+    std::stable_sort(m_sorted.begin(), m_sorted.end(),
+                     [this](std::size_t a, std::size_t b) { return m_times[a] < m_times[b]; });
+}
+
+std::vector<SnapCandidates::Near> SnapCandidates::nearest(const plat::MediaTime &time) const
+{
+    std::vector<Near> near;
+    const auto after = std::lower_bound(m_sorted.begin(), m_sorted.end(), time,
+                                        [this](std::size_t index, const plat::MediaTime &t) { return m_times[index] < t; });
+    if (after != m_sorted.end())
+        near.push_back({*after, m_times[*after]});
+    if (after != m_sorted.begin()) {
+        // The first in list order of the equal times just before.
+        auto before = after - 1;
+        while (before != m_sorted.begin() && m_times[*(before - 1)] == m_times[*before])
+            --before;
+        near.push_back({*before, m_times[*before]});
+    }
+    return near;
+}
+
+bool SnapTimeTarget::offsetWithinThresholdOfAnythingIn(const plat::MediaTime &offset,
+                                                       const plat::MediaTime &threshold,
+                                                       const SnapCandidates &candidates,
+                                                       const plat::MediaTime &playheadTime)
+{
+    if (!offset.isNumeric() || !threshold.isNumeric()) {
+        std::vector<plat::MediaTime> all = candidates.times();
+        if (playheadTime.isValid())
+            all.push_back(playheadTime);
+        return offsetWithinThresholdOfAnythingIn(offset, threshold, all);
+    }
+    setSnapOffset(offset);
+    const std::vector<plat::MediaTime> own = timesToConsider();
+    const std::size_t playheadIndex = candidates.times().size();
+    // The closest pair; among equals the one the plain search meets first
+    // (candidates outside, own times inside).
+    bool found = false;
+    std::size_t bestIndex = 0;
+    std::size_t bestOwnIndex = 0;
+    plat::MediaTime bestCandidate;
+    plat::MediaTime bestDistance;
+    const auto consider = [&](std::size_t index, const plat::MediaTime &candidate, std::size_t ownIndex,
+                              const plat::MediaTime &moved) {
+        const plat::MediaTime distance = (moved - candidate).absoluteValue();
+        if (!distance.isNumeric() || distance > threshold)
+            return;
+        const bool better = !found || distance < bestDistance
+                            || (distance == bestDistance
+                                && (index < bestIndex || (index == bestIndex && ownIndex < bestOwnIndex)));
+        if (better) {
+            found = true;
+            bestIndex = index;
+            bestOwnIndex = ownIndex;
+            bestCandidate = candidate;
+            bestDistance = distance;
+        }
+    };
+    for (std::size_t ownIndex = 0; ownIndex < own.size(); ++ownIndex) {
+        const plat::MediaTime moved = own[ownIndex] + offset;
+        if (!moved.isNumeric())
+            continue;
+        for (const SnapCandidates::Near &near : candidates.nearest(moved))
+            consider(near.index, near.time, ownIndex, moved);
+        if (playheadTime.isValid())
+            consider(playheadIndex, playheadTime, ownIndex, moved);
+    }
+    if (found)
+        setSnapOffset(bestCandidate - own[bestOwnIndex]);
     return found;
 }
 

@@ -19,6 +19,28 @@
 class BasicSegment;
 class Project;
 
+// The candidate times of a search, sorted once so that the nearest to a
+// time is found without walking them all. Each keeps its place in the list
+// it was made from, which decides between equally near ones.
+class QLXSHAREDEDITING_EXPORT SnapCandidates
+{
+public:
+    struct Near
+    {
+        std::size_t index = 0; // in times()
+        plat::MediaTime time;
+    };
+    explicit SnapCandidates(std::vector<plat::MediaTime> times);
+    const std::vector<plat::MediaTime> &times() const { return m_times; }
+    // The latest candidate before the time and the earliest at or after it
+    // (the first in list order among equal times); only the numeric ones.
+    std::vector<Near> nearest(const plat::MediaTime &time) const;
+
+private:
+    std::vector<plat::MediaTime> m_times;
+    std::vector<std::size_t> m_sorted; // numeric ones, by time then list place
+};
+
 class QLXSHAREDEDITING_EXPORT SnapTimeTarget
 {
 public:
@@ -37,6 +59,10 @@ public:
     // when there is one, snapOffset puts that own time on that candidate.
     bool offsetWithinThresholdOfAnythingIn(const plat::MediaTime &offset, const plat::MediaTime &threshold,
                                            const std::vector<plat::MediaTime> &candidates);
+    // The same search over sorted candidates followed by the playhead (when
+    // valid): the same answer, without walking every candidate.
+    bool offsetWithinThresholdOfAnythingIn(const plat::MediaTime &offset, const plat::MediaTime &threshold,
+                                           const SnapCandidates &candidates, const plat::MediaTime &playheadTime);
     // |snapOffset| of this target is smaller than the other's.
     bool isSmallerThan(const SnapTimeTarget &other) const;
     // "<SnapTimeTarget: at times: (…)>".

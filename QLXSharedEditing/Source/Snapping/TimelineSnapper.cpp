@@ -43,10 +43,13 @@ TimelineSnapper::SegmentList TimelineSnapper::segmentsToConsiderAsSnapTargets() 
     const auto owner = project();
     if (!owner)
         return {};
-    const SegmentList manipulated = segmentsBeingManipulated();
+    std::vector<const BasicSegment *> manipulated;
+    for (const auto &segment : segmentsBeingManipulated())
+        manipulated.push_back(segment.get());
+    std::sort(manipulated.begin(), manipulated.end());
     SegmentList others;
     for (const auto &segment : owner->segments()) {
-        if (std::find(manipulated.begin(), manipulated.end(), segment) == manipulated.end())
+        if (!std::binary_search(manipulated.begin(), manipulated.end(), segment.get()))
             others.push_back(segment);
     }
     return others;
@@ -74,15 +77,23 @@ void TimelineSnapper::invalidateTimesToSnapCache()
     m_timesToSnap.reset();
 }
 
-std::vector<plat::MediaTime> TimelineSnapper::candidateTimes(const plat::MediaTime &playheadTime) const
+std::vector<plat::MediaTime> TimelineSnapper::globalMarkerTimes() const
 {
-    std::vector<plat::MediaTime> candidates;
-    const auto owner = project();
-    if (owner) {
+    std::vector<plat::MediaTime> times;
+    if (const auto owner = project()) {
         for (const auto &marker : owner->globalMarkers()) {
             if (marker)
-                candidates.push_back(marker->time());
+                times.push_back(marker->time());
         }
+    }
+    return times;
+}
+
+std::vector<plat::MediaTime> TimelineSnapper::candidateTimes(const plat::MediaTime &playheadTime) const
+{
+    std::vector<plat::MediaTime> candidates = globalMarkerTimes();
+    const auto owner = project();
+    if (owner) {
         for (const auto &segment : segmentsToConsiderAsSnapTargets()) {
             const plat::MediaTimeRange range = segment->targetTimeRange();
             candidates.push_back(range.start());
@@ -104,16 +115,42 @@ std::shared_ptr<SnapTimeSegmentTarget> TimelineSnapper::snapTime(const plat::Med
 std::shared_ptr<SnapTimeSegmentTarget> TimelineSnapper::snapTime(const plat::MediaTime &offset,
                                                                  const plat::MediaTime &playheadTime)
 {
-    const std::vector<plat::MediaTime> candidates = candidateTimes(playheadTime);
+    const std::shared_ptr<const SnapCandidates> candidates = currentCandidates();
     const plat::MediaTime limit = threshold();
     std::shared_ptr<SnapTimeSegmentTarget> winner;
     for (const auto &target : timesToSnap()) {
-        if (!target->offsetWithinThresholdOfAnythingIn(offset, limit, candidates))
+        if (!target->offsetWithinThresholdOfAnythingIn(offset, limit, *candidates, playheadTime))
             continue;
         if (!winner || target->isSmallerThan(*winner))
             winner = target;
     }
     return winner;
+}
+
+std::shared_ptr<const SnapCandidates> TimelineSnapper::currentCandidates()
+{
+    // The revisions are read before the times: a change in between makes
+    // the next call read the times again.
+    // Every member counts (which of them are being dragged is part of
+    // their contents): asking each whether it is dragged costs more than
+    // the check.
+    CandidateCache now;
+    if (const auto owner = project())
+        now.members = owner->segments();
+    now.revisions.reserve(now.members.size());
+    for (const auto &segment : now.members)
+        now.revisions.push_back(segment->contentRevision());
+    now.markerTimes = globalMarkerTimes();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_candidateCache.candidates && m_candidateCache.members == now.members
+            && m_candidateCache.revisions == now.revisions && m_candidateCache.markerTimes == now.markerTimes)
+            return m_candidateCache.candidates;
+    }
+    now.candidates = std::make_shared<const SnapCandidates>(candidateTimes(plat::MediaTime::invalid()));
+    std::lock_guard lock(m_mutex);
+    m_candidateCache = std::move(now);
+    return m_candidateCache.candidates;
 }
 
 QString SnapInfo::description() const { return QStringLiteral("SnapToZ: %1").arg(snapToZOrder); }

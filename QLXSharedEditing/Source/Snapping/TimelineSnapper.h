@@ -5,7 +5,8 @@
 // starts (mode 0 moving segments, 1 dragging the selected segments' starts,
 // 2 their ends), given a threshold (the time 8 pixels cover), asked on every
 // pointer move. It holds one SnapTimeSegmentTarget per segment being
-// manipulated; the candidate times are read from the project on each call.
+// manipulated; the candidate times are read from the project on each call
+// (kept sorted between calls while nothing they come from changed).
 //
 // Threads: the main thread (the drag's); the threshold is atomic.
 #include "QLXSharedEditingExport.h"
@@ -53,11 +54,24 @@ public:
     std::shared_ptr<SnapTimeSegmentTarget> snapTime(const plat::MediaTime &offset, const plat::MediaTime &playheadTime);
 
 private:
+    // The candidate times sorted, made again only when the project's
+    // members, their contents or the global markers changed.
+    struct CandidateCache
+    {
+        SegmentList members;
+        std::vector<quint64> revisions;
+        std::vector<plat::MediaTime> markerTimes;
+        std::shared_ptr<const SnapCandidates> candidates;
+    };
+    std::shared_ptr<const SnapCandidates> currentCandidates();
+    std::vector<plat::MediaTime> globalMarkerTimes() const;
+
     std::weak_ptr<Project> m_project;
     const int m_mode;
     mutable std::mutex m_mutex; // leaf
     plat::MediaTime m_threshold = plat::MediaTime::zero(); // guarded by m_mutex
     std::optional<TargetList> m_timesToSnap; // guarded by m_mutex
+    CandidateCache m_candidateCache; // guarded by m_mutex
 };
 
 // The track row under a point while segments are dragged between rows.

@@ -11,3 +11,10 @@ vk_add_gtest(NAME SegmentDraggingMappingTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+
+# One drag of segments on the timeline: moves, edge trims, auto-scroll and undo.
+vk_add_gtest(NAME TrackDragManagerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TrackDragManagerTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <utility>
+
 namespace {
 
 using plat::MediaTime;
@@ -179,4 +183,45 @@ TEST_F(UserInterfaceStateTest, SegmentsAnimateAndSnapAtThePlayhead)
     const auto marker = project->addNewMarkerToSegmentAtPlayhead(&error);
     ASSERT_TRUE(marker) << (error ? error->description().toStdString() : "");
     EXPECT_EQ(marker->sourceTimeToProjectTime(), MediaTime::make(205, 10));
+}
+
+// An observer that throws before a change must not leave its key announced
+// as changing for good: announcements nest per key, so a key left open would
+// silence every later change of it.
+TEST_F(UserInterfaceStateTest, AThrowingObserverLeavesNoKeyOpen)
+{
+    struct Case
+    {
+        QString key;
+        std::function<void(int)> set;
+    };
+    const Case cases[] = {
+        {UserInterfaceState::kUiModeKey, [&](int n) { state->setUiMode(n); }},
+        {UserInterfaceState::kIsPlayingKey, [&](int n) { state->setIsPlaying(n % 2 == 1); }},
+        {kRepaintRequired, [&](int n) { state->setRequiresRepaint(n % 2 == 1); }},
+        {kPositionChangedViaMouseDown, [&](int n) { state->setPlayheadPositionMouseDown(secs(n)); }},
+        {UserInterfaceState::kHaveSetDefaultVisualizationRangeKey,
+         [&](int n) { state->setHaveSetDefaultVisualizationRange(n % 2 == 1); }},
+        {UserInterfaceState::kPlayheadPositionKey, [&](int n) { state->modifyPlayheadPosition(secs(n)); }},
+        {UserInterfaceState::kPlayheadOverrideTimeKey, [&](int n) { state->setPlayheadOverride(secs(n)); }},
+        {UserInterfaceState::kUiZoomLevelKey,
+         [&](int n) { state->setTimeRangeBeingVisualized(MediaTimeRange(secs(0), secs(10 + n))); }},
+    };
+    for (const Case &c : cases) {
+        bool throwBefore = true;
+        auto thrower = state->observe(c.key, plat::ObservingOption::Prior, [&](const plat::KeyValueChange &change) {
+            if (change.isPrior && std::exchange(throwBefore, false))
+                throw std::runtime_error("observer failed");
+        });
+        EXPECT_THROW(c.set(3), std::runtime_error) << c.key.toStdString();
+        int heard = 0;
+        auto listener = state->observe(c.key, plat::ObservingOption::New,
+                                       [&](const plat::KeyValueChange &) { ++heard; });
+        c.set(4);
+        EXPECT_EQ(heard, 1) << c.key.toStdString();
+    }
+    // The move that failed did not stay under way: the playhead moves again.
+    state->resetPlayheadOverride();
+    EXPECT_TRUE(state->setPlayheadPosition(secs(9)));
+    EXPECT_EQ(state->playheadPosition(), secs(9));
 }
