@@ -169,8 +169,8 @@ TEST(GroupSegmentAssetsTest, AnUndoneSplitGivesBackTheSourceRange)
     const plat::MediaTimeRange whole = picture->sourceTimeRange();
     const plat::MediaTime half = plat::MediaTime::make(1, 2);
     undo->beginUndoGrouping();
-    ASSERT_TRUE(f.group->splitAllAtTime(half, plat::MediaTime::zero(),
-                                        QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut)));
+    ASSERT_TRUE(
+        f.group->splitAllAtTime(half, plat::MediaTime::zero(), QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut)));
     undo->endUndoGrouping();
     ASSERT_EQ(f.group->numSegments(), 2u);
     ASSERT_EQ(picture->sourceTimeRange(), plat::MediaTimeRange::makeFromTimeToTime(whole.start(), half));
