@@ -58,12 +58,7 @@ bool BasicSegment::setTargetTimeRange(const MediaTimeRange &range, plat::ErrorPt
     if (setTargetTimeRangeInMassEdit(range))
         return true;
     const plat::ChangeScope change(*this, kSegmentTargetTimeRange);
-    // The drag state's snapped range follows the range; it is announced
-    // only to those who observe it (the scene makes a drag state for every
-    // segment it draws, and a ripple moves thousands).
-    auto drag = dragStateIfMade();
-    if (drag && !drag->isObserved())
-        drag.reset();
+    const auto drag = dragStateIfMade();
     if (drag)
         drag->segmentRangeWillChange();
     const MediaTimeRange current = targetTimeRange();
