@@ -389,6 +389,12 @@ void UndoManager::removeAllActionsWithTarget(const void *target)
         group->removeTarget(target);
 }
 
+void UndoManager::removeActionsOfInnermostOpenGroup()
+{
+    if (!m_openGroups.empty())
+        m_openGroups.back()->entries.clear();
+}
+
 // --- Action names -------------------------------------------------------------------
 
 void UndoManager::setActionName(const QString &actionName)

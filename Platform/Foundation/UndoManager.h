@@ -139,6 +139,10 @@ public:
     // Removes every action registered for `target` from both stacks and the
     // open groups; groups left empty by that go too.
     void removeAllActionsWithTarget(const void *target);
+    // Removes what was registered so far in the innermost open group, which
+    // stays open: for an edit that failed and put back what those actions
+    // would undo.
+    void removeActionsOfInnermostOpenGroup();
 
     // --- Action names -------------------------------------------------------
 

@@ -77,6 +77,7 @@ void AssetSegment::initWithAsset(const std::shared_ptr<Asset> &asset, const Medi
         m_asset = asset;
         m_sourceTimeRange = source;
     }
+    noteContentChanged();
     const MediaTimeRange valid = validSourceTimeRangeOfSegment();
     if (!valid.containsTimeRange(source))
         plat::Exception::raise(kAssetSegmentException,
@@ -105,6 +106,7 @@ void AssetSegment::setAsset(const std::shared_ptr<Asset> &asset)
         std::lock_guard lock(m_assetMutex);
         m_asset = asset;
     }
+    noteContentChanged();
 }
 
 bool AssetSegment::replaceAssetReference(const std::shared_ptr<Asset> &asset, plat::ErrorPtr *error)
@@ -115,6 +117,7 @@ bool AssetSegment::replaceAssetReference(const std::shared_ptr<Asset> &asset, pl
             return true;
         m_asset = asset;
     }
+    noteContentChanged();
     if (!resolveAssetReferences(error))
         return false;
     upgradeObjectProperties();
@@ -141,8 +144,13 @@ MediaTimeRange AssetSegment::sourceTimeRange() const
 
 void AssetSegment::setSourceTimeRange(const MediaTimeRange &range)
 {
-    std::lock_guard lock(m_assetMutex);
-    m_sourceTimeRange = range;
+    {
+        std::lock_guard lock(m_assetMutex);
+        if (m_sourceTimeRange == range)
+            return;
+        m_sourceTimeRange = range;
+    }
+    noteContentChanged();
 }
 
 bool AssetSegment::withSourceRange(const MediaTimeRange &source, const std::function<bool()> &change)
@@ -276,9 +284,12 @@ void AssetSegment::copyAssetPropertiesFrom(const BasicSegment &other)
                                             other.description(), description()));
     const std::shared_ptr<Asset> otherAsset = assetSegment->asset();
     const MediaTimeRange otherSource = assetSegment->sourceTimeRange();
-    std::lock_guard lock(m_assetMutex);
-    m_asset = otherAsset;
-    m_sourceTimeRange = otherSource;
+    {
+        std::lock_guard lock(m_assetMutex);
+        m_asset = otherAsset;
+        m_sourceTimeRange = otherSource;
+    }
+    noteContentChanged();
 }
 
 std::shared_ptr<BasicSegment> AssetSegment::copySegment() const
@@ -302,8 +313,11 @@ bool AssetSegment::initWithCoder(plat::KeyedUnarchiver &coder)
         return false;
     const MediaTimeRange source = plat::decodeMediaTimeRange(coder, kSourceTimeRangeKey);
     const std::shared_ptr<Asset> decoded = coder.decodeObjectOfClass<Asset>(kAssetObjectKey);
-    std::lock_guard lock(m_assetMutex);
-    m_sourceTimeRange = source;
-    m_asset = decoded;
+    {
+        std::lock_guard lock(m_assetMutex);
+        m_sourceTimeRange = source;
+        m_asset = decoded;
+    }
+    noteContentChanged();
     return true;
 }

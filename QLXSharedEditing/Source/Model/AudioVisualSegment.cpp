@@ -179,14 +179,20 @@ AudioVisualSegment::Tracks AudioVisualSegment::audioAVAssetTracks() const
 
 void AudioVisualSegment::setVideoAVAssetTracks(const Tracks &tracks)
 {
-    std::lock_guard lock(m_trackMutex);
-    m_videoTracks = tracks;
+    {
+        std::lock_guard lock(m_trackMutex);
+        m_videoTracks = tracks;
+    }
+    noteContentChanged();
 }
 
 void AudioVisualSegment::setAudioAVAssetTracks(const Tracks &tracks)
 {
-    std::lock_guard lock(m_trackMutex);
-    m_audioTracks = tracks;
+    {
+        std::lock_guard lock(m_trackMutex);
+        m_audioTracks = tracks;
+    }
+    noteContentChanged();
 }
 
 AudioVisualSegment::Tracks AudioVisualSegment::allAVAssetTracks() const
@@ -463,12 +469,15 @@ void AudioVisualSegment::upgradeObjectProperties()
     const std::shared_ptr<Asset> current = asset();
     if (!current)
         return;
-    std::lock_guard lock(m_trackMutex);
-    if (!m_videoTracks.empty() || !m_audioTracks.empty())
-        return;
-    m_videoTracks = current->videoTracks();
-    m_audioTracks = current->audioTracks();
-    m_validSourceRange = MediaTimeRange::invalid();
+    {
+        std::lock_guard lock(m_trackMutex);
+        if (!m_videoTracks.empty() || !m_audioTracks.empty())
+            return;
+        m_videoTracks = current->videoTracks();
+        m_audioTracks = current->audioTracks();
+        m_validSourceRange = MediaTimeRange::invalid();
+    }
+    noteContentChanged();
 }
 
 void AudioVisualSegment::resetValidSourceRange()

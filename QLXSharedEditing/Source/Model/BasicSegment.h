@@ -742,6 +742,9 @@ protected:
     using EffectsMap = std::map<QString, std::shared_ptr<BasicEffect>>;
     std::shared_ptr<const EffectsMap> effectsMap() const;
     void setEffectsMap(std::shared_ptr<const EffectsMap> map);
+    // Counts a change of what a copy takes (see contentRevision()); kinds
+    // with state of their own count its changes too.
+    void noteContentChanged();
 
 private:
     void storeZOrder(int z);
@@ -763,8 +766,6 @@ private:
     void selectCollectionMembers(bool selected);
     void lockVectors(bool locked);
 
-    // Counts a change of what a copy takes (see contentRevision()).
-    void noteContentChanged();
     // Replaces the whole bag (and its hot copies); with m_bagLock held.
     void replacePropertiesLocked(const QVariantMap &bag);
     // Keeps the hot copies in step with one stored value; with m_bagLock held.

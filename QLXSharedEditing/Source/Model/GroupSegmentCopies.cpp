@@ -5,6 +5,7 @@
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/AssetUser.h"
 #include "QLXSharedEditing/Source/Model/AssetSegment.h"
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/GapSegment.h"
 #include "QLXSharedEditing/Source/Model/GestureSegment.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
@@ -46,6 +47,36 @@ bool holdsOnlyBaseState(const BasicSegment &segment)
     return std::find(std::begin(kinds), std::end(kinds), type) != std::end(kinds);
 }
 
+// Kinds whose undo snapshots share a copy while the member is unchanged
+// (see UndoSnapshot): the base-state kinds, and movie and sound segments,
+// whose own state (the asset, the source range, the tracks) counts in the
+// content revision like the base's. A member of another kind is copied
+// whole for every snapshot.
+bool sharesSnapshotCopies(const BasicSegment &segment)
+{
+    if (holdsOnlyBaseState(segment))
+        return true;
+    const std::type_index type(typeid(segment));
+    return type == typeid(AudioVisualSegment) || type == typeid(AssetSegment);
+}
+
+// Whether a member and a copy agree in what a media segment holds beyond
+// the base's state (true for two segments of no media).
+bool sameMediaState(const BasicSegment &member, const BasicSegment &copy)
+{
+    const auto *memberMedia = dynamic_cast<const AssetSegment *>(&member);
+    const auto *copyMedia = dynamic_cast<const AssetSegment *>(&copy);
+    if (!memberMedia || !copyMedia)
+        return !memberMedia && !copyMedia;
+    if (memberMedia->asset() != copyMedia->asset() || memberMedia->sourceTimeRange() != copyMedia->sourceTimeRange())
+        return false;
+    const auto *memberTracks = dynamic_cast<const AudioVisualSegment *>(&member);
+    const auto *copyTracks = dynamic_cast<const AudioVisualSegment *>(&copy);
+    return !memberTracks || !copyTracks
+           || (memberTracks->videoAVAssetTracks() == copyTracks->videoAVAssetTracks()
+               && memberTracks->audioAVAssetTracks() == copyTracks->audioAVAssetTracks());
+}
+
 } // namespace
 
 namespace {
@@ -56,11 +87,11 @@ namespace {
 // snapshots hold that copy instead of making another.
 void adoptAsSnapshotCopy(const GroupSegment::SegmentPtr &member, const GroupSegment::SegmentPtr &source)
 {
-    if (!holdsOnlyBaseState(*member) || member->unchangedSnapshotCopy() == source)
+    if (!sharesSnapshotCopies(*member) || member->unchangedSnapshotCopy() == source)
         return; // not a kind whose copies are shared, or adopted already
     if (typeid(*member) != typeid(*source) || member->inTransition() || member->outTransition() || source->owningGroup()
         || member->name() != source->name() || member->colorSpace() != source->colorSpace()
-        || member->targetTimeRange() != source->targetTimeRange())
+        || member->targetTimeRange() != source->targetTimeRange() || !sameMediaState(*member, *source))
         return;
     member->setLastSnapshotCopy(
         {source, member->contentRevision(), source->contentRevision(), member->rangeRevision()});
@@ -75,7 +106,7 @@ void adoptAsSnapshotCopy(const GroupSegment::SegmentPtr &member, const GroupSegm
 bool restoreMemberFrom(const GroupSegment::SegmentPtr &member, const GroupSegment::SegmentPtr &source,
                        const std::optional<QStringList> &onlyKeyPaths, plat::ErrorPtr *error)
 {
-    if (!onlyKeyPaths && holdsOnlyBaseState(*member) && member->snapshotCopyChangedOnlyInRange() == source) {
+    if (!onlyKeyPaths && sharesSnapshotCopies(*member) && member->snapshotCopyChangedOnlyInRange() == source) {
         const plat::MediaTimeRange range = source->targetTimeRange();
         if (!member->setTargetTimeRange(range, error))
             return false;
@@ -84,6 +115,13 @@ bool restoreMemberFrom(const GroupSegment::SegmentPtr &member, const GroupSegmen
         member->adoptSnapshotCopyIfRangeIs(source, range);
         return true;
     }
+    // A media segment takes the source range with the target range: an
+    // undone trim or split plays the media it played before.
+    const auto *mediaSource = dynamic_cast<const AssetSegment *>(source.get());
+    if (const auto media = std::dynamic_pointer_cast<AssetSegment>(member);
+        !onlyKeyPaths && media && mediaSource && media->sourceTimeRange() != mediaSource->sourceTimeRange()
+        && !media->setTargetRange(source->targetTimeRange(), mediaSource->sourceTimeRange(), error))
+        return false;
     if (!member->copySegmentPropertiesFrom(*source, onlyKeyPaths, error))
         return false;
     if (!onlyKeyPaths)
@@ -164,7 +202,7 @@ GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot(std::vector<Move
     bool wholeCopies = false;
     for (std::size_t i = 0; i < members.size(); ++i) {
         const SegmentPtr &member = members[i];
-        if (!holdsOnlyBaseState(*member)) {
+        if (!sharesSnapshotCopies(*member)) {
             if (auto copy = copyOfSegment(member)) {
                 copies.push_back(copy);
                 wholeCopies = true;

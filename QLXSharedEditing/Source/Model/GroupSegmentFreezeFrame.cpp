@@ -98,9 +98,12 @@ std::optional<GroupSegment::SegmentList> GroupSegment::freezeFrameAcross(const S
 
     const UndoSnapshot before = root->prepareUndoState();
     const auto manager = registerUndo ? undoManager() : nullptr;
+    // The step's undo is registered under a target of its own, so that a
+    // freeze that fails can take it back.
+    const auto stepTarget = std::make_shared<const char>('\0');
     if (manager) {
         std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
-        manager->registerUndo(this, [weakSelf, before, given, freezeRange] {
+        manager->registerUndo(stepTarget.get(), [weakSelf, before, given, freezeRange, stepTarget] {
             if (auto self = weakSelf.lock())
                 self->undoCreationOfFreezeFrame(before, given, freezeRange);
         });
@@ -117,9 +120,15 @@ std::optional<GroupSegment::SegmentList> GroupSegment::freezeFrameAcross(const S
             }
         }
     } closeGroup {manager};
-    // A failure once the group has changed puts it back as it was.
+    // A failure once the group has changed puts it back as it was, and
+    // leaves no undo step: neither the step's undo nor what the changes
+    // undone registered meanwhile.
     const auto putBack = [&] {
         root->performUndoUsingPreviousState(before);
+        if (manager) {
+            manager->removeActionsOfInnermostOpenGroup();
+            manager->removeAllActionsWithTarget(stepTarget.get());
+        }
         return std::nullopt;
     };
 

@@ -10,6 +10,9 @@
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace SegmentGroupLink {
 
 bool isPathHeardByGroups(const QString &keyPath) { return GroupSegment::isPathHeardOnMembers(keyPath); }
@@ -89,8 +92,26 @@ void registerUndoForVisualState(const std::shared_ptr<GroupSegment> &group,
 
 void queueRedraw(quint64 flags, const char *function, int line)
 {
-    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
-        RedrawReason::reasonWithFlags(flags, function, __FILE__, line));
+    // The origin text of each calling place is made once per thread: a
+    // ripple of a long project queues one redraw for every segment moved.
+    struct Origin
+    {
+        const char *function;
+        int line;
+        QString text;
+    };
+    thread_local std::vector<Origin> origins;
+    auto found = std::find_if(origins.begin(), origins.end(),
+                              [&](const Origin &o) { return o.function == function && o.line == line; });
+    if (found == origins.end()) {
+        origins.push_back(
+            {function, line,
+             RedrawReason::formatOriginWithMethod(QString::fromUtf8(function ? function : ""), __FILE__, line)});
+        found = origins.end() - 1;
+    }
+    const RedrawReasonPtr reason = RedrawReason::reasonWithFlags(flags);
+    reason->setOriginatingLocation(found->text);
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(reason);
 }
 
 } // namespace SegmentGroupLink

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -106,6 +107,85 @@ TEST(GroupSegmentAssetsTest, VolumeStepsStayInRangeAndUndo)
     EXPECT_FLOAT_EQ(loud->volume(), 4.95f);
     undo->redo();
     EXPECT_FLOAT_EQ(loud->volume(), 5.0f);
+}
+
+// Undo snapshots share one copy of an unchanged movie segment; any change
+// of what the segment plays (volume, source range, asset) makes the next
+// snapshot copy it again, and a restore gives every one of them back.
+TEST(GroupSegmentAssetsTest, SnapshotsShareUnchangedMovieSegmentsAndRestoreTheirMedia)
+{
+    MediaGroupFixture f;
+    ASSERT_TRUE(f.movie && f.sound);
+    auto picture = AssetSegment::segmentWithAsset<AudioVisualSegment>(f.movie);
+    ASSERT_TRUE(f.group->addSegment(picture));
+    const plat::MediaTimeRange whole = picture->sourceTimeRange();
+    const float volume = picture->volume();
+    ASSERT_NE(volume, 0.25f);
+    const auto copyIn = [](const GroupSegment::UndoSnapshot &snapshot) {
+        return snapshot.projectSegments.size() == 1 ? snapshot.projectSegments.front().get() : nullptr;
+    };
+    const GroupSegment::UndoSnapshot first = f.group->prepareUndoState();
+    ASSERT_TRUE(copyIn(first));
+    EXPECT_EQ(copyIn(f.group->prepareUndoState()), copyIn(first));
+
+    const std::vector<std::pair<const char *, std::function<void()>>> changes {
+        {"volume", [&] { picture->setVolume(0.25f); }},
+        {"source range",
+         [&] {
+             ASSERT_TRUE(picture->setTargetRange(
+                 plat::MediaTimeRange(plat::MediaTime::zero(), plat::MediaTime::make(1, 2)),
+                 plat::MediaTimeRange(plat::MediaTime::make(1, 2), plat::MediaTime::make(1, 2))));
+         }},
+        {"asset", [&] { picture->setAsset(Asset::assetWithAVAsset(f.movie->avasset())); }},
+    };
+    for (const auto &[what, change] : changes) {
+        SCOPED_TRACE(what);
+        const GroupSegment::UndoSnapshot before = f.group->prepareUndoState();
+        change();
+        const GroupSegment::UndoSnapshot after = f.group->prepareUndoState();
+        EXPECT_NE(copyIn(after), copyIn(before));
+        EXPECT_EQ(copyIn(f.group->prepareUndoState()), copyIn(after));
+    }
+    ASSERT_TRUE(f.group->performUndoUsingPreviousState(first));
+    const auto back = std::dynamic_pointer_cast<AudioVisualSegment>(f.group->findSegmentWithUID(picture->uid()));
+    ASSERT_TRUE(back);
+    EXPECT_FLOAT_EQ(back->volume(), volume);
+    EXPECT_EQ(back->sourceTimeRange(), whole);
+    EXPECT_EQ(back->targetTimeRange(), whole);
+    EXPECT_EQ(back->asset(), f.movie);
+}
+
+// A split of a movie segment undone plays the media it played before: the
+// left piece gets its whole source range back, and the redo the half.
+TEST(GroupSegmentAssetsTest, AnUndoneSplitGivesBackTheSourceRange)
+{
+    MediaGroupFixture f;
+    ASSERT_TRUE(f.movie);
+    auto undo = std::make_shared<plat::UndoManager>();
+    undo->setGroupsByEvent(false);
+    f.group->setUndoManager(undo);
+    auto picture = AssetSegment::segmentWithAsset<AudioVisualSegment>(f.movie);
+    ASSERT_TRUE(f.group->addSegment(picture));
+    const plat::MediaTimeRange whole = picture->sourceTimeRange();
+    const plat::MediaTime half = plat::MediaTime::make(1, 2);
+    undo->beginUndoGrouping();
+    ASSERT_TRUE(
+        f.group->splitAllAtTime(half, plat::MediaTime::zero(), QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut)));
+    undo->endUndoGrouping();
+    ASSERT_EQ(f.group->numSegments(), 2u);
+    ASSERT_EQ(picture->sourceTimeRange(), plat::MediaTimeRange::makeFromTimeToTime(whole.start(), half));
+
+    undo->undo();
+    ASSERT_EQ(f.group->numSegments(), 1u);
+    const auto left = std::dynamic_pointer_cast<AssetSegment>(f.group->segments().front());
+    EXPECT_EQ(left->targetTimeRange(), whole);
+    EXPECT_EQ(left->sourceTimeRange(), whole);
+
+    undo->redo();
+    ASSERT_EQ(f.group->numSegments(), 2u);
+    const auto redone = std::dynamic_pointer_cast<AssetSegment>(f.group->findSegmentWithUID(picture->uid()));
+    ASSERT_TRUE(redone);
+    EXPECT_EQ(redone->sourceTimeRange(), plat::MediaTimeRange::makeFromTimeToTime(whole.start(), half));
 }
 
 // A restore that brings a segment back makes a new object with its uid: an

@@ -214,6 +214,61 @@ TEST(GroupSegmentRecordingTest, FreezeFrameHoldsThePictureAndUndoes)
     EXPECT_EQ(f.project->numSegments(), 3u);
 }
 
+namespace {
+
+// An undo manager that drops a step left without actions, as the editor's
+// does, and remembers whether the last one closed was such.
+class DropsEmptySteps : public plat::UndoManager
+{
+public:
+    bool lastStepWasEmpty = false;
+
+protected:
+    void didCloseOutermostUndoGroup(bool isEmpty) override
+    {
+        lastStepWasEmpty = isEmpty;
+        if (isEmpty)
+            discardTopUndoGroup();
+    }
+};
+
+} // namespace
+
+// A freeze frame that fails once it has changed the project (the sound on
+// the second track has no picture to hold, after the movie's still went in)
+// puts the project back and leaves no undo step behind.
+TEST(GroupSegmentRecordingTest, AFreezeFrameThatFailsLeavesNoUndoStep)
+{
+    RecordingFixture f;
+    auto undo = std::make_shared<DropsEmptySteps>();
+    undo->setGroupsByEvent(false);
+    f.project->setUndoManager(undo);
+    const auto movie = f.manager->loadAndWaitForAsset(makeRecording(f.path("recording.mov")));
+    const auto sound = f.manager->loadAndWaitForAsset(makeSound(f.path("voice.m4a")));
+    ASSERT_TRUE(movie && sound);
+    ASSERT_TRUE(f.project->addSegmentFromAsset(movie, plat::MediaTime::zero(), 0));
+    ASSERT_TRUE(f.project->addSegmentFromAsset(sound, plat::MediaTime::zero(), 1));
+    auto layout = [&] {
+        std::vector<std::string> places;
+        for (const auto &member : f.project->segments())
+            places.push_back(member->segmentClassName().toStdString() + " "
+                             + member->targetTimeRange().description().toStdString());
+        std::sort(places.begin(), places.end());
+        return places;
+    };
+    const auto before = layout();
+    const plat::MediaTimeRange freeze(plat::MediaTime::make(1, 1), plat::MediaTime::make(1, 2));
+    plat::ErrorPtr error;
+    undo->beginUndoGrouping();
+    EXPECT_FALSE(f.project->freezeFrameAcross(f.project->segments(), freeze, true, &error));
+    undo->endUndoGrouping();
+    EXPECT_TRUE(error);
+    EXPECT_EQ(layout(), before);
+    EXPECT_TRUE(undo->lastStepWasEmpty);
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_FALSE(undo->canRedo());
+}
+
 // With the movie offline, neither the undo nor the redo of a freeze frame
 // changes the project or either stack, and each tells the user; with the
 // movie back both go through.
