@@ -12,6 +12,8 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <osg/Geode>
 #include <osg/Geometry>
 
