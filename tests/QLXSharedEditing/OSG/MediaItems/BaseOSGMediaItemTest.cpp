@@ -498,12 +498,20 @@ TEST(BaseOSGMediaItem, ContextLossDropsTheColourTableAndRepaints)
 
 TEST(BaseOSGMediaItem, AnInvisibleSegmentStartsHidden)
 {
-    ItemTestProject fixture([](BasicSegment &segment) { segment.setVisible(false); });
-    ASSERT_TRUE(fixture.item);
-    EXPECT_EQ(fixture.item->rootNodeMask(), 0u);
-    EXPECT_TRUE(fixture.item->hiddenFromRenderer());
-    fixture.segment->setVisible(true);
-    EXPECT_EQ(fixture.item->rootNodeMask(), 6u);
+    // The scene makes no items for invisible segments: this one is made by hand.
+    ItemTestProject fixture;
+    auto hidden = BasicSegment::segmentWithTimeRange(plat::MediaTimeRange::makeFromTimeToTime(
+        plat::MediaTime::zero(), plat::MediaTime::makeWithSeconds(10, 600)));
+    hidden->setSize(ZephroSize::sizeWithPoints(QSizeF(10, 10), 1.0));
+    hidden->setVisible(false);
+    auto item = BaseOSGMediaItem::mediaItemForSegment<TexturedTestItem>(hidden, fixture.scene->openGLMaster(),
+                                                                        fixture.scene, fixture.scene);
+    ASSERT_TRUE(item->initializeOSGNodeGraph(*fixture.scene, nullptr, nullptr));
+    EXPECT_EQ(item->rootNodeMask(), 0u);
+    EXPECT_TRUE(item->hiddenFromRenderer());
+    hidden->setVisible(true);
+    EXPECT_EQ(item->rootNodeMask(), 6u);
+    item->freeResourcesAfterItemRemovedFromOSGGraph();
 
     osg::ref_ptr<osg::Vec2Array> corners = new osg::Vec2Array;
     corners->push_back(osg::Vec2f(1, 2));
