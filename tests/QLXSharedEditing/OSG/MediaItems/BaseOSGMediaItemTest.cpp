@@ -500,8 +500,8 @@ TEST(BaseOSGMediaItem, AnInvisibleSegmentStartsHidden)
 {
     // The scene makes no items for invisible segments: this one is made by hand.
     ItemTestProject fixture;
-    auto hidden = BasicSegment::segmentWithTimeRange(plat::MediaTimeRange::makeFromTimeToTime(
-        plat::MediaTime::zero(), plat::MediaTime::makeWithSeconds(10, 600)));
+    auto hidden = BasicSegment::segmentWithTimeRange(
+        plat::MediaTimeRange::makeFromTimeToTime(plat::MediaTime::zero(), plat::MediaTime::makeWithSeconds(10, 600)));
     hidden->setSize(ZephroSize::sizeWithPoints(QSizeF(10, 10), 1.0));
     hidden->setVisible(false);
     auto item = BaseOSGMediaItem::mediaItemForSegment<TexturedTestItem>(hidden, fixture.scene->openGLMaster(),
