@@ -261,6 +261,14 @@ std::shared_ptr<ScreencastSegment> BaseOSGMediaItem::asScreencastSegment() const
     return std::dynamic_pointer_cast<ScreencastSegment>(segment());
 }
 
+osg::Vec2Array *BaseOSGMediaItem::reverseArray(const osg::Vec2Array *array)
+{
+    auto *reversed = new osg::Vec2Array;
+    if (array)
+        reversed->assign(array->rbegin(), array->rend());
+    return reversed;
+}
+
 unsigned BaseOSGMediaItem::rootNodeMask() const { return m_root ? m_root->getNodeMask() : 0u; }
 
 unsigned BaseOSGMediaItem::visibleObjectNodeMask() const

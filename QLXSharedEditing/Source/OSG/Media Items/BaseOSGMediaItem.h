@@ -44,6 +44,7 @@
 #include <QtCore/QSizeF>
 #include <QtGui/QColor>
 
+#include <osg/Array>
 #include <osg/Geode>
 #include <osg/Group>
 #include <osg/Matrixd>
@@ -195,6 +196,8 @@ public:
     std::string getDerivedName(const char *suffix) const;
     std::shared_ptr<AssetSegment> asAssetSegment() const;
     std::shared_ptr<ScreencastSegment> asScreencastSegment() const;
+    // A new two-component array of the elements in reverse order (unowned).
+    static osg::Vec2Array *reverseArray(const osg::Vec2Array *array);
     unsigned rootNodeMask() const;
     unsigned visibleObjectNodeMask() const;
     QString description() const override;

@@ -25,6 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <osg/FrameStamp>
+#include <osgUtil/UpdateVisitor>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -489,4 +494,72 @@ TEST(BaseOSGMediaItem, ContextLossDropsTheColourTableAndRepaints)
     fixture.scene->openGLMaster()->tellSlavesContextIsBeingReleased();
     EXPECT_FALSE(fixture.item->colourCorrection());
     EXPECT_TRUE(fixture.item->requiresRepaint());
+}
+
+TEST(BaseOSGMediaItem, AnInvisibleSegmentStartsHidden)
+{
+    // The scene makes no items for invisible segments: this one is made by hand.
+    ItemTestProject fixture;
+    auto hidden = BasicSegment::segmentWithTimeRange(
+        plat::MediaTimeRange::makeFromTimeToTime(plat::MediaTime::zero(), plat::MediaTime::makeWithSeconds(10, 600)));
+    hidden->setSize(ZephroSize::sizeWithPoints(QSizeF(10, 10), 1.0));
+    hidden->setVisible(false);
+    auto item = BaseOSGMediaItem::mediaItemForSegment<TexturedTestItem>(hidden, fixture.scene->openGLMaster(),
+                                                                        fixture.scene, fixture.scene);
+    ASSERT_TRUE(item->initializeOSGNodeGraph(*fixture.scene, nullptr, nullptr));
+    EXPECT_EQ(item->rootNodeMask(), 0u);
+    EXPECT_TRUE(item->hiddenFromRenderer());
+    hidden->setVisible(true);
+    EXPECT_EQ(item->rootNodeMask(), 6u);
+    item->freeResourcesAfterItemRemovedFromOSGGraph();
+
+    osg::ref_ptr<osg::Vec2Array> corners = new osg::Vec2Array;
+    corners->push_back(osg::Vec2f(1, 2));
+    corners->push_back(osg::Vec2f(3, 4));
+    osg::ref_ptr<osg::Vec2Array> reversed = BaseOSGMediaItem::reverseArray(corners.get());
+    ASSERT_EQ(reversed->size(), 2u);
+    EXPECT_EQ((*reversed)[0], osg::Vec2f(3, 4));
+    EXPECT_EQ((*reversed)[1], osg::Vec2f(1, 2));
+}
+
+// A drawing thread runs update traversals with the graph lock held (as an
+// encode does) while the main thread edits the segment: the item handles each
+// change under the same lock, nobody waits for the other, and the last
+// change is what the graph shows.
+TEST(BaseOSGMediaItem, EditsOnTheMainThreadMeetTraversalsOnAnother)
+{
+    ItemTestProject fixture;
+    ASSERT_TRUE(fixture.item);
+    std::atomic<bool> stop {false};
+    std::atomic<int> traversals {0};
+    std::thread drawer([&] {
+        osgUtil::UpdateVisitor update;
+        osg::ref_ptr<osg::FrameStamp> stamp = new osg::FrameStamp;
+        update.setFrameStamp(stamp.get());
+        while (!stop) {
+            {
+                std::lock_guard lock(fixture.scene->graphLock());
+                stamp->setSimulationTime(2.0);
+                fixture.scene->getSceneRoot()->accept(update);
+            }
+            ++traversals;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int step = 0;
+    for (; step < 300 && std::chrono::steady_clock::now() < deadline; ++step) {
+        fixture.segment->setTranslation(QLXVector3::vectorWithX(step % 7, 0, step % 5));
+        fixture.segment->setOpacity(step % 2 ? 0.5f : 1.0f);
+        fixture.segment->setScale(QLXVector3::vectorWithX(1 + step % 3, 1, 1));
+        vktest::spinEventLoop(0);
+    }
+    EXPECT_TRUE(vktest::waitUntil([&] { return traversals > 20; }, 10000));
+    stop = true;
+    drawer.join();
+    EXPECT_EQ(step, 300);
+    std::lock_guard lock(fixture.scene->graphLock());
+    EXPECT_EQ(fixture.item->translateTransform()->getMatrix().getTrans(), osg::Vec3d(299 % 7, 0, 299 % 5));
+    EXPECT_FLOAT_EQ(itemTestUniform<float>(fixture.item->visibleObject()->getStateSet(), "opacity"), 0.5f);
+    EXPECT_EQ(itemTestVertices(fixture.item->visibleObject())[2], osg::Vec3f(16 * (1 + 299 % 3), 0, 12));
 }

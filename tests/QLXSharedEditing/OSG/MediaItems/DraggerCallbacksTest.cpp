@@ -5,6 +5,7 @@
 // lengthened about its anchor.
 #include "MediaItemTestScene.h"
 
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/DraggerRotateCallback.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/DraggerScaleRotateCallback.h"
@@ -242,4 +243,35 @@ TEST(DraggerCallbacks, ALineTurnsAndLengthensAboutItsAnchor)
     thicken(osgManipulator::MotionCommand::MOVE, 1.5);
     EXPECT_NEAR(line->scale()->z(), 0.75, 1e-6);
     EXPECT_NEAR(line->scale()->x(), 1.5, 1e-6);
+}
+
+TEST(DraggerCallbacks, TheSceneNamesTheItemsAHandleActsOn)
+{
+    CallbackTestScene fixture;
+    auto &s = fixture.segments;
+    s[1]->select();
+    s[3]->select();
+    EXPECT_EQ(fixture.scene->allOSGMediaItems().size(), 4u);
+    const auto selected = fixture.scene->selectedOSGMediaItems();
+    ASSERT_EQ(selected.size(), 2u);
+    for (const auto &item : selected)
+        EXPECT_TRUE(item->segment() == s[1] || item->segment() == s[3]);
+    EXPECT_EQ(fixture.scene->allOSGMediaItemsOrSingleItem(fixture.items[2]).size(), 4u);
+    fixture.scene->setMulitipleSelectionActionsAppliesToSingleItem(true);
+    const auto single = fixture.scene->allOSGMediaItemsOrSingleItem(fixture.items[2]);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0], fixture.items[2]);
+    // Under the playhead: all four at 2 s; none at 12 s.
+    fixture.project->uiState()->setPlayheadPosition(plat::MediaTime::makeWithSeconds(2, 600));
+    EXPECT_EQ(fixture.scene->osgMediaItemsOverPlayheadIncludingTransitions().size(), 4u);
+    fixture.project->uiState()->setPlayheadPosition(plat::MediaTime::makeWithSeconds(12, 600));
+    EXPECT_TRUE(fixture.scene->osgMediaItemsOverPlayheadIncludingTransitions().empty());
+    // One group of the selected segments' visual state, named by the action.
+    const osg::Vec3d before = callbackTestVector(s[1]->translation());
+    fixture.scene->registerUndoForSelectedItems(QStringLiteral("Nudge"));
+    s[1]->setTranslation(QLXVector3::vectorWithX(40, 0, 40));
+    EXPECT_EQ(fixture.undo->undoActionName(), QStringLiteral("Nudge"));
+    fixture.undo->undo();
+    EXPECT_EQ(callbackTestVector(s[1]->translation()), before);
+    EXPECT_EQ(fixture.scene->undoManager(), fixture.undo);
 }
