@@ -84,7 +84,8 @@ TEST_F(ClickMarkerDrawing, AMagentaDiscCentredOnTheClickDespiteAnEnclosingShader
     // children's, the marker draws itself.
     osg::ref_ptr<osg::Group> screencast = new osg::Group;
     osg::ref_ptr<osg::Program> green = new osg::Program;
-    green->addShader(new osg::Shader(osg::Shader::FRAGMENT, "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }"));
+    green->addShader(
+        new osg::Shader(osg::Shader::FRAGMENT, "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }"));
     screencast->getOrCreateStateSet()->setAttributeAndModes(green.get(),
                                                             osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
     root->addChild(screencast.get());

@@ -24,13 +24,15 @@
 #include <vector>
 
 #if defined(__SANITIZE_THREAD__)
-// The dispatch runtime is not instrumented in this program: the sanitizer
-// cannot see how a serial queue's idle worker hands its wait back before the
-// queue is freed, and reports the free (noted beside the runtime). Every
-// other report stops the run.
+// The dispatch runtime is not instrumented in this program, so the sanitizer
+// cannot see two of its hand-overs: a serial queue's idle worker leaving its
+// wait before the queue is freed, and the main queue's receiver made on the
+// first thread that dispatches to it (a series' worker here). Its own
+// sanitizer build covers both. Every other report stops the run.
 extern "C" __attribute__((visibility("default"))) const char *__tsan_default_suppressions()
 {
-    return "race:plat::DispatchQueue::~DispatchQueue\n";
+    return "race:plat::DispatchQueue::~DispatchQueue\n"
+           "race:plat::DispatchMainQueuePrivate::instance\n";
 }
 #endif
 
