@@ -118,8 +118,9 @@ bool HotKeyGrabberPrivate::connect(ErrorPtr *error)
 
     // A held key's repeats come as presses only, so they can be told apart.
     const std::uint32_t flags = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
-    HotKeyReply<xcb_xkb_per_client_flags_reply_t>(xcb_xkb_per_client_flags_reply(
+    HotKeyReply<xcb_xkb_per_client_flags_reply_t> granted(xcb_xkb_per_client_flags_reply(
         m_connection, xcb_xkb_per_client_flags(m_connection, XCB_XKB_ID_USE_CORE_KBD, flags, flags, 0, 0, 0), nullptr));
+    m_detectableAutoRepeat = granted && (granted->value & flags) != 0;
     const std::uint16_t changes = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
     const std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS
                                    | XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_VIRTUAL_MODS
@@ -272,7 +273,11 @@ void HotKeyGrabberPrivate::handle(const xcb_generic_event_t *event)
     const std::uint8_t type = event->response_type & 0x7f;
     if (type == XCB_KEY_PRESS) {
         const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event);
-        const bool repeatAfterRelease = press->detail == m_lastReleasedKey && press->time == m_lastReleaseTime;
+        // Without detectable auto-repeat a repeat is a release and a press
+        // with one time stamp; with it, a press in the same millisecond as
+        // the release is a new press (typed quickly).
+        const bool repeatAfterRelease = !m_detectableAutoRepeat && press->detail == m_lastReleasedKey
+                                        && press->time == m_lastReleaseTime;
         m_lastReleasedKey = 0;
         if (!m_keysDown.insert(press->detail).second)
             return; // the server's auto-repeat of a held key

@@ -8,7 +8,8 @@
 // auto-repeat, so a held key's repeats are presses without releases between
 // them, and the reader passes on only a key's first press until its release
 // (a server that refuses detectable auto-repeat sends a release and a press
-// with the same time stamp for each repeat; such a pair is not a new press).
+// with the same time stamp for each repeat; only then is such a pair taken
+// for a repeat, since a key typed twice quickly can share a millisecond).
 //
 // Internal to PlatformInput.
 // Threads: open, the destructor, keycodeFor, modifiersFor, grab, ungrab and
@@ -84,6 +85,7 @@ private:
     std::uint16_t m_superMask = XCB_MOD_MASK_4; // owner's thread
     std::atomic<std::uint16_t> m_numLockMask {XCB_MOD_MASK_2};
     std::atomic<std::uint16_t> m_scrollLockMask {0};
+    bool m_detectableAutoRepeat = false; // set before the reader starts
     int m_wakeFd = -1;
     std::atomic<bool> m_stopping {false};
     std::thread m_thread;

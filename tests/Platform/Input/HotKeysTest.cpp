@@ -163,11 +163,15 @@ TEST_F(HotKeysTest, HeldKeyFiresOnce)
     keys.keyUp(hotKeyXKey(VirtualKey::k1));
     settle();
     EXPECT_EQ(starts, 1);
-    // The next press is a new one.
-    keys.tap(hotKeyXKey(VirtualKey::k1));
+    // The next press is a new one, also when typed quickly, within one
+    // millisecond of the release before it.
+    for (int i = 0; i < 10; ++i)
+        keys.tap(hotKeyXKey(VirtualKey::k1));
     keys.keyUp(kXSuperL);
     keys.keyUp(kXShiftL);
-    EXPECT_TRUE(vktest::waitUntil([&] { return starts == 2; }, kHotKeyWaitMs));
+    EXPECT_TRUE(vktest::waitUntil([&] { return starts == 11; }, kHotKeyWaitMs));
+    settle();
+    EXPECT_EQ(starts, 11);
 }
 
 TEST_F(HotKeysTest, CombinationHeldByAnotherClientIsRefused)
