@@ -8,6 +8,7 @@
 #include "tests/support/VkTest.h"
 
 #include "Platform/Desktop/Opener.h"
+#include "QLXAVFoundation/Source/Utils/QLXAVSystem.h"
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
@@ -15,6 +16,8 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -266,4 +269,24 @@ TEST(PresetProjects, APresetForAMovieTheApplicationDidNotRecord)
     EXPECT_TRUE(broken.error);
     vktest::spinEventLoop(50);
     EXPECT_EQ(made.calls.load() + none.calls.load() + broken.calls.load(), 3);
+}
+
+TEST(PresetCapabilities, DeviceListChangesAnnouncedOnAnotherThreadReachObserversOnTheMainThread)
+{
+    VK_REQUIRE_DISPLAY();
+    Capabilities &c = Capabilities::sharedCapabilities();
+    vktest::spinEventLoop(20); // the first announcements
+    std::vector<std::thread::id> seen;
+    auto token = c.observe(QStringLiteral("canSelectCamera"), plat::ObservingOption::New,
+                           [&](const plat::KeyValueChange &) { seen.push_back(std::this_thread::get_id()); });
+    std::thread announcer([] {
+        QLXAVSystem &system = QLXAVSystem::sharedQLXAVSystem();
+        system.willChange(QStringLiteral("availableInputVideoDevices"));
+        system.didChange(QStringLiteral("availableInputVideoDevices"));
+    });
+    announcer.join();
+    EXPECT_TRUE(seen.empty()); // nothing on the announcing thread
+    ASSERT_TRUE(vktest::waitUntil([&] { return !seen.empty(); }, 5000));
+    for (const auto &id : seen)
+        EXPECT_EQ(id, std::this_thread::get_id());
 }
