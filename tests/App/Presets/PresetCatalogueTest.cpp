@@ -290,3 +290,24 @@ TEST(PresetCapabilities, DeviceListChangesAnnouncedOnAnotherThreadReachObservers
     for (const auto &id : seen)
         EXPECT_EQ(id, std::this_thread::get_id());
 }
+
+TEST(PresetCapabilities, SoundsComeFromTheSoundThemesSorted)
+{
+    VK_REQUIRE_DISPLAY();
+    // Made before the capabilities first look (each case runs in a process of its own).
+    const QString themes = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                               .filePath(QStringLiteral("sounds/preset-test/stereo"));
+    for (const char *name : {"zz-last.oga", "0-first-chime.wav", "notes.txt"})
+        presettest::makeFile(themes, QString::fromLatin1(name));
+    const QStringList sounds = Capabilities::sharedCapabilities().soundEffects();
+    EXPECT_TRUE(sounds.contains(QStringLiteral("zz-last")));
+    EXPECT_TRUE(sounds.contains(QStringLiteral("0-first-chime")));
+    EXPECT_FALSE(sounds.contains(QStringLiteral("notes")));
+    QStringList sorted = sounds;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sounds, sorted);
+    EXPECT_TRUE(Capabilities::sharedCapabilities()
+                    .pathForSoundEffect(QStringLiteral("zz-last"))
+                    .endsWith(QLatin1String("zz-last.oga")));
+    EXPECT_EQ(Preset::initWithName(QStringLiteral("Hint"))->stopRecordingHintSound(), sounds.first());
+}
