@@ -96,6 +96,17 @@ public:
 
     QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override;
 
+    // What the shared instance reads once per run (also for benchmarks): the
+    // applications that open movies (and the default movie handler's), and
+    // the sounds with their files.
+    static QList<QVariantMap> scanVideoEditingApps(QVariantMap *defaultViewer = nullptr);
+    struct SoundList
+    {
+        QStringList names; // sorted
+        QVariantMap paths; // name -> file
+    };
+    static SoundList scanSoundEffects();
+
 protected:
     const plat::PropertyTable *propertyTable() const override;
 
