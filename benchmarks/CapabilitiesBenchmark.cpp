@@ -27,10 +27,11 @@ struct CapabilitiesBenchmarkFolders
         for (int i = 0; i < 200; ++i) {
             QFile file(QDir(apps).filePath(QStringLiteral("org.example.App%1.desktop").arg(i)));
             file.open(QIODevice::WriteOnly);
-            file.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=App %1\nExec=/bin/true %f\nMimeType=%2\n")
-                           .arg(i)
-                           .arg(i % 2 ? QStringLiteral("video/mp4;") : QStringLiteral("text/plain;"))
-                           .toUtf8());
+            file.write(
+                QStringLiteral("[Desktop Entry]\nType=Application\nName=App %1\nExec=/bin/true %f\nMimeType=%2\n")
+                    .arg(i)
+                    .arg(i % 2 ? QStringLiteral("video/mp4;") : QStringLiteral("text/plain;"))
+                    .toUtf8());
         }
         for (int i = 0; i < 500; ++i) {
             QFile file(QDir(sounds).filePath(QStringLiteral("sound-%1.oga").arg(i)));

@@ -388,7 +388,11 @@ QVariantMap Capabilities::appForBundleIdentifier(const QString &identifier)
     return {{QStringLiteral("name"), name}, {QStringLiteral("location"), path}, {QStringLiteral("identifier"), id}};
 }
 
-void Capabilities::populateVideoEditingApps() { m_videoEditingApps = scanVideoEditingApps(&m_defaultViewerApp); }
+void Capabilities::populateVideoEditingApps()
+{
+    m_videoEditingApps = scanVideoEditingApps(&m_defaultViewerApp);
+    m_fileManagerID = capabilitiesDefaultHandler(QStringLiteral("inode/directory"));
+}
 
 QList<QVariantMap> Capabilities::scanVideoEditingApps(QVariantMap *defaultViewer)
 {
@@ -460,6 +464,10 @@ bool Capabilities::openFileWithApp(const QString &path, const QVariantMap &app) 
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Didn't try to open nil file");
         return false;
     }
+    // The file manager shows the movie selected rather than opening it.
+    const QString identifier = app.value(QStringLiteral("identifier")).toString();
+    if (!identifier.isEmpty() && identifier == m_fileManagerID)
+        return plat::Opener::shared()->revealInFileManager({path});
     const QString location = app.value(QStringLiteral("location")).toString();
     if (location.isEmpty())
         return false;

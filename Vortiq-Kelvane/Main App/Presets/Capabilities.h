@@ -91,7 +91,8 @@ public:
     // composed (xdg-email exists), else empty.
     QString defaultVideoSharingServiceTitle() const;
     static QString verifyMouseClickAnimationIdentifier(const QString &identifier);
-    // Opens the movie with the chosen application entry only (no shell).
+    // Opens the movie with the chosen application entry only (no shell); the
+    // file manager shows it selected instead.
     bool openFileWithApp(const QString &path, const QVariantMap &app) const;
 
     QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override;
@@ -116,6 +117,7 @@ private:
 
     QList<QVariantMap> m_videoEditingApps; // main thread
     QVariantMap m_defaultViewerApp; // made with the list
+    QString m_fileManagerID; // the desktop's file manager (its entry id)
     std::vector<plat::ObservationToken> m_observations;
     mutable QStringList m_soundNames; // filled on first use
     mutable QVariantMap m_soundPaths;

@@ -311,3 +311,48 @@ TEST(PresetCapabilities, SoundsComeFromTheSoundThemesSorted)
                     .endsWith(QLatin1String("zz-last.oga")));
     EXPECT_EQ(Preset::initWithName(QStringLiteral("Hint"))->stopRecordingHintSound(), sounds.first());
 }
+
+TEST(PresetCapabilities, TheFileManagerAndTheDefaultHandlerLeadTheApplications)
+{
+    VK_REQUIRE_DISPLAY();
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    ASSERT_FALSE(xdgMime.isEmpty()) << "xdg-mime (xdg-utils) is missing";
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                               .filePath(QStringLiteral("applications"));
+    QDir().mkpath(folder);
+    const auto entry = [&](const char *id, const char *name, const char *types) {
+        QFile file(QDir(folder).filePath(QString::fromLatin1(id) + QStringLiteral(".desktop")));
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray("[Desktop Entry]\nType=Application\nName=") + name
+                   + "\nExec=/bin/true %f\nMimeType=" + types + "\n");
+    };
+    entry("org.example.Aardvark", "Aardvark Player", "video/mp4;");
+    entry("org.example.Files", "Files", "inode/directory;");
+    entry("org.example.Zebra", "Zebra Player", "video/quicktime;video/mp4;");
+    for (const auto &[id, type] : {std::pair {"org.example.Files.desktop", "inode/directory"},
+                                   std::pair {"org.example.Zebra.desktop", "video/quicktime"}}) {
+        QProcess process;
+        process.start(xdgMime, {QStringLiteral("default"), QString::fromLatin1(id), QString::fromLatin1(type)});
+        ASSERT_TRUE(process.waitForFinished(10000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+    // Made now (each case runs in a process of its own).
+    Capabilities &c = Capabilities::sharedCapabilities();
+    const auto apps = c.videoEditingApps();
+    QStringList ids;
+    for (const auto &app : apps)
+        ids << app.value(QStringLiteral("identifier")).toString();
+    ASSERT_GE(ids.size(), 3);
+    EXPECT_EQ(ids.mid(0, 2), (QStringList {"org.example.Files", "org.example.Zebra"}));
+    EXPECT_TRUE(ids.contains(QStringLiteral("org.example.Aardvark")));
+    EXPECT_EQ(c.defaultVideoViewerApp().value(QStringLiteral("identifier")).toString(),
+              QStringLiteral("org.example.Zebra"));
+    auto recording = std::make_shared<plat::RecordingOpener>();
+    plat::Opener::setShared(recording);
+    QTemporaryDir movies;
+    const QString movie = presettest::makeFile(movies.path(), QStringLiteral("movie.mov"));
+    EXPECT_TRUE(c.openFileWithApp(movie, apps.first()));
+    ASSERT_EQ(recording->requests().size(), 1u);
+    EXPECT_EQ(recording->requests().front().kind, plat::RecordingOpener::Kind::Reveal);
+    plat::Opener::setShared(nullptr);
+}
