@@ -323,11 +323,9 @@ bool Capabilities::canSelectAudioInputDevice() const { return !audioInputDevices
 
 // --- Sounds ---------------------------------------------------------------------------
 
-QStringList Capabilities::soundEffects() const
+Capabilities::SoundList Capabilities::scanSoundEffects()
 {
-    if (m_soundsRead)
-        return m_soundNames;
-    m_soundsRead = true;
+    SoundList sounds;
     QStringList folders;
     for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         folders << QDir(data).filePath(QStringLiteral("sounds"));
@@ -341,12 +339,23 @@ QStringList Capabilities::soundEffects() const
             if (!playable.contains(info.suffix().toLower()))
                 continue;
             const QString name = info.completeBaseName();
-            m_soundNames << name;
-            if (!m_soundPaths.contains(name))
-                m_soundPaths.insert(name, info.absoluteFilePath());
+            sounds.names << name;
+            if (!sounds.paths.contains(name))
+                sounds.paths.insert(name, info.absoluteFilePath());
         }
     }
-    std::sort(m_soundNames.begin(), m_soundNames.end());
+    std::sort(sounds.names.begin(), sounds.names.end());
+    return sounds;
+}
+
+QStringList Capabilities::soundEffects() const
+{
+    if (!m_soundsRead) {
+        m_soundsRead = true;
+        SoundList sounds = scanSoundEffects();
+        m_soundNames = std::move(sounds.names);
+        m_soundPaths = std::move(sounds.paths);
+    }
     return m_soundNames;
 }
 
@@ -381,6 +390,12 @@ QVariantMap Capabilities::appForBundleIdentifier(const QString &identifier)
 
 void Capabilities::populateVideoEditingApps()
 {
+    m_videoEditingApps = scanVideoEditingApps(&m_defaultViewerApp);
+    m_fileManagerID = capabilitiesDefaultHandler(QStringLiteral("inode/directory"));
+}
+
+QList<QVariantMap> Capabilities::scanVideoEditingApps(QVariantMap *defaultViewer)
+{
     QStringList identifiers;
     const auto add = [&identifiers](const QString &id) {
         if (!id.isEmpty() && !identifiers.contains(id))
@@ -388,7 +403,8 @@ void Capabilities::populateVideoEditingApps()
     };
     // The default movie handler is asked once per run (every new preset names it).
     const QString viewer = capabilitiesDefaultHandler(QStringLiteral("video/quicktime"));
-    m_defaultViewerApp = appForBundleIdentifier(viewer);
+    if (defaultViewer)
+        *defaultViewer = appForBundleIdentifier(viewer);
     add(capabilitiesDefaultHandler(QStringLiteral("inode/directory")));
     add(viewer);
     add(kCapabilitiesSiblingProduct);
@@ -411,7 +427,7 @@ void Capabilities::populateVideoEditingApps()
     for (const QString &id : identifiers)
         if (const QVariantMap app = appForBundleIdentifier(id); !app.isEmpty())
             apps << app;
-    m_videoEditingApps = apps;
+    return apps;
 }
 
 QList<QVariantMap> Capabilities::videoEditingApps() const { return m_videoEditingApps; }
@@ -448,6 +464,10 @@ bool Capabilities::openFileWithApp(const QString &path, const QVariantMap &app) 
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Didn't try to open nil file");
         return false;
     }
+    // The file manager shows the movie selected rather than opening it.
+    const QString identifier = app.value(QStringLiteral("identifier")).toString();
+    if (!identifier.isEmpty() && identifier == m_fileManagerID)
+        return plat::Opener::shared()->revealInFileManager({path});
     const QString location = app.value(QStringLiteral("location")).toString();
     if (location.isEmpty())
         return false;

@@ -91,10 +91,22 @@ public:
     // composed (xdg-email exists), else empty.
     QString defaultVideoSharingServiceTitle() const;
     static QString verifyMouseClickAnimationIdentifier(const QString &identifier);
-    // Opens the movie with the chosen application entry only (no shell).
+    // Opens the movie with the chosen application entry only (no shell); the
+    // file manager shows it selected instead.
     bool openFileWithApp(const QString &path, const QVariantMap &app) const;
 
     QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override;
+
+    // What the shared instance reads once per run (also for benchmarks): the
+    // applications that open movies (and the default movie handler's), and
+    // the sounds with their files.
+    static QList<QVariantMap> scanVideoEditingApps(QVariantMap *defaultViewer = nullptr);
+    struct SoundList
+    {
+        QStringList names; // sorted
+        QVariantMap paths; // name -> file
+    };
+    static SoundList scanSoundEffects();
 
 protected:
     const plat::PropertyTable *propertyTable() const override;
@@ -105,6 +117,7 @@ private:
 
     QList<QVariantMap> m_videoEditingApps; // main thread
     QVariantMap m_defaultViewerApp; // made with the list
+    QString m_fileManagerID; // the desktop's file manager (its entry id)
     std::vector<plat::ObservationToken> m_observations;
     mutable QStringList m_soundNames; // filled on first use
     mutable QVariantMap m_soundPaths;

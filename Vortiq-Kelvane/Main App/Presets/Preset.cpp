@@ -34,13 +34,15 @@ namespace {
 [[maybe_unused]] const bool kPresetClassRegistered = plat::registerArchiveClassWhenLoaded<Preset>(
     Preset::kClassName, plat::ArchiveClassRegistry::kRootClassName, [] { return std::make_shared<Preset>(); });
 
-// Non-atomic properties belong to the main thread.
-void presetAssertMainThread()
+// Non-atomic properties belong to the main thread: a change elsewhere is a
+// fault of the caller, stopped in debug builds and logged in others.
+void presetAssertMainThread(const QString &key)
 {
-#ifndef NDEBUG
-    if (QCoreApplication *app = QCoreApplication::instance())
-        Q_ASSERT_X(QThread::currentThread() == app->thread(), "Preset", "a main-thread property changed off main");
-#endif
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return;
+    QLXLog(kQLXLogFlagError, kQLXLogAsync, "Preset property %@ changed off the main thread", key);
+    Q_ASSERT_X(false, "Preset", "a main-thread property changed off the main thread");
 }
 
 std::function<QDateTime()> &presetClock()
@@ -197,7 +199,7 @@ QVariant Preset::storedValue(Field field) const
 void Preset::storeQuietly(Field field, const QVariant &value)
 {
     if (!storedProperties()[field].atomic)
-        presetAssertMainThread();
+        presetAssertMainThread(storedProperties()[field].key);
     std::lock_guard<std::mutex> lock(m_lock);
     m_values[field] = value;
 }

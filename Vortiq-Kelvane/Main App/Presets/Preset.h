@@ -402,6 +402,10 @@ public:
     static QDateTime now();
 
     // --- File naming -----------------------------------------------------
+    // The movie's file name (last component, with extension). With recording
+    // true the sequence number advances and the name is reserved: the file is
+    // created empty and exclusively (the writer then replaces it), so two
+    // recordings never get one name; with false nothing is created.
     QString outputFileNameForRecordingTime(const QDateTime &time, bool recording);
     QString outputFileNameForTokens(const QVariantList &pattern, const QDateTime &time, bool recording);
     QString exampleOutputFileName() const; // creates and advances nothing

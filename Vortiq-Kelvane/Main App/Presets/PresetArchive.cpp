@@ -155,10 +155,21 @@ QStringList Preset::archiveClasses()
 
 void Preset::encodeWithCoder(plat::KeyedArchiver &coder) const
 {
+    static const std::array<QString, FieldCount> keys = [] {
+        std::array<QString, FieldCount> made;
+        for (int i = 0; i < FieldCount; ++i)
+            made[static_cast<std::size_t>(i)] = storedProperties()[static_cast<std::size_t>(i)].archiveKey();
+        return made;
+    }();
+    std::array<QVariant, FieldCount> values;
+    {
+        std::lock_guard<std::mutex> lock(m_lock); // one consistent snapshot
+        values = m_values;
+    }
     for (int i = 0; i < FieldCount; ++i) {
-        const StoredProperty &row = storedProperties()[i];
-        const QVariant value = storedValue(static_cast<Field>(i));
-        const QString key = row.archiveKey();
+        const StoredProperty &row = storedProperties()[static_cast<std::size_t>(i)];
+        const QVariant &value = values[static_cast<std::size_t>(i)];
+        const QString &key = keys[static_cast<std::size_t>(i)];
         switch (row.coder) {
         case CoderType::Bool: coder.encodeBool(value.toBool(), key); break;
         case CoderType::Int: coder.encodeInt32(static_cast<qint32>(value.toLongLong()), key); break;

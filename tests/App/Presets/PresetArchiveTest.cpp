@@ -22,7 +22,7 @@ using presettest::comparable;
 
 namespace {
 
-PresetPtr roundTrip(const PresetPtr &preset, plat::ErrorPtr *error = nullptr)
+PresetPtr presetRoundTrip(const PresetPtr &preset, plat::ErrorPtr *error = nullptr)
 {
     const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(preset, error);
     if (data.isEmpty())
@@ -52,12 +52,12 @@ private:
 };
 
 [[maybe_unused]] const bool kOldPresetArchiveRegistered = [] {
-    // Read back as a preset through a class substitution (see readOld).
+    // Read back as a preset through a class substitution (see presetReadOld).
     plat::ArchiveClassRegistry::shared().registerClass<OldPresetArchive>(QStringLiteral("OldPresetWriter"));
     return true;
 }();
 
-PresetPtr readOld(const QVariantMap &keys)
+PresetPtr presetReadOld(const QVariantMap &keys)
 {
     plat::KeyedArchiver archiver;
     archiver.encodeObject(std::make_shared<OldPresetArchive>(keys), plat::KeyedArchiver::kRootKey);
@@ -71,13 +71,13 @@ PresetPtr readOld(const QVariantMap &keys)
     return preset;
 }
 
-QVariantMap mainScreenInfo()
+QVariantMap presetMainScreenInfo()
 {
     const plat::ScreenPtr screen = plat::ScreenList::shared().mainScreen();
     return screen ? ScreenUniqueID::screenInfo(*screen) : QVariantMap();
 }
 
-QSizeF mainScreenSize()
+QSizeF presetMainScreenSize()
 {
     const plat::ScreenPtr screen = plat::ScreenList::shared().mainScreen();
     return screen ? screen->frame.size() : QSizeF();
@@ -139,7 +139,7 @@ TEST(PresetArchive, RoundTripKeepsEveryStoredPropertyOffItsDefault)
             << Preset::storedProperties()[i].key.toStdString() << " is still at its default";
     }
     plat::ErrorPtr error;
-    const PresetPtr read = roundTrip(original, &error);
+    const PresetPtr read = presetRoundTrip(original, &error);
     ASSERT_TRUE(read) << (error ? error->localizedDescription().toStdString() : "");
     for (int i = 0; i < Preset::FieldCount; ++i) {
         const auto field = static_cast<Preset::Field>(i);
@@ -191,11 +191,11 @@ TEST(PresetArchive, OldAndOddArchivesReadWithTheirFallbacks)
 {
     VK_REQUIRE_DISPLAY();
     QTemporaryDir folder;
-    const QSizeF screen = mainScreenSize();
+    const QSizeF screen = presetMainScreenSize();
     const QString gonePath = presettest::makeFile(folder.path(), QStringLiteral("gone.png"));
     const auto goneBookmark = BookmarkablePath::bookmarkablePathFromString(gonePath);
     QFile::remove(gonePath);
-    QVariantMap goneScreen = mainScreenInfo();
+    QVariantMap goneScreen = presetMainScreenInfo();
     goneScreen.insert(QStringLiteral("screenNumber"), QStringLiteral("4242"));
     goneScreen.insert(QStringLiteral("name"), QStringLiteral("Gone display"));
     goneScreen.insert(QStringLiteral("modelNumber"), 999u);
@@ -246,11 +246,11 @@ TEST(PresetArchive, OldAndOddArchivesReadWithTheirFallbacks)
          }},
         {"no full-screen key, area the size of the display",
          {{QStringLiteral("self.selectedArea"), rectText(QRectF(QPointF(0, 0), screen))},
-          {QStringLiteral("self.selectedScreenID"), mainScreenInfo()}},
+          {QStringLiteral("self.selectedScreenID"), presetMainScreenInfo()}},
          [&](const Preset &p) { EXPECT_TRUE(p.selectedAreaIsFullscreen()); }},
         {"no full-screen key, a smaller area",
          {{QStringLiteral("self.selectedArea"), rectText(QRectF(0, 0, 640, 480))},
-          {QStringLiteral("self.selectedScreenID"), mainScreenInfo()}},
+          {QStringLiteral("self.selectedScreenID"), presetMainScreenInfo()}},
          [&](const Preset &p) {
              EXPECT_FALSE(p.selectedAreaIsFullscreen());
              EXPECT_EQ(p.selectedArea(), QRectF(0, 0, 640, 480));
@@ -264,7 +264,7 @@ TEST(PresetArchive, OldAndOddArchivesReadWithTheirFallbacks)
          [&](const Preset &p) {
              ASSERT_TRUE(p.selectedScreen());
              EXPECT_EQ(p.selectedScreenID().value(QStringLiteral("screenNumber")),
-                       mainScreenInfo().value(QStringLiteral("screenNumber")));
+                       presetMainScreenInfo().value(QStringLiteral("screenNumber")));
          }},
         {"a screen description of the wrong kind is dropped",
          {{QStringLiteral("self.selectedScreenID"), QStringLiteral("not a dictionary")}},
@@ -329,7 +329,7 @@ TEST(PresetArchive, OldAndOddArchivesReadWithTheirFallbacks)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const PresetPtr preset = readOld(c.keys);
+        const PresetPtr preset = presetReadOld(c.keys);
         if (preset)
             c.check(*preset);
     }

@@ -8,6 +8,7 @@
 #include "tests/support/VkTest.h"
 
 #include "Platform/Desktop/Opener.h"
+#include "QLXAVFoundation/Source/Utils/QLXAVSystem.h"
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
@@ -15,6 +16,8 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -266,4 +269,90 @@ TEST(PresetProjects, APresetForAMovieTheApplicationDidNotRecord)
     EXPECT_TRUE(broken.error);
     vktest::spinEventLoop(50);
     EXPECT_EQ(made.calls.load() + none.calls.load() + broken.calls.load(), 3);
+}
+
+TEST(PresetCapabilities, DeviceListChangesAnnouncedOnAnotherThreadReachObserversOnTheMainThread)
+{
+    VK_REQUIRE_DISPLAY();
+    Capabilities &c = Capabilities::sharedCapabilities();
+    vktest::spinEventLoop(20); // the first announcements
+    std::vector<std::thread::id> seen;
+    auto token = c.observe(QStringLiteral("canSelectCamera"), plat::ObservingOption::New,
+                           [&](const plat::KeyValueChange &) { seen.push_back(std::this_thread::get_id()); });
+    std::thread announcer([] {
+        QLXAVSystem &system = QLXAVSystem::sharedQLXAVSystem();
+        system.willChange(QStringLiteral("availableInputVideoDevices"));
+        system.didChange(QStringLiteral("availableInputVideoDevices"));
+    });
+    announcer.join();
+    EXPECT_TRUE(seen.empty()); // nothing on the announcing thread
+    ASSERT_TRUE(vktest::waitUntil([&] { return !seen.empty(); }, 5000));
+    for (const auto &id : seen)
+        EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+TEST(PresetCapabilities, SoundsComeFromTheSoundThemesSorted)
+{
+    VK_REQUIRE_DISPLAY();
+    // Made before the capabilities first look (each case runs in a process of its own).
+    const QString themes = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                               .filePath(QStringLiteral("sounds/preset-test/stereo"));
+    for (const char *name : {"zz-last.oga", "0-first-chime.wav", "notes.txt"})
+        presettest::makeFile(themes, QString::fromLatin1(name));
+    const QStringList sounds = Capabilities::sharedCapabilities().soundEffects();
+    EXPECT_TRUE(sounds.contains(QStringLiteral("zz-last")));
+    EXPECT_TRUE(sounds.contains(QStringLiteral("0-first-chime")));
+    EXPECT_FALSE(sounds.contains(QStringLiteral("notes")));
+    QStringList sorted = sounds;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sounds, sorted);
+    EXPECT_TRUE(Capabilities::sharedCapabilities()
+                    .pathForSoundEffect(QStringLiteral("zz-last"))
+                    .endsWith(QLatin1String("zz-last.oga")));
+    EXPECT_EQ(Preset::initWithName(QStringLiteral("Hint"))->stopRecordingHintSound(), sounds.first());
+}
+
+TEST(PresetCapabilities, TheFileManagerAndTheDefaultHandlerLeadTheApplications)
+{
+    VK_REQUIRE_DISPLAY();
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    ASSERT_FALSE(xdgMime.isEmpty()) << "xdg-mime (xdg-utils) is missing";
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                               .filePath(QStringLiteral("applications"));
+    QDir().mkpath(folder);
+    const auto entry = [&](const char *id, const char *name, const char *types) {
+        QFile file(QDir(folder).filePath(QString::fromLatin1(id) + QStringLiteral(".desktop")));
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray("[Desktop Entry]\nType=Application\nName=") + name
+                   + "\nExec=/bin/true %f\nMimeType=" + types + "\n");
+    };
+    entry("org.example.Aardvark", "Aardvark Player", "video/mp4;");
+    entry("org.example.Files", "Files", "inode/directory;");
+    entry("org.example.Zebra", "Zebra Player", "video/quicktime;video/mp4;");
+    for (const auto &[id, type] : {std::pair {"org.example.Files.desktop", "inode/directory"},
+                                   std::pair {"org.example.Zebra.desktop", "video/quicktime"}}) {
+        QProcess process;
+        process.start(xdgMime, {QStringLiteral("default"), QString::fromLatin1(id), QString::fromLatin1(type)});
+        ASSERT_TRUE(process.waitForFinished(10000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+    // Made now (each case runs in a process of its own).
+    Capabilities &c = Capabilities::sharedCapabilities();
+    const auto apps = c.videoEditingApps();
+    QStringList ids;
+    for (const auto &app : apps)
+        ids << app.value(QStringLiteral("identifier")).toString();
+    ASSERT_GE(ids.size(), 3);
+    EXPECT_EQ(ids.mid(0, 2), (QStringList {"org.example.Files", "org.example.Zebra"}));
+    EXPECT_TRUE(ids.contains(QStringLiteral("org.example.Aardvark")));
+    EXPECT_EQ(c.defaultVideoViewerApp().value(QStringLiteral("identifier")).toString(),
+              QStringLiteral("org.example.Zebra"));
+    auto recording = std::make_shared<plat::RecordingOpener>();
+    plat::Opener::setShared(recording);
+    QTemporaryDir movies;
+    const QString movie = presettest::makeFile(movies.path(), QStringLiteral("movie.mov"));
+    EXPECT_TRUE(c.openFileWithApp(movie, apps.first()));
+    ASSERT_EQ(recording->requests().size(), 1u);
+    EXPECT_EQ(recording->requests().front().kind, plat::RecordingOpener::Kind::Reveal);
+    plat::Opener::setShared(nullptr);
 }

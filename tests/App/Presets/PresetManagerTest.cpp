@@ -19,7 +19,7 @@
 
 namespace {
 
-class ManagerFixture : public ::testing::Test
+class PresetManagerFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -61,7 +61,7 @@ protected:
     QStringList m_messages;
 };
 
-struct RecordingDelegate : PresetManagerDelegate
+struct PresetRecordingDelegate : PresetManagerDelegate
 {
     QStringList calls;
     void presetManagerDidChangePresets(PresetManager &) override { calls << QStringLiteral("presets"); }
@@ -70,7 +70,7 @@ struct RecordingDelegate : PresetManagerDelegate
 
 } // namespace
 
-TEST_F(ManagerFixture, FirstLaunchHoldsTheBuiltInsWithFullSizeSelectedAndWritesTheFile)
+TEST_F(PresetManagerFixture, FirstLaunchHoldsTheBuiltInsWithFullSizeSelectedAndWritesTheFile)
 {
     VK_REQUIRE_DISPLAY();
     const QString file = PresetManager::presetsFile();
@@ -92,7 +92,7 @@ TEST_F(ManagerFixture, FirstLaunchHoldsTheBuiltInsWithFullSizeSelectedAndWritesT
     EXPECT_TRUE(m_messages.isEmpty());
 }
 
-TEST_F(ManagerFixture, MovingDropsAtTheGapBetweenRows)
+TEST_F(PresetManagerFixture, MovingDropsAtTheGapBetweenRows)
 {
     VK_REQUIRE_DISPLAY();
     struct Case
@@ -116,7 +116,7 @@ TEST_F(ManagerFixture, MovingDropsAtTheGapBetweenRows)
     }
 }
 
-TEST_F(ManagerFixture, RemovingMovesSelectionAndDefaultToTheNeighbour)
+TEST_F(PresetManagerFixture, RemovingMovesSelectionAndDefaultToTheNeighbour)
 {
     VK_REQUIRE_DISPLAY();
     struct Case
@@ -136,7 +136,7 @@ TEST_F(ManagerFixture, RemovingMovesSelectionAndDefaultToTheNeighbour)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.removed);
         auto manager = managerOf({"A", "B", "C", "D"});
-        auto delegate = std::make_shared<RecordingDelegate>();
+        auto delegate = std::make_shared<PresetRecordingDelegate>();
         manager->setSelectedPreset(named(*manager, c.selected));
         manager->setDefaultPreset(named(*manager, c.byDefault));
         manager->setDelegate(delegate);
@@ -152,7 +152,7 @@ TEST_F(ManagerFixture, RemovingMovesSelectionAndDefaultToTheNeighbour)
     EXPECT_EQ(namesOf(*single), QStringList {"Only"});
 }
 
-TEST_F(ManagerFixture, SelectionWritesAtOnceListChangesWriteOnceAfterTheyComeToRest)
+TEST_F(PresetManagerFixture, SelectionWritesAtOnceListChangesWriteOnceAfterTheyComeToRest)
 {
     VK_REQUIRE_DISPLAY();
     auto manager = managerOf({"A", "B", "C"});
@@ -181,7 +181,7 @@ TEST_F(ManagerFixture, SelectionWritesAtOnceListChangesWriteOnceAfterTheyComeToR
     EXPECT_TRUE(vktest::waitUntil([&] { return manager->saveCount() == start + 3; }));
 }
 
-TEST_F(ManagerFixture, DefaultAnnouncementsOnlyThroughTheSetter)
+TEST_F(PresetManagerFixture, DefaultAnnouncementsOnlyThroughTheSetter)
 {
     VK_REQUIRE_DISPLAY();
     auto manager = std::make_shared<PresetManager>();
@@ -204,7 +204,7 @@ TEST_F(ManagerFixture, DefaultAnnouncementsOnlyThroughTheSetter)
     EXPECT_TRUE(vktest::waitUntil([&] { return aAnnouncements == 1 && bAnnouncements == 1; }));
 }
 
-TEST_F(ManagerFixture, IndexesReadBackAndOutOfRangeOnesSelectTheFirst)
+TEST_F(PresetManagerFixture, IndexesReadBackAndOutOfRangeOnesSelectTheFirst)
 {
     VK_REQUIRE_DISPLAY();
     QTemporaryDir folder;
@@ -261,7 +261,7 @@ TEST_F(ManagerFixture, IndexesReadBackAndOutOfRangeOnesSelectTheFirst)
     }
 }
 
-TEST_F(ManagerFixture, ADamagedFileIsKeptAsideAndTheUserIsTold)
+TEST_F(PresetManagerFixture, ADamagedFileIsKeptAsideAndTheUserIsTold)
 {
     VK_REQUIRE_DISPLAY();
     const QString file = PresetManager::presetsFile();
@@ -285,7 +285,7 @@ TEST_F(ManagerFixture, ADamagedFileIsKeptAsideAndTheUserIsTold)
     EXPECT_TRUE(PresetManager::managerFromFile(file));
 }
 
-TEST_F(ManagerFixture, AFailedSaveKeepsTheOldFileAndTellsTheUser)
+TEST_F(PresetManagerFixture, AFailedSaveKeepsTheOldFileAndTellsTheUser)
 {
     VK_REQUIRE_DISPLAY();
     auto manager = managerOf({"A", "B"});
