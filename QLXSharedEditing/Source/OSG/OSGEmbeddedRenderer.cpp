@@ -12,6 +12,7 @@
 #include <osg/State>
 #include <osg/Texture2D>
 #include <osgViewer/GraphicsWindow>
+#include <osgViewer/Renderer>
 #include <osgViewer/Viewer>
 
 const char *const OSGEmbeddedRenderer::kOfflineTextureName = "embedded renderer main camera texture";
