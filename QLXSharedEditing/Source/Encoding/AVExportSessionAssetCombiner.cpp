@@ -126,8 +126,8 @@ void AVExportSessionAssetCombiner::merge(const QString &videoURL, const QString 
         plat::ErrorPtr error;
         auto &track = composition->addMutableTrack(plat::MediaAssetTrack::MediaType::Video, 1);
         const MediaTimeRange whole = MediaTimeRange::make(MediaTime::zero(), video->duration());
-        if (!track.insertTimeRange(whole.intersectionWith(pictures.front()->timeRange()), *video,
-                                   *pictures.front(), MediaTime::zero(), &error)) {
+        if (!track.insertTimeRange(whole.intersectionWith(pictures.front()->timeRange()), *video, *pictures.front(),
+                                   MediaTime::zero(), &error)) {
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error inserting video tracks for final merge: %@",
                    error ? error->localizedDescription() : QString());
             reportEncodingFailed(error);
@@ -181,7 +181,8 @@ void AVExportSessionAssetCombiner::merge(const QString &videoURL, const QString 
     }
     std::weak_ptr<AVExportSessionAssetCombiner> weakSelf = weak_from_this();
     auto timer = QLXDispatchTimer::dispatchTimerWithName(
-        QStringLiteral("com.qlx.flatten.exportProgress"), [weakSelf, session](const std::shared_ptr<QLXDispatchTimer> &) {
+        QStringLiteral("com.qlx.flatten.exportProgress"),
+        [weakSelf, session](const std::shared_ptr<QLXDispatchTimer> &) {
             Serializer::asyncOnMain([weakSelf, session] {
                 auto self = weakSelf.lock();
                 if (!self || self->m_reported.load())

@@ -37,8 +37,8 @@ class QLXSHAREDEDITING_EXPORT AVExportSessionAssetCombiner
 public:
     static const QString kHandlerRequiredException; // "HandlerRequired"
     // (combiner, completed, success, error) → a flag nobody reads.
-    using Handler = std::function<bool(AVExportSessionAssetCombiner &combiner, bool completed, bool success,
-                                       plat::ErrorPtr error)>;
+    using Handler =
+        std::function<bool(AVExportSessionAssetCombiner &combiner, bool completed, bool success, plat::ErrorPtr error)>;
 
     AVExportSessionAssetCombiner();
     ~AVExportSessionAssetCombiner();

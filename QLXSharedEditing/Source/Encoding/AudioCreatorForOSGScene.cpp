@@ -126,7 +126,7 @@ void AudioCreatorForOSGScene::beginAudioExport(CompletionHandler handler)
     m_completed = false;
     plat::ErrorPtr sessionError;
     auto session = plat::ExportSession::exportSessionWithComposition(composition, plat::ExportSession::kPresetAppleM4A,
-                                                                    &sessionError);
+                                                                     &sessionError);
     if (session) {
         session->setOutputPath(m_audioURL);
         session->setOutputFileType(plat::ExportSession::kFileTypeAppleM4A);
@@ -157,14 +157,14 @@ void AudioCreatorForOSGScene::beginAudioExport(CompletionHandler handler)
     }
     // The session's progress, copied ten times a second.
     std::weak_ptr<AudioCreatorForOSGScene> weakSelf = weak_from_this();
-    auto timer = QLXDispatchTimer::dispatchTimerWithName(
-        QStringLiteral("com.qlx.audio.exportProgress"), [weakSelf](const std::shared_ptr<QLXDispatchTimer> &) {
-            auto self = weakSelf.lock();
-            if (!self || self->m_completed.load())
-                return;
-            if (auto running = self->audioEncodingSession())
-                self->setProgress(running->progress());
-        });
+    auto timer = QLXDispatchTimer::dispatchTimerWithName(QStringLiteral("com.qlx.audio.exportProgress"),
+                                                         [weakSelf](const std::shared_ptr<QLXDispatchTimer> &) {
+                                                             auto self = weakSelf.lock();
+                                                             if (!self || self->m_completed.load())
+                                                                 return;
+                                                             if (auto running = self->audioEncodingSession())
+                                                                 self->setProgress(running->progress());
+                                                         });
     timer->setInterval(kProgressInterval);
     {
         std::lock_guard lock(m_mutex);

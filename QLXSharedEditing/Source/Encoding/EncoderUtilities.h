@@ -15,5 +15,5 @@ public:
     // In the base file's folder: "<base name without extension>-<uniqueBit>"
     // with the export option's video extension.
     static QString temporaryURLUsingBase(const QString &basePath, const QString &uniqueBit,
-                                        const std::shared_ptr<ExportOption> &exportOption);
+                                         const std::shared_ptr<ExportOption> &exportOption);
 };
