@@ -217,24 +217,40 @@ void Player::setAnchorLocked(std::int64_t itemNs, double rate)
     m->hostAnchor.store(anchor);
 }
 
+void Player::ensureSoundOutput()
+{
+    QByteArray sink;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m->hasSound || m->soundUnavailable || m->audio)
+            return;
+        sink = m->sinkName;
+    }
+    // Opening the server's stream blocks: never with the player's mutex held.
+    auto made = std::make_unique<playback::AudioFeed>(&m->heard, sink);
+    std::weak_ptr<Player> weakSelf = weak_from_this();
+    made->setPrimedListener([weakSelf](std::uint64_t) {
+        if (auto self = weakSelf.lock())
+            self->prerollProgress();
+    });
+    ErrorPtr error;
+    const bool opened = made->ensureOutput(&error);
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m->audio && opened) {
+            m->audio = std::move(made);
+        } else if (!opened) {
+            m->soundUnavailable = true; // the host clock drives the time from now on
+            m->error = error;
+        }
+    }
+    made.reset(); // one made meanwhile by another caller goes here, outside the mutex
+}
+
 bool Player::startSoundLocked(std::int64_t itemNs)
 {
-    if (!m->hasSound || m->soundUnavailable || !m->item)
+    if (!m->hasSound || m->soundUnavailable || !m->item || !m->audio)
         return false;
-    if (!m->audio) {
-        m->audio = std::make_unique<playback::AudioFeed>(&m->heard, m->sinkName);
-        std::weak_ptr<Player> weakSelf = weak_from_this();
-        m->audio->setPrimedListener([weakSelf](std::uint64_t) {
-            if (auto self = weakSelf.lock())
-                self->prerollProgress();
-        });
-    }
-    ErrorPtr error;
-    if (!m->audio->ensureOutput(&error)) {
-        m->soundUnavailable = true; // the host clock drives the time from now on
-        m->error = error;
-        return false;
-    }
     if (m->primedSoundGeneration != 0 && m->soundStartNs == itemNs) {
         m->soundGeneration = m->primedSoundGeneration;
     } else {
@@ -259,6 +275,8 @@ void Player::setRate(float rate)
 {
     if (!std::isfinite(rate))
         return;
+    if (rate == 1.0f)
+        ensureSoundOutput();
     std::vector<Completion> cancelled;
     {
         std::lock_guard lock(m_mutex);
@@ -373,6 +391,8 @@ void Player::takePrerollLocked(std::vector<Completion> &calls)
 
 void Player::prerollAtRate(float rate, Completion completion)
 {
+    if (rate == 1.0f)
+        ensureSoundOutput();
     std::vector<Completion> replaced;
     {
         std::lock_guard lock(m_mutex);
@@ -389,25 +409,11 @@ void Player::prerollAtRate(float rate, Completion completion)
                 for (const auto &output : m->item->outputs())
                     output->notifySequenceFlushed();
             }
-            if (rate == 1.0f && m->hasSound && !m->soundUnavailable) {
-                if (!m->audio) {
-                    m->audio = std::make_unique<playback::AudioFeed>(&m->heard, m->sinkName);
-                    std::weak_ptr<Player> weakSelf = weak_from_this();
-                    m->audio->setPrimedListener([weakSelf](std::uint64_t) {
-                        if (auto self = weakSelf.lock())
-                            self->prerollProgress();
-                    });
-                }
-                ErrorPtr error;
-                if (m->audio->ensureOutput(&error)) {
-                    m->primedSoundGeneration = m->audio->restart(m->item->composition(), m->item->audioMix(), t,
-                                                                 toNanoseconds(m->item->duration()));
-                    m->soundStartNs = t;
-                    m->prerollSoundGeneration = m->primedSoundGeneration;
-                } else {
-                    m->soundUnavailable = true;
-                    m->error = error;
-                }
+            if (rate == 1.0f && m->hasSound && m->audio) {
+                m->primedSoundGeneration = m->audio->restart(m->item->composition(), m->item->audioMix(), t,
+                                                             toNanoseconds(m->item->duration()));
+                m->soundStartNs = t;
+                m->prerollSoundGeneration = m->primedSoundGeneration;
             }
         }
     }

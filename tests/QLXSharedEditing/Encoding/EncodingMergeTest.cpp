@@ -166,8 +166,8 @@ TEST(AVExportSessionAssetCombiner, FailuresAndCancelsReportOnceAndKeepTheUsersFi
     }
     auto combiner = std::make_shared<AVExportSessionAssetCombiner>();
     EXPECT_THROW(combiner->flattenAudioAndVideo(QSizeF(), "a", "b", "c", plat::ExportSession::kPresetPassthrough,
-                                                plat::ExportSession::kFileTypeQuickTimeMovie,
-                                                MediaTimeRange::invalid(), {}),
+                                                plat::ExportSession::kFileTypeQuickTimeMovie, MediaTimeRange::invalid(),
+                                                {}),
                  plat::Exception);
 }
 
