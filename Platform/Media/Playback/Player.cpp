@@ -121,9 +121,13 @@ void Player::wireItemLocked()
 {
     PlayerItem &item = *m->item;
     std::weak_ptr<Player> weakSelf = weak_from_this();
+    // Heard on the main queue: the last reference to a player (and so to its
+    // item and feed) is never dropped on the feed's own thread.
     item.videoFeed().setFirstFrameListener([weakSelf](std::uint64_t generation) {
-        if (auto self = weakSelf.lock())
-            self->seekPrimed(generation);
+        DispatchQueue::main()->async([weakSelf, generation] {
+            if (auto self = weakSelf.lock())
+                self->seekPrimed(generation);
+        });
     });
     m->hasSound = compositionHasSound(item.composition());
     m->status = item.status() == PlayerItem::Status::Failed ? Status::Failed : Status::ReadyToPlay;
@@ -230,8 +234,10 @@ void Player::ensureSoundOutput()
     auto made = std::make_unique<playback::AudioFeed>(&m->heard, sink);
     std::weak_ptr<Player> weakSelf = weak_from_this();
     made->setPrimedListener([weakSelf](std::uint64_t) {
-        if (auto self = weakSelf.lock())
-            self->prerollProgress();
+        DispatchQueue::main()->async([weakSelf] {
+            if (auto self = weakSelf.lock())
+                self->prerollProgress();
+        });
     });
     ErrorPtr error;
     const bool opened = made->ensureOutput(&error);

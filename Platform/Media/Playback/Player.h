@@ -24,7 +24,8 @@
 // Threads: every member from any thread unless said. m_mutex guards the
 // player's state; it is a leaf lock: no completion, observer, delegate or
 // blocking call runs with it held. Completions and observers run on the main
-// queue.
+// queue; the feeds' workers reach the player only through the main queue, so
+// its last reference is never dropped on a feed's own thread.
 #include "PlatformPlaybackExport.h"
 
 #include "Platform/Foundation/Error.h"
