@@ -8,6 +8,7 @@
 #include "Platform/Foundation/PlatformErrorCodes.h"
 #include "Platform/Media/Playback/CompositionAudioRenderer.h"
 #include "Platform/Media/Playback/PlaybackTimePrivate.h"
+#include "Platform/Media/Playback/Player.h"
 
 #include <algorithm>
 #include <cstring>
@@ -55,7 +56,7 @@ bool AudioFeed::ensureOutput(ErrorPtr *error)
     UnitStatus status = kUnitNoError;
     std::shared_ptr<ProcessingUnit> unit = component ? component->instantiate(&status) : nullptr;
     auto failed = [&](const QString &what) {
-        fail(error, Error::make(kPlatformErrorDomain, PlatformErrorCode::kPlayerNoSoundOutput,
+        fail(error, Error::make(kPlatformErrorDomain, Player::kNoSoundOutput,
                                 {{kLocalizedDescriptionKey, format("Cannot play sound: %@ (%d)", what, int(status))}}));
         return false;
     };

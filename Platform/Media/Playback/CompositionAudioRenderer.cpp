@@ -2,6 +2,8 @@
 
 #include "Platform/Media/AssetReader.h"
 
+#include <rubberband/RubberBandStretcher.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -38,19 +40,20 @@ struct CompositionAudioRenderer::TrackState
     std::unique_ptr<AssetReader> reader;
     std::vector<float> pending; // interleaved, starting at pendingStart (target samples)
     std::int64_t pendingStart = 0;
-    // Resampling of a scaled segment: source samples per target sample and
-    // the fractional source position of the next target sample.
+    // A scaled segment: source samples per target sample, and the
+    // stretcher that changes its speed with the pitch kept.
     double step = 1.0;
-    double sourcePosition = 0;
-    std::vector<float> source; // decoded source not yet resampled (scaled segments)
+    std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
+    std::size_t discard = 0; // the stretcher's start delay still to drop
+    std::vector<float> planes[2];
     bool readerDone = false;
 
     void reset()
     {
         segmentIndex = -1;
         reader.reset();
+        stretcher.reset();
         pending.clear();
-        source.clear();
         readerDone = false;
     }
 };
@@ -106,8 +109,8 @@ bool openSegment(CompositionAudioRenderer::TrackState &state, int index, std::in
     const Composition::Segment &segment = state.track->segments()[std::size_t(index)];
     state.segmentIndex = index;
     state.reader.reset();
+    state.stretcher.reset();
     state.pending.clear();
-    state.source.clear();
     state.readerDone = false;
     const std::int64_t targetStart = toSamples(segment.targetRange.start());
     const std::int64_t targetLength = toSamples(segment.targetRange.duration());
@@ -125,7 +128,21 @@ bool openSegment(CompositionAudioRenderer::TrackState &state, int index, std::in
     // The source time of the target sample `from`.
     const MediaTime sourceFrom = segment.sourceRange.start()
                                  + MediaTime::make(std::llround(double(from - targetStart) * state.step), kRate);
-    state.sourcePosition = 0;
+    if (state.step != 1.0) {
+        using Stretcher = RubberBand::RubberBandStretcher;
+        state.stretcher = std::make_unique<Stretcher>(std::size_t(kRate), std::size_t(kCh),
+                                                      Stretcher::OptionProcessRealTime | Stretcher::OptionThreadingNever
+                                                          | Stretcher::OptionPitchHighConsistency,
+                                                      1.0 / state.step, 1.0);
+        // Padded at the start and its delay dropped, so the output starts
+        // with the segment's first sample.
+        const std::size_t pad = state.stretcher->getPreferredStartPad();
+        std::vector<float> silence(std::max<std::size_t>(pad, 1), 0.0f);
+        const float *zeros[kCh] = {silence.data(), silence.data()};
+        if (pad > 0)
+            state.stretcher->process(zeros, pad, false);
+        state.discard = state.stretcher->getStartDelay();
+    }
     AssetReader::AudioSettings settings;
     settings.sampleRate = kRate;
     settings.channels = kCh;
@@ -142,6 +159,25 @@ bool openSegment(CompositionAudioRenderer::TrackState &state, int index, std::in
     return true;
 }
 
+// Moves what the stretcher has ready into `pending`, dropping its start delay.
+void drainStretcher(CompositionAudioRenderer::TrackState &state)
+{
+    for (;;) {
+        const int available = state.stretcher->available();
+        if (available <= 0)
+            return;
+        for (auto &plane : state.planes)
+            plane.resize(std::size_t(available));
+        float *out[kCh] = {state.planes[0].data(), state.planes[1].data()};
+        const std::size_t got = state.stretcher->retrieve(out, std::size_t(available));
+        std::size_t from = std::min(got, state.discard);
+        state.discard -= from;
+        for (std::size_t i = from; i < got; ++i)
+            for (int c = 0; c < kCh; ++c)
+                state.pending.push_back(state.planes[c][i]);
+    }
+}
+
 // Decodes more of the segment into `pending`; false at its end.
 bool decodeMore(CompositionAudioRenderer::TrackState &state, ErrorPtr *error)
 {
@@ -152,6 +188,14 @@ bool decodeMore(CompositionAudioRenderer::TrackState &state, ErrorPtr *error)
         state.readerDone = true;
         if (state.reader->status() == AssetReader::Status::Failed && error)
             *error = state.reader->error();
+        if (state.stretcher) {
+            // The stretcher's tail.
+            float silence[1] = {0.0f};
+            const float *none[kCh] = {silence, silence};
+            state.stretcher->process(none, 0, true);
+            drainStretcher(state);
+            return !state.pending.empty();
+        }
         return false;
     }
     const QByteArray &data = sample->audioData();
@@ -161,19 +205,16 @@ bool decodeMore(CompositionAudioRenderer::TrackState &state, ErrorPtr *error)
         state.pending.insert(state.pending.end(), samples, samples + count);
         return true;
     }
-    // Linear interpolation to the target's rate.
-    state.source.insert(state.source.end(), samples, samples + count);
-    const std::size_t available = state.source.size() / kCh;
-    while (state.sourcePosition + 1 < double(available)) {
-        const std::size_t i = std::size_t(state.sourcePosition);
-        const float f = float(state.sourcePosition - double(i));
-        for (int c = 0; c < kCh; ++c)
-            state.pending.push_back(state.source[i * kCh + c] * (1 - f) + state.source[(i + 1) * kCh + c] * f);
-        state.sourcePosition += state.step;
+    // Stretched to the target's duration, the pitch kept.
+    const std::size_t frames = std::size_t(sample->numSamples());
+    for (int c = 0; c < kCh; ++c) {
+        state.planes[c].resize(frames);
+        for (std::size_t i = 0; i < frames; ++i)
+            state.planes[c][i] = samples[i * kCh + std::size_t(c)];
     }
-    const std::size_t consumed = std::min(available, std::size_t(state.sourcePosition));
-    state.source.erase(state.source.begin(), state.source.begin() + std::ptrdiff_t(consumed * kCh));
-    state.sourcePosition -= double(consumed);
+    const float *in[kCh] = {state.planes[0].data(), state.planes[1].data()};
+    state.stretcher->process(in, frames, false);
+    drainStretcher(state);
     return true;
 }
 

@@ -5,8 +5,8 @@
 // ramps (interpolated per sample) and summed. Empty segments and the time
 // between segments are silence. Shared by playback and export.
 //
-// A segment played at another speed is resampled to its target duration
-// (its pitch follows the speed).
+// A segment played at another speed is stretched to its target duration
+// with its pitch kept (librubberband, the time-pitch unit's library).
 //
 // Threads: one thread at a time renders; setAudioMix() may be called from any
 // thread and applies from the next render() on (guarded by m_mixMutex, a

@@ -121,9 +121,13 @@ void Player::wireItemLocked()
 {
     PlayerItem &item = *m->item;
     std::weak_ptr<Player> weakSelf = weak_from_this();
+    // Heard on the main queue: the last reference to a player (and so to its
+    // item and feed) is never dropped on the feed's own thread.
     item.videoFeed().setFirstFrameListener([weakSelf](std::uint64_t generation) {
-        if (auto self = weakSelf.lock())
-            self->seekPrimed(generation);
+        DispatchQueue::main()->async([weakSelf, generation] {
+            if (auto self = weakSelf.lock())
+                self->seekPrimed(generation);
+        });
     });
     m->hasSound = compositionHasSound(item.composition());
     m->status = item.status() == PlayerItem::Status::Failed ? Status::Failed : Status::ReadyToPlay;
@@ -217,24 +221,42 @@ void Player::setAnchorLocked(std::int64_t itemNs, double rate)
     m->hostAnchor.store(anchor);
 }
 
-bool Player::startSoundLocked(std::int64_t itemNs)
+void Player::ensureSoundOutput()
 {
-    if (!m->hasSound || m->soundUnavailable || !m->item)
-        return false;
-    if (!m->audio) {
-        m->audio = std::make_unique<playback::AudioFeed>(&m->heard, m->sinkName);
-        std::weak_ptr<Player> weakSelf = weak_from_this();
-        m->audio->setPrimedListener([weakSelf](std::uint64_t) {
+    QByteArray sink;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m->hasSound || m->soundUnavailable || m->audio)
+            return;
+        sink = m->sinkName;
+    }
+    // Opening the server's stream blocks: never with the player's mutex held.
+    auto made = std::make_unique<playback::AudioFeed>(&m->heard, sink);
+    std::weak_ptr<Player> weakSelf = weak_from_this();
+    made->setPrimedListener([weakSelf](std::uint64_t) {
+        DispatchQueue::main()->async([weakSelf] {
             if (auto self = weakSelf.lock())
                 self->prerollProgress();
         });
-    }
+    });
     ErrorPtr error;
-    if (!m->audio->ensureOutput(&error)) {
-        m->soundUnavailable = true; // the host clock drives the time from now on
-        m->error = error;
-        return false;
+    const bool opened = made->ensureOutput(&error);
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m->audio && opened) {
+            m->audio = std::move(made);
+        } else if (!opened) {
+            m->soundUnavailable = true; // the host clock drives the time from now on
+            m->error = error;
+        }
     }
+    made.reset(); // one made meanwhile by another caller goes here, outside the mutex
+}
+
+bool Player::startSoundLocked(std::int64_t itemNs)
+{
+    if (!m->hasSound || m->soundUnavailable || !m->item || !m->audio)
+        return false;
     if (m->primedSoundGeneration != 0 && m->soundStartNs == itemNs) {
         m->soundGeneration = m->primedSoundGeneration;
     } else {
@@ -259,6 +281,8 @@ void Player::setRate(float rate)
 {
     if (!std::isfinite(rate))
         return;
+    if (rate == 1.0f)
+        ensureSoundOutput();
     std::vector<Completion> cancelled;
     {
         std::lock_guard lock(m_mutex);
@@ -373,6 +397,8 @@ void Player::takePrerollLocked(std::vector<Completion> &calls)
 
 void Player::prerollAtRate(float rate, Completion completion)
 {
+    if (rate == 1.0f)
+        ensureSoundOutput();
     std::vector<Completion> replaced;
     {
         std::lock_guard lock(m_mutex);
@@ -389,25 +415,11 @@ void Player::prerollAtRate(float rate, Completion completion)
                 for (const auto &output : m->item->outputs())
                     output->notifySequenceFlushed();
             }
-            if (rate == 1.0f && m->hasSound && !m->soundUnavailable) {
-                if (!m->audio) {
-                    m->audio = std::make_unique<playback::AudioFeed>(&m->heard, m->sinkName);
-                    std::weak_ptr<Player> weakSelf = weak_from_this();
-                    m->audio->setPrimedListener([weakSelf](std::uint64_t) {
-                        if (auto self = weakSelf.lock())
-                            self->prerollProgress();
-                    });
-                }
-                ErrorPtr error;
-                if (m->audio->ensureOutput(&error)) {
-                    m->primedSoundGeneration = m->audio->restart(m->item->composition(), m->item->audioMix(), t,
-                                                                 toNanoseconds(m->item->duration()));
-                    m->soundStartNs = t;
-                    m->prerollSoundGeneration = m->primedSoundGeneration;
-                } else {
-                    m->soundUnavailable = true;
-                    m->error = error;
-                }
+            if (rate == 1.0f && m->hasSound && m->audio) {
+                m->primedSoundGeneration = m->audio->restart(m->item->composition(), m->item->audioMix(), t,
+                                                             toNanoseconds(m->item->duration()));
+                m->soundStartNs = t;
+                m->prerollSoundGeneration = m->primedSoundGeneration;
             }
         }
     }

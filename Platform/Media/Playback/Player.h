@@ -24,11 +24,13 @@
 // Threads: every member from any thread unless said. m_mutex guards the
 // player's state; it is a leaf lock: no completion, observer, delegate or
 // blocking call runs with it held. Completions and observers run on the main
-// queue.
+// queue; the feeds' workers reach the player only through the main queue, so
+// its last reference is never dropped on a feed's own thread.
 #include "PlatformPlaybackExport.h"
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/HostClock.h"
+#include "Platform/Foundation/PlatformErrorCodes.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/Playback/PlayerItem.h"
 
@@ -54,6 +56,8 @@ class PLAT_PLAYBACK_EXPORT Player : public std::enable_shared_from_this<Player>
 
 public:
     enum class Status { Unknown, ReadyToPlay, Failed };
+    // Code of kPlatformErrorDomain: the sound output could not be opened.
+    static constexpr qint64 kNoSoundOutput = PlatformErrorCode::kPlayerNoSoundOutput;
     using Completion = std::function<void(bool finished)>;
     using TimeObserver = std::function<void(const MediaTime &time)>;
     using ObserverToken = std::shared_ptr<void>;
@@ -113,6 +117,7 @@ private:
     std::int64_t nowNsLocked(HostClock::Ticks host) const;
     std::int64_t nowNs(HostClock::Ticks host) const;
     void setAnchorLocked(std::int64_t itemNs, double rate);
+    void ensureSoundOutput();
     bool startSoundLocked(std::int64_t itemNs);
     void stopSoundLocked();
     void takePrerollLocked(std::vector<Completion> &calls);

@@ -22,7 +22,7 @@ PlayerItem::PlayerItem(ConstructionKey, CompositionPtr composition)
 {
     if (!m_composition) {
         m_status = Status::Failed;
-        m_error = Error::make(kPlatformErrorDomain, PlatformErrorCode::kPlayerItemInvalid,
+        m_error = Error::make(kPlatformErrorDomain, kInvalid,
                               {{kLocalizedDescriptionKey, QStringLiteral("The item has nothing to play")}});
         return;
     }

@@ -11,6 +11,7 @@
 #include "PlatformPlaybackExport.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/PlatformErrorCodes.h"
 #include "Platform/Media/AudioMix.h"
 #include "Platform/Media/Composition.h"
 #include "Platform/Media/MediaTime.h"
@@ -38,6 +39,8 @@ class PLAT_PLAYBACK_EXPORT PlayerItem : public std::enable_shared_from_this<Play
 
 public:
     enum class Status { Unknown, ReadyToPlay, Failed };
+    // Code of kPlatformErrorDomain: no composition, or one with broken timing.
+    static constexpr qint64 kInvalid = PlatformErrorCode::kPlayerItemInvalid;
 
     // Posted (NotificationCenter, on the main queue, the item as object) when
     // forward play reaches the end time.

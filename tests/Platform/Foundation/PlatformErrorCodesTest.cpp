@@ -14,6 +14,9 @@
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/PdfPageImage.h"
+#include "Platform/Media/Playback/ExportSession.h"
+#include "Platform/Media/Playback/Player.h"
+#include "Platform/Media/Playback/PlayerItem.h"
 #include "Platform/Media/PixelBuffer.h"
 #include "Platform/Media/PreviewFrameDecoder.h"
 #include "Platform/Media/SampleBuffer.h"
@@ -76,6 +79,10 @@ TEST(PlatformErrorCodesTest, EachClassCodeIsInTheListAndMeansOneThing)
         {"Composition::kNoFrame", plat::Composition::kNoFrame, codes::kCompositionNoFrame},
         {"Composition::kCannotScale", plat::Composition::kCannotScale, codes::kCompositionCannotScale},
         {"Composition::kInvalidSegments", plat::Composition::kInvalidSegments, codes::kCompositionInvalidSegments},
+        {"Player::kNoSoundOutput", plat::Player::kNoSoundOutput, codes::kPlayerNoSoundOutput},
+        {"PlayerItem::kInvalid", plat::PlayerItem::kInvalid, codes::kPlayerItemInvalid},
+        {"ExportSession::kFailed", plat::ExportSession::kFailed, codes::kExportSessionFailed},
+        {"ExportSession::kCancelled", plat::ExportSession::kCancelled, codes::kExportSessionCancelled},
         {"GLPixelFormat::kBadAttribute", plat::GLPixelFormat::kBadAttribute, codes::kGLBadAttribute},
         {"GLPixelFormat::kBadDisplay", plat::GLPixelFormat::kBadDisplay, codes::kGLBadDisplay},
         {"GLPixelFormat::kBadPixelFormat", plat::GLPixelFormat::kBadPixelFormat, codes::kGLBadPixelFormat},

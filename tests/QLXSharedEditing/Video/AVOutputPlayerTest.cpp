@@ -8,6 +8,7 @@
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/Model/AssetSegment.h"
+#include "QLXSharedEditing/Source/OSG/Preroll/PrerollGroup.h"
 
 #include "tests/Platform/Media/Playback/NumberedClip.h"
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
@@ -23,6 +24,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 using plat::MediaTime;
 using plat::MediaTimeRange;
@@ -238,4 +240,23 @@ TEST(AVOutputPlayerCreation, RefusesANullSegmentAndASoundTrack)
               QStringLiteral("NotVideoTrack"));
     EXPECT_TRUE(s.player->trackDescription().isEmpty());
     EXPECT_EQ(s.player->trackDimensions(), QSizeF(160, 32));
+}
+
+TEST(AVOutputPlayerInteractive, APrerollGroupPrerollsTheMediaPlayer)
+{
+    PlayerSetup s("30", MediaTimeRange::make(MediaTime::zero(), outSeconds(2.0)),
+                  MediaTimeRange::make(MediaTime::zero(), outSeconds(2.0)));
+    ASSERT_TRUE(s.player);
+    s.player->scrubToTime(outSeconds(0.5));
+    ASSERT_TRUE(vktest::waitUntil([&] { return s.player->hasMediaPlayer(); }, 10000));
+    auto group = PrerollGroup::create();
+    s.player->addToPrerollGroup(group, outSeconds(1.0));
+    std::atomic<int> answer {-1};
+    // The wait blocks its own thread; completions arrive through the main queue.
+    std::thread waiter([&] { answer = group->waitForPrerolls(10.0f) ? 1 : 0; });
+    const bool answered = vktest::waitUntil([&] { return answer.load() >= 0; }, 15000);
+    waiter.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answer.load(), 1);
+    EXPECT_EQ(group->numberOfPrerollsFinished(), 1);
 }

@@ -69,6 +69,7 @@ public:
         return {};
     }
     QString description() const override { return QStringLiteral("<Player %1>").arg(quintptr(m_player.get()), 0, 16); }
+    bool plays(const plat::PlayerPtr &player) const { return player == m_player; }
 
 private:
     plat::PlayerPtr m_player;
@@ -418,13 +419,18 @@ void AVOutputPlayer::cancelPendingPrerolls()
 void AVOutputPlayer::addToPrerollGroup(const std::shared_ptr<PrerollGroup> &group, const MediaTime &playheadTime)
 {
     scrubToTime(playheadTime);
-    plat::PlayerPtr player;
+    std::shared_ptr<PrerollPlayer> preroll;
     {
         std::lock_guard lock(m_lock);
-        player = m_player;
+        if (!m_player)
+            return;
+        auto *current = dynamic_cast<OutputPlayerPrerollPlayer *>(m_prerollPlayer.get());
+        if (!current || !current->plays(m_player))
+            m_prerollPlayer = std::make_shared<OutputPlayerPrerollPlayer>(m_player);
+        preroll = m_prerollPlayer;
     }
-    if (group && player)
-        group->queuePreroll(std::make_shared<OutputPlayerPrerollPlayer>(player));
+    if (group)
+        group->queuePreroll(preroll);
 }
 
 std::shared_ptr<plat::Composition> AVOutputPlayer::compositionForTrack(plat::ErrorPtr *error) const

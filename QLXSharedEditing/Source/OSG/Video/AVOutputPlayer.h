@@ -193,6 +193,7 @@ private:
     // Interactive machinery.
     mutable std::recursive_mutex m_lock; // the player's own lock
     plat::PlayerPtr m_player; // m_lock
+    std::shared_ptr<class PrerollPlayer> m_prerollPlayer; // m_lock: the media player as preroll groups (weakly) hold it
     plat::PlayerItemPtr m_playerItem; // m_lock
     plat::PlayerItemVideoOutputPtr m_itemVideoOutput; // m_lock
     plat::DispatchQueuePtr m_videoOutputQueue;

@@ -199,3 +199,23 @@ TEST(PlayerSound, PlaysToTheSpeakersAndItsTimeIsWhatIsHeard)
     EXPECT_NEAR(ratio, 0.25, 0.05);
     EXPECT_NEAR(unittest::estimateFrequency(soft, kSoundRate), 1000.0, 10.0);
 }
+
+TEST(CompositionAudioRenderer, ADoubleSpeedSegmentKeepsItsPitch)
+{
+    QTemporaryDir folder;
+    const auto clip = numberedclip::make(folder, "tone.mov", "30", 3.0, 1000);
+    ASSERT_TRUE(clip.audio);
+    auto composition = std::make_shared<Composition>();
+    auto &track = composition->addMutableTrack(MediaAssetTrack::MediaType::Audio);
+    ErrorPtr error;
+    // Source 0-2 s played over 0-1 s.
+    ASSERT_TRUE(track.placeTimeRange(MediaTimeRange::make(at(0), at(2)), *clip.asset, *clip.audio, at(0), &error));
+    ASSERT_TRUE(track.scaleTimeRange(MediaTimeRange::make(at(0), at(2)), at(1), &error));
+    CompositionAudioRenderer renderer(composition, nullptr);
+    const std::vector<float> sound = renderAll(renderer, 1.5);
+    const double full = unittest::rms(sourceSound(clip, 0.5, 1.5));
+    EXPECT_NEAR(unittest::estimateFrequency(slice(sound, 0.2, 0.8), kSoundRate), 1000.0, 10.0) << "the pitch is kept";
+    EXPECT_NEAR(unittest::rms(slice(sound, 0.2, 0.8)), full, full * 0.1);
+    EXPECT_GT(unittest::rms(slice(sound, 0.0, 0.05)), full * 0.5) << "the sound starts at the segment's start";
+    EXPECT_LT(unittest::rms(slice(sound, 1.05, 1.5)), full * 0.05) << "and ends with it";
+}

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -298,12 +299,22 @@ TEST(DisplayLink, ManualTicksOnlyWhileRunningAndStopNeverWaitsForTheCallback)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(ticks.load(), after);
 
-    // Running, it keeps the refresh rate.
-    link->start();
+    // Running, its output times lie on the refresh grid (late callbacks skip
+    // refreshes rather than drift).
+    std::mutex stampsMutex;
+    std::vector<HostClock::Ticks> stamps;
+    auto paced = DisplayLink::createWithRefreshRate(60, [&](HostClock::Ticks, HostClock::Ticks out) {
+        std::lock_guard lock(stampsMutex);
+        stamps.push_back(out);
+    });
+    paced->start();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    link->stop();
-    const int paced = ticks.load() - after;
-    EXPECT_GE(paced, 20);
-    EXPECT_LE(paced, 32);
+    paced->stop();
+    std::lock_guard lock(stampsMutex);
+    ASSERT_GE(stamps.size(), 5u);
+    for (std::size_t i = 1; i < stamps.size(); ++i) {
+        ASSERT_GT(stamps[i], stamps[i - 1]);
+        EXPECT_EQ((stamps[i] - stamps[0]) % paced->refreshPeriod(), 0u) << "callback " << i;
+    }
     EXPECT_GE(DisplayLink::activeDisplaysRefreshRate(), 1.0);
 }

@@ -1,0 +1,245 @@
+// The end of an encode: the file names beside the final movie, the audio
+// creators (the project's mix into M4A, a pass-through file) and the
+// combiner that joins video and sound with exactly one final report: a
+// success replaces the placeholder and removes the temporary files, the sound
+// starts at its offset from the encoding range; a failure or a cancel keeps
+// whatever the user had at the final path.
+#include "QLXSharedEditing/Source/Encoding/AVExportSessionAssetCombiner.h"
+#include "QLXSharedEditing/Source/Encoding/AudioCreatorForOSGScene.h"
+#include "QLXSharedEditing/Source/Encoding/EncoderUtilities.h"
+
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/Model/AssetSegment.h"
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
+
+#include "QLXSharedModern/Publication/ExportOption.h"
+
+#include "tests/Platform/Media/Playback/NumberedClip.h"
+#include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
+#include "tests/support/VkTest.h"
+
+#include "Platform/Foundation/Exception.h"
+#include "Platform/Media/AssetReader.h"
+#include "Platform/Media/MediaAsset.h"
+
+#include <QtCore/QFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+using plat::MediaTime;
+using plat::MediaTimeRange;
+
+namespace {
+
+MediaTime mergeSeconds(double s) { return MediaTime::makeWithSeconds(s, 48000); }
+
+struct Reports
+{
+    std::mutex mutex;
+    int finals = 0;
+    int progressAfterFinal = 0;
+    bool success = false;
+    plat::ErrorPtr error;
+
+    AVExportSessionAssetCombiner::Handler handler()
+    {
+        return [this](AVExportSessionAssetCombiner &, bool completed, bool ok, plat::ErrorPtr failure) {
+            std::lock_guard lock(mutex);
+            if (completed) {
+                ++finals;
+                success = ok;
+                error = failure;
+            } else if (finals > 0) {
+                ++progressAfterFinal;
+            }
+            return true;
+        };
+    }
+    int finalCount()
+    {
+        std::lock_guard lock(mutex);
+        return finals;
+    }
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct MergeFiles
+{
+    QTemporaryDir folder;
+    QString video, audio, final;
+    MergeFiles()
+    {
+        const auto movie = numberedclip::make(folder, "Clip-video.mov", "30", 2.0);
+        const auto tone = numberedclip::make(folder, "tone-src.mov", "30", 3.0, 1000, QStringLiteral("aac"));
+        video = movie.path;
+        audio = folder.filePath("Clip-audio.m4a");
+        ffmpegcommand::runOrFail({"-i", tone.path, "-vn", "-c:a", "copy", audio});
+        final = folder.filePath("Clip.mov");
+        writeFile(final, QByteArray()); // the encode's placeholder
+    }
+};
+
+} // namespace
+
+TEST(EncoderUtilities, TemporaryNamesBesideTheFinalMovie)
+{
+    auto option = std::make_shared<ExportOption>();
+    option->setVideoExtension(QStringLiteral("mov"));
+    EXPECT_EQ(EncoderUtilities::temporaryURLUsingBase("/movies/Clip.mp4", "video", option),
+              QStringLiteral("/movies/Clip-video.mov"));
+    EXPECT_EQ(EncoderUtilities::temporaryURLUsingBase("/movies/My.Clip.mov", "audio", option),
+              QStringLiteral("/movies/My.Clip-audio.mov"));
+}
+
+TEST(AVExportSessionAssetCombiner, MergesWithOneFinalReportAndTheSoundAtItsOffset)
+{
+    MergeFiles f;
+    auto combiner = std::make_shared<AVExportSessionAssetCombiner>();
+    Reports reports;
+    // The encode covers 0.5-2.5 s of the project: the sound from 0.5 s plays from 0.
+    combiner->flattenAudioAndVideo(QSizeF(160, 32), f.video, f.audio, f.final, plat::ExportSession::kPresetPassthrough,
+                                   plat::ExportSession::kFileTypeQuickTimeMovie,
+                                   MediaTimeRange::make(mergeSeconds(0.5), mergeSeconds(2.0)), reports.handler());
+    ASSERT_TRUE(vktest::waitUntil([&] { return reports.finalCount() > 0; }, 30000));
+    vktest::spinEventLoop(300);
+    EXPECT_EQ(reports.finalCount(), 1);
+    EXPECT_EQ(reports.progressAfterFinal, 0);
+    ASSERT_TRUE(reports.success) << (reports.error ? reports.error->localizedDescription().toStdString() : "");
+    EXPECT_TRUE(combiner->completed());
+    EXPECT_FALSE(QFile::exists(f.video));
+    EXPECT_FALSE(QFile::exists(f.audio));
+    const auto merged = plat::MediaAsset::assetWithPath(f.final);
+    ASSERT_TRUE(merged);
+    const auto pictures = merged->tracksWithMediaType(plat::MediaAssetTrack::MediaType::Video);
+    const auto sounds = merged->tracksWithMediaType(plat::MediaAssetTrack::MediaType::Audio);
+    ASSERT_EQ(pictures.size(), 1u);
+    ASSERT_EQ(sounds.size(), 1u);
+    auto reader = plat::AssetReader::audioReader(f.final, sounds.front()->trackID(), {});
+    ASSERT_TRUE(reader && reader->startReading());
+    auto first = reader->copyNextSampleBuffer();
+    ASSERT_TRUE(first);
+    EXPECT_NEAR(first->presentationTimeStamp().seconds(), 0.0, 0.03) << "the sound is not late by the range's start";
+    EXPECT_NEAR(sounds.front()->timeRange().duration().seconds(), 2.0, 0.05);
+}
+
+TEST(AVExportSessionAssetCombiner, FailuresAndCancelsReportOnceAndKeepTheUsersFile)
+{
+    struct Case
+    {
+        const char *name;
+        bool videoWithoutPictures;
+        bool cancel;
+    } cases[] = {{"video file without pictures", true, false}, {"cancelled", false, true}};
+    for (const Case &c : cases) {
+        MergeFiles f;
+        writeFile(f.final, "the user's movie");
+        auto combiner = std::make_shared<AVExportSessionAssetCombiner>();
+        Reports reports;
+        combiner->flattenAudioAndVideo(QSizeF(160, 32), c.videoWithoutPictures ? f.audio : f.video, f.audio, f.final,
+                                       plat::ExportSession::kPresetPassthrough,
+                                       plat::ExportSession::kFileTypeQuickTimeMovie,
+                                       MediaTimeRange::make(MediaTime::zero(), mergeSeconds(2)), reports.handler());
+        if (c.cancel)
+            combiner->cancelExport();
+        ASSERT_TRUE(vktest::waitUntil([&] { return reports.finalCount() > 0; }, 30000)) << c.name;
+        vktest::spinEventLoop(300);
+        EXPECT_EQ(reports.finalCount(), 1) << c.name;
+        EXPECT_FALSE(reports.success) << c.name;
+        EXPECT_TRUE(reports.error) << c.name;
+        EXPECT_EQ(readFile(f.final), QByteArray("the user's movie")) << c.name;
+        EXPECT_TRUE(QFile::exists(f.audio)) << c.name;
+    }
+    auto combiner = std::make_shared<AVExportSessionAssetCombiner>();
+    EXPECT_THROW(combiner->flattenAudioAndVideo(QSizeF(), "a", "b", "c", plat::ExportSession::kPresetPassthrough,
+                                                plat::ExportSession::kFileTypeQuickTimeMovie, MediaTimeRange::invalid(),
+                                                {}),
+                 plat::Exception);
+}
+
+TEST(AudioCreators, PassThroughAndTheProjectsMix)
+{
+    // Pass-through: done at once, and its file stays.
+    QTemporaryDir scratch;
+    const QString own = scratch.filePath("own.m4a");
+    writeFile(own, "sound");
+    auto passthrough = PassthroughAudioCreator::passthroughCreatorFor(own);
+    int calls = 0;
+    passthrough->beginAudioExport([&](bool ok, plat::ErrorPtr error) {
+        ++calls;
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(error);
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(passthrough->completed());
+    EXPECT_EQ(passthrough->audioProgress(), 1.0);
+    passthrough->_cleanupTemporaryFiles();
+    EXPECT_TRUE(QFile::exists(own));
+
+    plat::ErrorPtr error;
+    EXPECT_FALSE(AudioCreatorForOSGScene::initWithOSGProject(nullptr, "/x/Clip.mov", nullptr, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(), QStringLiteral("project cannot be nil"));
+
+    // The project's mix: a tone segment, into "<final>-audio.mov" (a file already there is replaced).
+    assetfixtures::ProjectFolder project;
+    const auto tone = numberedclip::make(scratch, "tone.mov", "30", 2.0, 1000);
+    const QString path = project.inAssets(QStringLiteral("tone.mov"));
+    ASSERT_TRUE(QFile::copy(tone.path, path));
+    const AssetPtr asset = project.manager->loadAndWaitForAsset(path);
+    ASSERT_TRUE(asset);
+    auto group = GroupSegment::groupWithTimeRange(MediaTimeRange::zero());
+    ASSERT_TRUE(group->addSegment(AssetSegment::segmentWithAsset(asset), nullptr));
+    auto option = std::make_shared<ExportOption>();
+    option->setVideoExtension(QStringLiteral("mov"));
+    const QString final = scratch.filePath("Clip.mov");
+    auto creator = AudioCreatorForOSGScene::initWithOSGProject(group, final, option, &error);
+    ASSERT_TRUE(creator);
+    EXPECT_EQ(creator->audioURL(), scratch.filePath("Clip-audio.mov"));
+    writeFile(creator->audioURL(), "old");
+    std::atomic<int> finished {0};
+    std::atomic<bool> success {false};
+    std::vector<double> progress;
+    std::mutex progressMutex;
+    creator->setProgressObserver([&](double p) {
+        std::lock_guard lock(progressMutex);
+        progress.push_back(p);
+    });
+    creator->beginAudioExport([&](bool ok, plat::ErrorPtr) {
+        success = ok;
+        ++finished;
+    });
+    ASSERT_TRUE(vktest::waitUntil([&] { return finished.load() > 0; }, 30000));
+    vktest::spinEventLoop(200);
+    EXPECT_EQ(finished.load(), 1);
+    ASSERT_TRUE(success.load()) << (creator->audioEncodingError()
+                                        ? creator->audioEncodingError()->localizedDescription().toStdString()
+                                        : "");
+    EXPECT_TRUE(creator->completed());
+    EXPECT_EQ(creator->audioProgress(), 1.0);
+    {
+        std::lock_guard lock(progressMutex);
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.front(), 0.0);
+        EXPECT_EQ(progress.back(), 1.0);
+    }
+    const auto written = plat::MediaAsset::assetWithPath(creator->audioURL());
+    ASSERT_TRUE(written);
+    EXPECT_NEAR(written->duration().seconds(), 2.0, 0.05);
+    creator->_cleanupTemporaryFiles();
+    EXPECT_FALSE(QFile::exists(creator->audioURL()));
+}
