@@ -559,3 +559,65 @@ TEST_F(TrackDragManagerTest, RandomMovesKeepRowsApartAndUndoRestoresThem)
     for (const auto &[uid, expected] : initial)
         EXPECT_EQ(where(uid.toUtf8().constData()), expected) << uid.toStdString();
 }
+
+namespace {
+
+// Brackets of the scene's sound rebuilding.
+class RecordingAudioGrouping final : public AudioReconstructionNotificationDelegate
+{
+public:
+    void beginGroupingAudioAVReconstructions() override { calls.append(QStringLiteral("begin")); }
+    void endGroupingOfAudioAVReconstructions() override { calls.append(QStringLiteral("end")); }
+    QStringList calls;
+};
+
+} // namespace
+
+// A transition dropped between two segments becomes a transition of theirs
+// with its settings, and the dragged-in one goes; dropped onto an existing
+// transition it hands that one its settings. A lone transition that found
+// no place is removed when it was being dragged in, kept when it existed.
+TEST_F(TrackDragManagerTest, DroppedTransitionsJoinTheirSegments)
+{
+    build({{"X", 0, 0, 10}, {"Y", 0, 10, 20}, {"P", 1, 0, 10}, {"Q", 1, 10, 20}});
+    const auto audio = std::make_shared<RecordingAudioGrouping>();
+    manager->setAudioGroupingDelegate(audio);
+    const auto incoming = [&](double start) {
+        auto transition = BasicSegment::segmentWithTimeRange<DraggedTransitionSegment>(
+            MediaTimeRange(dragSeconds(start), dragSeconds(2)));
+        transition->setTransitionType(QStringLiteral("dissolve"));
+        EXPECT_TRUE(project->addSegment(transition));
+        return transition;
+    };
+
+    const auto dropped = incoming(40);
+    dropped->dragState()->setSnappedTransitionFrom(seg("X"));
+    dropped->dragState()->setSnappedTransitionTo(seg("Y"));
+    manager->dropTransitionSegment(dropped, false);
+    const auto joined = std::dynamic_pointer_cast<TransitionSegment>(seg("X")->outTransition());
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->toSegment(), seg("Y"));
+    EXPECT_EQ(joined->transitionType(), QStringLiteral("dissolve"));
+    EXPECT_EQ(joined->targetTimeRange(), MediaTimeRange(dragSeconds(9), dragSeconds(2)));
+    EXPECT_FALSE(project->findSegmentWithUID(dropped->uid()));
+    EXPECT_EQ(audio->calls, QStringList({QStringLiteral("begin"), QStringLiteral("end")}));
+
+    const auto onto = incoming(40);
+    onto->setTransitionType(QStringLiteral("wipe"));
+    onto->dragState()->setSnappedExistingSegment(joined);
+    manager->dropTransitionSegment(onto, false);
+    EXPECT_EQ(joined->transitionType(), QStringLiteral("wipe"));
+    EXPECT_FALSE(project->findSegmentWithUID(onto->uid()));
+
+    // Alone, a transition finds no place by itself.
+    const auto stray = incoming(40);
+    begin({stray->uid().toUtf8().constData()}, TrackDragManager::kDragModeMove, 41, 0);
+    EXPECT_TRUE(move(45, 0));
+    end(true);
+    EXPECT_FALSE(project->findSegmentWithUID(stray->uid()));
+    begin({joined->uid().toUtf8().constData()}, TrackDragManager::kDragModeMove, 10, 0);
+    EXPECT_TRUE(move(14, 0));
+    end(true);
+    EXPECT_EQ(project->findSegmentWithUID(joined->uid()), joined);
+    EXPECT_EQ(joined->targetTimeRange(), MediaTimeRange(dragSeconds(9), dragSeconds(2)));
+}
