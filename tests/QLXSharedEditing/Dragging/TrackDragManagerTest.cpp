@@ -11,6 +11,7 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 
+#include "tests/QLXSharedEditing/Dragging/HeadlessTrackContainer.h"
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 #include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
 
@@ -35,43 +36,26 @@ MediaTime dragSeconds(double seconds) { return MediaTime::makeWithSeconds(second
 // shows 0-100 s (10 px a second); row z is 32 px high, its top at
 // (9 - z) x 32, so rows grow upwards. The desktop, the window and both views
 // share one origin, and the rows' visible area is y 0-320.
-constexpr double kRowHeight = 32;
 constexpr double kPixelsPerSecond = 10;
 
-QPointF dragPoint(double seconds, int row) { return QPointF(seconds * kPixelsPerSecond, (9 - row) * kRowHeight + 16); }
+QPointF dragPoint(double seconds, int row)
+{
+    return QPointF(seconds * kPixelsPerSecond, (9 - row) * HeadlessTrackContainer::kRowHeight + 16);
+}
 
-// The timeline container as a drag sees it; it keeps its rows in step with
-// the project as the real container does, and records what it is asked.
-class RecordingTrackContainer final : public QLXEntireTrackView, public GroupSegmentNotification
+// The timeline container as a drag sees it, keeping its rows in step with
+// the project as the real container does.
+class RecordingTrackContainer final : public HeadlessTrackContainer, public GroupSegmentNotification
 {
 public:
     explicit RecordingTrackContainer(ProjectPtr project)
-        : m_project(std::move(project))
-        , m_layout(TrackLayoutManager::layoutWithGroup(m_project, 0))
+        : HeadlessTrackContainer(project, nullptr, 9, QRectF(0, 0, 1000, 10 * kRowHeight))
+        , m_layout(TrackLayoutManager::layoutWithGroup(project, 0))
     {
         m_layout->addSegments(m_project->segments(), false, false,
                               RedrawReason::reasonWithFlags(kRedrawSegmentInsertedInitial));
     }
-    std::optional<SnapInfo> zOrderOfPointInWindow(QPointF point, const std::optional<SnapInfo> &) override
-    {
-        SnapInfo info;
-        info.snapToZOrder = 9 - int(std::floor(point.y() / kRowHeight));
-        info.specificRowHeight = int(kRowHeight);
-        info.verticalCenterInWindowCoords = int((9 - info.snapToZOrder) * kRowHeight + 16);
-        return info;
-    }
-    void scrollUpOrInsertEmptyTrackAtTop() override { ++scrolledUp; }
-    void scrollDownOrInsertEmptyTrackAtBottom() override { ++scrolledDown; }
     std::shared_ptr<TrackMapping> trackMapping() const override { return m_layout->mapping(); }
-    std::shared_ptr<TimelineMapper> timelineMapper() const override { return m_project->timelineMapper(); }
-    std::shared_ptr<GroupSegment> mediaGroup() const override { return m_project; }
-    std::shared_ptr<UserInterfaceState> userInterfaceState() const override { return m_project->uiState(); }
-    QWidget *trackView() const override { return nullptr; }
-    QWidget *editsGroupView() const override { return nullptr; }
-    bool canWeChangeTracks() const override { return true; }
-    std::optional<QPointF> convertScreenPointToTrackView(QPointF point) const override { return point; }
-    std::optional<QPointF> convertScreenPointToEditsGroupView(QPointF point) const override { return point; }
-    QRectF visibleRectOfEditsGroupView() const override { return QRectF(0, 0, 1000, 10 * kRowHeight); }
 
     void mediaGroupSegmentsAdded(const SegmentList &segments, const std::shared_ptr<GroupSegment> &,
                                  const RedrawReasonPtr &reason) override
@@ -88,11 +72,8 @@ public:
     {}
 
     const std::shared_ptr<TrackLayoutManager> &layout() const { return m_layout; }
-    int scrolledUp = 0;
-    int scrolledDown = 0;
 
 private:
-    ProjectPtr m_project;
     std::shared_ptr<TrackLayoutManager> m_layout;
 };
 
