@@ -394,14 +394,19 @@ void TrackDragManager::dragEnded(bool commit)
         notifications->endedDragOfSegments(dragged, plat::MediaTime::invalid(), m_dragMode);
 
     bool changed = false;
-    if (commit) {
-        if (m_dragMode == kDragModeStartEdge || m_dragMode == kDragModeEndEdge) {
-            for (const SegmentPtr &segment : dragged)
-                segment->setSegmentIsBeingResized(false);
-            changed = true;
-        } else {
-            changed = commitMove();
-        }
+    const bool trimming = m_dragMode == kDragModeStartEdge || m_dragMode == kDragModeEndEdge;
+    if (trimming) {
+        for (const SegmentPtr &segment : dragged)
+            segment->setSegmentIsBeingResized(false);
+        // The trims went to the model live: kept with their undo step, or,
+        // when the drag is cancelled, taken back (nothing the user cannot
+        // undo is left).
+        changed = commit;
+        const auto group = mediaGroup();
+        if (!commit && group && m_preparedUndoState)
+            group->performUndoUsingPreviousState(*m_preparedUndoState);
+    } else if (commit) {
+        changed = commitMove();
     }
     // The gap at the end goes whether the drag was committed or cancelled.
     retractRightmostInsertion();

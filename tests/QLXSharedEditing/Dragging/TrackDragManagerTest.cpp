@@ -373,6 +373,19 @@ TEST_F(TrackDragManagerTest, EdgeTrimsStopAtTheirLimits)
     project.reset();
 }
 
+// A cancelled trim takes its live changes back and leaves no step.
+TEST_F(TrackDragManagerTest, ACancelledTrimPutsTheEdgeBack)
+{
+    build({{"A", 0, 10, 20}, {"B", 0, 30, 40}});
+    begin({"A"}, TrackDragManager::kDragModeEndEdge, 20, 0);
+    EXPECT_TRUE(move(26, 0));
+    EXPECT_EQ(where("A"), QStringLiteral("10-26@0"));
+    end(false);
+    EXPECT_EQ(where("A"), QStringLiteral("10-20@0"));
+    EXPECT_FALSE(seg("A")->segmentIsBeingResized());
+    EXPECT_FALSE(undo->canUndo());
+}
+
 // A transition between two segments keeps its centre on their cut; one
 // contained in a segment cannot move the edge that lacks its neighbour.
 TEST_F(TrackDragManagerTest, TransitionEdgesTrimAboutTheirCut)
