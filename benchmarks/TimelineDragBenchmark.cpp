@@ -27,6 +27,8 @@
 #include "QLXSharedEditing/Source/Snapping/TimelineSnapper.h"
 #include "QLXSharedEditing/Source/Track View/Timeline Trackline/Markers/TrackMarker.h"
 
+#include "tests/QLXSharedEditing/Dragging/HeadlessTrackContainer.h"
+
 #include <benchmark/benchmark.h>
 
 #include "Platform/Foundation/UndoManager.h"
@@ -79,6 +81,41 @@ double percentileOf(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
 }
 
+// The percentiles of the timed steps as fractions of the 1 ms goal.
+void reportMoves(benchmark::State &state, const std::vector<double> &moveMs)
+{
+    state.counters["move_p50_of_1ms"] = percentileOf(moveMs, 0.5);
+    state.counters["move_p99_of_1ms"] = percentileOf(moveMs, 0.99);
+}
+
+template <typename Step> double millisecondsOf(Step &&step)
+{
+    const auto began = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+}
+
+// Moves the pointer 1.3 s a step from the drag's start (back to it past
+// 7000 s); each step snaps the movement and hands the snapped pointer time to
+// `place`, and is timed alone.
+template <typename Place>
+void runSnappedMoves(benchmark::State &state, const plat::MediaTime &start, TimelineSnapper &snapper, Place &&place)
+{
+    std::vector<double> moveMs;
+    double pointer = start.seconds();
+    for (auto _ : state) {
+        pointer += 1.3;
+        if (pointer > 7000.0)
+            pointer = start.seconds();
+        moveMs.push_back(millisecondsOf([&] {
+            const plat::MediaTime offset = benchSeconds(pointer) - start;
+            const auto snapped = snapper.snapTime(offset, benchSeconds(100.0));
+            place(start + (snapped ? snapped->snapOffset() : offset));
+        }));
+    }
+    reportMoves(state, moveMs);
+}
+
 // Args: dragged segments, dense (1) or sparse (0) row.
 void BM_MoveDragStep(benchmark::State &state)
 {
@@ -100,24 +137,10 @@ void BM_MoveDragStep(benchmark::State &state)
     const auto snapper = TimelineSnapper::snapperWithProject(project, 0);
     snapper->setThreshold(benchSeconds(0.27)); // 8 px at 30 px/s
     const auto placement = SegmentDraggingMapping::dragMappingFor(dragged, start, mapping);
-
-    std::vector<double> moveMs;
-    double pointer = start.seconds();
-    for (auto _ : state) {
-        pointer += 1.3;
-        if (pointer > 7000.0)
-            pointer = start.seconds();
-        const auto began = std::chrono::steady_clock::now();
-        const plat::MediaTime offset = benchSeconds(pointer) - start;
-        const auto snapped = snapper->snapTime(offset, benchSeconds(100.0));
-        const plat::MediaTime movement = snapped ? snapped->snapOffset() : offset;
-        placement->snapToTime(start + movement);
+    runSnappedMoves(state, start, *snapper, [&](const plat::MediaTime &time) {
+        placement->snapToTime(time);
         benchmark::DoNotOptimize(dragged.front()->dragState()->snappedTargetTimeRange());
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
-        moveMs.push_back(took.count());
-    }
-    state.counters["move_p50_of_1ms"] = percentileOf(moveMs, 0.5);
-    state.counters["move_p99_of_1ms"] = percentileOf(moveMs, 0.99);
+    });
     for (const auto &segment : dragged)
         segment->setSegmentIsBeingDragged(false);
 }
@@ -125,41 +148,6 @@ BENCHMARK(BM_MoveDragStep)
     ->ArgsProduct({{1, 10, 100}, {1, 0}})
     ->ArgNames({"dragged", "dense"})
     ->Unit(benchmark::kMicrosecond);
-
-// The timeline container of the drag manager, without views: one row 32 px
-// high per zOrder, the pointer always inside the view.
-class BenchTrackContainer final : public QLXEntireTrackView
-{
-public:
-    BenchTrackContainer(ProjectPtr project, std::shared_ptr<TrackMapping> mapping)
-        : m_project(std::move(project))
-        , m_mapping(std::move(mapping))
-    {}
-    std::optional<SnapInfo> zOrderOfPointInWindow(QPointF point, const std::optional<SnapInfo> &) override
-    {
-        SnapInfo info;
-        info.snapToZOrder = 100 - int(point.y() / 32);
-        info.specificRowHeight = 32;
-        info.verticalCenterInWindowCoords = (100 - info.snapToZOrder) * 32 + 16;
-        return info;
-    }
-    void scrollUpOrInsertEmptyTrackAtTop() override {}
-    void scrollDownOrInsertEmptyTrackAtBottom() override {}
-    std::shared_ptr<TrackMapping> trackMapping() const override { return m_mapping; }
-    std::shared_ptr<TimelineMapper> timelineMapper() const override { return m_project->timelineMapper(); }
-    std::shared_ptr<GroupSegment> mediaGroup() const override { return m_project; }
-    std::shared_ptr<UserInterfaceState> userInterfaceState() const override { return m_project->uiState(); }
-    QWidget *trackView() const override { return nullptr; }
-    QWidget *editsGroupView() const override { return nullptr; }
-    bool canWeChangeTracks() const override { return true; }
-    std::optional<QPointF> convertScreenPointToTrackView(QPointF point) const override { return point; }
-    std::optional<QPointF> convertScreenPointToEditsGroupView(QPointF point) const override { return point; }
-    QRectF visibleRectOfEditsGroupView() const override { return QRectF(0, 0, 1000, 100000); }
-
-private:
-    ProjectPtr m_project;
-    std::shared_ptr<TrackMapping> m_mapping;
-};
 
 // A manager over the whole project shown at once (1000 px for two hours).
 struct BenchDrag
@@ -174,8 +162,9 @@ struct BenchDrag
         project->uiState()->setViewWidth(1000);
         project->uiState()->setTimeRangeBeingVisualized(
             plat::MediaTimeRange(plat::MediaTime::zero(), benchSeconds(7200)));
-        manager = TrackDragManager::dragManagerForGroup(std::make_shared<BenchTrackContainer>(project, mapping),
-                                                        project->undoManager());
+        manager = TrackDragManager::dragManagerForGroup(
+            std::make_shared<HeadlessTrackContainer>(project, mapping, 100, QRectF(0, 0, 1000, 100000)),
+            project->undoManager());
         manager->setPointerLocationSource([] { return QPointF(500, 50); });
     }
     GroupSegment::SegmentList firstOfRow(int row, int count) const
@@ -187,7 +176,7 @@ struct BenchDrag
         }
         return chosen;
     }
-    static QPointF pointOfRow(int row) { return QPointF(500, (100 - row) * 32 + 16); }
+    static QPointF pointOfRow(int row) { return QPointF(500, (100 - row) * HeadlessTrackContainer::kRowHeight + 16); }
 };
 
 // Args: dragged segments, dense (1) or sparse (0) row.
@@ -203,23 +192,9 @@ void BM_MoveDragStepThroughManager(benchmark::State &state)
                               drag.project->segments());
     const auto snapper = TimelineSnapper::snapperWithProject(drag.project, 0);
     snapper->setThreshold(benchSeconds(0.27));
-
-    std::vector<double> moveMs;
-    double pointer = start.seconds();
-    for (auto _ : state) {
-        pointer += 1.3;
-        if (pointer > 7000.0)
-            pointer = start.seconds();
-        const auto began = std::chrono::steady_clock::now();
-        const plat::MediaTime offset = benchSeconds(pointer) - start;
-        const auto snapped = snapper->snapTime(offset, benchSeconds(100.0));
-        const plat::MediaTime movement = snapped ? snapped->snapOffset() : offset;
-        benchmark::DoNotOptimize(drag.manager->snapToTime(start + movement, BenchDrag::pointOfRow(row)));
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
-        moveMs.push_back(took.count());
-    }
-    state.counters["move_p50_of_1ms"] = percentileOf(moveMs, 0.5);
-    state.counters["move_p99_of_1ms"] = percentileOf(moveMs, 0.99);
+    runSnappedMoves(state, start, *snapper, [&](const plat::MediaTime &time) {
+        benchmark::DoNotOptimize(drag.manager->snapToTime(time, BenchDrag::pointOfRow(row)));
+    });
     drag.manager->dragEnded(false);
 }
 BENCHMARK(BM_MoveDragStepThroughManager)
@@ -241,13 +216,10 @@ void BM_EdgeTrimStep(benchmark::State &state)
     int step = 0;
     for (auto _ : state) {
         const plat::MediaTime to = edge - benchSeconds(double(step++ % 10) * 0.4);
-        const auto began = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(drag.manager->snapToTime(to, BenchDrag::pointOfRow(3)));
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
-        moveMs.push_back(took.count());
+        moveMs.push_back(
+            millisecondsOf([&] { benchmark::DoNotOptimize(drag.manager->snapToTime(to, BenchDrag::pointOfRow(3))); }));
     }
-    state.counters["move_p50_of_1ms"] = percentileOf(moveMs, 0.5);
-    state.counters["move_p99_of_1ms"] = percentileOf(moveMs, 0.99);
+    reportMoves(state, moveMs);
     drag.manager->dragEnded(false);
 }
 BENCHMARK(BM_EdgeTrimStep)->Unit(benchmark::kMicrosecond);
@@ -277,7 +249,8 @@ struct PeerRows
         std::sort(edges.begin(), edges.end());
     }
     // The first segment of the row meeting [start, end), or none.
-    const Span *hit(const std::vector<Span> &row, std::int64_t start, std::int64_t end, const std::vector<Span> &own) const
+    const Span *hit(const std::vector<Span> &row, std::int64_t start, std::int64_t end,
+                    const std::vector<Span> &own) const
     {
         auto at = std::lower_bound(row.begin(), row.end(), Span {end, end});
         while (at != row.begin()) {
@@ -315,38 +288,36 @@ void BM_MoveDragStepPeerVector(benchmark::State &state)
         pointer += 1.3;
         if (pointer > 7000.0)
             pointer = double(start) / 600.0;
-        const auto began = std::chrono::steady_clock::now();
-        std::int64_t offset = std::int64_t(pointer * 600.0) - start;
-        // Snapping: the nearest edge to any dragged edge.
-        std::int64_t best = threshold + 1;
-        std::int64_t snapped = offset;
-        for (const auto &span : group) {
-            for (const std::int64_t mine : {span.first + offset, span.second + offset}) {
-                const auto near = std::lower_bound(peer.edges.begin(), peer.edges.end(), mine);
-                for (auto it : {near, near == peer.edges.begin() ? near : near - 1}) {
-                    if (it != peer.edges.end() && std::abs(*it - mine) < best) {
-                        best = std::abs(*it - mine);
-                        snapped = offset + (*it - mine);
+        moveMs.push_back(millisecondsOf([&] {
+            std::int64_t offset = std::int64_t(pointer * 600.0) - start;
+            // Snapping: the nearest edge to any dragged edge.
+            std::int64_t best = threshold + 1;
+            std::int64_t snapped = offset;
+            for (const auto &span : group) {
+                for (const std::int64_t mine : {span.first + offset, span.second + offset}) {
+                    const auto near = std::lower_bound(peer.edges.begin(), peer.edges.end(), mine);
+                    for (auto it : {near, near == peer.edges.begin() ? near : near - 1}) {
+                        if (it != peer.edges.end() && std::abs(*it - mine) < best) {
+                            best = std::abs(*it - mine);
+                            snapped = offset + (*it - mine);
+                        }
                     }
                 }
             }
-        }
-        // Placement: the offset, else past what it hits.
-        std::int64_t placed = snapped;
-        for (std::int64_t step = 0; !peer.fits(spans, group, placed) && step < 100000; ++step) {
-            const PeerRows::Span *left = nullptr;
-            for (const auto &span : group) {
-                if ((left = peer.hit(spans, span.first + placed, span.second + placed, group)))
-                    break;
+            // Placement: the offset, else past what it hits.
+            std::int64_t placed = snapped;
+            for (std::int64_t step = 0; !peer.fits(spans, group, placed) && step < 100000; ++step) {
+                const PeerRows::Span *left = nullptr;
+                for (const auto &span : group) {
+                    if ((left = peer.hit(spans, span.first + placed, span.second + placed, group)))
+                        break;
+                }
+                placed = left ? left->second - group.front().first : placed + 1;
             }
-            placed = left ? left->second - group.front().first : placed + 1;
-        }
-        benchmark::DoNotOptimize(placed);
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
-        moveMs.push_back(took.count());
+            benchmark::DoNotOptimize(placed);
+        }));
     }
-    state.counters["move_p50_of_1ms"] = percentileOf(moveMs, 0.5);
-    state.counters["move_p99_of_1ms"] = percentileOf(moveMs, 0.99);
+    reportMoves(state, moveMs);
 }
 BENCHMARK(BM_MoveDragStepPeerVector)
     ->ArgsProduct({{1, 10, 100}, {1, 0}})

@@ -175,8 +175,8 @@ bool SegmentDraggingMapping::noteFailure(const QString &segmentUID, const QStrin
 
 // --- Obstacles -----------------------------------------------------------------------------
 
-std::vector<const SegmentDraggingMapping::ObstacleIndex::Entry *>
-SegmentDraggingMapping::ObstacleIndex::meeting(const plat::MediaTimeRange &range) const
+std::vector<const SegmentDraggingMapping::ObstacleIndex::Entry *> SegmentDraggingMapping::ObstacleIndex::meeting(
+    const plat::MediaTimeRange &range) const
 {
     std::vector<const Entry *> met;
     const auto meets = [&](const Entry &entry) {
@@ -188,10 +188,9 @@ SegmentDraggingMapping::ObstacleIndex::meeting(const plat::MediaTimeRange &range
         // Entries starting at or after the range's end, or whose latest end
         // up to them is at or before its start, meet it for no time.
         const plat::MediaTime end = range.end();
-        auto at = std::lower_bound(byStart.begin(), byStart.end(), end,
-                                   [](const Entry &entry, const plat::MediaTime &time) {
-                                       return entry.range.start() < time;
-                                   });
+        auto at = std::lower_bound(
+            byStart.begin(), byStart.end(), end,
+            [](const Entry &entry, const plat::MediaTime &time) { return entry.range.start() < time; });
         for (std::size_t i = std::size_t(at - byStart.begin()); i > 0 && latestEnd[i - 1] > range.start(); --i)
             meets(byStart[i - 1]);
     } else {
@@ -204,8 +203,8 @@ SegmentDraggingMapping::ObstacleIndex::meeting(const plat::MediaTimeRange &range
     return met;
 }
 
-const SegmentDraggingMapping::ObstacleIndex *
-SegmentDraggingMapping::obstaclesOfTrack(const std::shared_ptr<MappedTrack> &track)
+const SegmentDraggingMapping::ObstacleIndex *SegmentDraggingMapping::obstaclesOfTrack(
+    const std::shared_ptr<MappedTrack> &track)
 {
     ObstacleIndex &index = m_obstacleIndexes[track->trackID()];
     if (index.validatedInPass == m_pass)
@@ -234,13 +233,13 @@ SegmentDraggingMapping::obstaclesOfTrack(const std::shared_ptr<MappedTrack> &tra
         const bool numeric = entry.range.start().isNumeric() && entry.range.end().isNumeric();
         (numeric ? index.byStart : index.unordered).push_back(std::move(entry));
     }
-    std::stable_sort(index.byStart.begin(), index.byStart.end(),
-                     [](const ObstacleIndex::Entry &a, const ObstacleIndex::Entry &b) {
-                         return a.range.start() < b.range.start();
-                     });
+    std::stable_sort(
+        index.byStart.begin(), index.byStart.end(),
+        [](const ObstacleIndex::Entry &a, const ObstacleIndex::Entry &b) { return a.range.start() < b.range.start(); });
     for (const ObstacleIndex::Entry &entry : index.byStart) {
         const plat::MediaTime end = entry.range.end();
-        index.latestEnd.push_back(index.latestEnd.empty() ? end : plat::MediaTime::maximum(index.latestEnd.back(), end));
+        index.latestEnd.push_back(index.latestEnd.empty() ? end
+                                                          : plat::MediaTime::maximum(index.latestEnd.back(), end));
     }
     return &index;
 }

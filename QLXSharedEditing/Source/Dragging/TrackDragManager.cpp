@@ -267,47 +267,40 @@ void TrackDragManager::startOrStopInsertionAndScrollTimers(const plat::MediaTime
     if (m_dragMode == kDragModeEndEdge && m_maximumDragTime.isValid() && !(delta <= m_maximumDragTime))
         right = false;
 
-    const std::weak_ptr<TrackDragManager> weakSelf = weak_from_this();
-    if (left || right) {
-        if (!m_insertionTimer) {
-            m_insertionTimer = std::make_shared<RepeatingTimer>(kInsertionTimerInterval, [weakSelf] {
-                if (const auto self = weakSelf.lock())
-                    self->relevantInsertionTimer();
-            });
-            m_insertionTimer->start();
-        }
-    } else if (m_insertionTimer) {
-        m_insertionTimer->stop();
-        m_insertionTimer.reset();
-    }
+    keepTimerRunning(m_insertionTimer, left || right, kInsertionTimerInterval,
+                     &TrackDragManager::relevantInsertionTimer);
 
     const std::optional<QPointF> inEdits = m_entireTrackView->convertScreenPointToEditsGroupView(m_pointerLocation());
     const QRectF rows = m_entireTrackView->visibleRectOfEditsGroupView();
     // y grows downwards: below the rows is past their bottom.
     m_draggingBelowTimeline = inEdits && !rows.isNull() && inEdits->y() > rows.bottom();
     m_draggingAboveTimeline = inEdits && !rows.isNull() && inEdits->y() < rows.top();
-    if (m_dragMode == kDragModeMove && (m_draggingAboveTimeline || m_draggingBelowTimeline)) {
-        if (!m_zOrderScrollTimer) {
-            m_zOrderScrollTimer = std::make_shared<RepeatingTimer>(kZOrderScrollTimerInterval, [weakSelf] {
-                if (const auto self = weakSelf.lock())
-                    self->zOrderScrollTimerHandler();
-            });
-            m_zOrderScrollTimer->start();
-        }
-    } else if (m_zOrderScrollTimer) {
-        m_zOrderScrollTimer->stop();
-        m_zOrderScrollTimer.reset();
+    keepTimerRunning(m_zOrderScrollTimer,
+                     m_dragMode == kDragModeMove && (m_draggingAboveTimeline || m_draggingBelowTimeline),
+                     kZOrderScrollTimerInterval, &TrackDragManager::zOrderScrollTimerHandler);
+}
+
+void TrackDragManager::keepTimerRunning(std::shared_ptr<RepeatingTimer> &timer, bool wanted, double interval,
+                                        void (TrackDragManager::*handler)())
+{
+    if (wanted && !timer) {
+        const std::weak_ptr<TrackDragManager> weakSelf = weak_from_this();
+        timer = std::make_shared<RepeatingTimer>(interval, [weakSelf, handler] {
+            if (const auto self = weakSelf.lock())
+                ((*self).*handler)();
+        });
+        timer->start();
+    } else if (!wanted && timer) {
+        timer->stop();
+        timer.reset();
     }
 }
 
 void TrackDragManager::stopTimers()
 {
-    if (m_insertionTimer)
-        m_insertionTimer->stop();
-    if (m_zOrderScrollTimer)
-        m_zOrderScrollTimer->stop();
-    m_insertionTimer.reset();
-    m_zOrderScrollTimer.reset();
+    keepTimerRunning(m_insertionTimer, false, kInsertionTimerInterval, &TrackDragManager::relevantInsertionTimer);
+    keepTimerRunning(m_zOrderScrollTimer, false, kZOrderScrollTimerInterval,
+                     &TrackDragManager::zOrderScrollTimerHandler);
 }
 
 void TrackDragManager::relevantInsertionTimer()
@@ -401,14 +394,19 @@ void TrackDragManager::dragEnded(bool commit)
         notifications->endedDragOfSegments(dragged, plat::MediaTime::invalid(), m_dragMode);
 
     bool changed = false;
-    if (commit) {
-        if (m_dragMode == kDragModeStartEdge || m_dragMode == kDragModeEndEdge) {
-            for (const SegmentPtr &segment : dragged)
-                segment->setSegmentIsBeingResized(false);
-            changed = true;
-        } else {
-            changed = commitMove();
-        }
+    const bool trimming = m_dragMode == kDragModeStartEdge || m_dragMode == kDragModeEndEdge;
+    if (trimming) {
+        for (const SegmentPtr &segment : dragged)
+            segment->setSegmentIsBeingResized(false);
+        // The trims went to the model live: kept with their undo step, or,
+        // when the drag is cancelled, taken back (nothing the user cannot
+        // undo is left).
+        changed = commit;
+        const auto group = mediaGroup();
+        if (!commit && group && m_preparedUndoState)
+            group->performUndoUsingPreviousState(*m_preparedUndoState);
+    } else if (commit) {
+        changed = commitMove();
     }
     // The gap at the end goes whether the drag was committed or cancelled.
     retractRightmostInsertion();

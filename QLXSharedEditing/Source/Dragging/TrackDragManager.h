@@ -235,6 +235,10 @@ private:
     class RepeatingTimer;
 
     static QString describeError(const plat::ErrorPtr &error);
+    // Starts the repeating timer when wanted and not running, stops it when
+    // running and not wanted.
+    void keepTimerRunning(std::shared_ptr<RepeatingTimer> &timer, bool wanted, double interval,
+                          void (TrackDragManager::*handler)());
     void queueRedraw(RedrawFlags flags, const char *method, int line, const QVariantMap &userInfo = {});
     bool commitMove();
     void retractRightmostInsertion();
@@ -247,6 +251,12 @@ private:
     bool trimEndEdge(const SegmentPtr &segment, const SegmentPtr &before, const plat::MediaTime &delta,
                      plat::MediaTime *edge, plat::ErrorPtr *error);
     void notifyTrimmed(const plat::MediaTime &edge);
+    // Logs an edge the segment refused (naming the value and its error) and
+    // keeps the first refusal of the pointer move; answers false.
+    static bool refuseEdge(const char *message, const QString &value, const plat::ErrorPtr &error,
+                           plat::ErrorPtr *failure);
+    static bool setRangeOrRefuse(const SegmentPtr &segment, const plat::MediaTimeRange &range, const char *message,
+                                 plat::ErrorPtr *failure);
 
     std::weak_ptr<TrackDragManagerDelegate> m_delegate;
     std::weak_ptr<TrackTrimmingNotifications> m_trackTrimNotifications;

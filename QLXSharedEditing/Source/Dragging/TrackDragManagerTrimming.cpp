@@ -180,6 +180,21 @@ bool TrackDragManager::trimToTime(const MediaTime &time, plat::ErrorPtr *error)
     return true;
 }
 
+bool TrackDragManager::refuseEdge(const char *message, const QString &value, const plat::ErrorPtr &error,
+                                  plat::ErrorPtr *failure)
+{
+    QLXLog(kQLXLogFlagError, kQLXLogAsync, message, value, describeError(error));
+    keepFirstFailure(failure, error);
+    return false;
+}
+
+bool TrackDragManager::setRangeOrRefuse(const SegmentPtr &segment, const MediaTimeRange &range, const char *message,
+                                        plat::ErrorPtr *failure)
+{
+    plat::ErrorPtr error;
+    return segment->setTargetTimeRange(range, &error) || refuseEdge(message, range.description(), error, failure);
+}
+
 bool TrackDragManager::trimStartEdge(const SegmentPtr &segment, const SegmentPtr &before, const MediaTime &delta,
                                      MediaTime *edge, plat::ErrorPtr *failure)
 {
@@ -194,34 +209,18 @@ bool TrackDragManager::trimStartEdge(const SegmentPtr &segment, const SegmentPtr
     }
     const MediaTime start = original.start() + offset;
     *edge = start;
-    plat::ErrorPtr error;
     if (isBetweenTransition(trimmedTransition(segment))) {
-        const MediaTimeRange range = MediaTimeRange::makeFromTimeToTime(start, original.end() - offset);
-        if (!segment->setTargetTimeRange(range, &error)) {
-            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Can't move segment time range to %@ - %@", range.description(),
-                   describeError(error));
-            keepFirstFailure(failure, error);
-            return false;
-        }
-        return true;
+        return setRangeOrRefuse(segment, MediaTimeRange::makeFromTimeToTime(start, original.end() - offset),
+                                "Can't move segment time range to %@ - %@", failure);
     }
-    if (!segment->setTargetStart(start, &error)) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Can't move segment start to %@ - %@", start.description(),
-               describeError(error));
-        keepFirstFailure(failure, error);
-        return false;
-    }
+    plat::ErrorPtr error;
+    if (!segment->setTargetStart(start, &error))
+        return refuseEdge("Can't move segment start to %@ - %@", start.description(), error, failure);
     const auto in = segment->inTransition();
-    if (in && in->isContainedInSegment()) {
-        const MediaTimeRange range(start, in->targetTimeRange().duration());
-        if (!in->setTargetTimeRange(range, &error)) {
-            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Can't move transition segment to %@ - %@", range.description(),
-                   describeError(error));
-            keepFirstFailure(failure, error);
-            return false;
-        }
-    }
-    return true;
+    if (!in || !in->isContainedInSegment())
+        return true;
+    return setRangeOrRefuse(in, MediaTimeRange(start, in->targetTimeRange().duration()),
+                            "Can't move transition segment to %@ - %@", failure);
 }
 
 bool TrackDragManager::trimEndEdge(const SegmentPtr &segment, const SegmentPtr &before, const MediaTime &delta,
@@ -231,36 +230,20 @@ bool TrackDragManager::trimEndEdge(const SegmentPtr &segment, const SegmentPtr &
     const MediaTime offset = delta < MediaTime::zero() ? MediaTime::maximum(delta, negated(m_minimumDragTime))
                                                        : MediaTime::minimum(delta, m_maximumDragTime);
     *edge = original.end() + offset;
-    plat::ErrorPtr error;
     if (isBetweenTransition(trimmedTransition(segment))) {
-        const MediaTimeRange range = MediaTimeRange::makeFromTimeToTime(original.start() - offset, *edge);
-        if (!segment->setTargetTimeRange(range, &error)) {
-            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Can't move segment time range to %@ - %@", range.description(),
-                   describeError(error));
-            keepFirstFailure(failure, error);
-            return false;
-        }
-        return true;
+        return setRangeOrRefuse(segment, MediaTimeRange::makeFromTimeToTime(original.start() - offset, *edge),
+                                "Can't move segment time range to %@ - %@", failure);
     }
     const MediaTime duration = original.duration() + offset;
-    if (!segment->setTargetDuration(duration, &error)) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Can't set segment duration to %@ - %@", duration.description(),
-               describeError(error));
-        keepFirstFailure(failure, error);
-        return false;
-    }
+    plat::ErrorPtr error;
+    if (!segment->setTargetDuration(duration, &error))
+        return refuseEdge("Can't set segment duration to %@ - %@", duration.description(), error, failure);
     const auto out = segment->outTransition();
-    if (out && out->isContainedInSegment()) {
-        const MediaTime outDuration = out->targetTimeRange().duration();
-        const MediaTimeRange range(segment->targetTimeRange().end() - outDuration, outDuration);
-        if (!out->setTargetTimeRange(range, &error)) {
-            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Can't set transition segment to %@ - %@", range.description(),
-                   describeError(error));
-            keepFirstFailure(failure, error);
-            return false;
-        }
-    }
-    return true;
+    if (!out || !out->isContainedInSegment())
+        return true;
+    const MediaTime outDuration = out->targetTimeRange().duration();
+    return setRangeOrRefuse(out, MediaTimeRange(segment->targetTimeRange().end() - outDuration, outDuration),
+                            "Can't set transition segment to %@ - %@", failure);
 }
 
 void TrackDragManager::notifyTrimmed(const MediaTime &edge)

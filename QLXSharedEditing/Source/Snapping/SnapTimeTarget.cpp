@@ -79,8 +79,9 @@ SnapCandidates::SnapCandidates(std::vector<plat::MediaTime> times)
 std::vector<SnapCandidates::Near> SnapCandidates::nearest(const plat::MediaTime &time) const
 {
     std::vector<Near> near;
-    const auto after = std::lower_bound(m_sorted.begin(), m_sorted.end(), time,
-                                        [this](std::size_t index, const plat::MediaTime &t) { return m_times[index] < t; });
+    const auto after = std::lower_bound(
+        m_sorted.begin(), m_sorted.end(), time,
+        [this](std::size_t index, const plat::MediaTime &t) { return m_times[index] < t; });
     if (after != m_sorted.end())
         near.push_back({*after, m_times[*after]});
     if (after != m_sorted.begin()) {
@@ -93,8 +94,7 @@ std::vector<SnapCandidates::Near> SnapCandidates::nearest(const plat::MediaTime 
     return near;
 }
 
-bool SnapTimeTarget::offsetWithinThresholdOfAnythingIn(const plat::MediaTime &offset,
-                                                       const plat::MediaTime &threshold,
+bool SnapTimeTarget::offsetWithinThresholdOfAnythingIn(const plat::MediaTime &offset, const plat::MediaTime &threshold,
                                                        const SnapCandidates &candidates,
                                                        const plat::MediaTime &playheadTime)
 {

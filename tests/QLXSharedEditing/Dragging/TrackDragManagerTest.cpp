@@ -11,6 +11,7 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 
+#include "tests/QLXSharedEditing/Dragging/HeadlessTrackContainer.h"
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 #include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
 
@@ -35,43 +36,26 @@ MediaTime dragSeconds(double seconds) { return MediaTime::makeWithSeconds(second
 // shows 0-100 s (10 px a second); row z is 32 px high, its top at
 // (9 - z) x 32, so rows grow upwards. The desktop, the window and both views
 // share one origin, and the rows' visible area is y 0-320.
-constexpr double kRowHeight = 32;
 constexpr double kPixelsPerSecond = 10;
 
-QPointF dragPoint(double seconds, int row) { return QPointF(seconds * kPixelsPerSecond, (9 - row) * kRowHeight + 16); }
+QPointF dragPoint(double seconds, int row)
+{
+    return QPointF(seconds * kPixelsPerSecond, (9 - row) * HeadlessTrackContainer::kRowHeight + 16);
+}
 
-// The timeline container as a drag sees it; it keeps its rows in step with
-// the project as the real container does, and records what it is asked.
-class RecordingTrackContainer final : public QLXEntireTrackView, public GroupSegmentNotification
+// The timeline container as a drag sees it, keeping its rows in step with
+// the project as the real container does.
+class RecordingTrackContainer final : public HeadlessTrackContainer, public GroupSegmentNotification
 {
 public:
     explicit RecordingTrackContainer(ProjectPtr project)
-        : m_project(std::move(project))
-        , m_layout(TrackLayoutManager::layoutWithGroup(m_project, 0))
+        : HeadlessTrackContainer(project, nullptr, 9, QRectF(0, 0, 1000, 10 * kRowHeight))
+        , m_layout(TrackLayoutManager::layoutWithGroup(project, 0))
     {
         m_layout->addSegments(m_project->segments(), false, false,
                               RedrawReason::reasonWithFlags(kRedrawSegmentInsertedInitial));
     }
-    std::optional<SnapInfo> zOrderOfPointInWindow(QPointF point, const std::optional<SnapInfo> &) override
-    {
-        SnapInfo info;
-        info.snapToZOrder = 9 - int(std::floor(point.y() / kRowHeight));
-        info.specificRowHeight = int(kRowHeight);
-        info.verticalCenterInWindowCoords = int((9 - info.snapToZOrder) * kRowHeight + 16);
-        return info;
-    }
-    void scrollUpOrInsertEmptyTrackAtTop() override { ++scrolledUp; }
-    void scrollDownOrInsertEmptyTrackAtBottom() override { ++scrolledDown; }
     std::shared_ptr<TrackMapping> trackMapping() const override { return m_layout->mapping(); }
-    std::shared_ptr<TimelineMapper> timelineMapper() const override { return m_project->timelineMapper(); }
-    std::shared_ptr<GroupSegment> mediaGroup() const override { return m_project; }
-    std::shared_ptr<UserInterfaceState> userInterfaceState() const override { return m_project->uiState(); }
-    QWidget *trackView() const override { return nullptr; }
-    QWidget *editsGroupView() const override { return nullptr; }
-    bool canWeChangeTracks() const override { return true; }
-    std::optional<QPointF> convertScreenPointToTrackView(QPointF point) const override { return point; }
-    std::optional<QPointF> convertScreenPointToEditsGroupView(QPointF point) const override { return point; }
-    QRectF visibleRectOfEditsGroupView() const override { return QRectF(0, 0, 1000, 10 * kRowHeight); }
 
     void mediaGroupSegmentsAdded(const SegmentList &segments, const std::shared_ptr<GroupSegment> &,
                                  const RedrawReasonPtr &reason) override
@@ -88,11 +72,8 @@ public:
     {}
 
     const std::shared_ptr<TrackLayoutManager> &layout() const { return m_layout; }
-    int scrolledUp = 0;
-    int scrolledDown = 0;
 
 private:
-    ProjectPtr m_project;
     std::shared_ptr<TrackLayoutManager> m_layout;
 };
 
@@ -392,6 +373,19 @@ TEST_F(TrackDragManagerTest, EdgeTrimsStopAtTheirLimits)
     project.reset();
 }
 
+// A cancelled trim takes its live changes back and leaves no step.
+TEST_F(TrackDragManagerTest, ACancelledTrimPutsTheEdgeBack)
+{
+    build({{"A", 0, 10, 20}, {"B", 0, 30, 40}});
+    begin({"A"}, TrackDragManager::kDragModeEndEdge, 20, 0);
+    EXPECT_TRUE(move(26, 0));
+    EXPECT_EQ(where("A"), QStringLiteral("10-26@0"));
+    end(false);
+    EXPECT_EQ(where("A"), QStringLiteral("10-20@0"));
+    EXPECT_FALSE(seg("A")->segmentIsBeingResized());
+    EXPECT_FALSE(undo->canUndo());
+}
+
 // A transition between two segments keeps its centre on their cut; one
 // contained in a segment cannot move the edge that lacks its neighbour.
 TEST_F(TrackDragManagerTest, TransitionEdgesTrimAboutTheirCut)
@@ -558,4 +552,66 @@ TEST_F(TrackDragManagerTest, RandomMovesKeepRowsApartAndUndoRestoresThem)
     undoSteps();
     for (const auto &[uid, expected] : initial)
         EXPECT_EQ(where(uid.toUtf8().constData()), expected) << uid.toStdString();
+}
+
+namespace {
+
+// Brackets of the scene's sound rebuilding.
+class RecordingAudioGrouping final : public AudioReconstructionNotificationDelegate
+{
+public:
+    void beginGroupingAudioAVReconstructions() override { calls.append(QStringLiteral("begin")); }
+    void endGroupingOfAudioAVReconstructions() override { calls.append(QStringLiteral("end")); }
+    QStringList calls;
+};
+
+} // namespace
+
+// A transition dropped between two segments becomes a transition of theirs
+// with its settings, and the dragged-in one goes; dropped onto an existing
+// transition it hands that one its settings. A lone transition that found
+// no place is removed when it was being dragged in, kept when it existed.
+TEST_F(TrackDragManagerTest, DroppedTransitionsJoinTheirSegments)
+{
+    build({{"X", 0, 0, 10}, {"Y", 0, 10, 20}, {"P", 1, 0, 10}, {"Q", 1, 10, 20}});
+    const auto audio = std::make_shared<RecordingAudioGrouping>();
+    manager->setAudioGroupingDelegate(audio);
+    const auto incoming = [&](double start) {
+        auto transition = BasicSegment::segmentWithTimeRange<DraggedTransitionSegment>(
+            MediaTimeRange(dragSeconds(start), dragSeconds(2)));
+        transition->setTransitionType(QStringLiteral("dissolve"));
+        EXPECT_TRUE(project->addSegment(transition));
+        return transition;
+    };
+
+    const auto dropped = incoming(40);
+    dropped->dragState()->setSnappedTransitionFrom(seg("X"));
+    dropped->dragState()->setSnappedTransitionTo(seg("Y"));
+    manager->dropTransitionSegment(dropped, false);
+    const auto joined = std::dynamic_pointer_cast<TransitionSegment>(seg("X")->outTransition());
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->toSegment(), seg("Y"));
+    EXPECT_EQ(joined->transitionType(), QStringLiteral("dissolve"));
+    EXPECT_EQ(joined->targetTimeRange(), MediaTimeRange(dragSeconds(9), dragSeconds(2)));
+    EXPECT_FALSE(project->findSegmentWithUID(dropped->uid()));
+    EXPECT_EQ(audio->calls, QStringList({QStringLiteral("begin"), QStringLiteral("end")}));
+
+    const auto onto = incoming(40);
+    onto->setTransitionType(QStringLiteral("wipe"));
+    onto->dragState()->setSnappedExistingSegment(joined);
+    manager->dropTransitionSegment(onto, false);
+    EXPECT_EQ(joined->transitionType(), QStringLiteral("wipe"));
+    EXPECT_FALSE(project->findSegmentWithUID(onto->uid()));
+
+    // Alone, a transition finds no place by itself.
+    const auto stray = incoming(40);
+    begin({stray->uid().toUtf8().constData()}, TrackDragManager::kDragModeMove, 41, 0);
+    EXPECT_TRUE(move(45, 0));
+    end(true);
+    EXPECT_FALSE(project->findSegmentWithUID(stray->uid()));
+    begin({joined->uid().toUtf8().constData()}, TrackDragManager::kDragModeMove, 10, 0);
+    EXPECT_TRUE(move(14, 0));
+    end(true);
+    EXPECT_EQ(project->findSegmentWithUID(joined->uid()), joined);
+    EXPECT_EQ(joined->targetTimeRange(), MediaTimeRange(dragSeconds(9), dragSeconds(2)));
 }

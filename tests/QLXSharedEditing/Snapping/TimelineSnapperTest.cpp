@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
+
 namespace {
 
 using plat::MediaTime;
@@ -185,4 +188,42 @@ TEST_F(TimelineSnapperTest, GlobalMarkerTargetsAndRowRecords)
     EXPECT_EQ(row, sameRow);
     EXPECT_FALSE(row == otherRow);
     EXPECT_EQ(row.description(), QStringLiteral("SnapToZ: 4"));
+}
+
+// The sorted search answers as the plain one over every candidate: equal
+// times, mixed timescales, ties between both sides and the playhead last.
+TEST(SnapCandidatesTest, SortedSearchAnswersAsThePlainOne)
+{
+    std::mt19937 random(1214);
+    const auto anyTime = [&] {
+        const std::int32_t scales[] = {1, 2, 10, 600};
+        const std::int32_t scale = scales[random() % 4];
+        return plat::MediaTime::make(std::int64_t(random() % 60) * scale / 4, scale);
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<plat::MediaTime> times;
+        for (int i = int(random() % 12); i > 0; --i)
+            times.push_back(anyTime());
+        if (random() % 5 == 0)
+            times.push_back(plat::MediaTime::positiveInfinity());
+        const plat::MediaTime playhead = random() % 2 ? anyTime() : plat::MediaTime::invalid();
+        SnapTimeTarget plain;
+        SnapTimeTarget sorted;
+        std::vector<plat::MediaTime> own;
+        for (int i = 1 + int(random() % 3); i > 0; --i)
+            own.push_back(anyTime());
+        plain.setTimesToConsider(own);
+        sorted.setTimesToConsider(own);
+        const plat::MediaTime offset = anyTime() - plat::MediaTime::make(7, 1);
+        const plat::MediaTime threshold = plat::MediaTime::make(std::int64_t(random() % 8), 2);
+        std::vector<plat::MediaTime> all = times;
+        if (playhead.isValid())
+            all.push_back(playhead);
+        const bool plainFound = plain.offsetWithinThresholdOfAnythingIn(offset, threshold, all);
+        const bool sortedFound = sorted.offsetWithinThresholdOfAnythingIn(offset, threshold, SnapCandidates(times),
+                                                                          playhead);
+        ASSERT_EQ(plainFound, sortedFound) << round;
+        ASSERT_EQ(plain.snapOffset(), sorted.snapOffset()) << round;
+        ASSERT_EQ(plain.snapOffset().timescale(), sorted.snapOffset().timescale()) << round;
+    }
 }
