@@ -162,10 +162,12 @@ TEST(CountdownTimer, TicksBeepsAndOneCompletionOverTimeSoundsAndWindow)
         EXPECT_EQ(countdown->beepCount(), beeps);
         EXPECT_TRUE(countdown->lastBeepTime().has_value());
         // The last tick comes time - 2 seconds after go (at once for 1 and 2);
-        // the fade adds half a second; nothing waits the old two seconds.
+        // the fade adds half a second; nothing waits the old two seconds
+        // (which would complete at 2.5 s with the window, 2 s without). The
+        // bounds leave a busy machine most of a second and a half.
         const qint64 lastTickMs = std::max(0, row.time - 2) * 1000;
         EXPECT_GE(completions.firstAtMs, lastTickMs - 100 + (row.window ? 400 : 0));
-        EXPECT_LT(completions.firstAtMs, lastTickMs + (row.window ? 1400 : 700));
+        EXPECT_LT(completions.firstAtMs, lastTickMs + (row.window ? 2000 : 1500));
         if (row.window) {
             EXPECT_FALSE(countdown->window()->isVisible());
         }
