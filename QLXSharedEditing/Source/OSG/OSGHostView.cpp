@@ -273,6 +273,8 @@ bool OSGHostView::osgDrawRect(const QRectF &rect, const plat::GLContextPtr &cont
     const std::shared_ptr<Project> project = controller ? controller->project() : nullptr;
     if (const auto state = project ? project->uiState() : nullptr)
         seconds = state->playheadPosition().seconds();
+    const OSGViewController::FrameLocks locks = controller ? controller->lockForFrame()
+                                                           : OSGViewController::FrameLocks();
     return OSGOpenGLView::osgDrawRect(rect, context, seconds, error);
 }
 
@@ -287,7 +289,14 @@ void OSGHostView::osgEndDraw()
 
 bool OSGHostView::renderFrame(const plat::GLContextPtr &context, double simulationTime, plat::ErrorPtr *error)
 {
-    if (!OSGOpenGLView::renderFrame(context, simulationTime, error))
+    bool rendered = false;
+    {
+        const std::shared_ptr<OSGViewController> controller = osgViewController();
+        const OSGViewController::FrameLocks locks = controller ? controller->lockForFrame()
+                                                               : OSGViewController::FrameLocks();
+        rendered = OSGOpenGLView::renderFrame(context, simulationTime, error);
+    }
+    if (!rendered)
         return false;
     osgEndDraw();
     return true;

@@ -12,6 +12,7 @@
 #include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/ObjectDeallocation/ObjectDeallocationManager.h"
 #include "QLXSharedModern/Vector/PositionAndScale.h"
 
 #include "QLXShared/Source/Localization/NibRegistry.h"
@@ -30,6 +31,7 @@
 #include <osg/Uniform>
 #include <osg/Viewport>
 #include <osgDB/WriteFile>
+#include <osgGA/GUIEventHandler>
 #include <osgViewer/Renderer>
 
 #include <cmath>
@@ -63,10 +65,7 @@ private:
     std::weak_ptr<OSGViewController> m_controller;
 };
 
-QString viewControllerSizeText(const QSizeF &size)
-{
-    return plat::format("{%.0f, %.0f}", size.width(), size.height());
-}
+QString viewControllerSizeText(const QSizeF &size) { return plat::format("{%.0f, %.0f}", size.width(), size.height()); }
 
 QString expandTilde(const QString &path)
 {
@@ -109,7 +108,8 @@ bool OSGViewController::setUp(const std::shared_ptr<OSGBasicScene> &scene, plat:
             }
         }
     } catch (const std::exception &exception) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error loading the primary view: %@", QString::fromUtf8(exception.what()));
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error loading the primary view: %@",
+               QString::fromUtf8(exception.what()));
         throw;
     }
     if (!view) {
@@ -166,6 +166,7 @@ bool OSGViewController::setUp(const std::shared_ptr<OSGBasicScene> &scene, plat:
     view->setOSGViewer(m_mainView.get());
     view->registerOSGOpenGLSlave(shared_from_this());
     view->setOsgViewController(weak_from_this());
+    ObjectDeallocationManager::trackObject(shared_from_this());
     // 8.
     plat::ErrorPtr cameraError;
     if (!recreateCameras(QStringLiteral("init"), &cameraError)) {
@@ -199,6 +200,15 @@ void OSGViewController::cleanUp()
     }
 }
 
+OSGViewController::FrameLocks OSGViewController::lockForFrame() const
+{
+    FrameLocks locks;
+    if (const auto scene = projectScene())
+        locks.graph = std::unique_lock(scene->graphLock());
+    locks.controller = std::unique_lock(m_lock);
+    return locks;
+}
+
 // --- Host view and viewer -------------------------------------------------------
 
 OSGHostView *OSGViewController::hostView() const
@@ -211,7 +221,8 @@ std::shared_ptr<OSGOpenGLContextMaster> OSGViewController::openGLMaster()
 {
     OSGHostView *view = hostView();
     if (!view)
-        throw plat::Exception(QStringLiteral("NoHostView"), QStringLiteral("Can't return the OpenGL Master, no hostview"));
+        throw plat::Exception(QStringLiteral("NoHostView"),
+                              QStringLiteral("Can't return the OpenGL Master, no hostview"));
     // The view lives as long as its controller.
     return std::shared_ptr<OSGOpenGLContextMaster>(shared_from_this(), static_cast<OSGOpenGLContextMaster *>(view));
 }
@@ -221,6 +232,25 @@ void OSGViewController::setIgnoreEvents(bool ignore)
     std::lock_guard lock(m_lock);
     if (m_hostView)
         m_hostView->setIgnoreEvents(ignore);
+}
+
+void OSGViewController::addMultiSelectionPicker(osgGA::GUIEventHandler *picker)
+{
+    std::lock_guard lock(m_lock);
+    if (m_mainView && picker)
+        m_mainView->addEventHandler(picker);
+}
+
+void OSGViewController::flagsChangedFromProjectWindowController(QInputEvent *event)
+{
+    if (OSGHostView *view = hostView())
+        view->flagsChangedFromProjectWindowController(event);
+}
+
+void OSGViewController::computeFixedAspectRatioScalingFlag()
+{
+    if (OSGHostView *view = hostView())
+        view->computeFixedAspectRatioScalingFlag();
 }
 
 bool OSGViewController::ignoreEvents() const
@@ -391,7 +421,8 @@ void OSGViewController::setupOrRecreateOpenGLResources()
 void OSGViewController::resetOSGState()
 {
     {
-        std::lock_guard lock(m_lock);
+        // The scene graph is traversed: its lock first.
+        const FrameLocks locks = lockForFrame();
         osg::Camera *main = camera();
         osg::GraphicsContext *context = main ? main->getGraphicsContext() : nullptr;
         osg::State *state = context ? context->getState() : nullptr;
@@ -591,7 +622,8 @@ void OSGViewController::editPanZoomWithPositionAndScale(const std::shared_ptr<Po
     {
         std::lock_guard lock(m_lock);
         const bool same = m_positionAndScaleCurrentlyBeingEdited && value
-                          && m_positionAndScaleCurrentlyBeingEdited->isEqual(value.get()) && m_previousPOSInstance == value;
+                          && m_positionAndScaleCurrentlyBeingEdited->isEqual(value.get())
+                          && m_previousPOSInstance == value;
         if (same || !value)
             return;
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Setting new base POS: %@", value->description());

@@ -230,15 +230,13 @@ TEST_F(OSGHostViewTest, ShiftArrowsAndCharactersAsTheSceneGraphSeesThem)
     std::vector<std::pair<int, int>> seen; // type, key
     for (const auto &event : takeEvents()) {
         const E *adapter = event.get();
-        seen.emplace_back(adapter->getEventType(),
-                          adapter->getEventType() == E::KEYDOWN || adapter->getEventType() == E::KEYUP
-                              ? adapter->getKey()
-                              : 0);
+        seen.emplace_back(
+            adapter->getEventType(),
+            adapter->getEventType() == E::KEYDOWN || adapter->getEventType() == E::KEYUP ? adapter->getKey() : 0);
     }
     const std::vector<std::pair<int, int>> expected = {
-        {E::KEYDOWN, OSGHostView::kOSGLeftShiftKey}, {E::PUSH, 0}, {E::DRAG, 0}, {E::DRAG, 0},
-        {E::RELEASE, 0},                             {E::KEYUP, OSGHostView::kOSGLeftShiftKey},
-        {E::KEYDOWN, 'a'},                           {E::KEYUP, 'a'},
+        {E::KEYDOWN, OSGHostView::kOSGLeftShiftKey}, {E::PUSH, 0},      {E::DRAG, 0},    {E::DRAG, 0}, {E::RELEASE, 0},
+        {E::KEYUP, OSGHostView::kOSGLeftShiftKey},   {E::KEYDOWN, 'a'}, {E::KEYUP, 'a'},
     };
     EXPECT_EQ(seen, expected);
 
@@ -292,8 +290,8 @@ TEST_F(OSGHostViewTest, RedrawReasonsAndSlaves)
     OSGHostView &host = *fixture->host;
     // 0x104000 repaints and reshapes 1/30 s later; 0x4000 only repaints.
     const int before = host.frameCount();
-    host.redrawQueueNotification(RedrawReason::reasonWithFlags(kRedrawRenderOSGScene
-                                                               | kRedrawRenderOSGSceneWithDelayedReshape));
+    host.redrawQueueNotification(
+        RedrawReason::reasonWithFlags(kRedrawRenderOSGScene | kRedrawRenderOSGSceneWithDelayedReshape));
     EXPECT_TRUE(vktest::waitUntil([&] { return host.frameCount() > before; }));
 
     struct Slave : OSGOpenGLSlave

@@ -28,7 +28,8 @@ protected:
     {
         VK_REQUIRE_DISPLAY();
         fixture = std::make_unique<SceneViewFixture>();
-        ASSERT_TRUE(fixture->controller) << (fixture->error ? fixture->error->localizedDescription().toStdString() : "");
+        ASSERT_TRUE(fixture->controller) << (fixture->error ? fixture->error->localizedDescription().toStdString()
+                                                            : "");
         ASSERT_TRUE(fixture->host);
         ASSERT_TRUE(fixture->scene->synchronizeWithOpenSceneGraphAtTime(plat::MediaTime::makeWithSeconds(2, 600)));
         // As a reshape of a 64 x 48 view would size it.
@@ -52,7 +53,6 @@ protected:
         fixture->paintFrame(frame);
         plat::ErrorPtr error;
         bool rendered = false;
-        std::lock_guard lock(fixture->scene->graphLock());
         ASSERT_TRUE(fixture->host->performBlockWithCGLContext(
             [&](const plat::GLContextPtr &context) { rendered = fixture->host->renderFrame(context, frame, &error); },
             &error))
@@ -203,7 +203,8 @@ TEST_F(OSGPostRenderReadbackTest, AFailedReadIsAnErrorAndLeavesTheBufferAlone)
     renderFrame(2, false);
     const plat::ErrorPtr error = controller().lastReadError();
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("64x48"))) << error->localizedDescription().toStdString();
+    EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("64x48")))
+        << error->localizedDescription().toStdString();
     EXPECT_EQ(pixel(wrong, 5, 5), (std::array<int, 3> {0x5A, 0x5A, 0x5A}));
     EXPECT_FALSE(controller().pboOutputPrimed());
     // A fitting target afterwards: fresh pictures again, no error.
@@ -231,8 +232,7 @@ TEST_F(OSGPostRenderReadbackTest, WithoutTargetNothingIsReadAndNormalisedEdgesAr
     EXPECT_NEAR(right, 1, 1e-6);
     EXPECT_NEAR(bottom, 0, 1e-6);
     EXPECT_NEAR(top, 1, 1e-6);
-    EXPECT_EQ(post->edgesConvertedToEncodedCanvasPixels(osg::Vec4f(-0.5f, 0.5f, -0.5f, 0.5f)),
-              osg::Vec4f(0, 1, 1, 0));
+    EXPECT_EQ(post->edgesConvertedToEncodedCanvasPixels(osg::Vec4f(-0.5f, 0.5f, -0.5f, 0.5f)), osg::Vec4f(0, 1, 1, 0));
 
     // Replacing the callback starts an unprimed ring.
     renderFrame(3);

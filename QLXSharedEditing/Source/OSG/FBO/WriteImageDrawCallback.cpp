@@ -148,8 +148,9 @@ bool WriteImageDrawCallback::readMultiPBO(const plat::GLContextPtr &context, dou
         gl.ReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
     bool copied = false;
     std::int64_t copiedTag = 0;
-    if (!m_readback->readFramebufferOneFrameBehind(static_cast<GLuint>(framebuffer), std::bit_cast<std::int64_t>(frameTime),
-                                                   target, &copied, &copiedTag, error))
+    if (!m_readback->readFramebufferOneFrameBehind(static_cast<GLuint>(framebuffer),
+                                                   std::bit_cast<std::int64_t>(frameTime), target, &copied, &copiedTag,
+                                                   error))
         return false;
     if (!copied)
         return true;
