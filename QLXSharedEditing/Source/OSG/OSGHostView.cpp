@@ -39,15 +39,16 @@ std::atomic<bool> gUseUniformScale {false};
 
 constexpr RedrawFlags kHostViewRedrawFlags = kRedrawRenderOSGScene | kRedrawRenderOSGSceneWithDelayedReshape;
 
-// Drops the view takes: asset references and local files only.
+// Drops the view takes: asset references and local files only (what the
+// asset manager reads from dragged data).
 bool hostViewAcceptsMimeData(const QMimeData *data)
 {
     if (!data)
         return false;
-    if (data->hasFormat(AssetManager::kPasteboardAssetReference))
-        return true;
     const QList<QUrl> urls = data->urls();
-    return !urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
+    if (!std::all_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
+        return false;
+    return !AssetManager::assetsFromMimeData(*data).empty();
 }
 
 } // namespace
@@ -585,7 +586,8 @@ void OSGHostView::dragEnterEvent(QDragEnterEvent *event)
 
 void OSGHostView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (draggingDelegate() && hostViewAcceptsMimeData(event->mimeData()))
+    // Checked when the drag entered (moves follow only accepted drags).
+    if (draggingDelegate())
         event->acceptProposedAction();
     else
         event->ignore();

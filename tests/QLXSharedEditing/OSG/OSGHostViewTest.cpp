@@ -10,6 +10,10 @@
 
 #include "tests/support/VkTest.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QMimeData>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QWidget>
@@ -311,6 +315,55 @@ TEST_F(OSGHostViewTest, RedrawReasonsAndSlaves)
     EXPECT_EQ(slave->told, 1);
     host.deregisterOSGOpenGLSlave(slave.get());
     EXPECT_EQ(host.numberOfOpenGLContextSlaves(), registered);
+}
+
+struct HostViewDropCalls : public OSGDraggingDestination
+{
+    bool draggingEntered(QDragEnterEvent *) override
+    {
+        ++entered;
+        return true;
+    }
+    bool performDragOperation(QDropEvent *event) override
+    {
+        dropped = event->mimeData()->urls();
+        return true;
+    }
+    void concludeDragOperation(QDropEvent *) override { ++concluded; }
+    int entered = 0;
+    int concluded = 0;
+    QList<QUrl> dropped;
+};
+
+TEST_F(OSGHostViewTest, DropsOfLocalFilesReachTheDraggingDelegate)
+{
+    auto dropCalls = std::make_shared<HostViewDropCalls>();
+    fixture->host->setDraggingDelegate(dropCalls);
+    EXPECT_TRUE(fixture->host->acceptDrops());
+    const QString file = QDir::temp().filePath(QStringLiteral("dropped.png"));
+    QImage(4, 4, QImage::Format_ARGB32).save(file);
+    struct Case
+    {
+        QUrl url;
+        bool accepted;
+    };
+    for (const Case &c : std::vector<Case> {{QUrl(QStringLiteral("https://example.invalid/picture.png")), false},
+                                            {QUrl::fromLocalFile(file), true}}) {
+        SCOPED_TRACE(c.url.toString().toStdString());
+        QMimeData data;
+        data.setUrls({c.url});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(fixture->host, &enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(fixture->host, &drop);
+        EXPECT_EQ(drop.isAccepted(), c.accepted);
+    }
+    EXPECT_EQ(dropCalls->entered, 1);
+    EXPECT_EQ(dropCalls->concluded, 1);
+    EXPECT_EQ(dropCalls->dropped, QList<QUrl> {QUrl::fromLocalFile(file)});
+    fixture->host->setDraggingDelegate({});
+    EXPECT_FALSE(fixture->host->acceptDrops());
 }
 
 } // namespace
