@@ -24,6 +24,7 @@
 #include <QtGui/QDropEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QGraphicsOpacityEffect>
 
 #include <osgGA/EventQueue>
 
@@ -88,6 +89,8 @@ OSGHostView::OSGHostView(QWidget *parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
+    // Invisible until the scene shows it.
+    setAlphaValue(0.0);
     RedrawQueue::defaultRedrawQueue()->registerObserver(m_redrawObserver, kHostViewRedrawFlags);
 }
 
@@ -133,7 +136,19 @@ void OSGHostView::setContinuousRepaint(bool repaint)
 
 void OSGHostView::setAlphaValue(double alpha)
 {
-    m_alphaValue = alpha;
+    m_alphaValue = std::clamp(alpha, 0.0, 1.0);
+    // Composed with the window through an opacity effect; fully opaque
+    // views are composed as they are.
+    if (m_alphaValue >= 1.0) {
+        setGraphicsEffect(nullptr);
+    } else {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(this);
+            setGraphicsEffect(effect);
+        }
+        effect->setOpacity(m_alphaValue);
+    }
     update();
 }
 

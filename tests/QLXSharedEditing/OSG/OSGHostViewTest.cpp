@@ -16,6 +16,7 @@
 #include <QtGui/QDropEvent>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtGui/QPalette>
 #include <QtWidgets/QWidget>
 
 #include <osgGA/EventQueue>
@@ -142,6 +143,7 @@ protected:
 
 TEST_F(OSGHostViewTest, TheSceneIsDrawnInTheWidgetAndAfterDockingElsewhere)
 {
+    fixture->host->setAlphaValue(1.0);
     expectQuadrantsInWidget();
     EXPECT_GT(delegate->redraws, 0) << "every frame is reported";
     // Docked in another window: Qt gives the widget a new context; the
@@ -159,6 +161,24 @@ TEST_F(OSGHostViewTest, TheSceneIsDrawnInTheWidgetAndAfterDockingElsewhere)
     EXPECT_TRUE(fixture->controller->fboRenderCamera());
     EXPECT_TRUE(fixture->controller->postRenderCamera());
     expectQuadrantsInWidget();
+}
+
+TEST_F(OSGHostViewTest, ANewViewIsInvisibleUntilItsAlphaIsSet)
+{
+    const auto windowColourAt = [&](int x, int y) { return rgb(window->grab().toImage(), x, y); };
+    const QColor background = window->palette().color(QPalette::Window);
+    const std::array<int, 3> expectedBackground = {background.red(), background.green(), background.blue()};
+    EXPECT_EQ(fixture->host->alphaValue(), 0.0);
+    EXPECT_EQ(windowColourAt(16, 12), expectedBackground);
+    fixture->host->setAlphaValue(1.0);
+    const auto topLeft = sceneViewColour(sceneViewQuadrants()[0], 3);
+    const auto shown = windowColourAt(16, 12);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(shown[c], topLeft[c], 3) << "channel " << c;
+    fixture->host->setAlphaValue(0.5);
+    const auto half = windowColourAt(16, 12);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(half[c], (topLeft[c] + expectedBackground[c]) / 2.0, 4) << "channel " << c;
 }
 
 TEST_F(OSGHostViewTest, AnIdleSceneDrawsNoFrame)
