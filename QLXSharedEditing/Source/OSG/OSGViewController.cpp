@@ -21,7 +21,9 @@
 
 #include "Platform/Foundation/Exception.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QThread>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 
@@ -96,6 +98,11 @@ OSGViewController::~OSGViewController()
 
 bool OSGViewController::setUp(const std::shared_ptr<OSGBasicScene> &scene, plat::ErrorPtr *error)
 {
+    // The view is a widget: made on the main thread only.
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        ErrorDomain::setError(error, "The scene view can only be made on the main thread");
+        return false;
+    }
     // 1. The view, from the application's interface.
     NibNameTable table;
     table.topLevelObjects = QList<QObject *>();
@@ -383,16 +390,26 @@ void OSGViewController::cleanupCameras()
 
 void OSGViewController::cleanupCamerasLocked()
 {
+    std::vector<osg::ref_ptr<osg::Referenced>> retired;
     if (m_fboRenderCamera) {
         removeCameraFromMainView(m_fboRenderCamera.get());
         m_fboRenderCamera->detach(osg::Camera::COLOR_BUFFER);
+        retired.emplace_back(m_fboRenderCamera.get());
         m_fboRenderCamera = nullptr;
     }
     if (m_postRender) {
         removeCameraFromMainView(m_postRender->camera());
         m_postRender->cleanupCameras();
+        retired.emplace_back(m_postRender.get());
         m_postRender = nullptr;
     }
+    // The post camera's read-back deletes its pack buffers in the renderer's
+    // context, which a thread drawing a frame holds while it waits for this
+    // lock: the old cameras are let go later, on the main loop, holding
+    // nothing.
+    if (QCoreApplication *application = QCoreApplication::instance(); application && !retired.empty())
+        QMetaObject::invokeMethod(
+            application, [retired = std::move(retired)]() mutable { retired.clear(); }, Qt::QueuedConnection);
 }
 
 void OSGViewController::removeCameraFromMainView(osg::Camera *camera)

@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 
 namespace {
@@ -244,6 +247,54 @@ TEST_F(OSGPostRenderReadbackTest, WithoutTargetNothingIsReadAndNormalisedEdgesAr
     EXPECT_NE(post->writeCallback(), old.get());
     EXPECT_FALSE(post->pboOutputPrimed());
     EXPECT_GT(post->writeCallback()->writerIndex(), old->writerIndex());
+}
+
+// An encoder's thread renders and takes target buffers while the main
+// thread rebuilds the cameras for new output sizes: the rebuilds wait for
+// the frame in drawing, every frame copies a picture or reports an error,
+// and nothing waits forever.
+TEST_F(OSGPostRenderReadbackTest, CamerasAreRebuiltWhileAnotherThreadEncodes)
+{
+    std::atomic<bool> stop {false};
+    std::atomic<int> frames {0}, failures {0};
+    std::thread encoder([&] {
+        for (int frame = 1; !stop; ++frame) {
+            plat::ErrorPtr error;
+            bool rendered = false;
+            if (!controller().setNextTargetPixelBuffer(&error)
+                || !fixture->host->performBlockWithCGLContext(
+                    [&](const plat::GLContextPtr &context) {
+                        rendered = fixture->host->renderFrame(context, frame, &error);
+                    },
+                    &error)
+                || !rendered) {
+                ++failures;
+                continue;
+            }
+            ++frames;
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int rebuilds = 0;
+    for (; (rebuilds < 20 || frames < 40) && std::chrono::steady_clock::now() < deadline; ++rebuilds) {
+        plat::ErrorPtr error;
+        ASSERT_TRUE(controller().setEncodingOutputFrameSizeInPixels(QSizeF(rebuilds % 2 ? 64 : 32, 48), &error));
+        controller().setFBOVisibility(true);
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stop = true;
+    encoder.join();
+    EXPECT_GE(rebuilds, 20);
+    EXPECT_GE(frames, 40);
+    EXPECT_EQ(failures, 0);
+    // Settled: the last size is encoded, one frame behind.
+    renderFrame(100);
+    renderFrame(101);
+    renderFrame(102);
+    const plat::PixelBufferPtr target = controller().currentTargetPixelBuffer();
+    EXPECT_EQ(target->width(), rebuilds % 2 ? 32 : 64);
+    expectQuadrants(target, 101);
 }
 
 } // namespace
