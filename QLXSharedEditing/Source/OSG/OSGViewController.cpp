@@ -394,6 +394,9 @@ void OSGViewController::cleanupCamerasLocked()
     if (m_fboRenderCamera) {
         removeCameraFromMainView(m_fboRenderCamera.get());
         m_fboRenderCamera->detach(osg::Camera::COLOR_BUFFER);
+        // Out of the context's camera list now, between frames: a frame
+        // walks that list.
+        m_fboRenderCamera->setGraphicsContext(nullptr);
         retired.emplace_back(m_fboRenderCamera.get());
         m_fboRenderCamera = nullptr;
     }

@@ -184,6 +184,9 @@ void OSGPostRenderCamera::cleanupCameras()
         return;
     m_camera->detach(osg::Camera::COLOR_BUFFER);
     m_camera->setPostDrawCallback(nullptr);
+    // Out of the graphics context's camera list (which frames walk) while
+    // the caller keeps frames out.
+    m_camera->setGraphicsContext(nullptr);
     m_camera = nullptr;
 }
 
