@@ -157,6 +157,19 @@ TEST_F(OSGViewControllerTest, TheCanvasFitsTheViewAndTheBackgroundMatches)
     }
 }
 
+TEST_F(OSGViewControllerTest, TheCanvasUniformsHoldTheCanvasInWindowPixels)
+{
+    ASSERT_TRUE(fixture->scene->synchronizeWithOpenSceneGraphAtTime(plat::MediaTime::makeWithSeconds(2, 600)));
+    // A view twice as wide as the canvas: the canvas in its middle.
+    fixture->host->resize(QSizeF(128, 48));
+    controller().resize(QSizeF(128, 48));
+    const osg::Vec4f canvas = fixture->scene->outsideOfCanvasUniformSize();
+    EXPECT_NEAR(canvas[0], 32.0f, 1e-3);
+    EXPECT_NEAR(canvas[1], 96.0f, 1e-3);
+    EXPECT_NEAR(canvas[2], 0.0f, 1e-3);
+    EXPECT_NEAR(canvas[3], 48.0f, 1e-3);
+}
+
 TEST_F(OSGViewControllerTest, TheFBOFrustumKeepsTheCanvasAspect)
 {
     for (const QSizeF view : {QSizeF(128, 48), QSizeF(64, 96)}) {
