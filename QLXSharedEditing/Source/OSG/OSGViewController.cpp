@@ -91,6 +91,13 @@ OSGViewController::OSGViewController(ConstructionKey) {}
 
 OSGViewController::~OSGViewController()
 {
+    OSGHostView *view = m_hostView.data();
+    if (view && QThread::currentThread() != view->thread()) {
+        // Let go on another thread: the widget is cleaned up on its own.
+        if (!view->parent())
+            view->deleteLater();
+        return;
+    }
     cleanUp();
     if (m_hostView && !m_hostView->parent())
         delete m_hostView.data();
