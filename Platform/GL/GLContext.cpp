@@ -210,6 +210,12 @@ GLContext::~GLContext()
 
 bool GLContext::makeCurrent(ErrorPtr *error) { return bindToCurrentThread(error); }
 
+QMetaObject::Connection GLContext::notifyBeforeDestruction(QObject *receiver, std::function<void()> handler) const
+{
+    return QObject::connect(m_context, &QOpenGLContext::aboutToBeDestroyed, receiver, std::move(handler),
+                            Qt::DirectConnection);
+}
+
 bool GLContext::isCurrent() const { return QOpenGLContext::currentContext() == m_context; }
 
 bool GLContext::bindToCurrentThread(ErrorPtr *error)

@@ -36,9 +36,11 @@
 #include "Platform/GL/GLFunctions.h"
 #include "Platform/GL/GLPixelFormat.h"
 
+#include <QtCore/QObject>
 #include <QtCore/QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -118,6 +120,11 @@ public:
 
     // "<GLContext 0x… renderer>"
     QString description() const;
+
+    // Calls handler (on the receiver's thread, directly) just before the Qt
+    // context goes away, while it can still be made current: a widget's
+    // context does when the widget moves to another window.
+    QMetaObject::Connection notifyBeforeDestruction(QObject *receiver, std::function<void()> handler) const;
 
 private:
     struct SavedBinding

@@ -651,8 +651,8 @@ bool GLFrameReadback::copyOldestInto(const GLFunctions &gl, const PixelBufferPtr
     *tag = slot.tag;
     slot.phase = Slot::Phase::Free;
     if (slot.fence) {
-        const GLenum status = m_entryPoints->clientWaitSync(static_cast<GLsync>(slot.fence),
-                                                            GL_SYNC_FLUSH_COMMANDS_BIT, kFrameReadbackWaitNanoseconds);
+        const GLenum status = m_entryPoints->clientWaitSync(static_cast<GLsync>(slot.fence), GL_SYNC_FLUSH_COMMANDS_BIT,
+                                                            kFrameReadbackWaitNanoseconds);
         m_entryPoints->deleteSync(static_cast<GLsync>(slot.fence));
         slot.fence = nullptr;
         if (status != GL_ALREADY_SIGNALED && status != GL_CONDITION_SATISFIED)
@@ -660,11 +660,11 @@ bool GLFrameReadback::copyOldestInto(const GLFunctions &gl, const PixelBufferPtr
                                                                       static_cast<long long>(slot.tag))));
     }
     if (target->width() != m_width || target->height() < 1 || target->pixelFormatType() != kPixelFormat32BGRA)
-        return fail(error, frameReadbackError(kNoBuffer, format("A %dx%d frame cannot be copied into a %dx%d %@ "
-                                                                "buffer",
-                                                                m_width, m_height, target->width(), target->height(),
-                                                                PixelBuffer::pixelFormatName(
-                                                                    target->pixelFormatType()))));
+        return fail(error,
+                    frameReadbackError(kNoBuffer, format("A %dx%d frame cannot be copied into a %dx%d %@ "
+                                                         "buffer",
+                                                         m_width, m_height, target->width(), target->height(),
+                                                         PixelBuffer::pixelFormatName(target->pixelFormatType()))));
     const FrameReadbackPackBinding binding(gl);
     gl.BindBuffer(GL_PIXEL_PACK_BUFFER, slot.packBuffer);
     const auto *pixels = static_cast<const std::uint8_t *>(gl.MapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY));

@@ -139,8 +139,8 @@ public:
     // format fails (nothing is copied, the earlier frame is dropped). Only
     // 'BGRA' readers with a ring of two; *copiedTag is the earlier frame's
     // tag when *copied is set (the first frame copies nothing).
-    bool readFramebufferOneFrameBehind(GLuint framebuffer, std::int64_t tag, const PixelBufferPtr &target,
-                                       bool *copied, std::int64_t *copiedTag, ErrorPtr *error = nullptr);
+    bool readFramebufferOneFrameBehind(GLuint framebuffer, std::int64_t tag, const PixelBufferPtr &target, bool *copied,
+                                       std::int64_t *copiedTag, ErrorPtr *error = nullptr);
 
     // The oldest finished frame, in the order of the reads; false when none
     // has finished yet (never waits) or on failure (*error set; the frame is

@@ -24,6 +24,7 @@
 #include <QtGui/QDropEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QGraphicsOpacityEffect>
 
 #include <osgGA/EventQueue>
 
@@ -39,15 +40,16 @@ std::atomic<bool> gUseUniformScale {false};
 
 constexpr RedrawFlags kHostViewRedrawFlags = kRedrawRenderOSGScene | kRedrawRenderOSGSceneWithDelayedReshape;
 
-// Drops the view takes: asset references and local files only.
+// Drops the view takes: asset references and local files only (what the
+// asset manager reads from dragged data).
 bool hostViewAcceptsMimeData(const QMimeData *data)
 {
     if (!data)
         return false;
-    if (data->hasFormat(AssetManager::kPasteboardAssetReference))
-        return true;
     const QList<QUrl> urls = data->urls();
-    return !urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
+    if (!std::all_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
+        return false;
+    return !AssetManager::assetsFromMimeData(*data).empty();
 }
 
 } // namespace
@@ -87,6 +89,8 @@ OSGHostView::OSGHostView(QWidget *parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
+    // Invisible until the scene shows it.
+    setAlphaValue(0.0);
     RedrawQueue::defaultRedrawQueue()->registerObserver(m_redrawObserver, kHostViewRedrawFlags);
 }
 
@@ -129,7 +133,19 @@ void OSGHostView::setContinuousRepaint(bool repaint)
 
 void OSGHostView::setAlphaValue(double alpha)
 {
-    m_alphaValue = alpha;
+    m_alphaValue = std::clamp(alpha, 0.0, 1.0);
+    // Composed with the window through an opacity effect; fully opaque
+    // views are composed as they are.
+    if (m_alphaValue >= 1.0) {
+        setGraphicsEffect(nullptr);
+    } else {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(this);
+            setGraphicsEffect(effect);
+        }
+        effect->setOpacity(m_alphaValue);
+    }
     update();
 }
 
@@ -225,6 +241,8 @@ bool OSGHostView::osgDrawRect(const QRectF &rect, const plat::GLContextPtr &cont
     const std::shared_ptr<Project> project = controller ? controller->project() : nullptr;
     if (const auto state = project ? project->uiState() : nullptr)
         seconds = state->playheadPosition().seconds();
+    const OSGViewController::FrameLocks locks = controller ? controller->lockForFrame()
+                                                           : OSGViewController::FrameLocks();
     return OSGOpenGLView::osgDrawRect(rect, context, seconds, error);
 }
 
@@ -239,7 +257,14 @@ void OSGHostView::osgEndDraw()
 
 bool OSGHostView::renderFrame(const plat::GLContextPtr &context, double simulationTime, plat::ErrorPtr *error)
 {
-    if (!OSGOpenGLView::renderFrame(context, simulationTime, error))
+    bool rendered = false;
+    {
+        const std::shared_ptr<OSGViewController> controller = osgViewController();
+        const OSGViewController::FrameLocks locks = controller ? controller->lockForFrame()
+                                                               : OSGViewController::FrameLocks();
+        rendered = OSGOpenGLView::renderFrame(context, simulationTime, error);
+    }
+    if (!rendered)
         return false;
     osgEndDraw();
     return true;
@@ -528,7 +553,8 @@ void OSGHostView::dragEnterEvent(QDragEnterEvent *event)
 
 void OSGHostView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (draggingDelegate() && hostViewAcceptsMimeData(event->mimeData()))
+    // Checked when the drag entered (moves follow only accepted drags).
+    if (draggingDelegate())
         event->acceptProposedAction();
     else
         event->ignore();

@@ -117,6 +117,7 @@ public:
     void setIgnoreEvents(bool ignore) { m_ignoreEvents = ignore; }
     bool continuousRepaint() const { return m_continuousRepaint; }
     void setContinuousRepaint(bool repaint);
+    // 0 (invisible, as a new view is) ... 1 (opaque).
     void setAlphaValue(double alpha);
     double alphaValue() const { return m_alphaValue; }
     void startPixelOffsetDragMode(PixelOffsetDragHandler handler);

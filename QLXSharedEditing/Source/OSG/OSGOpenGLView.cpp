@@ -8,7 +8,6 @@
 
 #include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QOpenGLContext>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 
@@ -280,9 +279,6 @@ void OSGOpenGLView::recreateOpenGLContext(QScreen *screen, bool force)
                  static_cast<const void *>(this), openGLViewScreenText(screen));
     setScreen(screen);
     m_lastSizeFromReshape = QSizeF();
-    // The widget's context is the one Qt made for the window now showing it.
-    if (context())
-        m_widgetContext = plat::GLContext::wrap(context(), context()->surface());
     afterRecreationOfOpenGLContext(screen);
     m_renderChangeInProgress = false;
     m_preventOpenGLModification = false;
@@ -296,15 +292,15 @@ void OSGOpenGLView::cleanUpContextManager()
 {
     if (!context() || !m_widgetContext)
         return;
-    QOpenGLContext *previous = QOpenGLContext::currentContext();
-    QSurface *previousSurface = previous ? previous->surface() : nullptr;
-    makeCurrent();
+    // The lock gives the thread its previous context back at the end.
+    plat::GLContextLock lock(m_widgetContext);
+    if (!lock)
+        return;
+    makeCurrent(); // the widget's frame buffer too
     _doContextCleanupWithContext(m_widgetContext);
     if (!m_offline)
         releaseOSGObjectsInCurrentContext();
     QLXLogInArea(kLoggingOSGOpenGL, kQLXLogFlagVerbose, kQLXLogAsync, " **** Contexted Released **** ");
-    if (previous && previous != context())
-        previous->makeCurrent(previousSurface);
 }
 
 void OSGOpenGLView::contextAboutToBeDestroyed()
@@ -319,9 +315,10 @@ void OSGOpenGLView::contextAboutToBeDestroyed()
 void OSGOpenGLView::initializeGL()
 {
     QObject::disconnect(m_contextConnection);
-    m_contextConnection = QObject::connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
-                                           [this] { contextAboutToBeDestroyed(); }, Qt::DirectConnection);
-    m_widgetContext = plat::GLContext::wrap(context(), context()->surface());
+    // Current here: the platform layer's record of the widget's context.
+    m_widgetContext = plat::GLContext::current();
+    if (m_widgetContext)
+        m_contextConnection = m_widgetContext->notifyBeforeDestruction(this, [this] { contextAboutToBeDestroyed(); });
     watchWindowScreen();
     recreateOpenGLContext(openGLViewWindowScreen(*this), true);
 }

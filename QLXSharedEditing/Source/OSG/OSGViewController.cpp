@@ -12,6 +12,7 @@
 #include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/ObjectDeallocation/ObjectDeallocationManager.h"
 #include "QLXSharedModern/Vector/PositionAndScale.h"
 
 #include "QLXShared/Source/Localization/NibRegistry.h"
@@ -20,7 +21,9 @@
 
 #include "Platform/Foundation/Exception.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QThread>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 
@@ -30,6 +33,7 @@
 #include <osg/Uniform>
 #include <osg/Viewport>
 #include <osgDB/WriteFile>
+#include <osgGA/GUIEventHandler>
 #include <osgViewer/Renderer>
 
 #include <cmath>
@@ -63,10 +67,7 @@ private:
     std::weak_ptr<OSGViewController> m_controller;
 };
 
-QString viewControllerSizeText(const QSizeF &size)
-{
-    return plat::format("{%.0f, %.0f}", size.width(), size.height());
-}
+QString viewControllerSizeText(const QSizeF &size) { return plat::format("{%.0f, %.0f}", size.width(), size.height()); }
 
 QString expandTilde(const QString &path)
 {
@@ -90,6 +91,13 @@ OSGViewController::OSGViewController(ConstructionKey) {}
 
 OSGViewController::~OSGViewController()
 {
+    OSGHostView *view = m_hostView.data();
+    if (view && QThread::currentThread() != view->thread()) {
+        // Let go on another thread: the widget is cleaned up on its own.
+        if (!view->parent())
+            view->deleteLater();
+        return;
+    }
     cleanUp();
     if (m_hostView && !m_hostView->parent())
         delete m_hostView.data();
@@ -97,6 +105,11 @@ OSGViewController::~OSGViewController()
 
 bool OSGViewController::setUp(const std::shared_ptr<OSGBasicScene> &scene, plat::ErrorPtr *error)
 {
+    // The view is a widget: made on the main thread only.
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        ErrorDomain::setError(error, "The scene view can only be made on the main thread");
+        return false;
+    }
     // 1. The view, from the application's interface.
     NibNameTable table;
     table.topLevelObjects = QList<QObject *>();
@@ -109,7 +122,8 @@ bool OSGViewController::setUp(const std::shared_ptr<OSGBasicScene> &scene, plat:
             }
         }
     } catch (const std::exception &exception) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error loading the primary view: %@", QString::fromUtf8(exception.what()));
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error loading the primary view: %@",
+               QString::fromUtf8(exception.what()));
         throw;
     }
     if (!view) {
@@ -166,6 +180,7 @@ bool OSGViewController::setUp(const std::shared_ptr<OSGBasicScene> &scene, plat:
     view->setOSGViewer(m_mainView.get());
     view->registerOSGOpenGLSlave(shared_from_this());
     view->setOsgViewController(weak_from_this());
+    ObjectDeallocationManager::trackObject(shared_from_this());
     // 8.
     plat::ErrorPtr cameraError;
     if (!recreateCameras(QStringLiteral("init"), &cameraError)) {
@@ -199,6 +214,15 @@ void OSGViewController::cleanUp()
     }
 }
 
+OSGViewController::FrameLocks OSGViewController::lockForFrame() const
+{
+    FrameLocks locks;
+    if (const auto scene = projectScene())
+        locks.graph = std::unique_lock(scene->graphLock());
+    locks.controller = std::unique_lock(m_lock);
+    return locks;
+}
+
 // --- Host view and viewer -------------------------------------------------------
 
 OSGHostView *OSGViewController::hostView() const
@@ -211,7 +235,8 @@ std::shared_ptr<OSGOpenGLContextMaster> OSGViewController::openGLMaster()
 {
     OSGHostView *view = hostView();
     if (!view)
-        throw plat::Exception(QStringLiteral("NoHostView"), QStringLiteral("Can't return the OpenGL Master, no hostview"));
+        throw plat::Exception(QStringLiteral("NoHostView"),
+                              QStringLiteral("Can't return the OpenGL Master, no hostview"));
     // The view lives as long as its controller.
     return std::shared_ptr<OSGOpenGLContextMaster>(shared_from_this(), static_cast<OSGOpenGLContextMaster *>(view));
 }
@@ -221,6 +246,25 @@ void OSGViewController::setIgnoreEvents(bool ignore)
     std::lock_guard lock(m_lock);
     if (m_hostView)
         m_hostView->setIgnoreEvents(ignore);
+}
+
+void OSGViewController::addMultiSelectionPicker(osgGA::GUIEventHandler *picker)
+{
+    std::lock_guard lock(m_lock);
+    if (m_mainView && picker)
+        m_mainView->addEventHandler(picker);
+}
+
+void OSGViewController::flagsChangedFromProjectWindowController(QInputEvent *event)
+{
+    if (OSGHostView *view = hostView())
+        view->flagsChangedFromProjectWindowController(event);
+}
+
+void OSGViewController::computeFixedAspectRatioScalingFlag()
+{
+    if (OSGHostView *view = hostView())
+        view->computeFixedAspectRatioScalingFlag();
 }
 
 bool OSGViewController::ignoreEvents() const
@@ -353,16 +397,29 @@ void OSGViewController::cleanupCameras()
 
 void OSGViewController::cleanupCamerasLocked()
 {
+    std::vector<osg::ref_ptr<osg::Referenced>> retired;
     if (m_fboRenderCamera) {
         removeCameraFromMainView(m_fboRenderCamera.get());
         m_fboRenderCamera->detach(osg::Camera::COLOR_BUFFER);
+        // Out of the context's camera list now, between frames: a frame
+        // walks that list.
+        m_fboRenderCamera->setGraphicsContext(nullptr);
+        retired.emplace_back(m_fboRenderCamera.get());
         m_fboRenderCamera = nullptr;
     }
     if (m_postRender) {
         removeCameraFromMainView(m_postRender->camera());
         m_postRender->cleanupCameras();
+        retired.emplace_back(m_postRender.get());
         m_postRender = nullptr;
     }
+    // The post camera's read-back deletes its pack buffers in the renderer's
+    // context, which a thread drawing a frame holds while it waits for this
+    // lock: the old cameras are let go later, on the main loop, holding
+    // nothing.
+    if (QCoreApplication *application = QCoreApplication::instance(); application && !retired.empty())
+        QMetaObject::invokeMethod(
+            application, [retired = std::move(retired)]() mutable { retired.clear(); }, Qt::QueuedConnection);
 }
 
 void OSGViewController::removeCameraFromMainView(osg::Camera *camera)
@@ -391,7 +448,8 @@ void OSGViewController::setupOrRecreateOpenGLResources()
 void OSGViewController::resetOSGState()
 {
     {
-        std::lock_guard lock(m_lock);
+        // The scene graph is traversed: its lock first.
+        const FrameLocks locks = lockForFrame();
         osg::Camera *main = camera();
         osg::GraphicsContext *context = main ? main->getGraphicsContext() : nullptr;
         osg::State *state = context ? context->getState() : nullptr;
@@ -591,7 +649,8 @@ void OSGViewController::editPanZoomWithPositionAndScale(const std::shared_ptr<Po
     {
         std::lock_guard lock(m_lock);
         const bool same = m_positionAndScaleCurrentlyBeingEdited && value
-                          && m_positionAndScaleCurrentlyBeingEdited->isEqual(value.get()) && m_previousPOSInstance == value;
+                          && m_positionAndScaleCurrentlyBeingEdited->isEqual(value.get())
+                          && m_previousPOSInstance == value;
         if (same || !value)
             return;
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Setting new base POS: %@", value->description());

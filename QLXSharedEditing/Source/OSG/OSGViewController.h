@@ -57,6 +57,10 @@
 #include <mutex>
 
 class OSGBasicScene;
+class QInputEvent;
+namespace osgGA {
+class GUIEventHandler;
+}
 class OSGHostView;
 class OSGSceneNodeFactory;
 class PanZoomAnimationPathCallback;
@@ -111,12 +115,25 @@ public:
 
     void cleanUp();
 
+    // The locks a frame is drawn under: the scene's graph lock, then the
+    // controller's (so cameras are not rebuilt while they draw).
+    struct FrameLocks
+    {
+        std::unique_lock<std::recursive_mutex> graph;
+        std::unique_lock<std::recursive_mutex> controller;
+    };
+    FrameLocks lockForFrame() const;
+
     // --- Host view and viewer ---------------------------------------------------
     OSGHostView *hostView() const;
     // The host view as the OpenGL master (kept alive with the controller);
     // throws "NoHostView" without a host view.
     std::shared_ptr<OSGOpenGLContextMaster> openGLMaster();
     void setIgnoreEvents(bool ignore);
+    // The multiple-selection picker joins the viewer's event handlers.
+    void addMultiSelectionPicker(osgGA::GUIEventHandler *picker);
+    void flagsChangedFromProjectWindowController(QInputEvent *event);
+    void computeFixedAspectRatioScalingFlag();
     bool ignoreEvents() const;
     bool offline() const;
     void setOffline(bool offline);

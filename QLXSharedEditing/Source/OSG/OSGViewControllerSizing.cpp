@@ -173,8 +173,9 @@ void OSGViewController::updateProjectCanvas()
         b = cy - hh;
         t = cy + hh;
     }
-    QLXLogInArea(kLoggingOSGOpenGL, kQLXLogFlagVerbose, kQLXLogAsync, "Set to %@ / %f, %f, %f, %f, %f, %f, vpw: %f, vph: %f",
-                 sizingSizeText(canvas), l, r, b, t, n, f, viewportWidth, viewportHeight);
+    QLXLogInArea(kLoggingOSGOpenGL, kQLXLogFlagVerbose, kQLXLogAsync,
+                 "Set to %@ / %f, %f, %f, %f, %f, %f, vpw: %f, vph: %f", sizingSizeText(canvas), l, r, b, t, n, f,
+                 viewportWidth, viewportHeight);
     m_fboRenderCamera->setProjectionMatrixAsFrustum(l, r, b, t, n, f);
     const osg::Vec4f edges = croppedCanvasSizeNormalized();
     if (m_postRender)
@@ -186,7 +187,8 @@ void OSGViewController::updateProjectCanvas()
     const auto encoding = encodingRect();
     const auto size = canvasSize();
     const bool resetFBO = size && OSGUtils::forceCameraToResetup(m_fboRenderCamera.get(), *size);
-    const bool resetPost = encoding && m_postRender && OSGUtils::forceCameraToResetup(m_postRender->camera(), *encoding->size());
+    const bool resetPost = encoding && m_postRender
+                           && OSGUtils::forceCameraToResetup(m_postRender->camera(), *encoding->size());
     const auto crop = cropRect();
     ++m_canvasSummaryCount;
     const auto yes = [](bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); };
@@ -332,7 +334,8 @@ QRectF OSGViewController::rectToFitScale(float scale, const QSizeF &projectSize)
     const double hostWidth = view ? view->width() : 0.0;
     const double hostHeight = view ? view->height() : 0.0;
     const int newWidth = static_cast<int>(frame.width() - hostWidth) + static_cast<int>(projectSize.width() * scale);
-    const int newHeight = static_cast<int>(frame.height() - hostHeight) + static_cast<int>(projectSize.height() * scale);
+    const int newHeight = static_cast<int>(frame.height() - hostHeight)
+                          + static_cast<int>(projectSize.height() * scale);
     const double x = frame.x() + frame.width() / 2.0 - newWidth / 2.0;
     // Qt frames grow downwards from their top edge, which stays.
     const double y = frame.y();

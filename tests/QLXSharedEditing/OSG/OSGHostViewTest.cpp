@@ -10,8 +10,13 @@
 
 #include "tests/support/VkTest.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QMimeData>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtGui/QPalette>
 #include <QtWidgets/QWidget>
 
 #include <osgGA/EventQueue>
@@ -138,6 +143,7 @@ protected:
 
 TEST_F(OSGHostViewTest, TheSceneIsDrawnInTheWidgetAndAfterDockingElsewhere)
 {
+    fixture->host->setAlphaValue(1.0);
     expectQuadrantsInWidget();
     EXPECT_GT(delegate->redraws, 0) << "every frame is reported";
     // Docked in another window: Qt gives the widget a new context; the
@@ -155,6 +161,24 @@ TEST_F(OSGHostViewTest, TheSceneIsDrawnInTheWidgetAndAfterDockingElsewhere)
     EXPECT_TRUE(fixture->controller->fboRenderCamera());
     EXPECT_TRUE(fixture->controller->postRenderCamera());
     expectQuadrantsInWidget();
+}
+
+TEST_F(OSGHostViewTest, ANewViewIsInvisibleUntilItsAlphaIsSet)
+{
+    const auto windowColourAt = [&](int x, int y) { return rgb(window->grab().toImage(), x, y); };
+    const QColor background = window->palette().color(QPalette::Window);
+    const std::array<int, 3> expectedBackground = {background.red(), background.green(), background.blue()};
+    EXPECT_EQ(fixture->host->alphaValue(), 0.0);
+    EXPECT_EQ(windowColourAt(16, 12), expectedBackground);
+    fixture->host->setAlphaValue(1.0);
+    const auto topLeft = sceneViewColour(sceneViewQuadrants()[0], 3);
+    const auto shown = windowColourAt(16, 12);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(shown[c], topLeft[c], 3) << "channel " << c;
+    fixture->host->setAlphaValue(0.5);
+    const auto half = windowColourAt(16, 12);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(half[c], (topLeft[c] + expectedBackground[c]) / 2.0, 4) << "channel " << c;
 }
 
 TEST_F(OSGHostViewTest, AnIdleSceneDrawsNoFrame)
@@ -230,15 +254,13 @@ TEST_F(OSGHostViewTest, ShiftArrowsAndCharactersAsTheSceneGraphSeesThem)
     std::vector<std::pair<int, int>> seen; // type, key
     for (const auto &event : takeEvents()) {
         const E *adapter = event.get();
-        seen.emplace_back(adapter->getEventType(),
-                          adapter->getEventType() == E::KEYDOWN || adapter->getEventType() == E::KEYUP
-                              ? adapter->getKey()
-                              : 0);
+        seen.emplace_back(
+            adapter->getEventType(),
+            adapter->getEventType() == E::KEYDOWN || adapter->getEventType() == E::KEYUP ? adapter->getKey() : 0);
     }
     const std::vector<std::pair<int, int>> expected = {
-        {E::KEYDOWN, OSGHostView::kOSGLeftShiftKey}, {E::PUSH, 0}, {E::DRAG, 0}, {E::DRAG, 0},
-        {E::RELEASE, 0},                             {E::KEYUP, OSGHostView::kOSGLeftShiftKey},
-        {E::KEYDOWN, 'a'},                           {E::KEYUP, 'a'},
+        {E::KEYDOWN, OSGHostView::kOSGLeftShiftKey}, {E::PUSH, 0},      {E::DRAG, 0},    {E::DRAG, 0}, {E::RELEASE, 0},
+        {E::KEYUP, OSGHostView::kOSGLeftShiftKey},   {E::KEYDOWN, 'a'}, {E::KEYUP, 'a'},
     };
     EXPECT_EQ(seen, expected);
 
@@ -292,8 +314,8 @@ TEST_F(OSGHostViewTest, RedrawReasonsAndSlaves)
     OSGHostView &host = *fixture->host;
     // 0x104000 repaints and reshapes 1/30 s later; 0x4000 only repaints.
     const int before = host.frameCount();
-    host.redrawQueueNotification(RedrawReason::reasonWithFlags(kRedrawRenderOSGScene
-                                                               | kRedrawRenderOSGSceneWithDelayedReshape));
+    host.redrawQueueNotification(
+        RedrawReason::reasonWithFlags(kRedrawRenderOSGScene | kRedrawRenderOSGSceneWithDelayedReshape));
     EXPECT_TRUE(vktest::waitUntil([&] { return host.frameCount() > before; }));
 
     struct Slave : OSGOpenGLSlave
@@ -313,6 +335,55 @@ TEST_F(OSGHostViewTest, RedrawReasonsAndSlaves)
     EXPECT_EQ(slave->told, 1);
     host.deregisterOSGOpenGLSlave(slave.get());
     EXPECT_EQ(int(host.numberOfOSGOpenGLSlaves()), registered);
+}
+
+struct HostViewDropCalls : public OSGDraggingDestination
+{
+    bool draggingEntered(QDragEnterEvent *) override
+    {
+        ++entered;
+        return true;
+    }
+    bool performDragOperation(QDropEvent *event) override
+    {
+        dropped = event->mimeData()->urls();
+        return true;
+    }
+    void concludeDragOperation(QDropEvent *) override { ++concluded; }
+    int entered = 0;
+    int concluded = 0;
+    QList<QUrl> dropped;
+};
+
+TEST_F(OSGHostViewTest, DropsOfLocalFilesReachTheDraggingDelegate)
+{
+    auto dropCalls = std::make_shared<HostViewDropCalls>();
+    fixture->host->setDraggingDelegate(dropCalls);
+    EXPECT_TRUE(fixture->host->acceptDrops());
+    const QString file = QDir::temp().filePath(QStringLiteral("dropped.png"));
+    QImage(4, 4, QImage::Format_ARGB32).save(file);
+    struct Case
+    {
+        QUrl url;
+        bool accepted;
+    };
+    for (const Case &c : std::vector<Case> {{QUrl(QStringLiteral("https://example.invalid/picture.png")), false},
+                                            {QUrl::fromLocalFile(file), true}}) {
+        SCOPED_TRACE(c.url.toString().toStdString());
+        QMimeData data;
+        data.setUrls({c.url});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(fixture->host, &enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(fixture->host, &drop);
+        EXPECT_EQ(drop.isAccepted(), c.accepted);
+    }
+    EXPECT_EQ(dropCalls->entered, 1);
+    EXPECT_EQ(dropCalls->concluded, 1);
+    EXPECT_EQ(dropCalls->dropped, QList<QUrl> {QUrl::fromLocalFile(file)});
+    fixture->host->setDraggingDelegate({});
+    EXPECT_FALSE(fixture->host->acceptDrops());
 }
 
 } // namespace

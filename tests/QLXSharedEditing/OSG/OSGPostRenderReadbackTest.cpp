@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 
 namespace {
@@ -28,7 +31,8 @@ protected:
     {
         VK_REQUIRE_DISPLAY();
         fixture = std::make_unique<SceneViewFixture>();
-        ASSERT_TRUE(fixture->controller) << (fixture->error ? fixture->error->localizedDescription().toStdString() : "");
+        ASSERT_TRUE(fixture->controller) << (fixture->error ? fixture->error->localizedDescription().toStdString()
+                                                            : "");
         ASSERT_TRUE(fixture->host);
         ASSERT_TRUE(fixture->scene->synchronizeWithOpenSceneGraphAtTime(plat::MediaTime::makeWithSeconds(2, 600)));
         // As a reshape of a 64 x 48 view would size it.
@@ -52,7 +56,6 @@ protected:
         fixture->paintFrame(frame);
         plat::ErrorPtr error;
         bool rendered = false;
-        std::lock_guard lock(fixture->scene->graphLock());
         ASSERT_TRUE(fixture->host->performBlockWithCGLContext(
             [&](const plat::GLContextPtr &context) { rendered = fixture->host->renderFrame(context, frame, &error); },
             &error))
@@ -203,7 +206,8 @@ TEST_F(OSGPostRenderReadbackTest, AFailedReadIsAnErrorAndLeavesTheBufferAlone)
     renderFrame(2, false);
     const plat::ErrorPtr error = controller().lastReadError();
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("64x48"))) << error->localizedDescription().toStdString();
+    EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("64x48")))
+        << error->localizedDescription().toStdString();
     EXPECT_EQ(pixel(wrong, 5, 5), (std::array<int, 3> {0x5A, 0x5A, 0x5A}));
     EXPECT_FALSE(controller().pboOutputPrimed());
     // A fitting target afterwards: fresh pictures again, no error.
@@ -231,8 +235,7 @@ TEST_F(OSGPostRenderReadbackTest, WithoutTargetNothingIsReadAndNormalisedEdgesAr
     EXPECT_NEAR(right, 1, 1e-6);
     EXPECT_NEAR(bottom, 0, 1e-6);
     EXPECT_NEAR(top, 1, 1e-6);
-    EXPECT_EQ(post->edgesConvertedToEncodedCanvasPixels(osg::Vec4f(-0.5f, 0.5f, -0.5f, 0.5f)),
-              osg::Vec4f(0, 1, 1, 0));
+    EXPECT_EQ(post->edgesConvertedToEncodedCanvasPixels(osg::Vec4f(-0.5f, 0.5f, -0.5f, 0.5f)), osg::Vec4f(0, 1, 1, 0));
 
     // Replacing the callback starts an unprimed ring.
     renderFrame(3);
@@ -244,6 +247,54 @@ TEST_F(OSGPostRenderReadbackTest, WithoutTargetNothingIsReadAndNormalisedEdgesAr
     EXPECT_NE(post->writeCallback(), old.get());
     EXPECT_FALSE(post->pboOutputPrimed());
     EXPECT_GT(post->writeCallback()->writerIndex(), old->writerIndex());
+}
+
+// An encoder's thread renders and takes target buffers while the main
+// thread rebuilds the cameras for new output sizes: the rebuilds wait for
+// the frame in drawing, every frame copies a picture or reports an error,
+// and nothing waits forever.
+TEST_F(OSGPostRenderReadbackTest, CamerasAreRebuiltWhileAnotherThreadEncodes)
+{
+    std::atomic<bool> stop {false};
+    std::atomic<int> frames {0}, failures {0};
+    std::thread encoder([&] {
+        for (int frame = 1; !stop; ++frame) {
+            plat::ErrorPtr error;
+            bool rendered = false;
+            if (!controller().setNextTargetPixelBuffer(&error)
+                || !fixture->host->performBlockWithCGLContext(
+                    [&](const plat::GLContextPtr &context) {
+                        rendered = fixture->host->renderFrame(context, frame, &error);
+                    },
+                    &error)
+                || !rendered) {
+                ++failures;
+                continue;
+            }
+            ++frames;
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int rebuilds = 0;
+    for (; (rebuilds < 20 || frames < 40) && std::chrono::steady_clock::now() < deadline; ++rebuilds) {
+        plat::ErrorPtr error;
+        ASSERT_TRUE(controller().setEncodingOutputFrameSizeInPixels(QSizeF(rebuilds % 2 ? 64 : 32, 48), &error));
+        controller().setFBOVisibility(true);
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stop = true;
+    encoder.join();
+    EXPECT_GE(rebuilds, 20);
+    EXPECT_GE(frames, 40);
+    EXPECT_EQ(failures, 0);
+    // Settled: the last size is encoded, one frame behind.
+    renderFrame(100);
+    renderFrame(101);
+    renderFrame(102);
+    const plat::PixelBufferPtr target = controller().currentTargetPixelBuffer();
+    EXPECT_EQ(target->width(), rebuilds % 2 ? 32 : 64);
+    expectQuadrants(target, 101);
 }
 
 } // namespace

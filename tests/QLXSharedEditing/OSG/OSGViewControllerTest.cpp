@@ -35,7 +35,8 @@ protected:
     {
         VK_REQUIRE_DISPLAY();
         fixture = std::make_unique<SceneViewFixture>();
-        ASSERT_TRUE(fixture->controller) << (fixture->error ? fixture->error->localizedDescription().toStdString() : "");
+        ASSERT_TRUE(fixture->controller) << (fixture->error ? fixture->error->localizedDescription().toStdString()
+                                                            : "");
     }
     void TearDown() override { fixture.reset(); }
 
@@ -154,6 +155,19 @@ TEST_F(OSGViewControllerTest, TheCanvasFitsTheViewAndTheBackgroundMatches)
         EXPECT_NEAR(top, c.halfHeight, 1e-4);
         EXPECT_NEAR(bottom, -c.halfHeight, 1e-4);
     }
+}
+
+TEST_F(OSGViewControllerTest, TheCanvasUniformsHoldTheCanvasInWindowPixels)
+{
+    ASSERT_TRUE(fixture->scene->synchronizeWithOpenSceneGraphAtTime(plat::MediaTime::makeWithSeconds(2, 600)));
+    // A view twice as wide as the canvas: the canvas in its middle.
+    fixture->host->resize(QSizeF(128, 48));
+    controller().resize(QSizeF(128, 48));
+    const osg::Vec4f canvas = fixture->scene->outsideOfCanvasUniformSize();
+    EXPECT_NEAR(canvas[0], 32.0f, 1e-3);
+    EXPECT_NEAR(canvas[1], 96.0f, 1e-3);
+    EXPECT_NEAR(canvas[2], 0.0f, 1e-3);
+    EXPECT_NEAR(canvas[3], 48.0f, 1e-3);
 }
 
 TEST_F(OSGViewControllerTest, TheFBOFrustumKeepsTheCanvasAspect)
@@ -286,8 +300,8 @@ TEST(OSGOpenGLViewTest, ReshapesWithinTwoPixelsAreIgnoredAndDelayedOnesCoalesce)
         bool forced;
         bool resizes;
     };
-    for (const Case &c : std::vector<Case> {
-             {{801, 602}, false, false}, {{803, 600}, false, true}, {{803, 600}, true, true}}) {
+    for (const Case &c :
+         std::vector<Case> {{{801, 602}, false, false}, {{803, 600}, false, true}, {{803, 600}, true, true}}) {
         SCOPED_TRACE(c.size.width());
         const std::size_t before = view.sizes.size();
         view.QWidget::resize(c.size);
@@ -376,8 +390,8 @@ TEST(PanZoomAnimationPathTest, FrustaEaseBetweenKeyframes)
         double time;
         float factor;
     };
-    for (const Case &c : std::vector<Case> {{-1, 1.0f}, {0, 1.0f}, {0.5, 1.0f - 0.0625f / 2}, {1, 0.75f}, {2, 0.5f},
-                                            {5, 0.5f}}) {
+    for (const Case &c :
+         std::vector<Case> {{-1, 1.0f}, {0, 1.0f}, {0.5, 1.0f - 0.0625f / 2}, {1, 0.75f}, {2, 0.5f}, {5, 0.5f}}) {
         SCOPED_TRACE(c.time);
         ASSERT_TRUE(path->getInterpolatedProjection(c.time, frustum));
         for (int i = 0; i < 4; ++i)

@@ -56,8 +56,8 @@ osg::Vec4f PanZoomAnimationPath::frustumOfControlPoint(const ControlPoint &point
     const auto edge = [inverse](double offset, float edge) {
         return static_cast<float>(offset + static_cast<double>(edge * inverse));
     };
-    return osg::Vec4f(edge(x, m_defaultProjection[0]), edge(x, m_defaultProjection[1]),
-                      edge(y, m_defaultProjection[2]), edge(y, m_defaultProjection[3]));
+    return osg::Vec4f(edge(x, m_defaultProjection[0]), edge(x, m_defaultProjection[1]), edge(y, m_defaultProjection[2]),
+                      edge(y, m_defaultProjection[3]));
 }
 
 bool PanZoomAnimationPath::getInterpolatedProjection(double time, osg::Vec4f &frustum) const

@@ -22,10 +22,7 @@ OSGPostRenderCamera::OSGPostRenderCamera(const std::shared_ptr<Project> &project
 
 OSGPostRenderCamera::~OSGPostRenderCamera() = default;
 
-QSizeF OSGPostRenderCamera::coordinateSize() const
-{
-    return m_normalisedCoordinates ? QSizeF(1.0, 1.0) : m_outputSize;
-}
+QSizeF OSGPostRenderCamera::coordinateSize() const { return m_normalisedCoordinates ? QSizeF(1.0, 1.0) : m_outputSize; }
 
 bool OSGPostRenderCamera::setupCamera(osg::Texture *sourceTexture, const QSizeF &outputSize, osg::Camera *mainCamera,
                                       bool enabled, plat::ErrorPtr *error)
@@ -187,6 +184,9 @@ void OSGPostRenderCamera::cleanupCameras()
         return;
     m_camera->detach(osg::Camera::COLOR_BUFFER);
     m_camera->setPostDrawCallback(nullptr);
+    // Out of the graphics context's camera list (which frames walk) while
+    // the caller keeps frames out.
+    m_camera->setGraphicsContext(nullptr);
     m_camera = nullptr;
 }
 

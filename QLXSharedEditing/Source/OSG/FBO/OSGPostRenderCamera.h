@@ -61,6 +61,8 @@ public:
     double currentTargetFrameTime() const;
     // The read-back's error of the last frame (null when it succeeded).
     plat::ErrorPtr lastReadError() const;
+    // Drops the camera (also from its graphics context): call it between
+    // frames.
     void cleanupCameras();
 
     osg::Camera *camera() const;

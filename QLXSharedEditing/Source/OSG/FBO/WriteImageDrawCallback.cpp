@@ -138,8 +138,10 @@ bool WriteImageDrawCallback::readMultiPBO(const plat::GLContextPtr &context, dou
             std::lock_guard lock(m_mutex);
             made = ++m_readersMade;
         }
-        osg::notify(osg::INFO) << "Generating read-pbos for " << width << "x" << height << ", reader #:" << made
-                               << std::endl;
+        // The reader makes its two pack buffers (slots 1 and 0) at once.
+        for (int slot : {1, 0})
+            osg::notify(osg::ALWAYS) << "Generating read-pbo, index: " << slot << ", pbo #:" << made << "." << slot
+                                     << std::endl;
     }
     const plat::GLFunctions &gl = context->functions();
     GLint framebuffer = 0;
@@ -148,8 +150,9 @@ bool WriteImageDrawCallback::readMultiPBO(const plat::GLContextPtr &context, dou
         gl.ReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
     bool copied = false;
     std::int64_t copiedTag = 0;
-    if (!m_readback->readFramebufferOneFrameBehind(static_cast<GLuint>(framebuffer), std::bit_cast<std::int64_t>(frameTime),
-                                                   target, &copied, &copiedTag, error))
+    if (!m_readback->readFramebufferOneFrameBehind(static_cast<GLuint>(framebuffer),
+                                                   std::bit_cast<std::int64_t>(frameTime), target, &copied, &copiedTag,
+                                                   error))
         return false;
     if (!copied)
         return true;

@@ -51,8 +51,7 @@ public:
     void drawImplementation(osg::RenderInfo &renderInfo, const osg::Drawable *drawable) const override;
     // One step of the ring for the frame drawn now (simulation time in
     // seconds): false and *error when the read or the copy failed.
-    bool readMultiPBO(const std::shared_ptr<plat::GLContext> &context, double frameTime,
-                      plat::ErrorPtr *error) const;
+    bool readMultiPBO(const std::shared_ptr<plat::GLContext> &context, double frameTime, plat::ErrorPtr *error) const;
 
     // Frames copied into a target buffer.
     int buffersDrawn() const;
