@@ -118,4 +118,20 @@ bool DesktopPicture::setOnAllDesktops(std::uint32_t window)
     return xcb_flush(x.connection()) > 0;
 }
 
+bool DesktopPicture::isOnAllDesktops(std::uint32_t window)
+{
+    const XcbConnectionPrivate x;
+    if (!x.isValid() || window == XCB_NONE)
+        return false;
+    const char name[] = "_NET_WM_DESKTOP";
+    XcbReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(x.connection(), xcb_intern_atom(x.connection(), 1, sizeof name - 1, name), nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        x.connection(), xcb_get_property(x.connection(), 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    return reply && xcb_get_property_value_length(reply.get()) == 4
+           && *static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get())) == 0xFFFFFFFFu;
+}
+
 } // namespace plat

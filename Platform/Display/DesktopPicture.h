@@ -32,6 +32,9 @@ public:
 
     // See above; false without an X server.
     static bool setOnAllDesktops(std::uint32_t window);
+    // Whether the window asks to be on every workspace, as a window manager
+    // reads it.
+    static bool isOnAllDesktops(std::uint32_t window);
 };
 
 } // namespace plat

@@ -134,7 +134,6 @@ public:
     // selections that imply a fixed aspect ratio); shared by every view.
     static bool useUniformScale();
 
-
     // --- Events from other windows and the redraw queue ------------------------
     void handleEventMethod(const QString &method, QWidget *fromWindow, QInputEvent *event) override;
     void redrawQueueNotification(const RedrawReasonPtr &reason);
@@ -189,7 +188,6 @@ private:
     std::weak_ptr<OSGSceneViewDelegate> m_sceneViewDelegate;
     std::weak_ptr<plat::UndoManager> m_undoManager;
     std::shared_ptr<RedrawObserver> m_redrawObserver;
-
 
     mutable std::mutex m_dragMutex;
     PixelOffsetDragHandler m_pixelOffsetDragHandler; // guarded by m_dragMutex

@@ -12,6 +12,7 @@
 #include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
 #include "QLXSharedModern/Selection/BorderRectWindow.h"
 
+#include "Platform/Display/DesktopPicture.h"
 #include "Platform/Display/DisplayConfiguration.h"
 #include "Platform/Display/ScreenList.h"
 #include "Platform/Input/WindowList.h"
@@ -253,28 +254,6 @@ private:
     xcb_atom_t m_atom = XCB_NONE;
 };
 
-// The window's _NET_WM_DESKTOP, as a window manager reads it; nullopt without one.
-std::optional<std::uint32_t> windowDesktopOf(const QWidget &window)
-{
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    const char name[] = "_NET_WM_DESKTOP";
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
-    std::optional<std::uint32_t> desktop;
-    if (atom && atom->atom != XCB_ATOM_NONE) {
-        xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            connection,
-            xcb_get_property(connection, 0, xcb_window_t(window.winId()), atom->atom, XCB_ATOM_CARDINAL, 0, 1),
-            nullptr);
-        if (reply && xcb_get_property_value_length(reply) == 4)
-            desktop = *static_cast<const std::uint32_t *>(xcb_get_property_value(reply));
-        std::free(reply);
-    }
-    std::free(atom);
-    xcb_disconnect(connection);
-    return desktop;
-}
-
 struct CoverHandlerCalls
 {
     int calls = 0;
@@ -322,7 +301,7 @@ TEST(RecordingDesktopCover, ASolidColourCoversTheDesktopUnderNormalWindows)
     EXPECT_EQ(replacer.overlayWindow()->windowTitle(), QStringLiteral("Background Replacer"));
     EXPECT_EQ(replacer.overlayWindow()->geometry().size(), screen->frame.size().toSize());
     EXPECT_EQ(WindowLevels::level(replacer.overlayWindow()), BackgroundReplacer::kDesktopIconWindowLevel);
-    EXPECT_EQ(windowDesktopOf(*replacer.overlayWindow()), std::optional<std::uint32_t>(0xFFFFFFFFu))
+    EXPECT_TRUE(plat::DesktopPicture::isOnAllDesktops(std::uint32_t(replacer.overlayWindow()->winId())))
         << "on every workspace";
 
     EXPECT_TRUE(screenShows(QPoint(50, 50), green)) << "the desktop is covered";

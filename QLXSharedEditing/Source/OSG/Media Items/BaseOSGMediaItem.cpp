@@ -7,6 +7,7 @@
 #include "QLXSharedEditing/Source/OSG/Media Items/PointerToMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGBasicScene.h"
 #include "QLXSharedEditing/Source/OSG/OSGOpenGLContextMaster.h"
+#include "QLXSharedEditing/Source/OSG/OSGOpenGLView.h"
 #include "QLXSharedEditing/Source/Transitions/BlockBasedOSGNodeCallback.h"
 
 #include "QLXSharedModern/Animation/AnimationTarget.h"
@@ -26,7 +27,6 @@
 #include <osg/StateSet>
 
 const QString BaseOSGMediaItem::kEffectOpacityKey = QStringLiteral("effectOpacity");
-const char *const BaseOSGMediaItem::kRootNodeName = "visibleObject";
 
 BaseOSGMediaItem::GraphGuard::GraphGuard(const BaseOSGMediaItem &item)
     : m_scene(item.scene())
@@ -118,7 +118,7 @@ bool BaseOSGMediaItem::initializeOSGNodeGraph(OSGBasicScene &scene, const plat::
         m_rotateTransform->addChild(m_shadowObject.get());
 
     m_root->setUserData(new PointerToMediaItem(shared_from_this()));
-    m_root->setName(kRootNodeName);
+    m_root->setName(k_QLX_Visible_Object_Name);
     m_root->setNodeMask(kShownNodeMask);
 
     const std::weak_ptr<BaseOSGMediaItem> weakSelf = weak_from_this();

@@ -89,8 +89,6 @@ protected:
 
 public:
     static const QString kEffectOpacityKey; // "effectOpacity"
-    // The root's name (the drawing constant of the views).
-    static const char *const kRootNodeName; // "visibleObject"
     static constexpr unsigned kShownNodeMask = 6;
     static constexpr unsigned kVisibleSubgraphMask = 0xFFFFFFFD;
     static constexpr unsigned kDraggerSelectedMask = 4;
