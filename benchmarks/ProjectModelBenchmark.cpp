@@ -15,7 +15,8 @@
 // on the keys the scene and the timeline follow: its range, track,
 // selection, effects and opacity. The snapshot's memory is the heap the
 // first undo snapshot of 10,000 such segments holds (malloc's count of
-// bytes in use before and after, the snapshot kept).
+// bytes in use before and after, the snapshot kept), and what a later one
+// holds, which shares the copies of the segments unchanged since.
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 #include "QLXSharedEditing/Source/AssetManager/Resolver/FolderBasedAssetResolver.h"
@@ -561,6 +562,18 @@ void BM_SnapshotMemoryObservedMedia(benchmark::State &state)
                        [&] { return std::make_shared<GroupSegment::UndoSnapshot>(media.project->prepareUndoState()); });
 }
 BENCHMARK(BM_SnapshotMemoryObservedMedia)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A later snapshot, as each edit of a project being edited takes: the
+// members unchanged since the first are shared with it, not copied.
+void BM_SnapshotMemoryObservedMediaLater(benchmark::State &state)
+{
+    ObservedMediaProject media;
+    if (!media.make())
+        return state.SkipWithError("the movie project could not be made (ffmpeg, the asset)");
+    reportSnapshotHeap(state,
+                       [&] { return std::make_shared<GroupSegment::UndoSnapshot>(media.project->prepareUndoState()); });
+}
+BENCHMARK(BM_SnapshotMemoryObservedMediaLater)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SnapshotMemoryPeerVector(benchmark::State &state)
 {

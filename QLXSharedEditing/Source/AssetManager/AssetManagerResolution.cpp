@@ -20,6 +20,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 
+#include <unordered_map>
+
 namespace asset_manager_resolution_detail {
 
 bool isProxy(const AssetPtr &asset) { return std::dynamic_pointer_cast<AssetProxy>(asset) != nullptr; }
@@ -76,10 +78,25 @@ bool AssetManager::resolveAssetsForSegments(const std::vector<AssetUser *> &user
         for (AssetUser *user : users)
             expireNonProxyAssetURL(user);
     }
+    // Users of one asset object share its resolution: its file is looked up
+    // and loaded once, however many segments of a long project play it.
+    std::unordered_map<const Asset *, AssetPtr> resolved;
     bool allResolved = true;
     for (AssetUser *user : users) {
-        if (!resolveAssetUserSegment(user, nullptr, error))
+        if (!user)
+            continue;
+        const AssetPtr asset = user->asset();
+        if (const auto found = asset ? resolved.find(asset.get()) : resolved.end(); found != resolved.end()) {
+            if (!user->replaceAssetReference(found->second, error))
+                allResolved = false;
+            continue;
+        }
+        if (!resolveAssetUserSegment(user, nullptr, error)) {
             allResolved = false;
+            continue;
+        }
+        if (asset)
+            resolved.emplace(asset.get(), user->asset());
     }
     return allResolved;
 }

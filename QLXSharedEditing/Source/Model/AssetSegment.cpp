@@ -1,5 +1,7 @@
 #include "QLXSharedEditing/Source/Model/AssetSegment.h"
 
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
+
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"
@@ -15,6 +17,8 @@
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/ChangeScope.h"
 #include "Platform/Media/MediaTimeCoding.h"
+
+#include <typeindex>
 
 using plat::MediaTime;
 using plat::MediaTimeRange;
@@ -294,7 +298,12 @@ void AssetSegment::copyAssetPropertiesFrom(const BasicSegment &other)
 
 std::shared_ptr<BasicSegment> AssetSegment::copySegment() const
 {
-    const auto copy = BasicSegment::copySegment();
+    // Movie and sound segments copy from the source's values alone: a new
+    // segment's defaults (read from the stored settings) would all be
+    // replaced. Kinds built on them keep the full copy.
+    const std::type_index type(typeid(*this));
+    const bool ownStateOnly = type == typeid(AssetSegment) || type == typeid(AudioVisualSegment);
+    const auto copy = ownStateOnly ? copySegmentOfBaseState() : BasicSegment::copySegment();
     if (const auto assetCopy = std::dynamic_pointer_cast<AssetSegment>(copy))
         assetCopy->copyAssetPropertiesFrom(*this);
     return copy;

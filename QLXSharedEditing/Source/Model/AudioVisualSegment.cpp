@@ -585,6 +585,7 @@ std::shared_ptr<BasicSegment> AudioVisualSegment::copySegment() const
         audioVisual->setVideoAVAssetTracks(videoAVAssetTracks());
         audioVisual->setAudioAVAssetTracks(audioAVAssetTracks());
         audioVisual->resetValidSourceRange();
+        audioVisual->observeVolumeRamp();
     }
     return copy;
 }

@@ -47,6 +47,20 @@ GroupSegment::SegmentList GroupSegment::workOutWhichSegmentsToSplit(const Segmen
     return filterOutLockedSegments(segmentsToFreezeFrame(segments, playhead));
 }
 
+namespace {
+
+// Pictures and movies with video give a still; other kinds (sound) are cut
+// and moved with the rest, without one.
+bool givesStill(const GroupSegment::SegmentPtr &source)
+{
+    if (std::dynamic_pointer_cast<PictureSegment>(source))
+        return true;
+    const auto media = std::dynamic_pointer_cast<AudioVisualSegment>(source);
+    return media && media->containsVideo();
+}
+
+} // namespace
+
 GroupSegment::SegmentPtr GroupSegment::createFrozenSegmentFor(const SegmentPtr &source,
                                                               const plat::MediaTimeRange &freezeRange,
                                                               bool sourceSegmentWasMovedRight, plat::ErrorPtr *error)
@@ -180,6 +194,12 @@ std::optional<GroupSegment::SegmentList> GroupSegment::freezeFrameAcross(const S
     for (const SegmentPtr &source : cut) {
         const bool movedRight = std::find(shifted.begin(), shifted.end(), source) != shifted.end();
         plat::ErrorPtr frozenError;
+        if (!givesStill(source)) {
+            QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
+                   "Tried to freeze %@ over %@, but didn't get a segment back. Error: %@", source->description(),
+                   freezeRange.description(), QStringLiteral("it has no picture"));
+            continue;
+        }
         const SegmentPtr frozen = createFrozenSegmentFor(source, freezeRange, movedRight, &frozenError);
         if (!frozen) {
             QLXLog(kQLXLogFlagWarning, kQLXLogAsync,

@@ -215,11 +215,15 @@ std::optional<GroupSegment::SegmentList> GroupSegment::splitAllAtTime(const plat
 
 void GroupSegment::undoSplit(const UndoSnapshot &state)
 {
-    const UndoSnapshot present = prepareUndoState({}, false, {QStringLiteral("playheadPosition")});
-    if (!performUndoUsingPreviousState(state)) {
+    // The redo's snapshot is the one the restore takes of the present (one
+    // walk over the members, not two), without the playhead.
+    UndoSnapshot present;
+    if (!performUndoUsingPreviousState(state, {}, {}, &present)) {
         abandonRunningUndoStep();
         return;
     }
+    present.extra.remove(QStringLiteral("playheadPosition"));
+    present.segmentsToAdd.clear();
     if (auto manager = undoManager()) {
         std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
         manager->registerUndo(this, [weakSelf, present] {

@@ -234,39 +234,59 @@ protected:
 
 } // namespace
 
-// A freeze frame that fails once it has changed the project (the sound on
-// the second track has no picture to hold, after the movie's still went in)
-// puts the project back and leaves no undo step behind.
-TEST(GroupSegmentRecordingTest, AFreezeFrameThatFailsLeavesNoUndoStep)
+// A freeze frame across a movie and a sound holds the movie's picture and
+// cuts and moves the sound without one. One that fails once it has changed
+// the project (here: no asset manager to keep the still) puts the project
+// back and leaves no undo step behind.
+TEST(GroupSegmentRecordingTest, AFreezeFrameSkipsSoundAndOneThatFailsLeavesNoUndoStep)
 {
     RecordingFixture f;
-    auto undo = std::make_shared<DropsEmptySteps>();
-    undo->setGroupsByEvent(false);
-    f.project->setUndoManager(undo);
     const auto movie = f.manager->loadAndWaitForAsset(makeRecording(f.path("recording.mov")));
     const auto sound = f.manager->loadAndWaitForAsset(makeSound(f.path("voice.m4a")));
     ASSERT_TRUE(movie && sound);
-    ASSERT_TRUE(f.project->addSegmentFromAsset(movie, plat::MediaTime::zero(), 0));
-    ASSERT_TRUE(f.project->addSegmentFromAsset(sound, plat::MediaTime::zero(), 1));
-    auto layout = [&] {
-        std::vector<std::string> places;
-        for (const auto &member : f.project->segments())
-            places.push_back(member->segmentClassName().toStdString() + " "
-                             + member->targetTimeRange().description().toStdString());
-        std::sort(places.begin(), places.end());
-        return places;
-    };
-    const auto before = layout();
     const plat::MediaTimeRange freeze(plat::MediaTime::make(1, 1), plat::MediaTime::make(1, 2));
-    plat::ErrorPtr error;
-    undo->beginUndoGrouping();
-    EXPECT_FALSE(f.project->freezeFrameAcross(f.project->segments(), freeze, true, &error));
-    undo->endUndoGrouping();
-    EXPECT_TRUE(error);
-    EXPECT_EQ(layout(), before);
-    EXPECT_TRUE(undo->lastStepWasEmpty);
-    EXPECT_FALSE(undo->canUndo());
-    EXPECT_FALSE(undo->canRedo());
+    for (const bool withManager : {true, false}) {
+        SCOPED_TRACE(withManager ? "with an asset manager" : "without one");
+        ProjectPtr project = Project::project();
+        if (withManager)
+            project->setAssetManager(f.manager);
+        auto undo = std::make_shared<DropsEmptySteps>();
+        undo->setGroupsByEvent(false);
+        project->setUndoManager(undo);
+        auto picture = AssetSegment::segmentWithAsset<AudioVisualSegment>(movie);
+        auto voice = AssetSegment::segmentWithAsset<AudioVisualSegment>(sound);
+        voice->setZOrderWithoutNotification(1);
+        ASSERT_TRUE(project->addSegment(picture));
+        ASSERT_TRUE(project->addSegment(voice));
+        auto layout = [&] {
+            std::vector<std::string> places;
+            for (const auto &member : project->segments())
+                places.push_back(member->segmentClassName().toStdString() + " "
+                                 + member->targetTimeRange().description().toStdString());
+            std::sort(places.begin(), places.end());
+            return places;
+        };
+        const auto before = layout();
+        plat::ErrorPtr error;
+        undo->beginUndoGrouping();
+        const auto frozen = project->freezeFrameAcross(project->segments(), freeze, true, &error);
+        undo->endUndoGrouping();
+        if (withManager) {
+            ASSERT_TRUE(frozen) << (error ? error->description().toStdString() : "");
+            ASSERT_EQ(frozen->size(), 1u);
+            EXPECT_EQ((*frozen)[0]->zOrder(), 0);
+            EXPECT_EQ(voice->targetTimeRange().end(), freeze.start());
+            EXPECT_FALSE(undo->lastStepWasEmpty);
+            EXPECT_TRUE(undo->canUndo());
+            continue;
+        }
+        EXPECT_FALSE(frozen);
+        EXPECT_TRUE(error);
+        EXPECT_EQ(layout(), before);
+        EXPECT_TRUE(undo->lastStepWasEmpty);
+        EXPECT_FALSE(undo->canUndo());
+        EXPECT_FALSE(undo->canRedo());
+    }
 }
 
 // With the movie offline, neither the undo nor the redo of a freeze frame

@@ -47,6 +47,10 @@ TEST(BasicSegmentEffectsThreads, ReadersSeeWholeKeyframesWhileTheSegmentIsResize
     std::thread a(reader);
     std::thread b(reader);
     std::thread resizer([&] {
+        // The readers are under way first: on a loaded machine the resizes
+        // could otherwise all be over before either reader ran once.
+        while (reads.load() == 0)
+            std::this_thread::yield();
         for (int i = 0; i < 2000; ++i) {
             segment->setTargetDuration(effectsThreadsSec(i % 2 ? 4 : 10));
             segment->opacityEffect();
