@@ -40,3 +40,13 @@ vk_add_gtest(NAME DraggerCallbacksTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 120)
+# The video item over its segment's player, drawn off-screen from a numbered
+# movie and read back.
+vk_add_gtest(NAME OSGVideoItemTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGVideoItemTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/MediaItemTestScene.h"
+          "${CMAKE_CURRENT_LIST_DIR}/../../AssetManager/MediaFixtures.cpp"
+  LIBS QLXSharedEditing PlatformGL
+  LABELS "gl;x11;media"
+  GUI
+  TIMEOUT 180)
