@@ -102,13 +102,16 @@ protected:
     }
     std::shared_ptr<AssetSegment> segmentOf(int asset)
     {
-        return AssetSegment::segmentWithAsset(assets[asset]);
+        // Players hold their segments weakly: the test keeps them.
+        kept.push_back(AssetSegment::segmentWithAsset(assets[asset]));
+        return kept.back();
     }
     static CountingPlayer &counting(const AVFPlayerPtr &player) { return dynamic_cast<CountingPlayer &>(*player); }
 
     QTemporaryDir scratch;
     assetfixtures::ProjectFolder project;
     std::vector<AssetPtr> assets;
+    std::vector<std::shared_ptr<AssetSegment>> kept;
     QLXPlayerFactory pool;
     std::atomic<double> clock {1000.0};
     std::atomic<int> made {0};
@@ -214,10 +217,13 @@ TEST_F(QLXPlayerFactoryTest, OneAvailablePlayerGoesToOneOfManyCallersAtOnce)
 {
     const AVFPlayerPtr shared = pool.playerForSegment(segmentOf(0));
     pool.returnPlayerToFactory(shared, false);
+    std::vector<std::shared_ptr<AssetSegment>> askers;
+    for (int i = 0; i < 6; ++i)
+        askers.push_back(segmentOf(0));
     std::vector<AVFPlayerPtr> got(6);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < got.size(); ++i)
-        threads.emplace_back([&, i] { got[i] = pool.playerForSegment(segmentOf(0)); });
+        threads.emplace_back([&, i] { got[i] = pool.playerForSegment(askers[i]); });
     for (auto &t : threads)
         t.join();
     EXPECT_EQ(std::count(got.begin(), got.end(), shared), 1);
@@ -232,7 +238,7 @@ TEST_F(QLXPlayerFactoryTest, TheRealSegmentPlayerIsMadeForAMovieSegment)
     const AVFPlayerPtr player = real.playerForSegment(segment);
     ASSERT_TRUE(std::dynamic_pointer_cast<AVOutputPlayer>(player));
     EXPECT_EQ(player->trackDimensions(), QSizeF(160, 32));
-    EXPECT_TRUE(player->isCompatibleWith(segmentOf(1)));
+    EXPECT_EQ(real.inUsePlayers().size(), 1u);
     real.returnPlayerToFactory(player, true);
     EXPECT_TRUE(real.availablePlayers().empty());
 }

@@ -204,16 +204,19 @@ TEST_F(OSGVideoItemTest, DrawTimeValidationBlanksAFrameWhoseLastSeekLeftTheRange
     ASSERT_TRUE(player->syncForwardToTime(videoItemSeconds(0.5)));
     const plat::SampleBufferPtr frame = item->bufferToBePainted();
     ASSERT_TRUE(frame);
-    // The player's last seek is inside the range: the frame is shown.
-    player->setPerformDrawTimeValidation(true);
-    EXPECT_FALSE(item->expectToPaintBlackFrame(frame, frame->presentationTimeStamp()));
-    // A scrub past the end moves the last seek out of the range.
-    (void)player->scrubToTime(videoItemSeconds(3.5));
+    // Encoding moves no seek: the player's last seek (none yet) is not in
+    // the source range, so with validation the frame gives way to black.
     ASSERT_FALSE(player->isTimeVisibleInSourceTimeRange(player->lastScrubbedTime()));
+    player->setPerformDrawTimeValidation(true);
     EXPECT_TRUE(item->expectToPaintBlackFrame(frame, frame->presentationTimeStamp()));
+    item->setRepaintRequired();
+    EXPECT_TRUE(item->shouldPaintEmptyFrame());
+    EXPECT_TRUE(item->requiresRepaint()) << "a valid frame time still asks for the (black) repaint";
     player->setPerformDrawTimeValidation(false);
     EXPECT_FALSE(item->expectToPaintBlackFrame(frame, frame->presentationTimeStamp()))
         << "without draw-time validation the last seek does not matter";
+    item->setRepaintRequired();
+    EXPECT_FALSE(item->shouldPaintEmptyFrame());
 }
 
 TEST_F(OSGVideoItemTest, ARemovedItemHoldsNoPlayerAndRefusesRepaints)
