@@ -183,8 +183,10 @@ TEST_F(QLXPlayerFactoryTest, SegmentsWithoutVideo)
 {
     // A text segment has no track: no player and no error.
     plat::ErrorPtr error;
-    EXPECT_FALSE(pool.playerForSegment(
-        TextSegment::textSegmentWithString(QStringLiteral("words"), QFont(), MediaTime::zero(), MediaTime::makeWithSeconds(1, 600)), &error));
+    EXPECT_FALSE(
+        pool.playerForSegment(TextSegment::textSegmentWithString(QStringLiteral("words"), QFont(), MediaTime::zero(),
+                                                                 MediaTime::makeWithSeconds(1, 600)),
+                              &error));
     EXPECT_FALSE(error);
     EXPECT_THROW(
         {

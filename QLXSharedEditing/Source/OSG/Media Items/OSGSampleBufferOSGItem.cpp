@@ -60,8 +60,9 @@ bool OSGSampleBufferOSGItem::initializeOSGNodeGraph(OSGBasicScene &scene, const 
 {
     plat::ErrorPtr baseError;
     if (!BaseOSGMediaItem::initializeOSGNodeGraph(scene, targetDisplay, &baseError))
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Failed to perform 1st OSG initialization for %@ (will continue anyway), %@",
-               description(), baseError ? baseError->localizedDescription() : QString());
+        QLXLog(kQLXLogFlagError, kQLXLogAsync,
+               "Failed to perform 1st OSG initialization for %@ (will continue anyway), %@", description(),
+               baseError ? baseError->localizedDescription() : QString());
     GraphGuard guard(*this);
     osg::ref_ptr<CustomTextureRectangle> texture = new CustomTextureRectangle(
         std::static_pointer_cast<OSGSampleBufferOSGItem>(shared_from_this()));
@@ -69,8 +70,7 @@ bool OSGSampleBufferOSGItem::initializeOSGNodeGraph(OSGBasicScene &scene, const 
     texture->setWrap(osg::Texture::WRAP_T, osg::Texture::CLAMP_TO_EDGE);
     texture->setResizeNonPowerOfTwoHint(false);
     if (m_visibleObject)
-        m_visibleObject->getOrCreateStateSet()->setTextureAttributeAndModes(0, texture.get(),
-                                                                           osg::StateAttribute::ON);
+        m_visibleObject->getOrCreateStateSet()->setTextureAttributeAndModes(0, texture.get(), osg::StateAttribute::ON);
     const bool coordinatesSet = setGeometrySizeFromSegment(error);
     switchToTextureRectForInputTexture();
     updateReflection();
@@ -134,7 +134,7 @@ unsigned int OSGSampleBufferOSGItem::currentTextureForOSGItem()
 }
 
 std::uint32_t OSGSampleBufferOSGItem::fetchTextureIdFromTextureCache(const plat::PixelBufferPtr &imageBuffer,
-                                                                    const plat::GLContextPtr &context)
+                                                                     const plat::GLContextPtr &context)
 {
     if (!requiresRepaint() || !m_textureCache)
         return m_lastTexNumVendedFromCache;
@@ -271,8 +271,7 @@ void OSGSampleBufferOSGItem::openGLContextMasterIsBeingReleased(OSGOpenGLContext
     BaseOSGMediaItem::openGLContextMasterIsBeingReleased(master);
 }
 
-void OSGSampleBufferOSGItem::observeValueForKeyPath(const QString &keyPath,
-                                                    const std::shared_ptr<BasicSegment> &object,
+void OSGSampleBufferOSGItem::observeValueForKeyPath(const QString &keyPath, const std::shared_ptr<BasicSegment> &object,
                                                     const plat::KeyValueChange &change)
 {
     // The base rewrites the geometry's coordinates for a new size; the pixel

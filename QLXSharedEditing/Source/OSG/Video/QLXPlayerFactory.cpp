@@ -142,7 +142,8 @@ AVFPlayerPtr QLXPlayerFactory::constructPlayerForSegment(const std::shared_ptr<B
     plat::MediaAssetTrackPtr track;
     if (const auto multiple = std::dynamic_pointer_cast<MultipleTrackSegment>(segment)) {
         if (!multiple->hasVisualRepresentation())
-            plat::Exception::raise(kNotVisualTrackException, "This track cannot be visualized - is does not contain video");
+            plat::Exception::raise(kNotVisualTrackException,
+                                   "This track cannot be visualized - is does not contain video");
         track = multiple->videoAVAssetTrack();
     } else if (const auto asset = std::dynamic_pointer_cast<AssetSegment>(segment)) {
         const std::shared_ptr<Asset> media = asset->asset();
@@ -163,8 +164,9 @@ AVFPlayerPtr QLXPlayerFactory::constructPlayerForSegment(const std::shared_ptr<B
     AVFPlayerPtr player = constructSegmentPlayerFromTrack(track, segment, error);
     if (!player)
         return nullptr;
-    QLXLogInArea(kLoggingOSGSynchronization, kQLXLogFlagInfo, kQLXLogAsync, "Constructing new player: %@ for segment: %@",
-                 playerFactoryText(player), playerFactorySegmentText(segment));
+    QLXLogInArea(kLoggingOSGSynchronization, kQLXLogFlagInfo, kQLXLogAsync,
+                 "Constructing new player: %@ for segment: %@", playerFactoryText(player),
+                 playerFactorySegmentText(segment));
     registerPlayer(player, segment);
     return player;
 }

@@ -61,9 +61,10 @@ protected:
         segment->setSize(ZephroSize::sizeWithPoints(QSizeF(60, 12), 1.0));
         pool.setPlayerMaker([](const std::shared_ptr<BasicSegment> &owner, const plat::MediaAssetTrackPtr &track,
                                plat::ErrorPtr *error) -> AVFPlayerPtr {
-            return AVOutputPlayer::outputPlayerForSegment(owner, track, error, [](plat::DisplayLink::Callback callback) {
-                return plat::DisplayLink::createManual(60, std::move(callback));
-            });
+            return AVOutputPlayer::outputPlayerForSegment(
+                owner, track, error, [](plat::DisplayLink::Callback callback) {
+                    return plat::DisplayLink::createManual(60, std::move(callback));
+                });
         });
         fixture = std::make_unique<media_item_test::ItemTestProject>(
             segment, [this](const std::shared_ptr<BasicSegment> &owner, const OSGBasicScenePtr &owningScene,
