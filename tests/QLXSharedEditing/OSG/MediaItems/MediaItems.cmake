@@ -50,3 +50,9 @@ vk_add_gtest(NAME OSGVideoItemTest
   LABELS "gl;x11;media"
   GUI
   TIMEOUT 180)
+# The screencast item's recorded pointer over stand-in cursor records.
+vk_add_gtest(NAME OSGScreencastPointerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGScreencastPointerTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
