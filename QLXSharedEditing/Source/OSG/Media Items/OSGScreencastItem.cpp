@@ -43,13 +43,9 @@ bool OSGScreencastItem::initializeOSGNodeGraph(OSGBasicScene &scene, const plat:
     const bool built = OSGAVPlayerMediaItem::initializeOSGNodeGraph(scene, targetDisplay, error);
     const std::shared_ptr<ScreencastSegment> screencast = asScreencastSegment();
     if (screencast && screencast->hasScreenVideoTrack()) {
-        // The click pictures hang here once they are built.
-        GraphGuard guard(*this);
-        m_mouseAnimations = new osg::Group;
-        m_mouseAnimations->setName("mouseAnimations");
-        if (m_rotateTransform)
-            m_rotateTransform->addChild(m_mouseAnimations.get());
+        constructMouseAnimationNodes();
         constructCursorNode();
+        setMouseAnimationVisibility();
     }
     return built;
 }
@@ -113,10 +109,15 @@ void OSGScreencastItem::observeValueForKeyPath(const QString &keyPath, const std
     OSGAVPlayerMediaItem::observeValueForKeyPath(keyPath, object, change);
     if (keyPath != kAssetShowKeypressAnimations && keyPath != kAssetShowMouseClickAnimations)
         return;
+    const bool clicks = keyPath == kAssetShowMouseClickAnimations;
     const std::weak_ptr<BaseOSGMediaItem> weakSelf = weak_from_this();
-    Serializer::asyncOnMain([weakSelf] {
-        if (const BaseOSGMediaItemPtr item = weakSelf.lock())
-            item->setRequiresSceneRedisplay();
+    Serializer::asyncOnMain([weakSelf, clicks] {
+        const BaseOSGMediaItemPtr item = weakSelf.lock();
+        if (!item)
+            return;
+        if (clicks)
+            static_cast<OSGScreencastItem &>(*item).setMouseAnimationVisibility();
+        item->setRequiresSceneRedisplay();
     });
 }
 

@@ -33,6 +33,7 @@
 #include <QtGui/QImage>
 
 #include <optional>
+#include <string>
 
 class Project;
 
@@ -52,6 +53,15 @@ public:
     bool initializeOSGNodeGraph(OSGBasicScene &scene, const plat::ScreenPtr &targetDisplay,
                                 plat::ErrorPtr *error = nullptr) override;
     void constructCursorNode();
+    // Click animations (OSGScreencastItemClicks.cpp): one node chain per
+    // recorded button press, drawn only within its time window.
+    void constructMouseAnimationNodes();
+    void addMouseAnimationAtTime(double pressTime, QPointF globalPosition);
+    static std::string nameForMouseAnimation(double pressTime); // "mouseanim-%2.5f"
+    void setMouseAnimationVisibility();
+    // The source time (seconds) of the project's playhead in this item's
+    // segment; 0 without project, state or segment.
+    double playheadSourceSeconds(const std::shared_ptr<Project> &project) const;
     void observeValueForKeyPath(const QString &keyPath, const std::shared_ptr<BasicSegment> &object,
                                 const plat::KeyValueChange &change) override;
 
@@ -85,6 +95,51 @@ private:
     osg::ref_ptr<osg::Group> m_mouseAnimations;
     osg::ref_ptr<osg::Texture2D> m_cursorTexture;
     osg::ref_ptr<osg::MatrixTransform> m_cursorTransform;
+};
+
+// Click callbacks: each holds the project and the item weakly. The eased
+// curve is Platform/Layers' ease-out timing function.
+class QLXSHAREDEDITING_EXPORT MouseAnimationCullCallback : public osg::Drawable::CullCallback
+{
+public:
+    MouseAnimationCullCallback(std::weak_ptr<Project> project, std::weak_ptr<OSGScreencastItem> item);
+    // True (not drawn) outside [start, start + duration] or once item or project is gone.
+    bool cull(osg::NodeVisitor *visitor, osg::Drawable *drawable, osg::RenderInfo *renderInfo) const override;
+
+private:
+    std::weak_ptr<Project> m_project;
+    std::weak_ptr<OSGScreencastItem> m_item;
+};
+
+class QLXSHAREDEDITING_EXPORT MouseAnimationTextureUpdateCallback : public osg::Drawable::UpdateCallback
+{
+public:
+    MouseAnimationTextureUpdateCallback(std::weak_ptr<Project> project, std::weak_ptr<OSGScreencastItem> item,
+                                        double startTime);
+    void update(osg::NodeVisitor *visitor, osg::Drawable *drawable) override;
+
+private:
+    std::weak_ptr<Project> m_project;
+    std::weak_ptr<OSGScreencastItem> m_item;
+    double m_startTime;
+    int m_style = 0;
+};
+
+class QLXSHAREDEDITING_EXPORT MouseAnimationScaleUpdateCallback : public osg::NodeCallback
+{
+public:
+    MouseAnimationScaleUpdateCallback(std::weak_ptr<Project> project, std::weak_ptr<OSGScreencastItem> item,
+                                      double startTime, QPointF position);
+    void operator()(osg::Node *node, osg::NodeVisitor *visitor) override;
+
+private:
+    std::weak_ptr<Project> m_project;
+    std::weak_ptr<OSGScreencastItem> m_item;
+    double m_startTime;
+    QPointF m_position;
+    QPointF m_lastConverted;
+    osg::Matrixd m_baseMatrix;
+    bool m_baseCaptured = false;
 };
 
 // Sets the pointer quad's size, picture and opacity from the cursor in

@@ -56,3 +56,12 @@ vk_add_gtest(NAME OSGScreencastPointerTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+# The screencast item's click animations over a recording with button presses.
+vk_add_gtest(NAME OSGScreencastClicksTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGScreencastClicksTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/MediaItemTestScene.h"
+          "${CMAKE_CURRENT_LIST_DIR}/../../AssetManager/MediaFixtures.cpp"
+  LIBS QLXSharedEditing
+  LABELS "x11;media"
+  GUI
+  TIMEOUT 120)
