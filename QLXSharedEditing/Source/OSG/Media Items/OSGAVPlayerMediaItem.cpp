@@ -56,17 +56,16 @@ bool OSGAVPlayerMediaItem::playerSeekCompletedFrameAvailable(const plat::MediaTi
 
 void OSGAVPlayerMediaItem::setRepaintRequired()
 {
+    // The buffer is taken under the item's lock; the player is asked outside
+    // it, since the player may hold its own lock while it hands a frame over.
     plat::MediaTime frameTime = plat::MediaTime::invalid();
     bool paintBlack = true;
-    {
-        std::lock_guard lock(m_bufferLock);
-        const plat::SampleBufferPtr buffer = bufferToBePainted();
-        if (buffer) {
-            frameTime = buffer->presentationTimeStamp();
-            paintBlack = expectToPaintBlackFrame(buffer, frameTime);
-        } else {
-            QLXLogInArea(kLoggingAssetRenderer, kQLXLogFlagInfo, kQLXLogAsync, "No frame available for drawing.");
-        }
+    const plat::SampleBufferPtr buffer = bufferToBePainted();
+    if (buffer) {
+        frameTime = buffer->presentationTimeStamp();
+        paintBlack = expectToPaintBlackFrame(buffer, frameTime);
+    } else {
+        QLXLogInArea(kLoggingAssetRenderer, kQLXLogFlagInfo, kQLXLogAsync, "No frame available for drawing.");
     }
     m_shouldPaintEmptyFrame = paintBlack;
     if (ableToPaintWithFrameTime(frameTime)) {

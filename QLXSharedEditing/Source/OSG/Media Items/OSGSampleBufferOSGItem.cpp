@@ -87,10 +87,16 @@ plat::SampleBufferPtr OSGSampleBufferOSGItem::bufferToBePainted() const
 
 void OSGSampleBufferOSGItem::setBufferToBePainted(const plat::SampleBufferPtr &buffer)
 {
-    std::lock_guard lock(m_bufferLock);
-    if (buffer && !m_bufferToBePainted)
+    // Only the swap happens under the buffer lock: the coordinates take the
+    // scene's graph lock, which a draw holds while it asks for the buffer.
+    bool first = false;
+    {
+        std::lock_guard lock(m_bufferLock);
+        first = buffer && !m_bufferToBePainted;
+        m_bufferToBePainted = buffer;
+    }
+    if (first)
         resetShadow();
-    m_bufferToBePainted = buffer;
     if (buffer) {
         plat::ErrorPtr error;
         if (!adjustTextureCoordinatesIfRequired(&error))

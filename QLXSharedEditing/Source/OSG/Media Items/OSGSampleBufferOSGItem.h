@@ -13,8 +13,9 @@
 // Threads: buffers arrive on any thread (a player's seek, the main queue for
 // live frames); drawing runs on the thread that draws the scene with its
 // context current. m_bufferLock (recursive, one per item) guards the held
-// buffer only: a draw takes its own reference under the lock and makes the
-// texture outside it. The texture cache and the last texture name belong to
+// buffer only and is a leaf: a draw takes its own reference under the lock
+// and makes the texture outside it; a new buffer is swapped in under it and
+// the coordinates (scene graph lock) and repaint request follow outside it. The texture cache and the last texture name belong to
 // the drawing thread (one draw at a time, under the scene's graph lock).
 // The repaint flag survives the update traversal (resetRepaintFlags() does
 // nothing here) until a draw has made the texture of the new buffer.

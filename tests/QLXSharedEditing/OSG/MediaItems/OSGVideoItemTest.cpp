@@ -27,6 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 using plat::MediaTime;
 using plat::MediaTimeRange;
 
@@ -232,4 +235,34 @@ TEST_F(OSGVideoItemTest, ARemovedItemHoldsNoPlayerAndRefusesRepaints)
     EXPECT_FALSE(item->requiresRepaint());
     Logging::flush();
     EXPECT_EQ(log.count("Ignoring redraw request - we have no player"), 2);
+}
+
+TEST_F(OSGVideoItemTest, FramesHandedOverWhileTheSceneDrawsNeverDeadlock)
+{
+    // A seek thread hands frames over (buffer lock, then the graph lock for
+    // the coordinates) while the main thread draws (graph lock, then the
+    // buffer lock for the texture).
+    ASSERT_TRUE(player->syncForwardToTime(videoItemSeconds(0.5)));
+    const plat::SampleBufferPtr first = item->bufferToBePainted();
+    ASSERT_TRUE(player->syncForwardToTime(videoItemSeconds(1.0)));
+    const plat::SampleBufferPtr second = item->bufferToBePainted();
+    ASSERT_TRUE(first && second);
+    std::atomic<bool> stop {false};
+    auto pusher = std::async(std::launch::async, [&] {
+        int handed = 0;
+        while (!stop) {
+            const plat::SampleBufferPtr &frame = handed % 2 ? first : second;
+            item->playerSeekCompletedFrameAvailable(frame->presentationTimeStamp(), frame);
+            ++handed;
+        }
+        return handed;
+    });
+    for (int i = 0; i < 20; ++i) {
+        draw();
+        const int shown = drawnNumber();
+        EXPECT_TRUE(shown == 45 || shown == 60) << "draw " << i << " showed " << shown;
+    }
+    stop = true;
+    ASSERT_EQ(pusher.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the seek thread is stuck";
+    EXPECT_GT(pusher.get(), 0);
 }
