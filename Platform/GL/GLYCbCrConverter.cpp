@@ -309,6 +309,9 @@ bool GLYCbCrConverter::render(const Sources &sources, int width, int height, GLu
         gl.Viewport(0, 0, width, height);
         gl.Disable(GL_BLEND);
         gl.Disable(GL_DEPTH_TEST);
+        // Converting in the middle of a scene's draw: the drawing camera's
+        // scissor box would clip the picture (restored with the attributes).
+        gl.Disable(GL_SCISSOR_TEST);
         gl.MatrixMode(GL_PROJECTION);
         gl.PushMatrix();
         gl.LoadIdentity();

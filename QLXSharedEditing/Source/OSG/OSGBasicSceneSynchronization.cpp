@@ -2,6 +2,7 @@
 // playhead get items, the segment-to-item map, visibility, z-order and the
 // removal of items whose segments left the project.
 #include "QLXSharedEditing/Source/OSG/OSGBasicScene.h"
+#include "QLXSharedEditing/Source/OSG/Video/QLXPlayerFactory.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
@@ -105,6 +106,9 @@ bool OSGBasicScene::synchronizeWithOpenSceneGraphAtTime(const plat::MediaTime &r
         logWork(" - %lu segments, %lu needing OSG items", static_cast<unsigned long>(owner ? owner->numSegments() : 0),
                 static_cast<unsigned long>(segmentsThatNeedOSGMediaItems.size()));
         _syncAddNewItemsToGraph(time, mediaItemsToSetMasksOn, segmentsThatNeedOSGMediaItems);
+        // Players given back more than five seconds ago are freed (each on
+        // its own queue; none waits for this one or the main thread).
+        QLXPlayerFactory::defaultFactory().checkAndExpireUnusedPlayers();
         _syncAfterOSGItemsAddedToGraph();
         _syncLogWorkDone();
         _syncSetItemVisibility(time, mediaItemsToSetMasksOn);

@@ -40,3 +40,28 @@ vk_add_gtest(NAME DraggerCallbacksTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 120)
+# The video item over its segment's player, drawn off-screen from a numbered
+# movie and read back.
+vk_add_gtest(NAME OSGVideoItemTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGVideoItemTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/MediaItemTestScene.h"
+          "${CMAKE_CURRENT_LIST_DIR}/../../AssetManager/MediaFixtures.cpp"
+  LIBS QLXSharedEditing PlatformGL
+  LABELS "gl;x11;media"
+  GUI
+  TIMEOUT 180)
+# The screencast item's recorded pointer over stand-in cursor records.
+vk_add_gtest(NAME OSGScreencastPointerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGScreencastPointerTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
+# The screencast item's click animations over a recording with button presses.
+vk_add_gtest(NAME OSGScreencastClicksTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGScreencastClicksTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/MediaItemTestScene.h"
+          "${CMAKE_CURRENT_LIST_DIR}/../../AssetManager/MediaFixtures.cpp"
+  LIBS QLXSharedEditing
+  LABELS "x11;media"
+  GUI
+  TIMEOUT 120)
