@@ -55,8 +55,9 @@ std::unique_ptr<BorderRectWindow> showAreaWindowForPreset(const Preset &preset)
 
 std::unique_ptr<BorderRectWindow> captureGuideWindowForPreset(const Preset &preset)
 {
-    return captureGuideWindowForArea(CaptureGuideArea::fromPreset(&preset),
-                                     CaptureGuideSettings::fromPreferences(VortiqKelvanePreferences::defaultController()));
+    return captureGuideWindowForArea(
+        CaptureGuideArea::fromPreset(&preset),
+        CaptureGuideSettings::fromPreferences(VortiqKelvanePreferences::defaultController()));
 }
 
 void updateForPreset(BorderRectWindow &window, const Preset &preset)
@@ -144,7 +145,8 @@ void CaptureGuide::updateCaptureGuideForPreset(const std::shared_ptr<Preset> &pr
 
 void CaptureGuide::updateCaptureGuide(unsigned recordingStatus, const std::shared_ptr<Preset> &recordingPreset)
 {
-    const std::shared_ptr<Preset> preset =
-        recordingStatus != kStatusIdle ? recordingPreset : PresetManager::sharedManager().selectedPreset();
+    const std::shared_ptr<Preset> preset = recordingStatus != kStatusIdle
+                                               ? recordingPreset
+                                               : PresetManager::sharedManager().selectedPreset();
     updateCaptureGuideForPreset(preset, recordingStatus);
 }

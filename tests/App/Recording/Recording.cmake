@@ -57,3 +57,18 @@ vk_add_gtest(NAME RecordingClickMarkerDrawingTest
   LIBS VortiqKelvaneApp PlatformGL
   LABELS "gl;x11"
   GUI)
+
+# What the recording controller reads of and writes into presets: the capture
+# guide's area and settings, the camera's picture-in-picture state.
+vk_add_gtest(NAME RecordingPresetStateTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingPresetStateTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit ui
+  GUI)
+
+# The live scene's fading text items in a scene (Xvfb and Mesa).
+vk_add_gtest(NAME RecordingLiveTextItemsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LiveTextItemsTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS "ui;x11"
+  GUI)
