@@ -6,11 +6,15 @@
 #include "Presets/Preset.h"
 #include "Recording/CameraPIPController.h"
 #include "Recording/CaptureGuide.h"
+#include "Recording/KelvanePermissions.h"
+
+#include "QLXAVFoundation/Source/Capture Interface/AskForPermission.h"
 
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
+#include "Platform/Capture/CaptureDevice.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MediaTimeRange.h"
@@ -69,7 +73,79 @@ bool presetStateVectorIs(const std::shared_ptr<QLXVector3> &v, double x, double 
     return v && std::abs(v->x() - x) < 1e-9 && std::abs(v->y() - y) < 1e-9 && std::abs(v->z() - z) < 1e-9;
 }
 
+// Answers the permissions the test decides; counts the refusal alerts.
+class PresetStatePermissions : public AskForPermission
+{
+public:
+    PresetStatePermissions(bool audio, bool camera)
+        : m_audio(audio)
+        , m_camera(camera)
+    {
+        setAlertRunner([this](const QString &, const QString &) {
+            ++alerts;
+            return 1000;
+        });
+        setPrivacySettingsOpener([](bool) {});
+    }
+    qint64 permissionStatusForMediaType(plat::CaptureMediaType type) const override
+    {
+        const bool granted = type == plat::CaptureMediaType::Audio ? m_audio : m_camera;
+        return granted ? plat::CaptureDevice::Authorized : plat::CaptureDevice::Denied;
+    }
+    int alerts = 0;
+
+private:
+    bool m_audio;
+    bool m_camera;
+};
+
 } // namespace
+
+TEST(PresetPermissions, RefusedFeaturesAreSwitchedOffOnlyWithoutPrompting)
+{
+    struct Row
+    {
+        bool audioGranted, cameraGranted, prompt;
+        bool microphone, appAudio, camera;
+        bool audioChanged, cameraChanged;
+        int alerts;
+    };
+    const Row rows[] = {
+        {false, true, false, true, true, true, true, false, 0},
+        {true, false, false, true, true, false, false, false, 0},
+        {true, false, false, false, false, true, false, true, 0},
+        {false, false, true, true, true, true, false, false, 2},
+        {true, true, false, true, true, true, false, false, 0},
+    };
+    for (const Row &row : rows) {
+        auto preset = Preset::initWithName(QStringLiteral("Permissions"));
+        preset->setRecordAudioInputDevice(row.microphone);
+        preset->setRecordApplicationAudio(row.appAudio);
+        preset->setRecordCamera(row.camera);
+        auto asker = std::make_shared<PresetStatePermissions>(row.audioGranted, row.cameraGranted);
+        int calls = 0;
+        bool audioChanged = false;
+        bool cameraChanged = false;
+        KelvanePermissions::beforeUsingThisPresetAskPermission(
+            preset, row.prompt,
+            [&](bool audio, bool camera) {
+                ++calls;
+                audioChanged = audio;
+                cameraChanged = camera;
+            },
+            asker);
+        presetStateSpin(0.05);
+        const int index = static_cast<int>(&row - rows);
+        EXPECT_EQ(calls, 1) << index;
+        EXPECT_EQ(audioChanged, row.audioChanged) << index;
+        EXPECT_EQ(cameraChanged, row.cameraChanged) << index;
+        EXPECT_EQ(asker->alerts, row.alerts) << index;
+        const bool audioOff = !row.audioGranted && !row.prompt;
+        EXPECT_EQ(preset->recordAudioInputDevice(), row.microphone && !audioOff) << index;
+        EXPECT_EQ(preset->recordApplicationAudio(), row.appAudio && !audioOff) << index;
+        EXPECT_EQ(preset->recordCamera(), row.camera && (row.cameraGranted || row.prompt)) << index;
+    }
+}
 
 TEST(CaptureGuideReaders, AreaComesFromThePresetAndLookFromThePreferences)
 {
