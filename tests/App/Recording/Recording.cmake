@@ -72,3 +72,13 @@ vk_add_gtest(NAME RecordingLiveTextItemsTest
   LIBS VortiqKelvaneApp
   LABELS "ui;x11"
   GUI)
+
+# Application sound from a preset on the test PulseAudio server (null sinks):
+# the output switch and the capture object's application-sound input. It
+# changes the server's default output: it runs alone.
+vk_add_gtest(NAME RecordingAudioSetupTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingAudioSetupTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS "audio"
+  RUN_SERIAL
+  TIMEOUT 120)
