@@ -82,3 +82,12 @@ vk_add_gtest(NAME RecordingAudioSetupTest
   LABELS "audio"
   RUN_SERIAL
   TIMEOUT 120)
+
+# The capture object set up from a preset: writer inputs, frame duration, the
+# start settings and the screen step on the test X server.
+vk_add_gtest(NAME RecordingSessionSetupTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingSessionSetupTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS "ui;x11"
+  GUI
+  TIMEOUT 120)

@@ -1,0 +1,87 @@
+#include "Recording/RecordingSessionSetup.h"
+
+#include "Preferences/VortiqKelvanePreferences.h"
+#include "Presets/Preset.h"
+
+#include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
+#include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
+#include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Logging/LoggingAreas.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "Platform/Display/Screen.h"
+
+namespace RecordingSessionSetup {
+
+qint32 writerOutputSetupMask(const Preset &preset)
+{
+    qint32 mask = kWriterOutputScreen;
+    if (preset.outputFrameRateIsDifferentToCaptureFrameRate())
+        return mask;
+    if (preset.recordApplicationAudio())
+        mask |= kWriterOutputApplicationAudio;
+    if (preset.recordAudioInputDevice() && preset.selectedAudioInputAudioDevice())
+        mask |= kWriterOutputMicrophone;
+    return mask;
+}
+
+plat::MediaTime captureFrameDuration(const Preset &preset)
+{
+    const plat::MediaTime tenth = plat::MediaTime::make(1, 10);
+    const plat::MediaTime duration = preset.videoCaptureFrameDuration();
+    if (!duration.isValid())
+        return tenth;
+    return plat::MediaTime::minimum(duration, tenth);
+}
+
+void applyStartSettings(QLXAVCaptureImpl &session, const Preset &preset)
+{
+    session.setVideoSessionPresetKey(preset.outputVideoCodecActual());
+    session.setJpegQuality(preset.outputVideoQuality() / 100.0f);
+    session.setRecordMouseCursor(false);
+    session.setWriterOutputMask(writerOutputSetupMask(preset));
+    session.setRequiredTrackNameToBeginWriting(preset.captureFromDisplay() ? kTrackNameScreenInput
+                                                                           : kTrackNameiOSVideo);
+}
+
+void setRecordingSessionScreenForPreset(const std::shared_ptr<QLXAVCaptureImpl> &session,
+                                        const std::shared_ptr<Preset> &preset, bool sessionNeedsVisuals,
+                                        const VortiqKelvanePreferences &preferences, Handler handler)
+{
+    session->setFrameTimestampMultiplier(
+        preset->outputFrameRateIsDifferentToCaptureFrameRate() ? preset->frameTimestampMultiplier() : 1.0);
+    session->setRecordInRetinaResolution(preset->outputUseRetinaResolution());
+    session->setOutputVideoSizeInPixels(preset->outputVideoSizeInPixels());
+    session->setAutomaticallyManageCameraQuality(preferences.automaticallyManageCameraQuality());
+
+    if (!preset->captureFromDisplay()) {
+        session->setDisplayID(0, [handler](bool success, bool, plat::ErrorPtr error) {
+            Serializer::dispatchOnMainIfRequired([handler, success, error] {
+                if (handler)
+                    handler(success, error);
+            });
+        });
+        return;
+    }
+    const plat::MediaTime duration = captureFrameDuration(*preset);
+    const bool clipped = duration.compare(preset->videoCaptureFrameDuration()) != 0;
+    const plat::ScreenPtr screen = preset->selectedScreen();
+    const plat::DisplayID display = sessionNeedsVisuals && screen ? screen->displayID : 0;
+    const QString screenName = screen ? screen->name : QStringLiteral("(null)");
+    session->setDisplayID(display, duration, preset->selectedArea(),
+                          [handler, duration, clipped, screenName](bool success, bool changed, plat::ErrorPtr error) {
+                              if (changed) {
+                                  QLXLogInArea(kLoggingPresetSync, kQLXLogFlagInfo, kQLXLogAsync,
+                                               "Set screen to %@, with frame duration", screenName);
+                                  if (clipped)
+                                      QLXLogInArea(kLoggingPresetSync, kQLXLogFlagInfo, kQLXLogAsync,
+                                                   " --- Frame duration was clipped to %@", duration.description());
+                              }
+                              Serializer::dispatchOnMainIfRequired([handler, success, error] {
+                                  if (handler)
+                                      handler(success, success ? nullptr : error);
+                              });
+                          });
+}
+
+} // namespace RecordingSessionSetup

@@ -1,0 +1,53 @@
+#pragma once
+// Pushing a preset into the recording controller's one capture object: the
+// settings written at the start of every set-up (codec, quality, writer
+// inputs, the track that must deliver before writing begins) and the screen
+// step (display, frame duration and crop rectangle).
+//
+// Writer inputs (writerOutputSetupMask): 2 the screen video; 8 application
+// sound; 16 the microphone. A movie played at another rate than it was
+// captured has no sound tracks.
+//
+// Threads: called on the main thread; the capture object reports on its
+// configuration queue and the screen step's report is moved to the main
+// queue.
+#include "VortiqKelvaneAppExport.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Media/MediaTime.h"
+
+#include <functional>
+#include <memory>
+
+class Preset;
+class QLXAVCaptureImpl;
+class VortiqKelvanePreferences;
+
+namespace RecordingSessionSetup {
+
+inline constexpr qint32 kWriterOutputScreen = 2;
+inline constexpr qint32 kWriterOutputApplicationAudio = 8;
+inline constexpr qint32 kWriterOutputMicrophone = 16;
+
+using Handler = std::function<void(bool success, const plat::ErrorPtr &error)>;
+
+VORTIQKELVANEAPP_EXPORT qint32 writerOutputSetupMask(const Preset &preset);
+// The preset's capture frame duration, never longer than 1/10 s.
+VORTIQKELVANEAPP_EXPORT plat::MediaTime captureFrameDuration(const Preset &preset);
+
+// Codec, quality (0..1), no recorded pointer (the live scene draws it), the
+// writer inputs and the track that must deliver first ("screen" for a
+// display, else "iOSVideo").
+VORTIQKELVANEAPP_EXPORT void applyStartSettings(QLXAVCaptureImpl &session, const Preset &preset);
+
+// The screen step: timestamps, resolution, size and camera quality, then the
+// display (0 when nothing needs the pictures) with its frame duration and crop
+// rectangle, or the display detached when the picture comes from an iOS
+// device. The handler runs once, on the main thread.
+VORTIQKELVANEAPP_EXPORT void setRecordingSessionScreenForPreset(const std::shared_ptr<QLXAVCaptureImpl> &session,
+                                                                const std::shared_ptr<Preset> &preset,
+                                                                bool sessionNeedsVisuals,
+                                                                const VortiqKelvanePreferences &preferences,
+                                                                Handler handler);
+
+} // namespace RecordingSessionSetup

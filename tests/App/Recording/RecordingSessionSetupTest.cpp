@@ -1,0 +1,95 @@
+// Pushing a preset into the capture object: the writer inputs of each preset
+// state, the capture frame duration never longer than a tenth of a second,
+// the start settings, and the screen step on the test X server.
+#include "Preferences/VortiqKelvanePreferences.h"
+#include "Presets/Preset.h"
+#include "Recording/RecordingSessionSetup.h"
+
+#include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
+#include "QLXAVFoundation/Source/Capture Interface/QLXAVFoundationSession.h"
+
+#include "tests/support/VkTest.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+TEST(RecordingSessionSetup, WriterInputsAndFrameDurationFollowThePreset)
+{
+    auto preset = Preset::initWithName(QStringLiteral("Session"));
+    preset->setCaptureFromDisplay(true);
+    preset->setSelectedVideoCaptureFrameRate(30);
+    preset->setSelectedOutputVideoFrameRate(30);
+    preset->setRecordApplicationAudio(false);
+    preset->setRecordAudioInputDevice(false);
+    ASSERT_FALSE(preset->outputFrameRateIsDifferentToCaptureFrameRate());
+    EXPECT_EQ(RecordingSessionSetup::writerOutputSetupMask(*preset), 2);
+    preset->setRecordApplicationAudio(true);
+    EXPECT_EQ(RecordingSessionSetup::writerOutputSetupMask(*preset), 10);
+    preset->setRecordAudioInputDevice(true);
+    if (!preset->selectedAudioInputAudioDevice())
+        EXPECT_EQ(RecordingSessionSetup::writerOutputSetupMask(*preset), 10) << "no microphone without a device";
+    else
+        EXPECT_EQ(RecordingSessionSetup::writerOutputSetupMask(*preset), 26);
+    EXPECT_EQ(RecordingSessionSetup::captureFrameDuration(*preset), preset->videoCaptureFrameDuration());
+    EXPECT_NEAR(RecordingSessionSetup::captureFrameDuration(*preset).seconds(), 1.0 / 30, 1e-6);
+
+    // A slow capture is clipped to ten frames a second.
+    preset->setSelectedVideoCaptureFrameRate(5);
+    EXPECT_NEAR(RecordingSessionSetup::captureFrameDuration(*preset).seconds(), 0.1, 1e-9);
+
+    // A movie played at another rate than captured: video only.
+    preset->setSelectedVideoCaptureFrameRate(10);
+    preset->setSelectedOutputVideoFrameRate(30);
+    ASSERT_TRUE(preset->outputFrameRateIsDifferentToCaptureFrameRate());
+    EXPECT_EQ(RecordingSessionSetup::writerOutputSetupMask(*preset), 2);
+}
+
+TEST(RecordingSessionSetup, TheScreenStepSetsTheDisplayAndReportsOnMain)
+{
+    auto preset = Preset::initWithName(QStringLiteral("Screen"));
+    preset->setCaptureFromDisplay(true);
+    preset->setSelectedVideoCaptureFrameRate(5);
+    preset->setSelectedOutputVideoFrameRate(5);
+    preset->setSelectedArea(QRectF(0, 0, 320, 240));
+    preset->setRecordApplicationAudio(true);
+    ASSERT_TRUE(preset->selectedScreen());
+    std::shared_ptr<QLXAVCaptureImpl> session = QLXAVFoundationSession::createSession();
+    ASSERT_TRUE(session);
+
+    RecordingSessionSetup::applyStartSettings(*session, *preset);
+    EXPECT_EQ(session->requiredTrackNameToBeginWriting(), QStringLiteral("screen"));
+    EXPECT_FALSE(session->recordMouseCursor());
+
+    struct Report
+    {
+        int calls = 0;
+        bool success = false;
+        bool onMain = false;
+    };
+    auto report = std::make_shared<Report>();
+    const auto handler = [report](bool success, const plat::ErrorPtr &) {
+        ++report->calls;
+        report->success = success;
+        report->onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+    };
+    RecordingSessionSetup::setRecordingSessionScreenForPreset(session, preset, true,
+                                                              VortiqKelvanePreferences::defaultController(), handler);
+    ASSERT_TRUE(vktest::waitUntil([&] { return report->calls > 0; }, 15000));
+    EXPECT_TRUE(report->success);
+    EXPECT_TRUE(report->onMain);
+    EXPECT_DOUBLE_EQ(session->frameTimestampMultiplier(), 1.0);
+
+    // The picture of an iOS device: the display is detached.
+    preset->setCaptureFromDisplay(false);
+    RecordingSessionSetup::applyStartSettings(*session, *preset);
+    EXPECT_EQ(session->requiredTrackNameToBeginWriting(), QStringLiteral("iOSVideo"));
+    *report = Report();
+    RecordingSessionSetup::setRecordingSessionScreenForPreset(session, preset, true,
+                                                              VortiqKelvanePreferences::defaultController(), handler);
+    ASSERT_TRUE(vktest::waitUntil([&] { return report->calls > 0; }, 15000));
+    EXPECT_TRUE(report->success);
+    EXPECT_EQ(report->calls, 1);
+    session->cleanUp();
+}
