@@ -3,11 +3,13 @@
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 
+#include "QLXAVFoundation/Source/Capture Impl/CameraFormatSelection.h"
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
 #include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXSharedModern/Error/ErrorDomain.h"
 
 #include "Platform/Display/Screen.h"
 
@@ -82,6 +84,58 @@ void setRecordingSessionScreenForPreset(const std::shared_ptr<QLXAVCaptureImpl> 
                                       handler(success, success ? nullptr : error);
                               });
                           });
+}
+
+void setRecordingSessionCameraForPreset(const std::shared_ptr<QLXAVCaptureImpl> &session,
+                                        const std::shared_ptr<Preset> &preset, bool sessionNeedsVisuals,
+                                        const VortiqKelvanePreferences &preferences, Handler handler)
+{
+    plat::CaptureDevicePtr camera = preset->recordCamera() ? preset->selectedCamera() : nullptr;
+    if (preset->recordCamera() && camera && preferences.automaticallyManageCameraQuality()) {
+        plat::ErrorPtr error;
+        if (!CameraFormatSelection::performAutomaticCameraReduction(*session, camera, &error)) {
+            if (handler)
+                handler(false, error);
+            return;
+        }
+    }
+    if (!sessionNeedsVisuals)
+        camera = nullptr;
+    session->replaceNamedDevice(kTrackNameCamera, camera, [handler](bool success, bool, plat::ErrorPtr error) {
+        if (handler)
+            handler(success, success ? nullptr : error);
+    });
+}
+
+bool setupRecordingSessionMicAudioSettings(QLXAVCaptureImpl &session, const Preset &preset, plat::ErrorPtr *error)
+{
+    if (preset.recordAudioInputDevice()) {
+        plat::ErrorPtr cause;
+        const QVariantMap settings = preset.outputAudioSettingsDictionaryForAVF(&cause);
+        if (settings.isEmpty()) {
+            ErrorDomain::setErrorCausedBy(error, cause,
+                                          "Could not produce a fully specified audio layout for the microphone: %@",
+                                          cause ? cause->localizedDescription() : QString());
+            return false;
+        }
+        session.setMicrophoneAdditionalCompressionParameters(settings);
+    } else {
+        session.setMicrophoneAdditionalCompressionParameters({});
+    }
+    if (preset.recordApplicationAudio()) {
+        plat::ErrorPtr cause;
+        const QVariantMap settings = preset.outputAppAudioAudioSettingsDictionaryForAVF(&cause);
+        if (settings.isEmpty()) {
+            ErrorDomain::setErrorCausedBy(error, cause,
+                                          "Could not produce a fully specified audio layout for app audio: %@",
+                                          cause ? cause->localizedDescription() : QString());
+            return false;
+        }
+        session.setAppAudioAdditionalCompressionParameters(settings);
+    } else {
+        session.setAppAudioAdditionalCompressionParameters({});
+    }
+    return true;
 }
 
 } // namespace RecordingSessionSetup

@@ -50,4 +50,22 @@ VORTIQKELVANEAPP_EXPORT void setRecordingSessionScreenForPreset(const std::share
                                                                 const VortiqKelvanePreferences &preferences,
                                                                 Handler handler);
 
+// The camera step: the preset's camera when it records one (none when
+// nothing needs the pictures), with a reduced format chosen first when the
+// preferences manage the camera quality; then the "camera" source replaced.
+// The handler runs once, on the capture object's queue (or at once for a
+// failed reduction).
+VORTIQKELVANEAPP_EXPORT void setRecordingSessionCameraForPreset(const std::shared_ptr<QLXAVCaptureImpl> &session,
+                                                                const std::shared_ptr<Preset> &preset,
+                                                                bool sessionNeedsVisuals,
+                                                                const VortiqKelvanePreferences &preferences,
+                                                                Handler handler);
+
+// The audio step: the fully specified writer settings of the microphone and
+// application-sound tracks (cleared for a track the preset does not record).
+// False, with an error naming the preset's cause, when settings for a
+// recorded track cannot be built; the microphone's are written first.
+VORTIQKELVANEAPP_EXPORT bool setupRecordingSessionMicAudioSettings(QLXAVCaptureImpl &session, const Preset &preset,
+                                                                   plat::ErrorPtr *error = nullptr);
+
 } // namespace RecordingSessionSetup

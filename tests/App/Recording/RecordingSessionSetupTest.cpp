@@ -91,5 +91,25 @@ TEST(RecordingSessionSetup, TheScreenStepSetsTheDisplayAndReportsOnMain)
     ASSERT_TRUE(vktest::waitUntil([&] { return report->calls > 0; }, 15000));
     EXPECT_TRUE(report->success);
     EXPECT_EQ(report->calls, 1);
+
+    // No camera recorded: the camera source is cleared, reported once.
+    preset->setRecordCamera(false);
+    *report = Report();
+    RecordingSessionSetup::setRecordingSessionCameraForPreset(session, preset, true,
+                                                              VortiqKelvanePreferences::defaultController(), handler);
+    ASSERT_TRUE(vktest::waitUntil([&] { return report->calls > 0; }, 15000));
+    EXPECT_TRUE(report->success);
+    EXPECT_EQ(report->calls, 1);
+
+    // The writer settings of both sound tracks are fully specified.
+    preset->setRecordAudioInputDevice(true);
+    preset->setRecordApplicationAudio(true);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(preset->outputAudioSettingsDictionaryForAVF().isEmpty());
+    EXPECT_TRUE(RecordingSessionSetup::setupRecordingSessionMicAudioSettings(*session, *preset, &error))
+        << (error ? error->localizedDescription().toStdString() : std::string());
+    preset->setRecordAudioInputDevice(false);
+    preset->setRecordApplicationAudio(false);
+    EXPECT_TRUE(RecordingSessionSetup::setupRecordingSessionMicAudioSettings(*session, *preset, &error));
     session->cleanUp();
 }
