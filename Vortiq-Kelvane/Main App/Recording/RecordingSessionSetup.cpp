@@ -13,6 +13,8 @@
 
 #include "Platform/Display/Screen.h"
 
+#include <atomic>
+
 namespace RecordingSessionSetup {
 
 qint32 writerOutputSetupMask(const Preset &preset)
@@ -84,6 +86,74 @@ void setRecordingSessionScreenForPreset(const std::shared_ptr<QLXAVCaptureImpl> 
                                       handler(success, success ? nullptr : error);
                               });
                           });
+}
+
+void setRecordingSessionIOSDeviceForPreset(const std::shared_ptr<QLXAVCaptureImpl> &session,
+                                           const std::shared_ptr<Preset> &preset, bool offline, IOSDeviceHooks hooks,
+                                           Handler handler)
+{
+    const auto report = [handler](bool success, const plat::ErrorPtr &error) {
+        if (handler)
+            handler(success, success ? nullptr : error);
+    };
+    if (preset->captureFromDisplay()) {
+        session->setVideoSizeChangedHandler(nullptr);
+        session->setWaitingForIOSFramesHandler(nullptr);
+        session->setRecordIOSAudio(false);
+        session->replaceNamedDevice(kTrackNameiOSVideo, nullptr,
+                                    [report](bool success, bool, plat::ErrorPtr error) { report(success, error); });
+        return;
+    }
+    const plat::CaptureDevicePtr device = preset->selectedIOSDevice();
+    if (offline && !device) {
+        plat::ErrorPtr error;
+        ErrorDomain::setError(&error, "Unable to find connected iOS device to record from.");
+        report(false, error);
+        return;
+    }
+    session->setRecordIOSAudio(preset->recordApplicationAudio()
+                               && !preset->outputFrameRateIsDifferentToCaptureFrameRate());
+    const std::weak_ptr<QLXAVCaptureImpl> weakSession = session;
+    session->replaceNamedDevice(
+        kTrackNameiOSVideo, device, [weakSession, preset, hooks, report](bool success, bool, plat::ErrorPtr error) {
+            const std::shared_ptr<QLXAVCaptureImpl> capture = weakSession.lock();
+            if (!success || !capture) {
+                report(false, error);
+                return;
+            }
+            const QSizeF size = capture->videoSizeForTrackNamed(kTrackNameiOSVideo);
+            Serializer::dispatchOnMainIfRequired([preset, size] { preset->updateLastKnownIOSDeviceScreenSize(size); });
+            capture->setVideoSizeChangedHandler([preset, hooks](const QString &trackName, QSizeF newSize) {
+                if (trackName != kTrackNameiOSVideo)
+                    return;
+                // A movie's size cannot change: the recording stops.
+                if (hooks.isRecording && hooks.isRecording()) {
+                    if (hooks.stopRecording)
+                        hooks.stopRecording();
+                    return;
+                }
+                Serializer::dispatchOnMainIfRequired([preset, hooks, newSize] {
+                    preset->updateLastKnownIOSDeviceScreenSize(newSize);
+                    QString failure;
+                    if (hooks.synchronizeProjectFromPreset && !hooks.synchronizeProjectFromPreset(&failure))
+                        QLXLog(kQLXLogFlagError, kQLXLogAsync,
+                               "Couldn't sync scene with project after seeing size change from iOS device: %@",
+                               failure);
+                });
+            });
+            // Repeats are ignored; the first report that differs from "not
+            // waiting" shows the message.
+            auto lastWaiting = std::make_shared<std::atomic<bool>>(false);
+            capture->setWaitingForIOSFramesHandler([hooks, lastWaiting](bool waiting) {
+                if (lastWaiting->exchange(waiting) == waiting)
+                    return;
+                Serializer::dispatchOnMainIfRequired([hooks, waiting] {
+                    if (hooks.showWaitingForDeviceMessage)
+                        hooks.showWaitingForDeviceMessage(waiting);
+                });
+            });
+            report(true, nullptr);
+        });
 }
 
 void setRecordingSessionCameraForPreset(const std::shared_ptr<QLXAVCaptureImpl> &session,

@@ -50,6 +50,31 @@ VORTIQKELVANEAPP_EXPORT void setRecordingSessionScreenForPreset(const std::share
                                                                 const VortiqKelvanePreferences &preferences,
                                                                 Handler handler);
 
+// What the iOS device step asks of the recording controller; each may be
+// empty. They are called on the main thread, but isRecording and
+// stopRecording on the capture object's queue.
+struct IOSDeviceHooks
+{
+    std::function<bool()> isRecording;
+    std::function<void()> stopRecording;
+    // The live project synchronised again from the preset (false: failed).
+    std::function<bool(QString *failure)> synchronizeProjectFromPreset;
+    // The message asking the user to interact with the device, shown (true)
+    // or faded out (false).
+    std::function<void(bool show)> showWaitingForDeviceMessage;
+};
+
+// The iOS device step: for a display preset the iOS source is cleared; else
+// the preset's device becomes the "iOSVideo" source (its sound recorded as the
+// application sound when the preset records that), its picture size is kept
+// in the preset, a size change during a recording stops it, and waiting for
+// the device's first frames shows the message. A recording (`offline`) without
+// a connected device fails with "Unable to find connected iOS device to record
+// from.". The handler runs once.
+VORTIQKELVANEAPP_EXPORT void setRecordingSessionIOSDeviceForPreset(const std::shared_ptr<QLXAVCaptureImpl> &session,
+                                                                   const std::shared_ptr<Preset> &preset, bool offline,
+                                                                   IOSDeviceHooks hooks, Handler handler);
+
 // The camera step: the preset's camera when it records one (none when
 // nothing needs the pictures), with a reduced format chosen first when the
 // preferences manage the camera quality; then the "camera" source replaced.

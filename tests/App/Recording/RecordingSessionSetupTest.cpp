@@ -92,6 +92,30 @@ TEST(RecordingSessionSetup, TheScreenStepSetsTheDisplayAndReportsOnMain)
     EXPECT_TRUE(report->success);
     EXPECT_EQ(report->calls, 1);
 
+    // The iOS step without a device: a preview succeeds with the source
+    // cleared; a recording cannot start.
+    ASSERT_FALSE(preset->selectedIOSDevice());
+    *report = Report();
+    RecordingSessionSetup::setRecordingSessionIOSDeviceForPreset(session, preset, false, {}, handler);
+    ASSERT_TRUE(vktest::waitUntil([&] { return report->calls > 0; }, 15000));
+    EXPECT_TRUE(report->success);
+    QString message;
+    report->calls = 0;
+    RecordingSessionSetup::setRecordingSessionIOSDeviceForPreset(
+        session, preset, true, {}, [&](bool success, const plat::ErrorPtr &error) {
+            ++report->calls;
+            report->success = success;
+            message = error ? error->localizedDescription() : QString();
+        });
+    EXPECT_EQ(report->calls, 1);
+    EXPECT_FALSE(report->success);
+    EXPECT_EQ(message, QStringLiteral("Unable to find connected iOS device to record from."));
+    preset->setCaptureFromDisplay(true);
+    *report = Report();
+    RecordingSessionSetup::setRecordingSessionIOSDeviceForPreset(session, preset, true, {}, handler);
+    ASSERT_TRUE(vktest::waitUntil([&] { return report->calls > 0; }, 15000));
+    EXPECT_TRUE(report->success) << "a display preset only clears the iOS source";
+
     // No camera recorded: the camera source is cleared, reported once.
     preset->setRecordCamera(false);
     *report = Report();
