@@ -1,5 +1,9 @@
 #include "Recording/CaptureGuide.h"
 
+#include "Preferences/VortiqKelvanePreferences.h"
+#include "Presets/Preset.h"
+#include "Presets/PresetManager.h"
+
 #include "QLXSharedModern/Selection/BorderRectWindow.h"
 
 namespace {
@@ -18,7 +22,48 @@ QRectF CaptureGuideArea::guideRect() const
     return rect;
 }
 
+CaptureGuideArea CaptureGuideArea::fromPreset(const Preset *preset)
+{
+    CaptureGuideArea area;
+    if (!preset)
+        return area;
+    area.captureFromDisplay = preset->captureFromDisplay();
+    area.selectedScreen = preset->selectedScreen();
+    area.selectedArea = preset->selectedArea();
+    area.selectedAreaIsFullscreen = preset->selectedAreaIsFullscreen();
+    return area;
+}
+
+CaptureGuideSettings CaptureGuideSettings::fromPreferences(const VortiqKelvanePreferences &preferences)
+{
+    CaptureGuideSettings settings;
+    settings.showCaptureGuideBeforeRecording = preferences.showCaptureGuideBeforeRecording();
+    settings.showCaptureGuideDuringRecording = preferences.showCaptureGuideDuringRecording();
+    settings.captureGuideWidth = static_cast<unsigned>(preferences.captureGuideWidth());
+    settings.captureGuideColorIdle = preferences.captureGuideColorIdle();
+    settings.captureGuideColorPaused = preferences.captureGuideColorPaused();
+    settings.captureGuideColorRecording = preferences.captureGuideColorRecording();
+    return settings;
+}
+
 namespace BorderRectWindowKelvane {
+
+std::unique_ptr<BorderRectWindow> showAreaWindowForPreset(const Preset &preset)
+{
+    return showAreaWindowForArea(CaptureGuideArea::fromPreset(&preset));
+}
+
+std::unique_ptr<BorderRectWindow> captureGuideWindowForPreset(const Preset &preset)
+{
+    return captureGuideWindowForArea(
+        CaptureGuideArea::fromPreset(&preset),
+        CaptureGuideSettings::fromPreferences(VortiqKelvanePreferences::defaultController()));
+}
+
+void updateForPreset(BorderRectWindow &window, const Preset &preset)
+{
+    updateForArea(window, CaptureGuideArea::fromPreset(&preset));
+}
 
 std::unique_ptr<BorderRectWindow> showAreaWindowForArea(const CaptureGuideArea &area)
 {
@@ -84,4 +129,24 @@ void CaptureGuide::hideCaptureGuide()
 {
     if (m_window)
         m_window->hide();
+}
+
+void CaptureGuide::updateCaptureGuideForPreset(const std::shared_ptr<Preset> &preset, unsigned recordingStatus)
+{
+    updateCaptureGuideForPreset(preset, recordingStatus, VortiqKelvanePreferences::defaultController());
+}
+
+void CaptureGuide::updateCaptureGuideForPreset(const std::shared_ptr<Preset> &preset, unsigned recordingStatus,
+                                               const VortiqKelvanePreferences &preferences)
+{
+    updateCaptureGuide(CaptureGuideArea::fromPreset(preset.get()), CaptureGuideSettings::fromPreferences(preferences),
+                       recordingStatus);
+}
+
+void CaptureGuide::updateCaptureGuide(unsigned recordingStatus, const std::shared_ptr<Preset> &recordingPreset)
+{
+    const std::shared_ptr<Preset> preset = recordingStatus != kStatusIdle
+                                               ? recordingPreset
+                                               : PresetManager::sharedManager().selectedPreset();
+    updateCaptureGuideForPreset(preset, recordingStatus);
 }

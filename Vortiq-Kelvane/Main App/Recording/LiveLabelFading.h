@@ -45,6 +45,7 @@ public:
     explicit MouseLabelFading(OpacityFadeOut::Clock clock = {});
 
     OpacityFadeOut &fader();
+    void setFader(std::unique_ptr<OpacityFadeOut> fader) { m_fader = std::move(fader); }
     bool mouseEvent() const { return m_mouseEvent; }
     // The label's scene graph is built: it starts invisible.
     void graphWasBuilt() { fader().setToFadedOut(); }

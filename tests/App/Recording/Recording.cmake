@@ -57,3 +57,37 @@ vk_add_gtest(NAME RecordingClickMarkerDrawingTest
   LIBS VortiqKelvaneApp PlatformGL
   LABELS "gl;x11"
   GUI)
+
+# What the recording controller reads of and writes into presets: the capture
+# guide's area and settings, the camera's picture-in-picture state.
+vk_add_gtest(NAME RecordingPresetStateTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingPresetStateTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit ui
+  GUI)
+
+# The live scene's fading text items in a scene (Xvfb and Mesa).
+vk_add_gtest(NAME RecordingLiveTextItemsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LiveTextItemsTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS "ui;x11"
+  GUI)
+
+# Application sound from a preset on the test PulseAudio server (null sinks):
+# the output switch and the capture object's application-sound input. It
+# changes the server's default output: it runs alone.
+vk_add_gtest(NAME RecordingAudioSetupTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingAudioSetupTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS "audio"
+  RUN_SERIAL
+  TIMEOUT 120)
+
+# The capture object set up from a preset: writer inputs, frame duration, the
+# start settings and the screen step on the test X server.
+vk_add_gtest(NAME RecordingSessionSetupTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingSessionSetupTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS "ui;x11"
+  GUI
+  TIMEOUT 120)
