@@ -1,0 +1,85 @@
+#pragma once
+// The main window's content: the preset column on the leading side, the
+// settings of the current mode beside it and the bottom bar beneath.
+//
+// Two modes: simple (0) hides the preset column, disables the preset list
+// and records with the default preset; advanced (1) shows the column and the
+// settings of the selected preset. The last mode is stored under
+// "lastSelectedMode" (a first launch opens in simple mode), and the window
+// frame used in each mode is stored in the preferences (lastBasicFrame,
+// lastAdvancedFrame). Switching between modes gives the window the size last
+// used in the mode entered (the content's fitting size the first time),
+// keeping its horizontal centre and top edge, on its screen
+// (MainWindowPlacement).
+//
+// The settings shown for each mode come from the mode view factory.
+//
+// Threads: the main thread.
+#include "VortiqKelvaneAppExport.h"
+
+#include "Platform/Foundation/ObservationToken.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+
+class QListWidget;
+class QWidget;
+class ViewController;
+
+class VORTIQKELVANEAPP_EXPORT VortiqMainController
+{
+public:
+    enum Mode : unsigned { kSimpleMode = 0, kAdvancedMode = 1 };
+    static const QString kLastSelectedModeKey; // "lastSelectedMode"
+    static constexpr int kPresetColumnWidth = 250;
+
+    using ModeViewFactory = std::function<std::shared_ptr<ViewController>(unsigned mode)>;
+
+    explicit VortiqMainController(ModeViewFactory factory = {});
+    ~VortiqMainController();
+    VortiqMainController(const VortiqMainController &) = delete;
+    VortiqMainController &operator=(const VortiqMainController &) = delete;
+
+    QWidget *view() const { return m_view.data(); }
+    // The window the view is in: placement acts on it.
+    void setWindow(QWidget *window) { m_window = window; }
+
+    unsigned mode() const { return m_mode; }
+    const std::shared_ptr<ViewController> &currentController() const { return m_current; }
+    QListWidget *presetTable() const { return m_presetTable.data(); }
+    QWidget *presetContainer() const { return m_presetContainer.data(); }
+
+    // Enters the stored mode on the first appearance, then follows the
+    // preset manager's selection.
+    void viewWillAppear();
+    void switchToMode(unsigned mode);
+    // Toggles between the two modes.
+    void switchMode();
+
+    QRectF lastBasicModeFrameRect() const;
+    void setLastBasicModeFrameRect(const QRectF &frame);
+    QRectF lastAdvancedModeFrameRect() const;
+    void setLastAdvancedModeFrameRect(const QRectF &frame);
+
+private:
+    void reloadPresetTable();
+    void placeWindowForMode(unsigned mode);
+
+    ModeViewFactory m_factory;
+    QPointer<QWidget> m_view;
+    QPointer<QWidget> m_presetContainer;
+    QPointer<QListWidget> m_presetTable;
+    QPointer<QWidget> m_contentArea;
+    QPointer<QWidget> m_buttonsContainer;
+    QPointer<QWidget> m_window;
+    std::shared_ptr<ViewController> m_current;
+    unsigned m_mode = kSimpleMode;
+    bool m_reloading = false;
+    plat::ObservationToken m_selectedToken;
+    plat::ObservationToken m_presetsToken;
+    std::shared_ptr<bool> m_alive;
+};

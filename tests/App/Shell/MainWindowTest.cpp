@@ -1,0 +1,155 @@
+// The main window's modes and where the window goes on a mode switch.
+#include "App/MainWindowPlacement.h"
+#include "App/VortiqMainController.h"
+#include "App/VortiqMainWindowController.h"
+#include "Preferences/VortiqKelvanePreferences.h"
+#include "Presets/Preset.h"
+#include "Presets/PresetManager.h"
+
+#include "QLXSharedModern/BlackWindow/QLXSegmentedControl.h"
+#include "QLXSharedModern/ViewControllers/ViewController.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+
+#include "tests/support/VkTest.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMainWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MainWindowPlacementTest, KeepsCentreAndTopAndStaysOnTheScreen)
+{
+    const QRectF screen(0, 0, 1920, 1080);
+    struct Row
+    {
+        const char *name;
+        QRectF current;
+        QSizeF size;
+        QRectF expected;
+    };
+    const Row rows[] = {
+        {"grows about the centre under the same top", QRectF(500, 300, 600, 400), QSizeF(800, 600),
+         QRectF(400, 100, 800, 600)},
+        {"shrinks", QRectF(400, 100, 800, 600), QSizeF(600, 400), QRectF(500, 300, 600, 400)},
+        {"past the right edge", QRectF(1500, 300, 400, 400), QSizeF(800, 400), QRectF(1120, 300, 800, 400)},
+        {"past the left edge", QRectF(0, 300, 400, 400), QSizeF(800, 400), QRectF(0, 300, 800, 400)},
+        {"below the bottom: 100 above it", QRectF(500, 50, 600, 400), QSizeF(600, 600), QRectF(500, 100, 600, 600)},
+        {"below, then too tall: pulled down", QRectF(500, 10, 600, 400), QSizeF(600, 1050), QRectF(500, 30, 600, 1050)},
+        {"above the top", QRectF(500, 900, 600, 400), QSizeF(600, 200), QRectF(500, 880, 600, 200)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(MainWindowPlacement::placedFrame(row.current, row.size, screen), row.expected);
+    }
+    // A screen away from the desktop origin.
+    EXPECT_EQ(MainWindowPlacement::placedFrame(QRectF(1900, -300, 400, 200), QSizeF(400, 400),
+                                               QRectF(1920, -200, 1280, 1024)),
+              QRectF(1920, -100, 400, 400));
+}
+
+TEST(MainWindowPlacementTest, DesktopFrameRoundTrips)
+{
+    QMainWindow window;
+    window.resize(640, 480);
+    window.show();
+    ASSERT_TRUE(vktest::waitUntil([&] { return window.isVisible(); }, 5000));
+    MainWindowPlacement::setDesktopFrameOfWindow(&window, QRectF(100, 200, 500, 300));
+    const QRectF frame = MainWindowPlacement::desktopFrameOfWindow(&window);
+    EXPECT_EQ(frame.size(), QSizeF(500, 300));
+    EXPECT_EQ(frame.topLeft(), QPointF(100, 200));
+}
+
+class MainControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PresetManager::resetSharedManagerForTesting();
+        VortiqKelvanePreferences::defaultController();
+        plat::UserDefaults::standardUserDefaults().removeObjectForKey(VortiqMainController::kLastSelectedModeKey);
+    }
+    void TearDown() override { PresetManager::resetSharedManagerForTesting(); }
+};
+
+TEST_F(MainControllerTest, FirstLaunchOpensInSimpleModeWithTheDefaultPreset)
+{
+    PresetManager &manager = PresetManager::sharedManager();
+    ASSERT_GE(manager.presets().size(), 2u);
+    manager.setSelectedPreset(manager.presets().back());
+    ASSERT_NE(manager.selectedPreset(), manager.defaultPreset());
+
+    VortiqMainWindowController controller;
+    const QRect before = controller.window()->geometry();
+    controller.showWindow();
+    VortiqMainController *main = controller.mainController();
+    EXPECT_EQ(main->mode(), VortiqMainController::kSimpleMode);
+    EXPECT_EQ(controller.modeSegmentedControl()->selectedSegment(), 0);
+    EXPECT_FALSE(main->presetTable()->isEnabled());
+    EXPECT_FALSE(main->presetContainer()->isVisibleTo(main->view()));
+    EXPECT_EQ(manager.selectedPreset(), manager.defaultPreset());
+    ASSERT_NE(main->currentController(), nullptr);
+    EXPECT_EQ(main->currentController()->representedObject().value<PresetPtr>(), manager.defaultPreset());
+    EXPECT_EQ(controller.window()->geometry().size(), before.size());
+    EXPECT_EQ(plat::UserDefaults::standardUserDefaults().integerForKey("lastSelectedMode"), 0);
+}
+
+TEST_F(MainControllerTest, SwitchingModesStoresAndRestoresEachModesFrame)
+{
+    VortiqMainWindowController controller;
+    controller.showWindow();
+    QMainWindow *window = controller.window();
+    ASSERT_TRUE(vktest::waitUntil([&] { return window->isVisible(); }, 5000));
+    VortiqMainController *main = controller.mainController();
+    MainWindowPlacement::setDesktopFrameOfWindow(window, QRectF(300, 300, 700, 500));
+    const QRectF simpleFrame = MainWindowPlacement::desktopFrameOfWindow(window);
+
+    // Advanced for the first time: the fitting size, the same top edge.
+    main->setLastAdvancedModeFrameRect(QRectF());
+    controller.switchToMode(VortiqMainController::kAdvancedMode);
+    EXPECT_EQ(main->mode(), VortiqMainController::kAdvancedMode);
+    EXPECT_EQ(controller.modeSegmentedControl()->selectedSegment(), 1);
+    EXPECT_TRUE(main->presetTable()->isEnabled());
+    EXPECT_EQ(main->lastBasicModeFrameRect(), simpleFrame);
+    EXPECT_EQ(plat::UserDefaults::standardUserDefaults().integerForKey("lastSelectedMode"), 1);
+    ASSERT_EQ(main->presetTable()->count(), int(PresetManager::sharedManager().presets().size()));
+
+    // Choose another size in advanced mode, go back: the simple frame comes back.
+    MainWindowPlacement::setDesktopFrameOfWindow(window, QRectF(200, 200, 1000, 700));
+    controller.switchToMode(VortiqMainController::kSimpleMode);
+    EXPECT_EQ(main->lastAdvancedModeFrameRect(), QRectF(200, 200, 1000, 700));
+    const QRectF back = MainWindowPlacement::desktopFrameOfWindow(window);
+    EXPECT_EQ(back.size(), simpleFrame.size());
+    EXPECT_DOUBLE_EQ(back.y() + back.height(), 900.0); // same top edge as the advanced frame
+    EXPECT_DOUBLE_EQ(back.center().x(), 700.0); // same horizontal centre
+
+    // Switching to the mode shown changes nothing, not even the stored mode.
+    plat::UserDefaults::standardUserDefaults().setInteger(7, "lastSelectedMode");
+    controller.switchToMode(VortiqMainController::kSimpleMode);
+    main->switchToMode(5);
+    EXPECT_EQ(plat::UserDefaults::standardUserDefaults().integerForKey("lastSelectedMode"), 7);
+}
+
+TEST_F(MainControllerTest, TheStoredModeOpensAndTheTableFollowsTheSelection)
+{
+    plat::UserDefaults::standardUserDefaults().setInteger(1, "lastSelectedMode");
+    VortiqMainWindowController controller;
+    controller.showWindow();
+    VortiqMainController *main = controller.mainController();
+    EXPECT_EQ(main->mode(), VortiqMainController::kAdvancedMode);
+    EXPECT_EQ(controller.modeSegmentedControl()->selectedSegment(), 1);
+    PresetManager &manager = PresetManager::sharedManager();
+    const std::vector<PresetPtr> presets = manager.presets();
+    ASSERT_GE(presets.size(), 2u);
+    main->presetTable()->setCurrentRow(1);
+    EXPECT_EQ(manager.selectedPreset(), presets[1]);
+    manager.setSelectedPreset(presets[0]);
+    ASSERT_TRUE(vktest::waitUntil([&] { return main->presetTable()->currentRow() == 0; }, 5000));
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] { return main->currentController()->representedObject().value<PresetPtr>() == presets[0]; }, 5000));
+}
+
+} // namespace

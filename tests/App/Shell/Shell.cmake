@@ -1,0 +1,14 @@
+# Start-up and quit of the application shell, and its folders.
+vk_add_gtest(NAME AppShellTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AppShellTest.cpp" "${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit ui
+  GUI)
+
+# The real program quits cleanly on SIGTERM and SIGINT: exit status 0 within
+# 10 s, with the settings stored.
+add_test(NAME AppShell.QuitsOnTerminationSignals
+  COMMAND "${CMAKE_CURRENT_LIST_DIR}/quit-on-signal.sh" "$<TARGET_FILE:vortiq-kelvane>")
+set_tests_properties(AppShell.QuitsOnTerminationSignals PROPERTIES
+  LABELS "unit;e2e"
+  TIMEOUT 90)
