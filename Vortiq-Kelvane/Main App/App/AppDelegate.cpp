@@ -25,6 +25,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 
 const QString AppDelegate::kControlPanelTitleKey = QStringLiteral("Vortiq Kelvane Control Panel");
 const QString AppDelegate::kErrorDomain = QStringLiteral("Vortiq Kelvane");
@@ -63,8 +66,11 @@ AppDelegate::~AppDelegate()
     *m_alive = false;
     if (m_waitTimer)
         delete m_waitTimer.data();
+    m_menuTokens.clear();
     m_shortcuts.reset();
     m_mainWindowController.reset();
+    for (QMenu *menu : std::as_const(m_menus))
+        delete menu;
 }
 
 void AppDelegate::initializeProcess()
@@ -128,6 +134,8 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_controlPanel && ControlPanelGlue::isControlPanelVisible())
         m_controlPanel->show();
     stepRan(kStepShowControlPanel);
+    followStatusForMenus();
+    updateMenuShortcuts();
     continueLaunching();
 }
 
@@ -145,9 +153,18 @@ void AppDelegate::continueLaunching()
 
 void AppDelegate::showMainWindow()
 {
-    if (!m_mainWindowController)
+    if (!m_mainWindowController) {
         m_mainWindowController = std::make_unique<VortiqMainWindowController>();
+        QMenuBar *bar = m_mainWindowController->window()->menuBar();
+        for (QMenu *menu : std::as_const(m_menus))
+            bar->addMenu(menu);
+    }
     m_mainWindowController->showWindow();
+    m_mainWindowMode = true;
+    updateMenusForWindowMode();
+    validateMenus();
+    if (m_controlPanel && ControlPanelGlue::isControlPanelVisible())
+        m_controlPanel->show();
 }
 
 int AppDelegate::runAlert(const QString &message, const QString &informative)
@@ -314,14 +331,4 @@ void AppDelegate::selectAreaForSelectedPreset(const plat::HotKey &)
     commandWithoutRecordingController("selectAreaForSelectedPreset");
 }
 
-void AppDelegate::toggleControlPanel(const plat::HotKey &)
-{
-    if (!m_controlPanel) {
-        commandWithoutRecordingController("toggleControlPanel");
-        return;
-    }
-    if (ControlPanelGlue::isControlPanelVisible())
-        m_controlPanel->hide();
-    else
-        m_controlPanel->show();
-}
+void AppDelegate::toggleControlPanel(const plat::HotKey &) { toggleControlPanelCommand(); }

@@ -18,12 +18,16 @@
 
 #include "Shortcuts/GlobalShortcutTarget.h"
 
+#include "Platform/Foundation/ObservationToken.h"
+
 #include <QtCore/QDateTime>
+#include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -32,6 +36,7 @@ class AppRecordingController;
 class ControlPanelWindowController;
 class GlobalShortcuts;
 class ProgressSheetController;
+class QMenu;
 class QTimer;
 class VortiqMainWindowController;
 
@@ -68,7 +73,40 @@ public:
         std::function<void()> setupPreviewWindow;
         // The preview window closes its panels: the main window goes away.
         std::function<void()> mainWindowIsBeingHidden;
+        // The live preview is docked in or detached from the main window.
+        std::function<void()> togglePreviewAttachment;
+        // A software update is being installed.
+        std::function<bool()> softwareUpdateInProgress;
     };
+
+    // Menu item tags.
+    enum MenuTag : int {
+        kTagPreferences = 100,
+        kTagCheckForUpdates = 106,
+        kTagAudioCaptureDriver = 107,
+        kTagStartRecording = 200,
+        kTagStopRecording = 201,
+        kTagAbortRecording = 202,
+        kTagPauseRecording = 203,
+        kTagRetakeRecording = 204,
+        kTagCameraFullScreen = 205,
+        kTagCameraPictureInPicture = 206,
+        kTagCameraHidden = 207,
+        kTagSelectArea = 406,
+        kTagEditMostRecentRecording = 419,
+        kTagSimpleMode = 700,
+        kTagAdvancedMode = 701,
+        kTagTogglePreview = 702,
+        kTagRecentRecordings = 703,
+        kTagFirstAdvancedTab = 704, // 704 to 709: the six tabs of advanced mode
+        kTagToggleControlPanel = 710,
+        kTagRecordingWindow = 800,
+        kTagDeveloperWindow = 801,
+        kTagAbout = 900,
+        kTagSendToSupport = 901
+    };
+    static const QList<int> &mainWindowOnlyTags();
+    static const QList<int> &editingOnlyTags();
 
     // Runs an alert: message, informative text and buttons in order; answers
     // the response code (1000 for the first button). Tests answer alerts here.
@@ -122,6 +160,35 @@ public:
     GlobalShortcuts *globalShortcuts() const { return m_shortcuts.get(); }
     ProgressSheetController *waitingForRecordingsToLoadController() const { return m_waitSheet.get(); }
 
+    // --- Menus ---------------------------------------------------------------
+    // The main menu: made with the delegate, shown in the main window's menu bar.
+    const QList<QMenu *> &mainMenus() const { return m_menus; }
+    QAction *menuItemWithTag(int tag) const;
+    bool isInMainWindowMode() const;
+    bool mainWindowIsOpen() const;
+    bool isInSelectAreaMode() const;
+    // Enabled or not (it may also hide the item or change its title); items
+    // without a tag belong to other objects and are left alone.
+    bool validateMenuItem(QAction *item);
+    bool validateMenuItemForMainWindow(QAction *item);
+    bool validateViewMenuItemForMainWindow(QAction *item);
+    bool validateMenuItemForEditingWindow(QAction *item) const;
+    void updateMenusForWindowMode();
+    // Validates every item of the main menu (each menu also does on opening).
+    void validateMenus();
+    // A menu shortcut is live only while no global hot key holds it.
+    void updateMenuShortcuts();
+
+    void switchToBasicMode();
+    void switchToAdvancedMode();
+    void switchToAdvancedModeTab(QAction *sender);
+    void togglePreviewWindow();
+    void showRecordingSettingsWindow();
+    void toggleControlPanelCommand();
+    // The tab index asked for last (the advanced tabs select it when they exist).
+    int lastRequestedAdvancedTab() const { return m_lastRequestedTab; }
+    QMenu *menuForTests(int index) const { return m_menus.value(index); }
+
     // GlobalShortcutTarget: the recording commands go to the recording controller.
     void startRecording(const plat::HotKey &sender) override;
     void stopRecording(const plat::HotKey &sender) override;
@@ -133,6 +200,7 @@ public:
     void hideCamera(const plat::HotKey &sender) override;
     void selectAreaForSelectedPreset(const plat::HotKey &sender) override;
     void toggleControlPanel(const plat::HotKey &sender) override;
+    QAction *menuItemForShortcut(const QString &shortcutKey) override;
 
 private:
     void stepRan(int step);
@@ -143,6 +211,11 @@ private:
     void finishWaitingForRecordings();
     void reply(bool quit);
     void commandWithoutRecordingController(const char *command) const;
+    void buildMainMenu();
+    QAction *addMenuItem(QMenu *menu, const QString &title, int tag, std::function<void()> command);
+    bool recordingStartingOrRunning() const;
+    bool mainWindowHasSheet() const;
+    void followStatusForMenus();
 
     Services m_services;
     AlertRunner m_alertRunner;
@@ -159,5 +232,11 @@ private:
     std::unique_ptr<VortiqMainWindowController> m_mainWindowController;
     std::shared_ptr<ProgressSheetController> m_waitSheet;
     QPointer<QTimer> m_waitTimer;
+    QList<QMenu *> m_menus;
+    std::map<int, QAction *> m_itemsByTag;
+    std::map<QString, QAction *> m_shortcutItems;
+    bool m_mainWindowMode = false;
+    int m_lastRequestedTab = -1;
+    std::vector<plat::ObservationToken> m_menuTokens;
     std::shared_ptr<bool> m_alive;
 };

@@ -6,10 +6,15 @@
 // Threads: the main thread, except where an operation says otherwise.
 #include "VortiqKelvaneAppExport.h"
 
+#include <QtCore/QtGlobal>
+
 #include <functional>
 #include <memory>
 
 class ControlPanelWindowController;
+namespace plat {
+class Observable;
+}
 class KelvaneControlPanelDataSource;
 
 class VORTIQKELVANEAPP_EXPORT AppRecordingController
@@ -19,6 +24,14 @@ public:
 
     // A recording is starting, scheduled or running (paused included).
     virtual bool isStartingOrHasStartedRecording() const = 0;
+    // Recording or paused (not while starting).
+    virtual bool isRecording() const = 0;
+    virtual bool isPaused() const = 0;
+    // The running recording records the camera.
+    virtual bool recordingCamera() const = 0;
+    // Announces "recordingStatus" on every status change (any thread); null
+    // when the controller announces nothing.
+    virtual plat::Observable *statusObservable() = 0;
     // The started recording waits for its scheduled time.
     virtual bool recordingIsScheduledInTheFuture() const = 0;
     // Stops the recording that is starting or running; `done` runs once on

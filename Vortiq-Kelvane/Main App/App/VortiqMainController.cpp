@@ -1,15 +1,19 @@
 #include "App/VortiqMainController.h"
 
+#include "App/KelvaneApp.h"
 #include "App/MainWindowPlacement.h"
+#include "App/Views/RecordButton.h"
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Presets/PresetManager.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXSharedModern/UI/UIConstants.h"
 #include "QLXSharedModern/ViewControllers/ViewController.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 
+#include <QtGui/QAction>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QListWidget>
@@ -59,7 +63,22 @@ VortiqMainController::VortiqMainController(ModeViewFactory factory)
     right->addWidget(m_contentArea, 1);
     m_buttonsContainer = new QWidget;
     m_buttonsContainer->setObjectName(QStringLiteral("buttonsContainer"));
-    m_buttonsContainer->setMinimumHeight(8 + 20);
+    auto *bar = new QHBoxLayout(m_buttonsContainer);
+    bar->setContentsMargins(0, int(UIConstants::kStandardSpacing), 0, int(UIConstants::kStandardInset));
+    m_recordButton = new RecordButton;
+    m_recordButton->setFixedSize(m_recordButton->sizeHint());
+    bar->addStretch(1);
+    bar->addWidget(m_recordButton);
+    bar->addStretch(1);
+    // The record command, as the start-recording menu item gives it (and
+    // refuses it when that item is disabled).
+    QObject::connect(m_recordButton.data(), &QAbstractButton::clicked, m_recordButton.data(), [] {
+        if (AppDelegate *delegate = KelvaneApp::kelvaneAppDelegate())
+            if (QAction *start = delegate->menuItemWithTag(AppDelegate::kTagStartRecording)) {
+                start->setEnabled(delegate->validateMenuItem(start));
+                start->trigger();
+            }
+    });
     right->addWidget(m_buttonsContainer);
     columns->addLayout(right, 1);
 

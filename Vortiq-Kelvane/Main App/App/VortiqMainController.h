@@ -27,6 +27,7 @@
 #include <memory>
 
 class QListWidget;
+class RecordButton;
 class QWidget;
 class ViewController;
 
@@ -52,6 +53,7 @@ public:
     const std::shared_ptr<ViewController> &currentController() const { return m_current; }
     QListWidget *presetTable() const { return m_presetTable.data(); }
     QWidget *presetContainer() const { return m_presetContainer.data(); }
+    RecordButton *recordingButton() const { return m_recordButton.data(); }
 
     // Enters the stored mode on the first appearance, then follows the
     // preset manager's selection.
@@ -75,6 +77,7 @@ private:
     QPointer<QListWidget> m_presetTable;
     QPointer<QWidget> m_contentArea;
     QPointer<QWidget> m_buttonsContainer;
+    QPointer<RecordButton> m_recordButton;
     QPointer<QWidget> m_window;
     std::shared_ptr<ViewController> m_current;
     unsigned m_mode = kSimpleMode;

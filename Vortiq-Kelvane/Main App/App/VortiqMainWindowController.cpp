@@ -1,6 +1,5 @@
 #include "App/VortiqMainWindowController.h"
 
-#include "App/KelvaneApp.h"
 #include "App/MainWindowPlacement.h"
 #include "App/VortiqMainController.h"
 
@@ -9,10 +8,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 
-#include <QtGui/QAction>
-#include <QtGui/QKeySequence>
 #include <QtWidgets/QMainWindow>
-#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
 
 const QString VortiqMainWindowController::kFrameAutosaveName = QStringLiteral("VortiqKelvaneWindow");
@@ -43,16 +39,6 @@ VortiqMainWindowController::VortiqMainWindowController()
     QObject::connect(m_modeControl.data(), &QLXSegmentedControl::segmentClicked, m_window.data(), [this](int segment) {
         m_mainController->switchToMode(segment != 0 ? VortiqMainController::kAdvancedMode
                                                     : VortiqMainController::kSimpleMode);
-    });
-
-    // Quit asks the application (running or encoding recordings first).
-    QMenu *fileMenu = m_window->menuBar()->addMenu(QCoreApplication::translate("MainMenu", "&File"));
-    QAction *quit = fileMenu->addAction(QCoreApplication::translate("MainMenu", "Quit Vortiq Kelvane"));
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setMenuRole(QAction::QuitRole);
-    QObject::connect(quit, &QAction::triggered, m_window.data(), [] {
-        if (KelvaneApp *app = KelvaneApp::kelvanely())
-            app->terminate();
     });
 
     m_window->resize(960, 600);

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the main view controller as its content, a toolbar with
-// the mode control (segment 0 simple, 1 advanced) and a File menu with Quit.
+// the mode control (segment 0 simple, 1 advanced); the application's menus
+// go into its menu bar.
 // The mode control and the content always agree: switchToMode() selects the
 // segment and switches the content. The window's frame is kept per mode by
 // the main view controller; the frame of the mode shown is stored when the

@@ -5,7 +5,15 @@
 #include "App/AppShellServices.h"
 #include "App/VortiqMainWindowController.h"
 #include "Presets/PresetManager.h"
+#include "App/VortiqMainController.h"
+#include "Preferences/VortiqKelvanePreferences.h"
 #include "ProgressSheet/ProgressSheetController.h"
+
+#include "QLXSharedModern/BlackWindow/QLXSegmentedControl.h"
+#include "QLXSharedModern/ViewControllers/ViewController.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Input/HotKeys/HotKeyCenter.h"
 
 #include "tests/support/VkTest.h"
 
@@ -13,6 +21,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
+#include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 
@@ -28,7 +37,11 @@ namespace {
 class ShellTestRecording : public AppRecordingController
 {
 public:
-    bool isStartingOrHasStartedRecording() const override { return recording; }
+    bool isStartingOrHasStartedRecording() const override { return recording || status != 0; }
+    bool isRecording() const override { return status == 2 || status == 3; }
+    bool isPaused() const override { return status == 3; }
+    bool recordingCamera() const override { return camera; }
+    plat::Observable *statusObservable() override { return nullptr; }
     bool recordingIsScheduledInTheFuture() const override { return scheduled; }
     void stopRecordingForQuit(std::function<void()> done) override
     {
@@ -41,6 +54,8 @@ public:
 
     bool recording = false;
     bool scheduled = false;
+    int status = 0; // 0 idle, 1 starting, 2 running, 3 paused
+    bool camera = true;
     int stopCalls = 0;
     int willQuitCalls = 0;
     std::function<void()> pendingStop;
@@ -279,6 +294,127 @@ TEST_F(AppShellTest, ReopenShowsTheClosedMainWindowUnlessRecording)
     recording->recording = false;
     EXPECT_FALSE(delegate->applicationShouldHandleReopen(false));
     EXPECT_TRUE(window->isVisible());
+}
+
+// Which items are enabled in each state: no window yet, idle, starting,
+// running, paused, and idle with a sheet over the main window.
+TEST_F(AppShellTest, MenuItemsPerState)
+{
+    recent->count = 2;
+    enum Column { kNoWindow, kIdle, kStarting, kRunning, kPaused, kSheet, kColumns };
+    struct Row
+    {
+        int tag;
+        bool enabled[kColumns];
+    };
+    const Row rows[] = {
+        {200, {false, true, false, false, false, false}},  {201, {false, false, true, true, true, false}},
+        {202, {false, false, true, true, true, false}},    {203, {false, false, false, true, true, false}},
+        {204, {false, false, false, true, true, false}},   {205, {false, false, true, true, true, false}},
+        {207, {false, false, true, true, true, false}},    {419, {false, true, false, false, false, false}},
+        {700, {false, false, false, false, false, false}}, // the window shows simple mode
+        {701, {false, true, false, false, false, false}},  {702, {false, true, false, false, false, false}},
+        {704, {false, true, false, false, false, false}},  {709, {false, true, false, false, false, false}},
+        {710, {false, true, false, false, false, false}},  {703, {false, true, true, true, true, true}},
+        {800, {true, true, false, false, false, true}},    {801, {false, false, false, false, false, false}},
+        {900, {true, true, true, true, true, true}},       {901, {true, true, true, true, true, true}},
+        {100, {true, true, true, true, true, true}},
+    };
+    auto check = [&](Column column, const char *name) {
+        SCOPED_TRACE(name);
+        for (const Row &row : rows) {
+            QAction *item = delegate->menuItemWithTag(row.tag);
+            ASSERT_NE(item, nullptr) << row.tag;
+            EXPECT_EQ(delegate->validateMenuItem(item), row.enabled[column]) << "tag " << row.tag;
+        }
+        QAction *pause = delegate->menuItemWithTag(203);
+        EXPECT_EQ(pause->text(),
+                  column == kPaused ? QStringLiteral("Resume Recording") : QStringLiteral("Pause Recording"));
+    };
+    // Before the first window the main-window items fall to the editing rules.
+    delegate->applicationDidFinishLaunching();
+    delegate->mainWindowController()->window()->hide();
+    AppDelegate early;
+    early.setAlertRunner([](const QString &, const QString &, const QStringList &) { return 1000; });
+    for (const Row &row : rows)
+        EXPECT_EQ(early.validateMenuItem(early.menuItemWithTag(row.tag)), row.enabled[kNoWindow]) << row.tag;
+
+    delegate->showMainWindow();
+    check(kIdle, "idle");
+    recording->status = 1;
+    check(kStarting, "starting");
+    recording->status = 2;
+    check(kRunning, "running");
+    recording->status = 3;
+    check(kPaused, "paused");
+    recording->status = 0;
+
+    auto sheet = std::make_shared<ViewController>();
+    delegate->mainWindowController()->contentViewController()->presentViewControllerAsSheet(sheet);
+    check(kSheet, "sheet");
+    delegate->mainWindowController()->contentViewController()->dismissViewController(sheet);
+
+    // The mode items follow the mode; with the window closed both are enabled.
+    delegate->switchToAdvancedMode();
+    EXPECT_FALSE(delegate->validateMenuItem(delegate->menuItemWithTag(701)));
+    EXPECT_TRUE(delegate->validateMenuItem(delegate->menuItemWithTag(700)));
+    delegate->mainWindowController()->window()->close();
+    EXPECT_TRUE(delegate->validateMenuItem(delegate->menuItemWithTag(700)));
+    EXPECT_TRUE(delegate->validateMenuItem(delegate->menuItemWithTag(701)));
+    // Hidden item stays hidden once validated.
+    delegate->validateMenus();
+    EXPECT_FALSE(delegate->menuItemWithTag(801)->isVisible());
+}
+
+TEST_F(AppShellTest, MainWindowOnlyItemsShowWithTheMainWindow)
+{
+    delegate->updateMenusForWindowMode();
+    for (int tag : {406, 419, 700, 701, 702, 703, 704, 709, 710})
+        EXPECT_FALSE(delegate->menuItemWithTag(tag)->isVisible()) << tag;
+    EXPECT_TRUE(delegate->menuItemWithTag(200)->isVisible());
+    delegate->applicationDidFinishLaunching();
+    for (int tag : {406, 419, 700, 701, 702, 703, 704, 709, 710})
+        EXPECT_TRUE(delegate->menuItemWithTag(tag)->isVisible()) << tag;
+}
+
+TEST_F(AppShellTest, ModeAndTabCommands)
+{
+    delegate->applicationDidFinishLaunching();
+    VortiqMainWindowController *window = delegate->mainWindowController();
+    EXPECT_EQ(window->mainController()->mode(), 0u);
+    // From simple mode with the window closed: the tab command opens it in advanced mode.
+    window->window()->close();
+    delegate->switchToAdvancedModeTab(delegate->menuItemWithTag(707));
+    EXPECT_TRUE(window->isWindowVisible());
+    EXPECT_EQ(window->mainController()->mode(), 1u);
+    EXPECT_EQ(window->modeSegmentedControl()->selectedSegment(), 1);
+    EXPECT_EQ(delegate->lastRequestedAdvancedTab(), 3);
+    // Not while recording.
+    recording->status = 2;
+    delegate->switchToBasicMode();
+    EXPECT_EQ(window->mainController()->mode(), 1u);
+    recording->status = 0;
+    delegate->switchToBasicMode();
+    EXPECT_EQ(window->mainController()->mode(), 0u);
+    // A sender that is not a tab item does nothing more.
+    delegate->switchToAdvancedModeTab(delegate->menuItemWithTag(200));
+    EXPECT_EQ(window->mainController()->mode(), 0u);
+}
+
+TEST_F(AppShellTest, AMenuShortcutIsLiveOnlyWithoutItsHotKey)
+{
+    plat::UserDefaults::standardUserDefaults().setBool(true, kShortcutsEnabled);
+    delegate->applicationDidFinishLaunching();
+    QAction *start = delegate->menuItemWithTag(200);
+    ASSERT_FALSE(start->shortcut().isEmpty());
+    ASSERT_TRUE(vktest::waitUntil([] { return plat::HotKeyCenter::shared().isActive(kShortcutStartRecording); }, 5000));
+    ASSERT_TRUE(vktest::waitUntil([&] { return start->shortcutContext() == Qt::WidgetShortcut; }, 5000));
+    plat::UserDefaults::standardUserDefaults().setBool(false, kShortcutsEnabled);
+    EXPECT_TRUE(vktest::waitUntil([&] { return start->shortcutContext() == Qt::WindowShortcut; }, 5000));
+    EXPECT_FALSE(plat::HotKeyCenter::shared().isActive(kShortcutStartRecording));
+    EXPECT_FALSE(start->shortcut().isEmpty());
+    plat::UserDefaults::standardUserDefaults().setBool(true, kShortcutsEnabled);
+    EXPECT_TRUE(vktest::waitUntil([&] { return start->shortcutContext() == Qt::WidgetShortcut; }, 5000));
 }
 
 TEST(AppFoldersTest, FoldersAreMadeWithTheirParents)
