@@ -136,6 +136,37 @@ void AppDelegate::buildMainMenu()
     addMenuItem(edit, appMenusTr("Select Area..."), kTagSelectArea,
                 hotKeyCommand(&AppDelegate::selectAreaForSelectedPreset));
 
+    QMenu *presets = new QMenu(appMenusTr("Presets"));
+    const struct
+    {
+        int tag;
+        const char *title;
+    } presetItems[] = {{VortiqMainController::kTagNewPreset, "New Preset"},
+                       {VortiqMainController::kTagDuplicatePreset, "Duplicate Preset"},
+                       {VortiqMainController::kTagDeletePreset, "Delete Preset"},
+                       {VortiqMainController::kTagRenamePreset, "Rename Preset"},
+                       {VortiqMainController::kTagMakePresetDefault, "Make Default"},
+                       {VortiqMainController::kTagAddBuiltInPresets, "Add Built-in Presets"}};
+    for (const auto &row : presetItems) {
+        const int tag = row.tag;
+        addMenuItem(presets, appMenusTr(row.title), tag, [this, tag] {
+            if (!m_mainWindowController)
+                return;
+            VortiqMainController *main = m_mainWindowController->mainController();
+            using Sender = VortiqMainController::PresetSender;
+            if (!main->validatePresetCommand(tag, Sender::MainMenu))
+                return;
+            switch (tag) {
+            case VortiqMainController::kTagNewPreset: main->addNewPreset(Sender::MainMenu); break;
+            case VortiqMainController::kTagDuplicatePreset: main->duplicatePreset(Sender::MainMenu); break;
+            case VortiqMainController::kTagDeletePreset: main->deletePreset(Sender::MainMenu); break;
+            case VortiqMainController::kTagRenamePreset: main->renamePreset(Sender::MainMenu); break;
+            case VortiqMainController::kTagMakePresetDefault: main->makePresetDefault(Sender::MainMenu); break;
+            default: main->addBuiltInPresets(); break;
+            }
+        });
+    }
+
     QMenu *view = new QMenu(appMenusTr("View"));
     addMenuItem(view, appMenusTr("Simple Mode"), kTagSimpleMode, [this] { switchToBasicMode(); });
     addMenuItem(view, appMenusTr("Advanced Mode"), kTagAdvancedMode, [this] { switchToAdvancedMode(); });
@@ -158,7 +189,7 @@ void AppDelegate::buildMainMenu()
     QMenu *help = new QMenu(appMenusTr("Help"));
     addMenuItem(help, appMenusTr("Send Information to Support..."), kTagSendToSupport, {});
 
-    m_menus = {app, file, edit, view, window, help};
+    m_menus = {app, file, edit, presets, view, window, help};
     for (QMenu *menu : std::as_const(m_menus)) {
         QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { appMenusValidateTree(this, menu); });
         for (QAction *item : menu->actions())

@@ -2,12 +2,15 @@
 
 #include "App/KelvaneApp.h"
 #include "App/MainWindowPlacement.h"
+#include "App/Views/PresetTable.h"
 #include "App/Views/RecordButton.h"
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Presets/PresetManager.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Utils/ModalAlert.h"
+#include "QLXSharedModern/UI/MenuChecker.h"
 #include "QLXSharedModern/UI/UIConstants.h"
 #include "QLXSharedModern/ViewControllers/ViewController.h"
 
@@ -17,6 +20,8 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 const QString VortiqMainController::kLastSelectedModeKey = QStringLiteral("lastSelectedMode");
@@ -48,10 +53,63 @@ VortiqMainController::VortiqMainController(ModeViewFactory factory)
     m_presetContainer->setFixedWidth(kPresetColumnWidth + 1);
     auto *presetLayout = new QVBoxLayout(m_presetContainer);
     presetLayout->setContentsMargins(0, 0, 1, 0);
-    m_presetTable = new QListWidget;
+    m_presetTable = new PresetTable;
     m_presetTable->setObjectName(QStringLiteral("presetTable"));
     m_presetTable->setMinimumHeight(400);
     presetLayout->addWidget(m_presetTable);
+    auto *presetButtons = new QHBoxLayout;
+    presetButtons->setContentsMargins(0, 0, 0, 0);
+    presetButtons->setSpacing(0);
+    m_addPresetButton = new QPushButton(QStringLiteral("+"));
+    m_addPresetButton->setFixedSize(32, 31);
+    m_addPresetButton->setToolTip(QCoreApplication::translate("VortiqMainController", "New preset"));
+    m_removePresetButton = new QPushButton(QStringLiteral("\u2212"));
+    m_removePresetButton->setFixedSize(32, 31);
+    m_removePresetButton->setToolTip(QCoreApplication::translate("VortiqMainController", "Delete preset"));
+    presetButtons->addWidget(m_addPresetButton);
+    presetButtons->addWidget(m_removePresetButton);
+    presetButtons->addStretch(1);
+    presetLayout->addLayout(presetButtons);
+    QObject::connect(m_addPresetButton.data(), &QPushButton::clicked, m_addPresetButton.data(),
+                     [this] { addNewPreset(PresetSender::Button); });
+    QObject::connect(m_removePresetButton.data(), &QPushButton::clicked, m_removePresetButton.data(),
+                     [this] { deletePreset(PresetSender::Button); });
+
+    m_presetContextMenu = new QMenu(m_presetTable);
+    const struct
+    {
+        int tag;
+        const char *title;
+    } presetItems[] = {{kTagNewPreset, "New Preset"},           {kTagDuplicatePreset, "Duplicate Preset"},
+                       {kTagDeletePreset, "Delete Preset"},     {kTagRenamePreset, "Rename Preset"},
+                       {kTagMakePresetDefault, "Make Default"}, {kTagAddBuiltInPresets, "Add Built-in Presets"}};
+    for (const auto &row : presetItems) {
+        QAction *item = m_presetContextMenu->addAction(QCoreApplication::translate("VortiqMainController", row.title));
+        MenuChecker::setTagOfItem(item, row.tag);
+        const int tag = row.tag;
+        QObject::connect(item, &QAction::triggered, item, [this, tag] {
+            switch (tag) {
+            case kTagNewPreset: addNewPreset(PresetSender::ContextMenu); break;
+            case kTagDuplicatePreset: duplicatePreset(PresetSender::ContextMenu); break;
+            case kTagDeletePreset: deletePreset(PresetSender::ContextMenu); break;
+            case kTagRenamePreset: renamePreset(PresetSender::ContextMenu); break;
+            case kTagMakePresetDefault: makePresetDefault(PresetSender::ContextMenu); break;
+            default: addBuiltInPresets(); break;
+            }
+        });
+    }
+    m_presetTable->contextMenuHandler = [this](int, const QPoint &globalPosition) {
+        for (QAction *item : m_presetContextMenu->actions())
+            item->setEnabled(validatePresetCommand(MenuChecker::tagOfItem(item), PresetSender::ContextMenu));
+        m_presetContextMenu->exec(globalPosition);
+    };
+    m_alertRunner = [](const QString &message, const QString &informative) {
+        ModalAlert alert;
+        alert.setMessageText(message);
+        alert.setInformativeTextPlain(informative);
+        alert.addButtonWithTitle(QCoreApplication::translate("VortiqMainController", "OK"));
+        alert.runModal();
+    };
     columns->addWidget(m_presetContainer);
 
     auto *right = new QVBoxLayout;
@@ -232,4 +290,141 @@ QRectF VortiqMainController::lastAdvancedModeFrameRect() const
 void VortiqMainController::setLastAdvancedModeFrameRect(const QRectF &frame)
 {
     VortiqKelvanePreferences::defaultController().setLastAdvancedFrame(frame);
+}
+
+int VortiqMainController::targetRow(PresetSender sender) const
+{
+    if (!m_presetTable)
+        return -1;
+    if (sender == PresetSender::ContextMenu && m_presetTable->clickedRow() != -1)
+        return m_presetTable->clickedRow();
+    return m_presetTable->currentRow();
+}
+
+void VortiqMainController::addNewPreset(PresetSender sender)
+{
+    PresetManager &manager = PresetManager::sharedManager();
+    const PresetPtr preset = Preset::init();
+    const int selected = m_presetTable->currentRow();
+    const int clicked = m_presetTable->clickedRow();
+    int editRow = -1;
+    if (sender == PresetSender::MainMenu && selected != -1) {
+        manager.addPreset(preset, selected + 1);
+        manager.setSelectedPreset(preset);
+        reloadPresetTable();
+        editRow = m_presetTable->currentRow();
+    } else if (sender == PresetSender::ContextMenu && clicked != -1) {
+        manager.addPreset(preset, clicked + 1);
+        manager.setSelectedPreset(preset);
+        reloadPresetTable();
+        editRow = clicked + 1;
+    } else {
+        manager.addPreset(preset);
+        manager.setSelectedPreset(preset);
+        reloadPresetTable();
+        editRow = int(manager.presets().size()) - 1;
+    }
+    if (editRow == -1)
+        return;
+    m_presetTable->setFocus();
+    m_presetTable->scrollToItem(m_presetTable->currentItem());
+    const std::weak_ptr<bool> alive = m_alive;
+    Serializer::asyncDelayedOnMainAfter(0.05f, [this, alive, editRow] {
+        if (const auto live = alive.lock(); !live || !*live)
+            return;
+        m_lastEditedRow = editRow;
+        m_presetTable->editName(editRow);
+    });
+}
+
+void VortiqMainController::duplicatePreset(PresetSender sender)
+{
+    if (sender == PresetSender::Button)
+        return;
+    PresetManager &manager = PresetManager::sharedManager();
+    const std::vector<PresetPtr> presets = manager.presets();
+    const int row = targetRow(sender);
+    if (row < 0 || row >= int(presets.size()))
+        return;
+    const PresetPtr copy = presets[size_t(row)]->duplicate();
+    manager.addPreset(copy, row + 1);
+    manager.setSelectedPreset(copy);
+    reloadPresetTable();
+    m_presetTable->setFocus();
+    m_presetTable->scrollToItem(m_presetTable->currentItem());
+}
+
+void VortiqMainController::deletePreset(PresetSender sender)
+{
+    PresetManager &manager = PresetManager::sharedManager();
+    const std::vector<PresetPtr> presets = manager.presets();
+    if (presets.size() == 1) {
+        m_alertRunner(QCoreApplication::translate("VortiqMainController", "Unable to delete preset"),
+                      QCoreApplication::translate("VortiqMainController", "You must always have at least one preset."));
+        return;
+    }
+    PresetPtr victim;
+    if (sender == PresetSender::Button) {
+        victim = manager.selectedPreset();
+    } else {
+        const int row = targetRow(sender);
+        if (row >= 0 && row < int(presets.size()))
+            victim = presets[size_t(row)];
+    }
+    if (!victim)
+        return;
+    manager.removePreset(victim);
+    reloadPresetTable();
+    m_presetTable->setFocus();
+    if (m_presetTable->currentItem())
+        m_presetTable->scrollToItem(m_presetTable->currentItem());
+}
+
+void VortiqMainController::renamePreset(PresetSender sender)
+{
+    if (sender == PresetSender::Button)
+        return;
+    const int row = targetRow(sender);
+    if (row < 0)
+        return;
+    m_lastEditedRow = row;
+    m_presetTable->editName(row);
+}
+
+void VortiqMainController::makePresetDefault(PresetSender sender)
+{
+    if (sender == PresetSender::Button)
+        return;
+    PresetManager &manager = PresetManager::sharedManager();
+    const std::vector<PresetPtr> presets = manager.presets();
+    const int row = targetRow(sender);
+    if (row >= 0 && row < int(presets.size()))
+        manager.setDefaultPreset(presets[size_t(row)]);
+}
+
+void VortiqMainController::addBuiltInPresets()
+{
+    PresetManager &manager = PresetManager::sharedManager();
+    manager.addBuiltInPresets();
+    if (!manager.selectedPreset() && !manager.presets().empty())
+        manager.setSelectedPreset(manager.presets().front());
+    reloadPresetTable();
+}
+
+bool VortiqMainController::validatePresetCommand(int tag, PresetSender sender) const
+{
+    if (m_mode != kAdvancedMode)
+        return false;
+    switch (tag) {
+    case kTagNewPreset:
+    case kTagAddBuiltInPresets: return true;
+    case kTagDuplicatePreset:
+    case kTagDeletePreset:
+    case kTagRenamePreset:
+    case kTagMakePresetDefault:
+        if (sender == PresetSender::ContextMenu)
+            return m_presetTable->clickedRow() != -1;
+        return m_presetTable->hasFocus() && m_presetTable->currentRow() != -1;
+    default: return false;
+    }
 }

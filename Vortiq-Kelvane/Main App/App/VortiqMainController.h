@@ -26,7 +26,9 @@
 #include <functional>
 #include <memory>
 
-class QListWidget;
+class PresetTable;
+class QMenu;
+class QPushButton;
 class RecordButton;
 class QWidget;
 class ViewController;
@@ -39,6 +41,22 @@ public:
     static constexpr int kPresetColumnWidth = 250;
 
     using ModeViewFactory = std::function<std::shared_ptr<ViewController>(unsigned mode)>;
+    // Shows a one-button alert (message, informative text); tests answer it.
+    using PresetAlertRunner = std::function<void(const QString &message, const QString &informative)>;
+
+    // Preset command tags.
+    enum PresetTag : int {
+        kTagNewPreset = 301,
+        kTagDuplicatePreset = 302,
+        kTagDeletePreset = 303,
+        kTagRenamePreset = 304,
+        kTagMakePresetDefault = 305,
+        kTagAddBuiltInPresets = 306
+    };
+    // Where a preset command comes from: the add or remove button, the main
+    // menu (acts on the selected row) or a row's context menu (acts on the
+    // clicked row).
+    enum class PresetSender { Button, MainMenu, ContextMenu };
 
     explicit VortiqMainController(ModeViewFactory factory = {});
     ~VortiqMainController();
@@ -51,7 +69,7 @@ public:
 
     unsigned mode() const { return m_mode; }
     const std::shared_ptr<ViewController> &currentController() const { return m_current; }
-    QListWidget *presetTable() const { return m_presetTable.data(); }
+    PresetTable *presetTable() const { return m_presetTable.data(); }
     QWidget *presetContainer() const { return m_presetContainer.data(); }
     RecordButton *recordingButton() const { return m_recordButton.data(); }
 
@@ -61,6 +79,22 @@ public:
     void switchToMode(unsigned mode);
     // Toggles between the two modes.
     void switchMode();
+
+    // --- Preset list commands ---------------------------------------------
+    // The row a command acts on (-1: none).
+    int targetRow(PresetSender sender) const;
+    void addNewPreset(PresetSender sender);
+    void duplicatePreset(PresetSender sender);
+    void deletePreset(PresetSender sender);
+    void renamePreset(PresetSender sender);
+    void makePresetDefault(PresetSender sender);
+    void addBuiltInPresets();
+    bool validatePresetCommand(int tag, PresetSender sender) const;
+    // The context menu of the rows (items tagged 301 to 306).
+    QMenu *presetContextMenu() const { return m_presetContextMenu.data(); }
+    void setPresetAlertRunner(PresetAlertRunner runner) { m_alertRunner = std::move(runner); }
+    // The row whose name editing was asked for last (-1: none).
+    int lastEditedRow() const { return m_lastEditedRow; }
 
     QRectF lastBasicModeFrameRect() const;
     void setLastBasicModeFrameRect(const QRectF &frame);
@@ -74,7 +108,11 @@ private:
     ModeViewFactory m_factory;
     QPointer<QWidget> m_view;
     QPointer<QWidget> m_presetContainer;
-    QPointer<QListWidget> m_presetTable;
+    QPointer<PresetTable> m_presetTable;
+    QPointer<QPushButton> m_addPresetButton;
+    QPointer<QPushButton> m_removePresetButton;
+    QPointer<QMenu> m_presetContextMenu;
+    PresetAlertRunner m_alertRunner;
     QPointer<QWidget> m_contentArea;
     QPointer<QWidget> m_buttonsContainer;
     QPointer<RecordButton> m_recordButton;
@@ -82,6 +120,7 @@ private:
     std::shared_ptr<ViewController> m_current;
     unsigned m_mode = kSimpleMode;
     bool m_reloading = false;
+    int m_lastEditedRow = -1;
     plat::ObservationToken m_selectedToken;
     plat::ObservationToken m_presetsToken;
     std::shared_ptr<bool> m_alive;

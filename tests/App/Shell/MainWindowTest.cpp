@@ -1,5 +1,6 @@
 // The main window's modes and where the window goes on a mode switch.
 #include "App/MainWindowPlacement.h"
+#include "App/Views/RecordButton.h"
 #include "App/VortiqMainController.h"
 #include "App/VortiqMainWindowController.h"
 #include "Preferences/VortiqKelvanePreferences.h"
@@ -7,12 +8,15 @@
 #include "Presets/PresetManager.h"
 
 #include "QLXSharedModern/BlackWindow/QLXSegmentedControl.h"
+#include "QLXSharedModern/UI/UIConstants.h"
 #include "QLXSharedModern/ViewControllers/ViewController.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 
 #include "tests/support/VkTest.h"
 
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMainWindow>
@@ -150,6 +154,36 @@ TEST_F(MainControllerTest, TheStoredModeOpensAndTheTableFollowsTheSelection)
     ASSERT_TRUE(vktest::waitUntil([&] { return main->presetTable()->currentRow() == 0; }, 5000));
     ASSERT_TRUE(vktest::waitUntil(
         [&] { return main->currentController()->representedObject().value<PresetPtr>() == presets[0]; }, 5000));
+}
+
+TEST(RecordButtonTest, DotByPixelPerState)
+{
+    RecordButton button;
+    EXPECT_EQ(button.sizeHint(), QSize(50, 50));
+    EXPECT_EQ(button.focusPolicy(), Qt::NoFocus);
+    button.resize(50, 50);
+    auto centre = [&] { return button.grab().toImage().pixelColor(25, 25); };
+    auto discAt = [&] { return button.grab().toImage().pixelColor(6, 25); };
+
+    QColor dot = centre();
+    EXPECT_EQ(dot.red(), 230);
+    EXPECT_EQ(dot.green(), 0);
+    EXPECT_EQ(dot.blue(), 0);
+    button.setHovered(true);
+    EXPECT_EQ(centre().red(), 255);
+    button.setDown(true);
+    EXPECT_EQ(centre().red(), 204);
+    EXPECT_EQ(discAt(), UIConstants::windowBackgroundColor().toRgb());
+    button.setDown(false);
+    button.setHovered(false);
+
+    // Disabled: the dot at 20 % over the disc.
+    button.setEnabled(false);
+    const QColor disc = button.discFillColor().toRgb();
+    const QColor faded = centre();
+    EXPECT_NEAR(faded.red(), 0.2 * 230 + 0.8 * disc.red(), 2);
+    EXPECT_NEAR(faded.green(), 0.8 * disc.green(), 2);
+    EXPECT_EQ(discAt(), disc);
 }
 
 } // namespace

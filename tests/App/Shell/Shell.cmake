@@ -1,6 +1,7 @@
 # Start-up and quit of the application shell, and its folders.
 vk_add_gtest(NAME AppShellTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/AppShellTest.cpp" "${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/PresetListTest.cpp"
   LIBS VortiqKelvaneApp
   LABELS unit ui
   GUI)
