@@ -59,7 +59,9 @@ AppDelegate::AppDelegate(Services services)
     : m_services(std::move(services))
     , m_alertRunner(appDelegateRunNotifyingAlert)
     , m_alive(std::make_shared<bool>(true))
-{}
+{
+    buildMainMenu();
+}
 
 AppDelegate::~AppDelegate()
 {

@@ -57,7 +57,7 @@ KelvaneApp::~KelvaneApp()
     }
 }
 
-KelvaneApp *KelvaneApp::kelvanely() { return qobject_cast<KelvaneApp *>(QCoreApplication::instance()); }
+KelvaneApp *KelvaneApp::kelvanely() { return dynamic_cast<KelvaneApp *>(QCoreApplication::instance()); }
 
 AppDelegate *KelvaneApp::kelvaneAppDelegate()
 {

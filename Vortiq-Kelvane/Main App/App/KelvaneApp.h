@@ -21,7 +21,6 @@ class VortiqMainWindowController;
 
 class VORTIQKELVANEAPP_EXPORT KelvaneApp : public QApplication
 {
-    Q_OBJECT
 public:
     KelvaneApp(int &argc, char **argv);
     ~KelvaneApp() override;

@@ -263,7 +263,8 @@ void VortiqMainController::placeWindowForMode(unsigned mode)
         return;
     QSizeF size = (mode == kAdvancedMode ? lastAdvancedModeFrameRect() : lastBasicModeFrameRect()).size();
     if (size.isEmpty()) {
-        m_window->layout() ? m_window->layout()->activate() : void();
+        if (m_window->layout())
+            m_window->layout()->activate();
         size = m_window->sizeHint();
     }
     const QRectF placed = MainWindowPlacement::placedFrame(MainWindowPlacement::desktopFrameOfWindow(m_window), size,

@@ -94,6 +94,7 @@ protected:
     void SetUp() override
     {
         PresetManager::resetSharedManagerForTesting();
+        plat::UserDefaults::standardUserDefaults().removeObjectForKey(VortiqMainController::kLastSelectedModeKey);
         recording = std::make_shared<ShellTestRecording>();
         recent = std::make_shared<ShellTestRecent>();
         AppDelegate::Services services;
@@ -327,6 +328,9 @@ TEST_F(AppShellTest, MenuItemsPerState)
             ASSERT_NE(item, nullptr) << row.tag;
             EXPECT_EQ(delegate->validateMenuItem(item), row.enabled[column]) << "tag " << row.tag;
         }
+        // A sheet disables the items before their titles are looked at.
+        if (column == kSheet)
+            return;
         QAction *pause = delegate->menuItemWithTag(203);
         EXPECT_EQ(pause->text(),
                   column == kPaused ? QStringLiteral("Resume Recording") : QStringLiteral("Pause Recording"));

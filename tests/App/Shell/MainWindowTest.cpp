@@ -1,5 +1,6 @@
 // The main window's modes and where the window goes on a mode switch.
 #include "App/MainWindowPlacement.h"
+#include "App/Views/PresetTable.h"
 #include "App/Views/RecordButton.h"
 #include "App/VortiqMainController.h"
 #include "App/VortiqMainWindowController.h"

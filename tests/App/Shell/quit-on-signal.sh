@@ -43,6 +43,7 @@ for signal in TERM INT; do
   done
   if [[ -z $status ]]; then
     echo "SIG$signal: still running after 10 s" >&2
+    cat "$home/out.log" >&2
     kill -KILL "$pid"
     exit 1
   fi
