@@ -39,6 +39,11 @@ public:
     // has become a recent recording (or failed to). Nothing running: `done`
     // runs at once.
     virtual void stopRecordingForQuit(std::function<void()> done) = 0;
+    // Preset changes between these two reach the recording set-up once.
+    virtual void beginPresetModificationGrouping() = 0;
+    virtual void endPresetModificationGrouping() = 0;
+    // Rebuilds the input-event recorder (accessibility access was granted).
+    virtual void resetMetadataRecorder() = 0;
     // The application is quitting: the input-event recorder ends.
     virtual void applicationWillQuit() = 0;
     // The control panel's data source, and the panel the recording state goes to.

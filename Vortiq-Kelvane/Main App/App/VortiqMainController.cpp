@@ -2,13 +2,18 @@
 
 #include "App/KelvaneApp.h"
 #include "App/MainWindowPlacement.h"
+#include "App/AppDelegate.h"
+#include "App/AppShellServices.h"
 #include "App/Views/PresetTable.h"
+#include "UI/Notifications/NotificationController.h"
+#include "UI/Notifications/NotificationsViewController.h"
 #include "App/Views/RecordButton.h"
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Presets/PresetManager.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Trust/TrustController.h"
 #include "QLXShared/Source/Utils/ModalAlert.h"
 #include "QLXSharedModern/UI/MenuChecker.h"
 #include "QLXSharedModern/UI/UIConstants.h"
@@ -16,8 +21,10 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
@@ -127,7 +134,20 @@ VortiqMainController::VortiqMainController(ModeViewFactory factory)
     m_recordButton->setFixedSize(m_recordButton->sizeHint());
     bar->addStretch(1);
     bar->addWidget(m_recordButton);
+    m_notificationsIconButton = new QPushButton(QStringLiteral("\u26A0"));
+    m_notificationsIconButton->setFlat(true);
+    m_notificationsButton = new QPushButton(QCoreApplication::translate("VortiqMainController", "Notifications"));
+    m_notificationsButton->setFlat(true);
+    bar->addSpacing(int(UIConstants::kStandardSpacing));
+    bar->addWidget(m_notificationsIconButton);
+    bar->addSpacing(int(UIConstants::kStandardSpacing));
+    bar->addWidget(m_notificationsButton);
     bar->addStretch(1);
+    for (QPushButton *button : {m_notificationsIconButton.data(), m_notificationsButton.data()})
+        QObject::connect(button, &QPushButton::clicked, button, [this, button] { showNotifications(button); });
+    m_notificationsViewController = std::make_shared<NotificationsViewController>();
+    m_trustQuery = [] { return TrustController().isTrusted(); };
+    setHasNotificationsShown();
     // The record command, as the start-recording menu item gives it (and
     // refuses it when that item is disabled).
     QObject::connect(m_recordButton.data(), &QAbstractButton::clicked, m_recordButton.data(), [] {
@@ -153,6 +173,8 @@ VortiqMainController::VortiqMainController(ModeViewFactory factory)
 VortiqMainController::~VortiqMainController()
 {
     *m_alive = false;
+    m_accessibilityToken = {};
+    delete m_trustTimer.data();
     m_selectedToken = {};
     m_presetsToken = {};
     delete m_view.data();
@@ -200,7 +222,15 @@ void VortiqMainController::viewWillAppear()
             }
         });
     };
-    m_selectedToken = manager.observe(QStringLiteral("selectedPreset"), plat::ObservingOption::New, follow);
+    m_selectedToken = manager.observe(QStringLiteral("selectedPreset"), plat::ObservingOption::New,
+                                      [this, alive, follow](const plat::KeyValueChange &c) {
+                                          follow(c);
+                                          Serializer::asyncOnMain([this, alive] {
+                                              if (const auto live = alive.lock(); live && *live)
+                                                  showAccessibilityNotificationIfNeeded();
+                                          });
+                                      });
+    showAccessibilityNotificationIfNeeded();
     m_presetsToken = manager.observe(QStringLiteral("presets"), plat::ObservingOption::New, follow);
 }
 
@@ -429,3 +459,130 @@ bool VortiqMainController::validatePresetCommand(int tag, PresetSender sender) c
     default: return false;
     }
 }
+
+void VortiqMainController::setHasNotificationsShown()
+{
+    // The buttons show while there is something to show.
+    const bool any = hasNotifications();
+    if (m_notificationsIconButton)
+        m_notificationsIconButton->setVisible(any);
+    if (m_notificationsButton)
+        m_notificationsButton->setVisible(any);
+}
+
+void VortiqMainController::showNotifications(QWidget *sender)
+{
+    if (m_notificationsViewController->presentingViewController()) {
+        hideNotifications();
+        return;
+    }
+    const std::shared_ptr<ViewController> presenting = m_presenting.lock();
+    if (!presenting)
+        return;
+    m_notificationsViewController->setNotifications(m_notifications);
+    QWidget *anchor = qobject_cast<QAbstractButton *>(sender) ? sender : m_notificationsIconButton.data();
+    if (!anchor || !anchor->parentWidget())
+        return;
+    presenting->presentViewControllerAsPopover(m_notificationsViewController, QRectF(anchor->geometry()),
+                                               anchor->parentWidget(), ViewController::kMinYEdge,
+                                               ViewController::kTransient);
+}
+
+void VortiqMainController::hideNotifications()
+{
+    if (const std::shared_ptr<ViewController> presenter = m_notificationsViewController->presentingViewController())
+        presenter->dismissViewController(m_notificationsViewController);
+}
+
+void VortiqMainController::addNotification(const NotificationControllerPtr &notification, bool forceToTop)
+{
+    if (!notification || m_notifications.contains(notification))
+        return;
+    if (forceToTop)
+        m_notifications.prepend(notification);
+    else
+        m_notifications.append(notification);
+    setHasNotificationsShown();
+    hideNotifications();
+}
+
+void VortiqMainController::removeNotification(const NotificationControllerPtr &notification)
+{
+    if (!m_notifications.contains(notification))
+        return;
+    m_notifications.removeAll(notification);
+    setHasNotificationsShown();
+    hideNotifications();
+}
+
+void VortiqMainController::showAccessibilityNotificationIfNeeded()
+{
+    const PresetPtr preset = PresetManager::sharedManager().selectedPreset();
+    const bool needed = preset && preset->requiresAccessibility() && !m_trustQuery();
+    NotificationControllerPtr fresh;
+    if (needed) {
+        fresh = NotificationController::warningNotificationWithText(QCoreApplication::translate(
+            "VortiqMainController",
+            "Vortiq Kelvane requires accessibility access in order to record keypresses and mouse clicks. Click "
+            "'Open Prefs' to view the accessibility pane or 'Disable' to disable recording keypresses and mouse "
+            "clicks."));
+        fresh->addButton(QCoreApplication::translate("VortiqMainController", "Open Prefs"),
+                         [] { TrustController().openPreferences(); });
+        const std::weak_ptr<Preset> weakPreset = preset;
+        fresh->addButton(QCoreApplication::translate("VortiqMainController", "Disable"), [weakPreset] {
+            const PresetPtr target = weakPreset.lock();
+            if (!target)
+                return;
+            AppDelegate *delegate = KelvaneApp::kelvaneAppDelegate();
+            const std::shared_ptr<AppRecordingController> recording = delegate ? delegate->recordingController()
+                                                                               : nullptr;
+            if (recording)
+                recording->beginPresetModificationGrouping();
+            target->disableFeaturesRequiringAccessibility();
+            if (recording)
+                recording->endPresetModificationGrouping();
+        });
+    }
+    if (m_trustNotification) {
+        removeNotification(m_trustNotification);
+        m_trustNotification.reset();
+    }
+    if (fresh) {
+        addNotification(fresh);
+        m_trustNotification = fresh;
+        // One pending check, however often the notification is raised again.
+        if (!trustCheckPending()) {
+            if (!m_trustTimer) {
+                m_trustTimer = new QTimer;
+                m_trustTimer->setSingleShot(true);
+                m_trustTimer->setInterval(1000);
+                QObject::connect(m_trustTimer.data(), &QTimer::timeout, m_trustTimer.data(),
+                                 [this] { checkTrustHasBeenGiven(); });
+            }
+            m_trustTimer->start();
+        }
+    }
+}
+
+bool VortiqMainController::trustCheckPending() const { return m_trustTimer && m_trustTimer->isActive(); }
+
+void VortiqMainController::checkTrustHasBeenGiven()
+{
+    const PresetPtr preset = PresetManager::sharedManager().selectedPreset();
+    if (preset && preset->requiresAccessibility() && !m_trustQuery()) {
+        if (m_trustTimer && !m_trustTimer->isActive())
+            m_trustTimer->start();
+        return;
+    }
+    if (AppDelegate *delegate = KelvaneApp::kelvaneAppDelegate())
+        if (const std::shared_ptr<AppRecordingController> recording = delegate->recordingController())
+            recording->resetMetadataRecorder();
+    if (m_trustNotification) {
+        removeNotification(m_trustNotification);
+        m_trustNotification.reset();
+    }
+}
+
+QWidget *VortiqMainController::notificationsIconButton() const { return m_notificationsIconButton.data(); }
+
+QWidget *VortiqMainController::notificationsButton() const { return m_notificationsButton.data(); }

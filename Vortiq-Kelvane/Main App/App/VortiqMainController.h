@@ -19,6 +19,7 @@
 
 #include "Platform/Foundation/ObservationToken.h"
 
+#include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
@@ -30,6 +31,9 @@ class PresetTable;
 class QMenu;
 class QPushButton;
 class RecordButton;
+class NotificationController;
+class NotificationsViewController;
+class QTimer;
 class QWidget;
 class ViewController;
 
@@ -96,6 +100,29 @@ public:
     // The row whose name editing was asked for last (-1: none).
     int lastEditedRow() const { return m_lastEditedRow; }
 
+    // --- Notifications ----------------------------------------------------
+    // The controller pop-overs are presented from (the window's content).
+    void setPresentingController(const std::shared_ptr<ViewController> &controller) { m_presenting = controller; }
+    bool hasNotifications() const { return !m_notifications.isEmpty(); }
+    const QList<std::shared_ptr<NotificationController>> &notifications() const { return m_notifications; }
+    const std::shared_ptr<NotificationController> &trustNotification() const { return m_trustNotification; }
+    const std::shared_ptr<NotificationsViewController> &notificationsViewController() const
+    {
+        return m_notificationsViewController;
+    }
+    // Toggles the list's pop-over, anchored to the sender (the icon button when none).
+    void showNotifications(QWidget *sender);
+    void hideNotifications();
+    void addNotification(const std::shared_ptr<NotificationController> &notification, bool forceToTop = false);
+    void removeNotification(const std::shared_ptr<NotificationController> &notification);
+    void showAccessibilityNotificationIfNeeded();
+    void checkTrustHasBeenGiven();
+    // Whether the process may watch keys and clicks (tests answer it).
+    void setTrustQuery(std::function<bool()> query) { m_trustQuery = std::move(query); }
+    bool trustCheckPending() const;
+    QWidget *notificationsIconButton() const;
+    QWidget *notificationsButton() const;
+
     QRectF lastBasicModeFrameRect() const;
     void setLastBasicModeFrameRect(const QRectF &frame);
     QRectF lastAdvancedModeFrameRect() const;
@@ -120,6 +147,16 @@ private:
     std::shared_ptr<ViewController> m_current;
     unsigned m_mode = kSimpleMode;
     bool m_reloading = false;
+    void setHasNotificationsShown();
+    std::weak_ptr<ViewController> m_presenting;
+    QList<std::shared_ptr<NotificationController>> m_notifications;
+    std::shared_ptr<NotificationController> m_trustNotification;
+    std::shared_ptr<NotificationsViewController> m_notificationsViewController;
+    std::function<bool()> m_trustQuery;
+    QPointer<QTimer> m_trustTimer;
+    QPointer<QPushButton> m_notificationsIconButton;
+    QPointer<QPushButton> m_notificationsButton;
+    plat::ObservationToken m_accessibilityToken;
     int m_lastEditedRow = -1;
     plat::ObservationToken m_selectedToken;
     plat::ObservationToken m_presetsToken;

@@ -24,6 +24,7 @@ VortiqMainWindowController::VortiqMainWindowController()
     m_content->setView(m_mainController->view());
     m_window->setCentralWidget(m_mainController->view());
     m_mainController->setWindow(m_window);
+    m_mainController->setPresentingController(m_content);
 
     QToolBar *toolbar = m_window->addToolBar(QStringLiteral("toolbar"));
     toolbar->setMovable(false);

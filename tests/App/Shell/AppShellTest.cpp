@@ -49,6 +49,9 @@ public:
         pendingStop = std::move(done);
     }
     void applicationWillQuit() override { ++willQuitCalls; }
+    void beginPresetModificationGrouping() override {}
+    void endPresetModificationGrouping() override {}
+    void resetMetadataRecorder() override {}
     std::shared_ptr<KelvaneControlPanelDataSource> controlPanelDataSource() override { return nullptr; }
     void registerControlPanel(const std::shared_ptr<ControlPanelWindowController> &) override {}
 

@@ -7,6 +7,8 @@
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Presets/PresetManager.h"
+#include "UI/Notifications/NotificationController.h"
+#include "UI/Notifications/NotificationsViewController.h"
 
 #include "QLXSharedModern/BlackWindow/QLXSegmentedControl.h"
 #include "QLXSharedModern/UI/UIConstants.h"
@@ -17,6 +19,7 @@
 #include "tests/support/VkTest.h"
 
 #include <QtGui/QImage>
+#include <QtWidgets/QLabel>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListWidget>
@@ -155,6 +158,59 @@ TEST_F(MainControllerTest, TheStoredModeOpensAndTheTableFollowsTheSelection)
     ASSERT_TRUE(vktest::waitUntil([&] { return main->presetTable()->currentRow() == 0; }, 5000));
     ASSERT_TRUE(vktest::waitUntil(
         [&] { return main->currentController()->representedObject().value<PresetPtr>() == presets[0]; }, 5000));
+}
+
+TEST_F(MainControllerTest, NotificationListAndTheAccessibilityWarning)
+{
+    VortiqMainWindowController controller;
+    VortiqMainController *main = controller.mainController();
+    bool trusted = false;
+    main->setTrustQuery([&] { return trusted; });
+    controller.showWindow();
+    PresetManager &manager = PresetManager::sharedManager();
+    ASSERT_TRUE(manager.selectedPreset());
+    const bool needs = manager.selectedPreset()->requiresAccessibility();
+
+    auto first = NotificationController::informationNotificationWithText("first");
+    auto second = NotificationController::informationNotificationWithText("second");
+    main->addNotification(first);
+    main->addNotification(first); // already listed: nothing
+    main->addNotification(second, true);
+    const qsizetype base = needs ? 1 : 0;
+    ASSERT_EQ(main->notifications().size(), base + 2);
+    EXPECT_EQ(main->notifications().first(), second);
+    EXPECT_TRUE(main->hasNotifications());
+    EXPECT_TRUE(main->notificationsButton()->isVisibleTo(main->view()));
+
+    // The pop-over: opened from a button, closed by the second press and by a change.
+    main->showNotifications(main->notificationsButton());
+    EXPECT_NE(main->notificationsViewController()->presentingViewController(), nullptr);
+    EXPECT_EQ(main->notificationsViewController()->notifications(), main->notifications());
+    main->showNotifications(main->notificationsButton());
+    EXPECT_EQ(main->notificationsViewController()->presentingViewController(), nullptr);
+    main->showNotifications(nullptr);
+    main->removeNotification(first);
+    EXPECT_EQ(main->notificationsViewController()->presentingViewController(), nullptr);
+    main->removeNotification(first); // not listed: nothing
+    main->removeNotification(second);
+    EXPECT_EQ(main->notifications().size(), base);
+
+    // The accessibility warning: raised again it stays one notification with one check.
+    PresetPtr preset = manager.selectedPreset();
+    if (!needs) {
+        preset->setShowKeypressesNearMouse(true);
+        ASSERT_TRUE(preset->requiresAccessibility());
+    }
+    main->showAccessibilityNotificationIfNeeded();
+    main->showAccessibilityNotificationIfNeeded();
+    ASSERT_NE(main->trustNotification(), nullptr);
+    EXPECT_EQ(main->notifications().size(), 1);
+    EXPECT_TRUE(main->trustCheckPending());
+    // Granted: gone within about a second.
+    trusted = true;
+    EXPECT_TRUE(vktest::waitUntil([&] { return main->trustNotification() == nullptr; }, 3000));
+    EXPECT_FALSE(main->hasNotifications());
+    EXPECT_FALSE(main->notificationsButton()->isVisibleTo(main->view()));
 }
 
 TEST(RecordButtonTest, DotByPixelPerState)
