@@ -226,12 +226,33 @@ void VortiqMainController::viewWillAppear()
                                       [this, alive, follow](const plat::KeyValueChange &c) {
                                           follow(c);
                                           Serializer::asyncOnMain([this, alive] {
-                                              if (const auto live = alive.lock(); live && *live)
+                                              if (const auto live = alive.lock(); live && *live) {
+                                                  observeSelectedPresetAccessibility();
                                                   showAccessibilityNotificationIfNeeded();
+                                              }
                                           });
                                       });
+    observeSelectedPresetAccessibility();
     showAccessibilityNotificationIfNeeded();
     m_presetsToken = manager.observe(QStringLiteral("presets"), plat::ObservingOption::New, follow);
+}
+
+void VortiqMainController::observeSelectedPresetAccessibility()
+{
+    // The selected preset's features that watch keys and clicks: switching one
+    // on or off raises or removes the accessibility warning.
+    m_accessibilityToken = {};
+    const PresetPtr preset = PresetManager::sharedManager().selectedPreset();
+    if (!preset)
+        return;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_accessibilityToken = preset->observe(QStringLiteral("requiresAccessibility"), plat::ObservingOption::New,
+                                           [this, alive](const plat::KeyValueChange &) {
+                                               Serializer::asyncOnMain([this, alive] {
+                                                   if (const auto live = alive.lock(); live && *live)
+                                                       showAccessibilityNotificationIfNeeded();
+                                               });
+                                           });
 }
 
 void VortiqMainController::switchMode()

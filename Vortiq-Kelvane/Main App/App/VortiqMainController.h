@@ -148,6 +148,7 @@ private:
     unsigned m_mode = kSimpleMode;
     bool m_reloading = false;
     void setHasNotificationsShown();
+    void observeSelectedPresetAccessibility();
     std::weak_ptr<ViewController> m_presenting;
     QList<std::shared_ptr<NotificationController>> m_notifications;
     std::shared_ptr<NotificationController> m_trustNotification;

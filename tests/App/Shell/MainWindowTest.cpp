@@ -206,6 +206,11 @@ TEST_F(MainControllerTest, NotificationListAndTheAccessibilityWarning)
     ASSERT_NE(main->trustNotification(), nullptr);
     EXPECT_EQ(main->notifications().size(), 1);
     EXPECT_TRUE(main->trustCheckPending());
+    // The preset's features switched off: the warning goes at once.
+    preset->disableFeaturesRequiringAccessibility();
+    EXPECT_TRUE(vktest::waitUntil([&] { return main->trustNotification() == nullptr; }, 2000));
+    preset->setShowKeypressesNearMouse(true);
+    ASSERT_TRUE(vktest::waitUntil([&] { return main->trustNotification() != nullptr; }, 2000));
     // Granted: gone within about a second.
     trusted = true;
     EXPECT_TRUE(vktest::waitUntil([&] { return main->trustNotification() == nullptr; }, 3000));
