@@ -1,4 +1,6 @@
 // Entry point of the application.
+#include "App/AppDelegate.h"
+#include "App/KelvaneApp.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 
 #include "Platform/Bundle/Bundle.h"
@@ -6,11 +8,10 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QUrl>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QMainWindow>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 extern "C" {
 const char *QLXShared_version();
@@ -46,7 +47,8 @@ int main(int argc, char **argv)
     }
     // The scene views' contexts (on screen and off screen) share one group.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    KelvaneApp app(argc, argv);
+    AppDelegate::initializeProcess();
     OSGHostView::registerSceneViewInterface();
     QApplication::setApplicationName(plat::Bundle::main().name());
     QApplication::setApplicationVersion(plat::Bundle::main().shortVersion());
@@ -70,9 +72,7 @@ int main(int argc, char **argv)
     if (!schemeAddress.isEmpty())
         plat::UrlSchemeEvents::deliver(schemeAddress);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vortiq Kelvane"));
-    window.resize(960, 600);
-    window.show();
+    app.installTerminationSignalHandlers();
+    app.setDelegate(std::make_unique<AppDelegate>());
     return QApplication::exec();
 }

@@ -1,0 +1,336 @@
+#include "App/AppDelegate.h"
+
+#include "App/AppFolders.h"
+#include "App/AppShellServices.h"
+#include "App/VortiqMainWindowController.h"
+#include "Preferences/VortiqKelvanePreferences.h"
+#include "Presets/PresetManager.h"
+#include "ProgressSheet/ProgressSheetController.h"
+#include "Shortcuts/GlobalShortcuts.h"
+
+#include "QLXAVFoundation/Source/Utils/QLXAVSystem.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXSharedEditing/Source/ControlPanel/ControlPanelGlue.h"
+#include "QLXSharedEditing/Source/ControlPanel/ControlPanelWindowController.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
+#include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
+#include "QLXSharedModern/Classes/DiscreteGraphicsSanity.h"
+#include "QLXSharedModern/UI/NotifyingAlert.h"
+#include "QLXSharedModern/ViewControllers/ViewController.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+
+const QString AppDelegate::kControlPanelTitleKey = QStringLiteral("Vortiq Kelvane Control Panel");
+const QString AppDelegate::kErrorDomain = QStringLiteral("Vortiq Kelvane");
+
+AppRecordingController::~AppRecordingController() = default;
+AppRecentRecordings::~AppRecentRecordings() = default;
+
+namespace {
+
+QString appDelegateTr(const QString &text)
+{
+    return QCoreApplication::translate("AppDelegate", text.toUtf8().constData());
+}
+
+int appDelegateRunNotifyingAlert(const QString &message, const QString &informative, const QStringList &buttons)
+{
+    NotifyingAlert alert;
+    alert.setIcon(QMessageBox::Warning);
+    alert.setMessageText(message);
+    alert.setInformativeTextPlain(informative);
+    for (const QString &title : buttons)
+        alert.addButtonWithTitle(title);
+    return alert.runModal();
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(Services services)
+    : m_services(std::move(services))
+    , m_alertRunner(appDelegateRunNotifyingAlert)
+    , m_alive(std::make_shared<bool>(true))
+{
+    buildMainMenu();
+}
+
+AppDelegate::~AppDelegate()
+{
+    *m_alive = false;
+    if (m_waitTimer)
+        delete m_waitTimer.data();
+    m_menuTokens.clear();
+    m_shortcuts.reset();
+    m_mainWindowController.reset();
+    for (QMenu *menu : std::as_const(m_menus))
+        delete menu;
+}
+
+void AppDelegate::initializeProcess()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    plat::ErrorPtr error;
+    if (!DiscreteGraphicsSanity::ensureDiscreteGraphics(&error))
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Could have problem, could not enable discrete graphics: %@",
+               error ? error->localizedDescription() : QString());
+    // This application's editing offers neither transitions nor markers.
+    Project::setSupportsTransitions(false);
+    Project::setSupportsMarkers(false);
+    QLXWindowTheme::disableAllThemes();
+    OSGUtils::initializeOSG();
+    QLXAVSystem::optInToSeeingiOSDevicesAsCameras();
+}
+
+void AppDelegate::stepRan(int step) { m_stepsRun.push_back(step); }
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_launched)
+        return;
+    m_launched = true;
+
+    VortiqKelvanePreferences::defaultController();
+    stepRan(kStepPreferences);
+    // Colour choosers show opacity: every colour well of the application
+    // opens its chooser with the alpha channel (nothing process-wide to set).
+    stepRan(kStepColorPanel);
+    m_shortcuts = std::make_unique<GlobalShortcuts>(*this);
+    m_shortcuts->setupRecordingHotKeys();
+    stepRan(kStepHotKeys);
+    m_launchTime = QDateTime::currentDateTime();
+    stepRan(kStepLaunchTime);
+    PresetManager::sharedManager();
+    stepRan(kStepPresets);
+    if (m_services.recentRecordings)
+        m_recent = m_services.recentRecordings();
+    else
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "No recent recordings at launch");
+    stepRan(kStepRecentRecordings);
+    if (m_services.recordingController)
+        m_recording = m_services.recordingController();
+    else
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "No recording controller at launch");
+    stepRan(kStepRecordingController);
+    const QString title = appDelegateTr(kControlPanelTitleKey);
+    stepRan(kStepControlPanelTitle);
+    const std::shared_ptr<KelvaneControlPanelDataSource> source = m_recording ? m_recording->controlPanelDataSource()
+                                                                              : nullptr;
+    if (source)
+        m_controlPanel = ControlPanelWindowController::controlPanelControllerWithSource(source, title, true);
+    stepRan(kStepControlPanel);
+    if (m_recording && m_controlPanel)
+        m_recording->registerControlPanel(m_controlPanel);
+    stepRan(kStepRegisterControlPanel);
+    if (m_controlPanel && ControlPanelGlue::isControlPanelVisible())
+        m_controlPanel->show();
+    stepRan(kStepShowControlPanel);
+    followStatusForMenus();
+    updateMenuShortcuts();
+    continueLaunching();
+}
+
+void AppDelegate::continueLaunching()
+{
+    if (m_services.connectSoftwareUpdate)
+        m_services.connectSoftwareUpdate();
+    stepRan(kStepSoftwareUpdate);
+    showMainWindow();
+    stepRan(kStepMainWindow);
+    if (m_services.setupPreviewWindow)
+        m_services.setupPreviewWindow();
+    stepRan(kStepPreview);
+}
+
+void AppDelegate::showMainWindow()
+{
+    if (!m_mainWindowController) {
+        m_mainWindowController = std::make_unique<VortiqMainWindowController>();
+        QMenuBar *bar = m_mainWindowController->window()->menuBar();
+        for (QMenu *menu : std::as_const(m_menus))
+            bar->addMenu(menu);
+    }
+    m_mainWindowController->showWindow();
+    m_mainWindowMode = true;
+    updateMenusForWindowMode();
+    validateMenus();
+    if (m_controlPanel && ControlPanelGlue::isControlPanelVisible())
+        m_controlPanel->show();
+}
+
+int AppDelegate::runAlert(const QString &message, const QString &informative)
+{
+    // "No" first: it is the default button.
+    return m_alertRunner(appDelegateTr(message), appDelegateTr(informative),
+                         {appDelegateTr(QStringLiteral("No")), appDelegateTr(QStringLiteral("Yes"))});
+}
+
+AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
+{
+    if (m_terminationPending)
+        return TerminateReply::Later;
+    if (m_recent && m_recent->recordingIsEncoding()) {
+        const int answer = runAlert(QStringLiteral("Recording encoding"),
+                                    QStringLiteral("Quitting will cancel any recordings that are currently encoding. "
+                                                   "Are you sure you want to quit?"));
+        if (answer != ModalAlert::kSecondButtonReturn)
+            return TerminateReply::Cancel;
+        m_recent->cancelAllEncodings();
+    }
+    if (m_recording && m_recording->isStartingOrHasStartedRecording()) {
+        const bool scheduled = m_recording->recordingIsScheduledInTheFuture();
+        const int answer = scheduled
+                               ? runAlert(QStringLiteral("Recording scheduled"),
+                                          QStringLiteral("There is currently a scheduled recording. Are you sure "
+                                                         "you want to quit?"))
+                               : runAlert(QStringLiteral("Recording in progress"),
+                                          QStringLiteral("There is currently a recording in progress. Are you sure "
+                                                         "you want to quit?"));
+        if (answer != ModalAlert::kSecondButtonReturn)
+            return TerminateReply::Cancel;
+        // Quitting under a running recording would leave its movie without
+        // its index: stop it, let the writer finish and the recording be
+        // listed, then go on.
+        m_terminationPending = true;
+        const std::weak_ptr<bool> alive = m_alive;
+        m_recording->stopRecordingForQuit([this, alive] {
+            if (const auto live = alive.lock(); live && *live)
+                afterRecordingStoppedForQuit();
+        });
+        return TerminateReply::Later;
+    }
+    return continueTermination();
+}
+
+AppDelegate::TerminateReply AppDelegate::continueTermination()
+{
+    if (m_recent && m_recent->isLoadingRecordings() && m_recent->numberOfRecentRecordings() > 0) {
+        m_terminationPending = true;
+        m_waitSheet = std::make_shared<ProgressSheetController>([] {});
+        m_waitSheet->setSheetTitle(appDelegateTr(QStringLiteral("Just a moment, finishing up...")));
+        m_waitSheet->hideCancelButton();
+        if (m_mainWindowController && m_mainWindowController->isWindowVisible())
+            m_mainWindowController->contentViewController()->presentViewControllerAsSheet(m_waitSheet);
+        m_waitSheet->hideCancelButton();
+        sendAppTerminationReplyWhenRecordingsAreLoaded();
+        return TerminateReply::Later;
+    }
+    if (m_recording)
+        m_recording->applicationWillQuit();
+    return TerminateReply::Now;
+}
+
+void AppDelegate::afterRecordingStoppedForQuit()
+{
+    if (continueTermination() == TerminateReply::Now)
+        reply(true);
+}
+
+void AppDelegate::sendAppTerminationReplyWhenRecordingsAreLoaded()
+{
+    if (m_waitTimer)
+        return;
+    m_waitTimer = new QTimer;
+    m_waitTimer->setInterval(kLoadingPollMilliseconds);
+    QObject::connect(m_waitTimer.data(), &QTimer::timeout, [this] {
+        if (m_recent && m_recent->isLoadingRecordings()) {
+            if (m_waitSheet)
+                m_waitSheet->updateProgressPercentZeroToOne(m_recent->loadingProgress());
+            return;
+        }
+        m_waitTimer->stop();
+        m_waitTimer->deleteLater();
+        finishWaitingForRecordings();
+    });
+    m_waitTimer->start();
+}
+
+void AppDelegate::finishWaitingForRecordings()
+{
+    if (m_waitSheet) {
+        m_waitSheet->close();
+        m_waitSheet.reset();
+    }
+    if (m_recent)
+        m_recent->saveRecentRecordings();
+    if (m_recording)
+        m_recording->applicationWillQuit();
+    reply(true);
+}
+
+void AppDelegate::reply(bool quit)
+{
+    m_terminationPending = false;
+    if (m_replyHandler)
+        m_replyHandler(quit);
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_services.mainWindowIsBeingHidden)
+        m_services.mainWindowIsBeingHidden();
+    if (m_mainWindowController)
+        m_mainWindowController->saveWindowFrame();
+    plat::UserDefaults::standardUserDefaults().synchronize();
+    m_isTerminating = true;
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/)
+{
+    const bool windowOpen = m_mainWindowController && m_mainWindowController->isWindowVisible();
+    const bool recording = m_recording && m_recording->isStartingOrHasStartedRecording();
+    if (!windowOpen && !recording)
+        showMainWindow();
+    return false;
+}
+
+QString AppDelegate::vortiqApplicationSupportPath() const { return AppFolders::vortiqApplicationSupportPath(); }
+
+QString AppDelegate::vortiqMoviesPath() const { return AppFolders::vortiqMoviesPath(); }
+
+QString AppDelegate::vortiqProjectsPath() const { return AppFolders::vortiqProjectsPath(); }
+
+QString AppDelegate::vortiqCachesPath() const { return AppFolders::vortiqCachesPath(); }
+
+void AppDelegate::commandWithoutRecordingController(const char *command) const
+{
+    QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "%@: no recording controller to take the command",
+           QString::fromLatin1(command));
+}
+
+void AppDelegate::startRecording(const plat::HotKey &) { commandWithoutRecordingController("startRecording"); }
+
+void AppDelegate::stopRecording(const plat::HotKey &) { commandWithoutRecordingController("stopRecording"); }
+
+void AppDelegate::abortRecording(const plat::HotKey &) { commandWithoutRecordingController("abortRecording"); }
+
+void AppDelegate::pauseRecording(const plat::HotKey &) { commandWithoutRecordingController("pauseRecording"); }
+
+void AppDelegate::retakeRecording(const plat::HotKey &) { commandWithoutRecordingController("retakeRecording"); }
+
+void AppDelegate::fullScreenCamera(const plat::HotKey &) { commandWithoutRecordingController("fullScreenCamera"); }
+
+void AppDelegate::pictureInPictureCamera(const plat::HotKey &)
+{
+    commandWithoutRecordingController("pictureInPictureCamera");
+}
+
+void AppDelegate::hideCamera(const plat::HotKey &) { commandWithoutRecordingController("hideCamera"); }
+
+void AppDelegate::selectAreaForSelectedPreset(const plat::HotKey &)
+{
+    commandWithoutRecordingController("selectAreaForSelectedPreset");
+}
+
+void AppDelegate::toggleControlPanel(const plat::HotKey &) { toggleControlPanelCommand(); }

@@ -1,0 +1,242 @@
+#pragma once
+// The root of the application shell. Launch creates, in a fixed order and
+// once per process, the long-lived objects: the preferences, the global
+// shortcuts, the presets, the recent recordings, the recording controller,
+// the control panel, the software-update connection, the main window and the
+// live preview. Quit asks for confirmation (encodings, a running or
+// scheduled recording), stops a running recording and waits for its movie,
+// waits for recent recordings still loading and stores the settings.
+//
+// The recording controller, the recent recordings, the software update and
+// the preview window are reached through the launch services the delegate is
+// given (AppShellServices.h); a service not given is skipped at launch and
+// logged once.
+//
+// Threads: the main thread. The wait for loading recordings polls on a
+// main-thread timer.
+#include "VortiqKelvaneAppExport.h"
+
+#include "Shortcuts/GlobalShortcutTarget.h"
+
+#include "Platform/Foundation/ObservationToken.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class AppRecentRecordings;
+class AppRecordingController;
+class ControlPanelWindowController;
+class GlobalShortcuts;
+class ProgressSheetController;
+class QMenu;
+class QTimer;
+class VortiqMainWindowController;
+
+class VORTIQKELVANEAPP_EXPORT AppDelegate : public GlobalShortcutTarget
+{
+public:
+    enum class TerminateReply { Cancel, Now, Later };
+
+    // The launch steps, numbered as they run.
+    enum LaunchStep : int {
+        kStepPreferences = 1,
+        kStepColorPanel = 2,
+        kStepHotKeys = 3,
+        kStepLaunchTime = 4,
+        kStepPresets = 5,
+        kStepRecentRecordings = 6,
+        kStepRecordingController = 7,
+        kStepControlPanelTitle = 8,
+        kStepControlPanel = 9,
+        kStepRegisterControlPanel = 10,
+        kStepShowControlPanel = 11,
+        kStepSoftwareUpdate = 12,
+        kStepMainWindow = 13,
+        kStepPreview = 14
+    };
+
+    struct Services
+    {
+        std::function<std::shared_ptr<AppRecordingController>()> recordingController;
+        std::function<std::shared_ptr<AppRecentRecordings>()> recentRecordings;
+        // Connects the outside software updater (once).
+        std::function<void()> connectSoftwareUpdate;
+        // Shows the live preview window unless docked and switches the preview.
+        std::function<void()> setupPreviewWindow;
+        // The preview window closes its panels: the main window goes away.
+        std::function<void()> mainWindowIsBeingHidden;
+        // The live preview is docked in or detached from the main window.
+        std::function<void()> togglePreviewAttachment;
+        // A software update is being installed.
+        std::function<bool()> softwareUpdateInProgress;
+    };
+
+    // Menu item tags.
+    enum MenuTag : int {
+        kTagPreferences = 100,
+        kTagCheckForUpdates = 106,
+        kTagAudioCaptureDriver = 107,
+        kTagStartRecording = 200,
+        kTagStopRecording = 201,
+        kTagAbortRecording = 202,
+        kTagPauseRecording = 203,
+        kTagRetakeRecording = 204,
+        kTagCameraFullScreen = 205,
+        kTagCameraPictureInPicture = 206,
+        kTagCameraHidden = 207,
+        kTagSelectArea = 406,
+        kTagEditMostRecentRecording = 419,
+        kTagSimpleMode = 700,
+        kTagAdvancedMode = 701,
+        kTagTogglePreview = 702,
+        kTagRecentRecordings = 703,
+        kTagFirstAdvancedTab = 704, // 704 to 709: the six tabs of advanced mode
+        kTagToggleControlPanel = 710,
+        kTagRecordingWindow = 800,
+        kTagDeveloperWindow = 801,
+        kTagAbout = 900,
+        kTagSendToSupport = 901
+    };
+    static const QList<int> &mainWindowOnlyTags();
+    static const QList<int> &editingOnlyTags();
+
+    // Runs an alert: message, informative text and buttons in order; answers
+    // the response code (1000 for the first button). Tests answer alerts here.
+    using AlertRunner =
+        std::function<int(const QString &message, const QString &informative, const QStringList &buttons)>;
+    // Told the final answer of a termination that was answered "later".
+    using TerminationReplyHandler = std::function<void(bool quit)>;
+
+    static const QString kControlPanelTitleKey; // "Vortiq Kelvane Control Panel"
+    static const QString kErrorDomain; // "Vortiq Kelvane"
+    static constexpr int kLoadingPollMilliseconds = 250;
+
+    explicit AppDelegate(Services services = {});
+    ~AppDelegate() override;
+    AppDelegate(const AppDelegate &) = delete;
+    AppDelegate &operator=(const AppDelegate &) = delete;
+
+    // Process-wide switches, once before the application runs.
+    static void initializeProcess();
+
+    // The launch sequence; a second call does nothing.
+    void applicationDidFinishLaunching();
+    void continueLaunching();
+    // The steps that ran, in order.
+    const std::vector<int> &launchStepsRun() const { return m_stepsRun; }
+
+    TerminateReply applicationShouldTerminate();
+    void applicationWillTerminate();
+    bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
+    // Shows the main window when it is closed and nothing records; always false.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+
+    void setAlertRunner(AlertRunner runner) { m_alertRunner = std::move(runner); }
+    void setTerminationReplyHandler(TerminationReplyHandler handler) { m_replyHandler = std::move(handler); }
+
+    QDateTime launchTime() const { return m_launchTime; }
+    bool isTerminating() const { return m_isTerminating; }
+    bool terminationPending() const { return m_terminationPending; }
+
+    // The application's folders (AppFolders).
+    QString vortiqApplicationSupportPath() const;
+    QString vortiqMoviesPath() const;
+    QString vortiqProjectsPath() const;
+    QString vortiqCachesPath() const;
+
+    void showMainWindow();
+    VortiqMainWindowController *mainWindowController() const { return m_mainWindowController.get(); }
+    const std::shared_ptr<ControlPanelWindowController> &controlPanelController() const { return m_controlPanel; }
+    const std::shared_ptr<AppRecordingController> &recordingController() const { return m_recording; }
+    const std::shared_ptr<AppRecentRecordings> &recentRecordings() const { return m_recent; }
+    GlobalShortcuts *globalShortcuts() const { return m_shortcuts.get(); }
+    ProgressSheetController *waitingForRecordingsToLoadController() const { return m_waitSheet.get(); }
+
+    // --- Menus ---------------------------------------------------------------
+    // The main menu: made with the delegate, shown in the main window's menu bar.
+    const QList<QMenu *> &mainMenus() const { return m_menus; }
+    QAction *menuItemWithTag(int tag) const;
+    bool isInMainWindowMode() const;
+    bool mainWindowIsOpen() const;
+    bool isInSelectAreaMode() const;
+    // Enabled or not (it may also hide the item or change its title); items
+    // without a tag belong to other objects and are left alone.
+    bool validateMenuItem(QAction *item);
+    bool validateMenuItemForMainWindow(QAction *item);
+    bool validateViewMenuItemForMainWindow(QAction *item);
+    bool validateMenuItemForEditingWindow(QAction *item) const;
+    void updateMenusForWindowMode();
+    // Validates every item of the main menu (each menu also does on opening).
+    void validateMenus();
+    // A menu shortcut is live only while no global hot key holds it.
+    void updateMenuShortcuts();
+
+    void switchToBasicMode();
+    void switchToAdvancedMode();
+    void switchToAdvancedModeTab(QAction *sender);
+    void togglePreviewWindow();
+    void showRecordingSettingsWindow();
+    void toggleControlPanelCommand();
+    // The tab index asked for last (the advanced tabs select it when they exist).
+    int lastRequestedAdvancedTab() const { return m_lastRequestedTab; }
+    QMenu *menuForTests(int index) const { return m_menus.value(index); }
+
+    // GlobalShortcutTarget: the recording commands go to the recording controller.
+    void startRecording(const plat::HotKey &sender) override;
+    void stopRecording(const plat::HotKey &sender) override;
+    void abortRecording(const plat::HotKey &sender) override;
+    void pauseRecording(const plat::HotKey &sender) override;
+    void retakeRecording(const plat::HotKey &sender) override;
+    void fullScreenCamera(const plat::HotKey &sender) override;
+    void pictureInPictureCamera(const plat::HotKey &sender) override;
+    void hideCamera(const plat::HotKey &sender) override;
+    void selectAreaForSelectedPreset(const plat::HotKey &sender) override;
+    void toggleControlPanel(const plat::HotKey &sender) override;
+    QAction *menuItemForShortcut(const QString &shortcutKey) override;
+
+private:
+    void stepRan(int step);
+    int runAlert(const QString &message, const QString &informative);
+    TerminateReply continueTermination();
+    void afterRecordingStoppedForQuit();
+    void sendAppTerminationReplyWhenRecordingsAreLoaded();
+    void finishWaitingForRecordings();
+    void reply(bool quit);
+    void commandWithoutRecordingController(const char *command) const;
+    void buildMainMenu();
+    QAction *addMenuItem(QMenu *menu, const QString &title, int tag, std::function<void()> command);
+    bool recordingStartingOrRunning() const;
+    bool mainWindowHasSheet() const;
+    void followStatusForMenus();
+
+    Services m_services;
+    AlertRunner m_alertRunner;
+    TerminationReplyHandler m_replyHandler;
+    std::vector<int> m_stepsRun;
+    bool m_launched = false;
+    bool m_isTerminating = false;
+    bool m_terminationPending = false;
+    QDateTime m_launchTime;
+    std::unique_ptr<GlobalShortcuts> m_shortcuts;
+    std::shared_ptr<AppRecordingController> m_recording;
+    std::shared_ptr<AppRecentRecordings> m_recent;
+    std::shared_ptr<ControlPanelWindowController> m_controlPanel;
+    std::unique_ptr<VortiqMainWindowController> m_mainWindowController;
+    std::shared_ptr<ProgressSheetController> m_waitSheet;
+    QPointer<QTimer> m_waitTimer;
+    QList<QMenu *> m_menus;
+    std::map<int, QAction *> m_itemsByTag;
+    std::map<QString, QAction *> m_shortcutItems;
+    bool m_mainWindowMode = false;
+    int m_lastRequestedTab = -1;
+    std::vector<plat::ObservationToken> m_menuTokens;
+    std::shared_ptr<bool> m_alive;
+};

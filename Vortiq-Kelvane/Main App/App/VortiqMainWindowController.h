@@ -1,0 +1,50 @@
+#pragma once
+// The main window: the main view controller as its content, a toolbar with
+// the mode control (segment 0 simple, 1 advanced); the application's menus
+// go into its menu bar.
+// The mode control and the content always agree: switchToMode() selects the
+// segment and switches the content. The window's frame is kept per mode by
+// the main view controller; the frame of the mode shown is stored when the
+// application quits and restored when the window is made.
+//
+// Threads: the main thread.
+#include "VortiqKelvaneAppExport.h"
+
+#include <QtCore/QPointer>
+
+#include <memory>
+
+class QLXSegmentedControl;
+class QMainWindow;
+class ViewController;
+class VortiqMainController;
+
+class VORTIQKELVANEAPP_EXPORT VortiqMainWindowController
+{
+public:
+    static const QString kFrameAutosaveName; // "VortiqKelvaneWindow"
+
+    VortiqMainWindowController();
+    ~VortiqMainWindowController();
+    VortiqMainWindowController(const VortiqMainWindowController &) = delete;
+    VortiqMainWindowController &operator=(const VortiqMainWindowController &) = delete;
+
+    QMainWindow *window() const { return m_window.data(); }
+    // The controller sheets are presented from.
+    const std::shared_ptr<ViewController> &contentViewController() const { return m_content; }
+    VortiqMainController *mainController() const { return m_mainController.get(); }
+    QLXSegmentedControl *modeSegmentedControl() const { return m_modeControl.data(); }
+
+    void showWindow();
+    bool isWindowVisible() const;
+    void switchToMode(unsigned mode);
+    // Stores the frame of the mode shown.
+    void saveWindowFrame();
+
+private:
+    QPointer<QMainWindow> m_window;
+    std::shared_ptr<ViewController> m_content;
+    std::unique_ptr<VortiqMainController> m_mainController;
+    QPointer<QLXSegmentedControl> m_modeControl;
+    bool m_appeared = false;
+};

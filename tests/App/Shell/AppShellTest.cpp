@@ -1,0 +1,474 @@
+// Start-up and quit of the application shell: the launch steps, the quit
+// confirmations and waits, and the application's folders.
+#include "App/AppDelegate.h"
+#include "App/AppFolders.h"
+#include "App/AppShellServices.h"
+#include "App/VortiqMainWindowController.h"
+#include "Presets/PresetManager.h"
+#include "App/VortiqMainController.h"
+#include "Preferences/VortiqKelvanePreferences.h"
+#include "ProgressSheet/ProgressSheetController.h"
+
+#include "QLXSharedModern/BlackWindow/QLXSegmentedControl.h"
+#include "QLXSharedModern/ViewControllers/ViewController.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Input/HotKeys/HotKeyCenter.h"
+
+#include "tests/support/VkTest.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QAction>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class ShellTestRecording : public AppRecordingController
+{
+public:
+    bool isStartingOrHasStartedRecording() const override { return recording || status != 0; }
+    bool isRecording() const override { return status == 2 || status == 3; }
+    bool isPaused() const override { return status == 3; }
+    bool recordingCamera() const override { return camera; }
+    plat::Observable *statusObservable() override { return nullptr; }
+    bool recordingIsScheduledInTheFuture() const override { return scheduled; }
+    void stopRecordingForQuit(std::function<void()> done) override
+    {
+        ++stopCalls;
+        pendingStop = std::move(done);
+    }
+    void applicationWillQuit() override { ++willQuitCalls; }
+    void beginPresetModificationGrouping() override {}
+    void endPresetModificationGrouping() override {}
+    void resetMetadataRecorder() override {}
+    std::shared_ptr<KelvaneControlPanelDataSource> controlPanelDataSource() override { return nullptr; }
+    void registerControlPanel(const std::shared_ptr<ControlPanelWindowController> &) override {}
+
+    bool recording = false;
+    bool scheduled = false;
+    int status = 0; // 0 idle, 1 starting, 2 running, 3 paused
+    bool camera = true;
+    int stopCalls = 0;
+    int willQuitCalls = 0;
+    std::function<void()> pendingStop;
+};
+
+class ShellTestRecent : public AppRecentRecordings
+{
+public:
+    bool recordingIsEncoding() const override { return encoding; }
+    void cancelAllEncodings() override
+    {
+        ++cancelCalls;
+        encoding = false;
+    }
+    bool isLoadingRecordings() const override { return loading.load(); }
+    double loadingProgress() const override { return 0.5; }
+    qsizetype numberOfRecentRecordings() const override { return count; }
+    void saveRecentRecordings() override { ++saveCalls; }
+
+    bool encoding = false;
+    std::atomic<bool> loading {false};
+    qsizetype count = 0;
+    int cancelCalls = 0;
+    int saveCalls = 0;
+};
+
+struct ShellAlertSeen
+{
+    QString message;
+    QStringList buttons;
+};
+
+class AppShellTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PresetManager::resetSharedManagerForTesting();
+        plat::UserDefaults::standardUserDefaults().removeObjectForKey(VortiqMainController::kLastSelectedModeKey);
+        recording = std::make_shared<ShellTestRecording>();
+        recent = std::make_shared<ShellTestRecent>();
+        AppDelegate::Services services;
+        services.recordingController = [this] { return recording; };
+        services.recentRecordings = [this] { return recent; };
+        services.connectSoftwareUpdate = [this] { ++updateConnects; };
+        services.setupPreviewWindow = [this] { ++previewSetups; };
+        services.mainWindowIsBeingHidden = [this] { ++mainWindowHidden; };
+        delegate = std::make_unique<AppDelegate>(services);
+        delegate->setAlertRunner([this](const QString &message, const QString &, const QStringList &buttons) {
+            alerts.push_back({message, buttons});
+            const int answer = answers.empty() ? ModalAlertNo : answers.front();
+            if (!answers.empty())
+                answers.erase(answers.begin());
+            return answer;
+        });
+        delegate->setTerminationReplyHandler([this](bool quit) { replies.push_back(quit); });
+    }
+    void TearDown() override
+    {
+        delegate.reset();
+        PresetManager::resetSharedManagerForTesting();
+    }
+
+    static constexpr int ModalAlertNo = 1000;
+    static constexpr int ModalAlertYes = 1001;
+
+    std::shared_ptr<ShellTestRecording> recording;
+    std::shared_ptr<ShellTestRecent> recent;
+    std::unique_ptr<AppDelegate> delegate;
+    std::vector<ShellAlertSeen> alerts;
+    std::vector<int> answers;
+    std::vector<bool> replies;
+    int updateConnects = 0;
+    int previewSetups = 0;
+    int mainWindowHidden = 0;
+};
+
+TEST_F(AppShellTest, LaunchRunsEveryStepInOrderOnce)
+{
+    delegate->applicationDidFinishLaunching();
+    const std::vector<int> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    EXPECT_EQ(delegate->launchStepsRun(), expected);
+    ASSERT_NE(delegate->mainWindowController(), nullptr);
+    VortiqMainWindowController *window = delegate->mainWindowController();
+    EXPECT_TRUE(window->isWindowVisible());
+    EXPECT_TRUE(delegate->launchTime().isValid());
+    EXPECT_NE(delegate->globalShortcuts(), nullptr);
+    EXPECT_NE(PresetManager::existingSharedManager(), nullptr);
+    EXPECT_EQ(delegate->recordingController(), recording);
+    EXPECT_EQ(delegate->recentRecordings(), recent);
+
+    // A second launch message creates nothing new.
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(delegate->launchStepsRun(), expected);
+    EXPECT_EQ(delegate->mainWindowController(), window);
+    EXPECT_EQ(updateConnects, 1);
+    EXPECT_EQ(previewSetups, 1);
+}
+
+TEST_F(AppShellTest, LaunchWithoutServicesStillShowsTheMainWindow)
+{
+    AppDelegate bare;
+    bare.applicationDidFinishLaunching();
+    EXPECT_EQ(bare.launchStepsRun().size(), 14u);
+    ASSERT_NE(bare.mainWindowController(), nullptr);
+    EXPECT_TRUE(bare.mainWindowController()->isWindowVisible());
+    EXPECT_EQ(bare.controlPanelController(), nullptr);
+    EXPECT_EQ(bare.applicationShouldTerminate(), AppDelegate::TerminateReply::Now);
+}
+
+// Each row: the state, the answers given in turn, the alerts expected, the reply.
+TEST_F(AppShellTest, QuitConfirmations)
+{
+    struct Row
+    {
+        const char *name;
+        bool encoding;
+        bool recording;
+        bool scheduled;
+        std::vector<int> answers;
+        QStringList alertsExpected;
+        AppDelegate::TerminateReply reply;
+        int cancels;
+        int willQuits;
+    };
+    using R = AppDelegate::TerminateReply;
+    const std::vector<Row> rows = {
+        {"idle", false, false, false, {}, {}, R::Now, 0, 1},
+        {"encoding, no", true, true, false, {ModalAlertNo}, {"Recording encoding"}, R::Cancel, 0, 0},
+        {"encoding yes, recording no",
+         true,
+         true,
+         false,
+         {ModalAlertYes, ModalAlertNo},
+         {"Recording encoding", "Recording in progress"},
+         R::Cancel,
+         1,
+         0},
+        {"encoding yes, idle", true, false, false, {ModalAlertYes}, {"Recording encoding"}, R::Now, 1, 1},
+        {"scheduled, no", false, true, true, {ModalAlertNo}, {"Recording scheduled"}, R::Cancel, 0, 0},
+        {"alert closed without a button", false, true, false, {-1001}, {"Recording in progress"}, R::Cancel, 0, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        recent->encoding = row.encoding;
+        recording->recording = row.recording;
+        recording->scheduled = row.scheduled;
+        answers = row.answers;
+        delegate->applicationDidFinishLaunching();
+        EXPECT_EQ(delegate->applicationShouldTerminate(), row.reply);
+        QStringList seen;
+        for (const ShellAlertSeen &alert : alerts) {
+            seen << alert.message;
+            EXPECT_EQ(alert.buttons, (QStringList {"No", "Yes"}));
+        }
+        EXPECT_EQ(seen, row.alertsExpected);
+        EXPECT_EQ(recent->cancelCalls, row.cancels);
+        EXPECT_EQ(recording->willQuitCalls, row.willQuits);
+        EXPECT_EQ(recording->stopCalls, 0);
+        TearDown();
+        alerts.clear();
+    }
+}
+
+TEST_F(AppShellTest, YesDuringARecordingStopsItAndQuitsWhenTheMovieIsWritten)
+{
+    recording->recording = true;
+    answers = {ModalAlertYes};
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(delegate->applicationShouldTerminate(), AppDelegate::TerminateReply::Later);
+    EXPECT_EQ(recording->stopCalls, 1);
+    EXPECT_TRUE(replies.empty());
+    EXPECT_EQ(recording->willQuitCalls, 0);
+    // Asked again while waiting: no second alert, no second stop.
+    EXPECT_EQ(delegate->applicationShouldTerminate(), AppDelegate::TerminateReply::Later);
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(recording->stopCalls, 1);
+
+    recording->recording = false;
+    ASSERT_TRUE(recording->pendingStop);
+    recording->pendingStop();
+    EXPECT_EQ(replies, std::vector<bool> {true});
+    EXPECT_EQ(recording->willQuitCalls, 1);
+}
+
+TEST_F(AppShellTest, LoadingRecentRecordingsAreWaitedForUnderASheet)
+{
+    delegate->applicationDidFinishLaunching();
+    // Loading, but nothing listed yet: quits at once.
+    recent->loading = true;
+    recent->count = 0;
+    EXPECT_EQ(delegate->applicationShouldTerminate(), AppDelegate::TerminateReply::Now);
+
+    recent->count = 3;
+    EXPECT_EQ(delegate->applicationShouldTerminate(), AppDelegate::TerminateReply::Later);
+    ProgressSheetController *sheet = delegate->waitingForRecordingsToLoadController();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->sheetTitle(), QStringLiteral("Just a moment, finishing up..."));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2000 && sheet->progressValue() < 0.5)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_DOUBLE_EQ(sheet->progressValue(), 0.5);
+    EXPECT_TRUE(replies.empty());
+    EXPECT_EQ(recent->saveCalls, 0);
+
+    recent->loading = false;
+    clock.restart();
+    while (clock.elapsed() < 5000 && replies.empty())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(replies, std::vector<bool> {true});
+    EXPECT_EQ(recent->saveCalls, 1);
+    // The later path ends the input-event recorder too (once for the earlier "now").
+    EXPECT_EQ(recording->willQuitCalls, 2);
+    EXPECT_EQ(delegate->waitingForRecordingsToLoadController(), nullptr);
+}
+
+TEST_F(AppShellTest, WillTerminateHidesPanelsAndMarksTerminating)
+{
+    delegate->applicationDidFinishLaunching();
+    EXPECT_FALSE(delegate->isTerminating());
+    delegate->applicationWillTerminate();
+    EXPECT_TRUE(delegate->isTerminating());
+    EXPECT_EQ(mainWindowHidden, 1);
+    EXPECT_FALSE(delegate->applicationShouldTerminateAfterLastWindowClosed());
+}
+
+TEST_F(AppShellTest, ReopenShowsTheClosedMainWindowUnlessRecording)
+{
+    delegate->applicationDidFinishLaunching();
+    QMainWindow *window = delegate->mainWindowController()->window();
+    window->close();
+    recording->recording = true;
+    EXPECT_FALSE(delegate->applicationShouldHandleReopen(false));
+    EXPECT_FALSE(window->isVisible());
+    recording->recording = false;
+    EXPECT_FALSE(delegate->applicationShouldHandleReopen(false));
+    EXPECT_TRUE(window->isVisible());
+}
+
+// Which items are enabled in each state: no window yet, idle, starting,
+// running, paused, and idle with a sheet over the main window.
+TEST_F(AppShellTest, MenuItemsPerState)
+{
+    recent->count = 2;
+    enum Column { kNoWindow, kIdle, kStarting, kRunning, kPaused, kSheet, kColumns };
+    struct Row
+    {
+        int tag;
+        bool enabled[kColumns];
+    };
+    const Row rows[] = {
+        {200, {false, true, false, false, false, false}},  {201, {false, false, true, true, true, false}},
+        {202, {false, false, true, true, true, false}},    {203, {false, false, false, true, true, false}},
+        {204, {false, false, false, true, true, false}},   {205, {false, false, true, true, true, false}},
+        {207, {false, false, true, true, true, false}},    {419, {false, true, false, false, false, false}},
+        {700, {false, false, false, false, false, false}}, // the window shows simple mode
+        {701, {false, true, false, false, false, false}},  {702, {false, true, false, false, false, false}},
+        {704, {false, true, false, false, false, false}},  {709, {false, true, false, false, false, false}},
+        {710, {false, true, false, false, false, false}},  {703, {false, true, true, true, true, true}},
+        {800, {true, true, false, false, false, true}},    {801, {false, false, false, false, false, false}},
+        {900, {true, true, true, true, true, true}},       {901, {true, true, true, true, true, true}},
+        {100, {true, true, true, true, true, true}},
+    };
+    auto check = [&](Column column, const char *name) {
+        SCOPED_TRACE(name);
+        for (const Row &row : rows) {
+            QAction *item = delegate->menuItemWithTag(row.tag);
+            ASSERT_NE(item, nullptr) << row.tag;
+            EXPECT_EQ(delegate->validateMenuItem(item), row.enabled[column]) << "tag " << row.tag;
+        }
+        // A sheet disables the items before their titles are looked at.
+        if (column == kSheet)
+            return;
+        QAction *pause = delegate->menuItemWithTag(203);
+        EXPECT_EQ(pause->text(),
+                  column == kPaused ? QStringLiteral("Resume Recording") : QStringLiteral("Pause Recording"));
+    };
+    // Before the first window the main-window items fall to the editing rules.
+    delegate->applicationDidFinishLaunching();
+    delegate->mainWindowController()->window()->hide();
+    AppDelegate early;
+    early.setAlertRunner([](const QString &, const QString &, const QStringList &) { return 1000; });
+    for (const Row &row : rows)
+        EXPECT_EQ(early.validateMenuItem(early.menuItemWithTag(row.tag)), row.enabled[kNoWindow]) << row.tag;
+
+    delegate->showMainWindow();
+    check(kIdle, "idle");
+    recording->status = 1;
+    check(kStarting, "starting");
+    recording->status = 2;
+    check(kRunning, "running");
+    recording->status = 3;
+    check(kPaused, "paused");
+    recording->status = 0;
+
+    auto sheet = std::make_shared<ViewController>();
+    delegate->mainWindowController()->contentViewController()->presentViewControllerAsSheet(sheet);
+    check(kSheet, "sheet");
+    delegate->mainWindowController()->contentViewController()->dismissViewController(sheet);
+
+    // The mode items follow the mode; with the window closed both are enabled.
+    delegate->switchToAdvancedMode();
+    EXPECT_FALSE(delegate->validateMenuItem(delegate->menuItemWithTag(701)));
+    EXPECT_TRUE(delegate->validateMenuItem(delegate->menuItemWithTag(700)));
+    delegate->mainWindowController()->window()->close();
+    EXPECT_TRUE(delegate->validateMenuItem(delegate->menuItemWithTag(700)));
+    EXPECT_TRUE(delegate->validateMenuItem(delegate->menuItemWithTag(701)));
+    // Hidden item stays hidden once validated.
+    delegate->validateMenus();
+    EXPECT_FALSE(delegate->menuItemWithTag(801)->isVisible());
+}
+
+TEST_F(AppShellTest, MainWindowOnlyItemsShowWithTheMainWindow)
+{
+    delegate->updateMenusForWindowMode();
+    for (int tag : {406, 419, 700, 701, 702, 703, 704, 709, 710})
+        EXPECT_FALSE(delegate->menuItemWithTag(tag)->isVisible()) << tag;
+    EXPECT_TRUE(delegate->menuItemWithTag(200)->isVisible());
+    delegate->applicationDidFinishLaunching();
+    for (int tag : {406, 419, 700, 701, 702, 703, 704, 709, 710})
+        EXPECT_TRUE(delegate->menuItemWithTag(tag)->isVisible()) << tag;
+}
+
+TEST_F(AppShellTest, ModeAndTabCommands)
+{
+    delegate->applicationDidFinishLaunching();
+    VortiqMainWindowController *window = delegate->mainWindowController();
+    EXPECT_EQ(window->mainController()->mode(), 0u);
+    // From simple mode with the window closed: the tab command opens it in advanced mode.
+    window->window()->close();
+    delegate->switchToAdvancedModeTab(delegate->menuItemWithTag(707));
+    EXPECT_TRUE(window->isWindowVisible());
+    EXPECT_EQ(window->mainController()->mode(), 1u);
+    EXPECT_EQ(window->modeSegmentedControl()->selectedSegment(), 1);
+    EXPECT_EQ(delegate->lastRequestedAdvancedTab(), 3);
+    // Not while recording.
+    recording->status = 2;
+    delegate->switchToBasicMode();
+    EXPECT_EQ(window->mainController()->mode(), 1u);
+    recording->status = 0;
+    delegate->switchToBasicMode();
+    EXPECT_EQ(window->mainController()->mode(), 0u);
+    // A sender that is not a tab item does nothing more.
+    delegate->switchToAdvancedModeTab(delegate->menuItemWithTag(200));
+    EXPECT_EQ(window->mainController()->mode(), 0u);
+}
+
+TEST_F(AppShellTest, AMenuShortcutIsLiveOnlyWithoutItsHotKey)
+{
+    plat::UserDefaults::standardUserDefaults().setBool(true, kShortcutsEnabled);
+    delegate->applicationDidFinishLaunching();
+    QAction *start = delegate->menuItemWithTag(200);
+    ASSERT_FALSE(start->shortcut().isEmpty());
+    ASSERT_TRUE(vktest::waitUntil([] { return plat::HotKeyCenter::shared().isActive(kShortcutStartRecording); }, 5000));
+    ASSERT_TRUE(vktest::waitUntil([&] { return start->shortcutContext() == Qt::WidgetShortcut; }, 5000));
+    plat::UserDefaults::standardUserDefaults().setBool(false, kShortcutsEnabled);
+    EXPECT_TRUE(vktest::waitUntil([&] { return start->shortcutContext() == Qt::WindowShortcut; }, 5000));
+    EXPECT_FALSE(plat::HotKeyCenter::shared().isActive(kShortcutStartRecording));
+    EXPECT_FALSE(start->shortcut().isEmpty());
+    plat::UserDefaults::standardUserDefaults().setBool(true, kShortcutsEnabled);
+    EXPECT_TRUE(vktest::waitUntil([&] { return start->shortcutContext() == Qt::WidgetShortcut; }, 5000));
+}
+
+TEST(AppFoldersTest, FoldersAreMadeWithTheirParents)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    ASSERT_FALSE(data.isEmpty());
+    QDir(data).removeRecursively();
+    const QString projects = AppFolders::vortiqProjectsPath();
+    EXPECT_EQ(projects, QDir(data).filePath("Vortiq Kelvane/Projects"));
+    EXPECT_TRUE(QFileInfo(projects).isDir());
+    const QString caches = AppFolders::vortiqCachesPath();
+    EXPECT_TRUE(caches.endsWith("/Vortiq Kelvane"));
+    EXPECT_TRUE(QFileInfo(caches).isDir());
+}
+
+TEST(AppFoldersTest, APlainFileInTheWayIsAnError)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString support = QDir(data).filePath("Vortiq Kelvane");
+    QDir(support).removeRecursively();
+    QFile file(support);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a folder");
+    file.close();
+    EXPECT_TRUE(AppFolders::vortiqApplicationSupportPath().isNull());
+    EXPECT_TRUE(AppFolders::vortiqProjectsPath().isNull());
+    QString reason;
+    EXPECT_FALSE(AppFolders::makeFolder(support + "/Projects", &reason));
+    EXPECT_TRUE(reason.contains("not a folder")) << qPrintable(reason);
+    // The file is left as it was.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("not a folder"));
+    file.close();
+    QFile::remove(support);
+
+    // The movies folder falls back to the videos folder itself.
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    ASSERT_TRUE(QDir().mkpath(videos));
+    const QString moviesFolder = QDir(videos).filePath("Vortiq Kelvane");
+    QDir(moviesFolder).removeRecursively();
+    QFile blocker(moviesFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(AppFolders::vortiqMoviesPath(), videos);
+    QFile::remove(moviesFolder);
+    EXPECT_EQ(AppFolders::vortiqMoviesPath(), moviesFolder);
+}
+
+} // namespace

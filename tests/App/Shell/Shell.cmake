@@ -1,0 +1,19 @@
+# Start-up and quit of the application shell, its menus, main window and
+# preset list. They run alone: every launch grabs the global shortcuts on the
+# test X server, and the cases look at the active window and keyboard focus.
+vk_add_gtest(NAME AppShellTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AppShellTest.cpp" "${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/PresetListTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit ui x11
+  GUI
+  RUN_SERIAL)
+
+# The real program quits cleanly on SIGTERM and SIGINT: exit status 0 within
+# 10 s, with the settings stored.
+add_test(NAME AppShell.QuitsOnTerminationSignals
+  COMMAND "${CMAKE_CURRENT_LIST_DIR}/quit-on-signal.sh" "$<TARGET_FILE:vortiq-kelvane>")
+set_tests_properties(AppShell.QuitsOnTerminationSignals PROPERTIES
+  LABELS "unit;e2e"
+  RUN_SERIAL TRUE
+  TIMEOUT 90)
