@@ -96,7 +96,15 @@ bool DesktopPicture::setOnAllDesktops(std::uint32_t window)
     const xcb_atom_t state = atom("_NET_WM_STATE");
     const xcb_atom_t sticky = atom("_NET_WM_STATE_STICKY");
     const std::uint32_t all = 0xFFFFFFFFu;
-    xcb_change_property(x.connection(), XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &all);
+    // Checked: the answer comes only once the server has stored it, so a
+    // caller (or another client) that reads it afterwards finds it. Left
+    // unchecked on a connection closed at once, the change did not always
+    // reach the window.
+    if (XcbReply<xcb_generic_error_t> failed(xcb_request_check(
+            x.connection(), xcb_change_property_checked(x.connection(), XCB_PROP_MODE_REPLACE, window, desktop,
+                                                        XCB_ATOM_CARDINAL, 32, 1, &all)));
+        failed)
+        return false;
     // A running window manager moves a mapped window only when asked by a
     // client message.
     auto send = [&](xcb_atom_t type, std::uint32_t d0, std::uint32_t d1) {

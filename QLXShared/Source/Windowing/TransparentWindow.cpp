@@ -1,5 +1,6 @@
 #include "QLXShared/Source/Windowing/TransparentWindow.h"
 
+#include "Platform/Display/DesktopPicture.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Input/DesktopCompositor.h"
 
@@ -13,8 +14,38 @@
 namespace {
 constexpr char kWindowLevelProperty[] = "__qlx_windowLevel";
 constexpr char kWindowAllSpacesProperty[] = "__qlx_canJoinAllSpaces";
+constexpr char kAllSpacesWatcherProperty[] = "__qlx_allSpacesWatcher";
 constexpr char kFrameAutosaveNameProperty[] = "__qlx_frameAutosaveName";
 constexpr char kAutosaveWatcherProperty[] = "__qlx_frameAutosaveWatcher";
+
+// Asks the desktop to show a window that joins all workspaces on every one,
+// each time the window is shown (a new mapping starts without the request).
+class AllSpacesWatcher : public QObject
+{
+public:
+    explicit AllSpacesWatcher(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    void apply() const
+    {
+        if (WindowLevels::canJoinAllSpaces(m_window) && m_window->testAttribute(Qt::WA_WState_Created))
+            plat::DesktopPicture::setOnAllDesktops(std::uint32_t(m_window->winId()));
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show)
+            apply();
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
 
 // Stores the frame of a window with an autosave name on every move and resize.
 class FrameAutosaveWatcher : public QObject
@@ -65,7 +96,19 @@ int level(const QWidget *window)
     return value.isValid() ? value.toInt() : kNormalLevel;
 }
 
-void setCanJoinAllSpaces(QWidget *window, bool all) { window->setProperty(kWindowAllSpacesProperty, all); }
+void setCanJoinAllSpaces(QWidget *window, bool all)
+{
+    window->setProperty(kWindowAllSpacesProperty, all);
+    if (!all)
+        return;
+    auto *watcher = window->property(kAllSpacesWatcherProperty).value<QObject *>();
+    if (!watcher) {
+        watcher = new AllSpacesWatcher(window);
+        window->setProperty(kAllSpacesWatcherProperty, QVariant::fromValue<QObject *>(watcher));
+    }
+    if (window->isVisible())
+        static_cast<AllSpacesWatcher *>(watcher)->apply();
+}
 
 bool canJoinAllSpaces(const QWidget *window) { return window->property(kWindowAllSpacesProperty).toBool(); }
 

@@ -30,7 +30,8 @@ inline constexpr int kScreenSaverLevel = 1000;
 QLXSHARED_EXPORT void setLevel(QWidget *window, int level);
 QLXSHARED_EXPORT int level(const QWidget *window);
 // Whether the window is shown on every workspace of the desktop. Remembered
-// on the window; the desktop honours it when the window is next mapped.
+// on the window and asked of the desktop whenever the window is shown (and
+// at once when it is showing).
 QLXSHARED_EXPORT void setCanJoinAllSpaces(QWidget *window, bool all);
 QLXSHARED_EXPORT bool canJoinAllSpaces(const QWidget *window);
 } // namespace WindowLevels

@@ -8,6 +8,7 @@
 
 #include "tests/support/VkTest.h"
 
+#include "Platform/Display/DesktopPicture.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -280,6 +281,11 @@ TEST(CountdownTimer, RefusesATimeBelowOneAndPlacesItsWindow)
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(WindowLevels::level(window), WindowLevels::kScreenSaverLevel);
     EXPECT_TRUE(WindowLevels::canJoinAllSpaces(window));
+    // Shown, it asks the desktop to keep it on every workspace.
+    window->show();
+    EXPECT_TRUE(
+        vktest::waitUntil([&] { return plat::DesktopPicture::isOnAllDesktops(std::uint32_t(window->winId())); }, 2000));
+    window->hide();
     EXPECT_EQ(window->geometry(), area);
     // No compositor on the test server: the window is cut to its rounded square.
     const QRegion mask = window->mask();
