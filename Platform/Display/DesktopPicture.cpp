@@ -100,9 +100,9 @@ bool DesktopPicture::setOnAllDesktops(std::uint32_t window)
     // caller (or another client) that reads it afterwards finds it. Left
     // unchecked on a connection closed at once, the change did not always
     // reach the window.
-    if (XcbReply<xcb_generic_error_t> failed(xcb_request_check(
-            x.connection(), xcb_change_property_checked(x.connection(), XCB_PROP_MODE_REPLACE, window, desktop,
-                                                        XCB_ATOM_CARDINAL, 32, 1, &all)));
+    if (XcbReply<xcb_generic_error_t> failed(
+            xcb_request_check(x.connection(), xcb_change_property_checked(x.connection(), XCB_PROP_MODE_REPLACE, window,
+                                                                          desktop, XCB_ATOM_CARDINAL, 32, 1, &all)));
         failed)
         return false;
     // A running window manager moves a mapped window only when asked by a
