@@ -155,7 +155,10 @@ TEST(CountdownSound, TheSpeakersHearTwoBeepsASecondApartOnlyWhenAsked)
         if (sounds) {
             ASSERT_EQ(onsets.size(), 2u) << recording.loudness();
             EXPECT_GE(onsets[1] - onsets[0], 600) << recording.loudness();
-            EXPECT_LE(onsets[1] - onsets[0], 1400);
+            // Each beep opens its own connection to the sound server, and on
+            // a busy two-core machine the second was heard 0.66 s late; two
+            // seconds apart (a beep skipped or doubled) still fails.
+            EXPECT_LE(onsets[1] - onsets[0], 1800);
         } else {
             EXPECT_TRUE(onsets.empty());
             EXPECT_LT(recording.loudest(), 0.01);
