@@ -10,9 +10,13 @@
 
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
+#include "QLXSharedEditing/Source/OSG/OSGEmbeddedRenderer.h"
+
+#include <osg/Camera>
 #include <osg/Image>
 #include <osg/StateSet>
 #include <osg/Texture2D>
+#include <osgViewer/Viewer>
 
 #include <array>
 
@@ -114,5 +118,21 @@ private:
         anyItem = scene->findOSGMediaItemForSegment(segment);
     }
 };
+
+// A viewer drawing off screen into a 64 x 48 picture through the embedded
+// renderer, looking along +y at the quad plane with a black background.
+inline bool attachOffscreenTestViewer(osgViewer::Viewer &viewer, OSGEmbeddedRenderer &renderer)
+{
+    viewer.setCameraManipulator(nullptr);
+    if (!renderer.attachToViewer(&viewer))
+        return false;
+    osg::Camera *camera = viewer.getCamera();
+    camera->setProjectionMatrixAsOrtho(-32, 32, -24, 24, 1, 2000);
+    camera->setViewMatrixAsLookAt(osg::Vec3d(0, -1000, 0), osg::Vec3d(0, 0, 0), osg::Vec3d(0, 0, 1));
+    camera->setClearColor(osg::Vec4f(0, 0, 0, 1));
+    renderer.setOffline(true);
+    renderer.resize(QSizeF(64, 48));
+    return true;
+}
 
 } // namespace media_item_test

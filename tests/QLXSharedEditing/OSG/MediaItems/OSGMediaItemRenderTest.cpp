@@ -38,14 +38,7 @@ protected:
     {
         VK_REQUIRE_DISPLAY();
         viewer = new osgViewer::Viewer;
-        viewer->setCameraManipulator(nullptr);
-        ASSERT_TRUE(renderer.attachToViewer(viewer.get()));
-        osg::Camera *camera = viewer->getCamera();
-        camera->setProjectionMatrixAsOrtho(-32, 32, -24, 24, 1, 2000);
-        camera->setViewMatrixAsLookAt(osg::Vec3d(0, -1000, 0), osg::Vec3d(0, 0, 0), osg::Vec3d(0, 0, 1));
-        camera->setClearColor(osg::Vec4f(0, 0, 0, 1));
-        renderer.setOffline(true);
-        renderer.resize(QSizeF(64, 48));
+        ASSERT_TRUE(media_item_test::attachOffscreenTestViewer(*viewer, renderer));
     }
     void TearDown() override
     {
