@@ -429,17 +429,23 @@ TEST_F(QLXAVRecorderWritingTest, FramesABusyInputDropsAreReportedAndCounted)
     recorder->setVideoPreset(plat::kVideoCodecH264);
     ASSERT_TRUE(recorder->addVideoInput(QSizeF(1920, 1080), kTrackNameScreenInput, 1.0));
     ASSERT_TRUE(recorder->startRecordingWithSessionStartTime(plat::MediaTime::zero()));
-    constexpr int kFrames = 40;
+    // Sixteen frames for an input that queues six. They are made before any
+    // is appended, so the appends come microseconds apart: far faster than a
+    // full-size frame is encoded, however quiet the machine.
+    constexpr int kFrames = 16;
+    std::vector<plat::SampleBufferPtr> frames;
+    for (int i = 0; i < kFrames; ++i)
+        frames.push_back(videoFrameAt(i / 60.0, 1920, 1080));
     int dropped = 0;
-    for (int i = 0; i < kFrames; ++i) {
+    for (const auto &frame : frames) {
         plat::ErrorPtr error;
-        if (recorder->recordSampleBuffer(videoFrameAt(i / 60.0, 1920, 1080), kTrackNameScreenInput, &error))
+        if (recorder->recordSampleBuffer(frame, kTrackNameScreenInput, &error))
             continue;
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), QLXAVRecording::kFrameDroppedCode) << error->localizedDescription().toStdString();
         ++dropped;
     }
-    EXPECT_GT(dropped, 0) << "forty full-size frames at once overrun the input";
+    EXPECT_GT(dropped, 0) << "sixteen full-size frames at once overrun the input";
     using Losses = std::map<std::pair<QString, QString>, quint64>;
     EXPECT_EQ(recorder->lostBufferCounts(),
               (Losses {{{QLXAVAssetWriterRecorder::kLossVideoInputBusy, kTrackNameScreenInput}, quint64(dropped)}}));
