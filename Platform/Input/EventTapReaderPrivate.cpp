@@ -5,14 +5,9 @@
 #include "Platform/Input/KeyboardStatePrivate.h"
 #include "Platform/Input/SecureInputPrivate.h"
 
-#include <poll.h>
-#include <pthread.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <system_error>
 
 namespace plat {
 
@@ -80,19 +75,19 @@ std::unique_ptr<EventTapReaderPrivate> EventTapReaderPrivate::open(const Setting
     std::unique_ptr<EventTapReaderPrivate> reader(new EventTapReaderPrivate(settings, std::move(delivery)));
     if (!reader->connect(error) || !reader->selectInputEvents(error))
         return nullptr;
-    reader->m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (reader->m_wakeFd < 0) {
+    reader->readPointer();
+    EventTapReaderPrivate *raw = reader.get();
+    switch (reader->m_reader.start(
+        reader->m_connection, "plat.eventtap", [raw](const xcb_generic_event_t *event) { raw->handle(event); },
+        // A repeat asks the server for the pointer, which may queue events.
+        [raw](bool *delivered) { return raw->deliverDueRepeats(delivered); })) {
+    case XcbReaderThreadPrivate::StartResult::Started:
+        break;
+    case XcbReaderThreadPrivate::StartResult::NoWakeChannel:
         if (error)
             *error = tapError(kEventTapThreadError, QStringLiteral("The event tap cannot make its wake-up channel."));
         return nullptr;
-    }
-    reader->readPointer();
-    try {
-        reader->m_thread = std::thread([raw = reader.get()] {
-            pthread_setname_np(pthread_self(), "plat.eventtap");
-            raw->run();
-        });
-    } catch (const std::system_error &) {
+    case XcbReaderThreadPrivate::StartResult::NoThread:
         if (error)
             *error = tapError(kEventTapThreadError, QStringLiteral("The event tap cannot start its reader thread."));
         return nullptr;
@@ -102,14 +97,7 @@ std::unique_ptr<EventTapReaderPrivate> EventTapReaderPrivate::open(const Setting
 
 EventTapReaderPrivate::~EventTapReaderPrivate()
 {
-    m_stopping.store(true);
-    if (m_thread.joinable()) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof one);
-        m_thread.join();
-    }
-    if (m_wakeFd >= 0)
-        close(m_wakeFd);
+    m_reader.stop();
     m_secureInput.reset();
     m_keyboard.reset();
     if (m_connection)
@@ -196,27 +184,6 @@ bool EventTapReaderPrivate::selectInputEvents(ErrorPtr *error)
         return false;
     }
     return true;
-}
-
-void EventTapReaderPrivate::run()
-{
-    pollfd descriptors[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    while (!m_stopping.load()) {
-        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
-            handle(event);
-            std::free(event);
-            if (m_stopping.load())
-                return;
-        }
-        if (xcb_connection_has_error(m_connection))
-            return; // the display went away; nothing more will come
-        bool delivered = false;
-        const int timeoutMs = deliverDueRepeats(&delivered);
-        // A repeat asks the server for the pointer, which may queue events.
-        if (delivered)
-            continue;
-        poll(descriptors, 2, timeoutMs);
-    }
 }
 
 void EventTapReaderPrivate::handle(const xcb_generic_event_t *event)

@@ -11,13 +11,8 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include <poll.h>
-#include <pthread.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <system_error>
 
 namespace plat {
 
@@ -52,18 +47,16 @@ std::unique_ptr<HotKeyGrabberPrivate> HotKeyGrabberPrivate::open(PressHandler on
         new HotKeyGrabberPrivate(std::move(onPress), std::move(onKeymapChange)));
     if (!grabber->connect(error))
         return nullptr;
-    grabber->m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (grabber->m_wakeFd < 0) {
+    HotKeyGrabberPrivate *raw = grabber.get();
+    switch (grabber->m_reader.start(grabber->m_connection, "plat.hotkeys",
+                                    [raw](const xcb_generic_event_t *event) { raw->handle(event); })) {
+    case XcbReaderThreadPrivate::StartResult::Started:
+        break;
+    case XcbReaderThreadPrivate::StartResult::NoWakeChannel:
         fail(error,
              hotKeyError(kHotKeyNoDisplayError, QStringLiteral("The hot keys cannot make their wake-up channel.")));
         return nullptr;
-    }
-    try {
-        grabber->m_thread = std::thread([raw = grabber.get()] {
-            pthread_setname_np(pthread_self(), "plat.hotkeys");
-            raw->run();
-        });
-    } catch (const std::system_error &) {
+    case XcbReaderThreadPrivate::StartResult::NoThread:
         fail(error,
              hotKeyError(kHotKeyNoDisplayError, QStringLiteral("The hot keys cannot start their reader thread.")));
         return nullptr;
@@ -73,14 +66,7 @@ std::unique_ptr<HotKeyGrabberPrivate> HotKeyGrabberPrivate::open(PressHandler on
 
 HotKeyGrabberPrivate::~HotKeyGrabberPrivate()
 {
-    m_stopping.store(true);
-    if (m_thread.joinable()) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof one);
-        m_thread.join();
-    }
-    if (m_wakeFd >= 0)
-        close(m_wakeFd);
+    m_reader.stop();
     if (m_keymap)
         xkb_keymap_unref(m_keymap);
     if (m_context)
@@ -250,22 +236,6 @@ void HotKeyGrabberPrivate::ungrab(const Grab &grab)
         xcb_ungrab_key(m_connection, grab.keycode, m_root, std::uint16_t(grab.modifiers | locks));
     HotKeyReply<xcb_get_input_focus_reply_t>(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-}
-
-void HotKeyGrabberPrivate::run()
-{
-    pollfd descriptors[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    while (!m_stopping.load()) {
-        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
-            handle(event);
-            std::free(event);
-            if (m_stopping.load())
-                return;
-        }
-        if (xcb_connection_has_error(m_connection))
-            return; // the display went away; nothing more will come
-        poll(descriptors, 2, -1);
-    }
 }
 
 void HotKeyGrabberPrivate::handle(const xcb_generic_event_t *event)

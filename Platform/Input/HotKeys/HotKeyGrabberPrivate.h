@@ -18,6 +18,7 @@
 // The lock masks the reader strips are atomics.
 #include "Platform/Foundation/Error.h"
 #include "Platform/Input/HotKeys/HotKey.h"
+#include "Platform/Input/XcbReaderThreadPrivate.h"
 
 #include <xcb/xcb.h>
 
@@ -27,7 +28,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <thread>
 
 struct xkb_context;
 struct xkb_keymap;
@@ -69,7 +69,6 @@ private:
     bool connect(ErrorPtr *error);
     void readModifierMap();
     std::vector<std::uint16_t> lockVariants() const;
-    void run();
     void handle(const xcb_generic_event_t *event);
 
     const PressHandler m_onPress;
@@ -86,9 +85,7 @@ private:
     std::atomic<std::uint16_t> m_numLockMask {XCB_MOD_MASK_2};
     std::atomic<std::uint16_t> m_scrollLockMask {0};
     bool m_detectableAutoRepeat = false; // set before the reader starts
-    int m_wakeFd = -1;
-    std::atomic<bool> m_stopping {false};
-    std::thread m_thread;
+    XcbReaderThreadPrivate m_reader;
 
     // Reader thread.
     std::set<xcb_keycode_t> m_keysDown;
