@@ -5,7 +5,6 @@
 #include "Platform/Input/KeyboardStatePrivate.h"
 #include "Platform/Input/SecureInputPrivate.h"
 
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -81,8 +80,7 @@ std::unique_ptr<EventTapReaderPrivate> EventTapReaderPrivate::open(const Setting
         reader->m_connection, "plat.eventtap", [raw](const xcb_generic_event_t *event) { raw->handle(event); },
         // A repeat asks the server for the pointer, which may queue events.
         [raw](bool *delivered) { return raw->deliverDueRepeats(delivered); })) {
-    case XcbReaderThreadPrivate::StartResult::Started:
-        break;
+    case XcbReaderThreadPrivate::StartResult::Started: break;
     case XcbReaderThreadPrivate::StartResult::NoWakeChannel:
         if (error)
             *error = tapError(kEventTapThreadError, QStringLiteral("The event tap cannot make its wake-up channel."));

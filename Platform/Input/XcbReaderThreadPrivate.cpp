@@ -11,14 +11,10 @@
 
 namespace plat {
 
-XcbReaderThreadPrivate::~XcbReaderThreadPrivate()
-{
-    stop();
-}
+XcbReaderThreadPrivate::~XcbReaderThreadPrivate() { stop(); }
 
-XcbReaderThreadPrivate::StartResult XcbReaderThreadPrivate::start(xcb_connection_t *connection,
-                                                                  const char *threadName, EventHandler onEvent,
-                                                                  IdleHandler onIdle)
+XcbReaderThreadPrivate::StartResult XcbReaderThreadPrivate::start(xcb_connection_t *connection, const char *threadName,
+                                                                  EventHandler onEvent, IdleHandler onIdle)
 {
     m_onEvent = std::move(onEvent);
     m_onIdle = std::move(onIdle);

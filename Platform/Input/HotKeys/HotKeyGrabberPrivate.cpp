@@ -11,7 +11,6 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
-
 #include <cstdlib>
 
 namespace plat {
@@ -50,8 +49,7 @@ std::unique_ptr<HotKeyGrabberPrivate> HotKeyGrabberPrivate::open(PressHandler on
     HotKeyGrabberPrivate *raw = grabber.get();
     switch (grabber->m_reader.start(grabber->m_connection, "plat.hotkeys",
                                     [raw](const xcb_generic_event_t *event) { raw->handle(event); })) {
-    case XcbReaderThreadPrivate::StartResult::Started:
-        break;
+    case XcbReaderThreadPrivate::StartResult::Started: break;
     case XcbReaderThreadPrivate::StartResult::NoWakeChannel:
         fail(error,
              hotKeyError(kHotKeyNoDisplayError, QStringLiteral("The hot keys cannot make their wake-up channel.")));
