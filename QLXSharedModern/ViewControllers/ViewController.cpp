@@ -78,6 +78,12 @@ void ViewController::loadView() { setView(new QWidget); }
 
 void ViewController::viewDidLoad() {}
 
+void ViewController::viewWillAppear() {}
+
+void ViewController::viewDidAppear() {}
+
+void ViewController::viewDidDisappear() {}
+
 void ViewController::setRepresentedObject(const QVariant &object) { m_representedObject = object; }
 
 void ViewController::addChildViewController(const std::shared_ptr<ViewController> &child)

@@ -65,6 +65,14 @@ public:
     virtual void loadView();
     virtual void viewDidLoad();
 
+    // The view is about to be shown (it or a window or stack page holding it
+    // becomes visible), has been shown (called in the next cycle of the main
+    // event loop, once it is on screen), and has been hidden. Windows being
+    // minimised or restored by the desktop do not count.
+    virtual void viewWillAppear();
+    virtual void viewDidAppear();
+    virtual void viewDidDisappear();
+
     QString title() const { return m_title; }
     void setTitle(const QString &title) { m_title = title; }
 

@@ -4,3 +4,11 @@ vk_add_gtest(NAME AppPreferencesTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/VortiqKelvanePreferencesTest.cpp"
   LIBS VortiqKelvaneApp
   LABELS unit audio)
+
+# The preferences window's tabs, its warnings page and its Logging tab, on the
+# test display, against the real settings stores and logging.
+vk_add_gtest(NAME AppPreferencesTabsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PreferencesTabsTest.cpp"
+  LIBS VortiqKelvaneApp Qt6::Test
+  LABELS unit ui
+  GUI)
