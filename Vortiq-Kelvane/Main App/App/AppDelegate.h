@@ -35,6 +35,7 @@ class AppRecentRecordings;
 class AppRecordingController;
 class ControlPanelWindowController;
 class GlobalShortcuts;
+class PreferencesWindowController;
 class ProgressSheetController;
 class QMenu;
 class QTimer;
@@ -185,6 +186,12 @@ public:
     void togglePreviewWindow();
     void showRecordingSettingsWindow();
     void toggleControlPanelCommand();
+    // The preferences window, made on first use.
+    PreferencesWindowController *preferencesController();
+    void showPreferences();
+    // Shows the preferences window on the page with that identifier (an
+    // identifier of no page leaves the page as it was).
+    void showPreferencesTabWithIdentifier(const QString &identifier);
     // The tab index asked for last (the advanced tabs select it when they exist).
     int lastRequestedAdvancedTab() const { return m_lastRequestedTab; }
     QMenu *menuForTests(int index) const { return m_menus.value(index); }
@@ -226,6 +233,7 @@ private:
     bool m_terminationPending = false;
     QDateTime m_launchTime;
     std::unique_ptr<GlobalShortcuts> m_shortcuts;
+    std::unique_ptr<PreferencesWindowController> m_preferencesController;
     std::shared_ptr<AppRecordingController> m_recording;
     std::shared_ptr<AppRecentRecordings> m_recent;
     std::shared_ptr<ControlPanelWindowController> m_controlPanel;

@@ -7,6 +7,7 @@
 #include "App/KelvaneApp.h"
 #include "App/VortiqMainController.h"
 #include "App/VortiqMainWindowController.h"
+#include "Preferences/GeneralPreferencesTabController.h"
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Presets/PresetManager.h"
@@ -105,7 +106,7 @@ void AppDelegate::buildMainMenu()
     QMenu *app = new QMenu(appMenusTr("Vortiq Kelvane"));
     addMenuItem(app, appMenusTr("About Vortiq Kelvane"), kTagAbout, {});
     app->addSeparator();
-    addMenuItem(app, appMenusTr("Preferences..."), kTagPreferences, {});
+    addMenuItem(app, appMenusTr("Preferences..."), kTagPreferences, [this] { showPreferences(); });
     addMenuItem(app, appMenusTr("Check for Updates..."), kTagCheckForUpdates, {});
     addMenuItem(app, appMenusTr("Install Vortiq Audio Capture..."), kTagAudioCaptureDriver, {});
     app->addSeparator();
@@ -446,4 +447,26 @@ void AppDelegate::toggleControlPanelCommand()
         m_controlPanel->hide();
     else
         m_controlPanel->show();
+}
+
+PreferencesWindowController *AppDelegate::preferencesController()
+{
+    if (!m_preferencesController) {
+        std::weak_ptr<AppRecordingController> recording = m_recording;
+        m_preferencesController = PreferencesWindowController::makeDefault([recording] {
+            if (const auto controller = recording.lock())
+                controller->updateCaptureGuide();
+        });
+    }
+    return m_preferencesController.get();
+}
+
+void AppDelegate::showPreferences() { preferencesController()->showWindow(); }
+
+void AppDelegate::showPreferencesTabWithIdentifier(const QString &identifier)
+{
+    PreferencesWindowController *preferences = preferencesController();
+    if (const auto &tabs = preferences->contentViewController())
+        tabs->switchToTabWithIdentifier(identifier);
+    preferences->showWindow();
 }

@@ -46,6 +46,8 @@ public:
     virtual void resetMetadataRecorder() = 0;
     // The application is quitting: the input-event recorder ends.
     virtual void applicationWillQuit() = 0;
+    // Redraws the capture guide on screen from the current settings.
+    virtual void updateCaptureGuide() = 0;
     // The control panel's data source, and the panel the recording state goes to.
     virtual std::shared_ptr<KelvaneControlPanelDataSource> controlPanelDataSource() = 0;
     virtual void registerControlPanel(const std::shared_ptr<ControlPanelWindowController> &panel) = 0;

@@ -60,10 +60,7 @@ QVariantMap LoggingPreferencesTabController::makePair(const QString &label, quin
             {QStringLiteral("key"), areaKey(constant)}};
 }
 
-bool LoggingPreferencesTabController::isGroupRow(const QVariant &row)
-{
-    return row.typeId() == QMetaType::QString;
-}
+bool LoggingPreferencesTabController::isGroupRow(const QVariant &row) { return row.typeId() == QMetaType::QString; }
 
 QVariantList LoggingPreferencesTabController::tableContent()
 {
@@ -204,8 +201,8 @@ void LoggingPreferencesTabController::reloadTable()
     }
     table->resizeColumnToContents(kSwitchColumn);
     // The table's frame never grows past its rows.
-    table->setMaximumHeight(table->horizontalHeader()->sizeHint().height() + int(rows.size()) * int(kRowHeight) +
-                            2 * table->frameWidth());
+    table->setMaximumHeight(table->horizontalHeader()->sizeHint().height() + int(rows.size()) * int(kRowHeight)
+                            + 2 * table->frameWidth());
 }
 
 QCheckBox *LoggingPreferencesTabController::checkboxForRow(int row) const

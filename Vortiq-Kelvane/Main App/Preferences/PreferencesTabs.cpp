@@ -66,8 +66,7 @@ void BasePreferencesTabController::viewDidAppear()
 
 // --- PreferencesTabViewController ------------------------------------------------
 
-PreferencesTabViewController::PreferencesTabViewController(std::vector<TabViewItem> items,
-                                                           plat::UserDefaults *defaults)
+PreferencesTabViewController::PreferencesTabViewController(std::vector<TabViewItem> items, plat::UserDefaults *defaults)
     : m_items(std::move(items))
     , m_defaults(storeOr(defaults))
 {}
@@ -170,10 +169,10 @@ void WarningsPreferencesTabController::loadView()
     bold.setBold(true);
     m_alertsHeading->setFont(bold);
     m_accessibility = makeBox(QObject::tr("Accessibility warning"), kDontShowAccessibilityWarning);
-    m_recordingWhileEncoding =
-        makeBox(QObject::tr("Warning when recording while encoding"), kDontShowRecordingWhileEncodingWarning);
-    m_abortOrRetake =
-        makeBox(QObject::tr("Confirmation before aborting or retaking a recording"), kDontShowAbortOrRetakeRecordingWarning);
+    m_recordingWhileEncoding = makeBox(QObject::tr("Warning when recording while encoding"),
+                                       kDontShowRecordingWhileEncodingWarning);
+    m_abortOrRetake = makeBox(QObject::tr("Confirmation before aborting or retaking a recording"),
+                              kDontShowAbortOrRetakeRecordingWarning);
     refresh();
 }
 
@@ -206,9 +205,10 @@ void WarningsPreferencesTabController::setupConstraints()
     QWidget *heading = m_alertsHeading.data();
     QWidget *boxes[] = {m_accessibility.data(), m_recordingWhileEncoding.data(), m_abortOrRetake.data()};
     AutoLayoutAdditions::autoPinViewsToSuperviewEdge({heading}, A::Leading, i);
-    LayoutConstraintList made {relate(boxes[0], A::Leading, R::Equal, heading, A::Leading, UIConstants::controlIndent()),
-                               relate(boxes[1], A::Leading, R::Equal, boxes[0], A::Leading),
-                               relate(boxes[2], A::Leading, R::Equal, boxes[1], A::Leading)};
+    LayoutConstraintList made {
+        relate(boxes[0], A::Leading, R::Equal, heading, A::Leading, UIConstants::controlIndent()),
+        relate(boxes[1], A::Leading, R::Equal, boxes[0], A::Leading),
+        relate(boxes[2], A::Leading, R::Equal, boxes[1], A::Leading)};
     for (QWidget *box : boxes)
         made.push_back(LayoutConstraint::constraintWithItem(box, A::Height, R::Equal, nullptr, A::NotAnAttribute, 1.0,
                                                             box->sizeHint().height()));

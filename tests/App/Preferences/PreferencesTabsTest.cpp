@@ -71,9 +71,8 @@ struct Window
     explicit Window(plat::UserDefaults &store)
         : warnings(std::make_shared<WarningsPreferencesTabController>(&store))
         , tabs(std::make_shared<PreferencesTabViewController>(
-              std::vector<PreferencesTabViewController::TabViewItem> {{"narrow", "Narrow", narrow},
-                                                                      {"wide", "Wide", wide},
-                                                                      {"warnings", "Warnings", warnings}},
+              std::vector<PreferencesTabViewController::TabViewItem> {
+                  {"narrow", "Narrow", narrow}, {"wide", "Wide", wide}, {"warnings", "Warnings", warnings}},
               &store))
     {
         tabs->view()->resize(PreferencesTabViewController::kTabViewWidth, 400);
@@ -140,7 +139,8 @@ TEST(PreferencesTabsTest, PagesAreFittedAfreshOnEveryAppearanceAndTakeNoFocus)
     EXPECT_EQ(narrowFrame.width(), 300);
     EXPECT_NEAR(narrowFrame.left(), container->width() - narrowFrame.right() - 1, 1);
     EXPECT_GT(narrowFrame.left(), 0);
-    EXPECT_NE(narrow.view()->window()->focusWidget(), narrow.field) << "no field of an appearing page holds the keyboard focus";
+    EXPECT_NE(narrow.view()->window()->focusWidget(), narrow.field)
+        << "no field of an appearing page holds the keyboard focus";
 
     window.select(1);
     QWidget *wideContainer = window.wide->view()->parentWidget();
@@ -193,8 +193,8 @@ protected:
     {
         const QVariantList rows = LoggingPreferencesTabController::tableContent();
         for (int row = 0; row < rows.size(); ++row)
-            if (!LoggingPreferencesTabController::isGroupRow(rows[row]) &&
-                rows[row].toMap().value("label").toString() == label)
+            if (!LoggingPreferencesTabController::isGroupRow(rows[row])
+                && rows[row].toMap().value("label").toString() == label)
                 return row;
         return -1;
     }

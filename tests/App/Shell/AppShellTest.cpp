@@ -6,7 +6,11 @@
 #include "App/VortiqMainWindowController.h"
 #include "Presets/PresetManager.h"
 #include "App/VortiqMainController.h"
+#include "Preferences/GeneralPreferencesTabController.h"
 #include "Preferences/VortiqKelvanePreferences.h"
+#include "Utilities/Views/NonFocusingColorWell.h"
+#include "QLXShared/Source/Audio/AudioDevice.h"
+#include "tests/Platform/Audio/HAL/PulseTestModules.h"
 #include "ProgressSheet/ProgressSheetController.h"
 
 #include "QLXSharedModern/BlackWindow/QLXSegmentedControl.h"
@@ -22,7 +26,12 @@
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QAction>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QColorDialog>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QSlider>
 #include <QtWidgets/QMainWindow>
 
 #include <gtest/gtest.h>
@@ -49,6 +58,7 @@ public:
         pendingStop = std::move(done);
     }
     void applicationWillQuit() override { ++willQuitCalls; }
+    void updateCaptureGuide() override { ++captureGuideUpdates; }
     void beginPresetModificationGrouping() override {}
     void endPresetModificationGrouping() override {}
     void resetMetadataRecorder() override {}
@@ -61,6 +71,7 @@ public:
     bool camera = true;
     int stopCalls = 0;
     int willQuitCalls = 0;
+    int captureGuideUpdates = 0;
     std::function<void()> pendingStop;
 };
 
@@ -472,3 +483,96 @@ TEST(AppFoldersTest, APlainFileInTheWayIsAnError)
 }
 
 } // namespace
+
+// The preferences window from its menu item and by page, and the General
+// tab: while it is shown a capture-guide change redraws the guide through the
+// recording controller; once it is gone, changes do not come through it.
+TEST_F(AppShellTest, PreferencesOpenOnAPageAndTheGeneralTabRedrawsTheGuideWhileShown)
+{
+    plat::UserDefaults &store = plat::UserDefaults::standardUserDefaults();
+    store.removeObjectForKey(kLastSelectedPreferencesTab);
+    store.removeObjectForKey(kCaptureGuideWidth);
+    store.removeObjectForKey(kCaptureGuideColorIdle);
+    delegate->applicationDidFinishLaunching();
+    delegate->menuItemWithTag(AppDelegate::kTagPreferences)->trigger();
+    PreferencesWindowController *preferences = delegate->preferencesController();
+    ASSERT_TRUE(vktest::waitUntil([&] { return preferences->window()->isVisible(); }));
+    const auto &tabs = preferences->contentViewController();
+    EXPECT_EQ(tabs->selectedTabIdentifier(), "general");
+    delegate->showPreferencesTabWithIdentifier(QStringLiteral("logging"));
+    EXPECT_EQ(tabs->selectedTabIdentifier(), "logging");
+    delegate->showPreferencesTabWithIdentifier(QStringLiteral("general"));
+    vktest::spinEventLoop(50);
+
+    auto general = std::dynamic_pointer_cast<GeneralPreferencesTabController>(tabs->tabViewItems()[0].page);
+    ASSERT_TRUE(general);
+    general->captureGuideWidthSlider()->setValue(7);
+    EXPECT_EQ(store.integerForKey(kCaptureGuideWidth), 7);
+    EXPECT_TRUE(vktest::waitUntil([&] { return general->captureGuideWidthPixelLabel()->text() == "7px"; }));
+    EXPECT_TRUE(vktest::waitUntil([&] { return recording->captureGuideUpdates > 0; }));
+
+    // A colour chosen in the well is stored and redraws the guide.
+    recording->captureGuideUpdates = 0;
+    QTest::mouseClick(general->captureGuideIdleColorWell(), Qt::LeftButton);
+    QColorDialog *chooser = nullptr;
+    ASSERT_TRUE(vktest::waitUntil([&] {
+        chooser = preferences->window()->findChild<QColorDialog *>(QStringLiteral("captureGuideColorChooser"));
+        return chooser && chooser->isVisible();
+    }));
+    chooser->setCurrentColor(QColor(10, 200, 30));
+    chooser->accept();
+    EXPECT_EQ(VortiqKelvanePreferences::defaultController().captureGuideColorIdle(), QColor(10, 200, 30));
+    EXPECT_EQ(general->captureGuideIdleColorWell()->color(), QColor(10, 200, 30));
+    EXPECT_TRUE(vktest::waitUntil([&] { return recording->captureGuideUpdates > 0; }));
+
+    // Another page shown: the General tab no longer passes changes on.
+    delegate->showPreferencesTabWithIdentifier(QStringLiteral("warnings"));
+    vktest::spinEventLoop(50);
+    recording->captureGuideUpdates = 0;
+    store.setInteger(3, kCaptureGuideWidth);
+    vktest::spinEventLoop(100);
+    EXPECT_EQ(recording->captureGuideUpdates, 0);
+
+    preferences->close();
+    EXPECT_FALSE(preferences->window()->isVisible());
+    store.removeObjectForKey(kCaptureGuideWidth);
+    store.removeObjectForKey(kCaptureGuideColorIdle);
+    store.removeObjectForKey(kLastSelectedPreferencesTab);
+}
+
+// The preview pop-up offers the default output first and never the
+// application-sound capture device, and follows the sound server's outputs
+// while the tab is open.
+TEST(GeneralPreferencesTabTest, ThePreviewPopUpFollowsTheOutputs)
+{
+    GeneralPreferencesTabController tab;
+    tab.view()->show();
+    vktest::spinEventLoop(50);
+    QComboBox *popup = tab.popupPreviewDevice();
+    const auto devices = GeneralPreferencesTabController::outputDevices();
+    ASSERT_FALSE(devices.empty());
+    EXPECT_TRUE(devices.front()->isEqual(AudioDevice::proxiedDefaultSystemOutput().get()));
+    for (const auto &device : devices)
+        EXPECT_FALSE(device->isApplicationAudioCaptureDevice()) << qPrintable(device->deviceName());
+    ASSERT_EQ(popup->count(), int(devices.size()));
+
+    const QString name = pulsetest::uniqueName(QStringLiteral("vk_prefs_output"));
+    auto findSink = [&] {
+        for (int index = 0; index < popup->count(); ++index)
+            if (popup->itemData(index).toString().contains(name))
+                return index;
+        return -1;
+    };
+    {
+        pulsetest::ScopedModule sink(pulsetest::nullSinkArguments(name));
+        ASSERT_TRUE(sink.isLoaded());
+        ASSERT_TRUE(vktest::waitUntil([&] { return findSink() >= 0; }, 10000)) << "a new output is offered";
+        // Choosing it makes it the preview device.
+        const int index = findSink();
+        popup->setCurrentIndex(index);
+        emit popup->activated(index);
+        EXPECT_TRUE(GeneralPreferencesTabController::previewOutputDevice()->deviceUID().contains(name));
+    }
+    EXPECT_TRUE(vktest::waitUntil([&] { return findSink() < 0; }, 10000)) << "a removed output is no longer offered";
+    EXPECT_EQ(popup->currentIndex(), 0) << "the default output is chosen when the preview device goes";
+}

@@ -4,8 +4,8 @@
 vk_add_gtest(NAME AppShellTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/AppShellTest.cpp" "${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/PresetListTest.cpp"
-  LIBS VortiqKelvaneApp
-  LABELS unit ui x11
+  LIBS VortiqKelvaneApp Qt6::Test
+  LABELS unit ui x11 audio
   GUI
   RUN_SERIAL)
 
