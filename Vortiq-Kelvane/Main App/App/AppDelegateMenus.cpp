@@ -453,10 +453,30 @@ PreferencesWindowController *AppDelegate::preferencesController()
 {
     if (!m_preferencesController) {
         std::weak_ptr<AppRecordingController> recording = m_recording;
-        m_preferencesController = PreferencesWindowController::makeDefault([recording] {
-            if (const auto controller = recording.lock())
-                controller->updateCaptureGuide();
-        });
+        ShortcutPreferencesTabController::Hooks shortcuts;
+        shortcuts.menuItems = [this] {
+            QList<QAction *> items;
+            std::function<void(QMenu *)> collect = [&](QMenu *menu) {
+                for (QAction *item : menu->actions()) {
+                    items << item;
+                    if (item->menu())
+                        collect(item->menu());
+                }
+            };
+            for (QMenu *menu : m_menus)
+                collect(menu);
+            return items;
+        };
+        shortcuts.menuItemForShortcut = [this](const QString &shortcutKey) { return menuItemForShortcut(shortcutKey); };
+        shortcuts.unavailableShortcutKeys = [this] {
+            return m_shortcuts ? m_shortcuts->unavailableShortcutKeys() : QSet<QString>();
+        };
+        m_preferencesController = PreferencesWindowController::makeDefault(
+            [recording] {
+                if (const auto controller = recording.lock())
+                    controller->updateCaptureGuide();
+            },
+            std::move(shortcuts));
     }
     return m_preferencesController.get();
 }

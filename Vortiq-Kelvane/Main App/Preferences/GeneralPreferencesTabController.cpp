@@ -97,9 +97,10 @@ std::vector<std::shared_ptr<AudioDevice>> GeneralPreferencesTabController::outpu
         devices.erase(std::remove_if(devices.begin(), devices.end(),
                                      [&](const auto &device) { return device && device->isEqual(capture.get()); }),
                       devices.end());
-    devices.erase(std::remove_if(devices.begin(), devices.end(),
-                                 [](const auto &device) { return !device || device->isApplicationAudioCaptureDevice(); }),
-                  devices.end());
+    devices.erase(
+        std::remove_if(devices.begin(), devices.end(),
+                       [](const auto &device) { return !device || device->isApplicationAudioCaptureDevice(); }),
+        devices.end());
     if (const auto proxy = AudioDevice::proxiedDefaultSystemOutput())
         devices.insert(devices.begin(), proxy);
     return devices;
@@ -145,9 +146,8 @@ NonFocusingColorWell *GeneralPreferencesTabController::colorWell(const QString &
     auto *well = new NonFocusingColorWell(view());
     well->setObjectName(key);
     well->setFixedSize(50, 24);
-    new ColorWellClicks(well, [key](const QColor &colour) {
-        settings().setObject(SegmentArchiveValues::archivedColour(colour), key);
-    });
+    new ColorWellClicks(
+        well, [key](const QColor &colour) { settings().setObject(SegmentArchiveValues::archivedColour(colour), key); });
     m_wells.emplace_back(key, well);
     return well;
 }
@@ -187,8 +187,8 @@ void GeneralPreferencesTabController::loadView()
     m_lowSpaceSlider->setRange(kLowSpaceMinimumGigabytes, kLowSpaceMaximumGigabytes);
     m_lowSpaceLabel = new QLabel(view());
     QObject::connect(m_lowSpaceSlider.data(), &QSlider::valueChanged, view(), [this](int gigabytes) {
-        VortiqKelvanePreferences::defaultController().setStopRecordingWhenLowOnSpaceThreshold(
-            quint64(gigabytes) * kBytesPerGigabyte);
+        VortiqKelvanePreferences::defaultController().setStopRecordingWhenLowOnSpaceThreshold(quint64(gigabytes)
+                                                                                              * kBytesPerGigabyte);
         showLowSpaceThreshold();
     });
     QCheckBox *savePeriodically = checkbox(tr("Save the recording periodically, every"), kSaveMovieFragments);
@@ -209,8 +209,8 @@ void GeneralPreferencesTabController::loadView()
     // Usage statistics.
     QLabel *statisticsHeading = heading(tr("Usage Statistics"));
     QCheckBox *statistics = checkbox(tr("Send anonymous usage statistics"), kAllowStatisticsCollection);
-    auto *statisticsDescription =
-        new QLabel(tr("Statistics tell which features are used; they never contain your recordings."), view());
+    auto *statisticsDescription = new QLabel(
+        tr("Statistics tell which features are used; they never contain your recordings."), view());
     statisticsDescription->setWordWrap(true);
     m_statisticsViews = {statisticsHeading, statistics, statisticsDescription};
 
@@ -239,8 +239,8 @@ void GeneralPreferencesTabController::loadView()
     QCheckBox *menuBar = checkbox(tr("Show the recording status in the menu bar"), kShowStatusInMenuBar);
     QCheckBox *animations = checkbox(tr("Switch modes without animation"), kDisableModeSwitchingAnimations);
     QCheckBox *beep = checkbox(tr("Beep during the countdown"), kPlayCountdownSounds);
-    QCheckBox *cameraQuality =
-        checkbox(tr("Manage the camera quality automatically"), kAutomaticallyManageCameraQuality);
+    QCheckBox *cameraQuality = checkbox(tr("Manage the camera quality automatically"),
+                                        kAutomaticallyManageCameraQuality);
     QCheckBox *colourCorrection = checkbox(tr("Correct colours"), kEnableColorCorrection);
 
     m_rows = {
@@ -269,7 +269,8 @@ void GeneralPreferencesTabController::loadView()
         m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
                                     [this](const Row &row) {
                                         return std::find(m_statisticsViews.begin(), m_statisticsViews.end(),
-                                                         row.parts.front()) != m_statisticsViews.end();
+                                                         row.parts.front())
+                                               != m_statisticsViews.end();
                                     }),
                      m_rows.end());
     }
@@ -323,9 +324,9 @@ void GeneralPreferencesTabController::refreshFromStore()
     VortiqKelvanePreferences &preferences = VortiqKelvanePreferences::defaultController();
     {
         const QSignalBlocker quiet(m_lowSpaceSlider.data());
-        m_lowSpaceSlider->setValue(int(std::clamp<quint64>(preferences.stopRecordingWhenLowOnSpaceThreshold() /
-                                                               quint64(kBytesPerGigabyte),
-                                                           kLowSpaceMinimumGigabytes, kLowSpaceMaximumGigabytes)));
+        m_lowSpaceSlider->setValue(
+            int(std::clamp<quint64>(preferences.stopRecordingWhenLowOnSpaceThreshold() / quint64(kBytesPerGigabyte),
+                                    kLowSpaceMinimumGigabytes, kLowSpaceMaximumGigabytes)));
     }
     showLowSpaceThreshold();
     m_savePeriodicallyTimeText->setText(QString::number(settings().integerForKey(kSaveMovieFragmentsTimeInSeconds)));
@@ -353,9 +354,9 @@ void GeneralPreferencesTabController::viewWillAppear()
     refreshFromStore();
     m_settingTokens.clear();
     std::weak_ptr<bool> alive = m_alive;
-    const QString guideKeys[] = {kShowCaptureGuideBeforeRecording, kShowCaptureGuideDuringRecording,
-                                 kCaptureGuideWidth,               kCaptureGuideColorIdle,
-                                 kCaptureGuideColorPaused,         kCaptureGuideColorRecording};
+    const QString guideKeys[] = {
+        kShowCaptureGuideBeforeRecording, kShowCaptureGuideDuringRecording, kCaptureGuideWidth,
+        kCaptureGuideColorIdle,           kCaptureGuideColorPaused,         kCaptureGuideColorRecording};
     for (const QString &key : guideKeys) {
         const bool width = key == kCaptureGuideWidth;
         // Observers run on the thread that changed the setting.
@@ -393,8 +394,8 @@ void GeneralPreferencesTabController::setupConstraints()
     for (QLabel *label : m_guideLabels)
         labelWidth = std::max(labelWidth, label->sizeHint().width());
     for (QLabel *label : m_guideLabels)
-        made.push_back(LayoutConstraint::constraintWithItem(label, A::Width, R::Equal, nullptr, A::NotAnAttribute,
-                                                            1.0, labelWidth));
+        made.push_back(LayoutConstraint::constraintWithItem(label, A::Width, R::Equal, nullptr, A::NotAnAttribute, 1.0,
+                                                            labelWidth));
     QWidget *previousRow = nullptr;
     QWidget *sectionHeading = nullptr;
     for (const Row &row : m_rows) {
@@ -445,12 +446,14 @@ PreferencesWindowController::PreferencesWindowController(std::shared_ptr<Prefere
 
 PreferencesWindowController::~PreferencesWindowController() { delete m_window.data(); }
 
-std::unique_ptr<PreferencesWindowController>
-PreferencesWindowController::makeDefault(std::function<void()> updateCaptureGuide)
+std::unique_ptr<PreferencesWindowController> PreferencesWindowController::makeDefault(
+    std::function<void()> updateCaptureGuide, ShortcutPreferencesTabController::Hooks shortcuts)
 {
     std::vector<PreferencesTabViewController::TabViewItem> items {
         {QStringLiteral("general"), QObject::tr("General"),
          std::make_shared<GeneralPreferencesTabController>(std::move(updateCaptureGuide))},
+        {QStringLiteral("shortcuts"), QObject::tr("Shortcuts"),
+         std::make_shared<ShortcutPreferencesTabController>(std::move(shortcuts))},
         {QStringLiteral("warnings"), QObject::tr("Warnings"), std::make_shared<WarningsPreferencesTabController>()},
         {QStringLiteral("logging"), QObject::tr("Logging"), std::make_shared<LoggingPreferencesTabController>()},
     };

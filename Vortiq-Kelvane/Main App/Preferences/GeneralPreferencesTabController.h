@@ -14,6 +14,7 @@
 #include "VortiqKelvaneAppExport.h"
 
 #include "Preferences/PreferencesTabs.h"
+#include "Preferences/ShortcutPreferencesTabController.h"
 
 #include "Platform/Foundation/ObservationToken.h"
 
@@ -121,9 +122,10 @@ public:
     explicit PreferencesWindowController(std::shared_ptr<PreferencesTabViewController> tabs);
     ~PreferencesWindowController();
 
-    // The General, Logging and Warnings pages; `updateCaptureGuide` as for
-    // the General tab.
-    static std::unique_ptr<PreferencesWindowController> makeDefault(std::function<void()> updateCaptureGuide);
+    // The General, Shortcuts, Warnings and Logging pages; `updateCaptureGuide`
+    // as for the General tab, `shortcuts` as for the Shortcuts tab.
+    static std::unique_ptr<PreferencesWindowController> makeDefault(std::function<void()> updateCaptureGuide,
+                                                                    ShortcutPreferencesTabController::Hooks shortcuts);
 
     QWidget *window() const { return m_window.data(); }
     const std::shared_ptr<PreferencesTabViewController> &contentViewController() const { return m_tabs; }

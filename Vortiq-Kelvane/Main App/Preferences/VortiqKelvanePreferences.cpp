@@ -250,7 +250,11 @@ QString VortiqKelvanePreferences::keyForKeyPath(const QString &keyPath)
 
 QString VortiqKelvanePreferences::stringForShortcut(const QString &key)
 {
-    const QVariantMap shortcut = store().dictionaryForKey(key);
+    return stringForShortcutDictionary(store().dictionaryForKey(key));
+}
+
+QString VortiqKelvanePreferences::stringForShortcutDictionary(const QVariantMap &shortcut)
+{
     const quint64 flags = shortcut.value(kShortcutModifierFlagsKey).toULongLong();
     QString modifiers;
     if (flags & ModifierFlags::kControl)

@@ -138,6 +138,8 @@ public:
     static QString keyForKeyPath(const QString &keyPath);
     // Modifier names, then the key's name in upper case ("Shift+Super+1").
     static QString stringForShortcut(const QString &key);
+    // The same for a shortcut dictionary.
+    static QString stringForShortcutDictionary(const QVariantMap &shortcut);
     // "<key code>-<modifier flags>", zeros when the key holds no shortcut.
     static QString keyCodeAndModifiersStringForShortcut(const QString &key);
     // The key paths of the ten shortcuts and of kShortcutsEnabled.

@@ -12,3 +12,14 @@ vk_add_gtest(NAME AppPreferencesTabsTest
   LIBS VortiqKelvaneApp Qt6::Test
   LABELS unit ui
   GUI)
+
+# The shortcut page typed into with real X key events; it pauses and grabs
+# the global hot keys, so it runs alone.
+vk_add_gtest(NAME AppShortcutPreferencesTabTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/ShortcutPreferencesTabTest.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.h"
+  LIBS VortiqKelvaneApp Qt6::Test PkgConfig::XCB_INPUT
+  LABELS unit ui x11
+  GUI
+  RUN_SERIAL)

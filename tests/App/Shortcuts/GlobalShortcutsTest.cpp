@@ -36,16 +36,13 @@ using plat::VirtualKey;
 
 namespace {
 
-constexpr std::uint8_t kShortcutXShift = 50;
-constexpr std::uint8_t kShortcutXSuper = 133;
-constexpr std::uint8_t kShortcutXControl = 37;
-constexpr std::uint8_t kShortcutXNumLock = 77;
+constexpr std::uint8_t kShortcutXShift = vktest::kXKeyShiftL;
+constexpr std::uint8_t kShortcutXSuper = vktest::kXKeySuperL;
+constexpr std::uint8_t kShortcutXControl = vktest::kXKeyControlL;
+constexpr std::uint8_t kShortcutXNumLock = vktest::kXKeyNumLock;
 constexpr int kShortcutWaitMs = 5000;
 
-std::uint8_t shortcutXKey(VirtualKey::Code code)
-{
-    return std::uint8_t(*plat::KeyCodeTable::evdevXKeycodeForCode(code));
-}
+std::uint8_t shortcutXKey(VirtualKey::Code code) { return vktest::xKeycodeFor(code); }
 
 plat::UserDefaults &shortcutsStore() { return plat::UserDefaults::standardUserDefaults(); }
 

@@ -28,15 +28,15 @@ using plat::VirtualKey;
 
 namespace {
 
-constexpr std::uint8_t kXShiftL = 50;
-constexpr std::uint8_t kXSuperL = 133;
-constexpr std::uint8_t kXControlL = 37;
-constexpr std::uint8_t kXCapsLock = 66;
-constexpr std::uint8_t kXNumLock = 77;
+using vktest::kXKeyCapsLock;
+using vktest::kXKeyControlL;
+using vktest::kXKeyNumLock;
+using vktest::kXKeyShiftL;
+using vktest::kXKeySuperL;
 constexpr std::uint16_t kXShiftSuper = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4;
 constexpr int kHotKeyWaitMs = 5000;
 
-std::uint8_t hotKeyXKey(VirtualKey::Code code) { return std::uint8_t(*KeyCodeTable::evdevXKeycodeForCode(code)); }
+std::uint8_t hotKeyXKey(VirtualKey::Code code) { return vktest::xKeycodeFor(code); }
 
 const KeyCombination kShiftCommand1 {VirtualKey::k1, ModifierFlags::kShift | ModifierFlags::kCommand};
 const KeyCombination kShiftCommand2 {VirtualKey::k2, ModifierFlags::kShift | ModifierFlags::kCommand};
@@ -103,11 +103,11 @@ protected:
 
     void typeShiftSuper(std::uint8_t key)
     {
-        keys.keyDown(kXShiftL);
-        keys.keyDown(kXSuperL);
+        keys.keyDown(kXKeyShiftL);
+        keys.keyDown(kXKeySuperL);
         keys.tap(key);
-        keys.keyUp(kXSuperL);
-        keys.keyUp(kXShiftL);
+        keys.keyUp(kXKeySuperL);
+        keys.keyUp(kXKeyShiftL);
     }
 
     // Nothing more arrives for a while.
@@ -132,18 +132,18 @@ TEST_F(HotKeysTest, ShortcutReachesItsActionOnTheMainThreadInEveryLockState)
     EXPECT_EQ(stops, 0);
 
     // Caps Lock on, then Num Lock on as well, then Caps Lock off again.
-    for (std::uint8_t lock : {kXCapsLock, kXNumLock, kXCapsLock}) {
+    for (std::uint8_t lock : {kXKeyCapsLock, kXKeyNumLock, kXKeyCapsLock}) {
         keys.tap(lock);
         const int before = stops;
         typeShiftSuper(hotKeyXKey(VirtualKey::k2));
         EXPECT_TRUE(vktest::waitUntil([&] { return stops == before + 1; }, kHotKeyWaitMs)) << int(lock);
     }
-    keys.tap(kXNumLock);
+    keys.tap(kXKeyNumLock);
 
     // Other modifiers are another combination; the bare key is not the hot key.
-    keys.keyDown(kXControlL);
+    keys.keyDown(kXKeyControlL);
     typeShiftSuper(hotKeyXKey(VirtualKey::k1));
-    keys.keyUp(kXControlL);
+    keys.keyUp(kXKeyControlL);
     keys.tap(hotKeyXKey(VirtualKey::k1));
     settle();
     EXPECT_EQ(starts, 1);
@@ -155,8 +155,8 @@ TEST_F(HotKeysTest, HeldKeyFiresOnce)
     HotKeyCenter center;
     int starts = 0;
     ASSERT_TRUE(center.registerHotKey(countingHotKey(QStringLiteral("start"), kShiftCommand1, &starts)));
-    keys.keyDown(kXShiftL);
-    keys.keyDown(kXSuperL);
+    keys.keyDown(kXKeyShiftL);
+    keys.keyDown(kXKeySuperL);
     keys.keyDown(hotKeyXKey(VirtualKey::k1));
     // Longer than the server's repeat delay, with many repeats after it.
     vktest::spinEventLoop(1500);
@@ -167,8 +167,8 @@ TEST_F(HotKeysTest, HeldKeyFiresOnce)
     // millisecond of the release before it.
     for (int i = 0; i < 10; ++i)
         keys.tap(hotKeyXKey(VirtualKey::k1));
-    keys.keyUp(kXSuperL);
-    keys.keyUp(kXShiftL);
+    keys.keyUp(kXKeySuperL);
+    keys.keyUp(kXKeyShiftL);
     EXPECT_TRUE(vktest::waitUntil([&] { return starts == 11; }, kHotKeyWaitMs));
     settle();
     EXPECT_EQ(starts, 11);
@@ -249,10 +249,10 @@ TEST_F(HotKeysTest, ChangedKeyMapIsGrabbedAgain)
     // modifier, which only a new grab covers.
     runXmodmap({QStringLiteral("clear mod2"), QStringLiteral("add mod3 = Num_Lock")});
     vktest::spinEventLoop(500);
-    keys.tap(kXNumLock);
+    keys.tap(kXKeyNumLock);
     typeShiftSuper(hotKeyXKey(VirtualKey::k1));
     const bool fired = vktest::waitUntil([&] { return starts == 1; }, kHotKeyWaitMs);
-    keys.tap(kXNumLock);
+    keys.tap(kXKeyNumLock);
     runXmodmap({QStringLiteral("clear mod3"), QStringLiteral("add mod2 = Num_Lock")});
     EXPECT_TRUE(fired);
     EXPECT_TRUE(center.isActive(QStringLiteral("start")));

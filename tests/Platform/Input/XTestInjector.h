@@ -6,12 +6,31 @@
 // Every call returns once the server has carried it out. Keys and buttons
 // still held are released when the injector goes, so one test cannot leave
 // the next with a stuck modifier.
+#include "Platform/Input/KeyCodeTable.h"
+#include "Platform/Input/VirtualKey.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <set>
 
 namespace vktest {
+
+// X key codes of the test server's keyboard (evdev + 8) for the modifiers
+// and keys tests hold or tap by position.
+inline constexpr std::uint8_t kXKeyEscape = 9;
+inline constexpr std::uint8_t kXKeyControlL = 37;
+inline constexpr std::uint8_t kXKeyShiftL = 50;
+inline constexpr std::uint8_t kXKeyAltL = 64;
+inline constexpr std::uint8_t kXKeyCapsLock = 66;
+inline constexpr std::uint8_t kXKeyNumLock = 77;
+inline constexpr std::uint8_t kXKeySuperL = 133;
+
+// The X key code of a virtual key on the test keyboard.
+inline std::uint8_t xKeycodeFor(plat::VirtualKey::Code code)
+{
+    return std::uint8_t(*plat::KeyCodeTable::evdevXKeycodeForCode(code));
+}
 
 class XTestInjector
 {
