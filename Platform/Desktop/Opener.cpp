@@ -167,6 +167,12 @@ bool Opener::isBrowsable(const QUrl &url)
            && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
 }
 
+bool Opener::isMailLink(const QUrl &url)
+{
+    return url.isValid() && url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0 &&
+           !url.path().isEmpty();
+}
+
 QString Opener::desktopEntryPath(const QString &application)
 {
     if (application.isEmpty())
@@ -303,6 +309,8 @@ bool DesktopOpener::revealInFileManager(const QStringList &paths)
 
 bool DesktopOpener::openInBrowser(const QUrl &url) { return isBrowsable(url) && QDesktopServices::openUrl(url); }
 
+bool DesktopOpener::openMailLink(const QUrl &url) { return isMailLink(url) && QDesktopServices::openUrl(url); }
+
 bool DesktopOpener::openFileWithApplication(const QString &path, const QString &application, ErrorPtr *error)
 {
     const QStringList files = existingFiles({path});
@@ -344,6 +352,13 @@ bool RecordingOpener::openInBrowser(const QUrl &url)
     std::lock_guard lock(m_lock);
     m_requests.push_back({Kind::Browse, {}, url, {}});
     return isBrowsable(url);
+}
+
+bool RecordingOpener::openMailLink(const QUrl &url)
+{
+    std::lock_guard lock(m_lock);
+    m_requests.push_back({Kind::Mail, {}, url, {}});
+    return isMailLink(url);
 }
 
 bool RecordingOpener::openFileWithApplication(const QString &path, const QString &application, ErrorPtr *error)

@@ -1,12 +1,14 @@
 #pragma once
 // Hands files and addresses to the desktop: a file to its default
 // application, files to the file manager to be shown selected, a web address
-// to the browser, a file to a chosen application.
+// to the browser, a mail link to the mail program, a file to a chosen
+// application.
 //
 // The file manager is asked over D-Bus (org.freedesktop.FileManager1,
 // ShowItems); when no file manager answers, the files' folder is opened
-// instead. Only http and https addresses go to the browser; every other
-// scheme is refused, so text from outside never starts a program.
+// instead. Only http and https addresses go to the browser and only mailto
+// links (with an address) to the mail program; every other scheme is
+// refused, so text from outside never starts a program.
 //
 // A chosen application is a desktop entry (a .desktop file given by its path,
 // or its desktop file identifier, found under the XDG data folders'
@@ -55,6 +57,9 @@ public:
     virtual bool revealInFileManager(const QStringList &paths) = 0;
     // Opens an http or https address in the browser; false for other schemes.
     virtual bool openInBrowser(const QUrl &url) = 0;
+    // A new message in the user's mail program, from a mailto link with an
+    // address; false for anything else.
+    virtual bool openMailLink(const QUrl &url) = 0;
     // Opens the local file with the application of the desktop entry; false
     // and *error (kCannotOpenWithApplication) when there is no such file, no
     // usable entry, or the program did not start.
@@ -62,6 +67,8 @@ public:
                                          ErrorPtr *error = nullptr) = 0;
 
     static bool isBrowsable(const QUrl &url);
+    // A mailto link with an address.
+    static bool isMailLink(const QUrl &url);
 
     static const QString kErrorDomain; // "plat.Opener"
     static constexpr qint64 kCannotOpenWithApplication = 1;
@@ -85,24 +92,26 @@ public:
     bool openFile(const QString &path) override;
     bool revealInFileManager(const QStringList &paths) override;
     bool openInBrowser(const QUrl &url) override;
+    bool openMailLink(const QUrl &url) override;
     bool openFileWithApplication(const QString &path, const QString &application, ErrorPtr *error = nullptr) override;
 };
 
 class PLAT_DESKTOP_EXPORT RecordingOpener : public Opener
 {
 public:
-    enum class Kind { OpenFile, Reveal, Browse, OpenWith };
+    enum class Kind { OpenFile, Reveal, Browse, Mail, OpenWith };
     struct Request
     {
         Kind kind;
         QStringList paths; // OpenFile, Reveal and OpenWith
-        QUrl url; // Browse
+        QUrl url; // Browse and Mail
         QString application; // OpenWith
     };
 
     bool openFile(const QString &path) override;
     bool revealInFileManager(const QStringList &paths) override;
     bool openInBrowser(const QUrl &url) override;
+    bool openMailLink(const QUrl &url) override;
     // Records the request; answers false with an error when the file does
     // not exist or after setRefusesApplications(true).
     bool openFileWithApplication(const QString &path, const QString &application, ErrorPtr *error = nullptr) override;

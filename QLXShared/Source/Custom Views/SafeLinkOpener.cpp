@@ -2,20 +2,13 @@
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
-#include <QtGui/QDesktopServices>
+#include "Platform/Desktop/Opener.h"
 
 const QString SafeLinkOpener::kErrorDomain = QStringLiteral("SafeLinkOpenerErrorDomain");
 
 bool SafeLinkOpener::isOpenable(const QUrl &url)
 {
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        return !url.host().isEmpty();
-    if (scheme == QLatin1String("mailto"))
-        return !url.path().isEmpty();
-    return false;
+    return plat::Opener::isBrowsable(url) || plat::Opener::isMailLink(url);
 }
 
 bool SafeLinkOpener::openLink(const QUrl &url, plat::ErrorPtr *error)
@@ -27,7 +20,9 @@ bool SafeLinkOpener::openLink(const QUrl &url, plat::ErrorPtr *error)
                                             plat::format("The link %@ cannot be opened", url.toString())));
         return false;
     }
-    if (!QDesktopServices::openUrl(url)) {
+    const std::shared_ptr<plat::Opener> desktop = plat::Opener::shared();
+    const bool opened = plat::Opener::isMailLink(url) ? desktop->openMailLink(url) : desktop->openInBrowser(url);
+    if (!opened) {
         QLXSharedLog(kQLXLogFlagWarning, kQLXLogAsync, "The desktop could not open %@", url.toString());
         plat::fail(error, plat::Error::make(kErrorDomain, kOpenFailedError,
                                             plat::format("The desktop could not open %@", url.toString())));

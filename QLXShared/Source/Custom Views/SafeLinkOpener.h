@@ -5,7 +5,10 @@
 // schemes) is refused, so a link in a text can never start something else
 // on this machine.
 //
-// Threads: stateless; main thread (Qt's desktop services live there).
+// Links go to the desktop through plat::Opener::shared(), so tests record
+// them instead of opening them.
+//
+// Threads: stateless; main thread (the desktop opener lives there).
 #include "QLXSharedExport.h"
 
 #include "Platform/Foundation/Error.h"

@@ -46,6 +46,10 @@ TEST(OpenerTest, OnlyWebAddressesGoToTheBrowser)
                                 "ftp://example.org/", "https://", "not a url"})
         EXPECT_FALSE(opener.openInBrowser(QUrl(QString::fromLatin1(refused)))) << refused;
     EXPECT_FALSE(opener.openFile(QStringLiteral("/nonexistent/movie.mov")));
+    // Only mail links with an address go to the mail program.
+    for (const char *refused : {"mailto:", "https://example.org/", "file:///etc/passwd", "javascript:alert(1)"})
+        EXPECT_FALSE(opener.openMailLink(QUrl(QString::fromLatin1(refused)))) << refused;
+    EXPECT_TRUE(plat::Opener::isMailLink(QUrl(QStringLiteral("mailto:help@example.org?subject=a%26b"))));
 }
 
 TEST(OpenerTest, RecordingOpenerStandsInForTheDesktop)
@@ -56,8 +60,10 @@ TEST(OpenerTest, RecordingOpenerStandsInForTheDesktop)
     EXPECT_TRUE(plat::Opener::shared()->openInBrowser(QUrl(QStringLiteral("https://example.org/watch?v=1"))));
     EXPECT_FALSE(plat::Opener::shared()->openInBrowser(QUrl(QStringLiteral("file:///etc/passwd"))));
     plat::Opener::shared()->revealInFileManager({QStringLiteral("/tmp")});
+    EXPECT_TRUE(plat::Opener::shared()->openMailLink(QUrl(QStringLiteral("mailto:help@example.org"))));
     const auto requests = recording->requests();
-    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[3].kind, plat::RecordingOpener::Kind::Mail);
     EXPECT_EQ(requests[0].kind, plat::RecordingOpener::Kind::Browse);
     EXPECT_EQ(requests[0].url, QUrl(QStringLiteral("https://example.org/watch?v=1")));
     EXPECT_EQ(requests[2].kind, plat::RecordingOpener::Kind::Reveal);
