@@ -169,8 +169,8 @@ bool Opener::isBrowsable(const QUrl &url)
 
 bool Opener::isMailLink(const QUrl &url)
 {
-    return url.isValid() && url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0 &&
-           !url.path().isEmpty();
+    return url.isValid() && url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0
+           && !url.path().isEmpty();
 }
 
 QString Opener::desktopEntryPath(const QString &application)

@@ -25,6 +25,7 @@
 #include "Platform/Input/HotKeys/HotKey.h"
 #include "Platform/Input/HotKeys/HotKeyCenter.h"
 #include "Shortcuts/GlobalShortcuts.h"
+#include "Support/LinkController.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
@@ -188,6 +189,18 @@ void AppDelegate::buildMainMenu()
     addMenuItem(window, appMenusTr("Developer Window"), kTagDeveloperWindow, {});
 
     QMenu *help = new QMenu(appMenusTr("Help"));
+    auto links = std::make_shared<LinkController>();
+    const auto link = [links](void (LinkController::*page)()) { return [links, page] { ((*links).*page)(); }; };
+    addMenuItem(help, appMenusTr("Vortiq Kelvane Help"), 0, link(&LinkController::showHelpSite));
+    addMenuItem(help, appMenusTr("Frequently Asked Questions"), 0, link(&LinkController::showVortiqKelvaneFAQ));
+    addMenuItem(help, appMenusTr("Tips"), 0, link(&LinkController::showVortiqKelvaneTips));
+    addMenuItem(help, appMenusTr("Videos"), 0, link(&LinkController::showVortiqKelvaneVideos));
+    help->addSeparator();
+    addMenuItem(help, appMenusTr("Vortiq Audio Capture Troubleshooting"), 0,
+                link(&LinkController::showVortiqAudioCaptureTroubleshooting));
+    addMenuItem(help, appMenusTr("Vortiq Kelvane Website"), 0, link(&LinkController::showWebsite));
+    help->addSeparator();
+    addMenuItem(help, appMenusTr("New Support Request..."), 0, link(&LinkController::showNewSupportRequest));
     addMenuItem(help, appMenusTr("Send Information to Support..."), kTagSendToSupport, {});
 
     m_menus = {app, file, edit, presets, view, window, help};

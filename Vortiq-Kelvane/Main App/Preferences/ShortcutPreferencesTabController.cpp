@@ -127,7 +127,8 @@ void ShortcutPreferencesTabController::viewWillAppear()
 
 void ShortcutPreferencesTabController::showUnavailableShortcuts()
 {
-    const QSet<QString> unavailable = m_hooks.unavailableShortcutKeys ? m_hooks.unavailableShortcutKeys() : QSet<QString>();
+    const QSet<QString> unavailable = m_hooks.unavailableShortcutKeys ? m_hooks.unavailableShortcutKeys()
+                                                                      : QSet<QString>();
     for (Row &row : m_rows)
         row.unavailable->setVisible(unavailable.contains(row.key));
 }
@@ -165,7 +166,10 @@ void ShortcutPreferencesTabController::applyShortcutsEnabled()
 
 void ShortcutPreferencesTabController::enabledValueChanged() { applyShortcutsEnabled(); }
 
-void ShortcutPreferencesTabController::resetPopovers() { VortiqKelvanePreferences::defaultController().resetPopovers(); }
+void ShortcutPreferencesTabController::resetPopovers()
+{
+    VortiqKelvanePreferences::defaultController().resetPopovers();
+}
 
 void ShortcutPreferencesTabController::resetShortcuts()
 {
@@ -194,8 +198,8 @@ void ShortcutPreferencesTabController::shortcutRecorderDidEndRecording(ShortcutR
     plat::HotKeyCenter::shared().resume();
 }
 
-bool ShortcutPreferencesTabController::shouldUnconditionallyAllowModifierFlags(ShortcutRecorderControl *,
-                                                                               quint64 flags, quint16)
+bool ShortcutPreferencesTabController::shouldUnconditionallyAllowModifierFlags(ShortcutRecorderControl *, quint64 flags,
+                                                                               quint16)
 {
     return flags != 0;
 }
@@ -226,8 +230,9 @@ bool ShortcutPreferencesTabController::isKeyCodeAndFlagsTaken(quint16 keyCode, q
         const QVariantMap &value = row.control->objectValue();
         if (value.isEmpty())
             continue;
-        if (value == candidate || (value.value(kShortcutKeyCodeKey).toULongLong() == keyCode &&
-                                   value.value(kShortcutModifierFlagsKey).toULongLong() == flags)) {
+        if (value == candidate
+            || (value.value(kShortcutKeyCodeKey).toULongLong() == keyCode
+                && value.value(kShortcutModifierFlagsKey).toULongLong() == flags)) {
             if (reason)
                 *reason = QCoreApplication::translate("Shortcuts", "Shortcut already in use.");
             return true;

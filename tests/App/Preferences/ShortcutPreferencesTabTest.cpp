@@ -107,8 +107,8 @@ TEST_F(ShortcutTabTest, AShortcutAnotherControlHoldsIsRefusedAndAFreeOneIsStored
     // A free one is stored in the setting.
     type({kXKeyShiftL, kXKeySuperL}, xKeycodeFor(VirtualKey::k7));
     EXPECT_FALSE(start->isRecording());
-    const QVariantMap wanted =
-        VortiqKelvanePreferences::shortcutDictionary(ModifierFlags::kShift | ModifierFlags::kCommand, VirtualKey::k7);
+    const QVariantMap wanted = VortiqKelvanePreferences::shortcutDictionary(
+        ModifierFlags::kShift | ModifierFlags::kCommand, VirtualKey::k7);
     EXPECT_EQ(start->objectValue(), wanted);
     EXPECT_EQ(plat::UserDefaults::standardUserDefaults().dictionaryForKey(kShortcutStartRecording), wanted);
 

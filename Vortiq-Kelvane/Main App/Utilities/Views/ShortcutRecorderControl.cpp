@@ -26,8 +26,8 @@ using plat::VirtualKey;
 
 namespace {
 
-constexpr ModifierFlags::Flags kRecordedFlags =
-    ModifierFlags::kShift | ModifierFlags::kControl | ModifierFlags::kOption | ModifierFlags::kCommand;
+constexpr ModifierFlags::Flags kRecordedFlags = ModifierFlags::kShift | ModifierFlags::kControl | ModifierFlags::kOption
+                                                | ModifierFlags::kCommand;
 
 bool isFunctionKey(quint16 code)
 {
@@ -56,11 +56,11 @@ bool ShortcutValidator::isKeyCodeAndFlagsTaken(quint16 keyCode, quint64 flags, Q
 {
     if (m_delegate && m_delegate->isKeyCodeAndFlagsTaken(keyCode, flags, reason))
         return true;
-    if (m_delegate && m_delegate->shortcutValidatorShouldCheckMenu() &&
-        isKeyCodeAndFlagsTakenInMenu(keyCode, flags, reason))
+    if (m_delegate && m_delegate->shortcutValidatorShouldCheckMenu()
+        && isKeyCodeAndFlagsTakenInMenu(keyCode, flags, reason))
         return true;
-    return m_delegate && m_delegate->shortcutValidatorShouldCheckSystemShortcuts() &&
-           isKeyCodeAndFlagsTakenInSystem(keyCode, flags, reason);
+    return m_delegate && m_delegate->shortcutValidatorShouldCheckSystemShortcuts()
+           && isKeyCodeAndFlagsTakenInSystem(keyCode, flags, reason);
 }
 
 bool ShortcutValidator::isKeyCodeAndFlagsTakenInMenu(quint16 keyCode, quint64 flags, QString *reason) const
@@ -89,9 +89,9 @@ bool ShortcutValidator::isKeyCodeAndFlagsTakenInSystem(quint16 keyCode, quint64 
     // combination that another client holds.
     plat::HotKeyCenter trial;
     plat::ErrorPtr error;
-    const auto probe = plat::HotKey::create(QStringLiteral("shortcut-validator-trial"),
-                                            plat::KeyCombination {VirtualKey::Code(keyCode), ModifierFlags::Flags(flags)},
-                                            [](const plat::HotKey &) {});
+    const auto probe = plat::HotKey::create(
+        QStringLiteral("shortcut-validator-trial"),
+        plat::KeyCombination {VirtualKey::Code(keyCode), ModifierFlags::Flags(flags)}, [](const plat::HotKey &) {});
     if (trial.registerHotKey(probe, &error)) {
         trial.unregisterAll();
         return false;
@@ -205,8 +205,8 @@ void ShortcutRecorderControl::refuse(const QString &reason)
 
 void ShortcutRecorderControl::record(quint16 keyCode, quint64 flags)
 {
-    if (!modifiersAreAcceptable(keyCode, flags) &&
-        !(m_delegate && m_delegate->shouldUnconditionallyAllowModifierFlags(this, flags, keyCode))) {
+    if (!modifiersAreAcceptable(keyCode, flags)
+        && !(m_delegate && m_delegate->shouldUnconditionallyAllowModifierFlags(this, flags, keyCode))) {
         refuse(QObject::tr("A shortcut needs Super, Alt or Ctrl, unless it is a function key."));
         return;
     }
