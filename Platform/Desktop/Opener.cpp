@@ -6,6 +6,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QUrlQuery>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
@@ -169,8 +170,9 @@ bool Opener::isBrowsable(const QUrl &url)
 
 bool Opener::isMailLink(const QUrl &url)
 {
+    // The address is the path ("mailto:a@b") or a "to" field ("mailto:?to=a@b").
     return url.isValid() && url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0
-           && !url.path().isEmpty();
+           && (!url.path().isEmpty() || !QUrlQuery(url).queryItemValue(QStringLiteral("to")).isEmpty());
 }
 
 QString Opener::desktopEntryPath(const QString &application)

@@ -67,7 +67,7 @@ public:
                                          ErrorPtr *error = nullptr) = 0;
 
     static bool isBrowsable(const QUrl &url);
-    // A mailto link with an address.
+    // A mailto link with an address (as its path or its "to" field).
     static bool isMailLink(const QUrl &url);
 
     static const QString kErrorDomain; // "plat.Opener"

@@ -13,6 +13,10 @@ const QString kLocalizedFailureReasonKey = QStringLiteral("PlatLocalizedFailureR
 const QString kLocalizedRecoverySuggestionKey = QStringLiteral("PlatLocalizedRecoverySuggestion");
 const QString kUnderlyingErrorKey = QStringLiteral("PlatUnderlyingError");
 const QString kFilePathErrorKey = QStringLiteral("PlatFilePath");
+const QString kLocalizedRecoveryOptionsKey = QStringLiteral("NSLocalizedRecoveryOptions");
+const QString kRecoveryAttempterKey = QStringLiteral("NSRecoveryAttempter");
+
+ErrorRecoveryAttempter::~ErrorRecoveryAttempter() = default;
 
 const QString kPosixErrorDomain = QStringLiteral("PlatPOSIXErrorDomain");
 const QString kPlatformErrorDomain = QStringLiteral("PlatPlatformErrorDomain");
@@ -86,6 +90,19 @@ QString Error::localizedDescription() const
 QString Error::localizedFailureReason() const { return stringValue(m_userInfo, kLocalizedFailureReasonKey); }
 
 QString Error::localizedRecoverySuggestion() const { return stringValue(m_userInfo, kLocalizedRecoverySuggestionKey); }
+
+QStringList Error::localizedRecoveryOptions() const
+{
+    return m_userInfo.value(kLocalizedRecoveryOptionsKey).toStringList();
+}
+
+ErrorRecoveryAttempterPtr Error::recoveryAttempter() const
+{
+    const auto it = m_userInfo.constFind(kRecoveryAttempterKey);
+    if (it == m_userInfo.constEnd() || !it->canConvert<ErrorRecoveryAttempterPtr>())
+        return nullptr;
+    return it->value<ErrorRecoveryAttempterPtr>();
+}
 
 ErrorPtr Error::underlyingError() const
 {

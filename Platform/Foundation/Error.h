@@ -8,6 +8,7 @@
 
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 
 #include <memory>
@@ -23,10 +24,25 @@ PLAT_FOUNDATION_EXPORT extern const QString kLocalizedFailureReasonKey; // QStri
 PLAT_FOUNDATION_EXPORT extern const QString kLocalizedRecoverySuggestionKey; // QString
 PLAT_FOUNDATION_EXPORT extern const QString kUnderlyingErrorKey; // ErrorPtr in a QVariant
 PLAT_FOUNDATION_EXPORT extern const QString kFilePathErrorKey; // QString
+// The buttons an error is presented with, in order (QStringList), and the
+// object that is told which one was chosen (ErrorRecoveryAttemptPtr in a
+// QVariant).
+PLAT_FOUNDATION_EXPORT extern const QString kLocalizedRecoveryOptionsKey; // "NSLocalizedRecoveryOptions"
+PLAT_FOUNDATION_EXPORT extern const QString kRecoveryAttempterKey; // "NSRecoveryAttempter"
 
 // Domains of the errors the platform layer itself makes.
 PLAT_FOUNDATION_EXPORT extern const QString kPosixErrorDomain; // code = errno
 PLAT_FOUNDATION_EXPORT extern const QString kPlatformErrorDomain; // codes: PlatformErrorCodes.h
+
+// Told which recovery option of a presented error the user chose (its index
+// among the error's options); answers whether the recovery succeeded.
+class PLAT_FOUNDATION_EXPORT ErrorRecoveryAttempter
+{
+public:
+    virtual ~ErrorRecoveryAttempter();
+    virtual bool attemptRecoveryFromError(const ErrorPtr &error, quint64 optionIndex) = 0;
+};
+using ErrorRecoveryAttempterPtr = std::shared_ptr<ErrorRecoveryAttempter>;
 
 class PLAT_FOUNDATION_EXPORT Error
 {
@@ -53,6 +69,8 @@ public:
     QString localizedFailureReason() const;
     QString localizedRecoverySuggestion() const;
     ErrorPtr underlyingError() const;
+    QStringList localizedRecoveryOptions() const;
+    ErrorRecoveryAttempterPtr recoveryAttempter() const;
 
     // "Error Domain=<domain> Code=<code> \"<description>\"" plus user info.
     QString description() const;
@@ -74,3 +92,5 @@ inline bool fail(ErrorPtr *out, ErrorPtr error)
 } // namespace plat
 
 Q_DECLARE_METATYPE(plat::ErrorPtr)
+
+Q_DECLARE_METATYPE(plat::ErrorRecoveryAttempterPtr)

@@ -7,8 +7,10 @@
 #include "Presets/PresetManager.h"
 #include "ProgressSheet/ProgressSheetController.h"
 #include "Shortcuts/GlobalShortcuts.h"
+#include "Support/KelvaneErrorRecoveryAttempter.h"
 
 #include "QLXAVFoundation/Source/Utils/QLXAVSystem.h"
+#include "QLXShared/Source/Foundation/ErrorQLXAdditions.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedEditing/Source/ControlPanel/ControlPanelGlue.h"
 #include "QLXSharedEditing/Source/ControlPanel/ControlPanelWindowController.h"
@@ -16,6 +18,7 @@
 #include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
 #include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
 #include "QLXSharedModern/Classes/DiscreteGraphicsSanity.h"
+#include "QLXSharedModern/Error/QLXError.h"
 #include "QLXSharedModern/UI/NotifyingAlert.h"
 #include "QLXSharedModern/ViewControllers/ViewController.h"
 
@@ -174,6 +177,41 @@ int AppDelegate::runAlert(const QString &message, const QString &informative)
     // "No" first: it is the default button.
     return m_alertRunner(appDelegateTr(message), appDelegateTr(informative),
                          {appDelegateTr(QStringLiteral("No")), appDelegateTr(QStringLiteral("Yes"))});
+}
+
+plat::ErrorPtr AppDelegate::willPresentError(const plat::ErrorPtr &error) const
+{
+    if (!error || error->recoveryAttempter())
+        return error;
+    QVariantMap userInfo = error->userInfo();
+    const QString support = appDelegateTr(QStringLiteral("Send to Support"));
+    if (!error->localizedRecoverySuggestion().isEmpty())
+        userInfo.insert(plat::kLocalizedRecoverySuggestionKey, support);
+    userInfo.insert(plat::kLocalizedRecoveryOptionsKey, QStringList {appDelegateTr(QStringLiteral("OK")), support});
+    userInfo.insert(plat::kRecoveryAttempterKey,
+                    QVariant::fromValue<plat::ErrorRecoveryAttempterPtr>(
+                        KelvaneErrorRecoveryAttempter::attempterWithSupportOptionIndex(1)));
+    if (const QString reasons = ErrorQLXAdditions::chainedReasons(*error); !reasons.isNull())
+        userInfo.insert(plat::kLocalizedDescriptionKey, reasons);
+    auto dressed = std::make_shared<QLXError>(error->domain().isEmpty() ? kErrorDomain : error->domain(), error->code(),
+                                              userInfo);
+    if (const auto *original = dynamic_cast<const QLXError *>(error.get()))
+        dressed->takeCopyOfSupportValues(*original);
+    return dressed;
+}
+
+void AppDelegate::presentError(const plat::ErrorPtr &error)
+{
+    const plat::ErrorPtr shown = willPresentError(error);
+    if (!shown)
+        return;
+    QStringList options = shown->localizedRecoveryOptions();
+    if (options.isEmpty())
+        options << appDelegateTr(QStringLiteral("OK"));
+    const int answer = m_alertRunner(shown->localizedDescription(), shown->localizedRecoverySuggestion(), options);
+    const int index = answer - ModalAlert::kFirstButtonReturn;
+    if (const auto attempter = shown->recoveryAttempter(); attempter && index >= 0 && index < options.size())
+        attempter->attemptRecoveryFromError(shown, quint64(index));
 }
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()

@@ -16,6 +16,8 @@
 // main-thread timer.
 #include "VortiqKelvaneAppExport.h"
 
+#include "Platform/Foundation/Error.h"
+
 #include "Shortcuts/GlobalShortcutTarget.h"
 
 #include "Platform/Foundation/ObservationToken.h"
@@ -152,6 +154,16 @@ public:
     QString vortiqMoviesPath() const;
     QString vortiqProjectsPath() const;
     QString vortiqCachesPath() const;
+
+    // Every error the application shows passes through here: unless it has a
+    // recovery attempter of its own it gets the options "OK" and "Send to
+    // Support" (the second composes a support mail about it), its chain of
+    // reasons as its description, and the domain "Vortiq Kelvane" when it has
+    // none.
+    plat::ErrorPtr willPresentError(const plat::ErrorPtr &error) const;
+    // Shows the error as an alert with its options and tells its recovery
+    // attempter which one was chosen.
+    void presentError(const plat::ErrorPtr &error);
 
     void showMainWindow();
     VortiqMainWindowController *mainWindowController() const { return m_mainWindowController.get(); }

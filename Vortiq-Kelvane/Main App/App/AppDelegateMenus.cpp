@@ -25,6 +25,7 @@
 #include "Platform/Input/HotKeys/HotKey.h"
 #include "Platform/Input/HotKeys/HotKeyCenter.h"
 #include "Shortcuts/GlobalShortcuts.h"
+#include "Support/KelvaneErrorRecoveryAttempter.h"
 #include "Support/LinkController.h"
 
 #include <QtCore/QCoreApplication>
@@ -201,7 +202,8 @@ void AppDelegate::buildMainMenu()
     addMenuItem(help, appMenusTr("Vortiq Kelvane Website"), 0, link(&LinkController::showWebsite));
     help->addSeparator();
     addMenuItem(help, appMenusTr("New Support Request..."), 0, link(&LinkController::showNewSupportRequest));
-    addMenuItem(help, appMenusTr("Send Information to Support..."), kTagSendToSupport, {});
+    addMenuItem(help, appMenusTr("Send Information to Support..."), kTagSendToSupport,
+                [] { KelvaneErrorRecoveryAttempter::sendInformationToSupport(); });
 
     m_menus = {app, file, edit, presets, view, window, help};
     for (QMenu *menu : std::as_const(m_menus)) {

@@ -50,6 +50,8 @@ TEST(OpenerTest, OnlyWebAddressesGoToTheBrowser)
     for (const char *refused : {"mailto:", "https://example.org/", "file:///etc/passwd", "javascript:alert(1)"})
         EXPECT_FALSE(opener.openMailLink(QUrl(QString::fromLatin1(refused)))) << refused;
     EXPECT_TRUE(plat::Opener::isMailLink(QUrl(QStringLiteral("mailto:help@example.org?subject=a%26b"))));
+    EXPECT_TRUE(plat::Opener::isMailLink(QUrl(QStringLiteral("mailto:?to=help%40example.org&subject=x"))));
+    EXPECT_FALSE(plat::Opener::isMailLink(QUrl(QStringLiteral("mailto:?subject=x"))));
 }
 
 TEST(OpenerTest, RecordingOpenerStandsInForTheDesktop)
