@@ -540,6 +540,8 @@ void RecentRecording::createThumbnailImage()
                 picture = imageOfPixelBuffer(image);
             else
                 QLXLog(kQLXLogFlagError, kQLXLogAsync, "No thumbnail for %@: %@", self->name(), e);
+            if (!QCoreApplication::instance())
+                return; // the application is gone: nothing to show or save
             plat::DispatchQueue::main()->async([self, holder, picture] {
                 if (!picture.isNull())
                     self->storeThumbnail(picture);
