@@ -279,6 +279,8 @@ bool SchedulesWindowController::setSchedule(const std::shared_ptr<ScheduledRecor
     }
     m_sleepPrevented = true;
 
+    refreshTexts();
+    m_window->adjustSize();
     if (!wasVisible) {
         QPointF origin(0, 0);
         const QString stored = plat::UserDefaults::standardUserDefaults().stringForKey(kWindowFrameDefaultsKey);
@@ -294,7 +296,6 @@ bool SchedulesWindowController::setSchedule(const std::shared_ptr<ScheduledRecor
         m_window->setWindowOpacity(0.0);
         setWindowOrigin(origin);
     }
-    refreshTexts();
     m_window->show();
     WindowFades::fadeIn(m_window.data(), nullptr, static_cast<float>(kFadeSeconds));
     didChange(QStringLiteral("schedule"));
