@@ -491,6 +491,32 @@ TEST_F(RecentRecordingsFixture, AReencodeGivesADecodableMovieOfThePresetSizeAtTh
     EXPECT_EQ(listFileUUIDs().first(), uuidText(copy));
 }
 
+TEST_F(RecentRecordingsFixture, AnEditedProjectIsNotGivenTheMoviesOwnSound)
+{
+    const QString movie = makeMovie(m_movies, "cut.mov", "160x120");
+    std::shared_ptr<FFmpegRenderStandIn> standIn;
+    RecentRecording::setEncoderMaker([&](const std::shared_ptr<Project> &, const plat::ScreenPtr &,
+                                         plat::ErrorPtr *) -> std::shared_ptr<RecentRecordingEncoder> {
+        standIn = std::make_shared<FFmpegRenderStandIn>(movie, false);
+        return standIn;
+    });
+    const auto recording = recordingWithThumbnail(movie);
+    bool loaded = false;
+    recording->loadEditingProjectAndResolveAssets(
+        [&](bool ok, const plat::ErrorPtr &, const QVariantMap &) { loaded = ok; });
+    ASSERT_TRUE(vktest::waitUntil([&] { return loaded; }, 20000));
+    plat::ErrorPtr error;
+    ASSERT_TRUE(recording->editingProject()->cutWithRange(
+        plat::MediaTimeRange(plat::MediaTime::make(1, 2), plat::MediaTime::make(1, 2)), true, &error))
+        << (error ? error->localizedDescription().toStdString() : std::string());
+    const auto copy = recording->copyForEncoding();
+    bool started = false;
+    copy->kickOffEditedProjectEncoding([&](bool ok, const plat::ErrorPtr &) { started = ok; }, nullptr);
+    ASSERT_TRUE(vktest::waitUntil([&] { return started && !copy->isEncoding(); }, 60000));
+    ASSERT_TRUE(standIn);
+    EXPECT_TRUE(standIn->passthrough.isEmpty()) << "a cut picture gets the project's own sound";
+}
+
 TEST_F(RecentRecordingsFixture, AFailedReencodeKeepsTheOriginalAndReportsOnce)
 {
     const QString movie = makeMovie(m_movies, "keep.mov", "160x120");
@@ -595,6 +621,61 @@ TEST_F(RecentRecordingsFixture, DeletingAnEncodingRecordingAsksAndYesCancelsIt)
     EXPECT_EQ(finished, 0) << "a cancellation never calls the finished handler";
     EXPECT_TRUE(QFileInfo::exists(movie)) << "deleting leaves the movie";
     EXPECT_TRUE(QFileInfo::exists(RecentRecording::archivePathForUUID(recording->uuid())));
+}
+
+TEST_F(RecentRecordingsFixture, ClearingAllAsksWhileEncodingAndClearingMissingKeepsUsableOnes)
+{
+    const QString kept = makeMovie(m_movies, "kept.mov", "160x120", 1.0);
+    const QString gone = makeMovie(m_movies, "gone.mov", "160x120", 1.0);
+    auto manager = restartedManager();
+    const auto usable = recordingWithThumbnail(kept);
+    const auto missing = recordingWithThumbnail(gone);
+    manager->addRecentRecording(usable);
+    manager->addRecentRecording(missing);
+    ASSERT_TRUE(QFile::remove(gone));
+    missing->updateMovieFilePath();
+    manager->clearMissingRecentRecordings();
+    ASSERT_EQ(manager->numberOfRecentRecordings(), 1);
+    EXPECT_EQ(manager->firstRecording(), usable);
+    EXPECT_EQ(listFileUUIDs(), QStringList {uuidText(usable)});
+
+    class NeverEnding : public RecentRecordingEncoder
+    {
+    public:
+        void setPassthroughAudioFromURL(const QUrl &) override {}
+        void encodeSceneTo(const QUrl &, const std::shared_ptr<ExportOption> &, ProgressHandler) override {}
+        void cancelEncodingAndPublishing(CancelHandler handler) override { handler(false, 0.0); }
+    };
+    RecentRecording::setEncoderMaker([](const std::shared_ptr<Project> &, const plat::ScreenPtr &, plat::ErrorPtr *) {
+        return std::make_shared<NeverEnding>();
+    });
+    bool started = false;
+    RecentRecordingsManager::encodeRecentRecordingAndCreateNewRR(
+        usable, [&](bool ok, const plat::ErrorPtr &) { started = ok; });
+    ASSERT_TRUE(vktest::waitUntil([&] { return started; }, 20000));
+    ASSERT_EQ(manager->numberOfRecentRecordings(), 2);
+    const auto encoding = manager->firstRecording();
+    plat::ErrorPtr refused;
+    RecentRecordingsManager::encodeRecentRecordingAndCreateNewRR(encoding,
+                                                                 [&](bool, const plat::ErrorPtr &e) { refused = e; });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->localizedDescription(), QStringLiteral("This recording is already encoding, cannot encode it."));
+
+    QStringList buttons;
+    int answer = 1000; // "No" comes first here
+    RecentRecording::setAlertRunnerForTesting([&](const QString &, const QString &, const QStringList &b) {
+        buttons = b;
+        return answer;
+    });
+    manager->clearAllRecentRecordings();
+    EXPECT_EQ(buttons, (QStringList {"No", "Yes"}));
+    EXPECT_EQ(manager->numberOfRecentRecordings(), 2);
+    EXPECT_TRUE(encoding->isEncoding());
+    answer = 1001;
+    manager->clearAllRecentRecordings();
+    EXPECT_EQ(manager->numberOfRecentRecordings(), 0);
+    EXPECT_FALSE(encoding->isEncoding());
+    EXPECT_TRUE(listFileUUIDs().isEmpty());
 }
 
 TEST(ProgressTest, AChildCountsInItsParentUntilCancelled)
