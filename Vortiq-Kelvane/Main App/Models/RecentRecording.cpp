@@ -32,6 +32,7 @@
 #include <QtGui/QPainter>
 
 #include <cmath>
+#include <utility>
 
 const QString RecentRecording::kClassName = QStringLiteral("RecentRecording");
 const QString RecentRecording::kFormerClassName = QStringLiteral("KelvaneProject");
@@ -100,7 +101,14 @@ QImage imageOfPixelBuffer(const plat::PixelBufferPtr &buffer)
 
 RecentRecording::RecentRecording() { registerArchiveClass(); }
 
-RecentRecording::~RecentRecording() = default;
+RecentRecording::~RecentRecording()
+{
+    std::unique_ptr<plat::ImageGenerator> generator;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        generator = std::move(m_thumbnailGenerator);
+    }
+}
 
 void RecentRecording::registerArchiveClass()
 {
@@ -527,25 +535,40 @@ void RecentRecording::createThumbnailImage()
         return;
     }
     generator->setAppliesPreferredTrackTransform(true);
-    // The generator lives until its answer has reached the main thread; the
-    // answer keeps the recording alive until it has run.
-    auto holder = std::make_shared<std::unique_ptr<plat::ImageGenerator>>(std::move(generator));
-    auto self = shared_from_this();
-    (*holder)->generateImagesAsynchronouslyForTimes(
+    // The recording keeps its generator until the picture has reached the main
+    // thread, and a generator is never destroyed on its own worker: the
+    // worker's answer holds the recording only weakly.
+    plat::ImageGenerator *running = generator.get();
+    std::unique_ptr<plat::ImageGenerator> previous;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        previous = std::exchange(m_thumbnailGenerator, std::move(generator));
+    }
+    previous.reset();
+    const std::weak_ptr<RecentRecording> weakSelf = weak_from_this();
+    running->generateImagesAsynchronouslyForTimes(
         {asset->duration().multiplyByFloat64(0.5)},
-        [self, holder](const plat::MediaTime &, const plat::PixelBufferPtr &image, const plat::MediaTime &,
-                       plat::ImageGenerator::Result result, const plat::ErrorPtr &e) {
+        [weakSelf, running](const plat::MediaTime &, const plat::PixelBufferPtr &image, const plat::MediaTime &,
+                            plat::ImageGenerator::Result result, const plat::ErrorPtr &e) {
             QImage picture;
             if (result == plat::ImageGenerator::Result::Succeeded)
                 picture = imageOfPixelBuffer(image);
             else
-                QLXLog(kQLXLogFlagError, kQLXLogAsync, "No thumbnail for %@: %@", self->name(), e);
+                QLXLog(kQLXLogFlagError, kQLXLogAsync, "No thumbnail of a recent recording: %@", e);
             if (!QCoreApplication::instance())
                 return; // the application is gone: nothing to show or save
-            plat::DispatchQueue::main()->async([self, holder, picture] {
+            plat::DispatchQueue::main()->async([weakSelf, running, picture] {
+                const auto self = weakSelf.lock();
+                if (!self)
+                    return;
                 if (!picture.isNull())
                     self->storeThumbnail(picture);
-                holder->reset();
+                std::unique_ptr<plat::ImageGenerator> done;
+                {
+                    std::lock_guard<std::mutex> lock(self->m_lock);
+                    if (self->m_thumbnailGenerator.get() == running)
+                        done = std::move(self->m_thumbnailGenerator);
+                }
             });
         });
 }

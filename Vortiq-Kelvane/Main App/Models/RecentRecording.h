@@ -47,6 +47,7 @@ class ExportOption;
 class Preset;
 class Project;
 namespace plat {
+class ImageGenerator;
 class Progress;
 class Screen;
 } // namespace plat
@@ -242,6 +243,9 @@ private:
     plat::MediaTime m_duration;
     QString m_lastGoodName;
     QImage m_thumbnailImage;
+    // The generator of the thumbnail being made; destroyed outside the lock,
+    // on the main thread or with the recording.
+    std::unique_ptr<plat::ImageGenerator> m_thumbnailGenerator;
 
     // Main thread (or the one thread decoding the recording).
     std::shared_ptr<Preset> m_preset;
