@@ -275,4 +275,7 @@ private:
     std::shared_ptr<bool> m_alive;
     AfterRecordingActions m_afterRecording;
     std::shared_ptr<ProgressSheetController> m_afterRecordingSheet;
+    // The copy being re-encoded after a recording; released on the main
+    // thread when its encode ends or is cancelled.
+    std::shared_ptr<RecentRecording> m_reencodingCopy;
 };

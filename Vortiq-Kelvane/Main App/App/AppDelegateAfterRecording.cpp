@@ -137,16 +137,24 @@ void AppDelegate::reencodeVideoTrack(const std::shared_ptr<RecentRecording> &rec
     const auto copyPreset = copy->preset();
     copy->setVideoCodecToUseWhenEncoding(copyPreset ? copyPreset->outputVideoCodecActual() : plat::kVideoCodecH264);
 
+    // The delegate holds the copy while it encodes; the handlers below hold it
+    // weakly, so nothing the encoder keeps can keep the copy (and with it the
+    // encoder) alive on the encoder's own thread.
+    m_reencodingCopy = copy;
+    const std::weak_ptr<RecentRecording> weakCopy = copy;
+    const std::weak_ptr<bool> alive = m_alive;
     auto cancelled = std::make_shared<bool>(false);
-    auto sheet = std::make_shared<ProgressSheetController>([copy, cancelled] {
+    auto sheet = std::make_shared<ProgressSheetController>([this, alive, weakCopy, cancelled] {
         *cancelled = true;
-        copy->cancelEncoding();
+        if (const auto copy = weakCopy.lock())
+            copy->cancelEncoding(); // its cancellation keeps it until the encoder has stopped
+        if (alive.lock())
+            m_reencodingCopy.reset();
     });
     sheet->setSheetTitle(afterRecordingText("Re-encoding video, to align frame boundaries ..."));
     presentAfterRecordingSheet(sheet);
 
     const std::weak_ptr<ProgressSheetController> weakSheet = sheet;
-    const std::weak_ptr<RecentRecording> weakCopy = copy;
     auto observation = std::make_shared<plat::ObservationToken>(copy->observe(
         QStringLiteral("progressAsDouble"), plat::ObservingOption::New, [weakSheet, weakCopy](const auto &) {
             plat::DispatchQueue::main()->async([weakSheet, weakCopy] {
@@ -156,13 +164,13 @@ void AppDelegate::reencodeVideoTrack(const std::shared_ptr<RecentRecording> &rec
                     sheet->updateProgressBar(static_cast<quint64>(std::floor(copy->progressAsDouble() * 100.0)), 100);
             });
         }));
-    const std::weak_ptr<bool> alive = m_alive;
-    copy->kickOffEditedProjectEncoding(nullptr, [this, alive, recording, copy, sheet, cancelled, observation,
+    copy->kickOffEditedProjectEncoding(nullptr, [this, alive, recording, weakCopy, sheet, cancelled, observation,
                                                  completion](bool success, const plat::ErrorPtr &error) mutable {
         observation->cancel();
         if (!alive.lock())
             return;
-        if (success) {
+        const auto copy = weakCopy.lock();
+        if (success && copy) {
             const auto movie = recording->movieFile();
             const auto encoded = copy->movieFile();
             QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "After re-encoding, replacing %@ with %@",
@@ -184,6 +192,12 @@ void AppDelegate::reencodeVideoTrack(const std::shared_ptr<RecentRecording> &rec
         sheet->close();
         if (m_afterRecordingSheet == sheet)
             m_afterRecordingSheet.reset();
+        // Released on a later turn of the main loop, after this handler (which
+        // the copy's encoder holds) has returned.
+        plat::DispatchQueue::main()->async([this, alive, weakCopy] {
+            if (alive.lock() && m_reencodingCopy == weakCopy.lock())
+                m_reencodingCopy.reset();
+        });
     });
 }
 

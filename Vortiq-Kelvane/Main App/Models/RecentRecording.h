@@ -261,6 +261,7 @@ private:
     std::shared_ptr<RecentRecording> m_sourceForEncoding;
     std::shared_ptr<RecentRecordingEncoder> m_encoder;
     QString m_reservedDestination;
+    bool m_cancelledBeforeStart = false; // a cancellation came while the project loaded
     std::vector<std::shared_ptr<void>> m_progressObservations;
 };
 

@@ -137,8 +137,11 @@ void RecentRecording::kickOffEditedProjectEncoding(EncodingHandler completion, E
         return;
     }
     auto self = shared_from_this();
+    m_cancelledBeforeStart = false;
     loadEditingProjectAndResolveAssets(
         [self, completion, finished](bool ok, const plat::ErrorPtr &error, const QVariantMap &) {
+            if (self->m_cancelledBeforeStart)
+                return; // cancelled while the project loaded: nothing starts, nothing is reported
             if (ok) {
                 self->continueEncodingWithCompletionHandler(completion, finished);
                 return;
@@ -309,6 +312,7 @@ void RecentRecording::cancelEncoding()
 {
     const auto movie = movieFile();
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Cancelling encoding of %@", movie ? movie->path() : name());
+    m_cancelledBeforeStart = true;
     if (m_encodingProgress)
         m_encodingProgress->cancel();
     if (m_encoder) {

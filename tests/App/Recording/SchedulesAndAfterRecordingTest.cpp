@@ -408,6 +408,28 @@ TEST_F(AfterRecordingFixture, CancellingTheMergeEndsTheWorkflowSilently)
     EXPECT_EQ(after.readAll(), before);
 }
 
+TEST_F(AfterRecordingFixture, CancellingTheReencodeEndsTheWorkflowWithoutAnAlert)
+{
+    const QString movie = makeMovieWithSound(QDir(m_folder).filePath("halt.mov"), {"sine=f=440:d=2"});
+    int made = 0;
+    RecentRecording::setEncoderMaker([&](const std::shared_ptr<Project> &, const plat::ScreenPtr &, plat::ErrorPtr *) {
+        ++made;
+        return std::make_shared<AfterRecordingRenderStandIn>(movie);
+    });
+    const auto recording = recordingOf(movie, [](Preset &p) {
+        p.setAutomaticallyReencodeAfterRecording(true);
+        p.setOpenWithAppAfterRecord(true);
+    });
+    m_delegate->continueRecordingWorkflowUsingProject(recording);
+    ASSERT_TRUE(m_delegate->afterRecordingSheet());
+    m_delegate->afterRecordingSheet()->cancel(); // while the project still loads
+    vktest::spinEventLoop(2000);
+    EXPECT_EQ(made, 0) << "nothing starts after the cancellation";
+    EXPECT_EQ(m_steps, QStringList {"animation"}) << "no error, no final action";
+    EXPECT_EQ(videoSizeOf(movie), QSize(320, 240));
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), QStringList {"halt.mov"});
+}
+
 TEST_F(AfterRecordingFixture, AReplacementAcrossFileSystemsLeavesNoBackup)
 {
     const QString old = QDir(m_folder).filePath("cross.mov");
