@@ -6,6 +6,7 @@
 #include "QLXShared/Source/Utils/Power.h"
 #include "QLXShared/Source/Utils/QLXAlert.h"
 #include "QLXShared/Source/Utils/ScreenFrameUnion.h"
+#include "QLXShared/Source/Windowing/TransparentWindow.h"
 #include "QLXShared/Source/Windowing/WindowFades.h"
 #include "QLXSharedModern/AppKit/ScreenUniqueID.h"
 #include "QLXSharedModern/Classes/SleepControl.h"
@@ -157,6 +158,9 @@ void SchedulesWindowController::loadWindow()
                           static_cast<QWidget *>(m_countdownLabel.data()), static_cast<QWidget *>(cancel)})
         layout->addWidget(part);
     window->adjustSize();
+    // A floating window on every workspace, so the countdown stays in sight.
+    WindowLevels::setLevel(window, WindowLevels::kFloatingLevel);
+    WindowLevels::setCanJoinAllSpaces(window, true);
     m_window = window;
     refreshTexts();
 }

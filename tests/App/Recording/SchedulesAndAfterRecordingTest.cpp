@@ -11,6 +11,8 @@
 #include "tests/support/FFmpegCommand.h"
 #include "tests/support/VkTest.h"
 
+#include "QLXShared/Source/Windowing/TransparentWindow.h"
+
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 #include "QLXSharedModern/Publication/ExportOption.h"
@@ -116,6 +118,7 @@ TEST_F(ScheduleFixture, ACountdownKicksOffOnceAtFiveSecondsAndStopsWaiting)
         scheduleIn(10), [&](const auto &) { ++kicked; }, [] { FAIL(); }));
     EXPECT_EQ(m_prevented, 1);
     EXPECT_TRUE(m_controller->isWindowVisible());
+    EXPECT_TRUE(WindowLevels::canJoinAllSpaces(m_controller->window()));
     EXPECT_TRUE(m_controller->isTimerRunning());
     QStringList shown;
     for (int i = 0; i < 5; ++i) {
