@@ -146,7 +146,7 @@ void RecentRecordingsManager::loadRecentRecordingsInBackground(const QString &li
             self->m_loadingProgress.store(static_cast<double>(*loadedCount) / static_cast<double>(count));
         }
     };
-    const qsizetype lanes = std::min<qsizetype>(kMaxConcurrentLoads, count);
+    const qsizetype lanes = std::min<qsizetype>(m_maxConcurrentLoads, count);
     for (qsizetype lane = 0; lane < lanes; ++lane)
         group->async(plat::DispatchQueue::global(), worker);
 

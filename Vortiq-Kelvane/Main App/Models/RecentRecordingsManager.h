@@ -70,6 +70,8 @@ public:
     bool isLoadingRecordings() const override { return m_isLoading.load(); }
     bool cancelLoadingRecordings() const { return m_cancelLoading.load(); }
     double loadingProgress() const override { return m_loadingProgress.load(); }
+    // How many archives are read at once (4; measurements compare others).
+    void setMaxConcurrentLoads(int count) { m_maxConcurrentLoads = count < 1 ? 1 : count; }
     // Blocks until the running load's reads are over (tests, benchmarks);
     // the merge still comes on the main queue.
     void waitForLoadingReads();
@@ -114,4 +116,5 @@ private:
     std::atomic<bool> m_cancelLoading {false};
     std::atomic<double> m_loadingProgress {0.0};
     std::shared_ptr<plat::DispatchGroup> m_loadGroup; // main thread
+    int m_maxConcurrentLoads = kMaxConcurrentLoads; // main thread
 };
