@@ -1,6 +1,7 @@
 // Entry point of the application.
 #include "App/AppDelegate.h"
 #include "App/KelvaneApp.h"
+#include "Models/RecentRecordingsManager.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 
 #include "Platform/Bundle/Bundle.h"
@@ -73,6 +74,8 @@ int main(int argc, char **argv)
         plat::UrlSchemeEvents::deliver(schemeAddress);
 
     app.installTerminationSignalHandlers();
-    app.setDelegate(std::make_unique<AppDelegate>());
+    AppDelegate::Services services;
+    services.recentRecordings = [] { return RecentRecordingsManager::sharedManager(); };
+    app.setDelegate(std::make_unique<AppDelegate>(std::move(services)));
     return QApplication::exec();
 }

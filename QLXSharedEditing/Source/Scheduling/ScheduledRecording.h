@@ -98,7 +98,7 @@ public:
     // --- Texts --------------------------------------------------------------------
     QString headingDescription() const;
     QString timeDescription();
-    QString durationDescription();
+    virtual QString durationDescription();
 
     // --- Plain settings -----------------------------------------------------------
     bool recordApplicationAudio() const { return m_recordApplicationAudio; }

@@ -20,6 +20,7 @@
 
 #include "Shortcuts/GlobalShortcutTarget.h"
 
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/ObservationToken.h"
 
 #include <QtCore/QDateTime>
@@ -27,6 +28,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
+#include <QtCore/QVariantMap>
 
 #include <functional>
 #include <map>
@@ -41,6 +44,7 @@ class PreferencesWindowController;
 class ProgressSheetController;
 class QMenu;
 class QTimer;
+class RecentRecording;
 class VortiqMainWindowController;
 
 class VORTIQKELVANEAPP_EXPORT AppDelegate : public GlobalShortcutTarget
@@ -221,7 +225,37 @@ public:
     void toggleControlPanel(const plat::HotKey &sender) override;
     QAction *menuItemForShortcut(const QString &shortcutKey) override;
 
+    // --- After a recording (AppDelegateAfterRecording.cpp) -------------------
+    // The final actions of the after-recording workflow. The editor and the
+    // sharing services are wired in by the application; an action left empty
+    // is logged and skipped.
+    struct AfterRecordingActions
+    {
+        std::function<void()> recordingDoneAnimation;
+        std::function<void(const std::shared_ptr<RecentRecording> &recording)> showEditingWindow;
+        std::function<void(const QUrl &movie, const QString &serviceName)> share;
+        std::function<bool(const QString &moviePath, const QVariantMap &application)> openWithApp;
+    };
+    void setAfterRecordingActions(AfterRecordingActions actions) { m_afterRecording = std::move(actions); }
+    // Re-encode, then merge the sound, then the final action, as the
+    // recording's preset asks; returns at once. A failed step ends it.
+    void continueRecordingWorkflowUsingProject(const std::shared_ptr<RecentRecording> &recording);
+    // Re-encodes the movie's video (a progress sheet can cancel it) and puts
+    // the result in place of the movie; `completion` runs after success.
+    void reencodeVideoTrack(const std::shared_ptr<RecentRecording> &recording, std::function<void()> completion);
+    // Mixes the movie's sound down to two channels in place; `completion`
+    // runs after success (also when nothing needed mixing).
+    void mergeAudioTracks(const std::shared_ptr<RecentRecording> &recording, std::function<void()> completion);
+    // Puts the new movie in place of the old one. Across file systems the old
+    // movie is first moved aside beside itself, the new one copied in, and
+    // the aside copy deleted (or moved back when the copy fails).
+    static bool replaceProjectFile(const QString &oldPath, const QString &newPath, plat::ErrorPtr *error = nullptr);
+    // The sheet of the running re-encode or merge, else null.
+    const std::shared_ptr<ProgressSheetController> &afterRecordingSheet() const { return m_afterRecordingSheet; }
+
 private:
+    void runAfterRecordingFinalAction(const std::shared_ptr<RecentRecording> &recording);
+    void presentAfterRecordingSheet(const std::shared_ptr<ProgressSheetController> &sheet);
     void stepRan(int step);
     int runAlert(const QString &message, const QString &informative);
     TerminateReply continueTermination();
@@ -259,4 +293,9 @@ private:
     int m_lastRequestedTab = -1;
     std::vector<plat::ObservationToken> m_menuTokens;
     std::shared_ptr<bool> m_alive;
+    AfterRecordingActions m_afterRecording;
+    std::shared_ptr<ProgressSheetController> m_afterRecordingSheet;
+    // The copy being re-encoded after a recording; released on the main
+    // thread when its encode ends or is cancelled.
+    std::shared_ptr<RecentRecording> m_reencodingCopy;
 };

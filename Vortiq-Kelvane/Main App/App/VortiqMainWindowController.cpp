@@ -6,6 +6,7 @@
 #include "QLXSharedModern/BlackWindow/QLXSegmentedControl.h"
 #include "QLXSharedModern/ViewControllers/ViewController.h"
 
+#include "Platform/Foundation/Progress.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QtWidgets/QMainWindow>
@@ -90,4 +91,11 @@ void VortiqMainWindowController::saveWindowFrame()
         m_mainController->setLastAdvancedModeFrameRect(frame);
     else
         m_mainController->setLastBasicModeFrameRect(frame);
+}
+
+std::shared_ptr<plat::Progress> VortiqMainWindowController::createProgressForEncoding()
+{
+    if (!m_encodingProgress)
+        m_encodingProgress = plat::Progress::progressWithTotalUnitCount(0);
+    return m_encodingProgress->addChildWithTotalUnitCount(100, 100);
 }

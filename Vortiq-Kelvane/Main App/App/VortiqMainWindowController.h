@@ -18,6 +18,9 @@ class QLXSegmentedControl;
 class QMainWindow;
 class ViewController;
 class VortiqMainController;
+namespace plat {
+class Progress;
+}
 
 class VORTIQKELVANEAPP_EXPORT VortiqMainWindowController
 {
@@ -41,10 +44,16 @@ public:
     // Stores the frame of the mode shown.
     void saveWindowFrame();
 
+    // The combined progress of every running encode, and a new child of 100
+    // units within it (cancelling the child takes its units out).
+    const std::shared_ptr<plat::Progress> &encodingProgress() const { return m_encodingProgress; }
+    std::shared_ptr<plat::Progress> createProgressForEncoding();
+
 private:
     QPointer<QMainWindow> m_window;
     std::shared_ptr<ViewController> m_content;
     std::unique_ptr<VortiqMainController> m_mainController;
     QPointer<QLXSegmentedControl> m_modeControl;
     bool m_appeared = false;
+    std::shared_ptr<plat::Progress> m_encodingProgress;
 };

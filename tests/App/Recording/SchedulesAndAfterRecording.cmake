@@ -1,0 +1,9 @@
+# Scheduled recordings on a manual clock and the after-recording workflow on
+# movies made by ffmpeg.
+vk_add_gtest(NAME SchedulesAndAfterRecordingTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SchedulesAndAfterRecordingTest.cpp"
+  LIBS VortiqKelvaneApp
+  GUI
+  OWN_TARGET
+  LABELS unit x11 media ui
+  TIMEOUT 180)
