@@ -24,15 +24,14 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "Utilities/Views/NonFocusingColorWell.h"
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSlider>
 
 class AudioDevice;
-class NonFocusingColorWell;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QSlider;
-class QWidget;
 
 class VORTIQKELVANEAPP_EXPORT GeneralPreferencesTabController : public BasePreferencesTabController
 {

@@ -14,12 +14,12 @@
 #include <QtCore/QVariantMap>
 
 #include <memory>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QTableWidget>
 
-class QCheckBox;
-class QFrame;
-class QLabel;
-class QSlider;
-class QTableWidget;
 class QLXDefaults;
 
 class VORTIQKELVANEAPP_EXPORT LoggingPreferencesTabController : public BasePreferencesTabController

@@ -28,10 +28,10 @@
 
 #include <memory>
 #include <vector>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QTabWidget>
 
-class QCheckBox;
-class QLabel;
-class QTabWidget;
 namespace plat {
 class UserDefaults;
 }

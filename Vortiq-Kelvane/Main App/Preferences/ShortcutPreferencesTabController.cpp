@@ -9,6 +9,7 @@
 #include "Platform/Input/HotKeys/HotKeyCenter.h"
 #include "QLXSharedModern/UI/UIConstants.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>

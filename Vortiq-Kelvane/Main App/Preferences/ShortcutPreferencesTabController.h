@@ -25,11 +25,11 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 class QAction;
-class QCheckBox;
-class QLabel;
-class QPushButton;
 
 class VORTIQKELVANEAPP_EXPORT ShortcutPreferencesTabController : public BasePreferencesTabController,
                                                                  public ShortcutRecorderControlDelegate,

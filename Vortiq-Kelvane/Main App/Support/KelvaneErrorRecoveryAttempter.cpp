@@ -30,8 +30,8 @@
 #include <mutex>
 
 const QString KelvaneErrorRecoveryAttempter::kSupportEmailAddressKey = QStringLiteral("KelvaneSupportEmailAddress");
-const QString KelvaneErrorRecoveryAttempter::kDefaultSupportEmailAddress =
-    QStringLiteral("support@vortiq-kelvane.example");
+const QString KelvaneErrorRecoveryAttempter::kDefaultSupportEmailAddress = QStringLiteral(
+    "support@vortiq-kelvane.example");
 const QString KelvaneErrorRecoveryAttempter::kAlertSubjectTag = QStringLiteral("QLX Alert");
 const QString KelvaneErrorRecoveryAttempter::kRequestSubjectTag = QStringLiteral("QLX Request");
 
@@ -125,8 +125,8 @@ KelvaneErrorRecoveryAttempter::KelvaneErrorRecoveryAttempter(quint64 supportOpti
     : m_supportOptionIndex(supportOptionIndex)
 {}
 
-std::shared_ptr<KelvaneErrorRecoveryAttempter>
-KelvaneErrorRecoveryAttempter::attempterWithSupportOptionIndex(quint64 index)
+std::shared_ptr<KelvaneErrorRecoveryAttempter> KelvaneErrorRecoveryAttempter::attempterWithSupportOptionIndex(
+    quint64 index)
 {
     return std::make_shared<KelvaneErrorRecoveryAttempter>(index);
 }
@@ -194,11 +194,13 @@ QUrl KelvaneErrorRecoveryAttempter::supportEmailURLForError(const plat::ErrorPtr
         return link;
     // Too long for a mail link: the report goes into a file the mail names.
     const QString folder =
-        m_reportFolder.isEmpty() ? QDir(AppFolders::vortiqApplicationSupportPath()).filePath(QStringLiteral("Support Reports"))
-                                 : m_reportFolder;
+        m_reportFolder.isEmpty()
+            ? QDir(AppFolders::vortiqApplicationSupportPath()).filePath(QStringLiteral("Support Reports"))
+            : m_reportFolder;
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(
-        QStringLiteral("report-%1.txt").arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
+        QStringLiteral("report-%1.txt")
+            .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
     QSaveFile file(path);
     QString note;
     if (file.open(QIODevice::WriteOnly) && file.write(body.toUtf8()) >= 0 && file.commit())
@@ -257,7 +259,8 @@ QString KelvaneErrorRecoveryAttempter::applicationInfo() const
         QStringLiteral("Model Identifier: %1").arg(MachineDetails::modelIdentifier()),
         QStringLiteral("Accessibility enabled: %1").arg(yesNo(TrustController().isTrusted())),
         QStringLiteral("Audio preview device: %1").arg(preview ? preview->deviceName() : QString()),
-        QStringLiteral("Vortiq Audio Capture installed: %1").arg(yesNo(AudioDevice::VortiqAudioCaptureDevice() != nullptr)),
+        QStringLiteral("Vortiq Audio Capture installed: %1")
+            .arg(yesNo(AudioDevice::VortiqAudioCaptureDevice() != nullptr)),
         kRule,
     };
     return lines.join(kCrLf);
@@ -282,7 +285,8 @@ QString KelvaneErrorRecoveryAttempter::summaryInfo() const
           << QStringLiteral("Recording Status: %1, %2").arg(recorder.status).arg(recorder.statusText) << QString()
           << QStringLiteral("Active Inputs:");
     if (preset->captureFromDisplay())
-        lines << QStringLiteral(" - Screen: %1 with area: %2 ").arg(screenText(*preset), rectText(preset->selectedArea()));
+        lines << QStringLiteral(" - Screen: %1 with area: %2 ")
+                     .arg(screenText(*preset), rectText(preset->selectedArea()));
     else
         lines << QStringLiteral(" - iOS device: %1, with area: %2")
                      .arg(deviceName(preset->selectedIOSDevice()), sizeText(preset->lastKnownIOSDeviceScreenSize()));
@@ -351,11 +355,12 @@ QString KelvaneErrorRecoveryAttempter::presetInfo() const
               << QStringLiteral("Compressor enabled: %1").arg(yesNo(p.applyCompressor()))
               << QStringLiteral("Graphic EQ enabled: %1").arg(yesNo(p.applyGraphicEQ()));
     lines << QString();
-    if (const QString start =
-            timerLine("Start", p.startRecordingTimerType(), p.startRecordingDuration(), p.startRecordingTime());
+    if (const QString start = timerLine("Start", p.startRecordingTimerType(), p.startRecordingDuration(),
+                                        p.startRecordingTime());
         !start.isEmpty())
         lines << start;
-    if (const QString stop = timerLine("Stop", p.stopRecordingTimerType(), p.stopRecordingDuration(), p.stopRecordingTime());
+    if (const QString stop = timerLine("Stop", p.stopRecordingTimerType(), p.stopRecordingDuration(),
+                                       p.stopRecordingTime());
         !stop.isEmpty())
         lines << stop;
     lines << QStringLiteral("Show countdown timer: %1").arg(yesNo(p.showCountdownTimer()))
@@ -377,29 +382,33 @@ QString KelvaneErrorRecoveryAttempter::presetInfo() const
               << QStringLiteral("Force key presses to uppercase: %1").arg(yesNo(p.forceKeysToUppercase()))
               << QStringLiteral("Remove duplicate key presses: %1").arg(yesNo(p.removeDuplicateKeyPresses()));
     const auto image = p.watermarkImage();
-    lines << QStringLiteral("Image watermark: %1")
-                 .arg(p.useImageWatermark() && image ? image->path() : QStringLiteral("(none)"))
-          << QStringLiteral("Text watermark: %1").arg(p.useTextWatermark() ? p.watermarkText() : QStringLiteral("(none)"))
-          << QString() << QStringLiteral("Output file destination: %1").arg(destination(p))
-          << QStringLiteral("Output file name (example): %1").arg(p.exampleOutputFileName())
-          << QStringLiteral("Output file container: %1").arg(p.outputFileContainer())
-          << QStringLiteral("Output video codec: %1").arg(p.outputVideoCodec())
-          << QStringLiteral("Output video codec (actual): %1").arg(p.outputVideoCodecActual())
-          << QStringLiteral("Capture video frame rate: %1").arg(decimal(p.videoCaptureFrameRate()))
-          << QStringLiteral("Output video frame rate: %1").arg(decimal(p.outputVideoFrameRate()))
-          << QStringLiteral("Output video size (pixels): %1").arg(sizeText(p.outputVideoSizeInPixels()))
-          << QStringLiteral("Output video size using retina: %1").arg(yesNo(p.outputUseRetinaResolution()))
-          << QStringLiteral("Output video quality: %1").arg(decimal(p.outputVideoQuality()))
-          << QStringLiteral("Output audio format: %1").arg(audioFormatName(p))
-          << QStringLiteral("Output audio bit rate: %1").arg(qint64(p.outputAudioBitRate()))
-          << QStringLiteral("Output audio sample rate: %1").arg(qint64(p.outputAudioSampleRate()))
-          << QStringLiteral("Output audio number of channels: %1").arg(channelCount(p))
-          << QStringLiteral("Mix audio to single track: %1").arg(yesNo(p.mergeAudioTracks())) << QString();
+    lines
+        << QStringLiteral("Image watermark: %1")
+               .arg(p.useImageWatermark() && image ? image->path() : QStringLiteral("(none)"))
+        << QStringLiteral("Text watermark: %1").arg(p.useTextWatermark() ? p.watermarkText() : QStringLiteral("(none)"))
+        << QString() << QStringLiteral("Output file destination: %1").arg(destination(p))
+        << QStringLiteral("Output file name (example): %1").arg(p.exampleOutputFileName())
+        << QStringLiteral("Output file container: %1").arg(p.outputFileContainer())
+        << QStringLiteral("Output video codec: %1").arg(p.outputVideoCodec())
+        << QStringLiteral("Output video codec (actual): %1").arg(p.outputVideoCodecActual())
+        << QStringLiteral("Capture video frame rate: %1").arg(decimal(p.videoCaptureFrameRate()))
+        << QStringLiteral("Output video frame rate: %1").arg(decimal(p.outputVideoFrameRate()))
+        << QStringLiteral("Output video size (pixels): %1").arg(sizeText(p.outputVideoSizeInPixels()))
+        << QStringLiteral("Output video size using retina: %1").arg(yesNo(p.outputUseRetinaResolution()))
+        << QStringLiteral("Output video quality: %1").arg(decimal(p.outputVideoQuality()))
+        << QStringLiteral("Output audio format: %1").arg(audioFormatName(p))
+        << QStringLiteral("Output audio bit rate: %1").arg(qint64(p.outputAudioBitRate()))
+        << QStringLiteral("Output audio sample rate: %1").arg(qint64(p.outputAudioSampleRate()))
+        << QStringLiteral("Output audio number of channels: %1").arg(channelCount(p))
+        << QStringLiteral("Mix audio to single track: %1").arg(yesNo(p.mergeAudioTracks())) << QString();
     QString action;
     switch (p.postRecordingAction()) {
     case 0: action = QStringLiteral("Do nothing"); break;
     case 1: action = QStringLiteral("Edit"); break;
-    case 2: action = QStringLiteral("Open with %1").arg(p.postRecordAppLocation().value(QStringLiteral("identifier")).toString()); break;
+    case 2:
+        action = QStringLiteral("Open with %1")
+                     .arg(p.postRecordAppLocation().value(QStringLiteral("identifier")).toString());
+        break;
     case 3: action = QStringLiteral("Share to %1").arg(p.nsSharingServiceNameToShareTo()); break;
     default: action = QStringLiteral("Unknown (%1)").arg(p.postRecordingAction()); break;
     }

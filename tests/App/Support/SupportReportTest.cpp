@@ -70,9 +70,10 @@ TEST_F(SupportReportTest, SectionsInOrderFramedAndEndingInCrLf)
 {
     KelvaneErrorRecoveryAttempter attempter(1);
     const auto cause = plat::Error::make(QStringLiteral("Disk"), 28, QStringLiteral("No space left & no luck?"));
-    const auto error = plat::Error::make(QStringLiteral("Writer"), 3,
-                                         QVariantMap {{plat::kLocalizedDescriptionKey, QStringLiteral("Could not write")},
-                                                      {plat::kUnderlyingErrorKey, QVariant::fromValue(cause)}});
+    const auto error = plat::Error::make(
+        QStringLiteral("Writer"), 3,
+        QVariantMap {{plat::kLocalizedDescriptionKey, QStringLiteral("Could not write")},
+                     {plat::kUnderlyingErrorKey, QVariant::fromValue(cause)}});
     const QString body = attempter.emailBodyForError(error, QStringLiteral("System:\nKernel: Linux"));
     const QString rule = QString(36, QLatin1Char('=')) + QStringLiteral("\r\n");
     QStringList names;
