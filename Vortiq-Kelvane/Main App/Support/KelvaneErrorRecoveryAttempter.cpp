@@ -24,6 +24,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 #include <QtCore/QTimeZone>
 
@@ -121,6 +122,13 @@ void KelvaneErrorRecoveryAttempter::setRecorderStateSource(RecorderStateSource s
     recorderSource() = std::move(source);
 }
 
+QString KelvaneErrorRecoveryAttempter::supportEmailAddress()
+{
+    static const QRegularExpression plainAddress(QStringLiteral("^[^@\\s?&#/:]+@[A-Za-z0-9.-]+$"));
+    const QString address = plat::UserDefaults::standardUserDefaults().stringForKey(kSupportEmailAddressKey);
+    return plainAddress.match(address).hasMatch() ? address : kDefaultSupportEmailAddress;
+}
+
 KelvaneErrorRecoveryAttempter::KelvaneErrorRecoveryAttempter(quint64 supportOptionIndex)
     : m_supportOptionIndex(supportOptionIndex)
 {}
@@ -174,9 +182,7 @@ void KelvaneErrorRecoveryAttempter::compose(const plat::ErrorPtr &error, const Q
 QUrl KelvaneErrorRecoveryAttempter::mailLink(const QString &subjectTag, const QString &body) const
 {
     using StringPercentEscapes::stringByAddingPercentEscapesProperlyUsingEncoding;
-    QString address = plat::UserDefaults::standardUserDefaults().stringForKey(kSupportEmailAddressKey);
-    if (address.isEmpty() || address.contains(QLatin1Char('?')) || address.contains(QLatin1Char('&')))
-        address = kDefaultSupportEmailAddress;
+    const QString address = supportEmailAddress();
     const QString subject = QStringLiteral("Support for Vortiq Kelvane [%1]").arg(subjectTag);
     return QUrl(QStringLiteral("mailto:?to=%1&subject=%2&body=%3")
                     .arg(stringByAddingPercentEscapesProperlyUsingEncoding(address),

@@ -54,6 +54,9 @@ public:
     using RecorderStateSource = std::function<RecorderState()>;
     // The application installs where the recorder's state comes from.
     static void setRecorderStateSource(RecorderStateSource source);
+    // The support desk's address: the setting, or the default when the
+    // setting is empty or not a plain address.
+    static QString supportEmailAddress();
 
     struct MachineSource
     {
