@@ -40,6 +40,7 @@ class AppRecentRecordings;
 class AppRecordingController;
 class ControlPanelWindowController;
 class GlobalShortcuts;
+class FeedbackViewController;
 class PreferencesWindowController;
 class ProgressSheetController;
 class QMenu;
@@ -205,6 +206,8 @@ public:
     // The preferences window, made on first use.
     PreferencesWindowController *preferencesController();
     void showPreferences();
+    // The feedback form in a window of its own.
+    void showFeedbackForm();
     // Shows the preferences window on the page with that identifier (an
     // identifier of no page leaves the page as it was).
     void showPreferencesTabWithIdentifier(const QString &identifier);
@@ -280,6 +283,7 @@ private:
     QDateTime m_launchTime;
     std::unique_ptr<GlobalShortcuts> m_shortcuts;
     std::unique_ptr<PreferencesWindowController> m_preferencesController;
+    std::shared_ptr<FeedbackViewController> m_feedbackForm;
     std::shared_ptr<AppRecordingController> m_recording;
     std::shared_ptr<AppRecentRecordings> m_recent;
     std::shared_ptr<ControlPanelWindowController> m_controlPanel;

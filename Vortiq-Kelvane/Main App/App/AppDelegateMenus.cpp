@@ -27,6 +27,7 @@
 #include "Shortcuts/GlobalShortcuts.h"
 #include "Support/KelvaneErrorRecoveryAttempter.h"
 #include "Support/LinkController.h"
+#include "UI/Feedback/FeedbackViewController.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
@@ -202,6 +203,7 @@ void AppDelegate::buildMainMenu()
     addMenuItem(help, appMenusTr("Vortiq Kelvane Website"), 0, link(&LinkController::showWebsite));
     help->addSeparator();
     addMenuItem(help, appMenusTr("New Support Request..."), 0, link(&LinkController::showNewSupportRequest));
+    addMenuItem(help, appMenusTr("Send Feedback..."), 0, [this] { showFeedbackForm(); });
     addMenuItem(help, appMenusTr("Send Information to Support..."), kTagSendToSupport,
                 [] { KelvaneErrorRecoveryAttempter::sendInformationToSupport(); });
 
@@ -504,4 +506,19 @@ void AppDelegate::showPreferencesTabWithIdentifier(const QString &identifier)
     if (const auto &tabs = preferences->contentViewController())
         tabs->switchToTabWithIdentifier(identifier);
     preferences->showWindow();
+}
+
+void AppDelegate::showFeedbackForm()
+{
+    // A form that was closed is made anew, so it starts empty.
+    if (!m_feedbackForm || !m_feedbackForm->view()->isVisible()) {
+        m_feedbackForm = std::make_shared<FeedbackViewController>(m_launchTime);
+        QWidget *form = m_feedbackForm->view();
+        form->setWindowFlag(Qt::Window);
+        form->setWindowTitle(appMenusTr("Send Feedback"));
+    }
+    QWidget *form = m_feedbackForm->view();
+    form->show();
+    form->raise();
+    form->activateWindow();
 }

@@ -33,7 +33,9 @@ protected:
                                                              FeedbackViewController::kEndpointKey);
         form = std::make_shared<FeedbackViewController>(QDateTime::currentDateTime().addSecs(-75));
         form->setAlertRunner([this](FeedbackViewController::AlertStyle style, const QString &message,
-                                    const QString &text, const QStringList &) { alerts.push_back({style, message, text}); });
+                                    const QString &text, const QStringList &) {
+            alerts.push_back({style, message, text});
+        });
         form->view()->show();
         vktest::spinEventLoop(30);
     }
@@ -65,19 +67,21 @@ TEST_F(FeedbackFormTest, BlankFeedbackCannotBeSentAndEmptyFieldsSendTheirStandIn
     EXPECT_TRUE(form->sendFeedbackButton()->isEnabled());
 
     server.handler = [](const vktest::TestRequest &) {
-        return vktest::TestReply {200, {{"Content-Type", "application/xml"}},
+        return vktest::TestReply {200,
+                                  {{"Content-Type", "application/xml"}},
                                   "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>status</key>"
                                   "<string>ok</string></dict></plist>"};
     };
     sendAndWait();
     ASSERT_EQ(server.requests.size(), 1);
     const QUrlQuery fields = server.requests[0].form();
-    EXPECT_EQ(fields.queryItemValue("productName"), "Vortiq Kelvane");
-    EXPECT_EQ(fields.queryItemValue("userName"), "Anonymous");
-    EXPECT_EQ(fields.queryItemValue("emailAddress"), FeedbackViewController::kPlaceholderEmailAddress);
-    EXPECT_EQ(fields.queryItemValue("summary"), "User feedback for Vortiq Kelvane");
-    EXPECT_EQ(fields.queryItemValue("dest"), "uv");
-    EXPECT_NE(fields.queryItemValue("versionString"), "UI Mockup #1") << "the real version is sent";
+    EXPECT_EQ(fields.queryItemValue("productName", QUrl::FullyDecoded), "Vortiq Kelvane");
+    EXPECT_EQ(fields.queryItemValue("userName", QUrl::FullyDecoded), "Anonymous");
+    EXPECT_EQ(fields.queryItemValue("emailAddress", QUrl::FullyDecoded),
+              FeedbackViewController::kPlaceholderEmailAddress);
+    EXPECT_EQ(fields.queryItemValue("summary", QUrl::FullyDecoded), "User feedback for Vortiq Kelvane");
+    EXPECT_EQ(fields.queryItemValue("dest", QUrl::FullyDecoded), "uv");
+    EXPECT_NE(fields.queryItemValue("versionString", QUrl::FullyDecoded), "UI Mockup #1") << "the real version is sent";
     const QString description = fields.queryItemValue("problemDescription", QUrl::FullyDecoded);
     EXPECT_TRUE(description.startsWith(QStringLiteral("Duration spent in the app: 7")));
     EXPECT_TRUE(description.contains(QStringLiteral("\nAttached screens: ")));
@@ -99,8 +103,10 @@ TEST_F(FeedbackFormTest, EveryFailureEndsInOneErrorAlertAndTheButtonComesBack)
     };
     const Row rows[] = {
         {"another status",
-         {200, {}, "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>status</key><string>full</string>"
-                   "</dict></plist>"}},
+         {200,
+          {},
+          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>status</key><string>full</string>"
+          "</dict></plist>"}},
         {"not a property list", {200, {}, "<html>hello</html>"}},
         {"not a dictionary", {200, {}, "<?xml version=\"1.0\"?><plist version=\"1.0\"><string>ok</string></plist>"}},
         {"a server error", {500, {}, "oops"}},
@@ -123,7 +129,7 @@ TEST_F(FeedbackFormTest, EveryFailureEndsInOneErrorAlertAndTheButtonComesBack)
         EXPECT_TRUE(form->sendFeedbackButton()->isEnabled());
         EXPECT_EQ(form->feedbackTextField()->toPlainText(), "Please add chapters") << "the text stays";
     }
-    EXPECT_EQ(server.requests.last().form().queryItemValue("userName"), "Ada");
+    EXPECT_EQ(server.requests.last().form().queryItemValue("userName", QUrl::FullyDecoded), "Ada");
 }
 
 TEST_F(FeedbackFormTest, ReturnMovesOnAndTheVotingPageOpens)

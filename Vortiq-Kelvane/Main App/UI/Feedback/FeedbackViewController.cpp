@@ -201,8 +201,8 @@ void FeedbackViewController::finished(const plat::HttpResponse &response)
         return;
     if (response.isSuccess()) {
         const std::optional<QVariantMap> answer = SupportPropertyListReader::readDictionary(response.body);
-        if (answer && answer->value(QStringLiteral("status")).typeId() == QMetaType::QString &&
-            answer->value(QStringLiteral("status")).toString() == QLatin1String("ok")) {
+        if (answer && answer->value(QStringLiteral("status")).typeId() == QMetaType::QString
+            && answer->value(QStringLiteral("status")).toString() == QLatin1String("ok")) {
             showFeedbackSuccess();
             return;
         }

@@ -40,8 +40,8 @@ public:
 
     enum class AlertStyle { Informational, Critical };
     // Runs an alert (tests answer here); the default shows a NotifyingAlert.
-    using AlertRunner = std::function<void(AlertStyle style, const QString &message, const QString &text,
-                                           const QStringList &buttons)>;
+    using AlertRunner =
+        std::function<void(AlertStyle style, const QString &message, const QString &text, const QStringList &buttons)>;
 
     // `launchTime`: when the application started (the time spent counts from it).
     explicit FeedbackViewController(QDateTime launchTime);
