@@ -1,5 +1,6 @@
 // Entry point of the application.
 #include "App/AppDelegate.h"
+#include "Support/SoftwareUpdater.h"
 #include "App/KelvaneApp.h"
 #include "Models/RecentRecordingsManager.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
@@ -76,6 +77,13 @@ int main(int argc, char **argv)
     app.installTerminationSignalHandlers();
     AppDelegate::Services services;
     services.recentRecordings = [] { return RecentRecordingsManager::sharedManager(); };
+    services.connectSoftwareUpdate = [] {
+        auto &updates = static_cast<QLXUpdateControllerClassic &>(QLXUpdateController::updateController());
+        updates.awakeFromNib();
+        updates.checkForUpdate();
+    };
+    services.softwareUpdateInProgress = [] { return QLXUpdateController::updateController().updateInProgress(); };
+    services.checkForUpdates = [] { QLXUpdateController::updateController().visualCheckForUpdates(); };
     app.setDelegate(std::make_unique<AppDelegate>(std::move(services)));
     return QApplication::exec();
 }

@@ -85,6 +85,8 @@ public:
         std::function<void()> togglePreviewAttachment;
         // A software update is being installed.
         std::function<bool()> softwareUpdateInProgress;
+        // The menu command that checks for updates, with the user.
+        std::function<void()> checkForUpdates;
     };
 
     // Menu item tags.

@@ -110,7 +110,10 @@ void AppDelegate::buildMainMenu()
     addMenuItem(app, appMenusTr("About Vortiq Kelvane"), kTagAbout, {});
     app->addSeparator();
     addMenuItem(app, appMenusTr("Preferences..."), kTagPreferences, [this] { showPreferences(); });
-    addMenuItem(app, appMenusTr("Check for Updates..."), kTagCheckForUpdates, {});
+    addMenuItem(app, appMenusTr("Check for Updates..."), kTagCheckForUpdates, [this] {
+        if (m_services.checkForUpdates)
+            m_services.checkForUpdates();
+    });
     addMenuItem(app, appMenusTr("Install Vortiq Audio Capture..."), kTagAudioCaptureDriver, {});
     app->addSeparator();
     QAction *quit = addMenuItem(app, appMenusTr("Quit Vortiq Kelvane"), 0, [] {

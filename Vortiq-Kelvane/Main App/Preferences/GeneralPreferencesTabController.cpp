@@ -1,6 +1,7 @@
 #include "Preferences/GeneralPreferencesTabController.h"
 
 #include "Preferences/LoggingPreferencesTabController.h"
+#include "Preferences/SoftwareUpdatePreferencesTabController.h"
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Utilities/Views/NonFocusingColorWell.h"
 
@@ -454,6 +455,8 @@ std::unique_ptr<PreferencesWindowController> PreferencesWindowController::makeDe
          std::make_shared<GeneralPreferencesTabController>(std::move(updateCaptureGuide))},
         {QStringLiteral("shortcuts"), QObject::tr("Shortcuts"),
          std::make_shared<ShortcutPreferencesTabController>(std::move(shortcuts))},
+        {QStringLiteral("update"), QObject::tr("Software Update"),
+         std::make_shared<SoftwareUpdatePreferencesTabController>()},
         {QStringLiteral("warnings"), QObject::tr("Warnings"), std::make_shared<WarningsPreferencesTabController>()},
         {QStringLiteral("logging"), QObject::tr("Logging"), std::make_shared<LoggingPreferencesTabController>()},
     };
