@@ -1,0 +1,8 @@
+# The inspector's bound panel on the test X server: bindings to a selection
+# and one undo step per continuous edit, driven by real mouse and key events.
+vk_add_gtest(NAME BoundPropertiesPanelTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/BoundPropertiesPanelTest.cpp"
+  LIBS QLXSharedEditing Qt6::Test
+  LABELS ui x11
+  GUI
+  TIMEOUT 120)
