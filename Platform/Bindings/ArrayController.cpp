@@ -19,8 +19,7 @@ public:
     WatcherRegistration(std::function<void()> remove, std::weak_ptr<char> alive)
         : m_remove(std::move(remove))
         , m_alive(std::move(alive))
-    {
-    }
+    {}
     void cancel() override
     {
         if (std::function<void()> remove = std::exchange(m_remove, {}); remove && m_alive.lock())
@@ -37,8 +36,7 @@ private:
 
 ArrayController::ArrayController(QString objectClassName)
     : m_objectClassName(std::move(objectClassName))
-{
-}
+{}
 
 ArrayController::~ArrayController() = default;
 

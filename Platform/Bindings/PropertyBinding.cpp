@@ -49,10 +49,7 @@ PropertyBinding *PropertyBinding::bindingOf(const QWidget *widget, const QString
     return nullptr;
 }
 
-void PropertyBinding::unbind(QWidget *widget, const QString &bindingName)
-{
-    delete bindingOf(widget, bindingName);
-}
+void PropertyBinding::unbind(QWidget *widget, const QString &bindingName) { delete bindingOf(widget, bindingName); }
 
 PropertyBinding::PropertyBinding(QWidget *widget, QString bindingName, std::shared_ptr<ArrayController> controller,
                                  QString keyPath, Options options)
@@ -95,7 +92,8 @@ void PropertyBinding::updateFromModel()
     } else {
         m_widget->setEnabled(true);
         m_widget->setProperty("plat.selectionMarker", QVariant());
-        if (auto *check = qobject_cast<QCheckBox *>(m_widget.data()); check && m_bindingName == QLatin1String("checked"))
+        if (auto *check = qobject_cast<QCheckBox *>(m_widget.data());
+            check && m_bindingName == QLatin1String("checked"))
             check->setTristate(false);
         if (auto *edit = qobject_cast<QLineEdit *>(m_widget.data()))
             edit->setPlaceholderText(m_placeholder);
@@ -106,8 +104,8 @@ void PropertyBinding::updateFromModel()
 
 bool PropertyBinding::scalesValue() const
 {
-    return m_options.sliderScale != 1.0 && m_options.sliderScale != 0.0 && qobject_cast<QAbstractSlider *>(m_widget.data())
-           && m_bindingName == QLatin1String("value");
+    return m_options.sliderScale != 1.0 && m_options.sliderScale != 0.0
+           && qobject_cast<QAbstractSlider *>(m_widget.data()) && m_bindingName == QLatin1String("value");
 }
 
 QVariant PropertyBinding::toWidget(const QVariant &value) const

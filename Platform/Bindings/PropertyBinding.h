@@ -71,8 +71,8 @@ private slots:
     void widgetEditingFinished();
 
 private:
-    PropertyBinding(QWidget *widget, QString bindingName, std::shared_ptr<ArrayController> controller,
-                    QString keyPath, Options options);
+    PropertyBinding(QWidget *widget, QString bindingName, std::shared_ptr<ArrayController> controller, QString keyPath,
+                    Options options);
     void writeToModel();
     void showMarker(SelectionMarker::Kind kind);
     bool scalesValue() const;

@@ -70,8 +70,7 @@ QVariant typedValueLike(const QString &text, const QVariant &like)
 BoundPropertiesPanelViewController::BoundPropertiesPanelViewController()
     : m_view(new QWidget)
     , m_delayedCallFactory([] { return std::make_unique<TimerDelayedCall>(); })
-{
-}
+{}
 
 BoundPropertiesPanelViewController::~BoundPropertiesPanelViewController()
 {
@@ -152,8 +151,8 @@ QStringList BoundPropertiesPanelViewController::classNamesForObject(const plat::
     return chain;
 }
 
-BoundPropertiesPanelViewController::ControllerPtr
-BoundPropertiesPanelViewController::arrayControllerForClass(const QString &className, bool create)
+BoundPropertiesPanelViewController::ControllerPtr BoundPropertiesPanelViewController::arrayControllerForClass(
+    const QString &className, bool create)
 {
     if (auto it = m_acDict.find(className); it != m_acDict.end())
         return it->second;
@@ -181,10 +180,9 @@ std::shared_ptr<BoundProperty> BoundPropertiesPanelViewController::boundProperty
     return property;
 }
 
-BoundPropertiesPanelViewController::ControllerPtr
-BoundPropertiesPanelViewController::bindAndRecordPropertyName(const QString &bindingName, QWidget *view,
-                                                              const QString &keyPath, const QString &targetClass,
-                                                              plat::PropertyBindingOptions options)
+BoundPropertiesPanelViewController::ControllerPtr BoundPropertiesPanelViewController::bindAndRecordPropertyName(
+    const QString &bindingName, QWidget *view, const QString &keyPath, const QString &targetClass,
+    plat::PropertyBindingOptions options)
 {
     const ControllerPtr controller = appropriateArrayControllerForPropertyTargetClass(targetClass);
     if (!controller)
@@ -218,8 +216,8 @@ void BoundPropertiesPanelViewController::removeObserversOnObjects()
     QStringList keyPaths;
     for (const auto &[keyPath, property] : m_propertiesBoundToTargetObjects)
         keyPaths << keyPath;
-    QLXLogInArea(kLoggingPropertiesObservation, kQLXLogFlagInfo, kQLXLogAsync, "Removing observers on %d properties, %@",
-                 int(keyPaths.size()), keyPaths);
+    QLXLogInArea(kLoggingPropertiesObservation, kQLXLogFlagInfo, kQLXLogAsync,
+                 "Removing observers on %d properties, %@", int(keyPaths.size()), keyPaths);
     const auto properties = std::exchange(m_propertiesBoundToTargetObjects, {});
     for (const auto &[keyPath, property] : properties)
         property->unbind();
@@ -263,7 +261,7 @@ std::optional<QVariant> BoundPropertiesPanelViewController::savedValueOf(const p
 }
 
 void BoundPropertiesPanelViewController::groupBasedUndoEventCompletedForKeypath(const QString &keyPath,
-                                                                               const std::optional<QVariant> &newValue)
+                                                                                const std::optional<QVariant> &newValue)
 {
     if (!m_savedUndoState || !m_undoManager) {
         m_savedUndoState.reset();
@@ -304,8 +302,7 @@ void BoundPropertiesPanelViewController::registerUndoOfOldValue(const plat::Obse
 }
 
 void BoundPropertiesPanelViewController::setValueAndRegisterAnotherUndoOn(const plat::ObservablePtr &object,
-                                                                          const QString &keyPath,
-                                                                          const QVariant &value)
+                                                                          const QString &keyPath, const QVariant &value)
 {
     if (!object || !m_undoManager)
         return;

@@ -17,16 +17,16 @@ QString describeView(const QWidget *view)
 
 BoundProperty::BoundProperty(QString keyPath)
     : m_keyPath(std::move(keyPath))
-{
-}
+{}
 
 void BoundProperty::addTargetModelObjects(const std::vector<plat::ObservablePtr> &objects)
 {
     QLXLogInArea(kLoggingPropertiesObservation, kQLXLogFlagVerbose, kQLXLogAsync, "Adding observer on %@ AC %@",
                  qsizetype(objects.size()), m_keyPath);
     for (const plat::ObservablePtr &object : objects)
-        if (object && std::find(m_targetModelObjects.begin(), m_targetModelObjects.end(), object) ==
-                          m_targetModelObjects.end())
+        if (object
+            && std::find(m_targetModelObjects.begin(), m_targetModelObjects.end(), object)
+                   == m_targetModelObjects.end())
             m_targetModelObjects.push_back(object);
 }
 
@@ -67,8 +67,7 @@ unsigned BoundProperty::count() const
 
 void BoundProperty::unbind()
 {
-    QLXLogInArea(kLoggingPropertiesObservation, kQLXLogFlagInfo, kQLXLogAsync, "Unbinding for property: %@",
-                 m_keyPath);
+    QLXLogInArea(kLoggingPropertiesObservation, kQLXLogFlagInfo, kQLXLogAsync, "Unbinding for property: %@", m_keyPath);
     const auto views = std::exchange(m_targetViews, {});
     for (const auto &[view, names] : views) {
         if (!view)

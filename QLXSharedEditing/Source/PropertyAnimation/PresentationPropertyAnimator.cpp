@@ -5,9 +5,9 @@
 
 #include "Platform/Foundation/Format.h"
 
-std::shared_ptr<PresentationPropertyAnimator>
-PresentationPropertyAnimator::animatorForKeypath(const QString &keyPath, const QString &targettedKeyPath,
-                                                 const QVariant &startValue, const QVariant &endValue, double)
+std::shared_ptr<PresentationPropertyAnimator> PresentationPropertyAnimator::animatorForKeypath(
+    const QString &keyPath, const QString &targettedKeyPath, const QVariant &startValue, const QVariant &endValue,
+    double)
 {
     std::shared_ptr<PropertyInterpolator> interpolator = PropertyInterpolatorFactory::interpolatorFor(startValue);
     if (!interpolator || !interpolator->canInterpolateValue(startValue) || !interpolator->canInterpolateValue(endValue))
@@ -25,8 +25,7 @@ PresentationPropertyAnimator::PresentationPropertyAnimator(QString keyPath, QStr
     , m_endValue(std::move(endValue))
     , m_lastInterpolatedValue(std::move(startValue))
     , m_interpolator(std::move(interpolator))
-{
-}
+{}
 
 QString PresentationPropertyAnimator::keyPath() const
 {

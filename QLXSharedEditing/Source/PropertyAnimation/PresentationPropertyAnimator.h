@@ -22,9 +22,11 @@ public:
     // when that interpolator cannot blend the start or the end value. A start
     // value of a kind no interpolator knows throws the interpolator
     // factory's "DunnoHow" exception. The duration is not kept.
-    static std::shared_ptr<PresentationPropertyAnimator>
-    animatorForKeypath(const QString &keyPath, const QString &targettedKeyPath, const QVariant &startValue,
-                       const QVariant &endValue, double durationSeconds);
+    static std::shared_ptr<PresentationPropertyAnimator> animatorForKeypath(const QString &keyPath,
+                                                                            const QString &targettedKeyPath,
+                                                                            const QVariant &startValue,
+                                                                            const QVariant &endValue,
+                                                                            double durationSeconds);
 
     PresentationPropertyAnimator(QString keyPath, QString targettedKeyPath, QVariant startValue, QVariant endValue,
                                  std::shared_ptr<PropertyInterpolator> interpolator);

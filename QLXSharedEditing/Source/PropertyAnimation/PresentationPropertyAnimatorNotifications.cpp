@@ -4,15 +4,12 @@ PresentationPropertyAnimatorNotifications::~PresentationPropertyAnimatorNotifica
 
 void PresentationPropertyAnimatorNotifications::presentationAnimatorCompleted(
     const std::shared_ptr<PresentationPropertyAnimator> &)
-{
-}
+{}
 
 void PresentationPropertyAnimatorNotifications::presentationAnimatorAnimatedValueChanged(
     const std::shared_ptr<PresentationPropertyAnimator> &)
-{
-}
+{}
 
 void PresentationPropertyAnimatorNotifications::presentationTransactionCompleted(
     const std::shared_ptr<PropertyAnimationTransaction> &)
-{
-}
+{}

@@ -18,6 +18,7 @@ public:
     virtual ~PresentationPropertyAnimatorNotifications();
 
     virtual void presentationAnimatorCompleted(const std::shared_ptr<PresentationPropertyAnimator> &animator);
-    virtual void presentationAnimatorAnimatedValueChanged(const std::shared_ptr<PresentationPropertyAnimator> &animator);
+    virtual void presentationAnimatorAnimatedValueChanged(
+        const std::shared_ptr<PresentationPropertyAnimator> &animator);
     virtual void presentationTransactionCompleted(const std::shared_ptr<PropertyAnimationTransaction> &transaction);
 };

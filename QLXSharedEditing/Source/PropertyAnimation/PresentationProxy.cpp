@@ -30,14 +30,12 @@ PresentationProxy::PresentationProxy(const std::shared_ptr<plat::Observable> &re
     : m_identifier(nextProxyIdentifier())
     , m_realObject(realObject)
     , m_observedProperties(std::move(properties))
-{
-}
+{}
 
 PresentationProxy::~PresentationProxy() { cleanUp(); }
 
-std::shared_ptr<PresentationProxy>
-PresentationProxy::presentationProxyFor(const std::shared_ptr<plat::Observable> &realObject,
-                                        const QSet<QString> &properties)
+std::shared_ptr<PresentationProxy> PresentationProxy::presentationProxyFor(
+    const std::shared_ptr<plat::Observable> &realObject, const QSet<QString> &properties)
 {
     auto proxy = std::make_shared<PresentationProxy>(realObject, properties);
     proxy->m_bridge = PresentationProxyObserverBridge::bridgeFor(proxy);
@@ -83,8 +81,9 @@ void PresentationProxy::observeValueForChangeNotification(const plat::KeyValueCh
     if (change.isPrior)
         return;
     const std::shared_ptr<PropertyAnimationContext> context = PropertyAnimationContext::current();
-    const std::shared_ptr<PropertyAnimationTransaction> transaction =
-        context->enabled() == 0.0f ? nullptr : context->currentTransaction();
+    const std::shared_ptr<PropertyAnimationTransaction> transaction = context->enabled() == 0.0f
+                                                                          ? nullptr
+                                                                          : context->currentTransaction();
     if (!transaction)
         return;
     const QString property = change.keyPath;
@@ -236,7 +235,8 @@ void PresentationProxy::presentationAnimatorCompleted(const AnimatorPtr &animato
         m_values.remove(key);
 }
 
-void PresentationProxy::presentationTransactionCompleted(const std::shared_ptr<PropertyAnimationTransaction> &transaction)
+void PresentationProxy::presentationTransactionCompleted(
+    const std::shared_ptr<PropertyAnimationTransaction> &transaction)
 {
     if (const std::shared_ptr<plat::Observable> object = realObject())
         plat::NotificationCenter::defaultCenter().post(kPresentationProxyAnimationCompleted, object);

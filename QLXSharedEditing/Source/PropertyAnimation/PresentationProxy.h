@@ -91,8 +91,8 @@ public:
     void presentationTransactionCompleted(const std::shared_ptr<PropertyAnimationTransaction> &transaction) override;
 
 private:
-    void createAndAddNewAnimatorFor(const QString &propertyName, const QString &targettedKeyPath,
-                                    const QVariant &from, const QVariant &to);
+    void createAndAddNewAnimatorFor(const QString &propertyName, const QString &targettedKeyPath, const QVariant &from,
+                                    const QVariant &to);
 
     const quint64 m_identifier;
     std::shared_ptr<PresentationProxyObserverBridge> m_bridge;

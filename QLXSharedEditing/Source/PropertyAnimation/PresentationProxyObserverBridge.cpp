@@ -4,13 +4,12 @@
 
 PresentationProxyObserverBridge::PresentationProxyObserverBridge(const std::shared_ptr<PresentationProxy> &proxy)
     : m_proxy(proxy)
-{
-}
+{}
 
 PresentationProxyObserverBridge::~PresentationProxyObserverBridge() { stopListeningToObservableProperties(); }
 
-std::shared_ptr<PresentationProxyObserverBridge>
-PresentationProxyObserverBridge::bridgeFor(const std::shared_ptr<PresentationProxy> &proxy)
+std::shared_ptr<PresentationProxyObserverBridge> PresentationProxyObserverBridge::bridgeFor(
+    const std::shared_ptr<PresentationProxy> &proxy)
 {
     return std::make_shared<PresentationProxyObserverBridge>(proxy);
 }

@@ -24,13 +24,13 @@ std::shared_ptr<PropertyAnimationContext> PropertyAnimationContext::current()
     return context;
 }
 
-PropertyAnimationContext::TransactionPtr
-PropertyAnimationContext::beginTransactionWithDuration(double durationSeconds,
-                                                       PropertyAnimationTransaction::Handler handler)
+PropertyAnimationContext::TransactionPtr PropertyAnimationContext::beginTransactionWithDuration(
+    double durationSeconds, PropertyAnimationTransaction::Handler handler)
 {
     if (enabled() == 0.0f)
         return nullptr;
-    TransactionPtr transaction = PropertyAnimationTransaction::transactionWithDuration(durationSeconds, std::move(handler));
+    TransactionPtr transaction = PropertyAnimationTransaction::transactionWithDuration(durationSeconds,
+                                                                                       std::move(handler));
     transaction->addNotificationObserver(shared_from_this());
     transaction->m_context = weak_from_this();
     std::lock_guard lock(m_mutex);
@@ -69,8 +69,8 @@ std::vector<PropertyAnimationContext::TransactionPtr> PropertyAnimationContext::
     return m_transactions;
 }
 
-PropertyAnimationContext::TransactionPtr
-PropertyAnimationContext::transactionManagingTargettedKeyPath(const QString &targettedKeyPath) const
+PropertyAnimationContext::TransactionPtr PropertyAnimationContext::transactionManagingTargettedKeyPath(
+    const QString &targettedKeyPath) const
 {
     for (const TransactionPtr &transaction : transactions())
         if (transaction->animatorForTargettedKeyPath(targettedKeyPath))

@@ -18,9 +18,8 @@
 #include <mutex>
 #include <vector>
 
-class QLXSHAREDEDITING_EXPORT PropertyAnimationContext
-    : public PresentationPropertyAnimatorNotifications,
-      public std::enable_shared_from_this<PropertyAnimationContext>
+class QLXSHAREDEDITING_EXPORT PropertyAnimationContext : public PresentationPropertyAnimatorNotifications,
+                                                         public std::enable_shared_from_this<PropertyAnimationContext>
 {
 public:
     using TransactionPtr = std::shared_ptr<PropertyAnimationTransaction>;

@@ -54,13 +54,12 @@ private:
 PropertyAnimationTransaction::PropertyAnimationTransaction(double durationSeconds, Handler prePropertyHandler)
     : m_duration(durationSeconds)
     , m_handler(std::move(prePropertyHandler))
-{
-}
+{}
 
 PropertyAnimationTransaction::~PropertyAnimationTransaction() { cleanUp(); }
 
 std::shared_ptr<PropertyAnimationTransaction> PropertyAnimationTransaction::transactionWithDuration(double seconds,
-                                                                                                   Handler handler)
+                                                                                                    Handler handler)
 {
     auto transaction = std::make_shared<PropertyAnimationTransaction>(seconds, std::move(handler));
     transaction->m_ticker = std::make_shared<PropertyAnimationTicker>(transaction);
@@ -76,8 +75,8 @@ PropertyAnimationTransaction::AnimatorPtr PropertyAnimationTransaction::addAnima
         existing->setStartValueAndEndValue(from, to);
         return existing;
     }
-    AnimatorPtr animator =
-        PresentationPropertyAnimator::animatorForKeypath(keyPath, targettedKeyPath, from, to, m_duration);
+    AnimatorPtr animator = PresentationPropertyAnimator::animatorForKeypath(keyPath, targettedKeyPath, from, to,
+                                                                            m_duration);
     if (!animator) {
         QLXLogInArea(kLoggingPropertyAnimation, kQLXLogFlagWarning, kQLXLogAsync,
                      "Couldn't animate from %@ to %@. propAnim nil", from, to);
@@ -88,8 +87,8 @@ PropertyAnimationTransaction::AnimatorPtr PropertyAnimationTransaction::addAnima
     return animator;
 }
 
-PropertyAnimationTransaction::AnimatorPtr
-PropertyAnimationTransaction::animatorForTargettedKeyPath(const QString &targettedKeyPath) const
+PropertyAnimationTransaction::AnimatorPtr PropertyAnimationTransaction::animatorForTargettedKeyPath(
+    const QString &targettedKeyPath) const
 {
     for (const AnimatorPtr &animator : animations())
         if (animator->targettedKeyPath() == targettedKeyPath)
@@ -174,7 +173,8 @@ void PropertyAnimationTransaction::cleanUp()
     // The ticker may be the caller (a tick or its end): let it go once the
     // event loop is back.
     if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [keep = std::move(ticker)]() mutable { keep.reset(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [keep = std::move(ticker)]() mutable { keep.reset(); }, Qt::QueuedConnection);
 }
 
 void PropertyAnimationTransaction::newAnimationValue(double progress)

@@ -4,8 +4,7 @@
 
 QLXUndoManager::QLXUndoManager(plat::NotificationCenter *center)
     : plat::UndoManager(center)
-{
-}
+{}
 
 QLXUndoManager::~QLXUndoManager() = default;
 

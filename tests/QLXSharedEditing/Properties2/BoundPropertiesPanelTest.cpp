@@ -146,8 +146,8 @@ protected:
         option.maximum = panel->slider->maximum();
         option.sliderPosition = panel->slider->sliderPosition();
         option.sliderValue = panel->slider->value();
-        const QRect knob =
-            panel->slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, panel->slider);
+        const QRect knob = panel->slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle,
+                                                                  panel->slider);
         const QPoint start = knob.center();
         QTest::mousePress(panel->slider, Qt::LeftButton, {}, start);
         for (int i = 1; i <= 4; ++i)

@@ -121,11 +121,12 @@ TEST(PresentationProxyGetters, GetterTest)
         bool getter;
     };
     const Case cases[] = {
-        {"opacity", "opacity", true},     {"opacity", "isOpacity", true}, {"opacity", "getOpacity", true},
+        {"opacity", "opacity", true},      {"opacity", "isOpacity", true},  {"opacity", "getOpacity", true},
         {"opacity", "setOpacity:", false}, {"opacity", "isopacity", false}, {"opacity", "opacityValue", false},
-        {"hidden", "isHidden", true},      {"hidden", "hidden", true},     {"hidden", "gethidden", false},
+        {"hidden", "isHidden", true},      {"hidden", "hidden", true},      {"hidden", "gethidden", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(PresentationProxy::isGetAccessor(c.property, c.selector), c.getter) << c.property << " " << c.selector;
+        EXPECT_EQ(PresentationProxy::isGetAccessor(c.property, c.selector), c.getter)
+            << c.property << " " << c.selector;
     EXPECT_EQ(PresentationProxy::capitalizeFirstChar(QStringLiteral("scene alpha")), QStringLiteral("Scene Alpha"));
 }

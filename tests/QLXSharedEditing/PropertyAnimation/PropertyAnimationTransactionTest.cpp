@@ -23,7 +23,8 @@ public:
     {
         events << QStringLiteral("done ") + animator->targettedKeyPath();
     }
-    void presentationAnimatorAnimatedValueChanged(const std::shared_ptr<PresentationPropertyAnimator> &animator) override
+    void presentationAnimatorAnimatedValueChanged(
+        const std::shared_ptr<PresentationPropertyAnimator> &animator) override
     {
         events << QStringLiteral("value ") + animator->targettedKeyPath();
     }

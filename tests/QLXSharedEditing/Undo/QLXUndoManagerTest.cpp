@@ -66,8 +66,7 @@ struct UndoHistory
 };
 
 class QLXUndoManagerTest : public ::testing::Test, protected UndoHistory
-{
-};
+{};
 
 struct GroupScript
 {
@@ -115,9 +114,9 @@ TEST(QLXUndoManagerScripts, GroupScripts)
 TEST_F(QLXUndoManagerTest, CloseNotificationComesAfterTheEmptyGroupIsGone)
 {
     QString nameSeen = QStringLiteral("-");
-    const plat::ObservationToken token =
-        center.addObserver(plat::kUndoManagerDidCloseUndoGroupNotification, {},
-                           [&](const plat::Notification &) { nameSeen = manager.undoActionName(); });
+    const plat::ObservationToken token = center.addObserver(
+        plat::kUndoManagerDidCloseUndoGroupNotification, {},
+        [&](const plat::Notification &) { nameSeen = manager.undoActionName(); });
     run("BE");
     EXPECT_EQ(nameSeen, QStringLiteral("First"));
     run("BRNE");
