@@ -6,9 +6,11 @@
 #include "QLXSharedEditing/Source/Properties2/PropertiesPanelUndoManager.h"
 
 #include "QLXSharedModern/BlackWindow/BlackWindow.h"
+#include "QLXSharedModern/Vector/QLXVector3.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Foundation/Coding.h"
 #include "Platform/Foundation/Demangle.h"
 #include "Platform/Foundation/UndoManager.h"
 
@@ -17,7 +19,6 @@
 
 #include <algorithm>
 
-PropertiesPanelUndoManager::~PropertiesPanelUndoManager() = default;
 PanelDelayedCall::~PanelDelayedCall() = default;
 
 namespace {
@@ -301,12 +302,19 @@ void BoundPropertiesPanelViewController::registerUndoOfOldValue(const plat::Obse
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Registered undo of %@ to old value of %@", keyPath, oldValue);
 }
 
+QVariant BoundPropertiesPanelViewController::detachedValue(const QVariant &value)
+{
+    if (const auto vector = plat::objectFromVariant<QLXVector3>(value))
+        return plat::variantFromObject(QLXVector3::vectorWithX(vector->x(), vector->y(), vector->z()));
+    return value;
+}
+
 void BoundPropertiesPanelViewController::setValueAndRegisterAnotherUndoOn(const plat::ObservablePtr &object,
                                                                           const QString &keyPath, const QVariant &value)
 {
     if (!object || !m_undoManager)
         return;
-    const QVariant current = object->valueForKeyPath(keyPath);
+    const QVariant current = detachedValue(object->valueForKeyPath(keyPath));
     const std::weak_ptr<BoundPropertiesPanelViewController> weakSelf = weak_from_this();
     m_undoManager->registerUndo(this, [weakSelf, object, keyPath, current] {
         if (const auto self = weakSelf.lock())

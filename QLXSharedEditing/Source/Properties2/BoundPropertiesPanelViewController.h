@@ -115,6 +115,9 @@ public:
     void setValueAndRegisterAnotherUndoOn(const plat::ObservablePtr &object, const QString &keyPath,
                                           const QVariant &value);
     bool hasOpenEdit() const { return m_savedUndoState.has_value(); }
+    // The value to keep in an undo step: vectors copied, other values as
+    // they are.
+    static QVariant detachedValue(const QVariant &value);
 
     // Every change of a colour well; changes less than 0.25 s apart are one
     // edit, completed 0.25 s after the last.

@@ -6,3 +6,11 @@ vk_add_gtest(NAME BoundPropertiesPanelTest
   LABELS ui x11
   GUI
   TIMEOUT 120)
+
+# The inspector panel's sections for a selection, their resets and the window.
+vk_add_gtest(NAME XIBPropertiesPanelTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/XIBPropertiesPanelTest.cpp"
+  LIBS QLXSharedEditing Qt6::Test
+  LABELS ui x11
+  GUI
+  TIMEOUT 120)
