@@ -85,7 +85,7 @@ QVariant ArrayController::value(const QString &keyPath) const
     bool first = true;
     for (const ObservablePtr &object : m_selection) {
         ErrorPtr error;
-        const QVariant value = object->valueForKeyPath(keyPath, &error);
+        const QVariant value = read(*object, keyPath, &error);
         if (error)
             return marker(SelectionMarker::NotApplicable);
         if (first) {
@@ -109,22 +109,33 @@ bool ArrayController::setValue(const QVariant &value, const QString &keyPath, Er
     // Every object checks the value before any is changed; an object may
     // adjust it (a limit), and the adjusted value is what all of them get.
     QVariant checked = value;
-    for (const ObservablePtr &object : m_selection)
-        if (!object->validateValueForKeyPath(checked, keyPath, error))
-            return false;
+    const bool custom = accessHandles(keyPath);
+    if (!custom)
+        for (const ObservablePtr &object : m_selection)
+            if (!object->validateValueForKeyPath(checked, keyPath, error))
+                return false;
     // A copy: writing may change the selection through an observer.
     const std::vector<ObservablePtr> targets = m_selection;
     bool allWritten = true;
     for (const ObservablePtr &object : targets)
-        allWritten = object->setValueForKeyPath(checked, keyPath, error) && allWritten;
+        allWritten = (custom ? m_access.set(*object, checked, keyPath, error)
+                             : object->setValueForKeyPath(checked, keyPath, error))
+                     && allWritten;
     return allWritten;
+}
+
+QVariant ArrayController::read(const Observable &object, const QString &keyPath, ErrorPtr *error) const
+{
+    if (accessHandles(keyPath))
+        return m_access.get(object, keyPath, error);
+    return object.valueForKeyPath(keyPath, error);
 }
 
 ObservationToken ArrayController::observeSelection(const QString &keyPath, Callback callback)
 {
     const quint64 id = ++m_nextWatcher;
     auto watcher = std::make_shared<Watcher>();
-    watcher->keyPath = keyPath;
+    watcher->keyPath = accessHandles(keyPath) && m_access.observedKeyPath ? m_access.observedKeyPath(keyPath) : keyPath;
     watcher->callback = std::move(callback);
     rewatch(watcher);
     m_watchers.emplace(id, watcher);

@@ -40,6 +40,18 @@ class PLAT_BINDINGS_EXPORT ArrayController
 public:
     using Callback = std::function<void()>;
 
+    // Access to key paths the objects cannot answer themselves (parts of a
+    // value that has no keys); handles() picks the key paths it serves.
+    struct KeyPathAccess
+    {
+        std::function<bool(const QString &keyPath)> handles;
+        std::function<QVariant(const Observable &object, const QString &keyPath, ErrorPtr *error)> get;
+        std::function<bool(Observable &object, const QVariant &value, const QString &keyPath, ErrorPtr *error)> set;
+        // The key path whose changes change this one.
+        std::function<QString(const QString &keyPath)> observedKeyPath;
+    };
+    void setKeyPathAccess(KeyPathAccess access) { m_access = std::move(access); }
+
     explicit ArrayController(QString objectClassName = {});
     ~ArrayController();
     ArrayController(const ArrayController &) = delete;
@@ -78,6 +90,10 @@ private:
     void rewatch(const std::shared_ptr<Watcher> &watcher);
     void selectionChanged();
 
+    bool accessHandles(const QString &keyPath) const { return m_access.handles && m_access.handles(keyPath); }
+    QVariant read(const Observable &object, const QString &keyPath, ErrorPtr *error) const;
+
+    KeyPathAccess m_access;
     QString m_objectClassName;
     bool m_selectsInsertedObjects = false;
     std::vector<ObservablePtr> m_content;

@@ -110,6 +110,8 @@ bool PropertyBinding::scalesValue() const
 
 QVariant PropertyBinding::toWidget(const QVariant &value) const
 {
+    if (m_options.toView)
+        return m_options.toView(value);
     if (!scalesValue())
         return value;
     return QVariant(int(std::lround(value.toDouble() * m_options.sliderScale)));
@@ -165,7 +167,23 @@ void PropertyBinding::writeToModel()
     const std::shared_ptr<ArrayController> controller = m_controller.lock();
     if (!m_widget || !controller)
         return;
-    const QVariant value = fromWidget(m_widget->property(m_bindingName.toLatin1().constData()));
+    const QVariant shown = m_widget->property(m_bindingName.toLatin1().constData());
+    QVariant value = fromWidget(shown);
+    if (m_options.fromView) {
+        const std::optional<QVariant> converted = m_options.fromView(shown);
+        if (!converted) {
+            m_lastError = Error::make(kKeyValueCodingErrorDomain, kKeyValueValidationError,
+                                      QStringLiteral("The value is not valid here."));
+            updateFromModel();
+            return;
+        }
+        value = *converted;
+    }
+    // Nothing to write when the objects already hold it.
+    if (controller->value(m_keyPath) == value) {
+        m_lastError.reset();
+        return;
+    }
     ErrorPtr error;
     if (controller->setValue(value, m_keyPath, &error)) {
         m_lastError.reset();

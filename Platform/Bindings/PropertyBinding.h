@@ -22,7 +22,9 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace plat {
 
@@ -35,6 +37,10 @@ struct PropertyBindingOptions
     // A slider shows the model's value times this (its positions are whole
     // numbers) and writes its position divided by it.
     double sliderScale = 1.0;
+    // Conversions between what the widget shows and the model's values
+    // (formatters); fromView answers nothing for text it refuses.
+    std::function<QVariant(const QVariant &)> toView;
+    std::function<std::optional<QVariant>(const QVariant &)> fromView;
 };
 
 class PLAT_BINDINGS_EXPORT PropertyBinding : public QObject
@@ -65,6 +71,8 @@ public:
     ErrorPtr lastError() const { return m_lastError; }
     // Shows the selection's value again.
     void updateFromModel();
+    // Writes what the widget shows now, as at the end of an edit.
+    void commitEditing() { writeToModel(); }
 
 private slots:
     void widgetValueChanged();

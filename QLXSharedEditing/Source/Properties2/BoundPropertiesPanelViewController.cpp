@@ -18,6 +18,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include <algorithm>
+#include <cmath>
 
 PanelDelayedCall::~PanelDelayedCall() = default;
 
@@ -53,18 +54,6 @@ private:
 };
 
 const char *const kTextEditOpenProperty = "vk.textEditOpen";
-
-// The value typed into a field, as the kind of value the object holds; the
-// text itself when it does not convert.
-QVariant typedValueLike(const QString &text, const QVariant &like)
-{
-    if (!like.isValid())
-        return text;
-    QVariant converted(text);
-    if (converted.convert(like.metaType()))
-        return converted;
-    return text;
-}
 
 } // namespace
 
@@ -161,6 +150,7 @@ BoundPropertiesPanelViewController::ControllerPtr BoundPropertiesPanelViewContro
         return nullptr;
     auto controller = std::make_shared<plat::ArrayController>(className);
     controller->setSelectsInsertedObjects(true);
+    controller->setKeyPathAccess(vectorComponentAccess());
     m_acDict.emplace(className, controller);
     return controller;
 }
@@ -241,7 +231,7 @@ void BoundPropertiesPanelViewController::saveUndoState(const QString &keyPath)
         return;
     std::vector<SavedValue> saved;
     for (const plat::ObservablePtr &object : property->targetModelObjects())
-        saved.push_back({object, object->valueForKeyPath(keyPath)});
+        saved.push_back({object, valueAt(*object, keyPath)});
     QLXLogInArea(kLoggingPropertiesObservation, kQLXLogFlagInfo, kQLXLogAsync, "Saved undo state for %@", keyPath);
     m_savedUndoState = std::move(saved);
 }
@@ -273,7 +263,7 @@ void BoundPropertiesPanelViewController::groupBasedUndoEventCompletedForKeypath(
     if (const std::shared_ptr<BoundProperty> property = boundProperty(keyPath, false)) {
         for (const plat::ObservablePtr &object : property->targetModelObjects()) {
             if (!current)
-                current = object->valueForKeyPath(keyPath);
+                current = valueAt(*object, keyPath);
             const std::optional<QVariant> old = savedValueOf(object);
             if (!old || !old->isValid() || *old == *current)
                 continue;
@@ -302,6 +292,14 @@ void BoundPropertiesPanelViewController::registerUndoOfOldValue(const plat::Obse
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Registered undo of %@ to old value of %@", keyPath, oldValue);
 }
 
+QVariant BoundPropertiesPanelViewController::valueAt(const plat::Observable &object, const QString &keyPath)
+{
+    static const plat::ArrayController::KeyPathAccess access = vectorComponentAccess();
+    if (access.handles(keyPath))
+        return access.get(object, keyPath, nullptr);
+    return object.valueForKeyPath(keyPath);
+}
+
 QVariant BoundPropertiesPanelViewController::detachedValue(const QVariant &value)
 {
     if (const auto vector = plat::objectFromVariant<QLXVector3>(value))
@@ -314,13 +312,17 @@ void BoundPropertiesPanelViewController::setValueAndRegisterAnotherUndoOn(const 
 {
     if (!object || !m_undoManager)
         return;
-    const QVariant current = detachedValue(object->valueForKeyPath(keyPath));
+    const QVariant current = detachedValue(valueAt(*object, keyPath));
     const std::weak_ptr<BoundPropertiesPanelViewController> weakSelf = weak_from_this();
     m_undoManager->registerUndo(this, [weakSelf, object, keyPath, current] {
         if (const auto self = weakSelf.lock())
             self->setValueAndRegisterAnotherUndoOn(object, keyPath, current);
     });
-    object->setValueForKeyPath(value, keyPath);
+    static const plat::ArrayController::KeyPathAccess access = vectorComponentAccess();
+    if (access.handles(keyPath))
+        access.set(*object, value, keyPath, nullptr);
+    else
+        object->setValueForKeyPath(value, keyPath);
     QLXLogInArea(kLoggingPropertiesObservation, kQLXLogFlagInfo, kQLXLogAsync,
                  "Setting undo action for %@, revert back to old value: %@, on %p", keyPath, current,
                  m_undoManager.get());
@@ -395,26 +397,72 @@ bool BoundPropertiesPanelViewController::controlTextShouldEndEditing(QLineEdit *
 {
     field->setProperty(kTextEditOpenProperty, false);
     const QString keyPath = BlackWindow::stripNOHUD(field->objectName());
-    if (keyPath.isEmpty() || !m_savedUndoState)
+    if (keyPath.isEmpty())
         return true;
-    // The typed text is compared as the kind of value the objects hold, so
-    // "12.50" over 12.5 is no change; a value the objects refuse is none
-    // either.
-    if (!m_undoManager) {
-        m_savedUndoState.reset();
-        return true;
-    }
-    m_undoManager->beginUndoGrouping();
-    for (const SavedValue &saved : *m_savedUndoState) {
-        QVariant typed = typedValueLike(field->text(), saved.value);
-        if (!saved.object->validateValueForKeyPath(typed, keyPath))
-            continue;
-        if (!saved.value.isValid() || saved.value == typed)
-            continue;
-        registerUndoOfOldValue(saved.object, keyPath, saved.value);
-    }
-    m_undoManager->setActionName(QStringLiteral("Edit"));
-    m_undoManager->endUndoGrouping();
-    m_savedUndoState.reset();
+    // The field's binding writes first, through its formatter and the
+    // objects' checks; the step then holds what really changed, so a number
+    // typed again or refused adds none.
+    if (plat::PropertyBinding *binding = plat::PropertyBinding::bindingOf(field, QStringLiteral("text")))
+        binding->commitEditing();
+    groupBasedUndoEventCompletedForKeypath(keyPath, std::nullopt);
     return true;
+}
+
+// --- Vector components -------------------------------------------------------------------
+
+namespace {
+
+// "translation.x" -> ("translation", 0); none for other key paths.
+std::optional<std::pair<QString, int>> vectorComponentOf(const QString &keyPath)
+{
+    static const QString suffixes[] = {QStringLiteral(".x"), QStringLiteral(".y"), QStringLiteral(".z")};
+    for (int i = 0; i < 3; ++i)
+        if (keyPath.size() > 2 && keyPath.endsWith(suffixes[i]))
+            return std::make_pair(keyPath.left(keyPath.size() - 2), i);
+    return std::nullopt;
+}
+
+} // namespace
+
+plat::ArrayController::KeyPathAccess BoundPropertiesPanelViewController::vectorComponentAccess()
+{
+    plat::ArrayController::KeyPathAccess access;
+    access.handles = [](const QString &keyPath) { return vectorComponentOf(keyPath).has_value(); };
+    access.observedKeyPath = [](const QString &keyPath) { return vectorComponentOf(keyPath)->first; };
+    access.get = [](const plat::Observable &object, const QString &keyPath, plat::ErrorPtr *error) -> QVariant {
+        const auto [key, component] = *vectorComponentOf(keyPath);
+        const QVariant value = object.valueForKeyPath(key, error);
+        const auto vector = plat::objectFromVariant<QLXVector3>(value);
+        if (!vector) {
+            // Not a vector after all: the object answers the whole path.
+            return object.valueForKeyPath(keyPath, error);
+        }
+        const double components[] = {vector->x(), vector->y(), vector->z()};
+        return components[component];
+    };
+    access.set = [](plat::Observable &object, const QVariant &value, const QString &keyPath,
+                    plat::ErrorPtr *error) -> bool {
+        const auto [key, component] = *vectorComponentOf(keyPath);
+        const auto vector = plat::objectFromVariant<QLXVector3>(object.valueForKeyPath(key, error));
+        if (!vector)
+            return object.setValueForKeyPath(value, keyPath, error);
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok || !std::isfinite(number)) {
+            if (error)
+                *error = plat::Error::make(plat::kKeyValueCodingErrorDomain, plat::kKeyValueInvalidValueError,
+                                           QStringLiteral("A number is needed here."));
+            return false;
+        }
+        // A new vector: the one the segment held may be shared with an
+        // undo step or a default.
+        double components[] = {vector->x(), vector->y(), vector->z()};
+        components[component] = number;
+        QVariant replaced = plat::variantFromObject(
+            QLXVector3::vectorWithX(components[0], components[1], components[2]));
+        if (!object.validateValueForKeyPath(replaced, key, error))
+            return false;
+        return object.setValueForKeyPath(replaced, key, error);
+    };
+    return access;
 }

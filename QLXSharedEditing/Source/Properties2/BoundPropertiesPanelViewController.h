@@ -118,6 +118,11 @@ public:
     // The value to keep in an undo step: vectors copied, other values as
     // they are.
     static QVariant detachedValue(const QVariant &value);
+    // The value at a key path, vector components ("translation.x") included.
+    static QVariant valueAt(const plat::Observable &object, const QString &keyPath);
+    // Reads and writes "<vector key>.x", ".y", ".z" of vector values; every
+    // array controller of the panel uses it.
+    static plat::ArrayController::KeyPathAccess vectorComponentAccess();
 
     // Every change of a colour well; changes less than 0.25 s apart are one
     // edit, completed 0.25 s after the last.

@@ -30,7 +30,4 @@ PropertiesPanelWindow::PropertiesPanelWindow(QWidget *parent)
 
 PropertiesPanelWindow::~PropertiesPanelWindow() = default;
 
-void PropertiesPanelWindow::setTitle(const QString &title)
-{
-    setWindowTitle(plat::format("Properties - %@", title));
-}
+void PropertiesPanelWindow::setTitle(const QString &title) { setWindowTitle(plat::format("Properties - %@", title)); }

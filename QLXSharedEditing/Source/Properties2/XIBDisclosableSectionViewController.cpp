@@ -18,8 +18,7 @@ XIBDisclosableSectionViewController::XIBDisclosableSectionViewController() = def
 
 XIBDisclosableSectionViewController::~XIBDisclosableSectionViewController() = default;
 
-std::shared_ptr<XIBDisclosableSectionViewController>
-XIBDisclosableSectionViewController::sectionWithChildController(
+std::shared_ptr<XIBDisclosableSectionViewController> XIBDisclosableSectionViewController::sectionWithChildController(
     const std::shared_ptr<XIBSectionController> &child, const QString &heading,
     const std::shared_ptr<XIBPropertiesPanelViewController> &panel)
 {
@@ -108,12 +107,13 @@ void XIBDisclosableSectionViewController::toggleDisclosure()
         button->update();
     });
     const std::weak_ptr<XIBSectionController> weakSelf = weak_from_this();
-    QObject::connect(m_animation, &QAbstractAnimation::finished, m_disclosureButton, [weakSelf, collapsing, cell, button] {
-        if (const auto self = std::static_pointer_cast<XIBDisclosableSectionViewController>(weakSelf.lock()))
-            self->finishDisclosure(collapsing);
-        cell->setDisclosureRotation(collapsing ? 0.0 : BlackDisclosureCell::kOpenRotation);
-        button->update();
-    });
+    QObject::connect(
+        m_animation, &QAbstractAnimation::finished, m_disclosureButton, [weakSelf, collapsing, cell, button] {
+            if (const auto self = std::static_pointer_cast<XIBDisclosableSectionViewController>(weakSelf.lock()))
+                self->finishDisclosure(collapsing);
+            cell->setDisclosureRotation(collapsing ? 0.0 : BlackDisclosureCell::kOpenRotation);
+            button->update();
+        });
     rotation->setDuration(250);
     rotation->start(QAbstractAnimation::DeleteWhenStopped);
     m_animation->start();

@@ -22,9 +22,9 @@ public:
     ~XIBDisclosableSectionViewController() override;
 
     // A wrapper of the section, which is loaded at once.
-    static std::shared_ptr<XIBDisclosableSectionViewController>
-    sectionWithChildController(const std::shared_ptr<XIBSectionController> &child, const QString &heading,
-                               const std::shared_ptr<XIBPropertiesPanelViewController> &panel);
+    static std::shared_ptr<XIBDisclosableSectionViewController> sectionWithChildController(
+        const std::shared_ptr<XIBSectionController> &child, const QString &heading,
+        const std::shared_ptr<XIBPropertiesPanelViewController> &panel);
 
     std::shared_ptr<XIBSectionController> childController() const { return m_childController; }
     std::shared_ptr<XIBPropertiesPanelViewController> parentPanel() const { return m_parentPanel.lock(); }

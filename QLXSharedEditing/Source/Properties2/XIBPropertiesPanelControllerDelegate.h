@@ -19,8 +19,8 @@ public:
 
     virtual std::vector<SectionFactory> sectionClassesToAdd() = 0;
     // Taken from the panel's originalUnwrappedSections().
-    virtual std::vector<std::shared_ptr<XIBSectionController>>
-    activeSectionsForSelection(XIBPropertiesPanelViewController &panel) = 0;
+    virtual std::vector<std::shared_ptr<XIBSectionController>> activeSectionsForSelection(
+        XIBPropertiesPanelViewController &panel) = 0;
     // No answer: the panel decides.
     virtual std::optional<bool> shouldShowTextFieldForSelectedSegments() { return std::nullopt; }
 };

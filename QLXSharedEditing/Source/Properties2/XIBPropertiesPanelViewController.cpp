@@ -86,7 +86,7 @@ std::vector<XIBPropertiesPanelViewController::SectionPtr> XIBPropertiesPanelView
 }
 
 XIBPropertiesPanelViewController::WrapperPtr XIBPropertiesPanelViewController::wrapSection(const SectionPtr &section,
-                                                                                          const QString &heading)
+                                                                                           const QString &heading)
 {
     return XIBDisclosableSectionViewController::sectionWithChildController(
         section, heading, std::static_pointer_cast<XIBPropertiesPanelViewController>(shared_from_this()));
@@ -158,7 +158,8 @@ XIBPropertiesPanelViewController::findWrappedSectionsForActive(const std::vector
     return wrappers;
 }
 
-XIBPropertiesPanelViewController::WrapperPtr XIBPropertiesPanelViewController::findWrapperFor(const SectionPtr &section) const
+XIBPropertiesPanelViewController::WrapperPtr XIBPropertiesPanelViewController::findWrapperFor(
+    const SectionPtr &section) const
 {
     for (const WrapperPtr &wrapper : m_wrappedSections)
         if (wrapper->childController() == section)
@@ -232,13 +233,15 @@ QString XIBPropertiesPanelViewController::exactClassName(const plat::ObservableP
 
 bool XIBPropertiesPanelViewController::haveObjectsOfClass(const QString &className) const
 {
-    return std::any_of(getSelectedObjects().begin(), getSelectedObjects().end(),
-                       [&](const plat::ObservablePtr &object) { return object && exactClassName(object) == className; });
+    return std::any_of(
+        getSelectedObjects().begin(), getSelectedObjects().end(),
+        [&](const plat::ObservablePtr &object) { return object && exactClassName(object) == className; });
 }
 
 bool XIBPropertiesPanelViewController::haveObjectsOfAnyClass(const QStringList &classNames) const
 {
-    return std::any_of(classNames.begin(), classNames.end(), [this](const QString &name) { return haveObjectsOfClass(name); });
+    return std::any_of(classNames.begin(), classNames.end(),
+                       [this](const QString &name) { return haveObjectsOfClass(name); });
 }
 
 bool XIBPropertiesPanelViewController::haveKeypressSegments() const

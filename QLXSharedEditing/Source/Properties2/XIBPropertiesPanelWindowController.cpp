@@ -12,8 +12,7 @@
 XIBPropertiesPanelWindowController::XIBPropertiesPanelWindowController()
     : m_window(new PropertiesPanelWindow)
     , m_ownsWindow(true)
-{
-}
+{}
 
 XIBPropertiesPanelWindowController::XIBPropertiesPanelWindowController(QWidget *window)
     : m_window(window)

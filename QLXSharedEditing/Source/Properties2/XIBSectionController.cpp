@@ -32,8 +32,7 @@
 
 StandardSectionView::StandardSectionView(QWidget *parent)
     : QWidget(parent)
-{
-}
+{}
 
 bool StandardSectionView::event(QEvent *event)
 {
@@ -194,17 +193,15 @@ QString XIBSectionController::arrayControllerPathForName(const QString &keyPath)
     return BoundPropertiesPanelViewController::arrayControllerPathForName(keyPath);
 }
 
-XIBSectionController::ControllerPtr
-XIBSectionController::appropriateArrayControllerForPropertyTargetClass(const QString &className) const
+XIBSectionController::ControllerPtr XIBSectionController::appropriateArrayControllerForPropertyTargetClass(
+    const QString &className) const
 {
     const auto panel = parentBindingController();
     return panel ? panel->appropriateArrayControllerForPropertyTargetClass(className) : nullptr;
 }
 
-XIBSectionController::ControllerPtr XIBSectionController::bindAndRecordPropertyName(const QString &bindingName,
-                                                                                   QWidget *view,
-                                                                                   const QString &keyPath,
-                                                                                   plat::PropertyBindingOptions options)
+XIBSectionController::ControllerPtr XIBSectionController::bindAndRecordPropertyName(
+    const QString &bindingName, QWidget *view, const QString &keyPath, plat::PropertyBindingOptions options)
 {
     if (view)
         view->setObjectName(keyPath);
@@ -213,10 +210,10 @@ XIBSectionController::ControllerPtr XIBSectionController::bindAndRecordPropertyN
 }
 
 XIBSectionController::ControllerPtr XIBSectionController::bindSlider(QAbstractSlider *slider, QWidget *feedbackLabel,
-                                                                    const QString &propertyName,
-                                                                    const QString &feedbackPropertyName,
-                                                                    plat::PropertyBindingOptions options,
-                                                                    QPushButton *resetButton)
+                                                                     const QString &propertyName,
+                                                                     const QString &feedbackPropertyName,
+                                                                     plat::PropertyBindingOptions options,
+                                                                     QPushButton *resetButton)
 {
     const ControllerPtr controller = bindAndRecordPropertyName(QStringLiteral("value"), slider, propertyName, options);
     if (!controller)
@@ -231,10 +228,9 @@ XIBSectionController::ControllerPtr XIBSectionController::bindSlider(QAbstractSl
     return controller;
 }
 
-XIBSectionController::ControllerPtr
-XIBSectionController::bindTextAndSteppers(const std::vector<std::pair<QString, TextAndStepper>> &fields,
-                                          const QString &propertyName, plat::PropertyBindingOptions options,
-                                          QPushButton *resetButton)
+XIBSectionController::ControllerPtr XIBSectionController::bindTextAndSteppers(
+    const std::vector<std::pair<QString, TextAndStepper>> &fields, const QString &propertyName,
+    plat::PropertyBindingOptions options, QPushButton *resetButton)
 {
     ControllerPtr controller;
     for (const auto &[suffix, pair] : fields) {
@@ -291,7 +287,7 @@ void XIBSectionController::setupSliderLimits(QAbstractSlider *slider, int minimu
 // --- Reset -------------------------------------------------------------------------------
 
 void XIBSectionController::registerResetButtonResetsPropertyNamed(QAbstractButton *button, const QString &keyPath,
-                                                                 const ControllerPtr &controller)
+                                                                  const ControllerPtr &controller)
 {
     if (!button || keyPath.isEmpty() || !controller)
         return;
@@ -356,14 +352,22 @@ void XIBSectionController::resetSegmentProperty(const std::shared_ptr<BasicSegme
         return;
     const QVariant current = segment->valueForKeyPath(keyPath);
     const plat::ObservablePtr object = segment;
-    // A vector goes back whole, as a copy: the segment may later change the
-    // vector it holds in place, and the step must keep the old numbers.
-    const QVariant old = BoundPropertiesPanelViewController::detachedValue(current);
     const std::weak_ptr<BoundPropertiesPanelViewController> weakPanel = panel;
-    undo->registerUndo(panel.get(), [weakPanel, object, keyPath, old] {
-        if (const auto p = weakPanel.lock())
-            p->setValueAndRegisterAnotherUndoOn(object, keyPath, old);
-    });
+    auto registerRestore = [&](const QString &path, const QVariant &old) {
+        undo->registerUndo(panel.get(), [weakPanel, object, path, old] {
+            if (const auto p = weakPanel.lock())
+                p->setValueAndRegisterAnotherUndoOn(object, path, old);
+        });
+    };
+    // A vector goes back component by component; each component write puts
+    // a new vector on the segment, so no step shares the one it holds.
+    if (const auto vector = plat::objectFromVariant<QLXVector3>(current)) {
+        registerRestore(keyPath + QStringLiteral(".x"), vector->x());
+        registerRestore(keyPath + QStringLiteral(".y"), vector->y());
+        registerRestore(keyPath + QStringLiteral(".z"), vector->z());
+    } else {
+        registerRestore(keyPath, current);
+    }
     undo->setActionName(QStringLiteral("Reset"));
     segment->setDefaultForKey(keyPath);
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Set %@ to default on %@", keyPath, segment->uid());

@@ -131,8 +131,8 @@ public:
     // --- Reset --------------------------------------------------------------------------
     void registerResetButtonResetsPropertyNamed(QAbstractButton *button, const QString &keyPath,
                                                 const ControllerPtr &controller);
-    void registerResetButtonSendsSelector(QAbstractButton *button, const QString &selectorName,
-                                          ResetSelector selector, const ControllerPtr &controller);
+    void registerResetButtonSendsSelector(QAbstractButton *button, const QString &selectorName, ResetSelector selector,
+                                          const ControllerPtr &controller);
     void resetPropertyToDefault(QAbstractButton *sender);
 
 private:

@@ -32,8 +32,7 @@ public:
     CountingSection(QString heading, QString label)
         : m_heading(std::move(heading))
         , m_labelText(std::move(label))
-    {
-    }
+    {}
     QString sectionHeading() const override { return m_heading; }
     void loadViewSetupUIControls() override
     {
@@ -86,15 +85,18 @@ public:
         factories.push_back([] { return nullptr; }); // yields nothing: skipped
         return factories;
     }
-    std::vector<std::shared_ptr<XIBSectionController>> activeSectionsForSelection(XIBPropertiesPanelViewController &panel) override
+    std::vector<std::shared_ptr<XIBSectionController>> activeSectionsForSelection(
+        XIBPropertiesPanelViewController &panel) override
     {
         QSet<QString> wanted;
         if (!panel.getSelectedObjects().empty())
             wanted << "Geometry";
         if (panel.haveObjectsOfClass("ShapeSegment"))
-            wanted << "Shapes" << "Background";
+            wanted << "Shapes"
+                   << "Background";
         if (panel.haveObjectsOfClass("TextSegment"))
-            wanted << "Text" << "Background";
+            wanted << "Text"
+                   << "Background";
         std::vector<std::shared_ptr<XIBSectionController>> active;
         for (const auto &section : panel.originalUnwrappedSections())
             if (wanted.contains(section->sectionHeading()))
