@@ -31,7 +31,7 @@ PropertyBinding *PropertyBinding::bind(QWidget *widget, const QString &bindingNa
         return nullptr;
     const QMetaObject *meta = widget->metaObject();
     const int index = meta->indexOfProperty(bindingName.toLatin1().constData());
-    if (index < 0 || !meta->property(index).hasNotifySignal())
+    if (index < 0 || !meta->property(index).isWritable())
         return nullptr;
     unbind(widget, bindingName);
     auto *binding = new PropertyBinding(widget, bindingName, controller, keyPath, options);
@@ -65,8 +65,10 @@ PropertyBinding::PropertyBinding(QWidget *widget, QString bindingName, std::shar
         m_placeholder = edit->placeholderText();
     const QMetaObject *meta = widget->metaObject();
     const QMetaProperty property = meta->property(meta->indexOfProperty(m_bindingName.toLatin1().constData()));
-    const int slot = metaObject()->indexOfSlot("widgetValueChanged()");
-    QMetaObject::connect(widget, property.notifySignalIndex(), this, slot);
+    // A property without a change signal only shows the model (a label).
+    if (property.hasNotifySignal())
+        QMetaObject::connect(widget, property.notifySignalIndex(), this,
+                             metaObject()->indexOfSlot("widgetValueChanged()"));
     // The end of an edit, for bindings that write only then.
     if (auto *slider = qobject_cast<QAbstractSlider *>(widget))
         connect(slider, &QAbstractSlider::sliderReleased, this, &PropertyBinding::widgetEditingFinished);

@@ -54,8 +54,9 @@ public:
     static QString keyPathOfControllerPath(const QString &controllerPath);
 
     // Binds the widget's property (replacing an earlier binding of that
-    // name); null when the widget has no such property with a change signal
-    // or the path does not start with "selection.".
+    // name); null when the widget has no such writable property or the path
+    // does not start with "selection.". A property without a change signal
+    // only shows the model.
     static PropertyBinding *bind(QWidget *widget, const QString &bindingName,
                                  const std::shared_ptr<ArrayController> &controller, const QString &controllerPath,
                                  Options options = {});

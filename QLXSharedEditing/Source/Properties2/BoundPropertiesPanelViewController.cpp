@@ -20,6 +20,20 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// "translation.x" -> ("translation", 0); none for other key paths.
+std::optional<std::pair<QString, int>> vectorComponentOf(const QString &keyPath)
+{
+    static const QString suffixes[] = {QStringLiteral(".x"), QStringLiteral(".y"), QStringLiteral(".z")};
+    for (int i = 0; i < 3; ++i)
+        if (keyPath.size() > 2 && keyPath.endsWith(suffixes[i]))
+            return std::make_pair(keyPath.left(keyPath.size() - 2), i);
+    return std::nullopt;
+}
+
+} // namespace
+
 PanelDelayedCall::~PanelDelayedCall() = default;
 
 namespace {
@@ -281,7 +295,16 @@ void BoundPropertiesPanelViewController::registerUndoOfOldValue(const plat::Obse
     const auto segment = std::dynamic_pointer_cast<BasicSegment>(object);
     const std::shared_ptr<Project> project = segment ? segment->project() : nullptr;
     if (project) {
-        project->registerUndoForVisualStateOfSegment(segment, QVariantMap {{keyPath, oldValue}});
+        // The project restores whole values: a vector component goes back as
+        // the segment's vector with that component as it was.
+        QVariantMap values {{keyPath, oldValue}};
+        if (const auto component = vectorComponentOf(keyPath))
+            if (const auto vector = plat::objectFromVariant<QLXVector3>(segment->valueForKeyPath(component->first))) {
+                double xyz[] = {vector->x(), vector->y(), vector->z()};
+                xyz[component->second] = oldValue.toDouble();
+                values = {{component->first, plat::variantFromObject(QLXVector3::vectorWithX(xyz[0], xyz[1], xyz[2]))}};
+            }
+        project->registerUndoForVisualStateOfSegment(segment, values);
     } else {
         const std::weak_ptr<BoundPropertiesPanelViewController> weakSelf = weak_from_this();
         m_undoManager->registerUndo(this, [weakSelf, object, keyPath, oldValue] {
@@ -409,20 +432,6 @@ bool BoundPropertiesPanelViewController::controlTextShouldEndEditing(QLineEdit *
 }
 
 // --- Vector components -------------------------------------------------------------------
-
-namespace {
-
-// "translation.x" -> ("translation", 0); none for other key paths.
-std::optional<std::pair<QString, int>> vectorComponentOf(const QString &keyPath)
-{
-    static const QString suffixes[] = {QStringLiteral(".x"), QStringLiteral(".y"), QStringLiteral(".z")};
-    for (int i = 0; i < 3; ++i)
-        if (keyPath.size() > 2 && keyPath.endsWith(suffixes[i]))
-            return std::make_pair(keyPath.left(keyPath.size() - 2), i);
-    return std::nullopt;
-}
-
-} // namespace
 
 plat::ArrayController::KeyPathAccess BoundPropertiesPanelViewController::vectorComponentAccess()
 {

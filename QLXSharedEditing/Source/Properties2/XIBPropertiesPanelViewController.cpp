@@ -5,6 +5,7 @@
 #include "QLXSharedEditing/Source/Properties2/XIBPropertiesPanelControllerDelegate.h"
 #include "QLXSharedEditing/Source/Properties2/XIBPropertiesPanelWindowController.h"
 #include "QLXSharedEditing/Source/Properties2/XIBSectionController.h"
+#include "QLXSharedEditing/Source/Properties2/UI/EtchedTextInnerBox.h"
 
 #include "QLXSharedModern/BlackWindow/BlackWindow.h"
 
@@ -49,8 +50,9 @@ void XIBPropertiesPanelViewController::setupScrollerAndStack()
     m_scrollView->setWidget(m_stackView);
     BlackWindow::convertControlsToDarkHUD(m_scrollView);
     layout->addWidget(m_scrollView);
-    m_nothingSelected = new QLabel;
-    m_nothingSelected->setAlignment(Qt::AlignCenter);
+    m_nothingSelected = new EtchedTextInnerBox;
+    m_nothingSelected->setIndentVisibleOnTop(false);
+    m_nothingSelected->setIndentVisibleOnBottom(false);
     m_nothingSelected->setVisible(false);
     recreateSections();
 }
@@ -190,11 +192,12 @@ QString XIBPropertiesPanelViewController::standardNothingSelectedLabel() { retur
 
 void XIBPropertiesPanelViewController::showNothingSelectedLabel()
 {
-    m_nothingSelected->setText(m_customNothingSelectedLabel.isEmpty() ? standardNothingSelectedLabel()
-                                                                      : m_customNothingSelectedLabel);
+    m_nothingSelected->setIsEmpty(true);
+    m_nothingSelected->setTextToShowWhenEmpty(m_customNothingSelectedLabel.isEmpty() ? standardNothingSelectedLabel()
+                                                                                     : m_customNothingSelectedLabel);
     if (m_nothingSelected->parentWidget() != m_stackView) {
         m_stack->setContentsMargins(20, 10, 20, 10);
-        m_stack->insertWidget(0, m_nothingSelected, 1, Qt::AlignCenter);
+        m_stack->insertWidget(0, m_nothingSelected, 1);
     }
     m_nothingSelected->setVisible(true);
 }
@@ -206,7 +209,8 @@ void XIBPropertiesPanelViewController::removeNothingSelectedLabel()
         m_nothingSelected->setParent(view());
     }
     m_nothingSelected->setVisible(false);
-    m_nothingSelected->clear();
+    m_nothingSelected->setIsEmpty(false);
+    m_nothingSelected->setTextToShowWhenEmpty({});
     m_stack->setContentsMargins(0, 0, 0, 0);
 }
 
@@ -261,6 +265,14 @@ bool XIBPropertiesPanelViewController::propertiesIsOnlyShowingTransitions() cons
 {
     return std::all_of(getSelectedObjects().begin(), getSelectedObjects().end(), [](const plat::ObservablePtr &object) {
         return object && exactClassName(object) == QLatin1String("TransitionSegment");
+    });
+}
+
+bool XIBPropertiesPanelViewController::selectedSegmentsCanBeFlipped() const
+{
+    return std::all_of(getSelectedObjects().begin(), getSelectedObjects().end(), [](const plat::ObservablePtr &object) {
+        const auto *segment = dynamic_cast<const BasicSegment *>(object.get());
+        return segment && segment->canBeFlipped();
     });
 }
 

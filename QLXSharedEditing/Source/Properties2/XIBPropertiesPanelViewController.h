@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-class QLabel;
+class EtchedTextInnerBox;
 class QScrollArea;
 class QVBoxLayout;
 class XIBDisclosableSectionViewController;
@@ -41,7 +41,7 @@ public:
 
     QScrollArea *scrollView() const { return m_scrollView; }
     QWidget *stackView() const { return m_stackView; }
-    QLabel *nothingSelectedLabel() const { return m_nothingSelected; }
+    EtchedTextInnerBox *etchedText() const { return m_nothingSelected; }
 
     void setSelectedObjects(const ObjectList &objects);
     void recreateSections() override;
@@ -77,6 +77,8 @@ public:
     bool haveKeypressSegments() const;
     bool showTextFieldForSelectedSegments() const;
     bool propertiesIsOnlyShowingTransitions() const;
+    // Every selected object is a segment that can be flipped (true for none).
+    bool selectedSegmentsCanBeFlipped() const;
     void iterateRepresentedObjects(const std::function<bool(const plat::ObservablePtr &)> &block) const;
 
     bool selectedTextFieldAndContentsWhenShowingPanel() const { return m_selectTextField; }
@@ -88,10 +90,11 @@ private:
 
     std::shared_ptr<XIBPropertiesPanelControllerDelegate> m_panelDelegate;
     XIBPropertiesPanelWindowController *m_windowController = nullptr;
-    QPointer<QScrollArea> m_scrollView;
-    QPointer<QWidget> m_stackView;
+    // Children of the panel's view.
+    QScrollArea *m_scrollView = nullptr;
+    QWidget *m_stackView = nullptr;
     QVBoxLayout *m_stack = nullptr;
-    QPointer<QLabel> m_nothingSelected;
+    EtchedTextInnerBox *m_nothingSelected = nullptr;
     bool m_sectionsCreated = false;
     std::vector<SectionPtr> m_originalUnwrappedSections;
     std::vector<WrapperPtr> m_wrappedSections;

@@ -10,6 +10,7 @@
 #include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
 #include "QLXSharedModern/BlackWindow/ZephroCustomUndoTracking.h"
 #include "QLXSharedModern/BlackWindow/QLXControlCell.h"
+#include "QLXSharedModern/BlackWindow/QLXStepper.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"
@@ -246,10 +247,9 @@ XIBSectionController::ControllerPtr XIBSectionController::bindTextAndSteppers(
         }
         controller = bindAndRecordPropertyName(QStringLiteral("text"), field, keyPath, options);
         if (stepper)
-            bindAndRecordPropertyName(QStringLiteral("value"), stepper, keyPath, options);
-        // The field's edits are its own steps, through the panel.
-        if (const auto panel = parentBindingController(); panel && field)
-            field->setObjectName(keyPath);
+            bindAndRecordPropertyName(qobject_cast<QLXStepper *>(stepper) ? QStringLiteral("doubleValue")
+                                                                          : QStringLiteral("value"),
+                                      stepper, keyPath);
     }
     if (resetButton && controller)
         registerResetButtonResetsPropertyNamed(resetButton, propertyName, controller);
@@ -272,6 +272,12 @@ void XIBSectionController::setupLimits(double minimum, double maximum, double in
             if (increment != 0)
                 intSpin->setSingleStep(int(increment));
             intSpin->setWrapping(increment != 0);
+        } else if (auto *stepper = qobject_cast<QLXStepper *>(control)) {
+            stepper->setMinValue(minimum);
+            stepper->setMaxValue(maximum);
+            if (increment != 0)
+                stepper->setIncrement(increment);
+            stepper->setValueWraps(increment != 0);
         } else if (auto *field = qobject_cast<QLineEdit *>(control)) {
             if (auto *validator = qobject_cast<QDoubleValidator *>(const_cast<QValidator *>(field->validator())))
                 validator->setRange(minimum, maximum, validator->decimals());

@@ -117,7 +117,10 @@ public:
                              const QString &feedbackPropertyName, plat::PropertyBindingOptions options,
                              QPushButton *resetButton);
     // suffix (".x") -> field and stepper; each bound to base + suffix.
-    using TextAndStepper = std::pair<QLineEdit *, QAbstractSpinBox *>;
+    // The stepper is a QLXStepper (its "doubleValue") or a spin box (its "value").
+    using TextAndStepper = std::pair<QLineEdit *, QWidget *>;
+    // The fields are bound with the options (their formatter), the steppers
+    // continuously.
     ControllerPtr bindTextAndSteppers(const std::vector<std::pair<QString, TextAndStepper>> &fields,
                                       const QString &propertyName, plat::PropertyBindingOptions options,
                                       QPushButton *resetButton);

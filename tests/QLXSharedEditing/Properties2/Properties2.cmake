@@ -14,3 +14,11 @@ vk_add_gtest(NAME XIBPropertiesPanelTest
   LABELS ui x11
   GUI
   TIMEOUT 120)
+
+# The Geometry section over real segments, driven by keys and clicks.
+vk_add_gtest(NAME GeometrySectionTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/GeometrySectionTest.cpp"
+  LIBS QLXSharedEditing Qt6::Test
+  LABELS ui x11
+  GUI
+  TIMEOUT 120)

@@ -6,6 +6,7 @@
 #include "QLXSharedEditing/Source/Properties2/XIBPropertiesPanelViewController.h"
 #include "QLXSharedEditing/Source/Properties2/XIBPropertiesPanelWindowController.h"
 #include "QLXSharedEditing/Source/Properties2/XIBSectionController.h"
+#include "QLXSharedEditing/Source/Properties2/UI/EtchedTextInnerBox.h"
 #include "QLXSharedEditing/Source/Undo/QLXUndoManager.h"
 
 #include "QLXSharedModern/Vector/QLXVector3.h"
@@ -170,9 +171,9 @@ TEST_F(XIBPropertiesPanelTest, SectionSetsFollowTheSelection)
     panel->setSelectedObjects({});
     EXPECT_TRUE(shownHeadings().isEmpty());
     ASSERT_TRUE(panel->isShowingNothingSelected());
-    EXPECT_EQ(panel->nothingSelectedLabel()->text(), QStringLiteral("Nothing Selected"));
+    EXPECT_EQ(panel->etchedText()->textToShowWhenEmpty(), QStringLiteral("Nothing Selected"));
     panel->setCustomNothingSelectedLabel(QStringLiteral("Pick a clip"));
-    EXPECT_EQ(panel->nothingSelectedLabel()->text(), QStringLiteral("Pick a clip"));
+    EXPECT_EQ(panel->etchedText()->textToShowWhenEmpty(), QStringLiteral("Pick a clip"));
 }
 
 // One click of a vector's reset over two segments: one "Reset" step that
