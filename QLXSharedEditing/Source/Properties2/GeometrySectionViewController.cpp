@@ -195,8 +195,8 @@ void GeometrySectionViewController::bindSectionsToSelectedObjects()
     bindVector(QStringLiteral("draggerRotation"), rotationText, rotationStepper, m_rotationFormatter,
                rotationResetButton);
 
-    const ControllerPtr flips =
-        bindAndRecordPropertyName(QStringLiteral("checked"), flipHorizontallyCheckbox, QStringLiteral("flipHorizontally"));
+    const ControllerPtr flips = bindAndRecordPropertyName(QStringLiteral("checked"), flipHorizontallyCheckbox,
+                                                          QStringLiteral("flipHorizontally"));
     bindAndRecordPropertyName(QStringLiteral("checked"), flipVerticallyCheckbox, QStringLiteral("flipVertically"));
     for (QCheckBox *box : {flipHorizontallyCheckbox, flipVerticallyCheckbox})
         if (auto *tracking = dynamic_cast<ZephroCustomUndoTracking *>(QLXControlCell::cellOf(box)))

@@ -1,6 +1,9 @@
 #include "QLXSharedEditing/Source/Properties2/XIBPropertiesPanelViewController.h"
 
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
+#include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
+
+#include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 #include "QLXSharedEditing/Source/Properties2/XIBDisclosableSectionViewController.h"
 #include "QLXSharedEditing/Source/Properties2/XIBPropertiesPanelControllerDelegate.h"
 #include "QLXSharedEditing/Source/Properties2/XIBPropertiesPanelWindowController.h"
@@ -265,6 +268,36 @@ bool XIBPropertiesPanelViewController::propertiesIsOnlyShowingTransitions() cons
 {
     return std::all_of(getSelectedObjects().begin(), getSelectedObjects().end(), [](const plat::ObservablePtr &object) {
         return object && exactClassName(object) == QLatin1String("TransitionSegment");
+    });
+}
+
+bool XIBPropertiesPanelViewController::allSegmentsAreCamera()
+{
+    const ControllerPtr controller = arrayControllerForClass(QStringLiteral("ScreencastSegment"), false);
+    if (!controller)
+        return true;
+    return std::all_of(controller->content().begin(), controller->content().end(), [](const plat::ObservablePtr &o) {
+        const auto *segment = dynamic_cast<const MultipleTrackSegment *>(o.get());
+        return segment && segment->isRepresentingTrackWithName(kTrackNameCamera);
+    });
+}
+
+bool XIBPropertiesPanelViewController::anyAVSegmentHasAudio()
+{
+    const ControllerPtr controller = arrayControllerForClass(QStringLiteral("AssetSegment"), false);
+    if (!controller)
+        return false;
+    return std::any_of(controller->content().begin(), controller->content().end(), [](const plat::ObservablePtr &o) {
+        const auto *segment = dynamic_cast<const BasicSegment *>(o.get());
+        return segment && segment->containsAudio();
+    });
+}
+
+bool XIBPropertiesPanelViewController::propertiesIsShowingSomeVisualObjects() const
+{
+    return std::any_of(getSelectedObjects().begin(), getSelectedObjects().end(), [](const plat::ObservablePtr &o) {
+        const auto *segment = dynamic_cast<const BasicSegment *>(o.get());
+        return segment && segment->hasVisualRepresentation();
     });
 }
 

@@ -77,6 +77,12 @@ public:
     bool haveKeypressSegments() const;
     bool showTextFieldForSelectedSegments() const;
     bool propertiesIsOnlyShowingTransitions() const;
+    // No screencast segment selected, or every one shows the camera track.
+    bool allSegmentsAreCamera();
+    // A selected asset segment contains sound.
+    bool anyAVSegmentHasAudio();
+    // A selected object is drawn in the scene.
+    bool propertiesIsShowingSomeVisualObjects() const;
     // Every selected object is a segment that can be flipped (true for none).
     bool selectedSegmentsCanBeFlipped() const;
     void iterateRepresentedObjects(const std::function<bool(const plat::ObservablePtr &)> &block) const;

@@ -5,6 +5,7 @@
 #include "QLXSharedEditing/Source/Properties2/BoundPropertiesPanelViewController.h"
 #include "QLXSharedEditing/Source/Properties2/XIBDisclosableSectionViewController.h"
 #include "QLXSharedEditing/Source/Properties2/XIBPropertiesPanelViewController.h"
+#include "QLXSharedEditing/Source/Properties2/UI/CustomUndoColorWell.h"
 
 #include "QLXSharedModern/BlackWindow/Cells/BlackResetCell.h"
 #include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
@@ -254,6 +255,30 @@ XIBSectionController::ControllerPtr XIBSectionController::bindTextAndSteppers(
     if (resetButton && controller)
         registerResetButtonResetsPropertyNamed(resetButton, propertyName, controller);
     return controller;
+}
+
+void XIBSectionController::setupColourWellActions(const std::vector<CustomUndoColorWell *> &wells)
+{
+    const std::weak_ptr<XIBSectionController> weakSelf = weak_from_this();
+    for (CustomUndoColorWell *well : wells) {
+        if (!well)
+            continue;
+        QObject::connect(well, &CustomUndoColorWell::colorChangedFrom, well,
+                         [weakSelf, well](const QColor &oldColour, const QColor &newColour) {
+                             const auto self = weakSelf.lock();
+                             const auto panel = self ? self->parentBindingController() : nullptr;
+                             if (!panel)
+                                 return;
+                             const auto undo = panel->undoManager();
+                             if (undo && (undo->isUndoing() || undo->isRedoing())) {
+                                 QLXLogInArea(kLoggingQLXUndo, kQLXLogFlagVerbose, kQLXLogAsync,
+                                              "Skipping recording new undo for %@, it's performing undo/redo already",
+                                              well->objectName());
+                                 return;
+                             }
+                             panel->colourWellWithIdentifierChangedValue(well->objectName(), oldColour, newColour);
+                         });
+    }
 }
 
 // --- Limits ------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <vector>
 
 class BasicSegment;
+class CustomUndoColorWell;
 class BoundPropertiesPanelViewController;
 class QAbstractButton;
 class QAbstractSlider;
@@ -124,6 +125,10 @@ public:
     ControllerPtr bindTextAndSteppers(const std::vector<std::pair<QString, TextAndStepper>> &fields,
                                       const QString &propertyName, plat::PropertyBindingOptions options,
                                       QPushButton *resetButton);
+
+    // Each well's colour changes go to the panel, which makes a burst of
+    // them one step; changes made by undo or redo are not edits.
+    void setupColourWellActions(const std::vector<CustomUndoColorWell *> &wells);
 
     // --- Limits -------------------------------------------------------------------------
     // Spin boxes get the range; an increment other than 0 becomes their step

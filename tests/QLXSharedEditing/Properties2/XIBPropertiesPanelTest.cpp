@@ -6,6 +6,7 @@
 #include "QLXSharedEditing/Source/Properties2/XIBPropertiesPanelViewController.h"
 #include "QLXSharedEditing/Source/Properties2/XIBPropertiesPanelWindowController.h"
 #include "QLXSharedEditing/Source/Properties2/XIBSectionController.h"
+#include "QLXSharedEditing/Source/Properties2/UI/CustomUndoColorWell.h"
 #include "QLXSharedEditing/Source/Properties2/UI/EtchedTextInnerBox.h"
 #include "QLXSharedEditing/Source/Undo/QLXUndoManager.h"
 
@@ -43,8 +44,10 @@ public:
         reset->setObjectName(m_heading);
         reset->setVisible(true);
         reset->setEnabled(true);
-        addRow(label, {spin}, reset);
+        well = new CustomUndoColorWell;
+        addRow(label, {spin, well}, reset);
         setupLeftRightAlignmentAndStackingOfResetButtons(true);
+        setupColourWellActions({well});
     }
     std::vector<QLabel *> labels() const override { return {label}; }
     std::vector<QPushButton *> resetButtons() const override { return {reset}; }
@@ -55,11 +58,13 @@ public:
         ++bound;
         const auto controller = bindAndRecordPropertyName("value", spin, "opacity");
         registerResetButtonResetsPropertyNamed(reset, "scale", controller);
+        bindAndRecordPropertyName("color", well, "strokeColour");
     }
 
     QLabel *label = nullptr;
     QDoubleSpinBox *spin = nullptr;
     QPushButton *reset = nullptr;
+    CustomUndoColorWell *well = nullptr;
     int removed = 0;
     int shownAgain = 0;
     int bound = 0;
@@ -148,6 +153,8 @@ TEST_F(XIBPropertiesPanelTest, SectionSetsFollowTheSelection)
 
     panel->setSelectedObjects({text});
     EXPECT_EQ(shownHeadings(), (QStringList {"Geometry", "Text", "Background"}));
+    EXPECT_TRUE(panel->allSegmentsAreCamera()); // no screencast selected
+    EXPECT_FALSE(panel->anyAVSegmentHasAudio()); // no asset selected
     EXPECT_FALSE(panel->isShowingNothingSelected());
     const auto &geometry = chooser->made["Geometry"];
     EXPECT_EQ(geometry->bound, 1);
@@ -261,4 +268,30 @@ TEST(XIBSectionLimits, SpinBoxesTakeRangeStepAndWrapping)
     XIBSectionController::setupLimits(0, 360, 15, {&spin});
     EXPECT_EQ(spin.singleStep(), 15);
     EXPECT_TRUE(spin.wrapping());
+}
+
+// A colour picked in a section's well reaches the segment and is one step
+// once the burst has settled; undo shows the old colour and records nothing.
+TEST_F(XIBPropertiesPanelTest, ColourWellEditsAreOneStep)
+{
+    panel->setPanelDelegate(chooser);
+    auto shape = std::make_shared<ShapeSegment>();
+    shape->setStrokeColour(Qt::black);
+    panel->setSelectedObjects({shape});
+    CustomUndoColorWell *well = chooser->made["Geometry"]->well;
+    EXPECT_EQ(well->color(), QColor(Qt::black));
+    well->setColorValue(Qt::red);
+    well->setColorValue(Qt::blue);
+    EXPECT_EQ(shape->strokeColour(), QColor(Qt::blue));
+    ASSERT_TRUE(vktest::waitUntil([&] { return undo->canUndo(); }));
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Edit"));
+    undo->undo();
+    EXPECT_EQ(shape->strokeColour(), QColor(Qt::black));
+    EXPECT_EQ(well->color(), QColor(Qt::black));
+    vktest::spinEventLoop(400);
+    EXPECT_FALSE(panel->hasOpenEdit());
+    EXPECT_FALSE(undo->canUndo());
+    ASSERT_TRUE(undo->canRedo());
+    undo->redo();
+    EXPECT_EQ(well->color(), QColor(Qt::blue));
 }

@@ -10,8 +10,7 @@ QPointer<CustomUndoColorWell> g_panelWell; // the well the shared panel edits
 
 CustomUndoColorWell::CustomUndoColorWell(QWidget *parent)
     : BlackColorWell(parent)
-{
-}
+{}
 
 CustomUndoColorWell::~CustomUndoColorWell() = default;
 
