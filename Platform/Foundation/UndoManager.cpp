@@ -159,9 +159,11 @@ void UndoManager::endUndoGrouping()
     } else {
         pushOntoStack(m_undoStack, std::move(group));
     }
-    post(kUndoManagerDidCloseUndoGroupNotification);
+    // The subclass decides about the step before anyone hears of the close,
+    // so observers of the notification see the history as it stays.
     if (outsideUndoAndRedo)
         didCloseOutermostUndoGroup(isEmpty);
+    post(kUndoManagerDidCloseUndoGroupNotification);
 }
 
 void UndoManager::setLevelsOfUndo(int levels)

@@ -159,8 +159,9 @@ public:
     virtual QString redoMenuTitleForUndoActionName(const QString &actionName) const;
 
 protected:
-    // Called at the end of endUndoGrouping() when an outermost group that was
-    // opened outside undo and redo has gone onto the undo stack. isEmpty: no
+    // Called by endUndoGrouping() when an outermost group that was opened
+    // outside undo and redo has gone onto the undo stack, before
+    // kUndoManagerDidCloseUndoGroupNotification is posted. isEmpty: no
     // action was registered in it at any depth. The default does nothing;
     // subclasses may look at it and drop it with discardTopUndoGroup().
     virtual void didCloseOutermostUndoGroup(bool isEmpty);

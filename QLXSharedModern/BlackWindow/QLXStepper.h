@@ -14,6 +14,8 @@ class QTimer;
 class QLXSHAREDMODERN_EXPORT QLXStepper : public QWidget
 {
     Q_OBJECT
+    // What bindings read and write.
+    Q_PROPERTY(double doubleValue READ doubleValue WRITE setDoubleValue NOTIFY valueChanged USER true)
 
 public:
     explicit QLXStepper(QWidget *parent = nullptr);

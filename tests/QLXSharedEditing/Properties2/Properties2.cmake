@@ -1,0 +1,24 @@
+# The inspector's bound panel on the test X server: bindings to a selection
+# and one undo step per continuous edit, driven by real mouse and key events.
+vk_add_gtest(NAME BoundPropertiesPanelTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/BoundPropertiesPanelTest.cpp"
+  LIBS QLXSharedEditing Qt6::Test
+  LABELS ui x11
+  GUI
+  TIMEOUT 120)
+
+# The inspector panel's sections for a selection, their resets and the window.
+vk_add_gtest(NAME XIBPropertiesPanelTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/XIBPropertiesPanelTest.cpp"
+  LIBS QLXSharedEditing Qt6::Test
+  LABELS ui x11
+  GUI
+  TIMEOUT 120)
+
+# The Geometry section over real segments, driven by keys and clicks.
+vk_add_gtest(NAME GeometrySectionTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/GeometrySectionTest.cpp"
+  LIBS QLXSharedEditing Qt6::Test
+  LABELS ui x11
+  GUI
+  TIMEOUT 120)
