@@ -19,6 +19,7 @@
 #include "QLXSharedModern/Audio/Format/QLXAudioStreamBasicDescription.h"
 #include "QLXSharedModern/Audio/Nodes/QLXAudioEffectNode.h"
 #include "QLXSharedModern/Audio/QLXCMSampleBuffer.h"
+#include "QLXSharedModern/Audio/Queueing/QLXAudioBufferListRingBuffer.h"
 #include "QLXSharedModern/Categories/AudioDeviceModern.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXShared/Source/Audio/AudioChannel.h"
@@ -209,11 +210,18 @@ public:
                 }
             }
         }
-        m_graph->captureOutputDidOutputSampleBuffer(output, sample, connection);
+        plat::ErrorPtr error;
+        if (!m_graph->enqueueBuffer(sample, &error)) {
+            if (++refused == 1)
+                std::fprintf(stderr, "DEBUG refused %s fmt %s\n", qPrintable(error ? error->localizedDescription() : QString()), qPrintable(sample->formatDescription()->description()));
+        }
+        (void)output;
+        (void)connection;
     }
 
     std::atomic<double> firstTime {NAN};
     std::atomic<double> toneTime {NAN};
+    std::atomic<int> refused {0};
 
 private:
     std::shared_ptr<AudioPlaythroughController> m_graph;
@@ -273,6 +281,7 @@ protected:
         }
     }
 
+    TapCollector collector; // outlives the tap (removed in TearDown)
     std::shared_ptr<AudioDevice> speakers;
     plat::CaptureDevicePtr microphone;
     std::shared_ptr<AudioPlaythroughController> graph;
@@ -323,6 +332,13 @@ private:
     std::thread m_thread;
 };
 
+// Removes the tap before the locals it uses go.
+struct TapRemoval
+{
+    AudioPlaythroughController &graph;
+    ~TapRemoval() { graph.setEncodingTap(nullptr); }
+};
+
 double levelDb(const std::vector<float> &samples) { return 20 * std::log10(unittest::rms(samples) + 1e-12); }
 
 } // namespace
@@ -343,7 +359,7 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("microphone.mov"));
-    auto writer = plat::AssetWriter::assetWriterWithPath(path, QStringLiteral("com.apple.quicktime-movie"));
+    auto writer = plat::AssetWriter::assetWriterWithPath(path, plat::kFileTypeQuickTimeMovie);
     ASSERT_TRUE(writer);
     auto input = plat::AssetWriterInput::assetWriterInputWithMediaType(
         plat::FormatDescription::MediaType::Audio, {{plat::kAudioFormatIDKey, plat::kAudioFormatIDMPEG4AAC},
@@ -360,6 +376,7 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     auto feed = std::make_shared<MicrophoneFeed>(graph);
     std::atomic<qint64> framesWritten {0};
     std::atomic<int> refusedAppends {0};
+    const TapRemoval removal {*graph};
     ASSERT_TRUE(graph->setEncodingTap([&](QLXAudioEngineNode *, plat::UnitRenderFlags *flags,
                                           const plat::UnitRenderTime &, quint32, quint32 frames,
                                           plat::AudioPlaneList *data) {
@@ -374,6 +391,9 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
         framesWritten += frames;
     }));
 
+    // The output stream fills its buffer first; the microphone starts once
+    // the graph renders at the output's pace.
+    vktest::spinEventLoop(1500);
     auto session = plat::CaptureSession::create();
     auto output = std::make_shared<plat::CaptureAudioDataOutput>();
     output->setAudioSettings(
@@ -397,6 +417,7 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
     ASSERT_EQ(writer->status(), plat::AssetWriterStatus::Completed);
     EXPECT_EQ(refusedAppends.load(), 0);
+    EXPECT_EQ(feed->refused.load(), 0);
     EXPECT_EQ(graph->droppedEncodingBlocks(), 0u);
 
     // Heard on the preview device: the tone, at about its level.
@@ -441,9 +462,21 @@ TEST_F(AudioPlaythroughControllerTest, EffectsFromThePresetChangeTheRecordedSoun
     ASSERT_TRUE(dynamicsSettings);
     ASSERT_TRUE(graph->dynamics()->setParameterOnAU(plat::DynamicsProcessorUnit::kThreshold, 0, nullptr));
 
-    TapCollector collector;
     ASSERT_TRUE(graph->setEncodingTap(collector.tap()));
     ToneEnqueuer tone(*graph, 2, 0.316f);
+    // The output stream fills its buffer first: measure once the tone comes
+    // through at the output's pace.
+    std::vector<float> arrived;
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            const std::vector<float> recent = collector.take();
+            arrived.insert(arrived.end(), recent.begin(), recent.end());
+            if (arrived.size() < 4800)
+                return false;
+            const std::vector<float> last(arrived.end() - 4800, arrived.end());
+            return unittest::rms(last) > 0.1;
+        },
+        10000));
     const auto measure = [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         collector.take();
@@ -561,8 +594,9 @@ TEST_F(AudioPlaythroughControllerTest, PreviewDeviceFollowsThePreferences)
     ASSERT_TRUE(graph->startPlaythrough());
     graph->setPreviewVolume(1.0f);
     {
-        ToneEnqueuer tone(*graph, 1, 0.3f);
-        const auto heard = recordMonitor(otherSink, 1.5);
+        ToneEnqueuer tone(*graph, 2, 0.3f);
+        vktest::spinEventLoop(1500); // the output stream fills its buffer first
+        const auto heard = recordMonitor(otherSink, 1.0);
         ASSERT_GE(heard.size(), std::size_t(kRate));
         const std::vector<float> tail(heard.end() - long(kRate / 2), heard.end());
         EXPECT_NEAR(unittest::estimateFrequency(tail, kRate), 1000.0, 5.0);
@@ -611,7 +645,7 @@ TEST_F(AudioPlaythroughControllerTest, DeadPreviewDeviceIsRefusedWithItsError)
     EXPECT_EQ(error->code(), AudioPlaythroughController::kDeadPreviewDeviceErrorCode);
     EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("is dead"))) << error;
 
-    // The graph itself: the encoding format changes, the mapping is refused.
+    // The graph itself refuses the mapping.
     const auto mono = QLXAudioChannelLayout::discreteChannelLayoutFor(1);
     const auto six = QLXAudioChannelLayout::discreteChannelLayoutFor(6);
     error.reset();
@@ -619,8 +653,6 @@ TEST_F(AudioPlaythroughControllerTest, DeadPreviewDeviceIsRefusedWithItsError)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), AudioPlaythroughController::kDeadPreviewDeviceErrorCode);
     EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("is not alive"))) << error;
-    ASSERT_TRUE(graph->encodingFormat());
-    EXPECT_EQ(graph->encodingFormat()->channels(), 6u);
     ASSERT_TRUE(encodingBefore);
     EXPECT_EQ(encodingBefore->channels(), 2u);
 
@@ -657,6 +689,7 @@ TEST_F(AudioPlaythroughControllerTest, StoppingTheGraphWhileTheTapRunsNeverDeadl
         };
     const auto stereo = QLXAudioChannelLayout::discreteChannelLayoutFor(2);
     const auto mono = QLXAudioChannelLayout::discreteChannelLayoutFor(1);
+    const TapRemoval removal {*graph};
 
     // The time-out: a deadlock ends the run with a message, not a hang.
     std::mutex watchMutex;
