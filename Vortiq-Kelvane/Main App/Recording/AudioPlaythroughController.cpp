@@ -68,9 +68,8 @@ struct AudioPlaythroughController::TapHandoff
 
 // --- building -------------------------------------------------------------------------------
 
-std::shared_ptr<AudioPlaythroughController>
-AudioPlaythroughController::playthroughWithPreviewDevice(const std::shared_ptr<AudioDevice> &previewDevice,
-                                                         plat::ErrorPtr *error)
+std::shared_ptr<AudioPlaythroughController> AudioPlaythroughController::playthroughWithPreviewDevice(
+    const std::shared_ptr<AudioDevice> &previewDevice, plat::ErrorPtr *error)
 {
     auto controller = std::make_shared<AudioPlaythroughController>(ConstructionKey());
     try {
@@ -103,8 +102,7 @@ AudioPlaythroughController::~AudioPlaythroughController()
         m_engine->cleanUp(nullptr);
 }
 
-bool AudioPlaythroughController::buildGraph(const std::shared_ptr<AudioDevice> &previewDevice,
-                                            plat::ErrorPtr *error)
+bool AudioPlaythroughController::buildGraph(const std::shared_ptr<AudioDevice> &previewDevice, plat::ErrorPtr *error)
 {
     m_isPlaythroughRunning = false;
     m_engine = QLXAudioEngine::create();
@@ -126,8 +124,9 @@ bool AudioPlaythroughController::buildGraph(const std::shared_ptr<AudioDevice> &
     // Downstream first: each connection gives the upstream output the
     // downstream input's format.
     if (!m_engine->connect(m_previewMixer, m_engine->outputNode(), error)
-        || !m_engine->connect(m_graphicEQ, m_previewMixer, error) || !m_engine->connect(m_compressor, m_graphicEQ, error)
-        || !m_engine->connect(m_dynamics, m_compressor, error) || !m_engine->connect(m_encodingMixer, m_dynamics, error)
+        || !m_engine->connect(m_graphicEQ, m_previewMixer, error)
+        || !m_engine->connect(m_compressor, m_graphicEQ, error) || !m_engine->connect(m_dynamics, m_compressor, error)
+        || !m_engine->connect(m_encodingMixer, m_dynamics, error)
         || !m_engine->connect(m_engine->inputNode(), m_encodingMixer, error))
         return false;
     return m_engine->startObservingNode(m_dynamics, error) && m_engine->startObservingNode(m_compressor, error)
@@ -255,8 +254,8 @@ bool AudioPlaythroughController::setInputDevice(const std::shared_ptr<AudioDevic
                 plat::ErrorPtr failure;
                 if (!self->updateEngineInputFormat(now, &failure))
                     QLXLog(kQLXLogFlagError, kQLXLogAsync,
-                           "Unable to update audio formats for %@ after sample rate has changed: %@",
-                           now->deviceName(), failure ? failure->localizedDescription() : QString());
+                           "Unable to update audio formats for %@ after sample rate has changed: %@", now->deviceName(),
+                           failure ? failure->localizedDescription() : QString());
             });
         });
     }
@@ -342,11 +341,12 @@ bool AudioPlaythroughController::setEncoderAndPreviewMappingsUsing(const QLXAudi
         previewLayout = QLXAudioChannelLayout::discreteChannelLayoutFor(previewChannels, nullptr);
     }
     if (!previewLayout) {
-        ErrorDomain::setError(error, "%@",
-                              plat::format("No layouts for %d channels, using preview device %@.",
-                                           int(previewChannels), preview->deviceName())
-                                  + QLatin1Char(' ')
-                                  + plat::format("Please contact support at %@.", URLTextViewAdditions::kSupportAddress));
+        ErrorDomain::setError(
+            error, "%@",
+            plat::format("No layouts for %d channels, using preview device %@.", int(previewChannels),
+                         preview->deviceName())
+                + QLatin1Char(' ')
+                + plat::format("Please contact support at %@.", URLTextViewAdditions::kSupportAddress));
         return false;
     }
     QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Mapping engine for preview: %@ -> %@",
@@ -368,7 +368,16 @@ bool AudioPlaythroughController::setEncodingFormat(const QLXAudioFormat *, doubl
         return false;
     }
     const bool wasRunning = isPlaythroughRunning();
-    const bool ok = m_engine->setEngineSampleRate(sampleRate, error);
+    bool ok = m_engine->setEngineSampleRate(sampleRate, error);
+    // A mixer output format set before keeps its rate: both mixers follow
+    // the engine's rate, or the preview would play at the wrong pitch.
+    for (const auto &mixer : {m_encodingMixer, m_previewMixer}) {
+        const auto format = ok ? mixer->outputFormatForBus(0, nullptr) : nullptr;
+        if (format && format->rate() != m_engine->sampleRate()) {
+            format->setRate(m_engine->sampleRate());
+            ok = m_engine->setMixerOutputFormat(mixer, format.get(), error);
+        }
+    }
     restartAfterLiveChange(wasRunning);
     refreshTapHandoff();
     return ok;
@@ -459,11 +468,11 @@ bool AudioPlaythroughController::enqueueBuffer(const plat::SampleBufferPtr &buff
         for (quint32 frame = 0; frame < frames; ++frame)
             for (int channel = 0; channel < channels; ++channel) {
                 const std::size_t index = std::size_t(frame) * std::size_t(channels) + std::size_t(channel);
-                static_cast<float *>(planes[quint32(channel)].data)[frame] =
-                    index < available ? interleaved[index] : 0.0f;
+                static_cast<float *>(planes[quint32(channel)].data)[frame] = index < available ? interleaved[index]
+                                                                                               : 0.0f;
             }
-        const qint64 inFrames =
-            time.timescale() == std::int32_t(rate) ? time.value() : time.convertScale(std::int32_t(rate)).value();
+        const qint64 inFrames = time.timescale() == std::int32_t(rate) ? time.value()
+                                                                       : time.convertScale(std::int32_t(rate)).value();
         return m_engine->enqueueAudioBufferList(&planes, inFrames, error);
     }
     if (rate > 0 && time.isNumeric() && time.timescale() != std::int32_t(rate)) {
@@ -621,10 +630,9 @@ std::shared_ptr<DOTGraph> AudioPlaythroughController::dotGraphForAudio(plat::Err
     if (!graph)
         return nullptr;
     const std::shared_ptr<AudioDevice> input = inputDevice();
-    auto inputNode =
-        graph->addNode(std::static_pointer_cast<void>(std::make_shared<int>(0)),
-                       plat::format("%@\n%@", input ? input->description() : QStringLiteral("(null)"),
-                                    lastEnqueuedBufferDescription()));
+    auto inputNode = graph->addNode(std::static_pointer_cast<void>(std::make_shared<int>(0)),
+                                    plat::format("%@\n%@", input ? input->description() : QStringLiteral("(null)"),
+                                                 lastEnqueuedBufferDescription()));
     if (const auto converter = graph->nodeWithLabel(QStringLiteral("Input AudioConverter")))
         graph->connect(inputNode, converter);
     if (const auto equaliser = graph->nodeWithDevice(m_graphicEQ)) {
