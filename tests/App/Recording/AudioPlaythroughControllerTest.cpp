@@ -21,6 +21,7 @@
 #include "QLXSharedModern/Audio/QLXCMSampleBuffer.h"
 #include "QLXSharedModern/Audio/Queueing/QLXAudioBufferListRingBuffer.h"
 #include "QLXSharedModern/Categories/AudioDeviceModern.h"
+#include "QLXSharedModern/DOTGraph/DOTGraph.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXShared/Source/Audio/AudioChannel.h"
 #include "QLXShared/Source/Audio/AudioDevice.h"
@@ -753,6 +754,33 @@ TEST_F(AudioPlaythroughControllerTest, StoppingTheGraphWhileTheTapRunsNeverDeadl
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     EXPECT_EQ(callsAfterRemoval.load(), 0);
     EXPECT_FALSE(graph->hasEncodingTap());
+}
+
+// The graph view's refresh: one timer, its interval from the latest rate,
+// gone for a rate of zero; a window that is not the graph's changes nothing.
+TEST_F(AudioPlaythroughControllerTest, GraphViewRefreshFollowsTheRequestedRate)
+{
+    EXPECT_FALSE(setup.graphRefreshInterval());
+    setup.showGraphForAudioEngine(2.0f);
+    ASSERT_TRUE(setup.graphRefreshInterval());
+    EXPECT_DOUBLE_EQ(*setup.graphRefreshInterval(), 0.5);
+    setup.showGraphForAudioEngine(4.0f);
+    EXPECT_DOUBLE_EQ(*setup.graphRefreshInterval(), 0.25);
+    setup.windowWillClose(nullptr);
+    EXPECT_TRUE(setup.graphRefreshInterval()) << "another window closing leaves the refreshes running";
+    setup.showGraphForAudioEngine(0.0f);
+    EXPECT_FALSE(setup.graphRefreshInterval());
+    setup.showGraphForAudioEngine(std::nanf(""));
+    EXPECT_FALSE(setup.graphRefreshInterval());
+
+    // The picture itself: the device, the tap and the preview device added
+    // to the engine's.
+    const auto picture = graph->dotGraphForAudio();
+    ASSERT_TRUE(picture);
+    const QString dot = picture->dotString();
+    EXPECT_TRUE(dot.contains(QStringLiteral("Encoder Output"))) << qPrintable(dot);
+    EXPECT_TRUE(dot.contains(QStringLiteral("encoding tap"))) << qPrintable(dot);
+    EXPECT_TRUE(dot.contains(QStringLiteral("Preview Device"))) << qPrintable(dot);
 }
 
 TEST(AudioFormattingTest, BitRatesAndSampleRates)
