@@ -94,7 +94,9 @@ AudioPlaythroughController::~AudioPlaythroughController()
         m_engine->stop(nullptr);
     // Neither the render thread nor the hand-off's timer runs any more.
     m_renderHandoff.store(nullptr);
-    if (m_handoff)
+    // The last reference may go on the tap's own queue, which cannot wait
+    // for itself: the hand-off's timer then only stops.
+    if (m_handoff && !m_tapQueue->isCurrent())
         m_handoff->handoff->stop();
     if (const auto listened = m_listenedDevice.lock())
         listened->removeListenerForProperty(plat::audio::selector::kNominalSampleRate);
