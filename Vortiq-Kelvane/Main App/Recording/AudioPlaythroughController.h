@@ -16,6 +16,10 @@
 // layout onto the preview device's channels. Sound is 32-bit float PCM at
 // the engine's rate throughout; the movie writer encodes it later.
 //
+// Format changes (input device, mappings, rate, preview device) reach the
+// engine as live updates; a running graph is then stopped and started once
+// more, since after a live update it would no longer pull its input queue.
+//
 // The encoding tap: the graphic equaliser's render notification runs on the
 // audio render thread and only copies each rendered block into a
 // preallocated ring (no lock, no allocation, no log there). The tap block
@@ -23,8 +27,8 @@
 // serial queue "com.qlx.kelvane.encodingtap", with the render flags of a
 // finished render (kAudioUnitRenderAction_PostRender), the block's sample
 // time in the time stamp, bus 0, its frame count and its buffer list (in
-// encodingFormat(); valid during the call only). A render that failed is
-// reported once with PostRender | PostRenderError, no frames and no list. A
+// encodingFormat(); valid during the call only). Each render that failed is
+// reported with PostRender | PostRenderError, no frames and no list. A
 // block that finds the ring full (the tap fell a whole ring behind) is
 // dropped and counted (droppedEncodingBlocks()).
 //
