@@ -73,6 +73,9 @@ bool OSGProjectScene::sceneCoverVisible() const
 void OSGProjectScene::removeSceneCover()
 {
     std::lock_guard lock(graphLock());
+    // A scene made visible before its first root was built never gets a
+    // cover.
+    m_sceneCoverCreated = true;
     if (!m_sceneCover)
         return;
     for (osg::Group *parent : m_sceneCover->getParents())
@@ -116,8 +119,13 @@ void OSGProjectScene::makeOSGViewVisibleInstantly()
 void OSGProjectScene::reconstructRootScene()
 {
     OSGBasicScene::reconstructRootScene();
-    if (!getSceneRoot())
+    std::lock_guard lock(graphLock());
+    osg::Group *root = getSceneRoot();
+    if (!root)
         return;
+    // A new root (the canvas changed) keeps a cover that is still up.
+    if (m_sceneCover && !root->containsNode(m_sceneCover.get()))
+        root->addChild(m_sceneCover.get());
     createSceneCover();
 }
 
