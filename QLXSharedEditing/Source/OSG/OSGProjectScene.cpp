@@ -32,8 +32,6 @@ MediaTime projectSceneClockInterval() { return MediaTime::make(1, 30); }
 
 } // namespace
 
-OSGProjectSceneFeedback::~OSGProjectSceneFeedback() = default;
-
 OSGProjectScene::OSGProjectScene(ConstructionKey key)
     : OSGBasicScene(key)
     , m_encodingFrameDuration(MediaTime::make(1, 30))
@@ -68,19 +66,24 @@ void OSGProjectScene::afterBaseSetUp()
                 if (!scene)
                     return;
                 const QString key = note.userInfo().value(kChangeNotificationKeyName).toString();
-                if (key == QStringLiteral("volume"))
+                if (key == QStringLiteral("volume")) {
                     Serializer::dispatchOnMainIfRequired([weakSelf] {
                         if (const auto s = weakSelf.lock())
                             s->updateExistingAVAudioMixAssumingNoChangeToComposition();
                     });
+                    return;
+                }
+                const auto changed = note.userInfo().value(kChangeNotificationObject).value<plat::CodingPtr>();
+                if (std::dynamic_pointer_cast<PanZoomSegment>(changed)
+                    && (key == QStringLiteral("targetTimeRangeStart")
+                        || key == QStringLiteral("dragState.snappedTargetTimeRangeStart"))) {
+                    Serializer::dispatchOnMainIfRequired([weakSelf] {
+                        const auto s = weakSelf.lock();
+                        if (const auto controller = s ? s->osgViewController() : nullptr)
+                            controller->reconstructPanZoomAnimations();
+                    });
+                }
             }));
-        if (const std::shared_ptr<UserInterfaceState> state = owner->uiState()) {
-            state->addObjectAsObserverOfProperties(this, [weakSelf](const plat::KeyValueChange &change) {
-                if (const auto scene = weakSelf.lock())
-                    scene->userInterfaceStateChanged(change.keyPath);
-            });
-            m_observingUIState = true;
-        }
     }
     // The first picture shows the players at the stored playhead.
     Serializer::asyncOnMain([weakSelf] {
@@ -131,11 +134,6 @@ void OSGProjectScene::cleanUp()
     for (plat::ObservationToken &token : m_projectTokens)
         plat::NotificationCenter::removeObserver(token);
     m_projectTokens.clear();
-    if (m_observingUIState) {
-        if (const auto state = owner ? owner->uiState() : nullptr)
-            state->removeObjectAsObserverOfProperties(this);
-        m_observingUIState = false;
-    }
     {
         std::lock_guard lock(m_playbackMutex);
         m_converter.reset();
@@ -157,13 +155,6 @@ void OSGProjectScene::cleanUp()
         self->OSGBasicScene::cleanUp();
     });
 }
-
-void OSGProjectScene::setOsgProjectSceneFeedback(const std::weak_ptr<OSGProjectSceneFeedback> &feedback)
-{
-    m_feedback = feedback;
-}
-
-std::shared_ptr<OSGProjectSceneFeedback> OSGProjectScene::osgProjectSceneFeedback() const { return m_feedback.lock(); }
 
 std::shared_ptr<UserInterfaceState> OSGProjectScene::uiState() const
 {
@@ -493,6 +484,7 @@ QStringList OSGProjectScene::observableKeyPathsForSegmentItems() const
 
 void OSGProjectScene::userInterfaceStateChanged(const QString &keyPath)
 {
+    OSGBasicScene::userInterfaceStateChanged(keyPath);
     const auto state = uiState();
     if (!state || m_projectCleanedUp)
         return;

@@ -48,17 +48,6 @@ class PrerollPlayer;
 class SegmentEncodingRenderTracker;
 class UserInterfaceState;
 
-// The owner of a project scene (the editing window's or the recording's
-// controller), held weakly.
-class QLXSHAREDEDITING_EXPORT OSGProjectSceneFeedback
-{
-public:
-    virtual ~OSGProjectSceneFeedback();
-    virtual void osgProjectSceneRedrawCompleted() {}
-    virtual void updatePlayheadPositionBasedONAVPlayerPositionChange() {}
-    virtual void osgHostViewScreenChanged() {}
-};
-
 class QLXSHAREDEDITING_EXPORT OSGProjectScene : public OSGBasicScene
 {
 public:
@@ -83,9 +72,6 @@ public:
     // Cancels prerolls and sound rebuilds, stops the clock and gives the
     // players back; call on the main thread (or it hops there and waits).
     void cleanUp() override;
-
-    void setOsgProjectSceneFeedback(const std::weak_ptr<OSGProjectSceneFeedback> &feedback);
-    std::shared_ptr<OSGProjectSceneFeedback> osgProjectSceneFeedback() const;
 
     // --- Playback (main thread) ---------------------------------------------------
     void play() { playWithRate(1.0f); }
@@ -189,6 +175,7 @@ public:
     void observeValueForKeyPathOfObject(const QString &keyPath, const std::shared_ptr<void> &object,
                                         const plat::KeyValueChange &change) override;
     void observeValueForKeyPath(const QString &keyPath, Project &project, const plat::KeyValueChange &change) override;
+    void userInterfaceStateChanged(const QString &keyPath) override;
     void mediaGroupSegmentsAdded(const SegmentList &segments, const std::shared_ptr<GroupSegment> &group,
                                  const RedrawReasonPtr &reason) override;
     void mediaGroupSegmentsRemoved(const SegmentList &segments, const std::shared_ptr<GroupSegment> &group,
@@ -204,12 +191,9 @@ private:
     void afterBaseSetUp();
     void addPlayerObservers();
     void removePlayerObservers();
-    void userInterfaceStateChanged(const QString &keyPath);
     void runAudioReconstruction();
     std::shared_ptr<UserInterfaceState> uiState() const;
     std::shared_ptr<PrerollPlayer> clockPrerollPlayer();
-
-    std::weak_ptr<OSGProjectSceneFeedback> m_feedback; // main thread
 
     mutable std::mutex m_playbackMutex; // leaf: the fields below
     plat::PlayerPtr m_avplayer;
@@ -227,7 +211,6 @@ private:
     bool m_groupingAudioAVReconstructions = false;
     bool m_reconstructAudioAVCompositionCalled = false;
     std::vector<plat::ObservationToken> m_projectTokens;
-    bool m_observingUIState = false;
 
     std::atomic<bool> m_isPrerolling {false};
     std::atomic<bool> m_forcedSyncForwardOnlyMode {false};
