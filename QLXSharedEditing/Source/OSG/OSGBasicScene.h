@@ -134,7 +134,7 @@ public:
     // --- Scene roots --------------------------------------------------------
     osg::Group *getSceneRoot() const;
     osg::MatrixTransform *getMediaItemsRoot() const;
-    void reconstructSceneContainer();
+    virtual void reconstructSceneContainer();
     virtual void reconstructRootScene();
     void setOutsideOfCanvasUniform(const std::shared_ptr<ZephroRect> &cropRect);
     osg::Vec4f outsideOfCanvasUniformSize() const;

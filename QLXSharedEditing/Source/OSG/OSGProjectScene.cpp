@@ -8,6 +8,7 @@
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
+#include "QLXSharedEditing/Source/OSG/HUD/HUD.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 #include "QLXSharedEditing/Source/OSG/Preroll/PrerollGroup.h"
 #include "QLXSharedEditing/Source/OSG/Video/QLXPlayerFactory.h"
@@ -126,6 +127,13 @@ void OSGProjectScene::cleanUp()
     }
     if (group)
         group->cancel();
+    std::shared_ptr<HUD> overlay;
+    {
+        std::lock_guard lock(m_playbackMutex);
+        overlay = std::move(m_hud);
+    }
+    if (overlay)
+        overlay->cleanUp();
     // Rebuilds left to run do nothing; the running one is waited for.
     m_audioCancelled = true;
     waitForAudioReconstructions();

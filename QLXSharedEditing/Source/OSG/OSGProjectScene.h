@@ -26,6 +26,7 @@
 #include "QLXSharedEditingExport.h"
 
 #include "QLXSharedEditing/Source/OSG/OSGBasicScene.h"
+#include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 #include "QLXSharedEditing/Source/OSG/Video/AVFPlayer.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
@@ -40,6 +41,9 @@
 #include <mutex>
 
 class AVFConverter;
+class HUD;
+class PositionAndScale;
+class SetCropAreaSegment;
 class AVOutputPlayer;
 class AudioVisualSegment;
 class OSGAVPlayerMediaItem;
@@ -48,12 +52,26 @@ class PrerollPlayer;
 class SegmentEncodingRenderTracker;
 class UserInterfaceState;
 
-class QLXSHAREDEDITING_EXPORT OSGProjectScene : public OSGBasicScene
+// Told of the progress of a pan/zoom adjustment in the scene view.
+class QLXSHAREDEDITING_EXPORT PanZoomSlideFeedback
+{
+public:
+    virtual ~PanZoomSlideFeedback();
+    // The argument is always null.
+    virtual void panZoomWorkflowStart(const std::shared_ptr<void> &) {}
+    virtual void panZoomDragBegin() {}
+    virtual void panZoomDragPositionChanged() {}
+    virtual void panZoomDragEnd() {}
+};
+
+class QLXSHAREDEDITING_EXPORT OSGProjectScene : public OSGBasicScene, public PanZoomEditingDelegate
 {
 public:
     using PlayerBlock = std::function<void(const AVFPlayerPtr &player)>;
     using PreloadHandler = std::function<void(int total, int completed, bool finished)>;
     using Block = std::function<void()>;
+    // Makes the new segment (already added to the project) for a click.
+    using ObjectCreationHandler = std::function<SegmentPtr()>;
 
     // Seconds a preroll waits for its players.
     static constexpr float kPrerollTimeoutSeconds = 3.0f;
@@ -166,6 +184,53 @@ public:
     void encodingCompleted() override;
     std::shared_ptr<SegmentEncodingRenderTracker> segmentRenderTracking() const;
 
+    // --- Editing modes (OSGProjectSceneEditing.cpp, main thread) -------------------------
+    // A handler puts the scene in creation mode; null leaves it.
+    void prepareToCreateNewObject(ObjectCreationHandler handler);
+    bool isSceneInCreationMode() const override;
+    // The host view's press in creation mode (window coordinates, y up).
+    bool createNewSegmentAtViewLocation(const QPointF &location) override;
+    SegmentPtr newSegmentAtViewLocation(const QPointF &location);
+    // Where the ray through the window point meets the canvas plane (y = 0).
+    osg::Vec3f canvasPointAtViewLocation(const QPointF &location) const;
+    void mouseUpFromOSGView(QMouseEvent *event) override;
+    static bool useTwoAxisDraggerForClickAndDragCreation(const SegmentPtr &segment);
+    // The temporary crop segment (null with *error when the project refused it).
+    std::shared_ptr<SetCropAreaSegment> beginSettingCropArea(plat::ErrorPtr *error = nullptr);
+    void endSettingCropArea();
+    std::shared_ptr<SetCropAreaSegment> setCropSegment() const { return m_setCropSegment; }
+    OSGMediaItemPtr setCropItem() const { return m_setCropItem; }
+    void startEditingPanZoom(const std::shared_ptr<void> &subject, const std::weak_ptr<PanZoomSlideFeedback> &handler);
+    void panZoomDragBegin() override;
+    void panZoomDragPositionChanged() override;
+    void panZoomDragEnd() override;
+    void editPanZoomUsingPositionAndScale(const std::shared_ptr<PositionAndScale> &value);
+    void exitPanZoomAdjustmentMode();
+    bool isAdjustingPanZoomPosition() const { return m_isAdjustingPanZoomPosition; }
+    void installPanZoomOverlay();
+    void removePanZoomOverlay();
+    void reconstructPanZoomAnimationsThenCall(const Block &block);
+    void reconstructPanZoomAnimations();
+    void revertCameraToDefaultPosition();
+    void disablePanZoomAnimations();
+    void reconstructSceneContainer() override;
+    // Timeline drags (position: the timeline's code of the dragged edge).
+    void startedDragOfSegments(const SegmentList &segments, const plat::MediaTime &time, int position);
+    void endedDragOfSegments(const SegmentList &segments, const plat::MediaTime &time, int position);
+    void segmentsDragged(const SegmentList &segments, const plat::MediaTime &time, int position);
+    // The items of the selected segments, in the selection's order.
+    ItemList selectedOSGObjects() const;
+    void setIgnoreMouseDrags(bool ignore);
+    bool ignoreMouseDrags() const;
+    void flagsChangedFromProjectWindowController(QInputEvent *event);
+    std::shared_ptr<HUD> hud() const;
+    void showGrid();
+    void hideGrid();
+    void toggleStaticGridVisibility();
+    // The overlay is in the scene root only while the scene is on line.
+    void setHUDsAttached(bool attached);
+    void hostViewWasResized(const QSizeF &size) override;
+
     // --- Base hooks -----------------------------------------------------------------
     OSGMediaItemPtr _syncConstructOSGObjectForSegment(const SegmentPtr &segment,
                                                       plat::ErrorPtr *error = nullptr) override;
@@ -226,6 +291,16 @@ private:
     std::condition_variable m_audioIdle;
     std::atomic<bool> m_audioCancelled {false};
     std::atomic<int> m_audioReconstructionCount {0};
+
+    // Editing modes (main thread).
+    ObjectCreationHandler m_objectCreationHandler;
+    std::weak_ptr<OSGMediaItem> m_lastCreatedItem;
+    double m_timeOfNewObjectCreation = 0.0;
+    bool m_isAdjustingPanZoomPosition = false;
+    std::weak_ptr<PanZoomSlideFeedback> m_panZoomFeedbackHandler;
+    std::shared_ptr<SetCropAreaSegment> m_setCropSegment;
+    OSGMediaItemPtr m_setCropItem;
+    std::shared_ptr<HUD> m_hud; // m_playbackMutex
 
     // The cover (graph lock).
     osg::ref_ptr<osg::Geode> m_sceneCover;

@@ -5,6 +5,7 @@
 
 #include "QLXSharedEditing/Source/Encoding/SegmentEncodingRenderTracker.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
+#include "QLXSharedEditing/Source/OSG/HUD/HUD.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGAVPlayerMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
@@ -127,6 +128,19 @@ void OSGProjectScene::reconstructRootScene()
     if (m_sceneCover && !root->containsNode(m_sceneCover.get()))
         root->addChild(m_sceneCover.get());
     createSceneCover();
+    // The overlay is made once per scene.
+    std::shared_ptr<HUD> overlay;
+    {
+        std::lock_guard fields(m_playbackMutex);
+        if (!m_hud) {
+            const auto controller = osgViewController();
+            if (osg::Camera *camera = controller ? controller->camera() : nullptr)
+                m_hud = HUD::hudWithCamera(camera);
+        }
+        overlay = m_hud;
+    }
+    if (overlay)
+        setHUDsAttached(!offline());
 }
 
 // --- Cameras -------------------------------------------------------------------------
@@ -135,6 +149,7 @@ bool OSGProjectScene::setOffline(bool offline, plat::ErrorPtr *error)
 {
     if (!OSGBasicScene::setOffline(offline, error))
         return false;
+    setHUDsAttached(!offline);
     const auto controller = osgViewController();
     osg::Camera *camera = controller ? controller->camera() : nullptr;
     if (!camera)
