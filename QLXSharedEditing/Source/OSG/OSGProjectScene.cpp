@@ -47,6 +47,8 @@ std::shared_ptr<OSGProjectScene> OSGProjectScene::initWithProject(const std::sha
 {
     auto scene = std::make_shared<OSGProjectScene>(ConstructionKey());
     scene->setEncoding(false);
+    // The converter is there before the construction asks for the sound.
+    scene->m_converter = project ? AVFConverter::converterWithMediaGroup(project) : nullptr;
     scene->setUpWithProject(project, targetDisplay, error);
     scene->afterBaseSetUp();
     return scene;
@@ -55,10 +57,6 @@ std::shared_ptr<OSGProjectScene> OSGProjectScene::initWithProject(const std::sha
 void OSGProjectScene::afterBaseSetUp()
 {
     const std::shared_ptr<Project> owner = project();
-    {
-        std::lock_guard lock(m_playbackMutex);
-        m_converter = owner ? AVFConverter::converterWithMediaGroup(owner) : nullptr;
-    }
     const std::weak_ptr<OSGProjectScene> weakSelf = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
     if (owner) {
         m_projectTokens.push_back(plat::NotificationCenter::defaultCenter().addObserver(

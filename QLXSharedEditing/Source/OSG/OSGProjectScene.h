@@ -257,6 +257,7 @@ private:
     void addPlayerObservers();
     void removePlayerObservers();
     void runAudioReconstruction();
+    void queueAudioReconstruction();
     std::shared_ptr<UserInterfaceState> uiState() const;
     std::shared_ptr<PrerollPlayer> clockPrerollPlayer();
 

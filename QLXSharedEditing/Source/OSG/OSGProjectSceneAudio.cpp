@@ -44,6 +44,11 @@ void OSGProjectScene::forceReconstructionOfAudio()
         ++m_audioOperationsPending;
     }
     QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync, "Forcing reconstruction of audio mix");
+    queueAudioReconstruction();
+}
+
+void OSGProjectScene::queueAudioReconstruction()
+{
     const std::weak_ptr<OSGProjectScene> weakSelf = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
     m_audioReconstructionQueue->async([weakSelf] {
         const auto scene = weakSelf.lock();
@@ -53,17 +58,17 @@ void OSGProjectScene::forceReconstructionOfAudio()
         bool rerun = false;
         {
             std::lock_guard lock(scene->m_audioMutex);
-            --scene->m_audioOperationsPending;
-            if (scene->m_audioOperationsPending == 0 && scene->m_audioRerunRequested && !scene->m_audioCancelled) {
+            if (scene->m_audioOperationsPending == 1 && scene->m_audioRerunRequested && !scene->m_audioCancelled) {
+                // Still pending: the rebuild runs once more, and nobody sees
+                // the queue idle in between.
                 scene->m_audioRerunRequested = false;
                 rerun = true;
+            } else if (--scene->m_audioOperationsPending == 0) {
+                scene->m_audioIdle.notify_all();
             }
         }
         if (rerun)
-            scene->forceReconstructionOfAudio();
-        std::lock_guard lock(scene->m_audioMutex);
-        if (scene->m_audioOperationsPending == 0)
-            scene->m_audioIdle.notify_all();
+            scene->queueAudioReconstruction();
     });
 }
 
