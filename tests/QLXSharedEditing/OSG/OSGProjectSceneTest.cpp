@@ -809,3 +809,29 @@ TEST_F(OSGProjectSceneRenderTest, SegmentsRemovedWhileAnotherThreadSynchronisesA
     ASSERT_TRUE(last) << projectSceneText(error);
     scene.encodingCompleted();
 }
+
+TEST_F(OSGProjectScenePlaybackTest, AnEncodeMovesThePlayersFrameByFrameAndReadsBackEachFrame)
+{
+    ASSERT_TRUE(scene->setOffline(true, &error)) << projectSceneText(error);
+    const auto controller = scene->osgViewController();
+    controller->hostView()->resize(QSizeF(160, 32));
+    controller->resize(QSizeF(160, 32));
+    ASSERT_TRUE(scene->prepareForEncoding(projectSceneSeconds(1), QSizeF(160, 32), &error)) << projectSceneText(error);
+    ASSERT_TRUE(scene->segmentRenderTracking());
+    std::vector<int> shown;
+    for (int frame = 30; frame < 40; ++frame) {
+        const MediaTime time = MediaTime::make(frame, 30);
+        ASSERT_TRUE(scene->setForwardOnlyPlayedPositionOnPlayerLayers(time, &error)) << projectSceneText(error);
+        state().setPlayheadPosition(time);
+        ASSERT_TRUE(scene->synchronizeWithOpenSceneGraphUsingTime(time));
+        ASSERT_TRUE(scene->renderRightNowAtTime(time.seconds(), &error)) << projectSceneText(error);
+        if (scene->pboOutputPrimed())
+            shown.push_back(shownNumber(scene->createPixelBufferFromLatestFrame(false, &error)));
+    }
+    // Each buffer holds the frame rendered before it.
+    ASSERT_EQ(shown.size(), 8u);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], int(31 + i)) << "buffer " << i;
+    scene->encodingCompleted();
+    EXPECT_FALSE(scene->segmentRenderTracking());
+}
