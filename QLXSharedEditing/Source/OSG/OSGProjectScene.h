@@ -170,6 +170,22 @@ public:
     float sceneAlpha() const { return 0.0f; }
     osg::Vec4f sceneCoverColour() const;
     void makeOSGViewVisibleInstantly();
+    // Fades the cover out over 1 s (main thread), then removes it.
+    void makeOSGViewVisible();
+    void presentationAnimatorAnimatedValueChanged(const QVariant &lastInterpolatedValue);
+    void presentationAnimatorCompleted();
+    void presentationTransactionCompleted() {}
+    // Pass-throughs to the view.
+    void changeCamera(int change);
+    void dumpSceneGraph(const QString &path);
+    void toggleFBOVisibility();
+    void displaysWereReconfigured(QScreen *screen);
+    void setContinuousRepaint(bool repaint);
+    // Snapshots of the scene are not kept: these do nothing.
+    std::shared_ptr<void> createMomento() const { return nullptr; }
+    void acceptMomento(const QByteArray &) {}
+    void makeProjectRenderAtSize(const QSizeF &) {}
+    void makeProjectRenderInsideView() {}
     void reconstructRootScene() override;
     bool setOffline(bool offline, plat::ErrorPtr *error = nullptr) override;
     bool checkAllCamerasFrom(osg::Group *group, int mustHaveTarget, plat::ErrorPtr *error = nullptr) const;

@@ -14,6 +14,8 @@
 
 #include "QLXShared/Source/Foundation/Serializer.h"
 
+#include <QtCore/QVariantAnimation>
+
 #include <osg/BlendFunc>
 #include <osg/Camera>
 #include <osg/Geometry>
@@ -115,6 +117,74 @@ void OSGProjectScene::makeOSGViewVisibleInstantly()
     if (OSGHostView *host = controller ? controller->hostView() : nullptr)
         host->setAlphaValue(1.0);
     removeSceneCover();
+}
+
+void OSGProjectScene::makeOSGViewVisible()
+{
+    const std::weak_ptr<OSGProjectScene> weakSelf = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
+    Serializer::dispatchOnMainIfRequired([weakSelf] {
+        const auto scene = weakSelf.lock();
+        if (!scene)
+            return;
+        auto *fade = new QVariantAnimation;
+        fade->setDuration(1000);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        QObject::connect(fade, &QVariantAnimation::valueChanged, [weakSelf](const QVariant &value) {
+            if (const auto s = weakSelf.lock())
+                s->presentationAnimatorAnimatedValueChanged(value);
+        });
+        QObject::connect(fade, &QVariantAnimation::finished, [weakSelf] {
+            if (const auto s = weakSelf.lock())
+                s->presentationAnimatorCompleted();
+        });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+        scene->setAlphaOnOSGHostView(1.0);
+    });
+}
+
+void OSGProjectScene::presentationAnimatorAnimatedValueChanged(const QVariant &lastInterpolatedValue)
+{
+    bool number = false;
+    const double value = lastInterpolatedValue.toDouble(&number);
+    if (!number)
+        return;
+    setSceneAlpha(float(value));
+    if (OSGHostView *host = scenePresentationView())
+        host->setNeedsDisplay();
+}
+
+void OSGProjectScene::presentationAnimatorCompleted() { removeSceneCover(); }
+
+void OSGProjectScene::changeCamera(int change)
+{
+    if (const auto controller = osgViewController())
+        controller->changeCamera(change);
+}
+
+void OSGProjectScene::dumpSceneGraph(const QString &path)
+{
+    if (const auto controller = osgViewController())
+        controller->dumpSceneGraph(path);
+}
+
+void OSGProjectScene::toggleFBOVisibility()
+{
+    if (const auto controller = osgViewController())
+        controller->toggleFBOVisibility();
+}
+
+void OSGProjectScene::displaysWereReconfigured(QScreen *screen)
+{
+    kickOffProjectResize();
+    if (OSGHostView *host = scenePresentationView())
+        host->queueRendererChange(true, screen);
+}
+
+void OSGProjectScene::setContinuousRepaint(bool repaint)
+{
+    if (OSGHostView *host = scenePresentationView())
+        host->setContinuousRepaint(repaint);
 }
 
 void OSGProjectScene::reconstructRootScene()

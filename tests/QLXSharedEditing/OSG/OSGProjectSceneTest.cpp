@@ -269,6 +269,13 @@ TEST_F(OSGProjectSceneRenderTest, SceneAlphaIsClampedAndACameraWithTheWrongTarge
         EXPECT_FLOAT_EQ(scene.sceneCoverColour()[3], c.coverAlpha) << c.alpha;
     }
 
+    // The fade takes the cover away once it has run.
+    scene.makeOSGViewVisible();
+    projectSceneSpin(300);
+    EXPECT_TRUE(scene.sceneCoverVisible()) << "still fading";
+    EXPECT_LT(scene.sceneCoverColour()[3], 1.0f);
+    EXPECT_TRUE(projectSceneSpinUntil([&] { return !scene.sceneCoverVisible(); }, 3000));
+
     osg::ref_ptr<osg::Group> root = new osg::Group;
     osg::ref_ptr<osg::Group> inner = new osg::Group;
     osg::ref_ptr<osg::Camera> window = new osg::Camera;
