@@ -133,7 +133,7 @@ void OSGProjectScene::cleanUp()
     if (overlay)
         overlay->cleanUp();
     // Rebuilds left to run do nothing; the running one is waited for.
-    m_audioCancelled = true;
+    cancelAudioReconstructions();
     waitForAudioReconstructions();
 
     const std::shared_ptr<Project> owner = project();

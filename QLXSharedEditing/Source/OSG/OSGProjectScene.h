@@ -39,8 +39,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class AVFConverter;
+class AudioReconstructionOperation;
 class HUD;
 class PositionAndScale;
 class SetCropAreaSegment;
@@ -155,6 +157,14 @@ public:
     void beginGroupingAudioAVReconstructions();
     void endGroupingOfAudioAVReconstructions();
     void updateExistingAVAudioMixAssumingNoChangeToComposition();
+    std::shared_ptr<AVFConverter> converter() const;
+    // Cancels the rebuild that runs and every one still queued.
+    void cancelAudioReconstructions();
+    // The composition, its tracks and segments, to the console.
+    void dumpAudio();
+    // The mix, the composition and the project's segments; none without a
+    // composition or a mix.
+    std::optional<QString> dumpAudioToString(plat::ErrorPtr *error = nullptr);
     // Rebuilds run so far (each replaced the clock's item).
     int audioReconstructionCount() const { return m_audioReconstructionCount; }
     // Waits until no rebuild is queued or running (not on the main thread
@@ -307,6 +317,7 @@ private:
     bool m_audioRerunRequested = false;
     std::condition_variable m_audioIdle;
     std::atomic<bool> m_audioCancelled {false};
+    std::shared_ptr<AudioReconstructionOperation> m_runningAudioOperation; // m_audioMutex
     std::atomic<int> m_audioReconstructionCount {0};
 
     // Editing modes (main thread).

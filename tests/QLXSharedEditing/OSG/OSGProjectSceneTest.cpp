@@ -20,6 +20,7 @@
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGSetCropAreaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGShapeMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGTextMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/AudioReconstructionOperation.h"
 #include "QLXSharedEditing/Source/OSG/HUD/HUD.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
 #include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
@@ -683,6 +684,22 @@ TEST_F(OSGProjectScenePlaybackTest, SoundRebuildsGroupAndARequestDuringARebuildR
     scene->reconstructAudioAVComposition();
     scene->waitForAudioReconstructions();
     EXPECT_EQ(scene->audioReconstructionCount(), before + 3);
+
+    // A cancelled rebuild changes nothing (the last swap has run first).
+    projectSceneSpin(200);
+    const plat::PlayerItemPtr itemBefore = scene->avplayer()->currentItem();
+    const auto cancelled = AudioReconstructionOperation::reconstructionWith(scene);
+    cancelled->cancel();
+    EXPECT_FALSE(cancelled->main());
+    projectSceneSpin(100);
+    EXPECT_EQ(scene->avplayer()->currentItem(), itemBefore);
+
+    const std::optional<QString> dump = scene->dumpAudioToString(&error);
+    ASSERT_TRUE(dump) << projectSceneText(error);
+    EXPECT_TRUE(dump->startsWith(QStringLiteral("\r\n\r\nAudio Mix:\r\n--------------------------------------\r\n"
+                                                " - Param 1: ")))
+        << dump->left(120).toStdString();
+    EXPECT_TRUE(dump->contains(QStringLiteral("\r\n\rSegment Info:\r\n")));
 
     // The swap keeps the clock's time.
     scene->moveToTime(projectSceneSeconds(2.5));
