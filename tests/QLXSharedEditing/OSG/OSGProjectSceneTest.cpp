@@ -428,6 +428,18 @@ TEST(OSGProjectSceneItemsTest, EachSegmentKindGetsItsItemAndOwnFactoriesComeFirs
     EXPECT_TRUE(std::dynamic_pointer_cast<OSGTextMediaItem>(text));
 }
 
+TEST(OSGProjectSceneItemsTest, PreloadingAnEmptyProjectFinishesAtOnce)
+{
+    VK_REQUIRE_DISPLAY();
+    ProjectSceneEmpty fixture;
+    std::vector<std::array<int, 3>> calls;
+    fixture.scene->preloadAllMediaObjects([&](int total, int completed, bool finished) {
+        calls.push_back({total, completed, finished ? 1 : 0});
+    });
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (std::array<int, 3> {0, 0, 1}));
+}
+
 TEST(OSGProjectSceneItemsTest, LiveNodesHangUnderTheItemUntilTheirTestSaysTheyExpired)
 {
     VK_REQUIRE_DISPLAY();
@@ -625,6 +637,15 @@ TEST_F(OSGProjectScenePlaybackTest, PlayRestartsAtTheEndReverseStartsAtTheEndAnd
     EXPECT_NEAR(state().playheadPosition().seconds(), duration, 1e-6);
     ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->playing(); }, 5000));
     EXPECT_LT(scene->avplayer()->rate(), 0.0f);
+    scene->stop();
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 2000));
+
+    // A slow forward rate at the start plays forward from there.
+    state().setPlayheadPosition(MediaTime::zero());
+    scene->playWithRate(0.5f);
+    EXPECT_EQ(state().playheadPosition().compare(MediaTime::zero()), 0);
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->playing(); }, 5000));
+    EXPECT_FLOAT_EQ(scene->avplayer()->rate(), 0.5f);
     scene->stop();
     ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 2000));
 
