@@ -216,7 +216,9 @@ public:
     // Renders one frame at once: offline into the next target pixel buffer
     // (read back one frame behind), online in the widget. False with an
     // error when no frame was drawn (no view, OpenGL changes prevented, no
-    // target buffer, the context being replaced).
+    // target buffer, the context being replaced). The frame's simulation
+    // time (the items' animations, the read-back's frame time) is the
+    // playhead's in seconds, or the given time.
     bool renderRightNow(plat::ErrorPtr *error = nullptr);
     bool renderRightNowAtTime(double simulationTime, plat::ErrorPtr *error = nullptr);
     // Runs the block with the renderer's context current; false (and

@@ -143,7 +143,14 @@ bool OSGBasicScene::setOffline(bool offline, plat::ErrorPtr *)
 
 // --- Frames -----------------------------------------------------------------------
 
-bool OSGBasicScene::renderRightNow(plat::ErrorPtr *error) { return renderRightNowAtTime(0.0, error); }
+bool OSGBasicScene::renderRightNow(plat::ErrorPtr *error)
+{
+    // The frame's time is the playhead's, as on screen: the items' keyframed
+    // animations are evaluated at it.
+    const std::shared_ptr<Project> owner = project();
+    const std::shared_ptr<UserInterfaceState> state = owner ? owner->uiState() : nullptr;
+    return renderRightNowAtTime(state ? state->playheadPosition().seconds() : 0.0, error);
+}
 
 bool OSGBasicScene::renderRightNowAtTime(double simulationTime, plat::ErrorPtr *error)
 {

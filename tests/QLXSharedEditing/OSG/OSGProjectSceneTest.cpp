@@ -245,11 +245,17 @@ TEST_F(OSGProjectSceneRenderTest, AnEncodeReadsBackEachFrameOneBehindAndTheCover
             expectQuadrants(scene.createPixelBufferFromLatestFrame(false, &error), frame - 1);
     }
 
+    // Frames rendered without a time are stamped with the playhead's.
+    ASSERT_TRUE(scene.renderRightNow(&error)) << projectSceneText(error);
+    ASSERT_TRUE(scene.renderRightNow(&error)) << projectSceneText(error);
+    EXPECT_EQ(fixture->controller->currentTargetFrameTime(), 2.0);
+
     // A second preparation changes nothing.
     ASSERT_TRUE(scene.prepareForEncoding(projectSceneSeconds(5), QSizeF(32, 24), &error));
     EXPECT_EQ(fixture->project->uiState()->playheadPosition().compare(projectSceneSeconds(2)), 0);
     render(9);
     EXPECT_EQ(scene.createPixelBufferFromLatestFrame(false, &error)->width(), 64);
+    EXPECT_EQ(fixture->controller->currentTargetFrameTime(), 2.0) << "the frame before holds the playhead's time";
 
     scene.encodingCompleted();
     EXPECT_FALSE(scene.encoding());
