@@ -30,7 +30,9 @@
 
 #include "QLXSharedEditing/Source/Model/GroupSegmentNotification.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/OSG/OSGBasicSceneNodeTracker.h"
 #include "QLXSharedEditing/Source/OSG/OSGCustomItemFactory.h"
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGMediaUndo.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
@@ -43,6 +45,8 @@
 #include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MediaTimeRange.h"
+#include "Platform/Media/PixelBuffer.h"
+#include "Platform/GL/GLContext.h"
 
 #include <osg/Group>
 #include <osg/MatrixTransform>
@@ -68,10 +72,25 @@ class OSGViewController;
 class ZephroRect;
 class ZephroSize;
 
+// The owner of a scene (the editing window's or the recording's
+// controller), held weakly by the scene.
+class QLXSHAREDEDITING_EXPORT OSGProjectSceneFeedback
+{
+public:
+    virtual ~OSGProjectSceneFeedback();
+    // After every finished frame of the scene's view.
+    virtual void osgProjectSceneRedrawCompleted() {}
+    // Playback or a visible playhead move changed the playhead.
+    virtual void updatePlayheadPositionBasedONAVPlayerPositionChange() {}
+    virtual void osgHostViewScreenChanged() {}
+};
+
 class QLXSHAREDEDITING_EXPORT OSGBasicScene : public GroupSegmentNotification,
                                               public RedrawQueueObserver,
                                               public ProjectPropertiesObserver,
                                               public OSGMediaUndo,
+                                              public OSGSceneViewDelegate,
+                                              public OSGEventHandler,
                                               public std::enable_shared_from_this<OSGBasicScene>
 {
 protected:
@@ -115,7 +134,7 @@ public:
     // --- Scene roots --------------------------------------------------------
     osg::Group *getSceneRoot() const;
     osg::MatrixTransform *getMediaItemsRoot() const;
-    void reconstructSceneContainer();
+    virtual void reconstructSceneContainer();
     virtual void reconstructRootScene();
     void setOutsideOfCanvasUniform(const std::shared_ptr<ZephroRect> &cropRect);
     osg::Vec4f outsideOfCanvasUniformSize() const;
@@ -170,6 +189,99 @@ public:
     void removeItemsFromGraph(const ItemList &items);
     virtual void syncAndRedoZOrder() {}
 
+    // --- Encoding and frames (OSGBasicSceneEncoding.cpp) -----------------------
+    // Colour-correction modes.
+    static constexpr int kColourCorrectionDisplay = 4;
+    static constexpr int kColourCorrectionRec709 = 8;
+    // Makes the scene render offline frames of the size from the start time
+    // on (mode 8). A second call while encoding changes nothing else and
+    // answers true. A refused size fails with the view's error and leaves
+    // the scene not encoding.
+    virtual bool prepareForEncoding(const plat::MediaTime &start, const QSizeF &sizeInPixels,
+                                    plat::ErrorPtr *error = nullptr);
+    bool prepareForEncoding(const plat::MediaTime &start, const QSizeF &sizeInPixels, int colourCorrectionMode,
+                            plat::ErrorPtr *error = nullptr);
+    bool setEncodingOutputFrameSizeInPixels(const QSizeF &sizeInPixels, plat::ErrorPtr *error = nullptr);
+    // Ends an encode; nothing when not encoding.
+    virtual void encodingCompleted();
+    void resetColorCorrectionOnAllSegments();
+    // On the main thread: the view's renderer is remade, then a redraw.
+    void clearColourCorrectionState();
+    bool encodingFBOIsVisible() const;
+    void makeSureEncodingFBOIsVisible();
+    void makeSureEncodingFBOIsTurnedOff();
+    // Switches the view between the off-screen renderer and the widget (on
+    // the main thread); always true here, a subclass checks more.
+    virtual bool setOffline(bool offline, plat::ErrorPtr *error = nullptr);
+    // Renders one frame at once: offline into the next target pixel buffer
+    // (read back one frame behind), online in the widget. False with an
+    // error when no frame was drawn (no view, OpenGL changes prevented, no
+    // target buffer, the context being replaced). The frame's simulation
+    // time (the items' animations, the read-back's frame time) is the
+    // playhead's in seconds, or the given time.
+    bool renderRightNow(plat::ErrorPtr *error = nullptr);
+    bool renderRightNowAtTime(double simulationTime, plat::ErrorPtr *error = nullptr);
+    // Runs the block with the renderer's context current; false (and
+    // *error) when it did not run.
+    bool performWithinRendererContext(const std::function<void(const plat::GLContextPtr &)> &block,
+                                      plat::ErrorPtr *error = nullptr);
+    bool pboOutputPrimed() const;
+    // The latest finished frame, the caller's own reference; null with an
+    // error when there is none or its read-back failed.
+    plat::PixelBufferPtr createPixelBufferFromLatestFrame(bool unused = false, plat::ErrorPtr *error = nullptr);
+    // Marks the host view for display when a repaint is wanted.
+    void redrawRequired() override;
+    // Queues on the main thread: a repaint is wanted, then redrawRequired.
+    void setForceRedrawOnMainThreadIfRequired();
+
+    // --- Live nodes ----------------------------------------------------------------
+    // Hangs the node under the item's rotation node (moving and turning with
+    // the item, not scaled with it); with a test, the node goes at the first
+    // expiry pass after the test answers true. True also when the item has
+    // no rotation node (nothing is added then).
+    bool addRealtimeNodeToGraph(osg::Node *node, const OSGMediaItemPtr &parent,
+                                OSGBasicSceneNodeTrackedNode::ExpiryTest expiryTest, plat::ErrorPtr *error = nullptr);
+    void expireRealtimeObjectsFromOSGGraph();
+    std::shared_ptr<OSGBasicSceneNodeTracker> realtimeNodeTracker();
+
+    // --- Diagnostics ---------------------------------------------------------------
+    QString mainCameraSummary() const;
+    QString sceneGeometrySummary() const;
+    QString windowGeometrySummary() const;
+    QString encoderGeometrySummary() const;
+    QString cropGeometrySummary() const;
+    void dumpSizingInformation() const;
+
+    // --- The scene view's side (OSGBasicSceneInput.cpp) ----------------------------
+    void setOsgProjectSceneFeedback(const std::weak_ptr<OSGProjectSceneFeedback> &feedback);
+    std::shared_ptr<OSGProjectSceneFeedback> osgProjectSceneFeedback() const;
+    // The delegate of the host view (main thread).
+    void redrawCompleted() override;
+    bool isSceneInCreationMode() const override { return false; }
+    // Null: the main screen.
+    void backingStoreChangedToScreen(QScreen *screen) override;
+    void moveSelectedObjectsLeft() override;
+    void moveSelectedObjectsRight() override;
+    void moveSelectedObjectsUp() override;
+    void moveSelectedObjectsDown() override;
+    // 10 while Shift is held, else 1.
+    static int movementAmount();
+    // Events of another window go to the host view.
+    void handleEventMethod(const QString &method, QWidget *fromWindow, QInputEvent *event) override;
+    OSGHostView *scenePresentationView() const;
+    void kickOffProjectResize();
+    void setCanvasGeometrySize(const QSizeF &size);
+    // The node standing for an item's side of a transition: a screencast's
+    // root with its key presses' root (a new group), else the item's root.
+    osg::ref_ptr<osg::Node> transitionNodeForItem(const OSGMediaItemPtr &item) const;
+    void openGLStateHasBeenReinitialized(const plat::ScreenPtr &screen);
+    void sendScaleChangeToOSGItems(double backingScaleFactor);
+    void setAlphaOnOSGHostView(double alpha);
+    bool recreateCameras(plat::ErrorPtr *error = nullptr);
+    // A change of the project's user-interface state (main thread or the
+    // changing thread).
+    virtual void userInterfaceStateChanged(const QString &keyPath);
+
     // --- Handles' undo side (OSGBasicSceneUndo.cpp) --------------------------
     std::vector<OSGMediaItemPtr> allOSGMediaItems() const override;
     std::vector<OSGMediaItemPtr> allOSGMediaItemsOrSingleItem(const OSGMediaItemPtr &item) const override;
@@ -208,7 +320,8 @@ public:
     bool requiresRepaint() const;
     void setRequiresRepaint(bool required);
     bool preventOpenGLModification() const { return m_preventOpenGLModification; }
-    void setPreventOpenGLModification(bool prevent) { m_preventOpenGLModification = prevent; }
+    // Also tells the host view.
+    void setPreventOpenGLModification(bool prevent);
     bool encoding() const { return m_encoding; }
     void setEncoding(bool encoding) { m_encoding = encoding; }
     bool preloadingMediaObjects() const { return m_preloadingMediaObjects; }
@@ -223,8 +336,10 @@ public:
     bool yetToSynchronize() const { return m_yetToSynchronize; }
     bool loggingToArray() const { return m_loggingToArray; }
     int colourCorrectionMode() const { return m_colourCorrectionMode; }
-    // 8 while encoding towards the Rec. 709 target.
-    void setColourCorrectionMode(int mode) { m_colourCorrectionMode = mode; }
+    // 8 while encoding towards the Rec. 709 target, 4 towards the display's
+    // profile (0, after construction, counts as 4). A new mode resets every
+    // item's colour correction; the same mode again does nothing.
+    void setColourCorrectionMode(int mode);
     // The user's choice of colour correction (the project's user-interface
     // state; on without one).
     bool colourCorrectionEnabled() const;
@@ -261,7 +376,7 @@ protected:
     // Callers already on the segment-map queue.
     OSGMediaItemPtr _findOSGMediaItemForSegment(const SegmentPtr &segment) const;
     void _storeMappingFrom(const OSGMediaItemPtr &item, const SegmentPtr &segment);
-    void _removeMappingFor(const OSGMediaItemPtr &item);
+    virtual void _removeMappingFor(const OSGMediaItemPtr &item);
     void _removeItemFromGraph(const OSGMediaItemPtr &item);
     void __listenToSegments(const SegmentList &segments);
     void __stopListeningToSegments(const SegmentList &segments);
@@ -300,6 +415,9 @@ private:
     QStringList m_workPerformed;
     std::vector<plat::ObservationToken> m_notificationTokens;
     std::shared_ptr<OSGViewController> m_viewController;
+    std::shared_ptr<OSGBasicSceneNodeTracker> m_nodeTracker;
+    std::weak_ptr<OSGProjectSceneFeedback> m_feedback;
+    bool m_observingUIState = false;
 
     std::atomic<bool> m_requiresRepaint {false};
     std::atomic<bool> m_encoding {false};

@@ -15,6 +15,12 @@ vk_add_gtest(NAME OSGUtilsTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+# The scene's overlay camera and alignment grid, traversed without drawing.
+vk_add_gtest(NAME HUDTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/HUDTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
 # The canvas quad, the render-to-texture pool, the active camera and vector
 # conversion.
 vk_add_gtest(NAME OSGCanvasGeometryTest
@@ -68,3 +74,14 @@ vk_add_gtest(NAME OSGViewControllerTest
   LABELS "gl;x11"
   GUI
   TIMEOUT 120)
+# The project scene on the test X server's Mesa: the item chosen for each
+# segment kind, offline frames read back one behind, the cover, live nodes,
+# and a numbered movie playing against the scene's clock.
+vk_add_gtest(NAME OSGProjectSceneTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGProjectSceneTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OSGSceneViewTestSupport.h"
+          "${CMAKE_CURRENT_LIST_DIR}/../AssetManager/MediaFixtures.cpp"
+  LIBS QLXSharedEditing PlatformGL
+  LABELS "gl;x11;media;audio"
+  GUI
+  TIMEOUT 180)
