@@ -8,6 +8,7 @@
 #include <osg/NodeVisitor>
 
 #include <cfloat>
+#include <cmath>
 
 MediaItemSegmentTime::MediaItemSegmentTime(std::weak_ptr<BaseOSGMediaItem> item)
     : m_item(std::move(item))
@@ -28,7 +29,8 @@ double MediaItemSegmentTime::getTargetTimeMultplier() const
         return 1.0;
     const double source = segment->sourceTimeRange().duration().seconds();
     const double target = segment->targetTimeRange().duration().seconds();
-    return source > 0 && target > 0 ? target / source : 1.0;
+    // A segment without media of its own has an unbounded source: no stretch.
+    return std::isfinite(source) && std::isfinite(target) && source > 0 && target > 0 ? target / source : 1.0;
 }
 
 double MediaItemSegmentTime::getTargetTimeRangeOffsetForSegment() const

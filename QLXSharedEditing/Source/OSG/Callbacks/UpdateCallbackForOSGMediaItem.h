@@ -33,7 +33,8 @@ public:
 
     std::shared_ptr<BaseOSGMediaItem> item() const { return m_item.lock(); }
     // The segment's target duration over its source duration (seconds);
-    // 1.0 when the item or its segment is gone or the source is empty.
+    // 1.0 when the item or its segment is gone or either duration is empty
+    // or unbounded (a segment without media of its own).
     virtual double getTargetTimeMultplier() const;
     // The segment's target start in seconds; 0 without item or segment.
     double getTargetTimeRangeOffsetForSegment() const;
@@ -101,6 +102,7 @@ public:
 
     double firstTime() const { return _firstTime; }
     double latestTime() const { return _latestTime; }
+    double pauseTime() const { return _pauseTime; }
 
 protected:
     ~MotionAnimationPathCallback() override;

@@ -108,7 +108,10 @@ void OSGRealtimeScreenMediaItem::showCover()
         m_coverGeode->setName(getDerivedName("cover-geode"));
         // Drawn after the picture it lies on (same plane), whatever the
         // state sorting of the item's own bin does.
-        m_coverGeode->getOrCreateStateSet()->setRenderBinDetails(1, "RenderBin");
+        // A flat colour: never lit.
+        osg::StateSet *coverState = m_coverGeode->getOrCreateStateSet();
+        coverState->setRenderBinDetails(1, "RenderBin");
+        coverState->setMode(GL_LIGHTING, osg::StateAttribute::OFF | osg::StateAttribute::PROTECTED);
         m_coverDrawable = new osg::Geometry;
         m_coverDrawable->setName(getDerivedName("cover-drawable"));
         m_coverDrawable->setVertexArray(new osg::Vec3Array(4));
