@@ -5,3 +5,15 @@ vk_add_gtest(NAME OSGConfigTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+# Snapping of dragged points over a real scene's items, with the modifier
+# keys pressed on the test X server (seen by every program, so alone).
+vk_add_gtest(NAME SnappingManagerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SnappingManagerTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/../MediaItems/MediaItemTestScene.h"
+          "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.cpp"
+          "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.h"
+  LIBS QLXSharedEditing PkgConfig::XCB_INPUT
+  LABELS "x11;ui"
+  GUI
+  TIMEOUT 60
+  RUN_SERIAL)

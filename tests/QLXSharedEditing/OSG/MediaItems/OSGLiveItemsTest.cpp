@@ -13,6 +13,7 @@
 #include "QLXSharedEditing/Source/Model/Realtime/QLXAVFRealtimeSamplerSegment.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGRealtimeScreenMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGSampleBufferOSGItem.h"
+#include "QLXSharedEditing/Source/Visualization/MouseCursorDataSource.h"
 #include "QLXSharedEditing/Source/Visualization/RealtimeMouseCursorManager.h"
 
 #include "QLXSharedModern/MetadataRecorder/RealtimeMetadataRecorder.h"
