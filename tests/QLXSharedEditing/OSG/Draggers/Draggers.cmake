@@ -17,3 +17,16 @@ vk_add_gtest(NAME SnappingManagerTest
   GUI
   TIMEOUT 60
   RUN_SERIAL)
+# The move handle over a real scene: picked through the camera, dragged by
+# window positions, moving its item through the item's move callback, with
+# snapping while Control is held on the test X server (so alone).
+vk_add_gtest(NAME CameraPlaneTranslate2DDraggerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CameraPlaneTranslate2DDraggerTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/../MediaItems/MediaItemTestScene.h"
+          "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.cpp"
+          "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.h"
+  LIBS QLXSharedEditing PkgConfig::XCB_INPUT
+  LABELS "x11;ui"
+  GUI
+  TIMEOUT 60
+  RUN_SERIAL)
