@@ -30,3 +30,11 @@ vk_add_gtest(NAME CameraPlaneTranslate2DDraggerTest
   GUI
   TIMEOUT 60
   RUN_SERIAL)
+# The scale, rotate and line-end handles picked through a camera and dragged
+# by window positions, the rotate handle turning a real scene's item.
+vk_add_gtest(NAME PlaneHandleDraggersTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PlaneHandleDraggersTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/../MediaItems/MediaItemTestScene.h"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
