@@ -38,3 +38,11 @@ vk_add_gtest(NAME PlaneHandleDraggersTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+# The item manipulator: which handles are present, their placing over the
+# item, and events from the picker routed to the handle under the pointer.
+vk_add_gtest(NAME TranslateScalePlaneDraggerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TranslateScalePlaneDraggerTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/../MediaItems/MediaItemTestScene.h"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
