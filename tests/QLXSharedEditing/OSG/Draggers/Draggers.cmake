@@ -46,3 +46,9 @@ vk_add_gtest(NAME TranslateScalePlaneDraggerTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+# The shape creation dragger driven through its event entry.
+vk_add_gtest(NAME ShapeCreateDraggerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/ShapeCreateDraggerTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
