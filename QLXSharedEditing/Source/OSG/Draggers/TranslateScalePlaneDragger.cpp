@@ -11,6 +11,7 @@ TranslateScalePlaneDragger::TranslateScalePlaneDragger(const std::shared_ptr<Bas
     : m_move(new CameraPlaneTranslate2DDragger)
     , m_rotate(new RotatePlaneDragger)
     , m_scale(new ScalePlaneDragger)
+    , m_arrow(new ArrowCompositeDragger)
     , m_item(item)
     , m_undo(undo)
 {
@@ -31,6 +32,7 @@ void TranslateScalePlaneDragger::setupDefaultGeometry(const osg::Vec2f &size, fl
 {
     m_move->setupDefaultGeometry(size);
     m_scale->setupDefaultGeometry(size, scale);
+    m_arrow->setupDefaultGeometry(size, scale);
     m_rotate->setupDefaultGeometry(scale);
 }
 
@@ -52,10 +54,26 @@ void TranslateScalePlaneDragger::setLocked(bool locked)
 {
     m_locked = locked;
     showOrHideChild(m_currentScale.get(), m_allowsRescaling && !locked);
-    showOrHideChild(m_rotate.get(), m_allowsRotation && !locked);
+    if (!m_usesLineAndArrowHandles)
+        showOrHideChild(m_rotate.get(), m_allowsRotation && !locked);
     showOrHideChild(m_move.get(), m_showsTranslation);
     m_move->setDraggingEnabled(!locked);
     m_rotate->setEnabled(!locked);
+    if (m_usesLineAndArrowHandles)
+        m_arrow->setEnabled(!locked);
+}
+
+void TranslateScalePlaneDragger::changeToUseScaleRotatePlaneDragger(bool useVerticalEdgeHandles)
+{
+    if (isChild(m_rotate.get()))
+        removeChild(m_rotate.get());
+    if (isChild(m_currentScale.get()))
+        removeChild(m_currentScale.get());
+    addChild(m_arrow.get());
+    m_currentScale = m_arrow;
+    m_arrow->setUseVerticalEdgeDragger(useVerticalEdgeHandles);
+    m_usesLineAndArrowHandles = true;
+    setLocked(m_locked);
 }
 
 void TranslateScalePlaneDragger::showOrHideDraggers(const osg::Vec2f &size)
@@ -76,6 +94,7 @@ void TranslateScalePlaneDragger::updateTransform(const osg::Matrixd &translation
     const osg::Matrixd placed = rotation * translation;
     m_currentScale->setMatrix(placed);
     m_scale->updateGeometry(size);
+    m_arrow->updateGeometry(size);
     m_move->setMatrix(placed);
     m_move->updateGeometry(size);
     m_rotate->setMatrix(placed);
@@ -148,6 +167,8 @@ bool TranslateScalePlaneDragger::updateGeometryForCurrentScreen(float backingSca
     bool changed = false;
     if (m_scale)
         changed = m_scale->updateGeometryForCurrentScreen(backingScale, type) || changed;
+    if (m_arrow)
+        changed = m_arrow->updateGeometryForCurrentScreen(backingScale, type) || changed;
     if (m_rotate)
         changed = m_rotate->updateGeometryForCurrentScreen(backingScale, type) || changed;
     return changed;

@@ -10,12 +10,14 @@
 // screen's backing scale to their pictures. It never changes the item: the
 // handles report commands to the item's callbacks.
 //
-// Not built yet: the line and arrow handles that take the place of the scale
-// and rotate handles for line and arrow shapes.
+// Lines and arrows switch for good to their own handles (the two ends, and
+// for arrows the two edge handles), which take the place of the scale and
+// rotate handles.
 //
 // Threads: the main thread (the viewer's event traversal).
 #include "QLXSharedEditingExport.h"
 
+#include "QLXSharedEditing/Source/OSG/Draggers/ArrowCompositeDragger.h"
 #include "QLXSharedEditing/Source/OSG/Draggers/CameraPlaneTranslate2DDragger.h"
 #include "QLXSharedEditing/Source/OSG/Draggers/PlaneHandleDraggers.h"
 
@@ -45,6 +47,9 @@ public:
     void updateTransform(const osg::Matrixd &translation, const osg::Matrixd &rotation, const osg::Vec2f &size);
     void showOrHideDraggers(const osg::Vec2f &size);
     void setLocked(bool locked);
+    // Switches to the line and arrow handles for good (edge handles for arrows).
+    void changeToUseScaleRotatePlaneDragger(bool useVerticalEdgeHandles);
+    bool usesLineAndArrowHandles() const { return m_usesLineAndArrowHandles; }
     void setIntersection(const osg::NodePath &path, const osg::Vec3f &point);
     void setSnappingManager(SnappingManager *manager);
 
@@ -59,6 +64,7 @@ public:
     CameraPlaneTranslate2DDragger *moveHandle() const { return m_move.get(); }
     RotatePlaneDragger *rotateHandle() const { return m_rotate.get(); }
     ScalePlaneDragger *scaleHandles() const { return m_scale.get(); }
+    ArrowCompositeDragger *lineAndArrowHandles() const { return m_arrow.get(); }
     osgManipulator::Dragger *currentScaleDragger() const { return m_currentScale.get(); }
     bool isChild(const osg::Node *node) const
     {
@@ -74,6 +80,8 @@ private:
     osg::ref_ptr<CameraPlaneTranslate2DDragger> m_move;
     osg::ref_ptr<RotatePlaneDragger> m_rotate;
     osg::ref_ptr<ScalePlaneDragger> m_scale;
+    osg::ref_ptr<ArrowCompositeDragger> m_arrow;
+    bool m_usesLineAndArrowHandles = false;
     osg::ref_ptr<osgManipulator::Dragger> m_currentScale;
     bool m_allowsRescaling = true;
     bool m_allowsRotation = true;

@@ -25,8 +25,17 @@ class ManipulatorCommandLog : public osgManipulator::DraggerCallback
 public:
     bool receive(const osgManipulator::Scale2DCommand &) override { return ++scales, true; }
     bool receive(const osgManipulator::TranslateInPlaneCommand &) override { return ++moves, true; }
+    bool receive(const osgManipulator::Scale1DCommand &command) override
+    {
+        lastEdgeScale = command.getScale();
+        lastEdgeCentre = command.getScaleCenter();
+        return ++edgeScales, true;
+    }
     int scales = 0;
     int moves = 0;
+    int edgeScales = 0;
+    double lastEdgeScale = 0;
+    double lastEdgeCentre = 99;
 };
 
 // Screen-facing handles turned to this camera, as the view's cull does.
@@ -206,4 +215,92 @@ TEST(TranslateScalePlaneDragger, PlacedOverTheItemAndEventsGoToTheHandleUnderThe
     root->removeChild(&t);
 
     EXPECT_TRUE(t.updateGeometryForCurrentScreen(2.0f, kHandleTypeStandard));
+}
+
+TEST(TranslateScalePlaneDragger, LinesAndArrowsSwitchToTheirOwnHandlesForGood)
+{
+    ManipulatorFixture m;
+    auto &t = *m.manipulator;
+    t.changeToUseScaleRotatePlaneDragger(true);
+    ArrowCompositeDragger *arrow = t.lineAndArrowHandles();
+    EXPECT_TRUE(t.usesLineAndArrowHandles());
+    EXPECT_EQ(t.currentScaleDragger(), arrow);
+    EXPECT_TRUE(m.has(arrow));
+    EXPECT_FALSE(m.has(t.scaleHandles()));
+    EXPECT_FALSE(m.has(t.rotateHandle()));
+    EXPECT_TRUE(arrow->getUseVerticalEdgeDragger());
+    t.showOrHideDraggers(osg::Vec2f(300, 300));
+    EXPECT_FALSE(m.has(t.rotateHandle())) << "never a rotate handle after the switch";
+    t.setLocked(true);
+    EXPECT_FALSE(m.has(arrow));
+    EXPECT_FALSE(arrow->enabled());
+    t.setLocked(false);
+    EXPECT_TRUE(m.has(arrow));
+    EXPECT_FALSE(m.has(t.rotateHandle()));
+
+    // The arrow's edge handles sit on the middles of the bottom and top edges.
+    const osg::Matrixd turn = arrow->edgeDragger()->getMatrix();
+    const osg::Vec3d bottom = arrow->edgeHandle(0)->getPosition() * turn;
+    const osg::Vec3d top = arrow->edgeHandle(1)->getPosition() * turn;
+    EXPECT_NEAR(bottom.z(), -10, 1e-6);
+    EXPECT_NEAR(top.z(), 10, 1e-6);
+    EXPECT_NEAR(top.x(), 0, 1e-6);
+    arrow->setUseVerticalEdgeDragger(true);
+    unsigned edges = 0;
+    for (unsigned i = 0; i < arrow->getNumChildren(); ++i)
+        edges += arrow->getChild(i) == arrow->edgeDragger() ? 1u : 0u;
+    EXPECT_EQ(edges, 1u);
+
+    // Dragging the top edge handle scales the height about the centre line.
+    osg::ref_ptr<ManipulatorCommandLog> log = new ManipulatorCommandLog;
+    arrow->addDraggerCallback(log.get());
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    root->addChild(arrow);
+    osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
+    view->getCamera()->setViewport(0, 0, 640, 480);
+    view->getCamera()->setProjectionMatrixAsOrtho(-100, 100, -75, 75, 1, 2000);
+    view->getCamera()->setViewMatrixAsLookAt(osg::Vec3d(0, -1000, 0), osg::Vec3d(), osg::Vec3d(0, 0, 1));
+    view->setSceneData(root.get());
+    FaceTheManipulatorCamera facing;
+    root->accept(facing);
+    osgManipulator::PointerInfo pointer;
+    const auto send = [&](osgGA::GUIEventAdapter::EventType type, osg::Vec2f at) {
+        if (type == osgGA::GUIEventAdapter::PUSH) {
+            pointer.reset();
+            osg::ref_ptr<osgUtil::LineSegmentIntersector> picker = new osgUtil::LineSegmentIntersector(
+                osgUtil::Intersector::WINDOW, at.x(), at.y());
+            osgUtil::IntersectionVisitor visitor(picker.get());
+            visitor.setTraversalMask(4);
+            view->getCamera()->accept(visitor);
+            for (const auto &hit : picker->getIntersections())
+                pointer.addIntersection(hit.nodePath, hit.getLocalIntersectPoint());
+        }
+        pointer.setCamera(view->getCamera());
+        pointer.setMousePosition(at.x(), at.y());
+        osg::ref_ptr<osgGA::GUIEventAdapter> event = new osgGA::GUIEventAdapter;
+        event->setEventType(type);
+        event->setX(at.x());
+        event->setY(at.y());
+        return arrow->handle(pointer, *event, *view);
+    };
+    ASSERT_TRUE(send(osgGA::GUIEventAdapter::PUSH, manipulatorWindow(0, 10)));
+    EXPECT_TRUE(send(osgGA::GUIEventAdapter::DRAG, manipulatorWindow(0, 20)));
+    EXPECT_TRUE(send(osgGA::GUIEventAdapter::RELEASE, manipulatorWindow(0, 20)));
+    EXPECT_GE(log->edgeScales, 2);
+    EXPECT_NEAR(log->lastEdgeCentre, 0, 1e-9);
+    EXPECT_EQ(log->scales, 0);
+
+    // A locked arrow answers false to everything.
+    arrow->setEnabled(false);
+    EXPECT_FALSE(send(osgGA::GUIEventAdapter::PUSH, manipulatorWindow(20, 0)));
+    EXPECT_TRUE(arrow->updateGeometryForCurrentScreen(2.0f, kHandleTypeStandard));
+}
+
+TEST(TranslateScalePlaneDragger, ALineHasNoEdgeHandles)
+{
+    ManipulatorFixture m;
+    m.manipulator->changeToUseScaleRotatePlaneDragger(false);
+    EXPECT_FALSE(m.manipulator->lineAndArrowHandles()->getUseVerticalEdgeDragger());
+    m.manipulator->lineAndArrowHandles()->setUseVerticalEdgeDragger(false);
+    EXPECT_FALSE(m.manipulator->lineAndArrowHandles()->getUseVerticalEdgeDragger());
 }
