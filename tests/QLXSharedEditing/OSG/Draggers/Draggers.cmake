@@ -52,3 +52,9 @@ vk_add_gtest(NAME ShapeCreateDraggerTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+# The handles of a line of points over a real line of points.
+vk_add_gtest(NAME LineDraggerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LineDraggerTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
