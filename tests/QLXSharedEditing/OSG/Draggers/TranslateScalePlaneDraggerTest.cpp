@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 osg::Vec2f manipulatorWindow(double x, double z)
@@ -303,4 +305,53 @@ TEST(TranslateScalePlaneDragger, ALineHasNoEdgeHandles)
     EXPECT_FALSE(m.manipulator->lineAndArrowHandles()->getUseVerticalEdgeDragger());
     m.manipulator->lineAndArrowHandles()->setUseVerticalEdgeDragger(false);
     EXPECT_FALSE(m.manipulator->lineAndArrowHandles()->getUseVerticalEdgeDragger());
+}
+
+TEST(TranslateScalePlaneDragger, AnItemsOwnHandlesMoveItThroughItsCallbacks)
+{
+    auto segment = ManipulatorFixture::plainSegment();
+    media_item_test::ItemTestProject fixture(segment, [](const std::shared_ptr<BasicSegment> &owner,
+                                                         const OSGBasicScenePtr &scene, const OSGBasicScenePtr &undo,
+                                                         const std::shared_ptr<OSGOpenGLContextMaster> &master) {
+        return BaseOSGMediaItem::mediaItemForSegment<media_item_test::TexturedTestItem>(owner, master, scene, undo);
+    });
+    const auto item = std::dynamic_pointer_cast<BaseOSGMediaItem>(fixture.anyItem);
+    ASSERT_TRUE(item);
+    auto *handles = dynamic_cast<TranslateScalePlaneDragger *>(item->getDragger());
+    ASSERT_TRUE(handles) << "the item made its manipulator";
+    segment->select();
+    item->makeObjectSelectedInOSG();
+
+    osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
+    view->getCamera()->setViewport(0, 0, 640, 480);
+    view->getCamera()->setProjectionMatrixAsOrtho(-100, 100, -75, 75, 1, 2000);
+    view->getCamera()->setViewMatrixAsLookAt(osg::Vec3d(0, -1000, 0), osg::Vec3d(), osg::Vec3d(0, 0, 1));
+    view->setSceneData(item->root());
+    FaceTheManipulatorCamera facing;
+    item->root()->accept(facing);
+    const auto event = [&](osgGA::GUIEventAdapter::EventType type, osg::Vec2f at) {
+        osg::ref_ptr<osgGA::GUIEventAdapter> e = new osgGA::GUIEventAdapter;
+        e->setEventType(type);
+        e->setX(at.x());
+        e->setY(at.y());
+        return handles->handle(*e, *view);
+    };
+    const osg::Vec2f grab = manipulatorWindow(-11, -5);
+    osg::ref_ptr<osgUtil::LineSegmentIntersector> picker = new osgUtil::LineSegmentIntersector(
+        osgUtil::Intersector::WINDOW, grab.x(), grab.y());
+    osgUtil::IntersectionVisitor visitor(picker.get());
+    visitor.setTraversalMask(4);
+    view->getCamera()->accept(visitor);
+    // The scene's picker hands the manipulator the first hit on its handles.
+    const osgUtil::LineSegmentIntersector::Intersection *onHandles = nullptr;
+    for (const auto &hit : picker->getIntersections())
+        if (!onHandles && std::find(hit.nodePath.begin(), hit.nodePath.end(), handles) != hit.nodePath.end())
+            onHandles = &hit;
+    ASSERT_TRUE(onHandles) << "the selected item's handles are picked";
+    handles->setIntersection(onHandles->nodePath, onHandles->getLocalIntersectPoint());
+    const double before = segment->translation()->x();
+    ASSERT_TRUE(event(osgGA::GUIEventAdapter::PUSH, grab));
+    EXPECT_TRUE(event(osgGA::GUIEventAdapter::DRAG, manipulatorWindow(-1, -5)));
+    EXPECT_TRUE(event(osgGA::GUIEventAdapter::RELEASE, manipulatorWindow(-1, -5)));
+    EXPECT_NEAR(segment->translation()->x(), before + 10, 1e-4);
 }
