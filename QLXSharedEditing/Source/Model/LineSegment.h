@@ -7,6 +7,8 @@
 // Threads: one thread at a time.
 #include "QLXSharedEditingExport.h"
 
+#include "QLXSharedEditing/Source/Model/LineDraggerProvider.h"
+
 #include "QLXSharedModern/Vector/QLXVector3.h"
 
 #include "Platform/Foundation/Coding.h"
@@ -15,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-class QLXSHAREDEDITING_EXPORT Line : public plat::Coding
+class QLXSHAREDEDITING_EXPORT Line : public plat::Coding, public LineDraggerProvider
 {
 public:
     static const QString kClassName; // "Line"
@@ -28,10 +30,10 @@ public:
     void addPoint(const std::shared_ptr<QLXVector3> &point);
     // Removes every point equal to it.
     void removePoint(const QLXVector3 &point);
-    std::shared_ptr<QLXVector3> pointAtIndex(unsigned index) const;
+    std::shared_ptr<QLXVector3> pointAtIndex(unsigned index) const override;
     int count() const { return static_cast<int>(m_points.size()); }
-    std::shared_ptr<QLXVector3> firstPoint() const;
-    std::shared_ptr<QLXVector3> lastPoint() const;
+    std::shared_ptr<QLXVector3> firstPoint() const override;
+    std::shared_ptr<QLXVector3> lastPoint() const override;
     const std::vector<std::shared_ptr<QLXVector3>> &points() const { return m_points; }
 
     // A new line holding a copy of each point.

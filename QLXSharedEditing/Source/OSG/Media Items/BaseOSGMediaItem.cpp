@@ -140,9 +140,7 @@ bool BaseOSGMediaItem::initializeOSGNodeGraph(OSGBasicScene &scene, const plat::
     updateSizeWithScale();
     if (!Project::supportsTransitions())
         getOrCreateAnimation(scene);
-    // The handle dragger is made here once handles exist; without one the
-    // item is selected and shown as usual, without handles.
-    (void)targetDisplay;
+    makeHandles(targetDisplay ? static_cast<float>(targetDisplay->backingScaleFactor) : 1.0f);
     const std::shared_ptr<BasicSegment> owner = segment();
     setHiddenFromRenderer(!(owner && owner->visible()));
     prependToFragSource(QStringLiteral("#define USE_COLOR_CORRECTION\n"));

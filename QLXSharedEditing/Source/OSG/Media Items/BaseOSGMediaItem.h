@@ -280,6 +280,9 @@ public:
 
     // --- Selection and visibility (BaseOSGMediaItemSelection.cpp) ------------------------------
     void checkScaleOfScreenAndAdjustGeometries(float scale);
+    // Builds the item's handles (the manipulator) under its root, hidden
+    // until the item is selected.
+    void makeHandles(float backingScale);
     bool isPlayheadOverASegmentTransition(const plat::MediaTime &time) const;
     osg::NodeCallback *standardCullCallback();
     QPointF convertPointToFromScreenToSelectedArea(const QPointF &point, const QRectF &selectedArea) const;

@@ -16,12 +16,49 @@
 #include <osg/NodeVisitor>
 #include <osgManipulator/Dragger>
 
+#include "QLXSharedEditing/Source/OSG/Draggers/TranslateScalePlaneDragger.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/DraggerRotateCallback.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/DraggerTranslateCallback.h"
+
 void BaseOSGMediaItem::conformDraggerToObject()
 {
     GraphGuard guard(*this);
     updateBorderVerticesAndUniforms();
-    // The handle dragger is fitted here to the transforms and the scaled size
-    // once handles exist.
+    auto *handles = dynamic_cast<TranslateScalePlaneDragger *>(m_dragger.get());
+    if (!handles || !m_translateTransform || !m_rotateTransform)
+        return;
+    const QSizeF size = scaledVisibleGeometrySize();
+    const osg::Vec2f scaled(static_cast<float>(size.width()), static_cast<float>(size.height()));
+    handles->updateTransform(m_translateTransform->getMatrix(), m_rotateTransform->getMatrix(), scaled);
+    handles->showOrHideDraggers(scaled);
+}
+
+void BaseOSGMediaItem::makeHandles(float backingScale)
+{
+    GraphGuard guard(*this);
+    if (m_dragger || !m_root)
+        return;
+    const auto self = std::static_pointer_cast<BaseOSGMediaItem>(shared_from_this());
+    const std::shared_ptr<OSGBasicScene> undo = undoSupport();
+    osg::ref_ptr<TranslateScalePlaneDragger> handles = new TranslateScalePlaneDragger(self, undo);
+    handles->setName("dragger");
+    handles->setHandleEvents(false);
+    const QSizeF size = scaledVisibleGeometrySize();
+    handles->setupDefaultGeometry(osg::Vec2f(static_cast<float>(size.width()), static_cast<float>(size.height())),
+                                  backingScale);
+    osg::StateSet *state = handles->getOrCreateStateSet();
+    state->setRenderBinDetails(100, "RenderBin");
+    state->setMode(GL_STENCIL_TEST, osg::StateAttribute::OFF | osg::StateAttribute::PROTECTED);
+    if (undo) {
+        handles->moveHandle()->addDraggerCallback(new DraggerTranslateCallback(self, undo));
+        handles->rotateHandle()->addDraggerCallback(new DraggerRotateCallback(self, undo));
+    }
+    // Shown (and picked) only while the item is selected.
+    handles->setNodeMask(0);
+    m_root->addChild(handles.get());
+    m_dragger = handles;
+    m_draggers.push_back(handles);
+    conformDraggerToObject();
 }
 
 void BaseOSGMediaItem::makeObjectSelectedInOSG()
@@ -79,9 +116,11 @@ void BaseOSGMediaItem::itemIsBeingHidden()
     QLXLogInArea(kLoggingOSGRender, kQLXLogFlagVerbose, kQLXLogAsync, "Item %@ is being hidden", description());
 }
 
-void BaseOSGMediaItem::checkScaleOfScreenAndAdjustGeometries(float)
+void BaseOSGMediaItem::checkScaleOfScreenAndAdjustGeometries(float scale)
 {
-    // The handle dragger refits its handles to the scale once handles exist.
+    GraphGuard guard(*this);
+    if (auto *handles = dynamic_cast<RetinaAwareObject *>(m_dragger.get()))
+        handles->updateGeometryForCurrentScreen(scale, kHandleTypeStandard);
 }
 
 bool BaseOSGMediaItem::isPlayheadOverASegmentTransition(const plat::MediaTime &time) const

@@ -193,14 +193,27 @@ bool OSGSampleBufferOSGItem::setUVCoordinates(const QSizeF &pixels, plat::ErrorP
         QLXLogInArea(kLoggingCoordinates, kQLXLogFlagInfo, kQLXLogAsync, "Set UV coords to %@ on %@",
                      sampleItemSizeText(pixels), description());
     }
-    if (!m_reflectionObject)
+    if (!m_reflectionObject) {
+        keepOutlineInShaderUnits();
         return visibleSet;
+    }
     if (m_reflectionObject->getNumDrawables() == 0)
         return sampleItemFail(error,
                               plat::format("The reflection object on %@ doesn't have any drawables", description()));
     const bool reflectionSet = setTextureUVCoords(m_reflectionObject->getDrawable(0)->asGeometry(), pixels, true,
                                                   QStringLiteral("reflectionTexture"), error);
+    keepOutlineInShaderUnits();
     return visibleSet && reflectionSet;
+}
+
+void OSGSampleBufferOSGItem::keepOutlineInShaderUnits()
+{
+    // The item shader measures its rounded outline (unit 1) in the
+    // geometry's points; centred pixel positions of a frame whose pixel size
+    // differs from the segment's point size (a larger frame, a Retina
+    // segment) would cut off the picture's outer band. The outline is laid
+    // again over the geometry's scaled size.
+    updateBorderVerticesAndUniforms();
 }
 
 bool OSGSampleBufferOSGItem::setTextureUVCoords(osg::Geometry *geometry, const QSizeF &pixels,

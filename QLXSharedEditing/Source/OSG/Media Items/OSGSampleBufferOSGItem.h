@@ -10,6 +10,11 @@
 //   visible object, unit 1: (-w/2, -h/2) (w/2, -h/2) (w/2, h/2) (-w/2, h/2)
 //   reflection,     unit 0: (0, h) (0, 0) (w, 0) (w, h)
 //
+// Unit 1 is the item shader's rounded outline, which the shader measures in
+// the geometry's scaled points: after the pixel coordinates are written it is
+// laid again over the geometry (w and h above are then the scaled size in
+// points), so a frame larger than the segment is not cut at its edges.
+//
 // Threads: buffers arrive on any thread (a player's seek, the main queue for
 // live frames); drawing runs on the thread that draws the scene with its
 // context current. m_bufferLock (recursive, one per item) guards the held
@@ -96,6 +101,8 @@ protected:
     mutable std::recursive_mutex m_bufferLock;
 
 private:
+    void keepOutlineInShaderUnits();
+
     plat::SampleBufferPtr m_bufferToBePainted; // m_bufferLock
     mutable std::mutex m_dimensionsMutex; // leaf
     QSizeF m_trackDimensions; // m_dimensionsMutex

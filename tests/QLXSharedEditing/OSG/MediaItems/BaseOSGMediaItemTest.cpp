@@ -120,8 +120,17 @@ TEST(BaseOSGMediaItem, NodeGraphNamesMasksAndShaderState)
     const auto *pointer = dynamic_cast<const PointerToMediaItem *>(root->getUserData());
     ASSERT_TRUE(pointer);
     EXPECT_EQ(pointer->item(), fixture.item);
-    ASSERT_EQ(root->getNumChildren(), 1u);
+    ASSERT_EQ(root->getNumChildren(), 2u);
     EXPECT_EQ(root->getChild(0), item.translateTransform());
+    // The handles: under the root, shown and picked (mask 4) only while selected.
+    ASSERT_TRUE(item.getDragger());
+    EXPECT_EQ(root->getChild(1), item.getDragger());
+    EXPECT_EQ(item.getDragger()->getName(), "dragger");
+    EXPECT_EQ(item.getDragger()->getNodeMask(), 0u);
+    item.makeObjectSelectedInOSG();
+    EXPECT_EQ(item.getDragger()->getNodeMask(), 4u);
+    item.makeObjectUnselectedInOSG();
+    EXPECT_EQ(item.getDragger()->getNodeMask(), 0u);
     EXPECT_EQ(item.translateTransform()->getName(), "translation");
     EXPECT_TRUE(item.translateTransform()->getCullCallback());
     EXPECT_EQ(item.rotateTransform()->getName(), "rotation");

@@ -65,3 +65,24 @@ vk_add_gtest(NAME OSGScreencastClicksTest
   LABELS "x11;media"
   GUI
   TIMEOUT 120)
+# The live items (sampled frames, the live screen with its cover and pointer)
+# drawn off-screen and read back; the pointer case moves the server's real
+# pointer, so it runs alone.
+vk_add_gtest(NAME OSGLiveItemsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGLiveItemsTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/MediaItemTestScene.h"
+          "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.cpp"
+          "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.h"
+  LIBS QLXSharedEditing PlatformGL PkgConfig::XCB_INPUT
+  LABELS "gl;x11"
+  GUI
+  TIMEOUT 120
+  RUN_SERIAL_MATCHING "LivePointer")
+# The item-bound animation callbacks (touch paths in segment time, block
+# callbacks, the block dragger callback's undo) on a real scene's items.
+vk_add_gtest(NAME ItemAnimationCallbacksTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/ItemAnimationCallbacksTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/MediaItemTestScene.h"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)

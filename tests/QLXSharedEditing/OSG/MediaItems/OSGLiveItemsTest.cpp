@@ -1,0 +1,386 @@
+// The live items drawn for real (Xvfb + Mesa) through the embedded renderer
+// and read back: frames handed to the sampled item show in the picture and
+// follow each new frame with one texture each, the texture coordinates
+// follow the frames' pixel size; the live screen item draws the server's
+// real pointer (sampled by the live input recorder) where its data source
+// places it, and its grey cover hides the part of the picture asked for.
+// The canvas is 64 x 48 points at one pixel a point; the item is 32 x 24
+// points at the centre (pixels 16-47 by 12-35, rows bottom first).
+#include "MediaItemTestScene.h"
+
+#include "tests/Platform/Input/XTestInjector.h"
+
+#include "QLXSharedEditing/Source/Model/Realtime/QLXAVFRealtimeSamplerSegment.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGRealtimeScreenMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGSampleBufferOSGItem.h"
+#include "QLXSharedEditing/Source/Visualization/MouseCursorDataSource.h"
+#include "QLXSharedEditing/Source/Visualization/RealtimeMouseCursorManager.h"
+
+#include "QLXSharedModern/MetadataRecorder/RealtimeMetadataRecorder.h"
+
+#include "Platform/Input/CursorImage.h"
+#include "Platform/Media/PixelBuffer.h"
+#include "Platform/Media/SampleBuffer.h"
+
+#include "tests/support/VkTest.h"
+
+#include <osg/Geometry>
+#include <osgViewer/GraphicsWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using LiveRgb = std::array<int, 3>;
+constexpr double kLiveDrawSeconds = 0.5; // inside every live segment's 0-1 s
+
+// A BGRA frame of w x h pixels coloured by `paint` (x, y from the top left).
+plat::SampleBufferPtr liveFrame(int w, int h, const std::function<LiveRgb(int, int)> &paint, int number = 0)
+{
+    const plat::PixelBufferPtr pixels = plat::PixelBuffer::create(w, h, plat::kPixelFormat32BGRA);
+    EXPECT_TRUE(pixels);
+    if (!pixels)
+        return nullptr;
+    pixels->lockBaseAddress();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const LiveRgb rgb = paint(x, y);
+            std::uint8_t *p = pixels->baseAddress() + y * pixels->bytesPerRow() + 4 * x;
+            p[0] = std::uint8_t(rgb[2]);
+            p[1] = std::uint8_t(rgb[1]);
+            p[2] = std::uint8_t(rgb[0]);
+            p[3] = 255;
+        }
+    pixels->unlockBaseAddress();
+    return plat::SampleBuffer::createForImageBuffer(
+        pixels, {plat::MediaTime::make(1, 30), plat::MediaTime::make(number, 30), plat::MediaTime::invalid()});
+}
+
+plat::SampleBufferPtr solidFrame(int w, int h, LiveRgb rgb, int number = 0)
+{
+    return liveFrame(
+        w, h, [rgb](int, int) { return rgb; }, number);
+}
+
+// Left half red, right half green; the top quarter blue.
+plat::SampleBufferPtr splitFrame(int w, int h)
+{
+    return liveFrame(w, h, [w, h](int x, int y) -> LiveRgb {
+        if (y < h / 4)
+            return {0, 0, 255};
+        return x < w / 2 ? LiveRgb {255, 0, 0} : LiveRgb {0, 255, 0};
+    });
+}
+
+// The unit-0 coordinate of vertex 1 of the item's picture: (w, h) of the
+// pixels the texture coordinates span.
+QSizeF liveTexSpan(const OSGSampleBufferOSGItem &item)
+{
+    const osg::Geometry *geometry = item.visibleObject()->getDrawable(0)->asGeometry();
+    const auto *unit0 = dynamic_cast<const osg::Vec2Array *>(geometry->getTexCoordArray(0));
+    return unit0 ? QSizeF((*unit0)[1].x(), (*unit0)[1].y()) : QSizeF();
+}
+
+// A project of one live segment of 32 x 24 pixels, its scene (drawn at
+// 0.5 s) and the segment's item.
+template <class Item, class Segment> struct LiveItemProject
+{
+    explicit LiveItemProject(const QString &track)
+    {
+        project = Project::project();
+        project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(64, 48), 1.0), false);
+        segment = QLXAVFRealtimeSamplerSegment::segmentWithTrackName<Segment>(
+            track, ZephroSize::sizeWithPixels(QSizeF(32, 24), 1.0));
+        project->addSegment(segment);
+        scene = OSGBasicScene::initWithProject<RecordingTestScene>(project, nullptr);
+        scene->registerOSGItemFactoryFor<QLXAVFRealtimeSamplerSegment>(
+            nullptr, [](const std::shared_ptr<BasicSegment> &owner, const OSGBasicScenePtr &owningScene,
+                        const OSGBasicScenePtr &undo, const std::shared_ptr<OSGOpenGLContextMaster> &master) {
+                return OSGSampleBufferOSGItem::sampleBufferItemForSegment<Item>(owner, master, owningScene, undo);
+            });
+        scene->synchronizeWithOpenSceneGraphAtTime(plat::MediaTime::makeWithSeconds(kLiveDrawSeconds, 600));
+        item = std::dynamic_pointer_cast<Item>(scene->findOSGMediaItemForSegment(segment));
+    }
+    ~LiveItemProject()
+    {
+        if (scene)
+            scene->cleanUp();
+    }
+
+    std::shared_ptr<Project> project;
+    std::shared_ptr<Segment> segment;
+    std::shared_ptr<RecordingTestScene> scene;
+    std::shared_ptr<Item> item;
+};
+
+using SamplerProject = LiveItemProject<OSGSampleBufferOSGItem, QLXAVFRealtimeSamplerSegment>;
+using ScreenProject = LiveItemProject<OSGRealtimeScreenMediaItem, RealtimeScreenSegment>;
+
+class OSGLiveItemsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VK_REQUIRE_DISPLAY();
+        viewer = new osgViewer::Viewer;
+        ASSERT_TRUE(media_item_test::attachOffscreenTestViewer(*viewer, renderer));
+    }
+    void TearDown() override
+    {
+        if (viewer)
+            viewer->setSceneData(nullptr);
+    }
+
+    void draw(OSGBasicScene &scene)
+    {
+        viewer->setSceneData(scene.getSceneRoot());
+        std::lock_guard lock(scene.graphLock());
+        bool rendered = false;
+        ASSERT_TRUE(renderer.performBlockWithCGLContext([&](const plat::GLContextPtr &context) {
+            rendered = renderer.renderFrame(context, kLiveDrawSeconds);
+            osg::State *state = renderer.graphicsWindow()->getState();
+            state->applyTextureAttribute(0, renderer.offlineTexture());
+            picture->readImageFromCurrentTexture(state->getContextID(), false, GL_UNSIGNED_BYTE);
+        }));
+        ASSERT_TRUE(rendered);
+    }
+    LiveRgb at(int x, int y) const
+    {
+        const unsigned char *p = picture->data(x, y);
+        return {p[0], p[1], p[2]};
+    }
+    static bool near(const LiveRgb &a, const LiveRgb &b, int tolerance = 12)
+    {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(a[i] - b[i]) > tolerance)
+                return false;
+        return true;
+    }
+    // Pixels of the box (inclusive, rows bottom first) not of `colour`.
+    int othersIn(int x0, int y0, int x1, int y1, const LiveRgb &colour) const
+    {
+        int count = 0;
+        for (int y = std::max(0, y0); y <= std::min(47, y1); ++y)
+            for (int x = std::max(0, x0); x <= std::min(63, x1); ++x)
+                count += near(at(x, y), colour) ? 0 : 1;
+        return count;
+    }
+
+    osg::ref_ptr<osgViewer::Viewer> viewer;
+    OSGEmbeddedRenderer renderer;
+    osg::ref_ptr<osg::Image> picture = new osg::Image;
+};
+
+std::string rgbText(const LiveRgb &rgb)
+{
+    return "drawn " + std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]) + " ";
+}
+
+constexpr LiveRgb kLiveRed {255, 0, 0};
+constexpr LiveRgb kLiveGreen {0, 255, 0};
+constexpr LiveRgb kLiveBlue {0, 0, 255};
+constexpr LiveRgb kLiveBlack {0, 0, 0};
+
+} // namespace
+
+TEST_F(OSGLiveItemsTest, HandedFramesShowInTheDrawnPictureOneTextureEach)
+{
+    SamplerProject live(QStringLiteral("camera"));
+    ASSERT_TRUE(live.item);
+    EXPECT_EQ(live.item->trackDimensions(), QSizeF(32, 24));
+    EXPECT_EQ(liveTexSpan(*live.item), QSizeF(32, 24));
+
+    // Before the first frame no picture is bound.
+    draw(*live.scene);
+    EXPECT_EQ(live.item->lastTexNumVendedFromCache(), 0u);
+    EXPECT_FALSE(live.item->bufferPresentationTime().isValid());
+
+    live.item->setBufferToBePainted(splitFrame(32, 24));
+    draw(*live.scene);
+    EXPECT_NE(live.item->lastTexNumVendedFromCache(), 0u);
+    EXPECT_TRUE(near(at(20, 16), kLiveRed)) << rgbText(at(20, 16)) << "bottom left of the frame";
+    EXPECT_TRUE(near(at(44, 16), kLiveGreen)) << rgbText(at(44, 16)) << "bottom right of the frame";
+    EXPECT_TRUE(near(at(24, 34), kLiveBlue)) << rgbText(at(24, 34)) << "top of the frame";
+    EXPECT_TRUE(near(at(8, 6), kLiveBlack)) << rgbText(at(8, 6)) << "outside the item";
+
+    // An unchanged frame is drawn again from the texture made last.
+    draw(*live.scene);
+    EXPECT_EQ(live.item->texturesMade(), 1);
+    EXPECT_TRUE(near(at(20, 16), kLiveRed)) << rgbText(at(20, 16));
+
+    live.item->setBufferToBePainted(solidFrame(32, 24, kLiveBlue, 7));
+    EXPECT_EQ(live.item->bufferPresentationTime(), plat::MediaTime::make(7, 30));
+    draw(*live.scene);
+    EXPECT_EQ(live.item->texturesMade(), 2);
+    EXPECT_TRUE(near(at(20, 16), kLiveBlue)) << rgbText(at(20, 16));
+    EXPECT_TRUE(near(at(44, 30), kLiveBlue)) << rgbText(at(44, 30));
+
+    // Null clears the source: the buffer is let go.
+    live.item->setBufferToBePainted(nullptr);
+    EXPECT_FALSE(live.item->bufferToBePainted());
+    EXPECT_FALSE(live.item->bufferPresentationTime().isValid());
+}
+
+TEST_F(OSGLiveItemsTest, TextureCoordinatesFollowTheFramesPixelSize)
+{
+    SamplerProject live(QStringLiteral("iOSVideo"));
+    ASSERT_TRUE(live.item);
+    // Within a pixel of the segment's size the coordinates stay.
+    live.item->setBufferToBePainted(splitFrame(33, 24));
+    EXPECT_EQ(liveTexSpan(*live.item), QSizeF(32, 24));
+    // A frame twice as large spans the whole item all the same.
+    live.item->setBufferToBePainted(splitFrame(64, 48));
+    EXPECT_EQ(liveTexSpan(*live.item), QSizeF(64, 48));
+    draw(*live.scene);
+    EXPECT_TRUE(near(at(18, 14), kLiveRed)) << rgbText(at(18, 14));
+    EXPECT_TRUE(near(at(45, 14), kLiveGreen)) << rgbText(at(45, 14));
+    EXPECT_TRUE(near(at(18, 34), kLiveBlue)) << rgbText(at(18, 34));
+    EXPECT_TRUE(near(at(45, 34), kLiveBlue)) << rgbText(at(45, 34));
+    // The geometry keeps the segment's size.
+    EXPECT_TRUE(near(at(14, 20), kLiveBlack)) << rgbText(at(14, 20));
+    EXPECT_TRUE(near(at(49, 20), kLiveBlack)) << rgbText(at(49, 20));
+    // A new segment size reaches the coordinates at once.
+    live.segment->setSize(ZephroSize::sizeWithPixels(QSizeF(40, 30), 1.0));
+    EXPECT_EQ(live.item->trackDimensions(), QSizeF(40, 30));
+    EXPECT_EQ(liveTexSpan(*live.item), QSizeF(40, 30));
+}
+
+TEST_F(OSGLiveItemsTest, CoverHidesThePartAskedForCutAtTheItemsEdges)
+{
+    ScreenProject live(QStringLiteral("screen"));
+    ASSERT_TRUE(live.item);
+    live.item->setBufferToBePainted(solidFrame(32, 24, kLiveGreen));
+
+    live.item->hideCover(); // before any showCover: nothing
+    EXPECT_FALSE(live.item->coverGeode());
+    live.item->showCover();
+    live.item->showCover();
+    ASSERT_TRUE(live.item->coverGeode());
+    unsigned attached = 0;
+    for (unsigned i = 0; i < live.item->rotateTransform()->getNumChildren(); ++i)
+        attached += live.item->rotateTransform()->getChild(i) == live.item->coverGeode() ? 1u : 0u;
+    EXPECT_EQ(attached, 1u);
+    EXPECT_EQ(live.item->coverGeode()->getName(), "screen-cover-geode");
+    EXPECT_EQ(live.item->coverDrawable()->getName(), "screen-cover-drawable");
+
+    const LiveRgb grey {74, 74, 74};
+    // 8 x 6 points from (4, 2) of the captured area: pixels 20-27 by 14-19.
+    live.item->updateCoverPositionForPreviewPosition(QRectF(4, 2, 8, 6));
+    draw(*live.scene);
+    EXPECT_TRUE(near(at(23, 16), grey, 4)) << rgbText(at(23, 16));
+    EXPECT_TRUE(near(at(30, 16), kLiveGreen)) << rgbText(at(30, 16));
+    EXPECT_TRUE(near(at(23, 22), kLiveGreen)) << rgbText(at(23, 22));
+
+    // Partly outside: cut at the item's right and top edges.
+    live.item->updateCoverPositionForPreviewPosition(QRectF(28, 20, 20, 20));
+    draw(*live.scene);
+    EXPECT_TRUE(near(at(46, 34), grey, 4)) << rgbText(at(46, 34));
+    EXPECT_TRUE(near(at(50, 38), kLiveBlack)) << rgbText(at(50, 38)) << "the cover reaches beyond the item";
+    EXPECT_TRUE(near(at(42, 30), kLiveGreen)) << rgbText(at(42, 30));
+    // Wholly outside: collapsed onto the edge, nothing covered.
+    live.item->updateCoverPositionForPreviewPosition(QRectF(100, 100, 10, 10));
+    const auto *vertices = dynamic_cast<const osg::Vec3Array *>(live.item->coverDrawable()->getVertexArray());
+    ASSERT_TRUE(vertices);
+    EXPECT_EQ((*vertices)[0], osg::Vec3f(16, 0, 12));
+    EXPECT_EQ((*vertices)[2], osg::Vec3f(16, 0, 12));
+    draw(*live.scene);
+    EXPECT_EQ(othersIn(16, 12, 47, 35, kLiveGreen), 0);
+
+    // Hidden, then shown again by a new position.
+    live.item->updateCoverPositionForPreviewPosition(QRectF(0, 0, 32, 24));
+    live.item->hideCover();
+    EXPECT_FALSE(live.item->coverIsShown());
+    draw(*live.scene);
+    EXPECT_EQ(othersIn(16, 12, 47, 35, kLiveGreen), 0);
+    live.item->updateCoverPositionForPreviewPosition(QRectF(0, 0, 32, 24));
+    EXPECT_TRUE(live.item->coverIsShown());
+    draw(*live.scene);
+    EXPECT_EQ(othersIn(16, 12, 47, 35, grey), 0);
+}
+
+namespace {
+
+// The recording side of the live screen: the live recorder's manager, the
+// captured area root pixels 100-420 by 100-340 (y down) shown by the 32 x 24
+// point item, a tenth of a point a pixel, the pointer drawn at half size.
+class LivePointerSource : public MouseCursorDataSource
+{
+public:
+    LivePointerSource(std::shared_ptr<RealtimeMetadataRecorder> recorder, int rootHeight)
+        : manager(std::make_shared<RealtimeMouseCursorManager>(std::move(recorder)))
+        , m_rootHeight(rootHeight)
+    {}
+    // Desktop points (y up from the bottom of the root) into item points.
+    QPointF convertPointFromGlobalToScreencastCoords(QPointF p, double) const override
+    {
+        const double rootY = m_rootHeight - p.y();
+        return QPointF((p.x() - 100) * 0.1 - 16, 12 - (rootY - 100) * 0.1);
+    }
+    double currentCursorTimeInSeconds() const override { return 0; }
+    plat::MediaTime currentAbsoluteCursorTimeFromLastVideoFrame() const override { return plat::MediaTime::invalid(); }
+    std::shared_ptr<MouseCursorManager> cursorManager() const override { return manager; }
+    bool cursorVisible() const override { return true; }
+    float cursorOpacity() const override { return 1.0f; }
+    double recordingScaleFactor() const override { return 0.5; }
+
+    std::shared_ptr<RealtimeMouseCursorManager> manager;
+
+private:
+    int m_rootHeight;
+};
+
+} // namespace
+
+TEST_F(OSGLiveItemsTest, LivePointerDrawnWhereTheServersPointerIs)
+{
+    vktest::XTestInjector injector;
+    ASSERT_TRUE(injector.isValid()) << "the test X server has no test extension";
+    ScreenProject live(QStringLiteral("screen"));
+    ASSERT_TRUE(live.item);
+    ASSERT_TRUE(live.item->cursorTransform());
+    live.item->setBufferToBePainted(solidFrame(32, 24, kLiveGreen));
+
+    auto recorder = std::make_shared<RealtimeMetadataRecorder>();
+    auto source = std::make_shared<LivePointerSource>(recorder, injector.rootHeight());
+    EXPECT_TRUE(source->manager->hasMouseEvents());
+    EXPECT_EQ(source->manager->realtimeMetadata(), recorder);
+    EXPECT_FALSE(source->manager->cursorForTime(0)) << "no pointer sample yet";
+    live.item->setMouseCursorDataSource(source);
+
+    // Without a sample nothing is drawn over the picture.
+    draw(*live.scene);
+    EXPECT_EQ(othersIn(16, 12, 47, 35, kLiveGreen), 0);
+
+    // At root (180, 160) the pointer's top left lies at item (-8, 6), pixel (24, 30).
+    injector.moveTo(180, 160);
+    ASSERT_TRUE(vktest::waitUntil([] { return plat::CursorImage::current() != nullptr; }, 8000))
+        << "the server shows no pointer";
+    recorder->captureNewCursorData();
+    const MetadataRecorderCursorEventPtr first = source->manager->cursorForTime(1234.0);
+    ASSERT_TRUE(first && first->cursor());
+    EXPECT_EQ(first, recorder->mostRecentCursorEvent()) << "the newest sample, whatever the time asked";
+    draw(*live.scene);
+    const int firstPointer = othersIn(22, 18, 34, 32, kLiveGreen);
+    EXPECT_GT(firstPointer, 3) << "no pointer near pixel (24, 30)";
+    EXPECT_EQ(othersIn(36, 12, 47, 22, kLiveGreen), 0) << "pointer drawn away from its place";
+
+    // Moved to root (320, 290): item (6, -7), pixel (38, 17).
+    injector.moveTo(320, 290);
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            recorder->captureNewCursorData();
+            const auto latest = recorder->mostRecentCursorEvent();
+            return latest && latest != first;
+        },
+        8000));
+    draw(*live.scene);
+    EXPECT_GT(othersIn(36, 5, 48, 19, kLiveGreen), 3) << "no pointer near pixel (38, 17)";
+    EXPECT_EQ(othersIn(18, 24, 30, 35, kLiveGreen), 0) << "the pointer stayed at its old place";
+
+    // The data source gone: the pointer is no longer placed or drawn anew,
+    // and nothing crashes.
+    source.reset();
+    draw(*live.scene);
+}
